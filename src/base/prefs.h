@@ -1,0 +1,105 @@
+#pragma once
+// The one key-value preference store. Keys are flat and dotted ("ui.lang", "pos.s12").
+// Calls are synchronous and report success; nothing throws. While the store is not
+// open, reads give their defaults and writes are skipped (and report false).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace base {
+
+class PrefStore {
+ public:
+  virtual ~PrefStore() = default;
+
+  virtual bool isOpen() const = 0;
+  virtual bool contains(std::string_view key) const = 0;
+
+  // A value of another type than asked for reads as absent.
+  virtual std::optional<std::string> getString(std::string_view key) const = 0;
+  virtual std::optional<int64_t> getInt(std::string_view key) const = 0;
+  virtual std::optional<double> getDouble(std::string_view key) const = 0;
+  virtual std::optional<bool> getBool(std::string_view key) const = 0;
+  virtual std::optional<std::vector<std::string>> getStringList(std::string_view key) const = 0;
+
+  virtual bool setString(std::string_view key, std::string_view value) = 0;
+  virtual bool setInt(std::string_view key, int64_t value) = 0;
+  virtual bool setDouble(std::string_view key, double value) = 0;
+  virtual bool setBool(std::string_view key, bool value) = 0;
+  virtual bool setStringList(std::string_view key, const std::vector<std::string> &value) = 0;
+  virtual bool remove(std::string_view key) = 0;
+
+  // Every key, sorted.
+  virtual std::vector<std::string> keys() const = 0;
+
+  std::string getString(std::string_view key, std::string_view def) const {
+    auto v = getString(key);
+    return v ? *v : std::string(def);
+  }
+  int64_t getInt(std::string_view key, int64_t def) const { return getInt(key).value_or(def); }
+  double getDouble(std::string_view key, double def) const { return getDouble(key).value_or(def); }
+  bool getBool(std::string_view key, bool def) const { return getBool(key).value_or(def); }
+};
+
+// Kept as one JSON object; subclasses decide where it is persisted.
+class JsonPrefStore : public PrefStore {
+ public:
+  using PrefStore::getBool;
+  using PrefStore::getDouble;
+  using PrefStore::getInt;
+  using PrefStore::getString;
+  bool isOpen() const override { return open_; }
+  bool contains(std::string_view key) const override;
+  std::optional<std::string> getString(std::string_view key) const override;
+  std::optional<int64_t> getInt(std::string_view key) const override;
+  std::optional<double> getDouble(std::string_view key) const override;
+  std::optional<bool> getBool(std::string_view key) const override;
+  std::optional<std::vector<std::string>> getStringList(std::string_view key) const override;
+  bool setString(std::string_view key, std::string_view value) override;
+  bool setInt(std::string_view key, int64_t value) override;
+  bool setDouble(std::string_view key, double value) override;
+  bool setBool(std::string_view key, bool value) override;
+  bool setStringList(std::string_view key, const std::vector<std::string> &value) override;
+  bool remove(std::string_view key) override;
+  std::vector<std::string> keys() const override;
+
+ protected:
+  bool put(std::string_view key, nlohmann::json v);
+  virtual bool persist() { return true; }
+  const nlohmann::json *find(std::string_view key) const;
+
+  nlohmann::json data_ = nlohmann::json::object();
+  bool open_ = false;
+};
+
+// In memory only: tests and headless runs.
+class MemoryPrefStore : public JsonPrefStore {
+ public:
+  MemoryPrefStore() { open_ = true; }
+  void setOpen(bool open) { open_ = open; }
+};
+
+// A JSON file, replaced atomically on every write (temporary file, flush, rename).
+// A file that does not parse is moved aside as "<name>.bad" and the store starts empty.
+class FilePrefStore : public JsonPrefStore {
+ public:
+  explicit FilePrefStore(std::string path);
+  // Creates the folder and reads the file; false when either fails.
+  bool open();
+  const std::string &path() const { return path_; }
+
+  // $XDG_CONFIG_HOME/voltaria/prefs.json, or ~/.config/voltaria/prefs.json.
+  static std::string defaultPath();
+
+ protected:
+  bool persist() override;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace base

@@ -1,0 +1,19 @@
+#pragma once
+// Text is UTF-8 everywhere; where lengths are counted or text is cut, the count is in
+// UTF-16 code units (a character outside the BMP counts two).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+size_t utf16Length(std::string_view utf8);
+// The longest prefix of at most `units` UTF-16 units that ends on a code-point boundary.
+std::string utf16Prefix(std::string_view utf8, size_t units);
+std::u16string toUtf16(std::string_view utf8);
+std::string toUtf8(std::u16string_view utf16);
+// Decodes the code point at byte offset i, advancing i; invalid bytes give U+FFFD.
+char32_t nextCodePoint(std::string_view utf8, size_t &i);
+void appendUtf8(std::string &out, char32_t cp);
+
+}  // namespace base

@@ -1,0 +1,1 @@
+#include "l10n/l10n.h"

@@ -1,0 +1,89 @@
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+
+#include "cli.h"
+
+namespace cli {
+
+std::map<std::string, Command> &registry() {
+  static std::map<std::string, Command> r;
+  return r;
+}
+
+std::string escape(std::string_view t) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(t.size());
+  for (unsigned char c : t) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::string unescape(std::string_view t) {
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (c != '\\' || i + 1 >= t.size()) {
+      out += c;
+      continue;
+    }
+    char n = t[++i];
+    switch (n) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '0': out += '\0'; break;
+      case '\\': out += '\\'; break;
+      case 'x': {
+        int v = 0, k = 0;
+        while (k < 2 && i + 1 < t.size() && std::isxdigit(static_cast<unsigned char>(t[i + 1]))) {
+          char h = t[++i];
+          v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+          ++k;
+        }
+        out += static_cast<char>(v);
+        break;
+      }
+      default: out += '\\'; out += n;
+    }
+  }
+  return out;
+}
+
+int usageError(std::string_view msg) {
+  std::cerr << "voltaria-cli: " << msg << "\n";
+  return usage;
+}
+
+}  // namespace cli
+
+int main(int argc, char **argv) {
+  std::ios::sync_with_stdio(false);
+  auto &reg = cli::registry();
+  if (argc < 2 || std::string_view(argv[1]) == "--help") {
+    std::cerr << "usage: voltaria-cli <command> [options] [args]\ncommands:\n";
+    for (auto &[name, c] : reg) std::cerr << "  " << name << "  " << c.summary << "\n";
+    return argc < 2 ? cli::usage : cli::ok;
+  }
+  auto it = reg.find(argv[1]);
+  if (it == reg.end()) return cli::usageError(std::string("unknown command: ") + argv[1]);
+  std::vector<std::string> args(argv + 2, argv + argc);
+  int rc = it->second.run(args);
+  std::cout.flush();
+  return rc;
+}
