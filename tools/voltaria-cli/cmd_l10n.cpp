@@ -7,8 +7,8 @@ namespace {
 
 int run(const std::vector<std::string> &args) {
   if (args.size() != 1 || (args[0] != "ru" && args[0] != "en")) return cli::usageError("usage: l10n ru|en");
-  L10n t(args[0] == "ru" ? Lang::ru : Lang::en);
-  std::cout << "appTitle\t" << cli::escape(t.appTitle()) << "\n";
+  const L10n t(langFromCode(args[0]));
+  for (const L10nProperty &p : l10nProperties()) std::cout << p.name << '\t' << cli::escape((t.*p.get)()) << '\n';
   return cli::ok;
 }
 
