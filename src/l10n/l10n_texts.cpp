@@ -597,7 +597,7 @@ std::string L10n::i2cNote() const { return s("байт = адрес << 1 | на�
 
 namespace {
 
-constexpr std::array<L10nProperty, 487> properties = {{
+constexpr auto properties = std::to_array<L10nProperty>({
     {"appearance", &L10n::appearance},
     {"language", &L10n::language},
     {"parallelText", &L10n::parallelText},
@@ -1085,7 +1085,8 @@ constexpr std::array<L10nProperty, 487> properties = {{
     {"i2cSecond", &L10n::i2cSecond},
     {"i2cRestart", &L10n::i2cRestart},
     {"i2cNote", &L10n::i2cNote},
-}};
+});
+static_assert(properties.size() == 487);
 
 }  // namespace
 

@@ -18,6 +18,7 @@ TEST(L10nProperties, TableHoldsEveryPropertyOnceWithTextInBothLanguages) {
   ASSERT_EQ(props.size(), 487u);
   std::set<std::string_view> names;
   for (const L10nProperty &p : props) {
+    ASSERT_NE(p.get, nullptr) << p.name;
     EXPECT_TRUE(names.insert(p.name).second) << "duplicate " << p.name;
     EXPECT_FALSE((ru.*p.get)().empty()) << p.name;
     EXPECT_FALSE((en.*p.get)().empty()) << p.name;
