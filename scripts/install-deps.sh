@@ -9,6 +9,7 @@ PKGS=(
   libmd4c-dev libmd4c-html0-dev nlohmann-json3-dev libgmp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
   fonts-dejavu-core fonts-material-design-icons-iconfont
+  g++-mingw-w64-x86-64
 )
 
 missing=()
