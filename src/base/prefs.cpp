@@ -111,6 +111,7 @@ bool FilePrefStore::open() {
     if (parsed.is_discarded() || !parsed.is_object()) {
       in.close();
       fs::rename(p, fs::path(path_ + ".bad"), ec);
+      if (ec) return false;
     } else {
       data_ = std::move(parsed);
     }
@@ -126,11 +127,18 @@ bool FilePrefStore::persist() {
     if (!out) return false;
     out << data_.dump(1);
     out.flush();
-    if (!out) return false;
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(tmp, ignored);  // a full disk leaves the old file as it was
+      return false;
+    }
   }
   std::error_code ec;
   fs::rename(tmp, path_, ec);
-  return !ec;
+  if (!ec) return true;
+  fs::remove(tmp, ec);
+  return false;
 }
 
 }  // namespace base

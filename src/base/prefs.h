@@ -17,6 +17,8 @@ class PrefStore {
   virtual ~PrefStore() = default;
 
   virtual bool isOpen() const = 0;
+  // Opens the store where it has something to open; true when it is open afterwards.
+  virtual bool open() { return isOpen(); }
   virtual bool contains(std::string_view key) const = 0;
 
   // A value of another type than asked for reads as absent.
@@ -88,8 +90,9 @@ class MemoryPrefStore : public JsonPrefStore {
 class FilePrefStore : public JsonPrefStore {
  public:
   explicit FilePrefStore(std::string path);
-  // Creates the folder and reads the file; false when either fails.
-  bool open();
+  // Creates the folder and reads the file; false when either fails. A file that
+  // does not parse and cannot be moved aside fails too: it is never overwritten.
+  bool open() override;
   const std::string &path() const { return path_; }
 
   // $XDG_CONFIG_HOME/voltaria/prefs.json, or ~/.config/voltaria/prefs.json.

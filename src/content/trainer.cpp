@@ -1,0 +1,175 @@
+#include "content/trainer.h"
+
+#include <algorithm>
+#include <map>
+
+#include "content/json_read.h"
+
+namespace content {
+
+using namespace detail;
+
+namespace {
+
+// How one family's items are read.
+struct Family {
+  const char *key;
+  std::vector<TrainerItem> TrainerData::*list;
+  const char *kind;
+  const char *qFrom;    // "" when the family has no question text
+  const char *aFrom;
+  const char *whyFrom;  // "" when none
+  bool isTerm, hasCode, hasArm, hasAsk, required;
+};
+
+const Family kFamilies[] = {
+    {"terms", &TrainerData::terms, "term", "en", "ru", "", true, false, false, false, true},
+    {"questions", &TrainerData::questions, "", "q", "a", "src", false, false, false, false, true},
+    {"code", &TrainerData::code, "code", "", "a", "why", false, true, true, false, false},
+    {"pitfalls", &TrainerData::pitfalls, "pit", "sym", "a", "", false, false, false, false, false},
+    {"rterms", &TrainerData::rterms, "rterm", "ru", "en", "", true, false, false, false, false},
+    {"regs", &TrainerData::regs, "reg", "q", "a", "why", false, false, false, false, false},
+    {"calc", &TrainerData::calc, "calc", "q", "a", "why", false, false, false, false, false},
+    {"facts", &TrainerData::facts, "fact", "q", "a", "src", false, false, false, true, false},
+    {"order", &TrainerData::order, "order", "q", "a", "why", false, false, false, false, false},
+    {"frames", &TrainerData::frames, "calc", "q", "a", "why", false, false, false, false, false},
+    {"bugs", &TrainerData::bugs, "bug", "", "a", "why", false, true, false, false, false},
+};
+
+TrainerItem readItem(const Json &o, const Family &f) {
+  std::string ctx = std::string("trainer ") + f.key;
+  requireObject(o, ctx);
+  TrainerItem it;
+  it.id = requiredText(o, "id", ctx);
+  ctx += " " + it.id;
+  it.sec = requiredText(o, "sec", ctx);
+  if (*f.qFrom) it.q = requiredText(o, f.qFrom, ctx);
+  it.a = requiredText(o, f.aFrom, ctx);
+  if (!optList(o, "opts", ctx)) throw BadData(ctx + ": opts missing");
+  it.opts = textList(o, "opts", ctx);
+  if (*f.whyFrom) it.why = requiredText(o, f.whyFrom, ctx);
+  it.isTerm = f.isTerm;
+  if (f.hasCode) it.code = requiredText(o, "code", ctx);
+  if (f.hasArm) {
+    if (const Json *arm = field(o, "arm")) {
+      if (!arm->is_boolean()) throw BadData(ctx + ".arm: expected a boolean");
+      it.arm = arm->get<bool>();
+    }
+  }
+  it.kind = f.kind;
+  if (f.hasAsk) it.ask = requiredText(o, "ask", ctx);
+  return it;
+}
+
+}  // namespace
+
+Result<TrainerData> TrainerData::fromJson(const nlohmann::ordered_json &root) {
+  try {
+    requireObject(root, "trainer.json");
+    TrainerData d;
+    for (const auto &f : kFamilies) {
+      const Json *list = optList(root, f.key, "trainer.json");
+      if (!list) {
+        if (f.required) throw BadData(std::string("trainer.json: \"") + f.key + "\" missing");
+        continue;
+      }
+      auto &dst = d.*(f.list);
+      dst.reserve(list->size());
+      for (const auto &o : *list) dst.push_back(readItem(o, f));
+    }
+    return d;
+  } catch (const std::exception &e) {
+    return malformed("trainer.json", e);
+  }
+}
+
+Result<TrainerData> TrainerData::parse(std::string_view json) {
+  auto parsed = parseJson(json, "trainer.json");
+  if (!parsed) return parsed.error();
+  return fromJson(*parsed);
+}
+
+Result<std::shared_ptr<const TrainerData>> TrainerData::load(const AssetReader &assets) {
+  static std::map<std::string, std::shared_ptr<const TrainerData>> cache;
+  auto hit = cache.find(assets.root());
+  if (hit != cache.end()) return hit->second;
+  auto text = assets.read("trainer.json");
+  if (!text) return text.error();
+  auto data = parse(*text);
+  if (!data) return data.error();
+  auto shared = std::make_shared<const TrainerData>(std::move(*data));
+  cache.emplace(assets.root(), shared);
+  return shared;
+}
+
+std::vector<const TrainerItem *> TrainerData::all() const {
+  std::vector<const TrainerItem *> out;
+  for (auto *list : {&questions, &terms, &rterms, &pitfalls, &regs, &calc, &code, &facts, &order, &frames, &bugs})
+    for (const auto &it : *list) out.push_back(&it);
+  return out;
+}
+
+Result<Leitner> Leitner::open(base::PrefStore &prefs) {
+  Leitner l(prefs);
+  auto stored = prefs.getString(kPrefKey);
+  if (!stored) return l;
+  auto parsed = parseJson(*stored, kPrefKey);
+  if (!parsed) return parsed.error();
+  const Json &root = *parsed;
+  if (!root.is_object()) return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const Json &v = it.value();
+    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)))
+      return Error{ErrorKind::malformed, "trainer.boxes: expected integer boxes"};
+    l.where_[it.key()] = l.boxes_.size();
+    l.boxes_.emplace_back(it.key(), v.get<int64_t>());
+  }
+  return l;
+}
+
+int Leitner::box(std::string_view id) const {
+  auto it = where_.find(std::string(id));
+  return it == where_.end() ? 0 : static_cast<int>(boxes_[it->second].second);
+}
+
+std::string Leitner::toJson() const {
+  nlohmann::ordered_json o = nlohmann::ordered_json::object();
+  for (const auto &[id, b] : boxes_) o[id] = b;
+  return o.dump();
+}
+
+bool Leitner::answer(std::string_view id, bool right) {
+  int64_t next = right ? std::min<int64_t>(std::max<int64_t>(box(id), 1) + 1, 5) : 1;
+  auto it = where_.find(std::string(id));
+  if (it == where_.end()) {
+    where_.emplace(std::string(id), boxes_.size());
+    boxes_.emplace_back(std::string(id), next);
+  } else {
+    boxes_[it->second].second = next;
+  }
+  return prefs_->setString(kPrefKey, toJson());
+}
+
+int Leitner::learned(const std::vector<const TrainerItem *> &items) const {
+  int n = 0;
+  for (const auto *it : items) n += box(it->id) > 3 ? 1 : 0;
+  return n;
+}
+
+std::vector<const TrainerItem *> Leitner::session(const std::vector<const TrainerItem *> &items, base::Random &rng) const {
+  std::vector<const TrainerItem *> pool = items;
+  for (size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[rng.nextInt(static_cast<uint32_t>(i))]);
+  auto rank = [&](const TrainerItem *it) {
+    int b = box(it->id);
+    return b == 1 ? 0 : b == 0 ? 1 : b;
+  };
+  std::vector<std::pair<int, const TrainerItem *>> ranked;
+  ranked.reserve(pool.size());
+  for (const auto *it : pool) ranked.emplace_back(rank(it), it);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<const TrainerItem *> out;
+  for (size_t i = 0; i < ranked.size() && i < 10; ++i) out.push_back(ranked[i].second);
+  return out;
+}
+
+}  // namespace content
