@@ -1,18 +1,22 @@
 #include "platform.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace platform {
 
 void prepareConsole() {}
-bool initCom() { return true; }
+void initCom() {}
 void shutdownCom() {}
 
-bool systemPrefersDark() {
-  // Desktop environments that publish a dark GTK theme name it with a ":dark" suffix.
-  const char *theme = std::getenv("GTK_THEME");
-  return theme && std::strstr(theme, ":dark") != nullptr;
+std::vector<std::string> commandLineUtf8(int argc, char **argv) {
+  std::vector<std::string> out;
+  for (int i = 1; i < argc && argv; ++i) out.emplace_back(argv[i] ? argv[i] : "");
+  return out;
 }
+
+// POSIX desktops publish no setting this layer could read without the toolkit.
+std::optional<bool> systemPrefersDark() { return std::nullopt; }
+
+void applyDarkFrame(void *, bool) {}
+
+bool isColorChangeMessage(const void *) { return false; }
 
 }  // namespace platform

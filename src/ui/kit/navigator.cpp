@@ -1,0 +1,89 @@
+#include "ui/kit/navigator.h"
+
+#include "ui/kit/bottom_sheet.h"
+
+namespace kit {
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) { setObjectName("navigator"); }
+
+Navigator::~Navigator() = default;
+
+void Navigator::push(QWidget *page, ResultFn onResult) {
+  addWidget(page);
+  routes_.push_back({page, std::move(onResult)});
+  setCurrentWidget(page);
+  emit stackChanged();
+}
+
+void Navigator::replace(QWidget *page, ResultFn onResult) {
+  if (routes_.empty()) {
+    push(page, std::move(onResult));
+    return;
+  }
+  Route old = std::move(routes_.back());
+  routes_.pop_back();
+  addWidget(page);
+  routes_.push_back({page, std::move(onResult)});
+  setCurrentWidget(page);
+  if (old.page) {
+    removeWidget(old.page);
+    old.page->deleteLater();
+  }
+  if (old.onResult) old.onResult(std::any{});
+  emit stackChanged();
+}
+
+bool Navigator::canPop() const { return topOverlay() != nullptr || routes_.size() > 1; }
+
+bool Navigator::pop(std::any result) {
+  if (BottomSheet *sheet = topOverlay()) {
+    sheet->dismiss();
+    return true;
+  }
+  if (routes_.size() <= 1) return false;
+  removeTop(std::move(result));
+  return true;
+}
+
+void Navigator::removeTop(std::any result) {
+  Route r = std::move(routes_.back());
+  routes_.pop_back();
+  if (!routes_.empty() && routes_.back().page) setCurrentWidget(routes_.back().page);
+  if (r.page) {
+    removeWidget(r.page);
+    r.page->deleteLater();
+  }
+  emit stackChanged();
+  if (r.onResult) r.onResult(std::move(result));
+}
+
+QWidget *Navigator::top() const { return routes_.empty() ? nullptr : routes_.back().page.data(); }
+
+QWidget *Navigator::pageAt(int i) const {
+  return i >= 0 && i < depth() ? routes_[static_cast<size_t>(i)].page.data() : nullptr;
+}
+
+void Navigator::addOverlay(BottomSheet *sheet) { overlays_.emplace_back(sheet); }
+
+void Navigator::removeOverlay(BottomSheet *sheet) {
+  std::erase_if(overlays_, [sheet](const QPointer<BottomSheet> &p) { return !p || p == sheet; });
+}
+
+BottomSheet *Navigator::topOverlay() const {
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if (*it && !(*it)->isClosing()) return *it;
+  return nullptr;
+}
+
+Navigator *Navigator::of(const QWidget *w) {
+  for (const QWidget *p = w; p; p = p->parentWidget()) {
+    if (auto *n = qobject_cast<Navigator *>(const_cast<QWidget *>(p))) return n;
+    // A sheet lives beside the pages, as a child of the navigator's parent.
+    if (auto *s = qobject_cast<const BottomSheet *>(p)) {
+      if (s->navigator()) return s->navigator();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace kit

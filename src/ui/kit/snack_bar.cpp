@@ -1,0 +1,102 @@
+#include "ui/kit/snack_bar.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+namespace kit {
+
+SnackBarHost *SnackBarHost::of(QWidget *w) {
+  QWidget *win = w->window();
+  if (auto *h = win->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly)) return h;
+  return new SnackBarHost(win);
+}
+
+SnackBarHost::SnackBarHost(QWidget *window) : QObject(window), window_(window), timer_(new QTimer(this)) {
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, &SnackBarHost::hideCurrent);
+  window_->installEventFilter(this);
+}
+
+void SnackBarHost::show(const QString &text, int durationMs, const QString &actionLabel, std::function<void()> action) {
+  queue_.push_back({text, durationMs, actionLabel, std::move(action)});
+  if (!bar_) next();
+}
+
+void SnackBarHost::next() {
+  if (queue_.empty()) return;
+  Item it = std::move(queue_.front());
+  queue_.pop_front();
+  auto *bar = new QFrame(window_);
+  bar->setObjectName("snackBar");
+  bar->setProperty("kit", "snack");
+  auto *lay = new QHBoxLayout(bar);
+  lay->setContentsMargins(16, 10, 8, 10);
+  label_ = new QLabel(it.text, bar);
+  label_->setObjectName("snackText");
+  label_->setWordWrap(true);
+  label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lay->addWidget(label_, 1);
+  actionBtn_ = nullptr;
+  currentAction_ = std::move(it.action);
+  if (!it.actionLabel.isEmpty()) {
+    actionBtn_ = new QPushButton(it.actionLabel, bar);
+    actionBtn_->setObjectName("snackAction");
+    actionBtn_->setFlat(true);
+    actionBtn_->setCursor(Qt::PointingHandCursor);
+    connect(actionBtn_, &QPushButton::clicked, this, [this] {
+      auto a = currentAction_;
+      hideCurrent();
+      if (a) a();
+    });
+    lay->addWidget(actionBtn_);
+  }
+  bar_ = bar;
+  currentMs_ = it.ms;
+  place();
+  bar->show();
+  bar->raise();
+  timer_->start(it.ms);
+  emit shown(it.text);
+}
+
+void SnackBarHost::hideCurrent() {
+  timer_->stop();
+  if (bar_) {
+    bar_->hide();
+    bar_->deleteLater();
+    bar_ = nullptr;
+  }
+  currentAction_ = nullptr;
+  currentMs_ = 0;
+  next();
+}
+
+void SnackBarHost::clear() {
+  queue_.clear();
+  hideCurrent();
+}
+
+QWidget *SnackBarHost::current() const { return bar_.data(); }
+
+QString SnackBarHost::currentText() const { return bar_ && label_ ? label_->text() : QString(); }
+
+void SnackBarHost::place() {
+  if (!bar_) return;
+  const int w = std::min(window_->width() - 24, 640);
+  const int h = bar_->layout()->heightForWidth(w) > 0 ? bar_->layout()->heightForWidth(w) : bar_->sizeHint().height();
+  bar_->setGeometry((window_->width() - w) / 2, window_->height() - h - 16, w, h);
+}
+
+bool SnackBarHost::eventFilter(QObject *o, QEvent *e) {
+  if (o == window_ && e->type() == QEvent::Resize) place();
+  if (o == window_ && e->type() == QEvent::ChildAdded && bar_) bar_->raise();
+  return QObject::eventFilter(o, e);
+}
+
+}  // namespace kit

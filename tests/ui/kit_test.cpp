@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include "qt_main.h"
+#include "ui/kit/bottom_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/snack_bar.h"
+
+using namespace kit;
+
+TEST(Kit, NavigatorPushPopReplaceAndResults) {
+  testApp();
+  Navigator nav;
+  auto *home = new QLabel("home");
+  nav.push(home);
+  EXPECT_FALSE(nav.canPop());
+  EXPECT_FALSE(nav.pop());
+  std::optional<bool> got;
+  bool called = false;
+  nav.pushFor<bool>(new QLabel("part"), [&](std::optional<bool> r) {
+    called = true;
+    got = r;
+  });
+  EXPECT_EQ(nav.depth(), 2);
+  EXPECT_TRUE(nav.pop(true));
+  EXPECT_TRUE(called);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(*got);
+  EXPECT_EQ(nav.top(), home);
+  EXPECT_EQ(nav.currentWidget(), home);
+
+  // A result of another type reads as none; replace gives the old opener none.
+  int results = 0;
+  nav.pushFor<bool>(new QLabel("a"), [&](std::optional<bool> r) { results += r ? 100 : 1; });
+  auto *b = new QLabel("b");
+  nav.replace(b);
+  EXPECT_EQ(results, 1);
+  EXPECT_EQ(nav.depth(), 2);
+  EXPECT_EQ(nav.top(), b);
+  nav.pop(std::string("x"));
+  EXPECT_EQ(nav.depth(), 1);
+}
+
+TEST(Kit, SheetClosesBeforeThePageAndRunsOnClosed) {
+  testApp();
+  QMainWindow w;
+  auto *nav = new Navigator;
+  w.setCentralWidget(nav);
+  w.resize(800, 600);
+  nav->push(new QLabel("home"));
+  auto *page = new QLabel("page");
+  nav->push(page);
+  w.show();
+  int closed = 0;
+  auto *content = new QLabel("sheet");
+  content->setMinimumHeight(2000);  // taller than the window
+  BottomSheet *sheet = BottomSheet::showModal(page, content, [&] { ++closed; });
+  EXPECT_EQ(Navigator::of(content), nav);
+  EXPECT_LE(sheet->panelHeight(), static_cast<int>(nav->height() * 0.9));
+  EXPECT_TRUE(nav->pop());
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(nav->depth(), 2);  // the page under the sheet stays
+  // Escape closes a sheet the same way.
+  auto *sheet2 = BottomSheet::showModal(page, new QLabel("again"), [&] { ++closed; });
+  QTest::keyClick(sheet2, Qt::Key_Escape);
+  EXPECT_EQ(closed, 2);
+}
+
+TEST(Kit, SnackBarsQueueAndHide) {
+  testApp();
+  QWidget w;
+  w.resize(600, 400);
+  SnackBarHost *host = SnackBarHost::of(&w);
+  EXPECT_EQ(SnackBarHost::of(&w), host);
+  bool acted = false;
+  host->show("one", 12000, "Undo", [&] { acted = true; });
+  host->show("two", 1000);
+  EXPECT_EQ(host->currentText(), "one");
+  EXPECT_EQ(host->currentDuration(), 12000);
+  EXPECT_EQ(host->queued(), 1);
+  auto *action = host->current()->findChild<QPushButton *>("snackAction");
+  ASSERT_NE(action, nullptr);
+  action->click();
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(host->currentText(), "two");
+  host->hideCurrent();
+  EXPECT_EQ(host->current(), nullptr);
+}
+
+TEST(Kit, SegmentsChipsSwitchAndSlider) {
+  testApp();
+  SegmentedButton seg({"A", "B", "C"});
+  QSignalSpy spy(&seg, &SegmentedButton::selected);
+  seg.setSelected(1);
+  EXPECT_EQ(seg.selectedIndex(), 1);
+  EXPECT_EQ(spy.count(), 0);  // only the user's choice is reported
+  seg.button(2)->click();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
+
+  Chip filter("Таймеры", Chip::Kind::filter);
+  filter.click();
+  EXPECT_TRUE(filter.isChecked());
+  EXPECT_TRUE(filter.text().startsWith("✓"));
+
+  ValueSlider slider(0.7, 1.5, 16);
+  slider.setFormatter([](double v) { return QString::number(v, 'f', 2); });
+  slider.setValue(1.0);
+  EXPECT_EQ(slider.label()->text(), "1.00");
+  QSignalSpy vs(&slider, &ValueSlider::valueChanged);
+  slider.slider()->setValue(0);
+  slider.slider()->setValue(16);
+  ASSERT_EQ(vs.count(), 2);
+  EXPECT_NEAR(vs.at(0).at(0).toDouble(), 0.7, 1e-12);
+  EXPECT_NEAR(vs.at(1).at(0).toDouble(), 1.5, 1e-12);
+  slider.slider()->setValue(7);
+  EXPECT_NEAR(slider.value(), 1.05, 1e-12);
+}
+
+TEST(Kit, FlowLayoutWraps) {
+  testApp();
+  QWidget w;
+  auto *flow = new FlowLayout(&w, 8, 8);
+  for (int i = 0; i < 6; ++i) {
+    auto *l = new QLabel("x");
+    l->setFixedSize(100, 20);
+    flow->addWidget(l);
+  }
+  EXPECT_EQ(flow->heightForWidth(1000), 20);
+  EXPECT_EQ(flow->heightForWidth(330), 20 + 8 + 20);  // three a line
+  EXPECT_EQ(flow->heightForWidth(100), 6 * 20 + 5 * 8);
+}
+
+TEST(Kit, IconsByName) {
+  testApp();
+  EXPECT_EQ(iconGlyph("close"), QString(QChar(0xe5cd)));
+  EXPECT_EQ(iconGlyph("content_copy"), QString(QChar(0xe14d)));
+  EXPECT_TRUE(iconGlyph("no_such_icon_name").isEmpty());
+}
