@@ -1,0 +1,79 @@
+#pragma once
+// Lexer and preprocessor of the sandbox's C dialect.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "toolchain/program.h"
+
+namespace sandbox {
+
+enum class TK { ident, number, string, punct, eof };
+
+struct Token {
+  TK kind = TK::eof;
+  std::string text;   // exact source text ("" for the end token)
+  int line = 0;
+  int64_t value = 0;  // number and character constants
+  bool isUnsigned = false;
+  std::vector<uint8_t> bytes;  // string literals: UTF-8 after escapes, no terminating 0
+};
+
+// Removes comments; every line feed inside a comment survives, so line numbers hold.
+std::string stripComments(std::string_view text);
+// Tokens of one (spliced) line, each carrying `line`.
+std::vector<Token> tokenizeLine(std::string_view text, int line);
+
+namespace lexer {
+// Index of the closing quote of the character constant opening at `open`, or the
+// length of the text when the line has none.
+size_t charEnd(std::string_view text, size_t open);
+int64_t charValue(std::string_view body, int line);
+Token number(std::string_view written, int line);
+struct StringLit {
+  std::vector<uint8_t> bytes;
+  size_t end;  // index just after the closing quote
+};
+StringLit string(std::string_view text, size_t open, int line);
+void utf8(std::vector<uint8_t> &out, uint32_t codePoint);
+}  // namespace lexer
+
+struct Macro {
+  std::optional<std::vector<std::string>> params;  // absent: object-like
+  std::vector<Token> body;
+};
+
+using MacroTable = std::unordered_map<std::string, std::string>;
+
+class Preprocessor {
+public:
+  explicit Preprocessor(const MacroTable &builtins);
+
+  std::vector<Token> run(std::string_view text);
+  std::vector<Token> expand(const std::vector<Token> &tokens, int line,
+                            const std::vector<std::string> &hidden = {});
+  bool isDefined(const std::string &name) const;
+
+  // Untrusted input: expansion depth and output size are bounded.
+  static constexpr int kMaxExpansionDepth = 200;
+  static constexpr size_t kMaxTokens = 1'000'000;
+
+private:
+  void directive(std::string_view text, int line, std::vector<bool> &stack, bool active);
+  void define(std::string_view args, int line);
+  const Macro *lookup(const std::string &name);
+  void expandInto(const std::vector<Token> &tokens, size_t from, size_t to, int line,
+                  std::vector<std::string> &hidden, std::vector<Token> &out, int depth);
+  void push(std::vector<Token> &out, Token t, int line);
+
+  const MacroTable &builtins;
+  std::unordered_map<std::string, Macro> macros;
+  std::unordered_map<std::string, Macro> cache;
+  size_t produced = 0;
+};
+
+}  // namespace sandbox
