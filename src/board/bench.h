@@ -1,0 +1,91 @@
+#pragma once
+// Contracts between the board and what attaches to it: the stand's device model
+// (BoardExt and its refinements), scope node providers and I2C bus devices. The
+// models themselves live in other libraries; the board knows them only through
+// these interfaces and through the bench factory registered below.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/stand.h"
+
+namespace sandbox {
+
+class Board;
+
+// The device model of a lab stand, driven by the board in board ticks.
+class BoardExt {
+ public:
+  virtual ~BoardExt() = default;
+  // Back to the model's initial state (every board reset, after the peripherals).
+  virtual void reset() {}
+  // A GPIO or timer register was just written; the model may look at pins now.
+  virtual void gpioChanged() {}
+  // Bring the model to tick t (called with non-decreasing times, possibly repeated).
+  virtual void advance(int64_t /*t*/) {}
+  // The earliest tick at which the model changes a pin or its state by itself.
+  virtual int64_t nextEvent() const { return kNever; }
+  // The level the model drives on a pin at the board's current time (port 0 = A).
+  virtual std::optional<bool> pinLevel(int /*port*/, int /*pin*/) { return std::nullopt; }
+};
+
+// A model that can answer its pin levels at any tick, past or future (input capture).
+class TimedPins : public BoardExt {
+ public:
+  virtual std::optional<bool> levelAt(int port, int pin, int64_t t) = 0;
+};
+
+// A quadrature source for a timer in encoder mode: two low bits are the phase
+// (A high in phases 1 and 2, B high in phases 2 and 3).
+class QuadInput {
+ public:
+  virtual ~QuadInput() = default;
+  virtual int64_t quadAt(int64_t t, int64_t filterTicks) = 0;
+};
+
+// A provider of extra oscilloscope probes (ids from 200).
+class ScopeNodes {
+ public:
+  virtual ~ScopeNodes() = default;
+  virtual std::vector<int> probes() = 0;
+  virtual std::string nodeName(int id) = 0;
+  // Volts as a pure function of the tick, or none when the id is not offered now.
+  virtual std::function<double(double)> nodeSignal(Board &board, int id) = 0;
+  virtual double stepT() = 0;
+};
+
+// A slave on the I2C1 bus.
+class I2cDevice {
+ public:
+  virtual ~I2cDevice() = default;
+  virtual int address() = 0;
+  virtual bool ackAddress(double t) = 0;
+  virtual void start() = 0;
+  virtual void stop(double t) = 0;
+  virtual int read() = 0;
+  virtual void write(int byte, bool first) = 0;
+  virtual void reset() = 0;
+};
+
+// Settings object of the lab 4..7 stands. The board keeps one and reads none of
+// its fields; the lab library derives its configuration from this.
+class BenchCfg {
+ public:
+  virtual ~BenchCfg() = default;
+};
+
+// The bench factory: the lab library registers it at start-up. Until then (and for
+// stands without a device model) the board has no extension and a bare settings object.
+struct BenchFactory {
+  // The stand's device model, or none.
+  std::function<std::unique_ptr<BoardExt>(Board &)> makeExt;
+  // A settings object with its defaults.
+  std::function<std::shared_ptr<BenchCfg>()> makeCfg;
+};
+void registerBenchFactory(BenchFactory factory);
+const BenchFactory &benchFactory();
+
+}  // namespace sandbox

@@ -1,0 +1,825 @@
+#include "board/board.h"
+
+#include <algorithm>
+
+#include "base/numtext.h"
+
+namespace sandbox {
+
+namespace {
+
+std::string num(int64_t v) { return base::itos(v); }
+
+// Hexadecimal without leading zeros, lower case.
+std::string hexLower(uint64_t v) {
+  static const char d[] = "0123456789abcdef";
+  std::string s;
+  do {
+    s.insert(s.begin(), d[v & 15]);
+    v >>= 4;
+  } while (v);
+  return s;
+}
+
+char portLetter(int port) { return static_cast<char>('A' + port); }
+
+bool keepsCapture(Stand s) {
+  switch (s) {
+    case Stand::scope: case Stand::trSwitch: case Stand::trAmp: case Stand::twoTr:
+    case Stand::analog: case Stand::i2c: case Stand::oled:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+enum class BlockKind { periph, afio, nvic, dwt, coreDebug };
+
+struct Board::Block {
+  const char *name;
+  uint32_t base;
+  uint32_t size;
+  int bus;  // 2 APB2ENR, 1 APB1ENR, 3 AHBENR, 0 always clocked
+  int bit;
+  BlockKind kind;
+  Periph slot;
+};
+
+namespace {
+using BK = BlockKind;
+}  // namespace
+
+// Searched in this order.
+static const std::array<Board::Block, 15> kBlocks = {{
+    {"SPI1", 0x40013000, 1024, 2, 12, BK::periph, Periph::spi},
+    {"USART1", 0x40013800, 1024, 2, 14, BK::periph, Periph::usart1},
+    {"USART2", 0x40004400, 1024, 1, 17, BK::periph, Periph::usart2},
+    {"CAN1", 0x40006400, 1024, 1, 25, BK::periph, Periph::can},
+    {"I2C1", 0x40005400, 1024, 1, 21, BK::periph, Periph::i2c},
+    {"ADC1", 0x40012400, 1024, 2, 9, BK::periph, Periph::adc},
+    {"TIM1", 0x40012C00, 1024, 2, 11, BK::periph, Periph::tim1},
+    {"TIM2", 0x40000000, 1024, 1, 0, BK::periph, Periph::tim2},
+    {"TIM3", 0x40000400, 1024, 1, 1, BK::periph, Periph::tim3},
+    {"TIM4", 0x40000800, 1024, 1, 2, BK::periph, Periph::tim4},
+    {"AFIO", 0x40010000, 1024, 2, 0, BK::afio, Periph::spi},
+    {"DMA1", 0x40020000, 1024, 3, 0, BK::periph, Periph::dma},
+    {"NVIC", 0xE000E100, 768, 0, 0, BK::nvic, Periph::spi},
+    {"DWT", 0xE0001000, 16, 0, 0, BK::dwt, Periph::spi},
+    {"CoreDebug", 0xE000EDF0, 16, 0, 0, BK::coreDebug, Periph::spi},
+}};
+
+// ---------------------------------------------------------------------------
+// Construction and reset
+
+Board::Board(SignalGen &g, Stand s) : stand(s), gen(g) {
+  const auto &factory = benchFactory();
+  lab4Cfg = factory.makeCfg ? factory.makeCfg() : std::make_shared<BenchCfg>();
+  if (stand == Stand::shift || stand == Stand::can) chain = std::make_unique<Shift595Chain>();
+  if (keepsCapture(stand)) capture = std::make_unique<PinCapture>();
+  for (int i = 0; i < kPeriphCount; ++i) {
+    auto p = static_cast<Periph>(i);
+    if (standHas(stand, p)) setPeriph(p, makePeripheral(*this, p));
+  }
+  if (stand == Stand::i2c)
+    if (auto *n = dynamic_cast<ScopeNodes *>(periph(Periph::i2c))) nodes = n;
+  reset();
+}
+
+Board::~Board() = default;
+
+void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
+  periphs_[static_cast<size_t>(p)] = std::move(obj);
+  stepOrder_.clear();
+  bool canStepped = stand == Stand::can || stand == Stand::scope;
+  for (Periph q : {Periph::spi, Periph::usart1, Periph::usart2, Periph::terminal, Periph::hc05, Periph::can,
+                   Periph::i2c, Periph::adc, Periph::tim1, Periph::tim2, Periph::tim3, Periph::tim4}) {
+    if (q == Periph::can && !canStepped) continue;
+    if (auto *x = periph(q)) stepOrder_.push_back(x);
+  }
+}
+
+void Board::reset() {
+  for (auto &p : ports) p = GpioPort{};
+  rcc.fill(0);
+  rcc[rccCR] = 0x83;
+  rcc[rccAHBENR] = 0x14;
+  button = false;
+  time = 0;
+  clockMhz = 8;
+  mapr = 0;
+  afio.fill(0);
+  iser.fill(0);
+  if (!extMade_) {
+    extMade_ = true;
+    if (benchFactory().makeExt) ext = benchFactory().makeExt(*this);
+  }
+  auto resetSlot = [this](Periph p) {
+    if (auto *x = periph(p)) x->reset();
+  };
+  resetSlot(Periph::spi);
+  resetSlot(Periph::dma);
+  resetSlot(Periph::usart1);
+  resetSlot(Periph::usart2);
+  resetSlot(Periph::can);
+  if (chain) chain->reset();
+  resetSlot(Periph::terminal);
+  resetSlot(Periph::hc05);
+  resetSlot(Periph::i2c);
+  resetSlot(Periph::adc);
+  resetSlot(Periph::oled);
+  resetSlot(Periph::tim1);
+  resetSlot(Periph::tim2);
+  resetSlot(Periph::tim3);
+  resetSlot(Periph::tim4);
+  if (ext) ext->reset();
+  hints.clear();
+  shown.clear();
+  litTime.fill(0);
+  litT = 0;
+  lit = litState();
+  toggles = 0;
+  toggleT = -(int64_t{1} << 40);
+  dutyT = 0;
+  stcp = shcp = false;
+  demcr = dwtCtrl = 0;
+  cycBase = cycBaseT = 0;
+  cycMhz = clockMhz;
+  gen.resetRun();
+  if (capture) {
+    capture->reset();
+    for (int p = 0; p < 3; ++p) capturePort(p);
+  }
+}
+
+void Board::enableCapture() {
+  if (capture) return;
+  capture = std::make_unique<PinCapture>();
+  capture->reset();
+  for (int p = 0; p < 3; ++p) capturePort(p);
+}
+
+// ---------------------------------------------------------------------------
+// Register bus
+
+const Board::Block *Board::block(uint32_t a) const {
+  for (const auto &b : kBlocks)
+    if (a >= b.base && a - b.base < b.size) return &b;
+  return nullptr;
+}
+
+bool Board::blockClocked(const Block &b) {
+  if (b.bus == 0) return true;
+  int word = b.bus == 2 ? rccAPB2ENR : b.bus == 1 ? rccAPB1ENR : rccAHBENR;
+  if ((rcc[word] >> b.bit) & 1) return true;
+  std::string key = std::string("clk:") + b.name;
+  if (wantsHint(key)) {
+    std::string reg = b.bus == 2 ? "APB2ENR" : b.bus == 1 ? "APB1ENR" : "AHBENR";
+    std::string name = b.name;
+    hint(key,
+         name + " не тактирован — его регистры не пишутся и читаются нулём. Включите RCC->" + reg + " |= RCC_" +
+             reg + "_" + name + "EN",
+         name + " is not clocked — its registers ignore writes and read as zero. Enable RCC->" + reg + " |= RCC_" +
+             reg + "_" + name + "EN");
+  }
+  return false;
+}
+
+void Board::absent(std::string_view name) {
+  std::string key = "absent:" + std::string(name);
+  if (!wantsHint(key)) return;
+  bool i2c = name == "I2C1";
+  std::string n(name);
+  hint(key,
+       "На этом стенде к " + n + " ничего не подключено — его модель есть на стенде «" +
+           (i2c ? "I²C на осциллографе" : "АЦП: шум и усреднение") + "»",
+       "Nothing is connected to " + n + " on this bench — it is modelled on the “" +
+           (i2c ? "I²C on the scope" : "ADC: noise and averaging") + "” bench");
+}
+
+void Board::portHint(int port) {
+  std::string X(1, portLetter(port));
+  std::string key = "clk:" + X;
+  if (!wantsHint(key)) return;
+  hint(key,
+       "Порт " + X + " не тактирован — запись в регистры GPIO" + X +
+           " не действует, чтение даёт 0. Включите RCC->APB2ENR |= RCC_APB2ENR_IOP" + X + "EN (или __HAL_RCC_GPIO" +
+           X + "_CLK_ENABLE())",
+       "Port " + X + " is not clocked — writes to GPIO" + X +
+           " have no effect, reads return 0. Enable it: RCC->APB2ENR |= RCC_APB2ENR_IOP" + X + "EN (or __HAL_RCC_GPIO" +
+           X + "_CLK_ENABLE())");
+}
+
+bool Board::write(int64_t address, int64_t value) {
+  uint32_t a = static_cast<uint32_t>(address);
+  uint32_t v = static_cast<uint32_t>(value);
+  advanceTo(time);
+  if ((a & ~0x3FFu) == kGpioaBase) return writeGpio(0, a & 0x3FF, v);
+  if ((a & ~0x3FFu) == kGpiobBase) return writeGpio(1, a & 0x3FF, v);
+  if ((a & ~0x3FFu) == kGpiocBase) return writeGpio(2, a & 0x3FF, v);
+  if (a >= kRccBase && a < kRccBase + 40) {
+    size_t w = (a - kRccBase) / 4;
+    rcc[w] = w == rccAPB2ENR ? (v & 0x0038FFFD) : v;
+    if (capture)
+      for (int p = 0; p < 3; ++p) capturePort(p);
+    return true;
+  }
+  const Block *b = block(a);
+  if (!b) return false;
+  if (!blockClocked(*b)) return true;
+  uint32_t off = a - b->base;
+  switch (b->kind) {
+    case BlockKind::periph: {
+      Peripheral *p = periph(b->slot);
+      if (b->slot == Periph::i2c || b->slot == Periph::adc) {
+        if (p) p->write(off, v);
+        else if (!standHas(stand, b->slot)) absent(b->name);
+        break;
+      }
+      if (p) p->write(off, v);
+      bool tim = b->slot == Periph::tim1 || b->slot == Periph::tim2 || b->slot == Periph::tim3 ||
+                 b->slot == Periph::tim4;
+      if (tim) {
+        if (capture && p) p->logPwm(time);
+        if (ext) ext->gpioChanged();
+      }
+      break;
+    }
+    case BlockKind::afio:
+      if (off == 4) mapr = v & 0x071FFFFF;
+      else afio[(off / 4) % 8] = v;
+      break;
+    case BlockKind::nvic:
+      if (off < 128) iser[(off / 4) % 8] |= v;
+      else if (off < 256) iser[(off / 4) % 8] &= ~v;
+      break;
+    case BlockKind::dwt: {
+      int64_t c = cyccnt();
+      if (off == 0) dwtCtrl = v;
+      cycBase = off == 4 ? v : c;
+      cycBaseT = time;
+      cycMhz = clockMhz;
+      break;
+    }
+    case BlockKind::coreDebug:
+      if (off == 12) {
+        int64_t c = cyccnt();
+        demcr = v;
+        cycBase = c;
+        cycBaseT = time;
+        cycMhz = clockMhz;
+      }
+      break;
+  }
+  bool afPins = b->kind == BlockKind::afio ||
+                (b->kind == BlockKind::periph && (b->slot == Periph::spi || b->slot == Periph::can));
+  if (capture && afPins) {
+    capturePort(0);
+    capturePort(1);
+  }
+  return true;
+}
+
+bool Board::writeGpio(int port, uint32_t off, uint32_t v) {
+  if (!clocked(port)) {
+    portHint(port);
+    return true;
+  }
+  GpioPort &g = ports[port];
+  uint32_t old = g.odr;
+  bool pc13Before = ledPc13(), pa8Before = ledPa8();
+  switch (off) {
+    case 0: g.crl = v; break;
+    case 4: g.crh = v; break;
+    case 8:
+      hint("idr-write", "IDR — регистр только для чтения: запись в него ничего не меняет. Выход задают ODR, BSRR и BRR",
+           "IDR is read-only: writing it changes nothing. Outputs are set by ODR, BSRR and BRR");
+      break;
+    case 12: g.odr = v & 0xFFFF; break;
+    case 16: g.odr = (v | (g.odr & ~(v >> 16))) & 0xFFFF; break;
+    case 20: g.odr = g.odr & ~v & 0xFFFF; break;
+    case 24: g.lckr = v & 0x1FFFF; break;
+    default: return false;
+  }
+  checkModes(port, old);
+  if (port == 1)
+    if (auto *i2c = periph(Periph::i2c)) i2c->gpioChanged();
+  if (auto *oled = periph(Periph::oled)) oled->gpioChanged();
+  if (ext) ext->gpioChanged();
+  if (capture) {
+    capturePort(port);
+    logPwm();
+  }
+  if (port == 0 && chain) bitBang();
+  ledBookkeeping(pc13Before, pa8Before);
+  return true;
+}
+
+std::optional<uint32_t> Board::busRead(int64_t address) {
+  uint32_t a = static_cast<uint32_t>(address);
+  int port = -1;
+  if ((a & ~0x3FFu) == kGpioaBase) port = 0;
+  else if ((a & ~0x3FFu) == kGpiobBase) port = 1;
+  else if ((a & ~0x3FFu) == kGpiocBase) port = 2;
+  if (port >= 0) {
+    uint32_t off = a & 0x3FF;
+    if (!clocked(port)) {
+      portHint(port);
+      return 0u;
+    }
+    const GpioPort &g = ports[port];
+    switch (off) {
+      case 0: return g.crl;
+      case 4: return g.crh;
+      case 8:
+        if (stand == Stand::leds && port == 1) checkButtonInput();
+        return idr(port);
+      case 12: return g.odr;
+      case 16:
+      case 20: return 0u;
+      case 24: return g.lckr;
+    }
+    return std::nullopt;
+  }
+  if (a >= kRccBase && a < kRccBase + 40) return rcc[(a - kRccBase) / 4];
+  const Block *b = block(a);
+  if (!b) return std::nullopt;
+  if (!blockClocked(*b)) return 0u;
+  uint32_t off = a - b->base;
+  switch (b->kind) {
+    case BlockKind::periph: {
+      Peripheral *p = periph(b->slot);
+      if (!p && (b->slot == Periph::i2c || b->slot == Periph::adc) && !standHas(stand, b->slot)) {
+        absent(b->name);
+        return 0u;
+      }
+      return p ? p->read(off) : 0u;
+    }
+    case BlockKind::afio: return off == 4 ? mapr : afio[(off / 4) % 8];
+    case BlockKind::nvic: return off <= 255 ? iser[(off / 4) % 8] : 0u;
+    case BlockKind::dwt:
+      if (off == 0) return dwtCtrl;
+      if (off == 4) return cyccnt();
+      return 0u;
+    case BlockKind::coreDebug: return off == 12 ? demcr : 0u;
+  }
+  return 0u;
+}
+
+std::optional<uint32_t> Board::read(int64_t address) {
+  advanceTo(time);
+  return busRead(address);
+}
+
+uint32_t Board::cyccnt() {
+  bool counting = ((demcr >> 24) & 1) && (dwtCtrl & 1);
+  if (!counting) return static_cast<uint32_t>(cycBase);
+  if (clockMhz != cycMhz) {
+    cycBase += cycMhz * (time - cycBaseT) / 72;
+    cycBaseT = time;
+    cycMhz = clockMhz;
+  }
+  return static_cast<uint32_t>(cycBase + clockMhz * (time - cycBaseT) / 72);
+}
+
+// ---------------------------------------------------------------------------
+// Time, events, interrupts, hints
+
+void Board::advanceTo(int64_t t) {
+  if (t > time) time = t;
+  if (stepOrder_.empty() && !ext && !chain && !capture) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t latches = chain ? chain->latches : 0;
+    for (Peripheral *p : stepOrder_) p->advance(time);
+    if (ext) ext->advance(time);
+    if (chain && chain->latches != latches) litChanged();
+  }
+  if (capture) logPwm();
+  if (chain && chain->latches == 0 && chain->bitsSinceLatch > 31 && wantsHint("no-latch")) {
+    std::string n = num(chain->bitsSinceLatch);
+    hint("no-latch",
+         "В 74HC595 вдвинуто уже " + n +
+             " бит, но фронта STCP (PA4) не было — выходы регистров не изменились, индикатор тёмный. После отправки "
+             "байт: GPIOA->BSRR = GPIO_BSRR_BS4; затем GPIO_BSRR_BR4",
+         n + " bits have been shifted into the 74HC595 but there was no STCP (PA4) edge — the outputs did not "
+             "change, the display is dark. After sending the bytes: GPIOA->BSRR = GPIO_BSRR_BS4; then GPIO_BSRR_BR4");
+  }
+}
+
+int64_t Board::nextEvent() const {
+  int64_t e = kNever;
+  for (Peripheral *p : stepOrder_) e = std::min(e, p->nextEvent());
+  if (ext) e = std::min(e, ext->nextEvent());
+  return e;
+}
+
+namespace {
+constexpr std::array<Periph, 9> kIrqOrder = {Periph::spi,  Periph::usart1, Periph::usart2, Periph::can, Periph::tim1,
+                                             Periph::tim2, Periph::tim3,   Periph::tim4,   Periph::dma};
+}
+
+std::vector<int> Board::pendingIrqs() const {
+  std::vector<int> out;
+  IrqList l;
+  for (Periph p : kIrqOrder)
+    if (auto *x = periph(p)) x->irqs(l);
+  if (auto *x = periph(Periph::adc)) x->irqs(l);
+  for (int i = 0; i < l.n; ++i) {
+    int n = l.v[i];
+    if (n >= 0 && n < 256 && ((iser[n / 32] >> (n % 32)) & 1)) out.push_back(n);
+  }
+  return out;
+}
+
+int Board::lowestPendingIrq() const {
+  IrqList l;
+  for (Periph p : kIrqOrder)
+    if (auto *x = periph(p)) x->irqs(l);
+  if (auto *x = periph(Periph::adc)) x->irqs(l);
+  int best = -1;
+  for (int i = 0; i < l.n; ++i) {
+    int n = l.v[i];
+    if (n >= 0 && n < 256 && ((iser[n / 32] >> (n % 32)) & 1) && (best < 0 || n < best)) best = n;
+  }
+  return best;
+}
+
+void Board::hint(std::string_view key, std::string_view ru, std::string_view en) {
+  if (!wantsHint(key)) return;
+  shown.emplace(key);
+  hints.push_back({std::string(key), std::string(ru), std::string(en)});
+}
+
+std::vector<BoardHint> Board::takeHints() {
+  std::vector<BoardHint> out;
+  out.swap(hints);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Pins
+
+bool Board::pinIn(int port, int pin) const {
+  const GpioPort &g = ports[port];
+  return clocked(port) && g.mode(pin) == 0 && (g.cnf(pin) == 1 || g.cnf(pin) == 2);
+}
+
+bool Board::pinAfOut(int port, int pin) const {
+  const GpioPort &g = ports[port];
+  return clocked(port) && g.mode(pin) != 0 && g.cnf(pin) >= 2;
+}
+
+uint32_t Board::idr(int port) {
+  const GpioPort &g = ports[port];
+  Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;
+  uint32_t v = 0;
+  for (int n = 0; n < 16; ++n) {
+    bool bit = false;
+    if (stand == Stand::leds && port == 1 && n == 12) {
+      bit = pb12Level();
+    } else if (auto line = i2c ? i2c->inputLevel(1, n, time) : std::nullopt) {
+      bit = *line;
+    } else {
+      uint32_t mode = g.mode(n), cnf = g.cnf(n);
+      bool pc13 = port == 2 && n == 13;
+      if (mode != 0) {
+        if (cnf == 0) bit = g.odrBit(n);
+        else if (cnf == 1) {
+          if (g.odrBit(n)) {
+            if (pc13) bit = true;
+            else if (ext) bit = ext->pinLevel(port, n).value_or(false);
+          }
+        } else bit = pc13;
+      } else if (cnf != 0) {
+        if (auto e = external(port, n)) bit = *e;
+        else if (cnf == 2) bit = g.odrBit(n);
+        else bit = pc13 && cnf == 1;
+      }
+    }
+    if (bit) v |= 1u << n;
+  }
+  return v;
+}
+
+std::optional<bool> Board::external(int port, int n) {
+  if (port == 0 && n == 10 && (stand == Stand::uart || stand == Stand::scope))
+    if (auto *term = periph(Periph::terminal))
+      if (auto l = term->inputLevel(port, n, time)) return l;
+  if (inputHook)
+    if (auto l = inputHook(port, n, time)) return l;
+  if (stand == Stand::scope && port == 1 && n <= 1) {
+    checkGen(n, n);
+    if (auto l = gen.channels[n].logicAt(static_cast<double>(time))) return l;
+  }
+  if (ext)
+    if (auto l = ext->pinLevel(port, n)) return l;
+  if (stand == Stand::bt && port == 0 && (n == 3 || n == 1))
+    if (auto *bt = periph(Periph::hc05))
+      if (auto l = bt->inputLevel(port, n, time)) return l;
+  if (stand == Stand::can || stand == Stand::scope) {
+    bool remap = ((mapr >> 13) & 3) == 2;
+    if ((!remap && port == 0 && n == 11) || (remap && port == 1 && n == 8)) return true;
+  }
+  return std::nullopt;
+}
+
+bool Board::pb12Level() {
+  const GpioPort &g = ports[1];
+  uint32_t mode = g.mode(12), cnf = g.cnf(12);
+  if (mode != 0) return (cnf & 2) == 0 && g.odrBit(12) && !button;
+  if (button) return false;
+  if (cnf == 2) return g.odrBit(12);
+  if (cnf == 1) return floatingNoise(time);
+  return false;
+}
+
+bool Board::floatingNoise(int64_t t) {
+  int64_t k = base::floorMod(base::floorDiv(t, 2'664'000), 1'000'003);
+  int64_t x = (k * 1103515245 + 12345) & 0x7FFFFFFF;
+  return (x >> 16) & 1;
+}
+
+void Board::checkButtonInput() {
+  const GpioPort &g = ports[1];
+  if (g.mode(12) != 0) {
+    hint("pb12-out",
+         "PB12 настроен на выход, а на нём кнопка к земле: нажатие закоротит выход. Кнопку читают входом с подтяжкой "
+         "вверх",
+         "PB12 is an output, but the button shorts it to ground. Read the button as an input with pull-up");
+  } else if (g.cnf(12) == 1) {
+    hint("float:B12",
+         "PB12 — вход без подтяжки: пока кнопка отпущена, уровень «плавает» (читается то 0, то 1). Включите подтяжку "
+         "вверх: CNF12 = 10 и ODR12 = 1 (в HAL — GPIO_PULLUP)",
+         "PB12 is a floating input: while the button is released the level wanders (reads 0 or 1). Enable the "
+         "pull-up: CNF12 = 10 and ODR12 = 1 (GPIO_PULLUP in HAL)");
+  } else if (g.cnf(12) == 2 && !g.odrBit(12)) {
+    hint("pulldown:B12",
+         "PB12 подтянут вниз (ODR12 = 0), а кнопка тоже замыкает на землю — нажатие не отличить от отпускания. Нужна "
+         "подтяжка вверх: ODR12 = 1",
+         "PB12 is pulled down (ODR12 = 0) and the button also connects to ground — a press cannot be seen. Pull it "
+         "up: ODR12 = 1");
+  }
+}
+
+void Board::checkGen(int channel, int pin) {
+  const GenChannel &c = gen.channels[channel];
+  if (!c.on) return;
+  auto [lo, hi] = c.range();
+  if (!(hi > 3.6 || lo < -0.3)) return;
+  std::string key = "gen-over:" + num(pin);
+  if (!wantsHint(key)) return;
+  std::string n = num(pin), l = base::fixed(lo, 2), h = base::fixed(hi, 2);
+  std::string loadRu, loadEn;
+  if (!c.highZ) {
+    loadRu = " Imped = Load (50 Ω): генератор считает, что нагружен на 50 Ом, а вход МК высокоомный — на выводе "
+             "вдвое больше, чем на его экране.";
+    loadEn = " Imped = Load (50 Ω): the generator assumes a 50 Ω load, but the MCU input is high-impedance — the pin "
+             "sees twice the displayed value.";
+  }
+  hint(key,
+       "На PB" + n + " от генератора " + l + "…" + h + " В: выше 3,6 В (PB" + n +
+           " не терпит 5 В) или ниже −0,3 В — ток идёт через защитные диоды." + loadRu + " Уменьшите Ampl или Offset.",
+       "The generator puts " + l + "…" + h + " V on PB" + n + ": above 3.6 V (PB" + n +
+           " is not 5 V tolerant) or below −0.3 V — current flows through the clamp diodes." + loadEn +
+           " Lower Ampl or Offset.");
+}
+
+void Board::modeHint(int port, int n, std::string_view nameRu, std::string_view nameEn) {
+  std::string X(1, portLetter(port)), N = num(n);
+  std::string key = "mode:" + X + N;
+  if (!wantsHint(key)) return;
+  std::string R = n < 8 ? "CRL" : "CRH", s = num(4 * (n % 8));
+  hint(key,
+       "P" + X + N + " настроен как вход (MODE" + N + " = 00; после сброса все выводы — входы, " + R +
+           " = 0x44444444). Запись в ODR " + std::string(nameRu) + " не включит. Сделайте вывод выходом: GPIO" + X +
+           "->" + R + " = (GPIO" + X + "->" + R + " & ~(0xFu << " + s + ")) | (0x2u << " + s + ")",
+       "P" + X + N + " is an input (MODE" + N + " = 00; after reset every pin is an input, " + R +
+           " = 0x44444444). Writing ODR will not drive " + std::string(nameEn) + ". Make it an output: GPIO" + X +
+           "->" + R + " = (GPIO" + X + "->" + R + " & ~(0xFu << " + s + ")) | (0x2u << " + s + ")");
+}
+
+void Board::checkModes(int port, uint32_t oldOdr) {
+  const GpioPort &g = ports[port];
+  uint32_t changed = g.odr ^ oldOdr;
+  if (!changed) return;
+  auto input = [&](int n) { return ((changed >> n) & 1) && g.mode(n) == 0; };
+  if (port == 2 && input(13)) modeHint(2, 13, "светодиод", "the LED");
+  if (port == 0 && stand == Stand::leds) {
+    if (input(8)) modeHint(0, 8, "светодиод", "the LED");
+    for (int n = 0; n < 8; ++n)
+      if (input(n)) {
+        modeHint(0, n, "сегмент индикатора", "the display segment");
+        break;
+      }
+  }
+  if (port == 0 && chain) {
+    if (input(4)) modeHint(0, 4, "защёлку STCP", "the STCP latch");
+    if (input(5) && !pinAfOut(0, 5)) modeHint(0, 5, "такт SHCP", "the SHCP clock");
+  }
+}
+
+std::optional<std::pair<std::string, std::string>> Board::halInit(int port, const std::array<int64_t, 4> &init) {
+  int64_t pin = init[0], mode = init[1], pull = init[2], speed = init[3];
+  if ((pin & 0xFFFF) == 0)
+    return std::make_pair(std::string("В GPIO_InitTypeDef не задано поле Pin"),
+                          std::string("GPIO_InitTypeDef.Pin is not set"));
+  uint32_t nib;
+  uint32_t sp = static_cast<uint32_t>(speed & 3);
+  switch (mode) {
+    case 0: nib = pull != 0 ? 0b1000 : 0b0100; break;
+    case 1: nib = sp; break;
+    case 2: nib = 0b1000 | sp; break;
+    case 3: nib = 0; break;
+    case 0x11: nib = 0b0100 | sp; break;
+    case 0x12: nib = 0b1100 | sp; break;
+    default: {
+      std::string h = hexLower(static_cast<uint32_t>(mode));
+      return std::make_pair("Режим Mode = 0x" + h + " лаборатория не знает (прерывания EXTI не моделируются)",
+                            "Mode 0x" + h + " is not modelled (EXTI interrupts are not simulated)");
+    }
+  }
+  if ((mode == 1 || mode == 2 || mode == 0x11 || mode == 0x12) && sp == 0)
+    hint("hal-speed",
+         "Поле Speed не задано: для выхода HAL пишет MODE = Speed = 00 — и вывод остаётся входом. Задайте Speed = "
+         "GPIO_SPEED_FREQ_LOW",
+         "Speed is not set: for an output HAL writes MODE = Speed = 00 — the pin stays an input. Set Speed = "
+         "GPIO_SPEED_FREQ_LOW");
+  uint32_t baseAddr = port == 0 ? kGpioaBase : port == 1 ? kGpiobBase : kGpiocBase;
+  for (int n = 0; n < 16; ++n) {
+    if (!((pin >> n) & 1)) continue;
+    advanceTo(time);
+    uint32_t regAddr = baseAddr + (n < 8 ? 0 : 4);
+    uint32_t word = busRead(regAddr).value_or(0);
+    int sh = 4 * (n % 8);
+    word = (word & ~(0xFu << sh)) | (nib << sh);
+    write(regAddr, word);
+    if (mode == 0 && pull != 0) write(baseAddr + (pull == 1 ? 16 : 20), int64_t{1} << n);
+  }
+  return std::nullopt;
+}
+
+bool Board::ledPc13() const {
+  const GpioPort &g = ports[2];
+  return g.mode(13) != 0 && g.cnf(13) <= 1 && !g.odrBit(13);
+}
+
+bool Board::ledPa8() const {
+  const GpioPort &g = ports[0];
+  return stand == Stand::leds && g.mode(8) != 0 && g.cnf(8) == 0 && g.odrBit(8);
+}
+
+uint32_t Board::segments() const {
+  if (stand != Stand::leds) return 0;
+  const GpioPort &g = ports[0];
+  uint32_t s = 0;
+  for (int n = 0; n < 8; ++n)
+    if (g.mode(n) != 0 && g.cnf(n) == 0 && g.odrBit(n)) s |= 1u << n;
+  return s;
+}
+
+Lights Board::litState() const {
+  Lights l{};
+  l[0] = ledPc13();
+  l[1] = ledPa8();
+  uint32_t seg = segments();
+  for (int s = 0; s < 8; ++s) l[2 + s] = (seg >> s) & 1;
+  if (chain) {
+    uint32_t out = chain->latched;
+    for (int d = 0; d < 4; ++d)
+      for (int s = 0; s < 8; ++s) l[10 + 8 * d + s] = ((out >> (8 + d)) & 1) && ((out >> s) & 1);
+    l[42] = (out >> 15) & 1;
+  }
+  return l;
+}
+
+void Board::litChanged() {
+  if (time > litT)
+    for (int i = 0; i < kLightCount; ++i)
+      if (lit[i]) litTime[i] += time - litT;
+  litT = time;
+  lit = litState();
+}
+
+std::array<double, kLightCount> Board::sampleDuty() {
+  int64_t a = dutyT;
+  litChanged();
+  std::array<double, kLightCount> d{};
+  for (int i = 0; i < kLightCount; ++i) {
+    if (time > a) d[i] = std::clamp(static_cast<double>(litTime[i]) / static_cast<double>(time - a), 0.0, 1.0);
+    else d[i] = lit[i] ? 1 : 0;
+  }
+  litTime.fill(0);
+  dutyT = time;
+  return d;
+}
+
+void Board::ledBookkeeping(bool pc13Before, bool pa8Before) {
+  if (ledPc13() != pc13Before || ledPa8() != pa8Before) {
+    toggles = time - toggleT > 143'999 ? 0 : toggles + 1;
+    toggleT = time;
+  }
+  litChanged();
+}
+
+void Board::bitBang() {
+  const GpioPort &g = ports[0];
+  bool clock = g.isOutput(5) && !((g.crl >> 23) & 1) ? g.drivesHigh(5) : shcp;
+  bool latch = g.isOutput(4) ? g.drivesHigh(4) : stcp;
+  if (clock && !shcp) {
+    bool data = g.isOutput(7) && !((g.crl >> 31) & 1) && g.drivesHigh(7);
+    chain->shiftIn(data ? 1 : 0);
+  }
+  if (latch && !stcp) chain->latch();
+  shcp = clock;
+  stcp = latch;
+}
+
+// ---------------------------------------------------------------------------
+// Pin capture
+
+void Board::logPwm() {
+  for (Periph p : {Periph::tim1, Periph::tim2, Periph::tim3, Periph::tim4})
+    if (auto *x = periph(p)) x->logPwm(time);
+}
+
+bool Board::wireLevel(int port, int pin, uint32_t v) const {
+  if (!clocked(port)) return false;
+  const GpioPort &g = ports[port];
+  if (g.isOutput(pin)) {
+    if (g.drivesHigh(pin)) return true;
+    if (g.drivesLow(pin)) return false;
+    return port == 2 && pin == 13;
+  }
+  return (v >> pin) & 1;
+}
+
+std::optional<bool> Board::afIdle(int port, int pin) {
+  if (auto *spi = periph(Periph::spi))
+    if (auto l = spi->afLevel(port, pin, time)) return l;
+  bool remap = ((mapr >> 13) & 3) == 2;
+  if ((!remap && port == 0 && pin == 12) || (remap && port == 1 && pin == 9)) return true;
+  return std::nullopt;
+}
+
+void Board::capturePort(int p) {
+  int64_t t = time;
+  bool on = clocked(p);
+  uint32_t v = on ? idr(p) : 0;
+  const GpioPort &g = ports[p];
+  for (int n = 0; n < 16; ++n) {
+    EdgeLog &L = capture->logs[p * 16 + n];
+    int drive = static_cast<int>(g.mode(n));
+    if (on && pinAfOut(p, n)) {
+      if (p == 0 && (n == 9 || n == 2) && !(L.lastTime() > t)) {
+        Peripheral *u = periph(n == 9 ? Periph::usart1 : Periph::usart2);
+        bool level = true;  // an idle line is high
+        if (u)
+          if (auto l = u->afLevel(p, n, t)) level = *l;
+        L.add(t, level, 3);
+      }
+      auto a = afIdle(p, n);
+      if (a && !(L.lastTime() > t)) L.add(t, *a, drive);
+      continue;
+    }
+    L.add(t, wireLevel(p, n, v), drive);
+  }
+}
+
+void Board::captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges) {
+  if (!capture) return;
+  int drive = static_cast<int>(ports[port].mode(pin));
+  EdgeLog &L = capture->logs[port * 16 + pin];
+  for (auto &[t, level] : edges) L.add(t, level, drive);
+}
+
+void Board::captureUart(int log, int64_t t0, int64_t bitTicks, int byte) {
+  if (!capture || log < 0 || log >= 48) return;
+  EdgeLog &L = capture->logs[log];
+  for (int i = 0; i < 10; ++i) {
+    bool level = i == 0 ? false : i == 9 ? true : ((byte >> (i - 1)) & 1);
+    L.add(t0 + i * bitTicks, level, 3);
+  }
+}
+
+std::string pinName(int pin) {
+  std::string s = "P";
+  s += static_cast<char>('A' + pin / 16);
+  s += base::itos(pin % 16);
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Bench factory registration point
+
+namespace {
+BenchFactory &factoryStore() {
+  static BenchFactory f;
+  return f;
+}
+}  // namespace
+
+void registerBenchFactory(BenchFactory factory) { factoryStore() = std::move(factory); }
+const BenchFactory &benchFactory() { return factoryStore(); }
+
+}  // namespace sandbox

@@ -1,0 +1,154 @@
+#pragma once
+// The simulated STM32F103 of one stand: GPIO, RCC, AFIO, NVIC, DWT, the peripheral
+// slots, the stand's device model, board time in 72 MHz ticks and the teaching hints.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "board/bench.h"
+#include "board/gpio.h"
+#include "board/peripheral.h"
+#include "board/pin_capture.h"
+#include "board/shift595.h"
+#include "board/signal_gen.h"
+#include "board/stand.h"
+
+namespace sandbox {
+
+inline constexpr uint32_t kGpioaBase = 0x40010800;
+inline constexpr uint32_t kGpiobBase = 0x40010C00;
+inline constexpr uint32_t kGpiocBase = 0x40011000;
+inline constexpr uint32_t kRccBase = 0x40021000;
+inline constexpr int kLightCount = 43;
+
+// RCC word indexes.
+enum RccWord { rccCR, rccCFGR, rccCIR, rccAPB2RSTR, rccAPB1RSTR, rccAHBENR, rccAPB2ENR, rccAPB1ENR, rccBDCR, rccCSR };
+
+using InputHook = std::function<std::optional<bool>(int port, int pin, int64_t t)>;
+using MemWriteHook = std::function<bool(int64_t pointer, int64_t value)>;
+using Lights = std::array<bool, kLightCount>;
+
+class Board {
+ public:
+  explicit Board(SignalGen &gen, Stand stand = Stand::leds);
+  ~Board();
+  Board(const Board &) = delete;
+  Board &operator=(const Board &) = delete;
+
+  const Stand stand;
+  std::array<GpioPort, 3> ports;
+  std::array<uint32_t, 10> rcc{};
+  bool button = false;  // the PB12 button of the leds stand is pressed
+  int64_t time = 0;
+  int clockMhz = 8;
+  uint32_t mapr = 0;
+  std::array<uint32_t, 8> afio{};
+  std::array<uint32_t, 8> iser{};
+  MemWriteHook memWrite;
+  std::unique_ptr<Shift595Chain> chain;  // shift and can stands
+  SignalGen &gen;
+  std::unique_ptr<PinCapture> capture;   // stands that keep one; see enableCapture
+  std::shared_ptr<BenchCfg> lab4Cfg;
+  std::unique_ptr<BoardExt> ext;
+  InputHook inputHook;
+  ScopeNodes *nodes = nullptr;
+  uint32_t dwtCtrl = 0;
+  uint32_t demcr = 0;
+  int64_t cycBase = 0;
+  int64_t cycBaseT = 0;
+  int cycMhz = 8;
+  std::vector<BoardHint> hints;
+  std::set<std::string, std::less<>> shown;
+  std::array<int64_t, kLightCount> litTime{};
+  int64_t litT = 0;
+  Lights lit{};
+  int64_t toggles = 0;
+  int64_t toggleT = -(int64_t{1} << 40);
+  bool shcp = false, stcp = false;
+  int64_t dutyT = 0;
+
+  // The peripheral in a slot, or none (absent on this stand, or not modelled yet).
+  Peripheral *periph(Periph p) const { return periphs_[static_cast<size_t>(p)].get(); }
+  // Installs a peripheral object in a slot (used by the factory and by tests).
+  void setPeriph(Periph p, std::unique_ptr<Peripheral> obj);
+
+  void reset();
+
+  // Register bus. Addresses are taken modulo 2^32.
+  bool write(int64_t address, int64_t value);
+  std::optional<uint32_t> busRead(int64_t address);
+  std::optional<uint32_t> read(int64_t address);
+  uint32_t cyccnt();
+  bool clocked(int port) const { return (rcc[rccAPB2ENR] >> (2 + port)) & 1; }
+
+  // Time, events, interrupts and hints.
+  void advanceTo(int64_t t);
+  int64_t nextEvent() const;
+  std::vector<int> pendingIrqs() const;
+  // The lowest pending and enabled interrupt number, or −1: the machine's hot path.
+  int lowestPendingIrq() const;
+  void hint(std::string_view key, std::string_view ru, std::string_view en);
+  // True when the key has not been shown since the last reset (build texts only then).
+  bool wantsHint(std::string_view key) const { return shown.find(key) == shown.end(); }
+  std::vector<BoardHint> takeHints();
+  bool hasHints() const { return !hints.empty(); }
+
+  // Pins.
+  bool pinIn(int port, int pin) const;
+  bool pinAfOut(int port, int pin) const;
+  uint32_t idr(int port);
+  bool pb12Level();
+  static bool floatingNoise(int64_t tick);
+  std::optional<std::pair<std::string, std::string>> halInit(int port, const std::array<int64_t, 4> &init);
+  bool ledPc13() const;
+  bool ledPa8() const;
+  uint32_t segments() const;
+  Lights litState() const;
+  std::array<double, kLightCount> sampleDuty();
+
+  // Pin capture.
+  void captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges);
+  void captureUart(int log, int64_t t0, int64_t bitTicks, int byte);
+  // Makes the board keep a pin capture from now on, whatever the stand (the headless
+  // tool records pins on every stand); the present levels are logged at once.
+  void enableCapture();
+
+ public:
+  struct Block;  // a row of the address map
+
+ private:
+  const Block *block(uint32_t address) const;
+  bool blockClocked(const Block &b);
+  void absent(std::string_view name);
+  void portHint(int port);
+  std::optional<bool> external(int port, int pin);
+  void checkModes(int port, uint32_t oldOdr);
+  void modeHint(int port, int pin, std::string_view nameRu, std::string_view nameEn);
+  void checkButtonInput();
+  void checkGen(int channel, int pin);
+  void bitBang();
+  void litChanged();
+  void ledBookkeeping(bool pc13Before, bool pa8Before);
+  void capturePort(int port);
+  bool wireLevel(int port, int pin, uint32_t v) const;
+  std::optional<bool> afIdle(int port, int pin);
+  void logPwm();
+  bool writeGpio(int port, uint32_t offset, uint32_t value);
+
+  std::array<std::unique_ptr<Peripheral>, kPeriphCount> periphs_;
+  // Slots in the order advanceTo steps them, and the CAN slot only where it is stepped.
+  std::vector<Peripheral *> stepOrder_;
+  bool extMade_ = false;
+};
+
+// Pin names "PA0".."PC15" for a pin number 0..47.
+std::string pinName(int pin);
+
+}  // namespace sandbox

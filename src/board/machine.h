@@ -1,0 +1,122 @@
+#pragma once
+// The virtual machine: runs a compiled Program as the processor of one Board, in the
+// board's 72 MHz ticks. It never throws to its caller: a fault of the program puts it
+// into the error state with a message that names the source line.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board.h"
+#include "toolchain/program.h"
+
+namespace sandbox {
+
+enum class VmState { ready, waiting, idle, sleep, halted, error };
+enum class MsgKind { error, warning, info, hint };
+
+std::string_view vmStateName(VmState s);  // "ready"
+std::string_view msgKindName(MsgKind k);   // "error"
+
+struct SbMessage {
+  MsgKind kind = MsgKind::info;
+  int64_t line = 0;
+  std::string ru;
+  std::string en;
+  std::optional<std::string> key;  // hints only
+  // "[MsgKind.error] 12: text" for debugging.
+  std::string toString() const;
+};
+
+// A build error as a message of the run's list.
+SbMessage errorMessage(const SandboxError &e);
+
+class Machine {
+ public:
+  Machine(const Program &program, Board &board);
+  ~Machine();
+  Machine(const Machine &) = delete;
+  Machine &operator=(const Machine &) = delete;
+
+  // Runs until the machine time reaches target, the budget of instructions is spent,
+  // 100000 passes are made, or the program halts or fails. Returns instructions run.
+  int64_t runUntil(int64_t target, int64_t budget);
+  // Executes one source line.
+  void step();
+  // Look at pending interrupts before the next instruction.
+  bool poke() {
+    irqCheck = true;
+    return true;
+  }
+  std::vector<SbMessage> takeMessages();
+  std::optional<int64_t> global(std::string_view name) const;
+  std::optional<std::vector<int64_t>> globalArray() const;
+
+  const Program &program;
+  Board &board;
+  VmState state = VmState::ready;
+  int64_t pc = 0;
+  int64_t line = 0;
+  int64_t cycles = 0;  // callers may move it forward
+  int64_t wakeAt = 0;
+  std::vector<int64_t> globals;
+  std::vector<std::vector<int64_t>> arrays;
+  int64_t roCount = 0;
+  std::vector<SbMessage> messages;
+  int64_t progressAt = 0;
+  bool loopWarned = false;
+  bool ledWarned = false;
+  bool irqMasked = false;
+  bool irqCheck = false;
+  int isrDepth = 0;
+  int64_t irqCount = 0;
+
+ private:
+  struct Frame {
+    int64_t ret;
+    int64_t base;
+    int64_t arrayMark;
+    bool isr;
+    VmState savedState;
+    int64_t savedWake;
+    int64_t savedLine;
+  };
+  static constexpr size_t kMaxFrames = 64;
+
+  int64_t exec(int64_t budget, int64_t limit, bool singleLine);
+  bool builtin(int64_t id, int64_t argc);
+  bool tryIrq();
+  void watchdog();
+  void drainHints();
+  void msg(MsgKind kind, std::string ru, std::string en, std::optional<std::string> key = std::nullopt);
+  void fail(std::string ru, std::string en);
+  void progress() {
+    progressAt = cycles;
+    loopWarned = false;
+  }
+  void delay(int64_t ticks);
+  bool memWrite(int64_t p, int64_t v);
+  void failBadAddress(int64_t address);
+  void syncBoardTime() {
+    if (cycles > board.time) board.time = cycles;
+  }
+
+  std::vector<int64_t> stack_;
+  int64_t sp_ = 0;  // number of values on the stack
+  std::vector<int64_t> locals_;
+  std::vector<Frame> frames_;
+  // Per function: entry, parameters, local slots, and whether it is <init>.
+  struct Fn {
+    int64_t addr;
+    int64_t params;
+    int64_t locals;
+    bool init;
+  };
+  std::vector<Fn> fns_;
+  std::array<int, 256> handlerOf_{};
+  bool hasHandlers_ = false;
+};
+
+}  // namespace sandbox

@@ -1,0 +1,63 @@
+#pragma once
+// The contract every on-chip peripheral and attached bus device follows. Each
+// peripheral is one file that derives from Peripheral and is made by
+// makePeripheral (peripherals.cpp) when the board first needs it.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "board/stand.h"
+
+namespace sandbox {
+
+class Board;
+
+// The board's peripheral slots. The order is the order of Board::reset.
+enum class Periph {
+  spi, dma, usart1, usart2, can, terminal, hc05, i2c, adc, oled, tim1, tim2, tim3, tim4
+};
+inline constexpr int kPeriphCount = 14;
+
+// Pending interrupt lines of one peripheral, without allocation.
+struct IrqList {
+  std::array<int, 16> v{};
+  int n = 0;
+  void add(int irq) {
+    if (n < static_cast<int>(v.size())) v[n++] = irq;
+  }
+};
+
+class Peripheral {
+ public:
+  virtual ~Peripheral() = default;
+  // Register access at an offset from the block base; only while the block is clocked.
+  virtual uint32_t read(uint32_t /*offset*/) { return 0; }
+  virtual void write(uint32_t /*offset*/, uint32_t /*value*/) {}
+  // Bring the peripheral to tick t, handling every internal event up to it.
+  virtual void advance(int64_t /*t*/) {}
+  // The earliest tick of a self-timed change.
+  virtual int64_t nextEvent() const { return kNever; }
+  // Interrupt lines whose flag and enable bit are both set (before NVIC filtering).
+  virtual void irqs(IrqList & /*out*/) const {}
+  virtual void reset() {}
+  // Pins the peripheral watches may have changed (I2C1 after GPIOB writes, the OLED always).
+  virtual void gpioChanged() {}
+  // The level the peripheral (or attached device) puts on an input pin now, if any:
+  // the terminal's wire on PA10, the I2C bus lines, the HC-05 outputs.
+  virtual std::optional<bool> inputLevel(int /*port*/, int /*pin*/, int64_t /*t*/) { return std::nullopt; }
+  // The level of an alternate-function output pin of this peripheral at tick t:
+  // a USART's transmit wire, SPI1's idle clock and NSS.
+  virtual std::optional<bool> afLevel(int /*port*/, int /*pin*/, int64_t /*t*/) { return std::nullopt; }
+  // Timers: log the PWM outputs into the pin capture up to tick t.
+  virtual void logPwm(int64_t /*t*/) {}
+};
+
+// Whether a stand carries the peripheral at all.
+bool standHas(Stand stand, Periph p);
+
+// Makes the peripheral of a slot for a board, or none while that peripheral is not
+// modelled yet. Each peripheral file adds its case here.
+std::unique_ptr<Peripheral> makePeripheral(Board &board, Periph p);
+
+}  // namespace sandbox

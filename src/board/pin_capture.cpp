@@ -1,0 +1,44 @@
+#include "board/pin_capture.h"
+
+#include <algorithm>
+
+namespace sandbox {
+
+void EdgeLog::add(int64_t t, bool level, int drive) {
+  while (!times.empty() && times.back() > t) {
+    times.pop_back();
+    levels.pop_back();
+    drives.pop_back();
+  }
+  if (level == last()) return;
+  times.push_back(t);
+  levels.push_back(level);
+  drives.push_back(drive);
+  if (times.size() > kCap) {
+    initial = levels[kDrop - 1];
+    times.erase(times.begin(), times.begin() + kDrop);
+    levels.erase(levels.begin(), levels.begin() + kDrop);
+    drives.erase(drives.begin(), drives.begin() + kDrop);
+  }
+}
+
+bool EdgeLog::levelAt(double x) const {
+  // The last change at or before x.
+  auto it = std::upper_bound(times.begin(), times.end(), x,
+                             [](double v, int64_t t) { return v < static_cast<double>(t); });
+  if (it == times.begin()) return initial;
+  return levels[static_cast<size_t>(it - times.begin()) - 1];
+}
+
+void EdgeLog::clear(bool level) {
+  times.clear();
+  levels.clear();
+  drives.clear();
+  initial = level;
+}
+
+void PinCapture::reset() {
+  for (auto &l : logs) l.clear(false);
+}
+
+}  // namespace sandbox

@@ -1,0 +1,34 @@
+#pragma once
+// The history of pin levels: one log of level changes per pin PA0..PC15.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sandbox {
+
+class EdgeLog {
+ public:
+  static constexpr size_t kCap = 16384;  // entries kept
+  static constexpr size_t kDrop = 4096;  // dropped at once on overflow
+
+  std::vector<int64_t> times;  // non-decreasing
+  std::vector<bool> levels;    // the level from that tick on; neighbours differ
+  std::vector<int> drives;     // MODE bits at the change; 3 for a level a peripheral drives
+  bool initial = false;        // the level before the first change
+
+  // The level is `level` from tick t on; later entries are a stale account and go.
+  void add(int64_t t, bool level, int drive);
+  bool last() const { return levels.empty() ? initial : levels.back(); }
+  bool levelAt(double x) const;
+  void clear(bool level);
+  size_t size() const { return times.size(); }
+  int64_t lastTime() const { return times.empty() ? INT64_MIN : times.back(); }
+};
+
+struct PinCapture {
+  std::array<EdgeLog, 48> logs;  // pin p*16+n, also the scope's probe id of that pin
+  void reset();
+};
+
+}  // namespace sandbox

@@ -1,0 +1,278 @@
+#include "board/signal_gen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sandbox {
+
+namespace {
+
+constexpr double kTps = 72'000'000.0;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+double frac(double x) { return x - std::floor(x); }
+
+}  // namespace
+
+void GenChannel::copyFrom(const GenChannel &other) {
+  *this = other;
+  trigAt.reset();
+  gateOpen = false;
+  gateTimes.clear();
+  gateLevels.clear();
+}
+
+void GenChannel::setGate(int64_t t, bool open) {
+  while (!gateTimes.empty() && gateTimes.back() > t) {
+    gateTimes.pop_back();
+    gateLevels.pop_back();
+  }
+  gateOpen = open;
+  bool lastLevel = gateLevels.empty() ? false : gateLevels.back();
+  if (open == lastLevel) return;
+  gateTimes.push_back(t);
+  gateLevels.push_back(open);
+  if (gateTimes.size() > 4096) {
+    gateTimes.erase(gateTimes.begin(), gateTimes.begin() + 2048);
+    gateLevels.erase(gateLevels.begin(), gateLevels.begin() + 2048);
+  }
+}
+
+void GenChannel::trigger(int64_t t) {
+  if (on) trigAt = t;
+}
+
+void GenChannel::retune(double f) {
+  freq = f;
+  phaseOffset = frac(phaseOffset + 0.381966);
+}
+
+double GenChannel::openVolts(double t) const {
+  return loadFactor() * (offset + amp / 2 * shapeAt(t) * envAt(t));
+}
+
+double GenChannel::pinVolts(double t) const {
+  if (!on) return 0;
+  return std::clamp(openVolts(t), -0.6, 3.9);
+}
+
+std::optional<bool> GenChannel::logicAt(double t) const {
+  if (!on) return std::nullopt;
+  double v = pinVolts(t);
+  if (v >= 1.7) return true;
+  if (v <= 1.5) return false;
+  // Inside the hysteresis band the input keeps the level it last decided.
+  double h = std::clamp(periodT() / 128, 1.0, 72.0);
+  for (int i = 1; i <= 256; ++i) {
+    double w = std::clamp(openVolts(t - i * h), -0.6, 3.9);
+    if (w >= 1.7) return true;
+    if (w <= 1.5) return false;
+  }
+  return v >= 1.6;
+}
+
+double GenChannel::syncVolts(double t) const {
+  if (!sync || !on || wave == GenWave::noise) return 0;
+  switch (mode) {
+    case GenMode::cont: {
+      auto ph = phaseAt(t);
+      double hf = wave == GenWave::square ? std::clamp(duty / 100, 0.0001, 0.9999) : 0.5;
+      return ph && *ph < hf ? 3.3 : 0;
+    }
+    case GenMode::burst:
+      if (burstType == BurstType::gated) return 0;
+      return phaseAt(t) ? 3.3 : 0;
+    case GenMode::mod:
+      return frac(t * modFreq / kTps) < 0.5 ? 3.3 : 0;
+    case GenMode::sweep: {
+      double s0 = std::max(sweepStart, 0.001), s1 = std::max(sweepStop, 0.001);
+      double mean = (s0 + s1) / 2;
+      double f = freqAt(t);
+      bool high = s1 >= s0 ? f < mean : f >= mean;
+      return high ? 3.3 : 0;
+    }
+  }
+  return 0;
+}
+
+double GenChannel::shapeAt(double t) const {
+  auto ph = phaseAt(t);
+  if (!ph) {
+    switch (idleLevel) {
+      case IdleLevel::top: return 1;
+      case IdleLevel::center: return 0;
+      case IdleLevel::bottom: return -1;
+    }
+  }
+  double p = *ph;
+  switch (wave) {
+    case GenWave::sine: return std::sin(kTwoPi * p);
+    case GenWave::noise: return noise(t);
+    case GenWave::ramp: {
+      double s = std::clamp(symmetry / 100, 0.0, 1.0);
+      if (s >= 1) return 2 * p - 1;
+      if (s <= 0) return 1 - 2 * p;
+      return p < s ? 2 * p / s - 1 : 1 - 2 * (p - s) / (1 - s);
+    }
+    case GenWave::square:
+    case GenWave::pulse: {
+      double f = freqAt(t);
+      double P = kTps / std::max(f, 0.001);
+      double d = wave == GenWave::square ? duty / 100 : width * f;
+      if (wave == GenWave::pulse && mode == GenMode::mod && modType == ModType::pwm)
+        d += pwmDev / 100 * modAt(t);
+      d = std::clamp(d, 0.0001, 0.9999);
+      double g = std::min(0.01 * P, 0.576);
+      double x = p * P;
+      if (x < g) return -1 + 2 * x / g;
+      if (x < d * P) return 1;
+      if (x < d * P + g) return 1 - 2 * (x - d * P) / g;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+std::optional<double> GenChannel::phaseAt(double t) const {
+  if (mode != GenMode::burst) return frac(cycles(t) + phase / 360 + phaseOffset);
+  double P = kTps / std::max(freq, 0.001);
+  if (burstType == BurstType::gated) return gatedPhase(t, P);
+  double begin;
+  if (burstSource == BurstSource::internal) {
+    double R = std::max(burstPeriod * kTps, burstCycles * P);
+    if (!(R > 0)) return std::nullopt;
+    begin = std::floor(t / R) * R;
+  } else {
+    if (!trigAt || t < static_cast<double>(*trigAt)) return std::nullopt;
+    begin = static_cast<double>(*trigAt);
+  }
+  double u = t - begin;
+  if (u >= 0 && u < burstCycles * P) return frac(u / P + phase / 360);
+  return std::nullopt;
+}
+
+std::optional<double> GenChannel::gatedPhase(double t, double P) const {
+  auto it = std::upper_bound(gateTimes.begin(), gateTimes.end(), t,
+                             [](double v, int64_t g) { return v < static_cast<double>(g); });
+  if (it == gateTimes.begin()) return std::nullopt;
+  size_t i = static_cast<size_t>(it - gateTimes.begin()) - 1;
+  if (gateLevels[i]) return frac((t - static_cast<double>(gateTimes[i])) / P + phase / 360);
+  // Closed: the period in progress when the gate closed is finished.
+  if (i == 0 || !gateLevels[i - 1]) return std::nullopt;
+  double s = static_cast<double>(gateTimes[i - 1]);
+  double c = static_cast<double>(gateTimes[i]);
+  if (t >= s + std::ceil((c - s) / P) * P) return std::nullopt;
+  return frac((t - s) / P + phase / 360);
+}
+
+double GenChannel::cycles(double t) const {
+  double tau = t / kTps;
+  if (mode == GenMode::mod && modType == ModType::fm) {
+    double m = std::max(modFreq, 0.001);
+    double e = frac(tau * m);
+    double I = 0;
+    switch (modShape) {
+      case ModShape::sine: I = (1 - std::cos(kTwoPi * e)) / kTwoPi; break;
+      case ModShape::square: I = e < 0.5 ? e : 1 - e; break;
+      case ModShape::triangle:
+        I = e < 0.25 ? 2 * e * e : e < 0.75 ? 2 * e - 2 * e * e - 0.25 : 2 * (1 - e) * (1 - e);
+        break;
+      case ModShape::upRamp: I = e * e - e; break;
+      case ModShape::dnRamp: I = e - e * e; break;
+    }
+    return freq * tau + fmDev * I / m;
+  }
+  if (mode == GenMode::sweep) {
+    double T = std::max(sweepTime, 0.001);
+    double s0 = std::max(sweepStart, 0.001), s1 = std::max(sweepStop, 0.001);
+    double x = tau - std::floor(tau / T) * T;
+    if (sweepType == SweepType::linear || std::fabs(s1 - s0) < 1e-9)
+      return s0 * x + (s1 - s0) * x * x / (2 * T);
+    double g = std::log(s1 / s0);
+    return s0 * T / g * (std::exp(g * x / T) - 1);
+  }
+  return freq * tau;
+}
+
+double GenChannel::freqAt(double t) const {
+  if (mode == GenMode::mod && modType == ModType::fm) return freq + fmDev * modAt(t);
+  if (mode == GenMode::sweep) {
+    double T = std::max(sweepTime, 0.001);
+    double s0 = std::max(sweepStart, 0.001), s1 = std::max(sweepStop, 0.001);
+    double q = frac(t / (T * kTps));
+    if (sweepType == SweepType::linear) return s0 + (s1 - s0) * q;
+    return s0 * std::pow(s1 / s0, q);
+  }
+  return freq;
+}
+
+double GenChannel::modAt(double t) const {
+  double q = frac(t * modFreq / kTps);
+  switch (modShape) {
+    case ModShape::sine: return std::sin(kTwoPi * q);
+    case ModShape::square: return q < 0.5 ? 1 : -1;
+    case ModShape::triangle: return q < 0.25 ? 4 * q : q < 0.75 ? 2 - 4 * q : 4 * q - 4;
+    case ModShape::upRamp: return 2 * q - 1;
+    case ModShape::dnRamp: return 1 - 2 * q;
+  }
+  return 0;
+}
+
+double GenChannel::envAt(double t) const {
+  if (mode == GenMode::mod && modType == ModType::am) return (amDepth / 100 * modAt(t) + 1) / 2;
+  return 1;
+}
+
+double GenChannel::periodT() const {
+  double f = freq;
+  if (mode == GenMode::mod && modType == ModType::fm) f = freq + std::fabs(fmDev);
+  else if (mode == GenMode::sweep) f = std::max(sweepStart, sweepStop);
+  return kTps / std::max(f, 0.001);
+}
+
+std::pair<double, double> GenChannel::range() const {
+  double m = mode == GenMode::mod && modType == ModType::am ? std::max((amDepth / 100 + 1) / 2, 1.0) : 1.0;
+  double a = amp / 2 * m;
+  double k = loadFactor();
+  return {k * (offset - a), k * (offset + a)};
+}
+
+double noise(double t) {
+  if (!std::isfinite(t)) return 0;
+  int64_t n = static_cast<int64_t>(std::floor(t / 36));
+  int64_t b = n % 1000003;
+  if (b < 0) b += 1000003;
+  double sum = 0;
+  for (int64_t c : {b + 7919, b + 15838, b + 23757}) {
+    int64_t x = ((c % 1000003) * 1103515245 + 12345) % (int64_t{1} << 31);
+    sum += static_cast<double>(x) / static_cast<double>(int64_t{1} << 31);
+  }
+  return std::clamp(sum / 1.5 - 1, -1.0, 1.0);
+}
+
+void SignalGen::defaults() {
+  GenChannel fresh;
+  for (auto &c : channels) c.copyFrom(fresh);
+  channels[1].wave = GenWave::pulse;
+  channels[1].freq = 100;
+  channels[1].width = 0.0003;
+}
+
+void SignalGen::resetRun() {
+  for (auto &c : channels) {
+    c.trigAt.reset();
+    c.gateTimes.clear();
+    c.gateLevels.clear();
+    if (c.gateOpen) {
+      c.gateTimes.push_back(0);
+      c.gateLevels.push_back(true);
+    }
+  }
+}
+
+void SignalGen::alignPhase() {
+  for (auto &c : channels) c.phaseOffset = 0;
+}
+
+}  // namespace sandbox
