@@ -1,0 +1,107 @@
+#include "content/trainer.h"
+
+#include <gtest/gtest.h>
+
+#include "util.h"
+
+using namespace content;
+
+TEST(Trainer, FixtureHasEveryFamily) {
+  auto d = TrainerData::load(AssetReader(fixtureAssets()));
+  ASSERT_TRUE(d) << d.error().message;
+  const TrainerData &t = **d;
+  for (auto *list : {&t.terms, &t.questions, &t.code, &t.pitfalls, &t.rterms, &t.regs, &t.calc, &t.facts, &t.order,
+                     &t.frames, &t.bugs})
+    EXPECT_FALSE(list->empty());
+  EXPECT_EQ(t.terms[0].q, "prescaler");
+  EXPECT_EQ(t.terms[0].a, "предделитель");
+  EXPECT_TRUE(t.terms[0].isTerm);
+  EXPECT_EQ(t.questions[0].why, "RM0008, 3.3.3");
+  EXPECT_EQ(t.questions[0].kind, "");
+  EXPECT_TRUE(t.code[0].arm);
+  EXPECT_FALSE(t.code[1].arm);  // null
+  EXPECT_EQ(t.code[0].q, "");
+  EXPECT_EQ(t.pitfalls[0].kind, "pit");
+  EXPECT_EQ(t.rterms[0].a, "output data register");
+  EXPECT_EQ(t.facts[0].ask, "Номер бита в RCC_APB2ENR?");
+  EXPECT_EQ(t.frames[0].kind, "calc");  // frames look like calculations
+  EXPECT_EQ(t.calc.size(), 1u);
+  EXPECT_EQ(t.bugs[0].kind, "bug");
+  auto all = t.all();
+  ASSERT_EQ(all.size(), 12u);
+  EXPECT_EQ(all[0]->id, "q-flash");
+  EXPECT_EQ(all[1]->id, "t-prescaler");
+  EXPECT_EQ(all.back()->id, "b-delay");
+  EXPECT_EQ(TrainerData::load(AssetReader(fixtureAssets()))->get(), d->get());  // cached
+}
+
+TEST(Trainer, MinimalBankAndFailures) {
+  auto d = TrainerData::parse(R"({"terms": [], "questions": [], "bugs": null})");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->all().empty());
+  const char *bad[] = {
+      R"({"terms": []})",
+      R"({"questions": []})",
+      R"([])",
+      R"({"terms": [], "questions": [{"id": "q", "sec": "s", "q": "?", "a": "1", "opts": ["1"]}]})",
+      R"({"terms": [], "questions": [], "code": [{"id": "c", "sec": "s", "a": "1", "opts": ["1"], "why": "", "code": "", "arm": 1}]})",
+      R"({"terms": [{"id": "t", "sec": "s", "en": "x", "ru": "y", "opts": ["y", 2]}], "questions": []})",
+      R"({"terms": [], "questions": [], "facts": {}})",
+  };
+  for (const char *b : bad) EXPECT_FALSE(TrainerData::parse(b)) << b;
+}
+
+TEST(Leitner, BoxRuleAndStoredOrder) {
+  base::MemoryPrefStore prefs;
+  ASSERT_TRUE(prefs.setString("trainer.boxes", R"({"old": 3, "gone": 5})"));
+  auto l = Leitner::open(prefs);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->box("new"), 0);
+  EXPECT_TRUE(l->answer("new", true));
+  EXPECT_EQ(l->box("new"), 2);
+  l->answer("old", true);
+  EXPECT_EQ(l->box("old"), 4);
+  l->answer("old", false);
+  EXPECT_EQ(l->box("old"), 1);
+  l->answer("gone", true);
+  EXPECT_EQ(l->box("gone"), 5);
+  EXPECT_EQ(prefs.getString("trainer.boxes"), std::optional<std::string>(R"({"old":1,"gone":5,"new":2})"));
+
+  for (const char *bad : {"[1]", R"({"a": "2"})", R"({"a": 1.5})", "nope"}) {
+    prefs.setString("trainer.boxes", bad);
+    EXPECT_FALSE(Leitner::open(prefs)) << bad;
+  }
+  prefs.remove("trainer.boxes");
+  EXPECT_TRUE(Leitner::open(prefs)->boxes().empty());
+}
+
+TEST(Leitner, LearnedAndSessions) {
+  std::vector<TrainerItem> items(15);
+  std::vector<const TrainerItem *> pool;
+  base::MemoryPrefStore prefs;
+  std::string boxes = "{";
+  for (int i = 0; i < 15; ++i) {
+    items[i].id = "i" + std::to_string(i);
+    pool.push_back(&items[i]);
+    int box = i < 2 ? 1 : i < 7 ? 0 : 3;  // 2 wrong, 5 new, 8 in box 3
+    if (box) boxes += (boxes.size() > 1 ? "," : "") + std::string("\"") + items[i].id + "\":" + std::to_string(box);
+  }
+  boxes += ",\"i14\":4}";
+  prefs.setString("trainer.boxes", boxes);
+  auto l = Leitner::open(prefs);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->learned(pool), 1);  // box 4 counts, box 3 does not
+
+  base::Random rng(42);
+  auto s = l->session(pool, rng);
+  ASSERT_EQ(s.size(), 10u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(l->box(s[i]->id), 1);
+  for (int i = 2; i < 7; ++i) EXPECT_EQ(l->box(s[i]->id), 0);
+  for (int i = 7; i < 10; ++i) EXPECT_EQ(l->box(s[i]->id), 3);
+  EXPECT_EQ(pool[0]->id, "i0");  // the given list is unchanged
+
+  std::vector<const TrainerItem *> three = {pool[14], pool[7], pool[0]};
+  auto s3 = l->session(three, rng);
+  EXPECT_EQ(s3, (std::vector<const TrainerItem *>{pool[0], pool[7], pool[14]}));
+  EXPECT_TRUE(l->session({}, rng).empty());
+}
