@@ -436,6 +436,18 @@ class Parser {
       if (wide) fail("число шире 64 бит", start);
       return static_cast<double>(v);
     }
+    // Short plain integers, the common case inside Σ and ∫, need no conversion.
+    {
+      size_t i = pos_;
+      uint64_t n = 0;
+      while (i < s_.size() && isDigit(s_[i]) && i - pos_ < 15) n = n * 10 + (s_[i++] - u'0');
+      char16_t next = i < s_.size() ? s_[i] : 0;
+      if (i > pos_ && !isDigit(next) && !isPoint(next) && next != u'e' && next != u'E' && siFactor(next) == 0 &&
+          next != u'°' && next != u'′' && next != u'″') {
+        pos_ = i;
+        return static_cast<double>(n);
+      }
+    }
     std::string buf;
     bool point = false, digits = false;
     for (; !atEnd(); ++pos_) {
@@ -531,6 +543,14 @@ class Parser {
     size_t start = pos_;
     while (!atEnd() && isLetter(peek())) ++pos_;
     std::u16string_view w = s_.substr(start, pos_ - start);
+    if (w.size() == 1) {
+      // Single letters: the bound variable and the memory are read in every term of Σ and ∫.
+      char16_t c = w[0];
+      if (c == u'X' || c == u'x') return readVar(u'X');
+      if (c == u'y') return readVar(u'Y');
+      if (c == u'e') return kE;
+      if (isVarLetter(c)) return readVar(c);
+    }
     std::string lw;  // ASCII lower case; letters outside ASCII keep a marker
     for (char16_t c : w) lw += (c < 128) ? static_cast<char>(c | (c >= u'A' && c <= u'Z' ? 0x20 : 0)) : '?';
     if (lw == "log" && peek() == u'2' && peek(1) == u'(') {
