@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "board/machine.h"
+#include "sandbox/examples.h"
+#include "toolchain/program.h"
+
+using namespace sandbox;
+
+namespace {
+
+constexpr int64_t kMs = 72'000;
+
+// Compiles a program and runs it headless on a fresh board, as the sandbox does.
+struct Headless {
+  SignalGen gen;
+  Board board;
+  Program program;
+  Machine machine;
+  Headless(std::string_view source, Stand stand = Stand::leds)
+      : board(gen, stand), program(compileC(source)), machine(program, board) {
+    board.enableCapture();
+  }
+  void runTo(int64_t ticks) {
+    for (int i = 0; i < 100000 && machine.cycles < ticks; ++i) {
+      machine.runUntil(ticks, 150'000);
+      if (machine.state == VmState::halted || machine.state == VmState::error) break;
+    }
+  }
+  const EdgeLog &pin(int port, int n) { return board.capture->logs[port * 16 + n]; }
+  std::vector<std::string> keys() {
+    std::vector<std::string> k;
+    for (auto &m : machine.takeMessages())
+      if (m.key) k.push_back(*m.key);
+    return k;
+  }
+};
+
+std::string code(const char *id, bool ru = true) { return findExample(id)->code(ru); }
+
+}  // namespace
+
+TEST(LedsExamples, BlinkRegsTogglesEvery500ms) {
+  for (bool ru : {true, false}) {
+    Headless h(code("blink_regs", ru));
+    h.runTo(3200 * kMs);
+    const auto &pc13 = h.pin(2, 13);
+    ASSERT_GE(pc13.size(), 8u);
+    // Once the pin is set up, every change is 500 ms after the previous one (plus a few
+    // instructions at 8 MHz).
+    for (size_t i = pc13.size() - 5; i < pc13.size(); ++i) {
+      int64_t dt = pc13.times[i] - pc13.times[i - 1];
+      EXPECT_GE(dt, 500 * kMs);
+      EXPECT_LT(dt, 500 * kMs + 1000);
+    }
+    EXPECT_EQ(h.machine.state, VmState::waiting);
+    EXPECT_TRUE(h.machine.takeMessages().empty());
+  }
+}
+
+TEST(LedsExamples, BlinkHalAt72MHz) {
+  Headless h(code("blink_hal"));
+  h.runTo(1600 * kMs);
+  EXPECT_EQ(h.board.clockMhz, 72);
+  const auto &pc13 = h.pin(2, 13);
+  ASSERT_GE(pc13.size(), 6u);
+  for (size_t i = pc13.size() - 3; i < pc13.size(); ++i) EXPECT_NEAR(pc13.times[i] - pc13.times[i - 1], 250 * kMs, 100);
+}
+
+TEST(LedsExamples, CounterAndRunningLight) {
+  Headless c(code("counter"));
+  const uint32_t digits[] = {0x3F, 0x06, 0x5B, 0x4F};
+  for (int d = 0; d < 4; ++d) {
+    c.runTo((1000 * d + 500) * kMs);
+    EXPECT_EQ(c.board.segments(), digits[d]) << d;
+  }
+  Headless r(code("running", false));
+  for (int s = 0; s < 9; ++s) {
+    r.runTo((100 * s + 50) * kMs);
+    EXPECT_EQ(r.board.segments(), 1u << (s % 8)) << s;
+  }
+}
+
+TEST(LedsExamples, ButtonLightsPa8) {
+  Headless h(code("button"));
+  h.runTo(50 * kMs);
+  EXPECT_FALSE(h.board.ledPa8());
+  h.board.button = true;
+  h.machine.poke();
+  h.runTo(100 * kMs);
+  EXPECT_TRUE(h.board.ledPa8());
+  h.board.button = false;
+  h.runTo(150 * kMs);
+  EXPECT_FALSE(h.board.ledPa8());
+  EXPECT_TRUE(h.keys().empty());
+}
+
+TEST(LedsExamples, MistakesRaiseTheirHints) {
+  Headless nc(code("no_clock"));
+  nc.runTo(2000 * kMs);
+  EXPECT_EQ(nc.keys(), std::vector<std::string>{"clk:C"});
+  EXPECT_EQ(nc.pin(2, 13).size(), 0u);
+  EXPECT_FALSE(nc.board.ledPc13());
+
+  Headless fl(code("floating", false));
+  fl.runTo(2000 * kMs);
+  EXPECT_EQ(fl.keys(), std::vector<std::string>{"float:B12"});
+  EXPECT_GT(fl.pin(0, 8).size(), 4u);  // the LED flashes by itself
+}
+
+TEST(Run, DivisionByZeroStopsWithItsLine) {
+  Headless h("int main(void) {\n  int a = 0;\n  int b = 5 / a;\n  return b;\n}\n");
+  h.runTo(10 * kMs);
+  EXPECT_EQ(h.machine.state, VmState::error);
+  auto msgs = h.machine.takeMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].kind, MsgKind::error);
+  EXPECT_EQ(msgs[0].line, 3);
+  EXPECT_EQ(msgs[0].ru, "Деление на ноль");
+  EXPECT_EQ(msgs[0].en, "Division by zero");
+}
+
+TEST(Run, NegativeDelayEndsAtOnce) {
+  Headless h("int main(void) {\n  HAL_Delay(-5);\n  delay_us(-1);\n  return 0;\n}\n");
+  h.runTo(10 * kMs);
+  EXPECT_EQ(h.machine.state, VmState::halted);
+  EXPECT_LT(h.machine.cycles, kMs);
+}
+
+TEST(Run, MultiplicationWrapsLikeC) {
+  Headless h(
+      "int r1; uint32_t r2; int r3;\n"
+      "int main(void) {\n"
+      "  int a = 100000; r1 = a * a;\n"
+      "  uint32_t b = 4294967295u; r2 = b * b;\n"
+      "  int c = -46341; r3 = c * c;\n"
+      "  return 0;\n}\n");
+  h.runTo(10 * kMs);
+  ASSERT_EQ(h.machine.state, VmState::halted);
+  int32_t a = 100000, c = -46341;
+  EXPECT_EQ(*h.machine.global("r1"), static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(a)));
+  EXPECT_EQ(*h.machine.global("r2"), 1);
+  EXPECT_EQ(*h.machine.global("r3"), static_cast<int32_t>(static_cast<uint32_t>(c) * static_cast<uint32_t>(c)));
+}
