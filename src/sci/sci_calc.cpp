@@ -100,9 +100,8 @@ double readDecimal(std::string &buf) {
   if (r.ec == std::errc::result_out_of_range) {
     // from_chars leaves v untouched on range errors: decide between 0 and infinity.
     size_t e = buf.find_first_of("eE");
-    int ex = 0;
-    if (e != std::string::npos) std::from_chars(buf.data() + e + 1 + (buf[e + 1] == '+'), buf.data() + buf.size(), ex);
-    return ex < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    bool tiny = e != std::string::npos && e + 1 < buf.size() && buf[e + 1] == '-';
+    return tiny ? 0.0 : std::numeric_limits<double>::infinity();
   }
   return v;
 }
@@ -841,11 +840,14 @@ class Parser {
     double a = lim[0], b = lim[1];
     if (!(a == std::round(a) && b == std::round(b))) fail(ops + ": пределы — целые", p);
     if (a > b) fail(ops + ": нижний предел больше верхнего", p);
-    if (b - a > 1e6) fail(ops + ": не больше миллиона слагаемых", p);
+    // Infinite limits give a NaN span and fail here too.
+    if (!(b - a <= 1e6)) fail(ops + ": не больше миллиона слагаемых", p);
     bool sum = op == u"Σ";
     double acc = sum ? 0.0 : 1.0;
-    for (double k = a; k <= b; ++k) {
-      double v = f(k);
+    // Counted by an integer: beyond 2^53 adding 1 to k would no longer move it.
+    auto terms = static_cast<int64_t>(b - a) + 1;
+    for (int64_t i = 0; i < terms; ++i) {
+      double v = f(a + static_cast<double>(i));
       acc = sum ? acc + v : acc * v;
     }
     return acc;
