@@ -16,6 +16,7 @@ void EdgeLog::add(int64_t t, bool level, int drive) {
   drives.push_back(drive);
   if (times.size() > kCap) {
     initial = levels[kDrop - 1];
+    dropped += static_cast<int64_t>(kDrop);
     times.erase(times.begin(), times.begin() + kDrop);
     levels.erase(levels.begin(), levels.begin() + kDrop);
     drives.erase(drives.begin(), drives.begin() + kDrop);
@@ -35,6 +36,7 @@ void EdgeLog::clear(bool level) {
   levels.clear();
   drives.clear();
   initial = level;
+  dropped = 0;
 }
 
 void PinCapture::reset() {

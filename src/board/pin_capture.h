@@ -16,6 +16,7 @@ class EdgeLog {
   std::vector<bool> levels;    // the level from that tick on; neighbours differ
   std::vector<int> drives;     // MODE bits at the change; 3 for a level a peripheral drives
   bool initial = false;        // the level before the first change
+  int64_t dropped = 0;         // entries cut off by overflow since the last clear
 
   // The level is `level` from tick t on; later entries are a stale account and go.
   void add(int64_t t, bool level, int drive);
@@ -23,6 +24,8 @@ class EdgeLog {
   bool levelAt(double x) const;
   void clear(bool level);
   size_t size() const { return times.size(); }
+  // Level changes logged since the last clear, counting those cut off by overflow.
+  int64_t changes() const { return dropped + static_cast<int64_t>(times.size()); }
   int64_t lastTime() const { return times.empty() ? INT64_MIN : times.back(); }
 };
 
