@@ -480,7 +480,7 @@ void Preprocessor::push(std::vector<Token> &out, Token t, int line) {
 
 void Preprocessor::expandInto(const std::vector<Token> &tokens, size_t from, size_t to, int line,
                               std::vector<std::string> &hidden, std::vector<Token> &out, int depth) {
-  if (depth > kMaxExpansionDepth) expansionTooBig(line);
+  if (depth > kMaxExpansionDepth || ++produced > kMaxTokens) expansionTooBig(line);
   size_t i = from;
   while (i < to) {
     const Token &t = tokens[i];

@@ -58,9 +58,10 @@ public:
                             const std::vector<std::string> &hidden = {});
   bool isDefined(const std::string &name) const;
 
-  // Untrusted input: expansion depth and output size are bounded.
+  // Untrusted input: expansion depth and work are bounded. The budget counts every
+  // token produced and every macro replaced; real programs stay far below it.
   static constexpr int kMaxExpansionDepth = 200;
-  static constexpr size_t kMaxTokens = 1'000'000;
+  static constexpr size_t kMaxTokens = 200'000;
 
 private:
   void directive(std::string_view text, int line, std::vector<bool> &stack, bool active);

@@ -75,11 +75,8 @@ Parser::Guard::Guard(Parser &parser) : p(parser) { p.deeper(); }
 void Parser::deeper(int n) {
   depth += n;
   if (depth > kMaxDepth)
-    throw Err(cur().line,
-              "Слишком глубокая вложенность (больше " + std::to_string(kMaxDepth) +
-                  " уровней) — упростите выражение или разбейте код на функции",
-              "Nesting too deep (over " + std::to_string(kMaxDepth) +
-                  " levels) — simplify the expression or split the code into functions");
+    throw Err(cur().line, "Слишком глубокая вложенность — упростите выражение или разбейте код на функции",
+              "Nesting too deep — simplify the expression or split the code into functions");
 }
 
 // ---------------------------------------------------------------------------

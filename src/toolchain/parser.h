@@ -17,8 +17,9 @@ public:
   Unit parseUnit();
 
   // Untrusted input: nesting of statements and expressions is bounded so that neither
-  // the parser nor the compiler can run out of stack.
-  static constexpr int kMaxDepth = 200;
+  // the parser nor the compiler can run out of stack. One level of parentheses counts
+  // about three, one binary operator of a chain one.
+  static constexpr int kMaxDepth = 600;
 
   // Cursor.
   bool is(const std::string &text) const;
