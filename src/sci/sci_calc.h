@@ -64,6 +64,10 @@ class SciCalc {
   // One real root of an expression or equation in X, from x0; throws SciError.
   double solve(std::string_view text, double x0);
 
+  // The two sides of an equation ("X^2=4"); no right side without "=".
+  // Throws SciError at the first "=" when there are two or more.
+  static std::pair<std::string, std::optional<std::string>> splitEq(std::string_view text);
+
   // The nearest integer when within 1e-10 relative, else x.
   static double clean(double x);
 

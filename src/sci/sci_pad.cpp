@@ -34,7 +34,7 @@ std::optional<double> decodeKnown(const Json &j) {
 
 double decode(const Json &j) { return decodeKnown(j).value_or(kNaN); }
 
-[[noreturn]] void bad() { throw SciError("sci.pad", 0); }
+[[noreturn]] void bad() { throw SciError("sci.pad: строка повреждена", 0); }
 
 std::string trimWs(std::string_view s) {
   auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };

@@ -18,16 +18,21 @@ double SciCalc::solveF(std::u16string_view left, std::optional<std::u16string_vi
   return v;
 }
 
+std::pair<std::string, std::optional<std::string>> SciCalc::splitEq(std::string_view text) {
+  size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return {std::string(text), std::nullopt};
+  if (text.find('=', eq + 1) != std::string_view::npos)
+    throw SciError("SOLVE: одно «=»", static_cast<int>(base::utf16Length(text.substr(0, eq))));
+  return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
+}
+
 double SciCalc::solve(std::string_view text, double x0) {
-  std::u16string whole = base::toUtf16(text);
-  size_t eq = whole.find(u'=');
-  if (eq != std::u16string::npos && whole.find(u'=', eq + 1) != std::u16string::npos)
-    throw SciError("SOLVE: одно «=»", static_cast<int>(eq));
-  std::u16string leftText = sci_calc::rewrite(eq == std::u16string::npos ? whole : whole.substr(0, eq));
+  auto [l, r] = splitEq(text);
+  std::u16string leftText = sci_calc::rewrite(base::toUtf16(l));
   std::u16string rightText;
   std::optional<std::u16string_view> right;
-  if (eq != std::u16string::npos) {
-    rightText = sci_calc::rewrite(whole.substr(eq + 1));
+  if (r) {
+    rightText = sci_calc::rewrite(base::toUtf16(*r));
     right = rightText;
   }
   std::u16string_view left = leftText;

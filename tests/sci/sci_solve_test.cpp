@@ -55,6 +55,14 @@ TEST(SciSolve, Failures) {
     EXPECT_EQ(e.message, "SOLVE: одно «=»");
     EXPECT_EQ(e.position, 1);
   }
+  try {
+    c.solve("π=X=2", 0);
+    ADD_FAILURE();
+  } catch (const SciError &e) {
+    EXPECT_EQ(e.position, 1) << "UTF-16 index of the first = in the text as passed";
+  }
+  EXPECT_EQ(SciCalc::splitEq("a=b").second, "b");
+  EXPECT_FALSE(SciCalc::splitEq("ab").second);
   for (double x0 : {0.0, 5.0, -3.0}) {
     try {
       c.solve("X^2+1", x0);
