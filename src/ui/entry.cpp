@@ -1,13 +1,22 @@
 // The one exported entry of data/app.so, resolved by the Voltaria runner.
 #include <QMainWindow>
+#include <QObject>
 
-#include "ui/app_root.h"
+#include "base/prefs.h"
+#include "ui/app/startup.h"
 
 extern "C" __attribute__((visibility("default"))) int voltariaAppStart(QMainWindow *window, const char *dataDir,
                                                                        int argc, char **argv) {
   (void)argc;
-  (void)argv;  // launch arguments are accepted and ignored
+  (void)argv;  // the desktop has no launch address: the arguments are not read
   if (!window || !dataDir) return 1;
-  window->setCentralWidget(new ui::AppRoot(QString::fromUtf8(dataDir), window));
+  auto started = ui::startApp(window, dataDir, base::FilePrefStore::defaultPath());
+  if (auto *err = std::get_if<ui::StartError>(&started)) {
+    ui::reportStartError(err->message);
+    return 1;
+  }
+  // The application lives as long as the window.
+  auto app = std::get<std::shared_ptr<ui::Application>>(started);
+  QObject::connect(window, &QObject::destroyed, [app]() mutable { app.reset(); });
   return 0;
 }

@@ -65,8 +65,7 @@ void BottomSheet::place() {
   setGeometry(0, 0, p->width(), p->height());
   const int w = std::min(p->width(), opt_.maxWidth);
   const int limit = maxPanelHeight();
-  int want = panel_->layout()->heightForWidth(w);
-  if (want < 0) want = panel_->sizeHint().height();
+  int want = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
   int h = std::min(want, limit);
   if (userHeight_ >= 0) h = std::clamp(userHeight_, 1, limit);
   panel_->setGeometry((p->width() - w) / 2, p->height() - h, w, h);

@@ -12,6 +12,7 @@ void Navigator::push(QWidget *page, ResultFn onResult) {
   addWidget(page);
   routes_.push_back({page, std::move(onResult)});
   setCurrentWidget(page);
+  syncOverlays();
   emit stackChanged();
 }
 
@@ -53,6 +54,7 @@ void Navigator::removeTop(std::any result) {
     removeWidget(r.page);
     r.page->deleteLater();
   }
+  syncOverlays();
   emit stackChanged();
   if (r.onResult) r.onResult(std::move(result));
 }
@@ -63,16 +65,24 @@ QWidget *Navigator::pageAt(int i) const {
   return i >= 0 && i < depth() ? routes_[static_cast<size_t>(i)].page.data() : nullptr;
 }
 
-void Navigator::addOverlay(BottomSheet *sheet) { overlays_.emplace_back(sheet); }
+void Navigator::addOverlay(BottomSheet *sheet) { overlays_.push_back({sheet, depth()}); }
 
 void Navigator::removeOverlay(BottomSheet *sheet) {
-  std::erase_if(overlays_, [sheet](const QPointer<BottomSheet> &p) { return !p || p == sheet; });
+  std::erase_if(overlays_, [sheet](const Overlay &o) { return !o.sheet || o.sheet == sheet; });
 }
 
 BottomSheet *Navigator::topOverlay() const {
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
-    if (*it && !(*it)->isClosing()) return *it;
+    if (it->sheet && !it->sheet->isClosing() && it->depth == depth()) return it->sheet;
   return nullptr;
+}
+
+void Navigator::syncOverlays() {
+  for (const Overlay &o : overlays_) {
+    if (!o.sheet || o.sheet->isClosing()) continue;
+    o.sheet->setVisible(o.depth == depth());
+    if (o.depth == depth()) o.sheet->raise();
+  }
 }
 
 Navigator *Navigator::of(const QWidget *w) {

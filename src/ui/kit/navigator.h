@@ -33,7 +33,8 @@ class Navigator : public QStackedWidget {
   }
   // Puts page in place of the top page; the old page's opener gets an empty result.
   void replace(QWidget *page, ResultFn onResult = {});
-  // Closes the top sheet, or else removes the top page (never the first one).
+  // Closes the top sheet, or else removes the top page (never the first one). A page
+  // pushed over a sheet hides it until that page is popped.
   // False when there was nothing to pop.
   bool pop(std::any result = {});
   bool canPop() const;
@@ -60,7 +61,12 @@ class Navigator : public QStackedWidget {
   };
   void removeTop(std::any result);
   std::vector<Route> routes_;
-  std::vector<QPointer<BottomSheet>> overlays_;
+  struct Overlay {
+    QPointer<BottomSheet> sheet;
+    int depth;  // the number of pages when it opened; shown only while that holds
+  };
+  void syncOverlays();
+  std::vector<Overlay> overlays_;
 };
 
 }  // namespace kit

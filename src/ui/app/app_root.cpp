@@ -1,0 +1,95 @@
+#include "ui/app/app_root.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include "ui/kit/navigator.h"
+#include "ui/theme/style.h"
+
+namespace ui {
+
+AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(parent), state_(state) {
+  setObjectName("appRoot");
+  setAttribute(Qt::WA_StyledBackground);
+  auto *lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  nav_ = new kit::Navigator(this);
+  lay->addWidget(nav_);
+  state_.setRoot(this);
+  connect(&state_, &AppState::rootChanged, this, &AppRoot::rebuild);
+  nav_->push(home);
+  watchWindow();
+  rebuild();
+}
+
+AppRoot::~AppRoot() {
+  if (qtTexts_) QCoreApplication::removeTranslator(qtTexts_.get());
+}
+
+bool AppRoot::readSystemDark() const {
+  if (watched_) {
+    const QVariant v = watched_->property(kSystemDarkProperty);
+    if (v.isValid()) return v.toBool();
+  }
+  // Without a runner to tell: a platform palette whose window is darker than its text.
+  const QPalette pal = QGuiApplication::palette();
+  return pal.color(QPalette::Window).lightness() < pal.color(QPalette::WindowText).lightness();
+}
+
+void AppRoot::watchWindow() {
+  QWidget *w = window();
+  if (w == watched_) return;
+  if (watched_) watched_->removeEventFilter(this);
+  watched_ = w;
+  w->installEventFilter(this);
+  state_.setSystemDark(readSystemDark());
+}
+
+bool AppRoot::eventFilter(QObject *o, QEvent *e) {
+  if (o == watched_ && e->type() == QEvent::DynamicPropertyChange) {
+    auto *pe = static_cast<QDynamicPropertyChangeEvent *>(e);
+    if (pe->propertyName() == kSystemDarkProperty) state_.setSystemDark(readSystemDark());
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void AppRoot::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  watchWindow();
+  rebuild();
+}
+
+void AppRoot::rebuild() {
+  // Locale, and the toolkit's own texts (dialogs, menus, text editing) in the language.
+  const bool ru = state_.lang() == Lang::ru;
+  QLocale::setDefault(QLocale(ru ? QLocale::Russian : QLocale::English, ru ? QLocale::Russia : QLocale::UnitedStates));
+  if (qtTexts_) {
+    QCoreApplication::removeTranslator(qtTexts_.get());
+    qtTexts_.reset();
+  }
+  if (ru) {
+    auto tr = std::make_unique<QTranslator>();
+    if (tr->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(tr.get());
+      qtTexts_ = std::move(tr);
+    }
+  }
+  // The theme and text scale apply to everything in the window, sheets and notices too.
+  const theme::Theme t = theme::buildTheme(state_.brightness());
+  theme::setCurrent(t, state_.fontScale());
+  QWidget *w = window();
+  const QString sheet = theme::styleSheetFor(t, state_.fontScale());
+  w->setPalette(theme::paletteFor(t));
+  if (sheet != appliedSheet_) {
+    appliedSheet_ = sheet;
+    w->setStyleSheet(sheet);
+  }
+  w->setFont(theme::sansFont(theme::kBodyPx, state_.fontScale()));
+  w->update();
+}
+
+}  // namespace ui

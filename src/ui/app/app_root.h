@@ -1,0 +1,45 @@
+#pragma once
+// The root view: the navigator with the home page, the theme and text scale applied to
+// everything in the window, the locale and the toolkit's own texts in the language.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "ui/app/app_state.h"
+
+class QTranslator;
+
+namespace kit {
+class Navigator;
+}
+
+namespace ui {
+
+// The window property through which the runner tells the system's light or dark setting.
+inline constexpr const char *kSystemDarkProperty = "voltariaSystemDark";
+
+class AppRoot : public QWidget {
+  Q_OBJECT
+ public:
+  AppRoot(AppState &state, QWidget *home, QWidget *parent = nullptr);
+  ~AppRoot() override;
+  AppState &state() const { return state_; }
+  kit::Navigator *navigator() const { return nav_; }
+  // Applies language, theme and text scale to the window.
+  void rebuild();
+
+ protected:
+  bool eventFilter(QObject *o, QEvent *e) override;
+  void showEvent(QShowEvent *e) override;
+
+ private:
+  void watchWindow();
+  bool readSystemDark() const;
+  AppState &state_;
+  kit::Navigator *nav_;
+  QPointer<QWidget> watched_;
+  std::unique_ptr<QTranslator> qtTexts_;
+  QString appliedSheet_;
+};
+
+}  // namespace ui

@@ -1,0 +1,128 @@
+#include "ui/app/app_state.h"
+
+#include <QWidget>
+
+#include "ui/app/app_root.h"
+#include "ui/kit/navigator.h"
+#include "ui/screens/screens.h"
+
+namespace ui {
+namespace {
+AppState *g_instance = nullptr;
+}
+
+AppState::AppState(content::Repository &repo, QObject *parent)
+    : QObject(parent),
+      repo_(repo),
+      lang_(langFromCode(repo.langCode())),
+      themeMode_(static_cast<int>(repo.themeMode())),
+      fontScale_(repo.fontScale()),
+      parallel_(repo.parallel()),
+      mascot_{repo.mascotEnabled(), repo.mascotLeft(), mascotSizeFromIndex(repo.mascotSize())} {
+  content::englishUi = lang_ == Lang::en;
+  g_instance = this;
+}
+
+AppState::~AppState() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+theme::Brightness AppState::brightness() const {
+  if (themeMode_ == 1) return theme::Brightness::light;
+  if (themeMode_ == 2) return theme::Brightness::dark;
+  return systemDark_ ? theme::Brightness::dark : theme::Brightness::light;
+}
+
+void AppState::setSystemDark(bool dark) {
+  if (dark == systemDark_) return;
+  systemDark_ = dark;
+  if (themeMode_ != 1 && themeMode_ != 2) emit rootChanged();
+}
+
+bool AppState::setLang(Lang lang) {
+  if (!repo_.setLangCode(lang == Lang::en ? "en" : "ru")) return false;
+  content::englishUi = lang == Lang::en;
+  lang_ = lang;
+  emit rootChanged();
+  HomeWidgets::refresh();
+  return true;
+}
+
+bool AppState::setThemeMode(int mode) {
+  if (!repo_.setThemeMode(mode)) return false;
+  themeMode_ = mode;
+  emit rootChanged();
+  return true;
+}
+
+bool AppState::setFontScale(double scale) {
+  if (!repo_.setFontScale(scale)) return false;
+  fontScale_ = scale;
+  emit rootChanged();
+  return true;
+}
+
+bool AppState::setParallel(bool on) {
+  if (!repo_.setParallel(on)) return false;
+  parallel_ = on;
+  emit rootChanged();
+  return true;
+}
+
+bool AppState::setMascotEnabled(bool on) {
+  if (!repo_.setMascotEnabled(on)) return false;
+  mascot_ = mascot_.copyWith(on);
+  emit mascotChanged(mascot_);
+  return true;
+}
+
+bool AppState::setMascotLeft(bool on) {
+  if (!repo_.setMascotLeft(on)) return false;
+  mascot_ = mascot_.copyWith({}, on);
+  emit mascotChanged(mascot_);
+  return true;
+}
+
+bool AppState::setMascotSize(MascotSize size) {
+  if (!repo_.setMascotSize(static_cast<int64_t>(size))) return false;
+  mascot_ = mascot_.copyWith({}, {}, size);
+  emit mascotChanged(mascot_);
+  return true;
+}
+
+void AppState::openFromWidget(const WidgetTarget &target) {
+  if (!root_) return;
+  kit::Navigator *nav = root_->navigator();
+  screens::ScreenArgs args;
+  args.repo = &repo_;
+  if (target.kind == "section") {
+    const content::Section *sec = target.id ? repo_.manifest().byId(*target.id) : nullptr;
+    if (!sec) return;
+    repo_.setLastSection(sec->id);
+    args.sectionId = sec->id;
+    nav->push(screens::make(screens::ScreenId::section, args));
+  } else if (target.kind == "search") {
+    nav->push(screens::make(screens::ScreenId::search, args));
+  } else if (target.kind == "trainer") {
+    nav->push(screens::make(screens::ScreenId::trainer, args),
+              [this](std::any) { HomeWidgets::sync(repo_); });
+  } else if (target.kind == "sci") {
+    nav->push(screens::make(screens::ScreenId::sci, args));
+  } else if (target.kind == "bits") {
+    nav->push(screens::make(screens::ScreenId::bits, args));
+  } else if (target.kind == "calc") {
+    nav->push(screens::make(screens::ScreenId::calc, args));
+  }
+}
+
+AppState &App::of(const QWidget *w) {
+  for (const QWidget *p = w; p; p = p->parentWidget())
+    if (auto *root = qobject_cast<const AppRoot *>(p)) return root->state();
+  // Pop-ups and sheets made before they are parented still belong to the one root.
+  if (g_instance) return *g_instance;
+  qFatal("App::of called outside the application root");
+}
+
+AppState *App::instance() { return g_instance; }
+
+}  // namespace ui

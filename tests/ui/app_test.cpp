@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSlider>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextDocument>
+
+#include "qt_main.h"
+#include "ui/app/app_root.h"
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/kit/bottom_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/snack_bar.h"
+#include "ui/screens/coming_page.h"
+#include "ui/screens/screens.h"
+#include "ui/services/links.h"
+#include "ui/widgets/code_block.h"
+#include "ui/widgets/lang_toggle.h"
+#include "ui/widgets/settings_sheet.h"
+#include "ui/widgets/with_close_button.h"
+#include "ui/theme/style.h"
+
+extern "C" int voltariaAppStart(QMainWindow *window, const char *dataDir, int argc, char **argv);
+
+namespace fs = std::filesystem;
+using namespace ui;
+
+namespace {
+
+const char *kManifest = R"({
+  "version": "2.3", "generated": "2025-11-02T10:30",
+  "stats": {"chars": 2700, "pdf_pages": 120},
+  "parts": [{"title": "I. Начало", "title_en": "I. Start", "sections": ["s1", "s2"], "track": "base"}],
+  "tracks": [{"key": "base", "short": "База"}],
+  "sections": [
+    {"id": "s1", "file": "s1.md", "number": 1, "part": "I. Начало", "title": "GPIO", "title_en": "GPIO"},
+    {"id": "s2", "file": "s2.md", "number": 2, "part": "I. Начало", "title": "Таймеры"},
+    {"id": "a", "file": "a.md", "number": 900, "letter": "A", "title": "Регистры"}
+  ]
+})";
+
+// A data folder ("assets" inside) and a preference file of its own, removed at the end.
+struct Sandbox {
+  fs::path dir;
+  explicit Sandbox(const char *manifest) {
+    dir = fs::temp_directory_path() / ("voltaria-ui-" + std::to_string(::getpid()) + "-" + std::to_string(++count()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data/assets");
+    if (manifest) std::ofstream(dir / "data/assets/manifest.json") << manifest;
+  }
+  ~Sandbox() { fs::remove_all(dir); }
+  std::string data() const { return (dir / "data").string(); }
+  std::string prefs() const { return (dir / "config/prefs.json").string(); }
+  static int &count() {
+    static int n = 0;
+    return n;
+  }
+};
+
+struct FakeLauncher : links::UrlLauncher {
+  std::vector<std::pair<std::string, links::LaunchMode>> calls;
+  bool opens = false;
+  bool throws = false;
+  bool launch(const std::string &url, links::LaunchMode mode) override {
+    calls.emplace_back(url, mode);
+    if (throws) throw std::runtime_error("no handler\nsecond line");
+    return opens;
+  }
+};
+
+std::shared_ptr<Application> start(QMainWindow &w, const Sandbox &sb) {
+  auto r = startApp(&w, sb.data(), sb.prefs());
+  if (auto *e = std::get_if<StartError>(&r)) {
+    ADD_FAILURE() << e->message.toStdString();
+    return nullptr;
+  }
+  return std::get<std::shared_ptr<Application>>(r);
+}
+
+}  // namespace
+
+TEST(StartUp, GoodMissingAndMalformedManifest) {
+  testApp();
+  {
+    Sandbox sb(kManifest);
+    QMainWindow w;
+    auto app = start(w, sb);
+    ASSERT_TRUE(app);
+    ASSERT_NE(w.centralWidget(), nullptr);
+    EXPECT_EQ(w.centralWidget()->objectName(), "appRoot");
+    EXPECT_EQ(app->root->navigator()->depth(), 1);
+    EXPECT_EQ(&App::of(app->root->navigator()->top()), app->state);
+  }
+  struct Case {
+    const char *manifest;
+    const char *says;
+  } cases[] = {
+      {nullptr, "the file is missing"},
+      {"{\"sections\": [", "the file is malformed"},
+      {"[1, 2]", "the file is malformed"},
+      {"{\"sections\": [{\"file\": \"x.md\"}]}", "the file is malformed"},
+  };
+  for (const Case &c : cases) {
+    Sandbox sb(c.manifest);
+    QMainWindow w;
+    auto r = startApp(&w, sb.data(), sb.prefs());
+    ASSERT_TRUE(std::holds_alternative<StartError>(r)) << (c.manifest ? c.manifest : "none");
+    const QString msg = std::get<StartError>(r).message;
+    EXPECT_TRUE(msg.contains("manifest.json")) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(c.says)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains("Не удалось открыть курс")) << msg.toStdString();
+    EXPECT_EQ(w.centralWidget(), nullptr);
+  }
+}
+
+TEST(StartUp, StoreThatCannotBeOpenedAndTheEntry) {
+  testApp();
+  Sandbox sb(kManifest);
+  // A file where the store's folder should be.
+  std::ofstream(sb.dir / "config") << "not a folder";
+  QMainWindow w;
+  auto r = startApp(&w, sb.data(), sb.prefs());
+  ASSERT_TRUE(std::holds_alternative<StartError>(r));
+  EXPECT_TRUE(std::get<StartError>(r).message.contains(QString::fromStdString(sb.prefs())));
+
+  // The exported entry tells the user and returns 1.
+  QString told;
+  setStartErrorReporter([&](const QString &m) { told = m; });
+  Sandbox empty(nullptr);
+  QMainWindow w2;
+  EXPECT_EQ(voltariaAppStart(&w2, empty.data().c_str(), 0, nullptr), 1);
+  EXPECT_TRUE(told.contains("manifest.json"));
+  EXPECT_EQ(voltariaAppStart(nullptr, "x", 0, nullptr), 1);
+  setStartErrorReporter(nullptr);
+}
+
+TEST(StartUp, StartPlan) {
+  using O = std::optional<std::string>;
+  struct Case {
+    O tile, s, p;
+    O wantS;
+    bool calc;
+  } cases[] = {
+      {{}, {}, {}, {}, false},
+      {{}, "calc", "sci", {}, true},
+      {{}, "home", "calc", {}, true},
+      {{}, "sandbox", "calc", {}, true},
+      {{}, "sandbox", "lab", {}, false},
+      {{}, "s12", "calc", "s12", false},
+      {"s3", "s12", {}, "s3", false},
+  };
+  for (const Case &c : cases) {
+    StartPlan plan = planStart(c.tile, c.s, c.p);
+    EXPECT_EQ(plan.s, c.wantS);
+    EXPECT_EQ(plan.openCalc, c.calc);
+  }
+}
+
+TEST(AppStateTest, SettingsPersistAcrossRestart) {
+  testApp();
+  Sandbox sb(kManifest);
+  {
+    QMainWindow w;
+    auto app = start(w, sb);
+    ASSERT_TRUE(app);
+    AppState &st = *app->state;
+    EXPECT_EQ(st.lang(), Lang::ru);
+    EXPECT_EQ(st.themeMode(), 0);
+    EXPECT_DOUBLE_EQ(st.fontScale(), 1.0);
+    EXPECT_TRUE(st.mascot().enabled);
+    int rebuilt = 0;
+    QObject::connect(&st, &AppState::rootChanged, [&] { ++rebuilt; });
+    EXPECT_TRUE(st.setLang(Lang::en));
+    EXPECT_TRUE(content::englishUi);
+    EXPECT_TRUE(st.setThemeMode(2));
+    EXPECT_EQ(st.brightness(), theme::Brightness::dark);
+    EXPECT_TRUE(st.setFontScale(1.25));
+    EXPECT_TRUE(st.setParallel(true));
+    EXPECT_EQ(rebuilt, 4);
+    int mascotTold = 0;
+    QObject::connect(&st, &AppState::mascotChanged, [&] { ++mascotTold; });
+    EXPECT_TRUE(st.setMascotLeft(true));
+    EXPECT_TRUE(st.setMascotSize(MascotSize::medium));
+    EXPECT_EQ(mascotTold, 2);
+    EXPECT_EQ(rebuilt, 4);  // the mascot does not rebuild the root
+    // The theme in force follows.
+    EXPECT_TRUE(theme::current().dark());
+    EXPECT_DOUBLE_EQ(theme::currentScale(), 1.25);
+  }
+  QMainWindow w;
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  const AppState &st = *app->state;
+  EXPECT_EQ(st.lang(), Lang::en);
+  EXPECT_EQ(st.themeMode(), 2);
+  EXPECT_DOUBLE_EQ(st.fontScale(), 1.25);
+  EXPECT_TRUE(st.parallel());
+  EXPECT_EQ(st.mascot(), (MascotPrefs{true, true, MascotSize::medium}));
+  EXPECT_EQ(st.t().lang, Lang::en);
+}
+
+TEST(AppStateTest, StoredValuesOutOfRange) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  std::ofstream(sb.prefs()) << R"({"ui.lang": "EN", "ui.themeMode": 3, "ui.mascotSize": 7})";
+  QMainWindow w;
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->state->lang(), Lang::ru);
+  app->state->setSystemDark(true);
+  EXPECT_EQ(app->state->brightness(), theme::Brightness::dark);  // 3 follows the system
+  app->state->setSystemDark(false);
+  EXPECT_EQ(app->state->brightness(), theme::Brightness::light);
+  EXPECT_EQ(app->state->mascot().size, MascotSize::small);
+}
+
+TEST(AppStateTest, SystemSettingReachesTheRootThroughTheWindow) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.setProperty(kSystemDarkProperty, true);
+  EXPECT_TRUE(app->state->systemDark());
+  EXPECT_TRUE(theme::current().dark());
+  w.setProperty(kSystemDarkProperty, false);
+  EXPECT_FALSE(theme::current().dark());
+}
+
+TEST(Links, ReasonsAndSiteNotice) {
+  testApp();
+  auto fake = std::make_shared<FakeLauncher>();
+  links::setLauncher(fake);
+  fake->opens = true;
+  EXPECT_FALSE(links::openUrlWhy("https://voltaria.example/x").has_value());
+  ASSERT_EQ(fake->calls.size(), 1u);  // nothing more is asked
+  EXPECT_EQ(fake->calls[0].second, links::LaunchMode::externalApplication);
+
+  fake->opens = false;
+  EXPECT_EQ(links::openUrlWhy("https://voltaria.example/x").value_or(""),
+            "externalApplication: false; platformDefault: false; inAppBrowserView: false; inAppWebView: false");
+  fake->throws = true;
+  EXPECT_EQ(links::openUrlWhy("https://voltaria.example/x").value_or(""),
+            "externalApplication: no handler; platformDefault: no handler; inAppBrowserView: no handler; "
+            "inAppWebView: no handler");
+  fake->calls.clear();
+  EXPECT_TRUE(links::openUrlWhy("").has_value());
+  EXPECT_TRUE(fake->calls.empty());  // an address that does not parse tries no mode
+
+  fake->throws = false;
+  QWidget w;
+  w.resize(800, 600);
+  auto *host = kit::SnackBarHost::of(&w);
+  links::openSiteUrl(host, "https://voltaria.example/pdf/a.pdf", "Prefix: ");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://voltaria.example/pdf/a.pdf");
+  EXPECT_TRUE(host->currentText().startsWith("Prefix: https://voltaria.example/pdf/a.pdf\nexternalApplication: false"));
+  EXPECT_EQ(host->currentDuration(), 12000);
+  host->clear();
+  EXPECT_EQ(links::srcZipUrl("s12"), "https://voltaria.example/src/s12.zip");
+  links::setLauncher(nullptr);
+}
+
+TEST(Links, FeedbackAddress) {
+  links::RemarkRequest r{"home", "Главная страница", "", std::nullopt};
+  EXPECT_EQ(links::remarkUrl(r), "https://voltaria.example/?s=home&remark=1&w=%D0%93%D0%BB%D0%B0%D0%B2%D0%BD%D0%B0%D1%8F+"
+                                 "%D1%81%D1%82%D1%80%D0%B0%D0%BD%D0%B8%D1%86%D0%B0");
+  r = {"s12", "3.1 a&b=c", "x y", std::string("img/f 1.png")};
+  EXPECT_EQ(links::remarkUrl(r), "https://voltaria.example/?s=s12&remark=1&w=3.1+a%26b%3Dc&q=x+y&f=img%2Ff+1.png");
+  // A quote of 301 units goes with its first 300; a surrogate pair across the cut goes whole
+  // or not at all.
+  r = {"s1", "w", std::string(301, 'a'), std::nullopt};
+  EXPECT_EQ(links::remarkUrl(r), "https://voltaria.example/?s=s1&remark=1&w=w&q=" + std::string(300, 'a'));
+  r.quote = std::string(299, 'a') + "😀b";
+  EXPECT_EQ(links::remarkUrl(r), "https://voltaria.example/?s=s1&remark=1&w=w&q=" + std::string(299, 'a'));
+  r.quote = std::string(298, 'a') + "😀b";
+  EXPECT_EQ(links::remarkUrl(r), "https://voltaria.example/?s=s1&remark=1&w=w&q=" + std::string(298, 'a') +
+                                     "%F0%9F%98%80");
+}
+
+TEST(Links, RemarkWithoutBrowser) {
+  testApp();
+  auto fake = std::make_shared<FakeLauncher>();
+  links::setLauncher(fake);
+  QWidget w;
+  w.resize(800, 600);
+  links::openRemark(&w, L10n(Lang::en), {"home", "Home page", "", std::nullopt});
+  EXPECT_EQ(kit::SnackBarHost::of(&w)->currentText(), "Could not open the browser");
+  EXPECT_EQ(kit::SnackBarHost::of(&w)->currentDuration(), kit::SnackBarHost::kDefaultMs);
+  kit::SnackBarHost::of(&w)->clear();
+  links::setLauncher(nullptr);
+}
+
+TEST(Sheets, SettingsSheetChangesAndCloseButton) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  kit::Navigator *nav = app->root->navigator();
+  kit::BottomSheet *sheet = widgets::showSettingsSheet(nav->top(), *app->repo);
+  auto *s = sheet->findChild<widgets::SettingsSheet *>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_LE(sheet->panelHeight(), static_cast<int>(nav->height() * 0.9));
+  // About block.
+  EXPECT_EQ(s->aboutRow(0)->valueText(), "v2.3");
+  EXPECT_EQ(s->aboutRow(2)->labelText(), "2 раздела · 1 приложение");
+  EXPECT_EQ(s->aboutRow(2)->valueText(), "120 страниц");
+  EXPECT_TRUE(s->langNote()->text().contains("1 из 3"));
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.00");
+  // The slider's ends and steps.
+  s->scaleSlider()->slider()->setValue(0);
+  EXPECT_DOUBLE_EQ(app->state->fontScale(), 0.7);
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×0.70");
+  s->scaleSlider()->slider()->setValue(16);
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.50");
+  s->scaleSlider()->slider()->setValue(6);
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.00");
+  // Theme and language.
+  s->themeChoice()->button(2)->click();
+  EXPECT_EQ(app->state->themeMode(), 2);
+  s->langChoice()->button(1)->click();
+  EXPECT_EQ(app->state->lang(), Lang::en);
+  EXPECT_EQ(s->aboutRow(2)->labelText(), "2 sections · 1 appendix");
+  EXPECT_EQ(s->aboutRow(2)->valueText(), "120 pages");
+  // The mascot's corner and size show only while it is on.
+  EXPECT_TRUE(s->cornerChoice()->isVisibleTo(s));
+  s->mascotRow()->toggle()->click();
+  EXPECT_FALSE(app->state->mascot().enabled);
+  EXPECT_FALSE(s->cornerChoice()->isVisibleTo(s));
+  s->mascotRow()->toggle()->click();
+  EXPECT_TRUE(s->cornerChoice()->isVisibleTo(s));
+  EXPECT_EQ(s->cornerChoice()->selectedIndex(), 1);  // right, as stored
+
+  // The close button closes only the sheet.
+  auto *close = sheet->findChild<kit::IconButton *>("sheetClose");
+  ASSERT_NE(close, nullptr);
+  QPointer<kit::BottomSheet> guard(sheet);
+  close->click();
+  EXPECT_TRUE(!guard || guard->isClosing());
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_FALSE(nav->pop());
+}
+
+TEST(Sheets, TallContentIsClippedUnderTheStrip) {
+  testApp();
+  QMainWindow w;
+  auto *nav = new kit::Navigator;
+  w.setCentralWidget(nav);
+  w.resize(600, 400);
+  nav->push(new QLabel("home"));
+  w.show();
+  auto *tall = new QLabel("tall");
+  tall->setMinimumHeight(3000);
+  auto *root = new widgets::WithCloseButton(tall);
+  kit::BottomSheet *sheet = kit::BottomSheet::showModal(nav, root);
+  EXPECT_EQ(sheet->panelHeight(), static_cast<int>(nav->height() * 0.9));
+  auto *strip = root->findChild<QWidget *>("sheetStrip");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->geometry().top(), 0);
+  EXPECT_EQ(strip->height(), widgets::WithCloseButton::kStripHeight);
+  sheet->dismiss();
+}
+
+TEST(Widgets, LangToggleSwitchesInOnePress) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  auto *toggle = w.findChild<widgets::LangToggleButton *>();
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->boxText(), "EN");
+  EXPECT_EQ(toggle->toolTip(), "Читать по-английски");
+  toggle->click();
+  EXPECT_EQ(app->state->lang(), Lang::en);
+  EXPECT_EQ(toggle->boxText(), "RU");
+  EXPECT_EQ(toggle->toolTip(), "Read in Russian");
+}
+
+TEST(Widgets, ComingPagesStandInForScreens) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  kit::Navigator *nav = app->root->navigator();
+  for (auto id : {screens::ScreenId::calc, screens::ScreenId::sci, screens::ScreenId::bits, screens::ScreenId::sandbox}) {
+    if (screens::isRegistered(id)) continue;
+    app->state->openFromWidget({id == screens::ScreenId::calc ? "calc" : id == screens::ScreenId::sci ? "sci" : "bits", std::nullopt});
+  }
+  EXPECT_GE(nav->depth(), 1);
+  // A tile request of an unknown kind or an unknown section opens nothing.
+  const int depth = nav->depth();
+  app->state->openFromWidget({"section", std::string("nope")});
+  app->state->openFromWidget({"weather", std::nullopt});
+  EXPECT_EQ(nav->depth(), depth);
+  auto *page = new screens::ComingPage(screens::ScreenId::sandbox);
+  nav->push(page);
+  auto *back = page->findChild<kit::IconButton *>("appBarBack");
+  ASSERT_NE(back, nullptr);
+  back->click();
+  EXPECT_EQ(nav->depth(), depth);
+}
+
+TEST(Widgets, CodeBlockHighlightsAndCopies) {
+  testApp();
+  QWidget w;
+  w.resize(600, 400);
+  widgets::CodeElementBuilder b(content::CodePalette::light, QFont("DejaVu Sans Mono"), QColor(0xF3, 0xF4, 0xF7));
+  EXPECT_EQ(b.visitElementAfter("", "inline", &w), nullptr);
+  widgets::CodeBlock *block = b.visitElementAfter("language-c", "int main(void) {\n}\n", &w);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->code(), "int main(void) {\n}");
+  EXPECT_EQ(block->language(), "c");
+  // "int" takes the type colour.
+  QTextCursor cur(block->view()->document());
+  cur.setPosition(1);
+  EXPECT_EQ(cur.charFormat().foreground().color().rgba(), content::CodePalette::light.type);
+  block->copyButton()->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "int main(void) {\n}");
+  auto *host = kit::SnackBarHost::of(&w);
+  EXPECT_EQ(host->currentDuration(), 1000);
+  host->clear();
+  // Other languages are shown in the text colour only.
+  widgets::CodeBlock *cpp = b.visitElementAfter("language-cpp", "int x;", &w);
+  QTextCursor c2(cpp->view()->document());
+  c2.setPosition(1);
+  EXPECT_EQ(c2.charFormat().foreground().color().rgba(), content::CodePalette::light.text);
+}
