@@ -344,6 +344,8 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
     }
   }
   std::vector<Token> out;
+  // One allocation up front: a token takes at least two bytes of source in practice.
+  out.reserve(stripped.size() / 2 + 16);
   std::vector<bool> stack;
   int lastLine = 1;
   std::string logical;

@@ -82,19 +82,20 @@ void Parser::deeper(int n) {
 // ---------------------------------------------------------------------------
 // Cursor
 
-bool Parser::is(const std::string &text) const {
+bool Parser::is(std::string_view text) const {
   const Token &t = cur();
   return t.kind != TK::eof && t.kind != TK::number && t.text == text;
 }
 
-bool Parser::accept(const std::string &text) {
+bool Parser::accept(std::string_view text) {
   if (!is(text)) return false;
   advance();
   return true;
 }
 
-void Parser::expect(const std::string &text, const std::string &ru, const std::string &en) {
-  if (accept(text)) return;
+void Parser::expect(std::string_view tv, const std::string &ru, const std::string &en) {
+  if (accept(tv)) return;
+  const std::string text(tv);
   const Token &t = cur();
   const bool end = t.kind == TK::eof;
   const int line = (text == ";" || text == ")") ? prevLine() : t.line;

@@ -1,6 +1,7 @@
 #pragma once
 // Recursive-descent parser of the sandbox's C dialect: tokens → syntax tree.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolchain/ast.h"
@@ -22,9 +23,9 @@ public:
   static constexpr int kMaxDepth = 600;
 
   // Cursor.
-  bool is(const std::string &text) const;
-  bool accept(const std::string &text);
-  void expect(const std::string &text, const std::string &ru = "", const std::string &en = "");
+  bool is(std::string_view text) const;
+  bool accept(std::string_view text);
+  void expect(std::string_view text, const std::string &ru = "", const std::string &en = "");
   std::string ident(const std::string &ru, const std::string &en);
   bool atDecl() const;
 
