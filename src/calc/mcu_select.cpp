@@ -33,17 +33,23 @@ bool McuQuery::matches(const Mcu &m) const {
   return true;
 }
 
+std::vector<const Mcu *> selectMcuRefs(const std::vector<Mcu> &db, const McuQuery &q) {
+  std::vector<const Mcu *> out;
+  for (const Mcu &m : db)
+    if (q.matches(m)) out.push_back(&m);
+  std::stable_sort(out.begin(), out.end(), [](const Mcu *a, const Mcu *b) {
+    if (a->flash != b->flash) return a->flash < b->flash;
+    if (a->ram != b->ram) return a->ram < b->ram;
+    if (a->pins != b->pins) return a->pins < b->pins;
+    if (a->mhz != b->mhz) return a->mhz < b->mhz;
+    return a->name < b->name;
+  });
+  return out;
+}
+
 std::vector<Mcu> selectMcu(const std::vector<Mcu> &db, const McuQuery &q) {
   std::vector<Mcu> out;
-  for (const Mcu &m : db)
-    if (q.matches(m)) out.push_back(m);
-  std::stable_sort(out.begin(), out.end(), [](const Mcu &a, const Mcu &b) {
-    if (a.flash != b.flash) return a.flash < b.flash;
-    if (a.ram != b.ram) return a.ram < b.ram;
-    if (a.pins != b.pins) return a.pins < b.pins;
-    if (a.mhz != b.mhz) return a.mhz < b.mhz;
-    return a.name < b.name;
-  });
+  for (const Mcu *m : selectMcuRefs(db, q)) out.push_back(*m);
   return out;
 }
 

@@ -41,6 +41,8 @@ inline const std::vector<std::string> kMcuPeripherals = {"CAN", "USBD", "USBOTG"
 
 std::optional<std::vector<Mcu>> parseMcuDb(std::string_view json, std::string *error = nullptr);
 std::vector<Mcu> selectMcu(const std::vector<Mcu> &db, const McuQuery &q);
+// The same matches as pointers into `db`, for lists that keep the variants by identity.
+std::vector<const Mcu *> selectMcuRefs(const std::vector<Mcu> &db, const McuQuery &q);
 
 struct McuDbLoad {
   std::optional<std::vector<Mcu>> db;
