@@ -27,6 +27,8 @@
 #include "ui/services/links.h"
 #include "ui/widgets/code_block.h"
 #include "ui/widgets/lang_toggle.h"
+#include "ui/widgets/pdf_menu.h"
+#include <QMenu>
 #include "ui/widgets/settings_sheet.h"
 #include "ui/widgets/with_close_button.h"
 #include "ui/theme/style.h"
@@ -440,4 +442,64 @@ TEST(Widgets, CodeBlockHighlightsAndCopies) {
   QTextCursor c2(cpp->view()->document());
   c2.setPosition(1);
   EXPECT_EQ(c2.charFormat().foreground().color().rgba(), content::CodePalette::light.text);
+}
+
+TEST(Widgets, PdfMenuOpensTheDocumentOrCopiesItsAddress) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  auto fake = std::make_shared<FakeLauncher>();
+  links::setLauncher(fake);
+  auto *pdf = w.findChild<widgets::PdfMenuButton *>();
+  ASSERT_NE(pdf, nullptr);
+  EXPECT_EQ(pdf->toolTip(), "Справочник в PDF");
+  ASSERT_EQ(pdf->menu()->actions().size(), 2);
+  pdf->menu()->actions().at(1)->trigger();
+  ASSERT_FALSE(fake->calls.empty());
+  EXPECT_EQ(fake->calls[0].first, "https://voltaria.example/pdf/voltaria-register-maps.pdf");
+  auto *host = kit::SnackBarHost::of(&w);
+  EXPECT_TRUE(host->currentText().startsWith(
+      "Не удалось открыть — адрес скопирован, вставьте его в браузер: https://voltaria.example/pdf/"));
+  EXPECT_EQ(host->currentDuration(), links::kLinkNoticeMs);
+  host->clear();
+  fake->opens = true;
+  fake->calls.clear();
+  pdf->choose(0);
+  EXPECT_EQ(fake->calls.size(), 1u);
+  EXPECT_EQ(host->current(), nullptr);
+  links::setLauncher(nullptr);
+}
+
+TEST(Sheets, DraggingDownClosesAndLicencesOpenOverTheSheet) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  kit::Navigator *nav = app->root->navigator();
+  kit::BottomSheet *sheet = widgets::showSettingsSheet(nav->top(), *app->repo);
+  auto *s = sheet->findChild<widgets::SettingsSheet *>();
+  // The licence page goes over the sheet, which comes back when the page is closed.
+  s->openLicences();
+  EXPECT_EQ(nav->depth(), 2);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(nav->pop());
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_TRUE(sheet->isVisible());
+  // A drag from the strip down by more than a third of the panel closes the sheet.
+  QPointer<kit::BottomSheet> guard(sheet);
+  QWidget *panel = sheet->panel();
+  const int h = panel->height();
+  QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(100, 10));
+  QTest::mouseMove(panel, QPoint(100, 10 + h / 2));
+  QMouseEvent move(QEvent::MouseMove, QPointF(100, 10 + h / 2), panel->mapToGlobal(QPointF(100, 10 + h / 2)),
+                   Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(panel, &move);
+  QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(100, 10 + h / 2));
+  EXPECT_TRUE(!guard || guard->isClosing());
 }

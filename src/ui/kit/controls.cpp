@@ -39,7 +39,7 @@ SegmentedButton::SegmentedButton(const QStringList &labels, QWidget *parent)
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("kit", "segment");
-    b->setProperty("pos", labels.size() == 1 ? "only" : i == 0 ? "first" : i == labels.size() - 1 ? "last" : "mid");
+    b->setProperty("seg", labels.size() == 1 ? "only" : i == 0 ? "first" : i == labels.size() - 1 ? "last" : "mid");
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     group_->addButton(b, i);
     buttons_.push_back(b);
@@ -90,22 +90,27 @@ SwitchRow::SwitchRow(const QString &title, const QString &subtitle, QWidget *par
   lay->setContentsMargins(16, 4, 16, 4);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto *t = new QLabel(title, this);
-  t->setProperty("role", "tileTitle");
-  t->setWordWrap(true);
-  texts->addWidget(t);
-  if (!subtitle.isEmpty()) {
-    auto *s = new QLabel(subtitle, this);
-    s->setProperty("role", "secondary");
-    s->setWordWrap(true);
-    texts->addWidget(s);
-  }
+  title_ = new QLabel(this);
+  title_->setProperty("role", "tileTitle");
+  title_->setWordWrap(true);
+  texts->addWidget(title_);
+  subtitle_ = new QLabel(this);
+  subtitle_->setProperty("role", "secondary");
+  subtitle_->setWordWrap(true);
+  texts->addWidget(subtitle_);
+  setTexts(title, subtitle);
   lay->addLayout(texts, 1);
   lay->addWidget(switch_, 0, Qt::AlignVCenter);
   connect(switch_, &QAbstractButton::clicked, this, &SwitchRow::toggled);
 }
 
 void SwitchRow::setChecked(bool on) { switch_->setChecked(on); }
+
+void SwitchRow::setTexts(const QString &title, const QString &subtitle) {
+  title_->setText(title);
+  subtitle_->setText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
+}
 bool SwitchRow::isChecked() const { return switch_->isChecked(); }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent *e) {

@@ -65,6 +65,7 @@ class SwitchRow : public QWidget {
   SwitchRow(const QString &title, const QString &subtitle, QWidget *parent = nullptr);
   void setChecked(bool on);
   bool isChecked() const;
+  void setTexts(const QString &title, const QString &subtitle);
   Switch *toggle() const { return switch_; }
 
  signals:
@@ -75,6 +76,7 @@ class SwitchRow : public QWidget {
 
  private:
   Switch *switch_;
+  QLabel *title_, *subtitle_;
 };
 
 // A slider over [min, max] in a number of equal divisions, with a label showing the value.

@@ -136,11 +136,11 @@ QString styleSheetFor(const Theme &t, double k) {
   // Segmented buttons.
   css += QStringLiteral("QPushButton[kit=\"segment\"] { background: transparent; border: 1px solid %1; color: %2; "
                         "padding: 6px 12px; min-height: %3; }\n"
-                        "QPushButton[kit=\"segment\"][pos=\"first\"] { border-top-left-radius: 18px; "
-                        "border-bottom-left-radius: 18px; }\n"
-                        "QPushButton[kit=\"segment\"][pos=\"last\"] { border-top-right-radius: 18px; "
-                        "border-bottom-right-radius: 18px; }\n"
-                        "QPushButton[kit=\"segment\"][pos=\"only\"] { border-radius: 18px; }\n"
+                        "QPushButton[kit=\"segment\"][seg=\"first\"] { border-top-left-radius: 16px; "
+                        "border-bottom-left-radius: 16px; }\n"
+                        "QPushButton[kit=\"segment\"][seg=\"last\"] { border-top-right-radius: 16px; "
+                        "border-bottom-right-radius: 16px; }\n"
+                        "QPushButton[kit=\"segment\"][seg=\"only\"] { border-radius: 16px; }\n"
                         "QPushButton[kit=\"segment\"]:checked { background: %4; color: %5; }\n"
                         "QPushButton[kit=\"segment\"]:hover:!checked { background: %6; }\n")
              .arg(c(s.outline), c(s.onSurface), px(22), c(s.secondaryContainer), c(s.onSecondaryContainer),
@@ -175,7 +175,7 @@ QString styleSheetFor(const Theme &t, double k) {
   // Menus and scroll bars.
   css += QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 6px 0; }\n"
                         "QMenu::item { padding: 8px 20px; }\n"
-                        "QMenu::item:selected { background: %3; }\n")
+                        "QMenu::item:selected, QWidget#pdfMenuRow:hover { background: %3; }\n")
              .arg(c(s.surfaceContainer), c(s.outlineVariant), cssColor((s.onSurface & 0x00FFFFFFu) | 0x14000000u));
   css += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                         "QScrollBar:vertical { background: transparent; width: 10px; }\n"

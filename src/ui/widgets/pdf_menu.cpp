@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -14,8 +15,25 @@
 namespace ui::widgets {
 namespace {
 
-QWidget *menuRow(const char *icon, const std::string &title, const std::string &hint) {
-  auto *w = new QWidget;
+// A menu row made of widgets does not trigger its action by itself.
+class MenuRow : public QWidget {
+ public:
+  explicit MenuRow(QAction *action) : action_(action) {
+    setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_StyledBackground);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent *e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) action_->trigger();
+  }
+
+ private:
+  QAction *action_;
+};
+
+QWidget *menuRow(QAction *action, const char *icon, const std::string &title, const std::string &hint) {
+  auto *w = new MenuRow(action);
   w->setObjectName("pdfMenuRow");
   w->setCursor(Qt::PointingHandCursor);
   auto *row = new QHBoxLayout(w);
@@ -57,7 +75,7 @@ void PdfMenuButton::rebuild() {
   } items[] = {{"menu_book", t.navPdfMain(), t.navPdfMainHint()}, {"memory", t.navPdfRegs(), t.navPdfRegsHint()}};
   for (int i = 0; i < 2; ++i) {
     auto *act = new QWidgetAction(menu_);
-    act->setDefaultWidget(menuRow(items[i].icon, items[i].title, items[i].hint));
+    act->setDefaultWidget(menuRow(act, items[i].icon, items[i].title, items[i].hint));
     connect(act, &QAction::triggered, this, [this, i] { choose(i); });
     menu_->addAction(act);
   }

@@ -151,6 +151,9 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
   licences_->setObjectName("licencesPill");
   maker_ = new kit::Pill(app_config::makerPageIcon, QString(), false, links);
   maker_->setObjectName("makerPill");
+  // Equal halves whatever the labels.
+  licences_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  maker_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   lrow->addWidget(licences_, 1);
   lrow->addWidget(maker_, 1);
   lcol->addLayout(lrow);
@@ -189,9 +192,7 @@ void SettingsSheet::refresh() {
     about_[2]->set(q(t.sectionsCount(m.sectionCount()) + " · " + t.appendicesCount(m.appendixCount())),
                    q(t.pagesCount(m.pages(), m.pdfPages > 0)));
   }
-  const auto labels = parallel_->findChildren<QLabel *>();
-  if (labels.size() >= 1) labels[0]->setText(q(t.parallelText()));
-  if (labels.size() >= 2) labels[1]->setText(q(t.parallelNote()));
+  parallel_->setTexts(q(t.parallelText()), q(t.parallelNote()));
   parallel_->setChecked(st.parallel());
   themeLabel_->setText(q(t.theme()));
   theme_->setLabels({q(t.themeSystem()), q(t.themeLight()), q(t.themeDark())});
@@ -209,9 +210,7 @@ void SettingsSheet::refresh() {
 void SettingsSheet::refreshMascot() {
   const AppState &st = App::of(this);
   const L10n t = st.t();
-  const auto labels = mascot_->findChildren<QLabel *>();
-  if (labels.size() >= 1) labels[0]->setText(q(t.mascotSetting()));
-  if (labels.size() >= 2) labels[1]->setText(q(t.mascotSettingNote()));
+  mascot_->setTexts(q(t.mascotSetting()), q(t.mascotSettingNote()));
   const MascotPrefs &m = st.mascot();
   mascot_->setChecked(m.enabled);
   mascotExtra_->setVisible(m.enabled);
