@@ -74,6 +74,7 @@ static const std::array<Board::Block, 15> kBlocks = {{
 // Construction and reset
 
 Board::Board(SignalGen &g, Stand s) : stand(s), gen(g) {
+  wiredInputs_ = stand == Stand::uart || stand == Stand::scope || stand == Stand::bt || stand == Stand::can;
   const auto &factory = benchFactory();
   lab4Cfg = factory.makeCfg ? factory.makeCfg() : std::make_shared<BenchCfg>();
   if (stand == Stand::shift || stand == Stand::can) chain = std::make_unique<Shift595Chain>();
@@ -98,6 +99,10 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
     if (q == Periph::can && !canStepped) continue;
     if (auto *x = periph(q)) stepOrder_.push_back(x);
   }
+  irqOrder_.clear();
+  for (Periph q : {Periph::spi, Periph::usart1, Periph::usart2, Periph::can, Periph::tim1, Periph::tim2,
+                   Periph::tim3, Periph::tim4, Periph::dma, Periph::adc})
+    if (auto *x = periph(q)) irqOrder_.push_back(x);
 }
 
 void Board::reset() {
@@ -138,6 +143,7 @@ void Board::reset() {
   shown.clear();
   litTime.fill(0);
   litT = 0;
+  litMask_ = litMaskNow();
   lit = litState();
   toggles = 0;
   toggleT = -(int64_t{1} << 40);
@@ -414,17 +420,10 @@ int64_t Board::nextEvent() const {
   return e;
 }
 
-namespace {
-constexpr std::array<Periph, 9> kIrqOrder = {Periph::spi,  Periph::usart1, Periph::usart2, Periph::can, Periph::tim1,
-                                             Periph::tim2, Periph::tim3,   Periph::tim4,   Periph::dma};
-}
-
 std::vector<int> Board::pendingIrqs() const {
   std::vector<int> out;
   IrqList l;
-  for (Periph p : kIrqOrder)
-    if (auto *x = periph(p)) x->irqs(l);
-  if (auto *x = periph(Periph::adc)) x->irqs(l);
+  for (Peripheral *x : irqOrder_) x->irqs(l);
   for (int i = 0; i < l.n; ++i) {
     int n = l.v[i];
     if (n >= 0 && n < 256 && ((iser[n / 32] >> (n % 32)) & 1)) out.push_back(n);
@@ -433,10 +432,9 @@ std::vector<int> Board::pendingIrqs() const {
 }
 
 int Board::lowestPendingIrq() const {
+  if (irqOrder_.empty()) return -1;
   IrqList l;
-  for (Periph p : kIrqOrder)
-    if (auto *x = periph(p)) x->irqs(l);
-  if (auto *x = periph(Periph::adc)) x->irqs(l);
+  for (Peripheral *x : irqOrder_) x->irqs(l);
   int best = -1;
   for (int i = 0; i < l.n; ++i) {
     int n = l.v[i];
@@ -473,6 +471,7 @@ bool Board::pinAfOut(int port, int pin) const {
 uint32_t Board::idr(int port) {
   const GpioPort &g = ports[port];
   Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;
+  const bool outside = wiredInputs_ || inputHook || ext;
   uint32_t v = 0;
   for (int n = 0; n < 16; ++n) {
     bool bit = false;
@@ -492,7 +491,7 @@ uint32_t Board::idr(int port) {
           }
         } else bit = pc13;
       } else if (cnf != 0) {
-        if (auto e = external(port, n)) bit = *e;
+        if (auto e = outside ? external(port, n) : std::nullopt) bit = *e;
         else if (cnf == 2) bit = g.odrBit(n);
         else bit = pc13 && cnf == 1;
       }
@@ -503,6 +502,7 @@ uint32_t Board::idr(int port) {
 }
 
 std::optional<bool> Board::external(int port, int n) {
+  if (!wiredInputs_ && !inputHook && !ext) return std::nullopt;
   if (port == 0 && n == 10 && (stand == Stand::uart || stand == Stand::scope))
     if (auto *term = periph(Periph::terminal))
       if (auto l = term->inputLevel(port, n, time)) return l;
@@ -678,27 +678,33 @@ uint32_t Board::segments() const {
   return s;
 }
 
-Lights Board::litState() const {
-  Lights l{};
-  l[0] = ledPc13();
-  l[1] = ledPa8();
-  uint32_t seg = segments();
-  for (int s = 0; s < 8; ++s) l[2 + s] = (seg >> s) & 1;
+uint64_t Board::litMaskNow() const {
+  uint64_t m = (ledPc13() ? 1u : 0u) | (ledPa8() ? 2u : 0u) | (uint64_t{segments()} << 2);
   if (chain) {
     uint32_t out = chain->latched;
     for (int d = 0; d < 4; ++d)
-      for (int s = 0; s < 8; ++s) l[10 + 8 * d + s] = ((out >> (8 + d)) & 1) && ((out >> s) & 1);
-    l[42] = (out >> 15) & 1;
+      if ((out >> (8 + d)) & 1) m |= uint64_t{out & 0xFF} << (10 + 8 * d);
+    if ((out >> 15) & 1) m |= uint64_t{1} << 42;
   }
+  return m;
+}
+
+Lights Board::litState() const {
+  Lights l{};
+  uint64_t m = litMaskNow();
+  for (int i = 0; i < kLightCount; ++i) l[i] = (m >> i) & 1;
   return l;
 }
 
 void Board::litChanged() {
   if (time > litT)
-    for (int i = 0; i < kLightCount; ++i)
-      if (lit[i]) litTime[i] += time - litT;
+    for (uint64_t m = litMask_; m; m &= m - 1) litTime[static_cast<size_t>(__builtin_ctzll(m))] += time - litT;
   litT = time;
-  lit = litState();
+  uint64_t now = litMaskNow();
+  if (now != litMask_) {
+    litMask_ = now;
+    for (int i = 0; i < kLightCount; ++i) lit[i] = (now >> i) & 1;
+  }
 }
 
 std::array<double, kLightCount> Board::sampleDuty() {

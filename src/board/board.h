@@ -142,7 +142,13 @@ class Board {
   void logPwm();
   bool writeGpio(int port, uint32_t offset, uint32_t value);
 
+  uint64_t litMaskNow() const;
+
   std::array<std::unique_ptr<Peripheral>, kPeriphCount> periphs_;
+  // Peripherals that can raise interrupts, in the order pendingIrqs lists them.
+  std::vector<Peripheral *> irqOrder_;
+  uint64_t litMask_ = 0;    // lit as a bit mask, kept with `lit`
+  bool wiredInputs_ = false;  // the stand feeds some input pins from outside
   // Slots in the order advanceTo steps them, and the CAN slot only where it is stepped.
   std::vector<Peripheral *> stepOrder_;
   bool extMade_ = false;

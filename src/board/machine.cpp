@@ -83,6 +83,7 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
       hasHandlers_ = true;
     }
   board.memWrite = [this](int64_t ptr, int64_t v) { return memWrite(ptr, v); };
+  decode();
 }
 
 Machine::~Machine() { board.memWrite = nullptr; }
@@ -255,7 +256,7 @@ void Machine::watchdog() {
 // The instruction loop. Hot state lives in locals; it is written back before anything
 // that may look at the machine (interrupts, the board, built-ins, faults).
 
-int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
+int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
   const int64_t *code = program.code.data();
   const int64_t codeSize = static_cast<int64_t>(program.code.size());
   const int64_t cost = 72 / std::max(board.clockMhz, 1);
@@ -741,6 +742,399 @@ bool Machine::builtin(int64_t id, int64_t argc) {
   drainHints();
   stack_[static_cast<size_t>(sp_++)] = result;
   return true;
+}
+
+}  // namespace sandbox
+
+// ---------------------------------------------------------------------------
+// The fast loop. Each code address gets a decoded step; a step may stand for a short
+// run of simple instructions: a constant, local or global operand folded into an
+// arithmetic instruction, a store and the POP after it, a conversion that cannot change
+// the value, a jump. A step runs only when all the instructions it stands for fit in
+// the budget and before the limit, so counts, time, interrupts and messages are exactly
+// those of the one-by-one loop, which takes every other instruction.
+
+namespace sandbox {
+
+namespace {
+
+#define VOLTARIA_BINOPS(X) X(ADD) X(SUB) X(MUL) X(AND) X(OR) X(XOR) X(SHL) X(SHR) X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE)
+
+// Operand forms of a binary step: plain (both on the stack), K (constant right operand),
+// L (local right operand), LK (local left, constant right; pushes), GK (global left,
+// constant right; pushes). Each can store its result into a local or a global at once.
+enum Form { fPlain, fK, fL, fLK, fGK, kForms };
+enum Store { sNone, sLocal, sGlobal, kStores };
+
+enum DOp : int32_t {
+  D_SLOW,
+  D_PUSH, D_POP, D_DUP, D_LDG, D_STG, D_LDL, D_STL, D_STL_POP, D_STG_POP, D_CONV, D_CONV2,
+  D_NEG, D_BNOT, D_LNOT, D_JMP, D_JZ, D_JNZ, D_PADD, D_PSUB, D_MKPTR,
+  D_BIN0,  // then kForms × kStores steps per binary operation, in VOLTARIA_BINOPS order
+};
+
+constexpr int kBinSteps = kForms * kStores;
+constexpr int binStep(int bin, int form, int store) { return D_BIN0 + bin * kBinSteps + form * kStores + store; }
+
+enum Bin : int32_t {
+#define VOLTARIA_BIN_ENUM(x) B_##x,
+  VOLTARIA_BINOPS(VOLTARIA_BIN_ENUM)
+#undef VOLTARIA_BIN_ENUM
+  kBins
+};
+constexpr int kDOpCount = D_BIN0 + kBins * kBinSteps;
+
+int binOf(int64_t op) {
+  switch (op) {
+#define VOLTARIA_BIN_CASE(x) case static_cast<int64_t>(Op::x): return B_##x;
+    VOLTARIA_BINOPS(VOLTARIA_BIN_CASE)
+#undef VOLTARIA_BIN_CASE
+    default: return -1;
+  }
+}
+
+bool isCompare(int64_t op) { return op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE); }
+bool canFail(int bin) { return bin == B_SHL || bin == B_SHR; }
+int formOf(int32_t dop) { return (dop - D_BIN0) % kBinSteps / kStores; }
+int storeOf(int32_t dop) { return (dop - D_BIN0) % kStores; }
+int binOfStep(int32_t dop) { return (dop - D_BIN0) / kBinSteps; }
+
+}  // namespace
+
+void Machine::decode() {
+  const auto &code = program.code;
+  const int64_t size = static_cast<int64_t>(code.size());
+  dec_.assign(static_cast<size_t>(size) + 1, Dec{});  // the extra entry stays slow
+  for (auto &d : dec_) d.next = size;
+  auto width = [&](int64_t i) -> int64_t {
+    const OpInfo *info = i >= 0 && i < size ? opInfo(code[static_cast<size_t>(i)]) : nullptr;
+    if (!info || i + 1 + info->operands > size) return 0;
+    return 1 + info->operands;
+  };
+  auto at = [&](int64_t i) { return i >= 0 && i < size ? code[static_cast<size_t>(i)] : -1; };
+  auto opd = [&](int64_t i, int k) { return code[static_cast<size_t>(i + k)]; };
+  auto is = [&](int64_t i, Op o) { return width(i) > 0 && at(i) == static_cast<int64_t>(o); };
+  auto globalOk = [&](int64_t g) { return g >= 0 && g < static_cast<int64_t>(globals.size()); };
+
+  // PUSH k with any CONV after it folded in: instructions used, k and the address after.
+  auto constant = [&](int64_t i, int64_t &k, int64_t &next) -> int {
+    if (!is(i, Op::PUSH)) return 0;
+    k = opd(i, 1);
+    int n = 1;
+    next = i + 2;
+    while (is(next, Op::CONV)) {
+      k = conv(opd(next, 1), k);
+      ++n;
+      next += 2;
+    }
+    return n;
+  };
+  // Takes in CONVs that cannot change the value just made by a normalising instruction.
+  auto absorbConv = [&](Dec &d, bool compare) {
+    while (is(d.next, Op::CONV) && (compare || opd(d.next, 1) == d.u)) {
+      ++d.n;
+      d.next += 2;
+    }
+  };
+
+  // Pass 1: one step per instruction start, with operands folded in.
+  for (int64_t i = 0; i < size;) {
+    int64_t w = width(i);
+    if (w == 0) break;  // a malformed tail stays slow
+    Dec &d = dec_[static_cast<size_t>(i)];
+    d = Dec{};
+    d.op = D_SLOW;
+    d.n = 1;
+    d.next = i + w;
+    const int64_t op = at(i);
+    int64_t k = 0, next = 0;
+    // A binary step of the given form whose operation is the instruction at j.
+    auto binAt = [&](int64_t j, int form, int64_t a, int64_t b, int n) -> bool {
+      int bin = binOf(at(j));
+      if (bin < 0 || width(j) == 0) return false;
+      if (canFail(bin) && (form != fK && form != fLK && form != fGK)) return false;
+      if (canFail(bin) && (b < 0 || b > 31)) return false;
+      d.op = binStep(bin, form, sNone);
+      d.a = a;
+      d.b = b;
+      d.u = isCompare(at(j)) ? 0 : opd(j, 1);
+      d.n = n + 1;
+      d.next = j + width(j);
+      absorbConv(d, isCompare(at(j)));
+      return true;
+    };
+    switch (op) {
+      case static_cast<int64_t>(Op::PUSH): {
+        int n = constant(i, k, next);
+        if (binAt(next, fK, 0, k, n)) break;
+        d.op = D_PUSH;
+        d.n = n;
+        d.a = k;
+        d.next = next;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDL): {
+        int64_t slot = opd(i, 1);
+        int n = constant(i + 2, k, next);
+        if (n && binAt(next, fLK, slot, k, 1 + n)) break;
+        if (binAt(i + 2, fL, slot, 0, 1)) break;
+        d.op = D_LDL;
+        d.a = slot;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDG): {
+        int64_t g = opd(i, 1);
+        if (!globalOk(g)) break;
+        int n = constant(i + 2, k, next);
+        if (n && binAt(next, fGK, g, k, 1 + n)) break;
+        d.op = D_LDG;
+        d.a = g;
+        break;
+      }
+      case static_cast<int64_t>(Op::STG):
+        if (!globalOk(opd(i, 1))) break;
+        d.op = D_STG;
+        d.a = opd(i, 1);
+        break;
+      case static_cast<int64_t>(Op::STL): d.op = D_STL; d.a = opd(i, 1); break;
+      case static_cast<int64_t>(Op::POP): d.op = D_POP; break;
+      case static_cast<int64_t>(Op::DUP): d.op = D_DUP; break;
+      case static_cast<int64_t>(Op::CONV): d.op = D_CONV; d.a = opd(i, 1); break;
+      case static_cast<int64_t>(Op::CONV2): d.op = D_CONV2; d.a = opd(i, 1); break;
+      case static_cast<int64_t>(Op::NEG):
+        d.op = D_NEG;
+        d.u = opd(i, 1);
+        absorbConv(d, false);
+        break;
+      case static_cast<int64_t>(Op::BNOT): d.op = D_BNOT; d.u = opd(i, 1); break;
+      case static_cast<int64_t>(Op::LNOT): d.op = D_LNOT; break;
+      case static_cast<int64_t>(Op::JMP):
+      case static_cast<int64_t>(Op::JZ):
+      case static_cast<int64_t>(Op::JNZ):
+        if (opd(i, 1) < 0 || opd(i, 1) >= size) break;
+        d.op = op == static_cast<int64_t>(Op::JMP) ? D_JMP : op == static_cast<int64_t>(Op::JZ) ? D_JZ : D_JNZ;
+        d.a = opd(i, 1);
+        break;
+      case static_cast<int64_t>(Op::PADD): d.op = D_PADD; break;
+      case static_cast<int64_t>(Op::PSUB): d.op = D_PSUB; break;
+      case static_cast<int64_t>(Op::MKPTR): d.op = D_MKPTR; break;
+      default: binAt(i, fPlain, 0, 0, 0); break;
+    }
+    i += w;
+  }
+  auto step = [&](int64_t i) -> Dec & { return dec_[static_cast<size_t>(i)]; };
+  auto plainNext = [&](const Dec &d) -> const Dec * {
+    const Dec &n = step(d.next);
+    return d.next < size && n.op != D_SLOW ? &n : nullptr;
+  };
+  // Pass 2: a value made on top of the stack and dropped at once (the old value of
+  // "x++" as a statement) is only a POP.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op < D_BIN0 || storeOf(d.op) != sNone) continue;
+    int f = formOf(d.op);
+    if ((f != fK && f != fL) || canFail(binOfStep(d.op))) continue;
+    const Dec *n = plainNext(d);
+    if (!n || n->op != D_POP) continue;
+    d = Dec{D_POP, d.n + n->n, 0, 0, 0, 0, 0, n->next, nullptr};
+  }
+  // Pass 3: a store followed by POP.
+  for (int64_t i = size - 1; i >= 0; --i) {
+    Dec &d = step(i);
+    if (d.op != D_STG && d.op != D_STL) continue;
+    const Dec *n = plainNext(d);
+    if (!n || n->op != D_POP) continue;
+    d.op = d.op == D_STG ? D_STG_POP : D_STL_POP;
+    d.n += n->n;
+    d.next = n->next;
+  }
+  // Pass 4: a binary step whose result goes straight into a variable.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op < D_BIN0 || storeOf(d.op) != sNone) continue;
+    const Dec *n = plainNext(d);
+    if (!n || (n->op != D_STL_POP && n->op != D_STG_POP)) continue;
+    d.op = binStep(binOfStep(d.op), formOf(d.op), n->op == D_STL_POP ? sLocal : sGlobal);
+    d.t = n->a;
+    d.n += n->n;
+    d.next = n->next;
+  }
+  // Pass 5: a jump after a step that does not jump itself.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ) continue;
+    const Dec *n = plainNext(d);
+    if (!n || n->op != D_JMP) continue;
+    d.n += n->n;
+    d.next = n->a;
+  }
+  // Pass 6: line markers cost nothing; each is folded into the step after it.
+  for (int64_t i = size - 1; i >= 0; --i) {
+    if (at(i) != static_cast<int64_t>(Op::LINE) || width(i) != 2) continue;
+    const Dec &after = step(i + 2);
+    Dec &d = step(i);
+    if (i + 2 >= size || after.op == D_SLOW) {
+      d = Dec{};
+      d.op = D_SLOW;
+      d.n = 1;
+      d.next = i + 2;
+      continue;
+    }
+    int64_t ln = after.line ? after.line : opd(i, 1);
+    d = after;
+    d.line = ln;
+  }
+}
+
+int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
+  if (singleLine) return execPlain(budget, limit, true);
+  return execFast(budget, limit);
+}
+
+int64_t Machine::execFast(int64_t budget, int64_t limit) {
+  // Handlers of the decoded steps, in DOp order.
+#define VOLTARIA_L3(x, f) &&L_##x##_##f##_0, &&L_##x##_##f##_1, &&L_##x##_##f##_2,
+#define VOLTARIA_LBIN(x) VOLTARIA_L3(x, 0) VOLTARIA_L3(x, 1) VOLTARIA_L3(x, 2) VOLTARIA_L3(x, 3) VOLTARIA_L3(x, 4)
+  static const void *const kLabels[] = {
+      &&L_SLOW, &&L_PUSH, &&L_POP, &&L_DUP, &&L_LDG, &&L_STG, &&L_LDL, &&L_STL, &&L_STL_POP, &&L_STG_POP,
+      &&L_CONV, &&L_CONV2, &&L_NEG, &&L_BNOT, &&L_LNOT, &&L_JMP, &&L_JZ, &&L_JNZ, &&L_PADD, &&L_PSUB, &&L_MKPTR,
+      VOLTARIA_BINOPS(VOLTARIA_LBIN)};
+#undef VOLTARIA_LBIN
+#undef VOLTARIA_L3
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
+  if (!bound_) {
+    for (auto &d : dec_) {
+      d.h = kLabels[d.op];
+      if (d.op == D_SLOW) d.n = 1 << 30;  // never fits: always handed over
+    }
+    bound_ = true;
+  }
+
+  const int64_t cost = 72 / std::max(board.clockMhz, 1);
+  Dec *const dec = dec_.data();
+  const int64_t decSize = static_cast<int64_t>(dec_.size()) - 1;
+  int64_t *const gl = globals.data();
+  int64_t count = 0;
+  for (;;) {
+    if (count >= budget) return count;
+    if (irqCheck) {
+      tryIrq();
+      if (state != VmState::ready) return count;
+    }
+    if (cycles >= limit) return count;
+    // Instructions that may still start before the limit and within the budget.
+    const int64_t room = std::min(budget - count, (limit - cycles + cost - 1) / cost);
+    if (sp_ + kStackHeadroom > static_cast<int64_t>(stack_.size())) stack_.resize(stack_.size() * 2);
+    int64_t *st = stack_.data();
+    int64_t sp = sp_;
+    int64_t ip = pc;
+    int64_t *lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
+    int64_t ln = line;
+    int64_t rem = room;
+    const Dec *e = nullptr;
+    if (ip < 0 || ip >= decSize) goto handOver;
+
+#define DISPATCH()                  \
+  do {                              \
+    e = dec + ip;                   \
+    rem -= e->n;                    \
+    if (rem < 0) goto leave;        \
+    if (e->line) ln = e->line;      \
+    goto *e->h;                     \
+  } while (0)
+#define NEXT()   \
+  ip = e->next;  \
+  DISPATCH()
+
+    DISPATCH();
+
+  L_SLOW:
+    goto leave;
+  L_PUSH: st[sp++] = e->a; NEXT();
+  L_POP: --sp; NEXT();
+  L_DUP: st[sp] = st[sp - 1]; ++sp; NEXT();
+  L_LDG: st[sp++] = gl[e->a]; NEXT();
+  L_STG: gl[e->a] = st[sp - 1]; NEXT();
+  L_STG_POP: gl[e->a] = st[--sp]; NEXT();
+  L_LDL: st[sp++] = lp[e->a]; NEXT();
+  L_STL: lp[e->a] = st[sp - 1]; NEXT();
+  L_STL_POP: lp[e->a] = st[--sp]; NEXT();
+  L_CONV: st[sp - 1] = conv(e->a, st[sp - 1]); NEXT();
+  L_CONV2: st[sp - 2] = conv(e->a, st[sp - 2]); NEXT();
+  L_NEG: st[sp - 1] = norm(e->u, 0 - static_cast<uint64_t>(st[sp - 1])); NEXT();
+  L_BNOT:
+    st[sp - 1] = e->u ? static_cast<int64_t>(~static_cast<uint64_t>(st[sp - 1]) & 0xFFFFFFFFu)
+                      : norm(0, ~static_cast<uint64_t>(st[sp - 1]));
+    NEXT();
+  L_LNOT: st[sp - 1] = st[sp - 1] == 0; NEXT();
+  L_JMP: ip = e->a; DISPATCH();
+  L_JZ: ip = st[--sp] == 0 ? e->a : e->next; DISPATCH();
+  L_JNZ: ip = st[--sp] != 0 ? e->a : e->next; DISPATCH();
+  L_PADD: --sp; st[sp - 1] += st[sp]; NEXT();
+  L_PSUB:
+    --sp;
+    st[sp - 1] = norm(0, static_cast<uint64_t>(st[sp - 1]) - static_cast<uint64_t>(static_cast<uint32_t>(st[sp])));
+    NEXT();
+  L_MKPTR: st[sp - 1] *= 65536; NEXT();
+
+#define VOLTARIA_CALC_ADD(a, b, u) norm(u, static_cast<uint64_t>(a) + static_cast<uint64_t>(b))
+#define VOLTARIA_CALC_SUB(a, b, u) norm(u, static_cast<uint64_t>(a) - static_cast<uint64_t>(b))
+#define VOLTARIA_CALC_MUL(a, b, u) norm(u, static_cast<uint64_t>(a) * static_cast<uint64_t>(b))
+#define VOLTARIA_CALC_AND(a, b, u) norm(u, static_cast<uint64_t>((a) & (b)))
+#define VOLTARIA_CALC_OR(a, b, u) norm(u, static_cast<uint64_t>((a) | (b)))
+#define VOLTARIA_CALC_XOR(a, b, u) norm(u, static_cast<uint64_t>((a) ^ (b)))
+#define VOLTARIA_CALC_SHL(a, b, u) norm(u, static_cast<uint64_t>(a) << ((b) & 31))
+#define VOLTARIA_CALC_SHR(a, b, u) norm(u, static_cast<uint64_t>((a) >> ((b) & 31)))
+#define VOLTARIA_CALC_EQ(a, b, u) static_cast<int64_t>((a) == (b))
+#define VOLTARIA_CALC_NE(a, b, u) static_cast<int64_t>((a) != (b))
+#define VOLTARIA_CALC_LT(a, b, u) static_cast<int64_t>((a) < (b))
+#define VOLTARIA_CALC_LE(a, b, u) static_cast<int64_t>((a) <= (b))
+#define VOLTARIA_CALC_GT(a, b, u) static_cast<int64_t>((a) > (b))
+#define VOLTARIA_CALC_GE(a, b, u) static_cast<int64_t>((a) >= (b))
+// Results that replace the top of the stack (plain, K, L) or are pushed (LK, GK), and
+// where they go: 0 the stack, 1 a local, 2 a global.
+#define VOLTARIA_PUT_TOP_0(r) st[sp - 1] = (r)
+#define VOLTARIA_PUT_TOP_1(r) lp[e->t] = (r), --sp
+#define VOLTARIA_PUT_TOP_2(r) gl[e->t] = (r), --sp
+#define VOLTARIA_PUT_PUSH_0(r) st[sp++] = (r)
+#define VOLTARIA_PUT_PUSH_1(r) lp[e->t] = (r)
+#define VOLTARIA_PUT_PUSH_2(r) gl[e->t] = (r)
+#define VOLTARIA_STEPS(x, s)                                                                  \
+  L_##x##_0_##s : {                                                                           \
+    int64_t b = st[--sp];                                                                     \
+    VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, e->u));                             \
+    NEXT();                                                                                   \
+  }                                                                                           \
+  L_##x##_1_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
+  L_##x##_2_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
+  L_##x##_3_##s : VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
+  L_##x##_4_##s : VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
+#define VOLTARIA_BIN_STEPS(x) VOLTARIA_STEPS(x, 0) VOLTARIA_STEPS(x, 1) VOLTARIA_STEPS(x, 2)
+    VOLTARIA_BINOPS(VOLTARIA_BIN_STEPS)
+#undef VOLTARIA_BIN_STEPS
+#undef VOLTARIA_STEPS
+#undef DISPATCH
+#undef NEXT
+
+  leave:
+    rem += e->n;  // the step at ip did not run
+    count += room - rem;
+    cycles += (room - rem) * cost;
+    pc = ip;
+    sp_ = sp;
+    line = ln;
+    if (count >= budget || cycles >= limit) return count;
+  handOver: {
+    // A step that is not simple, or one too long for what is left: the one-by-one loop
+    // takes it (all that still fits, when the step is simple but too long).
+    int64_t left = budget - count;
+    const Dec *d = ip >= 0 && ip < decSize ? &dec[ip] : nullptr;
+    int64_t take = d && d->op != D_SLOW ? left : 1;
+    int64_t ran = execPlain(std::min(take, left), limit, false);
+    count += ran;
+    if (state != VmState::ready || ran == 0) return count;
+  }
+  }
 }
 
 }  // namespace sandbox

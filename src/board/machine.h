@@ -86,6 +86,13 @@ class Machine {
   static constexpr size_t kMaxFrames = 64;
 
   int64_t exec(int64_t budget, int64_t limit, bool singleLine);
+  // One instruction at a time, exactly as the code format says (single-line mode, and
+  // whatever the fast loop hands over).
+  int64_t execPlain(int64_t budget, int64_t limit, bool singleLine);
+  // The hot loop over the pre-decoded code: common runs of simple instructions are
+  // fused into one step; everything else goes through execPlain.
+  int64_t execFast(int64_t budget, int64_t limit);
+  void decode();
   bool builtin(int64_t id, int64_t argc);
   bool tryIrq();
   void watchdog();
@@ -115,6 +122,19 @@ class Machine {
     bool init;
   };
   std::vector<Fn> fns_;
+  // Pre-decoded form of every instruction start, indexed by code address.
+  struct Dec {
+    int32_t op = 0;     // a decoded operation (machine.cpp)
+    int32_t n = 0;      // instructions of the program it stands for
+    int64_t line = 0;   // line marker folded in front of it (0: none)
+    int64_t a = 0, b = 0;
+    int64_t u = 0;
+    int64_t t = 0;      // slot of a folded store
+    int64_t next = 0;   // code address after the run
+    const void *h = nullptr;  // handler in the fast loop, bound on first use
+  };
+  bool bound_ = false;
+  std::vector<Dec> dec_;
   std::array<int, 256> handlerOf_{};
   bool hasHandlers_ = false;
 };

@@ -141,3 +141,33 @@ TEST(Run, MultiplicationWrapsLikeC) {
   EXPECT_EQ(*h.machine.global("r2"), 1);
   EXPECT_EQ(*h.machine.global("r3"), static_cast<int32_t>(static_cast<uint32_t>(c) * static_cast<uint32_t>(c)));
 }
+
+TEST(Run, FusedStepsMatchOneByOne) {
+  // The same program run with a large budget and one instruction at a time must end in
+  // the same place: same time, counters, line and variables, at an odd target tick.
+  const char *src =
+      "uint32_t iter = 0; uint32_t sum = 0; int neg = 0; uint8_t small = 0;\n"
+      "int main(void) {\n"
+      "  uint32_t x = 1;\n"
+      "  while (1) {\n"
+      "    x = x * 1103515245u + 12345u;\n"
+      "    sum = sum + (x >> 16);\n"
+      "    neg = -(int)(x & 0xFF) + (sum < 1000u);\n"
+      "    small = small + 3;\n"
+      "    if ((iter & 7u) == 3u) { sum ^= 0x55u; }\n"
+      "    iter++;\n"
+      "  }\n"
+      "}\n";
+  for (int64_t target : {12'345, 100'003, 777'777}) {
+    Headless fast(src), slow(src);
+    fast.machine.runUntil(target, 1'000'000'000);
+    int64_t n = 0;
+    for (int i = 0; i < 10'000'000 && slow.machine.cycles < target; ++i) n += slow.machine.runUntil(target, 1);
+    EXPECT_EQ(fast.machine.cycles, slow.machine.cycles) << target;
+    EXPECT_EQ(fast.machine.pc, slow.machine.pc) << target;
+    EXPECT_EQ(fast.machine.line, slow.machine.line) << target;
+    for (const char *g : {"iter", "sum", "neg", "small"})
+      EXPECT_EQ(*fast.machine.global(g), *slow.machine.global(g)) << g << " at " << target;
+    EXPECT_GT(*fast.machine.global("iter"), 10);
+  }
+}
