@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/random.h"
 #include "sci/sci_base.h"
 
 namespace {
@@ -163,6 +164,31 @@ TEST(SciBase, Formatting) {
   EXPECT_EQ(calc.valueOf(~uint64_t(0)), -1);
   EXPECT_EQ(sciBaseLabel(SciBase::oct), std::string("OCT"));
   EXPECT_EQ(sciBaseRadix(SciBase::hex), 16);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SciBase, RandomLinesFailOnlyWithSciError) {
+  static const char *const atoms[] = {"1", "0", "FF", "0x", "0b1", "0o7", "_", ".", "(", ")", "+", "-", "−", "*",
+                                      "/", "mod", "and", "or", "xor", "xnor", "nand", "not", "~", "<<", ">>", "rol",
+                                      "ror", "ans", " ", "|", "&", "≪", "99999999999999999999999", "#"};
+  base::Random rng(777);
+  for (int round = 0; round < 4000; ++round) {
+    std::string line;
+    int n = 1 + static_cast<int>(rng.nextInt(12));
+    for (int i = 0; i < n; ++i) line += atoms[rng.nextInt(sizeof atoms / sizeof *atoms)];
+    SciBaseCalc c;
+    c.bits = 8 << rng.nextInt(4);
+    c.signed_ = rng.nextBool();
+    c.base = static_cast<SciBase>(rng.nextInt(4));
+    try {
+      uint64_t v = c.eval(line);
+      EXPECT_EQ(v & ~c.mask(), 0u) << line;
+    } catch (const SciError &) {
+    }
+  }
 }
 
 }  // namespace

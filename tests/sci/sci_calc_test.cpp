@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "base/random.h"
 #include "sci/sci_calc.h"
 
 namespace {
@@ -348,6 +349,33 @@ TEST(SciCalculus, NumericMethodsDirectly) {
   EXPECT_THROW(sciDerivative([](double) { return INFINITY; }, 0), SciError);
   EXPECT_EQ(sciGcd(-12, 18), 6);
   EXPECT_EQ(sciGcd(7, 0), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Random lines from the calculator's own alphabet: every failure must be a SciError.
+TEST(SciCalc, RandomLinesFailOnlyWithSciError) {
+  static const char *const atoms[] = {"1", "0", "2.5", ",", ";", ".", "(", ")", "+", "−", "-", "×", "÷", "/", "^",
+                                      "!", "%", "√", "∛", "∫", "Σ", "Π", "d/dx", "X", "x", "A", "M", "e", "E", "π",
+                                      "sin", "log", "root", "Pol", "RanInt", "Ran#", "mod", "∥", "°", "′", "″", "k",
+                                      "µ", "0x", "0b", "F", "²", "⁻¹", " ", "=", "ln", "nCr", "1e", "9"};
+  base::Random rng(12345);
+  for (int round = 0; round < 4000; ++round) {
+    std::string line;
+    int n = 1 + static_cast<int>(rng.nextInt(12));
+    for (int i = 0; i < n; ++i) line += atoms[rng.nextInt(sizeof atoms / sizeof *atoms)];
+    for (bool comma : {false, true}) {
+      SciCalc c(comma);
+      try {
+        c.eval(line, round % 2 == 0);
+      } catch (const SciError &e) {
+        EXPECT_GE(e.position, 0) << line;
+        EXPECT_LE(static_cast<size_t>(e.position), line.size() * 5) << line;
+      }
+    }
+  }
 }
 
 }  // namespace
