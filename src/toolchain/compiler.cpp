@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <unordered_map>
 
@@ -166,6 +165,7 @@ public:
   };
   std::vector<StaticInit> staticInits;
   const FuncDef *current = nullptr;
+  std::unordered_map<const Expr *, CType> derefTypes;
 };
 
 // --- place classes ----------------------------------------------------------
@@ -285,13 +285,37 @@ const Var *Compiler::lookupVar(const std::string &name) const {
   return g == globals.end() ? nullptr : &g->second;
 }
 
+namespace {
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+bool oneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+// GPIOD…GPIOG: ports the board does not have.
+bool missingPort(std::string_view n) { return n.size() == 5 && n.substr(0, 4) == "GPIO" && oneOf(n[4], "DEFG"); }
+
+// USART3–5, UART4/5, SPI2/3, CAN2, I2C1/2, TIMn, ADCn, DMAn and DMAn_Channeln.
+bool missingBlock(std::string_view n) {
+  auto digitAfter = [&](std::string_view prefix, std::string_view digits) {
+    return n.size() == prefix.size() + 1 && n.substr(0, prefix.size()) == prefix && oneOf(n.back(), digits);
+  };
+  if (digitAfter("USART", "345") || digitAfter("UART", "45") || digitAfter("SPI", "23") || n == "CAN2" ||
+      digitAfter("I2C", "12") || digitAfter("ADC", "0123456789"))
+    return true;
+  if (n.substr(0, 3) == "TIM" && allDigits(n.substr(3))) return true;
+  if (n.size() >= 4 && n.substr(0, 3) == "DMA" && n[3] >= '0' && n[3] <= '9')
+    return n.size() == 4 || (n.size() == 13 && n.substr(4, 8) == "_Channel" && n[12] >= '0' && n[12] <= '9');
+  return false;
+}
+
+}  // namespace
+
 void Compiler::unknown(const std::string &name, int line) {
-  static const std::regex ports("^GPIO[D-G]$");
-  static const std::regex blocks("^(USART[3-5]|UART[45]|SPI[23]|CAN2|I2C[12]|TIM\\d+|ADC\\d|DMA\\d(_Channel\\d)?)$");
-  if (std::regex_match(name, ports))
+  if (missingPort(name))
     err(line, "Порта " + name + " на плате лаборатории нет — есть GPIOA, GPIOB, GPIOC",
         "There is no " + name + " on the lab board — use GPIOA, GPIOB, GPIOC");
-  if (std::regex_match(name, blocks))
+  if (missingBlock(name))
     err(line,
         "Блока " + name +
             " в модели лаборатории нет — есть SPI1, USART1, USART2, CAN1, I2C1, ADC1, TIM1–TIM4, DMA1 (DMA1_Channel1…7)",
@@ -867,11 +891,19 @@ CType Compiler::derefType(const Expr &p, int line) {
     err(line, "«" + n + "» — не массив и не указатель: [] и * к нему не применить",
         "“" + n + "” is neither an array nor a pointer: [] and * do not apply");
   }
-  // Compile only to learn the type, then drop the code again.
-  const size_t codeMark = code.size(), nameMark = names.size();
-  CType t = expr(p);
-  code.resize(codeMark);
-  names.resize(nameMark);
+  // Compile only to learn the type, then drop the code again. The type is kept, so that
+  // nested dereferences are not compiled again and again (that would be exponential).
+  auto known = derefTypes.find(&p);
+  CType t;
+  if (known != derefTypes.end()) {
+    t = known->second;
+  } else {
+    const size_t codeMark = code.size(), nameMark = names.size();
+    t = expr(p);
+    code.resize(codeMark);
+    names.resize(nameMark);
+    derefTypes.emplace(&p, t);
+  }
   if (t.kind != TKind::ptr)
     err(line, "Разыменовать (*) можно только указатель — к регистрам обращаются так: GPIOC->ODR",
         "Only a pointer can be dereferenced (*) — access registers like GPIOC->ODR");

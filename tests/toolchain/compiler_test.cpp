@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolchain/ast.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;
@@ -212,6 +213,12 @@ TEST(Compiler, Errors) {
       {"int main(void) { GPIOA->ODX = 1; }", 1, "GPIO has no register ODX. Available: CRL, CRH, IDR, ODR, BSRR, BRR, LCKR"},
       {"int main(void) { GPIOD->ODR = 1; }", 1, "There is no GPIOD on the lab board — use GPIOA, GPIOB, GPIOC"},
       {"int main(void) { USART3->DR = 1; }", 1, "There is no USART3 in the lab model — use SPI1, USART1, USART2, CAN1, I2C1, ADC1, TIM1–TIM4, DMA1 (DMA1_Channel1…7)"},
+      {"int main(void) { TIM15->CNT = 1; }", 1, "There is no TIM15 in the lab model — use SPI1, USART1, USART2, CAN1, I2C1, ADC1, TIM1–TIM4, DMA1 (DMA1_Channel1…7)"},
+      {"int main(void) { DMA2_Channel3->CCR = 1; }", 1, "There is no DMA2_Channel3 in the lab model — use SPI1, USART1, USART2, CAN1, I2C1, ADC1, TIM1–TIM4, DMA1 (DMA1_Channel1…7)"},
+      {"int main(void) { UART4->DR = 1; }", 1, "There is no UART4 in the lab model — use SPI1, USART1, USART2, CAN1, I2C1, ADC1, TIM1–TIM4, DMA1 (DMA1_Channel1…7)"},
+      {"int main(void) { TIMER->CNT = 1; }", 1, "Unknown name “TIMER” — undeclared variable or a misspelt macro"},
+      {"int main(void) { DMA1_Channel8->CCR = 1; }", 1, "There is no DMA1_Channel8 in the lab model — use SPI1, USART1, USART2, CAN1, I2C1, ADC1, TIM1–TIM4, DMA1 (DMA1_Channel1…7)"},
+      {"int main(void) { GPIOG->ODR = 1; }", 1, "There is no GPIOG on the lab board — use GPIOA, GPIOB, GPIOC"},
       {"int main(void) { gpioa->ODR = 1; }", 1, "Unknown name “gpioa”. Did you mean “GPIOA”? C is case-sensitive"},
       {"int main(void) { int x = gpio_pin_5; }", 1, "Unknown name “gpio_pin_5”. Did you mean “GPIO_PIN_5”? C is case-sensitive"},
       {"int Count;\nint main(void) { count = 1; }", 2, "Unknown name “count”. Did you mean “Count”? C is case-sensitive"},
@@ -239,6 +246,14 @@ TEST(Compiler, Errors) {
   }
 }
 
+TEST(Compiler, NestedDereferencesCompileOnce) {
+  // Each level's pointer holds the next level; a type probe per level must not multiply.
+  std::string e = "0";
+  for (int i = 0; i < 60; ++i) e = "*(p + " + e + ")";
+  Program p = compileC("uint8_t buf[4]; uint8_t *p = buf;\nint main(void) { int x = " + e + "; }");
+  EXPECT_LT(p.code.size(), 2000u);
+}
+
 TEST(Compiler, RussianTexts) {
   EXPECT_EQ(compileError("int main(void) { foo(); }").ru, "Функция foo() не объявлена");
   EXPECT_EQ(compileError("int main(void) { gpioa->ODR = 1; }").ru,
@@ -250,6 +265,27 @@ TEST(Compiler, RussianTexts) {
   EXPECT_EQ(compileError("").toString(), "строка 1: Нет функции main() — программа начинается с неё: int main(void) { … }");
   EXPECT_EQ(SandboxError(0, "X", "Y").toString(), "X");
   EXPECT_EQ(SandboxError(7, "X", "Y").toString(), "строка 7: X");
+}
+
+TEST(CType, NamesSizesAndCompatibility) {
+  const CType u8 = CType::scalar(8, false), i8 = CType::scalar(8, true), u16 = CType::scalar(16, false);
+  EXPECT_EQ(u16.name(), "uint16_t");
+  EXPECT_EQ(i8.name(), "char");
+  EXPECT_EQ(CType::ptr(i8, true).name(), "const char *");
+  EXPECT_EQ(CType::array(u8, 10, false).name(), "uint8_t[10]");
+  EXPECT_EQ(CType::periph("USART").name(), "USART_TypeDef *");
+  EXPECT_EQ(CType::periph("NVIC").name(), "NVIC_Type *");
+  EXPECT_TRUE(u8.same(CType::int32()));
+  EXPECT_TRUE(CType::ptr(u8, false).same(CType::ptr(i8, false)));
+  EXPECT_FALSE(CType::ptr(u8, false).same(CType::ptr(u16, false)));
+  EXPECT_FALSE(CType::periph("GPIO").same(CType::periph("RCC")));
+  EXPECT_EQ(CType::array(u16, 5, false).size(), 10);
+  EXPECT_EQ(CType::initStruct().size(), 16);
+  EXPECT_EQ(CType::ptr(u8, false).size(), 4);
+  EXPECT_TRUE(u16.promoted().isSigned);
+  EXPECT_EQ(u16.promoted().bits, 32);
+  EXPECT_FALSE(CType::uint32().promoted().isSigned);
+  EXPECT_FALSE(CType::scalar(32, true, true).promoted().isConst);
 }
 
 TEST(CodeFormat, TablesAgree) {

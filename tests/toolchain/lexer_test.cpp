@@ -201,7 +201,7 @@ TEST(Preprocessor, RunawayExpansionIsBounded) {
 
 TEST(DeviceMacros, TableValues) {
   const MacroTable &m = stm32Macros();
-  EXPECT_GE(m.size(), 1300u);
+  EXPECT_EQ(m.size(), 1323u);
   EXPECT_EQ(stm32::macroNames().size(), m.size());  // no name twice
   struct Case {
     const char *name, *text;
