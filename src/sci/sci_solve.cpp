@@ -180,6 +180,9 @@ std::vector<SciComplex> sciCubic(double a, double b, double c, double d) {
   std::vector<SciComplex> out{{x, 0}};
   for (const SciComplex &r : sciQuadratic(a, b + a * x, c + (b + a * x) * x))
     out.push_back({SciCalc::clean(r.re), sci_calc::snap(r.im, r.re)});
+  // NaN coefficients give NaN roots that have no order; they stay as found.
+  for (const SciComplex &r : out)
+    if (std::isnan(r.re) || std::isnan(r.im)) return out;
   std::stable_sort(out.begin(), out.end(), [](const SciComplex &l, const SciComplex &r) {
     bool lr = l.im == 0, rr = r.im == 0;
     if (lr != rr) return lr;
