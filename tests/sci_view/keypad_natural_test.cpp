@@ -277,3 +277,87 @@ TEST(SciNatural, NeedsNaturalAndInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SciKeypad, ColoursAndLayout) {
+  SciKeyFace f;
+  f.fill = SciKeyFill::fn;
+  auto c = sciKeyColors(f, false, false);
+  EXPECT_EQ(c.fill.role, SciColor::Role::accent);
+  EXPECT_EQ(c.fill.alpha, 0.07);
+  ASSERT_TRUE(c.under);
+  EXPECT_EQ(c.under->role, SciColor::Role::surfaceContainerLow);
+  EXPECT_EQ(c.outline.alpha, 0.7);
+  f.fill = SciKeyFill::shiftIdle;
+  EXPECT_EQ(sciKeyColors(f, false, true).fill.argb, 0xFF6B5510u);
+  EXPECT_EQ(sciKeyColors(f, false, false).label.argb, 0xFF5C4300u);
+  f.fill = SciKeyFill::digit;
+  f.shifted = true;
+  c = sciKeyColors(f, true, false);
+  EXPECT_EQ(c.fill.argb, 0xFF3A4049u);
+  EXPECT_EQ(c.outlineWidth, 1.5);
+  EXPECT_EQ(c.outline.argb, 0xFFA86F00u);
+  EXPECT_EQ(c.label.argb, 0xFF7A5200u);
+  EXPECT_EQ(sciAlphaColor(true), 0xFFC9A8F0u);
+  EXPECT_EQ(sciCalcTheme().size(), 15u);
+
+  base::MemoryPrefStore prefs;
+  SciCalcViewState s(true, &prefs, 500.0);
+  s.scale = 0.7;
+  s.compact = true;
+  auto wide = s.layout(900);
+  EXPECT_TRUE(wide.wide);
+  EXPECT_EQ(s.scale, 1.0);
+  EXPECT_FALSE(s.compact);
+  EXPECT_FALSE(wide.measure);
+  EXPECT_EQ(wide.maxContentWidth, 900);
+  EXPECT_EQ(wide.digitRowHeight, 6 * 45.0 / 5 - 5);
+  auto narrow = s.layout(400);
+  EXPECT_TRUE(narrow.measure);
+  EXPECT_TRUE(narrow.history);
+  s.selectMode(Mode::pad);
+  EXPECT_FALSE(s.layout(400).history);
+  s.selectMode(Mode::eqn);
+  EXPECT_FALSE(s.layout(400).keypad);
+  EXPECT_FALSE(s.layout(400).measure);
+  EXPECT_EQ(s.segTip(Mode::base), s.t().sciModeBaseTip());
+  EXPECT_FALSE(s.segTip(Mode::comp));
+}
+
+TEST(SciKeypad, DisabledKeysDoNothingAndCopies) {
+  base::MemoryPrefStore prefs;
+  SciCalcViewState s(false, &prefs);
+  s.selectMode(Mode::base);
+  s.setBase(SciBase::bin);
+  auto dig = s.digitRows(false);
+  const K &two = *find(dig, "2");
+  s.tap(two);
+  EXPECT_EQ(s.line(), "");
+  s.key("1");
+  s.key("1");
+  s.tapBaseLine(1);
+  EXPECT_EQ(s.clipboard, "00000003");
+  EXPECT_EQ(s.notice, "Copied: 00000003");
+  // The help sheet opened from the base-N mode lists its section first.
+  auto secs = s.helpSections("");
+  EXPECT_EQ(secs[0].en, "Base-N");
+  EXPECT_EQ(secs[1].en, "Entry and editing");
+  s.selectMode(Mode::eqn);
+  s.setCoef(0, "1");
+  s.setCoef(1, "-2");
+  s.setCoef(2, "-3");
+  s.tapEqnRow(1);
+  EXPECT_EQ(s.clipboard, "-1");
+  s.selectMode(Mode::comp);
+  EXPECT_EQ(s.helpSections("")[0].en, "Entry and editing");
+  s.key("1");
+  s.key("2");
+  s.key("DEL");
+  s.key(".");
+  s.key("5");
+  s.tapForm(0);  // eng
+  EXPECT_EQ(s.clipboard, "1.5");
+}
+
+}  // namespace

@@ -182,9 +182,60 @@ std::string SciCalcViewState::segLabel(Mode m) const {
   return {};
 }
 
+std::optional<std::string> SciCalcViewState::segTip(Mode m) const {
+  if (m == Mode::pad) return t().sciModePadTip();
+  if (m == Mode::base) return t().sciModeBaseTip();
+  return std::nullopt;
+}
+
+SciLayout SciCalcViewState::layout(double width) {
+  SciLayout l;
+  l.wide = wideAt(width);
+  if (l.wide) {
+    scale = 1;
+    compact = false;
+  }
+  l.maxContentWidth = l.wide ? 900 : 520;
+  l.gapBelowBar = compact ? 4 : 8;
+  l.gapAboveHistory = compact ? 6 : 16;
+  l.keypad = mode != Mode::eqn;
+  l.history = mode != Mode::pad && mode != Mode::eqn;
+  l.chipsRow = mode != Mode::base && mode != Mode::eqn;
+  l.measure = !l.wide && maxHeight.has_value() && mode != Mode::eqn;
+  l.fnShare = sciFnShare(mode);
+  l.blockGap = l.wide ? 12 : 4;
+  int nF = static_cast<int>(fnRows(l.wide).size()), nD = static_cast<int>(digitRows(l.wide).size());
+  l.fnRowHeight = sciFnRowHeight(mode, l.wide, scale);
+  l.digitRowHeight = sciDigitRowHeight(mode, l.wide, scale, nF, nD);
+  return l;
+}
+
+void SciCalcViewState::tapForm(size_t i) {
+  auto d = display();
+  if (i < d.forms.size()) copy(d.forms[i].value);
+}
+
+void SciCalcViewState::tapBaseLine(size_t i) {
+  auto d = baseDisplay();
+  if (i < d.lines.size() && !d.lines[i].text.empty()) copy(noBlanksMinus(d.lines[i].text));
+}
+
+void SciCalcViewState::tapEqnRow(size_t i) {
+  auto p = eqnPanel();
+  if (i < p.results.size()) copy(minusToHyphen(p.results[i].second));
+}
+
+std::vector<SciHelpSection> SciCalcViewState::helpSections(std::string_view query) const {
+  auto all = sciHelpSearch(query, ru_);
+  if (mode != Mode::base) return all;
+  std::stable_partition(all.begin(), all.end(), [](const SciHelpSection &s) { return s.base; });
+  return all;
+}
+
 // ---- keys ----
 
 void SciCalcViewState::tap(const K &k) {
+  if (!k.enabled) return;
   std::string text = k.key;
   if (shift && k.shiftKey) text = *k.shiftKey;
   if (shift && k.key != "SHIFT") shift = false;

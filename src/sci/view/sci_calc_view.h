@@ -184,6 +184,27 @@ struct SciLineMenuEntry {
   bool danger = false;
 };
 
+// The column's layout for a given width.
+struct SciLayout {
+  bool wide = false;
+  double maxContentWidth = 520;  // centred
+  double gapBelowBar = 8;
+  double gapBelowDisplay = 6;
+  double gapAboveKeypad = 4;
+  double gapAboveHistory = 16;
+  bool history = true;   // every mode but pad and eqn
+  bool keypad = true;    // every mode but eqn
+  bool chipsRow = true;  // base mode shows its controls instead
+  bool measure = false;  // narrow, bounded and not eqn: measure after the frame
+  double closingGap = 8;
+  // The keypad blocks side by side (wide): shares of the width and the gap.
+  int fnShare = 20;
+  int digitShare = kSciDigitShare;
+  double blockGap = 12;  // 4 between the stacked blocks when narrow
+  double fnRowHeight = 37;
+  double digitRowHeight = 46;
+};
+
 struct SciChipsRow {
   std::vector<SciChip> prefixes;  // empty when hidden
   std::vector<SciChip> variables;  // empty when hidden
@@ -354,6 +375,19 @@ class SciCalcViewState {
   SciChipsRow chips(bool wide) const;
   std::string angleLabel() const;
   std::string segLabel(Mode m) const;
+  std::optional<std::string> segTip(Mode m) const;
+  // Decides the layout for the width; in the wide layout the keys stand at full size.
+  SciLayout layout(double width);
+
+  // Taps on display parts that copy their text.
+  void tapForm(size_t i);       // a chip of the forms row
+  void tapBaseLine(size_t i);   // DEC, HEX, BIN, OCT
+  void tapEqnRow(size_t i);     // a root or unknown
+  void copyResult(const std::optional<std::string> &copyText) {
+    if (copyText) copy(*copyText);
+  }
+  // The help sheet's sections for a query; from the base-N mode its section comes first.
+  std::vector<SciHelpSection> helpSections(std::string_view query) const;
 
  private:
   void rebuild() { ++rev; }

@@ -277,3 +277,75 @@ SciFitOut sciFitKeypad(const SciFitIn &in) {
     return out;
   return {scale, padH, compact, true};
 }
+
+uint32_t sciShiftColor(bool darkScheme) { return darkScheme ? 0xFFF5C451 : 0xFFA86F00; }
+uint32_t sciAlphaColor(bool darkScheme) { return darkScheme ? 0xFFC9A8F0 : 0xFF7B3FC4; }
+
+SciKeyColors sciKeyColors(const SciKeyFace &f, bool darkLook, bool darkScheme) {
+  using R = SciColor::Role;
+  auto fixed = [](uint32_t c) { return SciColor{R::fixed, c, 1}; };
+  auto role = [](R r, double a = 1) { return SciColor{r, 0, a}; };
+  SciKeyColors c;
+  switch (f.fill) {
+    case SciKeyFill::digit:
+      if (darkLook) c = {fixed(0xFF3A4049), std::nullopt, fixed(0xFFFFFFFF)};
+      else if (darkScheme) c = {role(R::surfaceContainerHigh), std::nullopt, role(R::onSurface)};
+      else c = {fixed(0xFFFFFFFF), std::nullopt, role(R::onSurface)};
+      break;
+    case SciKeyFill::fn:
+      if (darkLook) c = {fixed(0xFF262A30), std::nullopt, fixed(0xFFFFFFFF)};
+      else c = {role(R::accent, 0.07), role(R::surfaceContainerLow), role(R::onSurface)};
+      break;
+    case SciKeyFill::op: c = {role(R::accent, 0.18), std::nullopt, role(R::accent)}; break;
+    case SciKeyFill::modeActive: c = {role(R::accent), std::nullopt, role(R::contrast)}; break;
+    case SciKeyFill::modeInactive:
+      c = {darkLook ? fixed(0xFF262A30) : role(R::surfaceContainerHigh), std::nullopt, role(R::onSurface)};
+      break;
+    case SciKeyFill::shiftArmed: c = {fixed(0xFFF5B800), std::nullopt, fixed(0xFF000000)}; break;
+    case SciKeyFill::shiftIdle:
+      c = darkScheme ? SciKeyColors{fixed(0xFF6B5510), std::nullopt, fixed(0xFFFFE08A)}
+                     : SciKeyColors{fixed(0xFFFFE08A), std::nullopt, fixed(0xFF5C4300)};
+      break;
+    case SciKeyFill::alphaArmed: c = {fixed(0xFF8E5CC9), std::nullopt, fixed(0xFFFFFFFF)}; break;
+    case SciKeyFill::alphaIdle:
+      c = darkScheme ? SciKeyColors{fixed(0xFF4A3466), std::nullopt, fixed(0xFFE2CFFA)}
+                     : SciKeyColors{fixed(0xFFE6D6F7), std::nullopt, fixed(0xFF4F2A80)};
+      break;
+    case SciKeyFill::danger:
+      c = darkLook ? SciKeyColors{fixed(0xFFF0902E), std::nullopt, fixed(0xFF1A1006)}
+                   : SciKeyColors{fixed(0xFFF29A2E), std::nullopt, fixed(0xFFFFFFFF)};
+      break;
+    case SciKeyFill::eq: c = {role(R::accent), std::nullopt, role(R::contrast)}; break;
+  }
+  if (f.shifted) {
+    c.outline = fixed(sciShiftColor(darkScheme));
+    c.outlineWidth = 1.5;
+    c.label = fixed(darkScheme ? sciShiftColor(true) : 0xFF7A5200);
+  } else {
+    c.outline = role(R::outlineVariant, 0.7);
+    c.outlineWidth = 1;
+  }
+  if (f.memWaiting) c.memFill = SciColor{R::fixed, sciAlphaColor(darkScheme), 0.3};
+  return c;
+}
+
+const std::vector<SciThemeColor> &sciCalcTheme() {
+  static const std::vector<SciThemeColor> t = {
+      {"primary", 0xFF4DD0C4},
+      {"onPrimary", 0xFF000000},
+      {"secondaryContainer", 0xFF1F3B38},
+      {"onSecondaryContainer", 0xFFCFF5F1},
+      {"surface", 0xFF1A1D21},
+      {"onSurface", 0xFFF1F3F5},
+      {"onSurfaceVariant", 0xFFB3BAC3},
+      {"surfaceContainerLowest", 0xFF111316},
+      {"surfaceContainerLow", 0xFF131B19},
+      {"surfaceContainer", 0xFF1C1F24},
+      {"surfaceContainerHigh", 0xFF262A30},
+      {"surfaceContainerHighest", 0xFF30353C},
+      {"outline", 0xFF6B737D},
+      {"outlineVariant", 0xFF3A4049},
+      {"error", 0xFFFF8A80},
+  };
+  return t;
+}

@@ -2,7 +2,9 @@
 // The scientific calculator's keypad as data: the key record, every key of every
 // mode and layout, how a key is drawn (as decisions, not pixels), the chips row,
 // and the fitting of the narrow keypad to the available height.
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,46 @@ struct SciKeyState {
   bool memWaiting = false;
 };
 SciKeyFace sciKeyFace(const K &k, const SciKeyState &s);
+
+// Colours as roles of the surrounding scheme or fixed values, so that the painter
+// only resolves them. alpha multiplies the colour's own opacity.
+struct SciColor {
+  enum class Role {
+    fixed,                 // argb
+    accent,
+    contrast,              // white on a dark accent, black on a light one
+    surface,
+    surfaceContainerLow,   // surface when the scheme lacks it
+    surfaceContainerHigh,  // surface when the scheme lacks it
+    onSurface,
+    outlineVariant,        // onBackground when the scheme lacks it
+  };
+  Role role = Role::fixed;
+  uint32_t argb = 0xFF000000;
+  double alpha = 1;
+  bool operator==(const SciColor &) const = default;
+};
+struct SciKeyColors {
+  SciColor fill;
+  std::optional<SciColor> under;  // drawn below fill (the accent tint over surfaceContainerLow)
+  SciColor label;
+  SciColor outline;
+  double outlineWidth = 1;
+  std::optional<SciColor> memFill;  // STO/RCL waiting: alpha colour at 30 %
+};
+// darkLook: the calculator's own dark keys; darkScheme: the surrounding brightness.
+SciKeyColors sciKeyColors(const SciKeyFace &face, bool darkLook, bool darkScheme);
+uint32_t sciShiftColor(bool darkScheme);
+uint32_t sciAlphaColor(bool darkScheme);
+
+// The calculator's own dark theme: scheme colours replaced on the dark theme.
+struct SciThemeColor {
+  const char *role;
+  uint32_t argb;
+};
+const std::vector<SciThemeColor> &sciCalcTheme();
+constexpr uint32_t kSciThemePage = 0xFF111316;
+constexpr uint32_t kSciThemeAppBar = 0xFF181B1F;
 
 // The chips row.
 struct SciChip {
