@@ -148,7 +148,7 @@ void BM_CompileLarge(benchmark::State &state) {
 }
 BENCHMARK(BM_CompileLarge)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// tcc -c on the same source; each run includes starting the tcc process.
+// tcc -c on the same source, in wall time: each run includes starting the tcc process.
 void BM_TccLarge(benchmark::State &state) {
   if (std::system("command -v tcc >/dev/null 2>&1") != 0) {
     state.SkipWithError("tcc is not installed");
@@ -170,7 +170,7 @@ void BM_TccLarge(benchmark::State &state) {
                                                  benchmark::Counter::kIsRate);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_TccLarge)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TccLarge)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #ifdef VOLTARIA_HAVE_SANDBOX
 void BM_CompileEveryExample(benchmark::State &state) {
