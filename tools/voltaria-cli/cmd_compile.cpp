@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -24,8 +25,9 @@ int run(const std::vector<std::string> &args) {
     }
   }
   if (files.size() != 1) return cli::usageError("usage: compile [--dump] FILE");
+  std::error_code ec;
   std::ifstream in(files[0], std::ios::binary);
-  if (!in) return cli::usageError("cannot read " + files[0]);
+  if (!std::filesystem::is_regular_file(files[0], ec) || !in) return cli::usageError("cannot read " + files[0]);
   std::ostringstream text;
   text << in.rdbuf();
   try {
