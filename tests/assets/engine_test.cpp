@@ -53,6 +53,29 @@ TEST_F(EngineAssets, EverySectionBodyLoadsAndSplitsIntoItsSubsections) {
   }
 }
 
+TEST_F(EngineAssets, TheCourseUsesEveryBlockKind) {
+  std::set<content::BlockKind> kinds;
+  bool code = false, table = false, figure = false, hidden = false;
+  for (const auto &s : repo.manifest().sections) {
+    auto body = repo.body(s, "ru");
+    ASSERT_TRUE(body.ok()) << s.id;
+    for (const auto &b : content::splitBlocks(**body)) {
+      kinds.insert(b.kind);
+      code = code || b.text.rfind("```c", 0) == 0;
+      table = table || b.text.rfind("| ", 0) == 0;
+      figure = figure || b.text.rfind("![", 0) == 0;
+      hidden = hidden || (b.kind == content::BlockKind::footnote && content::unsub(b.text).rfind("\u2705", 0) == 0);
+    }
+  }
+  for (auto k : {content::BlockKind::plain, content::BlockKind::heading, content::BlockKind::footnote,
+                 content::BlockKind::rule, content::BlockKind::warning})
+    EXPECT_TRUE(kinds.count(k)) << static_cast<int>(k);
+  EXPECT_TRUE(code);
+  EXPECT_TRUE(table);
+  EXPECT_TRUE(figure);
+  EXPECT_TRUE(hidden);
+}
+
 TEST_F(EngineAssets, HintsCoursesAndTrainerLoad) {
   auto hs = repo.ensureHints();
   ASSERT_TRUE(hs.ok()) << hs.error().message;
