@@ -246,6 +246,32 @@ TEST(Compiler, Errors) {
   }
 }
 
+TEST(Compiler, AcceptedPrograms) {
+  const char *programs[] = {
+      "__IO uint32_t ticks;\nint main(void) { uint8_t *p = 0; if (p == 0 && 0 != p) {} GPIOA == GPIOB; }",
+      "int main(void) { uint32_t x = HAL_GetTick(); x = HAL_MAX_DELAY; return x > 0; }",
+      "int main(void) { GPIO_InitTypeDef g; GPIO_InitTypeDef *ip = &g; ip->Pin = GPIO_PIN_0; HAL_GPIO_Init(GPIOB, ip); }",
+      "int main(void) { DMA1_Channel1->CPAR = (uint32_t)&ADC1->DR; uint16_t buf[8]; DMA1_Channel1->CMAR = (uint32_t)buf; }",
+      "void f(void);\nvoid f(void);\nvoid f(void) {}\nint main(void) { f(); }",
+      "int main(void) { char c = 'A'; c += '\\n'; return c; }",
+      "static inline void g(void) {}\nint main(void) { g(); }",
+      "int main(void) { USART2->DR; SPI1->CR1 |= SPI_CR1_SPE; I2C1->CR1 |= I2C_CR1_START; TIM1->BDTR |= TIM_BDTR_MOE; }",
+      "int main(void) { CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk; DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk; AFIO->EXTICR[1] = 0; }",
+  };
+  for (const char *src : programs) {
+    try {
+      compileC(src);
+    } catch (const SandboxError &e) {
+      ADD_FAILURE() << src << "\n" << e.toString();
+    }
+  }
+}
+
+TEST(Compiler, LoopScopesAndContinue) {
+  EXPECT_EQ(compileError("int main(void) { for (int i = 0; i < 3; i++) {}\n i = 1; }").en,
+            "Unknown name “i” — undeclared variable or a misspelt macro");
+}
+
 TEST(Compiler, NestedDereferencesCompileOnce) {
   // Each level's pointer holds the next level; a type probe per level must not multiply.
   std::string e = "0";
