@@ -76,55 +76,126 @@ struct SearchIndex::Impl {
   std::unordered_map<std::string, Weights> words;
   std::vector<SectionText> sections;
 
-  Weights readWeights(const Json &entry) const {
-    Weights w;
-    if (!entry.is_object()) {
-      w.valid = false;
-      return w;
-    }
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-      const Json &v = it.value();
-      int64_t weight;
-      if (v.is_number_unsigned() && v.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
-        weight = static_cast<int64_t>(v.get<uint64_t>());
-      } else if (v.is_number_integer() && !v.is_number_unsigned()) {
-        weight = v.get<int64_t>();
-      } else {
-        w.valid = false;
-        w.bySection.clear();
-        return w;
-      }
-      int idx = manifest->indexOf(it.key());
-      if (idx >= 0) w.bySection.emplace_back(idx, weight);
-    }
-    return w;
-  }
 };
 
 SearchIndex::SearchIndex() : impl_(std::make_unique<Impl>()) {}
 SearchIndex::~SearchIndex() = default;
 
+namespace {
+
+// Streams the index into its tables without building a JSON tree: key order is kept
+// and big indexes parse in linear time.
+struct IndexSax {
+  using Impl = SearchIndex::Impl;
+  Impl &m;
+  explicit IndexSax(Impl &impl) : m(impl) {}
+
+  enum class Table { none, words, idents };
+  std::vector<char> stack;  // 'o' object, 'a' array
+  bool topObject = false;
+  Table table = Table::none;
+  std::string entryKey, sectionKey;
+  bool entryOpen = false;
+  Impl::Weights cur;
+
+  bool objectsOnly(size_t n) const {
+    if (stack.size() != n) return false;
+    for (char c : stack)
+      if (c != 'o') return false;
+    return true;
+  }
+  void commit(Impl::Weights w) {
+    if (table == Table::words)
+      m.words.insert_or_assign(entryKey, std::move(w));
+    else
+      m.idents.push_back({toUpper(entryKey), std::move(w)});
+  }
+  // A value that is not an object or array, or the start of one.
+  void value(bool isContainerObject, bool isInteger, int64_t v) {
+    if (stack.empty()) return;  // a top level that is not an object stays !topObject
+    if (objectsOnly(1)) {
+      bool has = isContainerObject && table != Table::none;
+      if (table == Table::words) m.hasWords = has;
+      if (table == Table::idents) m.hasIdents = has;
+      return;
+    }
+    if (objectsOnly(2) && table != Table::none && (table == Table::words ? m.hasWords : m.hasIdents)) {
+      if (isContainerObject) {
+        cur = Impl::Weights{};
+        entryOpen = true;
+      } else {
+        Impl::Weights bad;
+        bad.valid = false;
+        commit(std::move(bad));
+      }
+      return;
+    }
+    if (objectsOnly(3) && entryOpen) {
+      if (!isInteger) {
+        cur.valid = false;
+        cur.bySection.clear();
+      } else if (cur.valid) {
+        int idx = m.manifest->indexOf(sectionKey);
+        if (idx >= 0) cur.bySection.emplace_back(idx, v);
+      }
+    }
+  }
+
+  bool null() { return value(false, false, 0), true; }
+  bool boolean(bool) { return value(false, false, 0), true; }
+  bool number_integer(int64_t v) { return value(false, true, v), true; }
+  bool number_unsigned(uint64_t v) {
+    return value(false, v <= static_cast<uint64_t>(INT64_MAX), static_cast<int64_t>(v)), true;
+  }
+  bool number_float(double, const std::string &) { return value(false, false, 0), true; }
+  bool string(std::string &) { return value(false, false, 0), true; }
+  bool binary(nlohmann::json::binary_t &) { return value(false, false, 0), true; }
+  bool start_object(std::size_t) {
+    if (stack.empty()) topObject = true;
+    value(true, false, 0);
+    stack.push_back('o');
+    return true;
+  }
+  bool end_object() {
+    stack.pop_back();
+    if (objectsOnly(2) && entryOpen) {
+      entryOpen = false;
+      commit(std::move(cur));
+    }
+    return true;
+  }
+  bool start_array(std::size_t) {
+    value(false, false, 0);
+    stack.push_back('a');
+    return true;
+  }
+  bool end_array() {
+    stack.pop_back();
+    return true;
+  }
+  bool key(std::string &k) {
+    if (objectsOnly(1)) {
+      table = k == "words" ? Table::words : k == "idents" ? Table::idents : Table::none;
+    } else if (objectsOnly(2)) {
+      entryKey = k;
+    } else if (objectsOnly(3)) {
+      sectionKey = k;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+};
+
+}  // namespace
+
 Result<std::shared_ptr<const SearchIndex>> SearchIndex::parse(std::string_view jsonText, const Manifest &manifest) {
-  auto parsed = parseJson(jsonText, "search_index.json");
-  if (!parsed) return parsed.error();
-  const Json &root = *parsed;
-  if (!root.is_object()) return Error{ErrorKind::malformed, "search_index.json: expected an object"};
   std::shared_ptr<SearchIndex> idx(new SearchIndex());
   Impl &m = *idx->impl_;
   m.manifest = &manifest;
-  auto words = root.find("words");
-  if (words != root.end() && words->is_object()) {
-    m.hasWords = true;
-    m.words.reserve(words->size());
-    for (auto it = words->begin(); it != words->end(); ++it) m.words.emplace(it.key(), m.readWeights(it.value()));
-  }
-  auto idents = root.find("idents");
-  if (idents != root.end() && idents->is_object()) {
-    m.hasIdents = true;
-    m.idents.reserve(idents->size());
-    for (auto it = idents->begin(); it != idents->end(); ++it)
-      m.idents.push_back({toUpper(it.key()), m.readWeights(it.value())});
-  }
+  IndexSax sax(m);
+  bool ok = nlohmann::json::sax_parse(jsonText, &sax);
+  if (!ok) return Error{ErrorKind::malformed, "search_index.json: not JSON"};
+  if (!sax.topObject) return Error{ErrorKind::malformed, "search_index.json: expected an object"};
   m.sections.reserve(manifest.sections.size());
   for (const auto &s : manifest.sections) {
     Impl::SectionText t;
