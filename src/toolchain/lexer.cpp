@@ -301,7 +301,7 @@ std::vector<Token> tokenizeLine(std::string_view text, int line) {
       std::string_view rest = text.substr(i);
       bool found = false;
       for (std::string_view p : kPuncts) {
-        if (rest.substr(0, p.size()) == p) {
+        if (p[0] == c && rest.size() >= p.size() && (p.size() == 1 || rest.compare(0, p.size(), p) == 0)) {
           t.kind = TK::punct;
           t.text = std::string(p);
           i += p.size();
