@@ -74,7 +74,13 @@ TEST(SciHelpTable, BriefLocalAndPress) {
   EXPECT_EQ(sciHelpLocal("1,2,3", false), "1.2,3");  // matches do not overlap
   const SciHelpItem *arrows = sciHelpFor("◀", false);
   EXPECT_EQ(arrows->examples[1].press(false), "nCr 5 ▶ 2 =");
-  EXPECT_EQ(arrows->examples[1].result, "10");
+  EXPECT_EQ(arrows->examples[1].shownResult(false), "10");
+  base::MemoryPrefStore prefs;
+  SciCalcViewState en(false, &prefs);
+  en.useExample(arrows->examples[1]);
+  EXPECT_EQ(en.line(), "nCr(5,2)");
+  EXPECT_EQ(en.controller.base, en.controller.len());
+  EXPECT_EQ(kSciHelp[4].items[3].examples[0].shownResult(false), "r = 5, θ = 53.1301023542");
   EXPECT_EQ(kSciHelp[0].items[0].examples[0].press(false), "2.5×4 =");
   const auto &quad = kSciHelp[11].items[0].examples[0];
   EXPECT_EQ(quad.press(true), "1  -2  -3");

@@ -87,8 +87,8 @@ std::vector<SciHelpSection> makeTable() {
      "Percent: divides by 100. 50+10% = 50.1, while 200×15% = 30. On a phone — SHIFT +.",
      {{.expr = "200×15%", .result = "30"}}},
     {{"π", "e"}, "π e", std::nullopt,
-     "Числа π = 3,14159… и e = 2,71828…; заглавная E — переменная.",
-     "The numbers π = 3.14159… and e = 2.71828…; capital E is a variable.",
+     "Числа π = 3,14159… и e = 2,71828…; заглавная E — переменная. На телефоне π — SHIFT ×10ˣ, e — SHIFT на клавише запятой.",
+     "The numbers π = 3.14159… and e = 2.71828…; capital E is a variable. On a phone π is SHIFT ×10ˣ and e is SHIFT on the point key.",
      {{.expr = "2π", .result = "6,28318530718"}, {.expr = "e^2", .result = "7,38905609893"}}},
   }});
 
@@ -119,16 +119,16 @@ std::vector<SciHelpSection> makeTable() {
      "Logarithm to a base: log(a,x), the base first.",
      {{.expr = "log(2;1024)", .result = "10"}, {.expr = "log(3;81)", .result = "4"}}},
     {{"sqrt", "cbrt"}, "√ ∛", std::nullopt,
-     "Квадратный и кубический корень. ∛ извлекается и из отрицательного: ∛(−8) = −2.",
-     "Square and cube root. ∛ also takes negatives: ∛(−8) = −2.",
+     "Квадратный и кубический корень. ∛ извлекается и из отрицательного: ∛(−8) = −2. На телефоне ∛ — SHIFT √.",
+     "Square and cube root. ∛ also takes negatives: ∛(−8) = −2. On a phone ∛ is SHIFT √.",
      {{.expr = "√(16)", .result = "4"}, {.expr = "∛(−27)", .result = "−3"}}},
     {{"root"}, "ⁿ√", std::nullopt,
      "Корень степени n: root(n;x). Корень нечётной степени извлекается и из отрицательного.",
      "Root of degree n: root(n,x). An odd root also takes negatives.",
      {{.expr = "root(4;81)", .result = "3"}, {.expr = "root(3;−64)", .result = "−4"}}},
     {{"xn", "x2", "x3"}, "xⁿ x² x³", std::nullopt,
-     "Степень: xⁿ вставляет «^», x² и x³ — готовые степени. 2^3^2 считается справа: 2^9.",
-     "Powers: xⁿ inserts «^», x² and x³ are ready-made. 2^3^2 is taken from the right: 2^9.",
+     "Степень: xⁿ вставляет «^», x² и x³ — готовые степени. 2^3^2 считается справа: 2^9. На телефоне x³ — SHIFT x².",
+     "Powers: xⁿ inserts «^», x² and x³ are ready-made. 2^3^2 is taken from the right: 2^9. On a phone x³ is SHIFT x².",
      {{.expr = "2^10", .result = "1024"}, {.expr = "3²+4²", .result = "25"}}},
     {{"inv"}, "x⁻¹", std::nullopt,
      "Обратная величина: 4⁻¹ = 0,25.",
@@ -243,8 +243,8 @@ std::vector<SciHelpSection> makeTable() {
 
   t.push_back({"Память", "Memory", false, {
     {{"STO", "RCL"}, "STO RCL", std::nullopt,
-     "STO и буква — записать ответ (или значение строки) в переменную A–F, X, Y, M; RCL и буква — вставить её значение.",
-     "STO and a letter put the answer (or the value of the line) into A–F, X, Y, M; RCL and a letter insert its value.",
+     "STO и буква — записать ответ (или значение строки) в переменную A–F, X, Y, M; RCL и буква — вставить её значение. На телефоне RCL — SHIFT STO.",
+     "STO and a letter put the answer (or the value of the line) into A–F, X, Y, M; RCL and a letter insert its value. On a phone RCL is SHIFT STO.",
      {{.expr = "A×2", .result = "6,6", .keys = "3,3 STO A  A×2 =", .setup = {"3,3", "STO A"}},
       {.expr = "B+1", .result = "8", .keys = "7 STO B  RCL B +1 =", .setup = {"7", "STO B"}}}},
     {{"M+", "M-"}, "M+ M−", std::nullopt,
@@ -407,6 +407,8 @@ std::string SciHelpEx::press(bool ru) const {
   }
   return out;
 }
+
+std::string SciHelpEx::shownResult(bool ru) const { return sciHelpLocal(result, ru); }
 
 std::string sciHelpLocal(std::string_view text, bool ru) {
   std::string s(text);

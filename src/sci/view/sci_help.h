@@ -31,8 +31,9 @@ struct SciHelpEx {
   std::string from;
   std::string to;
 
-  // The text on the left of an example chip.
+  // The text on the left of an example chip, and the result on its right.
   std::string press(bool ru) const;
+  std::string shownResult(bool ru) const;
 };
 
 struct SciHelpItem {
