@@ -773,7 +773,7 @@ enum DOp : int32_t {
   D_BIN0,  // then kForms × kStores steps per binary operation, in VOLTARIA_BINOPS order
 };
 
-constexpr int kBinSteps = kForms * kStores;
+constexpr int kBinSteps = static_cast<int>(kForms) * static_cast<int>(kStores);
 constexpr int binStep(int bin, int form, int store) { return D_BIN0 + bin * kBinSteps + form * kStores + store; }
 
 enum Bin : int32_t {
