@@ -153,10 +153,10 @@ Status Repository::ensureHints() {
   auto text = assets_.read("hints.json");
   if (!text) {
     if (text.error().kind != ErrorKind::missing) return text.error();
-    hints_ = nlohmann::ordered_json::object();
+    hints_ = nlohmann::json::object();
     return okStatus();
   }
-  auto j = nlohmann::ordered_json::parse(*text, nullptr, false);
+  auto j = nlohmann::json::parse(*text, nullptr, false);
   if (j.is_discarded()) return Error{ErrorKind::malformed, "hints.json: not JSON"};
   if (!j.is_object()) return Error{ErrorKind::malformed, "hints.json: expected an object"};
   hints_ = std::move(j);
@@ -169,7 +169,7 @@ Result<std::optional<Hint>> Repository::hint(std::string_view k) const {
   if (!hints_) return std::optional<Hint>();
   auto it = hints_->find(std::string(k));
   if (it == hints_->end()) return std::optional<Hint>();
-  auto h = Hint::fromJson(std::string(k), *it);
+  auto h = Hint::fromJson(std::string(k), nlohmann::ordered_json(*it));
   if (!h) return h.error();
   return std::optional<Hint>(std::move(*h));
 }

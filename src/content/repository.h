@@ -109,7 +109,7 @@ class Repository {
   bool prefsReady_ = false;
   std::unique_ptr<Manifest> manifest_;
   std::unordered_map<std::string, Text> bodies_;
-  std::optional<nlohmann::ordered_json> hints_;
+  std::optional<nlohmann::json> hints_;  // a sorted map: lookups per code span stay cheap
   std::shared_ptr<const std::vector<RoutePlan>> courses_;
   std::shared_ptr<const SearchIndex> index_;
   std::function<void(Repository &)> onLastChanged_;
