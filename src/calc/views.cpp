@@ -70,6 +70,15 @@ std::optional<int64_t> wholeHz(std::string_view s) {
 
 }  // namespace
 
+View assetError(const L10n &t, std::string_view error) {
+  View v;
+  std::string e(error);
+  v.cards.push_back(single(t.s("Файл данных не прочитан (" + e + "). Переустановите программу: файл мог быть повреждён.",
+                               "The data file could not be read (" + e + "). Reinstall the program: the file may be damaged."),
+                           true));
+  return v;
+}
+
 // ---------------- Peripherals group ----------------
 
 View uart(const L10n &t, std::string_view clockText, std::string_view baudText) {

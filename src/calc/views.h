@@ -48,6 +48,10 @@ Item row(std::string label, std::string value, bool warn = false);
 Item text(std::string t, bool warn = false);
 Item note(std::string t);
 
+// A data file that failed to load (registers.json, mcu.json): the tab shows this
+// text instead of waiting forever. `error` is the loader's own description.
+View assetError(const L10n &t, std::string_view error);
+
 // Peripherals group.
 View uart(const L10n &t, std::string_view clock, std::string_view baud);
 View timer(const L10n &t, std::string_view clock, std::string_view target);

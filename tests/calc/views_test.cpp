@@ -362,3 +362,13 @@ TEST(Views, ProtocolTabs) {
   View bad = i2cAddr(en, "0x80", "0x100", "0x400");
   EXPECT_EQ(bad.cards.size(), 2u);
 }
+
+TEST(Views, AssetErrorIsShownNotAwaited) {
+  auto load = loadMcuDb(VOLTARIA_FIXTURES_DIR "/calc/broken");
+  ASSERT_FALSE(load.db);
+  View v = assetError(en, load.error);
+  ASSERT_EQ(v.cards.size(), 1u);
+  EXPECT_TRUE(v.cards[0].items[0].warn);
+  EXPECT_NE(v.cards[0].items[0].text.find("mcu.json"), std::string::npos);
+  EXPECT_NE(assetError(ru, "x").cards[0].items[0].text.find("Файл данных"), std::string::npos);
+}
