@@ -361,3 +361,87 @@ TEST(Machine, MemWriteHookAndGlobals) {
   EXPECT_EQ(r.m.globalArray().value(), (std::vector<int64_t>{0, 0, 0, 42}));
   EXPECT_FALSE(r.m.global("nope").has_value());
 }
+
+namespace {
+// An interrupt line that becomes pending at a fixed tick; a write at offset 0 clears it.
+struct TimedIrq : Peripheral {
+  int line = 28;
+  int64_t at = kNever;
+  bool pending = false;
+  void advance(int64_t t) override {
+    if (t >= at) {
+      pending = true;
+      at = kNever;
+    }
+  }
+  int64_t nextEvent() const override { return at; }
+  void irqs(IrqList &out) const override {
+    if (pending) out.add(line);
+  }
+  void write(uint32_t, uint32_t) override { pending = false; }
+};
+
+// main: enable TIM2 clock and IRQ 28, then the given tail; handler: count++, clear.
+Program timedProgram(std::initializer_list<int64_t> tail) {
+  Asm s;
+  s.global("count").global("after");
+  s.p.funcs.push_back({"TIM2_IRQHandler", 0, 0, 0});
+  s.p.irqHandlers = {{28, 2}};
+  s.op(Op::PUSH, {kRccBase}).op(Op::PUSH, {1}).op(Op::WRREG, {0x1C}).op(Op::POP);
+  s.op(Op::PUSH, {28}).op(Op::BUILTIN, {17, 1}).op(Op::POP);
+  s.p.code.insert(s.p.code.end(), tail);
+  s.op(Op::PUSH, {1}).op(Op::STG, {1}).op(Op::POP);  // after = 1
+  Program p = s.done();
+  p.funcs[2].addr = static_cast<int64_t>(p.code.size());
+  p.code.insert(p.code.end(), {int64_t(Op::LDG), 0, int64_t(Op::PUSH), 1, int64_t(Op::ADD), 0, int64_t(Op::STG), 0,
+                               int64_t(Op::POP), int64_t(Op::PUSH), 0x40000000, int64_t(Op::PUSH), 0,
+                               int64_t(Op::WRREG), 0, int64_t(Op::POP), int64_t(Op::PUSH), 0, int64_t(Op::RET)});
+  return p;
+}
+}  // namespace
+
+TEST(Machine, InterruptDuringDelayThenWaitContinues) {
+  // HAL_Delay(10) with the interrupt at 3 ms: the handler runs at 3 ms, the delay still
+  // ends at 10 ms.
+  VmRun r(timedProgram({int64_t(Op::PUSH), 10, int64_t(Op::BUILTIN), 0, 1, int64_t(Op::POP)}));
+  auto src = std::make_unique<TimedIrq>();
+  src->at = 3 * 72'000;
+  r.board.setPeriph(Periph::tim2, std::move(src));
+  r.go(5 * 72'000);
+  EXPECT_EQ(r.m.global("count").value(), 1);
+  EXPECT_EQ(r.m.state, VmState::waiting);
+  EXPECT_EQ(r.m.global("after").value(), 0);
+  r.go(11 * 72'000);
+  EXPECT_EQ(r.m.global("after").value(), 1);
+  EXPECT_EQ(r.m.state, VmState::halted);
+}
+
+TEST(Machine, MaskedInterruptWakesWfiOnly) {
+  // __disable_irq; __WFI; (woken) after = 1 ... the handler runs only after __enable_irq.
+  VmRun r(timedProgram({int64_t(Op::BUILTIN), 21, 0, int64_t(Op::POP), int64_t(Op::BUILTIN), 22, 0, int64_t(Op::POP),
+                        int64_t(Op::PUSH), 2, int64_t(Op::STG), 1, int64_t(Op::POP), int64_t(Op::BUILTIN), 20, 0,
+                        int64_t(Op::POP)}));
+  auto src = std::make_unique<TimedIrq>();
+  src->at = 2 * 72'000;
+  r.board.setPeriph(Periph::tim2, std::move(src));
+  r.go(72'000);
+  EXPECT_EQ(r.m.state, VmState::sleep);
+  EXPECT_EQ(r.m.cycles, 72'000);  // a sleeping machine jumps to the target
+  r.go(3 * 72'000);
+  EXPECT_EQ(r.m.global("count").value(), 1);  // entered right after __enable_irq
+  EXPECT_EQ(r.m.global("after").value(), 1);
+  EXPECT_EQ(r.m.state, VmState::halted);
+}
+
+TEST(Machine, StepOnWaitingJumpsToWake) {
+  Asm s;
+  s.global("x");
+  s.op(Op::LINE, {2}).op(Op::PUSH, {4}).op(Op::BUILTIN, {0, 1}).op(Op::POP);
+  s.op(Op::LINE, {3}).op(Op::PUSH, {7}).op(Op::STG, {0}).op(Op::POP);
+  VmRun r(s.done());
+  r.m.step();
+  EXPECT_EQ(r.m.state, VmState::waiting);
+  r.m.step();
+  EXPECT_GE(r.m.cycles, 4 * 72'000);
+  EXPECT_EQ(r.m.global("x").value(), 7);
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "board/board.h"
+
+using namespace sandbox;
+
+namespace {
+
+constexpr uint32_t APB2ENR = kRccBase + 0x18;
+
+// A device model that drives PA1 high, leaves every other pin alone, and counts calls.
+struct FakeExt : BoardExt {
+  int resets = 0, changes = 0, advances = 0;
+  int64_t lastT = -1, next = kNever;
+  void reset() override { ++resets; }
+  void gpioChanged() override { ++changes; }
+  void advance(int64_t t) override {
+    ++advances;
+    EXPECT_GE(t, lastT);  // never called with a time earlier than before
+    lastT = t;
+  }
+  int64_t nextEvent() const override { return next; }
+  std::optional<bool> pinLevel(int port, int pin) override {
+    if (port == 0 && pin == 1) return true;
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+TEST(BenchContract, DeviceModelCalls) {
+  SignalGen gen;
+  Board b(gen);
+  auto fake = std::make_unique<FakeExt>();
+  auto *m = fake.get();
+  b.ext = std::move(fake);
+  b.write(APB2ENR, 0x1C);
+  EXPECT_EQ(m->changes, 0);  // RCC is not a GPIO register
+  b.write(kGpioaBase, 0x44444444);
+  EXPECT_EQ(m->changes, 1);
+  // PA1 floating input: the model drives it high; PA2 is left to the pull resistors.
+  b.write(kGpioaBase, 0x44444844);
+  b.write(kGpioaBase + 12, 0);
+  uint32_t idr = *b.busRead(kGpioaBase + 8);
+  EXPECT_EQ((idr >> 1) & 1, 1u);
+  EXPECT_EQ((idr >> 2) & 1, 0u);  // pull-down
+  // Open-drain PA1 with ODR 1 reads what the model drives.
+  b.write(kGpioaBase, 0x44444464);
+  b.write(kGpioaBase + 12, 2);
+  EXPECT_EQ((*b.busRead(kGpioaBase + 8) >> 1) & 1, 1u);
+  m->next = 777;
+  EXPECT_EQ(b.nextEvent(), 777);
+  int before = m->advances;
+  b.advanceTo(500);
+  EXPECT_EQ(m->advances, before + 2);
+  b.reset();
+  EXPECT_EQ(m->resets, 1);
+}
+
+TEST(BenchContract, FactoryMakesTheModelOnce) {
+  static int made = 0;
+  struct Counting : BoardExt {
+    int resets = 0;
+    void reset() override { ++resets; }
+  };
+  registerBenchFactory({[](Board &b) -> std::unique_ptr<BoardExt> {
+                          if (b.stand != Stand::encStep) return nullptr;
+                          ++made;
+                          return std::make_unique<Counting>();
+                        },
+                        nullptr});
+  SignalGen gen;
+  {
+    Board leds(gen);
+    EXPECT_FALSE(leds.ext);
+    Board enc(gen, Stand::encStep);
+    ASSERT_TRUE(enc.ext);
+    EXPECT_EQ(static_cast<Counting *>(enc.ext.get())->resets, 1);  // reset by the first board reset
+    enc.reset();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(static_cast<Counting *>(enc.ext.get())->resets, 2);
+    EXPECT_TRUE(enc.lab4Cfg);
+  }
+  registerBenchFactory({});
+}
+
+TEST(BenchContract, InputHookAndGeneratorOnScope) {
+  SignalGen gen;
+  Board b(gen, Stand::scope);
+  b.write(APB2ENR, 0x1C);
+  // PB0 follows generator channel 1 while it is on.
+  gen.channels[0].on = true;
+  b.time = 72'000 / 4;  // a quarter of a 1 kHz period: high
+  EXPECT_EQ(b.idr(1) & 1, 1u);
+  b.time = 3 * 72'000 / 4;
+  EXPECT_EQ(b.idr(1) & 1, 0u);
+  EXPECT_TRUE(b.takeHints().empty());
+  // With the 50 Ω setting the pin would see 0…6.6 V: a one-time hint.
+  gen.channels[0].highZ = false;
+  b.idr(1);
+  b.idr(1);
+  auto hints = b.takeHints();
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].key, "gen-over:0");
+  EXPECT_NE(hints[0].en.find("0.00…6.60 V on PB0"), std::string::npos);
+  EXPECT_NE(hints[0].en.find("Imped = Load"), std::string::npos);
+  // The input hook comes before the generator.
+  b.inputHook = [](int port, int pin, int64_t) -> std::optional<bool> {
+    if (port == 1 && pin == 0) return false;
+    return std::nullopt;
+  };
+  b.time = 72'000 / 4;
+  EXPECT_EQ(b.idr(1) & 1, 0u);
+  // The CAN receive pin PA11 reads recessive on this stand.
+  EXPECT_EQ((b.idr(0) >> 11) & 1, 1u);
+}
