@@ -452,6 +452,24 @@ TEST(SciPadMode, FormsMenuAndRecalc) {
   EXPECT_TRUE(r.s.fseDigitChips().empty());
 }
 
+TEST(SciPadMode, PreviewRowAndSelectedForms) {
+  Calc k;
+  k.s.selectMode(Mode::pad);
+  k.keys("Ran#");
+  auto d = k.s.padDisplay(false);
+  EXPECT_EQ(d.preview.text, "Ran# — по «=»");
+  EXPECT_EQ(d.preview.ink, SciInk::muted);
+  k.keys("AC 2 +");
+  EXPECT_EQ(k.s.padDisplay(false).preview.ink, SciInk::error);
+  // With text in the line the forms apply to the preview.
+  k.keys("AC 0,5 S⇔D");
+  EXPECT_FALSE(k.s.showLine);
+  auto p = k.s.padDisplay(false).preview;
+  EXPECT_EQ(p.style, Style::fraction);
+  EXPECT_EQ(p.text + p.natural, "= 1/2");
+  EXPECT_EQ(p.ink, SciInk::accent);
+}
+
 TEST(SciPadMode, SolveNeedsX) {
   Calc k;
   k.s.selectMode(Mode::pad);
