@@ -46,6 +46,7 @@ int main(void) {
 )";
 
 double gVmIterPerSec = 0, gNativeIterPerSec = 0, gLuaIterPerSec = 0;
+double gBlinkRate = 0, gPollRate = 0;  // simulated ms per wall ms
 
 struct Session {
   SignalGen gen;
@@ -134,23 +135,26 @@ void BM_Frame150k(benchmark::State &state) {
 BENCHMARK(BM_Frame150k)->Unit(benchmark::kMicrosecond);
 
 // Simulated milliseconds per wall millisecond, frame by frame as the sandbox runs.
-void simRate(benchmark::State &state, std::string_view src) {
+void simRate(benchmark::State &state, std::string_view src, double &out) {
   Session s(src);
   int64_t t = 0;
   const int64_t frame = 72'000'000 / 60;
+  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     t += frame;
     s.machine.runUntil(t, 150'000);
     if (s.machine.cycles < t) t = s.machine.cycles;
   }
-  state.counters["sim_ms/wall_ms"] =
-      benchmark::Counter(static_cast<double>(s.machine.cycles) / 72'000.0 / 1000.0, benchmark::Counter::kIsRate);
+  double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  double simMs = static_cast<double>(s.machine.cycles) / 72'000.0;
+  state.counters["sim_ms/wall_ms"] = benchmark::Counter(simMs / 1000.0, benchmark::Counter::kIsRate);
+  if (wallMs > 0) out = simMs / wallMs;
 }
 
-void BM_SimBlinkRegs(benchmark::State &state) { simRate(state, findExample("blink_regs")->code(false)); }
+void BM_SimBlinkRegs(benchmark::State &state) { simRate(state, findExample("blink_regs")->code(false), gBlinkRate); }
 BENCHMARK(BM_SimBlinkRegs)->Unit(benchmark::kMicrosecond);
 
-void BM_SimPollGpio(benchmark::State &state) { simRate(state, kPoll); }
+void BM_SimPollGpio(benchmark::State &state) { simRate(state, kPoll, gPollRate); }
 BENCHMARK(BM_SimPollGpio)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -168,6 +172,11 @@ int main(int argc, char **argv) {
     if (gNativeIterPerSec > 0)
       std::printf("  native   %.3g   machine / native = %.4f\n", gNativeIterPerSec,
                   gVmIterPerSec / gNativeIterPerSec);
+  }
+  if (gBlinkRate > 0 || gPollRate > 0) {
+    std::printf("\nSimulated ms per wall ms, frame by frame with 150,000 instructions a frame:\n");
+    std::printf("  blink_regs   %.4g\n", gBlinkRate);
+    std::printf("  GPIO polling %.4g\n", gPollRate);
   }
   return 0;
 }
