@@ -171,3 +171,40 @@ TEST(Run, FusedStepsMatchOneByOne) {
     EXPECT_GT(*fast.machine.global("iter"), 10);
   }
 }
+
+TEST(Run, GpioBuiltins) {
+  Headless h(
+      "uint32_t r1; uint32_t r2; uint32_t r3;\n"
+      "int main(void) {\n"
+      "  HAL_GPIO_WritePin(GPIOA, GPIO_PIN_0, 1);\n"  // port A not clocked yet: one hint
+      "  HAL_GPIO_WritePin(GPIOA, GPIO_PIN_1, 1);\n"
+      "  __HAL_RCC_GPIOA_CLK_ENABLE();\n"
+      "  GPIOA->CRL = 0x44442222;\n"
+      "  GPIOA->ODR = 0x5;\n"
+      "  HAL_GPIO_TogglePin(GPIOA, GPIO_PIN_0 | GPIO_PIN_1 | GPIO_PIN_2 | GPIO_PIN_3);\n"
+      "  r1 = GPIOA->ODR;\n"
+      "  r2 = HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_1);\n"
+      "  NVIC_EnableIRQ(67);\n"
+      "  r3 = NVIC->ISER[2];\n"
+      "  return 0;\n}\n");
+  h.runTo(10 * kMs);
+  ASSERT_EQ(h.machine.state, VmState::halted);
+  EXPECT_EQ(*h.machine.global("r1"), 0xA);
+  EXPECT_EQ(*h.machine.global("r2"), 1);  // 1, not the pin mask
+  EXPECT_EQ(*h.machine.global("r3"), 8);
+  EXPECT_EQ(h.keys(), std::vector<std::string>{"clk:A"});
+}
+
+TEST(Run, NopAndPriorityAreNoProgress) {
+  Headless h(
+      "int main(void) {\n"
+      "  while (1) {\n"
+      "    __NOP();\n"
+      "    NVIC_SetPriority(28, 1);\n"
+      "  }\n}\n");
+  h.runTo(600 * kMs);
+  auto msgs = h.machine.takeMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].kind, MsgKind::warning);
+  EXPECT_TRUE(msgs[0].line == 3 || msgs[0].line == 4);  // the line running at that moment
+}
