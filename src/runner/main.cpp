@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibrary>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -103,6 +104,7 @@ int main(int argc, char **argv) {
 
   QMainWindow window;
   window.setWindowTitle("Voltaria");
+  window.setWindowIcon(QIcon(QDir(dataDir).filePath("assets/img/mascot.svg")));
   // Logical pixels: the toolkit scales them by the monitor's DPI.
   window.setGeometry(10, 10, 1280, 720);
   new ThemeFollower(&window);

@@ -22,6 +22,10 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   state_.setRoot(this);
   connect(&state_, &AppState::rootChanged, this, &AppRoot::rebuild);
   nav_->push(home);
+  // Back in the foreground: bring the home-screen tiles up to date.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) HomeWidgets::sync(state_.repo());
+  });
   watchWindow();
   rebuild();
 }
@@ -63,20 +67,26 @@ void AppRoot::showEvent(QShowEvent *e) {
   rebuild();
 }
 
-void AppRoot::rebuild() {
-  // Locale, and the toolkit's own texts (dialogs, menus, text editing) in the language.
-  const bool ru = state_.lang() == Lang::ru;
+void AppRoot::loadToolkitTexts(bool ru) {
   QLocale::setDefault(QLocale(ru ? QLocale::Russian : QLocale::English, ru ? QLocale::Russia : QLocale::UnitedStates));
   if (qtTexts_) {
     QCoreApplication::removeTranslator(qtTexts_.get());
     qtTexts_.reset();
   }
-  if (ru) {
-    auto tr = std::make_unique<QTranslator>();
-    if (tr->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-      QCoreApplication::installTranslator(tr.get());
-      qtTexts_ = std::move(tr);
-    }
+  if (!ru) return;
+  auto tr = std::make_unique<QTranslator>();
+  if (tr->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(tr.get());
+    qtTexts_ = std::move(tr);
+  }
+}
+
+void AppRoot::rebuild() {
+  // Locale, and the toolkit's own texts (dialogs, menus, text editing) in the language.
+  const bool ru = state_.lang() == Lang::ru;
+  if (textsLang_ != static_cast<int>(state_.lang())) {
+    textsLang_ = static_cast<int>(state_.lang());
+    loadToolkitTexts(ru);
   }
   // The theme and text scale apply to everything in the window, sheets and notices too.
   const theme::Theme t = theme::buildTheme(state_.brightness());

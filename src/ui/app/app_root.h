@@ -35,6 +35,8 @@ class AppRoot : public QWidget {
  private:
   void watchWindow();
   bool readSystemDark() const;
+  void loadToolkitTexts(bool ru);
+  int textsLang_ = -1;
   AppState &state_;
   kit::Navigator *nav_;
   QPointer<QWidget> watched_;
