@@ -458,7 +458,7 @@ McuView mcu(const L10n &t, const std::vector<Mcu> &db, const McuInputs &in, cons
     r.compared = std::find(compare.begin(), compare.end(), f) != compare.end();
     m.rows.push_back(r);
   }
-  if (m.more) m.view.cards.push_back(single(t.s("Показаны первые 60 — сузьте условия.", "First 60 shown — narrow the query.")));
+  if (m.more) m.moreNote = t.s("Показаны первые 60 — сузьте условия.", "First 60 shown — narrow the query.");
   std::string size = grouped(double(db.size()));
   m.view.note = t.s("Данные — из описаний пакетов Keil для " + size +
                         " вариантов STM32: ядро, частота, Flash, ОЗУ, выводы. Периферию пакет указывает не для всех серий — у новых её нет, и такие кристаллы при выборе периферии отсеиваются. Перед заказом — сверять с даташитом. Нажатие на строку добавляет кристалл в сравнение (до трёх).",

@@ -111,6 +111,7 @@ struct McuView {
   View view;  // the matches card, the comparison card (when any), the notes
   std::vector<McuRow> rows;  // at most 60
   bool more = false;         // more than 60 matched
+  std::string moreNote;      // the note under the list when more matched
 };
 McuQuery mcuQuery(const McuInputs &in);
 McuView mcu(const L10n &t, const std::vector<Mcu> &db, const McuInputs &in, const std::vector<const Mcu *> &compare);

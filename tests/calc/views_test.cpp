@@ -210,13 +210,15 @@ TEST(Views, McuFinder) {
   EXPECT_TRUE(v.more);
   EXPECT_EQ(val(v.view, "Matches"), "61 of 61");
   EXPECT_EQ(val(v.view, "Smallest fit"), "P100");
-  EXPECT_TRUE(hasText(v.view, "First 60 shown — narrow the query."));
+  EXPECT_EQ(v.moreNote, "First 60 shown — narrow the query.");
+  db.pop_back();
+  EXPECT_TRUE(mcu(en, db, {}, {}).moreNote.empty());
   McuView c = mcu(ru, db, {}, {&db[0], &db[1]});
   EXPECT_EQ(val(c.view, "CAN"), "1  |  ?");
   EXPECT_EQ(val(c.view, "Ядро"), "M3  |  M3");
   EXPECT_TRUE(c.rows[0].compared);
   EXPECT_EQ(c.rows[0].mcu, &db[0]);
-  EXPECT_NE(c.view.note.find("61"), std::string::npos);
+  EXPECT_NE(c.view.note.find("60"), std::string::npos);
 }
 
 TEST(Views, Fault) {
