@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "mini_vm.h"
@@ -132,4 +133,38 @@ TEST(Execution, StringInitialiserAndRegisterWrites) {
   EXPECT_EQ(vm.regWrites[0], (std::pair<int64_t, int64_t>{0x40013804, 'H'}));
   EXPECT_EQ(vm.regWrites[3], (std::pair<int64_t, int64_t>{0x40006400 + 0x180 + 16 + 8, 0x55}));
   EXPECT_EQ(vm.regWrites[4], (std::pair<int64_t, int64_t>{0xE000E100, 1 << 28}));
+}
+
+TEST(Robustness, MutatedProgramsOnlyEverFailWithASandboxError) {
+  // Untrusted input: damaged programs are rejected with a build error, never a crash.
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/toolchain/blink.c");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string seed = ss.str() +
+                           "\nint sum(const uint8_t *d, int n) { int s = 0; while (n--) s += *d++; return s; }\n"
+                           "void TIM2_IRQHandler(void) { switch (TIM2->SR & 3) { case 1: TIM2->SR = 0; break; } }\n";
+  const char *frags[] = {"(", ")", "{", "}", "[", "]", "*", "&", "->", ".", ";", "'", "\"", "\\",
+                         "#define X X X\n", "#if 0\n", "#endif\n", "0x", "'\\x", "++", "case 1:", "sizeof(",
+                         "NVIC->ISER[", "4294967296", "\xd0\xaf", "\xff", "/*"};
+  std::mt19937 rng(7);
+  int rejected = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::string s = seed;
+    for (int m = 0, muts = 1 + static_cast<int>(rng() % 5); m < muts; ++m) {
+      const size_t pos = rng() % s.size();
+      switch (rng() % 3) {
+        case 0: s.insert(pos, frags[rng() % std::size(frags)]); break;
+        case 1: s.erase(pos, 1 + rng() % 8); break;
+        default: s[pos] = static_cast<char>(rng() % 128); break;
+      }
+    }
+    try {
+      compileC(s);
+    } catch (const SandboxError &e) {
+      ++rejected;
+      EXPECT_FALSE(e.ru.empty());
+      EXPECT_FALSE(e.en.empty());
+    }
+  }
+  EXPECT_GT(rejected, 100);
 }
