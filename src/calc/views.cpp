@@ -113,13 +113,9 @@ View uart(const L10n &t, std::string_view clockText, std::string_view baudText) 
 namespace {
 Card timerCard(const L10n &t, std::string title, const std::optional<TimerSolution> &s, int64_t clock) {
   if (!s) return card({text(t.calcNoSolution())}, title);
-  double tick = double(s->psc + 1) / double(clock) * 1e6;
-  bool frac = std::fabs(s->freq - std::round(s->freq)) >= 1e-9;
-  return card({row("PSC", itos(s->psc)),
-               row("ARR", itos(s->arr) + "  (" + grouped(double(s->arr + 1)) + " " + t.calcSteps() + ")"),
-               row(t.s("Тик", "Tick"), grouped(tick, tick >= 10 ? 2 : 4) + " " + t.s("мкс", "µs")),
-               row(t.s("Частота", "Frequency"), grouped(s->freq, frac ? 3 : 0) + " " + hz(t)),
-               row(t.calcError(), grouped(s->error, 4) + " %")},
+  TimerRows r = timerRows(*s, clock, t.isRu());
+  return card({row("PSC", r.psc), row("ARR", r.arr), row(t.s("Тик", "Tick"), r.tick),
+               row(t.s("Частота", "Frequency"), r.freq), row(t.calcError(), r.error)},
               title);
 }
 }  // namespace
