@@ -121,7 +121,9 @@ bool isIdentifier(const std::string &s) {
 // The numbers of the level-2 headings outside fenced code ("8.1", "36е.9").
 std::vector<std::string> headingNumbers(const std::string &body) {
     static const std::regex h2("^##\\s+(.+)$");
-    static const std::regex num("^(\\d+(?:\\xD0[\\xB0-\\xBF]|\\xD1[\\x80-\\x8F]|[a-z])?(?:\\.\\d+)*)\\.?\\s+.+$");
+    // Appendix numbers ("A.1") or section numbers with an optional Cyrillic or Latin letter ("36е.9").
+    static const std::regex num(
+        "^([A-G]\\d*(?:\\.\\d+)+|\\d+(?:\\xD0[\\xB0-\\xBF]|\\xD1[\\x80-\\x8F]|[a-z])?(?:\\.\\d+)*)\\.?\\s+.+$");
     std::vector<std::string> out;
     for (const auto &l : proseLines(body)) {
         std::smatch m;
