@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPixmap>
+#include <QPropertyAnimation>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -81,6 +85,25 @@ void AppRoot::loadToolkitTexts(bool ru) {
   }
 }
 
+// A change of theme fades over 200 ms: a picture of the old look on top, fading out.
+void AppRoot::fadeFrom(const QPixmap &before) {
+  QWidget *w = window();
+  auto *shot = new QLabel(w);
+  shot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  shot->setPixmap(before);
+  shot->setGeometry(0, 0, w->width(), w->height());
+  auto *effect = new QGraphicsOpacityEffect(shot);
+  shot->setGraphicsEffect(effect);
+  shot->show();
+  shot->raise();
+  auto *anim = new QPropertyAnimation(effect, "opacity", shot);
+  anim->setDuration(200);
+  anim->setStartValue(1.0);
+  anim->setEndValue(0.0);
+  connect(anim, &QPropertyAnimation::finished, shot, &QObject::deleteLater);
+  anim->start();
+}
+
 void AppRoot::rebuild() {
   // Locale, and the toolkit's own texts (dialogs, menus, text editing) in the language.
   const bool ru = state_.lang() == Lang::ru;
@@ -90,8 +113,11 @@ void AppRoot::rebuild() {
   }
   // The theme and text scale apply to everything in the window, sheets and notices too.
   const theme::Theme t = theme::buildTheme(state_.brightness());
-  theme::setCurrent(t, state_.fontScale());
   QWidget *w = window();
+  const bool brightnessChanged = appliedBrightness_ >= 0 && appliedBrightness_ != static_cast<int>(state_.brightness());
+  appliedBrightness_ = static_cast<int>(state_.brightness());
+  if (brightnessChanged && w->isVisible()) fadeFrom(w->grab());
+  theme::setCurrent(t, state_.fontScale());
   const QString sheet = theme::styleSheetFor(t, state_.fontScale());
   w->setPalette(theme::paletteFor(t));
   if (sheet != appliedSheet_) {

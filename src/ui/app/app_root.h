@@ -7,6 +7,7 @@
 
 #include "ui/app/app_state.h"
 
+class QPixmap;
 class QTranslator;
 
 namespace kit {
@@ -37,6 +38,8 @@ class AppRoot : public QWidget {
   bool readSystemDark() const;
   void loadToolkitTexts(bool ru);
   int textsLang_ = -1;
+  int appliedBrightness_ = -1;
+  void fadeFrom(const QPixmap &before);
   AppState &state_;
   kit::Navigator *nav_;
   QPointer<QWidget> watched_;
