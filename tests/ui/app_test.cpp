@@ -503,3 +503,25 @@ TEST(Sheets, DraggingDownClosesAndLicencesOpenOverTheSheet) {
   QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(100, 10 + h / 2));
   EXPECT_TRUE(!guard || guard->isClosing());
 }
+
+TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  kit::BottomSheet *sheet = widgets::showSettingsSheet(app->root->navigator()->top(), *app->repo);
+  auto *s = sheet->findChild<widgets::SettingsSheet *>();
+  // The store writes through a temporary file; a folder in its place makes writes fail.
+  fs::create_directories(sb.prefs() + ".tmp");
+  s->themeChoice()->button(2)->click();
+  EXPECT_EQ(app->state->themeMode(), 0);
+  EXPECT_EQ(s->themeChoice()->selectedIndex(), 0);
+  EXPECT_TRUE(kit::SnackBarHost::of(&w)->currentText().startsWith("Не удалось сохранить настройку"));
+  kit::SnackBarHost::of(&w)->clear();
+  fs::remove_all(sb.prefs() + ".tmp");
+  s->themeChoice()->button(2)->click();
+  EXPECT_EQ(app->state->themeMode(), 2);
+  sheet->dismiss();
+}

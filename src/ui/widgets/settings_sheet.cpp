@@ -71,7 +71,7 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
   lang_ = new kit::SegmentedButton({"Русский", "English"}, this);
   lang_->setObjectName("langChoice");
   connect(lang_, &kit::SegmentedButton::selected, this, [this](int i) {
-    App::of(this).setLang(i == 1 ? Lang::en : Lang::ru);
+    saved(App::of(this).setLang(i == 1 ? Lang::en : Lang::ru));
     refresh();
   });
   col->addWidget(lang_);
@@ -81,7 +81,7 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
   parallel_ = new kit::SwitchRow(QString(), QString(), this);
   parallel_->layout()->setContentsMargins(0, 4, 0, 4);
   connect(parallel_, &kit::SwitchRow::toggled, this, [this](bool on) {
-    App::of(this).setParallel(on);
+    saved(App::of(this).setParallel(on));
     refresh();
   });
   col->addWidget(parallel_);
@@ -91,7 +91,7 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
   theme_ = new kit::SegmentedButton({"", "", ""}, this);
   theme_->setObjectName("themeChoice");
   connect(theme_, &kit::SegmentedButton::selected, this, [this](int i) {
-    App::of(this).setThemeMode(i);
+    saved(App::of(this).setThemeMode(i));
     refresh();
   });
   col->addWidget(theme_);
@@ -100,7 +100,7 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
   scale_->setObjectName("scaleSlider");
   scale_->setFormatter([this](double) { return textSizeLabel(); });
   connect(scale_, &kit::ValueSlider::valueChanged, this, [this](double v) {
-    App::of(this).setFontScale(v);
+    saved(App::of(this).setFontScale(v));
     refresh();
   });
   col->addWidget(scale_);
@@ -108,19 +108,28 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
 
   mascot_ = new kit::SwitchRow(QString(), QString(), this);
   mascot_->layout()->setContentsMargins(0, 4, 0, 4);
-  connect(mascot_, &kit::SwitchRow::toggled, this, [this](bool on) { App::of(this).setMascotEnabled(on); });
+  connect(mascot_, &kit::SwitchRow::toggled, this, [this](bool on) {
+    saved(App::of(this).setMascotEnabled(on));
+    refreshMascot();
+  });
   col->addWidget(mascot_);
   mascotExtra_ = new QWidget(this);
   auto *mcol = new QVBoxLayout(mascotExtra_);
   mcol->setContentsMargins(0, 0, 0, 0);
   corner_ = new kit::SegmentedButton({"", ""}, mascotExtra_);
-  connect(corner_, &kit::SegmentedButton::selected, this, [this](int i) { App::of(this).setMascotLeft(i == 0); });
+  connect(corner_, &kit::SegmentedButton::selected, this, [this](int i) {
+    saved(App::of(this).setMascotLeft(i == 0));
+    refreshMascot();
+  });
   mcol->addWidget(corner_);
   mascotSizeLabel_ = label(mascotExtra_);
   mcol->addWidget(mascotSizeLabel_);
   size_ = new kit::SegmentedButton({"", "", ""}, mascotExtra_);
   connect(size_, &kit::SegmentedButton::selected, this,
-          [this](int i) { App::of(this).setMascotSize(mascotSizeFromIndex(i)); });
+          [this](int i) {
+    saved(App::of(this).setMascotSize(mascotSizeFromIndex(i)));
+    refreshMascot();
+  });
   mcol->addWidget(size_);
   col->addWidget(mascotExtra_);
 
@@ -169,6 +178,16 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
     connect(st, &AppState::mascotChanged, this, &SettingsSheet::refreshMascot);
   }
   refresh();
+}
+
+void SettingsSheet::saved(bool ok) {
+  if (ok) return;
+  // The store refused the write: the setting stays as it was, and the user learns why.
+  const L10n t = App::of(this).t();
+  kit::SnackBarHost *host = kit::SnackBarHost::of(this);
+  host->hideCurrent();
+  host->show(q(t.s("Не удалось сохранить настройку: файл настроек недоступен для записи.",
+                   "Could not save the setting: the settings file cannot be written.")));
 }
 
 QString SettingsSheet::textSizeLabel() const {

@@ -56,6 +56,7 @@ class SettingsSheet : public QWidget {
   QLabel *langNote() const { return langNote_; }
 
  private:
+  void saved(bool ok);
   content::Repository &repo_;
   QLabel *appearance_, *langLabel_, *langNote_, *themeLabel_, *aboutHead_, *privacyHead_, *privacy_;
   QLabel *mascotSizeLabel_;
