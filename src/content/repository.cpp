@@ -12,6 +12,7 @@ Status Repository::load() {
   if (!text) return text.error();
   auto m = parseManifest(*text);
   if (!m) return m.error();
+  index_.reset();  // the index refers to the manifest it was read against
   manifest_ = std::make_unique<Manifest>(std::move(*m));
   for (const auto &p : manifest_->parts)
     if (!p.titleEn.empty()) Part::enNames[p.title] = p.titleEn;

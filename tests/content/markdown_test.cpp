@@ -81,3 +81,28 @@ TEST(LinkifyBare, Cases) {
   };
   for (auto &c : cases) EXPECT_EQ(linkifyBare(c.in), c.out) << c.in;
 }
+
+#include <fstream>
+#include <sstream>
+
+#include "content/hints.h"
+
+TEST(SplitBlocks, FixtureBodyHasEveryKind) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/content/assets/content/intro.md");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto blocks = splitBlocks(ss.str());
+  std::vector<BlockKind> kinds;
+  for (const auto &b : blocks) kinds.push_back(b.kind);
+  EXPECT_EQ(kinds, (std::vector<BlockKind>{H, P, H, P, P, W, P, P, R, F}));
+  EXPECT_EQ(blocks[4].text.substr(0, 4), "```c");
+  EXPECT_EQ(blocks[6].text, "- Шина APB1 — не выше 36 МГц.\n\n- Шина APB2 — до 72 МГц.");
+  // Hint links in one block, the kind kept as split.
+  auto linked = linkHints(blocks[3].text, [](std::string_view k) { return k == "RCC->APB2ENR"; });
+  EXPECT_NE(linked.find("[RCC-\\>APB2ENR](hint:RCC-%3EAPB2ENR)"), std::string::npos);
+  EXPECT_NE(linked.find("`FLASH->ACR`"), std::string::npos);
+  auto toc = tocEntries(blocks);
+  ASSERT_EQ(toc.size(), 2u);
+  EXPECT_EQ(toc[1], (TocEntry{2, "1.1", "Тактирование от HSE"}));
+  EXPECT_NE(linkifyBare(blocks[7].text).find("](https://www.st.com/resource/en/reference_manual/rm0008.pdf)."), std::string::npos);
+}
