@@ -556,8 +556,8 @@ ExprP Parser::expr() {
     advance();
     ExprP right = assign();
     left = std::make_unique<Comma>(line, std::move(left), std::move(right));
-    deeper();
-    ++folds;
+    deeper(2);
+    folds += 2;
   }
   depth -= folds;
   return left;
@@ -599,8 +599,10 @@ ExprP Parser::binary(int minPrec) {
     advance();
     ExprP right = binary(p + 1);
     left = std::make_unique<Binary>(line, op, std::move(left), std::move(right));
-    deeper();
-    ++folds;
+    // A chain of operators nests the tree (and the compiler's recursion) one level per
+    // operator; each level costs the compiler more stack than a parser level.
+    deeper(2);
+    folds += 2;
   }
   depth -= folds;
   return left;
@@ -618,7 +620,13 @@ ExprP Parser::unary() {
     const std::string op = t.text;
     if (op == "-" || op == "+" || op == "!" || op == "~" || op == "&" || op == "*") {
       advance();
-      return std::make_unique<Unary>(line, op, unary());
+      // An address or a dereference costs the compiler about three times the stack of
+      // another operator (the place is probed for its type first).
+      const int extra = (op == "*" || op == "&") ? 2 : 0;
+      deeper(extra);
+      ExprP operand = unary();
+      depth -= extra;
+      return std::make_unique<Unary>(line, op, std::move(operand));
     }
     if (op == "++" || op == "--") {
       advance();
@@ -657,6 +665,8 @@ ExprP Parser::postfix() {
       ExprP i = expr();
       expect("]");
       e = std::make_unique<Index>(line, std::move(e), std::move(i));
+      deeper(1);
+      ++folds;
     } else if (is("(")) {
       if (!named) throw Err(line, "Вызывать можно только функцию по имени", "Only a named function can be called");
       advance();
@@ -681,8 +691,8 @@ ExprP Parser::postfix() {
       break;
     }
     named = false;
-    deeper();
-    ++folds;
+    deeper(2);
+    folds += 2;
   }
   depth -= folds;
   return e;

@@ -19,8 +19,8 @@ public:
 
   // Untrusted input: nesting of statements and expressions is bounded so that neither
   // the parser nor the compiler can run out of stack. One level of parentheses counts
-  // about three, one binary operator of a chain one.
-  static constexpr int kMaxDepth = 600;
+  // about three, one operator of a chain (binary, comma, postfix) two.
+  static constexpr int kMaxDepth = 256;
 
   // Cursor.
   bool is(std::string_view text) const;

@@ -275,7 +275,7 @@ TEST(Compiler, LoopScopesAndContinue) {
 TEST(Compiler, NestedDereferencesCompileOnce) {
   // Each level's pointer holds the next level; a type probe per level must not multiply.
   std::string e = "0";
-  for (int i = 0; i < 60; ++i) e = "*(p + " + e + ")";
+  for (int i = 0; i < 25; ++i) e = "*(p + " + e + ")";
   Program p = compileC("uint8_t buf[4]; uint8_t *p = buf;\nint main(void) { int x = " + e + "; }");
   EXPECT_LT(p.code.size(), 2000u);
 }
