@@ -7,7 +7,9 @@
 #include <QTest>
 
 #include "qt_main.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/bottom_sheet.h"
+#include <QProgressBar>
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
@@ -144,4 +146,35 @@ TEST(Kit, IconsByName) {
   EXPECT_EQ(iconGlyph("close"), QString(QChar(0xe5cd)));
   EXPECT_EQ(iconGlyph("content_copy"), QString(QChar(0xe14d)));
   EXPECT_TRUE(iconGlyph("no_such_icon_name").isEmpty());
+}
+
+TEST(Kit, ChipGroupsChooseOneOrMany) {
+  testApp();
+  ChipGroup choice({"F1", "F4", "G0"}, Chip::Kind::choice);
+  QSignalSpy spy(&choice, &ChipGroup::changed);
+  choice.chip(0)->click();
+  choice.chip(2)->click();
+  EXPECT_EQ(choice.selected(), std::vector<int>{2});
+  EXPECT_EQ(spy.count(), 2);
+  ChipGroup filter({"a", "b", "c"}, Chip::Kind::filter);
+  filter.chip(0)->click();
+  filter.chip(2)->click();
+  EXPECT_EQ(filter.selected(), (std::vector<int>{0, 2}));
+  filter.chip(0)->click();
+  EXPECT_EQ(filter.selected(), std::vector<int>{2});
+}
+
+TEST(Kit, AppBarProgressLine) {
+  testApp();
+  AppBar bar("Title");
+  auto *line = bar.findChild<QProgressBar *>("appBarProgress");
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->isVisibleTo(&bar));
+  bar.setProgress(0.25);
+  EXPECT_TRUE(line->isVisibleTo(&bar));
+  EXPECT_EQ(line->value(), 250);
+  bar.setProgress(-1);
+  EXPECT_EQ(line->maximum(), 0);  // running, length unknown
+  bar.setProgress(std::nullopt);
+  EXPECT_FALSE(line->isVisibleTo(&bar));
 }

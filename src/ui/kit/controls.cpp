@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 
@@ -27,6 +28,32 @@ void Chip::refreshLabel() {
   // Filter chips show a check mark while selected.
   setText(kind_ == Kind::filter && isChecked() ? QStringLiteral("✓ ") + label_ : label_);
 }
+
+ChipGroup::ChipGroup(const QStringList &labels, Chip::Kind kind, QWidget *parent)
+    : QWidget(parent), group_(new QButtonGroup(this)) {
+  group_->setExclusive(kind == Chip::Kind::choice);
+  auto *flow = new FlowLayout(this, 8, 8);
+  for (int i = 0; i < labels.size(); ++i) {
+    auto *c = new Chip(labels[i], kind, this);
+    group_->addButton(c, i);
+    chips_.push_back(c);
+    flow->addWidget(c);
+  }
+  connect(group_, &QButtonGroup::idClicked, this, [this](int) { emit changed(); });
+}
+
+void ChipGroup::setSelected(int index, bool on) {
+  if (index >= 0 && index < count()) chips_[static_cast<size_t>(index)]->setChecked(on);
+}
+
+std::vector<int> ChipGroup::selected() const {
+  std::vector<int> out;
+  for (int i = 0; i < count(); ++i)
+    if (chips_[static_cast<size_t>(i)]->isChecked()) out.push_back(i);
+  return out;
+}
+
+int ChipGroup::heightForWidth(int w) const { return layout()->heightForWidth(w); }
 
 SegmentedButton::SegmentedButton(const QStringList &labels, QWidget *parent)
     : QWidget(parent), group_(new QButtonGroup(this)) {

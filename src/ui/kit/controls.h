@@ -27,6 +27,27 @@ class Chip : public QPushButton {
   Kind kind_;
 };
 
+// A wrapping row of chips: choice chips keep exactly one (or no) chip selected, filter
+// chips any number. changed is sent only when the user chooses.
+class ChipGroup : public QWidget {
+  Q_OBJECT
+ public:
+  ChipGroup(const QStringList &labels, Chip::Kind kind, QWidget *parent = nullptr);
+  int count() const { return static_cast<int>(chips_.size()); }
+  Chip *chip(int i) const { return chips_.at(static_cast<size_t>(i)); }
+  void setSelected(int index, bool on = true);
+  std::vector<int> selected() const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
+
+ signals:
+  void changed();
+
+ private:
+  QButtonGroup *group_;
+  std::vector<Chip *> chips_;
+};
+
 // One-of-many segments in a row; selected(i) is sent only when the user chooses.
 class SegmentedButton : public QWidget {
   Q_OBJECT

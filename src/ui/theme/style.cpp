@@ -129,7 +129,7 @@ QString styleSheetFor(const Theme &t, double k) {
              .arg(Theme::cardRadius);
   // Chips.
   css += QStringLiteral("QPushButton[kit=\"chip\"] { background: %1; border: 1px solid %2; color: %3; font-size: %4; "
-                        "padding: 4px 6px; border-radius: 8px; min-height: %5; }\n"
+                        "padding: 0 6px; border-radius: 8px; min-height: %5; }\n"
                         "QPushButton[kit=\"chip\"]:checked { background: %6; color: %7; border-color: %6; }\n")
              .arg(c(t.chip), c(t.chipBorder), c(t.chipLabel), px(Theme::chipLabelSize), px(22),
                   c(s.secondaryContainer), c(s.onSecondaryContainer));
