@@ -116,6 +116,7 @@ size_t numberAt(std::string_view s, size_t p) {
 std::vector<CodeSpan> highlightC(std::string_view s, const CodePalette &palette) {
   std::vector<CodeSpan> out;
   size_t plainStart = 0, i = 0;
+  size_t closeFrom = std::string_view::npos, close = std::string_view::npos;
   auto emit = [&](size_t start, size_t end, std::optional<CodeRole> role) {
     if (start > plainStart) out.push_back({plainStart, std::string(s.substr(plainStart, start - plainStart)), std::nullopt});
     CodeSpan span{start, std::string(s.substr(start, end - start)), std::nullopt};
@@ -128,7 +129,11 @@ std::vector<CodeSpan> highlightC(std::string_view s, const CodePalette &palette)
     // 1: comments.
     if (c == '/' && i + 1 < s.size()) {
       if (s[i + 1] == '*') {
-        size_t close = s.find("*/", i + 2);
+        // The next "*/" is remembered: many openers without a closer stay linear.
+        if (closeFrom == std::string_view::npos || closeFrom > i + 2 || (close != std::string_view::npos && close < i + 2)) {
+          closeFrom = i + 2;
+          close = s.find("*/", i + 2);
+        }
         if (close != std::string_view::npos) {
           emit(i, close + 2, CodeRole::comment);
           continue;

@@ -163,17 +163,26 @@ BlockKind kindOf(std::string_view text) {
 std::string stripLinks(std::string_view s) {
   std::string out;
   size_t copied = 0, i = 0;
+  size_t close = std::string_view::npos, closeFrom = std::string_view::npos;
+  size_t paren = std::string_view::npos, parenFrom = std::string_view::npos;
   while (i < s.size()) {
     if (s[i] != '[') {
       ++i;
       continue;
     }
-    size_t close = s.find(']', i + 1);
+    // Searches are remembered so that a run of unmatched brackets stays linear.
+    if (close == std::string_view::npos ? closeFrom > i + 1 : close < i + 1) {
+      closeFrom = i + 1;
+      close = s.find(']', i + 1);
+    }
     if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != '(') {
       ++i;
       continue;
     }
-    size_t paren = s.find(')', close + 2);
+    if (paren == std::string_view::npos ? parenFrom > close + 2 : paren < close + 2) {
+      parenFrom = close + 2;
+      paren = s.find(')', close + 2);
+    }
     if (paren == std::string_view::npos) {
       ++i;
       continue;
