@@ -25,23 +25,50 @@ TEST(Platform, PosixLeavesThemeToPalette) {
   EXPECT_FALSE(platform::isColorChangeMessage(nullptr));
 }
 
-// A copy of the program in a folder without data/app.so must refuse to start, say why,
-// and exit 1.
+namespace {
+
+// A copy of the program in a folder of its own; runs it and gives its exit code and
+// standard error.
+struct Installed {
+  fs::path dir;
+  Installed() {
+    dir = fs::temp_directory_path() / ("voltaria-runner-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(VOLTARIA_RUNNER_PATH, dir / "Voltaria");
+  }
+  ~Installed() { fs::remove_all(dir); }
+  std::pair<int, std::string> run() const {
+    const fs::path err = dir / "stderr.txt";
+    const std::string cmd = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + (dir / "config").string() + "' '" +
+                            (dir / "Voltaria").string() + "' 2>'" + err.string() + "' >/dev/null";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+  }
+};
+
+}  // namespace
+
+// Without data/app.so the program refuses to start, says why, and exits 1.
 TEST(Runner, MissingApplicationLibraryExitsOne) {
-  const fs::path dir = fs::temp_directory_path() / ("voltaria-runner-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(VOLTARIA_RUNNER_PATH, dir / "Voltaria");
-  const fs::path err = dir / "stderr.txt";
-  const std::string cmd =
-      "QT_QPA_PLATFORM=offscreen '" + (dir / "Voltaria").string() + "' 2>'" + err.string() + "' >/dev/null";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(err);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("The application library is missing"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("data/app.so"), std::string::npos) << text.str();
-  fs::remove_all(dir);
+  Installed inst;
+  auto [rc, err] = inst.run();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(err.find("The application library is missing"), std::string::npos) << err;
+  EXPECT_NE(err.find("data/app.so"), std::string::npos) << err;
+}
+
+// The library loads and its entry runs; a course without its manifest stops start-up
+// with a message that names the file, and the program exits 1.
+TEST(Runner, EntryFailureExitsOne) {
+  Installed inst;
+  fs::create_directories(inst.dir / "data/assets");
+  fs::copy_file(VOLTARIA_APP_PATH, inst.dir / "data/app.so");
+  auto [rc, err] = inst.run();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(err.find("manifest.json"), std::string::npos) << err;
+  EXPECT_NE(err.find("the file is missing"), std::string::npos) << err;
 }
