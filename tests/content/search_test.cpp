@@ -65,6 +65,9 @@ TEST_F(Fixture, WordsTitlesTagsSubsections) {
   EXPECT_EQ(hits("регистры"), (T{{"gpio", 6 + 25 + 35, false}, {"app-a", 15, false}}));
   // A two-letter query skips identifiers and words; only titles, tags, subsections.
   EXPECT_EQ(hits("CR"), (T{{"gpio", 35, false}}));
+  // Digits and punctuation make no words but still match titles and identifiers.
+  EXPECT_EQ(hits("103"), (T{{"intro", 60, false}}));
+  EXPECT_EQ(hits("->apb"), (T{{"app-a", 48, true}, {"gpio", 24, true}, {"intro", 12, true}}));
   // A word twice scores twice.
   EXPECT_EQ(hits("uart uart"), (T{{"usart", 18, false}}));
 }
