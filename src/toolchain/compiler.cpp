@@ -26,6 +26,20 @@ struct Var {
   int line = 0;
 };
 
+// One block's variables in declaration order, with a name index.
+struct Scope {
+  std::vector<Var> vars;
+  std::unordered_map<std::string, size_t> index;
+  const Var *find(const std::string &name) const {
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : &vars[it->second];
+  }
+  void add(Var v) {
+    index[v.name] = vars.size();
+    vars.push_back(std::move(v));
+  }
+};
+
 struct Loop {
   bool isSwitch = false;
   std::vector<size_t> breaks, continues;
@@ -153,7 +167,7 @@ public:
   std::unordered_map<std::string, Var> globals;
   std::vector<std::string> globalOrder;
   int globalCount = 0;
-  std::vector<std::vector<Var>> scopes;
+  std::vector<Scope> scopes;
   int localCount = 0;
   std::vector<Loop> loops;
   std::vector<std::pair<const CaseLabel *, int64_t>> caseTargets;
@@ -279,8 +293,7 @@ public:
 
 const Var *Compiler::lookupVar(const std::string &name) const {
   for (auto s = scopes.rbegin(); s != scopes.rend(); ++s)
-    for (auto v = s->rbegin(); v != s->rend(); ++v)
-      if (v->name == name) return &*v;
+    if (const Var *v = s->find(name)) return v;
   auto g = globals.find(name);
   return g == globals.end() ? nullptr : &g->second;
 }
@@ -333,7 +346,7 @@ void Compiler::unknown(const std::string &name, int line) {
   for (const PeriphInstance &p : periphInstances) tryName(p.name);
   for (const std::string &n : globalOrder) tryName(n);
   for (const auto &s : scopes)
-    for (const Var &v : s) tryName(v.name);
+    for (const Var &v : s.vars) tryName(v.name);
   if (!found.empty())
     err(line,
         "Неизвестное имя «" + name + "». Возможно, «" + found + "»? В C большие и маленькие буквы различаются",
@@ -989,10 +1002,9 @@ void Compiler::checkWritable(const LValue &lv, int line) {
 // --- declarations ------------------------------------------------------------------
 
 void Compiler::declLocal(const VarDecl &d) {
-  for (const Var &v : scopes.back())
-    if (v.name == d.name)
-      err(d.line, "Переменная «" + d.name + "» уже объявлена в этом блоке (строка " + std::to_string(v.line) + ")",
-          "Variable “" + d.name + "” is already declared in this block (line " + std::to_string(v.line) + ")");
+  if (const Var *v = scopes.back().find(d.name))
+    err(d.line, "Переменная «" + d.name + "» уже объявлена в этом блоке (строка " + std::to_string(v->line) + ")",
+        "Variable “" + d.name + "” is already declared in this block (line " + std::to_string(v->line) + ")");
   Var v{d.name, d.type, false, 0, d.line};
   if (!d.isStatic) {
     v.slot = localCount++;
@@ -1003,7 +1015,7 @@ void Compiler::declLocal(const VarDecl &d) {
     v.slot = globalCount++;
     staticInits.push_back({v, d.init.get(), d.line});
   }
-  scopes.back().push_back(std::move(v));
+  scopes.back().add(std::move(v));
 }
 
 void Compiler::declInit(const Var &v, const Expr *init, int ln) {
@@ -1101,9 +1113,9 @@ void Compiler::function(const FuncDef &fd) {
   localCount = 0;
   scopes.assign(1, {});
   for (const Param &p : fd.params) {
-    for (const Var &v : scopes.back())
-      if (v.name == p.name) err(fd.line, "Два параметра с именем «" + p.name + "»", "Two parameters named “" + p.name + "”");
-    scopes.back().push_back(Var{p.name, p.type, false, localCount++, fd.line});
+    if (scopes.back().find(p.name))
+      err(fd.line, "Два параметра с именем «" + p.name + "»", "Two parameters named “" + p.name + "”");
+    scopes.back().add(Var{p.name, p.type, false, localCount++, fd.line});
   }
   for (const StmtP &s : fd.body->stmts) stmt(*s);
   emit(Op::PUSH, 0);

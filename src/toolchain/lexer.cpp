@@ -48,7 +48,9 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, b - a);
 }
 
-[[noreturn]] void expansionTooBig(int line) {
+[[noreturn]] void expansionTooBig(int line, int depth) {
+  if (depth == 0)
+    throw SandboxError(line, "Программа слишком длинная для лаборатории", "The program is too long for the lab");
   throw SandboxError(line, "Подстановка макросов слишком глубокая или слишком длинная",
                      "Macro expansion is too deep or too long");
 }
@@ -346,7 +348,7 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
   std::vector<Token> out;
   // One allocation up front: a token takes at least two bytes of source in practice.
   out.reserve(stripped.size() / 2 + 16);
-  std::vector<bool> stack;
+  CondStack stack;
   int lastLine = 1;
   std::string logical;
   for (size_t idx = 0; idx < lines.size();) {
@@ -363,7 +365,7 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
     size_t a = 0;
     while (a < body.size() && isSpace(body[a])) ++a;
     body.remove_prefix(a);
-    const bool active = std::all_of(stack.begin(), stack.end(), [](bool b) { return b; });
+    const bool active = stack.active();
     if (!body.empty() && body[0] == '#') {
       directive(trim(body.substr(1)), n, stack, active);
     } else if (active) {
@@ -372,7 +374,7 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
       expandInto(toks, 0, toks.size(), n, hidden, out, 0);
     }
   }
-  if (!stack.empty()) throw SandboxError(lastLine, "Не хватает #endif", "Missing #endif");
+  if (!stack.v.empty()) throw SandboxError(lastLine, "Не хватает #endif", "Missing #endif");
   Token eof;
   eof.kind = TK::eof;
   eof.line = lastLine;
@@ -380,7 +382,7 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
   return out;
 }
 
-void Preprocessor::directive(std::string_view text, int line, std::vector<bool> &stack, bool active) {
+void Preprocessor::directive(std::string_view text, int line, CondStack &stack, bool active) {
   size_t k = 0;
   while (k < text.size() && text[k] >= 'a' && text[k] <= 'z') ++k;
   if (k == 0) return;
@@ -391,7 +393,7 @@ void Preprocessor::directive(std::string_view text, int line, std::vector<bool> 
     while (w < args.size() && !isSpace(args[w])) ++w;
     std::string_view word = args.substr(0, w);
     bool def = !word.empty() && isDefined(std::string(word));
-    stack.push_back(name == "ifdef" ? def : !def);
+    stack.push(name == "ifdef" ? def : !def);
   } else if (name == "if") {
     std::string_view v = args;
     bool ok = false, nonzero = false;
@@ -405,13 +407,13 @@ void Preprocessor::directive(std::string_view text, int line, std::vector<bool> 
       nonzero = std::any_of(d.begin(), d.end(), [](char c) { return c != '0'; });
     }
     if (!ok) throw SandboxError(line, "#if понимает только 0 или 1", "#if understands only 0 or 1");
-    stack.push_back(nonzero);
+    stack.push(nonzero);
   } else if (name == "else") {
-    if (stack.empty()) throw SandboxError(line, "#else без #if", "#else without #if");
-    stack.back() = !stack.back();
+    if (stack.v.empty()) throw SandboxError(line, "#else без #if", "#else without #if");
+    stack.flip();
   } else if (name == "endif") {
-    if (stack.empty()) throw SandboxError(line, "#endif без #if", "#endif without #if");
-    stack.pop_back();
+    if (stack.v.empty()) throw SandboxError(line, "#endif без #if", "#endif without #if");
+    stack.pop();
   } else if (name == "include" || name == "pragma") {
     // The built-in table stands in for every header.
   } else if (name == "undef") {
@@ -474,15 +476,15 @@ std::vector<Token> Preprocessor::expand(const std::vector<Token> &tokens, int li
   return out;
 }
 
-void Preprocessor::push(std::vector<Token> &out, Token t, int line) {
-  if (++produced > kMaxTokens) expansionTooBig(line);
-  t.line = line;
-  out.push_back(std::move(t));
+void Preprocessor::push(std::vector<Token> &out, const Token &t, int line, int depth) {
+  if (++produced > kMaxTokens) expansionTooBig(line, depth);
+  out.push_back(t);
+  out.back().line = line;
 }
 
 void Preprocessor::expandInto(const std::vector<Token> &tokens, size_t from, size_t to, int line,
                               std::vector<std::string> &hidden, std::vector<Token> &out, int depth) {
-  if (depth > kMaxExpansionDepth || ++produced > kMaxTokens) expansionTooBig(line);
+  if (depth > kMaxExpansionDepth || ++produced > kMaxTokens) expansionTooBig(line, depth);
   size_t i = from;
   while (i < to) {
     const Token &t = tokens[i];
@@ -490,7 +492,7 @@ void Preprocessor::expandInto(const std::vector<Token> &tokens, size_t from, siz
     if (t.kind == TK::ident && std::find(hidden.begin(), hidden.end(), t.text) == hidden.end())
       m = lookup(t.text);
     if (!m) {
-      push(out, t, line);
+      push(out, t, line, depth);
       ++i;
       continue;
     }
@@ -502,7 +504,7 @@ void Preprocessor::expandInto(const std::vector<Token> &tokens, size_t from, siz
       continue;
     }
     if (i + 1 >= to || tokens[i + 1].kind != TK::punct || tokens[i + 1].text != "(") {
-      push(out, t, line);
+      push(out, t, line, depth);
       ++i;
       continue;
     }
@@ -544,7 +546,7 @@ void Preprocessor::expandInto(const std::vector<Token> &tokens, size_t from, siz
         k = static_cast<size_t>(std::find(params.begin(), params.end(), b.text) - params.begin());
       if (k < params.size()) {
         produced += expanded[k].size();
-        if (produced > kMaxTokens) expansionTooBig(line);
+        if (produced > kMaxTokens) expansionTooBig(line, depth + 1);
         subst.insert(subst.end(), expanded[k].begin(), expanded[k].end());
       } else {
         subst.push_back(b);

@@ -64,12 +64,31 @@ public:
   static constexpr size_t kMaxTokens = 200'000;
 
 private:
-  void directive(std::string_view text, int line, std::vector<bool> &stack, bool active);
+  // The conditional stack; `falses` counts its false entries, so that whether a line is
+  // active is known without walking the stack.
+  struct CondStack {
+    std::vector<bool> v;
+    size_t falses = 0;
+    void push(bool b) {
+      v.push_back(b);
+      falses += !b;
+    }
+    void pop() {
+      falses -= !v.back();
+      v.pop_back();
+    }
+    void flip() {
+      falses += v.back() ? 1 : -1;
+      v.back() = !v.back();
+    }
+    bool active() const { return falses == 0; }
+  };
+  void directive(std::string_view text, int line, CondStack &stack, bool active);
   void define(std::string_view args, int line);
   const Macro *lookup(const std::string &name);
   void expandInto(const std::vector<Token> &tokens, size_t from, size_t to, int line,
                   std::vector<std::string> &hidden, std::vector<Token> &out, int depth);
-  void push(std::vector<Token> &out, Token t, int line);
+  void push(std::vector<Token> &out, const Token &t, int line, int depth);
 
   const MacroTable &builtins;
   std::unordered_map<std::string, Macro> macros;
