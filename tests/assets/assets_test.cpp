@@ -391,6 +391,10 @@ TEST(Assets, TrainerBankHasElevenFamiliesOfValidItems) {
                 std::sort(opts.begin(), opts.end());
                 EXPECT_EQ(steps, opts) << id;
             } else {
+                if (family == "bugs") {
+                    auto lines = splitLines(it.at("code").get<std::string>());
+                    EXPECT_NE(std::find(lines.begin(), lines.end(), right), lines.end()) << id << ": answer is not a line of the code";
+                }
                 EXPECT_GE(opts.size(), 2u) << id;
                 EXPECT_NE(std::find(opts.begin(), opts.end(), right), opts.end()) << id << ": answer not among options";
             }
