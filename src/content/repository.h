@@ -101,7 +101,6 @@ class Repository {
 
  private:
   bool prefsOpen() const { return prefsReady_ && prefs_->isOpen(); }
-  bool write(bool ok) const { return ok; }
   void lastChanged();
 
   AssetReader assets_;
