@@ -170,7 +170,7 @@ public:
   std::vector<Scope> scopes;
   int localCount = 0;
   std::vector<Loop> loops;
-  std::vector<std::pair<const CaseLabel *, int64_t>> caseTargets;
+  std::unordered_map<const CaseLabel *, int64_t> caseTargets;
   std::map<std::vector<uint8_t>, int> strIndex;
   struct StaticInit {
     Var var;
@@ -1266,11 +1266,10 @@ void Compiler::stmt(const Stmt &s) {
     case StmtKind::Switch: switchStmt(as<Switch>(s)); return;
     case StmtKind::CaseLabel: {
       const auto &c = as<CaseLabel>(s);
-      for (auto &t : caseTargets)
-        if (t.first == &c) {
-          t.second = static_cast<int64_t>(code.size());
-          return;
-        }
+      if (auto t = caseTargets.find(&c); t != caseTargets.end()) {
+        t->second = static_cast<int64_t>(code.size());
+        return;
+      }
       const std::string kw = c.value ? "case" : "default";
       err(L, kw + " должен стоять прямо в теле switch", kw + " must be directly inside a switch body");
     }
@@ -1284,14 +1283,14 @@ void Compiler::switchStmt(const Switch &s) {
   const int h = localCount++;
   emit(Op::STL, h);
   emit(Op::POP);
-  std::vector<std::pair<const CaseLabel *, int64_t>> labels;
+  std::unordered_map<const CaseLabel *, int64_t> labels;
   std::vector<std::pair<size_t, const CaseLabel *>> jumps;
   std::map<int64_t, int> seen;
   const CaseLabel *def = nullptr;
   for (const StmtP &x : s.body->stmts) {
     if (x->kind != StmtKind::CaseLabel) continue;
     const auto &c = as<CaseLabel>(*x);
-    labels.emplace_back(&c, -1);
+    labels.emplace(&c, -1);
     if (!c.value) {
       if (def) err(c.line, "Второй default в switch", "A second default in switch");
       def = &c;
@@ -1311,7 +1310,7 @@ void Compiler::switchStmt(const Switch &s) {
     jumps.emplace_back(jump(Op::JNZ), &c);
   }
   const size_t jd = jump(Op::JMP);
-  std::vector<std::pair<const CaseLabel *, int64_t>> outer = std::move(caseTargets);
+  std::unordered_map<const CaseLabel *, int64_t> outer = std::move(caseTargets);
   caseTargets = std::move(labels);
   loops.push_back(Loop{true, {}, {}});
   scopes.emplace_back();
@@ -1323,9 +1322,8 @@ void Compiler::switchStmt(const Switch &s) {
   caseTargets = std::move(outer);
   const size_t end = code.size();
   auto addrOf = [&](const CaseLabel *c) {
-    for (auto &l : labels)
-      if (l.first == c) return static_cast<size_t>(l.second);
-    return end;
+    auto l = labels.find(c);
+    return l == labels.end() || l->second < 0 ? end : static_cast<size_t>(l->second);
   };
   for (auto &[pos, c] : jumps) patch(pos, addrOf(c));
   patch(jd, def ? addrOf(def) : end);
