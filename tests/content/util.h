@@ -5,13 +5,15 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 // A throw-away asset folder for the malformed and missing cases.
 struct TempAssets {
   std::filesystem::path path;
   TempAssets() {
     auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     path = std::filesystem::temp_directory_path() /
-           ("voltaria-content-" + std::string(info->test_suite_name()) + "-" + info->name());
+           ("voltaria-content-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path / "content");
   }
