@@ -666,6 +666,8 @@ SciHistoryPanel SciCalcViewState::history() const {
   if (!hist.empty()) h.count = std::to_string(hist.size());
   h.open = histOpen;
   h.emptyHint = t().sciHistHint();
+  h.padTop = compact ? 6 : 10;
+  h.padBottom = compact ? 4 : 8;
   for (const auto &e : hist) h.rows.push_back({e.expr, startsWith(e.result, "X =") ? e.result : "= " + e.result});
   return h;
 }

@@ -3,6 +3,17 @@
 // typed text and gives everything the view draws for the four modes (calculation,
 // pad, base-N, equations), its sheets and its keypad. A Qt view stays a thin
 // painter of these structures and calls back the operations below.
+//
+// A view's round trip: on start restore(); on every event call the operation
+// (tap(key) for keypad keys, var(name) for variable chips, ins(text) for prefix
+// chips, typed() for the field's own edits, enterKey()/escapeKey()/arrowKey(),
+// selectMode(), toggleHistory(), the sheet and pad operations); whenever `rev`
+// changed, rebuild from layout(width), display()/padDisplay()/baseDisplay()/
+// eqnPanel(), history(), fnRows()/digitRows() with keyFace()/sciKeyColors(),
+// chips() and, while `sheet` is set, sheetHead()/sheetRows() (or the pad's
+// format and line-menu data). After a narrow frame call measure() with the laid
+// out sizes. `clipboard`/`notice`, `scrollRequests` and `focusRequests` are
+// requests for the view to carry out.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -102,6 +113,8 @@ struct SciHistoryPanel {
     std::string result;  // "= 5" or "X = 2"
   };
   std::vector<Row> rows;  // newest first
+  double padTop = 10;     // 6 when compact
+  double padBottom = 8;   // 4 when compact
 };
 
 struct SciPadRowView {
