@@ -1,0 +1,852 @@
+#include "board/periph_tim.h"
+
+#include <algorithm>
+
+#include "base/numtext.h"
+#include "board/board.h"
+
+namespace sandbox {
+
+using base::floorDiv;
+using base::floorMod;
+
+namespace {
+
+constexpr int64_t kPwmWindow = 3'600'000;  // 50 ms of PWM history per log call
+
+struct FilterRow {
+  int divider, n;
+};
+constexpr FilterRow kFilter[16] = {{1, 0},  {1, 2},  {1, 4},  {1, 8},  {2, 6},  {2, 8},  {4, 6},  {4, 8},
+                                   {8, 6},  {8, 8},  {16, 5}, {16, 6}, {16, 8}, {32, 5}, {32, 6}, {32, 8}};
+
+std::string bits3(uint32_t v) {
+  std::string s;
+  for (int b = 2; b >= 0; --b) s += ((v >> b) & 1) ? '1' : '0';
+  return s;
+}
+
+}  // namespace
+
+TimPeriph *timOf(const Board &board, int number) {
+  if (number < 1 || number > 4) return nullptr;
+  return static_cast<TimPeriph *>(board.periph(static_cast<Periph>(static_cast<int>(Periph::tim1) + number - 1)));
+}
+
+TimPeriph::TimPeriph(Board &board, int n) : number(n), name("TIM" + std::to_string(n)), board_(board) {
+  records_.reserve(256);
+  reset();
+}
+
+void TimPeriph::reset() {
+  cr1 = cr2 = smcr = dier = sr = ccmr1 = ccmr2 = ccer = rcr = bdtr = 0;
+  psc = 0;
+  arr = arrActive = 0xFFFF;
+  ccr.fill(0);
+  pscActive = 0;
+  ccrActive.fill(0);
+  running = false;
+  originT = originPos = comparedT = 0;
+  nextUpdateT = kNever;
+  updates = captures = 0;
+  pwmLogT.fill(std::nullopt);
+  tiOn.fill(false);
+  tiT.fill(0);
+  tiLevel.fill(false);
+  tiPending.fill(std::nullopt);
+  icCount.fill(0);
+  encBase = encQ0 = encQLast = 0;
+  encDown = false;
+  aheadValid_ = false;
+  aheadT_ = kNever;
+}
+
+void TimPeriph::hintOnce(const std::string &key, const std::string &ru, const std::string &en) {
+  board_.hint(key, ru, en);
+}
+
+// ---------------------------------------------------------------------------
+// Time base
+
+int64_t TimPeriph::tpc() const { return std::max<int64_t>(1, 72 / std::max(1, board_.clockMhz)); }
+
+int64_t TimPeriph::cntOfPos(int64_t pos) const {
+  int64_t a = arrActive;
+  if (center()) return pos <= a ? pos : 2 * a - pos;
+  return ((cr1 >> 4) & 1) ? a - pos : pos;
+}
+
+bool TimPeriph::downAtPos(int64_t pos) const {
+  if (center()) return pos >= arrActive && arrActive > 0;
+  return (cr1 >> 4) & 1;
+}
+
+int64_t TimPeriph::posOfCnt(int64_t count, bool down) const {
+  int64_t a = arrActive;
+  if (center()) return (down && count > 0 && count < a) ? 2 * a - count : count;
+  return down ? a - count : count;
+}
+
+int64_t TimPeriph::posAt(int64_t t) const {
+  int64_t c = cycle();
+  if (counting() && c >= 1) return floorMod(originPos + floorDiv(t - originT, countT()), c);
+  return originPos;
+}
+
+int64_t TimPeriph::timeAtPos(int64_t p, int64_t a) const {
+  int64_t c = cycle();
+  if (!counting() || p < 0 || p >= c) return kNever;
+  int64_t ct = countT();
+  int64_t h = floorDiv(a - originT, ct);
+  int64_t k = h + 1 + floorMod(p - originPos - h - 1, c);
+  return originT + k * ct;
+}
+
+int64_t TimPeriph::cntAt(int64_t t) {
+  if (encoder()) return encAt(t);
+  return cntOfPos(posAt(t)) & 0xFFFF;
+}
+
+bool TimPeriph::downAt(int64_t t) {
+  if (encoder()) return encDown;
+  return downAtPos(posAt(t));
+}
+
+std::pair<int, int> TimPeriph::chPin(int ch) const {
+  static const std::pair<int, int> pins[4][4] = {{{0, 8}, {0, 9}, {0, 10}, {0, 11}},
+                                                 {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
+                                                 {{0, 6}, {0, 7}, {1, 0}, {1, 1}},
+                                                 {{1, 6}, {1, 7}, {1, 8}, {1, 9}}};
+  return pins[number - 1][ch & 3];
+}
+
+void TimPeriph::rebase(int64_t t) {
+  if (encoder()) return;
+  if (counting()) {
+    int64_t ct = countT();
+    int64_t g = floorDiv(t - originT, ct);
+    originPos = floorMod(originPos + g, cycle());
+    originT += g * ct;
+  }
+  comparedT = t;
+}
+
+void TimPeriph::schedule() {
+  if (!counting()) {
+    nextUpdateT = kNever;
+    return;
+  }
+  int64_t a = arrActive, rem;
+  if (center()) rem = originPos < a ? a - originPos : 2 * a - originPos;
+  else rem = a - originPos + 1;
+  nextUpdateT = originT + countT() * std::max<int64_t>(rem, 1);
+}
+
+void TimPeriph::load() {
+  pscActive = psc;
+  arrActive = arr;
+  for (int ch = 0; ch < 4; ++ch)
+    if (ccs(ch) == 0) ccrActive[static_cast<size_t>(ch)] = ccr[static_cast<size_t>(ch)];
+}
+
+bool TimPeriph::pending() const {
+  if (psc != pscActive) return true;
+  if (((cr1 >> 7) & 1) && arr != arrActive) return true;
+  for (int ch = 0; ch < 4; ++ch)
+    if (ccr[static_cast<size_t>(ch)] != ccrActive[static_cast<size_t>(ch)]) return true;
+  return false;
+}
+
+void TimPeriph::update(int64_t u, bool ug) {
+  int64_t pos = ug ? 0 : posAt(u);
+  load();
+  originT = u;
+  originPos = center() && pos != 0 ? arrActive : 0;
+  comparedT = u;
+  if (!(ug && ((cr1 >> 2) & 1))) sr |= 1;
+  ++updates;
+  if (((cr1 >> 3) & 1) && !ug) {
+    running = false;
+    cr1 &= ~1u;
+  }
+  schedule();
+  if (onUpdate) onUpdate(u);
+}
+
+int64_t TimPeriph::matchAfter(int ch, int64_t a) const {
+  int64_t c = ccrActive[static_cast<size_t>(ch)], A = arrActive;
+  if (A < c) return kNever;
+  if (!center()) return ((cr1 >> 4) & 1) ? timeAtPos(A - c, a) : timeAtPos(c, a);
+  uint32_t cms = (cr1 >> 5) & 3;
+  int64_t m = kNever;
+  if ((cms & 2) && c < A) m = std::min(m, timeAtPos(c, a));
+  if ((cms & 1) && c > 0) m = std::min(m, timeAtPos(2 * A - c, a));
+  return m;
+}
+
+void TimPeriph::compareUpTo(int64_t t) {
+  if (comparedT >= t) return;
+  if (counting())
+    for (int ch = 0; ch < 4; ++ch)
+      if (ccs(ch) == 0 && matchAfter(ch, comparedT) <= t) sr |= 2u << ch;
+  comparedT = t;
+}
+
+void TimPeriph::advance(int64_t t) {
+  if (icActive()) {
+    for (int steps = 0; steps < 400'000;) {
+      int best = -1;
+      std::pair<int64_t, bool> edge{};
+      for (int x = 0; x < 4; ++x) {
+        if (!tiOn[static_cast<size_t>(x)]) continue;
+        auto e = scanTi(x, t);
+        if (e && (best < 0 || e->first < edge.first)) {
+          best = x;
+          edge = *e;
+        }
+      }
+      if (best < 0) break;
+      while (nextUpdateT < edge.first && steps < 400'000) {
+        compareUpTo(nextUpdateT);
+        update(nextUpdateT);
+        ++steps;
+      }
+      compareUpTo(edge.first);
+      onEdge(edge.first, best, edge.second);
+      ++steps;
+    }
+  }
+  if (t >= nextUpdateT) {
+    bool opm = (cr1 >> 3) & 1;
+    if (!onUpdate && !pending() && !opm) {
+      int64_t span = (center() ? int64_t{arrActive} : int64_t{arrActive} + 1) * countT();
+      if (span > 0 && t - nextUpdateT > span) {
+        int64_t k = (t - nextUpdateT) / span;
+        compareUpTo(nextUpdateT + k * span - 1);
+        nextUpdateT += k * span;
+        updates += k;
+        sr |= 1;
+      }
+    }
+    for (int i = 0; i < 200'000 && t >= nextUpdateT; ++i) {
+      compareUpTo(nextUpdateT);
+      update(nextUpdateT);
+    }
+  }
+  compareUpTo(t);
+}
+
+int64_t TimPeriph::nextEvent() const {
+  int64_t e = ((dier & 1) || onUpdate) ? nextUpdateT : kNever;
+  if (encoder()) return e;
+  for (int ch = 0; ch < 4; ++ch)
+    if (ccs(ch) == 0 && ((dier >> (ch + 1)) & 1)) e = std::min(e, matchAfter(ch, board_.time));
+  if (icActive() && (dier & 0x5F)) e = std::min(e, ahead());
+  return e;
+}
+
+std::optional<int> TimPeriph::irq() const {
+  if (number == 1) {
+    if ((dier & 1) && (sr & 1)) return 25;
+    return std::nullopt;
+  }
+  if (dier & sr & 0x5F) return 27 + number;
+  return std::nullopt;
+}
+
+void TimPeriph::irqs(IrqList &out) const {
+  if (auto n = irq()) out.add(*n);
+  if (number != 1) return;
+  if ((dier >> 6) & 1 && (sr >> 6) & 1) out.add(26);
+  if (dier & sr & 0x1E) out.add(27);
+}
+
+// ---------------------------------------------------------------------------
+// Registers
+
+uint32_t TimPeriph::read(uint32_t off) {
+  int64_t now = board_.time;
+  switch (off) {
+    case 0x00: {
+      bool dir = encoder() ? dirNow() : downAt(now);
+      return (cr1 & ~0x10u) | (dir ? 0x10u : 0u);
+    }
+    case 0x04: return cr2;
+    case 0x08: return smcr;
+    case 0x0C: return dier;
+    case 0x10: return sr;
+    case 0x14: return 0;
+    case 0x18: return ccmr1;
+    case 0x1C: return ccmr2;
+    case 0x20: return ccer;
+    case 0x24:
+      if (encoder()) {
+        if (running) encReady(true);
+        return static_cast<uint32_t>(encAt(now));
+      }
+      return static_cast<uint32_t>(cntAt(now));
+    case 0x28: return psc;
+    case 0x2C: return arr;
+    case 0x30: return rcr;
+    case 0x34: case 0x38: case 0x3C: case 0x40: {
+      int ch = static_cast<int>((off - 0x34) / 4);
+      if (ccs(ch) != 0) sr &= ~(2u << ch);
+      return ccr[static_cast<size_t>(ch)];
+    }
+    case 0x44: return bdtr;
+    default: return 0;
+  }
+}
+
+void TimPeriph::writeCr1(uint32_t v, int64_t now) {
+  encRebase(now);
+  rebase(now);
+  int64_t cnt = cntAt(now);
+  bool dir = downAt(now);
+  uint32_t old = cr1;
+  v &= 0xFFFF;
+  bool oldCenter = ((old >> 5) & 3) != 0, newCenter = ((v >> 5) & 3) != 0;
+  if (oldCenter && newCenter) v = (v & ~0x10u) | (old & 0x10u);
+  cr1 = v;
+  bool changed = ((old ^ v) & 0x70u) != 0;
+  if (!encoder() && changed) {
+    // The count stays; centre-aligned the half comes from the noted direction, edge-aligned
+    // the direction is the one just written.
+    bool d = center() ? dir : ((v >> 4) & 1) != 0;
+    int64_t p = posOfCnt(cnt, d), c = cycle();
+    originPos = c > 0 ? floorMod(p, c) : p;
+  }
+  if (!(old & 1) && (v & 1)) {
+    running = true;
+    originT = comparedT = now;
+    if (!encoder()) {
+      schedule();
+      if (onUpdate) onUpdate(now);
+    } else {
+      encRebase(now);
+      encReady(true);
+    }
+  } else if ((old & 1) && !(v & 1)) {
+    running = false;
+  }
+  schedule();
+  invalidate();
+}
+
+void TimPeriph::write(uint32_t off, uint32_t v) {
+  int64_t now = board_.time;
+  switch (off) {
+    case 0x00: writeCr1(v, now); break;
+    case 0x04: cr2 = v & 0xFFFF; break;
+    case 0x08: writeSmcr(v & 0xFFFF, now); break;
+    case 0x0C:
+      dier = v & 0xFFFF;
+      invalidate();
+      break;
+    case 0x10: sr &= v; break;
+    case 0x14:
+      if (v & 1) {
+        if (!encoder()) {
+          compareUpTo(now);
+          update(now, true);
+        } else {
+          load();
+          encBase = 0;
+          if (quad) encQ0 = encQLast = q(now);
+        }
+      }
+      for (int ch = 0; ch < 4; ++ch) {
+        if (!((v >> (ch + 1)) & 1)) continue;
+        if (ccs(ch) != 0 && ccEnabled(ch)) capture(ch, now);
+        sr |= 2u << ch;
+      }
+      if ((v >> 6) & 1) sr |= 1u << 6;
+      break;
+    case 0x18:
+      encRebase(now);
+      ccmr1 = v & 0xFFFF;
+      icSync(now);
+      checkInputs();
+      break;
+    case 0x1C:
+      ccmr2 = v & 0xFFFF;
+      icSync(now);
+      checkInputs();
+      break;
+    case 0x20:
+      encRebase(now);
+      ccer = v & 0xFFFF;
+      icSync(now);
+      checkInputs();
+      break;
+    case 0x24:
+      v &= 0xFFFF;
+      if (encoder()) {
+        encBase = v;
+        if (quad) encQ0 = encQLast = q(now);
+        break;
+      }
+      {
+        rebase(now);
+        int64_t p = posOfCnt(v, downAt(now)), c = cycle();
+        originPos = c > 0 ? floorMod(p, c) : p;
+        originT = comparedT = now;
+        schedule();
+      }
+      break;
+    case 0x28: psc = v & 0xFFFF; break;
+    case 0x2C: {
+      encRebase(now);
+      rebase(now);
+      int64_t cnt = cntAt(now);
+      bool dir = downAt(now);
+      arr = v & 0xFFFF;
+      if (!((cr1 >> 7) & 1)) {
+        arrActive = arr;
+        if (!encoder()) {
+          int64_t p = posOfCnt(cnt, dir), c = cycle();
+          originPos = c > 0 ? floorMod(p, c) : p;
+        }
+      }
+      schedule();
+      break;
+    }
+    case 0x30:
+      rcr = v & 0xFF;
+      if (rcr)
+        hintOnce(name + "-rcr",
+                 name + ": счётчик повторений RCR лаборатория не моделирует — событие обновления идёт на каждом "
+                        "переполнении",
+                 name + ": the repetition counter RCR is not modelled — an update event comes on every overflow");
+      break;
+    case 0x34: case 0x38: case 0x3C: case 0x40: {
+      int ch = static_cast<int>((off - 0x34) / 4);
+      if (ccs(ch) != 0) break;
+      ccr[static_cast<size_t>(ch)] = v & 0xFFFF;
+      uint32_t ocpe = ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1) + 3)) & 1;
+      if (!ocpe) ccrActive[static_cast<size_t>(ch)] = v & 0xFFFF;
+      break;
+    }
+    case 0x44: bdtr = v & 0xFFFF; break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// PWM output
+
+bool TimPeriph::pwmActive(int ch, bool warn) {
+  if (!ccOut(ch) || !ccEnabled(ch)) return false;
+  uint32_t m = ocm(ch);
+  std::string k = std::to_string(ch + 1), i = std::to_string(ch);
+  if (m == 6 || m == 7) {
+    if (number == 1 && !((bdtr >> 15) & 1)) {
+      if (warn)
+        hintOnce("TIM1-moe",
+                 "TIM1 — расширенный таймер: без бита MOE в BDTR выходы каналов отключены, ШИМ на вывод не выходит. "
+                 "TIM1->BDTR |= TIM_BDTR_MOE",
+                 "TIM1 is an advanced timer: without MOE in BDTR the channel outputs are off and no PWM reaches the "
+                 "pin. TIM1->BDTR |= TIM_BDTR_MOE");
+      return false;
+    }
+    auto [port, pin] = chPin(ch);
+    if (!board_.pinAfOut(port, pin)) {
+      if (warn && board_.wantsHint(name + "-af" + i)) {
+        std::string P = pinName(port * 16 + pin);
+        hintOnce(name + "-af" + i,
+                 name + " CH" + k + " включён, но " + P +
+                     " не в режиме альтернативной функции — ШИМ на вывод не выходит. Нужен полубайт 0xB (AF push-pull "
+                     "50 МГц)",
+                 name + " CH" + k + " is enabled but " + P +
+                     " is not in alternate-function mode — the PWM never reaches the pin. Use nibble 0xB (AF push-pull "
+                     "50 MHz)");
+      }
+      return false;
+    }
+    return running && !encoder();
+  }
+  if (m != 0 && warn && board_.wantsHint(name + "-ocm" + i))
+    hintOnce(name + "-ocm" + i,
+             name + " CH" + k + ": OC" + k + "M = " + bits3(m) +
+                 " — на выводе лаборатория показывает только ШИМ 1/2 (110/111); флаг совпадения CC" + k + "IF ставится",
+             name + " CH" + k + ": OC" + k + "M = " + bits3(m) + " — the lab shows only PWM 1/2 (110/111) on the pin; the CC" +
+                 k + "IF match flag is set");
+  return false;
+}
+
+bool TimPeriph::levelAtPos(int ch, int64_t pos) const {
+  int64_t cnt = cntOfPos(pos), c = ccrActive[static_cast<size_t>(ch)];
+  bool active = downAtPos(pos) ? cnt <= c : cnt < c;
+  if (ocm(ch) == 7) active = !active;
+  if (ccPol(ch)) active = !active;
+  return active;
+}
+
+void TimPeriph::logPwm(int64_t t) {
+  for (int ch = 0; ch < 4; ++ch) {
+    auto &logT = pwmLogT[static_cast<size_t>(ch)];
+    if (!pwmActive(ch) || arrActive == 0) {
+      logT.reset();
+      continue;
+    }
+    int64_t from = logT.value_or(t);
+    if (t - from > kPwmWindow) from = t - kPwmWindow;
+    logT = t;
+    records_.clear();
+    if (from == t) {
+      records_.push_back({t, levelAtPos(ch, posAt(t))});
+    } else {
+      int64_t c = ccrActive[static_cast<size_t>(ch)], A = arrActive, cyc = cycle();
+      int64_t cand[9] = {0, c, c + 1, A, A + 1, A - c, A - c + 1, 2 * A - c, 2 * A - c + 1};
+      std::sort(std::begin(cand), std::end(cand));
+      int64_t ps[9];
+      int np = 0;
+      for (int64_t p : cand)
+        if (p >= 0 && p < cyc && (np == 0 || ps[np - 1] != p)) ps[np++] = p;
+      for (int n = 0; n < 100'000; ++n) {
+        int64_t e = kNever, bestP = 0;
+        for (int i = 0; i < np; ++i) {
+          int64_t tt = timeAtPos(ps[i], from);
+          if (tt < e) {
+            e = tt;
+            bestP = ps[i];
+          }
+        }
+        if (e > t) break;
+        records_.push_back({e, levelAtPos(ch, bestP)});
+        from = e;
+      }
+    }
+    auto [port, pin] = chPin(ch);
+    board_.captureEdges(port, pin, records_);
+  }
+}
+
+int64_t TimPeriph::activeCounts() const {
+  int64_t c = ccrActive[0], A = arrActive;
+  if (center()) return std::clamp<int64_t>(c, 0, A) * 2;
+  if (!((cr1 >> 4) & 1)) return std::clamp<int64_t>(c, 0, A + 1);
+  return c < A ? c + 1 : A + 1;
+}
+
+std::optional<double> TimPeriph::duty() {
+  int64_t cyc = cycle();
+  if (!pwmActive(0) || cyc <= 0) return std::nullopt;
+  double x = static_cast<double>(activeCounts()) / static_cast<double>(cyc);
+  if (ocm(0) == 7) x = 1 - x;
+  if (ccPol(0)) x = 1 - x;
+  return x;
+}
+
+double TimPeriph::pwmHz() const {
+  if (!running || encoder() || arrActive == 0) return 0;
+  return 72'000'000.0 / static_cast<double>(periodT());
+}
+
+std::optional<bool> TimPeriph::pwmLevel(int64_t t) {
+  if (!pwmActive(0)) return std::nullopt;
+  return levelAtPos(0, posAt(t));
+}
+
+// ---------------------------------------------------------------------------
+// Inputs: capture, filters, slave reset and the look-ahead
+
+int TimPeriph::inputOf(int ch) const {
+  switch (ccs(ch)) {
+    case 1: return ch;
+    case 2: return ch ^ 1;
+    default: return -1;
+  }
+}
+
+int64_t TimPeriph::filterOf(int x) const {
+  uint32_t f = ((x < 2 ? ccmr1 : ccmr2) >> (8 * (x & 1) + 4)) & 15;
+  if (f == 0) return 0;
+  static const int64_t dtsOf[4] = {1, 2, 4, 4};
+  int64_t dts = f >= 4 ? dtsOf[(cr1 >> 8) & 3] : 1;
+  return int64_t{kFilter[f].n} * kFilter[f].divider * dts * tpc();
+}
+
+TimInput TimPeriph::src(int x) const {
+  auto [port, pin] = chPin(x);
+  return board_.timInput(port, pin, name, x);
+}
+
+bool TimPeriph::tiNeeded(int x) const {
+  if (encoder()) return false;
+  for (int ch = 0; ch < 4; ++ch)
+    if (ccEnabled(ch) && inputOf(ch) == x) return true;
+  if ((smcr & 7) == 4) {
+    uint32_t ts = (smcr >> 4) & 7;
+    if ((ts == 4 || ts == 5) && x == 0) return true;
+    if (ts == 6 && x == 1) return true;
+  }
+  return false;
+}
+
+void TimPeriph::icSync(int64_t now) {
+  for (int x = 0; x < 4; ++x) {
+    auto i = static_cast<size_t>(x);
+    bool need = tiNeeded(x);
+    if (need && (!tiOn[i] || tiT[i] < now)) {
+      tiLevel[i] = src(x).level(now);
+      tiT[i] = now;
+      tiPending[i].reset();
+    }
+    tiOn[i] = need;
+  }
+  for (int ch = 0; ch < 4; ++ch)
+    if (!ccEnabled(ch)) icCount[static_cast<size_t>(ch)] = 0;
+  invalidate();
+}
+
+std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, int64_t to, bool level) const {
+  if (from >= to) return std::nullopt;
+  if (in.kind == TimInput::Kind::log) {
+    const EdgeLog &L = *in.log;
+    if (L.levelAt(static_cast<double>(from)) != level) return from + 1;
+    auto it = std::upper_bound(L.times.begin(), L.times.end(), from);
+    for (; it != L.times.end() && *it <= to; ++it)
+      if (L.levels[static_cast<size_t>(it - L.times.begin())] != level) return *it;
+    return std::nullopt;
+  }
+  if (in.isConstant()) return in.value != level ? std::optional<int64_t>(from + 1) : std::nullopt;
+  int64_t s = std::max<int64_t>(1, in.step);
+  int64_t lo = from;
+  while (lo < to) {
+    int64_t probe = to - lo > s ? lo + s : to;
+    if (in.level(probe) != level) {
+      int64_t hi = probe;
+      while (hi - lo > 1) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (in.level(mid) != level) hi = mid;
+        else lo = mid;
+      }
+      return hi;
+    }
+    lo = probe;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<int64_t, bool>> TimPeriph::scanTi(int x, int64_t t) {
+  auto i = static_cast<size_t>(x);
+  if (tiPending[i]) {
+    if (tiPending[i]->first <= t) return tiPending[i];
+    return std::nullopt;
+  }
+  TimInput in = src(x);
+  int64_t f = filterOf(x);
+  bool level = tiLevel[i];
+  int64_t c = tiT[i];
+  std::optional<int64_t> p;
+  int pass = 0;
+  for (; pass < 100'000; ++pass) {
+    p = firstDiff(in, c, t, level);
+    if (!p) {
+      tiT[i] = t;
+      return std::nullopt;
+    }
+    if (f == 0) {
+      tiT[i] = *p - 1;
+      tiPending[i] = std::make_pair(*p, !level);
+      return tiPending[i];
+    }
+    auto r = firstDiff(in, *p, std::min(*p + f, t), !level);
+    if (!r) break;
+    c = *r;
+  }
+  if (pass >= 100'000) return std::nullopt;
+  tiT[i] = *p - 1;
+  if (t >= *p + f) {
+    tiPending[i] = std::make_pair(*p + f, !level);
+    return tiPending[i];
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> TimPeriph::peek(int x, int64_t horizon) const {
+  auto i = static_cast<size_t>(x);
+  TimInput in = src(x);
+  if (!in.lookAhead) return std::nullopt;
+  int64_t f = filterOf(x);
+  bool level = tiLevel[i];
+  int64_t c = tiT[i];
+  for (int pass = 0; pass < 1'000; ++pass) {
+    auto p = firstDiff(in, c, horizon, level);
+    if (!p) return std::nullopt;
+    if (f == 0) return *p;
+    auto r = firstDiff(in, *p, *p + f, !level);
+    if (!r) return *p + f;
+    c = *r;
+  }
+  return std::nullopt;
+}
+
+int64_t TimPeriph::ahead() const {
+  int64_t now = board_.time;
+  std::array<int64_t, 11> key{tiT[0], tiT[1], tiT[2], tiT[3], ccmr1, ccmr2, ccer, smcr, dier, floorDiv(now, 1'440'000),
+                              (tiOn[0] ? 1 : 0) | (tiOn[1] ? 2 : 0) | (tiOn[2] ? 4 : 0) | (tiOn[3] ? 8 : 0)};
+  if (aheadValid_ && key == aheadKey_) return aheadT_;
+  int64_t horizon = now + 1'440'000;
+  int64_t best = kNever;
+  bool any = false;
+  for (int x = 0; x < 4; ++x) {
+    auto i = static_cast<size_t>(x);
+    if (!tiOn[i]) continue;
+    if (!src(x).lookAhead) continue;
+    any = true;
+    if (tiPending[i]) {
+      best = std::min(best, tiPending[i]->first);
+      continue;
+    }
+    if (auto e = peek(x, horizon)) best = std::min(best, *e);
+  }
+  if (any && best == kNever) best = horizon;
+  aheadKey_ = key;
+  aheadValid_ = true;
+  aheadT_ = best;
+  return best;
+}
+
+void TimPeriph::capture(int ch, int64_t e) {
+  auto i = static_cast<size_t>(ch);
+  uint32_t value = encoder() ? static_cast<uint32_t>(encAt(e)) : static_cast<uint32_t>(cntOfPos(posAt(e)) & 0xFFFF);
+  if ((sr >> (ch + 1)) & 1) sr |= 1u << (9 + ch);
+  ccr[i] = ccrActive[i] = value;
+  sr |= 2u << ch;
+  ++captures;
+}
+
+void TimPeriph::onEdge(int64_t e, int x, bool v) {
+  auto xi = static_cast<size_t>(x);
+  tiT[xi] = e;
+  tiLevel[xi] = v;
+  tiPending[xi].reset();
+  invalidate();
+  for (int ch = 0; ch < 4; ++ch) {
+    if (!ccEnabled(ch) || inputOf(ch) != x) continue;
+    if (v == ccPol(ch)) continue;  // CCxP = 0 counts rising edges, 1 falling ones
+    auto i = static_cast<size_t>(ch);
+    ++icCount[i];
+    if (icCount[i] % (int64_t{1} << icpsc(ch)) != 0) continue;
+    capture(ch, e);
+  }
+  if ((smcr & 7) != 4) return;
+  uint32_t ts = (smcr >> 4) & 7;
+  bool reset = (ts == 4 && x == 0) || (ts == 5 && x == 0 && v != ccPol(0)) || (ts == 6 && x == 1 && v != ccPol(1));
+  if (!reset) return;
+  compareUpTo(e);
+  sr |= 1u << 6;
+  update(e, true);
+}
+
+void TimPeriph::writeSmcr(uint32_t v, int64_t now) {
+  encRebase(now);
+  rebase(now);
+  int64_t cnt = cntAt(now);
+  bool wasEnc = encoder();
+  smcr = v;
+  bool isEnc = encoder();
+  if (isEnc && !wasEnc) {
+    encBase = cnt;
+    if (quad) encQ0 = encQLast = q(now);
+  } else if (!isEnc && wasEnc) {
+    originPos = posOfCnt(encBase, false);
+    originT = now;
+  }
+  uint32_t sms = smcr & 7, ts = (smcr >> 4) & 7;
+  if (sms >= 5)
+    hintOnce(name + "-sms",
+             name + ": SMS = " + bits3(sms) +
+                 " (стробирование, запуск, внешний такт) лаборатория не моделирует; есть энкодер SMS = 001/010/011 и "
+                 "сброс SMS = 100 (ШИМ-вход)",
+             name + ": SMS = " + bits3(sms) +
+                 " (gated, trigger, external clock) is not modelled; the lab has encoder SMS = 001/010/011 and reset "
+                 "SMS = 100 (PWM input)");
+  if (sms == 4 && ts < 4)
+    hintOnce(name + "-ts",
+             name + ": сброс от внутреннего триггера ITR" + std::to_string(ts) +
+                 " (связка таймеров) не моделируется; для ШИМ-входа — TS = 101 (TI1FP1) или 110 (TI2FP2)",
+             name + ": a reset from the internal trigger ITR" + std::to_string(ts) +
+                 " (timer chaining) is not modelled; for PWM input use TS = 101 (TI1FP1) or 110 (TI2FP2)");
+  icSync(now);
+  schedule();
+}
+
+void TimPeriph::checkInputs() {
+  for (int ch = 0; ch < 4; ++ch) {
+    if (ccs(ch) != 3) continue;
+    std::string k = std::to_string(ch + 1);
+    hintOnce(name + "-trc" + std::to_string(ch),
+             name + ": CC" + k +
+                 "S = 11 (вход TRC от внутреннего триггера) лаборатория не моделирует. Свой вход — 01, соседний — 10",
+             name + ": CC" + k + "S = 11 (the TRC input from the internal trigger) is not modelled. Own input — 01, "
+                                 "the neighbour — 10");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Encoder mode
+
+int64_t TimPeriph::q(int64_t t) const { return quad ? quad->quadAt(t, filterTicks()) : 0; }
+
+int64_t TimPeriph::edges(int64_t n) const {
+  switch (smcr & 7) {
+    case 1: return floorDiv(n + 1, 2);
+    case 2: return floorDiv(n, 2);
+    default: return n;
+  }
+}
+
+bool TimPeriph::encReady(bool warn) {
+  if (!quad) return false;
+  if (ccs(0) != 1 || ccs(1) != 1) {
+    if (warn)
+      hintOnce(name + "-cc1s",
+               name + " в режиме энкодера, но каналы не входы: CC1S и CC2S должны быть 01 (TI1 → IC1, TI2 → IC2). " +
+                   name + "->CCMR1 = TIM_CCMR1_CC1S_0 | TIM_CCMR1_CC2S_0",
+               name + " is in encoder mode but the channels are not inputs: CC1S and CC2S must be 01 (TI1 → IC1, TI2 "
+                      "→ IC2). " +
+                   name + "->CCMR1 = TIM_CCMR1_CC1S_0 | TIM_CCMR1_CC2S_0");
+    return false;
+  }
+  auto a = chPin(0), b = chPin(1);
+  if (!board_.pinIn(a.first, a.second) || !board_.pinIn(b.first, b.second)) {
+    if (warn) {
+      std::string pins = pinName(a.first * 16 + a.second) + "/" + pinName(b.first * 16 + b.second);
+      hintOnce(name + "-encpins",
+               pins + " должны быть входами (полубайт 0x4 или 0x8) и порт тактирован — иначе сигналы энкодера до "
+                      "таймера не доходят",
+               pins + " must be inputs (nibble 0x4 or 0x8) on a clocked port — otherwise the encoder signals never "
+                      "reach the timer");
+    }
+    return false;
+  }
+  return true;
+}
+
+int64_t TimPeriph::encAt(int64_t t) {
+  int64_t m = int64_t{arrActive} + 1;
+  if (running && encReady(false)) return floorMod(encBase + sign() * (edges(q(t)) - edges(encQ0)), m);
+  return floorMod(encBase, m);
+}
+
+void TimPeriph::encRebase(int64_t now) {
+  if (!encoder()) return;
+  encBase = encAt(now);
+  if (quad) encQ0 = encQLast = q(now);
+}
+
+bool TimPeriph::dirNow() {
+  if (running && encReady(false)) {
+    int64_t n = q(board_.time);
+    if (n != encQLast) {
+      encDown = (n - encQLast) * sign() < 0;
+      encQLast = n;
+    }
+  }
+  return encDown;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,147 @@
+#pragma once
+// TIM1..TIM4. The counter is never ticked: a time origin, the position at that origin
+// and the length of one count give it at any tick, and update events, compare matches
+// and input edges are found in closed form and applied in time order.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/peripheral.h"
+#include "board/periph_tim_input.h"
+
+namespace sandbox {
+
+class Board;
+class QuadInput;
+
+class TimPeriph : public Peripheral {
+ public:
+  TimPeriph(Board &board, int number);
+
+  const int number;  // 1..4
+  std::string name;  // "TIM2"
+
+  // Registers as the program wrote them.
+  uint32_t cr1 = 0, cr2 = 0, smcr = 0, dier = 0, sr = 0, ccmr1 = 0, ccmr2 = 0, ccer = 0, rcr = 0, bdtr = 0;
+  uint32_t psc = 0, arr = 0xFFFF;
+  std::array<uint32_t, 4> ccr{};
+  // Shadow registers the counter uses.
+  uint32_t pscActive = 0, arrActive = 0xFFFF;
+  std::array<uint32_t, 4> ccrActive{};
+
+  bool running = false;
+  int64_t originT = 0;
+  int64_t originPos = 0;
+  int64_t nextUpdateT = kNever;
+  int64_t comparedT = 0;
+  std::function<void(int64_t)> onUpdate;  // the stepper bench, on TIM1
+  int64_t updates = 0;
+  int64_t captures = 0;
+  std::array<std::optional<int64_t>, 4> pwmLogT{};
+
+  // Inputs (TI1..TI4), capture prescalers and the look-ahead cache.
+  std::array<bool, 4> tiOn{};
+  std::array<int64_t, 4> tiT{};
+  std::array<bool, 4> tiLevel{};
+  std::array<std::optional<std::pair<int64_t, bool>>, 4> tiPending{};
+  std::array<int64_t, 4> icCount{};
+  // Encoder mode.
+  QuadInput *quad = nullptr;  // wiring: set by the bench that owns the source
+  int64_t encBase = 0, encQ0 = 0, encQLast = 0;
+  bool encDown = false;
+
+  // Peripheral contract.
+  uint32_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint32_t value) override;
+  void advance(int64_t t) override;
+  int64_t nextEvent() const override;
+  void irqs(IrqList &out) const override;
+  void reset() override;
+  void logPwm(int64_t t) override;
+  std::optional<int> irq() const;
+
+  // Derived quantities and readouts.
+  int64_t tpc() const;
+  int64_t countT() const { return (int64_t{pscActive} + 1) * tpc(); }
+  bool center() const { return ((cr1 >> 5) & 3) != 0; }
+  bool encoder() const {
+    uint32_t s = smcr & 7;
+    return s >= 1 && s <= 3;
+  }
+  int64_t cycle() const { return center() ? 2 * int64_t{arrActive} : int64_t{arrActive} + 1; }
+  bool counting() const { return running && !encoder() && arrActive > 0; }
+  int64_t cntOfPos(int64_t pos) const;
+  bool downAtPos(int64_t pos) const;
+  int64_t posOfCnt(int64_t count, bool down) const;
+  int64_t posAt(int64_t t) const;
+  int64_t timeAtPos(int64_t p, int64_t a) const;
+  int64_t cntAt(int64_t t);
+  bool downAt(int64_t t);
+  std::pair<int, int> chPin(int ch) const;
+  bool ccOut(int ch) const { return ccs(ch) == 0; }
+  bool pwmActive(int ch, bool warn = false);
+  bool levelAtPos(int ch, int64_t pos) const;
+  int64_t activeCounts() const;
+  std::optional<double> duty();
+  int64_t pulseT() const { return activeCounts() * countT(); }
+  int64_t periodT() const { return cycle() * countT(); }
+  double pwmHz() const;
+  std::optional<bool> pwmLevel(int64_t t);
+  int64_t matchAfter(int ch, int64_t a) const;
+  int64_t filterOf(int x) const;
+  int64_t filterTicks() const { return filterOf(0); }
+  bool icActive() const { return tiOn[0] || tiOn[1] || tiOn[2] || tiOn[3]; }
+  bool encReady(bool warn);
+  int64_t encAt(int64_t t);
+
+ private:
+  uint32_t ccs(int ch) const { return ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1))) & 3; }
+  uint32_t ocm(int ch) const { return ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1) + 4)) & 7; }
+  uint32_t icpsc(int ch) const { return ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1) + 2)) & 3; }
+  bool ccEnabled(int ch) const { return (ccer >> (4 * ch)) & 1; }
+  bool ccPol(int ch) const { return (ccer >> (4 * ch + 1)) & 1; }
+  int inputOf(int ch) const;  // the TIx a channel maps to, or -1
+
+  void rebase(int64_t t);
+  void schedule();
+  void load();
+  void update(int64_t u, bool ug = false);
+  void compareUpTo(int64_t t);
+  bool pending() const;
+  void writeCr1(uint32_t v, int64_t now);
+  void writeSmcr(uint32_t v, int64_t now);
+  void checkInputs();
+
+  TimInput src(int x) const;
+  bool tiNeeded(int x) const;
+  void icSync(int64_t now);
+  std::optional<int64_t> firstDiff(const TimInput &in, int64_t from, int64_t to, bool level) const;
+  std::optional<std::pair<int64_t, bool>> scanTi(int x, int64_t t);
+  std::optional<int64_t> peek(int x, int64_t horizon) const;
+  void onEdge(int64_t e, int x, bool v);
+  void capture(int ch, int64_t e);
+  int64_t ahead() const;
+  void invalidate() { aheadValid_ = false; }
+
+  int64_t q(int64_t t) const;
+  int64_t edges(int64_t n) const;
+  int sign() const { return (ccPol(0) != ccPol(1)) ? -1 : 1; }
+  void encRebase(int64_t now);
+  bool dirNow();
+  void hintOnce(const std::string &key, const std::string &ru, const std::string &en);
+
+  Board &board_;
+  mutable bool aheadValid_ = false;
+  mutable std::array<int64_t, 11> aheadKey_{};
+  mutable int64_t aheadT_ = kNever;
+  std::vector<std::pair<int64_t, bool>> records_;
+};
+
+// The timer of a board by number 1..4, or none.
+TimPeriph *timOf(const Board &board, int number);
+
+}  // namespace sandbox

@@ -1,0 +1,117 @@
+// Board::timInput: what drives a timer input pin, and the hints for inputs that cannot work.
+#include "board/periph_tim_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "board/board.h"
+
+namespace sandbox {
+
+bool TimInput::level(int64_t t) const {
+  switch (kind) {
+    case Kind::constant: return value;
+    case Kind::log: return log->levelAt(static_cast<double>(t));
+    case Kind::hook: return board->inputHook ? board->inputHook(port, pin, t).value_or(false) : false;
+    case Kind::gen: return board->gen.channels[static_cast<size_t>(channel)].logicAt(static_cast<double>(t)).value_or(false);
+    case Kind::timed: return timed->levelAt(port, pin, t).value_or(false);
+    case Kind::noise: return Board::floatingNoise(t);
+  }
+  return false;
+}
+
+TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
+  constexpr int64_t kFlat = int64_t{1} << 40;
+  TimInput in;
+  in.board = this;
+  in.port = port;
+  in.pin = pin;
+  std::string P = pinName(port * 16 + pin), X(1, static_cast<char>('A' + port)), T(timer);
+  std::string k = std::to_string(input + 1), i = std::to_string(input);
+  const GpioPort &g = ports[static_cast<size_t>(port)];
+  if (!clocked(port)) {
+    std::string key = "tim-in-clk:" + T + i;
+    if (wantsHint(key))
+      hint(key,
+           "Вход TI" + k + " таймера " + T + " — " + P + ", а порт " + X +
+               " не тактирован: сигнал до таймера не доходит. RCC->APB2ENR |= RCC_APB2ENR_IOP" + X + "EN",
+           T + " input TI" + k + " is " + P + ", but port " + X +
+               " is not clocked: the signal never reaches the timer. RCC->APB2ENR |= RCC_APB2ENR_IOP" + X + "EN");
+    return in;
+  }
+  if (g.nibble(pin) == 0) {
+    std::string key = "tim-in-an:" + T + i;
+    if (wantsHint(key))
+      hint(key,
+           "Вход TI" + k + " таймера " + T + " — " + P +
+               " в аналоговом режиме (полубайт 0): входной триггер Шмитта выключен, таймер видит ноль. Нужен вход 0x4 "
+               "(плавающий) или 0x8 (с подтяжкой)",
+           T + " input TI" + k + " is " + P +
+               " in analog mode (nibble 0): the Schmitt trigger is off and the timer sees zero. Use input 0x4 "
+               "(floating) or 0x8 (pulled)");
+    return in;
+  }
+  if (g.mode(pin) != 0) {
+    if (capture) {
+      in.kind = TimInput::Kind::log;
+      in.log = &capture->logs[static_cast<size_t>(port * 16 + pin)];
+      in.step = 0;
+    } else {
+      in.value = wireLevel(port, pin, idr(port));
+    }
+    return in;
+  }
+  if (inputHook && inputHook(port, pin, time)) {
+    in.kind = TimInput::Kind::hook;
+    in.step = 36;
+    in.lookAhead = true;
+    return in;
+  }
+  if (stand == Stand::scope && port == 1 && pin <= 1 && gen.channels[static_cast<size_t>(pin)].on) {
+    checkGen(pin, pin);
+    const GenChannel &c = gen.channels[static_cast<size_t>(pin)];
+    double s = c.periodT() / 128;
+    if (c.wave == GenWave::pulse) s = std::min(s, c.width * 72'000'000.0 / 4);
+    in.kind = TimInput::Kind::gen;
+    in.channel = pin;
+    in.step = std::isfinite(s) && s >= 1 ? static_cast<int64_t>(std::min(s, 1e15)) : 1;
+    in.lookAhead = true;
+    return in;
+  }
+  if (auto *tp = dynamic_cast<TimedPins *>(ext.get()))
+    if (tp->levelAt(port, pin, time)) {
+      in.kind = TimInput::Kind::timed;
+      in.timed = tp;
+      in.step = 72;
+      return in;
+    }
+  if (ext)
+    if (auto l = ext->pinLevel(port, pin)) {
+      in.value = *l;
+      in.step = 72;
+      return in;
+    }
+  if (auto l = external(port, pin)) {
+    in.value = *l;
+    in.step = 72;
+    return in;
+  }
+  if (g.cnf(pin) == 2) {
+    in.value = g.odrBit(pin);
+    in.step = kFlat;
+    return in;
+  }
+  std::string key = "tim-in-float:" + T + i;
+  if (wantsHint(key))
+    hint(key,
+         "Вход TI" + k + " таймера " + T + " — " + P +
+             " висит без подтяжки и ничем не ведётся: захват ловит наводки. Подайте сигнал или включите подтяжку",
+         T + " input TI" + k + " is " + P +
+             ", floating with nothing driving it: the capture picks up noise. Feed a signal or enable a pull");
+  in.kind = TimInput::Kind::noise;
+  in.step = 666'000;
+  return in;
+}
+
+}  // namespace sandbox
