@@ -14,10 +14,12 @@
 
 #include "board/bench.h"
 #include "board/gpio.h"
+#include "board/periph_adc_cfg.h"
 #include "board/peripheral.h"
 #include "board/pin_capture.h"
 #include "board/shift595.h"
 #include "board/signal_gen.h"
+#include "board/periph_tim_input.h"
 #include "board/stand.h"
 
 namespace sandbox {
@@ -56,6 +58,7 @@ class Board {
   SignalGen &gen;
   std::unique_ptr<PinCapture> capture;   // stands that keep one; see enableCapture
   std::shared_ptr<BenchCfg> lab4Cfg;
+  AdcCfg adcCfg;  // the ADC stand's analog bench; the lab-3 bench replaces it
   std::unique_ptr<BoardExt> ext;
   InputHook inputHook;
   ScopeNodes *nodes = nullptr;
@@ -106,6 +109,8 @@ class Board {
   uint32_t idr(int port);
   bool pb12Level();
   static bool floatingNoise(int64_t tick);
+  // What drives a timer input pin over time (periph_tim_input.cpp); hints for inputs that cannot work.
+  TimInput timInput(int port, int pin, std::string_view timer, int input);
   std::optional<std::pair<std::string, std::string>> halInit(int port, const std::array<int64_t, 4> &init);
   bool ledPc13() const;
   bool ledPa8() const;
