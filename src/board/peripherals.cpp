@@ -1,5 +1,10 @@
 #include "board/board.h"
 #include "board/peripheral.h"
+#include "board/periph_adc.h"
+#include "board/periph_dma.h"
+#include "board/periph_hc05.h"
+#include "board/periph_terminal.h"
+#include "board/periph_tim.h"
 
 namespace sandbox {
 
@@ -32,9 +37,22 @@ bool standHas(Stand s, Periph p) {
   return false;
 }
 
-std::unique_ptr<Peripheral> makePeripheral(Board & /*board*/, Periph /*p*/) {
-  // No peripheral model is registered yet: the block is clocked and gated as usual,
-  // writes are dropped and reads give 0.
+std::unique_ptr<Peripheral> makePeripheral(Board &board, Periph p) {
+  switch (p) {
+    case Periph::tim1: return std::make_unique<TimPeriph>(board, 1);
+    case Periph::tim2: return std::make_unique<TimPeriph>(board, 2);
+    case Periph::tim3: return std::make_unique<TimPeriph>(board, 3);
+    case Periph::tim4: return std::make_unique<TimPeriph>(board, 4);
+    case Periph::adc: return std::make_unique<AdcPeriph>(board);
+    case Periph::dma: return std::make_unique<DmaPeriph>(board);
+    case Periph::usart1: return std::make_unique<UsartPeriph>(board, 1);
+    case Periph::usart2: return std::make_unique<UsartPeriph>(board, 2);
+    case Periph::terminal: return std::make_unique<TerminalDevice>(board);
+    case Periph::hc05: return std::make_unique<Hc05Device>(board);
+    default: break;
+  }
+  // Not modelled yet: the block is clocked and gated as usual, writes are dropped and
+  // reads give 0.
   return nullptr;
 }
 
