@@ -1,0 +1,64 @@
+#pragma once
+// The HC-05 Bluetooth module on USART2: AT commands while no phone is connected, a
+// chat between the board and a phone while one is. It talks at 9600 baud in both modes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/periph_uart.h"
+
+namespace sandbox {
+
+struct PhoneMsg {
+  bool fromPhone = false;
+  std::string text;
+};
+
+class Hc05Device : public Peripheral {
+ public:
+  static constexpr int64_t kBitTicks = 7500;  // 9600 Bd
+  static constexpr size_t kChatKeep = 200;    // chat lines kept
+  static constexpr size_t kLineMax = 200;     // bytes of a data-mode line before it is cut
+  static constexpr size_t kAtMax = 64;        // bytes of a command line before it is thrown away
+  static constexpr size_t kAtLogKeep = 500;   // answered commands kept
+
+  explicit Hc05Device(Board &board);
+
+  Board &board;
+  int64_t baud = 9600;
+  bool connected = false;
+  std::string name = "HC-05";
+  UartWire wire;  // what the module sends to the board
+  UartRx rx;      // samples USART2's transmit wire
+  std::vector<PhoneMsg> chat;
+  std::string atLine;
+  std::string incoming;
+  int64_t rev = 0;
+  std::vector<std::string> atLog;
+
+  // A line typed on the phone: to the chat and, with CR LF, to the board.
+  void phoneSend(std::string_view text);
+  void setConnected(bool value);
+  // The part of a line the phone has received so far.
+  std::string pending() const { return decodeUtf8Lossy(incoming); }
+  void onByte(int ch);
+  void flushIncoming();
+  void command(const std::string &line);
+  void send(std::string_view bytes);
+
+  void advance(int64_t t) override;
+  int64_t nextEvent() const override { return rx.nextEvent(kBitTicks); }
+  void reset() override;
+  // PA3 reads the module's TX wire, PA1 its STATE output (high while connected).
+  std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+
+ private:
+  void addChat(PhoneMsg m);
+};
+
+// The board's HC-05 module, or none on a stand without one.
+Hc05Device *hc05Of(const Board &board);
+
+}  // namespace sandbox

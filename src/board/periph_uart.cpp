@@ -1,0 +1,411 @@
+#include "board/periph_uart.h"
+
+#include <algorithm>
+
+#include "base/numtext.h"
+#include "base/utf.h"
+#include "board/board.h"
+
+namespace sandbox {
+
+// ---------------------------------------------------------------------------
+// Wire
+
+void UartWire::add(int64_t start, int64_t b, int byte) {
+  UartFrame f{start, b, byte & 0xFF};
+  int64_t e = f.end();
+  int64_t prevMax = size() ? frames_.back().endMax : INT64_MIN;
+  if (size() && e < frames_.back().f.end()) monotoneEnds_ = false;
+  frames_.push_back({f, std::max(prevMax, e)});
+  end = std::max(end, e);
+}
+
+size_t UartWire::firstEndingAfter(int64_t t) const {
+  auto it = std::upper_bound(frames_.begin() + static_cast<ptrdiff_t>(head_), frames_.end(), t,
+                             [](int64_t x, const Entry &e) { return x < e.endMax; });
+  return static_cast<size_t>(it - frames_.begin());
+}
+
+bool UartWire::level(int64_t t) const {
+  for (size_t i = firstEndingAfter(t); i < frames_.size(); ++i) {
+    const UartFrame &f = frames_[i].f;
+    if (f.start > t) break;  // starts never decrease: nothing later covers t
+    if (t >= f.end()) continue;
+    int64_t k = (t - f.start) / f.bitTicks;
+    if (k == 0) return false;
+    if (k == 9) return true;
+    return (f.byte >> (k - 1)) & 1;
+  }
+  return true;
+}
+
+std::optional<int64_t> UartWire::nextFall(int64_t t) const {
+  size_t i = firstEndingAfter(t);
+  int64_t prevEnd = i > head_ ? frames_[i - 1].f.end() : -1;
+  for (; i < frames_.size(); ++i) {
+    const UartFrame &f = frames_[i].f;
+    int64_t fe = f.end();
+    if (fe <= t) {
+      prevEnd = fe;
+      continue;
+    }
+    if (f.start >= t && prevEnd <= f.start) return f.start;
+    for (int j = 2; j <= 8; ++j) {
+      int64_t at = f.start + j * f.bitTicks;
+      if (at < t) continue;
+      if (((f.byte >> (j - 2)) & 1) && !((f.byte >> (j - 1)) & 1)) return at;
+    }
+    prevEnd = fe;
+  }
+  return std::nullopt;
+}
+
+void UartWire::dropFront(size_t n) {
+  head_ += n;
+  if (head_ == frames_.size()) {
+    frames_.clear();
+    head_ = 0;
+  } else if (head_ >= 256 && head_ * 2 >= frames_.size()) {
+    frames_.erase(frames_.begin(), frames_.begin() + static_cast<ptrdiff_t>(head_));
+    head_ = 0;
+  }
+}
+
+void UartWire::prune(int64_t t) {
+  if (monotoneEnds_) {
+    // Ends never decrease, so the ended frames are a prefix.
+    size_t n = 0;
+    while (head_ + n < frames_.size() && frames_[head_ + n].f.end() < t) ++n;
+    if (n) dropFront(n);
+    return;
+  }
+  // Overlapping writers: keep the survivors in order and rebuild the running maximum.
+  size_t out = 0;
+  int64_t mx = INT64_MIN;
+  bool mono = true;
+  for (size_t i = head_; i < frames_.size(); ++i) {
+    if (frames_[i].f.end() < t) continue;
+    if (out && frames_[i].f.end() < frames_[out - 1].f.end()) mono = false;
+    mx = std::max(mx, frames_[i].f.end());
+    frames_[out] = {frames_[i].f, mx};
+    ++out;
+  }
+  frames_.resize(out);
+  head_ = 0;
+  monotoneEnds_ = mono;
+}
+
+void UartWire::reset() {
+  frames_.clear();
+  head_ = 0;
+  end = 0;
+  monotoneEnds_ = true;
+}
+
+void UartWire::bound(int64_t now) {
+  if (size() <= kCap) return;
+  prune(now - kTicksPerSecond);
+  if (size() > kCap) prune(now);
+}
+
+// ---------------------------------------------------------------------------
+// Receiver
+
+void UartRx::advance(int64_t now) {
+  if (bitTicks <= 0 || !wire) {
+    pos = now;
+    return;
+  }
+  const int64_t b = bitTicks;
+  for (;;) {
+    auto f = wire->nextFall(pos);
+    if (!f) return;
+    int64_t e = *f + (19 * b) / 2;
+    if (now < e) return;
+    if (wire->level(*f + b / 2)) {  // not a start bit after all
+      pos = *f + b / 2;
+      continue;
+    }
+    int byte = 0;
+    for (int i = 0; i < 8; ++i)
+      if (wire->level(*f + (3 * b) / 2 + i * b)) byte |= 1 << i;
+    bool frameErr = !wire->level(e);
+    pos = e;
+    if (wire->prunable) wire->prune(e);
+    if (sink) sink(byte, frameErr, e);
+  }
+}
+
+int64_t UartRx::nextEvent(int64_t b) const {
+  if (b <= 0 || !wire) return kNever;
+  auto f = wire->nextFall(pos);
+  return f ? *f + (19 * b) / 2 : kNever;
+}
+
+int64_t bitTicksForBaud(int64_t baud) {
+  if (baud <= 0) return 0;
+  return (2 * kTicksPerSecond + baud) / (2 * baud);  // round half up
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+std::string decodeUtf8Lossy(const std::string &s) {
+  static constexpr char kRepl[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0, n = s.size();
+  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  while (i < n) {
+    unsigned char c = at(i);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) need = 1;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      need = 2;
+      if (c == 0xE0) lo = 0xA0;        // no overlong forms
+      else if (c == 0xED) hi = 0x9F;   // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need = 3;
+      if (c == 0xF0) lo = 0x90;
+      else if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+    } else {
+      out += kRepl;
+      ++i;
+      continue;
+    }
+    size_t k = 1;
+    for (; k <= static_cast<size_t>(need); ++k) {
+      if (i + k >= n) break;
+      unsigned char cc = at(i + k);
+      unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+      if (cc < l || cc > h) break;
+    }
+    if (k <= static_cast<size_t>(need)) {
+      out += kRepl;  // the maximal ill-formed subpart is one replacement
+      i += k;
+      continue;
+    }
+    out.append(s, i, static_cast<size_t>(need) + 1);
+    i += static_cast<size_t>(need) + 1;
+  }
+  return out;
+}
+
+std::string bytesToText(const std::vector<RxByte> &bytes) {
+  std::string out, run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    out += decodeUtf8Lossy(run);
+    run.clear();
+  };
+  for (const RxByte &b : bytes) {
+    int v = b.byte & 0xFF;
+    if (b.frameErr) {
+      flush();
+      out += "\xEF\xBF\xBD";
+    } else if (v == 13) {
+      // dropped, the run goes on
+    } else if (v == 10 || v == 9 || v > 31) {
+      run += static_cast<char>(v);
+    } else {
+      flush();
+      out += "\xC2\xB7";
+    }
+  }
+  flush();
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// USART
+
+UsartPeriph::UsartPeriph(Board &b, int n)
+    : board(b), num(n), irqNum(n == 1 ? 37 : 38), txPin(n == 1 ? 9 : 2), rxPin(n == 1 ? 10 : 3) {}
+
+UsartPeriph *usartOf(const Board &board, int n) {
+  return dynamic_cast<UsartPeriph *>(board.periph(n == 1 ? Periph::usart1 : Periph::usart2));
+}
+
+std::string UsartPeriph::name() const { return "USART" + base::itos(num); }
+
+int UsartPeriph::pclkMhz() const {
+  if (num == 2 && board.clockMhz == 72) return 36;
+  return board.clockMhz;
+}
+
+int64_t UsartPeriph::bitTicks() const {
+  int p = pclkMhz();
+  if (brr == 0 || p <= 0) return 0;
+  return static_cast<int64_t>(brr) * (72 / p);
+}
+
+int64_t UsartPeriph::baud() const {
+  if (brr == 0) return 0;
+  int64_t f = static_cast<int64_t>(pclkMhz()) * 1'000'000;
+  return (2 * f + brr) / (2 * static_cast<int64_t>(brr));
+}
+
+int64_t UsartPeriph::rxBitTicks() const { return (cr1 & kUE) && (cr1 & kRE) ? bitTicks() : 0; }
+
+uint32_t UsartPeriph::read(uint32_t off) {
+  switch (off) {
+    case 0x00: return sr;
+    case 0x04: sr &= ~0x2Fu; return dr;
+    case 0x08: return brr;
+    case 0x0C: return cr1;
+    case 0x10: return cr2;
+    case 0x14: return cr3;
+    case 0x18: return gtpr;
+    default: return 0;
+  }
+}
+
+void UsartPeriph::write(uint32_t off, uint32_t value) {
+  uint32_t v = value & 0xFFFF;
+  switch (off) {
+    case 0x00: sr &= v | ~0x360u; break;
+    case 0x04: {
+      int byte = static_cast<int>(v & 0x1FF) & 0xFF;
+      if (!(cr1 & kUE) || !(cr1 & kTE)) {
+        std::string key = name() + "-te";
+        if (board.wantsHint(key)) {
+          std::string n = name();
+          board.hint(key, n + ": передатчик выключен — байт в DR никуда не уйдёт. В CR1 нужны USART_CR1_UE и USART_CR1_TE",
+                     n + ": the transmitter is off — the byte in DR goes nowhere. CR1 needs USART_CR1_UE and "
+                         "USART_CR1_TE");
+        }
+      } else if (txEnd == kNever) {
+        startByte(board.time, byte);
+      } else {
+        txBuf = byte;
+        sr &= ~kTXE;
+      }
+      break;
+    }
+    case 0x08: brr = v; break;
+    case 0x0C: cr1 = v; break;
+    case 0x10: cr2 = v; break;
+    case 0x14: cr3 = v; break;
+    case 0x18: gtpr = v; break;
+    default: break;
+  }
+}
+
+void UsartPeriph::startByte(int64_t t, int byte) {
+  sr = (sr & ~kTC) | kTXE;
+  ++txCount;
+  int64_t b = bitTicks();
+  if (b == 0) {
+    std::string n = name(), key = n + "-brr";
+    if (board.wantsHint(key))
+      board.hint(key,
+                 n + ": BRR = 0 — скорость не задана, передатчик не тактируется. BRR = fPCLK / скорость, например "
+                     "8 МГц / 9600 = 833 (0x341)",
+                 n + ": BRR = 0 — no baud rate, the transmitter is not clocked. BRR = fPCLK / baud, e.g. 8 MHz / "
+                     "9600 = 833 (0x341)");
+    txEnd = t + 1;
+    return;
+  }
+  txEnd = t + 10 * b;
+  if (board.pinAfOut(0, txPin)) {
+    wire.add(t, b, byte);
+    wire.bound(t);
+    board.captureUart(txPin, t, b, byte);
+    return;
+  }
+  std::string n = name(), key = n + "-tx";
+  if (board.wantsHint(key)) {
+    std::string p = base::itos(txPin);
+    board.hint(key,
+               n + " передаёт, но PA" + p +
+                   " не в режиме альтернативной функции — на провод ничего не выходит. Нужен полубайт 0xB (выход AF "
+                   "push-pull 50 МГц) или 0xA/0x9",
+               n + " transmits but PA" + p +
+                   " is not in alternate-function mode — nothing reaches the wire. Use nibble 0xB (AF push-pull 50 "
+                   "MHz) or 0xA/0x9");
+  }
+}
+
+void UsartPeriph::advanceTx(int64_t now) {
+  while (txEnd != kNever && now >= txEnd) {
+    if (!txBuf) {
+      txEnd = kNever;
+      sr |= kTC;
+    } else {
+      int byte = *txBuf;
+      txBuf.reset();
+      startByte(txEnd, byte);
+    }
+  }
+}
+
+void UsartPeriph::advance(int64_t t) {
+  advanceTx(t);
+  if (rx) {
+    rx->bitTicks = rxBitTicks();
+    rx->advance(t);
+  }
+}
+
+int64_t UsartPeriph::nextEvent() const {
+  int64_t e = txEnd;
+  if (rx) e = std::min(e, rx->nextEvent(rxBitTicks()));
+  return e;
+}
+
+void UsartPeriph::received(int byte, bool frameError) {
+  if (board.pinIn(0, rxPin)) {
+    if (sr & kRXNE) {
+      sr |= kORE;
+      return;
+    }
+    dr = static_cast<uint32_t>(byte & 0xFF);
+    sr |= kRXNE;
+    if (frameError) sr |= kFE;
+    return;
+  }
+  std::string key = name() + "-rx";
+  if (board.wantsHint(key)) {
+    std::string n = name(), p = base::itos(rxPin);
+    board.hint(key, n + ": PA" + p + " должен быть входом (полубайт 0x4 или 0x8), иначе приёмник не видит линию",
+               n + ": PA" + p + " must be an input (nibble 0x4 or 0x8), otherwise the receiver does not see the line");
+  }
+}
+
+std::optional<int> UsartPeriph::irq() const {
+  bool on = ((cr1 & kRXNEIE) && (sr & (kRXNE | kORE))) || ((cr1 & kTXEIE) && (sr & kTXE)) ||
+            ((cr1 & kTCIE) && (sr & kTC));
+  if (on) return irqNum;
+  return std::nullopt;
+}
+
+void UsartPeriph::irqs(IrqList &out) const {
+  if (auto n = irq()) out.add(*n);
+}
+
+void UsartPeriph::reset() {
+  sr = 0xC0;
+  dr = brr = cr1 = cr2 = cr3 = gtpr = 0;
+  txBuf.reset();
+  txEnd = kNever;
+  wire.reset();
+  if (rx) rx->reset();
+  txCount = 0;
+}
+
+std::optional<bool> UsartPeriph::afLevel(int port, int pin, int64_t t) {
+  if (port == 0 && pin == txPin) return wire.level(t);
+  return std::nullopt;
+}
+
+void UsartPeriph::installRx(UartWire *deviceWire) {
+  rx.emplace(deviceWire, [this](int byte, bool fe, int64_t) { received(byte, fe); });
+}
+
+}  // namespace sandbox

@@ -1,0 +1,151 @@
+#pragma once
+// USART1 and USART2, and the serial line every UART device of the board shares: a wire
+// that holds characters as timed 8N1 frames, and the sampling receiver that turns a
+// wire back into bytes.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/peripheral.h"
+
+namespace sandbox {
+
+class Board;
+
+// One character on a wire: start bit low, eight data bits LSB first, stop bit high.
+struct UartFrame {
+  int64_t start = 0;     // the falling edge of the start bit
+  int64_t bitTicks = 0;
+  int byte = 0;
+  int64_t end() const { return start + 10 * bitTicks; }
+};
+
+// One direction of a serial line. Writers add frames in non-decreasing start.
+class UartWire {
+ public:
+  // Live frames beyond which a writer's `bound` drops old ones (a wire nobody samples).
+  static constexpr size_t kCap = 4096;
+
+  int64_t end = 0;  // the largest frame end added so far
+  // Receivers drop what they have consumed; an RS-485 master wire keeps its frames.
+  bool prunable = true;
+
+  void add(int64_t start, int64_t bitTicks, int byte);
+  // The line level at tick t (idle high).
+  bool level(int64_t t) const;
+  // The earliest falling edge at or after t.
+  std::optional<int64_t> nextFall(int64_t t) const;
+  // Removes every frame that ended before t.
+  void prune(int64_t t);
+  void reset();
+  // Keeps an unsampled wire bounded: with more than kCap frames, the frames that ended
+  // over a second before now go, and if that is not enough, every frame ended by now.
+  void bound(int64_t now);
+
+  size_t size() const { return frames_.size() - head_; }
+  const UartFrame &frame(size_t i) const { return frames_[head_ + i].f; }
+
+ private:
+  struct Entry {
+    UartFrame f;
+    int64_t endMax;  // the largest end among this frame and every earlier one
+  };
+  // The first live index whose frame (or an earlier one) ends after t.
+  size_t firstEndingAfter(int64_t t) const;
+  void dropFront(size_t n);
+
+  std::vector<Entry> frames_;
+  size_t head_ = 0;            // frames_[0..head_) are dropped
+  bool monotoneEnds_ = true;   // every frame ends no earlier than the one before
+};
+
+// A received byte kept for display.
+struct RxByte {
+  int byte = 0;
+  bool frameErr = false;
+};
+
+// The sampling receiver of one wire.
+class UartRx {
+ public:
+  using Sink = std::function<void(int byte, bool frameErr, int64_t t)>;
+
+  UartWire *wire = nullptr;
+  Sink sink;
+  int64_t bitTicks = 0;  // 0 or less: the receiver is off; the owner sets it before advance
+  int64_t pos = 0;       // the wire is consumed up to this tick
+
+  UartRx() = default;
+  UartRx(UartWire *w, Sink s) : wire(w), sink(std::move(s)) {}
+
+  void advance(int64_t now);
+  int64_t nextEvent() const { return nextEvent(bitTicks); }
+  // The tick of the next complete character were the bit length b.
+  int64_t nextEvent(int64_t b) const;
+  void reset() { pos = 0; }
+};
+
+// round(72 MHz / baud); 0 for a rate of 0 or less.
+int64_t bitTicksForBaud(int64_t baud);
+
+// Display text of received bytes: runs decoded as UTF-8 (malformed sequences become
+// U+FFFD), a framing error as U+FFFD, CR dropped, other control bytes but LF and TAB
+// as "·".
+std::string bytesToText(const std::vector<RxByte> &bytes);
+
+// Decodes UTF-8 with malformed sequences replaced by U+FFFD (each maximal ill-formed
+// subpart gives one replacement).
+std::string decodeUtf8Lossy(const std::string &bytes);
+
+// USART1 (n = 1, PA9/PA10, IRQ 37) or USART2 (n = 2, PA2/PA3, IRQ 38), 8N1 only.
+class UsartPeriph : public Peripheral {
+ public:
+  static constexpr uint32_t kFE = 0x02, kORE = 0x08, kRXNE = 0x20, kTC = 0x40, kTXE = 0x80;
+  static constexpr uint32_t kRE = 0x04, kTE = 0x08, kRXNEIE = 0x20, kTCIE = 0x40, kTXEIE = 0x80, kUE = 0x2000;
+
+  UsartPeriph(Board &board, int n);
+
+  Board &board;
+  const int num;
+  const int irqNum;
+  const int txPin;
+  const int rxPin;
+  uint32_t sr = 0xC0, dr = 0, brr = 0, cr1 = 0, cr2 = 0, cr3 = 0, gtpr = 0;
+  std::optional<int> txBuf;
+  int64_t txEnd = kNever;
+  UartWire wire;               // everything this port transmits
+  std::optional<UartRx> rx;    // installed by the device on the RX pin
+  int64_t txCount = 0;
+
+  uint32_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint32_t value) override;
+  // Transmitter and then the installed receiver.
+  void advance(int64_t t) override;
+  int64_t nextEvent() const override;
+  void irqs(IrqList &out) const override;
+  void reset() override;
+  std::optional<bool> afLevel(int port, int pin, int64_t t) override;
+
+  void advanceTx(int64_t now);
+  void received(int byte, bool frameError);
+  std::optional<int> irq() const;
+  // Connects a device's transmit wire to this port's RX pin.
+  void installRx(UartWire *deviceWire);
+  std::string name() const;  // "USART1", "USART2"
+
+  int pclkMhz() const;
+  int64_t bitTicks() const;
+  int64_t baud() const;
+  // The bit length the receiver listens with now: 0 unless CR1 has UE and RE.
+  int64_t rxBitTicks() const;
+
+ private:
+  void startByte(int64_t t, int byte);
+};
+
+// The USART of a board (n = 1 or 2), or none.
+UsartPeriph *usartOf(const Board &board, int n);
+
+}  // namespace sandbox
