@@ -1,0 +1,65 @@
+// [[Наводка 50 Гц (20 мВ ≈ 25 LSB) на входе 1,65 В: отсчёт каждые 500 мкс||50 Hz hum (20 mV ≈ 25 LSB) on a 1.65 V input: a sample every 500 µs]]
+// [[Терминал: среднее 8 отсчётов (окно 4 мс) и среднее 40 отсчётов (окно 20 мс — ровно период сети)||Terminal: the mean of 8 samples (a 4 ms window) and the mean of 40 (a 20 ms window — exactly one mains period)]]
+// [[Первый столбец гуляет вместе с синусом, второй стоит: синус за целый период в сумме даёт ноль||The first column follows the sine, the second stands still: a sine summed over a whole period gives zero]]
+#include "stm32f10x.h"
+
+void uart_putc(char c) {
+    while (!(USART1->SR & USART_SR_TXE)) {}
+    USART1->DR = c;
+}
+
+void uart_putnum(uint32_t v) {
+    char d[10];
+    int n = 0;
+    do {
+        d[n++] = '0' + v % 10;
+        v /= 10;
+    } while (v);
+    while (n > 0) uart_putc(d[--n]);
+}
+
+void uart_init(void) {
+    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
+    GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8); // [[PA9 — AF push-pull, PA10 — вход||PA9 AF push-pull, PA10 input]]
+    USART1->BRR = 72000000 / 115200;                    // [[терминал стенда — 115200 бит/с||the bench terminal runs at 115200 bit/s]]
+    USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
+}
+
+void adc_init(int smp) {
+    RCC->CFGR |= RCC_CFGR_ADCPRE_DIV6;                  // [[АЦП: 72 / 6 = 12 МГц (не больше 14)||ADC: 72 / 6 = 12 MHz (14 at most)]]
+    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_ADC1EN;
+    GPIOA->CRL &= ~0xFFu;                               // [[PA0 и PA1 — аналоговые входы (полубайт 0)||PA0 and PA1 analog inputs (nibble 0)]]
+    ADC1->SMPR2 = smp | (smp << 3);                     // [[время выборки каналов 0 и 1||sample time of channels 0 and 1]]
+    ADC1->SQR3 = 0;
+    ADC1->CR2 = ADC_CR2_ADON;                           // [[первая запись ADON только включает АЦП||the first ADON write only powers the ADC]]
+    delay_us(10);
+    ADC1->CR2 |= ADC_CR2_CAL;                           // [[калибровка: 83 такта АЦП||calibration: 83 ADC cycles]]
+    while (ADC1->CR2 & ADC_CR2_CAL) {}
+}
+
+int adc_read(int ch) {
+    ADC1->SQR3 = ch;
+    ADC1->CR2 |= ADC_CR2_ADON;                          // [[повторная запись ADON запускает преобразование||writing ADON again starts a conversion]]
+    while (!(ADC1->SR & ADC_SR_EOC)) {}
+    return ADC1->DR;                                    // [[чтение DR сбрасывает EOC||reading DR clears EOC]]
+}
+
+int main(void) {
+    SystemClock_Config();
+    uart_init();
+    adc_init(4);
+    while (1) {
+        uint32_t s8 = 0, s40 = 0;
+        for (int i = 0; i < 40; i++) {
+            int x = adc_read(0);
+            if (i < 8) s8 += x;
+            s40 += x;
+            delay_us(495);                              // [[с преобразованием — отсчёт каждые 500 мкс||with the conversion: a sample every 500 µs]]
+        }
+        uart_putnum((s8 + 4) / 8);
+        uart_putc(' ');
+        uart_putnum((s40 + 20) / 40);
+        uart_putc('\n');
+        delay_us(1300);                                 // [[окна не привязаны к фазе сети||the windows are not locked to the mains phase]]
+    }
+}

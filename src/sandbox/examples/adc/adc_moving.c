@@ -1,0 +1,72 @@
+// [[Скользящее среднее по 16 отсчётам на меандре 5 Гц: шум меньше, но фронт затянут||A moving average of 16 samples on a 5 Hz square wave: less noise, but a slower edge]]
+// [[Отсчёт каждую 1 мс, кольцевой буфер hist[16] и сумма, которая обновляется за одно вычитание и одно сложение||A sample every 1 ms, a ring buffer hist[16] and a sum kept with one subtraction and one addition]]
+// [[Терминал: сырой отсчёт и среднее; на графике среднее доходит до нового уровня за 16 мс||Terminal: the raw sample and the mean; on the plot the mean reaches the new level in 16 ms]]
+#include "stm32f10x.h"
+#define M 16
+
+void uart_putc(char c) {
+    while (!(USART1->SR & USART_SR_TXE)) {}
+    USART1->DR = c;
+}
+
+void uart_putnum(uint32_t v) {
+    char d[10];
+    int n = 0;
+    do {
+        d[n++] = '0' + v % 10;
+        v /= 10;
+    } while (v);
+    while (n > 0) uart_putc(d[--n]);
+}
+
+void uart_init(void) {
+    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
+    GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8); // [[PA9 — AF push-pull, PA10 — вход||PA9 AF push-pull, PA10 input]]
+    USART1->BRR = 72000000 / 115200;                    // [[терминал стенда — 115200 бит/с||the bench terminal runs at 115200 bit/s]]
+    USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
+}
+
+void adc_init(int smp) {
+    RCC->CFGR |= RCC_CFGR_ADCPRE_DIV6;                  // [[АЦП: 72 / 6 = 12 МГц (не больше 14)||ADC: 72 / 6 = 12 MHz (14 at most)]]
+    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_ADC1EN;
+    GPIOA->CRL &= ~0xFFu;                               // [[PA0 и PA1 — аналоговые входы (полубайт 0)||PA0 and PA1 analog inputs (nibble 0)]]
+    ADC1->SMPR2 = smp | (smp << 3);                     // [[время выборки каналов 0 и 1||sample time of channels 0 and 1]]
+    ADC1->SQR3 = 0;
+    ADC1->CR2 = ADC_CR2_ADON;                           // [[первая запись ADON только включает АЦП||the first ADON write only powers the ADC]]
+    delay_us(10);
+    ADC1->CR2 |= ADC_CR2_CAL;                           // [[калибровка: 83 такта АЦП||calibration: 83 ADC cycles]]
+    while (ADC1->CR2 & ADC_CR2_CAL) {}
+}
+
+int adc_read(int ch) {
+    ADC1->SQR3 = ch;
+    ADC1->CR2 |= ADC_CR2_ADON;                          // [[повторная запись ADON запускает преобразование||writing ADON again starts a conversion]]
+    while (!(ADC1->SR & ADC_SR_EOC)) {}
+    return ADC1->DR;                                    // [[чтение DR сбрасывает EOC||reading DR clears EOC]]
+}
+
+int hist[M];
+
+int main(void) {
+    SystemClock_Config();
+    uart_init();
+    adc_init(4);
+    int first = adc_read(0);
+    uint32_t sum = 0;
+    for (int i = 0; i < M; i++) {                       // [[заполнить буфер первым отсчётом||fill the buffer with the first sample]]
+        hist[i] = first;
+        sum += first;
+    }
+    int pos = 0;
+    while (1) {
+        int raw = adc_read(0);
+        sum = sum - hist[pos] + raw;                    // [[старый отсчёт уходит, новый приходит||the oldest sample leaves, the new one comes in]]
+        hist[pos] = raw;
+        pos = (pos + 1) % M;
+        uart_putnum(raw);
+        uart_putc(' ');
+        uart_putnum((sum + M / 2) / M);
+        uart_putc('\n');
+        delay_ms(1);
+    }
+}
