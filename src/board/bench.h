@@ -87,5 +87,7 @@ struct BenchFactory {
 };
 void registerBenchFactory(BenchFactory factory);
 const BenchFactory &benchFactory();
+// The stand's device model from the registered factory, or none.
+std::unique_ptr<BoardExt> lab4Ext(Board &board);
 
 }  // namespace sandbox

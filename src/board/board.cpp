@@ -118,7 +118,7 @@ void Board::reset() {
   iser.fill(0);
   if (!extMade_) {
     extMade_ = true;
-    if (benchFactory().makeExt) ext = benchFactory().makeExt(*this);
+    ext = lab4Ext(*this);
   }
   auto resetSlot = [this](Periph p) {
     if (auto *x = periph(p)) x->reset();
@@ -827,5 +827,9 @@ BenchFactory &factoryStore() {
 
 void registerBenchFactory(BenchFactory factory) { factoryStore() = std::move(factory); }
 const BenchFactory &benchFactory() { return factoryStore(); }
+std::unique_ptr<BoardExt> lab4Ext(Board &board) {
+  const auto &f = factoryStore();
+  return f.makeExt ? f.makeExt(board) : nullptr;
+}
 
 }  // namespace sandbox
