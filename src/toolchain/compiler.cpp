@@ -132,7 +132,15 @@ public:
 
   // Places.
   LValueP lvalue(const Expr &e, int line);
+  // A register access path: field names and index expressions, outside in reversed.
+  struct PathEl {
+    const std::string *name;
+    const Expr *index;
+  };
   LValueP regPath(const Expr &e, int line);
+  LValueP resolveReg(const Expr &base, const std::string &kind, const std::vector<PathEl> &path, int line);
+  CType pointerOf(const Expr &e, int line);
+  CType arrayPtr(const Var &v);
   std::optional<std::string> periphTag(const Expr &e);
   void checkWritable(const LValue &lv, int line);
   int field(const std::string &name, int line);
@@ -462,11 +470,7 @@ CType Compiler::expr(const Expr &e) {
 
 CType Compiler::ident(const Ident &id) {
   if (const Var *v = lookupVar(id.name)) {
-    if (v->type.kind == TKind::array) {
-      emit(v->isGlobal ? Op::LDG : Op::LDL, v->slot);
-      emit(Op::MKPTR);
-      return CType::ptr(*v->type.elem, v->type.isConst);
-    }
+    if (v->type.kind == TKind::array) return arrayPtr(*v);
     if (v->type.kind == TKind::initStruct)
       err(id.line, "Структуру «" + id.name + "» передают адресом: &" + id.name,
           "Pass struct “" + id.name + "” by address: &" + id.name);
@@ -478,6 +482,19 @@ CType Compiler::ident(const Ident &id) {
     return CType::periph(p->kind);
   }
   unknown(id.name, id.line);
+}
+
+CType Compiler::arrayPtr(const Var &v) {
+  emit(v.isGlobal ? Op::LDG : Op::LDL, v.slot);
+  emit(Op::MKPTR);
+  return CType::ptr(*v.type.elem, v.type.isConst);
+}
+
+CType Compiler::pointerOf(const Expr &e, int line) {
+  CType t = expr(e);  // an array name arrives as a pointer to its element 0
+  if (t.kind != TKind::ptr)
+    err(line, "Здесь нужен массив или указатель, а не " + t.name(), "An array or a pointer is needed here, not " + t.name());
+  return t;
 }
 
 int Compiler::sizeOf(const SizeOf &s) {
@@ -556,10 +573,7 @@ CType Compiler::unary(const Unary &u) {
     }
     if (o.kind == ExprKind::Index) {
       const auto &ix = as<Index>(o);
-      CType a = expr(*ix.base);
-      if (a.kind != TKind::ptr)
-        err(ix.base->line, "Здесь нужен массив или указатель, а не " + a.name(),
-            "An array or a pointer is needed here, not " + a.name());
+      CType a = pointerOf(*ix.base, ix.base->line);
       scalar(*ix.index);
       emit(Op::PADD);
       return a;
@@ -817,12 +831,7 @@ std::optional<std::string> Compiler::periphTag(const Expr &e) {
 }
 
 LValueP Compiler::regPath(const Expr &e, int line) {
-  // Path elements: a field name, or an index expression.
-  struct El {
-    const std::string *name;
-    const Expr *index;
-  };
-  std::vector<El> path;
+  std::vector<PathEl> path;
   const Expr *cur = &e;
   const Expr *base = nullptr;
   while (!base) {
@@ -841,10 +850,14 @@ LValueP Compiler::regPath(const Expr &e, int line) {
   }
   std::reverse(path.begin(), path.end());
   std::optional<std::string> kind = periphTag(*base);
-  if (!kind) return nullptr;
-  const RegMap *map = regMap(*kind);
-  if (!map) return nullptr;
-  auto reg = std::make_unique<RegLV>(*this, *base, *kind);
+  if (!kind || !regMap(*kind)) return nullptr;
+  return resolveReg(*base, *kind, path, line);
+}
+
+LValueP Compiler::resolveReg(const Expr &base, const std::string &kindTag, const std::vector<PathEl> &path, int line) {
+  const std::string *kind = &kindTag;
+  const RegMap *map = regMap(kindTag);
+  auto reg = std::make_unique<RegLV>(*this, base, kindTag);
   bool inStruct = false;
   size_t i = 0;
   for (;;) {
