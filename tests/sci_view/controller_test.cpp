@@ -726,3 +726,50 @@ TEST(SciEqn, SolveInCalculationMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long deterministic walk over every key of every mode: nothing throws, the
+// pad selection stays valid and every display builds.
+TEST(SciRobustness, RandomKeyWalk) {
+  base::MemoryPrefStore prefs;
+  SciCalcViewState s(true, &prefs, 600.0);
+  uint64_t seed = 12345;
+  auto next = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  const Mode modes[] = {Mode::comp, Mode::pad, Mode::base, Mode::eqn};
+  for (int round = 0; round < 12; ++round) {
+    s.selectMode(modes[round % 4]);
+    std::vector<K> keys;
+    for (bool wide : {false, true})
+      for (const auto &rows : {s.fnRows(wide), s.digitRows(wide)})
+        for (const auto &row : rows)
+          for (const auto &k : row)
+            // Calculus operators over random limits can run long; they have their own tests.
+            if (k.key != "int" && k.key != "sum" && k.key != "prod" && k.key != "ddx") keys.push_back(k);
+    for (int i = 0; i < 250; ++i) {
+      const K &k = keys[next(keys.size())];
+      ASSERT_NO_THROW(s.tap(k)) << k.key << " on " << s.line();
+      if (s.sheet != SciSheet::none) {
+        auto rows = s.sheetRows();
+        if (s.sheet == SciSheet::clearAsk) s.padClearAnswer(next(2) == 0);
+        else if (s.sheet == SciSheet::fse) {
+          s.setDigits(static_cast<int>(next(14)) - 1);
+          s.closeSheet();
+        } else if (!rows.empty()) ASSERT_NO_THROW(s.sheetPick(next(rows.size())));
+        else s.closeSheet();
+      }
+      if (s.mode == Mode::eqn) s.setCoef(next(12), std::to_string(next(7)) + "-" + std::to_string(next(3)));
+      if (s.selLine) ASSERT_LT(*s.selLine, s.pad.lines.size());
+      ASSERT_NO_THROW(s.display());
+      ASSERT_NO_THROW(s.padDisplay(false));
+      ASSERT_NO_THROW(s.baseDisplay());
+      ASSERT_NO_THROW(s.eqnPanel());
+      if (next(40) == 0) s.key("AC");
+    }
+  }
+}
+
+}  // namespace
