@@ -1,7 +1,11 @@
 #pragma once
 // The contract every on-chip peripheral and attached bus device follows. Each
 // peripheral is one file that derives from Peripheral and is made by
-// makePeripheral (peripherals.cpp) when the board first needs it.
+// makePeripheral (peripherals.cpp) when the board is built, on the stands that
+// standHas says carry it. The board routes its register block to read/write (only
+// while the block is clocked), steps it in advanceTo, asks nextEvent and irqs, and
+// resets it in Board::reset's order; code that needs the concrete type reaches it
+// with Board::periph and a cast.
 #include <array>
 #include <cstdint>
 #include <memory>
