@@ -6,6 +6,7 @@
 
 #include "base/numtext.h"
 #include "board/machine.h"
+#include "board/periph_terminal.h"
 #include "cli.h"
 #include "toolchain/program.h"
 
@@ -13,13 +14,17 @@ namespace {
 
 using namespace sandbox;
 
-constexpr const char *kUsage = "usage: run --stand NAME --ms N [--global NAME]... [--pins] FILE";
+constexpr const char *kUsage =
+    "usage: run --stand NAME --ms N [--global NAME]... [--pins] [--terminal] [--send TEXT] [--baud B] FILE";
 
 int run(const std::vector<std::string> &args) {
   std::optional<Stand> stand;
   std::optional<int64_t> ms;
   std::vector<std::string> globals;
   bool pins = false;
+  bool terminal = false;
+  std::optional<std::string> send;
+  std::optional<int64_t> baud;
   std::vector<std::string> files;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -48,6 +53,18 @@ int run(const std::vector<std::string> &args) {
       globals.push_back(*v);
     } else if (options && a == "--pins") {
       pins = true;
+    } else if (options && a == "--terminal") {
+      terminal = true;
+    } else if (options && a == "--send") {
+      const std::string *v = value("--send");
+      if (!v) return cli::usageError(kUsage);
+      send = cli::unescape(*v);
+    } else if (options && a == "--baud") {
+      const std::string *v = value("--baud");
+      if (!v) return cli::usageError(kUsage);
+      baud = base::parseInt(*v);
+      // At most one bit per tick.
+      if (!baud || *baud < 1 || *baud > kTicksPerSecond) return cli::usageError("bad --baud: " + *v);
     } else if (options && !a.empty() && a[0] == '-') {
       return cli::usageError("unknown option: " + a);
     } else {
@@ -56,6 +73,8 @@ int run(const std::vector<std::string> &args) {
     }
   }
   if (!stand || !ms || files.size() != 1) return cli::usageError(kUsage);
+  if ((terminal || send || baud) && !standHas(*stand, Periph::terminal))
+    return cli::usageError("the stand has no terminal: " + std::string(standName(*stand)));
   std::ifstream in(files[0], std::ios::binary);
   if (!in) return cli::usageError("cannot read " + files[0]);
   std::ostringstream text;
@@ -73,12 +92,21 @@ int run(const std::vector<std::string> &args) {
   SignalGen gen;
   Board board(gen, *stand);
   board.enableCapture();
+  TerminalDevice *term = terminalOf(board);
+  if (term && baud) term->baud = *baud;
   Machine machine(program, board);
   const int64_t target = *ms * kTicksPerMs;
+  const int64_t sendAt = 20 * kTicksPerMs;  // the terminal types --send text from here on
   std::vector<SbMessage> messages;
   while (board.time < target && machine.state != VmState::halted && machine.state != VmState::error) {
-    machine.runUntil(target, std::numeric_limits<int64_t>::max());
+    int64_t until = send && term && board.time < sendAt ? std::min(target, sendAt) : target;
+    machine.runUntil(until, std::numeric_limits<int64_t>::max());
     for (auto &m : machine.takeMessages()) messages.push_back(std::move(m));
+    if (send && term && board.time >= sendAt) {
+      term->send(*send);
+      send.reset();
+      machine.poke();
+    }
   }
   for (auto &m : machine.takeMessages()) messages.push_back(std::move(m));
 
@@ -96,6 +124,7 @@ int run(const std::vector<std::string> &args) {
       if (log.changes() == 0) continue;
       std::cout << pinName(p) << ' ' << log.changes() << ' ' << (log.last() ? 1 : 0) << '\n';
     }
+  if (terminal) std::cout << "terminal: " << (term ? cli::escape(term->text()) : std::string()) << '\n';
   for (const SbMessage &m : messages)
     std::cout << "message: " << msgKindName(m.kind) << ' ' << m.line << ' ' << (m.key ? cli::escape(*m.key) : "-")
               << " | " << cli::escape(m.en) << '\n';
