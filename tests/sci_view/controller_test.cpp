@@ -494,6 +494,17 @@ TEST(SciLifecycle, ModeSwitchClearsTheLine) {
   EXPECT_EQ(k.s.line(), "");
   EXPECT_FALSE(k.s.shift || k.s.alpha || k.s.memOp);
   EXPECT_EQ(k.prefs.getString("sci.mode"), "base");
+  // The selected pad line, the kept new line and the display form go too.
+  Calc p;
+  p.s.selectMode(Mode::pad);
+  p.keys("4 = 9 ▲ FACT");
+  EXPECT_EQ(p.s.selLine, 0u);
+  EXPECT_EQ(p.s.show, SciCalcViewState::Show::fact);
+  p.s.selectMode(Mode::comp);
+  EXPECT_FALSE(p.s.selLine);
+  EXPECT_EQ(p.s.newText, "");
+  EXPECT_EQ(p.s.show, SciCalcViewState::Show::dec);
+  EXPECT_EQ(p.s.line(), "");
 }
 
 TEST(SciLifecycle, RestoreAppliesStoredValues) {
