@@ -432,7 +432,10 @@ std::vector<int> Board::pendingIrqs() const {
 }
 
 int Board::lowestPendingIrq() const {
-  if (irqOrder_.empty()) return -1;
+  // Nothing enabled in NVIC (the common case of polling programs): nothing to ask.
+  uint32_t enabled = 0;
+  for (uint32_t w : iser) enabled |= w;
+  if (!enabled || irqOrder_.empty()) return -1;
   IrqList l;
   for (Peripheral *x : irqOrder_) x->irqs(l);
   int best = -1;
