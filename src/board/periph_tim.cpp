@@ -250,7 +250,7 @@ std::optional<int> TimPeriph::irq() const {
     if ((dier & 1) && (sr & 1)) return 25;
     return std::nullopt;
   }
-  if (dier & sr & 0x5F) return 27 + number;
+  if (dier & sr & 0x5F) return 26 + number;
   return std::nullopt;
 }
 

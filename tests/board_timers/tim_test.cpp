@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "board/machine.h"
+#include "rig.h"
+#include "toolchain/program.h"
+
+using namespace rig;
+
+namespace {
+
+// TIM2 counting with its clock, PA0 as an alternate-function output.
+void tim2Pwm(Rig &g, uint32_t psc, uint32_t arr, uint32_t ccr, uint32_t cr1 = 1) {
+  g.w(kApb1Enr, 1);
+  g.w(kApb2Enr, 4);
+  g.w(kGpioaCrl, 0x4444444B);
+  g.w(kTim2 + PSC, psc);
+  g.w(kTim2 + ARR, arr);
+  g.w(kTim2 + CCR1, ccr);
+  g.w(kTim2 + CCMR1, 6 << 4);
+  g.w(kTim2 + CCER, 1);
+  g.w(kTim2 + EGR, 1);
+  g.w(kTim2 + SR, 0);
+  g.w(kTim2 + CR1, cr1);
+}
+
+}  // namespace
+
+TEST(Timers, UpdatePeriodFollowsTheCoreClock) {
+  for (auto [mhz, period] : {std::pair{8, 72'000}, std::pair{72, 8'000}}) {
+    Rig g(Stand::leds, mhz);
+    g.w(kApb1Enr, 1);
+    g.w(kTim2 + PSC, 7);
+    g.w(kTim2 + ARR, 999);
+    g.w(kTim2 + EGR, 1);  // loads PSC
+    g.w(kTim2 + DIER, 1);
+    g.w(kTim2 + CR1, 1);
+    EXPECT_EQ(g.tim(2).countT(), period / 1000);
+    EXPECT_EQ(g.tim(2).nextEvent(), period);
+    g.to(1000 * int64_t{period} + 5);
+    EXPECT_EQ(g.tim(2).updates, 1001);  // the UG and 1000 overflows
+    EXPECT_EQ(g.r(kTim2 + CNT), 5u * 1000 / period);
+  }
+}
+
+TEST(Timers, Tim2PwmOnPa0At72MHz) {
+  const char *src = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0xBu;
+  TIM2->PSC = 71;
+  TIM2->ARR = 999;
+  TIM2->CCR1 = 250;
+  TIM2->CCMR1 = 6 << 4;
+  TIM2->CCER = TIM_CCER_CC1E;
+  TIM2->EGR = TIM_EGR_UG;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) __WFI();
+}
+)";
+  Program p = compileC(src);
+  SignalGen gen;
+  Board board(gen, Stand::leds);
+  board.enableCapture();
+  Machine m(p, board);
+  for (int ms = 5; ms <= 40; ms += 5) m.runUntil(ms * 72'000, 150'000);
+  ASSERT_EQ(m.state, VmState::sleep);
+  const EdgeLog &pa0 = board.capture->logs[0];
+  std::vector<int64_t> rises, highs;
+  for (size_t i = 0; i + 1 < pa0.size(); ++i)
+    if (pa0.levels[i]) {
+      rises.push_back(pa0.times[i]);
+      highs.push_back(pa0.times[i + 1] - pa0.times[i]);
+    }
+  ASSERT_GE(rises.size(), 30u);
+  for (size_t i = 1; i < rises.size(); ++i) EXPECT_EQ(rises[i] - rises[i - 1], 72'000);
+  for (int64_t h : highs) EXPECT_EQ(h, 18'000);
+  EXPECT_DOUBLE_EQ(*timOf(board, 2)->duty(), 0.25);
+  EXPECT_DOUBLE_EQ(timOf(board, 2)->pwmHz(), 1000);
+}
+
+TEST(Timers, PreloadsWaitForTheUpdateEvent) {
+  Rig g;
+  g.w(kApb1Enr, 1);
+  g.w(kTim2 + ARR, 999);
+  g.w(kTim2 + CR1, 1);  // ARR without ARPE is taken at once
+  g.to(500);
+  g.w(kTim2 + PSC, 9);
+  EXPECT_EQ(g.r(kTim2 + PSC), 9u);
+  EXPECT_EQ(g.tim(2).countT(), 1);
+  EXPECT_EQ(g.tim(2).nextUpdateT, 1000);
+  g.to(11'500);  // update at 1000 loads PSC: counts of 10 ticks
+  EXPECT_EQ(g.tim(2).countT(), 10);
+  EXPECT_EQ(g.r(kTim2 + CNT), 50u);
+  g.w(kTim2 + ARR, 2000);  // ARPE = 0: at once, the count stays
+  EXPECT_EQ(g.r(kTim2 + CNT), 50u);
+  EXPECT_EQ(g.tim(2).nextUpdateT, 11'500 + (2000 - 50 + 1) * 10);
+
+  // A CCR with OC1PE reads back at once but is used from the next update.
+  g.w(kTim2 + CCMR1, 0x68);
+  g.w(kTim2 + CCR1, 500);
+  EXPECT_EQ(g.r(kTim2 + CCR1), 500u);
+  EXPECT_EQ(g.tim(2).ccrActive[0], 0u);
+  g.to(g.tim(2).nextUpdateT);
+  EXPECT_EQ(g.tim(2).ccrActive[0], 500u);
+}
+
+TEST(Timers, UgWithAndWithoutUrsAndOnePulse) {
+  Rig g;
+  g.w(kApb1Enr, 1);
+  g.w(kTim2 + ARR, 99);
+  g.w(kTim2 + CR1, 1);
+  g.to(40);
+  g.w(kTim2 + EGR, 1);
+  EXPECT_EQ(g.r(kTim2 + CNT), 0u);
+  EXPECT_EQ(g.r(kTim2 + SR) & 1, 1u);
+  g.w(kTim2 + SR, 0);
+  g.w(kTim2 + CR1, 1 | 4);  // URS
+  g.to(70);
+  g.w(kTim2 + EGR, 1);
+  EXPECT_EQ(g.r(kTim2 + SR) & 1, 0u);
+  EXPECT_EQ(g.r(kTim2 + CNT), 0u);
+
+  g.w(kTim2 + CR1, 1 | 8);  // one-pulse mode
+  g.to(1000);
+  EXPECT_EQ(g.r(kTim2 + CR1) & 1, 0u);
+  EXPECT_FALSE(g.tim(2).running);
+  EXPECT_EQ(g.r(kTim2 + SR) & 1, 1u);
+  int64_t u = g.tim(2).updates;
+  g.to(5000);
+  EXPECT_EQ(g.tim(2).updates, u);
+}
+
+TEST(Timers, CompareEdgesOfTheRange) {
+  Rig zero;
+  tim2Pwm(zero, 0, 999, 0);
+  for (int64_t t : {0, 1, 500, 999, 1000, 1999}) EXPECT_EQ(zero.tim(2).pwmLevel(t), false) << t;
+  EXPECT_DOUBLE_EQ(*zero.tim(2).duty(), 0.0);
+
+  Rig over;
+  tim2Pwm(over, 0, 999, 1200);
+  over.to(10'000);
+  for (int64_t t : {0, 500, 999, 1000, 5000}) EXPECT_EQ(over.tim(2).pwmLevel(t), true) << t;
+  EXPECT_EQ(over.r(kTim2 + SR) & 2, 0u);
+  EXPECT_DOUBLE_EQ(*over.tim(2).duty(), 1.0);
+}
+
+TEST(Timers, CentreAlignedCountsUpAndDown) {
+  for (uint32_t cms : {1u, 2u, 3u}) {
+    Rig g;
+    tim2Pwm(g, 0, 100, 25, 1 | (cms << 5));
+    TimPeriph &t = g.tim(2);
+    EXPECT_EQ(t.cycle(), 200);
+    EXPECT_DOUBLE_EQ(*t.duty(), 0.25);
+    g.to(30);
+    EXPECT_EQ((g.r(kTim2 + SR) >> 1) & 1, cms & 2 ? 1u : 0u) << cms;  // up-counting match at 25
+    EXPECT_EQ((g.r(kTim2 + CR1) >> 4) & 1, 0u);
+    g.to(150);
+    EXPECT_EQ((g.r(kTim2 + CR1) >> 4) & 1, 1u);  // DIR reads 1 while counting down
+    EXPECT_EQ(g.r(kTim2 + CNT), 50u);
+    g.w(kTim2 + SR, 0);
+    g.to(180);
+    EXPECT_EQ((g.r(kTim2 + SR) >> 1) & 1, cms & 1 ? 1u : 0u) << cms;  // down-counting match at 175
+    int64_t before = t.updates;
+    g.to(1000);
+    EXPECT_EQ(t.updates - before, 9);  // top and bottom: 200, 300, …, 1000
+  }
+}
+
+TEST(Timers, PwmLogKeepsTheLast50msAndRestarts) {
+  Rig g;
+  g.board.enableCapture();
+  tim2Pwm(g, 71, 999, 500);
+  g.to(200 * 72'000);
+  const EdgeLog &pa0 = g.board.capture->logs[0];
+  ASSERT_GT(pa0.size(), 90u);
+  // Nothing between the start and the 50 ms window before the end.
+  for (size_t i = 1; i < pa0.size(); ++i)
+    if (pa0.times[i] > 100) EXPECT_GE(pa0.times[i], 150 * 72'000);
+  EXPECT_LE(pa0.size(), 105u);
+
+  g.w(kTim2 + CCER, 0);  // not PWM-active: logging stops
+  EXPECT_FALSE(g.tim(2).pwmLogT[0].has_value());
+  size_t n = pa0.size();
+  g.to(210 * 72'000);
+  EXPECT_EQ(pa0.size(), n);
+  g.w(kTim2 + CCER, 1);
+  EXPECT_EQ(g.tim(2).pwmLogT[0], g.board.time);
+}
+
+TEST(Timers, Tim1NeedsMoeAndHintsOnce) {
+  Rig g;
+  g.w(kApb2Enr, 4 | (1 << 11));
+  g.w(0x40010804, 0x4444444B);  // PA8 AF push-pull
+  g.w(kTim1 + ARR, 99);
+  g.w(kTim1 + CCR1, 50);
+  g.w(kTim1 + CCMR1, 6 << 4);
+  g.w(kTim1 + CCER, 1);
+  g.w(kTim1 + CR1, 1);
+  EXPECT_FALSE(g.tim(1).pwmActive(0, true));
+  EXPECT_FALSE(g.tim(1).pwmActive(0, true));
+  EXPECT_EQ(g.keys(), std::vector<std::string>{"TIM1-moe"});
+  g.w(kTim1 + BDTR, 1 << 15);
+  EXPECT_TRUE(g.tim(1).pwmActive(0, true));
+
+  // Other hints of the output side.
+  g.w(kTim1 + 0x30, 3);
+  g.w(kTim1 + CCMR1, 3 << 4);  // toggle mode
+  EXPECT_FALSE(g.tim(1).pwmActive(0, true));
+  EXPECT_EQ(g.keys(), (std::vector<std::string>{"TIM1-rcr", "TIM1-ocm0"}));
+  g.w(kTim2 + 0, 0);
+  Rig h;
+  h.w(kApb1Enr, 1);
+  h.w(kApb2Enr, 4);
+  h.w(kTim2 + CCMR1, 6 << 4);
+  h.w(kTim2 + CCER, 1);
+  EXPECT_FALSE(h.tim(2).pwmActive(0, true));
+  auto hints = h.board.takeHints();
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].key, "TIM2-af0");
+  EXPECT_EQ(hints[0].en,
+            "TIM2 CH1 is enabled but PA0 is not in alternate-function mode — the PWM never reaches the pin. Use nibble "
+            "0xB (AF push-pull 50 MHz)");
+}
+
+TEST(Timers, InterruptLines) {
+  Rig g;
+  g.w(kApb1Enr, 7);
+  g.w(kApb2Enr, 1 << 11);
+  for (uint32_t base : {kTim1, kTim2, kTim3}) {
+    g.w(base + DIER, 0x5F);
+    g.w(base + EGR, 1 | 2 | 64);
+  }
+  IrqList l;
+  g.tim(1).irqs(l);
+  g.tim(2).irqs(l);
+  g.tim(3).irqs(l);
+  std::vector<int> got(l.v.begin(), l.v.begin() + l.n);
+  EXPECT_EQ(got, (std::vector<int>{25, 26, 27, 28, 29}));  // TIM1 update, trigger, compare; TIM2; TIM3
+}
