@@ -176,3 +176,29 @@ TEST(SciHelpReplay, RandomExamplesStayInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every key an entry explains is one the keypads send, and every key sent by a
+// keypad other than the plain digits and layers has an entry.
+TEST(SciHelpTable, KeysMatchTheKeypads) {
+  std::set<std::string> sent;
+  for (auto mode : {sci_calc_view::Mode::comp, sci_calc_view::Mode::pad, sci_calc_view::Mode::base})
+    for (bool wide : {false, true}) {
+      SciKeypadCtx c;
+      c.mode = mode;
+      c.wide = wide;
+      for (const auto &rows : {sciFnRows(c), sciDigitRows(c)})
+        for (const auto &row : rows)
+          for (const auto &k : row) {
+            sent.insert(k.key);
+            if (k.shiftKey) sent.insert(*k.shiftKey);
+          }
+    }
+  for (const auto &sec : kSciHelp)
+    for (const auto &it : sec.items)
+      for (const auto &k : it.keys) EXPECT_TRUE(sent.count(k)) << it.label << ": " << k;
+  for (const auto &k : sent) EXPECT_TRUE(sciHelpFor(k, false)) << k;
+}
+
+}  // namespace
