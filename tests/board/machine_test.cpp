@@ -445,3 +445,28 @@ TEST(Machine, StepOnWaitingJumpsToWake) {
   EXPECT_GE(r.m.cycles, 4 * 72'000);
   EXPECT_EQ(r.m.global("x").value(), 7);
 }
+
+TEST(Machine, RunUntilAtOrPastTheEnd) {
+  Asm s;
+  s.op(Op::LINE, {2}).op(Op::PUSH, {1}).op(Op::POP);
+  VmRun r(s.done());
+  // Already at the target: nothing runs, but the board is advanced and hints drained.
+  r.board.hint("k", "ру", "en");
+  EXPECT_EQ(r.m.runUntil(0, 1000), 0);
+  auto msgs = r.m.takeMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].kind, MsgKind::hint);
+  EXPECT_EQ(msgs[0].key, "k");
+  // A halted machine moves no time.
+  r.go(1000);
+  EXPECT_EQ(r.m.state, VmState::halted);
+  int64_t at = r.m.cycles;
+  EXPECT_EQ(r.m.runUntil(1'000'000, 1000), 0);
+  EXPECT_EQ(r.m.cycles, at);
+  // A zero budget runs nothing either.
+  Asm t;
+  t.op(Op::PUSH, {1}).op(Op::POP);
+  VmRun z(t.done());
+  EXPECT_EQ(z.m.runUntil(1000, 0), 0);
+  EXPECT_EQ(z.m.cycles, 0);
+}
