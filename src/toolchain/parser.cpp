@@ -57,8 +57,16 @@ bool isAssignOp(const Token &t) {
 }  // namespace
 
 bool isTypeWord(const std::string &w) {
-  return kQualifiers.count(w) || kBasic.count(w) || kFixed.count(w) || periphTypes().count(w) ||
-         kRefused.count(w);
+  // One lookup: this runs for nearly every identifier the parser meets.
+  static const std::unordered_set<std::string> all = [] {
+    std::unordered_set<std::string> r(kQualifiers.begin(), kQualifiers.end());
+    r.insert(kBasic.begin(), kBasic.end());
+    for (auto &[n, f] : kFixed) r.insert(n);
+    r.insert(periphTypes().begin(), periphTypes().end());
+    r.insert(kRefused.begin(), kRefused.end());
+    return r;
+  }();
+  return all.count(w) > 0;
 }
 
 Parser::Parser(std::vector<Token> t) : tokens(std::move(t)) {
