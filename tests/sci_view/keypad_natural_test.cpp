@@ -257,6 +257,10 @@ TEST(SciNatural, NeedsNaturalAndInput) {
   EXPECT_FALSE(sciNeedsNatural("sin30", true));
   EXPECT_FALSE(sciNeedsNatural("log(2,5)", true));
   EXPECT_TRUE(sciNeedsNatural("log(2,5)", false));
+  base::MemoryPrefStore prefs;
+  SciCalcViewState ru(true, &prefs), en(false, &prefs);
+  EXPECT_EQ(NatPiece::dump(ru.natural("log(2,5)")), "log(2,5)");
+  EXPECT_EQ(NatPiece::dump(en.natural("log(2,5)")), "logsub{2}(5)");
   auto runs = sci_nat::inputRuns("2^-3+1");
   ASSERT_EQ(runs.size(), 5u);
   EXPECT_EQ(runs[0].text, "2");

@@ -379,6 +379,9 @@ class SciCalcViewState {
   void useExample(const SciHelpEx &ex);
   void scrollToSel() { ++scrollRequests; }
 
+  // The textbook form of an expression, read with this view's argument separator.
+  std::vector<NatPiece> natural(std::string_view text) const { return sci_nat::build(text, ru_); }
+
   // ---- keypad ----
   SciKeypadCtx keypadCtx(bool wide) const;
   KeyRows fnRows(bool wide) const { return sciFnRows(keypadCtx(wide)); }
