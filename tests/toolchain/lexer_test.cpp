@@ -189,13 +189,22 @@ TEST(Preprocessor, RunawayExpansionIsBounded) {
   SandboxError e = ppError(src);
   EXPECT_EQ(e.en, "Macro expansion is too deep or too long");
   EXPECT_EQ(e.line, 42);
+}
+
+TEST(Preprocessor, DeepAndNestedExpansionIsBounded) {
   std::string chain;
   for (int i = 0; i < 500; ++i) chain += "#define C" + std::to_string(i) + " C" + std::to_string(i + 1) + "\n";
   chain += "C0\n";
   EXPECT_EQ(ppError(chain).en, "Macro expansion is too deep or too long");
+}
+
+TEST(Preprocessor, OverlongProgramIsBounded) {
   std::string huge;
   for (int i = 0; i < 70000; ++i) huge += "x = 1;\n";
   EXPECT_EQ(ppError(huge).en, "The program is too long for the lab");
+}
+
+TEST(Preprocessor, NestedMacroCallsAreBounded) {
   EXPECT_EQ(ppError("#define F(x) F2(x x)\n#define F2(x) F3(x x)\n#define F3(x) x x x x\n"
                     "F(F(F(F(F(F(F(F(F(F(F(1)))))))))))")
                 .en,
