@@ -1,8 +1,11 @@
 #include "board/board.h"
 #include "board/peripheral.h"
 #include "board/periph_adc.h"
+#include "board/periph_can.h"
 #include "board/periph_dma.h"
 #include "board/periph_hc05.h"
+#include "board/periph_oled.h"
+#include "board/periph_spi.h"
 #include "board/periph_terminal.h"
 #include "board/periph_tim.h"
 
@@ -49,6 +52,9 @@ std::unique_ptr<Peripheral> makePeripheral(Board &board, Periph p) {
     case Periph::usart2: return std::make_unique<UsartPeriph>(board, 2);
     case Periph::terminal: return std::make_unique<TerminalDevice>(board);
     case Periph::hc05: return std::make_unique<Hc05Device>(board);
+    case Periph::spi: return std::make_unique<SpiPeriph>(board);
+    case Periph::can: return std::make_unique<CanPeriph>(board);
+    case Periph::oled: return std::make_unique<OledDevice>(board);
     default: break;
   }
   // Not modelled yet: the block is clocked and gated as usual, writes are dropped and
