@@ -193,6 +193,8 @@ void TimPeriph::compareUpTo(int64_t t) {
 }
 
 void TimPeriph::advance(int64_t t) {
+  // A stopped timer without tracked inputs has nothing due (starting it re-bases).
+  if (!running && !icActive()) return;
   if (icActive()) {
     for (int steps = 0; steps < 400'000;) {
       int best = -1;
@@ -438,7 +440,8 @@ void TimPeriph::write(uint32_t off, uint32_t v) {
 bool TimPeriph::pwmActive(int ch, bool warn) {
   if (!ccOut(ch) || !ccEnabled(ch)) return false;
   uint32_t m = ocm(ch);
-  std::string k = std::to_string(ch + 1), i = std::to_string(ch);
+  if (m == 0) return false;
+  std::string k(1, static_cast<char>('1' + ch)), i(1, static_cast<char>('0' + ch));
   if (m == 6 || m == 7) {
     if (number == 1 && !((bdtr >> 15) & 1)) {
       if (warn)
@@ -483,6 +486,7 @@ bool TimPeriph::levelAtPos(int ch, int64_t pos) const {
 }
 
 void TimPeriph::logPwm(int64_t t) {
+  if (!(ccer & 0x1111) && !pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]) return;
   for (int ch = 0; ch < 4; ++ch) {
     auto &logT = pwmLogT[static_cast<size_t>(ch)];
     if (!pwmActive(ch) || arrActive == 0) {
