@@ -27,7 +27,13 @@ class TerminalDevice : public Peripheral {
 
   // Puts the bytes on the wire at the terminal's rate, after whatever is still queued.
   void send(std::string_view bytes);
-  int64_t bitT() const { return bitTicksForBaud(baud); }
+  int64_t bitT() const {
+    if (baud != memoBaud_) {
+      memoBaud_ = baud;
+      memoBitT_ = bitTicksForBaud(baud);
+    }
+    return memoBitT_;
+  }
   std::string text() const { return bytesToText(received); }
   // The "uart-baud" hint when USART1's rate is more than 3 % off the terminal's.
   void checkBaud();
@@ -40,6 +46,7 @@ class TerminalDevice : public Peripheral {
 
  private:
   void onByte(int byte, bool frameErr);
+  mutable int64_t memoBaud_ = 0, memoBitT_ = 0;
 };
 
 // The board's terminal, or none on a stand without one.

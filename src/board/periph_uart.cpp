@@ -18,6 +18,7 @@ void UartWire::add(int64_t start, int64_t b, int byte) {
   if (size() && e < frames_.back().f.end()) monotoneEnds_ = false;
   frames_.push_back({f, std::max(prevMax, e)});
   end = std::max(end, e);
+  ++version_;
 }
 
 size_t UartWire::firstEndingAfter(int64_t t) const {
@@ -61,6 +62,7 @@ std::optional<int64_t> UartWire::nextFall(int64_t t) const {
 }
 
 void UartWire::dropFront(size_t n) {
+  ++version_;
   head_ += n;
   if (head_ == frames_.size()) {
     frames_.clear();
@@ -93,6 +95,7 @@ void UartWire::prune(int64_t t) {
   frames_.resize(out);
   head_ = 0;
   monotoneEnds_ = mono;
+  ++version_;
 }
 
 void UartWire::reset() {
@@ -100,6 +103,7 @@ void UartWire::reset() {
   head_ = 0;
   end = 0;
   monotoneEnds_ = true;
+  ++version_;
 }
 
 void UartWire::bound(int64_t now) {
@@ -111,6 +115,16 @@ void UartWire::bound(int64_t now) {
 // ---------------------------------------------------------------------------
 // Receiver
 
+std::optional<int64_t> UartRx::fall() const {
+  if (fallWire_ != wire || fallPos_ != pos || fallVersion_ != wire->version()) {
+    fallWire_ = wire;
+    fallPos_ = pos;
+    fallVersion_ = wire->version();
+    fall_ = wire->nextFall(pos);
+  }
+  return fall_;
+}
+
 void UartRx::advance(int64_t now) {
   if (bitTicks <= 0 || !wire) {
     pos = now;
@@ -118,7 +132,7 @@ void UartRx::advance(int64_t now) {
   }
   const int64_t b = bitTicks;
   for (;;) {
-    auto f = wire->nextFall(pos);
+    auto f = fall();
     if (!f) return;
     int64_t e = *f + (19 * b) / 2;
     if (now < e) return;
@@ -138,7 +152,7 @@ void UartRx::advance(int64_t now) {
 
 int64_t UartRx::nextEvent(int64_t b) const {
   if (b <= 0 || !wire) return kNever;
-  auto f = wire->nextFall(pos);
+  auto f = fall();
   return f ? *f + (19 * b) / 2 : kNever;
 }
 
@@ -240,9 +254,12 @@ int UsartPeriph::pclkMhz() const {
 }
 
 int64_t UsartPeriph::bitTicks() const {
+  if (brr == memoBrr_ && board.clockMhz == memoMhz_) return memoTicks_;
   int p = pclkMhz();
-  if (brr == 0 || p <= 0) return 0;
-  return static_cast<int64_t>(brr) * (72 / p);
+  memoBrr_ = brr;
+  memoMhz_ = board.clockMhz;
+  memoTicks_ = brr == 0 || p <= 0 ? 0 : static_cast<int64_t>(brr) * (72 / p);
+  return memoTicks_;
 }
 
 int64_t UsartPeriph::baud() const {

@@ -45,6 +45,8 @@ class UartWire {
   void bound(int64_t now);
 
   size_t size() const { return frames_.size() - head_; }
+  // Moves on every change of the frames, so that readers can keep what they looked up.
+  uint64_t version() const { return version_; }
   const UartFrame &frame(size_t i) const { return frames_[head_ + i].f; }
 
  private:
@@ -59,6 +61,7 @@ class UartWire {
   std::vector<Entry> frames_;
   size_t head_ = 0;            // frames_[0..head_) are dropped
   bool monotoneEnds_ = true;   // every frame ends no earlier than the one before
+  uint64_t version_ = 0;
 };
 
 // A received byte kept for display.
@@ -85,6 +88,15 @@ class UartRx {
   // The tick of the next complete character were the bit length b.
   int64_t nextEvent(int64_t b) const;
   void reset() { pos = 0; }
+
+ private:
+  // The wire's next fall at or after `pos`, looked up again only when either moved: the
+  // board asks on every register access.
+  std::optional<int64_t> fall() const;
+  mutable int64_t fallPos_ = -1;
+  mutable uint64_t fallVersion_ = 0;
+  mutable const UartWire *fallWire_ = nullptr;
+  mutable std::optional<int64_t> fall_;
 };
 
 // round(72 MHz / baud); 0 for a rate of 0 or less.
@@ -143,6 +155,10 @@ class UsartPeriph : public Peripheral {
 
  private:
   void startByte(int64_t t, int byte);
+  // bitTicks for the BRR and core clock it was last worked out for (asked on every access).
+  mutable uint32_t memoBrr_ = 0;
+  mutable int memoMhz_ = 0;
+  mutable int64_t memoTicks_ = 0;
 };
 
 // The USART of a board (n = 1 or 2), or none.
