@@ -97,9 +97,7 @@ TEST(UartExamples, CommandsDriveTheLed) {
   EXPECT_EQ(h.term().text(),
             "Ready. Commands: on, off, blink, status, help\nLED on\non\n? unknown command\n"
             "on, off, blink, status, help\nLED blinks\n");
-  int64_t toggles = h.board.capture ? 0 : 0;
-  (void)toggles;
-  bool seen[2] = {false, false};
+  bool seen[2] = {false, false};  // blinking: both states show up
   for (int i = 0; i < 8; ++i) {
     h.runTo((300 + 130 * i) * kMs);
     seen[h.board.ledPc13()] = true;
