@@ -130,12 +130,16 @@ std::vector<std::vector<double>> parsePlot(std::string_view text, int maxRows) {
 // ---------------------------------------------------------------------------
 // ADC1
 
-AdcPeriph::AdcPeriph(Board &board) : board_(board) {
+AdcPeriph::AdcPeriph(Board &board)
+    : board_(board), reader_([this](uint32_t a) { return board_.busRead(a).value_or(0); }) {
   log.reserve(40'001);
   reset();
 }
 
-void AdcPeriph::seed() { rng_ = 1; }
+void AdcPeriph::seed() {
+  rng_ = 1;
+  spare_.reset();
+}
 
 // splitmix64: small, fast and repeatable from its seed.
 double AdcPeriph::uniform() {
@@ -148,10 +152,19 @@ double AdcPeriph::uniform() {
 
 bool AdcPeriph::coin() { return uniform() < 0.5; }
 
+// Box–Muller: √(−2 ln u1) × cos(2π u2), and its twin with sin kept for the next draw
+// (two independent normals from one pair of uniforms).
 double AdcPeriph::gauss() {
+  if (spare_) {
+    double z = *spare_;
+    spare_.reset();
+    return z;
+  }
   double u1 = std::max(uniform(), 1e-12);
   double u2 = uniform();
-  return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
+  double r = std::sqrt(-2 * std::log(u1)), a = 2 * std::numbers::pi * u2;
+  spare_ = r * std::sin(a);
+  return r * std::cos(a);
 }
 
 void AdcPeriph::reset() {
@@ -338,7 +351,8 @@ void AdcPeriph::start(int64_t s) {
                 "≥ 2 ADC cycles and run CR2 |= ADC_CR2_CAL; while (CR2 & ADC_CR2_CAL);");
   channel = ch;
   convStartT = s;
-  convEndT = s + static_cast<int64_t>(std::ceil(convS(ch) * kTicks));
+  convSampleS_ = kSmpCycles[smpCode(ch)] / f;
+  convEndT = s + static_cast<int64_t>(std::ceil((kSmpCycles[smpCode(ch)] + 12.5) / f * kTicks));
   sr |= 1u << 4;
 }
 
@@ -363,12 +377,19 @@ double AdcPeriph::input(int ch, double x) {
 
 void AdcPeriph::finish(int64_t e) {
   int ch = channel;
-  double ts = sampleS(ch);
+  double ts = convSampleS_;
   double x = static_cast<double>(convStartT) + ts * kTicks;
   double v = input(ch, x);
-  held = (held - v) * std::exp(-ts / ((sourceR(ch) + 1000) * 8e-12)) + v;
-  int b = board_.adcCfg.enobBits();
-  double sigma = std::sqrt(std::max(0.0, (std::pow(4.0, 12 - b) - 1) / 12));
+  double tau = (sourceR(ch) + 1000) * 8e-12;
+  if (ts != decayTs_ || tau != decayTau_) {
+    decayTs_ = ts;
+    decayTau_ = tau;
+    decay_ = std::exp(-ts / tau);
+  }
+  held = (held - v) * decay_ + v;
+  // √((4^(12 − b) − 1) ÷ 12) LSB for 12, 11, 10, 9 bits
+  static const double kSigma[4] = {0.0, 0.5, std::sqrt(15.0 / 12), std::sqrt(63.0 / 12)};
+  double sigma = kSigma[std::clamp(board_.adcCfg.enob, 0, 3)];
   double r = held / kLsb - 0.5 + sigma * gauss();
   if (!calibrated) r += 6;
   int code = static_cast<int>(std::clamp(std::round(r), 0.0, 4095.0));
@@ -379,7 +400,7 @@ void AdcPeriph::finish(int64_t e) {
   log.push_back({e, ch, code, ch == 0 ? board_.adcCfg.clean(x) : v});
   if ((cr2 >> 8) & 1)
     if (auto *dma = static_cast<DmaPeriph *>(board_.periph(Periph::dma)))
-      dma->request([this](uint32_t a) { return board_.busRead(a).value_or(0); });
+      dma->request(reader_);
   if (seqIndex + 1 < seqLen()) {
     ++seqIndex;
     start(e);
@@ -405,7 +426,50 @@ void AdcPeriph::advance(int64_t t) {
   for (int i = 0; i < 100'000 && t >= convEndT; ++i) finish(convEndT);
 }
 
-int64_t AdcPeriph::nextEvent() const { return calEndT ? std::min(*calEndT, convEndT) : convEndT; }
+int64_t AdcPeriph::convTicks(int pos) const {
+  return static_cast<int64_t>(std::ceil(convS(sq(pos + 1)) * kTicks));
+}
+
+int64_t AdcPeriph::endOfConversion(int64_t k) const {
+  if (k <= 1) return convEndT;
+  int len = seqLen();
+  int64_t steps = k - 1;
+  bool cont = (cr2 & 2) && (cr2 & 1);
+  if (!cont && steps > len - 1 - seqIndex) return kNever;
+  int64_t whole = 0;
+  for (int p = 0; p < len; ++p) whole += convTicks(p);
+  int64_t e = convEndT + steps / len * whole;
+  for (int64_t j = 1; j <= steps % len; ++j) e += convTicks(static_cast<int>((seqIndex + j) % len));
+  return e;
+}
+
+// The board has to stop at a conversion only when finishing it can raise an interrupt:
+// EOC with EOCIE, or a DMA flag whose interrupt is enabled. Registers, the log and DMA
+// writes catch up whenever the board advances, which it does before every program access
+// and at least every millisecond of converting.
+int64_t AdcPeriph::nextEvent() const {
+  int64_t e = calEndT ? std::min(*calEndT, convEndT) : convEndT;
+  if (convEndT == kNever || ((cr1 >> 5) & 1)) return e;
+  int64_t wake = kNever;
+  auto *dma = static_cast<DmaPeriph *>(board_.periph(Periph::dma));
+  if (((cr2 >> 8) & 1) && dma) {
+    const DmaChannel &c = dma->channels[0];
+    bool live = (c.ccr & 1) && c.cndtr > 0 && (board_.rcc[rccAHBENR] & 1) && !((c.ccr >> 4) & 1);
+    if (live) {
+      if ((c.ccr >> 3) & 1) return e;  // a transfer error cannot be foreseen
+      int64_t k = kNever, n = c.count, left = c.cndtr;
+      if ((c.ccr >> 1) & 1) k = left;
+      if (((c.ccr >> 2) & 1) && n > 1) {
+        int64_t half = n - n / 2;
+        if (left > half) k = std::min(k, left - half);
+        else if ((c.ccr >> 5) & 1) k = std::min(k, left + n / 2);
+      }
+      if (k < kNever) wake = endOfConversion(k);
+    }
+  }
+  int64_t result = std::min(wake, convEndT + 72'000);
+  return calEndT ? std::min(*calEndT, result) : result;
+}
 
 std::optional<int> AdcPeriph::irq() const {
   if (((cr1 >> 5) & 1) && ((sr >> 1) & 1)) return 18;

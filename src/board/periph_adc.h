@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/periph_adc_cfg.h"
+#include "board/periph_dma.h"
 #include "board/peripheral.h"
 
 namespace sandbox {
@@ -84,12 +85,20 @@ class AdcPeriph : public Peripheral {
   void start(int64_t s);
   void finish(int64_t e);
   int sq(int pos) const;  // SQ1..SQ16
+  int64_t convTicks(int pos) const;  // ticks of a conversion at a sequence position
+  // The end of the k-th conversion from the running one (k = 1), never when the sequence
+  // stops before it.
+  int64_t endOfConversion(int64_t k) const;
   double uniform();
   bool coin();
   void seed();
 
   Board &board_;
+  DmaPeriph::Reader reader_;  // DMA reads the peripheral address through the bus
   uint64_t rng_ = 0;
+  std::optional<double> spare_;  // the second normal of the last Box–Muller pair
+  double convSampleS_ = 0;       // sampling time of the running conversion
+  double decayTs_ = -1, decayTau_ = -1, decay_ = 0;  // the last hold-capacitor factor
 };
 
 }  // namespace sandbox

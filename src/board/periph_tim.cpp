@@ -239,6 +239,7 @@ void TimPeriph::advance(int64_t t) {
 }
 
 int64_t TimPeriph::nextEvent() const {
+  if (!running && !icActive()) return kNever;
   int64_t e = ((dier & 1) || onUpdate) ? nextUpdateT : kNever;
   if (encoder()) return e;
   for (int ch = 0; ch < 4; ++ch)
@@ -257,6 +258,7 @@ std::optional<int> TimPeriph::irq() const {
 }
 
 void TimPeriph::irqs(IrqList &out) const {
+  if (!(dier & sr)) return;
   if (auto n = irq()) out.add(*n);
   if (number != 1) return;
   if ((dier >> 6) & 1 && (sr >> 6) & 1) out.add(26);

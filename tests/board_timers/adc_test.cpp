@@ -50,6 +50,8 @@ TEST(Adc, ConversionTimes) {
     g.to(100);
     g.w(kAdc + ACR2, ADON);
     EXPECT_EQ(g.adc().convEndT - 100, c.ticks) << c.mhz << " " << c.smp;
+    EXPECT_EQ(g.board.nextEvent(), g.adc().convEndT + 72'000);  // nothing to wake for: at most 1 ms on
+    g.w(kAdc + ACR1, 1 << 5);                                   // EOCIE: every conversion
     EXPECT_EQ(g.board.nextEvent(), g.adc().convEndT);
   }
 }
