@@ -517,6 +517,9 @@ void CanPeriph::advance(int64_t t) {
     if (busOff && (mcr & kAbom) && t >= busOffAt + kBusOffRecovery) {
       busOff = false;
       tec = rec = 0;
+      // The node is back on the bus only from now: a pending mailbox must not start
+      // its retries back in the bus-off time.
+      for (auto &r : reqAt) r = std::max(r, busOffAt + kBusOffRecovery);
     }
     if (tx) {
       if (t < tx->end) return;

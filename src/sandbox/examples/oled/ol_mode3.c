@@ -141,16 +141,22 @@ void oled_clear(void) {
     cs_high();
 }
 
-// [[Строка с (col, page): шесть байт на символ — пять столбцов глифа и пустой||A line from (col, page): six bytes per character — the five glyph columns and a blank one]]
+// [[Строка с (col, page) до конца строки экрана: шесть байт на символ, остаток строки — нули||A line from (col, page) to the end of the screen line: six bytes per character, zeros for the rest of the line]]
 void oled_text(int col, int page, const char *s) {
-    oled_window(col, page, page);
+    oled_window(col, page, 7);
     data_begin();
-    while (*s) {
+    int x = col;
+    while (*s && x + 6 <= 128) {
         int c = *s;
         if (c < 32 || c > 90) c = 32;
         for (int j = 0; j < 5; j++) spi_send(font[(c - 32) * 5 + j]);
         spi_send(0);
+        x += 6;
         s++;
+    }
+    while (x < 128) {                  // [[стираем старое справа||wipe what was left on the right]]
+        spi_send(0);
+        x++;
     }
     cs_high();
 }

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "board/periph_can.h"
+#include "helpers.h"
+
+using namespace spican_test;
+
+namespace {
+
+constexpr uint32_t MCR = kCan, MSR = kCan + 4, TSR = kCan + 8, RF0R = kCan + 0x0C, IER = kCan + 0x14,
+                   ESR = kCan + 0x18, BTR = kCan + 0x1C, FMR = kCan + 0x200, FM1R = kCan + 0x204,
+                   FS1R = kCan + 0x20C, FA1R = kCan + 0x21C;
+constexpr uint32_t TIR0 = kCan + 0x180, TDTR0 = kCan + 0x184, TDLR0 = kCan + 0x188;
+constexpr uint32_t RIR0 = kCan + 0x1B0, RDTR0 = kCan + 0x1B4, RDLR0 = kCan + 0x1B8;
+uint32_t bankR1(int n) { return kCan + 0x240 + 8 * n; }
+
+struct CanRig : Rig {
+  CanPeriph &can;
+  explicit CanRig(Stand s = Stand::can) : Rig(s), can(*dynamic_cast<CanPeriph *>(board.periph(Periph::can))) {
+    w(kRccApb2, 0x1D);
+    w(kRccApb1, 1u << 25);
+  }
+  void pins(uint32_t tx = 0xB, uint32_t rx = 0x4) { w(kGpioaCrh, (rx << 12) | (tx << 16)); }
+  // Timing under INRQ, an accept-all bank 0, then normal mode.
+  void start(uint32_t btr = 0x001C0000, uint32_t mcrExtra = 0) {
+    pins();
+    w(MCR, 1);
+    w(BTR, btr);
+    w(FS1R, 1);
+    w(bankR1(0), 0);
+    w(bankR1(0) + 4, 0);
+    w(FA1R, 1);
+    w(FMR, 0);
+    w(MCR, mcrExtra);
+  }
+  void send(uint32_t tir, int dlc = 0, uint32_t data = 0) {
+    w(TDTR0, static_cast<uint32_t>(dlc));
+    w(TDLR0, data);
+    w(TIR0, tir | 1);
+  }
+  void run(int64_t t) {
+    while (board.time < t) at(std::min(t, board.time + 72'000));
+  }
+};
+
+std::vector<int> bitsOf(const char *bytes) {
+  std::vector<int> b;
+  for (const char *p = bytes; *p; ++p)
+    for (int i = 7; i >= 0; --i) b.push_back((*p >> i) & 1);
+  return b;
+}
+
+}  // namespace
+
+TEST(CanBits, StreamsAndCrc) {
+  EXPECT_EQ(canCrc15(bitsOf("123456789")), 0x059Eu);  // the catalogue check value of CRC-15/CAN
+  struct Case { CanFrame f; size_t raw, wire; } cases[] = {
+      {CanPeriph::sensorFrame(0), 50, 63},
+      {CanFrame{}, 34, 50},
+      {CanFrame{0x120, false, true, 0, {}}, 34, 47},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(canRawBits(c.f).size(), c.raw) << c.f.id;
+    EXPECT_EQ(canWireBits(c.f).size(), c.wire) << c.f.id;
+  }
+  auto zero = canRawBits(CanFrame{});
+  EXPECT_EQ(std::count(zero.begin(), zero.end(), 1), 0);  // CRC of all zeros is 0
+  EXPECT_EQ(CanPeriph::sensorFrame(0).data[0], 0xEB);
+  CanFrame ext{0x1ABCDE0, true, false, 8, {1, 2, 3, 4, 5, 6, 7, 8}};
+  EXPECT_EQ(canRawBits(ext).size(), 1u + 11 + 2 + 18 + 3 + 4 + 64 + 15);
+}
+
+TEST(CanRegs, ResetModesAndTiming) {
+  CanRig c;
+  EXPECT_EQ(c.r(MSR), 0x00000C02u);
+  c.w(BTR, 0x001C0000);
+  EXPECT_TRUE(c.hinted("can-btr"));
+  EXPECT_EQ(c.r(BTR), 0x01230000u);
+  EXPECT_DOUBLE_EQ(c.can.bitrate(), 1'000'000.0);
+  c.w(MCR, 1);
+  EXPECT_EQ(c.r(MSR), 0x00000C01u);
+  struct Case { int mhz; uint32_t btr; double rate; bool ok; } cases[] = {
+      {8, 0x001C0000, 500'000, true}, {8, 0x001C0001, 250'000, false}, {72, 0x001C0003, 562'500, false},
+      {8, 0x002C0000, 8e6 / 17, false}};
+  for (auto k : cases) {
+    c.board.clockMhz = k.mhz;
+    c.w(BTR, k.btr);
+    EXPECT_DOUBLE_EQ(c.can.bitrate(), k.rate);
+    EXPECT_EQ(c.can.rateOk(), k.ok);
+  }
+  c.w(MCR, 1u << 15);  // RESET
+  EXPECT_EQ(c.r(MCR), 0x00010002u);
+}
+
+TEST(CanRegs, MailboxesAndFilterPermissions) {
+  CanRig c;
+  c.send(0x123u << 21);
+  EXPECT_TRUE(c.hinted("can-init"));
+  EXPECT_NE(c.hintEn("can-init").find("asleep"), std::string::npos);
+  EXPECT_EQ(c.r(TSR) & (1u << 26), 0u);
+  c.w(TDLR0, 0x77);
+  EXPECT_TRUE(c.hinted("can-busy"));
+  EXPECT_EQ(c.r(TDLR0), 0u);
+  c.w(TSR, 1u << 7);  // abort
+  EXPECT_EQ(c.r(TSR) & ((1u << 26) | 1u), (1u << 26) | 1u);
+  // Filters: FINIT is set after reset; an inactive bank is writable also without it.
+  c.w(bankR1(2), 0x1234);
+  EXPECT_EQ(c.r(bankR1(2)), 0x1234u);
+  c.w(FA1R, 1u << 2);
+  c.w(FMR, 0);
+  c.w(bankR1(2), 0x5678);
+  EXPECT_EQ(c.r(bankR1(2)), 0x1234u);
+  c.w(FS1R, 3);
+  EXPECT_EQ(c.r(FS1R), 0u);
+  EXPECT_TRUE(c.hinted("can-finit"));
+}
+
+TEST(CanRegs, FilterMatchIndexes) {
+  CanRig c;
+  CanFrame f{0x120, false, false, 2, {}};
+  // Banks 0 and 1 as accept-all 32-bit masks on FIFO 0; bank 0 inactive.
+  c.w(FS1R, 3);
+  c.w(FA1R, 2);
+  auto m = c.can.match(f);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, std::make_pair(0, 1));
+  // Bank 0 in 16-bit list mode (four numbers), bank 1 a 32-bit mask: index 4.
+  c.w(FS1R, 2);
+  c.w(FM1R, 1);
+  c.w(bankR1(0), 0x11111111);
+  c.w(bankR1(0) + 4, 0x22222222);
+  c.w(FA1R, 3);
+  m = c.can.match(f);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->second, 4);
+  // A 16-bit list entry that holds the frame's image wins with its own number.
+  c.w(bankR1(0) + 4, (0x120u << 5) << 16 | 0x2222);
+  m = c.can.match(f);
+  EXPECT_EQ(m->second, 3);
+  // 32-bit list: the second register gives counter + 1; FIFO 1 counts apart.
+  c.w(FM1R, 4);
+  c.w(FS1R, 4);
+  c.w(0x40006414 + 0x200, 4);  // FFA1R: bank 2 on FIFO 1
+  c.w(bankR1(2), 0x555u << 21);
+  c.w(bankR1(2) + 4, 0x120u << 21);
+  c.w(FA1R, 4);
+  m = c.can.match(f);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, std::make_pair(1, 1));
+  c.w(FA1R, 0);
+  EXPECT_FALSE(c.can.match(f));
+}
+
+TEST(CanRegs, FifoOverrunLockAndRelease) {
+  for (bool lock : {false, true}) {
+    CanRig c;
+    c.start(0x001C0000, lock ? (1u << 3) : 0u);
+    c.w(IER, 2 | 1);
+    for (int i = 1; i <= 4; ++i) c.can.receive(CanFrame{static_cast<uint32_t>(i), false, false, 1, {uint8_t(i)}}, 144 * i);
+    EXPECT_EQ(c.r(RF0R), 3u | 8u | 16u);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 3; ++i) {
+      ids.push_back(c.r(RIR0) >> 21);
+      c.w(RF0R, 32);
+    }
+    EXPECT_EQ(ids, lock ? (std::vector<uint32_t>{1, 2, 3}) : (std::vector<uint32_t>{1, 2, 4}));
+    EXPECT_EQ(c.r(RF0R), 16u);  // empty, FOVR kept
+    c.w(RF0R, 32);              // RFOM on an empty FIFO changes nothing
+    EXPECT_EQ(c.r(RF0R), 16u);
+    c.w(RF0R, 16);
+    EXPECT_EQ(c.r(RF0R), 0u);
+  }
+  CanRig c;
+  c.start();
+  c.can.receive(CanPeriph::sensorFrame(0), 144 * 1000);
+  EXPECT_EQ(c.r(RDTR0), (1000u << 16) | 2u);
+  EXPECT_EQ(c.r(RDLR0), 0xEBu);
+  c.w(IER, 3);
+  c.can.tsr |= 1;  // RQCP0
+  IrqList l;
+  c.can.irqs(l);
+  ASSERT_EQ(l.n, 2);
+  EXPECT_EQ(l.v[0], 20);
+  EXPECT_EQ(l.v[1], 19);
+}
+
+TEST(CanBus, SensorScheduleArbitrationAndAnswer) {
+  CanRig c;
+  c.start();
+  c.run(3'600'000 + 9'071);
+  EXPECT_TRUE(c.can.log.empty());
+  c.run(3'600'000 + 9'072);  // (16 + 47) × 144
+  ASSERT_EQ(c.can.log.size(), 1u);
+  EXPECT_TRUE(c.can.log[0].ok);
+  EXPECT_EQ(c.can.log[0].source, CanSource::sensor);
+  EXPECT_EQ(c.r(RF0R) & 3, 1u);
+  // A remote request 0x120 is answered at once after it.
+  c.send((0x120u << 21) | 2);
+  int64_t t0 = c.board.time;
+  c.run(t0 + 47 * 144 + 63 * 144);
+  ASSERT_EQ(c.can.log.size(), 3u);
+  EXPECT_EQ(c.can.log[1].source, CanSource::mcu);
+  EXPECT_EQ(c.can.log[1].time, t0 + 47 * 144);
+  EXPECT_EQ(c.can.log[2].source, CanSource::sensor);
+  EXPECT_EQ(c.can.log[2].time, t0 + 47 * 144 + 63 * 144);
+  EXPECT_EQ(c.r(TSR) & 3, 3u);  // RQCP0, TXOK0
+  // Both due at the periodic tick: the lower identifier goes first.
+  for (uint32_t id : {0x100u, 0x200u}) {
+    CanRig k;
+    k.start();
+    k.run(3'600'000 - 10);
+    k.send(id << 21);
+    k.can.reqAt[0] = 3'600'000;
+    k.run(3'600'000 + 20'000);
+    ASSERT_GE(k.can.log.size(), 2u);
+    EXPECT_EQ(k.can.log[0].source, id < 0x120 ? CanSource::mcu : CanSource::sensor) << id;
+  }
+}
+
+TEST(CanBus, WrongRateBusOffAndRecovery) {
+  CanRig c;
+  c.start(0x01230000, 1u << 6);  // the reset timing (1 Mbit/s at 8 MHz), ABOM
+  c.send(0x123u << 21);
+  int64_t off = -1;
+  for (int i = 0; i < 2000 && off < 0; ++i) {
+    c.at(c.board.time + 500);
+    if (c.can.busOff) off = c.can.busOffAt;
+  }
+  ASSERT_GE(off, 0);
+  int mcuFails = 0;
+  for (auto &e : c.can.log) mcuFails += e.source == CanSource::mcu && !e.ok;
+  EXPECT_EQ(mcuFails, 32);
+  EXPECT_TRUE(c.hinted("can-rate"));
+  EXPECT_TRUE(c.hinted("can-busoff"));
+  EXPECT_EQ(c.r(ESR) & 4, 4u);
+  c.at(off + CanPeriph::kBusOffRecovery - 1);
+  EXPECT_TRUE(c.can.busOff);
+  c.at(off + CanPeriph::kBusOffRecovery);
+  EXPECT_FALSE(c.can.busOff);
+  EXPECT_EQ(c.can.tec, 0);
+}
+
+TEST(CanBus, TxPinPlainOutputStopsAt128) {
+  for (bool nart : {false, true}) {
+    CanRig c;
+    c.start(0x001C0000, nart ? (1u << 4) : 0u);
+    c.pins(0x2);
+    c.send(0x123u << 21);
+    c.run(c.board.time + 20 * 72'000);
+    EXPECT_EQ(c.can.tec, nart ? 8 : 128);
+    EXPECT_FALSE(c.can.busOff);
+    EXPECT_TRUE(c.hinted("can-pins"));
+    EXPECT_EQ((c.r(TSR) >> 26) & 1, nart ? 1u : 0u);
+    EXPECT_EQ(c.r(TSR) & 8, 8u);  // TERR0
+  }
+}
+
+TEST(CanBus, SilentModeAndScopeStand) {
+  CanRig c;
+  c.start(0x801C0000);  // SILM
+  c.send(0x121u << 21);
+  c.run(c.board.time + 200 * 72);
+  EXPECT_EQ(c.r(TSR) & 3, 3u);
+  for (auto &e : c.can.log) EXPECT_EQ(e.source, CanSource::sensor);
+  EXPECT_TRUE(c.can.sensorQueue.empty());
+
+  CanRig s(Stand::scope);
+  s.board.enableCapture();
+  s.start(0x00010000);  // any rate works on the scope stand
+  s.send(0x121u << 21, 1, 0x5A);
+  s.run(s.board.time + 72'000);
+  ASSERT_EQ(s.can.log.size(), 1u);
+  EXPECT_TRUE(s.can.log[0].ok);
+  EXPECT_TRUE(s.can.sensorQueue.empty());  // no sensor on the scope stand to answer
+  EXPECT_GT(s.board.capture->logs[12].size(), 10u);  // the frame drawn on PA12
+}
+
+TEST(CanBus, LogKeepsItsCap) {
+  CanRig c;  // the controller stays asleep: sensor frames are logged, nothing else
+  c.run(CanPeriph::kSensorFirst + 300 * CanPeriph::kSensorPeriod + 10'000);
+  ASSERT_EQ(c.can.log.size(), 201u);
+  // The oldest kept is the 101st frame: sent at 50 ms + 100 × 100 ms.
+  EXPECT_EQ(c.can.log.front().time, CanPeriph::kSensorFirst + 100 * CanPeriph::kSensorPeriod + 63 * 144);
+  EXPECT_EQ(CanPeriph::temp10(0), 235);
+  EXPECT_EQ(CanPeriph::temp10(5 * 72'000'000LL), 255);
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "board/periph_oled.h"
+#include "board/periph_spi.h"
+#include "helpers.h"
+
+using namespace spican_test;
+
+namespace {
+
+constexpr uint32_t MSTR = 1 << 2, SPE = 1 << 6, LSB = 1 << 7, SSI = 1 << 8, SSM = 1 << 9, DFF = 1 << 11;
+constexpr uint32_t CPHA = 1, CPOL = 2;
+
+// SPI1 clocked, PA4 a plain output, PA5 and PA7 alternate-function outputs.
+struct SpiRig : Rig {
+  SpiPeriph &spi;
+  explicit SpiRig(Stand s, int mhz = 72) : Rig(s), spi(*dynamic_cast<SpiPeriph *>(board.periph(Periph::spi))) {
+    board.clockMhz = mhz;
+    w(kRccApb2, (1u << 12) | 0x1C | 1);
+    w(kGpioaCrl, (0x2u << 16) | (0xBu << 20) | (0x4u << 24) | (0xBu << 28));
+  }
+  void cr1(uint32_t v) { w(kSpi, v); }
+  void dr(uint32_t v) { w(kSpi + 0x0C, v); }
+  uint32_t sr() { return r(kSpi + 0x08); }
+};
+
+}  // namespace
+
+TEST(Spi, BitTicksFollowClockAndDivider) {
+  struct Case { int mhz; uint32_t br; int64_t ticks; } cases[] = {
+      {72, 0, 2}, {72, 2, 8}, {72, 7, 256}, {8, 0, 18}, {8, 7, 2304},
+  };
+  for (auto c : cases) {
+    SpiRig s(Stand::leds, c.mhz);
+    s.cr1(MSTR | SSM | SSI | SPE | (c.br << 3));
+    EXPECT_EQ(s.spi.bitTicks(), c.ticks) << c.mhz << " MHz BR " << c.br;
+  }
+}
+
+TEST(Spi, BackToBackFramesAndPendingReplacement) {
+  SpiRig s(Stand::shift);
+  s.cr1(MSTR | SSM | SSI | SPE);  // 2 ticks per bit, 16 per frame
+  s.board.time = 100;
+  s.dr(0xA1);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kTxe);
+  s.dr(0xB2);
+  EXPECT_FALSE(s.sr() & SpiPeriph::kTxe);
+  s.dr(0xC3);  // replaces the pending 0xB2
+  EXPECT_FALSE(s.sr() & SpiPeriph::kTxe);
+  s.at(115);
+  EXPECT_EQ(s.board.chain->bitsSinceLatch, 0);
+  s.at(116);
+  EXPECT_EQ(s.board.chain->bitsSinceLatch, 8);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kTxe);  // the pending frame moved into the shift register
+  EXPECT_TRUE(s.sr() & SpiPeriph::kBsy);
+  s.at(132);
+  EXPECT_EQ(s.board.chain->bitsSinceLatch, 16);
+  EXPECT_EQ(s.board.chain->shift, 0xA1C3u);
+  EXPECT_FALSE(s.sr() & SpiPeriph::kBsy);
+  EXPECT_EQ(s.spi.nextEvent(), kNever);
+  s.at(1000);
+  EXPECT_EQ(s.board.chain->bitsSinceLatch, 16);
+}
+
+TEST(Spi, OverrunAndDataRead) {
+  SpiRig s(Stand::leds);
+  s.cr1(MSTR | SSM | SSI | SPE);
+  s.dr(1);
+  s.at(s.board.time + 16);
+  EXPECT_EQ(s.sr() & (SpiPeriph::kRxne | SpiPeriph::kOvr | SpiPeriph::kBsy), SpiPeriph::kRxne);
+  s.dr(2);
+  s.at(s.board.time + 16);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kOvr);
+  EXPECT_EQ(s.r(kSpi + 0x0C), 0u);
+  EXPECT_EQ(s.sr() & (SpiPeriph::kRxne | SpiPeriph::kOvr), SpiPeriph::kOvr);
+}
+
+TEST(Spi, MasterModeFaultAndHardwareNss) {
+  SpiRig s(Stand::leds);
+  s.cr1(MSTR | SPE);
+  EXPECT_EQ(s.spi.cr1 & (MSTR | SPE), 0u);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kModf);
+  EXPECT_TRUE(s.hinted("spi-modf"));
+  s.dr(0x55);
+  EXPECT_TRUE(s.hinted("spi-off"));
+  EXPECT_EQ(s.spi.frameEnd, kNever);
+
+  SpiRig h(Stand::leds);
+  h.w(kSpi + 0x04, 1u << 2);  // SSOE
+  h.cr1(MSTR | SPE);
+  EXPECT_FALSE(h.sr() & SpiPeriph::kModf);
+  EXPECT_FALSE(h.spi.nssLevel());
+  EXPECT_FALSE(h.hinted("spi-modf"));
+}
+
+TEST(Spi, ChainDeliveryModesWidthsAndBitOrder) {
+  struct Case { uint32_t cr1; uint32_t frame; uint32_t shift; int64_t bits; const char *hint; } cases[] = {
+      {0, 0xA5, 0xA5, 8, nullptr},
+      {LSB, 0x01, 0x80, 8, nullptr},
+      {DFF, 0x1234, 0x1234, 16, nullptr},
+      {0, 0x1234, 0x34, 8, nullptr},               // without DFF only the low byte goes
+      {DFF | CPHA, 0xFFFF, 0x7FFF, 16, "spi-mode"},  // mode 1: one bit late
+      {DFF | CPOL, 0xFFFF, 0x7FFF, 16, "spi-mode"},  // mode 2
+      {DFF | CPOL | CPHA, 0xFFFF, 0xFFFF, 16, nullptr},  // mode 3 is fine for the 595
+  };
+  for (auto c : cases) {
+    SpiRig s(Stand::shift);
+    s.cr1(MSTR | SSM | SSI | SPE | c.cr1);
+    s.dr(c.frame);
+    s.at(s.board.time + 1000);
+    EXPECT_EQ(s.board.chain->shift, c.shift) << std::hex << c.cr1;
+    EXPECT_EQ(s.board.chain->bitsSinceLatch, c.bits);
+    EXPECT_EQ(s.hinted("spi-mode"), c.hint != nullptr);
+  }
+}
+
+TEST(Spi, ChainPinsMissing) {
+  SpiRig s(Stand::shift);
+  s.w(kGpioaCrl, (0x2u << 16) | (0xBu << 20) | (0x2u << 28));  // MOSI a plain output
+  s.cr1(MSTR | SSM | SSI | SPE);
+  s.dr(0xFF);
+  s.at(s.board.time + 100);
+  EXPECT_EQ(s.board.chain->bitsSinceLatch, 8);
+  EXPECT_EQ(s.board.chain->shift, 0u);  // every data bit is 0
+  EXPECT_NE(s.hintEn("spi-pins").find("PA7 (MOSI)"), std::string::npos);
+
+  SpiRig n(Stand::shift);
+  n.w(kGpioaCrl, (0x2u << 16) | (0x2u << 20) | (0xBu << 28));  // no SCK
+  n.cr1(MSTR | SSM | SSI | SPE);
+  n.dr(0xFF);
+  n.at(n.board.time + 100);
+  EXPECT_EQ(n.board.chain->bitsSinceLatch, 0);
+  EXPECT_NE(n.hintEn("spi-pins").find("PA5 (SCK)"), std::string::npos);
+}
+
+TEST(Spi, NoReceiverStillTakesTime) {
+  SpiRig s(Stand::leds);
+  s.cr1(MSTR | SSM | SSI | SPE | (3u << 3));  // 16 ticks per bit
+  int64_t t0 = s.board.time;
+  s.dr(0x42);
+  EXPECT_EQ(s.spi.nextEvent(), t0 + 128);
+  s.at(t0 + 127);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kBsy);
+  s.at(t0 + 128);
+  EXPECT_EQ(s.sr() & (SpiPeriph::kBsy | SpiPeriph::kRxne), SpiPeriph::kRxne);
+}
+
+TEST(Spi, InterruptLines) {
+  SpiRig s(Stand::leds);
+  EXPECT_FALSE(s.spi.irq());
+  s.w(kSpi + 0x04, 1u << 7);  // TXEIE, TXE set after reset
+  EXPECT_EQ(s.spi.irq(), 35);
+  s.w(kSpi + 0x04, 1u << 6);  // RXNEIE
+  EXPECT_FALSE(s.spi.irq());
+  s.cr1(MSTR | SSM | SSI | SPE);
+  s.dr(1);
+  s.at(s.board.time + 16);
+  EXPECT_EQ(s.spi.irq(), 35);
+}
+
+TEST(Spi, CaptureDrawsEveryEdgeOfAFrame) {
+  SpiRig s(Stand::oled);  // keeps a pin capture
+  s.cr1(MSTR | SSM | SSI | SPE | (2u << 3));  // 8 ticks per bit, mode 0
+  int64_t t0 = s.board.time;
+  s.dr(0xA5);
+  const EdgeLog &sck = s.board.capture->logs[5];
+  const EdgeLog &mosi = s.board.capture->logs[7];
+  ASSERT_GE(sck.size(), 16u);
+  // Mode 0: SCK rises mid-bit and falls at the bit's end.
+  size_t n = sck.size();
+  EXPECT_EQ(sck.times[n - 16], t0 + 4);
+  EXPECT_TRUE(sck.levels[n - 16]);
+  EXPECT_EQ(sck.times[n - 1], t0 + 64);
+  EXPECT_FALSE(sck.levels[n - 1]);
+  // MOSI 1010 0101 MSB first: a change at every bit boundary where the bit differs.
+  EXPECT_TRUE(mosi.levelAt(static_cast<double>(t0 + 1)));
+  EXPECT_FALSE(mosi.levelAt(static_cast<double>(t0 + 9)));
+  EXPECT_TRUE(mosi.levelAt(static_cast<double>(t0 + 63)));
+}
+
+TEST(Spi, RemapMovesTheDisplayPinsButNotTheChain) {
+  // OLED: with SPI1_REMAP the display checks PB3/PB5, and the hint names them.
+  Rig o(Stand::oled);
+  o.board.clockMhz = 72;
+  o.w(kRccApb2, (1u << 12) | 0x1C | 1);
+  o.w(kAfioMapr, 1);
+  o.w(kGpioaCrl, (0xBu << 20) | (0xBu << 28));  // the unremapped pins only
+  o.w(kSpi, MSTR | SSM | SSI | SPE);
+  o.w(kSpi + 0x0C, 0xAE);
+  o.at(o.board.time + 100);
+  EXPECT_NE(o.hintEn("oled-pins").find("PB3 (SCK)"), std::string::npos);
+  // The chain always uses PA5/PA7.
+  SpiRig c(Stand::shift);
+  c.w(kAfioMapr, 1);
+  c.cr1(MSTR | SSM | SSI | SPE);
+  c.dr(0x81);
+  c.at(c.board.time + 100);
+  EXPECT_EQ(c.board.chain->shift, 0x81u);
+  EXPECT_FALSE(c.hinted("spi-pins"));
+}
