@@ -165,3 +165,27 @@ int main(void) {
     EXPECT_EQ(dma->transfers, static_cast<AdcPeriph *>(board.periph(Periph::adc))->conversions);
   }
 }
+
+// The board is woken exactly at the conversion whose transfer raises an enabled DMA flag.
+TEST(Dma, BoardWakesAtTheHalfAndFullTransfer) {
+  Rig g(Stand::adc);
+  Mem mem(g.board, 8);
+  channel1(g, 8, MINC | CIRC | P16 | M16 | HTIE | TCIE | EN);
+  g.w(kApb2Enr, 4 | (1 << 9));
+  g.w(kGpioaCrl, 0x44444400);
+  g.w(kCfgr, 2 << 14);
+  uint32_t cr2 = 1 | 2 | (1 << 8);
+  g.w(kAdc + 0x08, cr2);
+  g.w(kAdc + 0x08, cr2);
+  int64_t s = g.board.time;
+  for (int64_t n : {4, 8, 12, 16}) {
+    int64_t e = g.board.nextEvent();
+    EXPECT_EQ(e, s + 84 * n) << n;
+    g.to(e - 1);
+    EXPECT_EQ(g.dma().transfers, n - 1);
+    EXPECT_EQ(g.dma().isr & 6, 0u);
+    g.to(e);
+    EXPECT_EQ(g.dma().isr & 6, n % 8 == 4 ? 4u : 2u) << n;
+    g.w(kDma + IFCR, 0xF);
+  }
+}
