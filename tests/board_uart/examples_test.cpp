@@ -140,6 +140,19 @@ TEST(BtExamples, AtCommandsRenameTheModule) {
   EXPECT_EQ(h.machine.state, VmState::sleep);
 }
 
+TEST(BtExamples, ApbOneClockHalvesTheRate) {
+  // At 72 MHz USART2 runs from the 36 MHz bus: BRR 7500 gives 4800 Bd and the module,
+  // at 9600, never sees a clean "AT".
+  std::string src = code("bt_at", false);
+  src.replace(src.find("USART2->BRR = 8000000 / 9600;"), 29, "SystemClock_Config();\n  USART2->BRR = 72000000 / 9600;");
+  Headless h(src, Stand::bt);
+  h.runTo(1000 * kMs);
+  EXPECT_EQ(usartOf(h.board, 2)->baud(), 4800);
+  EXPECT_FALSE(h.board.ledPc13());
+  for (auto &line : h.hc().atLog) EXPECT_NE(line, "AT → OK");
+  EXPECT_EQ(h.hc().name, "HC-05");
+}
+
 TEST(BtExamples, LedFromThePhone) {
   Headless h(code("bt_led", false), Stand::bt);
   h.runTo(20 * kMs);
