@@ -1,6 +1,6 @@
 // [[AT-команды HC-05: пока телефон не подключён, модуль отвечает на строки «AT…\r\n».||HC-05 AT commands: while no phone is connected, the module answers "AT…\r\n" lines.]]
 // [[Программа проверяет связь (на «OK» зажигается PC13), задаёт имя Sandbox и спрашивает настройки порта.||The program checks the link (PC13 lights on "OK"), names the module Sandbox and asks for the port settings.]]
-// [[Ответы модуля видны в журнале AT-команд на панели телефона.||The module's answers are listed in the AT log of the phone panel.]]
+// [[Ответы модуля видны на панели «Телефон» под заголовком «AT-команды модулю».||The module's answers show in the “Phone” panel under “AT commands to the module”.]]
 #include "stm32f10x.h"
 
 char reply[32];   // [[последняя строка ответа||the last reply line]]

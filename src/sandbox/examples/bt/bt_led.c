@@ -1,5 +1,5 @@
 // [[Светодиод с телефона: HC-05 на USART2 передаёт строки из чата телефона.||LED from a phone: the HC-05 on USART2 passes the lines of the phone chat.]]
-// [[Подключите телефон на панели и отправьте ON или OFF — PC13 зажжётся или погаснет, модуль ответит.||Connect the phone in the panel and send ON or OFF — PC13 lights or goes dark and the answer comes back.]]
+// [[Включите переключатель на панели «Телефон» и отправьте ON или OFF — PC13 зажжётся или погаснет, придёт ответ.||Turn on the switch of the “Phone” panel and send ON or OFF — PC13 lights or goes dark and an answer comes back.]]
 // [[Пока телефона нет, всё, что МК шлёт в модуль, — AT-команды, поэтому приветствие ждёт STATE (PA1) = 1.||Without a phone, whatever the MCU sends is taken as AT commands, so the greeting waits for STATE (PA1) = 1.]]
 #include "stm32f10x.h"
 
@@ -25,7 +25,7 @@ int is(const char *w) {
 int main(void) {
   RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPCEN;
   RCC->APB1ENR |= RCC_APB1ENR_USART2EN;
-  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B40u;             // [[PA1 STATE, PA2 TX, PA3 RX||PA1 STATE, PA2 TX, PA3 RX]]
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B40u;             // PA1 STATE, PA2 TX, PA3 RX
   GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);   // [[PC13 — выход||PC13: output]]
   GPIOC->BSRR = 1u << 13;                                      // [[светодиод погашен||LED off]]
 

@@ -14,7 +14,7 @@ void uart_puts(const char *s) {
 
 int main(void) {
   RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
-  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // [[PA9 TX, PA10 RX||PA9 TX, PA10 RX]]
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // PA9 TX, PA10 RX
 
   USART1->BRR = 72000000 / 9600;              // [[верно только при fPCLK2 = 72 МГц||right only when fPCLK2 = 72 MHz]]
   USART1->CR1 = USART_CR1_UE | USART_CR1_TE;

@@ -73,7 +73,7 @@ int main(void) {
   RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPCEN | RCC_APB2ENR_USART1EN;
   GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);              // [[PC13 — выход||PC13: output]]
   led(0);
-  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // [[PA9 TX, PA10 RX||PA9 TX, PA10 RX]]
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // PA9 TX, PA10 RX
 
   USART1->BRR = 72000000 / 9600;
   USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE | USART_CR1_RXNEIE;

@@ -1,5 +1,5 @@
 // [[Эхо: каждый байт, принятый USART1, сразу уходит обратно.||Echo: every byte USART1 receives goes straight back.]]
-// [[Напечатайте текст в поле терминала и отправьте — он вернётся на экран.||Type text into the terminal field and send it — it comes back on screen.]]
+// [[Напечатайте текст в строке панели «Терминал (ПК)» и отправьте — он вернётся на экран.||Type text into the line of the “Terminal (PC)” panel and send it — it comes back on screen.]]
 // [[Тактовая частота не менялась: после сброса шина — 8 МГц HSI, BRR = 8000000 / 9600 = 833.||The clock is left as after reset: the bus runs at the 8 MHz HSI, BRR = 8000000 / 9600 = 833.]]
 #include "stm32f10x.h"
 
@@ -14,7 +14,7 @@ void uart_puts(const char *s) {
 
 int main(void) {
   RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
-  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // [[PA9 TX, PA10 RX||PA9 TX, PA10 RX]]
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // PA9 TX, PA10 RX
 
   USART1->BRR = 8000000 / 9600;               // [[833 при 8 МГц: 9604 бод, ошибка 0,04 %||833 at 8 MHz: 9604 baud, 0.04 % off]]
   USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;

@@ -1,5 +1,5 @@
 // [[Hello по UART: USART1 (PA9 — TX) каждые 500 мс шлёт строку со счётчиком.||Hello over UART: USART1 (PA9 — TX) sends a line with a counter every 500 ms.]]
-// [[Смотрите в терминал под платой: он слушает на 9600 бод, формат 8N1.||Watch the terminal under the board: it listens at 9600 baud, 8N1.]]
+// [[Смотрите на панель «Терминал (ПК)»: он слушает на 9600 бод, формат 8N1.||Watch the “Terminal (PC)” panel: it listens at 9600 baud, 8N1.]]
 // [[printf нет — текст уходит по байту через USART1->DR, когда TXE = 1.||There is no printf — text leaves byte by byte through USART1->DR when TXE = 1.]]
 #include "stm32f10x.h"
 
