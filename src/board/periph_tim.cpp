@@ -196,6 +196,11 @@ void TimPeriph::advance(int64_t t) {
   // A stopped timer without tracked inputs has nothing due (starting it re-bases).
   if (!running && !icActive()) return;
   if (icActive()) {
+    // Inputs on pins that timers drive are read from the pin log: bring the PWM records
+    // up to t first (the board logs them only after every peripheral has advanced).
+    if (board_.capture)
+      for (int n = 1; n <= 4; ++n)
+        if (TimPeriph *other = timOf(board_, n)) other->logPwm(t);
     for (int steps = 0; steps < 400'000;) {
       int best = -1;
       std::pair<int64_t, bool> edge{};
@@ -566,6 +571,8 @@ int TimPeriph::inputOf(int ch) const {
 }
 
 int64_t TimPeriph::filterOf(int x) const {
+  // ICxF shares its bits with OCxM: a channel set up as an output has no input filter.
+  if (ccs(x) == 0) return 0;
   uint32_t f = ((x < 2 ? ccmr1 : ccmr2) >> (8 * (x & 1) + 4)) & 15;
   if (f == 0) return 0;
   static const int64_t dtsOf[4] = {1, 2, 4, 4};

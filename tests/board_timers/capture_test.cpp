@@ -228,3 +228,23 @@ TEST(Capture, SlaveModeHints) {
   EXPECT_EQ(h[1].key, "TIM2-sms");
   EXPECT_EQ(h[2].key, "TIM2-trc3");
 }
+
+// TIM1 CH1 drives PWM on PA8 and CH2 captures that same pin (TI1) from its log.
+TEST(Capture, OwnPwmFromThePinLog) {
+  Rig g;
+  g.board.enableCapture();
+  g.w(kApb2Enr, 4 | (1 << 11));
+  g.w(0x40010804, 0x4444444B);  // PA8 AF push-pull
+  g.w(kTim1 + ARR, 999);
+  g.w(kTim1 + CCR1, 250);
+  g.w(kTim1 + CCMR1, (6 << 4) | (2 << 8));  // CH1 PWM mode 1, CC2S = 10: IC2 on TI1
+  g.w(kTim1 + CCER, 1 | 0x10 | 0x20);       // CC1E, CC2E on falling edges
+  g.w(kTim1 + BDTR, 1 << 15);
+  g.w(kTim1 + CR1, 1);
+  g.to(10'500);
+  EXPECT_EQ(g.tim(1).captures, 11);  // falls at 250, 1250, …, 10250
+  EXPECT_EQ(g.r(kTim1 + CCR2), 250u);
+  g.w(kTim1 + CCER, 1 | 0x10);  // rising edges: the count at the wrap
+  g.to(20'500);
+  EXPECT_EQ(g.r(kTim1 + CCR2), 0u);
+}
