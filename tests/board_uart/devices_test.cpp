@@ -207,6 +207,23 @@ TEST(Hc05, PhoneSendAndConnection) {
   EXPECT_EQ(bt.hc->wire.size(), 0u);
 }
 
+TEST(Hc05, PinsSeenByTheBoard) {
+  Bt bt;
+  bt.board.write(kRccBase + 0x18, 0x4);
+  bt.board.write(kGpioaBase + 0, 0x44444B44);  // PA1 and PA3 inputs
+  auto idr = [&] { return *bt.board.read(kGpioaBase + 8); };
+  EXPECT_EQ(idr() & 0xAu, 0x8u);  // PA3 idles high, STATE low
+  bt.hc->setConnected(true);
+  EXPECT_EQ(idr() & 0x2u, 0x2u);
+  bt.board.advanceTo(1000);
+  bt.hc->send("\x01");
+  EXPECT_EQ(idr() & 0x8u, 0u);    // the start bit
+  bt.board.advanceTo(1000 + 7500);
+  EXPECT_EQ(idr() & 0x8u, 0x8u);  // data bit 0
+  bt.board.advanceTo(1000 + 2 * 7500);
+  EXPECT_EQ(idr() & 0x8u, 0u);
+}
+
 TEST(Hc05, LogsAreBounded) {
   Bt bt;
   for (int i = 0; i < 600; ++i) bt.type("AT\r\n");
