@@ -27,12 +27,25 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
   in.board = this;
   in.port = port;
   in.pin = pin;
-  std::string P = pinName(port * 16 + pin), X(1, static_cast<char>('A' + port)), T(timer);
-  std::string k = std::to_string(input + 1), i = std::to_string(input);
   const GpioPort &g = ports[static_cast<size_t>(port)];
+  // Texts are built only for a hint not shown yet: this runs at every input scan.
+  std::string P, X, T, k, i;
+  auto names = [&] {
+    P = pinName(port * 16 + pin);
+    X = std::string(1, static_cast<char>('A' + port));
+    T = std::string(timer);
+    k = std::to_string(input + 1);
+    i = std::to_string(input);
+  };
+  auto wants = [&](std::string_view prefix) {
+    std::string key = std::string(prefix) + std::string(timer) + std::to_string(input);
+    if (!wantsHint(key)) return std::string();
+    names();
+    return key;
+  };
   if (!clocked(port)) {
-    std::string key = "tim-in-clk:" + T + i;
-    if (wantsHint(key))
+    std::string key = wants("tim-in-clk:");
+    if (!key.empty())
       hint(key,
            "Вход TI" + k + " таймера " + T + " — " + P + ", а порт " + X +
                " не тактирован: сигнал до таймера не доходит. RCC->APB2ENR |= RCC_APB2ENR_IOP" + X + "EN",
@@ -41,8 +54,8 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     return in;
   }
   if (g.nibble(pin) == 0) {
-    std::string key = "tim-in-an:" + T + i;
-    if (wantsHint(key))
+    std::string key = wants("tim-in-an:");
+    if (!key.empty())
       hint(key,
            "Вход TI" + k + " таймера " + T + " — " + P +
                " в аналоговом режиме (полубайт 0): входной триггер Шмитта выключен, таймер видит ноль. Нужен вход 0x4 "
@@ -102,8 +115,8 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     in.step = kFlat;
     return in;
   }
-  std::string key = "tim-in-float:" + T + i;
-  if (wantsHint(key))
+  std::string key = wants("tim-in-float:");
+  if (!key.empty())
     hint(key,
          "Вход TI" + k + " таймера " + T + " — " + P +
              " висит без подтяжки и ничем не ведётся: захват ловит наводки. Подайте сигнал или включите подтяжку",
