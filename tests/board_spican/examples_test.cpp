@@ -79,6 +79,35 @@ TEST(SpiCanExamples, RunOneSecondAndRaiseTheirHints) {
   }
 }
 
+std::string replaced(std::string code, const std::string &from, const std::string &to) {
+  auto at = code.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) code.replace(at, from.size(), to);
+  return code;
+}
+
+// The fixes the examples' own comments suggest make the display right.
+TEST(SpiCanExamples, FixedMistakesShowTheirText) {
+  std::string fast = findExample("ol_fast")->code(false);
+  for (const char *br : {"SPI_CR1_BR_1", "SPI_CR1_BR_1 | SPI_CR1_BR_0"}) {
+    Headless h(replaced(fast, "pins_init(0);", std::string("pins_init(") + br + ");"), Stand::oled);
+    h.runTo(100 * kMs);
+    EXPECT_TRUE(glassText(h.oled(), "TOO FAST", 0)) << br;
+  }
+  Headless m(replaced(findExample("ol_mode3")->code(true), "    oled_text(0, 3,", "    spi_mode(0);\n    oled_text(0, 3,"),
+             Stand::oled);
+  m.runTo(300 * kMs);
+  EXPECT_TRUE(glassText(m.oled(), "MODE 0: OK", 0));
+  EXPECT_TRUE(glassText(m.oled(), "MODE 3: GARBAGE?", 3));
+  std::string order = findExample("ol_order")->code(false);
+  order = replaced(order, "cmd(0xAF);                         // display on — too early", "");
+  order = replaced(order, "cmd(0x14);              // the pump after", "cmd(0x14); cmd(0xAF);  // the pump after");
+  Headless o(order, Stand::oled);
+  o.runTo(120 * kMs);
+  EXPECT_TRUE(o.oled().visible());
+  EXPECT_TRUE(o.keys.empty());
+}
+
 TEST(SpiCanExamples, WhatTheyShow) {
   {
     Headless h(findExample("ol_text")->code(true), Stand::oled);
