@@ -72,6 +72,12 @@ void BM_UartEcho115200(benchmark::State &state) {
 }
 BENCHMARK(BM_UartEcho115200)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
+// The catalogue's echo as it is: 8 MHz core, 9600 baud.
+void BM_UartEcho9600(benchmark::State &state) {
+  simRate(state, "uart_echo 9600", findExample("uart_echo")->code(false), Stand::uart, 0, true);
+}
+BENCHMARK(BM_UartEcho9600)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
 void BM_UartHello(benchmark::State &state) {
   simRate(state, "uart_hello", findExample("uart_hello")->code(false), Stand::uart, 0, false);
 }
