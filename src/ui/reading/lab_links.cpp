@@ -1,0 +1,183 @@
+#include "ui/reading/lab_links.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+
+#include "ui/app/app_state.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/reading/bits.h"
+#include "ui/screens/screens.h"
+#include "ui/theme/style.h"
+
+namespace reading {
+namespace {
+
+LabLinkMap &store() {
+  static LabLinkMap m;
+  return m;
+}
+
+std::vector<sandbox::SandboxExample> examplesOf(const std::vector<std::string> &ids) {
+  std::vector<sandbox::SandboxExample> out;
+  for (size_t i = 0; i < ids.size() && i < 3; ++i)
+    if (const sandbox::SandboxExample *e = sandbox::findExample(ids[i])) out.push_back(*e);
+  return out;
+}
+
+// The number after the last "." of a key; 0 when that is not a number.
+long subNumber(const std::string &key) {
+  const size_t dot = key.rfind('.');
+  const std::string_view tail = std::string_view(key).substr(dot + 1);
+  long n = 0;
+  auto [p, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), n);
+  return ec == std::errc() && p == tail.data() + tail.size() ? n : 0;
+}
+
+L10n texts() { return ui::App::instance() ? ui::App::instance()->t() : L10n(); }
+
+std::string titleOf(const sandbox::SandboxExample &e) { return content::englishUi ? e.titleEn : e.titleRu; }
+
+}  // namespace
+
+const LabLinkMap &labLinks() { return store(); }
+void setLabLinks(LabLinkMap links) { store() = std::move(links); }
+
+std::vector<sandbox::SandboxExample> labLinksForSection(const LabLinkMap &m, const std::string &label) {
+  std::vector<std::string> ids;
+  auto addAll = [&ids](const std::vector<std::string> &list) {
+    for (const std::string &id : list)
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  };
+  if (auto it = m.find(label); it != m.end()) addAll(it->second);
+  std::vector<const std::string *> subs;
+  for (const auto &[key, list] : m) {
+    const size_t dot = key.find('.');
+    if (dot != std::string::npos && key.compare(0, dot, label) == 0 && dot == label.size()) subs.push_back(&key);
+  }
+  std::stable_sort(subs.begin(), subs.end(),
+                   [](const std::string *a, const std::string *b) { return subNumber(*a) < subNumber(*b); });
+  for (const std::string *k : subs) addAll(m.at(*k));
+  return examplesOf(ids);
+}
+
+std::vector<sandbox::SandboxExample> labLinksForSub(const LabLinkMap &m, const std::string &key) {
+  auto it = m.find(key);
+  return it == m.end() ? std::vector<sandbox::SandboxExample>{} : examplesOf(it->second);
+}
+
+std::vector<std::string> labSectionsForExample(const LabLinkMap &m, const std::string &id) {
+  std::vector<std::string> out;
+  for (const auto &[key, list] : m) {
+    if (std::find(list.begin(), list.end(), id) == list.end()) continue;
+    const std::string label = key.substr(0, key.find('.'));
+    if (std::find(out.begin(), out.end(), label) == out.end()) out.push_back(label);
+  }
+  return out;
+}
+
+std::vector<std::string> labTheorySections(const LabLinkMap &m, const std::optional<std::string> &exampleId,
+                                           sandbox::Stand stand) {
+  if (exampleId) {
+    auto own = labSectionsForExample(m, *exampleId);
+    if (!own.empty()) return own;
+  }
+  std::vector<std::string> out;
+  for (const sandbox::SandboxExample &e : sandbox::examplesFor(stand))
+    for (const std::string &label : labSectionsForExample(m, e.id))
+      if (std::find(out.begin(), out.end(), label) == out.end()) out.push_back(label);
+  return out;
+}
+
+void openLabExample(QWidget *context, const sandbox::SandboxExample &example, const std::string &from) {
+  auto *nav = kit::Navigator::of(context);
+  if (!nav) return;
+  ui::screens::ScreenArgs a;
+  a.repo = ui::App::instance() ? &ui::App::instance()->repo() : nullptr;
+  a.ex = example.id;
+  a.from = from;
+  nav->push(ui::screens::make(ui::screens::ScreenId::sandbox, a));
+}
+
+LabIconButton::LabIconButton(std::vector<sandbox::SandboxExample> examples, std::string from,
+                             std::optional<uint32_t> color, bool compact, QWidget *parent)
+    : QToolButton(parent), examples_(std::move(examples)), from_(std::move(from)) {
+  setObjectName("labIconButton");
+  setProperty("kit", "icon");
+  setCursor(Qt::PointingHandCursor);
+  setText(kit::iconGlyph("science"));
+  const int px = compact ? 18 : 22;
+  setFixedSize(compact ? 32 : 40, compact ? 32 : 40);
+  setStyleSheet(QStringLiteral("QToolButton { font-family: \"%1\"; font-size: %2px; %3 border: none; "
+                               "background: transparent; }")
+                    .arg(kit::iconFamily())
+                    .arg(px)
+                    .arg(color ? QStringLiteral("color: %1;").arg(theme::cssColor(*color)) : QString()));
+  const LabLinksL10n t(texts());
+  if (examples_.size() == 1) {
+    setToolTip(qs(t.labTryOne(titleOf(examples_[0]))));
+    connect(this, &QToolButton::clicked, this, [this] { openLabExample(this, examples_[0], from_); });
+    return;
+  }
+  setToolTip(qs(t.labTry()));
+  auto *menu = new QMenu(this);
+  QAction *head = menu->addAction(qs(t.labTry()));
+  QFont bold = head->font();
+  bold.setBold(true);
+  head->setFont(bold);
+  head->setEnabled(false);
+  for (const sandbox::SandboxExample &e : examples_) {
+    const sandbox::SandboxExample ex = e;
+    menu->addAction(qs(titleOf(e)), this, [this, ex] { openLabExample(this, ex, from_); });
+  }
+  setMenu(menu);
+  setPopupMode(QToolButton::InstantPopup);
+}
+
+QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const std::string &from, uint32_t color,
+                     QWidget *parent) {
+  const LabLinksL10n t(texts());
+  const auto &sc = theme::current().scheme;
+  auto *box = new QFrame(parent);
+  box->setObjectName("labTryBlock");
+  box->setStyleSheet(QStringLiteral("QFrame#labTryBlock { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                         .arg(rgba(color, 0.07), rgba(color, 0.4)));
+  auto *col = new QVBoxLayout(box);
+  col->setContentsMargins(14, 12, 14, 12);
+  auto *head = new QHBoxLayout;
+  head->addWidget(iconLabel("science", 20, color, box));
+  auto *title = new QLabel(qs(t.labTry()), box);
+  title->setStyleSheet(QStringLiteral("font-weight: 700; background: transparent;"));
+  head->addWidget(title, 1);
+  col->addLayout(head);
+  auto *about = new QLabel(qs(t.labTryAbout()), box);
+  about->setWordWrap(true);
+  about->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;")
+                           .arg(theme::cssColor(sc.onSurfaceVariant))
+                           .arg(theme::scaled(12, theme::currentScale())));
+  col->addWidget(about);
+  for (const sandbox::SandboxExample &e : examples) {
+    auto *row = new ClickCard(box);
+    row->setObjectName("exampleButton");
+    row->setStyleSheet(QStringLiteral("QFrame#exampleButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(theme::cssColor(sc.surface), theme::cssColor(sc.outlineVariant)));
+    auto *rl = new QHBoxLayout(row);
+    rl->addWidget(iconLabel("developer_board", 20, color, row));
+    auto *texts2 = new QVBoxLayout;
+    auto *name = new QLabel(qs(titleOf(e)), row);
+    name->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent;"));
+    texts2->addWidget(name);
+    rl->addLayout(texts2, 1);
+    rl->addWidget(iconLabel("play_circle", 22, color, row));
+    const sandbox::SandboxExample ex = e;
+    QObject::connect(row, &ClickCard::clicked, row, [row, ex, from] { openLabExample(row, ex, from); });
+    col->addWidget(row);
+  }
+  return box;
+}
+
+}  // namespace reading

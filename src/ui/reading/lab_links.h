@@ -1,0 +1,72 @@
+#pragma once
+// The course and the sandbox point at each other: a section's (or subsection's) sandbox
+// examples, and the sections that explain an example.
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "l10n/l10n.h"
+#include "sandbox/examples.h"
+
+namespace content {
+class Repository;
+}
+
+namespace reading {
+
+// Section label or subsection key ("8", "14а", "17.7") → example ids, in order.
+using LabLinkMap = std::map<std::string, std::vector<std::string>>;
+
+// The practicum's map; empty until the practicum provides one.
+const LabLinkMap &labLinks();
+void setLabLinks(LabLinkMap links);
+
+// At most 3 examples: those under the label, then those under "label.N" keys by N.
+std::vector<sandbox::SandboxExample> labLinksForSection(const LabLinkMap &m, const std::string &label);
+// At most 3 examples under a subsection key.
+std::vector<sandbox::SandboxExample> labLinksForSub(const LabLinkMap &m, const std::string &key);
+// The distinct section labels whose keys list the example, in key order.
+std::vector<std::string> labSectionsForExample(const LabLinkMap &m, const std::string &id);
+// The sections that explain an example: its own, else those of its stand's examples.
+std::vector<std::string> labTheorySections(const LabLinkMap &m, const std::optional<std::string> &exampleId,
+                                           sandbox::Stand stand);
+
+struct LabLinksL10n : L10n {
+  explicit LabLinksL10n(const L10n &t) : L10n(t) {}
+  std::string labTry() const { return s("Попробовать в лаборатории", "Try it in the Lab"); }
+  std::string labTryAbout() const {
+    return s("Пример откроется на стенде с готовым кодом и приборами; «назад» вернёт сюда",
+             "The example opens on its bench with the code and instruments set up; Back returns here");
+  }
+  std::string labTryOne(const std::string &title) const {
+    return s("Попробовать в лаборатории: ", "Try it in the Lab: ") + title;
+  }
+  std::string labTheory() const { return s("Теория", "Theory"); }
+  std::string labSection(const std::string &label) const { return s("Раздел ", "Section ") + label; }
+};
+
+// Pushes the sandbox on an example, telling it the section it came from.
+void openLabExample(QWidget *context, const sandbox::SandboxExample &example, const std::string &from);
+
+// The flask button of a section's app bar or a subsection heading.
+class LabIconButton : public QToolButton {
+  Q_OBJECT
+ public:
+  LabIconButton(std::vector<sandbox::SandboxExample> examples, std::string from, std::optional<uint32_t> color,
+                bool compact, QWidget *parent = nullptr);
+  const std::vector<sandbox::SandboxExample> &examples() const { return examples_; }
+
+ private:
+  std::vector<sandbox::SandboxExample> examples_;
+  std::string from_;
+};
+
+// "Try it in the Lab" after the last block of a section with examples.
+QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const std::string &from, uint32_t color,
+                     QWidget *parent = nullptr);
+
+}  // namespace reading

@@ -1,0 +1,430 @@
+// The home, part and section screens on a small course of their own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "../ui/qt_main.h"
+#include "content/manifest.h"
+#include "content/repository.h"
+#include "ui/app/app_root.h"
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/kit/navigator.h"
+#include "ui/reading/bits.h"
+#include "ui/reading/figure.h"
+#include "ui/reading/hint_popover.h"
+#include "ui/screens/home_screen.h"
+#include "ui/screens/part_screen.h"
+#include "ui/screens/section_screen.h"
+#include "ui/widgets/code_block.h"
+
+namespace fs = std::filesystem;
+using namespace ui;
+using ui::screens::HomeScreen;
+using ui::screens::SectionScreen;
+
+namespace {
+
+const char *kManifest = R"({
+  "version": "3.1", "generated": "2026-12-01T09:15",
+  "stats": {"chars": 90000, "pdf_pages": 50},
+  "parts": [
+    {"title": "I. Основы", "title_en": "I. Basics", "sections": ["s1", "s2"], "track": "base"},
+    {"title": "II. Периферия", "title_en": "II. Peripherals", "sections": ["s3", "gone"], "track": "periph"}
+  ],
+  "tracks": [{"key": "base", "short": "База", "short_en": "Basics"},
+             {"key": "periph", "short": "Периферия", "short_en": "Peripherals"}],
+  "sections": [
+    {"id": "s1", "file": "s1.md", "number": 1, "part": "I. Основы", "title": "Порты", "title_en": "Ports",
+     "chars": 5000, "mcu": ["STM32F103", "STM32F030", "GD32F103"], "subsections": [{"title": "a"}]},
+    {"id": "s2", "file": "s2.md", "number": 2, "part": "I. Основы", "title": "Таймеры", "chars": 800},
+    {"id": "s3", "file": "s3.md", "number": 3, "part": "II. Периферия", "title": "Ёмкость", "title_en": "Capacity",
+     "chars": 900}
+  ]
+})";
+
+std::string longBody(const char *word, int paragraphs) {
+  std::string s = "## 1.1 Начало\n\n";
+  for (int i = 0; i < paragraphs; ++i) {
+    s += std::string(word) + " абзац " + std::to_string(i) + ". ";
+    for (int k = 0; k < 12; ++k) s += "Текст для прокрутки списка блоков. ";
+    s += "\n\n";
+  }
+  return s;
+}
+
+struct Course {
+  fs::path dir;
+  Course() {
+    dir = fs::temp_directory_path() / ("voltaria-reading-" + std::to_string(::getpid()) + "-" + std::to_string(++n()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data/assets/content");
+    fs::create_directories(dir / "data/assets/img");
+    std::ofstream(dir / "data/assets/manifest.json") << kManifest;
+    std::ofstream(dir / "data/assets/hints.json")
+        << R"({"GPIOA": {"en": "GPIO port A", "tr": "порт A", "d": "Порт ввода-вывода.", "g": ["2", "1", "77"]}})";
+    std::ofstream(dir / "data/assets/content/s1.md") << longBody("Ёжик", 30);
+    std::ofstream(dir / "data/assets/content/s1.en.md") << longBody("Hedgehog", 30);
+    std::ofstream(dir / "data/assets/content/s2.md")
+        << "## 2.1 Порт `GPIOA`\n\nПервый блок про ежа.\n\n<sub>✅ проверено</sub>\n\n<sub>Источник: RM0008</sub>\n\n"
+           "---\n\n> ⚠ Осторожно: ЁЖ колется.\n\n```c\nint main(void) { return 0; }\n```\n\n"
+           "![Рисунок](img/none.png)\n\n![Схема](img/pic.svg)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+           "**Полные исходники**\n\nЕжевика и Еж.\n";
+    std::ofstream(dir / "data/assets/img/pic.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100" fill="red"/></svg>)";
+    std::ofstream(dir / "data/assets/content/s3.md") << "Короткий раздел.\n";
+  }
+  ~Course() { fs::remove_all(dir); }
+  std::string data() const { return (dir / "data").string(); }
+  std::string prefs() const { return (dir / "config/prefs.json").string(); }
+  static int &n() {
+    static int c = 0;
+    return c;
+  }
+};
+
+struct Running {
+  struct AppFirst {
+    AppFirst() { testApp(); }
+  } first;  // the application exists before any widget
+  Course course;
+  std::shared_ptr<Application> app;  // outlives the window, as the entry keeps it
+  QMainWindow window;
+  explicit Running(QSize size = {1280, 720}, const char *prefsJson = nullptr) {
+    testApp();
+    reading::instantMotion() = true;
+    if (prefsJson) {
+      fs::create_directories(course.dir / "config");
+      std::ofstream(course.prefs()) << prefsJson;
+    }
+    auto r = startApp(&window, course.data(), course.prefs());
+    if (auto *e = std::get_if<StartError>(&r)) ADD_FAILURE() << e->message.toStdString();
+    else app = std::get<std::shared_ptr<Application>>(r);
+    window.resize(size);
+    window.show();
+    settle();
+  }
+  ~Running() { window.close(); }
+  void settle() {
+    for (int i = 0; i < 6; ++i) {
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  kit::Navigator *nav() const { return app->root->navigator(); }
+  HomeScreen *home() const { return qobject_cast<HomeScreen *>(nav()->pageAt(0)); }
+  SectionScreen *section() const { return qobject_cast<SectionScreen *>(nav()->top()); }
+  content::Repository &repo() const { return *app->repo; }
+  const content::Section &sec(const char *id) const { return *repo().manifest().byId(id); }
+  void resize(QSize s) {
+    window.resize(s);
+    settle();
+  }
+};
+
+bool visible(QWidget *root, const char *name) {
+  auto *w = root->findChild<QWidget *>(name);
+  return w && w->isVisibleTo(root);
+}
+
+}  // namespace
+
+TEST(HomeScreenTest, WideAndNarrowLayouts) {
+  Running r({1280, 720}, R"({"last.section": "s1", "read.s2": true})");
+  ASSERT_TRUE(r.app);
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(home->wide());
+  for (const char *name : {"continuePill", "studiedPill", "viewControls", "homeRoutes", "homeRemark", "homeSettings"})
+    EXPECT_TRUE(visible(home, name)) << name;
+  for (const char *name : {"homeMore", "homeContinue", "viewControlsSpread"}) EXPECT_FALSE(visible(home, name)) << name;
+  // Both parts are listed with their sections; the id that names no section has no card.
+  EXPECT_NE(home->cardOf("s1"), nullptr);
+  EXPECT_NE(home->cardOf("s3"), nullptr);
+  EXPECT_EQ(home->cardOf("gone"), nullptr);
+  EXPECT_EQ(home->findChild<QProgressBar *>("homeProgress")->value(), 333);  // 1 of 3
+
+  r.resize({599, 720});
+  EXPECT_TRUE(home->narrow());
+  for (const char *name : {"homeMore", "homeContinue", "viewControlsSpread"}) EXPECT_TRUE(visible(home, name)) << name;
+  for (const char *name : {"continuePill", "studiedPill", "homeRoutes", "homeRemark", "homeSettings"})
+    EXPECT_FALSE(visible(home, name)) << name;
+
+  r.resize({600, 720});
+  EXPECT_FALSE(home->narrow());
+  EXPECT_FALSE(home->wide());
+  EXPECT_TRUE(visible(home, "homeRoutes"));
+  EXPECT_TRUE(visible(home, "homeContinue"));
+  r.resize({900, 720});
+  EXPECT_TRUE(home->wide());
+}
+
+TEST(HomeScreenTest, TracksCollapseAndTiles) {
+  Running r;
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  base::PrefStore &prefs = r.repo().prefs();
+  home->setTrack("periph");
+  EXPECT_EQ(home->parts().size(), 1u);
+  EXPECT_EQ(r.repo().track(), "periph");
+  home->setTrack("");
+  EXPECT_EQ(home->parts().size(), 2u);
+  EXPECT_FALSE(prefs.getString("ui.track").has_value());
+
+  home->togglePart("I. Основы");
+  EXPECT_EQ(r.repo().collapsedParts(), std::vector<std::string>{"I. Основы"});
+  EXPECT_EQ(home->cardOf("s1"), nullptr);
+  EXPECT_NE(home->headerOf("I. Основы"), nullptr);
+  home->togglePart("I. Основы");
+  EXPECT_TRUE(r.repo().collapsedParts().empty());
+  home->setAllCollapsed(true);
+  EXPECT_EQ(r.repo().collapsedParts().size(), 2u);
+  home->setAllCollapsed(false);
+  EXPECT_TRUE(r.repo().collapsedParts().empty());
+
+  home->setView(true);
+  r.settle();
+  EXPECT_TRUE(r.repo().homeTiles());
+  EXPECT_FALSE(visible(home, "collapseAll"));
+  auto tiles = home->findChildren<ui::screens::PartTile *>();
+  ASSERT_EQ(tiles.size(), 2);
+  EXPECT_EQ(tiles[0]->badge()->text(), "I");
+}
+
+TEST(HomeScreenTest, OpeningASectionRecordsItAndComesBack) {
+  Running r;
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  home->open(r.sec("s3"));
+  r.settle();
+  EXPECT_EQ(r.repo().lastSectionId().value_or(""), "s3");
+  ASSERT_NE(r.section(), nullptr);
+  EXPECT_EQ(r.section()->section().id, "s3");
+  r.nav()->pop();
+  r.settle();
+  EXPECT_EQ(r.nav()->depth(), 1);
+  EXPECT_TRUE(visible(home, "continuePill"));
+}
+
+TEST(HomeScreenTest, StartSectionOpensAfterTheFirstFrame) {
+  testApp();
+  Course course;
+  reading::instantMotion() = true;
+  std::shared_ptr<Application> app;
+  QMainWindow w;
+  // The entry hands the home screen a start section through the launch plan.
+  content::Repository *repo = nullptr;
+  auto r = startApp(&w, course.data(), course.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  repo = app->repo.get();
+  auto *home = new HomeScreen(*repo, std::string("s2"), false);
+  app->root->navigator()->push(home);
+  w.resize(1280, 720);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_EQ(repo->lastSectionId().value_or(""), "s2");
+  auto *top = qobject_cast<SectionScreen *>(app->root->navigator()->top());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->section().id, "s2");
+}
+
+TEST(PartScreenTest, NamesTilesAndListRequest) {
+  Running r;
+  const L10n ru(Lang::ru);
+  EXPECT_EQ(ui::screens::partName("I. Основы", ru), "Основы");
+  EXPECT_EQ(ui::screens::partName("XVIII. Связь", ru), "Связь");
+  EXPECT_EQ(ui::screens::partName("Приложения. A", ru), "Приложения. A");  // ". " at 22 bytes
+  EXPECT_EQ(ui::screens::partName(". x", ru), ". x");
+  EXPECT_EQ(ui::screens::partName("", ru), ru.appendices());
+  content::englishUi = true;
+  EXPECT_EQ(ui::screens::partName("I. Основы", L10n(Lang::en)), "Basics");
+  content::englishUi = false;
+
+  const content::Part &part = r.repo().manifest().parts[0];
+  auto *screen = new ui::screens::PartScreen(r.repo(), part);
+  std::optional<bool> result;
+  r.nav()->pushFor<bool>(screen, [&](std::optional<bool> v) { result = v; });
+  r.settle();
+  auto tiles = screen->findChildren<ui::screens::SectionTile *>();
+  ASSERT_EQ(tiles.size(), 2);
+  tiles[0]->resize(189, 150);
+  EXPECT_FALSE(tiles[0]->wide());
+  tiles[0]->resize(190, 150);
+  EXPECT_TRUE(tiles[0]->wide());
+  screen->askList();
+  r.settle();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(*result);
+}
+
+TEST(SectionScreenTest, BlockKindsRender) {
+  Running r;
+  r.home()->open(r.sec("s2"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->loaded());
+  EXPECT_EQ(s->findChild<QLabel *>("headingNumber")->text(), "2.1");
+  EXPECT_NE(s->findChild<QWidget *>("callout"), nullptr);           // the warning
+  EXPECT_NE(s->findChild<widgets::CodeBlock *>(), nullptr);         // fenced C code
+  EXPECT_NE(s->findChild<QWidget *>("sourcesHead"), nullptr);       // "**Полные исходники**"
+  auto figures = s->findChildren<reading::Figure *>();
+  ASSERT_EQ(figures.size(), 2);
+  EXPECT_TRUE(figures[0]->missing());
+  EXPECT_EQ(figures[0]->findChild<QLabel *>("figureMissing")->text(), "missing: assets/img/none.png");
+  EXPECT_FALSE(figures[1]->missing());
+  // The verified footnote is empty; the source footnote shows.
+  auto notes = s->findChildren<QWidget *>("footnote");
+  ASSERT_EQ(notes.size(), 1);
+  bool table = false;
+  for (QLabel *l : s->findChildren<QLabel *>("mdText")) table = table || l->text().contains("<table");
+  EXPECT_TRUE(table);
+
+  // A hint link opens the pop-over with the known related sections, the open one greyed.
+  s->onLink("hint:GPIOA");
+  auto *pop = r.window.findChild<reading::HintPopover *>();
+  ASSERT_NE(pop, nullptr);
+  ASSERT_EQ(pop->related().size(), 2u);  // "77" names no section
+  EXPECT_EQ(pop->related()[0]->id, "s2");
+  pop->chooseRelated(0);  // the open section does not react
+  EXPECT_EQ(r.nav()->top(), s);
+  pop->chooseRelated(1);
+  r.settle();
+  ASSERT_NE(r.section(), nullptr);
+  EXPECT_EQ(r.section()->section().id, "s1");
+  s->onLink("hint:NOPE");  // nothing
+}
+
+TEST(SectionScreenTest, FindFoldsYoAndCase) {
+  Running r;
+  r.home()->open(r.sec("s2"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_TRUE(s && s->loaded());
+  s->openFind();
+  EXPECT_TRUE(s->findOpen());
+  s->findField()->setText(QString::fromUtf8("ЁЖ"));
+  // "ежа", "ЁЖ колется", "Ежевика и Еж".
+  ASSERT_EQ(s->matches().size(), 3u);
+  EXPECT_EQ(s->counterText().toStdString(), "1/3");
+  s->step(-1);
+  EXPECT_EQ(s->matchIndex(), 2);
+  s->step(1);
+  EXPECT_EQ(s->matchIndex(), 0);
+  s->findField()->setText(QString::fromUtf8("Ж"));
+  EXPECT_TRUE(s->matches().empty());
+  EXPECT_TRUE(s->counterText().isEmpty());
+  s->closeFind();
+  EXPECT_FALSE(s->findOpen());
+  EXPECT_TRUE(s->findField()->text().isEmpty());
+}
+
+TEST(SectionScreenTest, PositionIsWrittenAndResumed) {
+  Running r({1280, 720}, R"({"pos.s1": 5})");
+  r.home()->open(r.sec("s1"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_TRUE(s && s->loaded());
+  ASSERT_GT(s->blocks().size(), 20u);
+  r.settle();
+  EXPECT_EQ(s->topIndex(), 5);
+  EXPECT_EQ(s->list()->verticalScrollBar()->value(), s->itemAt(5)->y());
+  // Move on and leave before the timer: the screen stores its top block as it closes.
+  s->jumpTo(12);
+  r.settle();
+  EXPECT_EQ(s->topIndex(), 12);
+  r.nav()->pop();
+  r.settle();
+  EXPECT_EQ(r.repo().readPos("s1"), 12);
+  // Leaving at the top removes the position.
+  r.home()->open(r.sec("s1"));
+  r.settle();
+  r.section()->jumpTo(0);
+  r.settle();
+  r.nav()->pop();
+  r.settle();
+  EXPECT_EQ(r.repo().readPos("s1"), 0);
+  EXPECT_FALSE(r.repo().prefs().getInt("pos.s1").has_value());
+}
+
+TEST(SectionScreenTest, OutOfRangePositionIsNotResumed) {
+  Running r({1280, 720}, R"({"pos.s3": 1})");
+  r.home()->open(r.sec("s3"));
+  r.settle();
+  ASSERT_TRUE(r.section()->loaded());
+  EXPECT_EQ(r.section()->topIndex(), 0);
+}
+
+TEST(SectionScreenTest, SideBySidePairsAt1000) {
+  Running r({999, 720}, R"({"ui.parallel": true})");
+  r.home()->open(r.sec("s1"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_TRUE(s && s->loaded());
+  EXPECT_EQ(s->reloadKey(), "ru/true");
+  ASSERT_TRUE(s->hasPairs());
+  EXPECT_FALSE(s->wideLayout());
+  QWidget *item = s->itemAt(1);
+  auto *pair = item->findChild<QWidget *>("pairSide");
+  ASSERT_NE(pair, nullptr);
+  EXPECT_GT(pair->y(), 0);  // under its block
+  r.resize({1000, 720});
+  EXPECT_TRUE(s->wideLayout());
+  pair = s->itemAt(1)->findChild<QWidget *>("pairSide");
+  ASSERT_NE(pair, nullptr);
+  EXPECT_GT(pair->x(), 100);  // beside it
+  // A section without an English title is never paired.
+  r.nav()->pop();
+  r.settle();
+  r.home()->open(r.sec("s2"));
+  r.settle();
+  EXPECT_EQ(r.section()->reloadKey(), "ru/false");
+  EXPECT_FALSE(r.section()->hasPairs());
+}
+
+TEST(SectionScreenTest, LanguageSwitchesReloadTheLastLanguage) {
+  Running r;
+  r.home()->open(r.sec("s1"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_TRUE(s && s->loaded());
+  // Two quick switches: only the last language's body lands.
+  r.app->state->setLang(Lang::en);
+  r.app->state->setLang(Lang::ru);
+  r.app->state->setLang(Lang::en);
+  r.settle();
+  EXPECT_EQ(s->reloadKey(), "en/false");
+  EXPECT_NE(s->blocks()[1].text.find("Hedgehog"), std::string::npos);
+  r.app->state->setLang(Lang::ru);
+  r.settle();
+}
+
+TEST(SectionScreenTest, NeighboursReplaceTheScreen) {
+  Running r;
+  r.home()->open(r.sec("s1"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->findChild<QWidget *>("sectionPrev")->isEnabled());
+  EXPECT_TRUE(s->findChild<QWidget *>("sectionPrev")->toolTip().isEmpty());
+  s->openOther(r.sec("s2"));
+  r.settle();
+  EXPECT_EQ(r.nav()->depth(), 2);
+  EXPECT_EQ(r.section()->section().id, "s2");
+  EXPECT_EQ(r.repo().lastSectionId().value_or(""), "s2");
+  r.section()->toggleRead();
+  EXPECT_TRUE(r.repo().isRead("s2"));
+  r.section()->toggleBookmark();
+  EXPECT_TRUE(r.repo().isBookmarked("s2"));
+}
