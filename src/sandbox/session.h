@@ -1,0 +1,127 @@
+#pragma once
+// The sandbox session: the board of the current stand, the machine of the last build,
+// the run loop that advances it once per displayed frame, the message list and the
+// editor text kept per stand. No widgets: the screen feeds it frames and edits and
+// draws what it holds.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/prefs.h"
+#include "board/board.h"
+#include "board/machine.h"
+#include "board/signal_gen.h"
+#include "board/stand.h"
+#include "sandbox/examples.h"
+#include "toolchain/program.h"
+
+namespace sandbox {
+
+inline constexpr std::array<double, 7> kSpeedFactors{0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0};
+inline constexpr int64_t kFirstFrameMs = 16;
+inline constexpr int64_t kMaxFrameMs = 100;
+inline constexpr int64_t kFrameBudget = 150'000;
+inline constexpr size_t kMessagesKept = 30;
+inline constexpr int64_t kSaveDelayMs = 800;
+
+// "sandbox.code" for leds, "sandbox.code." + the stand's name otherwise.
+std::string prefCode(Stand stand);
+// "1", "10", "0.25": whole numbers without decimals, others in their shortest form.
+std::string fmtSpeed(double factor);
+// Whether the text is one of the stand's examples, unchanged, in either language.
+bool isUnchangedExample(Stand stand, std::string_view text);
+
+// What the status line says about the run.
+enum class RunWord { off, running, paused, waiting, idle, sleep, halted, error };
+
+class SandboxSession {
+ public:
+  // prefs may be null or closed: then nothing is read or stored. ru picks the
+  // language of example texts.
+  explicit SandboxSession(base::PrefStore *prefs, bool ru = true);
+  ~SandboxSession();
+  SandboxSession(const SandboxSession &) = delete;
+  SandboxSession &operator=(const SandboxSession &) = delete;
+
+  // Reads the stored stand and its text, then opens the example `ex` when the
+  // catalogue has it. Edits made before this keep their text.
+  void restore(const std::optional<std::string> &ex = std::nullopt);
+  bool ready() const { return ready_; }
+
+  Stand stand() const { return board->stand; }
+  void setStand(Stand stand, const SandboxExample *example = nullptr, bool persist = true);
+  // Puts an example into the editor. When it replaced the user's own text, that text
+  // can be brought back with undoLoad (true then).
+  bool loadExample(const SandboxExample &example);
+  bool canUndoLoad() const { return undo_.has_value(); }
+  void undoLoad();
+
+  // The editor changed. The text is stored kSaveDelayMs later (saveDue/flushSave,
+  // driven by the screen's timer), at once on a stand change and on close.
+  void edit(std::string text);
+  const std::string &code() const { return code_; }
+  bool saveDue() const { return saveStand_.has_value(); }
+  void flushSave();
+  void cancelSave() { saveStand_.reset(); }
+
+  bool buildProgram();
+  bool stale() const;
+  void run();
+  void start();
+  void pause();
+  void step();
+  void reset();
+  void stop();
+  void halt();
+  // One displayed frame; elapsedUs is the time since the frame clock started.
+  void onTick(int64_t elapsedUs);
+  void setSpeed(int index);
+  void setButton(bool pressed);
+  void benchChanged();
+  void clearMessages() { messages.clear(); }
+
+  RunWord runWord() const;
+  // Board seconds, written with three decimals and a point ("0.000" with no program).
+  std::string secondsText() const;
+
+  SignalGen gen;
+  std::unique_ptr<Board> board;
+  std::unique_ptr<Machine> machine;
+  std::optional<std::string> builtCode;
+  bool running = false;
+  int speed = 3;
+  double zoom = 1.0;
+  int64_t lastElapsed = 0;
+  double targetCycles = 0;
+  bool lagging = false;
+  std::array<double, kLightCount> duty{};
+  std::vector<SbMessage> messages;
+  std::optional<std::string> exampleId;
+  bool ru = true;
+
+ private:
+  void collect(Machine &m);
+  std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
+  void resetDuty() { duty = board->sampleDuty(); }
+  bool storeOpen() const { return prefs_ && prefs_->isOpen(); }
+  void store(Stand stand, const std::string &text);
+
+  base::PrefStore *prefs_;
+  std::unique_ptr<Program> program_;
+  std::string code_;
+  bool ready_ = false;
+  bool editedEarly_ = false;
+  std::optional<Stand> saveStand_;
+  struct Undo {
+    Stand stand;
+    std::string text;
+    std::optional<std::string> exampleId;
+  };
+  std::optional<Undo> undo_;
+};
+
+}  // namespace sandbox

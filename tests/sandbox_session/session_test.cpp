@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "sandbox/session.h"
+
+using namespace sandbox;
+
+namespace {
+
+constexpr const char *kBusy = "int main(void) { volatile int n = 0; while (1) { n++; } }\n";
+constexpr const char *kHints =
+    "int main(void) { while (1) { GPIOC->ODR = 1; } }\n";  // ODR of an unclocked port: a keyed hint, once
+
+// Frames 16.7 ms apart, as a 60 Hz display delivers them.
+void frames(SandboxSession &s, int n, int64_t &clock) {
+  for (int i = 0; i < n; ++i) {
+    clock += 16'700;
+    s.onTick(clock);
+  }
+}
+
+}  // namespace
+
+TEST(SandboxSession, OpensOnLedsWithFirstExampleAndWritesNothing) {
+  base::MemoryPrefStore prefs;
+  SandboxSession s(&prefs);
+  s.restore();
+  EXPECT_EQ(s.stand(), Stand::leds);
+  ASSERT_TRUE(s.exampleId);
+  EXPECT_EQ(*s.exampleId, examplesFor(Stand::leds).front().id);
+  EXPECT_TRUE(prefs.keys().empty());
+}
+
+TEST(SandboxSession, StoredStandOutOfRangeMeansLeds) {
+  for (int64_t idx : {int64_t{40}, int64_t{-1}, int64_t{2}}) {
+    base::MemoryPrefStore prefs;
+    prefs.setInt("sandbox.stand", idx);
+    SandboxSession s(&prefs);
+    s.restore();
+    EXPECT_EQ(s.stand(), idx == 2 ? Stand::uart : Stand::leds) << idx;
+  }
+}
+
+TEST(SandboxSession, ExampleOfAnotherStandOpensWithoutStoringTheStand) {
+  base::MemoryPrefStore prefs;
+  prefs.setInt("sandbox.stand", 0);
+  const SandboxExample ex = examplesFor(Stand::uart).front();
+  SandboxSession s(&prefs);
+  s.restore(ex.id);
+  EXPECT_EQ(s.stand(), Stand::uart);
+  EXPECT_EQ(s.code(), ex.code(true));
+  EXPECT_EQ(prefs.getInt("sandbox.stand", -5), 0);
+}
+
+TEST(SandboxSession, CodeIsKeptPerStandAndRestored) {
+  base::MemoryPrefStore prefs;
+  {
+    SandboxSession s(&prefs);
+    s.restore();
+    s.edit("int main(void) { return 1; }\n");
+    EXPECT_TRUE(s.saveDue());
+    s.setStand(Stand::shift);  // the leds text is written at once
+    EXPECT_EQ(prefs.getString("sandbox.code", ""), "int main(void) { return 1; }\n");
+    EXPECT_EQ(prefs.getInt("sandbox.stand", -1), 1);
+    s.flushSave();  // the stand change saved the example text under the new key
+    s.edit("int main(void) { return 2; }\n");
+  }  // closing within the save delay still stores the edit
+  EXPECT_EQ(prefs.getString("sandbox.code.shift", ""), "int main(void) { return 2; }\n");
+  SandboxSession again(&prefs);
+  again.restore();
+  EXPECT_EQ(again.stand(), Stand::shift);
+  EXPECT_EQ(again.code(), "int main(void) { return 2; }\n");
+  EXPECT_FALSE(again.exampleId);
+  again.setStand(Stand::leds);
+  EXPECT_EQ(again.code(), "int main(void) { return 1; }\n");
+  // A blank stored text gives the stand's first example.
+  prefs.setString("sandbox.code.uart", " \n\t\n");
+  again.setStand(Stand::uart);
+  EXPECT_EQ(*again.exampleId, examplesFor(Stand::uart).front().id);
+}
+
+TEST(SandboxSession, WithoutStoreNothingIsStored) {
+  base::MemoryPrefStore prefs;
+  prefs.setOpen(false);
+  SandboxSession s(&prefs);
+  s.restore();
+  s.edit("x");
+  s.setStand(Stand::uart);
+  prefs.setOpen(true);
+  EXPECT_TRUE(prefs.keys().empty());
+}
+
+TEST(SandboxSession, EditsBeforeRestoreAreKept) {
+  base::MemoryPrefStore prefs;
+  prefs.setString("sandbox.code", "int main(void) { return 7; }\n");
+  SandboxSession s(&prefs);
+  s.edit("int main(void) { return 8; }\n");
+  s.restore();
+  EXPECT_EQ(s.code(), "int main(void) { return 8; }\n");
+  s.flushSave();
+  EXPECT_EQ(prefs.getString("sandbox.code", ""), "int main(void) { return 8; }\n");
+}
+
+TEST(SandboxSession, LoadingAnExampleOverOwnTextCanBeUndone) {
+  base::MemoryPrefStore prefs;
+  SandboxSession s(&prefs);
+  s.restore();
+  const auto leds = examplesFor(Stand::leds);
+  // Over an unchanged example: nothing to undo.
+  EXPECT_FALSE(s.loadExample(leds.at(1)));
+  s.edit("int main(void) { return 3; }\n");
+  EXPECT_TRUE(s.loadExample(leds.at(0)));
+  EXPECT_EQ(s.code(), leds.at(0).code(true));
+  s.undoLoad();
+  EXPECT_EQ(s.code(), "int main(void) { return 3; }\n");
+  // Over another stand's stored own text.
+  prefs.setString("sandbox.code.uart", "int main(void) { return 4; }\n");
+  EXPECT_TRUE(s.loadExample(examplesFor(Stand::uart).front()));
+  s.undoLoad();
+  EXPECT_EQ(s.stand(), Stand::uart);
+  EXPECT_EQ(s.code(), "int main(void) { return 4; }\n");
+}
+
+TEST(SandboxSession, RunPauseResumeAndRebuildAfterEdit) {
+  SandboxSession s(nullptr);
+  s.restore(std::string("blink_regs"));
+  s.run();
+  ASSERT_TRUE(s.running);
+  Machine *m = s.machine.get();
+  s.run();
+  EXPECT_FALSE(s.running);
+  s.run();
+  EXPECT_TRUE(s.running);
+  EXPECT_EQ(s.machine.get(), m);  // resumed without a build
+  s.pause();
+  s.edit(s.code() + "\n");
+  EXPECT_TRUE(s.stale());
+  s.run();
+  EXPECT_NE(s.builtCode, std::nullopt);
+  EXPECT_EQ(*s.builtCode, s.code());
+}
+
+TEST(SandboxSession, BuildErrorGivesOneMessageWithItsLine) {
+  SandboxSession s(nullptr);
+  s.restore();
+  s.edit("int main(void) {\n  int x = ;\n}\n");
+  s.run();
+  EXPECT_FALSE(s.running);
+  EXPECT_FALSE(s.machine);
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(s.messages[0].kind, MsgKind::error);
+  EXPECT_EQ(s.messages[0].line, 2);
+}
+
+TEST(SandboxSession, FrameTimeAccounting) {
+  struct Case {
+    int speed;
+    std::vector<int64_t> clock;  // elapsed µs at each frame
+    int64_t target;              // board cycles after the frames
+  };
+  const std::vector<Case> cases = {
+      {3, {0}, 16 * 72'000},                            // first frame counts 16 ms
+      {3, {0, 0}, 32 * 72'000},                         // a clock stuck at zero: 16 ms again
+      {3, {5000, 21'700}, (16 * 72'000) + 1'202'400},  // 16.7 ms later
+      {3, {5000, 1'005'000}, 116 * 72'000},             // at most 100 ms per frame
+      {0, {5000, 21'700}, 115'200 + 120'240},           // ×0.1
+      {6, {5000, 21'700}, 11'520'000 + 12'024'000},     // ×10
+  };
+  for (const Case &c : cases) {
+    SandboxSession s(nullptr);
+    s.restore(std::string("blink_regs"));
+    s.setSpeed(c.speed);
+    s.run();
+    for (int64_t t : c.clock) s.onTick(t);
+    EXPECT_NEAR(s.targetCycles, static_cast<double>(c.target), 1.0) << c.speed << " " << c.clock.size();
+    EXPECT_FALSE(s.lagging);
+  }
+}
+
+TEST(SandboxSession, BusyLoopAtTopSpeedRunsOutOfBudget) {
+  SandboxSession s(nullptr);
+  s.restore();
+  s.edit(kBusy);
+  s.setSpeed(6);
+  s.run();
+  int64_t clock = 0;
+  frames(s, 3, clock);
+  EXPECT_TRUE(s.lagging);
+  EXPECT_TRUE(s.running);
+  EXPECT_DOUBLE_EQ(s.targetCycles, static_cast<double>(s.machine->cycles));
+  EXPECT_EQ(s.runWord(), RunWord::running);
+  // Start clears it until the next frame says otherwise.
+  s.pause();
+  s.start();
+  EXPECT_FALSE(s.lagging);
+}
+
+TEST(SandboxSession, BlinkTogglesPc13) {
+  SandboxSession s(nullptr);
+  s.restore(std::string("blink_regs"));
+  s.run();
+  int64_t clock = 0;
+  bool lit = false, dark = false;
+  for (int i = 0; i < 120 && !(lit && dark); ++i) {
+    frames(s, 1, clock);
+    (s.duty[0] > 0.5 ? lit : dark) = true;
+  }
+  EXPECT_TRUE(lit);
+  EXPECT_TRUE(dark);
+  EXPECT_NE(s.secondsText(), "0.000");
+}
+
+TEST(SandboxSession, StepBuildsAndPauses) {
+  SandboxSession s(nullptr);
+  s.restore(std::string("blink_regs"));
+  s.step();
+  ASSERT_TRUE(s.machine);
+  EXPECT_FALSE(s.running);
+  EXPECT_EQ(s.runWord(), RunWord::paused);
+  s.stop();
+  EXPECT_FALSE(s.machine);
+  EXPECT_EQ(s.runWord(), RunWord::off);
+  EXPECT_EQ(s.secondsText(), "0.000");
+}
+
+TEST(SandboxSession, HaltedProgramStopsTheLoopAndRebuildsOnRun) {
+  SandboxSession s(nullptr);
+  s.restore();
+  s.edit("int main(void) { return 0; }\n");
+  s.run();
+  s.onTick(0);
+  EXPECT_FALSE(s.running);
+  EXPECT_EQ(s.runWord(), RunWord::halted);
+  EXPECT_TRUE(s.stale());
+  s.run();
+  EXPECT_TRUE(s.running);
+}
+
+TEST(SandboxSession, KeyedMessagesKeptOnceAndListCapped) {
+  SandboxSession s(nullptr);
+  s.restore();
+  s.edit(kHints);
+  s.run();
+  int64_t clock = 0;
+  frames(s, 5, clock);
+  std::map<std::string, int> seen;
+  for (const SbMessage &m : s.messages)
+    if (m.key) {
+      EXPECT_EQ(++seen[*m.key], 1) << *m.key;
+    }
+  EXPECT_FALSE(seen.empty());
+  // Unkeyed messages: only the last 30 stay.
+  SandboxSession t(nullptr);
+  t.restore();
+  std::string src = "int main(void) {\n";
+  for (int i = 0; i < 40; ++i) src += "  int v" + std::to_string(i) + " = 1 / 0;\n";
+  src += "}\n";
+  t.edit(src);
+  t.run();
+  t.onTick(0);
+  EXPECT_LE(t.messages.size(), kMessagesKept);
+}
+
+TEST(SandboxSession, ButtonAndSpeedText) {
+  SandboxSession s(nullptr);
+  s.setButton(true);
+  EXPECT_TRUE(s.board->button);
+  s.setButton(true);
+  EXPECT_TRUE(s.board->button);
+  EXPECT_EQ(fmtSpeed(1.0), "1");
+  EXPECT_EQ(fmtSpeed(10.0), "10");
+  EXPECT_EQ(fmtSpeed(0.1), "0.1");
+  EXPECT_EQ(fmtSpeed(0.25), "0.25");
+  EXPECT_EQ(prefCode(Stand::leds), "sandbox.code");
+  EXPECT_EQ(prefCode(Stand::irNec), "sandbox.code.irNec");
+}
