@@ -1,0 +1,115 @@
+#pragma once
+// The calculators screen: three groups of tabs under a group selector and a scrollable tab
+// bar, each group in its accent colour; and the screens that show one calculator alone.
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calc/screen_model.h"
+#include "l10n/l10n.h"
+
+class QHBoxLayout;
+class QStackedWidget;
+
+namespace kit {
+class AppBar;
+class IconButton;
+class SegmentedButton;
+}  // namespace kit
+
+namespace ui::calc {
+
+// One tab of the bar: the icon above the title, the indicator under the chosen one.
+class TabButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  TabButton(const char *icon, QWidget *parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+
+ private:
+  const char *icon_;
+};
+
+// The scrollable row of tabs; it can be dragged sideways.
+class TabStrip : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit TabStrip(QWidget *parent = nullptr);
+  void setTabs(const std::vector<std::pair<const char *, QString>> &tabs);
+  void setTitles(const QStringList &titles);
+  int current() const { return current_; }
+  void setCurrent(int i);
+  int count() const { return static_cast<int>(buttons_.size()); }
+  TabButton *button(int i) const { return buttons_.at(size_t(i)); }
+
+ signals:
+  void currentChanged(int index);
+
+ private:
+  QWidget *row_;
+  QHBoxLayout *lay_;
+  std::vector<TabButton *> buttons_;
+  int current_ = 0;
+};
+
+class CalcScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CalcScreen(QWidget *parent = nullptr);
+  int group() const { return group_; }
+  void setGroup(int group);
+  int currentTab() const;
+  void setCurrentTab(int index);
+  // The page of a tab of the shown group; made when first needed.
+  QWidget *page(int index);
+  TabStrip *tabs() const { return strip_; }
+  kit::SegmentedButton *groups() const { return groups_; }
+  // The report's place text for the current tab ("Calculators: Timer").
+  std::string remarkPlace() const;
+  void refresh();
+
+ protected:
+  void paintEvent(QPaintEvent *e) override;
+
+ private:
+  void report();
+  QColor accent() const;
+  kit::AppBar *bar_;
+  kit::IconButton *report_;
+  kit::SegmentedButton *groups_;
+  TabStrip *strip_;
+  QStackedWidget *pages_;
+  QWidget *body_;
+  int group_ = 0;
+};
+
+// A screen around one calculator tab, with the title and the report button.
+class SoloCalcScreen : public QWidget {
+  Q_OBJECT
+ public:
+  SoloCalcScreen(std::string id, std::function<std::string(const L10n &)> title, QWidget *child, bool dark,
+                 QWidget *parent = nullptr);
+  const std::string &id() const { return id_; }
+  QWidget *child() const { return child_; }
+  std::string place() const;
+  void refresh();
+
+ private:
+  std::string id_;
+  std::function<std::string(const L10n &)> title_;
+  QWidget *child_;
+  bool dark_;
+  kit::AppBar *bar_;
+  kit::IconButton *report_;
+};
+
+// The bit calculator on a screen of its own.
+QWidget *makeBitsScreen();
+
+}  // namespace ui::calc

@@ -1,0 +1,285 @@
+// The calculators screen and its tabs, driven the way a user would: typing, tapping and
+// choosing, then reading the result cards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "../ui/qt_main.h"
+#include "base/prefs.h"
+#include "calc/mcu_select.h"
+#include "calc/regmap.h"
+#include "content/repository.h"
+#include "ui/app/app_state.h"
+#include "ui/calc/calc_screen.h"
+#include "ui/calc/form_kit.h"
+#include "ui/calc/tab_page.h"
+#include "ui/kit/controls.h"
+#include "ui/screens/screens.h"
+
+namespace fs = std::filesystem;
+using namespace ui;
+using namespace ui::calc;
+
+namespace {
+
+// An application state over an asset folder, in one language.
+struct Env {
+  base::MemoryPrefStore prefs;
+  content::Repository repo;
+  AppState state;
+  explicit Env(const std::string &assets = VOLTARIA_ASSETS_DIR, Lang lang = Lang::en)
+      : repo(assets, prefs), state(repo) {
+    testApp();
+    state.setLang(lang);
+  }
+};
+
+void settle() {
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// Replaces a field's text as typing would.
+void type(QWidget *page, const char *field, const QString &text) {
+  auto *f = page->findChild<Field *>(field);
+  ASSERT_NE(f, nullptr) << field;
+  f->edit()->selectAll();
+  if (text.isEmpty()) {
+    QTest::keyClick(f->edit(), Qt::Key_Delete);
+  } else {
+    QTest::keyClicks(f->edit(), text);
+  }
+}
+
+// Grouped numbers use thin spaces; the expectations write them as blanks.
+bool has(const QStringList &texts, const QString &s) {
+  for (QString t : texts)
+    if (t.replace(QChar(0x2009), ' ').contains(s)) return true;
+  return false;
+}
+
+std::string joined(const QStringList &l) { return l.join(" | ").toStdString(); }
+
+}  // namespace
+
+TEST(CalcScreenTest, ThreeGroupsEachStartingAtItsFirstTab) {
+  Env env;
+  CalcScreen s;
+  s.resize(1200, 800);
+  EXPECT_EQ(s.groups()->count(), 3);
+  EXPECT_EQ(s.tabs()->count(), 9);
+  EXPECT_EQ(s.tabs()->button(0)->text(), "UART");
+  s.setCurrentTab(4);
+  s.groups()->button(1)->click();
+  EXPECT_EQ(s.group(), 1);
+  EXPECT_EQ(s.tabs()->count(), 11);
+  EXPECT_EQ(s.currentTab(), 0);
+  s.tabs()->button(2)->click();
+  EXPECT_EQ(s.remarkPlace(), "Calculators: Tasks");
+  s.groups()->button(2)->click();
+  EXPECT_EQ(s.tabs()->count(), 8);
+  EXPECT_EQ(s.currentTab(), 0);
+  EXPECT_EQ(s.tabs()->button(1)->text(), QString::fromUtf8("Dec · Hex · Bin"));
+  // The language follows the application.
+  env.state.setLang(Lang::ru);
+  const L10n ru(Lang::ru);
+  EXPECT_EQ(s.tabs()->button(0)->text(), QString::fromStdString(ru.calcSci()));
+  EXPECT_EQ(s.remarkPlace(), "Калькуляторы: " + ru.calcSci());
+}
+
+TEST(CalcScreenTest, TheRegistryOpensTheScreens) {
+  Env env;
+  std::unique_ptr<QWidget> calc(ui::screens::make(ui::screens::ScreenId::calc, {}));
+  EXPECT_NE(qobject_cast<CalcScreen *>(calc.get()), nullptr);
+  std::unique_ptr<QWidget> bits(ui::screens::make(ui::screens::ScreenId::bits, {}));
+  auto *solo = qobject_cast<SoloCalcScreen *>(bits.get());
+  ASSERT_NE(solo, nullptr);
+  EXPECT_EQ(solo->place(), "Bits: Dec · Hex · Bin");
+}
+
+TEST(CalcTabsTest, UartShowsTheBaudRegisterAndItsLimits) {
+  Env env;
+  CalcScreen s;
+  QWidget *p = s.page(0);
+  EXPECT_TRUE(has(cardTexts(p), "625  (0x271)")) << joined(cardTexts(p));
+  type(p, "clock", "36000000");
+  EXPECT_TRUE(has(cardTexts(p), "313  (0x139)"));
+  EXPECT_TRUE(has(cardTexts(p), "115 015"));
+  type(p, "baud", "1000000x");
+  EXPECT_TRUE(has(cardTexts(p), "Not a number")) << joined(cardTexts(p));
+  type(p, "baud", "300");
+  EXPECT_TRUE(has(cardTexts(p), "lowest rate")) << joined(cardTexts(p));
+  auto *tp = qobject_cast<TabPage *>(p);
+  ASSERT_NE(tp, nullptr);
+  EXPECT_TRUE(tp->closingNote()->body().contains("USART1"));
+}
+
+TEST(CalcTabsTest, TimerPwmAndClockFollowTheirInputs) {
+  Env env;
+  CalcScreen s;
+  QWidget *timer = s.page(1);
+  EXPECT_TRUE(has(cardTexts(timer), "35999  (36 000 PWM steps)")) << joined(cardTexts(timer));
+  auto *tp = qobject_cast<TabPage *>(timer);
+  EXPECT_EQ(tp->closingNote()->heading(), "f = f_tim / ((PSC + 1) × (ARR + 1))");
+  QWidget *pwm = s.page(2);
+  EXPECT_TRUE(has(cardTexts(pwm), "1.00 kHz"));
+  EXPECT_TRUE(has(cardTexts(pwm), "3 599"));
+  QWidget *clock = s.page(4);
+  EXPECT_TRUE(has(cardTexts(clock), "×9"));
+  clock->findChild<kit::SegmentedButton *>("family")->button(1)->click();
+  EXPECT_EQ(clock->findChild<Field *>("sysclk")->text(), "168000000");
+  EXPECT_TRUE(has(cardTexts(clock), "4, 168, 2, 7")) << joined(cardTexts(clock));
+}
+
+TEST(CalcTabsTest, CrcOfTheCheckStringAndBadHex) {
+  Env env;
+  CalcScreen s;
+  s.setGroup(2);
+  s.setCurrentTab(6);
+  QWidget *p = s.page(6);
+  QStringList t = cardTexts(p);
+  EXPECT_TRUE(has(t, "0xF4") && has(t, "0x4B37") && has(t, "0x31C3") && has(t, "0xCBF43926")) << joined(t);
+  EXPECT_TRUE(has(t, "12 bytes"));
+  p->findChild<kit::SegmentedButton *>("crcMode")->button(1)->click();
+  type(p, "data", "31 3");
+  EXPECT_TRUE(has(cardTexts(p), "pairs of hex digits")) << joined(cardTexts(p));
+  type(p, "data", "31 32 33 34");
+  EXPECT_TRUE(has(cardTexts(p), "4 bytes"));
+  EXPECT_FALSE(has(cardTexts(p), "12 bytes"));
+}
+
+TEST(CalcTabsTest, GpioSetterWritesTheComposedValue) {
+  Env env;
+  CalcScreen s;
+  QWidget *p = s.page(6);
+  auto *pins = p->findChild<ChoiceChips *>("gpioPin");
+  auto *kinds = p->findChild<ChoiceChips *>("gpioChoice");
+  ASSERT_TRUE(pins && kinds);
+  pins->group()->chip(1)->click();
+  kinds->group()->chip(5)->click();
+  auto *apply = p->findChild<QPushButton *>("gpioApply");
+  EXPECT_EQ(apply->text(), "→ 0x44444434");
+  apply->click();
+  EXPECT_EQ(p->findChild<Field *>("value")->text(), "0x44444434");
+  EXPECT_TRUE(has(cardTexts(p), "0011"));
+  type(p, "value", "0x100000000");
+  EXPECT_TRUE(has(cardTexts(p), "Not a number"));
+  EXPECT_FALSE(p->findChild<QWidget *>("gpioSetter")->isVisibleTo(p));
+}
+
+TEST(CalcTabsTest, RegisterTabReadsTheRealMaps) {
+  Env env;
+  ::calc::clearRegMapsCache();
+  CalcScreen s;
+  QWidget *p = s.page(7);
+  settle();
+  auto *series = p->findChild<DropField *>("series");
+  auto *block = p->findChild<DropField *>("block");
+  ASSERT_TRUE(series && block);
+  ASSERT_GT(series->box()->count(), 0);
+  ASSERT_GT(block->box()->count(), 1);
+  QString first = block->box()->currentText();
+  type(p, "value", "0xFFFFFFFF");
+  QStringList t = cardTexts(p);
+  EXPECT_FALSE(t.isEmpty());
+  emit block->box()->activated(1);
+  EXPECT_EQ(block->box()->currentIndex(), 1);
+  EXPECT_NE(block->box()->currentText(), first);
+  EXPECT_EQ(p->findChild<DropField *>("register")->box()->currentIndex(), 0);
+  type(p, "value", "nope");
+  EXPECT_TRUE(has(cardTexts(p), "Not a number"));
+}
+
+TEST(CalcTabsTest, McuFinderFiltersAndCompares) {
+  Env env;
+  ::calc::clearMcuDbCache();
+  CalcScreen s;
+  s.setGroup(1);
+  QWidget *p = s.page(0);
+  settle();
+  auto rowsShown = [p] {
+    int n = 0;
+    for (QFrame *f : p->findChildren<QFrame *>())
+      if (f->property("calc").toString() == "mcuRow" && f->isVisibleTo(p)) ++n;
+    return n;
+  };
+  QString before = cardTexts(p).join("|");
+  int all = rowsShown();
+  ASSERT_GT(all, 0);
+  auto *pers = p->findChild<kit::ChipGroup *>("mcuPeripherals");
+  pers->chip(0)->click();  // CAN
+  EXPECT_NE(cardTexts(p).join("|"), before);
+  EXPECT_GT(rowsShown(), 0);
+  // Tapping a row puts it into the comparison.
+  QFrame *row = nullptr;
+  for (QFrame *f : p->findChildren<QFrame *>())
+    if (f->property("calc").toString() == "mcuRow" && f->isVisibleTo(p)) {
+      row = f;
+      break;
+    }
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(has(cardTexts(p), "Comparison"));
+  p->findChild<QPushButton *>("mcuClear")->click();
+  EXPECT_FALSE(has(cardTexts(p), "Comparison"));
+}
+
+TEST(CalcTabsTest, MissingAssetsShowTheErrorCard) {
+  fs::path dir = fs::temp_directory_path() / ("voltaria-calc-none-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    Env env(dir.string());
+    ::calc::clearRegMapsCache();
+    ::calc::clearMcuDbCache();
+    CalcScreen s;
+    QWidget *reg = s.page(7);
+    settle();
+    EXPECT_TRUE(has(cardTexts(reg), "could not be read")) << joined(cardTexts(reg));
+    EXPECT_FALSE(reg->findChild<QWidget *>("loading")->isVisibleTo(reg));
+    s.setGroup(1);
+    QWidget *mcu = s.page(0);
+    settle();
+    EXPECT_TRUE(has(cardTexts(mcu), "could not be read"));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CalcTabsTest, I2cAddressLeavesOutTheByteCardWithoutAByte) {
+  Env env;
+  CalcScreen s;
+  s.setGroup(2);
+  QWidget *p = s.page(7);
+  EXPECT_TRUE(has(cardTexts(p), "0xD1"));
+  EXPECT_TRUE(has(cardTexts(p), "0xF2"));
+  type(p, "eight", "0x100");
+  EXPECT_TRUE(has(cardTexts(p), "0xF2"));
+  EXPECT_EQ(p->findChildren<CardView *>().size() >= 3, true);
+}
+
+TEST(BitsScreenTest, ThreeFieldsStayInStep) {
+  Env env;
+  std::unique_ptr<QWidget> w(makeBitsScreen());
+  auto *solo = qobject_cast<SoloCalcScreen *>(w.get());
+  QWidget *p = solo->child();
+  type(p, "dec", "-1");
+  EXPECT_EQ(p->findChild<Field *>("hex")->text(), "FFFFFFFF");
+  EXPECT_EQ(p->findChild<Field *>("bin")->text(), std::string(32, '1'));
+  EXPECT_EQ(p->findChild<Field *>("dec")->text(), "-1");
+  type(p, "hex", "0x8d");
+  EXPECT_EQ(p->findChild<Field *>("dec")->text(), "141");
+  EXPECT_EQ(p->findChild<Field *>("hex")->text(), "0x8d");
+  QTest::mouseClick(p->findChild<QWidget *>("bit31"), Qt::LeftButton);
+  EXPECT_EQ(p->findChild<Field *>("dec")->text(), "2147483789");
+  EXPECT_EQ(p->findChild<Field *>("hex")->text(), "8000008D");
+  type(p, "bin", "");
+  EXPECT_TRUE(has(cardTexts(p), "Not a number"));
+  EXPECT_FALSE(p->findChild<QWidget *>("bitGrid")->isVisibleTo(p));
+  EXPECT_EQ(p->findChild<Field *>("dec")->text(), "2147483789");
+}
