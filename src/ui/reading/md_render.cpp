@@ -48,7 +48,8 @@ struct Renderer {
       MdPiece p;
       p.kind = MdPiece::Kind::html;
       // The colour rides on the text itself: a style sheet per view would cost a polish each.
-      p.html = "<div style=\"color:" + css(st.text) + ";\">" + std::move(t.html) + "</div>";
+      p.html = "<div style=\"color:" + css(st.text) + "; font-size:" + px(st.textPx, st.scale) +
+               "; font-weight:" + std::to_string(st.weight) + ";\">" + std::move(t.html) + "</div>";
       t.pieces.push_back(std::move(p));
       t.html.clear();
     }

@@ -13,6 +13,7 @@ namespace reading {
 // The colours and sizes of one style sheet, in logical pixels before the text scale.
 struct MdStyle {
   double textPx = 15, lineHeight = 1.55;
+  int weight = 400;
   double h1Px = 24, h2Px = 19, h3Px = 16;
   double codePx = 13.5;
   double tablePx = 13;

@@ -184,6 +184,7 @@ void SectionScreen::buildList() {
   smallCtx_ = makeCtx(small);
   reading::MdStyle head = main;
   head.textPx = 19;
+  head.weight = 700;
   head.lineHeight = 1.3;
   headCtx_ = makeCtx(head);
   reading::MdStyle pairStyle = main;
