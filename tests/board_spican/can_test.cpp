@@ -284,3 +284,34 @@ TEST(CanBus, LogKeepsItsCap) {
   EXPECT_EQ(CanPeriph::temp10(0), 235);
   EXPECT_EQ(CanPeriph::temp10(5 * 72'000'000LL), 255);
 }
+
+TEST(CanRegs, ReceptionRefusedWithItsHint) {
+  struct Case { const char *what; uint32_t rx; bool finit; uint32_t fa1r; const char *hint; } cases[] = {
+      {"rx pin an output", 0x2, false, 1, "can-rx"},
+      {"filters in init", 0x4, true, 1, "can-filter-init"},
+      {"no bank active", 0x4, false, 0, "can-nofilter"},
+      {"accepted", 0x4, false, 1, nullptr},
+  };
+  for (auto &k : cases) {
+    CanRig c;
+    c.start();
+    c.pins(0xB, k.rx);
+    c.w(FMR, k.finit ? 1 : 0);
+    c.w(FA1R, k.fa1r);
+    c.can.receive(CanPeriph::sensorFrame(0), 1000);
+    EXPECT_EQ(c.r(RF0R) & 3, k.hint ? 0u : 1u) << k.what;
+    if (k.hint) {
+      EXPECT_TRUE(c.hinted(k.hint)) << k.what;
+    }
+  }
+}
+
+TEST(CanBus, LoopBackReceivesOwnFrame) {
+  CanRig c;
+  c.start(0x401C0000);  // LBKM at 500 kbit/s
+  c.send(0x321u << 21, 1, 0x99);
+  c.run(c.board.time + 100 * 144);
+  ASSERT_EQ(c.r(RF0R) & 3, 1u);
+  EXPECT_EQ(c.r(RIR0) >> 21, 0x321u);
+  EXPECT_EQ(c.r(RDLR0), 0x99u);
+}

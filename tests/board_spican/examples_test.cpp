@@ -72,7 +72,9 @@ TEST(SpiCanExamples, RunOneSecondAndRaiseTheirHints) {
       EXPECT_NE(h.machine.state, VmState::error) << c.id;
       EXPECT_GE(h.board.time, 1000 * kMs) << c.id;
       for (auto &k : c.must) EXPECT_TRUE(h.keys.count(k)) << c.id << " " << k;
-      if (c.must.empty()) EXPECT_TRUE(h.keys.empty()) << c.id << " " << *h.keys.begin();
+      if (c.must.empty()) {
+        EXPECT_TRUE(h.keys.empty()) << c.id << " " << *h.keys.begin();
+      }
       bool bug = e->titleEn.rfind("Bug: ", 0) == 0 || e->titleEn.rfind("Error: ", 0) == 0;
       EXPECT_EQ(bug, !c.must.empty() || std::string(c.id) == "slow_scan") << c.id;
     }

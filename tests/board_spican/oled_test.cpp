@@ -48,7 +48,9 @@ TEST(Oled, ResetPulse) {
     EXPECT_EQ(o.oled.cmdBytes, 0);
     o.resPulse(c.ticks);
     EXPECT_EQ(o.oled.resetSeen, c.live) << c.ticks;
-    if (c.hint) EXPECT_TRUE(o.hinted(c.hint));
+    if (c.hint) {
+      EXPECT_TRUE(o.hinted(c.hint));
+    }
     o.cmds({0xAE});
     EXPECT_EQ(o.oled.cmdBytes, c.live ? 1 : 0);
   }
@@ -146,7 +148,9 @@ TEST(Oled, FrameFaultsGarbleOrDrop) {
     o.dc(true);
     o.oled.spiFrame(c.bits == 16 ? 0x1200u | c.sent : c.sent, c.bits, c.bitTicks, true, true, c.lsb, c.mode);
     EXPECT_EQ(o.oled.ram[0], c.stored) << c.mode << " " << c.bitTicks;
-    if (c.hint) EXPECT_TRUE(o.hinted(c.hint)) << c.hint;
+    if (c.hint) {
+      EXPECT_TRUE(o.hinted(c.hint)) << c.hint;
+    }
   }
   {  // CS high or pins not AF: dropped
     OledRig o;

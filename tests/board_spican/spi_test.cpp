@@ -198,3 +198,19 @@ TEST(Spi, RemapMovesTheDisplayPinsButNotTheChain) {
   EXPECT_EQ(c.board.chain->shift, 0x81u);
   EXPECT_FALSE(c.hinted("spi-pins"));
 }
+
+TEST(Spi, ErrorFlagsStickAndScopeHint) {
+  SpiRig s(Stand::oled);
+  s.w(kSpi + 0x04, 1u << 5);  // ERRIE
+  s.cr1(MSTR | SPE);          // MODF
+  EXPECT_EQ(s.spi.irq(), 35);
+  s.w(kSpi + 0x08, 0);  // SR writes do not clear MODF
+  EXPECT_EQ(s.spi.irq(), 35);
+  // SCK as a plain output: no clock drawn, and the scope hint names the pin.
+  s.w(kGpioaCrl, (0x2u << 16) | (0x2u << 20) | (0xBu << 28));
+  s.cr1(MSTR | SSM | SSI | SPE | CPOL);
+  s.dr(0x0F);
+  EXPECT_NE(s.hintEn("spi-sck-scope").find("PA5 (SCK)"), std::string::npos);
+  // An alternate-function SCK idles at CPOL.
+  EXPECT_EQ(s.spi.afLevel(0, 5, s.board.time), std::optional<bool>(true));
+}
