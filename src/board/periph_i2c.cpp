@@ -1,0 +1,694 @@
+// I2C1: registers, configuration checks, the electrical drive of the two lines and
+// the bit engine that carries START, bytes and STOP out in simulated time.
+#include "board/periph_i2c.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numtext.h"
+#include "board/board.h"
+
+namespace sandbox {
+
+namespace {
+constexpr int kPe = 1, kStart = 1 << 8, kStop = 1 << 9, kAck = 1 << 10, kSwrst = 1 << 15;
+constexpr int kSb = 1, kAddr = 2, kBtf = 4, kRxne = 1 << 6, kTxe = 1 << 7, kAf = 1 << 10;
+constexpr double kTicksPerS = 72e6;
+constexpr double kSlaveDelay = 21.6;
+
+std::string hex2(int v) {
+  static const char d[] = "0123456789ABCDEF";
+  return std::string("0x") + d[(v >> 4) & 15] + d[v & 15];
+}
+std::string num(double v) { return base::itos(static_cast<int64_t>(std::llround(v))); }
+}  // namespace
+
+I2cPeriph::I2cPeriph(Board &b) : board(b) { slaves.devices = {&sensor, &eeprom}; }
+
+// ---- Timing and electrical values ----
+
+double I2cPeriph::pclk1() const { return board.clockMhz == 72 ? 36 : board.clockMhz; }
+
+static bool fastMode(int ccr) { return (ccr & 0x8000) != 0; }
+static bool duty(int ccr) { return (ccr & 0x4000) != 0; }
+
+double I2cPeriph::tHigh() const {
+  double tp = 72.0 / pclk1();
+  int v = ccr & 0xFFF;
+  v = std::max(v, fastMode(ccr) ? 1 : 4);
+  return v * tp * (fastMode(ccr) && duty(ccr) ? 9 : 1);
+}
+
+double I2cPeriph::tLow() const {
+  double tp = 72.0 / pclk1();
+  int v = ccr & 0xFFF;
+  v = std::max(v, fastMode(ccr) ? 1 : 4);
+  return v * tp * (fastMode(ccr) ? (duty(ccr) ? 16 : 2) : 1);
+}
+
+double I2cPeriph::tHd() const { return std::min(tLow() / 4, 21.6); }
+double I2cPeriph::nominalHz() const { return kTicksPerS / (tHigh() + tLow()); }
+
+std::optional<double> I2cPeriph::expectedHz() const {
+  auto r = toVihS();
+  if (!r) return std::nullopt;
+  return kTicksPerS / (tHigh() + tLow() + *r * kTicksPerS);
+}
+
+double I2cPeriph::c() const { return kI2cCapF[static_cast<size_t>(std::clamp(i2cCfg->capIdx, 0, 2))]; }
+double I2cPeriph::pullOhms() const { return kI2cPullOhms[static_cast<size_t>(std::clamp(i2cCfg->pullIdx, 0, 3))]; }
+
+std::optional<double> I2cPeriph::riseS() const {
+  if (pullOhms() <= 0) return std::nullopt;
+  return 0.8473 * pullOhms() * c();
+}
+
+std::optional<double> I2cPeriph::toVihS() const {
+  if (pullOhms() <= 0) return std::nullopt;
+  return 1.204 * pullOhms() * c();
+}
+
+std::pair<int, int> I2cPeriph::sclPin() const { return {1, (board.mapr & 2) ? 8 : 6}; }
+std::pair<int, int> I2cPeriph::sdaPin() const { return {1, (board.mapr & 2) ? 9 : 7}; }
+
+bool I2cPeriph::busy() const {
+  auto t = static_cast<double>(board.time);
+  return msl || step != Step::none || scl.vAt(t) < kI2cMid || sda.vAt(t) < kI2cMid;
+}
+
+std::pair<double, double> I2cPeriph::drive(int line) {
+  int pin = line == 0 ? sclPin().second : sdaPin().second;
+  bool pullLow = false, high = false, internal = false;
+  if (board.clocked(1)) {
+    const GpioPort &g = board.ports[1];
+    uint32_t mode = g.mode(pin), cnf = g.cnf(pin);
+    if (mode != 0 && cnf >= 2) {
+      pullLow = (line == 0 ? sclLow : sdaLow) && (cr1 & kPe);
+      high = cnf == 2 && !pullLow;
+    } else if (mode != 0) {
+      pullLow = !g.odrBit(pin);
+      high = cnf == 0 && g.odrBit(pin);
+    } else {
+      internal = cnf == 2 && g.odrBit(pin);
+    }
+  }
+  if (line == 1 && slaves.pullsSda) pullLow = true;
+  double r = pullOhms(), cap = c() * kTicksPerS;
+  if (pullLow && high) {
+    const char *name = line == 0 ? "SCL" : "SDA";
+    if (board.wantsHint("i2c-fight"))
+      hint("i2c-fight",
+           std::string("На ") + name +
+               " выход push-pull тянет вверх, а ведомый — вниз: короткое замыкание через ключи, уровень посередине. "
+               "Линии I²C — только открытый сток: полубайт 0xF (AF open-drain 50 МГц) или 0x7 для GPIO",
+           std::string("A push-pull output drives ") + name +
+               " high while a slave pulls it low: a short through the switches, the level sits in the middle. "
+               "I²C lines must be open-drain: nibble 0xF (AF open-drain 50 MHz) or 0x7 for GPIO");
+    return {2.3294117647058825, 30 * cap};
+  }
+  if (pullLow) return {r > 0 ? 198 / (r + 60) : 0.0, 60 * cap};
+  if (high) return {3.3, 30 * cap};
+  double pull = 0;
+  if (r > 0 && internal) pull = r * 40000 / (r + 40000);
+  else if (r > 0) pull = r;
+  else if (internal) pull = 40000;
+  if (pull <= 0) return {0.0, 7200.0};
+  return {3.3, pull * cap};
+}
+
+void I2cPeriph::upd(int line, double t) {
+  auto [v, tau] = drive(line);
+  (line == 0 ? scl : sda).set(v, tau, t);
+}
+
+void I2cPeriph::updAll(double t) {
+  upd(0, t);
+  upd(1, t);
+}
+
+void I2cPeriph::hint(std::string_view key, std::string_view ru, std::string_view en) { board.hint(key, ru, en); }
+
+// ---- Registers ----
+
+uint32_t I2cPeriph::read(uint32_t offset) {
+  auto now = static_cast<double>(board.time);
+  switch (offset) {
+    case 0: return static_cast<uint32_t>(cr1);
+    case 4: return static_cast<uint32_t>(cr2);
+    case 8: return static_cast<uint32_t>(oar1);
+    case 12: return static_cast<uint32_t>(oar2);
+    case 16: {
+      int v = dr;
+      if (sr1 & kRxne) {
+        sr1 &= ~kRxne;
+        if (rxHeld) {
+          dr = *rxHeld;
+          rxHeld.reset();
+          sr1 &= ~kBtf;
+          sr1 |= kRxne;
+          if (msl && ready && step == Step::none) {
+            if (!ackSent || (cr1 & kStop)) afterIdle(now);
+            else startReceive(now);
+          }
+        }
+      }
+      return static_cast<uint32_t>(v);
+    }
+    case 20:
+      sr1Read = true;
+      if (startReq && !msl) busyDiagnosis();
+      return static_cast<uint32_t>(sr1);
+    case 24: {
+      int v = (msl ? 1 : 0) | (busy() ? 2 : 0) | (tra ? 4 : 0);
+      if (sr1Read && (sr1 & kAddr)) {
+        sr1 &= ~kAddr;
+        sr1Read = false;
+        endAddressPhase(now);
+      }
+      return static_cast<uint32_t>(v);
+    }
+    case 28: return static_cast<uint32_t>(ccr);
+    case 32: return static_cast<uint32_t>(trise);
+    default: return 0;
+  }
+}
+
+void I2cPeriph::write(uint32_t offset, uint32_t value) {
+  auto now = static_cast<double>(board.time);
+  int v = static_cast<int>(value & 0xFFFF);
+  switch (offset) {
+    case 0: {
+      if (v & kSwrst) {
+        softReset();
+        cr1 = v;
+        updAll(now);
+        return;
+      }
+      int old = cr1;
+      cr1 = v & ~kStart;
+      if ((old & kPe) && !(v & kPe)) {
+        tra = msl = sclLow = sdaLow = false;
+        step = Step::none;
+        stepAt = kInf;
+        ready = false;
+        sr1 = 0;
+        updAll(now);
+      }
+      if (v & kPe) {
+        if (!(old & kPe)) updAll(now);
+        if (v & kStart) {
+          startReq = true;
+          if (msl) afterIdle(now);
+          else if (step == Step::none && busFree(now)) startCond(now);
+        }
+        if (v & kStop) {
+          if (msl) afterIdle(now);
+          else cr1 &= ~kStop;
+        }
+      } else {
+        cr1 &= ~(kStart | kStop);
+        if (v & kStart) busyDiagnosis();
+      }
+      return;
+    }
+    case 4: cr2 = v & 0x1F3F; return;
+    case 8: oar1 = v; return;
+    case 12: oar2 = v; return;
+    case 16: {
+      int b = v & 0xFF;
+      if (sr1 & kSb) {
+        sr1 &= ~kSb;
+        sr1Read = false;
+        beginByte(b, false, now, true);
+        return;
+      }
+      sr1 &= ~kBtf;
+      if (msl && tra && ready && step == Step::none && !(sr1 & kAddr)) {
+        sr1 |= kTxe;
+        beginByte(b, false, now, false);
+        return;
+      }
+      if (txNext)
+        hint("i2c-txe", "Запись в DR, пока TXE = 0: прежний байт ещё ждёт отправки и будет потерян. Ждите TXE перед каждой записью",
+             "Writing DR while TXE = 0: the previous byte is still waiting and is lost. Wait for TXE before every write");
+      txNext = b;
+      sr1 &= ~kTxe;
+      dr = b;
+      return;
+    }
+    case 20: sr1 &= (v | ~0xDF00); return;
+    case 28: ccr = v & 0xCFFF; return;
+    case 32: trise = v & 0x3F; return;
+    default: return;
+  }
+}
+
+void I2cPeriph::softReset() {
+  cr1 = cr2 = oar1 = oar2 = ccr = 0;
+  trise = 2;
+  sr1 = dr = 0;
+  tra = msl = sclLow = sdaLow = sr1Read = ready = startReq = false;
+  txNext.reset();
+  rxHeld.reset();
+  step = Step::none;
+  stepAt = kInf;
+}
+
+void I2cPeriph::reset() {
+  softReset();
+  slaveSdaAt = kInf;
+  period = 0;
+  bytes = nacks = 0;
+  sensor.cfg = i2cCfg;
+  eeprom.cfg = i2cCfg;
+  sensor.reset();
+  eeprom.reset();
+  slaves.reset();
+  if (i2cCfg->stuck) slaves.stick();
+  scl.clear(drive(0).first);
+  sda.clear(drive(1).first);
+  sclSeen = scl.idleV > kI2cMid;
+  sdaSeen = sda.idleV > kI2cMid;
+}
+
+void I2cPeriph::benchChanged() { updAll(static_cast<double>(board.time)); }
+
+void I2cPeriph::gpioChanged() {
+  auto now = static_cast<double>(board.time);
+  updAll(now);
+  observe(sclTargetHigh(now), sdaTargetHigh(now), now);
+}
+
+std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
+  if (port != 1) return std::nullopt;
+  if (pin == sclPin().second) return scl.vAt(static_cast<double>(t)) > kI2cMid;
+  if (pin == sdaPin().second) return sda.vAt(static_cast<double>(t)) > kI2cMid;
+  return std::nullopt;
+}
+
+// ---- Diagnosis and checks ----
+
+void I2cPeriph::busyDiagnosis() {
+  auto now = static_cast<double>(board.time);
+  if (!(cr1 & kPe)) {
+    hint("i2c-pe", "START не выдаётся: I2C1 выключен (PE = 0). Сначала CR1 |= I2C_CR1_PE",
+         "No START: I2C1 is disabled (PE = 0). Set CR1 |= I2C_CR1_PE first");
+  } else if (i2cCfg->pullIdx == 0) {
+    hint("i2c-nopull",
+         "Шина занята (BUSY): SCL и SDA на нуле — подтяжек нет. Открытый сток сам вверх не тянет: на панели выберите R "
+         "(обычно 4,7 кОм)",
+         "The bus is busy (BUSY): SCL and SDA sit at zero — no pull-ups. An open drain cannot drive high: pick R on the "
+         "panel (4.7 kΩ is typical)");
+  } else if (scl.vAt(now) > kI2cMid && sda.vAt(now) < kI2cMid) {
+    hint("i2c-stuck",
+         "Шина зависла: SCL высокий, а SDA держит ведомый (BUSY = 1) — его прервали посреди передачи байта. Лечение: PB6 "
+         "как GPIO open-drain, до 9 тактов SCL, пока SDA не отпустят, затем STOP и заново I2C1 (SWRST)",
+         "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it was interrupted mid-byte. Cure: PB6 as "
+         "GPIO open-drain, up to 9 SCL clocks until SDA is released, then STOP and restart I2C1 (SWRST)");
+  }
+}
+
+void I2cPeriph::configChecks() {
+  const std::string pins = (board.mapr & 2) ? "PB8/PB9" : "PB6/PB7";
+  const GpioPort &g = board.ports[1];
+  int sp = sclPin().second, dp = sdaPin().second;
+  auto af = [&](int p) { return g.mode(p) != 0 && g.cnf(p) >= 2; };
+  if (!board.clocked(1) || !af(sp) || !af(dp)) {
+    if (board.wantsHint("i2c-pins"))
+      hint("i2c-pins",
+           "I2C1 запущен, но " + pins +
+               " не отданы ему: нужен режим AF open-drain — полубайт 0xF в GPIOB->CRL (и тактирование порта B). Иначе "
+               "блок «машет» SCL внутри себя, а на линиях ничего нет — адрес не подтвердится",
+           "I2C1 is running but " + pins +
+               " are not given to it: use AF open-drain — nibble 0xF in GPIOB->CRL (and clock port B). Otherwise the "
+               "block wiggles SCL internally, the lines stay idle and the address is never acknowledged");
+  } else if (g.cnf(sp) == 2 || g.cnf(dp) == 2) {
+    if (board.wantsHint("i2c-pp"))
+      hint("i2c-pp",
+           pins + " в режиме AF push-pull (0xB): вывод сам тянет линию вверх и спорит с ведомым, ACK не виден. Для I²C — "
+                  "AF open-drain, полубайт 0xF",
+           pins + " are AF push-pull (0xB): the pin drives the line high itself and fights the slave, the ACK is lost. "
+                  "I²C needs AF open-drain, nibble 0xF");
+  }
+  int p = static_cast<int>(pclk1());
+  int freq = cr2 & 0x3F;
+  if (freq != p && board.wantsHint("i2c-freq"))
+    hint("i2c-freq",
+         "CR2.FREQ = " + num(freq) + ", а PCLK1 = " + num(p) + " МГц: блок считает тайминги от FREQ. Запишите I2C1->CR2 = " +
+             num(p),
+         "CR2.FREQ = " + num(freq) + " but PCLK1 = " + num(p) + " MHz: the block derives timings from FREQ. Write I2C1->CR2 = " +
+             num(p));
+  if ((ccr & 0xFFF) == 0 && board.wantsHint("i2c-ccr"))
+    hint("i2c-ccr",
+         "CCR = 0: частота SCL не задана. Для 100 кГц при PCLK1 " + num(p) + " МГц: CCR = " + num(p * 5) +
+             " (Thigh = Tlow = CCR·Tpclk1)",
+         "CCR = 0: the SCL rate is not set. For 100 kHz at PCLK1 " + num(p) + " MHz: CCR = " + num(p * 5) +
+             " (Thigh = Tlow = CCR·Tpclk1)");
+  bool fast = fastMode(ccr);
+  if (auto rise = riseS()) {
+    if (*rise * 1e9 > (fast ? 300 : 1000) && board.wantsHint("i2c-rise")) {
+      std::string ns = num(*rise * 1e9), kohm = base::fixed(pullOhms() / 1000, 1), pf = num(c() * 1e12);
+      hint("i2c-rise",
+           "Фронт линии 30–70 % ≈ " + ns + " нс при R·C = " + kohm + " кОм · " + pf + " пФ — больше допустимых " +
+               (fast ? "300 нс (Fast mode)" : "1000 нс (Standard mode)") +
+               ". Такт растянут: реальная частота ниже заданной. Уменьшите R подтяжки или ёмкость шины",
+           "The 30–70 % edge is ≈ " + ns + " ns with R·C = " + kohm + " kΩ · " + pf + " pF — above the allowed " +
+               (fast ? "300 ns (Fast mode)" : "1000 ns (Standard mode)") +
+               ". The clock stretches: the real rate is below the set one. Lower the pull-up R or the bus capacitance");
+    }
+    if (pullOhms() < 1500)
+      hint("i2c-strong",
+           "Подтяжка 1 кОм: ключ тянет 3,3 мА — больше 3 мА по стандарту, низкий уровень поднимается. Для 3,3 В хватит "
+           "2,2–4,7 кОм",
+           "A 1 kΩ pull-up: the switch sinks 3.3 mA — over the 3 mA of the standard, the low level rises. 2.2–4.7 kΩ is "
+           "enough at 3.3 V");
+  }
+  int expected = fast ? p * 300 / 1000 + 1 : p + 1;
+  if (trise != expected && board.wantsHint("i2c-trise")) {
+    const char *mode = fast ? "Fast" : "Standard";
+    hint("i2c-trise",
+         "TRISE = " + num(trise) + ", а для " + mode + " mode при " + num(p) + " МГц нужно " + num(expected) +
+             " (максимальный фронт в тактах PCLK1 + 1)",
+         "TRISE = " + num(trise) + " but " + mode + " mode at " + num(p) + " MHz needs " + num(expected) +
+             " (the maximum rise in PCLK1 cycles + 1)");
+  }
+}
+
+// ---- Bit engine ----
+
+void I2cPeriph::at(Step s, double t) {
+  step = s;
+  stepAt = t;
+}
+
+int64_t I2cPeriph::nextEvent() const {
+  double e = std::min(stepAt, slaveSdaAt);
+  if (!std::isfinite(e)) return kNever;
+  return static_cast<int64_t>(std::ceil(e));
+}
+
+void I2cPeriph::advance(int64_t t) {
+  auto tt = static_cast<double>(t);
+  for (int i = 0; i < 100'000; ++i) {
+    double e = std::min(stepAt, slaveSdaAt);
+    if (e > tt) break;
+    if (stepAt < slaveSdaAt) {
+      Step s = step;
+      double when = stepAt;
+      step = Step::none;
+      stepAt = kInf;
+      runStep(s, when);
+    } else {
+      double when = slaveSdaAt;
+      slaveSdaAt = kInf;
+      upd(1, when);
+      sdaSeen = sda.targetAt(when) > kI2cMid;
+    }
+  }
+  if (startReq && !msl && step == Step::none && (cr1 & kPe) && busFree(tt)) startCond(tt);
+}
+
+bool I2cPeriph::busFree(double t) const { return !msl && scl.vAt(t) > kI2cVih && sda.vAt(t) > kI2cVih; }
+
+void I2cPeriph::observe(bool sclHigh, bool sdaHigh, double t) {
+  if (sclHigh && !sclSeen) {
+    slaves.bitIn(sdaHigh);
+  } else if (!sclHigh && sclSeen) {
+    slaves.sclFall(t);
+    slaveSdaAt = t + kSlaveDelay;
+  } else if (sclHigh && sclSeen && sdaHigh != sdaSeen) {
+    if (sdaHigh) slaves.stop(t);
+    else slaves.start();
+    slaveSdaAt = kInf;
+    upd(1, t);
+  }
+  sclSeen = sclHigh;
+  sdaSeen = sdaHigh;
+}
+
+void I2cPeriph::startCond(double t) {
+  startReq = false;
+  configChecks();
+  if (msl) {
+    sdaLow = false;
+    upd(1, t);
+    observe(false, sdaTargetHigh(t), t);
+    at(Step::rsRelease, t + tLow() / 2);
+  } else {
+    startFall(t);
+  }
+}
+
+void I2cPeriph::startFall(double t) {
+  sdaLow = true;
+  upd(1, t);
+  double tf = sda.reach(t, kI2cMid).value_or(t);
+  observe(sclTargetHigh(tf), false, tf);
+  at(Step::startSclLow, t + tHigh());
+}
+
+void I2cPeriph::stopCond(double t) {
+  ready = false;
+  stopT0_ = t;
+  at(Step::stopSdaLow, t + tHd());
+}
+
+void I2cPeriph::beginByte(int byte, bool receive, double t, bool addr) {
+  ready = false;
+  shift = byte & 0xFF;
+  rx = receive;
+  isAddr = addr;
+  bit = 0;
+  lastFall = t;
+  at(Step::bitSetSda, t + tHd());
+}
+
+void I2cPeriph::startReceive(double t) { beginByte(0, true, t, false); }
+
+void I2cPeriph::endAddressPhase(double t) {
+  if (!msl || !ready || step != Step::none) return;
+  if (tra) {
+    sr1 |= kTxe;
+    if (txNext) {
+      int b = *txNext;
+      txNext.reset();
+      beginByte(b, false, t, false);
+    } else {
+      afterIdle(t);
+    }
+  } else {
+    startReceive(t);
+  }
+}
+
+void I2cPeriph::afterIdle(double t) {
+  if (!ready || step != Step::none) return;
+  if ((cr1 & kStop) && msl) stopCond(t);
+  else if (startReq && msl) startCond(t);
+}
+
+void I2cPeriph::runStep(Step s, double t) {
+  switch (s) {
+    case Step::none: return;
+    case Step::rsRelease: {
+      sclLow = false;
+      upd(0, t);
+      auto tr = scl.reach(t, kI2cVih);
+      if (!tr) return hang(t);
+      observe(true, sdaTargetHigh(*tr), *tr);
+      at(Step::startFall, *tr + tHigh());
+      return;
+    }
+    case Step::startFall: return startFall(t);
+    case Step::startSclLow:
+      sclLow = true;
+      upd(0, t);
+      observe(false, false, t);
+      msl = true;
+      sr1 |= kSb;
+      ready = true;
+      return afterIdle(t);
+    case Step::stopSdaLow:
+      sdaLow = true;
+      upd(1, t);
+      observe(false, false, t);
+      at(Step::stopRelease, stopT0_ + tLow() / 2);
+      return;
+    case Step::stopRelease: {
+      sclLow = false;
+      upd(0, t);
+      auto tr = scl.reach(t, kI2cVih);
+      if (!tr) return hang(t);
+      observe(true, false, *tr);
+      at(Step::stopSdaHigh, *tr + tHigh());
+      return;
+    }
+    case Step::stopSdaHigh: {
+      sdaLow = false;
+      upd(1, t);
+      double ts = sda.reach(t, kI2cMid).value_or(t);
+      observe(true, true, ts);
+      cr1 &= ~kStop;
+      msl = tra = ready = false;
+      if (startReq) at(Step::startAttempt, ts);
+      return;
+    }
+    case Step::startAttempt:
+      if (startReq && !msl && (cr1 & kPe) && busFree(t)) startCond(t);
+      return;
+    case Step::bitSetSda:
+      if (bit < 8) {
+        sdaLow = rx ? false : ((shift >> (7 - bit)) & 1) == 0;
+      } else if (rx) {
+        ackSent = (cr1 & kAck) != 0;
+        sdaLow = ackSent;
+      } else {
+        sdaLow = false;
+      }
+      upd(1, t);
+      observe(false, sdaTargetHigh(t), t);
+      at(Step::bitRelease, std::max(t, lastFall + tLow()));
+      return;
+    case Step::bitRelease: {
+      sclLow = false;
+      upd(0, t);
+      auto tr = scl.reach(t, kI2cVih);
+      if (!tr) return hang(t);
+      at(Step::bitSample, *tr);
+      return;
+    }
+    case Step::bitSample: {
+      double v = sda.vAt(t);
+      bool level;
+      if (v > kI2cVih) level = true;
+      else if (v < kI2cVil) level = false;
+      else {
+        level = v > kI2cMid;
+        if (board.wantsHint("i2c-mid")) {
+          std::string vs = base::fixed(v, 2);
+          hint("i2c-mid",
+               "SDA на фронте SCL — " + vs +
+                   " В, между VIL и VIH: уровень не определён. Фронт SDA не успел — уменьшите R·C или частоту",
+               "SDA at the SCL edge is " + vs +
+                   " V, between VIL and VIH: undefined. The SDA edge was too slow — lower R·C or the rate");
+        }
+      }
+      observe(true, level, t);
+      if (bit == 8) acked = !level;
+      else if (rx) shift = ((shift * 2) + (level ? 1 : 0)) & 0xFF;
+      at(Step::bitFall, t + tHigh());
+      return;
+    }
+    case Step::bitFall:
+      sclLow = true;
+      upd(0, t);
+      observe(false, sdaTargetHigh(t), t);
+      period = t - lastFall;
+      lastFall = t;
+      ++bit;
+      if (bit > 8) return byteDone(t);
+      at(Step::bitSetSda, t + tHd());
+      return;
+    case Step::hangCheck:
+      if (!scl.reach(t, kI2cVih)) at(Step::hangCheck, t + 7200);
+      return;
+  }
+}
+
+void I2cPeriph::byteDone(double t) {
+  ready = true;
+  ++bytes;
+  bool next = false;
+  if (isAddr) {
+    if (acked) {
+      sr1 |= kAddr;
+      tra = (shift & 1) == 0;
+    } else {
+      nack(t);
+    }
+  } else if (rx) {
+    if (sr1 & kRxne) {
+      rxHeld = shift;
+      sr1 |= kBtf;
+    } else {
+      dr = shift;
+      sr1 |= kRxne;
+    }
+    if (ackSent && !(cr1 & kStop) && !rxHeld && !startReq) {
+      startReceive(t);
+      next = true;
+    }
+  } else if (acked) {
+    if (txNext) {
+      int b = *txNext;
+      txNext.reset();
+      sr1 |= kTxe;
+      beginByte(b, false, t, false);
+      next = true;
+    } else {
+      sr1 |= kTxe | kBtf;
+    }
+  } else {
+    nack(t);
+  }
+  if (!next) afterIdle(t);
+}
+
+void I2cPeriph::nack(double t) {
+  sr1 |= kAf;
+  ++nacks;
+  if (!isAddr) return;
+  int a7 = shift >> 1;
+  if (a7 == 0x50 && t < eeprom.busyUntil) {
+    hint("i2c-ee-busy",
+         "EEPROM 0x50 не подтвердила адрес: идёт цикл записи (до 5 мс после STOP). Ждите ACK — повторяйте START и адрес "
+         "(опрос ACK)",
+         "EEPROM 0x50 did not acknowledge: a write cycle is running (up to 5 ms after STOP). Wait for the ACK — repeat "
+         "START and the address (ACK polling)");
+    return;
+  }
+  if (!board.wantsHint("i2c-nack")) return;
+  bool mpu = board.stand == Stand::mpu6050;
+  std::string addr = hex2(shift & 0xFE);
+  bool unshifted = a7 == 0x24 || a7 == 0x28 || (mpu && a7 == 0x34);
+  std::string busRu = mpu ? "MPU6050 0x68" : "датчик 0x48 и EEPROM 0x50";
+  std::string busEn = mpu ? "the MPU6050 at 0x68" : "the sensor at 0x48 and the EEPROM at 0x50";
+  std::string ex = mpu ? "0x68" : "0x48";
+  hint("i2c-nack",
+       "Адрес " + addr + " никто не подтвердил (NACK, флаг AF). На шине: " + busRu +
+           ". В DR пишут семибитный адрес, сдвинутый влево, с битом R/W: (" + ex + " << 1) | 0" +
+           (unshifted ? " — похоже, адрес не сдвинули" : "") + ". После NACK — STOP (CR1 |= I2C_CR1_STOP) и сброс AF",
+       "Nobody acknowledged address " + addr + " (NACK, the AF flag). The bus has " + busEn +
+           ". DR takes the 7-bit address shifted left with the R/W bit: (" + ex + " << 1) | 0" +
+           (unshifted ? " — looks like the address was not shifted" : "") +
+           ". After a NACK — STOP (CR1 |= I2C_CR1_STOP) and clear AF");
+}
+
+void I2cPeriph::hang(double t) {
+  hint("i2c-scl-stuck",
+       "Мастер отпустил SCL, а линия не поднимается: подтяжки нет. Установите R на панели стенда",
+       "The master released SCL but the line does not rise: there is no pull-up. Set R on the bench panel");
+  at(Step::hangCheck, t + 7200);
+}
+
+// ---- Scope nodes ----
+
+std::string I2cPeriph::nodeName(int id) {
+  if (id == 200) return "SCL";
+  if (id == 201) return "SDA";
+  return "—";
+}
+
+std::function<double(double)> I2cPeriph::nodeSignal(Board &b, int id) {
+  if (id != 200 && id != 201) return {};
+  advance(b.time);
+  const BusLine *line = id == 200 ? &scl : &sda;
+  return [line](double t) { return line->vAt(t); };
+}
+
+double I2cPeriph::stepT() {
+  double r = pullOhms() > 0 ? pullOhms() : 1000;
+  return std::max(1.0, 0.05 * r * c() * kTicksPerS + 2);
+}
+
+}  // namespace sandbox

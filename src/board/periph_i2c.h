@@ -1,0 +1,237 @@
+#pragma once
+// I2C1 as a master-only controller over two RC-modelled open-drain lines, with the
+// slaves of the I2C stand (a temperature sensor at 0x48 and a 256-byte EEPROM at
+// 0x50), the bus decoder and the scope nodes 200 (SCL) and 201 (SDA).
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "board/bench.h"
+#include "board/peripheral.h"
+
+namespace sandbox {
+
+inline constexpr double kI2cVih = 2.31;
+inline constexpr double kI2cVil = 0.99;
+inline constexpr double kI2cMid = 1.65;
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The I2C bench settings.
+struct I2cCfg {
+  int pullIdx = 2;  // none, 1 kΩ, 4.7 kΩ, 10 kΩ
+  int capIdx = 0;   // 50, 200, 400 pF
+  bool stuck = false;
+  double tempC = 24.5;
+  std::vector<int> eepromImage = std::vector<int>(256, 0xFF);
+  void defaults() {
+    pullIdx = 2;
+    capIdx = 0;
+    stuck = false;
+    tempC = 24.5;
+  }
+};
+inline constexpr std::array<double, 4> kI2cPullOhms{0.0, 1000.0, 4700.0, 10000.0};  // 0: none
+inline constexpr std::array<double, 3> kI2cCapF{5e-11, 2e-10, 4e-10};
+
+// One line as time-ordered exponential segments.
+class BusLine {
+ public:
+  static constexpr size_t kMaxSegs = 20'000;
+  static constexpr size_t kTrim = 5'000;
+  std::vector<double> starts, v0s, targets, taus;
+  double idleV = 3.3;
+
+  BusLine();
+  void clear(double v);
+  // Index of the segment in force at t, or -1 before the first.
+  int seg(double t) const;
+  double vAt(double t) const;
+  double targetAt(double t) const;
+  void set(double target, double tau, double t);
+  std::optional<double> reach(double t, double v) const;
+  std::vector<std::pair<double, bool>> crossings(double a, double b) const;
+};
+
+class TempSensor : public I2cDevice {
+ public:
+  explicit TempSensor(std::shared_ptr<I2cCfg> c) : cfg(std::move(c)) {}
+  std::shared_ptr<I2cCfg> cfg;
+  int pointer = 0;
+  int config = 0;
+  int address() override { return 0x48; }
+  bool ackAddress(double) override { return true; }
+  void start() override {}
+  void stop(double) override {}
+  int read() override;
+  void write(int byte, bool first) override;
+  void reset() override { pointer = 0, config = 0; }
+  int tempWord() const;
+  int regByte(int r) const;
+};
+
+class Eeprom : public I2cDevice {
+ public:
+  explicit Eeprom(std::shared_ptr<I2cCfg> c) : cfg(std::move(c)) {}
+  std::shared_ptr<I2cCfg> cfg;
+  int pointer = 0;
+  double busyUntil = -1;
+  std::map<int, int> pending;
+  bool addrSet = false;
+  int busyNacks = 0;
+  int address() override { return 0x50; }
+  bool ackAddress(double t) override;
+  void start() override;
+  void stop(double t) override;
+  int read() override;
+  void write(int byte, bool first) override;
+  void reset() override;
+};
+
+enum class I2cPhase { idle, addr, wdata, rdata, ignore };
+
+// The slave side of the bus, following the levels the controller reports.
+class I2cSlaves {
+ public:
+  std::vector<I2cDevice *> devices;  // not owned
+  I2cPhase phase = I2cPhase::idle;
+  int bitCnt = 0;
+  int inByte = 0;
+  bool reading = false;
+  bool selected = false;
+  bool first = true;
+  bool masterAck = false;
+  int outByte = 0;
+  I2cDevice *dev = nullptr;
+  bool pullsSda = false;
+  bool clocked = false;
+
+  void bitIn(bool s);
+  bool sclFall(double t);
+  void start();
+  void stop(double t);
+  void stick();
+  void reset();
+};
+
+struct I2cFrame {
+  double from = 0;
+  double to = 0;
+  std::string label;
+  int kind = 0;  // 0 condition, 1 address ACK, 2 data ACK, 3 not acknowledged
+};
+
+std::vector<I2cFrame> decodeI2c(const BusLine &scl, const BusLine &sda, double a, double b);
+
+class Board;
+
+class I2cPeriph : public Peripheral, public ScopeNodes {
+ public:
+  enum class Step {
+    none, rsRelease, startFall, startSclLow, stopSdaLow, stopRelease, stopSdaHigh,
+    bitSetSda, bitRelease, bitSample, bitFall, startAttempt, hangCheck
+  };
+
+  explicit I2cPeriph(Board &b);
+
+  Board &board;
+  BusLine scl, sda;
+  // The board's current bench settings; a bench may put its own here, then reset.
+  std::shared_ptr<I2cCfg> i2cCfg = std::make_shared<I2cCfg>();
+  TempSensor sensor{i2cCfg};
+  Eeprom eeprom{i2cCfg};
+  I2cSlaves slaves;
+  int cr1 = 0, cr2 = 0, oar1 = 0, oar2 = 0, ccr = 0, trise = 2, sr1 = 0, dr = 0;
+  bool msl = false, tra = false;
+  bool sclLow = false, sdaLow = false;
+  double stepAt = kInf;
+  Step step = Step::none;
+  double slaveSdaAt = kInf;
+  bool sclSeen = true, sdaSeen = true;
+  bool sr1Read = false;
+  bool ready = false;
+  bool startReq = false;
+  std::optional<int> txNext, rxHeld;
+  bool ackSent = true;
+  bool isAddr = false;
+  bool rx = false;
+  int shift = 0;
+  int bit = 0;
+  bool acked = false;
+  double lastFall = 0;
+  double period = 0;
+  int bytes = 0;
+  int nacks = 0;
+
+  // Peripheral.
+  uint32_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint32_t value) override;
+  void advance(int64_t t) override;
+  int64_t nextEvent() const override;
+  void reset() override;
+  void gpioChanged() override;
+  std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+
+  // Bench, panels and practicum.
+  void benchChanged();
+  bool busy() const;
+  std::pair<int, int> sclPin() const;
+  std::pair<int, int> sdaPin() const;
+  double pclk1() const;
+  double tHigh() const;
+  double tLow() const;
+  double tHd() const;
+  double nominalHz() const;
+  std::optional<double> expectedHz() const;
+  double c() const;
+  double pullOhms() const;  // 0: none
+  std::optional<double> riseS() const;
+  std::optional<double> toVihS() const;
+  std::vector<I2cFrame> decode(double a, double b) const { return decodeI2c(scl, sda, a, b); }
+
+  // Scope nodes.
+  std::vector<int> probes() override { return {200, 201}; }
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &b, int id) override;
+  double stepT() override;
+
+  // Electrical side.
+  std::pair<double, double> drive(int line);
+  void upd(int line, double t);
+  void updAll(double t);
+
+  // Bit engine entry points.
+  void startCond(double t);
+  void beginByte(int byte, bool receive, double t, bool addr);
+  void afterIdle(double t);
+  bool busFree(double t) const;
+  void observe(bool sclHigh, bool sdaHigh, double t);
+  void at(Step s, double t);
+
+ private:
+  void softReset();
+  void busyDiagnosis();
+  void configChecks();
+  void endAddressPhase(double t);
+  void startReceive(double t);
+  void runStep(Step s, double t);
+  void startFall(double t);
+  void stopCond(double t);
+  void byteDone(double t);
+  void nack(double t);
+  void hang(double t);
+  void hint(std::string_view key, std::string_view ru, std::string_view en);
+  double stopT0_ = 0;
+  bool sdaTargetHigh(double t) const { return sda.targetAt(t) > kI2cMid; }
+  bool sclTargetHigh(double t) const { return scl.targetAt(t) > kI2cMid; }
+};
+
+}  // namespace sandbox
