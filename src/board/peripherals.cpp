@@ -4,6 +4,7 @@
 #include "board/periph_can.h"
 #include "board/periph_dma.h"
 #include "board/periph_hc05.h"
+#include "board/periph_i2c.h"
 #include "board/periph_oled.h"
 #include "board/periph_spi.h"
 #include "board/periph_terminal.h"
@@ -55,6 +56,7 @@ std::unique_ptr<Peripheral> makePeripheral(Board &board, Periph p) {
     case Periph::spi: return std::make_unique<SpiPeriph>(board);
     case Periph::can: return std::make_unique<CanPeriph>(board);
     case Periph::oled: return std::make_unique<OledDevice>(board);
+    case Periph::i2c: return std::make_unique<I2cPeriph>(board);
     default: break;
   }
   // Not modelled yet: the block is clocked and gated as usual, writes are dropped and
