@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "helpers.h"
+
+using namespace i2c_test;
+
+namespace {
+
+const std::vector<std::string> kSensorRead = {"S", "0x90 W A", "00 A", "Sr", "0x90 R A", "18 A", "80 N", "P"};
+
+// A master that bit-bangs PB6/PB7 as GPIO open-drain outputs.
+struct BitBang {
+  Rig &g;
+  explicit BitBang(Rig &rig) : g(rig) {
+    g.w(kRccApb2, 1u << 3);
+    g.w(kGpiobBsrr, (1u << 6) | (1u << 7));
+    g.w(kGpiobCrl, 0x77444444u);
+    g.wait(2000);
+  }
+  void line(int pin, bool high) {
+    g.w(kGpiobBsrr, high ? (1u << pin) : (1u << (pin + 16)));
+    g.wait(360);
+  }
+  bool sda() { return (g.r(kGpiobIdr) >> 7) & 1; }
+  void start() { line(7, false), line(6, false); }
+  void restart() { line(7, true), line(6, true), line(7, false), line(6, false); }
+  void stop() { line(7, false), line(6, true), line(7, true); }
+  bool clock(bool bit) {
+    line(7, bit);
+    line(6, true);
+    bool v = sda();
+    line(6, false);
+    return v;
+  }
+  bool writeByte(int b) {
+    for (int i = 7; i >= 0; --i) clock((b >> i) & 1);
+    return !clock(true);
+  }
+  int readByte(bool ack) {
+    int v = 0;
+    for (int i = 0; i < 8; ++i) v = v * 2 + (clock(true) ? 1 : 0);
+    clock(!ack);
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST(BusLine, SegmentsReachAndCrossings) {
+  BusLine l;
+  EXPECT_EQ(l.vAt(-5), 3.3);
+  EXPECT_EQ(l.vAt(1e9), 3.3);
+  l.clear(0);
+  EXPECT_EQ(l.vAt(10), 0);
+  l.clear(3.3);
+  l.set(0.0416, 16.92, 100);
+  EXPECT_EQ(l.starts.size(), 1u);
+  l.set(0.0416, 16.92, 200);  // same drive: nothing added
+  EXPECT_EQ(l.starts.size(), 1u);
+  EXPECT_DOUBLE_EQ(l.vAt(100), 3.3);  // a segment starts at its start voltage
+  EXPECT_NEAR(l.vAt(1000), 0.0416, 1e-6);
+  l.set(3.3, 16.92, 500);
+  l.set(3.3, 16.92, 300);  // an earlier change rewrites the future
+  EXPECT_EQ(l.starts.size(), 2u);
+  EXPECT_EQ(l.starts.back(), 300);
+  auto x = l.crossings(0, 2000);
+  ASSERT_EQ(x.size(), 2u);
+  EXPECT_FALSE(x[0].second);
+  EXPECT_TRUE(x[1].second);
+  EXPECT_NEAR(x[0].first, 100 + 16.92 * std::log((3.3 - 0.0416) / (1.65 - 0.0416)), 1e-9);
+  EXPECT_TRUE(BusLine().crossings(0, 1000).empty());
+  // A floating line sinks and never reaches VIH.
+  BusLine f;
+  f.clear(0);
+  f.set(0, 7200, 0);
+  EXPECT_FALSE(f.reach(20'000, kI2cVih).has_value());
+  f.set(3.3, 16.92, 30'000);
+  EXPECT_EQ(*f.reach(30'010, -1), 30'010);  // already passed
+  EXPECT_NEAR(*f.reach(30'000, kI2cVih), 30'000 + 16.92 * std::log(3.3 / (3.3 - kI2cVih)), 1e-9);
+  // The segment cap drops the oldest block.
+  BusLine cap;
+  for (int i = 0; i <= 20'000; ++i) cap.set(i % 2 ? 3.3 : 0.0, 1, i);
+  EXPECT_EQ(cap.starts.size(), 15'001u);
+  EXPECT_EQ(cap.idleV, cap.v0s.front());
+}
+
+TEST(I2cLines, DriveTable) {
+  struct Case { int pull, cap; double tau; double low; } cases[] = {
+      {1, 0, 3.6, 0.187}, {1, 1, 14.4, 0.187}, {1, 2, 28.8, 0.187}, {2, 0, 16.92, 0.0416}, {2, 1, 67.68, 0.0416},
+      {2, 2, 135.36, 0.0416}, {3, 0, 36, 0.0198}, {3, 1, 144, 0.0198}, {3, 2, 288, 0.0198}, {0, 1, 7200, 0},
+  };
+  for (auto &c : cases) {
+    Rig g;
+    g.i2c().i2cCfg->pullIdx = c.pull;
+    g.i2c().i2cCfg->capIdx = c.cap;
+    g.board.reset();
+    g.board.clockMhz = 72;
+    g.w(kRccApb2, 1u << 3);
+    g.w(kGpiobCrl, 0x77444444u);
+    g.w(kGpiobBsrr, 1u << 6);  // SCL released, SDA pulled low
+    auto [v, tau] = g.i2c().drive(0);
+    EXPECT_NEAR(tau, c.tau, 1e-9) << c.pull << c.cap;
+    EXPECT_NEAR(g.i2c().drive(1).first, c.low, 1e-3) << c.pull << c.cap;
+    EXPECT_EQ(v, c.pull ? 3.3 : 0.0);
+  }
+  Rig g;
+  g.i2c().i2cCfg->pullIdx = 0;
+  g.board.reset();
+  g.w(kRccApb2, 1u << 3);
+  g.w(kGpiobBsrr, 1u << 6);
+  g.w(kGpiobCrl, 0x88444444u);  // inputs with the internal pull-up on PB6
+  EXPECT_NEAR(g.i2c().drive(0).second, 40000 * 5e-11 * 72e6, 1e-9);
+  EXPECT_EQ(g.i2c().drive(1).second, 7200);
+}
+
+TEST(I2cLines, PushPullFightsASlave) {
+  Rig g;
+  g.i2c().i2cCfg->stuck = true;
+  g.board.reset();
+  g.w(kRccApb2, 1u << 3);
+  g.w(kGpiobBsrr, 1u << 7);
+  g.w(kGpiobCrl, 0x37444444u);  // SDA push-pull GPIO high against the stuck slave
+  g.wait(1000);
+  EXPECT_NEAR(g.i2c().sda.vAt(static_cast<double>(g.board.time)), 2.3294117647058825, 1e-6);
+  EXPECT_TRUE(g.hinted("i2c-fight"));
+}
+
+TEST(I2cController, ResetRegistersAndTiming) {
+  Rig g;
+  g.w(kRccApb1, 1u << 21);
+  EXPECT_EQ(g.r(kTrise), 2u);
+  for (uint32_t a : {kCr1, kCr2, kDr, kSr1, kSr2, kCcr}) EXPECT_EQ(g.r(a), 0u) << a;
+  struct Case { uint32_t ccr; int mhz; double high, low; } cases[] = {
+      {0, 72, 8, 8}, {180, 72, 360, 360}, {0x8000 | 30, 72, 60, 120}, {0xC000 | 4, 72, 72, 128}, {40, 8, 360, 360},
+  };
+  for (auto &c : cases) {
+    g.board.clockMhz = c.mhz;
+    g.w(kCcr, c.ccr);
+    EXPECT_DOUBLE_EQ(g.i2c().tHigh(), c.high) << c.ccr;
+    EXPECT_DOUBLE_EQ(g.i2c().tLow(), c.low) << c.ccr;
+  }
+  g.board.clockMhz = 72;
+  g.w(kCcr, 180);
+  EXPECT_DOUBLE_EQ(g.i2c().nominalHz(), 100'000);
+  EXPECT_NEAR(*g.i2c().riseS() * 1e9, 199, 1);
+  EXPECT_NEAR(g.i2c().stepT(), 2.846, 1e-3);
+  EXPECT_EQ(g.i2c().nodeName(200), "SCL");
+  EXPECT_EQ(g.i2c().nodeName(202), "—");
+  EXPECT_FALSE(g.i2c().nodeSignal(g.board, 202));
+  EXPECT_NEAR(g.i2c().nodeSignal(g.board, 201)(5), 3.3, 1e-9);
+  g.i2c().i2cCfg->pullIdx = 0;
+  g.i2c().i2cCfg->capIdx = 1;
+  EXPECT_NEAR(g.i2c().stepT(), 2.72, 1e-3);
+}
+
+TEST(I2cController, RegisterDrivenSensorRead) {
+  Rig g;
+  g.init();
+  auto v = g.sensorRead(0x00, 2);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0], 0x18);
+  EXPECT_EQ(v[1], 0x80);
+  g.wait(2000);
+  EXPECT_EQ(g.labels(), kSensorRead);
+  EXPECT_FALSE(g.i2c().msl);
+  EXPECT_EQ(g.r(kCr1) & START, 0u);
+  EXPECT_NEAR(g.i2c().period, 740, 10);
+  EXPECT_EQ(g.i2c().bytes, 5);
+  EXPECT_TRUE(g.board.hints.empty()) << g.board.hints.front().key;
+  auto f = g.i2c().decode(0, static_cast<double>(g.board.time));
+  EXPECT_EQ(f[1].kind, 1);
+  EXPECT_EQ(f[2].kind, 2);
+  EXPECT_EQ(f[6].kind, 3);
+  EXPECT_EQ(f[0].kind, 0);
+  // ID register and the config register.
+  EXPECT_EQ(g.sensorRead(0x0F, 1), std::vector<int>{0x5A});
+  g.wait(2000);
+  ASSERT_TRUE(g.start(0x90));
+  g.clearAddr();
+  g.send(0x02);
+  g.send(0x42);
+  g.waitSr1(BTF);
+  g.w(kCr1, g.r(kCr1) | STOP);
+  g.wait(2000);
+  EXPECT_EQ(g.sensorRead(0x02, 1), std::vector<int>{0x42});
+}
+
+TEST(I2cController, BitBangedReadDecodesTheSame) {
+  Rig g;
+  BitBang m(g);
+  double from = static_cast<double>(g.board.time);
+  m.start();
+  EXPECT_TRUE(m.writeByte(0x90));
+  EXPECT_TRUE(m.writeByte(0x00));
+  m.restart();
+  EXPECT_TRUE(m.writeByte(0x91));
+  EXPECT_EQ(m.readByte(true), 0x18);
+  EXPECT_EQ(m.readByte(false), 0x80);
+  m.stop();
+  g.wait(1000);
+  EXPECT_EQ(g.labels(from), kSensorRead);
+}
+
+TEST(I2cController, SlowBusStretchesTheClock) {
+  Rig g;
+  g.i2c().i2cCfg->pullIdx = 3;
+  g.i2c().i2cCfg->capIdx = 2;
+  g.board.reset();
+  g.board.clockMhz = 72;
+  g.init();
+  EXPECT_EQ(g.sensorRead(0x00, 2).size(), 2u);
+  EXPECT_NEAR(g.i2c().period, 1065, 10);
+  EXPECT_TRUE(g.hinted("i2c-rise"));
+  EXPECT_NE(g.hintEn("i2c-rise").find("≈ 3389 ns with R·C = 10.0 kΩ · 400 pF"), std::string::npos);
+}
+
+TEST(I2cController, MistakesAndTheirHints) {
+  {  // Unshifted address.
+    Rig g;
+    g.init();
+    EXPECT_FALSE(g.start(0x48));
+    EXPECT_EQ(g.i2c().nacks, 1);
+    EXPECT_NE(g.hintEn("i2c-nack").find("address 0x48 (NACK"), std::string::npos);
+    EXPECT_NE(g.hintEn("i2c-nack").find("looks like the address was not shifted"), std::string::npos);
+    g.wait(3000);
+    EXPECT_EQ(g.labels(), (std::vector<std::string>{"S", "0x48 W N", "P"}));
+  }
+  {  // SCL held low after a NACK until STOP.
+    Rig g;
+    g.init();
+    g.w(kCr1, PE | START);
+    g.waitSr1(SB);
+    g.w(kDr, 0x20);
+    g.waitSr1(AF);
+    g.wait(5000);
+    EXPECT_LT(g.i2c().scl.vAt(static_cast<double>(g.board.time)), 1);
+    EXPECT_TRUE(g.i2c().msl);
+    g.w(kCr1, PE | STOP);
+    g.wait(3000);
+    EXPECT_FALSE(g.i2c().msl);
+  }
+  {  // PE = 0, STOP while idle, pins not given.
+    Rig g;
+    g.w(kRccApb1, 1u << 21);
+    g.w(kCr1, START);
+    EXPECT_TRUE(g.hinted("i2c-pe"));
+    g.w(kCr1, PE | STOP);
+    EXPECT_EQ(g.r(kCr1), PE);
+    g.w(kCr2, 36);
+    g.w(kCcr, 180);
+    g.w(kTrise, 37);
+    g.w(kCr1, PE | START);
+    EXPECT_TRUE(g.hinted("i2c-pins"));
+  }
+  {  // Wrong FREQ, CCR and TRISE, remapped pins in push-pull.
+    Rig g;
+    g.w(kRccApb2, 1u << 3);
+    g.w(kRccApb1, 1u << 21);
+    g.board.mapr = 2;
+    g.w(0x40010C04, 0x444444BBu);
+    g.w(kCr1, PE | START);
+    EXPECT_TRUE(g.hinted("i2c-freq"));
+    EXPECT_TRUE(g.hinted("i2c-ccr"));
+    EXPECT_TRUE(g.hinted("i2c-trise"));
+    EXPECT_EQ(g.hintEn("i2c-pp").rfind("PB8/PB9", 0), 0u);
+  }
+  {  // No pull-up: the START waits and the SR1 poll explains why.
+    Rig g;
+    g.i2c().i2cCfg->pullIdx = 0;
+    g.board.reset();
+    g.board.clockMhz = 72;
+    g.init();
+    g.w(kCr1, PE | START);
+    EXPECT_FALSE(g.waitSr1(SB, 20'000));
+    EXPECT_TRUE(g.i2c().busy());
+    EXPECT_TRUE(g.hinted("i2c-nopull"));
+  }
+  {  // Two DR writes while TXE = 0: the first is lost.
+    Rig g;
+    g.init();
+    ASSERT_TRUE(g.start(0x90));
+    g.w(kDr, 0x01);
+    g.w(kDr, 0x02);
+    EXPECT_TRUE(g.hinted("i2c-txe"));
+    g.clearAddr();
+    g.waitSr1(BTF);
+    g.w(kCr1, PE | STOP);
+    g.wait(3000);
+    EXPECT_EQ(g.labels(), (std::vector<std::string>{"S", "0x90 W A", "02 A", "P"}));
+  }
+}
+
+TEST(I2cController, ReceiverHoldsSecondByteUntilDrIsRead) {
+  Rig g;
+  g.init();
+  g.w(kCr1, PE | ACK);
+  ASSERT_TRUE(g.start(0x91));
+  g.clearAddr();
+  g.wait(30'000);
+  EXPECT_TRUE(g.r(kSr1) & BTF);
+  EXPECT_EQ(g.i2c().bytes, 3);
+  EXPECT_TRUE(g.i2c().rxHeld.has_value());
+  g.w(kCr1, PE | STOP);
+  EXPECT_EQ(g.r(kDr), 0x18u);
+  EXPECT_EQ(g.r(kDr), 0x80u);
+}
+
+TEST(I2cSlaves, SensorRegisters) {
+  auto cfg = std::make_shared<I2cCfg>();
+  TempSensor s(cfg);
+  struct Case { double t; int hi, lo; } cases[] = {{24.5, 0x18, 0x80}, {-10.25, 0xF5, 0xC0}, {0, 0, 0}};
+  for (auto &c : cases) {
+    cfg->tempC = c.t;
+    EXPECT_EQ(s.regByte(0), c.hi) << c.t;
+    EXPECT_EQ(s.regByte(1), c.lo) << c.t;
+  }
+  s.write(15, true);
+  EXPECT_EQ(s.read(), 0x5A);
+  EXPECT_EQ(s.pointer, 0);
+}
+
+TEST(I2cSlaves, EepromPagesWriteCycleAndPolling) {
+  Rig g;
+  g.init();
+  ASSERT_TRUE(g.start(0xA0));
+  g.clearAddr();
+  g.send(0x10);
+  for (int i = 0; i < 20; ++i) g.send(i + 1);
+  g.waitSr1(BTF);
+  g.w(kCr1, PE | STOP);
+  g.wait(3000);
+  auto &img = g.i2c().i2cCfg->eepromImage;
+  EXPECT_EQ(img[0x10], 17);
+  EXPECT_EQ(img[0x13], 20);
+  EXPECT_EQ(img[0x14], 5);
+  double from = static_cast<double>(g.board.time);
+  EXPECT_FALSE(g.start(0xA0));
+  EXPECT_TRUE(g.hinted("i2c-ee-busy"));
+  EXPECT_FALSE(g.hinted("i2c-nack"));
+  EXPECT_EQ(g.i2c().eeprom.busyNacks, 1);
+  g.wait(3000);
+  auto f = g.i2c().decode(from, static_cast<double>(g.board.time));
+  ASSERT_GE(f.size(), 2u);
+  EXPECT_EQ(f[1].label, "0xA0 W N");
+  EXPECT_EQ(f[1].kind, 3);
+  g.at(g.i2c().eeprom.busyUntil + 10);
+  // Sequential read across the end of memory.
+  img[0xFE] = 1, img[0xFF] = 2, img[0] = 3;
+  ASSERT_TRUE(g.start(0xA0));
+  g.clearAddr();
+  g.send(0xFE);
+  g.waitSr1(BTF);
+  EXPECT_EQ(g.readN(0x50, 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(g.i2c().eeprom.pointer, 1);
+}
+
+TEST(I2cSlaves, StuckBusFreedByNineClocks) {
+  Rig g;
+  g.i2c().i2cCfg->stuck = true;
+  g.board.reset();
+  g.board.clockMhz = 72;
+  EXPECT_LT(g.i2c().sda.vAt(0), 1);
+  g.init();
+  g.w(kCr1, SWRST);  // a soft reset does not release the slave
+  g.w(kCr1, 0);
+  EXPECT_LT(g.i2c().sda.vAt(static_cast<double>(g.board.time)), 1);
+  BitBang m(g);
+  int falls = 0;
+  while (!m.sda() && falls < 9) {
+    m.line(6, false);
+    ++falls;
+    m.line(6, true);
+  }
+  EXPECT_EQ(falls, 6);
+  m.line(6, false), m.line(7, false), m.line(6, true), m.line(7, true);
+  EXPECT_EQ(g.i2c().slaves.phase, I2cPhase::idle);
+  g.w(kGpiobCrl, 0xFF444444u);
+  EXPECT_TRUE(g.labels().empty());
+  g.init();
+  EXPECT_EQ(g.sensorRead(0, 2), (std::vector<int>{0x18, 0x80}));
+}
+
+TEST(I2cController, NoPullUpMidTransferHangsUntilSwrst) {
+  Rig g;
+  g.init();
+  ASSERT_TRUE(g.start(0x90));
+  g.i2c().i2cCfg->pullIdx = 0;
+  g.i2c().benchChanged();
+  g.clearAddr();
+  g.send(0x00);
+  g.wait(50'000);
+  EXPECT_TRUE(g.hinted("i2c-scl-stuck"));
+  EXPECT_FALSE(g.r(kSr1) & BTF);
+  g.w(kCr1, SWRST);
+  EXPECT_FALSE(g.i2c().msl);
+  EXPECT_EQ(g.i2c().step, I2cPeriph::Step::none);
+}
