@@ -282,7 +282,8 @@ void CalcScreen::refresh() {
   bar_->backButton()->setToolTip(qs(t.s("Назад", "Back")));
   report_->setToolTip(qs(t.remarkCalcAction()));
   QStringList labels;
-  for (int g = 0; g < 3; ++g) labels << qs(::calc::groupLabel(t, g));
+  // "&" would mark a shortcut letter on a button.
+  for (int g = 0; g < 3; ++g) labels << qs(::calc::groupLabel(t, g)).replace("&", "&&");
   groups_->setLabels(labels);
   groups_->setSelected(group_);
   const QColor muted = theme::qcolor(theme::current().scheme.onSurfaceVariant);

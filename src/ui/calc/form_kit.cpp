@@ -74,16 +74,28 @@ QString calcStyle(QColor a) {
   css += QStringLiteral("QComboBox[calc=\"drop\"] { background: transparent; border: none; font-size: %1px; padding: 0; }\n")
              .arg(px(14));
   css += QStringLiteral("QFrame[calc=\"note\"] { background: %1; border: 1px solid %2; border-radius: 12px; }\n"
-                        "QLabel[calc=\"noteIcon\"] { color: %3; background: transparent; border: none; }\n"
+                        "QLabel[calc=\"noteIcon\"] { color: %3; background: transparent; border: none; font-family: \"%8\"; font-size: 18px; }\n"
                         "QLabel[calc=\"noteHead\"] { color: %3; font-family: \"%4\"; font-size: %5px; font-weight: bold; background: transparent; border: none; }\n"
                         "QLabel[calc=\"noteBody\"] { color: %6; font-size: %7px; background: transparent; border: none; }\n")
              .arg(rgba(alpha(a, 0.07)), rgba(alpha(a, 0.18)), rgba(a), theme::kMonoFamily)
              .arg(px(13.5))
              .arg(theme::cssColor(s.onSurfaceVariant))
-             .arg(px(12.5));
+             .arg(px(12.5))
+             .arg(kit::iconFamily());
+  css += QStringLiteral("QLabel[calc=\"icon\"] { font-family: \"%1\"; font-size: 22px; color: %2; }\n").arg(kit::iconFamily(), rgba(a));
+  css += QStringLiteral("QLabel[calc=\"linePin\"] { font-weight: bold; }\n"
+                        "QLabel[calc=\"lineName\"] { font-family: \"%1\"; font-weight: 600; }\n"
+                        "QLabel[calc=\"lineBits\"], QLabel[calc=\"lineMono\"] { font-family: \"%1\"; }\n"
+                        "QLabel[calc=\"lineRange\"] { font-size: %2px; color: %4; }\n"
+                        "QLabel[calc=\"lineSub\"] { font-size: %3px; color: %4; }\n")
+             .arg(theme::kMonoFamily)
+             .arg(px(12.5))
+             .arg(px(12))
+             .arg(theme::cssColor(s.onSurfaceVariant));
   css += QStringLiteral("QLabel[calc=\"cardTitle\"] { color: %1; font-size: %2px; font-weight: bold; letter-spacing: 0.2px; }\n")
              .arg(rgba(a))
              .arg(px(13.5));
+  css += QStringLiteral("QLabel[calc=\"cardSmall\"] { font-size: %1px; }\n").arg(px(12));
   css += QStringLiteral("QLabel[calc=\"heading\"] { font-size: %1px; font-weight: 600; }\n").arg(px(16));
   css += QStringLiteral("QLabel[calc=\"caption\"] { color: %1; font-size: %2px; }\n")
              .arg(theme::cssColor(s.onSurfaceVariant))
@@ -422,25 +434,17 @@ QWidget *makeItem(const cv::Item &it, LineStyle lines, QWidget *parent) {
       row->addWidget(l, 0, Qt::AlignTop);
       row->addWidget(v, 0, Qt::AlignTop);
       row->addLayout(tc, 1);
-      const double k = theme::currentScale();
-      if (lines == LineStyle::pins) {
-        l->setFont(theme::sansFont(14, k, QFont::Bold));
-        v->setFont(theme::monoFont(14, k));
-      } else {
-        QFont f = theme::monoFont(14, k);
-        f.setWeight(QFont::DemiBold);
-        l->setFont(f);
-        v->setFont(theme::sansFont(12.5, k));
-        t->setFont(theme::monoFont(14, k));
-      }
-      s->setFont(theme::sansFont(12, k));
+      l->setProperty("calc", lines == LineStyle::pins ? "linePin" : "lineName");
+      v->setProperty("calc", lines == LineStyle::pins ? "lineBits" : "lineRange");
+      if (lines == LineStyle::fields) t->setProperty("calc", "lineMono");
+      s->setProperty("calc", "lineSub");
       return w;
     }
   }
   return new QWidget(parent);
 }
 
-void fillItem(QWidget *w, const cv::Item &it, LineStyle lines) {
+void fillItem(QWidget *w, const cv::Item &it, LineStyle) {
   const QColor warn = warnColor(), muted = mutedColor();
   switch (it.kind) {
     case cv::Item::Kind::row: {
@@ -455,9 +459,11 @@ void fillItem(QWidget *w, const cv::Item &it, LineStyle lines) {
       auto *l = static_cast<QLabel *>(w);
       setLabelText(l, it.text);
       setColor(l, it.warn ? std::optional<QColor>(warn) : it.muted ? std::optional<QColor>(muted) : std::nullopt);
-      QFont f = l->font();
-      f.setPixelSize(theme::scaled(it.small ? 12 : 14, theme::currentScale()));
-      l->setFont(f);
+      const char *role = it.small ? "cardSmall" : "cardText";
+      if (l->property("calc").toString() != role) {
+        l->setProperty("calc", role);
+        repolish(l);
+      }
       break;
     }
     case cv::Item::Kind::note: w->findChild<NoteBox *>()->setText(it.text); break;
@@ -474,8 +480,6 @@ void fillItem(QWidget *w, const cv::Item &it, LineStyle lines) {
       s->setVisible(!it.sub.empty());
       const QColor primary = theme::qcolor(theme::current().scheme.primary);
       setColor(l, it.accent ? std::optional<QColor>(primary) : std::nullopt);
-      setColor(s, muted);
-      if (lines == LineStyle::fields) setColor(v, muted);
       break;
     }
   }

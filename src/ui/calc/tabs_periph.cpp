@@ -272,7 +272,8 @@ TabPage *regTab(QWidget *parent) {
   auto *loading = new QLabel;
   loading->setObjectName("loading");
   loading->setAlignment(Qt::AlignCenter);
-  p->add(loading, 24);
+  loading->setContentsMargins(0, 24, 0, 24);
+  p->add(loading, 0);
   auto *series = new DropField;
   series->setObjectName("series");
   auto *block = new DropField;

@@ -42,14 +42,13 @@ class McuRowWidget : public QFrame {
     col->addWidget(sub_);
     row->addLayout(col, 1);
     icon_ = new QLabel(this);
-    icon_->setFont(kit::iconFont(22));
+    icon_->setProperty("calc", "icon");
     row->addWidget(icon_);
   }
   void set(const cv::McuRow &r) {
     title_->setText(qs(r.title));
     sub_->setText(qs(r.subtitle));
     icon_->setText(kit::iconGlyph(r.compared ? "check_box" : "compare_arrows"));
-    icon_->setStyleSheet(QStringLiteral("color: %1;").arg(accentOf(this).name()));
     if (property("compared").toBool() != r.compared) {
       setProperty("compared", r.compared);
       style()->unpolish(this);
@@ -91,7 +90,8 @@ TabPage *mcuTab(QWidget *parent) {
   auto *loading = new QLabel;
   loading->setObjectName("loading");
   loading->setAlignment(Qt::AlignCenter);
-  p->add(loading, 24);
+  loading->setContentsMargins(0, 24, 0, 24);
+  p->add(loading, 0);
   auto *form = new QWidget;
   form->setObjectName("mcuForm");
   auto *fc = new QVBoxLayout(form);
@@ -252,6 +252,7 @@ TabPage *schedTab(QWidget *parent) {
   add->setProperty("kit", "text");
   add->setCursor(Qt::PointingHandCursor);
   p->add(add);
+  p->column()->setAlignment(add, Qt::AlignLeft);
   CardStack *s = p->slot();
   auto addRow = [=](const std::string &name, const std::string &work, const std::string &period) {
     Row r;
