@@ -137,6 +137,36 @@ TEST(CalcTabsTest, TimerPwmAndClockFollowTheirInputs) {
   EXPECT_TRUE(has(cardTexts(clock), "4, 168, 2, 7")) << joined(cardTexts(clock));
 }
 
+TEST(CalcTabsTest, SwitchesAndChipsRewriteTheirFields) {
+  Env env;
+  CalcScreen s;
+  // ADC: the family brings its own clock, divider and sampling time.
+  QWidget *adc = s.page(3);
+  EXPECT_TRUE(has(cardTexts(adc), "1,5 + 12,5 = 14")) << joined(cardTexts(adc));
+  adc->findChild<kit::SegmentedButton *>("family")->button(1)->click();
+  EXPECT_EQ(adc->findChild<Field *>("pclk2")->text(), "84000000");
+  EXPECT_TRUE(has(cardTexts(adc), "21 MHz") && has(cardTexts(adc), "3 + 12 = 15")) << joined(cardTexts(adc));
+  adc->findChild<ChoiceChips *>("div")->group()->chip(0)->click();
+  EXPECT_TRUE(has(cardTexts(adc), "42 MHz"));
+  EXPECT_TRUE(has(cardTexts(adc), "36 MHz limit"));
+  // I²C: the mode writes its speed.
+  QWidget *bus = s.page(5);
+  bus->findChild<kit::SegmentedButton *>("i2cMode")->button(1)->click();
+  EXPECT_EQ(bus->findChild<Field *>("i2cSpeed")->text(), "400000");
+  EXPECT_TRUE(has(cardTexts(bus), "400 000 Hz")) << joined(cardTexts(bus));
+  s.setGroup(1);
+  QWidget *div = s.page(4);
+  div->findChild<kit::SegmentedButton *>("family")->button(1)->click();
+  EXPECT_EQ(div->findChild<Field *>("adcClock")->text(), "21M");
+  EXPECT_TRUE(has(cardTexts(div), "84 cycles")) << joined(cardTexts(div));
+  // LDO: a package chip writes its thermal resistance.
+  QWidget *ldo = s.page(9);
+  auto chips = ldo->findChild<QWidget *>("ldoChips")->findChildren<kit::Chip *>();
+  ASSERT_GE(chips.size(), 2);
+  chips[1]->click();
+  EXPECT_NE(ldo->findChild<Field *>("rth")->text(), "250");
+}
+
 TEST(CalcTabsTest, CrcOfTheCheckStringAndBadHex) {
   Env env;
   CalcScreen s;
