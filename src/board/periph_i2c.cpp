@@ -156,7 +156,8 @@ uint32_t I2cPeriph::read(uint32_t offset) {
     }
     case 20:
       sr1Read = true;
-      if (startReq && !msl) busyDiagnosis();
+      // A START whose attempt is already scheduled (the STOP before it still ends) is not stuck.
+      if (startReq && !msl && step == Step::none) busyDiagnosis();
       return static_cast<uint32_t>(sr1);
     case 24: {
       int v = (msl ? 1 : 0) | (busy() ? 2 : 0) | (tra ? 4 : 0);
