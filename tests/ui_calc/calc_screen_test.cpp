@@ -80,7 +80,10 @@ TEST(CalcScreenTest, ThreeGroupsEachStartingAtItsFirstTab) {
   EXPECT_EQ(s.group(), 1);
   EXPECT_EQ(s.tabs()->count(), 11);
   EXPECT_EQ(s.currentTab(), 0);
-  s.tabs()->button(2)->click();
+  s.show();
+  QTest::mouseClick(s.tabs()->button(2), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(s.currentTab(), 2);
   EXPECT_EQ(s.remarkPlace(), "Calculators: Tasks");
   s.groups()->button(2)->click();
   EXPECT_EQ(s.tabs()->count(), 8);
