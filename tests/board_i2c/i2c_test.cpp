@@ -397,3 +397,34 @@ TEST(I2cController, NoPullUpMidTransferHangsUntilSwrst) {
   EXPECT_FALSE(g.i2c().msl);
   EXPECT_EQ(g.i2c().step, I2cPeriph::Step::none);
 }
+
+TEST(I2cEngine, StartAndRepeatedStartTiming) {
+  Rig g;
+  g.init();
+  g.wait(100);
+  auto t = static_cast<double>(g.board.time);
+  g.w(kCr1, PE | START);
+  EXPECT_EQ(g.i2c().sda.starts.back(), t);  // SDA falls at once
+  EXPECT_EQ(g.r(kSr1) & SB, 0u);
+  g.at(static_cast<int64_t>(t + 360) - 1);
+  EXPECT_EQ(g.r(kSr1) & SB, 0u);
+  g.at(static_cast<int64_t>(t + 360));
+  EXPECT_EQ(g.r(kSr1) & SB, SB);
+  EXPECT_EQ(g.i2c().scl.starts.back(), t + 360);  // SCL falls tHigh later
+  EXPECT_EQ(g.i2c().slaves.phase, I2cPhase::addr);
+  EXPECT_TRUE(g.i2c().msl);
+  // A repeated START: SDA released at once, SCL at tLow / 2, SDA low tHigh after SCL reached VIH.
+  g.w(kDr, 0x90);
+  g.waitSr1(ADDR);
+  g.clearAddr();
+  g.wait(100);
+  auto t2 = static_cast<double>(g.board.time);
+  g.w(kCr1, PE | START);
+  EXPECT_GT(g.i2c().sda.targetAt(t2), 3);
+  g.at(static_cast<int64_t>(t2 + 180));
+  double tr = *g.i2c().scl.reach(t2 + 180, kI2cVih);
+  g.at(static_cast<int64_t>(tr + 400));
+  EXPECT_NEAR(g.i2c().sda.starts.back(), tr + 360, 1e-9);
+  g.waitSr1(SB);
+  EXPECT_EQ(g.i2c().bytes, 1);
+}
