@@ -22,6 +22,8 @@
 #include "ui/calc/tab_page.h"
 #include "ui/kit/controls.h"
 #include "ui/screens/screens.h"
+#include "ui/services/links.h"
+#include "ui/kit/icons.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -104,6 +106,30 @@ TEST(CalcScreenTest, TheRegistryOpensTheScreens) {
   auto *solo = qobject_cast<SoloCalcScreen *>(bits.get());
   ASSERT_NE(solo, nullptr);
   EXPECT_EQ(solo->place(), "Bits: Dec · Hex · Bin");
+}
+
+struct RecordingLauncher : links::UrlLauncher {
+  std::vector<std::string> urls;
+  bool launch(const std::string &url, links::LaunchMode) override {
+    urls.push_back(url);
+    return true;
+  }
+};
+
+TEST(CalcScreenTest, ReportsNameTheCalculator) {
+  Env env;
+  auto rec = std::make_shared<RecordingLauncher>();
+  links::setLauncher(rec);
+  CalcScreen s;
+  s.setGroup(1);
+  s.setCurrentTab(2);
+  s.findChild<kit::IconButton *>("calcReport")->click();
+  std::unique_ptr<QWidget> bits(makeBitsScreen());
+  bits->findChild<kit::IconButton *>("calcReport")->click();
+  links::setLauncher(nullptr);
+  ASSERT_EQ(rec->urls.size(), 2u);
+  EXPECT_EQ(rec->urls[0], links::remarkUrl({"calc", "Calculators: Tasks", "", std::nullopt}));
+  EXPECT_EQ(rec->urls[1], links::remarkUrl({"calc", "Bits: Dec · Hex · Bin", "", std::nullopt}));
 }
 
 TEST(CalcTabsTest, UartShowsTheBaudRegisterAndItsLimits) {
