@@ -390,6 +390,7 @@ int64_t I2cPeriph::nextEvent() const {
 
 void I2cPeriph::advance(int64_t t) {
   auto tt = static_cast<double>(t);
+  if (!startReq && stepAt > tt && slaveSdaAt > tt) return;  // the usual case while a program polls
   for (int i = 0; i < 100'000; ++i) {
     double e = std::min(stepAt, slaveSdaAt);
     if (e > tt) break;
