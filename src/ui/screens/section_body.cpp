@@ -2,11 +2,16 @@
 // side-by-side pairs, find marks and the link and figure handlers.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/utf.h"
 
 #include "content/manifest.h"
 #include "content/repository.h"
@@ -202,6 +207,10 @@ void SectionScreen::buildList() {
   col->setSpacing(10);
   items_.clear();
   const auto &blocks = *blocks_;
+  built_.assign(blocks.size(), false);
+  // Items start as placeholders of an estimated height; their views are built as they
+  // come near the view, so a long section opens at once.
+  const int textWidth = std::max(200, (builtWide_ ? 900 : std::min(900, window()->width() - 32)));
   for (size_t i = 0; i < blocks.size(); ++i) {
     auto *item = new QFrame(content);
     item->setObjectName("blockItem");
@@ -209,44 +218,17 @@ void SectionScreen::buildList() {
     auto *il = new QVBoxLayout(item);
     il->setContentsMargins(0, 0, 0, 0);
     il->setSpacing(8);
-    if (i == 0 && App::of(this).lang() == Lang::en && section_.titleEn.empty()) {
-      auto *note = new QFrame(item);
-      note->setObjectName("noTranslation");
-      note->setStyleSheet(QStringLiteral("QFrame#noTranslation { background: %1; border-radius: 10px; }")
-                              .arg(theme::cssColor(th.scheme.surfaceContainerHighest)));
-      auto *nl = new QHBoxLayout(note);
-      nl->addWidget(reading::iconLabel("translate", 20, th.scheme.onSurfaceVariant, note));
-      auto *text = new QLabel(QStringLiteral("This section has not been translated yet — the Russian original is shown."),
-                              note);
-      text->setWordWrap(true);
-      text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::cssColor(th.scheme.onSurfaceVariant)));
-      nl->addWidget(text, 1);
-      il->addWidget(note);
-    }
-    QWidget *v = one(blocks[i], true, *ctx_, item);
-    const bool paired = pairBlocks_ && i < pairBlocks_->size() && (*pairBlocks_)[i].text != blocks[i].text &&
-                        pairs(blocks[i]);
-    if (paired) {
-      auto *side = new QFrame(item);
-      side->setObjectName("pairSide");
-      side->setStyleSheet(QStringLiteral("QFrame#pairSide { border: none; border-left: 3px solid %1; }")
-                              .arg(reading::rgba(pc, 0.45)));
-      auto *sl = new QVBoxLayout(side);
-      sl->setContentsMargins(12, 0, 0, 0);
-      sl->addWidget(one((*pairBlocks_)[i], false, *pairCtx_, side));
-      if (builtWide_) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(28);
-        row->addWidget(v, 1, Qt::AlignTop);
-        row->addWidget(side, 1, Qt::AlignTop);
-        il->addLayout(row);
-      } else {
-        il->addWidget(v);
-        il->addWidget(side);
-      }
+    const std::string_view text = blocks[i].text;
+    int estimate = 0;
+    if (content::trimLeft(text).starts_with("![")) {
+      estimate = 320;
     } else {
-      il->addWidget(v);
+      const double units = static_cast<double>(base::utf16Length(text));
+      int lines = 1;
+      for (char ch : text) lines += ch == '\n';
+      estimate = static_cast<int>(std::max<double>(lines, units * 8.0 * scale / textWidth + 1) * 24 * scale) + 4;
     }
+    item->setMinimumHeight(estimate);
     col->addWidget(item);
     items_.push_back(item);
   }
@@ -257,6 +239,94 @@ void SectionScreen::buildList() {
   if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(content);
   applyMarks();
+  QPointer<SectionScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->ensureBuilt();
+  });
+}
+
+void SectionScreen::materialize(int i) {
+  if (i < 0 || i >= static_cast<int>(items_.size()) || built_[static_cast<size_t>(i)]) return;
+  built_[static_cast<size_t>(i)] = true;
+  const auto &blocks = *blocks_;
+  const size_t k = static_cast<size_t>(i);
+  const theme::Theme &th = theme::current();
+  const uint32_t pc = theme::partColor(section_.part, th.scheme.brightness);
+  QFrame *item = static_cast<QFrame *>(items_[k]);
+  auto *il = static_cast<QVBoxLayout *>(item->layout());
+  if (i == 0 && App::of(this).lang() == Lang::en && section_.titleEn.empty()) {
+    auto *note = new QFrame(item);
+    note->setObjectName("noTranslation");
+    note->setStyleSheet(QStringLiteral("QFrame#noTranslation { background: %1; border-radius: 10px; }")
+                            .arg(theme::cssColor(th.scheme.surfaceContainerHighest)));
+    auto *nl = new QHBoxLayout(note);
+    nl->addWidget(reading::iconLabel("translate", 20, th.scheme.onSurfaceVariant, note));
+    auto *text = new QLabel(QStringLiteral("This section has not been translated yet — the Russian original is shown."),
+                            note);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::cssColor(th.scheme.onSurfaceVariant)));
+    nl->addWidget(text, 1);
+    il->addWidget(note);
+  }
+  QWidget *v = one(blocks[k], true, *ctx_, item);
+  const bool paired =
+      pairBlocks_ && k < pairBlocks_->size() && (*pairBlocks_)[k].text != blocks[k].text && pairs(blocks[k]);
+  if (paired) {
+    auto *side = new QFrame(item);
+    side->setObjectName("pairSide");
+    side->setStyleSheet(QStringLiteral("QFrame#pairSide { border: none; border-left: 3px solid %1; }")
+                            .arg(reading::rgba(pc, 0.45)));
+    auto *sl = new QVBoxLayout(side);
+    sl->setContentsMargins(12, 0, 0, 0);
+    sl->addWidget(one((*pairBlocks_)[k], false, *pairCtx_, side));
+    if (builtWide_) {
+      auto *row = new QHBoxLayout;
+      row->setSpacing(28);
+      row->addWidget(v, 1, Qt::AlignTop);
+      row->addWidget(side, 1, Qt::AlignTop);
+      il->addLayout(row);
+    } else {
+      il->addWidget(v);
+      il->addWidget(side);
+    }
+  } else {
+    il->addWidget(v);
+  }
+  item->setMinimumHeight(0);
+  // A layout shows new children of a visible widget only later; the list measures now.
+  for (QWidget *c : item->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (!c->isWindow()) c->show();
+}
+
+void SectionScreen::ensureBuilt(int from, int to) {
+  if (!listContent_ || items_.empty()) return;
+  QScrollBar *bar = scroll_->verticalScrollBar();
+  listContent_->layout()->activate();
+  const int top = bar->value(), vh = std::max(1, scroll_->viewport()->height());
+  const int lo = top - vh / 2, hi = top + vh + vh / 4;
+  int shiftAbove = 0;
+  bool any = false;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    QWidget *w = items_[i];
+    const bool forced = static_cast<int>(i) >= from && static_cast<int>(i) <= to;
+    if (built_[i] || (!forced && (w->y() + w->height() < lo || w->y() > hi))) continue;
+    const int before = w->height();
+    const bool above = w->y() < top && !forced;
+    materialize(static_cast<int>(i));
+    any = true;
+    if (above) {
+      listContent_->layout()->invalidate();
+      listContent_->layout()->activate();
+      shiftAbove += w->height() - before;
+    }
+  }
+  if (!any) return;
+  // New views only post their size; the list takes it now, not at its next pass.
+  listContent_->layout()->invalidate();
+  listContent_->layout()->activate();
+  scroll_->setWidgetResizable(true);
+  // Views built above the top keep what is on screen in place.
+  if (shiftAbove != 0) bar->setValue(bar->value() + shiftAbove);
 }
 
 void SectionScreen::applyMarks() {

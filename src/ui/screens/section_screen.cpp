@@ -60,13 +60,6 @@ constexpr int kResumeGapMs = 500;
 
 int64_t units(std::string_view s) { return static_cast<int64_t>(base::utf16Length(s)); }
 
-kit::IconButton *iconButton(std::string_view icon, const QString &tip, const char *name, QWidget *parent) {
-  auto *b = new kit::IconButton(icon, tip, parent);
-  b->setObjectName(name);
-  b->setToolTip(tip);
-  return b;
-}
-
 void animateScroll(QScrollBar *bar, int to, int ms, QObject *owner, std::function<void()> done = {}) {
   if (reading::instantMotion()) {
     bar->setValue(std::clamp(to, bar->minimum(), bar->maximum()));
@@ -263,8 +256,14 @@ void SectionScreen::jumpTo(int index, std::function<void()> done) {
     if (done) done();
     return;
   }
+  // The views around the target are built first, so that its place is final.
+  const int vh = scroll_->viewport()->height();
   listContent_->layout()->activate();
-  // Every item is built; its place is known once the list is laid out.
+  int first = index;
+  while (first > 0 && w->y() - items_[static_cast<size_t>(first - 1)]->y() < vh) --first;
+  int last = index;
+  while (last + 1 < static_cast<int>(items_.size()) && items_[static_cast<size_t>(last + 1)]->y() - w->y() < 2 * vh) ++last;
+  ensureBuilt(first, last);
   animateScroll(scroll_->verticalScrollBar(), w->y(), 250, this, std::move(done));
 }
 
@@ -289,8 +288,10 @@ void SectionScreen::updateTop() {
     line_->setValue(static_cast<int>(std::lround(progress_ * 1000)));
     if (toTop_) toTop_->setVisible(progress_ > 0.15);
   }
+  ensureBuilt();
   int top = topIndex_;
   for (size_t i = 0; i < items_.size(); ++i) {
+    if (!built_[i]) continue;  // only built views are measured
     const QWidget *w = items_[i];
     if (w->y() + w->height() > bar->value() + 1) {
       top = static_cast<int>(i);

@@ -98,6 +98,9 @@ class SectionScreen : public QWidget {
   void buildList();
   QWidget *one(const content::MdBlock &block, bool labButtons, const reading::MdContext &ctx, QWidget *parent);
   void applyMarks();
+  // Builds the views of the items near the view (and of items from..to).
+  void ensureBuilt(int from = -1, int to = -2);
+  void materialize(int i);
   void resume(int p);
   void labelMenu(reading::MdLabel *label, QPoint global);
   void selectionChanged(reading::MdLabel *label);
@@ -139,6 +142,7 @@ class SectionScreen : public QWidget {
   QScrollArea *scroll_;
   QWidget *listContent_ = nullptr;
   std::vector<QWidget *> items_;
+  std::vector<bool> built_;
   QWidget *readingBar_ = nullptr, *toTop_ = nullptr, *prev_ = nullptr, *next_ = nullptr;
   QPushButton *readMark_ = nullptr;
   QWidget *selectionPill_ = nullptr;
