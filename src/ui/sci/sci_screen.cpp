@@ -1,0 +1,88 @@
+// The scientific calculator alone on a screen, opened from the home screen and the
+// calculators' scientific tab.
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "ui/app/app_state.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/icons.h"
+#include "ui/sci/sci_screen.h"
+#include "ui/screens/screens.h"
+#include "ui/services/links.h"
+#include "ui/theme/style.h"
+
+namespace ui::sci {
+
+namespace {
+
+constexpr QRgb kAccentDark = 0xFF4DD0C4;
+constexpr QRgb kAccentLight = 0xFF00695C;
+
+// The page's top and bottom padding, kept out of the height the calculator fills.
+constexpr int kPadTop = 16;
+constexpr int kPadBottom = 28;
+
+class FitScroll : public QScrollArea {
+ public:
+  explicit FitScroll(SciCalcView *view) : view_(view) {}
+
+ protected:
+  void resizeEvent(QResizeEvent *e) override {
+    QScrollArea::resizeEvent(e);
+    view_->setMaxHeight(viewport()->height() - kPadTop - kPadBottom);
+  }
+
+ private:
+  SciCalcView *view_;
+};
+
+}  // namespace
+
+SciScreen::SciScreen(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("sciScreen"));
+  AppState *app = App::instance();
+  const bool ru = app ? app->lang() == Lang::ru : true;
+  const L10n t = app ? app->t() : L10n(Lang::ru);
+  const bool dark = theme::current().dark();
+  base::PrefStore *store = app ? &app->repo().prefs() : nullptr;
+
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  const std::string title = t.calcSci();
+  auto *bar = new kit::AppBar(QString::fromStdString(title));
+  bar->setBackButton(true);
+  auto *report = new kit::IconButton("feedback", QString::fromStdString(t.remarkCalcAction()));
+  report->setObjectName(QStringLiteral("sciReport"));
+  connect(report, &QAbstractButton::clicked, this, [this, title] {
+    AppState *a = App::instance();
+    links::openRemark(this, a ? a->t() : L10n(Lang::ru), {"calc", title, "", std::nullopt});
+  });
+  bar->addAction(report);
+  col->addWidget(bar);
+
+  view_ = new SciCalcView(ru, QColor::fromRgba(dark ? kAccentDark : kAccentLight), dark, std::nullopt, store);
+  auto *scroll = new FitScroll(view_);
+  scroll->setObjectName(QStringLiteral("sciPage"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto *page = new QWidget;
+  auto *pv = new QVBoxLayout(page);
+  pv->setContentsMargins(8, kPadTop, 8, kPadBottom);
+  pv->addWidget(view_);
+  scroll->setWidget(page);
+  col->addWidget(scroll, 1);
+  if (dark) {
+    // The calculator's own dark look: its page and title bar colours.
+    setStyleSheet(QStringLiteral("#sciScreen, #sciPage, #sciPage > QWidget > QWidget { background: %1; }"
+                                 " kit--AppBar { background: %2; }")
+                      .arg(theme::cssColor(kSciThemePage), theme::cssColor(kSciThemeAppBar)));
+    bar->setStyleSheet(QStringLiteral("background: %1;").arg(theme::cssColor(kSciThemeAppBar)));
+  }
+}
+
+static ui::screens::Register reg(ui::screens::ScreenId::sci,
+                                 [](const ui::screens::ScreenArgs &) -> QWidget * { return new SciScreen; });
+
+}  // namespace ui::sci

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "../ui/qt_main.h"
+#include "base/prefs.h"
+#include "ui/kit/bottom_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/sci/sci_calc_widget.h"
+#include "ui/sci/sci_screen.h"
+#include "ui/screens/screens.h"
+
+using ui::sci::SciCalcView;
+using sci_calc_view::Mode;
+
+namespace {
+
+struct Window {
+  QApplication &app = testApp();
+  QWidget win;
+  SciCalcView *view;
+  explicit Window(int w, int h = 900, base::PrefStore *store = nullptr) {
+    view = new SciCalcView(false, QColor(0xFF00695C), false, std::nullopt, store, &win);
+    win.resize(w, h);
+    view->resize(w, h);
+    win.show();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QAbstractButton *key(const QString &k) {
+    for (auto *b : view->findChildren<QAbstractButton *>(QStringLiteral("key:") + k))
+      if (b->isVisible()) return b;
+    return nullptr;
+  }
+  void click(const QString &k) {
+    QAbstractButton *b = key(k);
+    ASSERT_NE(b, nullptr) << k.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+    settle();
+  }
+  QStringList texts(const QString &name) {
+    QStringList out;
+    for (auto *l : view->findChildren<QLabel *>(name))
+      if (l->isVisible()) out << l->text();
+    return out;
+  }
+};
+
+class MemPrefs : public base::JsonPrefStore {
+ public:
+  MemPrefs() { open_ = true; }
+};
+
+TEST(SciView, TwoPlusThreeShowsFiveAndOneHistoryLine) {
+  MemPrefs prefs;
+  Window w(420, 900, &prefs);
+  w.view->act([](SciCalcViewState &s) {
+    if (!s.histOpen) s.toggleHistory();
+  });
+  w.settle();
+  for (const char *k : {"2", "+", "3", "="}) w.click(QString::fromUtf8(k));
+  EXPECT_TRUE(w.texts("sciResultText").join(" ").contains("5")) << w.texts("sciResultText").join("|").toStdString();
+  QStringList hist = w.texts("sciHistResult");
+  ASSERT_EQ(hist.size(), 1);
+  EXPECT_TRUE(hist.front().contains("5"));
+  EXPECT_EQ(w.view->state().hist.size(), 1u);
+}
+
+TEST(SciView, TypingAndEnterFromTheKeyboard) {
+  Window w(420);
+  ASSERT_NE(w.view->input(), nullptr);
+  w.view->input()->setFocus();
+  QTest::keyClicks(w.view->input(), "6*7");
+  w.settle();
+  QTest::keyClick(w.view->input(), Qt::Key_Return);
+  w.settle();
+  EXPECT_TRUE(w.texts("sciResultText").join(" ").contains("42"));
+}
+
+TEST(SciView, KeypadFitsNarrowAndWideWindows) {
+  for (int width : {320, 420, 760, 1200}) {
+    Window w(width);
+    auto *pad = w.view->findChild<QWidget *>("sciKeypad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_LE(pad->width(), width) << width;
+    for (auto *b : pad->findChildren<QAbstractButton *>()) {
+      if (!b->isVisible()) continue;
+      QRect r(b->mapTo(&w.win, QPoint(0, 0)), b->size());
+      EXPECT_GE(r.left(), 0) << width << " " << b->objectName().toStdString();
+      EXPECT_LE(r.right(), width) << width << " " << b->objectName().toStdString();
+      EXPECT_GE(b->width(), 16) << width;
+    }
+    // Wide: the two blocks stand side by side, so the keypad is lower than stacked.
+    bool wide = width >= 700;
+    EXPECT_EQ(w.view->state().layout(width).wide, wide);
+  }
+}
+
+TEST(SciView, AllFourModesShow) {
+  Window w(420);
+  auto *bar = w.view->findChild<kit::SegmentedButton *>("sciModeBar");
+  ASSERT_NE(bar, nullptr);
+  const char *parts[] = {"sciDisplay", "sciDisplay", "sciBaseControls", "sciEqn"};
+  for (int m = 0; m < 4; ++m) {
+    bar = w.view->findChild<kit::SegmentedButton *>("sciModeBar");
+    QTest::mouseClick(bar->button(m), Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(static_cast<int>(w.view->state().mode), m);
+    QWidget *part = nullptr;
+    for (auto *c : w.view->findChildren<QWidget *>(parts[m]))
+      if (c->isVisible()) part = c;
+    EXPECT_NE(part, nullptr) << m;
+  }
+  // Base mode evaluates hexadecimal digits.
+  w.view->act([](SciCalcViewState &s) { s.selectMode(Mode::base); });
+  w.settle();
+  for (const char *k : {"1", "2", "="}) w.click(QString::fromUtf8(k));
+  EXPECT_FALSE(w.view->state().baseDisplay().lines[0].text.empty());
+  // Equations: x² − 3x + 2 = 0 has the roots 1 and 2.
+  w.view->act([](SciCalcViewState &s) {
+    s.selectMode(Mode::eqn);
+    s.setEqnType(0);
+  });
+  w.settle();
+  auto panel = w.view->state().eqnPanel();
+  ASSERT_GE(panel.fields.size(), 3u);
+  const char *coef[] = {"1", "-3", "2"};
+  for (int k = 0; k < 3; ++k) {
+    auto *e = w.view->findChild<QLineEdit *>(QStringLiteral("sciCoef%1").arg(k));
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    QTest::keyClicks(e, coef[k]);
+    w.settle();
+  }
+  QStringList vals = w.texts("sciEqnValue");
+  ASSERT_EQ(vals.size(), 2) << w.view->state().eqnPanel().message.value_or("");
+  EXPECT_TRUE(vals.join(" ").contains("1") && vals.join(" ").contains("2"));
+}
+
+TEST(SciView, HelpExampleFillsTheInput) {
+  Window w(420);
+  w.view->act([](SciCalcViewState &s) { s.openHelp(); });
+  w.settle();
+  ASSERT_NE(w.view->openSheet(), nullptr);
+  QWidget *sheet = w.view->openSheet()->content();
+  // Pick the first calculation example.
+  QAbstractButton *use = nullptr;
+  std::optional<std::string> expr;
+  auto buttons = sheet->findChildren<QAbstractButton *>("sciHelpExample");
+  ASSERT_FALSE(buttons.isEmpty());
+  size_t n = 0;
+  for (const auto &sec : w.view->state().helpSections(""))
+    for (const auto &item : sec.items)
+      for (const auto &e : item.examples) {
+        if (!expr && e.kind == SciHelpKind::calc && e.setup.empty() && !e.expr.empty() &&
+            n < size_t(buttons.size())) {
+          expr = e.expr;
+          use = buttons[qsizetype(n)];
+        }
+        ++n;
+      }
+  ASSERT_NE(use, nullptr);
+  QTest::mouseClick(use, Qt::LeftButton);
+  w.settle();
+  EXPECT_EQ(w.view->state().sheet, SciSheet::none);
+  EXPECT_FALSE(w.view->state().line().empty());
+  EXPECT_EQ(w.view->state().line(), sciHelpLocal(*expr, false)) << *expr;
+}
+
+TEST(SciView, ScreenIsRegistered) {
+  testApp();
+  EXPECT_TRUE(ui::screens::isRegistered(ui::screens::ScreenId::sci));
+}
+
+}  // namespace
