@@ -18,7 +18,7 @@ struct MdStyle {
   double codePx = 13.5;
   double tablePx = 13;
   uint32_t text = 0xFF1A1C1E;
-  uint32_t code = 0xFF9A4B00, codeBg = 0xFFF4F5F8;
+  uint32_t code = 0xFF9A4B00, codeBg = 0xFFF4F5F8, codeBorder = 0xFFE0E2E8;
   uint32_t tableBorder = 0xFFDDE0E5;
   uint32_t link = 0xFF00629B;  // the underline of links
   double scale = 1.0;          // the text scale

@@ -21,8 +21,15 @@ void addPieces(QVBoxLayout *col, QWidget *owner, const std::vector<MdPiece> &pie
       case MdPiece::Kind::code:
         if (ctx.code) {
           // The builder's rule: a language class or a final line feed marks a block.
-          if (auto *b = ctx.code->visitElementAfter("language-" + p.language, p.code + "\n", owner)) {
-            col->addWidget(b);
+          if (auto *b = ctx.code->visitElementAfter("language-" + p.language, p.code + "\n")) {
+            auto *box = new QFrame(owner);
+            box->setObjectName("codeBox");
+            box->setStyleSheet(QStringLiteral("QFrame#codeBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                   .arg(theme::cssColor(ctx.style.codeBg), theme::cssColor(ctx.style.codeBorder)));
+            auto *bl = new QVBoxLayout(box);
+            bl->setContentsMargins(10, 8, 4, 6);
+            bl->addWidget(b);
+            col->addWidget(box);
             col->addSpacing(8);
           }
         }

@@ -42,6 +42,7 @@ reading::MdStyle bodyStyle(const theme::Theme &th, double scale) {
   s.text = th.scheme.onSurface;
   s.code = dark ? 0xFFE6C07Bu : 0xFF9A4B00u;
   s.codeBg = dark ? 0xFF1B1D22u : 0xFFF4F5F8u;
+  s.codeBorder = dark ? 0xFF2A2D34u : 0xFFE0E2E8u;
   s.tableBorder = dark ? 0xFF2A2D34u : 0xFFDDE0E5u;
   s.link = th.scheme.primary;
   s.scale = scale;
