@@ -96,6 +96,10 @@ QString calcStyle(QColor a) {
              .arg(rgba(a))
              .arg(px(13.5));
   css += QStringLiteral("QLabel[calc=\"cardSmall\"] { font-size: %1px; }\n").arg(px(12));
+  css += QStringLiteral("QLabel[calc=\"monoText\"] { font-family: \"%1\"; font-size: %2px; }\n"
+                        "QLabel[calc=\"monoBold\"] { font-family: \"%1\"; font-weight: bold; }\n")
+             .arg(theme::kMonoFamily)
+             .arg(px(13.5));
   css += QStringLiteral("QLabel[calc=\"heading\"] { font-size: %1px; font-weight: 600; }\n").arg(px(16));
   css += QStringLiteral("QLabel[calc=\"caption\"] { color: %1; font-size: %2px; }\n")
              .arg(theme::cssColor(s.onSurfaceVariant))
@@ -459,7 +463,9 @@ void fillItem(QWidget *w, const cv::Item &it, LineStyle) {
       auto *l = static_cast<QLabel *>(w);
       setLabelText(l, it.text);
       setColor(l, it.warn ? std::optional<QColor>(warn) : it.muted ? std::optional<QColor>(muted) : std::nullopt);
-      const char *role = it.small ? "cardSmall" : "cardText";
+      // A tab may give a text a look of its own (the bit calculator's binary line).
+      const QString keep = l->property("calcKeep").toString();
+      const QString role = !keep.isEmpty() ? keep : it.small ? "cardSmall" : "cardText";
       if (l->property("calc").toString() != role) {
         l->setProperty("calc", role);
         repolish(l);

@@ -136,6 +136,8 @@ class CardView : public QFrame {
   // Every text of the card in order, for tests and the clipboard.
   QStringList texts() const;
   const ::calc::view::Card &card() const { return card_; }
+  // The widget of item i (a QLabel for a text item); null when out of range.
+  QWidget *itemWidget(int i) const { return i >= 0 && i < int(itemWidgets_.size()) ? itemWidgets_[size_t(i)] : nullptr; }
 
  protected:
   void paintEvent(QPaintEvent *e) override;

@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "calc/calc.h"
@@ -27,10 +29,34 @@ class BitCell : public QAbstractButton {
     setObjectName(QStringLiteral("bit%1").arg(bit));
   }
   void setOn(bool on) {
-    if (on_ != on) {
-      on_ = on;
-      update();
+    const theme::Theme &t = theme::current();
+    QColor target = theme::qcolor(on ? t.scheme.primary : t.scheme.surfaceContainerHighest);
+    if (on_ == on && fill_.isValid()) {
+      // Same bit, maybe a new theme: take its colour unless a change is under way.
+      if (!anim_ && fill_ != target) {
+        fill_ = target;
+        update();
+      }
+      return;
     }
+    on_ = on;
+    if (anim_) anim_->stop();
+    if (!fill_.isValid() || !isVisible()) {
+      fill_ = target;
+      update();
+      return;
+    }
+    // The fill changes over 200 ms.
+    auto *a = new QVariantAnimation(this);
+    a->setDuration(200);
+    a->setStartValue(fill_);
+    a->setEndValue(target);
+    connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+      fill_ = v.value<QColor>();
+      update();
+    });
+    anim_ = a;
+    a->start(QAbstractAnimation::DeleteWhenStopped);
   }
   bool on() const { return on_; }
   QSize sizeHint() const override { return {36, 44}; }
@@ -42,7 +68,7 @@ class BitCell : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    p.fillPath(path, theme::qcolor(on_ ? t.scheme.primary : t.scheme.surfaceContainerHighest));
+    p.fillPath(path, fill_.isValid() ? fill_ : theme::qcolor(on_ ? t.scheme.primary : t.scheme.surfaceContainerHighest));
     const QColor fg = theme::qcolor(on_ ? t.scheme.onPrimary : t.scheme.onSurfaceVariant);
     p.setPen(fg);
     const double k = theme::currentScale();
@@ -59,6 +85,8 @@ class BitCell : public QAbstractButton {
  private:
   int bit_;
   bool on_ = false;
+  QColor fill_;
+  QPointer<QVariantAnimation> anim_;
 };
 
 }  // namespace
@@ -101,6 +129,14 @@ TabPage *bitsTab(QWidget *parent) {
     hexF->setText(st->hexText);
     binF->setText(st->binText);
     cv::View v = cv::bits(t, st->value);
+    // The binary line and the list of set bits are monospace.
+    if (st->value) {
+      s->setCards(v.cards);
+      if (CardView *c = s->card(0)) {
+        if (QWidget *w = c->itemWidget(4)) w->setProperty("calcKeep", "monoText");
+        if (QWidget *w = c->itemWidget(6)) w->setProperty("calcKeep", "monoBold");
+      }
+    }
     showView(p, s, v);
     grid->setVisible(st->value.has_value());
     for (int bit = 0; bit < 32; ++bit) cells[size_t(bit)]->setOn(st->value && (*st->value >> bit & 1u));
