@@ -604,6 +604,7 @@ void I2cPeriph::byteDone(double t) {
   if (isAddr) {
     if (acked) {
       sr1 |= kAddr;
+      sr1Read = false;  // the clearing sequence counts SR1 reads from here on
       tra = (shift & 1) == 0;
     } else {
       nack(t);

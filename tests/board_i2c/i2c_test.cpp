@@ -413,6 +413,18 @@ TEST(I2cEngine, StartAndRepeatedStartTiming) {
   EXPECT_EQ(g.i2c().scl.starts.back(), t + 360);  // SCL falls tHigh later
   EXPECT_EQ(g.i2c().slaves.phase, I2cPhase::addr);
   EXPECT_TRUE(g.i2c().msl);
+  // SB clears on the address write alone; ADDR needs SR1 then SR2.
+  g.w(kDr, 0x90);
+  EXPECT_EQ(g.i2c().sr1 & SB, 0);
+  g.wait(9 * 800);
+  EXPECT_EQ(g.i2c().sr1 & ADDR, ADDR);
+  g.r(kSr2);
+  EXPECT_EQ(g.i2c().sr1 & ADDR, ADDR);
+  g.r(kSr1);
+  g.r(kSr2);
+  EXPECT_EQ(g.i2c().sr1 & ADDR, 0);
+  g.w(kCr1, PE | START);
+  g.waitSr1(SB);
   // A repeated START: SDA released at once, SCL at tLow / 2, SDA low tHigh after SCL reached VIH.
   g.w(kDr, 0x90);
   g.waitSr1(ADDR);
@@ -426,5 +438,5 @@ TEST(I2cEngine, StartAndRepeatedStartTiming) {
   g.at(static_cast<int64_t>(tr + 400));
   EXPECT_NEAR(g.i2c().sda.starts.back(), tr + 360, 1e-9);
   g.waitSr1(SB);
-  EXPECT_EQ(g.i2c().bytes, 1);
+  EXPECT_EQ(g.i2c().bytes, 2);
 }
