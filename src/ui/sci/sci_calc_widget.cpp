@@ -465,7 +465,8 @@ void SciCalcView::setMaxHeight(std::optional<double> h) {
 void SciCalcView::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
   bool wide = st_->wideAt(width());
-  if (builtWidth_ < 0 || wide != st_->wideAt(builtWidth_)) rebuild();
+  // The narrow column's mode bar fits its labels to the width.
+  if (builtWidth_ < 0 || wide != st_->wideAt(builtWidth_) || (!wide && width() != builtWidth_)) rebuild();
   else measureLater();
 }
 
@@ -589,6 +590,18 @@ QWidget *SciCalcView::modeBar() {
   for (int i = 0; i < 4; ++i)
     if (auto tip = st_->segTip(modes[i])) bar->button(i)->setToolTip(q(*tip));
   bar->setSelected(static_cast<int>(st_->mode));
+  // Labels stay on one line and shrink to fit the column.
+  const int avail = std::max(120, std::min(width(), static_cast<int>(st_->layout(std::max(width(), 1)).maxContentWidth)) - 16);
+  QFontMetricsF fm(natFont(14, 500));
+  double longest = 0;
+  for (const QString &l : labels) longest = std::max(longest, fm.horizontalAdvance(l));
+  const double room = avail / 4.0 - 16;
+  const double px = longest > room && longest > 0 ? std::max(8.0, 14 * room / longest) : 14;
+  for (int i = 0; i < 4; ++i) {
+    bar->button(i)->setStyleSheet(QStringLiteral("font-size: %1px; padding-left: 2px; padding-right: 2px;").arg(int(px)));
+    bar->button(i)->setMinimumWidth(0);
+    bar->button(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
   connect(bar, &kit::SegmentedButton::selected, this, [this](int i) {
     QTimer::singleShot(0, this, [this, i] { act([i](SciCalcViewState &s) { s.selectMode(Mode(i)); }); });
   });
@@ -724,6 +737,7 @@ QWidget *SciCalcView::padDisplay(bool wide) {
   v->addWidget(statusRow(d.flags, d.copyText));
   auto *scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("sciPadList"));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setFixedHeight(static_cast<int>(d.listHeight));
@@ -1155,6 +1169,7 @@ QWidget *SciCalcView::sheetContent() {
       auto *scroll = new QScrollArea;
       scroll->setWidgetResizable(true);
       scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       auto *list = new QWidget;
       auto *lv = new QVBoxLayout(list);
       lv->setContentsMargins(0, 0, 0, 0);
@@ -1251,6 +1266,7 @@ QWidget *SciCalcView::sheetContent() {
       v->addWidget(search);
       auto *scroll = new QScrollArea;
       scroll->setObjectName(QStringLiteral("sciHelpList"));
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       scroll->setWidgetResizable(true);
       scroll->setFrameShape(QFrame::NoFrame);
       auto *list = new QWidget;
@@ -1283,8 +1299,11 @@ void SciCalcView::fillHelp(QVBoxLayout *list, const QString &query) {
       for (const auto &k : item.keys) keys += (keys.empty() ? "" : "  ") + k;
       auto *head = new QHBoxLayout;
       QLabel *kl = label(keys, 14, ink(SciInk::normal), 700);
-      head->addWidget(kl);
-      head->addWidget(label(item.heading(ru), 13, ink(SciInk::muted), 600), 1);
+      kl->setWordWrap(true);
+      head->addWidget(kl, 1);
+      QLabel *hl = label(item.heading(ru), 13, ink(SciInk::muted), 600);
+      hl->setWordWrap(true);
+      head->addWidget(hl, 1);
       list->addLayout(head);
       QLabel *text = label(ru ? item.ru : item.en, 13, ink(SciInk::normal));
       text->setWordWrap(true);
@@ -1299,7 +1318,9 @@ void SciCalcView::fillHelp(QVBoxLayout *list, const QString &query) {
         press->setFont(theme::monoFont(13, 1.0));
         press->setWordWrap(true);
         eh->addWidget(press, 1);
-        eh->addWidget(label("→ " + ex.shownResult(ru), 13, accent_, 600));
+        QLabel *res = label("→ " + ex.shownResult(ru), 13, accent_, 600);
+        res->setWordWrap(true);
+        eh->addWidget(res);
         SciHelpEx copy = ex;
         connect(t, &QAbstractButton::clicked, this, [this, copy] {
           QTimer::singleShot(0, this, [this, copy] { act([copy](SciCalcViewState &s) { s.useExample(copy); }); });

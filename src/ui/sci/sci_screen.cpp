@@ -67,6 +67,7 @@ SciScreen::SciScreen(QWidget *parent) : QWidget(parent) {
   scroll->setObjectName(QStringLiteral("sciPage"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *page = new QWidget;
   auto *pv = new QVBoxLayout(page);
   pv->setContentsMargins(8, kPadTop, 8, kPadBottom);
