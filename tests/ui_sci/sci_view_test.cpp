@@ -179,3 +179,44 @@ TEST(SciView, ScreenIsRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sheets picked by a tap close and leave their effect in the state.
+TEST(SciView, ConstantsSheetPickInsertsAndCloses) {
+  Window w(420);
+  w.view->act([](SciCalcViewState &s) { s.constSheet(); });
+  w.settle();
+  ASSERT_NE(w.view->openSheet(), nullptr);
+  auto rows = w.view->openSheet()->content()->findChildren<QAbstractButton *>("sciSheetRow");
+  ASSERT_FALSE(rows.isEmpty());
+  QTest::mouseClick(rows.front(), Qt::LeftButton);
+  w.settle();
+  EXPECT_EQ(w.view->state().sheet, SciSheet::none);
+  EXPECT_FALSE(w.view->state().line().empty());
+}
+
+TEST(SciView, PadLinesListTheirAnswers) {
+  Window w(420);
+  w.view->act([](SciCalcViewState &s) { s.selectMode(Mode::pad); });
+  w.settle();
+  for (const char *k : {"2", "+", "2", "="}) w.click(QString::fromUtf8(k));
+  ASSERT_EQ(w.view->state().pad.lines.size(), 1u);
+  EXPECT_TRUE(w.texts("sciResultText").join(" ").contains("4"));
+  // The new line holds the input field again.
+  EXPECT_NE(w.view->input(), nullptr);
+}
+
+TEST(SciView, LanguageChangeSwitchesTheSeparator) {
+  Window w(420);
+  w.view->act([](SciCalcViewState &s) { s.setRu(true); });
+  w.settle();
+  w.view->input()->setFocus();
+  QTest::keyClicks(w.view->input(), "1,5+1");
+  w.settle();
+  QTest::keyClick(w.view->input(), Qt::Key_Return);
+  w.settle();
+  EXPECT_TRUE(w.texts("sciResultText").join(" ").contains("2,5")) << w.texts("sciResultText").join("|").toStdString();
+}
+
+}  // namespace

@@ -55,9 +55,10 @@ SciScreen::SciScreen(QWidget *parent) : QWidget(parent) {
   bar->setBackButton(true);
   auto *report = new kit::IconButton("feedback", QString::fromStdString(t.remarkCalcAction()));
   report->setObjectName(QStringLiteral("sciReport"));
-  connect(report, &QAbstractButton::clicked, this, [this, title] {
+  connect(report, &QAbstractButton::clicked, this, [this] {
     AppState *a = App::instance();
-    links::openRemark(this, a ? a->t() : L10n(Lang::ru), {"calc", title, "", std::nullopt});
+    const L10n lt = a ? a->t() : L10n(Lang::ru);
+    links::openRemark(this, lt, {"calc", lt.calcSci(), "", std::nullopt});
   });
   bar->addAction(report);
   col->addWidget(bar);
@@ -74,6 +75,16 @@ SciScreen::SciScreen(QWidget *parent) : QWidget(parent) {
   pv->addWidget(view_);
   scroll->setWidget(page);
   col->addWidget(scroll, 1);
+  // A change of the application language reaches the open calculator at once.
+  if (app)
+    connect(app, &AppState::rootChanged, this, [this, bar, report] {
+      AppState *a = App::instance();
+      if (!a) return;
+      const L10n lt = a->t();
+      bar->setTitle(QString::fromStdString(lt.calcSci()));
+      report->setToolTip(QString::fromStdString(lt.remarkCalcAction()));
+      view_->act([ru = a->lang() == Lang::ru](SciCalcViewState &s) { s.setRu(ru); });
+    });
   if (dark) {
     // The calculator's own dark look: its page and title bar colours.
     setStyleSheet(QStringLiteral("#sciScreen, #sciPage, #sciPage > QWidget > QWidget { background: %1; }"
