@@ -11,7 +11,7 @@ namespace ui::sb {
 
 using ::sandbox::Stand;
 
-QRectF boardButtonRect() { return {380, 250, 60, 60}; }
+QRectF boardButtonRect() { return {360, 240, 60, 60}; }
 QRectF boardPc13Rect() { return {60, 80, 26, 26}; }
 QRectF boardPa8Rect() { return {60, 150, 26, 26}; }
 
@@ -64,10 +64,10 @@ void BoardView::paintEvent(QPaintEvent *) {
   p.setBrush(QColor(0x1E, 0x4F, 0x9C));
   p.drawRoundedRect(QRectF(20, 20, 440, 320), 14, 14);
   p.setBrush(QColor(0x22, 0x22, 0x26));
-  p.drawRect(QRectF(180, 110, 110, 110));
+  p.drawRect(QRectF(260, 90, 110, 110));
   p.setPen(QColor(0xCC, 0xCC, 0xCC));
   p.setFont(QFont(theme::kMonoFamily, 11));
-  p.drawText(QRectF(180, 110, 110, 110), Qt::AlignCenter, QStringLiteral("STM32\nF103C8"));
+  p.drawText(QRectF(260, 90, 110, 110), Qt::AlignCenter, QStringLiteral("STM32\nF103C8"));
   p.setPen(Qt::white);
   p.drawText(QRectF(300, 30, 150, 20), Qt::AlignRight, t.sbMhz(s_.board->clockMhz).c_str());
   // LEDs.

@@ -191,21 +191,21 @@ void SandboxScreen::loadEditor() {
 void SandboxScreen::fillExamples() {
   examples_->clear();
   SandboxL10n t(lang_);
-  QTreeWidgetItem *group = nullptr;
-  std::optional<Stand> last;
-  for (const auto &e : ::sandbox::catalogue()) {
-    if (!last || *last != e.stand) {
-      group = new QTreeWidgetItem(examples_, {q(t.standName(e.stand))});
-      group->setExpanded(e.stand == session_->stand());
-      last = e.stand;
-    }
-    auto *it = new QTreeWidgetItem(group, {q(lang_ == Lang::ru ? e.titleRu : e.titleEn)});
-    it->setData(0, Qt::UserRole, q(e.id));
-    it->setToolTip(0, q(e.id));
-    if (session_->exampleId && *session_->exampleId == e.id) {
-      QFont f = it->font(0);
-      f.setBold(true);
-      it->setFont(0, f);
+  // One group per stand in stand order, whatever order the catalogue lists them in.
+  for (int i = 0; i < ::sandbox::kStandCount; ++i) {
+    const auto list = ::sandbox::examplesFor(Stand(i));
+    if (list.empty()) continue;
+    auto *group = new QTreeWidgetItem(examples_, {q(t.standName(Stand(i)))});
+    group->setExpanded(Stand(i) == session_->stand());
+    for (const auto &e : list) {
+      auto *it = new QTreeWidgetItem(group, {q(lang_ == Lang::ru ? e.titleRu : e.titleEn)});
+      it->setData(0, Qt::UserRole, q(e.id));
+      it->setToolTip(0, q(e.id));
+      if (session_->exampleId && *session_->exampleId == e.id) {
+        QFont f = it->font(0);
+        f.setBold(true);
+        it->setFont(0, f);
+      }
     }
   }
 }
@@ -321,6 +321,9 @@ void SandboxScreen::relayout() {
   main_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   examples_->setVisible(wide_ || examplesToggle_->isChecked());
   examplesToggle_->setVisible(!wide_);
+  // One column: the editor keeps room and the board gives way.
+  board_->setMaximumHeight(wide_ ? QWIDGETSIZE_MAX : 240);
+  editor_->setMinimumHeight(wide_ ? 0 : 220);
 }
 
 void SandboxScreen::resizeEvent(QResizeEvent *e) {
