@@ -473,6 +473,8 @@ void SciCalcView::resizeEvent(QResizeEvent *e) {
 void SciCalcView::showEvent(QShowEvent *e) {
   QWidget::showEvent(e);
   st_->shown = true;
+  // The input line takes the keyboard as soon as the calculator is on screen.
+  if (input_ && !focusWidget()) input_->setFocus(Qt::OtherFocusReason);
   measureLater();
 }
 
@@ -574,6 +576,7 @@ void SciCalcView::rebuild() {
   outer_->addWidget(body_);
   body_->show();
   if (inputHadFocus && input_) input_->setFocus();
+  else if (input_ && isVisible() && !QApplication::focusWidget()) input_->setFocus();
   if (coefFocus >= 0 && coefFocus < static_cast<int>(coefEdits_.size())) {
     coefEdits_[size_t(coefFocus)]->setFocus();
     coefEdits_[size_t(coefFocus)]->setCursorPosition(coefCursor);
@@ -600,6 +603,7 @@ QWidget *SciCalcView::modeBar() {
   for (int i = 0; i < 4; ++i) {
     bar->button(i)->setStyleSheet(QStringLiteral("font-size: %1px; padding-left: 2px; padding-right: 2px;").arg(int(px)));
     bar->button(i)->setMinimumWidth(0);
+    bar->button(i)->setFocusPolicy(Qt::NoFocus);
     bar->button(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   }
   connect(bar, &kit::SegmentedButton::selected, this, [this](int i) {
