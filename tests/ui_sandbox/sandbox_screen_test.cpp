@@ -8,6 +8,9 @@
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "ui/sandbox/terminal_panel.h"
+
+#include <QPlainTextEdit>
 #include "ui/screens/screens.h"
 
 using ui::sb::SandboxScreen;
@@ -75,4 +78,24 @@ TEST(SandboxScreen, TabTypesFourSpacesAndCodeIsSaved) {
     EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("    x"));
   }
   EXPECT_EQ(prefs.getString("sandbox.code", ""), "    x");
+}
+
+TEST(SandboxScreen, TerminalShowsWhatTheMcuSends) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  const auto uart = sandbox::examplesFor(sandbox::Stand::uart);
+  ASSERT_FALSE(uart.empty());
+  SandboxScreen s(&prefs, Lang::en, false, uart.front().id);
+  ASSERT_NE(s.terminal(), nullptr);
+  s.runClicked();
+  int64_t clock = 0;
+  for (int i = 0; i < 120 && s.terminal()->output()->toPlainText().isEmpty(); ++i) {
+    clock += 16'700;
+    s.frame(clock);
+  }
+  EXPECT_FALSE(s.terminal()->output()->toPlainText().isEmpty());
+  // Leds has no terminal.
+  base::MemoryPrefStore other;
+  SandboxScreen leds(&other, Lang::en, false);
+  EXPECT_EQ(leds.terminal(), nullptr);
 }

@@ -13,12 +13,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "board/peripheral.h"
 #include "content/repository.h"
 #include "sandbox/sandbox_l10n.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/code_editor.h"
+#include "ui/sandbox/terminal_panel.h"
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"
 
@@ -140,6 +142,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     session_->setStand(Stand(i));
     loadEditor();
     fillExamples();
+    rebuildBench();
     refresh();
   });
   connect(examples_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
@@ -148,9 +151,11 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     const ::sandbox::SandboxExample *e = ::sandbox::findExample(id.toStdString());
     if (!e) return;
     ticker_->stop();
+    const Stand before = session_->stand();
     const bool undo = session_->loadExample(*e);
     loadEditor();
     fillExamples();
+    if (session_->stand() != before) rebuildBench();
     refresh();
     if (undo) showUndo();
   });
@@ -169,8 +174,18 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   speed_->setValue(session_->speed);
   loadEditor();
   fillExamples();
+  rebuildBench();
   relayout();
   refresh();
+}
+
+void SandboxScreen::rebuildBench() {
+  delete terminal_;
+  terminal_ = nullptr;
+  if (::sandbox::standHas(session_->stand(), ::sandbox::Periph::terminal)) {
+    terminal_ = new TerminalPanel(*session_, lang_);
+    bench_->layout()->addWidget(terminal_);
+  }
 }
 
 SandboxScreen::~SandboxScreen() {
@@ -291,6 +306,7 @@ void SandboxScreen::refresh() {
   status_->setText(q(line));
   editor_->setCurrentLine(s.machine && !s.running ? int(s.machine->line) : 0);
   refreshMessages();
+  if (terminal_) terminal_->refresh();
   board_->update();
 }
 

@@ -23,6 +23,7 @@ namespace ui::sb {
 
 class BoardView;
 class CodeEditor;
+class TerminalPanel;
 
 class SandboxScreen : public QWidget {
   Q_OBJECT
@@ -41,6 +42,7 @@ class SandboxScreen : public QWidget {
   QLabel *statusLabel() const { return status_; }
   QTreeWidget *examplesColumn() const { return examples_; }
   QWidget *benchArea() const { return bench_; }
+  TerminalPanel *terminal() const { return terminal_; }
   bool wide() const { return wide_; }
   // One frame of the run loop at the given frame-clock time (the timer passes its own).
   void frame(int64_t elapsedUs);
@@ -59,6 +61,8 @@ class SandboxScreen : public QWidget {
   void relayout();
   void fillExamples();
   void showUndo();
+  // Bench panels of the current stand; made again at every stand change.
+  void rebuildBench();
   QString tr2(std::string_view ru, std::string_view en) const;
 
   std::unique_ptr<::sandbox::SandboxSession> session_;
@@ -72,6 +76,7 @@ class SandboxScreen : public QWidget {
   CodeEditor *editor_ = nullptr;
   BoardView *board_ = nullptr;
   QWidget *bench_ = nullptr;
+  TerminalPanel *terminal_ = nullptr;
   QPushButton *run_ = nullptr, *step_ = nullptr, *reset_ = nullptr, *stop_ = nullptr;
   QSlider *speed_ = nullptr;
   QLabel *speedLabel_ = nullptr;
