@@ -8,6 +8,7 @@
 #include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "ui/app/app_state.h"
 #include "ui/calc/tabs.h"
@@ -152,6 +153,13 @@ void TabStrip::setTabs(const std::vector<std::pair<const char *, QString>> &tabs
   current_ = 0;
   setCurrent(0);
   horizontalScrollBar()->setValue(0);
+}
+
+void TabStrip::wheelEvent(QWheelEvent *e) {
+  QPoint d = e->pixelDelta().isNull() ? e->angleDelta() / 2 : e->pixelDelta();
+  QScrollBar *bar = horizontalScrollBar();
+  bar->setValue(bar->value() - (std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y()));
+  e->accept();
 }
 
 void TabStrip::setTitles(const QStringList &titles) {

@@ -51,6 +51,10 @@ class TabStrip : public QScrollArea {
  signals:
   void currentChanged(int index);
 
+ protected:
+  // A vertical wheel or trackpad swipe scrolls the row sideways.
+  void wheelEvent(QWheelEvent *e) override;
+
  private:
   QWidget *row_;
   QHBoxLayout *lay_;
