@@ -143,6 +143,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     loadEditor();
     fillExamples();
     rebuildBench();
+    if (session_->saveDue()) saveTimer_->start();
     refresh();
   });
   connect(examples_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
@@ -156,6 +157,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     loadEditor();
     fillExamples();
     if (session_->stand() != before) rebuildBench();
+    if (session_->saveDue()) saveTimer_->start();
     refresh();
     if (undo) showUndo();
   });
