@@ -440,3 +440,16 @@ TEST(I2cEngine, StartAndRepeatedStartTiming) {
   g.waitSr1(SB);
   EXPECT_EQ(g.i2c().bytes, 2);
 }
+
+TEST(I2cController, StartOnAStuckBusExplainsTheCure) {
+  Rig g(Stand::mpu6050);
+  g.i2c().i2cCfg->stuck = true;
+  g.board.reset();
+  g.board.clockMhz = 72;
+  g.init();
+  g.w(kCr1, PE | START);
+  EXPECT_FALSE(g.waitSr1(SB, 20'000));
+  EXPECT_TRUE(g.i2c().busy());
+  EXPECT_TRUE(g.hinted("i2c-stuck"));
+  EXPECT_FALSE(g.hinted("i2c-nopull"));
+}
