@@ -1,7 +1,11 @@
 // The pure rules of the reading views: markdown pieces, pairs, placement and scrolling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "base/prefs.h"
 #include "content/markdown.h"
+#include "content/repository.h"
 #include "ui/reading/bits.h"
 #include "ui/reading/figure.h"
 #include "ui/reading/hint_popover.h"
@@ -149,4 +153,36 @@ TEST(LabLinks, Lookups) {
   EXPECT_EQ(labSectionsForExample(m, a), (std::vector<std::string>{"13", "8"}));
   EXPECT_EQ(labTheorySections(m, a, cat[0].stand), (std::vector<std::string>{"13", "8"}));
   EXPECT_TRUE(labLinksForSection(labLinks(), "8").empty());  // nothing linked until the practicum lands
+}
+
+namespace {
+void collectImages(const std::vector<MdPiece> &pieces, std::vector<std::string> &out) {
+  for (const MdPiece &p : pieces) {
+    if (p.kind == MdPiece::Kind::image) out.push_back(p.src);
+    collectImages(p.children, out);
+  }
+}
+}  // namespace
+
+// Every figure a section names, in either language, lies inside the asset folder.
+TEST(Course, EveryFigureExists) {
+  base::MemoryPrefStore prefs;
+  content::Repository repo(VOLTARIA_ASSETS_DIR, prefs);
+  ASSERT_TRUE(repo.load().ok());
+  int figures = 0;
+  for (const content::Section &s : repo.manifest().sections) {
+    for (const char *lang : {"ru", "en"}) {
+      auto body = repo.body(s, lang);
+      ASSERT_TRUE(body.ok()) << s.id;
+      std::vector<std::string> images;
+      for (const MdBlock &b : content::splitBlocks(**body)) collectImages(renderMarkdown(b.text, MdStyle{}), images);
+      for (const std::string &src : images) {
+        ++figures;
+        const auto path = repo.assets().resolve(src);
+        ASSERT_TRUE(path.has_value()) << s.id << " " << src;
+        EXPECT_TRUE(std::filesystem::exists(*path)) << s.id << " (" << lang << "): " << src;
+      }
+    }
+  }
+  EXPECT_GT(figures, 0);
 }
