@@ -11,6 +11,7 @@
 #include "ui/sandbox/terminal_panel.h"
 
 #include <QPlainTextEdit>
+#include "ui/kit/snack_bar.h"
 #include "ui/screens/screens.h"
 
 using ui::sb::SandboxScreen;
@@ -98,4 +99,22 @@ TEST(SandboxScreen, TerminalShowsWhatTheMcuSends) {
   base::MemoryPrefStore other;
   SandboxScreen leds(&other, Lang::en, false);
   EXPECT_EQ(leds.terminal(), nullptr);
+}
+
+TEST(SandboxScreen, ExampleOverOwnTextOffersUndo) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.show();
+  s.editor()->setPlainText("int main(void) { return 5; }\n");
+  QTreeWidgetItem *leds = s.examplesColumn()->topLevelItem(0);
+  ASSERT_GE(leds->childCount(), 2);
+  emit s.examplesColumn()->itemActivated(leds->child(1), 0);
+  EXPECT_NE(s.editor()->toPlainText(), QStringLiteral("int main(void) { return 5; }\n"));
+  auto *host = kit::SnackBarHost::of(&s);
+  ASSERT_NE(host->current(), nullptr);
+  EXPECT_EQ(host->currentText(), QStringLiteral("The example replaced your code"));
+  s.session().undoLoad();  // what the notice's action does
+  EXPECT_EQ(s.session().code(), "int main(void) { return 5; }\n");
+  host->clear();
 }
