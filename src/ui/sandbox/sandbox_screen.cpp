@@ -17,6 +17,8 @@
 #include "content/repository.h"
 #include "sandbox/sandbox_l10n.h"
 #include "ui/app/app_state.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/code_editor.h"
@@ -88,6 +90,13 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   auto *lv = new QVBoxLayout(left_);
   lv->setContentsMargins(8, 8, 8, 8);
   auto *top = new QHBoxLayout;
+  // The screen has no app bar of its own, so the way back sits in the stand row.
+  auto *back = new kit::IconButton("arrow_back", q(t.s("Назад", "Back")));
+  back->setObjectName("sandboxBack");
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (auto *nav = kit::Navigator::of(this)) nav->pop();
+  });
+  top->addWidget(back);
   top->addWidget(stands_, 1);
   top->addWidget(examplesToggle_);
   lv->addLayout(top);
