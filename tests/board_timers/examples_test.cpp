@@ -48,7 +48,9 @@ TEST(AdcExamples, EveryOneRunsASecondInBothLanguages) {
       for (auto &m : r.machine.takeMessages()) {
         EXPECT_NE(m.kind, MsgKind::error) << ex.id << ": " << m.en;
         EXPECT_NE(m.kind, MsgKind::warning) << ex.id << ": " << m.en;
-        if (m.key) EXPECT_EQ(ex.id, "adc_cal") << *m.key;  // only the calibration demo posts a hint
+        if (m.key) {
+          EXPECT_EQ(ex.id, "adc_cal") << *m.key;  // only the calibration demo posts a hint
+        }
       }
       EXPECT_GT(r.rows().size(), 5u) << ex.id;
     }

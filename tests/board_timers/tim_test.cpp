@@ -177,7 +177,9 @@ TEST(Timers, PwmLogKeepsTheLast50msAndRestarts) {
   ASSERT_GT(pa0.size(), 90u);
   // Nothing between the start and the 50 ms window before the end.
   for (size_t i = 1; i < pa0.size(); ++i)
-    if (pa0.times[i] > 100) EXPECT_GE(pa0.times[i], 150 * 72'000);
+    if (pa0.times[i] > 100) {
+      EXPECT_GE(pa0.times[i], 150 * 72'000);
+    }
   EXPECT_LE(pa0.size(), 105u);
 
   g.w(kTim2 + CCER, 0);  // not PWM-active: logging stops

@@ -597,7 +597,9 @@ TEST(SciBaseMode, LiveValueInFourBases) {
   // In binary only 0 and 1 react.
   for (auto &row : k.s.digitRows(false))
     for (auto &key : row)
-      if (key.kind == sci_calc_view::Kind::digit) EXPECT_EQ(key.enabled, key.key == "0" || key.key == "1") << key.key;
+      if (key.kind == sci_calc_view::Kind::digit) {
+        EXPECT_EQ(key.enabled, key.key == "0" || key.key == "1") << key.key;
+      }
   for (auto &key : k.s.fnRows(false)[1]) EXPECT_FALSE(key.enabled);
 }
 
@@ -773,7 +775,9 @@ TEST(SciRobustness, RandomKeyWalk) {
         else s.closeSheet();
       }
       if (s.mode == Mode::eqn) s.setCoef(next(12), std::to_string(next(7)) + "-" + std::to_string(next(3)));
-      if (s.selLine) ASSERT_LT(*s.selLine, s.pad.lines.size());
+      if (s.selLine) {
+        ASSERT_LT(*s.selLine, s.pad.lines.size());
+      }
       ASSERT_NO_THROW(s.display());
       ASSERT_NO_THROW(s.padDisplay(false));
       ASSERT_NO_THROW(s.baseDisplay());

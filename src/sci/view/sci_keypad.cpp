@@ -286,36 +286,41 @@ SciKeyColors sciKeyColors(const SciKeyFace &f, bool darkLook, bool darkScheme) {
   auto fixed = [](uint32_t c) { return SciColor{R::fixed, c, 1}; };
   auto role = [](R r, double a = 1) { return SciColor{r, 0, a}; };
   SciKeyColors c;
+  auto set = [&c](SciColor fill, std::optional<SciColor> under, SciColor label) {
+    c.fill = fill;
+    c.under = under;
+    c.label = label;
+  };
   switch (f.fill) {
     case SciKeyFill::digit:
-      if (darkLook) c = {fixed(0xFF3A4049), std::nullopt, fixed(0xFFFFFFFF)};
-      else if (darkScheme) c = {role(R::surfaceContainerHigh), std::nullopt, role(R::onSurface)};
-      else c = {fixed(0xFFFFFFFF), std::nullopt, role(R::onSurface)};
+      if (darkLook) set(fixed(0xFF3A4049), std::nullopt, fixed(0xFFFFFFFF));
+      else if (darkScheme) set(role(R::surfaceContainerHigh), std::nullopt, role(R::onSurface));
+      else set(fixed(0xFFFFFFFF), std::nullopt, role(R::onSurface));
       break;
     case SciKeyFill::fn:
-      if (darkLook) c = {fixed(0xFF262A30), std::nullopt, fixed(0xFFFFFFFF)};
-      else c = {role(R::accent, 0.07), role(R::surfaceContainerLow), role(R::onSurface)};
+      if (darkLook) set(fixed(0xFF262A30), std::nullopt, fixed(0xFFFFFFFF));
+      else set(role(R::accent, 0.07), role(R::surfaceContainerLow), role(R::onSurface));
       break;
-    case SciKeyFill::op: c = {role(R::accent, 0.18), std::nullopt, role(R::accent)}; break;
-    case SciKeyFill::modeActive: c = {role(R::accent), std::nullopt, role(R::contrast)}; break;
+    case SciKeyFill::op: set(role(R::accent, 0.18), std::nullopt, role(R::accent)); break;
+    case SciKeyFill::modeActive: set(role(R::accent), std::nullopt, role(R::contrast)); break;
     case SciKeyFill::modeInactive:
-      c = {darkLook ? fixed(0xFF262A30) : role(R::surfaceContainerHigh), std::nullopt, role(R::onSurface)};
+      set(darkLook ? fixed(0xFF262A30) : role(R::surfaceContainerHigh), std::nullopt, role(R::onSurface));
       break;
-    case SciKeyFill::shiftArmed: c = {fixed(0xFFF5B800), std::nullopt, fixed(0xFF000000)}; break;
+    case SciKeyFill::shiftArmed: set(fixed(0xFFF5B800), std::nullopt, fixed(0xFF000000)); break;
     case SciKeyFill::shiftIdle:
-      c = darkScheme ? SciKeyColors{fixed(0xFF6B5510), std::nullopt, fixed(0xFFFFE08A)}
-                     : SciKeyColors{fixed(0xFFFFE08A), std::nullopt, fixed(0xFF5C4300)};
+      if (darkScheme) set(fixed(0xFF6B5510), std::nullopt, fixed(0xFFFFE08A));
+      else set(fixed(0xFFFFE08A), std::nullopt, fixed(0xFF5C4300));
       break;
-    case SciKeyFill::alphaArmed: c = {fixed(0xFF8E5CC9), std::nullopt, fixed(0xFFFFFFFF)}; break;
+    case SciKeyFill::alphaArmed: set(fixed(0xFF8E5CC9), std::nullopt, fixed(0xFFFFFFFF)); break;
     case SciKeyFill::alphaIdle:
-      c = darkScheme ? SciKeyColors{fixed(0xFF4A3466), std::nullopt, fixed(0xFFE2CFFA)}
-                     : SciKeyColors{fixed(0xFFE6D6F7), std::nullopt, fixed(0xFF4F2A80)};
+      if (darkScheme) set(fixed(0xFF4A3466), std::nullopt, fixed(0xFFE2CFFA));
+      else set(fixed(0xFFE6D6F7), std::nullopt, fixed(0xFF4F2A80));
       break;
     case SciKeyFill::danger:
-      c = darkLook ? SciKeyColors{fixed(0xFFF0902E), std::nullopt, fixed(0xFF1A1006)}
-                   : SciKeyColors{fixed(0xFFF29A2E), std::nullopt, fixed(0xFFFFFFFF)};
+      if (darkLook) set(fixed(0xFFF0902E), std::nullopt, fixed(0xFF1A1006));
+      else set(fixed(0xFFF29A2E), std::nullopt, fixed(0xFFFFFFFF));
       break;
-    case SciKeyFill::eq: c = {role(R::accent), std::nullopt, role(R::contrast)}; break;
+    case SciKeyFill::eq: set(role(R::accent), std::nullopt, role(R::contrast)); break;
   }
   if (f.shifted) {
     c.outline = fixed(sciShiftColor(darkScheme));
