@@ -11,6 +11,8 @@
 #include "ui/sandbox/terminal_panel.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include "ui/kit/snack_bar.h"
 #include "ui/screens/screens.h"
 
@@ -117,4 +119,25 @@ TEST(SandboxScreen, ExampleOverOwnTextOffersUndo) {
   s.session().undoLoad();  // what the notice's action does
   EXPECT_EQ(s.session().code(), "int main(void) { return 5; }\n");
   host->clear();
+}
+
+TEST(SandboxScreen, EditorColoursTextSetAsAWhole) {
+  testApp();
+  ui::sb::CodeEditor ed;
+  ed.setPlainText("int x; // note\n");
+  ed.show();
+  QApplication::processEvents();
+  // setPlainText runs with undo off; the comment must still get its own colour.
+  const QTextBlock b = ed.document()->firstBlock();
+  QColor keyword, comment;
+  for (const QTextLayout::FormatRange &r : b.layout()->formats()) {
+    if (r.start == 0) keyword = r.format.foreground().color();
+    if (r.start == 7) comment = r.format.foreground().color();
+  }
+  EXPECT_TRUE(keyword.isValid());
+  EXPECT_TRUE(comment.isValid());
+  EXPECT_NE(keyword, comment);
+  ed.setPlainText("// only a comment\n");
+  QApplication::processEvents();
+  EXPECT_FALSE(ed.document()->firstBlock().layout()->formats().isEmpty());
 }

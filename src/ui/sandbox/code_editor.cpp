@@ -24,11 +24,17 @@ class Gutter : public QWidget {
 
 }  // namespace
 
-CHighlighter::CHighlighter(QTextDocument *doc) : QSyntaxHighlighter(doc) {}
+CHighlighter::CHighlighter(QTextDocument *doc) : QSyntaxHighlighter(static_cast<QObject *>(nullptr)) {
+  // The document's revision does not move while undo is off (setPlainText turns it off),
+  // so staleness is tracked from the change signal. Connected before the base class
+  // attaches, so the flag is set before the changed blocks are highlighted.
+  connect(doc, &QTextDocument::contentsChange, this, [this](int, int, int) { dirty_ = true; });
+  setDocument(doc);
+}
 
 void CHighlighter::setPalette(const content::CodePalette &p) {
   palette_ = p;
-  revision_ = -1;
+  dirty_ = true;
   rehighlight();
 }
 
@@ -60,11 +66,11 @@ void CHighlighter::recompute() {
     }
     runs_.push_back({start, unit, f});
   }
-  revision_ = document()->revision();
+  dirty_ = false;
 }
 
 void CHighlighter::highlightBlock(const QString &text) {
-  if (revision_ != document()->revision()) recompute();
+  if (dirty_) recompute();
   const int b0 = currentBlock().position();
   const int b1 = b0 + int(text.size());
   for (const Run &r : runs_) {

@@ -24,7 +24,7 @@ class CHighlighter : public QSyntaxHighlighter {
   };
   void recompute();
   content::CodePalette palette_ = content::CodePalette::light;
-  int revision_ = -1;
+  bool dirty_ = true;
   std::vector<Run> runs_;
 };
 
