@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../common/board_session.h"
 #include "board/machine.h"
 #include "sandbox/examples.h"
 #include "toolchain/program.h"
@@ -48,12 +49,8 @@ int main(void) {
 double gVmIterPerSec = 0, gNativeIterPerSec = 0, gLuaIterPerSec = 0;
 double gBlinkRate = 0, gPollRate = 0;  // simulated ms per wall ms
 
-struct Session {
-  SignalGen gen;
-  Board board{gen};
-  Program program;
-  Machine machine;
-  explicit Session(std::string_view src) : program(compileC(src)), machine(program, board) {}
+struct Session : bench_common::BoardSession {
+  explicit Session(std::string_view src) : BoardSession(src, Stand::leds) {}
 };
 
 void BM_MachineBusyLoop(benchmark::State &state) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../common/board_session.h"
 #include "board/machine.h"
 #include "board/periph_i2c.h"
 #include "sandbox/examples.h"
@@ -23,13 +24,7 @@ struct Figure {
 };
 std::map<std::string, Figure> gFigures;
 
-struct Session {
-  SignalGen gen;
-  Board board;
-  Program program;
-  Machine machine;
-  Session(std::string_view src, Stand stand) : board(gen, stand), program(compileC(src)), machine(program, board) {}
-};
+using Session = bench_common::BoardSession;
 
 // Frame by frame as the sandbox runs: 1/60 s of board time, 150,000 instructions at most.
 void simRate(benchmark::State &state, const std::string &id) {

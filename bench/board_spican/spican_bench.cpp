@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../common/board_session.h"
 #include "board/machine.h"
 #include "sandbox/examples.h"
 #include "toolchain/program.h"
@@ -33,13 +34,7 @@ int main(void) {
 }
 )";
 
-struct Session {
-  SignalGen gen;
-  Board board;
-  Program program;
-  Machine machine;
-  Session(std::string_view src, Stand stand) : board(gen, stand), program(compileC(src)), machine(program, board) {}
-};
+using Session = bench_common::BoardSession;
 
 std::map<std::string, double> gSim, gIps;
 

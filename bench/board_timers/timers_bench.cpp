@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../common/board_session.h"
 #include "board/machine.h"
 #include "sandbox/examples.h"
 #include "toolchain/program.h"
@@ -74,16 +75,7 @@ int main(void) {
 }
 )";
 
-struct Session {
-  SignalGen gen;
-  Board board;
-  Program program;
-  Machine machine;
-  Session(std::string_view src, Stand stand, bool capture)
-      : board(gen, stand), program(compileC(src)), machine(program, board) {
-    if (capture) board.enableCapture();
-  }
-};
+using Session = bench_common::BoardSession;
 
 struct Figure {
   double rate = 0;          // simulated ms per wall ms

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../common/board_session.h"
 #include "board/machine.h"
 #include "board/periph_terminal.h"
 #include "sandbox/examples.h"
@@ -23,13 +24,7 @@ struct Figure {
 };
 std::map<std::string, Figure> gFigures;
 
-struct Session {
-  SignalGen gen;
-  Board board;
-  Program program;
-  Machine machine;
-  Session(std::string_view src, Stand stand) : board(gen, stand), program(compileC(src)), machine(program, board) {}
-};
+using Session = bench_common::BoardSession;
 
 // uart_echo moved to 72 MHz and 115200 baud.
 std::string echo115200() {

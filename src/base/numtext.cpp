@@ -1,6 +1,7 @@
 #include "base/numtext.h"
 
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <system_error>
 #include <vector>
@@ -68,6 +69,17 @@ std::string itos(int64_t v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+}
+
+std::string hexDigits(uint64_t v, bool upper) {
+  const char *d = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char buf[16];
+  int n = 0;
+  do {
+    buf[n++] = d[v & 15];
+    v >>= 4;
+  } while (v);
+  return std::string(std::make_reverse_iterator(buf + n), std::make_reverse_iterator(buf));
 }
 
 std::optional<double> parseDouble(std::string_view s) {

@@ -20,6 +20,9 @@ std::string shortest(double v);
 // Plain decimal integer.
 std::string itos(int64_t v);
 
+// Hexadecimal digits without leading zeros or prefix ("0" for zero).
+std::string hexDigits(uint64_t v, bool upper);
+
 // Whole-string parses; leading/trailing blanks are not accepted.
 std::optional<double> parseDouble(std::string_view s);
 std::optional<int64_t> parseInt(std::string_view s, int base = 10);

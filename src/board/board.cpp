@@ -10,16 +10,6 @@ namespace {
 
 std::string num(int64_t v) { return base::itos(v); }
 
-// Hexadecimal without leading zeros, lower case.
-std::string hexLower(uint64_t v) {
-  static const char d[] = "0123456789abcdef";
-  std::string s;
-  do {
-    s.insert(s.begin(), d[v & 15]);
-    v >>= 4;
-  } while (v);
-  return s;
-}
 
 char portLetter(int port) { return static_cast<char>('A' + port); }
 
@@ -637,7 +627,7 @@ std::optional<std::pair<std::string, std::string>> Board::halInit(int port, cons
     case 0x11: nib = 0b0100 | sp; break;
     case 0x12: nib = 0b1100 | sp; break;
     default: {
-      std::string h = hexLower(static_cast<uint32_t>(mode));
+      std::string h = base::hexDigits(static_cast<uint32_t>(mode), false);
       return std::make_pair("Режим Mode = 0x" + h + " лаборатория не знает (прерывания EXTI не моделируются)",
                             "Mode 0x" + h + " is not modelled (EXTI interrupts are not simulated)");
     }

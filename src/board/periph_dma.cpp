@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/numtext.h"
 #include "board/board.h"
 
 namespace sandbox {
@@ -12,15 +13,6 @@ constexpr uint32_t kAdcDr = 0x4001244C;
 
 std::string chName(int n) { return "DMA1_Channel" + std::to_string(n); }
 
-std::string hexUpper(uint32_t v) {
-  static const char d[] = "0123456789ABCDEF";
-  std::string s;
-  do {
-    s.insert(s.begin(), d[v & 15]);
-    v >>= 4;
-  } while (v);
-  return s;
-}
 
 uint32_t sizeMask(uint32_t code) { return code == 0 ? 0xFF : code == 1 ? 0xFFFF : 0xFFFFFFFF; }
 
@@ -95,9 +87,9 @@ void DmaPeriph::write(uint32_t off, uint32_t v) {
                        "buffer items, set it before EN");
     if (n == 1 && c.cpar != kAdcDr)
       board_.hint("dma-cpar",
-                  ch + "->CPAR = 0x" + hexUpper(c.cpar) +
+                  ch + "->CPAR = 0x" + base::hexDigits(c.cpar, true) +
                       ": на стенде канал 1 обслуживает ADC1 — адрес его DR: (uint32_t)&ADC1->DR (0x4001244C)",
-                  ch + "->CPAR = 0x" + hexUpper(c.cpar) +
+                  ch + "->CPAR = 0x" + base::hexDigits(c.cpar, true) +
                       ": on this bench channel 1 serves ADC1 — its DR address is (uint32_t)&ADC1->DR (0x4001244C)");
     if ((c.ccr >> 6) & 1)
       board_.hint("dma-pinc",

@@ -40,6 +40,9 @@ TEST(Parse, IsWholeStringAndLocaleFree) {
   EXPECT_FALSE(parseInt("12x"));
   EXPECT_EQ(shortest(0.1), "0.1");
   EXPECT_EQ(itos(-7), "-7");
+  EXPECT_EQ(hexDigits(0, true), "0");
+  EXPECT_EQ(hexDigits(0x4001244C, true), "4001244C");
+  EXPECT_EQ(hexDigits(0xABCDEF0123456789ull, false), "abcdef0123456789");
 }
 
 TEST(FloorArith, MatchesMathematicalFloor) {
