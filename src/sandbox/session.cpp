@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/numtext.h"
+
 namespace sandbox {
 
 std::string prefCode(Stand stand) {
@@ -25,6 +27,16 @@ bool isUnchangedExample(Stand stand, std::string_view text) {
   for (const SandboxExample &e : catalogue())
     if (e.stand == stand && (e.code(true) == text || e.code(false) == text)) return true;
   return false;
+}
+
+bool acquires(Stand s) {
+  switch (s) {
+    case Stand::scope: case Stand::trSwitch: case Stand::trAmp: case Stand::twoTr: case Stand::analog:
+    case Stand::i2c: case Stand::oled: case Stand::encStep: case Stand::pid: case Stand::modbus:
+      return true;
+    default:
+      return false;
+  }
 }
 
 namespace {
@@ -285,10 +297,87 @@ RunWord SandboxSession::runWord() const {
 }
 
 std::string SandboxSession::secondsText() const {
-  const int64_t ms = machine ? board->time / kTicksPerMs : 0;
-  std::string frac = std::to_string(ms % 1000);
-  while (frac.size() < 3) frac.insert(frac.begin(), '0');
-  return std::to_string(ms / 1000) + "." + frac;
+  if (!machine) return "0.000";
+  return base::fixed(static_cast<double>(machine->cycles) / static_cast<double>(kTicksPerSecond), 3);
+}
+
+StatusLine SandboxSession::status(const SandboxL10n &t) const {
+  StatusLine st;
+  static constexpr std::string_view kSep = "  ·  ";
+  st.text = "⏱ " + t.sbSeconds(secondsText());
+  if (machine && machine->line >= 1) st.text += std::string(kSep) + t.sbLine() + " " + base::itos(machine->line);
+  std::string word;
+  switch (runWord()) {
+    case RunWord::off: word = t.sbStateOff(); break;
+    case RunWord::running: word = t.sbStateRunning(); st.dot = StatusLine::Dot::green; break;
+    case RunWord::paused:
+      word = t.sbStateReady();
+      // A program paused inside a delay keeps its green dot.
+      if (machine->state == VmState::waiting) st.dot = StatusLine::Dot::green;
+      break;
+    case RunWord::waiting: word = t.sbStateWaiting(); st.dot = StatusLine::Dot::green; break;
+    case RunWord::idle: word = t.sbStateIdle(); break;
+    case RunWord::sleep: word = t.sbStateSleep(); st.dot = StatusLine::Dot::green; break;
+    case RunWord::halted: word = t.sbStateHalted(); break;
+    case RunWord::error: word = t.sbStateError(); st.dot = StatusLine::Dot::error; break;
+  }
+  st.text += std::string(kSep) + word;
+  if (machine) {
+    st.text += std::string(kSep) + t.sbMhz(board->clockMhz);
+    if (machine->irqCount > 0) st.text += std::string(kSep) + t.sbIrqs(machine->irqCount);
+  }
+  st.lagging = running && lagging;
+  st.edited = machine && builtCode && *builtCode != code_;
+  return st;
+}
+
+RunMarks SandboxSession::runMarks() {
+  RunMarks m;
+  for (const SbMessage &msg : messages) {
+    if (msg.line < 1) continue;
+    if (msg.kind == MsgKind::error) m.errors.push_back(int(msg.line));
+    else if (msg.kind != MsgKind::info) m.warnings.push_back(int(msg.line));
+  }
+  int raw = 0;
+  if (machine && machine->state != VmState::halted && machine->state != VmState::error && builtCode &&
+      *builtCode == code_)
+    raw = int(machine->line);
+  if (!running) {
+    lineHeat.clear();
+    shownLine = raw;
+    m.current = shownLine;
+    return m;
+  }
+  // Frequently visited lines win over the one the frame happened to end on, so a loop
+  // with a delay shows its delay line rather than flickering between lines.
+  for (auto &e : lineHeat) e.second *= 0.93;
+  lineHeat.erase(std::remove_if(lineHeat.begin(), lineHeat.end(), [](const auto &e) { return e.second < 0.05; }),
+                 lineHeat.end());
+  auto it = std::find_if(lineHeat.begin(), lineHeat.end(), [&](const auto &e) { return e.first == raw; });
+  if (it == lineHeat.end()) lineHeat.emplace_back(raw, 1.0);
+  else it->second += 1.0;
+  const auto *best = &lineHeat.front();
+  for (const auto &e : lineHeat)
+    if (e.second > best->second) best = &e;
+  auto own = std::find_if(lineHeat.begin(), lineHeat.end(), [&](const auto &e) { return e.first == shownLine; });
+  if (shownLine != 0 && own != lineHeat.end()) {
+    if (best->second > 1.5 * own->second) shownLine = best->first;
+  } else {
+    shownLine = best->first;
+  }
+  m.current = shownLine;
+  return m;
+}
+
+std::string SandboxSession::remarkWhere(const SandboxL10n &t) const {
+  std::string where = t.sandbox() + ": " + t.standName(stand());
+  if (exampleId)
+    for (const SandboxExample &e : examplesFor(stand()))
+      if (e.id == *exampleId) {
+        where += " — " + (t.lang == Lang::ru ? e.titleRu : e.titleEn);
+        break;
+      }
+  return where;
 }
 
 }  // namespace sandbox

@@ -17,6 +17,7 @@
 #include "board/signal_gen.h"
 #include "board/stand.h"
 #include "sandbox/examples.h"
+#include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
 
 namespace sandbox {
@@ -35,8 +36,27 @@ std::string fmtSpeed(double factor);
 // Whether the text is one of the stand's examples, unchanged, in either language.
 bool isUnchangedExample(Stand stand, std::string_view text);
 
+// Stands on which the oscilloscope takes a sweep after every frame, step and bench change.
+bool acquires(Stand stand);
+
 // What the status line says about the run.
 enum class RunWord { off, running, paused, waiting, idle, sleep, halted, error };
+
+// The status line: its text, the colour of its dot and the notes under it.
+struct StatusLine {
+  enum class Dot { outline, green, error };
+  std::string text;
+  Dot dot = Dot::outline;
+  bool lagging = false;  // "slower than real time"
+  bool edited = false;   // the editor text differs from the program on the board
+};
+
+// Lines the editor marks: the current one and those of error, warning and hint messages.
+struct RunMarks {
+  int current = 0;
+  std::vector<int> errors;
+  std::vector<int> warnings;
+};
 
 class SandboxSession {
  public:
@@ -85,8 +105,14 @@ class SandboxSession {
   void clearMessages() { messages.clear(); }
 
   RunWord runWord() const;
-  // Board seconds, written with three decimals and a point ("0.000" with no program).
+  // Machine seconds, written with three decimals and a point ("0.000" with no program).
   std::string secondsText() const;
+  StatusLine status(const SandboxL10n &t) const;
+  // The editor's marks for this rebuild; while running the current line is smoothed
+  // over frames (shownLine, lineHeat), so call it once per rebuild.
+  RunMarks runMarks();
+  // Where a feedback remark comes from: the sandbox, its stand and the example.
+  std::string remarkWhere(const SandboxL10n &t) const;
 
   SignalGen gen;
   std::unique_ptr<Board> board;
@@ -95,6 +121,9 @@ class SandboxSession {
   bool running = false;
   int speed = 3;
   double zoom = 1.0;
+  std::optional<double> split;  // share of the split layouts' left column; none: default
+  int shownLine = 0;
+  std::vector<std::pair<int, double>> lineHeat;  // in the order lines were first seen
   int64_t lastElapsed = 0;
   double targetCycles = 0;
   bool lagging = false;

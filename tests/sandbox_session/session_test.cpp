@@ -273,3 +273,92 @@ TEST(SandboxSession, ButtonAndSpeedText) {
   EXPECT_EQ(prefCode(Stand::leds), "sandbox.code");
   EXPECT_EQ(prefCode(Stand::irNec), "sandbox.code.irNec");
 }
+
+TEST(SandboxSession, StatusLineFollowsTheMachine) {
+  const SandboxL10n en(Lang::en);
+  SandboxSession s(nullptr);
+  s.restore(std::string("blink_regs"));
+  StatusLine st = s.status(en);
+  EXPECT_EQ(st.text, "⏱ 0.000 s  ·  board is off");
+  EXPECT_EQ(st.dot, StatusLine::Dot::outline);
+  EXPECT_FALSE(st.edited);
+  EXPECT_FALSE(st.lagging);
+
+  s.step();
+  ASSERT_TRUE(s.machine);
+  ASSERT_GE(s.machine->line, 1);
+  st = s.status(en);
+  EXPECT_NE(st.text.find("  ·  line " + std::to_string(s.machine->line) + "  ·  paused  ·  "), std::string::npos)
+      << st.text;
+  EXPECT_TRUE(st.text.find("MHz") != std::string::npos) << st.text;
+  EXPECT_EQ(st.text.find("interrupts"), std::string::npos);
+  // The machine time with three decimals, rounded: 1.25 s of board time.
+  s.machine->cycles = 90'000'000;
+  EXPECT_EQ(s.secondsText(), "1.250");
+  s.machine->cycles = 71'999;  // 0.00099986 s
+  EXPECT_EQ(s.secondsText(), "0.001");
+
+  s.edit(s.code() + "// more\n");
+  EXPECT_TRUE(s.status(en).edited);
+  s.stop();
+  EXPECT_FALSE(s.status(en).edited);  // no machine: nothing to reflash
+
+  const SandboxL10n ru(Lang::ru);
+  s.edit("int main(void) { return 0; }\n");
+  s.run();
+  s.onTick(0);
+  st = s.status(ru);
+  EXPECT_NE(st.text.find("main() завершилась"), std::string::npos) << st.text;
+  EXPECT_EQ(st.dot, StatusLine::Dot::outline);
+}
+
+TEST(SandboxSession, RunMarksSmoothTheCurrentLineWhileRunning) {
+  SandboxSession s(nullptr);
+  s.restore(std::string("blink_regs"));
+  s.messages.push_back({MsgKind::error, 3, "e", "e", std::nullopt});
+  s.messages.push_back({MsgKind::warning, 4, "w", "w", std::nullopt});
+  s.messages.push_back({MsgKind::hint, 5, "h", "h", std::string("k")});
+  s.messages.push_back({MsgKind::info, 6, "i", "i", std::nullopt});
+  s.messages.push_back({MsgKind::error, 0, "no line", "no line", std::nullopt});
+  RunMarks m = s.runMarks();
+  EXPECT_EQ(m.current, 0);  // no machine
+  EXPECT_EQ(m.errors, std::vector<int>{3});
+  EXPECT_EQ(m.warnings, (std::vector<int>{4, 5}));
+
+  s.messages.clear();
+  s.step();
+  ASSERT_TRUE(s.machine);
+  s.running = true;  // as the run loop sees it, without advancing the machine
+  s.machine->line = 10;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(s.runMarks().current, 10);
+  s.machine->line = 20;
+  EXPECT_EQ(s.runMarks().current, 10);  // one visit does not move the mark
+  int frames = 1;
+  while (s.runMarks().current == 10 && frames < 50) ++frames;
+  EXPECT_GT(frames, 2);
+  EXPECT_LT(frames, 50);
+  EXPECT_EQ(s.shownLine, 20);
+  // Paused: the raw line at once and no history.
+  s.running = false;
+  s.machine->line = 7;
+  EXPECT_EQ(s.runMarks().current, 7);
+  EXPECT_TRUE(s.lineHeat.empty());
+  // An edit after the build removes the mark.
+  s.edit(s.code() + "\n");
+  EXPECT_EQ(s.runMarks().current, 0);
+}
+
+TEST(SandboxSession, RemarkNamesStandAndCatalogueExample) {
+  const SandboxL10n en(Lang::en), ru(Lang::ru);
+  SandboxSession s(nullptr, false);
+  s.restore(std::string("blink_regs"));
+  EXPECT_EQ(s.remarkWhere(en), "Lab: LEDs — Blink PC13 (registers)");
+  EXPECT_EQ(s.remarkWhere(ru), "Лаборатория: Светодиоды — Мигалка на PC13 (регистры)");
+  s.setStand(Stand::shift);
+  s.edit("int main(void) { return 0; }\n");
+  s.exampleId.reset();
+  EXPECT_EQ(s.remarkWhere(en), "Lab: 595 + 4 digits");
+  // An id outside the stand's catalogue list adds nothing.
+  s.exampleId = "pr_own_task";
+  EXPECT_EQ(s.remarkWhere(en), "Lab: 595 + 4 digits");
+}
