@@ -1,0 +1,539 @@
+#include "ui/search/search_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "base/utf.h"
+#include "content/manifest.h"
+#include "content/repository.h"
+#include "content/text.h"
+#include "ui/app/app_state.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/reading/scroll_aids.h"
+#include "ui/screens/screens.h"
+#include "ui/theme/style.h"
+
+namespace ui::search_screen {
+
+using reading::qs;
+
+namespace {
+
+QLabel *styledLabel(const QString &text, double px, uint32_t color, int weight, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                       .arg(theme::cssColor(color))
+                       .arg(theme::scaled(px, theme::currentScale()))
+                       .arg(weight));
+  return l;
+}
+
+// A query counts from 2 UTF-16 units after trimming.
+bool activeQuery(const std::string &text) { return base::utf16Length(content::trim(text)) >= 2; }
+
+const std::pair<const char *, const char *> kLevelsEn[] = {
+    {"базовый", "basic"}, {"средний", "intermediate"}, {"продвинутый", "advanced"}, {"справочник", "reference"}};
+
+int levelRank(const std::string &level) {
+  for (int i = 0; i < 4; ++i)
+    if (level == kLevelsEn[i].first) return i;
+  return 4;
+}
+
+}  // namespace
+
+// ---- MenuChip ----
+
+MenuChip::MenuChip(const QString &label, bool selected, std::vector<std::string> values, Shown shown,
+                   const QString &firstLabel, Action action, QWidget *parent)
+    : QPushButton(parent), selected_(selected), action_(std::move(action)) {
+  setObjectName("menuChip");
+  setCursor(Qt::PointingHandCursor);
+  setText(label + QStringLiteral(" ") + QChar(0x25BE));
+  const theme::Theme &th = theme::current();
+  const auto &sc = th.scheme;
+  setStyleSheet(QStringLiteral("QPushButton#menuChip { background: %1; border: 1px solid %2; color: %3; "
+                               "font-size: %4px; padding: 0 10px; border-radius: 8px; min-height: %5px; }")
+                    .arg(theme::cssColor(selected ? sc.secondaryContainer : th.chip),
+                         theme::cssColor(selected ? sc.secondaryContainer : th.chipBorder),
+                         theme::cssColor(selected ? sc.onSecondaryContainer : th.chipLabel))
+                    .arg(theme::scaled(13, theme::currentScale()))
+                    .arg(theme::scaled(30, theme::currentScale())));
+  menu_ = new QMenu(this);
+  menu_->setObjectName("chipMenu");
+  auto add = [this](const QString &text, const std::string &value) {
+    QAction *a = menu_->addAction(text);
+    connect(a, &QAction::triggered, this, [this, value] { pick(value); });
+  };
+  add(firstLabel, std::string());
+  for (const std::string &v : values) {
+    std::optional<std::string> s = shown ? shown(v) : std::nullopt;
+    add(qs(s.value_or(v)), v);
+  }
+  connect(this, &QPushButton::clicked, this, [this] { menu_->popup(mapToGlobal(QPoint(0, height()))); });
+}
+
+QStringList MenuChip::entries() const {
+  QStringList out;
+  for (QAction *a : menu_->actions()) out << a->text();
+  return out;
+}
+
+void MenuChip::pick(const std::string &value) {
+  // The action may rebuild the bar that holds this chip: keep a copy.
+  Action act = action_;
+  if (act) act(value.empty() ? std::nullopt : std::optional<std::string>(value));
+}
+
+// ---- FilterBar ----
+
+std::optional<std::string> FilterBar::trackTitle(const std::vector<content::Track> &tracks,
+                                                 const std::optional<std::string> &key) {
+  if (!key) return std::nullopt;
+  for (const content::Track &tr : tracks)
+    if (tr.key == *key) return tr.shortName();
+  return *key;
+}
+
+std::string FilterBar::partBadge(const std::string &partTitle, const L10n &t) {
+  std::string b = theme::partBadge(partTitle);
+  return b == "?" ? t.appendices() : b;
+}
+
+std::string FilterBar::levelText(const std::string &level, const L10n &t) {
+  if (t.lang == Lang::ru) return level;
+  for (const auto &[ru, en] : kLevelsEn)
+    if (level == ru) return en;
+  return level;
+}
+
+std::vector<std::string> FilterBar::partValues(const std::vector<content::Section> &sections,
+                                               const std::optional<std::string> &track) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const content::Section &s : sections) {
+    if (track && s.track != *track) continue;
+    if (seen.insert(s.part).second) out.push_back(s.part);
+  }
+  return out;
+}
+
+std::vector<std::string> FilterBar::levelValues(const std::vector<content::Section> &sections) {
+  std::vector<std::string> all;
+  all.reserve(sections.size());
+  for (const content::Section &s : sections) all.push_back(s.level);
+  std::vector<std::string> out = byFrequency(all);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const std::string &a, const std::string &b) { return levelRank(a) < levelRank(b); });
+  return out;
+}
+
+std::vector<std::string> FilterBar::mcuValues(const std::vector<content::Section> &sections) {
+  std::vector<std::string> all;
+  for (const content::Section &s : sections) all.insert(all.end(), s.mcu.begin(), s.mcu.end());
+  return byFrequency(all);
+}
+
+FilterBar::FilterBar(const std::vector<content::Section> &sections, const std::vector<content::Track> &tracks,
+                     const SearchFilter &filter, const L10n &t, std::function<void(const SearchFilter &)> action,
+                     QWidget *parent)
+    : QWidget(parent) {
+  setObjectName("filterBar");
+  auto *row = new QWidget;
+  row->setObjectName("filterChips");
+  auto *lay = new QHBoxLayout(row);
+  lay->setContentsMargins(12, 6, 12, 6);
+  lay->setSpacing(8);
+  const QString all = qs(t.filterAll());
+
+  std::vector<std::string> trackKeys;
+  for (const content::Track &tr : tracks) trackKeys.push_back(tr.key);
+  const auto trackLabel = trackTitle(tracks, filter.track());
+  track_ = new MenuChip(
+      qs(t.trackWord() + ": ") + (trackLabel ? qs(*trackLabel) : all), filter.track().has_value(), trackKeys,
+      [&tracks](const std::string &k) { return trackTitle(tracks, k); }, all,
+      [action, filter](std::optional<std::string> v) { action(filter.withTrack(std::move(v))); }, row);
+  track_->setObjectName("trackChip");
+  lay->addWidget(track_);
+
+  part_ = new MenuChip(
+      qs(t.filterPart() + ": ") + (filter.part() ? qs(partBadge(*filter.part(), t)) : all),
+      filter.part().has_value(), partValues(sections, filter.track()), {}, all,
+      [action, filter](std::optional<std::string> v) { action(filter.withPart(std::move(v))); }, row);
+  part_->setObjectName("partChip");
+  lay->addWidget(part_);
+
+  for (const std::string &level : levelValues(sections)) {
+    auto *c = new kit::Chip(qs(levelText(level, t)), kit::Chip::Kind::choice, row);
+    c->setObjectName("levelChip");
+    c->setProperty("level", qs(level));
+    const bool on = filter.level() == level;
+    c->setChecked(on);
+    connect(c, &QPushButton::clicked, this, [action, filter, level, on] {
+      action(filter.withLevel(on ? std::nullopt : std::optional<std::string>(level)));
+    });
+    levels_.push_back(c);
+    lay->addWidget(c);
+  }
+
+  mcu_ = new MenuChip(
+      qs(t.filterMcu() + ": ") + (filter.mcu() ? qs(*filter.mcu()) : all), filter.mcu().has_value(),
+      mcuValues(sections), {}, all,
+      [action, filter](std::optional<std::string> v) { action(filter.withMcu(std::move(v))); }, row);
+  mcu_->setObjectName("mcuChip");
+  lay->addWidget(mcu_);
+
+  if (!filter.isEmpty()) {
+    reset_ = new kit::IconButton("filter_alt_off", qs(t.filterReset()), row);
+    reset_->setObjectName("filterReset");
+    reset_->setToolTip(qs(t.filterReset()));
+    connect(reset_, &QToolButton::clicked, this, [action] { action(SearchFilter::empty()); });
+    lay->addWidget(reset_);
+  }
+  row->adjustSize();
+
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  auto *es = new reading::EdgeScroll(row, this);
+  es->setObjectName("filterStrip");
+  es->setFixedHeight(row->sizeHint().height());
+  col->addWidget(es);
+}
+
+// ---- HitTile ----
+
+HitTile::HitTile(const content::SearchHit &hit, const L10n &t, QWidget *parent) : reading::ClickCard(parent), hit_(hit) {
+  setObjectName("hitTile");
+  setProperty("identHit", hit.identHit);
+  setStyleSheet(QStringLiteral("QFrame#hitTile { background: transparent; border: none; border-radius: 10px; }"));
+  const content::Section &s = *hit.section;
+  const theme::Theme &th = theme::current();
+  const uint32_t pc = theme::partColor(s.part, th.scheme.brightness);
+  const double k = theme::currentScale();
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(14);
+
+  // The label in a small tinted box, shrunk until it fits on one line.
+  auto *box = new QLabel(qs(s.label()), this);
+  box->setObjectName("hitLabel");
+  box->setAlignment(Qt::AlignCenter);
+  const int boxW = static_cast<int>(44 * k), boxH = static_cast<int>(32 * k);
+  box->setFixedSize(boxW, boxH);
+  double px = 14 * k;
+  QFont f = theme::sansFont(14, k, QFont::Bold);
+  while (px > 7 && QFontMetrics(f).horizontalAdvance(box->text()) > boxW - 6) {
+    px -= 0.5;
+    f.setPixelSize(static_cast<int>(px));
+  }
+  box->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 700; background: %3; border-radius: 8px;")
+                         .arg(theme::cssColor(pc))
+                         .arg(f.pixelSize())
+                         .arg(reading::rgba(pc, th.dark() ? 0.2 : 0.12)));
+  row->addWidget(box, 0, Qt::AlignVCenter);
+
+  auto *col = new QVBoxLayout;
+  col->setSpacing(3);
+  auto *title = styledLabel(qs(s.title()), 15, th.scheme.onSurface, 600, this);
+  title->setObjectName("hitTitle");
+  title->setWordWrap(true);
+  col->addWidget(title);
+  auto *sub = new QHBoxLayout;
+  sub->setSpacing(8);
+  std::string partText = s.part;
+  if (content::englishUi) {
+    auto it = content::Part::enNames.find(s.part);
+    if (it != content::Part::enNames.end() && !it->second.empty()) partText = it->second;
+  }
+  auto *part = styledLabel(qs(partText), 12, pc, 400, this);
+  part->setObjectName("hitPart");
+  part->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  part->setToolTip(qs(partText));
+  sub->addWidget(part, 1);
+  if (hit.identHit) {
+    badge_ = styledLabel(qs(t.inCode()), 11, pc, 600, this);
+    badge_->setObjectName("inCodeBadge");
+    badge_->setStyleSheet(badge_->styleSheet() + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
+                                                     .arg(reading::rgba(pc, th.dark() ? 0.22 : 0.12)));
+    sub->addWidget(badge_);
+  }
+  col->addLayout(sub);
+  row->addLayout(col, 1);
+}
+
+// ---- placeholders ----
+
+Hint::Hint(const L10n &t, QWidget *parent) : QWidget(parent) {
+  setObjectName("searchHintView");
+  const auto &sc = theme::current().scheme;
+  auto *col = new QVBoxLayout(this);
+  col->addStretch(1);
+  auto *icon = new QLabel(kit::iconGlyph("search"), this);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 72px; color: %2; background: transparent;")
+                          .arg(kit::iconFamily(), reading::rgba(sc.onSurfaceVariant, 0.3)));
+  col->addWidget(icon);
+  auto *text = styledLabel(qs(t.searchTip()), 14, sc.onSurfaceVariant, 400, this);
+  text->setObjectName("searchTip");
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  col->addWidget(text);
+  col->addStretch(1);
+}
+
+Empty::Empty(const L10n &t, QWidget *parent) : QWidget(parent) {
+  setObjectName("searchEmptyView");
+  auto *col = new QVBoxLayout(this);
+  auto *text = styledLabel(qs(t.nothingFound()), 15, theme::current().scheme.onSurfaceVariant, 400, this);
+  text->setObjectName("nothingFound");
+  text->setAlignment(Qt::AlignCenter);
+  col->addWidget(text, 1);
+}
+
+// ---- SearchScreen ----
+
+SearchScreen::SearchScreen(content::Repository &repo, std::string query, QWidget *parent)
+    : QWidget(parent), repo_(repo), query_(std::move(query)), filter_(SearchFilter::empty()) {
+  setObjectName("searchScreen");
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  buildBar();
+  col->addWidget(bar_);
+  strip_ = new QFrame(this);
+  strip_->setObjectName("filterStripBox");
+  stripLayout_ = new QVBoxLayout(strip_);
+  stripLayout_->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(strip_);
+  body_ = new QScrollArea(this);
+  body_->setObjectName("searchBody");
+  body_->setWidgetResizable(true);
+  body_->setFrameShape(QFrame::NoFrame);
+  body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  col->addWidget(body_, 1);
+  if (AppState *st = App::instance())
+    connect(st, &AppState::rootChanged, this, [this] {
+      refreshTexts();
+      rebuildFilterBar();
+      refreshBody();
+    });
+  refreshTexts();
+  rebuildFilterBar();
+  if (!content::trim(query_).empty()) {
+    {
+      QSignalBlocker block(field_);
+      field_->setText(qs(query_));
+    }
+    clear_->setVisible(true);
+    run(field_->text());
+  }
+  refreshBody();
+}
+
+void SearchScreen::buildBar() {
+  bar_ = new QFrame(this);
+  bar_->setObjectName("searchBar");
+  bar_->setProperty("kit", "appbar");
+  auto *row = new QHBoxLayout(bar_);
+  row->setContentsMargins(8, 8, 8, 8);
+  row->setSpacing(6);
+  back_ = new kit::IconButton("arrow_back", QString(), bar_);
+  back_->setObjectName("searchBack");
+  connect(back_, &QToolButton::clicked, this, [this] {
+    if (auto *nav = kit::Navigator::of(this)) nav->pop();
+  });
+  row->addWidget(back_);
+
+  const auto &sc = theme::current().scheme;
+  fieldBox_ = new QFrame(bar_);
+  fieldBox_->setObjectName("searchFieldBox");
+  fieldBox_->setMaximumWidth(900);
+  fieldBox_->setStyleSheet(QStringLiteral("QFrame#searchFieldBox { background: %1; border: none; border-radius: 20px; }")
+                               .arg(theme::cssColor(sc.surfaceContainerHigh)));
+  auto *fr = new QHBoxLayout(fieldBox_);
+  fr->setContentsMargins(12, 2, 12, 2);
+  fr->setSpacing(8);
+  auto *icon = new QLabel(kit::iconGlyph("search"), fieldBox_);
+  icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 20px; color: %2; background: transparent;")
+                          .arg(kit::iconFamily(), theme::cssColor(sc.onSurfaceVariant)));
+  fr->addWidget(icon);
+  field_ = new QLineEdit(fieldBox_);
+  field_->setObjectName("searchField");
+  field_->setFrame(false);
+  field_->setMinimumHeight(36);
+  field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: %1px; }")
+                            .arg(theme::scaled(15, theme::currentScale())));
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) {
+    clear_->setVisible(!text.isEmpty());
+    run(text);
+  });
+  // The keyboard's search key: the search has already run on the last change.
+  connect(field_, &QLineEdit::returnPressed, this, [this] { run(field_->text()); });
+  fr->addWidget(field_, 1);
+  row->addWidget(fieldBox_, 1);
+  clear_ = new kit::IconButton("close", QString(), bar_);
+  clear_->setObjectName("searchClear");
+  clear_->setVisible(false);
+  connect(clear_, &QToolButton::clicked, this, &SearchScreen::clear);
+  row->addWidget(clear_);
+}
+
+void SearchScreen::refreshTexts() {
+  const L10n t = App::of(this).t();
+  field_->setPlaceholderText(qs(t.searchHint()));
+  back_->setToolTip(qs(t.s("Назад", "Back")));
+  clear_->setToolTip(qs(t.s("Очистить", "Clear")));
+}
+
+void SearchScreen::run(const QString &text) {
+  const std::string q = text.toStdString();
+  auto r = repo_.search(q);
+  // An unreadable index leaves what the screen shows.
+  if (!r) return;
+  hits_ = std::move(*r);
+  searched_ = activeQuery(q);
+  refreshBody();
+}
+
+void SearchScreen::clear() {
+  {
+    QSignalBlocker block(field_);
+    field_->clear();
+  }
+  clear_->setVisible(false);
+  hits_.clear();
+  searched_ = false;
+  refreshBody();
+}
+
+void SearchScreen::setFilter(const SearchFilter &filter) {
+  filter_ = filter;
+  rebuildFilterBar();
+  refreshBody();
+}
+
+std::vector<content::SearchHit> SearchScreen::shown() const {
+  std::vector<content::SearchHit> out;
+  if (searched_) {
+    for (const content::SearchHit &h : hits_)
+      if (h.section && filter_.passes(*h.section)) out.push_back(h);
+    return out;
+  }
+  if (filter_.isEmpty()) return out;
+  for (const content::Section &s : repo_.manifest().sections)
+    if (filter_.passes(s)) out.push_back({&s, 0, false});
+  return out;
+}
+
+void SearchScreen::rebuildFilterBar() {
+  const L10n t = App::of(this).t();
+  const content::Manifest &m = repo_.manifest();
+  if (filterBar_) {
+    stripLayout_->removeWidget(filterBar_);
+    filterBar_->hide();
+    // The bar may be inside one of its own signals (a chip's pick).
+    filterBar_->deleteLater();
+  }
+  QPointer<SearchScreen> self(this);
+  filterBar_ = new FilterBar(m.sections, m.tracks, filter_, t,
+                             [self](const SearchFilter &f) {
+                               if (self) self->setFilter(f);
+                             },
+                             strip_);
+  stripLayout_->addWidget(filterBar_);
+}
+
+void SearchScreen::refreshBody() {
+  const L10n t = App::of(this).t();
+  QWidget *view = nullptr;
+  const std::vector<content::SearchHit> list = shown();
+  if (!searched_ && filter_.isEmpty()) {
+    view = new Hint(t);
+  } else if (list.empty()) {
+    view = new Empty(t);
+  } else {
+    const auto &sc = theme::current().scheme;
+    view = new QWidget;
+    view->setObjectName("hitList");
+    auto *col = new QVBoxLayout(view);
+    const int pad = static_cast<int>(theme::sidePad(this, 900, 0));
+    col->setContentsMargins(pad, 8, pad, 24);
+    col->setSpacing(0);
+    auto *count = styledLabel(qs(t.found(static_cast<int64_t>(list.size()))), 12, sc.onSurfaceVariant, 400, view);
+    count->setObjectName("foundCount");
+    count->setContentsMargins(16, 4, 16, 8);
+    col->addWidget(count);
+    bool first = true;
+    for (const content::SearchHit &h : list) {
+      if (!first) {
+        auto *line = new QFrame(view);
+        line->setProperty("kit", "divider");
+        auto *holder = new QHBoxLayout;
+        holder->setContentsMargins(70, 0, 12, 0);
+        holder->addWidget(line);
+        col->addLayout(holder);
+      }
+      first = false;
+      auto *tile = new HitTile(h, t, view);
+      const content::SearchHit hit = h;
+      connect(tile, &reading::ClickCard::clicked, this, [this, hit] { openHit(hit); });
+      col->addWidget(tile);
+    }
+    col->addStretch(1);
+  }
+  column_ = view;
+  if (QWidget *old = body_->takeWidget()) old->deleteLater();
+  body_->setWidget(view);
+}
+
+QWidget *SearchScreen::bodyView() const { return body_->widget(); }
+
+std::vector<HitTile *> SearchScreen::tiles() const {
+  std::vector<HitTile *> out;
+  if (QWidget *v = body_->widget())
+    for (HitTile *h : v->findChildren<HitTile *>()) out.push_back(h);
+  return out;
+}
+
+void SearchScreen::openHit(const content::SearchHit &hit) {
+  auto *nav = kit::Navigator::of(this);
+  if (!nav || !hit.section) return;
+  screens::ScreenArgs a;
+  a.repo = &repo_;
+  a.sectionId = hit.section->id;
+  nav->push(screens::make(screens::ScreenId::section, a));
+}
+
+void SearchScreen::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  if (focused_) return;
+  focused_ = true;
+  field_->setFocus();
+}
+
+void SearchScreen::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  if (column_ && column_->objectName() == QLatin1String("hitList")) {
+    const int pad = static_cast<int>(theme::sidePad(this, 900, 0));
+    column_->layout()->setContentsMargins(pad, 8, pad, 24);
+  }
+}
+
+namespace {
+const screens::Register reg(screens::ScreenId::search, [](const screens::ScreenArgs &a) -> QWidget * {
+  if (!a.repo || !a.repo->loaded()) return nullptr;
+  return new SearchScreen(*a.repo, a.query);
+});
+}  // namespace
+
+}  // namespace ui::search_screen
