@@ -1,0 +1,156 @@
+#pragma once
+// The RS-485 bench of the modbus stand: USART2 (TX PA2, RX PA3) through a transceiver
+// whose DE and /RE are both PA1, a two-wire bus shared with two Modbus RTU slaves
+// (1: temperature and humidity sensor, 2: four relays), the slaves' receiver that
+// frames the bus by t1.5/t3.5, the bus log, and the scope nodes A−B, TX, DE and RO.
+//
+// Receivers decide by the drivers on the bus (none: bias high; two that disagree: 0);
+// only the A−B node is analog, for viewing.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "board/bench.h"
+#include "board/lab4_cfg.h"
+#include "board/modbus.h"
+#include "board/periph_uart.h"
+#include "board/pin_capture.h"
+
+namespace sandbox {
+
+class Board;
+
+// One line of the bus log.
+struct MbEntry {
+  int64_t at = 0;  // start of the frame's first character
+  int from = 0;    // 0: the master; otherwise the answering slave's address
+  std::vector<int> bytes;
+  MbStatus status = MbStatus::ok;
+  std::string ru, en;
+  // "01 03 00 00" — two upper-case hexadecimal digits per byte.
+  std::string hex() const;
+};
+
+// One character the slaves' receiver took off the bus.
+struct RxB {
+  int byte = 0;
+  bool frameErr = false;
+  int64_t start = 0;  // its falling start edge
+  int64_t end = 0;    // the middle of its stop bit
+};
+
+// A slave's transceiver driving the bus over [from, to).
+struct MbDriver {
+  int64_t from = 0;
+  int64_t to = 0;
+  int address = 0;
+};
+
+class Rs485Bus : public BoardExt, public ScopeNodes {
+ public:
+  enum class Line { ro, bus };
+  static constexpr size_t kLogCap = 200;
+
+  explicit Rs485Bus(Board &board);
+
+  Board &board;
+  std::vector<MbSlave> slaves;
+  EdgeLog deLog;
+  std::vector<MbEntry> entries;
+  std::vector<UartFrame> slaveFrames;
+  std::vector<MbDriver> drivers;
+  // The slaves' receiver.
+  int64_t rxPos = 0;
+  std::vector<RxB> rxBytes;
+  int64_t lastEnd = -1;
+  bool gapSeen = false;
+  // The master transmitter check.
+  int64_t txChecked = -1;
+  std::vector<int> lost;
+  int64_t lostStart = 0, lostEnd = 0;
+  // Counters.
+  int64_t requests = 0, answers = 0, crcErrors = 0, exceptions = 0, collisions = 0, cutFrames = 0;
+  int64_t logRev = 0, busRev = 0;
+  // USART2's receiver: samples RO up to here.
+  int64_t masterPos = 0;
+
+  // The bench contract.
+  void reset() override;
+  void gpioChanged() override;
+  void advance(int64_t now) override;
+  int64_t nextEvent() const override;
+  std::optional<bool> pinLevel(int port, int pin) override;
+
+  // Line levels at any tick (true is high).
+  bool deAt(int64_t t) const;
+  bool txAt(int64_t t) const;
+  std::pair<int, bool> busState(int64_t t) const;
+  bool busAt(int64_t t) const { return busState(t).second; }
+  bool roAt(int64_t t) const;
+
+  // Settings and timing, read from the board's lab settings on every use.
+  const Lab4Cfg &cfg() const;
+  int64_t slaveBaud() const;
+  int64_t bt() const;
+  int64_t t15() const;
+  int64_t t35() const;
+  int64_t tempReg() const;
+  double cableM() const;
+
+  // Edges.
+  const std::vector<int64_t> &breaks() const;
+  const std::vector<int64_t> &falls(Line kind) const;
+  std::optional<int64_t> nextFall(int64_t t, Line kind) const;
+  int slaveAt(int64_t t) const;
+
+  void checkBaud();
+  void checkTx(int64_t now);
+  void flushLost();
+  void reply(int address, const std::vector<int> &bytes, int64_t t0);
+  void slaveRx(int64_t now);
+  void byte(const RxB &c);
+  void endFrame();
+  void log(MbEntry entry);
+
+  // Scope nodes: 200 "A−B", 201 "TX", 202 "DE", 203 "RO".
+  std::vector<int> probes() override { return {200, 201, 202, 203}; }
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override;
+  double rise() const;
+  double trt() const;
+  double vIdeal(int64_t t) const;
+  double vab(double t) const;
+
+ private:
+  UsartPeriph *usart2() const;
+  // The level of USART2's transmit wire at t.
+  bool wireLevel(int64_t t) const;
+  bool slaveLevel(int64_t t) const;
+  int deChangesBetween(int64_t s, int64_t e) const;
+  void masterRx(int64_t now);
+
+  // The edge cache. Its key is every input it is built from, compared whole: the bus
+  // revision and the state of USART2's wire.
+  using CacheKey = std::tuple<int64_t, uint64_t, size_t, int64_t>;
+  CacheKey key() const;
+  void refresh() const;
+  mutable bool cacheValid_ = false;
+  mutable CacheKey fallKey_{};
+  mutable std::vector<int64_t> breakList_;
+  mutable std::optional<std::vector<int64_t>> fallCache_[2];
+  // Non-zero steps of the ideal A−B level at the breaks, for the terminator setting
+  // they were worked out with.
+  struct Step {
+    int64_t at;
+    double h;
+  };
+  mutable std::optional<bool> stepsTerm_;
+  mutable std::vector<Step> steps_;
+  const std::vector<Step> &steps() const;
+};
+
+}  // namespace sandbox
