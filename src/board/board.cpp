@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/numtext.h"
+#include "board/lab4_cfg.h"
+#include "board/periph_rs485.h"
 
 namespace sandbox {
 
@@ -66,7 +68,7 @@ static const std::array<Board::Block, 15> kBlocks = {{
 Board::Board(SignalGen &g, Stand s) : stand(s), gen(g) {
   wiredInputs_ = stand == Stand::uart || stand == Stand::scope || stand == Stand::bt || stand == Stand::can;
   const auto &factory = benchFactory();
-  lab4Cfg = factory.makeCfg ? factory.makeCfg() : std::make_shared<BenchCfg>();
+  lab4Cfg = factory.makeCfg ? factory.makeCfg() : std::make_shared<Lab4Cfg>();
   if (stand == Stand::shift || stand == Stand::can) chain = std::make_unique<Shift595Chain>();
   if (keepsCapture(stand)) capture = std::make_unique<PinCapture>();
   for (int i = 0; i < kPeriphCount; ++i) {
@@ -822,7 +824,10 @@ void registerBenchFactory(BenchFactory factory) { factoryStore() = std::move(fac
 const BenchFactory &benchFactory() { return factoryStore(); }
 std::unique_ptr<BoardExt> lab4Ext(Board &board) {
   const auto &f = factoryStore();
-  return f.makeExt ? f.makeExt(board) : nullptr;
+  if (auto ext = f.makeExt ? f.makeExt(board) : nullptr) return ext;
+  // The RS-485 bench lives with the board, so the modbus stand has it without the lab library.
+  if (board.stand == Stand::modbus) return std::make_unique<Rs485Bus>(board);
+  return nullptr;
 }
 
 }  // namespace sandbox
