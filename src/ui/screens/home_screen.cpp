@@ -20,6 +20,7 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
+#include "ui/mascot/mascot_nav.h"
 #include "ui/reading/bits.h"
 #include "ui/reading/scroll_aids.h"
 #include "ui/screens/part_screen.h"
@@ -173,6 +174,9 @@ HomeScreen::HomeScreen(content::Repository &repo, std::optional<std::string> s, 
   middle_ = new reading::MiddleClickScroll(scroll_);
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &HomeScreen::rebuild);
   rebuild();
+  mascot_nav::installMascot(
+      this, repo_, nullptr, [this](const content::Section &s) { open(s); },
+      [this] { widgets::showSettingsSheet(this, repo_); });
 }
 
 bool HomeScreen::wide() const { return window()->width() >= 900; }
@@ -499,6 +503,8 @@ void HomeScreen::buildBar(const L10n &t) {
     connect(more, &QToolButton::clicked, this, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
     actions->addWidget(more);
   }
+  actions->addWidget(new mascot_nav::NavMenuButton(
+      repo_, nullptr, [this](const content::Section &s) { open(s); }, settings, bar_));
   actions->addWidget(new widgets::LangToggleButton(bar_));
   row->addLayout(actions);
   static_cast<QVBoxLayout *>(layout())->insertWidget(0, bar_);
