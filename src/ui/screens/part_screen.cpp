@@ -16,8 +16,10 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
+#include "ui/mascot/mascot_nav.h"
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"
+#include "ui/widgets/settings_sheet.h"
 
 namespace ui::screens {
 
@@ -209,6 +211,9 @@ PartScreen::PartScreen(content::Repository &repo, const content::Part &part, QWi
   list->setObjectName("partViewList");
   connect(list, &QToolButton::clicked, this, &PartScreen::askList);
   bar_->addAction(list);
+  auto openSection = [this](const content::Section &s) { open(s); };
+  auto settings = [this] { widgets::showSettingsSheet(this, repo_); };
+  bar_->addAction(new mascot_nav::NavMenuButton(repo_, nullptr, openSection, settings, bar_));
   col->addWidget(bar_);
   auto *line = new QFrame(this);
   line->setObjectName("partLine");
@@ -223,6 +228,7 @@ PartScreen::PartScreen(content::Repository &repo, const content::Part &part, QWi
   column_ = nullptr;
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &PartScreen::refresh);
   refresh();
+  mascot_nav::installMascot(this, repo_, nullptr, openSection, settings);
 }
 
 void PartScreen::askList() {
