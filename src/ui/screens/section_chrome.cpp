@@ -20,12 +20,14 @@
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
+#include "ui/mascot/mascot_nav.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/reading/bits.h"
 #include "ui/reading/lab_links.h"
 #include "ui/screens/screens.h"
 #include "ui/screens/section_screen.h"
 #include "ui/theme/style.h"
+#include "ui/widgets/settings_sheet.h"
 #include "ui/widgets/with_close_button.h"
 
 namespace ui::screens {
@@ -85,6 +87,9 @@ void SectionScreen::buildChrome() {
   bookmarkButton_ = iconBtn("bookmark_border", "sectionBookmark", bar_);
   connect(static_cast<kit::IconButton *>(bookmarkButton_), &QToolButton::clicked, this, &SectionScreen::toggleBookmark);
   row->addWidget(bookmarkButton_);
+  auto openSection = [this](const content::Section &s) { openOther(s); };
+  auto settings = [this] { widgets::showSettingsSheet(this, repo_); };
+  row->addWidget(new mascot_nav::NavMenuButton(repo_, &section_, openSection, settings, bar_));
   header_->addWidget(bar_);
 
   // Find bar.
@@ -188,6 +193,7 @@ void SectionScreen::buildChrome() {
   outer->addWidget(inner);
   static_cast<QVBoxLayout *>(layout())->addWidget(readingBar_);
   readingBar_->hide();
+  mascot_nav::installMascot(this, repo_, &section_, openSection, settings, readingBar_);
 
   // Selection pill, over the body.
   auto *pill = new reading::ClickCard(this);
