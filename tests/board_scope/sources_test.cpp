@@ -1,0 +1,253 @@
+// Signal sources, measurements, the UART decoder and the small texts of the scope.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "board/scope.h"
+
+using namespace sandbox;
+
+namespace {
+
+constexpr double kTps = 72'000'000.0;
+
+// A pin log of a square wave: `periods` periods of `period` ticks, high for `high` ticks.
+EdgeLog square(int64_t t0, int64_t period, int64_t high, int periods, int drive = 3) {
+  EdgeLog log;
+  log.clear(false);
+  for (int i = 0; i < periods; ++i) {
+    log.add(t0 + i * period, true, drive);
+    log.add(t0 + i * period + high, false, drive);
+  }
+  return log;
+}
+
+// A pin log of one 8N1 byte at `bit` ticks per bit, LSB first, starting at t0.
+void uartByte(EdgeLog &log, int64_t t0, int64_t bit, int byte) {
+  log.add(t0, false, 3);
+  for (int j = 0; j < 8; ++j) log.add(t0 + (j + 1) * bit, (byte >> j) & 1, 3);
+  log.add(t0 + 9 * bit, true, 3);
+}
+
+}  // namespace
+
+TEST(ScopeTexts, ProbeNames) {
+  struct { int id; const char *name; } cases[] = {
+      {0, "PA0"}, {12, "PA12"}, {16, "PB0"}, {45, "PC13"}, {47, "PC15"},
+      {100, "SYNC1"}, {101, "SYNC2"}, {200, "N0"}, {203, "N3"},
+  };
+  for (auto &c : cases) EXPECT_EQ(probeName(c.id), c.name) << c.id;
+}
+
+TEST(ScopeTexts, ProbeChoicesLeaveOutTheDebugPins) {
+  const auto &v = probeChoices();
+  ASSERT_EQ(v.size(), 13u + 1 + 16 + 3 + 2);
+  EXPECT_EQ(v[12], 12);
+  EXPECT_EQ(v[13], 15);
+  EXPECT_EQ(v[14], 16);
+  EXPECT_EQ(v.back(), 101);
+  for (int id : v) EXPECT_TRUE(id != 13 && id != 14);
+}
+
+TEST(ScopeTexts, FormatSi) {
+  const double nan = std::nan("");
+  struct { double v; const char *unit; int digits; const char *text; } cases[] = {
+      {2e-4, "s", 3, "200µs"},     {1.65, "V", 3, "1.65V"},   {1000, "Hz", 3, "1kHz"},
+      {-0.0123, "V", 3, "-12.3mV"}, {999.96, "Hz", 3, "1000Hz"}, {0, "V", 3, "0V"},
+      {nan, "V", 3, "****"},        {INFINITY, "s", 3, "****"}, {-INFINITY, "s", 3, "****"},
+      {2.5e-8, "s", 3, "25ns"},     {72e6, "Hz", 3, "72MHz"},   {3e12, "Hz", 3, "3000GHz"},
+      {1e-15, "s", 3, "0ps"},   {1.2345, "V", 2, "1.2V"},   {0.5, "", 3, "500m"},
+      {1.5, "V", 1, "2V"},
+  };
+  for (auto &c : cases) EXPECT_EQ(formatSi(c.unit, c.v, c.digits), c.text) << c.v;
+}
+
+TEST(ScopeTexts, UartByteText) {
+  struct { int v; bool ascii; const char *text; } cases[] = {
+      {32, true, "␣"}, {65, true, "A"}, {126, true, "~"}, {13, true, "\\r"}, {10, true, "\\n"},
+      {0, true, "00"}, {127, true, "7F"}, {0xA5, true, "A5"}, {65, false, "41"}, {13, false, "0D"},
+  };
+  for (auto &c : cases) EXPECT_EQ(uartByteText(c.v, c.ascii), c.text) << c.v;
+}
+
+TEST(DigSrc, RiseTimeFollowsPinSpeedAndBandwidth) {
+  struct { int drive; bool bw; double ns; } cases[] = {
+      {1, false, 25.16}, {1, true, 30.52}, {2, false, 125.03}, {0, false, 125.03}, {3, false, 8.48},
+  };
+  for (auto &c : cases) {
+    EdgeLog log;
+    log.clear(false);
+    log.add(1000, true, c.drive);
+    DigSrc src(log, c.bw);
+    auto r = src.rise(0, 2000);
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(*r / 0.072, c.ns, 0.01) << c.drive << ' ' << c.bw;
+    // The curve itself crosses 10 % and 90 % that far apart.
+    auto t10 = src.lastCross(true, 0, 2000, 0.33), t90 = src.lastCross(true, 0, 2000, 2.97);
+    ASSERT_TRUE(t10 && t90);
+    EXPECT_NEAR((*t90 - *t10) / 0.072, c.ns * std::log(9.0) / 2.2, 0.01);
+  }
+}
+
+TEST(DigSrc, ShortGlitchNeverReachesFullHeight) {
+  EdgeLog log;
+  log.clear(false);
+  log.add(1000, true, 0);
+  log.add(1001, false, 0);  // 14 ns later on a 125 ns pin
+  DigSrc src(log, false);
+  double peak = src.volts(1001);
+  EXPECT_GT(peak, 0.4);
+  EXPECT_LT(peak, 1.0);
+  EXPECT_LT(src.volts(1001.5), peak);  // the fall starts from the partly risen value
+  EXPECT_TRUE(src.crossings(0, 5000, 1.65).empty());
+  EXPECT_EQ(src.crossings(0, 5000, 0.3).size(), 2u);
+}
+
+TEST(DigSrc, LevelsOutsideTheSwingNeverCross) {
+  EdgeLog log = square(1000, 72000, 36000, 5);
+  DigSrc src(log, false);
+  for (double L : {0.0, -1.0, 3.3, 4.0}) {
+    EXPECT_TRUE(src.crossings(0, 1e6, L).empty()) << L;
+    EXPECT_FALSE(src.lastCross(true, 0, 1e6, L)) << L;
+  }
+  EXPECT_EQ(src.crossings(0, 1e6, 1.65).size(), 10u);
+}
+
+TEST(DigSrc, EmptyLogIsAFlatLine) {
+  EdgeLog log;
+  log.clear(true);
+  DigSrc src(log, false);
+  EXPECT_DOUBLE_EQ(src.volts(123), 3.3);
+  SrcStats s = src.stats(0, 1000);
+  EXPECT_DOUBLE_EQ(s.mean, 3.3);
+  EXPECT_DOUBLE_EQ(s.min, 3.3);
+  EXPECT_TRUE(src.crossings(0, 1000, 1.65).empty());
+  EXPECT_FALSE(src.rise(0, 1000));
+}
+
+TEST(DigSrc, StatsTakeEdgesAsInstant) {
+  EdgeLog log;
+  log.clear(false);
+  log.add(100, true, 3);
+  log.add(400, false, 3);
+  log.add(1000, true, 3);  // at the window's end: does not count
+  DigSrc src(log, false);
+  SrcStats s = src.stats(0, 1000);
+  EXPECT_NEAR(s.mean, 3.3 * 0.3, 1e-12);
+  EXPECT_DOUBLE_EQ(s.max, 3.3);
+  EXPECT_DOUBLE_EQ(s.min, 0);
+  SrcStats high = src.stats(150, 350);
+  EXPECT_DOUBLE_EQ(high.mean, 3.3);
+  EXPECT_DOUBLE_EQ(high.min, 3.3);
+}
+
+TEST(ScopeMeasure, KiloHertzSquareOverWholePeriods) {
+  // 1 kHz, 50 %: 72,000 ticks per period; the window holds exactly 5 periods.
+  EdgeLog log = square(72000, 72000, 36000, 8);
+  DigSrc src(log, false);
+  double t0 = 72000 - 100, t1 = t0 + 5 * 72000;
+  SrcStats st = src.stats(t0, t1);
+  ScopeMeas m = Scope::measure(src, t0, t1, st.mean, st.max, st.min, 0);
+  ASSERT_TRUE(m.freq && m.period && m.widthPos && m.widthNeg && m.duty && m.rise);
+  EXPECT_NEAR(*m.freq, 1000, 1e-6);
+  EXPECT_NEAR(*m.period, 1e-3, 1e-12);
+  EXPECT_NEAR(*m.widthPos, 5e-4, 1e-12);
+  EXPECT_NEAR(*m.widthNeg, 5e-4, 1e-12);
+  EXPECT_NEAR(*m.duty, 50, 1e-6);
+  EXPECT_DOUBLE_EQ(m.vpp, 3.3);
+  EXPECT_NEAR(m.vavg, 1.65, 1e-3);
+  EXPECT_NEAR(*m.rise, 8.48e-9, 1e-11);
+}
+
+TEST(ScopeMeasure, FlatOrNearlyFlatGivesOnlyLevels) {
+  FnSrc flat([](double) { return 1.2; }, 100, false);
+  FnSrc ripple([](double t) { return 1.2 + 0.02 * std::sin(t / 1000); }, 100, false);
+  for (const Src *s : {static_cast<const Src *>(&flat), static_cast<const Src *>(&ripple)}) {
+    SrcStats st = s->stats(0, 1e6);
+    ScopeMeas m = Scope::measure(*s, 0, 1e6, st.mean, st.max, st.min, 0);
+    EXPECT_LE(m.vpp, 0.05);
+    EXPECT_NEAR(m.vavg, 1.2, 1e-3);
+    EXPECT_FALSE(m.freq || m.period || m.widthPos || m.widthNeg || m.duty || m.rise);
+  }
+}
+
+TEST(ScopeMeasure, OneRisingCrossingHasNoPeriod) {
+  EdgeLog log = square(1000, 72000, 36000, 1);
+  DigSrc src(log, false);
+  SrcStats st = src.stats(0, 200000);
+  ScopeMeas m = Scope::measure(src, 0, 200000, st.mean, st.max, st.min, 0);
+  EXPECT_FALSE(m.freq || m.period || m.duty);
+  ASSERT_TRUE(m.widthPos);
+  EXPECT_NEAR(*m.widthPos, 0.5e-3, 1e-9);
+}
+
+TEST(FnSrc, SineCrossingsRiseAndBandwidth) {
+  // 10 kHz sine around 1.65 V.
+  auto f = [](double t) { return 1.65 + 1.65 * std::sin(2 * M_PI * t / 7200); };
+  FnSrc src(f, 7200 / 64.0, false);
+  auto c = src.crossings(100, 100 + 5 * 7200, 1.65);
+  ASSERT_EQ(c.size(), 10u);
+  EXPECT_FALSE(c[0].rising);
+  EXPECT_NEAR(c[0].t, 3600, 0.02);
+  EXPECT_NEAR(c[1].t, 7200, 0.02);
+  auto last = src.lastCross(true, 0, 20000, 1.65);
+  ASSERT_TRUE(last);
+  EXPECT_NEAR(*last, 14400, 0.02);
+  EXPECT_FALSE(src.lastCross(true, 14400.5, 20000, 1.65));
+  // Sine 10–90 %: asin(0.8) × 2 / 2π of a period.
+  auto r = src.rise(0, 5 * 7200);
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(*r, 2 * std::asin(0.8) / (2 * M_PI) * 7200, 0.2);
+  FnSrc limited(f, 7200 / 64.0, true);
+  EXPECT_NEAR(limited.volts(5000), (f(5000) + f(4999.685) + f(4999.37) + f(4999.055) + f(4998.74)) / 5, 1e-12);
+}
+
+TEST(UartDecode, ReadsBytesAndKeepsAFrameBegunBeforeTheWindow) {
+  Scope scope;
+  const int64_t bit = 7500;  // 9600 Bd
+  EdgeLog log;
+  log.clear(true);
+  const char *text = "Ok!";
+  for (int i = 0; i < 3; ++i) uartByte(log, 100000 + i * 12 * bit, bit, text[i]);
+  DigSrc src(log, false);
+  auto all = scope.decodeUart(src, 0, 1e6);
+  ASSERT_EQ(all.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(all[static_cast<size_t>(i)].value, text[i]);
+    EXPECT_TRUE(all[static_cast<size_t>(i)].stopOk);
+  }
+  EXPECT_NEAR(all[0].end - all[0].start, 10 * bit, 1e-6);
+  // A window opening in the middle of the second frame still shows it.
+  double mid = 100000 + 12 * bit + 5 * bit;
+  auto part = scope.decodeUart(src, mid, 1e6);
+  ASSERT_EQ(part.size(), 2u);
+  EXPECT_EQ(part[0].value, 'k');
+  // A window after the end of the second frame leaves it out.
+  auto late = scope.decodeUart(src, 100000 + 12 * bit + 10.5 * bit, 1e6);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].value, '!');
+  scope.msbFirst = true;
+  auto msb = scope.decodeUart(src, 0, 1e6);
+  ASSERT_EQ(msb.size(), 3u);
+  EXPECT_EQ(msb[0].value, 0xF2);  // 'O' = 0x4F reversed
+}
+
+TEST(UartDecode, ShortGlitchIsNoStartBitAndMissingStopIsFlagged) {
+  Scope scope;
+  const int64_t bit = 7500;
+  EdgeLog log;
+  log.clear(true);
+  log.add(100000, false, 3);
+  log.add(100000 + bit / 3, true, 3);  // a third of a bit
+  // A break: the line stays low through the stop bit.
+  log.add(300000, false, 3);
+  log.add(300000 + 12 * bit, true, 3);
+  DigSrc src(log, false);
+  auto f = scope.decodeUart(src, 0, 1e6);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_NEAR(f[0].start, 300000, 1);
+  EXPECT_EQ(f[0].value, 0);
+  EXPECT_FALSE(f[0].stopOk);
+}
