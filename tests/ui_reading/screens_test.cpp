@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -23,6 +26,8 @@
 #include "ui/reading/bits.h"
 #include "ui/reading/figure.h"
 #include "ui/reading/hint_popover.h"
+#include "ui/reading/lab_links.h"
+#include "ui/reading/md_view.h"
 #include "ui/screens/home_screen.h"
 #include "ui/screens/part_screen.h"
 #include "ui/screens/section_screen.h"
@@ -427,4 +432,87 @@ TEST(SectionScreenTest, NeighboursReplaceTheScreen) {
   EXPECT_TRUE(r.repo().isRead("s2"));
   r.section()->toggleBookmark();
   EXPECT_TRUE(r.repo().isBookmarked("s2"));
+}
+
+TEST(LabTheoryButtonTest, OffersKnownSectionsAndGoesBack) {
+  Running r;
+  const std::string blink = "blink_regs", hal = "blink_hal";
+  reading::setLabLinks({{"1", {blink}}, {"3.2", {blink, hal}}, {"99", {blink}}, {"2", {hal}}});
+  // Label 99 has no section, so blink_regs offers sections 1 and 3 only.
+  reading::LabTheoryButton many(blink, sandbox::Stand::leds, std::nullopt, true);
+  EXPECT_EQ(many.labels(), (std::vector<std::string>{"1", "3"}));
+  ASSERT_NE(many.menu(), nullptr);
+  EXPECT_EQ(many.menu()->actions().size(), 2);
+  // Without its own links an example borrows those of its stand, in catalogue order.
+  reading::LabTheoryButton stand(std::string("running"), sandbox::Stand::leds, std::nullopt, false);
+  EXPECT_EQ(stand.labels(), (std::vector<std::string>{"1", "3", "2"}));
+  reading::LabTheoryButton one(hal, sandbox::Stand::leds, std::string("2"), true);
+  EXPECT_EQ(one.labels(), (std::vector<std::string>{"2", "3"}));
+  reading::LabTheoryButton none(std::string("uart_hello"), sandbox::Stand::uart, std::nullopt, true);
+  EXPECT_TRUE(none.labels().empty());
+  EXPECT_TRUE(none.isHidden());
+
+  // A label equal to `from` pops back to that section; another pushes a new section screen.
+  HomeScreen *home = r.home();
+  home->open(r.sec("s2"));
+  r.settle();
+  auto *page = new QWidget;
+  r.nav()->push(page);
+  r.settle();
+  auto *back = new reading::LabTheoryButton(hal, sandbox::Stand::leds, std::string("2"), true, page);
+  back->open("3");
+  r.settle();
+  ASSERT_NE(r.section(), nullptr);
+  EXPECT_EQ(r.section()->section().id, "s3");
+  EXPECT_EQ(r.nav()->depth(), 4);
+  r.nav()->pop();
+  r.settle();
+  back->open("2");
+  r.settle();
+  EXPECT_EQ(r.nav()->depth(), 2);
+  EXPECT_EQ(r.section()->section().id, "s2");
+  reading::setLabLinks({});
+}
+
+TEST(SectionScreenTest, SelectionRunsAcrossBlocks) {
+  Running r;
+  r.home()->open(r.sec("s1"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_NE(s, nullptr);
+  std::vector<reading::MdLabel *> paras;
+  for (auto *l : s->findChildren<reading::MdLabel *>("mdText"))
+    if (l->isVisible() && l->text().contains(QStringLiteral("абзац"))) paras.push_back(l);
+  std::sort(paras.begin(), paras.end(), [](QWidget *a, QWidget *b) {
+    return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+  });
+  ASSERT_GE(paras.size(), 3u);
+  reading::MdLabel *a = paras[0], *c = paras[2];
+  auto send = [](QWidget *to, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    const QPointF local = to->mapFromGlobal(global);
+    QMouseEvent e(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  // From the middle of the first paragraph's first line to the start of the third.
+  const QPoint from = a->mapToGlobal(QPoint(a->width() / 2, 6));
+  const QPoint to = c->mapToGlobal(QPoint(2, 4));
+  send(a, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(a, QEvent::MouseMove, to, Qt::LeftButton);  // the press keeps the mouse on the anchor
+  send(a, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  r.settle();
+  EXPECT_TRUE(paras[1]->hasSelectedText());
+  EXPECT_EQ(paras[1]->selectedText(), QTextDocumentFragment::fromHtml(paras[1]->text()).toPlainText());
+  const QString all = QString::fromStdString(s->selection());
+  EXPECT_TRUE(all.contains(QStringLiteral("абзац 1.")));
+  EXPECT_FALSE(all.startsWith(QStringLiteral("Ёжик абзац 0")));  // began mid-line
+  EXPECT_TRUE(all.contains(QStringLiteral("\n\n")));
+  // A new press in one block drops the run.
+  send(paras[1], QEvent::MouseButtonPress, paras[1]->mapToGlobal(QPoint(3, 3)), Qt::LeftButton);
+  send(paras[1], QEvent::MouseButtonRelease, paras[1]->mapToGlobal(QPoint(3, 3)), Qt::NoButton);
+  EXPECT_FALSE(a->hasSelectedText());
+  EXPECT_FALSE(c->hasSelectedText());
+  // Select all takes every built block.
+  a->selectAllText();
+  EXPECT_TRUE(c->hasSelectedText());
+  EXPECT_TRUE(a->groupSelectedText().contains(QStringLiteral("абзац 2.")));
 }

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -38,6 +40,15 @@ long subNumber(const std::string &key) {
   return ec == std::errc() && p == tail.data() + tail.size() ? n : 0;
 }
 
+QIcon glyphIcon(std::string_view name, int px, uint32_t color) {
+  QPixmap pm(px, px);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setFont(kit::iconFont(px));
+  p.setPen(QColor::fromRgba(color));
+  p.drawText(pm.rect(), Qt::AlignCenter, kit::iconGlyph(name));
+  return QIcon(pm);
+}
 L10n texts() { return ui::App::instance() ? ui::App::instance()->t() : L10n(); }
 
 std::string titleOf(const sandbox::SandboxExample &e) { return content::englishUi ? e.titleEn : e.titleRu; }
@@ -178,6 +189,74 @@ QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const
     col->addWidget(row);
   }
   return box;
+}
+
+LabTheoryButton::LabTheoryButton(std::optional<std::string> exampleId, sandbox::Stand stand,
+                                 std::optional<std::string> from, bool wide, QWidget *parent)
+    : QToolButton(parent), from_(std::move(from)) {
+  setObjectName("labTheoryButton");
+  ui::AppState *app = ui::App::instance();
+  if (app) {
+    for (const std::string &label : labTheorySections(labLinks(), exampleId, stand)) {
+      if (labels_.size() == 4) break;
+      if (app->repo().sectionByLabel(label)) labels_.push_back(label);
+    }
+  }
+  if (labels_.empty()) {
+    hide();
+    return;
+  }
+  const LabLinksL10n t(texts());
+  const content::Repository &repo = app->repo();
+  auto titleOfLabel = [&repo](const std::string &label) {
+    const content::Section *s = repo.sectionByLabel(label);
+    return s ? s->title() : std::string();
+  };
+  setCursor(Qt::PointingHandCursor);
+  setIcon(glyphIcon("menu_book", 20, theme::current().scheme.onSurface));
+  if (labels_.size() == 1) {
+    const std::string label = labels_[0];
+    if (wide) {
+      setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      setText(qs(t.labTheory() + ": ") + qs(t.labSection(label)).toLower());
+    } else {
+      setToolTip(qs(t.labTheory() + ": " + label + ". " + titleOfLabel(label)));
+    }
+    connect(this, &QToolButton::clicked, this, [this, label] { open(label); });
+    return;
+  }
+  setToolTip(qs(t.labTheory()));
+  if (wide) {
+    std::string joined;
+    for (const std::string &l : labels_) joined += (joined.empty() ? "" : ", ") + l;
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setText(qs(t.labTheory() + ": " + joined) + QStringLiteral(" ▾"));
+  }
+  auto *menu = new QMenu(this);
+  for (const std::string &label : labels_) {
+    QString row = qs(label + ". " + titleOfLabel(label));
+    // At most two lines: long titles are cut with an ellipsis.
+    row = fontMetrics().elidedText(row, Qt::ElideRight, 2 * 320);
+    menu->addAction(row, this, [this, label] { open(label); });
+  }
+  setMenu(menu);
+  setPopupMode(QToolButton::InstantPopup);
+}
+
+void LabTheoryButton::open(const std::string &label) {
+  auto *nav = kit::Navigator::of(this);
+  if (from_ && label == *from_) {
+    if (nav && nav->canPop()) nav->pop();
+    return;
+  }
+  ui::AppState *app = ui::App::instance();
+  if (!app || !nav) return;
+  const content::Section *s = app->repo().sectionByLabel(label);
+  if (!s) return;
+  ui::screens::ScreenArgs a;
+  a.repo = &app->repo();
+  a.sectionId = s->id;
+  nav->push(ui::screens::make(ui::screens::ScreenId::section, a));
 }
 
 }  // namespace reading

@@ -69,4 +69,21 @@ class LabIconButton : public QToolButton {
 QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const std::string &from, uint32_t color,
                      QWidget *parent = nullptr);
 
+// The sandbox app bar's way back to the sections that explain the loaded example. Hidden
+// when there is no app or no section to offer.
+class LabTheoryButton : public QToolButton {
+  Q_OBJECT
+ public:
+  LabTheoryButton(std::optional<std::string> exampleId, sandbox::Stand stand, std::optional<std::string> from,
+                  bool wide, QWidget *parent = nullptr);
+  // The labels offered, at most 4, each with a section in the manifest.
+  const std::vector<std::string> &labels() const { return labels_; }
+  // Runs the choice of one label: back to the section it came from, or a new section screen.
+  void open(const std::string &label);
+
+ private:
+  std::vector<std::string> labels_;
+  std::optional<std::string> from_;
+};
+
 }  // namespace reading

@@ -2,7 +2,14 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStringList>
+#include <QTextDocument>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "content/markdown.h"
@@ -59,6 +66,14 @@ void addPieces(QVBoxLayout *col, QWidget *owner, const std::vector<MdPiece> &pie
 
 }  // namespace
 
+// The length of a view's document, the end position for a selection.
+static int docLength(const MdLabel *label) {
+  QTextDocument doc;
+  doc.setDefaultFont(label->font());
+  doc.setHtml(label->text());
+  return std::max(0, doc.characterCount() - 1);
+}
+
 MdLabel::MdLabel(const QString &html, const MdContext *ctx, QWidget *parent) : QLabel(parent), ctx_(ctx) {
   setObjectName("mdText");
   setTextFormat(Qt::RichText);
@@ -72,11 +87,48 @@ MdLabel::MdLabel(const QString &html, const MdContext *ctx, QWidget *parent) : Q
   connect(this, &QLabel::linkActivated, this, [this](const QString &target) {
     if (ctx_->onLink) ctx_->onLink(target);
   });
+  if (ctx_->selection) ctx_->selection->add(this);
+}
+
+void MdLabel::selectAllText() {
+  if (ctx_->selection) ctx_->selection->selectAll();
+  else setSelection(0, docLength(this));
+}
+
+QString MdLabel::groupSelectedText() const {
+  if (ctx_->selection && ctx_->selection->spans()) return ctx_->selection->text();
+  return selectedText();
 }
 
 void MdLabel::mousePressEvent(QMouseEvent *e) {
   if (ctx_->onPress) ctx_->onPress(e->globalPosition().toPoint());
+  if (ctx_->selection && e->button() == Qt::LeftButton) ctx_->selection->press(this, e->position().toPoint());
   QLabel::mousePressEvent(e);
+}
+
+void MdLabel::mouseMoveEvent(QMouseEvent *e) {
+  // Past this view's edge the group takes over; back inside, the view selects alone.
+  if (ctx_->selection && (e->buttons() & Qt::LeftButton) && ctx_->selection->drag(e->globalPosition().toPoint())) {
+    e->accept();
+    return;
+  }
+  QLabel::mouseMoveEvent(e);
+}
+
+void MdLabel::keyPressEvent(QKeyEvent *e) {
+  if (ctx_->selection) {
+    if (e == QKeySequence::Copy && ctx_->selection->spans()) {
+      QGuiApplication::clipboard()->setText(ctx_->selection->text());
+      e->accept();
+      return;
+    }
+    if (e == QKeySequence::SelectAll) {
+      ctx_->selection->selectAll();
+      e->accept();
+      return;
+    }
+  }
+  QLabel::keyPressEvent(e);
 }
 
 void MdLabel::mouseReleaseEvent(QMouseEvent *e) {
@@ -96,6 +148,111 @@ void MdLabel::contextMenuEvent(QContextMenuEvent *e) {
     return;
   }
   QLabel::contextMenuEvent(e);
+}
+
+namespace {
+
+int topOf(const QWidget *w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); }
+int leftOf(const QWidget *w) { return w->mapTo(w->window(), QPoint(0, 0)).x(); }
+
+}  // namespace
+
+void SelectionGroup::add(MdLabel *label) {
+  labels_.erase(std::remove_if(labels_.begin(), labels_.end(), [](const QPointer<MdLabel> &p) { return !p; }),
+                labels_.end());
+  labels_.emplace_back(label);
+}
+
+std::vector<MdLabel *> SelectionGroup::ordered() const {
+  std::vector<MdLabel *> out;
+  for (const auto &p : labels_)
+    if (p && p->isVisible()) out.push_back(p);
+  std::stable_sort(out.begin(), out.end(), [](const MdLabel *a, const MdLabel *b) {
+    const int ya = topOf(a), yb = topOf(b);
+    return ya != yb ? ya < yb : leftOf(a) < leftOf(b);
+  });
+  return out;
+}
+
+int SelectionGroup::hitTest(const MdLabel *label, QPoint local) {
+  QTextDocument doc;
+  doc.setDefaultFont(label->font());
+  doc.setHtml(label->text());
+  doc.setDocumentMargin(0);
+  const QRect r = label->contentsRect();
+  doc.setTextWidth(r.width());
+  const QPointF p = QPointF(local - r.topLeft());
+  if (p.y() < 0) return 0;
+  if (p.y() > doc.size().height()) return std::max(0, doc.characterCount() - 1);
+  return std::max(0, doc.documentLayout()->hitTest(p, Qt::FuzzyHit));
+}
+
+void SelectionGroup::clear(MdLabel *except) {
+  for (const auto &p : labels_)
+    if (p && p != except && p->hasSelectedText()) p->setSelection(0, 0);
+  spanning_ = false;
+}
+
+void SelectionGroup::press(MdLabel *label, QPoint local) {
+  clear(label);
+  anchor_ = label;
+  anchorPos_ = hitTest(label, local);
+}
+
+MdLabel *SelectionGroup::labelAt(QPoint global) const {
+  for (const auto &p : labels_) {
+    if (!p || !p->isVisible()) continue;
+    if (p->rect().contains(p->mapFromGlobal(global))) return p;
+  }
+  return nullptr;
+}
+
+bool SelectionGroup::drag(QPoint global) {
+  if (!anchor_) return false;
+  MdLabel *target = labelAt(global);
+  if (!target || target == anchor_) {
+    // Between views the run keeps its last shape; inside the anchor the view selects alone.
+    if (target == anchor_ && spanning_) clear(anchor_);
+    return target == nullptr && spanning_;
+  }
+  const auto list = ordered();
+  const auto ia = std::find(list.begin(), list.end(), anchor_.data());
+  const auto it = std::find(list.begin(), list.end(), target);
+  if (ia == list.end() || it == list.end()) return false;
+  const bool down = ia < it;
+  const auto lo = down ? ia : it, hi = down ? it : ia;
+  for (auto k = list.begin(); k != list.end(); ++k) {
+    MdLabel *l = *k;
+    if (k < lo || k > hi) {
+      if (l->hasSelectedText()) l->setSelection(0, 0);
+      continue;
+    }
+    const int len = docLength(l);
+    if (l == anchor_) {
+      if (down) l->setSelection(anchorPos_, len - anchorPos_);
+      else l->setSelection(0, anchorPos_);
+    } else if (l == target) {
+      const int at = hitTest(l, l->mapFromGlobal(global));
+      if (down) l->setSelection(0, at);
+      else l->setSelection(at, len - at);
+    } else {
+      l->setSelection(0, len);
+    }
+  }
+  spanning_ = true;
+  return true;
+}
+
+void SelectionGroup::selectAll() {
+  for (MdLabel *l : ordered()) l->setSelection(0, docLength(l));
+  spanning_ = true;
+}
+
+QString SelectionGroup::text() const {
+  QStringList parts;
+  for (MdLabel *l : ordered())
+    if (l->hasSelectedText()) parts << l->selectedText();
+  return parts.join(QStringLiteral("\n\n"));
 }
 
 QWidget *markdownView(std::string_view md, const MdContext &ctx, QWidget *parent) {

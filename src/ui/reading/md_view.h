@@ -3,6 +3,7 @@
 // notes. Links and images go back to the owner through the context's handlers.
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QPoint>
 #include <functional>
 #include <memory>
@@ -25,8 +26,39 @@ inline constexpr CalloutColors kNoteDark{0xFF17202B, 0xFF31465E};
 inline constexpr CalloutColors kWarnLight{0xFFFFF6E5, 0xFFFFD79A};
 inline constexpr CalloutColors kWarnDark{0xFF2A2113, 0xFF6B5426};
 
+class MdLabel;
+
+// The text views of one reading list share a selection: a drag that starts in one view
+// and ends in another selects the rest of the first, every view between and the start
+// of the last, as one run of text.
+class SelectionGroup {
+ public:
+  void add(MdLabel *label);
+  // A left press in a view: the previous run is dropped, the press becomes the anchor.
+  void press(MdLabel *label, QPoint local);
+  // A drag from the anchor, at a global position; false when it stays in the anchor view.
+  bool drag(QPoint global);
+  void clear(MdLabel *except = nullptr);
+  void selectAll();
+  // The selected text of every view, top to bottom, blocks joined by an empty line.
+  QString text() const;
+  bool spans() const { return spanning_; }
+  // The view under a global position, when it belongs to the group.
+  MdLabel *labelAt(QPoint global) const;
+  // The document position of a point in a view, by the view's own text layout.
+  static int hitTest(const MdLabel *label, QPoint local);
+
+ private:
+  std::vector<QPointer<MdLabel>> labels_;
+  QPointer<MdLabel> anchor_;
+  int anchorPos_ = 0;
+  bool spanning_ = false;
+  std::vector<MdLabel *> ordered() const;
+};
+
 struct MdContext {
   MdStyle style;
+  std::shared_ptr<SelectionGroup> selection;
   CalloutColors note = kNoteLight;
   std::shared_ptr<ui::widgets::CodeElementBuilder> code;
   // A tapped link's target.
@@ -46,11 +78,17 @@ class MdLabel : public QLabel {
   Q_OBJECT
  public:
   MdLabel(const QString &html, const MdContext *ctx, QWidget *parent = nullptr);
+  // The selection of the whole group when it spans views, else this view's own.
+  QString groupSelectedText() const;
+  // Select all: the whole reading list when the view belongs to a group.
+  void selectAllText();
 
  protected:
   void mousePressEvent(QMouseEvent *e) override;
   void contextMenuEvent(QContextMenuEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
   void keyReleaseEvent(QKeyEvent *e) override;
 
  private:

@@ -164,9 +164,11 @@ void SectionScreen::buildList() {
   auto code = std::make_shared<widgets::CodeElementBuilder>(
       th.dark() ? content::CodePalette::dark : content::CodePalette::light, theme::monoFont(13, scale),
       theme::qcolor(main.codeBg));
+  auto selection = std::make_shared<reading::SelectionGroup>();
   auto makeCtx = [&](const reading::MdStyle &style) {
     auto c = std::make_unique<reading::MdContext>();
     c->style = style;
+    c->selection = selection;
     c->note = th.dark() ? reading::kNoteDark : reading::kNoteLight;
     c->code = code;
     c->onLink = [this](const QString &target) { onLink(target); };

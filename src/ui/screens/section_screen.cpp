@@ -460,7 +460,7 @@ void SectionScreen::onLink(const QString &target) {
 }
 
 void SectionScreen::selectionChanged(reading::MdLabel *label) {
-  selection_ = label->selectedText().toStdString();
+  selection_ = label->groupSelectedText().toStdString();
   // The pill follows after the frame, when the screen is still there.
   QPointer<SectionScreen> self(this);
   QTimer::singleShot(0, this, [self] {
@@ -472,14 +472,15 @@ void SectionScreen::selectionChanged(reading::MdLabel *label) {
 
 void SectionScreen::labelMenu(reading::MdLabel *label, QPoint global) {
   const L10n t = App::of(this).t();
-  const std::string quoteAtOpen = label->selectedText().toStdString();
+  const QString selectedAtOpen = label->groupSelectedText();
+  const std::string quoteAtOpen = selectedAtOpen.toStdString();
   QMenu menu(this);
   QAction *copy = menu.addAction(qs(t.s("Скопировать", "Copy")));
-  copy->setEnabled(label->hasSelectedText());
-  connect(copy, &QAction::triggered, this, [label] { QGuiApplication::clipboard()->setText(label->selectedText()); });
+  copy->setEnabled(!selectedAtOpen.isEmpty());
+  connect(copy, &QAction::triggered, this, [selectedAtOpen] { QGuiApplication::clipboard()->setText(selectedAtOpen); });
   QAction *all = menu.addAction(qs(t.s("Выделить всё", "Select all")));
   connect(all, &QAction::triggered, this, [this, label] {
-    label->setSelection(0, static_cast<int>(label->text().size()));
+    label->selectAllText();
     selectionChanged(label);
   });
   menu.addSeparator();

@@ -24,5 +24,6 @@ int main(void) {
             while (!(GPIOB->IDR & (1u << 12))) {}       // [[ждём отпускания||wait for the release]]
             delay_ms(20);                               // [[антидребезг||debounce]]
         }
+        delay_ms(1);                                    // [[кнопку хватит опрашивать раз в миллисекунду||polling the button once a millisecond is enough]]
     }
 }
