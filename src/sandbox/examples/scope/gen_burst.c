@@ -1,5 +1,5 @@
 // [[Счётчик пачек: генератор в режиме Burst даёт 5 периодов меандра 1 кГц раз в 200 мс на PB0||A burst counter: the generator in Burst mode gives 5 periods of a 1 kHz square wave every 200 ms on PB0]]
-// [[Пачка кончилась, когда 10 мс нет фронтов; тогда в терминал уходит число импульсов в ней||A burst is over after 10 ms without a rise; then the number of its pulses goes to the terminal]]
+// [[Фронты считает прерывание захвата TIM3; пачка кончилась, когда 10 мс нет фронтов — тогда в терминал уходит число импульсов||A TIM3 capture interrupt counts the rises; a burst is over after 10 ms without one, and then its pulse count goes to the terminal]]
 #include "stm32f10x.h"
 
 void uart_putc(char c) {
@@ -28,27 +28,36 @@ void uart_init(void) {
     USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
 }
 
+volatile uint32_t pulses = 0;
+volatile uint32_t lastRise = 0;
+
+void TIM3_IRQHandler(void) {
+    (void)TIM3->CCR3;
+    pulses++;
+    lastRise = HAL_GetTick();
+}
+
 int main(void) {
     SystemClock_Config();
     uart_init();
     RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
-    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;           // [[PB0 — вход||PB0 is an input]]
+    RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;           // [[PB0 (TIM3_CH3) — вход: его ведёт генератор||PB0 (TIM3_CH3) is an input: the generator drives it]]
+    TIM3->ARR = 0xFFFF;
+    TIM3->CCMR2 = TIM_CCMR2_CC3S_0;                     // [[канал 3 — захват с TI3||channel 3 captures from TI3]]
+    TIM3->CCER = TIM_CCER_CC3E;                         // [[по фронту||on the rise]]
+    TIM3->DIER = TIM_DIER_CC3IE;                        // [[каждый фронт — прерывание||an interrupt on every rise]]
+    NVIC_EnableIRQ(TIM3_IRQn);
+    TIM3->CR1 = TIM_CR1_CEN;
 
-    uint32_t pulses = 0;
-    uint32_t prev = GPIOB->IDR & 1;
-    uint32_t lastRise = HAL_GetTick();
     while (1) {
-        uint32_t now = GPIOB->IDR & 1;
-        if (now && !prev) {
-            pulses++;
-            lastRise = HAL_GetTick();
-        }
-        prev = now;
+        delay_ms(1);
         if (pulses > 0 && HAL_GetTick() - lastRise > 10) { // [[тишина 10 мс — пачка закончилась||10 ms of silence: the burst is over]]
-            uart_puts("burst: ");
-            uart_putnum(pulses);
-            uart_puts(" pulses\r\n");
+            uint32_t n = pulses;
             pulses = 0;
+            uart_puts("burst: ");
+            uart_putnum(n);
+            uart_puts(" pulses\r\n");
         }
     }
 }

@@ -1,5 +1,5 @@
 // [[Строб: генератор в режиме Burst Gated даёт меандр 1 кГц на PB0, только пока открыт строб (кнопка «Gate» на панели)||Gating: the generator in Burst Gated mode gives a 1 kHz square wave on PB0 only while the gate is open (the "Gate" key on its panel)]]
-// [[Программа считает импульсы за каждое открытие строба и пишет их в терминал, когда 20 мс нет фронтов||The program counts the pulses of every gate opening and prints them once there is no rise for 20 ms]]
+// [[Прерывание захвата TIM3 считает импульсы каждого открытия; число уходит в терминал, когда 20 мс нет фронтов||A TIM3 capture interrupt counts the pulses of every opening; the count goes to the terminal once there is no rise for 20 ms]]
 #include "stm32f10x.h"
 
 void uart_putc(char c) {
@@ -28,31 +28,40 @@ void uart_init(void) {
     USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
 }
 
+volatile uint32_t pulses = 0;
+volatile uint32_t lastRise = 0;
+
+void TIM3_IRQHandler(void) {
+    (void)TIM3->CCR3;
+    pulses++;
+    lastRise = HAL_GetTick();
+}
+
 int main(void) {
     SystemClock_Config();
     uart_init();
     RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
-    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;           // [[PB0 — вход||PB0 is an input]]
+    RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;           // [[PB0 (TIM3_CH3) — вход: его ведёт генератор||PB0 (TIM3_CH3) is an input: the generator drives it]]
+    TIM3->ARR = 0xFFFF;
+    TIM3->CCMR2 = TIM_CCMR2_CC3S_0;                     // [[канал 3 — захват с TI3||channel 3 captures from TI3]]
+    TIM3->CCER = TIM_CCER_CC3E;                         // [[по фронту||on the rise]]
+    TIM3->DIER = TIM_DIER_CC3IE;                        // [[каждый фронт — прерывание||an interrupt on every rise]]
+    NVIC_EnableIRQ(TIM3_IRQn);
+    TIM3->CR1 = TIM_CR1_CEN;
 
-    uint32_t pulses = 0;
     uint32_t openings = 0;
-    uint32_t prev = GPIOB->IDR & 1;
-    uint32_t lastRise = HAL_GetTick();
     while (1) {
-        uint32_t now = GPIOB->IDR & 1;
-        if (now && !prev) {
-            pulses++;
-            lastRise = HAL_GetTick();
-        }
-        prev = now;
+        delay_ms(1);
         if (pulses > 0 && HAL_GetTick() - lastRise > 20) { // [[строб закрыт: последний период доигран||the gate is closed: the last period has finished]]
+            uint32_t n = pulses;
+            pulses = 0;
             openings++;
             uart_puts("gate ");
             uart_putnum(openings);
             uart_puts(": ");
-            uart_putnum(pulses);
+            uart_putnum(n);
             uart_puts(" pulses\r\n");
-            pulses = 0;
         }
     }
 }

@@ -1,5 +1,5 @@
-// [[Качание частоты: генератор CH1 на PB0 проходит 200 Гц → 2 кГц за 20 мс; программа меряет каждый период по DWT->CYCCNT||A frequency sweep: generator CH1 on PB0 runs 200 Hz → 2 kHz in 20 ms; the program measures every period by DWT->CYCCNT]]
-// [[Сначала 24 периода подряд записываются в массив, потом печатаются: частота растёт и падает обратно к 200 Гц с новым качанием||First 24 periods in a row go into an array, then they are printed: the frequency rises and falls back to 200 Hz with each new sweep]]
+// [[Качание частоты: генератор CH1 на PB0 проходит 200 Гц → 2 кГц за 20 мс; частоту каждого периода программа берёт из DWT->CYCCNT||A frequency sweep: generator CH1 on PB0 runs 200 Hz → 2 kHz in 20 ms; the program takes every period's frequency from DWT->CYCCNT]]
+// [[Прерывание захвата TIM3 на каждом фронте читает CYCCNT; 24 периода подряд пишутся в массив, потом печатаются — частота растёт и падает к 200 Гц с новым качанием||A TIM3 capture interrupt reads CYCCNT on every rise; 24 periods in a row go into an array and are printed after — the frequency rises and falls back to 200 Hz with each new sweep]]
 #include "stm32f10x.h"
 
 void uart_putc(char c) {
@@ -30,35 +30,41 @@ void uart_init(void) {
 
 #define N 24
 
-uint32_t periods[N];
+volatile uint32_t periods[N];
+volatile int count = 0;
+volatile uint32_t last = 0;
 
-void wait_rise(void) {
-    while (GPIOB->IDR & 1) {}
-    while (!(GPIOB->IDR & 1)) {}
+void TIM3_IRQHandler(void) {
+    (void)TIM3->CCR3;
+    uint32_t now = DWT->CYCCNT;                         // [[вход в прерывание занимает всегда одно время, разность точна||interrupt entry always takes the same time, so the difference is exact]]
+    if (count > 0 && count <= N) periods[count - 1] = now - last;
+    if (count <= N) count++;
+    last = now;
 }
 
 int main(void) {
     SystemClock_Config();
     uart_init();
-    RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
-    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;           // [[PB0 — вход||PB0 is an input]]
     CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
     DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;                // [[счётчик тактов: 13,9 нс на отсчёт||the cycle counter: 13.9 ns a count]]
+    RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+    RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;           // [[PB0 (TIM3_CH3) — вход: его ведёт генератор||PB0 (TIM3_CH3) is an input: the generator drives it]]
+    TIM3->ARR = 0xFFFF;
+    TIM3->CCMR2 = TIM_CCMR2_CC3S_0;                     // [[канал 3 — захват с TI3||channel 3 captures from TI3]]
+    TIM3->CCER = TIM_CCER_CC3E;                         // [[по фронту||on the rise]]
+    TIM3->DIER = TIM_DIER_CC3IE;                        // [[каждый фронт — прерывание||an interrupt on every rise]]
+    NVIC_EnableIRQ(TIM3_IRQn);
+    TIM3->CR1 = TIM_CR1_CEN;
 
     while (1) {
-        wait_rise();
-        uint32_t last = DWT->CYCCNT;
-        for (int i = 0; i < N; i++) {                   // [[замер без печати: печать медленнее периода||measure without printing: printing is slower than a period]]
-            wait_rise();
-            uint32_t now = DWT->CYCCNT;
-            periods[i] = now - last;
-            last = now;
-        }
+        while (count <= N) delay_ms(1);                 // [[замер без печати: печать медленнее периода||measure without printing: printing is slower than a period]]
         for (int i = 0; i < N; i++) {
             uart_puts("f = ");
             uart_putnum((72000000 + periods[i] / 2) / periods[i]);
             uart_puts(" Hz\r\n");
         }
         uart_puts("--\r\n");
+        count = 0;                                      // [[снова с первого фронта||again from the first rise]]
     }
 }
