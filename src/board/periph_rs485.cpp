@@ -60,8 +60,13 @@ Rs485Bus::Rs485Bus(Board &b) : board(b) {
 // Settings and timing
 
 const Lab4Cfg &Rs485Bus::cfg() const {
-  if (auto *c = dynamic_cast<const Lab4Cfg *>(board.lab4Cfg.get())) return *c;
-  return defaultCfg();
+  // Benches may replace the settings object at any time; look it up again when they do.
+  if (board.lab4Cfg != cfgHeld_ || !cfg_) {
+    cfgHeld_ = board.lab4Cfg;
+    cfg_ = dynamic_cast<const Lab4Cfg *>(cfgHeld_.get());
+    if (!cfg_) cfg_ = &defaultCfg();
+  }
+  return *cfg_;
 }
 
 int64_t Rs485Bus::slaveBaud() const { return kBauds[clampIdx(cfg().mbBaudIdx, kBauds.size())]; }
@@ -76,7 +81,14 @@ int64_t Rs485Bus::tempReg() const {
   return static_cast<int64_t>(std::clamp(v, -32768.0, 65535.0));
 }
 
-UsartPeriph *Rs485Bus::usart2() const { return usartOf(board, 2); }
+UsartPeriph *Rs485Bus::usart2() const {
+  const Peripheral *p = board.periph(Periph::usart2);
+  if (p != u2Raw_) {
+    u2Raw_ = p;
+    u2_ = usartOf(board, 2);
+  }
+  return u2_;
+}
 
 // ---------------------------------------------------------------------------
 // Line levels
@@ -155,35 +167,96 @@ int Rs485Bus::deChangesBetween(int64_t s, int64_t e) const {
 // ---------------------------------------------------------------------------
 // Edges
 
-Rs485Bus::CacheKey Rs485Bus::key() const {
+void Rs485Bus::refresh() const {
+  WireSeen seen;
   const UsartPeriph *u = usart2();
-  if (!u) return {busRev, 0, 0, 0};
-  const UartWire &w = u->wire;
-  return {busRev, w.version(), w.size(), w.size() ? w.frame(w.size() - 1).start : 0};
+  if (u && u->wire.size()) {
+    const UartWire &w = u->wire;
+    seen = {w.version(), w.size(), w.frame(0).start, w.frame(w.size() - 1).start};
+  } else if (u) {
+    seen.version = u->wire.version();
+  }
+  if (!(seen == wireSeen_)) {
+    const WireSeen &old = wireSeen_;
+    bool appended = u && seen.size > old.size &&
+                    (old.size == 0 || (seen.first == old.first && u->wire.frame(old.size - 1).start == old.last));
+    touch(appended ? u->wire.frame(old.size).start : kAll);
+    wireSeen_ = seen;
+  }
+  if (dirtyFrom_ == kClean) return;
+  int64_t x = dirtyFrom_;
+  dirtyFrom_ = kClean;
+  rebuildFrom(x);
 }
 
-void Rs485Bus::refresh() const {
-  CacheKey k = key();
-  if (cacheValid_ && k == fallKey_) return;
-  cacheValid_ = true;
-  fallKey_ = k;
-  fallCache_[0].reset();
-  fallCache_[1].reset();
-  stepsTerm_.reset();
-  breakList_.clear();
-  auto addFrame = [this](const UartFrame &f) {
-    for (int64_t k2 = 0; k2 <= 10; ++k2) breakList_.push_back(f.start + k2 * f.bitTicks);
-  };
-  if (const UsartPeriph *u = usart2())
-    for (size_t i = 0; i < u->wire.size(); ++i) addFrame(u->wire.frame(i));
-  for (const UartFrame &f : slaveFrames) addFrame(f);
-  breakList_.insert(breakList_.end(), deLog.times.begin(), deLog.times.end());
-  for (const MbDriver &d : drivers) {
-    breakList_.push_back(d.from);
-    breakList_.push_back(d.to);
+// Levels before x are unchanged: keep what was found there and work out the rest.
+void Rs485Bus::rebuildFrom(int64_t x) const {
+  ++fallGen_;
+  if (x == kAll) {
+    breakList_.clear();
+    fallCache_[0].reset();
+    fallCache_[1].reset();
+    stepsTerm_.reset();
+    steps_.clear();
+  } else {
+    breakList_.erase(std::lower_bound(breakList_.begin(), breakList_.end(), x), breakList_.end());
+    for (auto &f : fallCache_)
+      if (f) f->erase(std::lower_bound(f->begin(), f->end(), x), f->end());
+    steps_.erase(std::lower_bound(steps_.begin(), steps_.end(), x, [](const Step &s, int64_t v) { return s.at < v; }),
+                 steps_.end());
   }
-  std::sort(breakList_.begin(), breakList_.end());
-  breakList_.erase(std::unique(breakList_.begin(), breakList_.end()), breakList_.end());
+  const size_t keep = breakList_.size();
+  auto addFrame = [this, x](const UartFrame &f) {
+    for (int64_t k = 0; k <= 10; ++k)
+      if (f.start + k * f.bitTicks >= x) breakList_.push_back(f.start + k * f.bitTicks);
+  };
+  if (const UsartPeriph *u = usart2()) {
+    const UartWire &w = u->wire;
+    size_t lo = 0, hi = w.size();  // the first frame starting at or after x, then back over those still going
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (w.frame(mid).start < x) lo = mid + 1;
+      else hi = mid;
+    }
+    while (lo > 0 && w.frame(lo - 1).end() >= x) --lo;
+    for (size_t i = lo; i < w.size(); ++i) addFrame(w.frame(i));
+  }
+  auto sf = std::lower_bound(slaveFrames.begin(), slaveFrames.end(), x,
+                             [](const UartFrame &f, int64_t v) { return f.end() < v; });
+  for (; sf != slaveFrames.end(); ++sf) addFrame(*sf);
+  breakList_.insert(breakList_.end(), std::lower_bound(deLog.times.begin(), deLog.times.end(), x), deLog.times.end());
+  auto dr = std::lower_bound(drivers.begin(), drivers.end(), x, [](const MbDriver &d, int64_t v) { return d.to < v; });
+  for (; dr != drivers.end(); ++dr) {
+    if (dr->from >= x) breakList_.push_back(dr->from);
+    breakList_.push_back(dr->to);
+  }
+  std::sort(breakList_.begin() + static_cast<ptrdiff_t>(keep), breakList_.end());
+  breakList_.erase(std::unique(breakList_.begin() + static_cast<ptrdiff_t>(keep), breakList_.end()), breakList_.end());
+  for (int k = 0; k < 2; ++k) {
+    if (!fallCache_[k]) continue;
+    Line kind = k == 0 ? Line::ro : Line::bus;
+    for (size_t i = keep; i < breakList_.size(); ++i) {
+      int64_t p = breakList_[i];
+      if (levelOf(kind, p - 1) && !levelOf(kind, p)) fallCache_[k]->push_back(p);
+    }
+  }
+  if (stepsTerm_)
+    for (size_t i = keep; i < breakList_.size(); ++i) {
+      int64_t f = breakList_[i];
+      double h = vIdeal(f) - vIdeal(f - 1);
+      if (h != 0.0) steps_.push_back({f, h});
+    }
+}
+
+// Bus records that ended before cut are gone; nothing at or after cut changes.
+void Rs485Bus::dropBefore(int64_t cut) {
+  refresh();
+  ++fallGen_;
+  breakList_.erase(breakList_.begin(), std::lower_bound(breakList_.begin(), breakList_.end(), cut));
+  for (auto &f : fallCache_)
+    if (f) f->erase(f->begin(), std::lower_bound(f->begin(), f->end(), cut));
+  steps_.erase(steps_.begin(),
+               std::lower_bound(steps_.begin(), steps_.end(), cut, [](const Step &s, int64_t v) { return s.at < v; }));
 }
 
 const std::vector<int64_t> &Rs485Bus::breaks() const {
@@ -196,11 +269,8 @@ const std::vector<int64_t> &Rs485Bus::falls(Line kind) const {
   auto &slot = fallCache_[kind == Line::ro ? 0 : 1];
   if (!slot) {
     std::vector<int64_t> out;
-    for (int64_t p : breakList_) {
-      bool before = kind == Line::ro ? roAt(p - 1) : busAt(p - 1);
-      bool now = kind == Line::ro ? roAt(p) : busAt(p);
-      if (before && !now) out.push_back(p);
-    }
+    for (int64_t p : breakList_)
+      if (levelOf(kind, p - 1) && !levelOf(kind, p)) out.push_back(p);
     slot = std::move(out);
   }
   return *slot;
@@ -208,9 +278,11 @@ const std::vector<int64_t> &Rs485Bus::falls(Line kind) const {
 
 std::optional<int64_t> Rs485Bus::nextFall(int64_t t, Line kind) const {
   const auto &f = falls(kind);
+  FallMemo &m = fallMemo_[kind == Line::ro ? 0 : 1];
+  if (m.gen == fallGen_ && m.t == t) return m.fall;
   auto it = std::lower_bound(f.begin(), f.end(), t);
-  if (it == f.end()) return std::nullopt;
-  return *it;
+  m = {t, fallGen_, it == f.end() ? std::nullopt : std::optional<int64_t>(*it)};
+  return m.fall;
 }
 
 // ---------------------------------------------------------------------------
@@ -234,10 +306,11 @@ void Rs485Bus::reset() {
   gapSeen = false;
   requests = answers = crcErrors = exceptions = collisions = cutFrames = 0;
   txChecked = -1;
+  txVersion_ = UINT64_MAX;
   masterPos = 0;
   ++logRev;
   ++busRev;
-  cacheValid_ = false;
+  touch(kAll);
 }
 
 void Rs485Bus::gpioChanged() {
@@ -246,6 +319,7 @@ void Rs485Bus::gpioChanged() {
   if (de != deLog.last()) {
     deLog.add(board.time, de, 3);
     ++busRev;
+    touch(board.time);
   }
   checkBaud();
 }
@@ -280,6 +354,7 @@ void Rs485Bus::advance(int64_t now) {
                                      [cut](const UartFrame &f) { return f.end() < cut; }),
                       slaveFrames.end());
     ++busRev;
+    dropBefore(cut);
   }
 }
 
@@ -302,6 +377,8 @@ void Rs485Bus::checkTx(int64_t now) {
   UsartPeriph *u = usart2();
   if (!u) return;
   UartWire &w = u->wire;
+  if (w.version() == txVersion_ && now < txDue_ && (lost.empty() || now - lostEnd <= t35())) return;
+  txDue_ = kNever;
   size_t lo = 0, hi = w.size();  // the first frame starting after txChecked
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
@@ -311,7 +388,10 @@ void Rs485Bus::checkTx(int64_t now) {
   for (size_t i = lo; i < w.size(); ++i) {
     const UartFrame f = w.frame(i);
     int64_t s = f.start, e = f.end();
-    if (e > now) break;
+    if (e > now) {
+      txDue_ = e;
+      break;
+    }
     txChecked = s;
     bool d0 = deAt(s), d1 = deAt(e - 1);
     int k = deChangesBetween(s, e);
@@ -336,6 +416,7 @@ void Rs485Bus::checkTx(int64_t now) {
   }
   if (!lost.empty() && now - lostEnd > t35()) flushLost();
   if (w.size() > 600) w.prune(w.frame(w.size() - 400).start + 1);
+  txVersion_ = w.version();
 }
 
 void Rs485Bus::flushLost() {
@@ -353,6 +434,7 @@ void Rs485Bus::reply(int address, const std::vector<int> &bytes, int64_t t0) {
   for (int64_t i = 0; i < n; ++i) slaveFrames.push_back({start + i * 10 * b, b, bytes[static_cast<size_t>(i)] & 0xFF});
   drivers.push_back({start - kDriverMargin, start + n * 10 * b + kDriverMargin, address});
   ++busRev;
+  touch(start - kDriverMargin);
 }
 
 // ---------------------------------------------------------------------------

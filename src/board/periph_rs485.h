@@ -6,10 +6,12 @@
 //
 // Receivers decide by the drivers on the bus (none: bias high; two that disagree: 0);
 // only the A−B node is analog, for viewing.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -133,13 +135,34 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   int deChangesBetween(int64_t s, int64_t e) const;
   void masterRx(int64_t now);
 
-  // The edge cache. Its key is every input it is built from, compared whole: the bus
-  // revision and the state of USART2's wire.
-  using CacheKey = std::tuple<int64_t, uint64_t, size_t, int64_t>;
-  CacheKey key() const;
+  // The edge cache. It is kept up to date from the earliest tick a change can touch:
+  // the bus's own changes (DE, answers, pruning, reset) mark that tick as they happen,
+  // and USART2's wire is compared whole with the state last seen — frames only added
+  // at its end touch ticks from the first new start, any other change rebuilds all.
+  struct WireSeen {
+    uint64_t version = 0;
+    size_t size = 0;
+    int64_t first = 0, last = 0;
+    bool operator==(const WireSeen &) const = default;
+  };
+  static constexpr int64_t kClean = INT64_MAX, kAll = INT64_MIN;
+  void touch(int64_t from) const { dirtyFrom_ = std::min(dirtyFrom_, from); }
   void refresh() const;
-  mutable bool cacheValid_ = false;
-  mutable CacheKey fallKey_{};
+  void rebuildFrom(int64_t x) const;
+  void dropBefore(int64_t cut);
+  bool levelOf(Line kind, int64_t t) const { return kind == Line::ro ? roAt(t) : busAt(t); }
+  mutable int64_t dirtyFrom_ = kAll;
+  mutable uint64_t fallGen_ = 0;  // moves whenever a fall list may have changed
+  struct FallMemo {
+    int64_t t = 0;
+    uint64_t gen = UINT64_MAX;
+    std::optional<int64_t> fall;
+  };
+  mutable FallMemo fallMemo_[2];
+  // The transmitter check has nothing to do before this tick while the wire stays as seen.
+  uint64_t txVersion_ = UINT64_MAX;
+  int64_t txDue_ = 0;
+  mutable WireSeen wireSeen_;
   mutable std::vector<int64_t> breakList_;
   mutable std::optional<std::vector<int64_t>> fallCache_[2];
   // Non-zero steps of the ideal A−B level at the breaks, for the terminator setting
@@ -150,6 +173,11 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   };
   mutable std::optional<bool> stepsTerm_;
   mutable std::vector<Step> steps_;
+  // Lookups the board is asked for on every access, kept while their source stays.
+  mutable const Peripheral *u2Raw_ = nullptr;
+  mutable UsartPeriph *u2_ = nullptr;
+  mutable std::shared_ptr<BenchCfg> cfgHeld_;  // held, so its address cannot come back as another object
+  mutable const Lab4Cfg *cfg_ = nullptr;
   const std::vector<Step> &steps() const;
 };
 
