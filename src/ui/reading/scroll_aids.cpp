@@ -1,5 +1,7 @@
 #include "ui/reading/scroll_aids.h"
 
+#include "ui/reading/bits.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEasingCurve>
@@ -125,6 +127,10 @@ void EdgeScroll::update() {
 
 void EdgeScroll::animateTo(double target, int ms) {
   QScrollBar *bar = area_->horizontalScrollBar();
+  if (instantMotion()) {
+    bar->setValue(static_cast<int>(std::lround(target)));
+    return;
+  }
   if (!anim_) {
     anim_ = new QVariantAnimation(this);
     connect(anim_, &QVariantAnimation::valueChanged, this,
