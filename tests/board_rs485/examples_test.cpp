@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -223,5 +224,43 @@ TEST(ModbusExamples, ReadExampleHoldsTheMasterHead) {
     size_t p = head.find(part, at);
     EXPECT_NE(p, std::string::npos) << part;
     if (p != std::string::npos) at = p;
+  }
+}
+
+// The edge cache follows the bus piece by piece while the program runs and the scope
+// looks; over two seconds old records are pruned. The edges it holds must still be
+// exactly those of the lines, tick by tick.
+TEST(ModbusExamples, EdgeCacheAgreesWithTheLinesTickByTick) {
+  using Line = Rs485Bus::Line;
+  Headless h(findExample("mb_term")->code(false), setupOf("mb_term"));
+  Rs485Bus &b = h.bus();
+  for (int64_t t = 16 * kMs; t <= 2300 * kMs; t += 16 * kMs) {
+    h.runTo(t);
+    auto ab = b.nodeSignal(h.board, 200);
+    ASSERT_TRUE(ab);
+    ab(static_cast<double>(t - 3 * kMs));
+    b.falls(Line::ro);
+  }
+  ASSERT_FALSE(b.drivers.empty());
+  EXPECT_GT(b.drivers.front().to, h.board.time - 2100 * kMs);  // pruned as it went
+  const int64_t hi = h.board.time, lo = hi - 8 * kMs;
+  for (Line kind : {Line::bus, Line::ro}) {
+    std::vector<int64_t> expected, cached;
+    bool prev = kind == Line::bus ? b.busAt(lo) : b.roAt(lo);
+    for (int64_t t = lo + 1; t <= hi; ++t) {
+      bool now = kind == Line::bus ? b.busAt(t) : b.roAt(t);
+      if (prev && !now) expected.push_back(t);
+      prev = now;
+    }
+    for (int64_t f : b.falls(kind))
+      if (f > lo && f <= hi) cached.push_back(f);
+    EXPECT_GE(expected.size(), 8u);
+    EXPECT_EQ(cached, expected);
+  }
+  const auto &br = b.breaks();
+  for (int64_t t = lo + 1; t <= hi; ++t) {
+    if (b.vIdeal(t) != b.vIdeal(t - 1)) {
+      EXPECT_TRUE(std::binary_search(br.begin(), br.end(), t)) << t;
+    }
   }
 }
