@@ -214,6 +214,24 @@ TEST(Rs485Bus, DeReleasedOnTxeCutsTheLastByte) {
   EXPECT_FALSE(g.hinted("mb-no-de"));
 }
 
+// DE switched on while a character is already going out: the bus carries what DE let
+// through, and the character is neither lost nor cut.
+TEST(Rs485Bus, DeRaisedDuringACharacterIsNeitherLostNorCut) {
+  Rig g;
+  g.put(0x00);
+  g.wait(2000);
+  g.de(true);
+  g.waitTc();
+  g.wait(10 * kMs);
+  Rs485Bus &b = g.bus();
+  EXPECT_EQ(b.cutFrames, 0);
+  EXPECT_FALSE(g.hinted("mb-no-de"));
+  EXPECT_FALSE(g.hinted("mb-de-early"));
+  for (const MbEntry &e : b.entries) EXPECT_NE(e.status, MbStatus::lost);
+  EXPECT_TRUE(b.lost.empty());
+  EXPECT_FALSE(b.busAt(g.usart().wire.frame(0).start + 3000));  // the rest of the zero byte is on the bus
+}
+
 TEST(Rs485Bus, DeKeptHighCollidesWithTheAnswer) {
   Rig g;
   g.de(true);
