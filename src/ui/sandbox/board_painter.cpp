@@ -1,0 +1,580 @@
+#include "ui/sandbox/board_painter.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "base/numtext.h"
+#include "ui/theme/style.h"
+
+namespace ui::sb {
+
+using sandbox::Stand;
+
+namespace {
+
+constexpr std::array<std::string_view, 20> kTopRow{"B12", "B13", "B14", "B15", "A8", "A9", "A10",
+                                                   "A11", "A12", "A15", "B3",  "B4", "B5", "B6",
+                                                   "B7",  "B8",  "B9",  "5V",  "G",  "3.3"};
+constexpr std::array<std::string_view, 20> kBottomRow{"VB", "C13", "C14", "C15", "A0", "A1",  "A2",
+                                                      "A3", "A4",  "A5",  "A6",  "A7", "B0",  "B1",
+                                                      "B10", "B11", "R",  "3.3", "G",  "G"};
+
+constexpr QRgb kAmber = 0xFFFFA000;
+constexpr QRgb kViolet = 0xFFB388FF;
+constexpr QRgb kClockOn = 0xFF26A65B;
+constexpr QRgb kClockOff = 0x33FFFFFF;
+constexpr QRgb kSegOn = 0xFFFF3B1F, kSegOff = 0xFF3A1D19;
+
+QColor argb(QRgb c) { return QColor::fromRgba(c); }
+
+QColor white(double opacity) {
+  QColor c(Qt::white);
+  c.setAlphaF(float(opacity));
+  return c;
+}
+
+QColor mix(QColor a, QColor b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A six-sided bar with pointed ends from a to b (horizontal or vertical), t thick.
+QPainterPath segmentBar(QPointF a, QPointF b, double t) {
+  const double h = t / 2;
+  QPainterPath path;
+  if (std::abs(a.y() - b.y()) < 1e-9) {
+    path.moveTo(a);
+    path.lineTo(a.x() + h, a.y() - h);
+    path.lineTo(b.x() - h, b.y() - h);
+    path.lineTo(b);
+    path.lineTo(b.x() - h, b.y() + h);
+    path.lineTo(a.x() + h, a.y() + h);
+  } else {
+    path.moveTo(a);
+    path.lineTo(a.x() + h, a.y() + h);
+    path.lineTo(b.x() + h, b.y() - h);
+    path.lineTo(b);
+    path.lineTo(b.x() - h, b.y() - h);
+    path.lineTo(a.x() - h, a.y() + h);
+  }
+  path.closeSubpath();
+  return path;
+}
+
+// A soft halo standing in for a Gaussian blur of the given sigma around a shape.
+void softHalo(QPainter &p, const QPainterPath &shape, QColor color, double sigma) {
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  const double base = color.alphaF();
+  for (int i = 3; i >= 1; --i) {
+    QColor c = color;
+    c.setAlphaF(float(base * 0.28));
+    QPen pen(c, sigma * 0.9 * i, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.drawPath(shape);
+  }
+  p.setPen(Qt::NoPen);
+  QColor c = color;
+  c.setAlphaF(float(base * 0.5));
+  p.setBrush(c);
+  p.drawPath(shape);
+  p.restore();
+}
+
+}  // namespace
+
+std::optional<StandBlock> standBlock(Stand stand) {
+  switch (stand) {
+    case Stand::shift: return StandBlock{"SPI1", 2, 12};
+    case Stand::uart:
+    case Stand::scope: return StandBlock{"USART1", 2, 14};
+    case Stand::bt: return StandBlock{"USART2", 1, 17};
+    case Stand::can: return StandBlock{"CAN1", 1, 25};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<HeaderPin> headerPin(std::string_view label) {
+  for (int i = 0; i < 20; ++i)
+    if (kTopRow[size_t(i)] == label) return HeaderPin{{headerPinX(i), kTopRowY}, true};
+  for (int i = 0; i < 20; ++i)
+    if (kBottomRow[size_t(i)] == label) return HeaderPin{{headerPinX(i), kBottomRowY}, false};
+  return std::nullopt;
+}
+
+bool isUsedPin(Stand stand, std::string_view label) {
+  auto in = [&](std::initializer_list<std::string_view> pins) {
+    return std::find(pins.begin(), pins.end(), label) != pins.end();
+  };
+  switch (stand) {
+    case Stand::leds: return in({"B12", "A8", "C13", "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"});
+    case Stand::shift: return in({"C13", "A4", "A5", "A7"});
+    case Stand::uart: return in({"C13", "A9", "A10"});
+    case Stand::bt: return in({"C13", "A1", "A2", "A3"});
+    case Stand::can: return in({"C13", "A11", "A12", "A4", "A5", "A7"});
+    case Stand::scope: return in({"C13", "A9", "A10", "B0", "B1"});
+    default: return false;
+  }
+}
+
+QRectF boardButtonRect() { return QRectF(QPointF(10, 34), QPointF(72, 108)); }
+
+BoardPainter::BoardPainter(sandbox::Board &board, const Duty &duty, Lang lang, const theme::ColorScheme &scheme,
+                           bool dark, bool hover, const std::vector<int> &probes)
+    : board(board), duty(duty), l10n(lang), scheme(scheme), dark(dark), hover(hover), probes(probes) {}
+
+PinState BoardPainter::state(std::string_view name) const {
+  if (name.size() < 2 || name[0] < 'A' || name[0] > 'C') return PinState::off;
+  const int port = name[0] - 'A';
+  const auto pin = base::parseInt(name.substr(1));
+  if (!pin || *pin < 0 || *pin > 15) return PinState::off;
+  if (!board.clocked(port)) return PinState::off;
+  const auto &g = board.ports[size_t(port)];
+  const int n = int(*pin);
+  if (g.mode(n) == 0) return PinState::input;
+  if (g.cnf(n) & 2) return PinState::af;
+  return g.odrBit(n) ? PinState::high : PinState::low;
+}
+
+std::optional<QColor> BoardPainter::pinWire(std::string_view name) const {
+  switch (state(name)) {
+    case PinState::af: return argb(kViolet);
+    case PinState::high: return argb(kAmber);
+    default: return std::nullopt;
+  }
+}
+
+int BoardPainter::buttonLevel() const {
+  if (!board.clocked(1)) return 0;
+  return int((board.idr(1) >> 12) & 1);
+}
+
+ButtonNote BoardPainter::buttonNote() const {
+  if (!board.clocked(1)) return ButtonNote::press;
+  const auto &g = board.ports[1];
+  if (g.mode(12) != 0) return ButtonNote::press;
+  if (g.cnf(12) == 1) return ButtonNote::floating;
+  if (g.cnf(12) == 2) return g.odrBit(12) ? ButtonNote::pullUp : ButtonNote::pullDown;
+  return ButtonNote::press;
+}
+
+int BoardPainter::legendRows() const {
+  switch (board.stand) {
+    case Stand::leds: return 3;
+    case Stand::shift:
+    case Stand::uart:
+    case Stand::bt:
+    case Stand::scope: return 4;
+    default: return 0;
+  }
+}
+
+QColor BoardPainter::muted() const { return theme::qcolor(scheme.onSurfaceVariant); }
+QColor BoardPainter::idleWire() const { return argb(dark ? 0xFF8A919E : 0xFF5F6673); }
+QColor BoardPainter::lowColor() const { return argb(dark ? 0xFF7FA7FF : 0xFF2E5BFF); }
+
+void BoardPainter::wirePath(QPainter &p, const std::vector<QPointF> &points, bool active,
+                            std::optional<QColor> color) const {
+  if (points.size() < 2) return;
+  QColor c = color ? *color : active ? argb(kAmber) : idleWire();
+  const double w = (color || active) ? 2.2 : 1.6;
+  QPainterPath path(points.front());
+  for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+  p.save();
+  p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  p.restore();
+}
+
+void BoardPainter::label(QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style) const {
+  QFont f(QString::fromLatin1(theme::kSansFamily));
+  const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+  f.setPointSizeF(size * 72.0 / dpi);
+  f.setWeight(QFont::Weight(style.weight));
+  const QFontMetricsF fm(f, p.device());
+  const QStringList lines = qs(text).split(QLatin1Char('\n'));
+  const double lineH = size * 1.1;
+  double w = 0;
+  for (const auto &l : lines) w = std::max(w, fm.horizontalAdvance(l));
+  const double h = lineH * double(lines.size());
+  double left = pos.x(), top = pos.y();
+  if (style.center) {
+    left -= w / 2;
+    top -= h / 2;
+  } else if (style.right) {
+    left -= w;
+    top -= h / 2;
+  }
+  p.save();
+  p.setFont(f);
+  p.setPen(style.color ? *style.color : theme::qcolor(scheme.onSurface));
+  // Baseline of each line: the glyphs' ascent centred in the 1.1 line box.
+  const double pad = (lineH - (fm.ascent() + fm.descent())) / 2;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const double lw = fm.horizontalAdvance(lines[i]);
+    const double x = style.center ? left + (w - lw) / 2 : style.right ? left + (w - lw) : left;
+    p.drawText(QPointF(x, top + lineH * double(i) + pad + fm.ascent()), lines[i]);
+  }
+  p.restore();
+}
+
+void BoardPainter::glow(QPainter &p, QPointF centre, QColor color, double radius, double level) const {
+  if (level <= 0.02) return;
+  // A disc blurred with sigma 7: flat to r − σ, falling to nothing at r + 2σ.
+  constexpr double sigma = 7;
+  const double outer = radius + 2 * sigma;
+  QRadialGradient g(centre, outer);
+  QColor c = color;
+  const double a = 0.55 * std::min(level, 1.0);
+  auto at = [&](double r, double alpha) {
+    QColor s = c;
+    s.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    g.setColorAt(std::clamp(r / outer, 0.0, 1.0), s);
+  };
+  at(0, a);
+  at(std::max(0.0, radius - sigma), a * 0.92);
+  at(radius, a * 0.5);
+  at(radius + sigma, a * 0.08);
+  at(outer, 0);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawEllipse(centre, outer, outer);
+  p.restore();
+}
+
+void BoardPainter::sevenSeg(QPainter &p, QPointF o, bool large, const double *seg) const {
+  const double w = large ? 40 : 24, h = large ? 60 : 46, t = large ? 7 : 5, sigma = large ? 4 : 3;
+  const double g = large ? 1.2 : 0.9, m = h / 2, x0 = o.x(), y0 = o.y();
+  const QPainterPath bars[7] = {
+      segmentBar({x0 + g, y0 + t / 2}, {x0 + w - g, y0 + t / 2}, t),                    // a
+      segmentBar({x0 + w - t / 2, y0 + t / 2 + g}, {x0 + w - t / 2, y0 + m - g}, t),    // b
+      segmentBar({x0 + w - t / 2, y0 + m + g}, {x0 + w - t / 2, y0 + h - t / 2 - g}, t),  // c
+      segmentBar({x0 + g, y0 + h - t / 2}, {x0 + w - g, y0 + h - t / 2}, t),            // d
+      segmentBar({x0 + t / 2, y0 + m + g}, {x0 + t / 2, y0 + h - t / 2 - g}, t),        // e
+      segmentBar({x0 + t / 2, y0 + t / 2 + g}, {x0 + t / 2, y0 + m - g}, t),            // f
+      segmentBar({x0 + g, y0 + m}, {x0 + w - g, y0 + m}, t),                            // g
+  };
+  p.save();
+  for (int i = 0; i < 7; ++i) {
+    const double v = std::clamp(seg[i], 0.0, 1.0);
+    if (v > 0.02) {
+      QColor halo = argb(kSegOn);
+      halo.setAlphaF(float(0.6 * v));
+      softHalo(p, bars[i], halo, sigma);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(mix(argb(kSegOff), argb(kSegOn), v));
+    p.drawPath(bars[i]);
+  }
+  const double dp = std::clamp(seg[7], 0.0, 1.0);
+  const QPointF dot(x0 + w + t * 0.9, y0 + h - t / 2);
+  if (large) glow(p, dot, argb(kSegOn), 8, dp);
+  p.setPen(Qt::NoPen);
+  p.setBrush(mix(argb(kSegOff), argb(kSegOn), dp));
+  p.drawEllipse(dot, t / 2, t / 2);
+  p.restore();
+}
+
+void BoardPainter::drawPin(QPainter &p, std::string_view name, QPointF pos, bool top) const {
+  const QRectF sq(pos.x() - 4.5, pos.y() - 4.5, 9, 9);
+  const bool used = isUsedPin(board.stand, name);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(argb(0xFF15181C));
+  p.drawRect(sq);
+  const QColor gold = argb(0xFFD4AF37);
+  p.setBrush(gold);
+  p.drawEllipse(pos, 2.6, 2.6);
+  if (used) {
+    const PinState st = state(name);
+    QColor c;
+    switch (st) {
+      case PinState::off: c = white(0.38); break;
+      case PinState::high: c = argb(kAmber); break;
+      case PinState::low: c = lowColor(); break;
+      case PinState::input: c = Qt::white; break;
+      case PinState::af: c = argb(kViolet); break;
+    }
+    if (st == PinState::high || st == PinState::low) {
+      p.setBrush(c);
+      p.drawRect(sq.adjusted(-1, -1, 1, 1));
+      p.setBrush(gold);
+      p.drawEllipse(pos, 2.6, 2.6);
+    } else {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(c, 1.4));
+      p.drawRect(sq.adjusted(-1.5, -1.5, 1.5, 1.5));
+    }
+  }
+  p.restore();
+  const QPointF at(pos.x(), pos.y() + (top ? 13 : -13));
+  if (used)
+    label(p, name, at, 8.5, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
+  else
+    label(p, name, at, 7, {.center = true, .color = white(0.6)});
+}
+
+void BoardPainter::drawPcb(QPainter &p) const {
+  p.save();
+  // Board body.
+  p.setPen(QPen(argb(dark ? 0xFF2A5A98 : 0xFF14457F), 1.5));
+  p.setBrush(argb(dark ? 0xFF173A68 : 0xFF1D5AA6));
+  p.drawRoundedRect(QRectF(QPointF(20, 112), QPointF(460, 244)), 10, 10);
+  // USB connector.
+  p.setPen(QPen(argb(0xFF7D848D), 1));
+  p.setBrush(argb(0xFFB8BEC6));
+  p.drawRect(QRectF(QPointF(6, 160), QPointF(34, 196)));
+  p.restore();
+  label(p, "USB", {20, 178}, 7, {.center = true, .color = argb(0xFF3C4148), .weight = QFont::Bold});
+
+  // The microcontroller, turned by 45°: legs first, then the package over them.
+  p.save();
+  p.translate(220, 178);
+  p.rotate(45);
+  p.setPen(Qt::NoPen);
+  p.setBrush(argb(0xFFB0B4BA));
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < 7; ++i) {
+      const double along = -15 + 5.0 * i;
+      p.drawRect(QRectF(along - 1, -24, 2, 5));
+    }
+    p.rotate(90);
+  }
+  p.setBrush(argb(0xFF1E1F22));
+  p.drawRect(QRectF(-20, -20, 40, 40));
+  p.restore();
+  label(p, "STM32\nF103C8", {220, 178}, 7, {.center = true, .color = white(0.7), .weight = QFont::Bold});
+
+  // Headers.
+  for (int i = 0; i < 20; ++i) {
+    drawPin(p, kTopRow[size_t(i)], {headerPinX(i), kTopRowY}, true);
+    drawPin(p, kBottomRow[size_t(i)], {headerPinX(i), kBottomRowY}, false);
+  }
+
+  // PC13 LED.
+  const double v = std::clamp(duty[0], 0.0, 1.0);
+  glow(p, {318, 168}, argb(0xFF2BD15A), 13, v);
+  p.save();
+  p.setPen(QPen(white(0.3), 0.8));
+  p.setBrush(mix(argb(0xFF214A2E), argb(0xFF2BD15A), v));
+  p.drawRoundedRect(QRectF(311, 164, 14, 8), 1.5, 1.5);
+  p.restore();
+  label(p, "PC13", {330, 159}, 8.5, {.color = QColor(Qt::white), .weight = QFont::Bold});
+  label(p, l10n.sbLedLow(), {330, 170}, 7, {.color = white(0.7)});
+
+  // Port clocks.
+  label(p, l10n.sbClock() + ":", {372, 196}, 8, {.right = true, .color = white(0.7)});
+  const char *letters[] = {"A", "B", "C"};
+  for (int port = 0; port < 3; ++port) {
+    const bool on = board.clocked(port);
+    const QPointF c(386 + 22.0 * port, 196);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(on ? kClockOn : kClockOff));
+    p.drawEllipse(c, 8, 8);
+    p.restore();
+    label(p, letters[port], c, 8.5, {.center = true, .color = on ? QColor(Qt::white) : white(0.54), .weight = QFont::Bold});
+  }
+
+  // The stand's peripheral clock.
+  if (auto b = standBlock(board.stand)) {
+    const uint32_t enr = board.rcc[b->bus == 2 ? sandbox::rccAPB2ENR : sandbox::rccAPB1ENR];
+    const bool on = (enr >> b->bit) & 1;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(on ? kClockOn : kClockOff));
+    p.drawRoundedRect(QRectF(318 - 23, 196 - 7.5, 46, 15), 7.5, 7.5);
+    p.restore();
+    label(p, b->name, {318, 196}, 7.5, {.center = true, .color = on ? QColor(Qt::white) : white(0.54), .weight = QFont::Bold});
+  }
+}
+
+void BoardPainter::drawGndRail(QPainter &p) const {
+  wirePath(p, {{40, 18}, {418, 18}, {418, 130}}, false);
+  label(p, "GND", {424, 18}, 9, {.right = false, .color = muted(), .weight = QFont::DemiBold});
+}
+
+void BoardPainter::drawButton(QPainter &p) const {
+  const int level = buttonLevel();
+  wirePath(p, {{40, 130}, {40, 92}}, level == 1);
+  wirePath(p, {{40, 50}, {40, 18}}, false);
+  p.save();
+  const QRectF body(24, 55, 32, 32);
+  p.setPen(Qt::NoPen);
+  p.setBrush(argb(dark ? 0xFF3A3F47 : 0xFF4A505A));
+  p.drawRoundedRect(body, 4, 4);
+  p.setBrush(argb(0xFF9AA1AB));
+  for (double dx : {-11.5, 11.5})
+    for (double dy : {-11.5, 11.5}) p.drawEllipse(QPointF(40 + dx, 71 + dy), 1.6, 1.6);
+  if (hover) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(theme::qcolor(scheme.primary), 1.5));
+    p.drawRoundedRect(body.adjusted(-3, -3, 3, 3), 6, 6);
+  }
+  p.setPen(QPen(QColor(0, 0, 0, 140), 1));
+  if (board.button) {
+    p.setBrush(theme::qcolor(scheme.primary));
+    p.drawEllipse(QPointF(40, 71), 9, 9);
+  } else {
+    p.setBrush(argb(dark ? 0xFF15171A : 0xFF22252A));
+    p.drawEllipse(QPointF(40, 71), 10, 10);
+  }
+  p.restore();
+
+  label(p, "PB12 · " + l10n.sbButton(), {64, 40}, 10, {.color = std::nullopt, .weight = QFont::Bold});
+  switch (buttonNote()) {
+    case ButtonNote::floating:
+      label(p, l10n.sbFloating(), {64, 56}, 9, {.color = argb(dark ? 0xFFFF8A80 : 0xFFC62828), .weight = QFont::DemiBold});
+      break;
+    case ButtonNote::pullUp:
+    case ButtonNote::pullDown:
+      label(p, buttonNote() == ButtonNote::pullUp ? l10n.sbPullUp() : l10n.sbPullDown(), {64, 56}, 9,
+            {.color = argb(dark ? 0xFF81C784 : 0xFF2E7D32), .weight = QFont::DemiBold});
+      break;
+    case ButtonNote::press: label(p, l10n.sbPressHint(), {64, 56}, 9, {.color = muted()}); break;
+  }
+  label(p, "IDR12 = " + std::to_string(level), {64, 71}, 9, {.color = muted()});
+}
+
+void BoardPainter::drawLedPa8(QPainter &p) const {
+  const bool on = state("A8") == PinState::high;
+  wirePath(p, {{124, 130}, {124, 104}, {210, 104}, {210, 96}}, on);
+  wirePath(p, {{210, 76}, {210, 70}}, on);
+  wirePath(p, {{210, 50}, {210, 18}}, false);
+  // Resistor.
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(argb(0xFFD9C29A));
+  p.drawRoundedRect(QRectF(205.5, 76, 9, 20), 2, 2);
+  p.setBrush(argb(0xFF8D5524));
+  for (double y : {80.0, 84.5, 89.0}) p.drawRect(QRectF(205.5, y, 9, 2));
+  p.restore();
+  label(p, "330 Ω", {219, 86}, 8, {.right = false, .color = muted()});
+  // LED.
+  const double v = std::clamp(duty[1], 0.0, 1.0);
+  glow(p, {210, 60}, argb(0xFFFF2D1A), 18, v);
+  p.save();
+  p.setPen(QPen(QColor(0, 0, 0, 150), 1));
+  p.setBrush(mix(argb(dark ? 0xFF5A2320 : 0xFF8E3B35), argb(0xFFFF2D1A), v));
+  p.drawEllipse(QPointF(210, 60), 10, 10);
+  p.setPen(Qt::NoPen);
+  p.setBrush(white(0.35 + 0.4 * v));
+  p.drawEllipse(QPointF(206.5, 56.5), 2.6, 2.6);
+  p.restore();
+  label(p, "PA8 · " + l10n.sbLedHigh(), {226, 54}, 10, {.color = std::nullopt, .weight = QFont::Bold});
+}
+
+void BoardPainter::drawDisplay(QPainter &p) const {
+  static constexpr std::array<std::string_view, 8> kSegNames{"a", "b", "c", "d", "e", "f", "g", "dp"};
+  for (int i = 0; i < 8; ++i) {
+    const double x = headerPinX(4 + i);
+    wirePath(p, {{x, kBottomRowY}, {x, 266}}, state("A" + std::to_string(i)) == PinState::high);
+  }
+  const QRectF box(QPointF(108, 266), QPointF(287, 354));
+  // Out of the box's right edge to ground.
+  wirePath(p, {{287, 310}, {300, 310}, {300, 322}}, false);
+  p.save();
+  p.setPen(QPen(idleWire(), 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(293, 322), QPointF(307, 322));
+  p.drawLine(QPointF(295.5, 326), QPointF(304.5, 326));
+  p.drawLine(QPointF(298, 330), QPointF(302, 330));
+  p.setPen(QPen(dark ? argb(0xFF3A3A3A) : QColor(Qt::black), 1));
+  p.setBrush(argb(0xFF151515));
+  p.drawRoundedRect(box, 6, 6);
+  p.restore();
+  for (int i = 0; i < 8; ++i) label(p, kSegNames[size_t(i)], {headerPinX(4 + i), 274}, 7, {.center = true, .color = white(0.54)});
+  const double seg[8] = {duty[2], duty[3], duty[4], duty[5], duty[6], duty[7], duty[8], duty[9]};
+  sevenSeg(p, {box.center().x() - 26, 284}, true, seg);
+  label(p, "PA0…PA7", {293, 258}, 9, {.color = std::nullopt, .weight = QFont::Bold});
+  label(p, l10n.sbDisplay(), {293, 270}, 8, {.color = muted()});
+}
+
+void BoardPainter::drawLegend(QPainter &p, bool top) const {
+  const int rows = legendRows();
+  if (rows == 0) return;
+  const QPointF first = top ? QPointF(40, 40) : QPointF(372, 300);
+  struct Row {
+    QColor color;
+    bool filled;
+    std::string text;
+  };
+  const Row all[4] = {{argb(kAmber), true, l10n.sbLegendHigh()},
+                      {lowColor(), true, l10n.sbLegendLow()},
+                      {muted(), false, l10n.sbLegendIn()},
+                      {argb(kViolet), true, "AF"}};
+  for (int i = 0; i < rows; ++i) {
+    const QPointF c(first.x(), first.y() + 16.0 * i);
+    const QRectF sq(c.x() - 4.5, c.y() - 4.5, 9, 9);
+    p.save();
+    if (all[i].filled) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(all[i].color);
+      p.drawRect(sq);
+    } else {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(all[i].color, 1.4));
+      p.drawRect(sq.adjusted(0.7, 0.7, -0.7, -0.7));
+    }
+    p.restore();
+    label(p, all[i].text, {c.x() + 9, c.y() - 9 * 0.55}, 9, {.color = muted()});
+  }
+}
+
+void BoardPainter::paint(QPainter &p, QSizeF size) const {
+  const double k = size.width() / kFrameW;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.scale(k, k);
+  switch (board.stand) {
+    case Stand::leds:
+      drawGndRail(p);
+      drawPcb(p);
+      drawButton(p);
+      drawLedPa8(p);
+      drawDisplay(p);
+      drawLegend(p, false);
+      break;
+    case Stand::shift:
+      drawPcb(p);
+      drawShiftZone(p);
+      drawLegend(p, true);
+      break;
+    case Stand::uart:
+      drawPcb(p);
+      drawUartZone(p);
+      drawLegend(p, false);
+      break;
+    case Stand::bt:
+      drawPcb(p);
+      drawBtZone(p);
+      drawLegend(p, false);
+      break;
+    case Stand::can:
+      drawPcb(p);
+      drawCanZone(p);
+      drawShiftZone(p);
+      break;
+    case Stand::scope:
+      drawPcb(p);
+      drawUartZone(p);
+      drawGenZone(p);
+      drawProbes(p);
+      drawLegend(p, true);
+      break;
+    default: drawPcb(p); break;
+  }
+  p.restore();
+}
+
+}  // namespace ui::sb

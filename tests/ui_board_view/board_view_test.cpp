@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include "../ui/qt_main.h"
+#include "board/board.h"
+#include "board/periph_can.h"
+#include "sandbox/session.h"
+#include "ui/sandbox/board_view.h"
+#include "ui/theme/style.h"
+
+using sandbox::Stand;
+using namespace ui::sb;
+
+namespace {
+
+// A board of one stand with its view at the natural size (k = 1), recording button calls.
+struct Bench {
+  explicit Bench(Stand stand, std::vector<int> probes = {})
+      : board(gen, stand), view(board, duty, Lang::en, [this](bool p) { presses.push_back(p); }, std::move(probes)) {
+    view.resize(480, 360);
+  }
+  void clockPorts(uint32_t mask) { board.rcc[sandbox::rccAPB2ENR] = mask << 2; }
+  BoardPainter painter() {
+    return BoardPainter(board, duty, Lang::en, theme::current().scheme, theme::current().dark(), false, view.probes());
+  }
+  void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, view.mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&view, &e);
+  }
+  QColor pixel(int x, int y) { return view.grab().toImage().pixelColor(x, y); }
+
+  QApplication &app = testApp();  // before any widget
+  sandbox::SignalGen gen;
+  sandbox::Board board;
+  Duty duty{};
+  std::vector<bool> presses;
+  SandboxBoardView view;
+};
+
+bool near(QColor a, QRgb b, int tol = 12) {
+  const QColor c = QColor::fromRgba(b);
+  return std::abs(a.red() - c.red()) <= tol && std::abs(a.green() - c.green()) <= tol &&
+         std::abs(a.blue() - c.blue()) <= tol;
+}
+
+}  // namespace
+
+TEST(BoardView, PinStatesFollowClockAndConfiguration) {
+  Bench b(Stand::leds);
+  auto &pa = b.board.ports[0];
+  // PA0 analog input, PA1 open-drain output at 1, PA2 push-pull at 0, PA3 AF push-pull,
+  // PA4 floating input, PA5 AF open-drain, PA6 push-pull at 1.
+  pa.crl = 0x03F4B260;
+  pa.odr = (1 << 1) | (1 << 6);
+  struct Case {
+    const char *pin;
+    PinState want;
+  } cases[] = {{"A0", PinState::input}, {"A1", PinState::high}, {"A2", PinState::low}, {"A3", PinState::af},
+               {"A4", PinState::input}, {"A5", PinState::af},   {"A6", PinState::high}};
+  b.clockPorts(0b001);
+  for (const auto &c : cases) EXPECT_EQ(b.painter().state(c.pin), c.want) << c.pin;
+  EXPECT_EQ(b.painter().pinWire("A3"), QColor::fromRgba(0xFFB388FF));
+  EXPECT_EQ(b.painter().pinWire("A6"), QColor::fromRgba(0xFFFFA000));
+  EXPECT_EQ(b.painter().pinWire("A2"), std::nullopt);
+  EXPECT_EQ(b.painter().pinWire("A0"), std::nullopt);
+  // Port A's clock off: every pin off, whatever CRL and ODR hold; port B still reads.
+  b.clockPorts(0b010);
+  for (const auto &c : cases) EXPECT_EQ(b.painter().state(c.pin), PinState::off) << c.pin;
+  EXPECT_EQ(b.painter().pinWire("A6"), std::nullopt);
+  EXPECT_EQ(b.painter().state("B12"), PinState::input);
+}
+
+TEST(BoardView, ButtonReadouts) {
+  Bench b(Stand::leds);
+  auto &pb = b.board.ports[1];
+  struct Case {
+    uint32_t clocks;
+    uint32_t nibble;  // PB12's configuration
+    bool odr, held;
+    ButtonNote note;
+    int level;
+  } cases[] = {
+      {0b000, 0x8, true, false, ButtonNote::press, 0},     // clock off: press hint, IDR12 = 0
+      {0b010, 0x8, true, false, ButtonNote::pullUp, 1},    // pull-up, released
+      {0b010, 0x8, true, true, ButtonNote::pullUp, 0},     // pull-up, held
+      {0b010, 0x8, false, false, ButtonNote::pullDown, 0}, // pull-down
+      {0b010, 0x4, false, false, ButtonNote::floating, -1},
+      {0b010, 0x3, true, false, ButtonNote::press, 1},     // an output at 1
+  };
+  for (const auto &c : cases) {
+    b.clockPorts(c.clocks);
+    pb.crh = (0x44444444u & ~(0xFu << 16)) | (c.nibble << 16);
+    pb.odr = c.odr ? 1u << 12 : 0;
+    b.board.button = c.held;
+    EXPECT_EQ(b.painter().buttonNote(), c.note) << c.nibble;
+    if (c.level >= 0) {
+      EXPECT_EQ(b.painter().buttonLevel(), c.level) << c.nibble << " " << c.held;
+    }
+  }
+}
+
+TEST(BoardView, LegendAndPeripheralPillPerStand) {
+  struct Case {
+    Stand stand;
+    int rows;
+    const char *block;
+  } cases[] = {{Stand::leds, 3, nullptr},   {Stand::shift, 4, "SPI1"}, {Stand::uart, 4, "USART1"},
+               {Stand::bt, 4, "USART2"},    {Stand::can, 0, "CAN1"},   {Stand::scope, 4, "USART1"}};
+  for (const auto &c : cases) {
+    Bench b(c.stand);
+    EXPECT_EQ(b.painter().legendRows(), c.rows);
+    const auto block = standBlock(c.stand);
+    EXPECT_EQ(block.has_value(), c.block != nullptr);
+    if (block && c.block) {
+      EXPECT_EQ(block->name, c.block);
+    }
+  }
+  EXPECT_EQ(standBlock(Stand::can)->bus, 1);
+  EXPECT_EQ(standBlock(Stand::can)->bit, 25);
+  EXPECT_EQ(standBlock(Stand::uart)->bus, 2);
+  EXPECT_EQ(standBlock(Stand::uart)->bit, 14);
+}
+
+TEST(BoardView, ButtonPressDragOffAndRelease) {
+  Bench b(Stand::leds);
+  const QPointF onButton(40, 71), away(300, 300);
+  // A release without a press on the button calls nothing.
+  b.mouse(QEvent::MouseButtonRelease, onButton, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(b.presses.empty());
+  // A press elsewhere does nothing either.
+  b.mouse(QEvent::MouseButtonPress, away, Qt::LeftButton, Qt::LeftButton);
+  b.mouse(QEvent::MouseButtonRelease, away, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(b.presses.empty());
+  // Press on the button, drag off, release away: once true, once false.
+  b.mouse(QEvent::MouseButtonPress, onButton, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(b.presses, std::vector<bool>{true});
+  EXPECT_TRUE(b.view.viewState().pressed);
+  b.mouse(QEvent::MouseMove, away, Qt::NoButton, Qt::LeftButton);
+  b.mouse(QEvent::MouseButtonRelease, away, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(b.presses, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(b.view.viewState().pressed);
+  // A press that loses its window lets the button go.
+  b.mouse(QEvent::MouseButtonPress, onButton, Qt::LeftButton, Qt::LeftButton);
+  QEvent deact(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&b.view, &deact);
+  EXPECT_EQ(b.presses, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(BoardView, HoverOnlyOverTheLedsButton) {
+  Bench leds(Stand::leds);
+  leds.mouse(QEvent::MouseMove, {40, 71}, Qt::NoButton, Qt::NoButton);
+  EXPECT_TRUE(leds.view.viewState().hover);
+  EXPECT_EQ(leds.view.cursor().shape(), Qt::PointingHandCursor);
+  leds.mouse(QEvent::MouseMove, {200, 200}, Qt::NoButton, Qt::NoButton);
+  EXPECT_FALSE(leds.view.viewState().hover);
+  leds.mouse(QEvent::MouseMove, {40, 71}, Qt::NoButton, Qt::NoButton);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&leds.view, &leave);
+  EXPECT_FALSE(leds.view.viewState().hover);
+
+  Bench shift(Stand::shift);
+  shift.mouse(QEvent::MouseMove, {40, 71}, Qt::NoButton, Qt::NoButton);
+  EXPECT_FALSE(shift.view.viewState().hover);
+  EXPECT_NE(shift.view.cursor().shape(), Qt::PointingHandCursor);
+  shift.mouse(QEvent::MouseButtonPress, {40, 71}, Qt::LeftButton, Qt::LeftButton);
+  shift.mouse(QEvent::MouseButtonRelease, {40, 71}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(shift.presses.empty());
+}
+
+TEST(BoardView, BlinkRegsTogglesPc13OnThePicture) {
+  testApp();
+  sandbox::SandboxSession s(nullptr, false);
+  s.restore(std::string("blink_regs"));
+  ASSERT_EQ(s.stand(), Stand::leds);
+  SandboxBoardView view(*s.board, s.duty, Lang::en, [](bool) {}, {});
+  view.resize(480, 360);
+  s.run();
+  ASSERT_TRUE(s.machine);
+  bool lit = false, dark = false;
+  int64_t clock = 0;
+  for (int i = 0; i < 200 && !(lit && dark); ++i) {
+    clock += 16'700;
+    s.onTick(clock);
+    const QColor c = view.grab().toImage().pixelColor(318, 168);
+    if (s.duty[0] > 0.9) {
+      EXPECT_GT(c.green(), 180) << i;
+      lit = true;
+    } else if (s.duty[0] < 0.1) {
+      EXPECT_LT(c.green(), 110) << i;
+      dark = true;
+    }
+  }
+  EXPECT_TRUE(lit);
+  EXPECT_TRUE(dark);
+}
+
+TEST(BoardView, ClockDiscsAndPeripheralPill) {
+  Bench b(Stand::scope);
+  theme::setCurrent(theme::buildTheme(theme::Brightness::dark), 1.0);
+  EXPECT_FALSE(near(b.pixel(380, 196), 0xFF26A65B));
+  EXPECT_FALSE(near(b.pixel(298, 196), 0xFF26A65B));
+  b.clockPorts(0b001);
+  b.board.rcc[sandbox::rccAPB2ENR] |= 1u << 14;  // USART1
+  EXPECT_TRUE(near(b.pixel(380, 196), 0xFF26A65B));
+  EXPECT_FALSE(near(b.pixel(402, 196), 0xFF26A65B));  // port B still off
+  EXPECT_TRUE(near(b.pixel(298, 196), 0xFF26A65B));
+}
+
+TEST(BoardView, CanBusFlashesOnThePicture) {
+  Bench b(Stand::can);
+  auto *can = dynamic_cast<sandbox::CanPeriph *>(b.board.periph(sandbox::Periph::can));
+  ASSERT_NE(can, nullptr);
+  for (auto br : {theme::Brightness::dark, theme::Brightness::light}) {
+    theme::setCurrent(theme::buildTheme(br), 1.0);
+    can->log.clear();
+    b.board.time = 1'000'000;
+    EXPECT_FALSE(near(b.pixel(300, 62), 0xFFFFA000));
+    sandbox::CanLogEntry e;
+    e.time = 1'000'000 - 215'999;
+    e.ok = true;
+    can->log.push_back(e);
+    EXPECT_TRUE(near(b.pixel(300, 62), 0xFFFFA000));
+    can->log.back().ok = false;
+    EXPECT_TRUE(near(b.pixel(300, 82), 0xFFE53935));
+    b.board.time += 1;
+    EXPECT_FALSE(near(b.pixel(300, 82), 0xFFE53935));
+  }
+}
+
+TEST(BoardView, EveryBoardStandPaintsInBothThemes) {
+  for (auto br : {theme::Brightness::dark, theme::Brightness::light}) {
+    theme::setCurrent(theme::buildTheme(br), 1.0);
+    for (Stand st : {Stand::leds, Stand::shift, Stand::uart, Stand::bt, Stand::can, Stand::scope, Stand::trSwitch}) {
+      Bench b(st, st == Stand::scope ? std::vector<int>{9, 9} : std::vector<int>{});
+      b.duty.fill(1.0);
+      b.gen.channels[0].on = true;
+      const QImage img = b.view.grab().toImage();
+      EXPECT_EQ(img.width(), 480);
+      // The board body is there in every case.
+      EXPECT_TRUE(near(img.pixelColor(440, 236), br == theme::Brightness::dark ? 0xFF173A68 : 0xFF1D5AA6, 4))
+          << int(st);
+    }
+  }
+}
+
+TEST(BoardView, AccessibleLabel) {
+  Bench leds(Stand::leds);
+  EXPECT_EQ(leds.view.accessibleName().toStdString(), SandboxL10n(Lang::en).sbBoardSemantics());
+  Bench uart(Stand::uart);
+  EXPECT_EQ(uart.view.accessibleName().toStdString(), SandboxL10n(Lang::en).standHint(Stand::uart));
+}
