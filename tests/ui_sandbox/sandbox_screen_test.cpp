@@ -1,22 +1,48 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
-#include <QListWidget>
-#include <QTreeWidget>
-
-#include "../ui/qt_main.h"
-#include "ui/sandbox/board_view.h"
-#include "ui/sandbox/code_editor.h"
-#include "ui/sandbox/sandbox_screen.h"
-#include "ui/sandbox/terminal_panel.h"
-
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolButton>
+
+#include "../ui/qt_main.h"
+#include "board/periph_terminal.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/sandbox/board_view.h"
+#include "ui/sandbox/code_editor.h"
+#include "ui/sandbox/examples_column.h"
+#include "ui/sandbox/sandbox_bench.h"
+#include "ui/sandbox/sandbox_chips.h"
+#include "ui/sandbox/sandbox_screen.h"
+#include "ui/sandbox/terminal_panel.h"
 #include "ui/screens/screens.h"
 
+using sandbox::Stand;
+using ui::sb::BenchItem;
 using ui::sb::SandboxScreen;
+using ui::sb::SbLayout;
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+void runFrames(SandboxScreen &s, int n, int64_t &clock) {
+  for (int i = 0; i < n; ++i) {
+    clock += 16'700;
+    s.frame(clock);
+  }
+}
+
+}  // namespace
 
 TEST(SandboxScreen, OpensWideAndNarrow) {
   testApp();
@@ -26,13 +52,164 @@ TEST(SandboxScreen, OpensWideAndNarrow) {
     SandboxScreen s(&prefs, Lang::en, false);
     s.resize(w, 720);
     s.show();
-    QApplication::processEvents();
-    EXPECT_EQ(s.wide(), w >= 900) << w;
-    EXPECT_EQ(s.examplesColumn()->isVisible(), w >= 900) << w;
+    settle();
+    const bool wide = w >= 900;
+    EXPECT_EQ(s.layoutKind(), wide ? SbLayout::wide : SbLayout::narrow) << w;
+    EXPECT_EQ(s.examplesColumn() != nullptr, wide) << w;
+    EXPECT_EQ(s.examplesButton()->isVisible(), !wide) << w;
+    EXPECT_EQ(s.chips() != nullptr, !wide) << w;
+    EXPECT_EQ(s.zoomPill() != nullptr, wide) << w;
+    EXPECT_TRUE(s.remarkButton()->isVisible());
     EXPECT_FALSE(s.editor()->toPlainText().isEmpty());
-    EXPECT_TRUE(s.benchArea() != nullptr);
-    EXPECT_EQ(s.statusLabel()->text().left(12), QStringLiteral("board is off"));
+    EXPECT_EQ(s.statusLabel()->text(), QStringLiteral("⏱ 0.000 s  ·  board is off"));
+    EXPECT_FALSE(s.stopButton()->isEnabled());
+    EXPECT_TRUE(s.startHint()->isVisible());
+    EXPECT_TRUE(s.messageTiles().empty());
+    // The plain wide layout's pane shows the stand hint above the start hint.
+    EXPECT_EQ(s.standHintLabel() != nullptr && s.standHintLabel()->isVisible(), wide) << w;
+    EXPECT_EQ(s.speedLabel()->text(), QStringLiteral("×1"));
   }
+}
+
+TEST(SandboxScreen, WideLayoutSizesTheBoardFromTheBody) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  const QWidget *body = s.findChild<QWidget *>("sbBody");
+  ASSERT_NE(body, nullptr);
+  const ui::sb::WideGeom g = ui::sb::wideGeom(body->width(), body->height(), 1.0, false);
+  EXPECT_NEAR(s.boardCard()->width(), g.board, 1.0);
+  EXPECT_NEAR(s.boardCard()->height(), ui::sb::boardCardHeight(g.board), 1.0);
+  // Zooming out narrows the card; the pill's zoom-out key is off at the smallest step.
+  s.setZoom(0.8);
+  settle();
+  EXPECT_LT(s.boardCard()->width(), g.board);
+  auto *pill = s.zoomPill();
+  ASSERT_NE(pill, nullptr);
+  auto keys = pill->findChildren<QToolButton *>();
+  ASSERT_EQ(keys.size(), 2);
+  EXPECT_FALSE(keys[0]->isEnabled());
+  EXPECT_TRUE(keys[1]->isEnabled());
+}
+
+TEST(SandboxScreen, PlainWideGeometry) {
+  // A body of 1280 × 664 on leds: work area 977, board 374.4 at zoom 1, top row 284.8.
+  ui::sb::WideGeom g = ui::sb::wideGeom(1280, 664, 1.0, false);
+  EXPECT_DOUBLE_EQ(g.a, 977);
+  EXPECT_NEAR(g.board, 374.4, 1e-9);
+  EXPECT_NEAR(g.top, 284.8, 1e-9);
+  EXPECT_TRUE(g.canGrow);
+  // Held by the height from 1.5 on: zoom-in is off at 1.5.
+  EXPECT_NEAR(ui::sb::wideGeom(1280, 664, 1.5, false).board, 496, 1e-9);
+  EXPECT_NEAR(ui::sb::wideGeom(1280, 664, 1.75, false).board, 496, 1e-9);
+  EXPECT_FALSE(ui::sb::wideGeom(1280, 664, 1.5, false).canGrow);
+  // With a terminal: 0.8 to 1.15 give the minimum 320, 1.3 gives 321.92, so zoom 1 cannot grow.
+  for (double z : {0.8, 0.9, 1.0, 1.15}) EXPECT_DOUBLE_EQ(ui::sb::widthAt(z, 1280, 664, true), 320) << z;
+  EXPECT_NEAR(ui::sb::widthAt(1.3, 1280, 664, true), 321.92, 1e-9);
+  EXPECT_FALSE(ui::sb::wideGeom(1280, 664, 1.0, true).canGrow);
+  EXPECT_DOUBLE_EQ(ui::sb::wideGeom(1280, 664, 1.0, true).top, (320 - 16) * 0.75 + 16 + 120);
+  // Never below 320 or above 1400.
+  EXPECT_DOUBLE_EQ(ui::sb::widthAt(1.0, 900, 300, false), 320);
+  EXPECT_DOUBLE_EQ(ui::sb::widthAt(1.75, 8000, 8000, false), 1400);
+}
+
+TEST(SandboxScreen, LayoutChoiceMarginsAndSplit) {
+  struct Case {
+    int width;
+    Stand stand;
+    SbLayout layout;
+  };
+  for (const Case &c : std::vector<Case>{{899, Stand::scope, SbLayout::narrow}, {900, Stand::leds, SbLayout::wide},
+                                         {900, Stand::can, SbLayout::wide}, {1280, Stand::scope, SbLayout::scope},
+                                         {1280, Stand::trSwitch, SbLayout::scope}, {1280, Stand::analog, SbLayout::scope},
+                                         {1280, Stand::mosModes, SbLayout::mos}, {1280, Stand::i2c, SbLayout::lab3},
+                                         {1280, Stand::adc, SbLayout::lab3}, {1280, Stand::encStep, SbLayout::lab3},
+                                         {1280, Stand::irNec, SbLayout::lab3}})
+    EXPECT_EQ(ui::sb::layoutFor(c.width, c.stand), c.layout) << c.width << " " << int(c.stand);
+  EXPECT_DOUBLE_EQ(ui::sb::narrowMargin(592), 16);
+  EXPECT_DOUBLE_EQ(ui::sb::narrowMargin(800), 120);
+  // The split share: none gives the default; a share is clamped to 320 … total − 360.
+  EXPECT_DOUBLE_EQ(ui::sb::leftW(977, 429.88, std::nullopt), 429.88);
+  EXPECT_DOUBLE_EQ(ui::sb::leftW(977, 429.88, 0.25), 320);
+  EXPECT_DOUBLE_EQ(ui::sb::leftW(977, 429.88, 0.75), 977 - 360);
+  EXPECT_DOUBLE_EQ(ui::sb::leftW(600, 300, 0.5), 320);
+  EXPECT_DOUBLE_EQ(ui::sb::splitAfterDrag(977, 600, -5000), 0.25);
+  EXPECT_DOUBLE_EQ(ui::sb::splitAfterDrag(977, 600, 5000), 0.75);
+  EXPECT_DOUBLE_EQ(ui::sb::splitDefault(SbLayout::scope, 977), 977 * 0.44);
+  EXPECT_DOUBLE_EQ(ui::sb::splitDefault(SbLayout::mos, 1400), 720);
+}
+
+TEST(SandboxScreen, BenchItemsByStand) {
+  using B = BenchItem;
+  auto has = [](Stand s, B item) {
+    const auto v = ui::sb::benchItems(s);
+    return std::find(v.begin(), v.end(), item) != v.end();
+  };
+  EXPECT_TRUE(ui::sb::benchItems(Stand::leds).empty());
+  EXPECT_EQ(ui::sb::benchItems(Stand::trAmp), (std::vector<B>{B::ampPanel, B::scope, B::generator, B::terminal}));
+  EXPECT_EQ(ui::sb::benchItems(Stand::trSwitch), (std::vector<B>{B::scope, B::switchPanel}));
+  EXPECT_FALSE(has(Stand::trSwitch, B::generator));
+  for (Stand s : {Stand::buzzer, Stand::tm1637, Stand::max7219, Stand::ledStrip, Stand::lcd1602, Stand::servo})
+    EXPECT_EQ(ui::sb::benchItems(s), std::vector<B>{B::lab4Panel}) << int(s);
+  for (Stand s : {Stand::sonar, Stand::keypad, Stand::dht22, Stand::mpu6050, Stand::hx711, Stand::irNec})
+    EXPECT_TRUE(has(s, B::terminal)) << int(s);
+  EXPECT_EQ(ui::sb::sidePanelHeight(Stand::uart, SbLayout::narrow), 300);
+  EXPECT_EQ(ui::sb::sidePanelHeight(Stand::i2c, SbLayout::narrow), 200);
+  EXPECT_EQ(ui::sb::sidePanelHeight(Stand::scope, SbLayout::scope), 220);
+}
+
+TEST(SandboxScreen, StandChangeSwitchesLayoutAndKeepsTheWidthRule) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  s.setStand(Stand::scope);
+  settle();
+  EXPECT_EQ(s.layoutKind(), SbLayout::scope);
+  ASSERT_NE(s.scopeBench(), nullptr);
+  ASSERT_NE(s.terminal(), nullptr);
+  EXPECT_EQ(s.terminal()->height(), 220);
+  EXPECT_EQ(s.zoomPill(), nullptr);
+  const QString text = s.editor()->toPlainText();
+  s.resize(899, 720);
+  settle();
+  EXPECT_EQ(s.layoutKind(), SbLayout::narrow);
+  EXPECT_EQ(s.editor()->toPlainText(), text);
+  EXPECT_EQ(s.terminal()->height(), 200);
+  EXPECT_FALSE(s.editor()->fill());
+}
+
+TEST(SandboxScreen, ChipsChooseTheStandAndCentreTheCurrentOne) {
+  testApp();
+  EXPECT_EQ(ui::sb::StandChips::centreTarget(900, 100, 400, 2000), 750);
+  EXPECT_EQ(ui::sb::StandChips::centreTarget(3000, 100, 400, 2000), 2000);
+  EXPECT_EQ(ui::sb::StandChips::centreTarget(50, 100, 400, 2000), 0);
+  base::MemoryPrefStore prefs;
+  prefs.setInt("sandbox.stand", int(Stand::irNec));
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(899, 720);
+  s.show();
+  settle();
+  ASSERT_NE(s.chips(), nullptr);
+  EXPECT_TRUE(s.chips()->chip(Stand::irNec)->isChecked());
+  ASSERT_TRUE(s.chips()->scrollIntoView(false));
+  EXPECT_EQ(s.chips()->horizontalScrollBar()->value(), s.chips()->horizontalScrollBar()->maximum());
+  // The current chip does nothing; another one opens its stand.
+  s.chips()->chip(Stand::irNec)->click();
+  settle();
+  EXPECT_EQ(s.session().stand(), Stand::irNec);
+  EXPECT_TRUE(s.chips()->chip(Stand::irNec)->isChecked());
+  s.chips()->chip(Stand::uart)->click();
+  settle();
+  EXPECT_EQ(s.session().stand(), Stand::uart);
+  EXPECT_TRUE(s.chips()->chip(Stand::uart)->isChecked());
+  EXPECT_FALSE(s.chips()->chip(Stand::irNec)->isChecked());
+  EXPECT_EQ(prefs.getInt("sandbox.stand", -1), int(Stand::uart));
 }
 
 TEST(SandboxScreen, BuildErrorShowsItsLine) {
@@ -41,12 +218,38 @@ TEST(SandboxScreen, BuildErrorShowsItsLine) {
   SandboxScreen s(&prefs, Lang::en, false);
   s.editor()->setPlainText("int main(void) {\n  int x = ;\n}\n");
   s.runClicked();
-  ASSERT_EQ(s.messageList()->count(), 1);
-  EXPECT_TRUE(s.messageList()->item(0)->text().startsWith("line 2: "));
-  EXPECT_EQ(s.messageList()->item(0)->data(Qt::UserRole).toInt(), 2);
+  const auto tiles = s.messageTiles();
+  ASSERT_EQ(tiles.size(), 1u);
+  EXPECT_TRUE(tiles[0]->text().startsWith("line 2: ")) << tiles[0]->text().toStdString();
+  EXPECT_TRUE(tiles[0]->tappable());
+  EXPECT_EQ(s.editor()->bandColor(2), ui::sb::editorColors(false).errorBand);
+  EXPECT_FALSE(s.startHint()->isVisible() && s.startHint()->isVisibleTo(&s));
   // Tapping it selects that line in the editor.
-  emit s.messageList()->itemClicked(s.messageList()->item(0));
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(tiles[0], &up);
   EXPECT_EQ(s.editor()->textCursor().selectedText(), QStringLiteral("  int x = ;"));
+}
+
+TEST(SandboxScreen, MessagesNewestFirstAndCleared) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::ru, false);
+  for (const char *m : {"A", "B", "C"}) s.session().messages.push_back({sandbox::MsgKind::info, 0, m, m, std::nullopt});
+  s.benchChanged();
+  auto tiles = s.messageTiles();
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0]->text(), QStringLiteral("C"));
+  EXPECT_EQ(tiles[2]->text(), QStringLiteral("A"));
+  EXPECT_FALSE(tiles[0]->tappable());  // no line: no tap
+  s.clearButton()->click();
+  EXPECT_TRUE(s.messageTiles().empty());
+  EXPECT_TRUE(s.startHint()->isVisibleTo(&s));  // the board is off
+  // A live machine with no messages shows nothing at all.
+  s.stepClicked();
+  s.clearButton()->click();
+  EXPECT_FALSE(s.startHint()->isVisibleTo(&s));
+  EXPECT_FALSE(s.clearButton()->isVisibleTo(&s));
 }
 
 TEST(SandboxScreen, BlinkRegsBlinksPc13) {
@@ -54,17 +257,45 @@ TEST(SandboxScreen, BlinkRegsBlinksPc13) {
   base::MemoryPrefStore prefs;
   SandboxScreen s(&prefs, Lang::ru, true, std::string("blink_regs"));
   s.runClicked();
+  EXPECT_EQ(s.runButton()->text(), QStringLiteral("Пауза"));
+  EXPECT_TRUE(s.stopButton()->isEnabled());
   bool lit = false, dark = false;
   int64_t clock = 0;
   for (int i = 0; i < 200 && !(lit && dark); ++i) {
-    clock += 16'700;
-    s.frame(clock);
+    runFrames(s, 1, clock);
     (s.session().duty[0] > 0.5 ? lit : dark) = true;
   }
   EXPECT_TRUE(lit);
   EXPECT_TRUE(dark);
   const QString st = s.statusLabel()->text();
-  EXPECT_TRUE(st.startsWith(QStringLiteral("выполняется")) || st.startsWith(QStringLiteral("ждёт задержку"))) << st.toStdString();
+  EXPECT_TRUE(st.contains(QStringLiteral("выполняется")) || st.contains(QStringLiteral("ждёт задержку")))
+      << st.toStdString();
+  EXPECT_TRUE(st.startsWith(QStringLiteral("⏱ "))) << st.toStdString();
+  EXPECT_GT(s.editor()->currentLine(), 0);
+  // An edit while running: the note asks for Reset and the line mark fades out.
+  s.editor()->appendPlainText("// edit");
+  EXPECT_TRUE(s.editedNote()->isVisibleTo(&s));
+  for (int i = 0; i < 40 && s.editor()->currentLine() != 0; ++i) runFrames(s, 1, clock);
+  EXPECT_EQ(s.editor()->currentLine(), 0);
+  s.stopClicked();
+  EXPECT_FALSE(s.editedNote()->isVisibleTo(&s));
+  EXPECT_EQ(s.runButton()->text(), QStringLiteral("Запустить"));
+}
+
+TEST(SandboxScreen, BusyLoopAtTopSpeedSaysSlowerThanRealTime) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.editor()->setPlainText("int main(void) { volatile int n = 0; while (1) { n++; } }\n");
+  s.speedSlider()->setValue(6);
+  EXPECT_EQ(s.speedLabel()->text(), QStringLiteral("×10"));
+  s.runClicked();
+  int64_t clock = 0;
+  runFrames(s, 2, clock);
+  EXPECT_TRUE(s.laggingNote()->isVisibleTo(&s));
+  EXPECT_EQ(s.laggingNote()->text(), QStringLiteral("slower than real time"));
+  s.runClicked();  // paused: the note goes
+  EXPECT_FALSE(s.laggingNote()->isVisibleTo(&s));
 }
 
 TEST(SandboxScreen, TabTypesFourSpacesAndCodeIsSaved) {
@@ -83,20 +314,19 @@ TEST(SandboxScreen, TabTypesFourSpacesAndCodeIsSaved) {
   EXPECT_EQ(prefs.getString("sandbox.code", ""), "    x");
 }
 
-TEST(SandboxScreen, TerminalShowsWhatTheMcuSends) {
+TEST(SandboxScreen, TerminalReceivesWhatTheMcuSends) {
   testApp();
   base::MemoryPrefStore prefs;
-  const auto uart = sandbox::examplesFor(sandbox::Stand::uart);
+  const auto uart = sandbox::examplesFor(Stand::uart);
   ASSERT_FALSE(uart.empty());
   SandboxScreen s(&prefs, Lang::en, false, uart.front().id);
   ASSERT_NE(s.terminal(), nullptr);
   s.runClicked();
   int64_t clock = 0;
-  for (int i = 0; i < 120 && s.terminal()->output()->toPlainText().isEmpty(); ++i) {
-    clock += 16'700;
-    s.frame(clock);
-  }
-  EXPECT_FALSE(s.terminal()->output()->toPlainText().isEmpty());
+  auto *term = dynamic_cast<sandbox::TerminalDevice *>(s.session().board->periph(sandbox::Periph::terminal));
+  ASSERT_NE(term, nullptr);
+  for (int i = 0; i < 120 && term->received.empty(); ++i) runFrames(s, 1, clock);
+  EXPECT_FALSE(term->received.empty());
   // Leds has no terminal.
   base::MemoryPrefStore other;
   SandboxScreen leds(&other, Lang::en, false);
@@ -107,11 +337,14 @@ TEST(SandboxScreen, ExampleOverOwnTextOffersUndo) {
   testApp();
   base::MemoryPrefStore prefs;
   SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
   s.show();
+  settle();
   s.editor()->setPlainText("int main(void) { return 5; }\n");
-  QTreeWidgetItem *leds = s.examplesColumn()->topLevelItem(0);
-  ASSERT_GE(leds->childCount(), 2);
-  emit s.examplesColumn()->itemActivated(leds->child(1), 0);
+  const auto tiles = s.examplesColumn()->tiles(Stand::leds);
+  ASSERT_GE(tiles.size(), 2u);
+  tiles[1]->click();
+  settle();
   EXPECT_NE(s.editor()->toPlainText(), QStringLiteral("int main(void) { return 5; }\n"));
   auto *host = kit::SnackBarHost::of(&s);
   ASSERT_NE(host->current(), nullptr);
@@ -140,4 +373,28 @@ TEST(SandboxScreen, EditorColoursTextSetAsAWhole) {
   ed.setPlainText("// only a comment\n");
   QApplication::processEvents();
   EXPECT_FALSE(ed.document()->firstBlock().layout()->formats().isEmpty());
+}
+
+TEST(SandboxScreen, EditorBandsAndNaturalHeight) {
+  testApp();
+  ui::sb::CodeEditor ed;
+  ed.setDark(true);
+  ed.setPlainText("a\nb\nc\nd\n");
+  const auto &c = ui::sb::editorColors(true);
+  // An error line keeps its red band while current; a warning line that is current is blue.
+  ed.setMarks(2, {2}, {3});
+  EXPECT_EQ(ed.bandColor(2), c.errorBand);
+  EXPECT_EQ(ed.bandColor(3), c.warnBand);
+  ed.setMarks(3, {2}, {3});
+  EXPECT_EQ(ed.bandColor(3), c.currentBand);
+  EXPECT_EQ(ed.bandColor(1), 0u);
+  ed.setMarks(99, {}, {});  // outside the text: no current line
+  EXPECT_EQ(ed.currentLine(), 0);
+  // Without fill the editor is as high as its text, at least 8 lines.
+  ed.setFill(false);
+  const int eight = ed.height();
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "line\n";
+  ed.setPlainText(QString::fromStdString(many));
+  EXPECT_GT(ed.height(), eight * 4);
 }

@@ -1,9 +1,18 @@
 #include "ui/sandbox/code_editor.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
 
+#include "sandbox/sandbox_l10n.h"
+#include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 
 namespace ui::sb {
@@ -80,26 +89,82 @@ void CHighlighter::highlightBlock(const QString &text) {
   }
 }
 
+const EditorColors &editorColors(bool dark) {
+  static const EditorColors d{0xFF16181C, 0xFF2A2D34, 0xFF1B1E23, 0x55FF5252, 0x33FFB74D, 0x333D8BFD};
+  static const EditorColors l{0xFFF6F8FA, 0xFFDDE0E5, 0xFFECEFF3, 0x33E53935, 0x33FFA000, 0x261565C0};
+  return dark ? d : l;
+}
+
 CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent) {
+  setObjectName("sbEditor");
   setFont(theme::monoFont(13, theme::currentScale()));
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setTabStopDistance(fontMetrics().horizontalAdvance(' ') * 4);
   gutter_ = new Gutter(this);
   hl_ = new CHighlighter(document());
-  connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(gutterWidth(), 0, 0, 0); });
+  connect(this, &QPlainTextEdit::blockCountChanged, this, [this] {
+    setViewportMargins(gutterWidth(), 0, 0, 0);
+    if (!fill_) setFixedHeight(naturalHeight());
+  });
   connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &r, int dy) {
     if (dy) gutter_->scroll(0, dy);
     else gutter_->update(0, r.y(), gutter_->width(), r.height());
   });
   setViewportMargins(gutterWidth(), 0, 0, 0);
+  document()->setDocumentMargin(10);
+  setDark(theme::current().dark());
 }
 
-void CodeEditor::setDark(bool dark) { hl_->setPalette(dark ? content::CodePalette::dark : content::CodePalette::light); }
-
-void CodeEditor::setCurrentLine(int line) {
-  if (line == current_) return;
-  current_ = line;
+void CodeEditor::setDark(bool dark) {
+  dark_ = dark;
+  hl_->setPalette(dark ? content::CodePalette::dark : content::CodePalette::light);
+  const EditorColors &c = editorColors(dark);
+  const auto &pal = dark ? content::CodePalette::dark : content::CodePalette::light;
+  setStyleSheet(QStringLiteral("QPlainTextEdit#sbEditor { background: %1; color: %2; border: 1px solid %3;"
+                               " border-radius: 12px; }")
+                    .arg(theme::cssColor(c.background), theme::cssColor(pal.text), theme::cssColor(c.border)));
+  applyBands();
   gutter_->update();
+}
+
+uint32_t CodeEditor::bandColor(int line) const {
+  const EditorColors &c = editorColors(dark_);
+  if (std::find(errors_.begin(), errors_.end(), line) != errors_.end()) return c.errorBand;
+  if (line == current_) return c.currentBand;
+  if (std::find(warnings_.begin(), warnings_.end(), line) != warnings_.end()) return c.warnBand;
+  return 0;
+}
+
+void CodeEditor::setMarks(int current, std::vector<int> errors, std::vector<int> warnings) {
+  if (current < 0 || current > blockCount()) current = 0;
+  if (current == current_ && errors == errors_ && warnings == warnings_) return;
+  current_ = current;
+  errors_ = std::move(errors);
+  warnings_ = std::move(warnings);
+  applyBands();
+  gutter_->update();
+}
+
+void CodeEditor::setCurrentLine(int line) { setMarks(line, errors_, warnings_); }
+
+void CodeEditor::applyBands() {
+  QList<QTextEdit::ExtraSelection> sel;
+  std::vector<int> lines = errors_;
+  lines.insert(lines.end(), warnings_.begin(), warnings_.end());
+  if (current_ > 0) lines.push_back(current_);
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  for (int n : lines) {
+    const uint32_t c = bandColor(n);
+    const QTextBlock b = document()->findBlockByNumber(n - 1);
+    if (!c || !b.isValid()) continue;
+    QTextEdit::ExtraSelection e;
+    e.cursor = QTextCursor(b);
+    e.format.setBackground(theme::qcolor(c));
+    e.format.setProperty(QTextFormat::FullWidthSelection, true);
+    sel.push_back(e);
+  }
+  setExtraSelections(sel);
 }
 
 void CodeEditor::goToLine(int line) {
@@ -112,9 +177,28 @@ void CodeEditor::goToLine(int line) {
   setFocus();
 }
 
+void CodeEditor::setFill(bool fill) {
+  fill_ = fill;
+  if (fill) {
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  } else {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(naturalHeight());
+  }
+}
+
+int CodeEditor::naturalHeight() const {
+  const int lines = std::max(8, blockCount());
+  const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
+  return lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 2 + scrollBar + 4;
+}
+
 int CodeEditor::gutterWidth() const {
-  int digits = QString::number(std::max(1, blockCount())).size();
-  return 14 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(2, digits);
+  const QFont num = theme::monoFont(12, theme::currentScale());
+  const int digits = int(QString::number(std::max(1, blockCount())).size());
+  return QFontMetrics(num).horizontalAdvance(QString(digits, QLatin1Char('8'))) + 22 + 2;
 }
 
 void CodeEditor::resizeEvent(QResizeEvent *e) {
@@ -126,20 +210,35 @@ void CodeEditor::resizeEvent(QResizeEvent *e) {
 void CodeEditor::paintGutter(QPaintEvent *e) {
   QPainter p(gutter_);
   const auto &th = theme::current();
-  p.fillRect(e->rect(), theme::qcolor(th.scheme.surfaceContainerLow));
+  const EditorColors &c = editorColors(dark_);
+  const auto &pal = dark_ ? content::CodePalette::dark : content::CodePalette::light;
+  p.fillRect(e->rect(), theme::qcolor(c.gutter));
   QTextBlock b = firstVisibleBlock();
   int top = qRound(blockBoundingGeometry(b).translated(contentOffset()).top());
-  p.setFont(font());
+  const QFont num = theme::monoFont(12, theme::currentScale());
+  const QFont icon = kit::iconFont(12);
+  const int w = gutter_->width();
   while (b.isValid() && top <= e->rect().bottom()) {
     const int h = qRound(blockBoundingRect(b).height());
     const int n = b.blockNumber() + 1;
+    if (const uint32_t band = bandColor(n)) p.fillRect(0, top, w, h, theme::qcolor(band));
+    const bool isErr = std::find(errors_.begin(), errors_.end(), n) != errors_.end();
+    // The marker slot: 12 wide, left of the number, 6 from the right edge.
+    const QString digits = QString::number(n);
+    const int numW = QFontMetrics(num).horizontalAdvance(digits);
+    const QRect slot(w - 6 - numW - 12, top, 12, h);
     if (n == current_) {
-      p.fillRect(0, top, gutter_->width(), h, theme::qcolor(th.scheme.primaryContainer));
-      p.setPen(theme::qcolor(th.scheme.onPrimaryContainer));
-    } else {
-      p.setPen(theme::qcolor(th.scheme.onSurfaceVariant));
+      p.setFont(icon);
+      p.setPen(theme::qcolor(th.scheme.primary));
+      p.drawText(slot, Qt::AlignCenter, kit::iconGlyph("play_arrow"));
+    } else if (isErr) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(theme::qcolor(th.scheme.error));
+      p.drawEllipse(QPointF(slot.center()) + QPointF(0.5, 0.5), 3.5, 3.5);
     }
-    p.drawText(0, top, gutter_->width() - 6, h, Qt::AlignRight | Qt::AlignVCenter, QString::number(n));
+    p.setFont(num);
+    p.setPen(theme::qcolor(n == current_ ? th.scheme.primary : pal.comment));
+    p.drawText(0, top, w - 6, h, Qt::AlignRight | Qt::AlignVCenter, digits);
     b = b.next();
     top += h;
   }
@@ -151,6 +250,96 @@ void CodeEditor::keyPressEvent(QKeyEvent *e) {
     return;
   }
   QPlainTextEdit::keyPressEvent(e);
+}
+
+EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) : QWidget(parent), editor_(editor) {
+  auto *v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  title_ = new QLabel(title);
+  title_->setObjectName("sbEditorTitle");
+  title_->setFont(theme::sansFont(12.5, theme::currentScale(), QFont::DemiBold));
+  title_->setContentsMargins(4, 0, 0, 6);
+  QPalette pal = title_->palette();
+  pal.setColor(QPalette::WindowText, theme::qcolor(theme::current().scheme.onSurfaceVariant));
+  title_->setPalette(pal);
+  v->addWidget(title_);
+  v->addWidget(editor_, 1);
+}
+
+void EditorBox::setFill(bool fill) {
+  editor_->setFill(fill);
+  layout()->setAlignment(editor_, fill ? Qt::Alignment() : Qt::AlignTop);
+}
+
+namespace {
+
+struct TileStyle {
+  uint32_t bg, accent;
+  const char *icon;
+};
+
+TileStyle tileStyle(::sandbox::MsgKind kind, bool dark) {
+  const auto &sc = theme::current().scheme;
+  switch (kind) {
+    case ::sandbox::MsgKind::error: return {dark ? 0xFF3B1A1Au : 0xFFFDECEAu, dark ? 0xFFFF8A80u : 0xFFB71C1Cu, "error_outline"};
+    case ::sandbox::MsgKind::warning: return {dark ? 0xFF2A2113u : 0xFFFFF6E5u, dark ? 0xFFFFB74Du : 0xFFB26A00u, "warning"};
+    case ::sandbox::MsgKind::hint: return {dark ? 0xFF17202Bu : 0xFFEFF5FCu, dark ? 0xFF7FB2E5u : 0xFF1565C0u, "lightbulb_outline"};
+    case ::sandbox::MsgKind::info: break;
+  }
+  return {sc.surfaceContainerHighest, sc.onSurfaceVariant, "info_outline"};
+}
+
+}  // namespace
+
+MessageTile::MessageTile(const ::sandbox::SbMessage &m, const L10n &l10n, bool dark, std::function<void()> onTap,
+                         QWidget *parent)
+    : QFrame(parent), line_(m.line), onTap_(std::move(onTap)) {
+  setObjectName("sbMessageTile");
+  const TileStyle st = tileStyle(m.kind, dark);
+  bg_ = theme::qcolor(st.bg);
+  const QColor accent = theme::qcolor(st.accent);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 8, 10, 8);
+  row->setSpacing(8);
+  auto *icon = new QLabel(kit::iconGlyph(st.icon));
+  icon->setFont(kit::iconFont(18));
+  icon->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name(QColor::HexArgb)));
+  row->addWidget(icon, 0, Qt::AlignTop);
+  const SandboxL10n t(l10n);
+  const std::string &body = l10n.lang == Lang::ru ? m.ru : m.en;
+  QString html;
+  if (m.line >= 1)
+    html = QStringLiteral("<span style=\"color:%1; font-weight:700\">%2: </span>")
+               .arg(accent.name(QColor::HexRgb), QString::fromStdString(t.sbErrAt(m.line)).toHtmlEscaped());
+  html += QString::fromStdString(body).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
+  text_ = new QLabel(html);
+  text_->setObjectName("sbMessageText");
+  text_->setTextFormat(Qt::RichText);
+  text_->setWordWrap(true);
+  text_->setFont(theme::sansFont(13, theme::currentScale()));
+  text_->setTextInteractionFlags(Qt::NoTextInteraction);
+  row->addWidget(text_, 1);
+  if (tappable()) setCursor(Qt::PointingHandCursor);
+}
+
+QString MessageTile::text() const {
+  QTextDocument d;
+  d.setHtml(text_->text());
+  return d.toPlainText();
+}
+
+void MessageTile::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bg_);
+  p.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+void MessageTile::mouseReleaseEvent(QMouseEvent *e) {
+  QFrame::mouseReleaseEvent(e);
+  if (tappable() && rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 
 }  // namespace ui::sb

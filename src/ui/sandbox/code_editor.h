@@ -1,11 +1,18 @@
 #pragma once
-// The sandbox's C editor: highlighted text, a line-number gutter with the current line
-// marked, Tab typed as four spaces.
+// The sandbox's C editor: highlighted text, a line-number gutter, bands behind the
+// executing line and the lines with errors or warnings, Tab typed as four spaces; and the
+// message tile of the message list.
+#include <QFrame>
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
+#include <functional>
 #include <vector>
 
+#include "board/machine.h"
 #include "content/highlight.h"
+#include "l10n/l10n.h"
+
+class QLabel;
 
 namespace ui::sb {
 
@@ -28,15 +35,32 @@ class CHighlighter : public QSyntaxHighlighter {
   std::vector<Run> runs_;
 };
 
+// Colours of the editor frame and its bands, per theme brightness.
+struct EditorColors {
+  uint32_t background, border, gutter, errorBand, warnBand, currentBand;
+};
+const EditorColors &editorColors(bool dark);
+
 class CodeEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit CodeEditor(QWidget *parent = nullptr);
   void setDark(bool dark);
-  // The line shown as current in the gutter (1-based; 0 none).
+  bool dark() const { return dark_; }
+  // The line shown as current (1-based; 0 or a line outside the text marks none) and the
+  // lines of error and of warning or hint messages.
+  void setMarks(int current, std::vector<int> errors, std::vector<int> warnings);
   void setCurrentLine(int line);
+  int currentLine() const { return current_; }
+  // The band behind a line: error, else current, else warning; none is 0.
+  uint32_t bandColor(int line) const;
   // Selects a 1-based line without its newline and takes focus.
   void goToLine(int line);
+  // Fill: the editor takes the height it is given and scrolls inside; otherwise it is as
+  // high as its text (at least 8 lines).
+  void setFill(bool fill);
+  bool fill() const { return fill_; }
+  int naturalHeight() const;
   int gutterWidth() const;
   void paintGutter(QPaintEvent *e);
 
@@ -45,9 +69,49 @@ class CodeEditor : public QPlainTextEdit {
   void resizeEvent(QResizeEvent *e) override;
 
  private:
+  void applyBands();
   QWidget *gutter_;
   CHighlighter *hl_;
+  bool dark_ = false;
+  bool fill_ = true;
   int current_ = 0;
+  std::vector<int> errors_, warnings_;
+};
+
+// The editor with its caption above the frame.
+class EditorBox : public QWidget {
+  Q_OBJECT
+ public:
+  EditorBox(CodeEditor *editor, const QString &title, QWidget *parent = nullptr);
+  CodeEditor *editor() const { return editor_; }
+  QLabel *title() const { return title_; }
+  void setFill(bool fill);
+
+ private:
+  CodeEditor *editor_;
+  QLabel *title_;
+};
+
+// One build or run message: the kind's icon and colours, "line N: " and the text in the
+// language of the interface. A tap calls onTap when the message has a line.
+class MessageTile : public QFrame {
+  Q_OBJECT
+ public:
+  MessageTile(const ::sandbox::SbMessage &message, const L10n &l10n, bool dark, std::function<void()> onTap,
+              QWidget *parent = nullptr);
+  QString text() const;
+  bool tappable() const { return line_ >= 1; }
+  QColor background() const { return bg_; }
+
+ protected:
+  void paintEvent(QPaintEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
+
+ private:
+  int64_t line_;
+  QColor bg_;
+  QLabel *text_;
+  std::function<void()> onTap_;
 };
 
 }  // namespace ui::sb

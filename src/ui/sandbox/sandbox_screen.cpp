@@ -1,29 +1,38 @@
 #include "ui/sandbox/sandbox_screen.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QPointer>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
-#include <QSplitter>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QToolButton>
 
-#include "board/peripheral.h"
-#include "content/repository.h"
 #include "sandbox/sandbox_l10n.h"
+#include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/reading/lab_links.h"
 #include "ui/sandbox/board_view.h"
+#include "ui/sandbox/can_monitor.h"
 #include "ui/sandbox/code_editor.h"
+#include "ui/sandbox/examples_column.h"
+#include "ui/sandbox/phone_panel.h"
+#include "ui/sandbox/sandbox_chips.h"
+#include "ui/sandbox/sandbox_links.h"
 #include "ui/sandbox/terminal_panel.h"
 #include "ui/screens/screens.h"
+#include "ui/services/links.h"
 #include "ui/theme/style.h"
 
 namespace ui::sb {
@@ -35,96 +44,192 @@ namespace {
 
 QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-}  // namespace
+constexpr std::array<double, 7> kZoomSteps{0.8, 0.9, 1.0, 1.15, 1.3, 1.5, 1.75};
 
-QString SandboxScreen::tr2(std::string_view ru, std::string_view en) const {
-  return q(SandboxL10n(lang_).s(ru, en));
+size_t zoomPos(double zoom) {
+  size_t best = 0;
+  for (size_t i = 1; i < kZoomSteps.size(); ++i)
+    if (std::fabs(kZoomSteps[i] - zoom) < std::fabs(kZoomSteps[best] - zoom)) best = i;
+  return best;
 }
 
-SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const std::optional<std::string> &ex,
-                             QWidget *parent)
-    : QWidget(parent), lang_(lang) {
-  session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
-  SandboxL10n t(lang);
+QLabel *iconLabel(std::string_view icon, int size, uint32_t color) {
+  auto *l = new QLabel(kit::iconGlyph(icon));
+  l->setFont(kit::iconFont(size));
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(color)));
+  return l;
+}
 
-  stands_ = new QComboBox;
-  for (int i = 0; i < ::sandbox::kStandCount; ++i) {
-    stands_->addItem(q(t.standName(Stand(i))));
-    stands_->setItemData(i, q(t.standHint(Stand(i))), Qt::ToolTipRole);
+QFrame *card(const char *name) {
+  auto *f = new QFrame;
+  f->setObjectName(name);
+  const auto &th = theme::current();
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                       .arg(QString::fromLatin1(name), theme::cssColor(th.card), theme::cssColor(th.cardBorder)));
+  return f;
+}
+
+QWidget *gap(int h) {
+  auto *w = new QWidget;
+  w->setFixedHeight(h);
+  return w;
+}
+
+// The round status dot.
+class Dot : public QWidget {
+ public:
+  Dot() { setFixedSize(9, 9); }
+  void setColor(QColor c) {
+    if (c == c_) return;
+    c_ = c;
+    update();
   }
-  examplesToggle_ = new QPushButton(q(t.sbExamples()));
-  examplesToggle_->setCheckable(true);
-  examples_ = new QTreeWidget;
-  examples_->setHeaderHidden(true);
-  examples_->setMinimumWidth(220);
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c_);
+    p.drawEllipse(rect());
+  }
+
+ private:
+  QColor c_;
+};
+
+// The drag handle between the columns of a split layout.
+class Splitter : public QWidget {
+ public:
+  Splitter(std::function<void(double)> onDrag, std::function<void()> onReset)
+      : onDrag_(std::move(onDrag)), onReset_(std::move(onReset)) {
+    setObjectName("sbSplitter");
+    setFixedWidth(kSplitterWidth);
+    setCursor(Qt::SplitHCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::qcolor(theme::current().scheme.outlineVariant));
+    p.drawRoundedRect(QRectF((width() - 3) / 2.0, (height() - 48) / 2.0, 3, 48), 2, 2);
+  }
+  void mousePressEvent(QMouseEvent *e) override { last_ = e->globalPosition().x(); }
+  void mouseMoveEvent(QMouseEvent *e) override {
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const double x = e->globalPosition().x();
+    const double d = x - last_;
+    last_ = x;
+    if (d != 0 && onDrag_) onDrag_(d);
+  }
+  void mouseDoubleClickEvent(QMouseEvent *) override {
+    if (onReset_) onReset_();
+  }
+
+ private:
+  std::function<void(double)> onDrag_;
+  std::function<void()> onReset_;
+  double last_ = 0;
+};
+
+// Keeps an overlay child at the bottom-left corner of its parent.
+class CornerKeeper : public QObject {
+ public:
+  CornerKeeper(QWidget *host, QWidget *child) : QObject(host), child_(child) { host->installEventFilter(this); }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Resize) place(static_cast<QWidget *>(o));
+    return false;
+  }
+  void place(QWidget *host) {
+    child_->adjustSize();
+    child_->move(8, host->height() - child_->height() - 8);
+    child_->raise();
+  }
+
+ private:
+  QWidget *child_;
+};
+
+QToolButton *textIconButton(std::string_view icon, const QString &text, bool filled) {
+  auto *b = new QToolButton;
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const auto &sc = theme::current().scheme;
+  const QString glyph = kit::iconGlyph(icon);
+  // The icon is drawn from the icon font into a pixmap so that the label keeps its font.
+  QPixmap pm(18 * 2, 18 * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setFont(kit::iconFont(18));
+    p.setPen(theme::qcolor(filled ? sc.onPrimary : sc.primary));
+    p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, glyph);
+  }
+  b->setIcon(QIcon(pm));
+  b->setIconSize(QSize(18, 18));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(
+      filled ? QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                              " padding: 6px 16px; } QToolButton:disabled { background: %3; }")
+                   .arg(theme::cssColor(sc.primary), theme::cssColor(sc.onPrimary), theme::cssColor(sc.outlineVariant))
+             : QStringLiteral("QToolButton { background: transparent; color: %1; border: 1px solid %2;"
+                              " border-radius: 18px; padding: 6px 14px; } QToolButton:disabled { color: %3; }")
+                   .arg(theme::cssColor(sc.primary), theme::cssColor(sc.outline), theme::cssColor(sc.outlineVariant)));
+  return b;
+}
+
+}  // namespace
+
+QString SandboxScreen::tr2(std::string_view ru, std::string_view en) const { return q(SandboxL10n(lang_).s(ru, en)); }
+
+SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const std::optional<std::string> &ex,
+                             std::optional<std::string> from, QWidget *parent)
+    : QWidget(parent), lang_(lang), from_(std::move(from)) {
+  setObjectName("sandboxScreen");
+  session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  const SandboxL10n t(lang);
+
+  auto *root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  bar_ = new kit::AppBar(q(t.sandbox()), this);
+  bar_->setBackButton(true);
+  theory_ = new QWidget;  // the course-theory button goes here
+  theory_->setObjectName("sbTheory");
+  auto *th = new QHBoxLayout(theory_);
+  th->setContentsMargins(0, 0, 0, 0);
+  bar_->addAction(theory_);
+  examplesBtn_ = new QToolButton;
+  examplesBtn_->setObjectName("sbExamplesButton");
+  examplesBtn_->setText(q(t.sbExamples()) + QStringLiteral(" ") + kit::iconGlyph("arrow_drop_down"));
+  examplesBtn_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  examplesBtn_->setCursor(Qt::PointingHandCursor);
+  examplesBtn_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; padding: 4px 8px; }"));
+  connect(examplesBtn_, &QToolButton::clicked, this, &SandboxScreen::openExamplesSheet);
+  bar_->addAction(examplesBtn_);
+  remarkBtn_ = new kit::IconButton("rate_review", q(L10n(lang).remarkSandboxAction()));
+  remarkBtn_->setObjectName("sbRemark");
+  connect(remarkBtn_, &QToolButton::clicked, this, &SandboxScreen::remark);
+  bar_->addAction(remarkBtn_);
+  auto *spacer = new QWidget;
+  spacer->setFixedWidth(4);
+  bar_->addAction(spacer);
+  root->addWidget(bar_);
+  body_ = new QWidget(this);
+  body_->setObjectName("sbBody");
+  auto *bl = new QVBoxLayout(body_);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(0);
+  root->addWidget(body_, 1);
+
   editor_ = new CodeEditor;
   editor_->setDark(dark);
   editor_->setAccessibleName(q(t.sbEditorLabel()));
-  board_ = new BoardView(*session_);
-  bench_ = new QWidget;  // scope, generator, lab, analog and practicum panels go here
-  bench_->setObjectName("sandboxBench");
-  auto *benchLayout = new QVBoxLayout(bench_);
-  benchLayout->setContentsMargins(0, 0, 0, 0);
-
-  run_ = new QPushButton(q(t.sbRun()));
-  step_ = new QPushButton(q(t.sbStep()));
-  step_->setToolTip(q(t.sbStepTip()));
-  reset_ = new QPushButton(q(t.sbReset()));
-  reset_->setToolTip(q(t.sbResetTip()));
-  stop_ = new QPushButton(q(t.sbStop()));
-  stop_->setToolTip(q(t.sbStopTip()));
-  speed_ = new QSlider(Qt::Horizontal);
-  speed_->setRange(0, int(::sandbox::kSpeedFactors.size()) - 1);
-  speed_->setPageStep(1);
-  speedLabel_ = new QLabel;
-  speedLabel_->setFixedWidth(44);
-  speedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  status_ = new QLabel;
-  status_->setWordWrap(true);
-  messages_ = new QListWidget;
-  messages_->setWordWrap(true);
-  messages_->setMinimumHeight(90);
-
-  // Left: the stand row, the examples column and the editor.
-  left_ = new QWidget;
-  auto *lv = new QVBoxLayout(left_);
-  lv->setContentsMargins(8, 8, 8, 8);
-  auto *top = new QHBoxLayout;
-  // The screen has no app bar of its own, so the way back sits in the stand row.
-  auto *back = new kit::IconButton("arrow_back", q(t.s("Назад", "Back")));
-  back->setObjectName("sandboxBack");
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (auto *nav = kit::Navigator::of(this)) nav->pop();
-  });
-  top->addWidget(back);
-  top->addWidget(stands_, 1);
-  top->addWidget(examplesToggle_);
-  lv->addLayout(top);
-  auto *edRow = new QHBoxLayout;
-  edRow->addWidget(examples_);
-  edRow->addWidget(editor_, 1);
-  lv->addLayout(edRow, 1);
-  // Right: controls, status, board, bench panels and messages.
-  right_ = new QWidget;
-  auto *rv = new QVBoxLayout(right_);
-  rv->setContentsMargins(8, 8, 8, 8);
-  auto *ctl = new QHBoxLayout;
-  for (QPushButton *b : {run_, step_, reset_, stop_}) ctl->addWidget(b);
-  rv->addLayout(ctl);
-  auto *sp = new QHBoxLayout;
-  sp->addWidget(new QLabel(q(t.sbSpeed())));
-  sp->addWidget(speed_, 1);
-  sp->addWidget(speedLabel_);
-  rv->addLayout(sp);
-  rv->addWidget(status_);
-  rv->addWidget(board_, 2);
-  rv->addWidget(bench_);
-  rv->addWidget(messages_, 1);
-
-  main_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-  main_->setContentsMargins(0, 0, 0, 0);
-  main_->addWidget(left_, 3);
-  main_->addWidget(right_, 2);
+  editorBox_ = new EditorBox(editor_, q(t.sbEditorLabel()));
+  editorBox_->setObjectName("sbEditorBox");
 
   ticker_ = new QTimer(this);
   ticker_->setInterval(16);
@@ -135,73 +240,40 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   saveTimer_->setInterval(int(::sandbox::kSaveDelayMs));
   connect(saveTimer_, &QTimer::timeout, this, [this] { session_->flushSave(); });
 
-  connect(run_, &QPushButton::clicked, this, &SandboxScreen::runClicked);
-  connect(step_, &QPushButton::clicked, this, &SandboxScreen::stepClicked);
-  connect(reset_, &QPushButton::clicked, this, &SandboxScreen::resetClicked);
-  connect(stop_, &QPushButton::clicked, this, &SandboxScreen::stopClicked);
-  connect(speed_, &QSlider::valueChanged, this, [this](int v) {
-    session_->setSpeed(v);
-    refresh();
-  });
-  connect(examplesToggle_, &QPushButton::toggled, this, [this](bool on) { examples_->setVisible(on); });
-  connect(stands_, &QComboBox::activated, this, [this](int i) {
-    if (Stand(i) == session_->stand()) return;
-    ticker_->stop();
-    saveTimer_->stop();
-    session_->setStand(Stand(i));
-    loadEditor();
-    fillExamples();
-    rebuildBench();
-    if (session_->saveDue()) saveTimer_->start();
-    refresh();
-  });
-  connect(examples_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
-    const QString id = item->data(0, Qt::UserRole).toString();
-    if (id.isEmpty()) return;
-    const ::sandbox::SandboxExample *e = ::sandbox::findExample(id.toStdString());
-    if (!e) return;
-    ticker_->stop();
-    const Stand before = session_->stand();
-    const bool undo = session_->loadExample(*e);
-    loadEditor();
-    fillExamples();
-    if (session_->stand() != before) rebuildBench();
-    if (session_->saveDue()) saveTimer_->start();
-    refresh();
-    if (undo) showUndo();
-  });
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
     if (loading_) return;
     session_->edit(editor_->toPlainText().toStdString());
     if (session_->saveDue()) saveTimer_->start();
     refresh();
   });
-  connect(messages_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-    editor_->goToLine(item->data(Qt::UserRole).toInt());
-  });
-  connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
+  if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &SandboxScreen::themeChanged);
 
   session_->restore(ex);
-  speed_->setValue(session_->speed);
   loadEditor();
-  fillExamples();
-  rebuildBench();
-  relayout();
-  refresh();
-}
-
-void SandboxScreen::rebuildBench() {
-  delete terminal_;
-  terminal_ = nullptr;
-  if (::sandbox::standHas(session_->stand(), ::sandbox::Periph::terminal)) {
-    terminal_ = new TerminalPanel(*session_, lang_);
-    bench_->layout()->addWidget(terminal_);
-  }
+  resize(1280, 720);
+  rebuild();
 }
 
 SandboxScreen::~SandboxScreen() {
   // Edits younger than the save delay are stored now rather than lost.
   session_->flushSave();
+  // The editor may sit outside the page while a layout is rebuilt; it is ours either way.
+  if (editorBox_ && !editorBox_->parent()) delete editorBox_;
+}
+
+void SandboxScreen::themeChanged() {
+  const bool dark = theme::current().dark();
+  if (editor_->dark() != dark) editor_->setDark(dark);
+  // An editor emptied by the user gets the stand's first example back.
+  if (editor_->toPlainText().trimmed().isEmpty()) {
+    const auto list = ::sandbox::examplesFor(session_->stand());
+    if (!list.empty()) {
+      session_->edit(list.front().code(lang_ == Lang::ru));
+      session_->exampleId = list.front().id;
+      loadEditor();
+    }
+  }
+  refresh();
 }
 
 void SandboxScreen::loadEditor() {
@@ -211,44 +283,610 @@ void SandboxScreen::loadEditor() {
   c.setPosition(0);
   editor_->setTextCursor(c);
   loading_ = false;
-  stands_->setCurrentIndex(int(session_->stand()));
 }
 
-void SandboxScreen::fillExamples() {
-  examples_->clear();
-  SandboxL10n t(lang_);
-  // One group per stand in stand order, whatever order the catalogue lists them in.
-  for (int i = 0; i < ::sandbox::kStandCount; ++i) {
-    const auto list = ::sandbox::examplesFor(Stand(i));
-    if (list.empty()) continue;
-    auto *group = new QTreeWidgetItem(examples_, {q(t.standName(Stand(i)))});
-    group->setExpanded(Stand(i) == session_->stand());
-    for (const auto &e : list) {
-      auto *it = new QTreeWidgetItem(group, {q(lang_ == Lang::ru ? e.titleRu : e.titleEn)});
-      it->setData(0, Qt::UserRole, q(e.id));
-      it->setToolTip(0, q(e.id));
-      if (session_->exampleId && *session_->exampleId == e.id) {
-        QFont f = it->font(0);
-        f.setBold(true);
-        it->setFont(0, f);
-      }
-    }
+// ---------------- structure ----------------
+
+void SandboxScreen::rebuild() {
+  const SbLayout kind = layoutFor(width(), session_->stand());
+  kind_ = kind;
+  builtStand_ = session_->stand();
+  built_ = true;
+  // The editor outlives the layouts: its text, selection, undo and focus stay.
+  editorBox_->setParent(nullptr);
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();
+  }
+  chips_ = nullptr;
+  examples_ = nullptr;
+  boardCard_ = nullptr;
+  board_ = nullptr;
+  zoomPill_ = nullptr;
+  zoomOut_ = zoomIn_ = nullptr;
+  bench_ = nullptr;
+  terminal_ = nullptr;
+  phone_ = nullptr;
+  can_ = nullptr;
+  scopeBench_ = nullptr;
+  sidePanel_ = nullptr;
+  topRow_ = leftCol_ = paneUnder_ = pane_ = nullptr;
+  standHint_ = nullptr;
+  narrowColumn_ = nullptr;
+  run_ = step_ = stop_ = reset_ = nullptr;
+  msgList_ = nullptr;
+  msgTiles_ = nullptr;
+  clear_ = nullptr;
+  startHint_ = nullptr;
+  msgsShown_ = false;
+
+  examplesBtn_->setVisible(kind == SbLayout::narrow);
+  rebuildTheory();
+  QWidget *page = nullptr;
+  switch (kind) {
+    case SbLayout::narrow: page = buildNarrow(); break;
+    case SbLayout::wide: page = buildWide(); break;
+    default: page = buildSplit(); break;
+  }
+  page_ = page;
+  body_->layout()->addWidget(page);
+  page->show();
+  applyGeometry();
+  refresh();
+  if (kind == SbLayout::narrow && scrolledStand_ != session_->stand()) {
+    // The first narrow build, and every stand change, centres the current chip.
+    scrolledStand_ = session_->stand();
+    QPointer<StandChips> chips(chips_);
+    QTimer::singleShot(0, this, [chips] {
+      if (chips) chips->scrollIntoView();
+    });
   }
 }
 
-void SandboxScreen::showUndo() {
-  auto *host = kit::SnackBarHost::of(this);
-  if (!host) return;
-  QPointer<SandboxScreen> self(this);
-  host->show(tr2("Пример заменил ваш код", "The example replaced your code"), kit::SnackBarHost::kDefaultMs,
-             tr2("Вернуть", "Undo"), [self] {
-               if (!self) return;
-               self->session_->undoLoad();
-               self->loadEditor();
-               self->fillExamples();
-               self->refresh();
-               if (self->session_->saveDue()) self->saveTimer_->start();
-             });
+void SandboxScreen::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  if (!built_) return;
+  if (layoutFor(width(), session_->stand()) != kind_) {
+    rebuild();
+    return;
+  }
+  applyGeometry();
+}
+
+void SandboxScreen::applyGeometry() {
+  // The body spans the screen under the app bar; its own geometry may lag behind a resize.
+  const double W = width();
+  const double H = std::max(0, height() - bar_->sizeHint().height());
+  bool compact = compact_;
+  switch (kind_) {
+    case SbLayout::narrow: {
+      const double m = narrowMargin(W);
+      if (narrowColumn_) {
+        narrowColumn_->parentWidget()->layout()->setContentsMargins(int(m), 8, int(m), 32);
+        const double cw = std::clamp<double>(W - 2 * m, 16, kNarrowMax);
+        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(cw))));
+      }
+      compact = W < kCompactBelow;
+      break;
+    }
+    case SbLayout::wide: {
+      const WideGeom g = wideGeom(W, H, session_->zoom, sidePanel_ != nullptr);
+      if (topRow_) topRow_->setFixedHeight(int(std::lround(g.top)));
+      if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
+      if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
+      const size_t i = zoomPos(session_->zoom);
+      if (zoomOut_) zoomOut_->setEnabled(i >= 1);
+      if (zoomIn_) zoomIn_->setEnabled(g.canGrow && i + 1 < kZoomSteps.size());
+      break;
+    }
+    default: {
+      const double a = W - kExamplesWidth - 1 - 32;
+      const double L = leftW(a, splitDefault(kind_, a), session_->split);
+      if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(L))));
+      compact = L < kCompactBelow;
+      break;
+    }
+  }
+  if (compact != compact_ && kind_ != SbLayout::wide) {
+    compact_ = compact;
+    // The controls change their form: built again after this resize settles.
+    QTimer::singleShot(0, this, [this] { rebuild(); });
+  }
+}
+
+QWidget *SandboxScreen::buildNarrow() {
+  const double W = width();
+  compact_ = W < kCompactBelow;
+  auto *scroll = new QScrollArea;
+  scroll->setObjectName("sbNarrow");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *content = new QWidget;
+  auto *row = new QHBoxLayout(content);
+  row->setContentsMargins(16, 8, 16, 32);
+  narrowColumn_ = new QWidget;
+  narrowColumn_->setMaximumWidth(kNarrowMax);
+  row->addWidget(narrowColumn_);
+  auto *v = new QVBoxLayout(narrowColumn_);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  chips_ = new StandChips(lang_, session_->stand(), [this](Stand s) {
+    QTimer::singleShot(0, this, [this, s] { setStand(s); });
+  });
+  v->addWidget(chips_);
+  v->addWidget(gap(8));
+  v->addWidget(buildBoardCard(false));
+  bench_ = new QWidget;
+  bench_->setObjectName("sandboxBench");
+  auto *bv = new QVBoxLayout(bench_);
+  bv->setContentsMargins(0, 0, 0, 0);
+  bv->setSpacing(0);
+  for (BenchItem item : benchItems(session_->stand()))
+    if (QWidget *w = buildBenchItem(item)) {
+      bv->addWidget(gap(8));
+      if (isSidePanel(item)) w->setFixedHeight(sidePanelHeight(session_->stand(), SbLayout::narrow));
+      bv->addWidget(w);
+    }
+  v->addWidget(bench_);
+  v->addWidget(gap(8));
+  v->addWidget(buildControls(compact_, false));
+  v->addWidget(gap(4));
+  v->addWidget(buildStatus());
+  v->addWidget(gap(8));
+  v->addWidget(buildMessageList());
+  v->addWidget(gap(8));
+  editorBox_->setFill(false);
+  v->addWidget(editorBox_);
+  v->addStretch(1);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QWidget *SandboxScreen::buildWide() {
+  auto *page = new QWidget;
+  page->setObjectName("sbWide");
+  auto *h = new QHBoxLayout(page);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  h->addWidget(buildExamplesColumn());
+  auto *work = new QWidget;
+  auto *v = new QVBoxLayout(work);
+  v->setContentsMargins(16, 12, 16, 12);
+  v->setSpacing(0);
+  h->addWidget(work, 1);
+
+  topRow_ = new QWidget;
+  auto *top = new QHBoxLayout(topRow_);
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(0);
+  leftCol_ = new QWidget;
+  auto *lc = new QVBoxLayout(leftCol_);
+  lc->setContentsMargins(0, 0, 0, 0);
+  lc->setSpacing(0);
+  lc->addWidget(buildBoardCard(true));
+  bench_ = new QWidget;
+  bench_->setObjectName("sandboxBench");
+  auto *bv = new QVBoxLayout(bench_);
+  bv->setContentsMargins(0, 0, 0, 0);
+  for (BenchItem item : benchItems(session_->stand()))
+    if (isSidePanel(item))
+      if (QWidget *w = buildBenchItem(item)) {
+        sidePanel_ = w;
+        bv->addWidget(w);
+      }
+  if (sidePanel_) {
+    lc->addWidget(gap(8));
+    paneUnder_ = buildMessagePane(false);
+    lc->addWidget(paneUnder_);
+  }
+  lc->addStretch(1);
+  top->addWidget(leftCol_);
+  top->addSpacing(12);
+  if (sidePanel_) top->addWidget(bench_, 1);
+  else {
+    delete bench_;
+    bench_ = nullptr;
+    top->addWidget(buildMessagePane(true), 1);
+  }
+  v->addWidget(topRow_);
+  v->addWidget(gap(8));
+  compact_ = false;
+  v->addWidget(buildControls(false, true));
+  v->addWidget(gap(4));
+  v->addWidget(buildStatus());
+  v->addWidget(gap(8));
+  editorBox_->setFill(true);
+  v->addWidget(editorBox_, 1);
+  return page;
+}
+
+QWidget *SandboxScreen::buildSplit() {
+  const double W = width();
+  const double a = W - kExamplesWidth - 1 - 32;
+  compact_ = leftW(a, splitDefault(kind_, a), session_->split) < kCompactBelow;
+  auto *page = new QWidget;
+  page->setObjectName(kind_ == SbLayout::scope ? "sbWideScope" : kind_ == SbLayout::mos ? "sbWideMos" : "sbWideLab3");
+  auto *h = new QHBoxLayout(page);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  h->addWidget(buildExamplesColumn());
+  auto *work = new QWidget;
+  auto *wh = new QHBoxLayout(work);
+  wh->setContentsMargins(16, 12, 16, 12);
+  wh->setSpacing(0);
+  h->addWidget(work, 1);
+
+  leftCol_ = new QWidget;
+  auto *lc = new QVBoxLayout(leftCol_);
+  lc->setContentsMargins(0, 0, 0, 0);
+  lc->setSpacing(0);
+  lc->addWidget(buildBoardCard(false));
+  lc->addWidget(gap(8));
+  lc->addWidget(buildControls(compact_, false));
+  lc->addWidget(gap(4));
+  lc->addWidget(buildStatus());
+  lc->addWidget(gap(8));
+  editorBox_->setFill(true);
+  lc->addWidget(editorBox_, 1);
+  wh->addWidget(leftCol_);
+  wh->addWidget(new Splitter(
+      [this](double d) {
+        const double Wn = width();
+        const double an = Wn - kExamplesWidth - 1 - 32;
+        const double L = leftCol_ ? leftCol_->width() : leftW(an, splitDefault(kind_, an), session_->split);
+        setSplit(splitAfterDrag(an, L, d));
+      },
+      [this] { setSplit(std::nullopt); }));
+
+  auto *scroll = new QScrollArea;
+  scroll->setObjectName("sbRightColumn");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bench_ = new QWidget;
+  bench_->setObjectName("sandboxBench");
+  auto *bv = new QVBoxLayout(bench_);
+  bv->setContentsMargins(0, 0, 0, 0);
+  bv->setSpacing(0);
+  for (BenchItem item : benchItems(session_->stand()))
+    if (QWidget *w = buildBenchItem(item)) {
+      if (isSidePanel(item)) w->setFixedHeight(sidePanelHeight(session_->stand(), kind_));
+      bv->addWidget(w);
+      bv->addWidget(gap(8));
+    }
+  bv->addWidget(buildMessageList());
+  bv->addStretch(1);
+  scroll->setWidget(bench_);
+  wh->addWidget(scroll, 1);
+  return page;
+}
+
+QWidget *SandboxScreen::buildExamplesColumn() {
+  auto *col = new QWidget;
+  auto *h = new QHBoxLayout(col);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  const L10n l10n(lang_);
+  examples_ = new ExamplesColumn(
+      l10n, session_->stand(), session_->exampleId,
+      [this](Stand s) {
+        // Another stand opens; the current one stays as it is.
+        if (s != session_->stand()) QTimer::singleShot(0, this, [this, s] { setStand(s); });
+      },
+      [this](const ::sandbox::SandboxExample &e) {
+        QTimer::singleShot(0, this, [this, e] { loadExample(e); });
+      },
+      practicumTop(l10n));
+  examples_->setObjectName("sbExamplesColumn");
+  examples_->setFixedWidth(kExamplesWidth);
+  h->addWidget(examples_);
+  auto *div = new QFrame;
+  div->setFixedWidth(1);
+  div->setStyleSheet(QStringLiteral("background: %1;").arg(theme::cssColor(theme::current().divider)));
+  h->addWidget(div);
+  return col;
+}
+
+void SandboxScreen::rebuildTheory() {
+  delete theoryBtn_;
+  theoryBtn_ = new reading::LabTheoryButton(session_->exampleId, session_->stand(), from_, kind_ != SbLayout::narrow);
+  theoryBtn_->setObjectName("sbTheoryButton");
+  theory_->layout()->addWidget(theoryBtn_);
+}
+
+QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
+  QFrame *c = card("sbBoardCard");
+  auto *v = new QVBoxLayout(c);
+  v->setContentsMargins(8, 8, 8, 8);
+  board_ = new BoardView(*session_);
+  connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
+  v->addWidget(board_);
+  boardCard_ = c;
+  if (zoomable) {
+    const SandboxL10n t(lang_);
+    auto *pill = new QFrame(c);
+    pill->setObjectName("sbZoomPill");
+    const auto &sc = theme::current().scheme;
+    pill->setStyleSheet(QStringLiteral("QFrame#sbZoomPill { background: %1; border-radius: 16px; }")
+                            .arg(theme::cssColor(sc.surfaceContainerHigh)));
+    auto *ph = new QHBoxLayout(pill);
+    ph->setContentsMargins(2, 0, 2, 0);
+    ph->setSpacing(0);
+    zoomOut_ = new kit::IconButton("remove", q(t.sbZoomOut()));
+    zoomIn_ = new kit::IconButton("add", q(t.sbZoomIn()));
+    connect(zoomOut_, &QToolButton::clicked, this, [this] {
+      const size_t i = zoomPos(session_->zoom);
+      if (i >= 1) setZoom(kZoomSteps[i - 1]);
+    });
+    connect(zoomIn_, &QToolButton::clicked, this, [this] {
+      const size_t i = zoomPos(session_->zoom);
+      if (i + 1 < kZoomSteps.size()) setZoom(kZoomSteps[i + 1]);
+    });
+    ph->addWidget(zoomOut_);
+    ph->addWidget(zoomIn_);
+    zoomPill_ = pill;
+    new CornerKeeper(c, pill);
+  }
+  return c;
+}
+
+void SandboxScreen::setZoom(double zoom) {
+  session_->zoom = kZoomSteps[zoomPos(zoom)];
+  applyGeometry();
+}
+
+void SandboxScreen::setSplit(std::optional<double> split) {
+  session_->split = split;
+  applyGeometry();
+}
+
+QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
+  const SandboxL10n t(lang_);
+  auto *box = new QWidget;
+  box->setObjectName("sbControls");
+  auto *buttons = new QWidget;
+  auto *bh = new QHBoxLayout(buttons);
+  bh->setContentsMargins(0, 0, 0, 0);
+  bh->setSpacing(8);
+  auto *run = textIconButton("play_arrow", q(t.sbRun()), true);
+  run->setObjectName("sbRun");
+  auto *step = textIconButton("redo", q(t.sbStep()), false);
+  step->setObjectName("sbStep");
+  step->setToolTip(q(t.sbStepTip()));
+  QToolButton *stop = nullptr, *reset = nullptr;
+  if (compact) {
+    stop = new kit::IconButton("stop", q(t.sbStop() + ": " + t.sbStopTip()));
+    reset = new kit::IconButton("restart_alt", q(t.sbReset() + ": " + t.sbResetTip()));
+  } else {
+    stop = textIconButton("stop", q(t.sbStop()), false);
+    stop->setToolTip(q(t.sbStopTip()));
+    reset = textIconButton("restart_alt", q(t.sbReset()), false);
+    reset->setToolTip(q(t.sbResetTip()));
+  }
+  stop->setObjectName("sbStop");
+  reset->setObjectName("sbReset");
+  for (QToolButton *b : {run, step, stop, reset}) bh->addWidget(b);
+  bh->addStretch(1);
+  connect(run, &QToolButton::clicked, this, &SandboxScreen::runClicked);
+  connect(step, &QToolButton::clicked, this, &SandboxScreen::stepClicked);
+  connect(stop, &QToolButton::clicked, this, &SandboxScreen::stopClicked);
+  connect(reset, &QToolButton::clicked, this, &SandboxScreen::resetClicked);
+  run_ = run;
+  step_ = step;
+  stop_ = stop;
+  reset_ = reset;
+
+  auto *speedRow = new QWidget;
+  speedRow->setObjectName("sbSpeedRow");
+  auto *sh = new QHBoxLayout(speedRow);
+  sh->setContentsMargins(0, 0, 0, 0);
+  sh->setSpacing(6);
+  const auto &sc = theme::current().scheme;
+  sh->addWidget(iconLabel("speed", 18, sc.onSurfaceVariant));
+  auto *word = new QLabel(q(t.sbSpeed()));
+  word->setFont(theme::sansFont(13, theme::currentScale()));
+  word->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(sc.onSurfaceVariant)));
+  sh->addWidget(word);
+  speed_ = new QSlider(Qt::Horizontal);
+  speed_->setObjectName("sbSpeed");
+  speed_->setRange(0, int(::sandbox::kSpeedFactors.size()) - 1);
+  speed_->setPageStep(1);
+  speed_->setTickPosition(QSlider::TicksBelow);
+  speed_->setValue(session_->speed);
+  connect(speed_, &QSlider::valueChanged, this, [this](int v) {
+    session_->setSpeed(v);
+    refresh();
+  });
+  sh->addWidget(speed_, 1);
+  speedLabel_ = new QLabel;
+  speedLabel_->setFixedWidth(44);
+  speedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  speedLabel_->setFont(theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
+  sh->addWidget(speedLabel_);
+
+  if (oneLine) {
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    bh->takeAt(bh->count() - 1);  // no stretch: the speed row takes the rest
+    h->addWidget(buttons);
+    h->addSpacing(16);
+    speedRow->setMaximumWidth(360);
+    h->addWidget(speedRow, 1);
+  } else {
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(buttons);
+    v->addWidget(speedRow);
+  }
+  return box;
+}
+
+QWidget *SandboxScreen::buildStatus() {
+  auto *box = new QWidget;
+  box->setObjectName("sbStatus");
+  auto *v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto *line = new QHBoxLayout;
+  line->setSpacing(8);
+  dot_ = new Dot;
+  line->addWidget(dot_, 0, Qt::AlignVCenter);
+  status_ = new QLabel;
+  status_->setObjectName("sbStatusLine");
+  status_->setFont(theme::monoFont(12.5, theme::currentScale()));
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  line->addWidget(status_, 1);
+  v->addLayout(line);
+  const auto &sc = theme::current().scheme;
+  auto note = [&](const char *name, uint32_t color) {
+    auto *l = new QLabel;
+    l->setObjectName(name);
+    l->setFont(theme::sansFont(12, theme::currentScale()));
+    l->setContentsMargins(17, 4, 0, 0);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(color)));
+    l->hide();
+    v->addWidget(l);
+    return l;
+  };
+  const SandboxL10n t(lang_);
+  lagNote_ = note("sbLagging", sc.onSurfaceVariant);
+  lagNote_->setText(q(t.sbLagging()));
+  editedNote_ = note("sbEdited", sc.tertiary);
+  editedNote_->setText(q(t.sbEdited()));
+  return box;
+}
+
+QWidget *SandboxScreen::buildMessageList() {
+  const SandboxL10n t(lang_);
+  msgList_ = new QWidget;
+  msgList_->setObjectName("sbMessages");
+  auto *v = new QVBoxLayout(msgList_);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(6);
+  auto *tiles = new QWidget;
+  msgTiles_ = new QVBoxLayout(tiles);
+  msgTiles_->setContentsMargins(0, 0, 0, 0);
+  msgTiles_->setSpacing(6);
+  v->addWidget(tiles);
+  clear_ = new QPushButton(kit::iconGlyph("clear_all").isEmpty() ? q(t.sbClear()) : q(t.sbClear()));
+  clear_->setObjectName("sbClearMessages");
+  clear_->setFlat(true);
+  clear_->setCursor(Qt::PointingHandCursor);
+  connect(clear_, &QPushButton::clicked, this, [this] {
+    session_->clearMessages();
+    refresh();
+  });
+  v->addWidget(clear_, 0, Qt::AlignRight);
+  startHint_ = new QLabel(q(t.sbNoMessages()));
+  startHint_->setObjectName("sbStartHint");
+  startHint_->setWordWrap(true);
+  startHint_->setFont(theme::sansFont(13, theme::currentScale()));
+  startHint_->setStyleSheet(
+      QStringLiteral("color: %1;").arg(theme::cssColor(theme::current().scheme.onSurfaceVariant)));
+  v->addWidget(startHint_);
+  return msgList_;
+}
+
+QWidget *SandboxScreen::buildMessagePane(bool withCard) {
+  (void)withCard;  // the practicum's card sits on top once the practicum hosts one
+  QFrame *c = card("sbMessagePane");
+  auto *cv = new QVBoxLayout(c);
+  cv->setContentsMargins(0, 0, 0, 0);
+  auto *scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto *inner = new QWidget;
+  auto *v = new QVBoxLayout(inner);
+  v->setContentsMargins(10, 10, 10, 10);
+  v->setSpacing(0);
+  standHint_ = new QLabel(q(SandboxL10n(lang_).standHint(session_->stand())));
+  standHint_->setObjectName("sbStandHint");
+  standHint_->setWordWrap(true);
+  standHint_->setFont(theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
+  v->addWidget(standHint_);
+  v->addWidget(gap(6));
+  v->addWidget(buildMessageList());
+  v->addStretch(1);
+  scroll->setWidget(inner);
+  cv->addWidget(scroll);
+  pane_ = c;
+  return c;
+}
+
+QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
+  switch (item) {
+    case BenchItem::terminal:
+      terminal_ = new TerminalPanel(*session_, lang_);
+      return terminal_;
+    case BenchItem::phone: {
+      const bool live = session_->machine && session_->machine->state != ::sandbox::VmState::halted &&
+                        session_->machine->state != ::sandbox::VmState::error;
+      phone_ = new PhonePanel(
+          *session_->board, L10n(lang_), live,
+          [this](bool on) {
+            phoneConnect(*session_->board, session_->machine.get(), on);
+            refresh();
+          },
+          [this](const std::string &text) {
+            phoneSend(*session_->board, session_->machine.get(), text);
+            refresh();
+          });
+      return phone_;
+    }
+    case BenchItem::canMonitor:
+      can_ = new CanMonitorPanel(*session_->board, L10n(lang_), [this] {
+        canClear(*session_->board);
+        refresh();
+      });
+      return can_;
+    case BenchItem::scope: return buildScopeBench();
+    // The generator and the bench panels of the analog and lab stands join as they land.
+    default: return nullptr;
+  }
+}
+
+QWidget *SandboxScreen::buildScopeBench() {
+  const SandboxL10n t(lang_);
+  QFrame *c = card("sbScopeBench");
+  auto *v = new QVBoxLayout(c);
+  v->setContentsMargins(10, 10, 10, 10);
+  v->setSpacing(0);
+  auto *head = new QHBoxLayout;
+  head->setSpacing(8);
+  const auto &sc = theme::current().scheme;
+  head->addWidget(iconLabel("monitor", 18, sc.onSurfaceVariant));
+  auto *title = new QLabel(q(t.sbScope()));
+  title->setFont(theme::sansFont(13.5, theme::currentScale(), QFont::Bold));
+  head->addWidget(title, 1);
+  v->addLayout(head);
+  v->addWidget(gap(8));
+  auto *model = new QLabel(q(SandboxGenBusL10n(lang_).sbScopeModelBus()));
+  model->setObjectName("sbScopeModel");
+  model->setWordWrap(true);
+  model->setFont(theme::sansFont(11, theme::currentScale()));
+  model->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(sc.onSurfaceVariant)));
+  v->addWidget(model);
+  scopeBench_ = c;
+  return c;
+}
+
+// ---------------- commands ----------------
+
+void SandboxScreen::startTicker() {
+  if (session_->running) {
+    clock_.start();
+    if (!ticker_->isActive()) ticker_->start();
+  } else {
+    ticker_->stop();
+  }
 }
 
 void SandboxScreen::frame(int64_t elapsedUs) {
@@ -259,12 +897,7 @@ void SandboxScreen::frame(int64_t elapsedUs) {
 
 void SandboxScreen::runClicked() {
   session_->run();
-  if (session_->running) {
-    clock_.start();
-    ticker_->start();
-  } else {
-    ticker_->stop();
-  }
+  startTicker();
   refresh();
 }
 
@@ -277,10 +910,7 @@ void SandboxScreen::stepClicked() {
 void SandboxScreen::resetClicked() {
   ticker_->stop();
   session_->reset();
-  if (session_->running) {
-    clock_.start();
-    ticker_->start();
-  }
+  startTicker();
   refresh();
 }
 
@@ -290,72 +920,182 @@ void SandboxScreen::stopClicked() {
   refresh();
 }
 
+void SandboxScreen::benchChanged() {
+  session_->benchChanged();
+  refresh();
+}
+
+void SandboxScreen::afterStandChange(Stand before) {
+  loadEditor();
+  if (session_->stand() != before) rebuild();
+  else {
+    if (examples_) examples_->refresh(session_->stand(), session_->exampleId);
+    rebuildTheory();
+    refresh();
+  }
+  if (session_->saveDue()) saveTimer_->start();
+}
+
+void SandboxScreen::setStand(Stand s) {
+  ticker_->stop();
+  saveTimer_->stop();
+  const Stand before = session_->stand();
+  session_->setStand(s);
+  // The same stand chosen again opens it afresh on a new board.
+  if (s == before) {
+    loadEditor();
+    rebuild();
+    if (session_->saveDue()) saveTimer_->start();
+    return;
+  }
+  afterStandChange(before);
+}
+
+void SandboxScreen::loadExample(const ::sandbox::SandboxExample &e) {
+  ticker_->stop();
+  const Stand before = session_->stand();
+  const bool undo = session_->loadExample(e);
+  afterStandChange(before);
+  if (undo) showUndo();
+}
+
+void SandboxScreen::showUndo() {
+  auto *host = kit::SnackBarHost::of(this);
+  if (!host) return;
+  QPointer<SandboxScreen> self(this);
+  host->show(tr2("Пример заменил ваш код", "The example replaced your code"), kit::SnackBarHost::kDefaultMs,
+             tr2("Вернуть", "Undo"), [self] {
+               if (!self) return;
+               self->session_->undoLoad();
+               self->loadEditor();
+               if (self->examples_) self->examples_->refresh(self->session_->stand(), self->session_->exampleId);
+               self->rebuildTheory();
+               self->refresh();
+               if (self->session_->saveDue()) self->saveTimer_->start();
+             });
+}
+
+void SandboxScreen::openExamplesSheet() {
+  const L10n l10n(lang_);
+  auto sheet = std::make_shared<QPointer<kit::BottomSheet>>();
+  auto close = [sheet] {
+    if (*sheet) (*sheet)->dismiss();
+  };
+  auto *col = new ExamplesColumn(
+      l10n, session_->stand(), session_->exampleId,
+      [this, close](Stand s) {
+        // Also the current stand: it opens afresh on a new board.
+        close();
+        QTimer::singleShot(0, this, [this, s] { setStand(s); });
+      },
+      [this, close](const ::sandbox::SandboxExample &e) {
+        close();
+        QTimer::singleShot(0, this, [this, e] { loadExample(e); });
+      },
+      practicumTop(l10n));
+  col->setObjectName("sbExamplesSheet");
+  col->setFixedHeight(int(std::lround(height() * 0.8)));
+  kit::SheetOptions opt;
+  opt.maxHeightFactor = 0.9;
+  *sheet = kit::BottomSheet::showModal(this, col, {}, opt);
+}
+
+void SandboxScreen::remark() { ui::sb::remark(this, L10n(lang_), session_->stand(), session_->exampleId); }
+
+std::function<void()> SandboxScreen::sectionLink(const std::string &ref) const {
+  return ui::sb::sectionLink(const_cast<SandboxScreen *>(this), appRepository(), ref);
+}
+
+// ---------------- refresh ----------------
+
 void SandboxScreen::refresh() {
-  SandboxL10n t(lang_);
+  if (!built_) return;
+  const SandboxL10n t(lang_);
   SandboxSession &s = *session_;
-  run_->setText(q(s.running ? t.sbPause() : t.sbRun()));
-  speedLabel_->setText(q("×" + ::sandbox::fmtSpeed(::sandbox::kSpeedFactors[size_t(s.speed)])));
-  std::string word;
-  switch (s.runWord()) {
-    case ::sandbox::RunWord::off: word = t.sbStateOff(); break;
-    case ::sandbox::RunWord::running: word = t.sbStateRunning(); break;
-    case ::sandbox::RunWord::paused: word = t.sbStateReady(); break;
-    case ::sandbox::RunWord::waiting: word = t.sbStateWaiting(); break;
-    case ::sandbox::RunWord::idle: word = t.sbStateIdle(); break;
-    case ::sandbox::RunWord::sleep: word = t.sbStateSleep(); break;
-    case ::sandbox::RunWord::halted: word = t.sbStateHalted(); break;
-    case ::sandbox::RunWord::error: word = t.sbStateError(); break;
+  const auto &sc = theme::current().scheme;
+  if (run_) {
+    run_->setText(q(s.running ? t.sbPause() : t.sbRun()));
+    if (auto *tb = qobject_cast<QToolButton *>(run_)) {
+      QPixmap pm(36, 36);
+      pm.setDevicePixelRatio(2);
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      p.setFont(kit::iconFont(18));
+      p.setPen(theme::qcolor(sc.onPrimary));
+      p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, kit::iconGlyph(s.running ? "pause" : "play_arrow"));
+      p.end();
+      tb->setIcon(QIcon(pm));
+    }
   }
-  std::string line = word + " · " + t.sbSeconds(s.secondsText());
-  if (s.machine) {
-    line += " · " + t.sbMhz(s.board->clockMhz);
-    if (s.machine->line > 0) line += " · " + t.sbLine() + " " + std::to_string(s.machine->line);
-    if (s.machine->irqCount > 0) line += " · " + t.sbIrqs(s.machine->irqCount);
+  if (stop_) stop_->setEnabled(s.machine != nullptr);
+  if (speed_ && speed_->value() != s.speed) {
+    const QSignalBlocker block(speed_);
+    speed_->setValue(s.speed);
   }
-  if (s.lagging && s.running) line += " · " + t.sbLagging();
-  if (s.machine && s.builtCode && *s.builtCode != s.code()) line += " · " + t.sbEdited();
-  status_->setText(q(line));
-  editor_->setCurrentLine(s.machine && !s.running ? int(s.machine->line) : 0);
+  if (speedLabel_) speedLabel_->setText(q("×" + ::sandbox::fmtSpeed(::sandbox::kSpeedFactors[size_t(s.speed)])));
+  if (status_) {
+    const ::sandbox::StatusLine st = s.status(t);
+    status_->setText(q(st.text));
+    QColor c = theme::qcolor(sc.outline);
+    if (st.dot == ::sandbox::StatusLine::Dot::green) c = QColor::fromRgba(0xFF2E7D32);
+    if (st.dot == ::sandbox::StatusLine::Dot::error) c = theme::qcolor(sc.error);
+    static_cast<Dot *>(dot_)->setColor(c);
+    lagNote_->setVisible(st.lagging);
+    editedNote_->setVisible(st.edited);
+  }
+  const ::sandbox::RunMarks marks = s.runMarks();
+  editor_->setMarks(marks.current, marks.errors, marks.warnings);
   refreshMessages();
   if (terminal_) terminal_->refresh();
-  board_->update();
+  if (phone_ || can_) {
+    const bool live = s.machine && s.machine->state != ::sandbox::VmState::halted &&
+                      s.machine->state != ::sandbox::VmState::error;
+    if (phone_) phone_->refresh(*s.board, live);
+    if (can_) can_->refresh(*s.board);
+  }
+  if (board_) board_->update();
 }
 
 void SandboxScreen::refreshMessages() {
-  SandboxL10n t(lang_);
+  if (!msgTiles_) return;
   const auto &list = session_->messages;
-  messages_->clear();
-  if (list.empty()) {
-    auto *it = new QListWidgetItem(q(t.sbNoMessages()));
-    it->setFlags(Qt::NoItemFlags);
-    messages_->addItem(it);
-    return;
+  const bool live = session_->machine != nullptr;
+  auto same = [&] {
+    if (list.size() != shownMsgs_.size()) return false;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].kind != shownMsgs_[i].kind || list[i].line != shownMsgs_[i].line || list[i].ru != shownMsgs_[i].ru ||
+          list[i].en != shownMsgs_[i].en)
+        return false;
+    return true;
+  };
+  if (msgsShown_ && live == shownLive_ && same()) return;
+  msgsShown_ = true;
+  shownMsgs_ = list;
+  shownLive_ = live;
+  while (QLayoutItem *it = msgTiles_->takeAt(0)) {
+    delete it->widget();
+    delete it;
   }
-  const auto &th = theme::current();
-  for (const auto &m : list) {
-    std::string text = lang_ == Lang::ru ? m.ru : m.en;
-    if (m.line > 0) text = t.sbErrAt(m.line) + ": " + text;
-    auto *it = new QListWidgetItem(q(text));
-    it->setData(Qt::UserRole, int(m.line));
-    if (m.kind == ::sandbox::MsgKind::error) it->setForeground(theme::qcolor(th.scheme.error));
-    messages_->addItem(it);
+  const L10n l10n(lang_);
+  const bool dark = editor_->dark();
+  // Newest first.
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    const int line = int(it->line);
+    auto *tile = new MessageTile(*it, l10n, dark, [this, line] { editor_->goToLine(line); });
+    msgTiles_->addWidget(tile);
   }
-  messages_->scrollToBottom();
+  msgTiles_->parentWidget()->setVisible(!list.empty());
+  clear_->setVisible(!list.empty());
+  startHint_->setVisible(list.empty() && !live);
+  if (standHint_) standHint_->setVisible(list.empty());
 }
 
-void SandboxScreen::relayout() {
-  wide_ = width() >= kWideFrom;
-  main_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  examples_->setVisible(wide_ || examplesToggle_->isChecked());
-  examplesToggle_->setVisible(!wide_);
-  // One column: the editor keeps room and the board gives way.
-  board_->setMaximumHeight(wide_ ? QWIDGETSIZE_MAX : 240);
-  editor_->setMinimumHeight(wide_ ? 0 : 220);
-}
-
-void SandboxScreen::resizeEvent(QResizeEvent *e) {
-  QWidget::resizeEvent(e);
-  if ((width() >= kWideFrom) != wide_) relayout();
+std::vector<MessageTile *> SandboxScreen::messageTiles() const {
+  std::vector<MessageTile *> out;
+  if (!msgTiles_) return out;
+  for (int i = 0; i < msgTiles_->count(); ++i)
+    if (auto *t = qobject_cast<MessageTile *>(msgTiles_->itemAt(i)->widget())) out.push_back(t);
+  return out;
 }
 
 namespace {
@@ -364,7 +1104,7 @@ const screens::Register reg(screens::ScreenId::sandbox, [](const screens::Screen
   AppState *st = App::instance();
   base::PrefStore *prefs = st ? &st->repo().prefs() : nullptr;
   const Lang lang = st ? st->lang() : Lang::ru;
-  return new SandboxScreen(prefs, lang, theme::current().dark(), a.ex);
+  return new SandboxScreen(prefs, lang, theme::current().dark(), a.ex, a.from);
 });
 
 }  // namespace

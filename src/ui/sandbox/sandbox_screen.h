@@ -1,55 +1,108 @@
 #pragma once
-// The sandbox screen: stand chooser, examples, the C editor, run controls, the status
-// line, the message list and the board picture, refreshed after every frame.
+// The sandbox screen: the app bar, the stand chooser, examples, the board card and the
+// bench of the stand, run controls, the status line, the message list and the C editor,
+// arranged in one of five layouts by the window width and the stand, and refreshed after
+// every frame of the run loop.
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "l10n/l10n.h"
 #include "sandbox/session.h"
+#include "ui/sandbox/board_view.h"
+#include "ui/sandbox/sandbox_bench.h"
 
-class QBoxLayout;
-class QComboBox;
+class QAbstractButton;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QSlider;
 class QTimer;
-class QTreeWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kit {
+class AppBar;
+class IconButton;
+}  // namespace kit
 
 namespace ui::sb {
 
-class BoardView;
+class CanMonitorPanel;
 class CodeEditor;
+class EditorBox;
+class ExamplesColumn;
+class MessageTile;
+class PhonePanel;
+class StandChips;
 class TerminalPanel;
 
 class SandboxScreen : public QWidget {
   Q_OBJECT
  public:
-  // Wide layouts from this window width on.
-  static constexpr int kWideFrom = 900;
+  static constexpr int kWideFrom = ui::sb::kWideFrom;
 
+  // from: the label of the course section the screen was opened from, if any.
   SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const std::optional<std::string> &ex = std::nullopt,
-                QWidget *parent = nullptr);
+                std::optional<std::string> from = std::nullopt, QWidget *parent = nullptr);
   ~SandboxScreen() override;
 
   ::sandbox::SandboxSession &session() { return *session_; }
+  SbLayout layoutKind() const { return kind_; }
+  bool wide() const { return kind_ != SbLayout::narrow; }
+  kit::AppBar *appBar() const { return bar_; }
+  QToolButton *examplesButton() const { return examplesBtn_; }
+  kit::IconButton *remarkButton() const { return remarkBtn_; }
   CodeEditor *editor() const { return editor_; }
   BoardView *boardView() const { return board_; }
-  QListWidget *messageList() const { return messages_; }
-  QLabel *statusLabel() const { return status_; }
-  QTreeWidget *examplesColumn() const { return examples_; }
+  QWidget *boardCard() const { return boardCard_; }
+  QWidget *zoomPill() const { return zoomPill_; }
+  StandChips *chips() const { return chips_; }
+  ExamplesColumn *examplesColumn() const { return examples_; }
   QWidget *benchArea() const { return bench_; }
   TerminalPanel *terminal() const { return terminal_; }
-  bool wide() const { return wide_; }
+  PhonePanel *phone() const { return phone_; }
+  CanMonitorPanel *canMonitor() const { return can_; }
+  QWidget *theoryButton() const { return theoryBtn_; }
+  QWidget *scopeBench() const { return scopeBench_; }
+  QWidget *messagePane() const { return pane_; }
+  QLabel *standHintLabel() const { return standHint_; }
+  QLabel *statusLabel() const { return status_; }
+  QLabel *laggingNote() const { return lagNote_; }
+  QLabel *editedNote() const { return editedNote_; }
+  QAbstractButton *runButton() const { return run_; }
+  QAbstractButton *stepButton() const { return step_; }
+  QAbstractButton *stopButton() const { return stop_; }
+  QAbstractButton *resetButton() const { return reset_; }
+  QSlider *speedSlider() const { return speed_; }
+  QLabel *speedLabel() const { return speedLabel_; }
+  bool compactControls() const { return compact_; }
+  // The message tiles, newest first; the clear button and the start hint.
+  std::vector<MessageTile *> messageTiles() const;
+  QPushButton *clearButton() const { return clear_; }
+  QLabel *startHint() const { return startHint_; }
+
   // One frame of the run loop at the given frame-clock time (the timer passes its own).
   void frame(int64_t elapsedUs);
   void runClicked();
   void stepClicked();
   void resetClicked();
   void stopClicked();
+  void setStand(::sandbox::Stand stand);
+  void loadExample(const ::sandbox::SandboxExample &example);
+  void setZoom(double zoom);
+  void setSplit(std::optional<double> split);
+  // After a bench panel changed a setting: the machine looks at its inputs again.
+  void benchChanged();
+  void openExamplesSheet();
+  void remark();
+  // The action that opens the course section of a reference such as "5.3" (the part
+  // before the first point is the label), or an empty function when none has it.
+  std::function<void()> sectionLink(const std::string &ref) const;
 
  protected:
   void resizeEvent(QResizeEvent *e) override;
@@ -58,36 +111,84 @@ class SandboxScreen : public QWidget {
   void refresh();
   void refreshMessages();
   void loadEditor();
-  void relayout();
-  void fillExamples();
+  void rebuild();
+  void applyGeometry();
+  void themeChanged();
+  void startTicker();
   void showUndo();
-  // Bench panels of the current stand; made again at every stand change.
-  void rebuildBench();
+  void afterStandChange(::sandbox::Stand before);
+  // Builders of one layout's pieces; each is made anew when the structure changes.
+  QWidget *buildNarrow();
+  QWidget *buildWide();
+  QWidget *buildSplit();
+  QWidget *buildExamplesColumn();
+  QWidget *buildBoardCard(bool zoomable);
+  QWidget *buildControls(bool compact, bool oneLine);
+  QWidget *buildStatus();
+  QWidget *buildMessageList();
+  QWidget *buildMessagePane(bool card);
+  QWidget *buildBenchItem(BenchItem item);
+  QWidget *buildScopeBench();
+  void rebuildTheory();
   QString tr2(std::string_view ru, std::string_view en) const;
 
   std::unique_ptr<::sandbox::SandboxSession> session_;
   Lang lang_;
-  QBoxLayout *main_ = nullptr;
-  QWidget *left_ = nullptr;
-  QWidget *right_ = nullptr;
-  QComboBox *stands_ = nullptr;
-  QTreeWidget *examples_ = nullptr;
-  QPushButton *examplesToggle_ = nullptr;
+  std::optional<std::string> from_;
+  SbLayout kind_ = SbLayout::wide;
+  ::sandbox::Stand builtStand_ = ::sandbox::Stand::leds;
+  bool built_ = false;
+  bool compact_ = false;
+  std::optional<::sandbox::Stand> scrolledStand_;
+
+  kit::AppBar *bar_ = nullptr;
+  QWidget *theory_ = nullptr;
+  QWidget *theoryBtn_ = nullptr;
+  QToolButton *examplesBtn_ = nullptr;
+  kit::IconButton *remarkBtn_ = nullptr;
+  QWidget *body_ = nullptr;
+  QPointer<QWidget> page_;
   CodeEditor *editor_ = nullptr;
+  EditorBox *editorBox_ = nullptr;
+
+  // Made by the builders; null when the current layout has none.
+  StandChips *chips_ = nullptr;
+  ExamplesColumn *examples_ = nullptr;
+  QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
+  QWidget *zoomPill_ = nullptr;
+  QToolButton *zoomOut_ = nullptr, *zoomIn_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;
-  QPushButton *run_ = nullptr, *step_ = nullptr, *reset_ = nullptr, *stop_ = nullptr;
+  PhonePanel *phone_ = nullptr;
+  CanMonitorPanel *can_ = nullptr;
+  QWidget *scopeBench_ = nullptr;
+  QWidget *sidePanel_ = nullptr;  // the plain wide layout's terminal, phone or CAN monitor
+  QWidget *topRow_ = nullptr;
+  QWidget *leftCol_ = nullptr;
+  QWidget *paneUnder_ = nullptr;
+  QWidget *pane_ = nullptr;
+  QLabel *standHint_ = nullptr;
+  QWidget *narrowColumn_ = nullptr;
+  QAbstractButton *run_ = nullptr, *step_ = nullptr, *stop_ = nullptr, *reset_ = nullptr;
   QSlider *speed_ = nullptr;
   QLabel *speedLabel_ = nullptr;
+  QWidget *dot_ = nullptr;
   QLabel *status_ = nullptr;
-  QListWidget *messages_ = nullptr;
+  QLabel *lagNote_ = nullptr;
+  QLabel *editedNote_ = nullptr;
+  QWidget *msgList_ = nullptr;
+  QVBoxLayout *msgTiles_ = nullptr;
+  QPushButton *clear_ = nullptr;
+  QLabel *startHint_ = nullptr;
+  std::vector<::sandbox::SbMessage> shownMsgs_;
+  bool shownLive_ = false;
+  bool msgsShown_ = false;
+
   QTimer *ticker_ = nullptr;
   QTimer *saveTimer_ = nullptr;
   QElapsedTimer clock_;
-  bool wide_ = true;
   bool loading_ = false;
-  size_t shownMessages_ = size_t(-1);
 };
 
 }  // namespace ui::sb
