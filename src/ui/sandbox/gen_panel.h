@@ -12,6 +12,7 @@
 #include "l10n/l10n.h"
 #include "ui/theme/theme.h"
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -38,8 +39,6 @@ inline constexpr theme::Argb kGenCh[2] = {0xFFFFC107u, 0xFF42A5F5u};
 std::vector<QPointF> wavePreviewPoints(const sandbox::GenChannel &channel, double w, double h);
 // One channel of the summary: "CH1 Square 1kHz → PB0" or "CH1 OFF".
 std::string genSummaryText(const sandbox::GenChannel &channel, int index);
-// The wave's panel name: "Sine", "Square", "Ramp", "Pulse", "Noise".
-const char *genWaveName(int wave);
 
 class WavePreview : public QWidget {
  public:
@@ -126,7 +125,7 @@ class GenSummary : public QWidget {
   std::function<void()> onOpen_;
   QLabel *lines_[2];
   QPushButton *setUp_;
-  class QBoxLayout *linesBox_;
+  QBoxLayout *linesBox_;
 };
 
 }  // namespace ui::sb

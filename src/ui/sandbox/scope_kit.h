@@ -3,11 +3,13 @@
 // value, plus), a segmented choice, a titled group, the 1-2-5 ladder and the channel
 // colours. The panels refresh them in place from the model after every change.
 #include <QFrame>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/theme/theme.h"
@@ -15,6 +17,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kit {
 class FlowLayout;
@@ -37,6 +40,12 @@ inline constexpr theme::Argb kScopeRed = 0xFFE53935u;
 theme::Argb chTextColor(int index, bool dark);
 
 inline QString qstr(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A named Material icon drawn as a QIcon of px pixels in one colour (for buttons that show
+// an icon beside their text).
+QIcon glyphIcon(std::string_view name, int px, QColor color);
+// A compact outlined button, optionally with a leading icon.
+QPushButton *outlinedButton(const QString &text, std::string_view icon = {}, QWidget *parent = nullptr);
 
 // A label over a value text between a minus and a plus button; a button without an
 // action is shown disabled.
@@ -87,11 +96,14 @@ class Group : public QWidget {
  public:
   Group(const QString &title, std::optional<theme::Argb> color, bool withSwitch, QWidget *parent = nullptr);
   void add(QWidget *w);
+  // A help text above the controls, wrapped to the group's width.
+  QLabel *addNote(const QString &text);
   kit::Switch *trailing() const { return switch_; }
   QString title() const;
 
  private:
   QLabel *title_;
+  QVBoxLayout *box_;
   kit::Switch *switch_ = nullptr;
   kit::FlowLayout *flow_;
 };

@@ -1,0 +1,236 @@
+#include "ui/sandbox/scope_keys.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "board/board.h"
+#include "board/scope.h"
+#include "base/numtext.h"
+#include "sandbox/sandbox_l10n.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/sandbox/scope_kit.h"
+#include "ui/theme/style.h"
+
+namespace ui::sb {
+
+using sandbox::Scope;
+
+namespace {
+
+QString css(theme::Argb c) { return theme::cssColor(c); }
+QString cssAlpha(theme::Argb c, double alpha) {
+  QColor q = theme::qcolor(c);
+  q.setAlphaF(float(alpha));
+  return theme::cssColor(q.rgba());
+}
+
+void styleKey(QPushButton *b, theme::Argb color, bool lit) {
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: none; border-radius: 16px; "
+                                  "padding: 5px 12px; font-size: %2px; font-weight: 800; }")
+                       .arg(lit ? css(color) : cssAlpha(color, 0.25))
+                       .arg(theme::scaled(12.5, theme::currentScale())));
+}
+
+QPushButton *makeKey(const QString &label, const QString &tip, QWidget *parent) {
+  auto *b = new QPushButton(label, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  if (!tip.isEmpty()) b->setToolTip(tip);
+  return b;
+}
+
+std::string orStars(const std::optional<double> &v, const char *unit, int digits) {
+  return v ? sandbox::formatSi(unit, *v, digits) : std::string("****");
+}
+
+}  // namespace
+
+ScopeKeys::ScopeKeys(Scope &scope, sandbox::Board &board, Lang lang, std::function<void()> onChanged,
+                     std::function<void()> onSettings, QWidget *parent)
+    : QWidget(parent), scope_(scope), board_(board), onChanged_(std::move(onChanged)),
+      onSettings_(std::move(onSettings)) {
+  SandboxL10n t(lang);
+  auto *flow = new kit::FlowLayout(this, 8, 8);
+  flow->setContentsMargins(0, 0, 0, 0);
+  auto done = [this] {
+    refresh();
+    if (onChanged_) onChanged_();
+  };
+  runStop_ = makeKey(QStringLiteral("RUN/STOP"), {}, this);
+  connect(runStop_, &QPushButton::clicked, this, [this, done] {
+    scope_.runStop(board_.time);
+    done();
+  });
+  single_ = makeKey(QStringLiteral("SINGLE"), qstr(t.sbSingleTip()), this);
+  connect(single_, &QPushButton::clicked, this, [this, done] {
+    scope_.single(board_.time);
+    done();
+  });
+  force_ = makeKey(QStringLiteral("FORCE"), qstr(t.sbForceTip()), this);
+  connect(force_, &QPushButton::clicked, this, [this, done] {
+    scope_.force(board_);
+    done();
+  });
+  cursor_ = makeKey(QStringLiteral("CURSOR"), qstr(t.sbCursorTip()), this);
+  connect(cursor_, &QPushButton::clicked, this, [this, done] {
+    scope_.cursors = !scope_.cursors;
+    done();
+  });
+  for (QPushButton *b : {runStop_, single_, force_, cursor_}) flow->addWidget(b);
+  if (onSettings_) {
+    settings_ = outlinedButton(qstr(t.sbScopeSettings()), "tune", this);
+    connect(settings_, &QPushButton::clicked, this, [this] {
+      if (auto f = onSettings_) f();
+    });
+    flow->addWidget(settings_);
+  }
+  refresh();
+}
+
+void ScopeKeys::refresh() {
+  styleKey(runStop_, scope_.running ? 0xFF2ECC71u : 0xFFE53935u, true);
+  styleKey(single_, 0xFFFFB300u, scope_.mode == sandbox::TrigMode::single);
+  styleKey(force_, 0xFFB0BEC5u, true);
+  styleKey(cursor_, kScopeCursor, scope_.cursors);
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> scopeReadings(const Scope &scope, int ch) {
+  const sandbox::ScopeMeas *m = nullptr;
+  if (scope.trace && scope.trace->meas[static_cast<size_t>(ch)]) m = &*scope.trace->meas[static_cast<size_t>(ch)];
+  auto opt = [m](std::optional<double> sandbox::ScopeMeas::*f) { return m ? m->*f : std::nullopt; };
+  std::string duty = "****";
+  if (m && m->duty) duty = base::fixed(*m->duty + 0.0, 1) + "%";
+  return {
+      {"Freq", orStars(opt(&sandbox::ScopeMeas::freq), "Hz", 4)},
+      {"Period", orStars(opt(&sandbox::ScopeMeas::period), "s", 4)},
+      {"+Width", orStars(opt(&sandbox::ScopeMeas::widthPos), "s", 4)},
+      {"-Width", orStars(opt(&sandbox::ScopeMeas::widthNeg), "s", 4)},
+      {"+Duty", duty},
+      {"Vpp", m ? sandbox::formatSi("V", m->vpp) : std::string("****")},
+      {"Vavg", m ? sandbox::formatSi("V", m->vavg) : std::string("****")},
+      {"Rise", orStars(opt(&sandbox::ScopeMeas::rise), "s", 4)},
+  };
+}
+
+std::string scopeI2cText(const Scope &scope) {
+  if (!scope.trace || scope.trace->i2c.empty()) return "—";
+  const auto &items = scope.trace->i2c;
+  const size_t from = items.size() > 40 ? items.size() - 40 : 0;
+  std::string out;
+  for (size_t i = from; i < items.size(); ++i) {
+    if (i > from) out += ' ';
+    out += items[i].label;
+  }
+  return out.empty() ? "—" : out;
+}
+
+std::string scopeUartText(const Scope &scope) {
+  if (!scope.trace || scope.trace->uart.empty()) return "—";
+  const auto &frames = scope.trace->uart;
+  const size_t from = frames.size() > 48 ? frames.size() - 48 : 0;
+  std::string out;
+  for (size_t i = from; i < frames.size(); ++i) {
+    const auto &f = frames[i];
+    if (scope.ascii) {
+      // The readout shows a space as itself; the screen strip uses the open-box sign.
+      if (!f.stopOk)
+        out += '?';
+      else if (f.value == 32)
+        out += ' ';
+      else
+        out += sandbox::uartByteText(f.value, true);
+    } else {
+      if (i > from) out += ' ';
+      out += f.stopOk ? sandbox::uartByteText(f.value, false) : std::string("??");
+    }
+  }
+  return out.empty() ? "—" : out;
+}
+
+ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(parent), scope_(scope) {
+  const double sc = theme::currentScale();
+  auto *v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  QFont badgeFont = theme::monoFont(11, sc);
+  badgeFont.setWeight(QFont::ExtraBold);
+  for (int ch = 0; ch < 2; ++ch) {
+    rows_[ch] = new QWidget(this);
+    auto *flow = new kit::FlowLayout(rows_[ch], 12, 2);
+    flow->setContentsMargins(0, 0, 0, 0);
+    badges_[ch] = new QLabel(QStringLiteral("CH%1").arg(ch + 1), rows_[ch]);
+    badges_[ch]->setFont(badgeFont);
+    badges_[ch]->setStyleSheet(QStringLiteral("background: %1; color: black; border-radius: 3px; padding: 1px 5px;")
+                                   .arg(css(kScopeCh[ch])));
+    flow->addWidget(badges_[ch]);
+    for (int i = 0; i < 8; ++i) {
+      values_[ch][i] = new QLabel(rows_[ch]);
+      values_[ch][i]->setFont(theme::monoFont(11.5, sc));
+      values_[ch][i]->setTextFormat(Qt::RichText);
+      flow->addWidget(values_[ch][i]);
+    }
+    v->addWidget(rows_[ch]);
+  }
+  auto decodeRow = [&](QWidget *&row, QLabel *&badge, QLabel *&text, const QString &name) {
+    row = new QWidget(this);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    badge = new QLabel(name, row);
+    badge->setFont(badgeFont);
+    text = new QLabel(row);
+    QFont tf = theme::monoFont(11.5, sc);
+    tf.setBold(true);
+    text->setFont(tf);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    h->addWidget(badge, 0, Qt::AlignTop);
+    h->addWidget(text, 1, Qt::AlignTop);
+    v->addWidget(row);
+  };
+  QLabel *i2cBadge = nullptr;
+  decodeRow(i2cRow_, i2cBadge, i2cText_, QStringLiteral("I2C"));
+  i2cBadge->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 3px; padding: 1px 5px; color: %2;")
+                              .arg(css(0xFFFFB74Du), css(theme::current().dark() ? 0xFFFFB74Du : 0xFFB45309u)));
+  decodeRow(uartRow_, uartBadge_, uartText_, QStringLiteral("UART2"));
+  refresh();
+}
+
+int ScopeMeasureView::channelRows() const { return int(!rows_[0]->isHidden()) + int(!rows_[1]->isHidden()); }
+
+void ScopeMeasureView::refresh() {
+  const auto &t = theme::current();
+  const bool dark = t.dark();
+  const QString muted = css(t.scheme.onSurfaceVariant);
+  for (int ch = 0; ch < 2; ++ch) {
+    const bool on = scope_.channels[static_cast<size_t>(ch)].on;
+    rows_[ch]->setVisible(on);
+    if (!on) continue;
+    const auto readings = scopeReadings(scope_, ch);
+    const QString color = css(chTextColor(ch, dark));
+    for (int i = 0; i < 8; ++i) {
+      const auto &[name, value] = readings[static_cast<size_t>(i)];
+      values_[ch][i]->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><b style=\"color:%3\">%4</b>")
+                                  .arg(muted, qstr(name).toHtmlEscaped(), color, qstr(value).toHtmlEscaped()));
+    }
+  }
+  i2cRow_->setVisible(scope_.i2cDecode);
+  if (scope_.i2cDecode) {
+    i2cText_->setText(qstr(scopeI2cText(scope_)));
+    i2cText_->setStyleSheet(QStringLiteral("color: %1;").arg(css(dark ? 0xFFFFB74Du : 0xFFB45309u)));
+  }
+  uartRow_->setVisible(scope_.uartDecode);
+  if (scope_.uartDecode) {
+    const int src = scope_.uartSource == 0 ? 0 : 1;
+    uartBadge_->setText(QStringLiteral("UART%1").arg(src + 1));
+    uartBadge_->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 3px; padding: 1px 5px; color: %2;")
+                                  .arg(css(kScopeCh[src]), css(chTextColor(src, dark))));
+    uartText_->setText(qstr(scopeUartText(scope_)));
+    uartText_->setStyleSheet(QStringLiteral("color: %1;").arg(css(chTextColor(src, dark))));
+  }
+}
+
+}  // namespace ui::sb

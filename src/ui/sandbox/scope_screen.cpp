@@ -1,0 +1,539 @@
+#include "ui/sandbox/scope_screen.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+
+#include "board/bench.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "sandbox/sandbox_l10n.h"
+#include "ui/sandbox/scope_kit.h"
+#include "ui/theme/style.h"
+
+namespace ui::sb {
+
+using sandbox::Scope;
+
+namespace {
+
+constexpr double kTicksPerSecond = 72'000'000.0;
+const QColor kBackground(0x0B, 0x0F, 0x14);
+const QColor kScreenFill(0x11, 0x18, 0x20);
+const QColor kDots(0x3A, 0x44, 0x50);
+
+QColor col(theme::Argb c, double alpha = 1) {
+  QColor q = theme::qcolor(c);
+  q.setAlphaF(float(q.alphaF() * alpha));
+  return q;
+}
+
+// Which cursor the current drag moves; shared by every scope screen, set at each press.
+bool gDragB = false;
+
+double secPerDiv(const Scope &s) { return sandbox::kScopeTimeBase[static_cast<size_t>(std::clamp(s.tdiv, 0, 24))]; }
+
+std::string si(double v, const char *unit) { return sandbox::formatSi(unit, v); }
+
+QFont monoPx(double px, int weight) {
+  QFont f(QStringLiteral("DejaVu Sans Mono"));
+  f.setPixelSize(std::max(1, int(std::lround(px))));
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+}  // namespace
+
+ScopeGeom scopeGeom(double W, double H) {
+  ScopeGeom g;
+  g.W = W;
+  g.H = H;
+  g.left = 6;
+  g.top = 26;
+  g.right = W - 6;
+  g.dw = g.dh = (W - 12) / 10;
+  g.bottom = 26 + 0.8 * (W - 12);
+  return g;
+}
+
+double scopeHeightFor(const Scope &scope, double W) {
+  return 26 + 0.8 * (W - 12) + 26 + ((scope.uartDecode || scope.i2cDecode) ? 22 : 0);
+}
+
+std::string scopeTrigText(const Scope &s) {
+  const std::string S = "CH" + std::to_string(s.trigSource + 1);
+  const std::string L = si(s.level, "V");
+  const std::string P = s.rising ? "+" : "−";
+  const char *C = s.pulseCond == sandbox::PulseCond::greater ? ">" : s.pulseCond == sandbox::PulseCond::less ? "<" : "=";
+  switch (s.trigType) {
+    case sandbox::TrigType::edge: return "T " + S + " " + (s.rising ? "↑" : "↓") + " " + L;
+    case sandbox::TrigType::pulse: return "T " + S + " " + P + "W" + C + si(s.pulseWidth, "s") + " " + L;
+    case sandbox::TrigType::timeout: return "T " + S + " Idle>" + si(s.timeout, "s") + " " + L;
+    case sandbox::TrigType::runt: return "T " + S + " Runt" + P + " " + L + "…" + si(s.runtLevel, "V");
+  }
+  return {};
+}
+
+std::string scopeStatusRight(const Scope &s) {
+  std::string out = sandbox::acquireStatus(s.acqMode);
+  out += sandbox::persistStatus(s.persist);
+  if (s.rolling()) return out + "Roll";
+  return out + sandbox::trigModeLabel(s.mode) + "  " + scopeTrigText(s);
+}
+
+std::string scopeCursorText(const Scope &s) {
+  const double dt = s.cursorDt();
+  return "ΔX " + si(dt, "s") + "  1/ΔX " + (dt > 0 ? si(1 / dt, "Hz") : std::string("****"));
+}
+
+std::string scopeProbeLabel(sandbox::Board *board, int id) {
+  if (id >= sandbox::kProbeNode0 && board && board->nodes) {
+    std::string name = board->nodes->nodeName(id);
+    if (!name.empty()) return name;
+  }
+  return sandbox::probeName(id);
+}
+
+std::string scopeChannelLabel(const Scope &s, sandbox::Board *board, int ch) {
+  const auto &c = s.channels[static_cast<size_t>(ch)];
+  return std::to_string(ch + 1) + " " + si(c.voltsPerDiv(), "V") + " " + (c.ac ? "AC" : "DC") + (c.bw ? " BW" : "") +
+         "  " + scopeProbeLabel(board, c.probe);
+}
+
+TrigPosMarker scopeTrigPos(const Scope &s, const ScopeGeom &g) {
+  const double x = g.cx() - s.position / secPerDiv(s) * g.dw;
+  const double lo = g.left + 6, hi = g.right - 6;
+  TrigPosMarker m;
+  m.x = std::clamp(x, lo, hi);
+  if (x > hi) m.arrow = 1;
+  if (x < lo) m.arrow = -1;
+  return m;
+}
+
+QPainterPath scopeTracePath(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
+                            const std::function<double(double)> &yOf) {
+  QPainterPath path;
+  const size_t n = std::min(lo.size(), hi.size());
+  bool drawn = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(lo[i]) || !std::isfinite(hi[i])) {
+      drawn = false;
+      continue;
+    }
+    const QPointF p(g.left + (double(i) + 0.5) / double(n) * g.width(), yOf((lo[i] + hi[i]) / 2));
+    if (drawn)
+      path.lineTo(p);
+    else
+      path.moveTo(p);
+    drawn = true;
+  }
+  return path;
+}
+
+// ---------------------------------------------------------------------------------------
+
+double ScopePainter::text(QPainter &p, const QString &s, QPointF at, QColor color, double size, TextOpts o) {
+  const QFont f = monoPx(size, o.weight);
+  const QFontMetricsF fm(f);
+  const double w = fm.horizontalAdvance(s);
+  const double h = size * 1.1;
+  double x = at.x();
+  if (o.center) x -= w / 2;
+  if (o.right) x -= w;
+  const QRectF box(x, at.y() - h / 2, w, h);
+  if (o.bg) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(*o.bg);
+    p.drawRoundedRect(box.adjusted(-3, -1.5, 3, 1.5), 3, 3);
+    p.restore();
+  }
+  p.setFont(f);
+  p.setPen(color);
+  p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, s);
+  return w;
+}
+
+double ScopePainter::yOf(const ScopeGeom &g, int ch, double volts) const {
+  const auto &c = scope.channels[static_cast<size_t>(ch)];
+  return g.cy() - (volts + c.offset) / c.voltsPerDiv() * g.dh;
+}
+
+void ScopePainter::paint(QPainter &p, QSizeF size) const {
+  const ScopeGeom g = scopeGeom(size.width(), size.height());
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBackground);
+  p.drawRoundedRect(QRectF(0, 0, g.W, g.H), 8, 8);
+  p.setBrush(kScreenFill);
+  p.drawRect(g.screen());
+
+  // Graticule dots, a fifth of a division apart along the inner division lines.
+  p.setBrush(kDots);
+  for (int j = 1; j <= 9; ++j)
+    for (int k = 0; k <= 40; ++k) p.drawEllipse(QPointF(g.left + j * g.dw, g.top + k * g.dh / 5), 0.7, 0.7);
+  for (int j = 1; j <= 7; ++j)
+    for (int k = 0; k <= 50; ++k) p.drawEllipse(QPointF(g.left + k * g.dw / 5, g.top + j * g.dh), 0.7, 0.7);
+
+  // Centre axes with their ticks, then the frame.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(col(kScopeOff), 0.8));
+  p.drawLine(QPointF(g.left, g.cy()), QPointF(g.right, g.cy()));
+  p.drawLine(QPointF(g.cx(), g.top), QPointF(g.cx(), g.bottom));
+  for (int k = 0; k <= 50; ++k) {
+    const double x = g.left + k * g.dw / 5;
+    p.drawLine(QPointF(x, g.cy() - 3), QPointF(x, g.cy() + 3));
+  }
+  for (int k = 0; k <= 40; ++k) {
+    const double y = g.top + k * g.dh / 5;
+    p.drawLine(QPointF(g.cx() - 3, y), QPointF(g.cx() + 3, y));
+  }
+  p.setPen(QPen(col(kScopeOff), 0));
+  p.drawRect(g.screen());
+
+  p.save();
+  p.setClipRect(g.screen());
+  if (scope.trace && scope.persist != sandbox::Persist::off && !scope.rolling()) persistence(p, g);
+  if (!scope.trace) {
+    text(p, qstr(SandboxL10n(lang).sbScopeEmpty()), QPointF(g.cx(), g.cy()), QColor(255, 255, 255, 138), 11,
+         {.bg = std::nullopt, .center = true, .right = false, .weight = 400});
+  } else {
+    traces(p, g);
+  }
+  cursorsLayer(p, g);
+  p.restore();
+
+  if (scope.i2cDecode)
+    i2cStrip(p, g);
+  else if (scope.uartDecode)
+    decodeStrip(p, g);
+  markers(p, g);
+  statusLine(p, g);
+  labels(p, g);
+  p.restore();
+}
+
+void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
+  const sandbox::ScopeTrace &t = *scope.trace;
+  for (int ch : {1, 0}) {
+    const auto &c = scope.channels[static_cast<size_t>(ch)];
+    const auto &lo = t.lo[static_cast<size_t>(ch)];
+    const auto &hi = t.hi[static_cast<size_t>(ch)];
+    if (!c.on || !lo || !hi) continue;
+    const QPainterPath path = scopeTracePath(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); });
+    QPen glow(col(kScopeCh[ch], 0.16), 4);
+    glow.setJoinStyle(Qt::RoundJoin);
+    glow.setCapStyle(Qt::RoundCap);
+    p.strokePath(path, glow);
+    QPen line(col(kScopeCh[ch]), 1.3);
+    line.setJoinStyle(Qt::RoundJoin);
+    line.setCapStyle(Qt::RoundCap);
+    p.strokePath(path, line);
+    // Peak columns wider than 1.5 pixels show their range as a bar.
+    const size_t n = std::min(lo->size(), hi->size());
+    if (n == 0) continue;
+    const double colW = std::max(g.width() / double(n), 1.0);
+    const double vpd = c.voltsPerDiv();
+    QPen bar(col(kScopeCh[ch], 0.85), colW);
+    bar.setCapStyle(Qt::FlatCap);
+    p.setPen(bar);
+    for (size_t i = 0; i < n; ++i) {
+      const double l = (*lo)[i], h = (*hi)[i];
+      if (!std::isfinite(l) || !std::isfinite(h)) continue;
+      if (std::abs(h - l) / vpd * g.dh < 1.5) continue;
+      const double x = g.left + (double(i) + 0.5) / double(n) * g.width();
+      p.drawLine(QPointF(x, yOf(g, ch, l)), QPointF(x, yOf(g, ch, h)));
+    }
+  }
+}
+
+void ScopePainter::persistence(QPainter &p, const ScopeGeom &g) const {
+  if (scope.persist == sandbox::Persist::oneSec) {
+    for (const auto &[ghost, tick] : scope.persistTraces) {
+      if (!ghost || ghost == scope.trace) continue;
+      const double a = std::clamp(1 - double(scope.lastTake - tick) / kTicksPerSecond, 0.0, 1.0);
+      const double opacity = 0.5 * a;
+      if (opacity <= 0.01) continue;
+      for (int ch : {1, 0}) {
+        const auto &c = scope.channels[static_cast<size_t>(ch)];
+        const auto &lo = ghost->lo[static_cast<size_t>(ch)];
+        const auto &hi = ghost->hi[static_cast<size_t>(ch)];
+        if (!c.on || !lo || !hi) continue;
+        p.strokePath(scopeTracePath(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); }),
+                     QPen(col(kScopeCh[ch], opacity), 1.2));
+      }
+    }
+    return;
+  }
+  // Infinite: hit counts in four brightness classes, one point call per class.
+  const int cols = sandbox::kScopeSamples, rows = sandbox::kPersistRows;
+  const double cw = g.width() / cols, rh = g.height() / rows;
+  const double dot = 1.3 * std::max(cw, rh);
+  static constexpr double kOpacity[4] = {0.28, 0.42, 0.6, 0.8};
+  for (int ch : {1, 0}) {
+    const auto &c = scope.channels[static_cast<size_t>(ch)];
+    const auto &grid = scope.persistGrid[static_cast<size_t>(ch)];
+    if (!c.on || grid.size() < size_t(cols) * size_t(rows)) continue;
+    QPolygonF cls[4];
+    for (int x = 0; x < cols; ++x)
+      for (int y = 0; y < rows; ++y) {
+        const int n = grid[size_t(x) * rows + size_t(y)];
+        if (n <= 0) continue;
+        const int k = n == 1 ? 0 : n <= 3 ? 1 : n <= 15 ? 2 : 3;
+        cls[k] << QPointF(g.left + (x + 0.5) * cw, g.bottom - (y + 0.5) * rh);
+      }
+    for (int k = 0; k < 4; ++k) {
+      if (cls[k].isEmpty()) continue;
+      QPen pen(col(kScopeCh[ch], kOpacity[k]), dot);
+      pen.setCapStyle(Qt::SquareCap);
+      p.setPen(pen);
+      p.drawPoints(cls[k]);
+    }
+  }
+}
+
+void ScopePainter::cursorsLayer(QPainter &p, const ScopeGeom &g) const {
+  if (!scope.cursors) return;
+  const QColor violet = col(kScopeCursor);
+  for (int i = 0; i < 2; ++i) {
+    const double x = g.left + (i == 0 ? scope.cursorA : scope.cursorB) * g.dw;
+    p.setPen(QPen(violet, 1));
+    for (double y = g.top; y < g.bottom; y += 6) p.drawLine(QPointF(x, y), QPointF(x, std::min(y + 3, g.bottom)));
+    text(p, i == 0 ? QStringLiteral("A") : QStringLiteral("B"), QPointF(x + 3, g.top + 9), violet, 10,
+         {.bg = std::nullopt, .center = false, .right = false, .weight = 700});
+  }
+  text(p, qstr(scopeCursorText(scope)), QPointF(g.left + 6, g.bottom - 10), violet, 10,
+       {.bg = QColor(0, 0, 0, 200), .center = false, .right = false, .weight = 400});
+}
+
+namespace {
+
+void hexagon(QPainter &p, double xs, double xe, double s, QColor c) {
+  const double f = std::min((xe - xs) / 4, 4.0);
+  QPolygonF poly;
+  poly << QPointF(xs, s + 8) << QPointF(xs + f, s) << QPointF(xe - f, s) << QPointF(xe, s + 8)
+       << QPointF(xe - f, s + 16) << QPointF(xs + f, s + 16);
+  QColor fill = c;
+  fill.setAlphaF(0.22f);
+  p.setBrush(fill);
+  p.setPen(QPen(c, 1));
+  p.drawPolygon(poly);
+}
+
+// The label goes in the middle only when it fits between the bevels.
+void hexLabel(QPainter &p, const QString &label, double xs, double xe, double s, QColor c) {
+  const double f = std::min((xe - xs) / 4, 4.0);
+  const QFontMetricsF fm(monoPx(10, 700));
+  if (fm.horizontalAdvance(label) < xe - xs - 2 * f)
+    ScopePainter::text(p, label, QPointF((xs + xe) / 2, s + 8), c, 10,
+                       {.bg = std::nullopt, .center = true, .right = false, .weight = 700});
+}
+
+}  // namespace
+
+void ScopePainter::decodeStrip(QPainter &p, const ScopeGeom &g) const {
+  const double s = g.stripTop();
+  const int src = scope.uartSource == 0 ? 0 : 1;
+  const QColor color = col(kScopeCh[src]);
+  p.save();
+  p.setClipRect(QRectF(g.left, s - 1, g.width(), 18));
+  if (!scope.trace || scope.trace->uart.empty()) {
+    const std::string idle = "UART" + std::to_string(src + 1) + " " + std::to_string(scope.baud) + " " +
+                             (scope.msbFirst ? "MSB" : "LSB") + "  —";
+    text(p, qstr(idle), QPointF(g.left + 4, s + 8), col(kScopeCh[src], 0.7), 9.5);
+  } else {
+    const auto &t = *scope.trace;
+    for (const auto &f : t.uart) {
+      const double xs = g.left + (f.start - t.start) / t.span * g.width();
+      const double xe = g.left + (f.end - t.start) / t.span * g.width();
+      if (xe < g.left || xs > g.right) continue;
+      const QColor c = f.stopOk ? color : col(kScopeRed);
+      hexagon(p, xs, xe, s, c);
+      hexLabel(p, f.stopOk ? qstr(sandbox::uartByteText(f.value, scope.ascii)) : QStringLiteral("?"), xs, xe, s, c);
+    }
+  }
+  p.restore();
+}
+
+void ScopePainter::i2cStrip(QPainter &p, const ScopeGeom &g) const {
+  const double s = g.stripTop();
+  p.save();
+  p.setClipRect(QRectF(g.left, s - 1, g.width(), 18));
+  if (!scope.trace || scope.trace->i2c.empty()) {
+    text(p, QStringLiteral("I2C  —"), QPointF(g.left + 4, s + 8), col(0xB3FFB74Du), 9.5);
+  } else {
+    const auto &t = *scope.trace;
+    for (const auto &f : t.i2c) {
+      const double xs = g.left + (f.from - t.start) / t.span * g.width();
+      const double xe = g.left + (f.to - t.start) / t.span * g.width();
+      if (xe < g.left || xs > g.right) continue;
+      if (f.kind == 0) {
+        const QColor green = col(0xFF81C784u);
+        const double x = (xs + xe) / 2;
+        p.setPen(QPen(green, 1.5));
+        p.drawLine(QPointF(x, s), QPointF(x, s + 16));
+        text(p, qstr(f.label), QPointF(x + 2, s + 8), green, 9.5,
+             {.bg = std::nullopt, .center = false, .right = false, .weight = 900});
+        continue;
+      }
+      const QColor c = col(f.kind == 1 ? 0xFFFFB74Du : f.kind == 2 ? 0xFF64B5F6u : kScopeRed);
+      hexagon(p, xs, xe, s, c);
+      hexLabel(p, qstr(f.label), xs, xe, s, c);
+    }
+  }
+  p.restore();
+}
+
+void ScopePainter::markers(QPainter &p, const ScopeGeom &g) const {
+  const QColor orange = col(kScopeTrig);
+  const TextOpts heavyCenter{.bg = std::nullopt, .center = true, .right = false, .weight = 900};
+  p.setPen(Qt::NoPen);
+  for (int ch = 0; ch < 2; ++ch) {
+    if (!scope.channels[static_cast<size_t>(ch)].on) continue;
+    const double y = std::clamp(yOf(g, ch, 0), g.top + 6, g.bottom - 6);
+    QPolygonF arrow;
+    arrow << QPointF(0, y - 6) << QPointF(13, y - 6) << QPointF(19, y) << QPointF(13, y + 6) << QPointF(0, y + 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(col(kScopeCh[ch]));
+    p.drawPolygon(arrow);
+    text(p, QString::number(ch + 1), QPointF(9, y), Qt::black, 9.5, heavyCenter);
+  }
+  const int src = scope.trigSource == 0 ? 0 : 1;
+  {
+    const double y = std::clamp(yOf(g, src, scope.level), g.top + 6, g.bottom - 6);
+    QPolygonF arrow;
+    arrow << QPointF(g.W, y - 6) << QPointF(g.W - 13, y - 6) << QPointF(g.W - 19, y) << QPointF(g.W - 13, y + 6)
+          << QPointF(g.W, y + 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(orange);
+    p.drawPolygon(arrow);
+    text(p, QStringLiteral("T"), QPointF(g.W - 9, y), Qt::black, 9.5, heavyCenter);
+  }
+  if (scope.trigType == sandbox::TrigType::runt) {
+    const double y = yOf(g, src, scope.runtLevel);
+    p.setPen(QPen(col(kScopeTrig, 0.7), 1));
+    for (double x = g.left; x < g.right; x += 8) p.drawLine(QPointF(x, y), QPointF(std::min(x + 4, g.right), y));
+  }
+  const TrigPosMarker m = scopeTrigPos(scope, g);
+  QPolygonF tri;
+  tri << QPointF(m.x - 6, g.top - 9) << QPointF(m.x + 6, g.top - 9) << QPointF(m.x, g.top - 1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(orange);
+  p.drawPolygon(tri);
+  if (m.arrow > 0) text(p, QStringLiteral("▶"), QPointF(m.x - 10, g.top - 9), orange, 8, heavyCenter);
+  if (m.arrow < 0) text(p, QStringLiteral("◀"), QPointF(m.x + 10, g.top - 9), orange, 8, heavyCenter);
+}
+
+void ScopePainter::statusLine(QPainter &p, const ScopeGeom &g) const {
+  theme::Argb box = 0xFF2ECC71u;
+  switch (scope.status) {
+    case sandbox::ScopeStatus::stop: box = 0xFFE53935u; break;
+    case sandbox::ScopeStatus::wait: box = 0xFFFFB300u; break;
+    default: break;
+  }
+  text(p, qstr(sandbox::statusText(scope.status)), QPointF(10, 13), Qt::black, 11,
+       {.bg = col(box), .center = false, .right = false, .weight = 900});
+  text(p, qstr("H " + si(secPerDiv(scope), "s")), QPointF(60, 13), Qt::white, 10.5);
+  const QString right = qstr(scopeStatusRight(scope));
+  const QColor orange = col(kScopeTrig);
+  text(p, right, QPointF(g.W - 10, 13), orange, 10.5,
+       {.bg = std::nullopt, .center = false, .right = true, .weight = 400});
+  if (scope.position != 0 && !scope.rolling()) {
+    const QString pos = qstr("◆" + si(scope.position, "s"));
+    const double w = QFontMetricsF(monoPx(10, 400)).horizontalAdvance(pos);
+    const double rw = QFontMetricsF(monoPx(10.5, 400)).horizontalAdvance(right);
+    if (134 + w + 8 < g.W - 10 - rw) text(p, pos, QPointF(134, 13), orange, 10);
+  }
+}
+
+void ScopePainter::labels(QPainter &p, const ScopeGeom &g) const {
+  double x = 8;
+  const QFont f = monoPx(10.5, 400);
+  const QFontMetricsF fm(f);
+  for (int ch = 0; ch < 2; ++ch) {
+    const QString s = qstr(scopeChannelLabel(scope, board, ch));
+    const QColor c = col(scope.channels[static_cast<size_t>(ch)].on ? kScopeCh[ch] : kScopeOff);
+    const double w = fm.horizontalAdvance(s);
+    QColor fill = c;
+    fill.setAlphaF(0.16f);
+    p.setBrush(fill);
+    p.setPen(QPen(c, 1));
+    p.drawRoundedRect(QRectF(x, g.H - 21, w + 10, 16), 3, 3);
+    text(p, s, QPointF(x + 5, g.H - 13), c, 10.5);
+    x += w + 18;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+ScopeScreen::ScopeScreen(Scope &scope, Lang lang, std::function<void()> onChanged, sandbox::Board &board,
+                         QWidget *parent)
+    : QWidget(parent), scope_(scope), lang_(lang), onChanged_(std::move(onChanged)), board_(board) {
+  setAccessibleName(qstr(SandboxL10n(lang).sbScope()));
+  QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  setSizePolicy(sp);
+  setCursor(Qt::CrossCursor);
+}
+
+int ScopeScreen::heightForWidth(int w) const { return int(std::ceil(scopeHeightFor(scope_, w))); }
+QSize ScopeScreen::sizeHint() const { return {480, heightForWidth(480)}; }
+QSize ScopeScreen::minimumSizeHint() const { return {200, heightForWidth(200)}; }
+
+void ScopeScreen::refresh() {
+  const int h = heightForWidth(width());
+  if (h != lastHeight_) {
+    lastHeight_ = h;
+    updateGeometry();
+  }
+  update();
+}
+
+void ScopeScreen::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  ScopePainter(scope_, lang_, &board_).paint(p, QSizeF(size()));
+}
+
+void ScopeScreen::drag(QPointF pos, bool start) {
+  const ScopeGeom g = scopeGeom(width(), height());
+  const double u = std::clamp((pos.x() - g.left) / g.width() * 10, 0.0, 10.0);
+  if (!scope_.cursors) return;
+  if (start) gDragB = std::abs(u - scope_.cursorA) > std::abs(u - scope_.cursorB);
+  (gDragB ? scope_.cursorB : scope_.cursorA) = u;
+  update();
+  if (onChanged_) onChanged_();
+}
+
+void ScopeScreen::moveBy(QPointF pos, double dx) {
+  if (scope_.cursors) {
+    drag(pos);
+    return;
+  }
+  const ScopeGeom g = scopeGeom(width(), height());
+  scope_.position -= dx / g.width() * 10 * secPerDiv(scope_);
+  scope_.changed();
+  update();
+  if (onChanged_) onChanged_();
+}
+
+void ScopeScreen::mousePressEvent(QMouseEvent *e) {
+  if (e->button() != Qt::LeftButton) return;
+  lastX_ = e->position().x();
+  drag(e->position(), true);
+}
+
+void ScopeScreen::mouseMoveEvent(QMouseEvent *e) {
+  if (!lastX_ || !(e->buttons() & Qt::LeftButton)) return;
+  const double dx = e->position().x() - *lastX_;
+  if (dx == 0) return;
+  lastX_ = e->position().x();
+  moveBy(e->position(), dx);
+}
+
+void ScopeScreen::mouseReleaseEvent(QMouseEvent *) { lastX_.reset(); }
+
+}  // namespace ui::sb
