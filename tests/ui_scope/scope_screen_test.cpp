@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+#include "../ui/qt_main.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "ui/sandbox/scope_kit.h"
+#include "ui/sandbox/scope_screen.h"
+
+using sandbox::Scope;
+using sandbox::ScopeTrace;
+using ui::sb::scopeGeom;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::shared_ptr<ScopeTrace> flatTrace(double volts, double fromColumn = 0) {
+  auto t = std::make_shared<ScopeTrace>();
+  t->start = 0;
+  t->span = 10 * 200e-6 * 72e6;
+  std::vector<double> v(500, volts);
+  for (int i = 0; i < fromColumn; ++i) v[static_cast<size_t>(i)] = kNaN;
+  t->lo[0] = v;
+  t->hi[0] = v;
+  return t;
+}
+
+QImage render(const Scope &s, sandbox::Board *board, int w = 512) {
+  const int h = int(std::ceil(ui::sb::scopeHeightFor(s, w)));
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  ui::sb::ScopePainter(s, Lang::en, board).paint(p, QSizeF(w, h));
+  return img;
+}
+
+bool nearColour(QRgb px, QRgb want, int tol = 40) {
+  return std::abs(qRed(px) - qRed(want)) < tol && std::abs(qGreen(px) - qGreen(want)) < tol &&
+         std::abs(qBlue(px) - qBlue(want)) < tol;
+}
+
+// The line is antialiased: look one pixel either side of its centre.
+bool traceAt(const QImage &img, int x, int y, QRgb want) {
+  for (int dy = -1; dy <= 1; ++dy)
+    if (nearColour(img.pixel(x, y + dy), want, 80)) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(ScopeKit, Step125Ladder) {
+  struct Row {
+    double x, up, down;
+  };
+  const Row rows[] = {{1000, 2000, 500}, {1500, 2000, 1000}, {1e-4, 2e-4, 5e-5}, {3e-4, 5e-4, 2e-4},
+                      {2e-8, 5e-8, 1e-8}, {1, 2, 0.5},        {0.5, 1, 0.2},      {5e6, 1e7, 2e6}};
+  for (const Row &r : rows) {
+    EXPECT_NEAR(ui::sb::step125(true, r.x), r.up, r.up * 1e-12) << r.x;
+    EXPECT_NEAR(ui::sb::step125(false, r.x), r.down, r.down * 1e-12) << r.x;
+  }
+}
+
+TEST(ScopeTexts, TriggerAndStatusLine) {
+  Scope s;
+  EXPECT_EQ(ui::sb::scopeTrigText(s), "T CH1 ↑ 1.65V");
+  EXPECT_EQ(ui::sb::scopeStatusRight(s), "Auto  T CH1 ↑ 1.65V");
+  s.trigSource = 1;
+  s.rising = false;
+  s.trigType = sandbox::TrigType::pulse;
+  s.pulseCond = sandbox::PulseCond::less;
+  s.pulseWidth = 1e-5;
+  EXPECT_EQ(ui::sb::scopeTrigText(s), "T CH2 −W<10µs 1.65V");
+  s.trigType = sandbox::TrigType::timeout;
+  EXPECT_EQ(ui::sb::scopeTrigText(s), "T CH2 Idle>1ms 1.65V");
+  s.trigType = sandbox::TrigType::runt;
+  s.rising = true;
+  s.level = 0.5;
+  EXPECT_EQ(ui::sb::scopeTrigText(s), "T CH2 Runt+ 500mV…2.5V");
+  s.acqMode = sandbox::Acquire::peak;
+  s.persist = sandbox::Persist::infinite;
+  s.mode = sandbox::TrigMode::single;
+  EXPECT_EQ(ui::sb::scopeStatusRight(s), "Peak  P∞  Single  T CH2 Runt+ 500mV…2.5V");
+  s.tdiv = 20;  // 50 ms/div rolls
+  EXPECT_EQ(ui::sb::scopeStatusRight(s), "Peak  P∞  Roll");
+}
+
+TEST(ScopeTexts, LabelsCursorsAndProbes) {
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  Scope s;
+  EXPECT_EQ(ui::sb::scopeChannelLabel(s, &board, 0), "1 1V DC  PA0");
+  s.channels[1].ac = true;
+  s.channels[1].bw = true;
+  s.channels[1].vdiv = 0;
+  s.channels[1].probe = 203;  // a node probe without a provider keeps its plain name
+  EXPECT_EQ(ui::sb::scopeChannelLabel(s, &board, 1), "2 10mV AC BW  N3");
+  s.cursorA = s.cursorB = 4;
+  EXPECT_EQ(ui::sb::scopeCursorText(s), "ΔX 0s  1/ΔX ****");
+  s.cursorB = 9;  // 5 divisions of 200 µs
+  EXPECT_EQ(ui::sb::scopeCursorText(s), "ΔX 1ms  1/ΔX 1kHz");
+}
+
+TEST(ScopeGeometry, HeightTriggerMarkerAndPath) {
+  Scope s;
+  EXPECT_DOUBLE_EQ(ui::sb::scopeHeightFor(s, 512), 26 + 400 + 26);
+  s.uartDecode = true;
+  EXPECT_DOUBLE_EQ(ui::sb::scopeHeightFor(s, 512), 26 + 400 + 26 + 22);
+
+  const auto g = scopeGeom(512, 474);
+  EXPECT_DOUBLE_EQ(g.dw, 50);
+  EXPECT_DOUBLE_EQ(g.bottom, 426);
+  s.position = -1;  // the trigger point lies far right of the screen
+  auto m = ui::sb::scopeTrigPos(s, g);
+  EXPECT_DOUBLE_EQ(m.x, g.right - 6);
+  EXPECT_EQ(m.arrow, 1);
+  s.position = 1;
+  m = ui::sb::scopeTrigPos(s, g);
+  EXPECT_DOUBLE_EQ(m.x, g.left + 6);
+  EXPECT_EQ(m.arrow, -1);
+  s.position = 200e-6;  // one division left of the centre
+  m = ui::sb::scopeTrigPos(s, g);
+  EXPECT_DOUBLE_EQ(m.x, g.cx() - 50);
+  EXPECT_EQ(m.arrow, 0);
+
+  std::vector<double> v(500, 1.0);
+  v[100] = v[101] = kNaN;
+  auto y = [](double) { return 10.0; };
+  const QPainterPath gap = ui::sb::scopeTracePath(v, v, g, y);
+  int moves = 0;
+  for (int i = 0; i < gap.elementCount(); ++i) moves += gap.elementAt(i).isMoveTo();
+  EXPECT_EQ(moves, 2);
+  EXPECT_EQ(gap.elementCount(), 498);
+  const std::vector<double> none(500, kNaN);
+  EXPECT_TRUE(ui::sb::scopeTracePath(none, none, g, y).isEmpty());
+}
+
+TEST(ScopePainter, DrawsTheTraceWhereTheScaleSaysAndNothingForAnOffChannel) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  Scope s;
+  s.channels[0].offset = 0;
+  s.trace = flatTrace(1.0, 250);  // the left half has no data
+  const auto g = scopeGeom(512, 474);
+  const int y = int(std::lround(g.cy() - 1.0 * g.dh));
+  QImage img = render(s, &board);
+  const QRgb yellow = ui::sb::kScopeCh[0];
+  EXPECT_TRUE(traceAt(img, 400, y, yellow));
+  EXPECT_FALSE(traceAt(img, 100, y, yellow));  // gap before the valid start
+
+  s.channels[0].on = false;
+  img = render(s, &board);
+  EXPECT_FALSE(traceAt(img, 400, y, yellow));
+
+  // Every layer at once must paint without trouble.
+  s.channels[0].on = true;
+  s.persist = sandbox::Persist::infinite;
+  s.persistGrid[0].assign(sandbox::kPersistCells, 0);
+  s.persistGrid[0][250 * 200 + 100] = 20;
+  s.cursors = true;
+  s.i2cDecode = true;
+  auto t = std::make_shared<ScopeTrace>(*s.trace);
+  t->i2c.push_back({1000, 5000, "S", 0});
+  t->i2c.push_back({5000, 200000, "0x50 W A", 1});
+  s.trace = t;
+  s.position = 5e-4;
+  img = render(s, &board);
+  EXPECT_EQ(img.height(), int(std::ceil(ui::sb::scopeHeightFor(s, 512))));
+}
+
+TEST(ScopeScreenGestures, CursorDragsAndPositionDrag) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  Scope s;
+  int changes = 0;
+  ui::sb::ScopeScreen w(s, Lang::en, [&] { ++changes; }, board);
+  w.resize(512, w.heightForWidth(512));
+  const auto g = scopeGeom(512, w.height());
+
+  // Without cursors a press changes nothing; a drag of one division moves the position.
+  s.persist = sandbox::Persist::oneSec;
+  s.persistTraces.push_back({flatTrace(0), 0});
+  w.drag(QPointF(100, 100), true);
+  EXPECT_EQ(changes, 0);
+  QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(200, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(250, 100), w.mapToGlobal(QPointF(250, 100)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &move);
+  QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(250, 100));
+  EXPECT_NEAR(s.position, -200e-6, 1e-15);
+  EXPECT_TRUE(s.persistTraces.empty());
+  EXPECT_EQ(changes, 1);
+
+  s.cursors = true;
+  w.drag(QPointF(0, 50), true);  // left of the screen: the nearer cursor A goes to 0
+  EXPECT_EQ(s.cursorA, 0);
+  w.drag(QPointF(1000, 50), true);  // right of it: B to 10
+  EXPECT_EQ(s.cursorB, 10);
+  s.cursorA = 4;
+  s.cursorB = 6;
+  w.drag(QPointF(g.left + 5 * g.dw, 50), true);  // a tie chooses A
+  EXPECT_DOUBLE_EQ(s.cursorA, 5);
+  w.drag(QPointF(g.left + 7 * g.dw, 50));  // the move keeps moving A
+  EXPECT_DOUBLE_EQ(s.cursorA, 7);
+  EXPECT_EQ(s.cursorB, 6);
+  EXPECT_EQ(s.position, -200e-6);  // cursor drags leave the position alone
+}
