@@ -244,6 +244,12 @@ void StandHeader::paintEvent(QPaintEvent *) {
   p.fillPath(path, withAlpha(color_, 0.14 * tint_));
 }
 
+void StandHeader::mousePressEvent(QMouseEvent *e) {
+  // Taking the press is what brings the release here.
+  if (e->button() == Qt::LeftButton) e->accept();
+  else QWidget::mousePressEvent(e);
+}
+
 void StandHeader::mouseReleaseEvent(QMouseEvent *e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
     if (onTap_) onTap_();

@@ -67,6 +67,7 @@ class StandHeader : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent *) override;
+  void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
   bool event(QEvent *e) override;
 
