@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/numtext.h"
+#include "sandbox/examples_scope.h"
 
 namespace sandbox {
 
@@ -115,6 +116,7 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
     code_.clear();
     exampleId.reset();
   }
+  applyPreset(exampleId);
   if (persist && storeOpen()) prefs_->setInt("sandbox.stand", static_cast<int>(s));
   // Setting the text counts as an edit: a loaded example replaces the stand's text.
   if (ready_) saveStand_ = s;
@@ -133,6 +135,7 @@ bool SandboxSession::loadExample(const SandboxExample &example) {
   messages.clear();
   code_ = example.code(ru);
   exampleId = example.id;
+  applyPreset(exampleId);
   if (ready_) saveStand_ = stand();
   return undo_.has_value();
 }
@@ -168,6 +171,7 @@ void SandboxSession::flushSave() {
 bool SandboxSession::buildProgram() {
   machine.reset();
   board->reset();
+  scope.clear();
   messages.clear();
   try {
     auto p = std::make_unique<Program>(compileC(code_));
@@ -217,6 +221,7 @@ void SandboxSession::step() {
   if (running) pause();
   if (stale() && !buildProgram()) return;
   machine->step();
+  acquire();
   collect(*machine);
   duty = smooth(board->sampleDuty());
 }
@@ -230,6 +235,7 @@ void SandboxSession::reset() {
 void SandboxSession::stop() {
   halt();
   board->reset();
+  scope.clear();
   resetDuty();
 }
 
@@ -246,6 +252,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   machine->runUntil(target, kFrameBudget);
   lagging = machine->state == VmState::ready && machine->cycles < target;
   if (lagging) targetCycles = static_cast<double>(machine->cycles);
+  acquire();
   collect(*machine);
   duty = smooth(board->sampleDuty());
   if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
@@ -260,7 +267,24 @@ void SandboxSession::setButton(bool pressed) {
 }
 
 void SandboxSession::benchChanged() {
-  if (machine) machine->poke();
+  if (!machine) return;
+  machine->poke();
+  acquire();
+}
+
+void SandboxSession::acquire() {
+  if (acquires(board->stand)) scope.acquire(*board);
+}
+
+void SandboxSession::applyPreset(const std::optional<std::string> &id) {
+  // The benches' own setups join here as the benches land; each does nothing for an id
+  // without a setup.
+  if (!id) return;
+  const ScopePresetMap &presets = scopePresets();
+  auto it = presets.find(*id);
+  if (it == presets.end()) return;
+  it->second.apply(scope, gen);
+  gen.resetRun();
 }
 
 void SandboxSession::collect(Machine &m) {

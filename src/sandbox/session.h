@@ -14,6 +14,7 @@
 #include "base/prefs.h"
 #include "board/board.h"
 #include "board/machine.h"
+#include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
 #include "sandbox/examples.h"
@@ -102,6 +103,8 @@ class SandboxSession {
   void setSpeed(int index);
   void setButton(bool pressed);
   void benchChanged();
+  // The bench and scope presets of an example or task id; nothing for an unknown id.
+  void applyPreset(const std::optional<std::string> &id);
   void clearMessages() { messages.clear(); }
 
   RunWord runWord() const;
@@ -115,6 +118,7 @@ class SandboxSession {
   std::string remarkWhere(const SandboxL10n &t) const;
 
   SignalGen gen;
+  Scope scope;
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;
@@ -134,6 +138,8 @@ class SandboxSession {
 
  private:
   void collect(Machine &m);
+  // A sweep at the board's present time on the stands that keep the scope running.
+  void acquire();
   std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
   void resetDuty() { duty = board->sampleDuty(); }
   bool storeOpen() const { return prefs_ && prefs_->isOpen(); }

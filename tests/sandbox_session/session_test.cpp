@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sandbox/examples_scope.h"
 #include "sandbox/session.h"
 
 using namespace sandbox;
@@ -361,4 +362,51 @@ TEST(SandboxSession, RemarkNamesStandAndCatalogueExample) {
   // An id outside the stand's catalogue list adds nothing.
   s.exampleId = "pr_own_task";
   EXPECT_EQ(s.remarkWhere(en), "Lab: 595 + 4 digits");
+}
+
+TEST(SandboxSession, ScopePresetOnExampleLoadAndSweepsOnAcquiringStands) {
+  base::MemoryPrefStore prefs;
+  SandboxSession s(&prefs, false);
+  s.restore(std::string("sc_uart55"));
+  ASSERT_EQ(s.stand(), Stand::scope);
+  const ScopePreset &p = scopePresets().at("sc_uart55");
+  EXPECT_EQ(s.scope.tdiv, p.tdiv);
+  EXPECT_EQ(s.scope.channels[1].probe, p.probe2);
+  EXPECT_TRUE(s.scope.channels[1].on);
+  EXPECT_DOUBLE_EQ(s.scope.position, p.position);
+  // Another example of the stand brings its own settings; user text keeps them.
+  const SandboxExample *glitch = findExample("sc_glitch");
+  ASSERT_NE(glitch, nullptr);
+  s.loadExample(*glitch);
+  EXPECT_EQ(s.scope.tdiv, scopePresets().at("sc_glitch").tdiv);
+  EXPECT_EQ(s.scope.mode, TrigMode::normal);
+  const int tdiv = s.scope.tdiv;
+  s.edit("int main(void) { while (1) { } }\n");
+  s.setStand(Stand::scope);  // reopened with the user's own text
+  EXPECT_FALSE(s.exampleId);
+  EXPECT_EQ(s.scope.tdiv, tdiv);
+
+  // The scope stand sweeps after frames, steps and bench changes.
+  s.loadExample(*findExample("sc_square"));
+  EXPECT_FALSE(s.scope.trace);
+  s.run();
+  int64_t clock = 0;
+  frames(s, 3, clock);
+  ASSERT_TRUE(s.scope.trace);
+  EXPECT_EQ(s.scope.lastAcquire, s.board->time);
+  s.pause();
+  s.step();
+  EXPECT_EQ(s.scope.lastAcquire, s.board->time);
+  s.stop();
+  EXPECT_FALSE(s.scope.trace);  // stop clears the screen
+  s.benchChanged();             // no machine: no sweep
+  EXPECT_FALSE(s.scope.trace);
+
+  // The leds stand keeps no scope running.
+  SandboxSession leds(nullptr);
+  leds.restore(std::string("blink_regs"));
+  leds.run();
+  clock = 0;
+  frames(leds, 3, clock);
+  EXPECT_FALSE(leds.scope.trace);
 }
