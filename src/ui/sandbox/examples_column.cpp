@@ -17,10 +17,7 @@
 #include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 
-#if __has_include("ui/sandbox/stand_look.h")
 #include "ui/sandbox/stand_look.h"
-#define VOLTARIA_HAVE_STAND_LOOK 1
-#endif
 
 namespace ui::sb {
 
@@ -41,14 +38,8 @@ struct Look {
 };
 
 Look lookOf(Stand stand) {
-  const theme::Theme &th = theme::current();
-#ifdef VOLTARIA_HAVE_STAND_LOOK
-  const StandLook l = standLook(stand, th.scheme.brightness);
+  const StandLook l = standLook(stand, theme::current().scheme.brightness);
   return {standIconGlyph(l.icon), l.color};
-#else
-  (void)stand;
-  return {kit::iconGlyph("developer_board"), th.scheme.primary};
-#endif
 }
 
 QColor withAlpha(theme::Argb c, double a) {
