@@ -21,7 +21,9 @@
 #include "ui/sandbox/sandbox_bench.h"
 #include "ui/sandbox/sandbox_chips.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "ui/sandbox/scope_keys.h"
 #include "ui/sandbox/terminal_panel.h"
+#include "ui/sandbox/zoom_pill.h"
 #include "ui/screens/screens.h"
 
 using sandbox::Stand;
@@ -89,10 +91,12 @@ TEST(SandboxScreen, WideLayoutSizesTheBoardFromTheBody) {
   EXPECT_LT(s.boardCard()->width(), g.board);
   auto *pill = s.zoomPill();
   ASSERT_NE(pill, nullptr);
-  auto keys = pill->findChildren<QToolButton *>();
-  ASSERT_EQ(keys.size(), 2);
-  EXPECT_FALSE(keys[0]->isEnabled());
-  EXPECT_TRUE(keys[1]->isEnabled());
+  EXPECT_FALSE(pill->outButton()->isEnabled());
+  EXPECT_TRUE(pill->inButton()->isEnabled());
+  // At the top step the card cannot grow.
+  s.setZoom(1.75);
+  EXPECT_TRUE(pill->outButton()->isEnabled());
+  EXPECT_FALSE(pill->inButton()->isEnabled());
 }
 
 TEST(SandboxScreen, PlainWideGeometry) {
@@ -397,4 +401,48 @@ TEST(SandboxScreen, EditorBandsAndNaturalHeight) {
   for (int i = 0; i < 40; ++i) many += "line\n";
   ed.setPlainText(QString::fromStdString(many));
   EXPECT_GT(ed.height(), eight * 4);
+}
+
+TEST(SandboxScreen, ScopeBenchFullWhenWideCompactWhenNarrow) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("sc_square"));
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  ASSERT_EQ(s.layoutKind(), SbLayout::scope);
+  ASSERT_NE(s.scopeBench(), nullptr);
+  EXPECT_NE(s.scopeControls(), nullptr);
+  ASSERT_NE(s.scopeKeys(), nullptr);
+  EXPECT_EQ(s.scopeKeys()->settings(), nullptr);
+  EXPECT_NE(s.generatorPanel(), nullptr);
+  EXPECT_EQ(s.generatorSummary(), nullptr);
+  ASSERT_NE(s.scopeNote(), nullptr);
+  EXPECT_TRUE(s.scopeNote()->isVisibleTo(&s));
+  EXPECT_TRUE(s.scopeNote()->text().contains(QStringLiteral("What to look at: "))) << s.scopeNote()->text().toStdString();
+  s.resize(899, 720);
+  settle();
+  EXPECT_EQ(s.scopeControls(), nullptr);
+  ASSERT_NE(s.scopeKeys(), nullptr);
+  EXPECT_NE(s.scopeKeys()->settings(), nullptr);
+  EXPECT_NE(s.generatorSummary(), nullptr);
+  EXPECT_EQ(s.generatorPanel(), nullptr);
+  // The user's own text has no preset note.
+  s.editor()->setPlainText("int main(void) { while (1) { } }\n");
+  s.setStand(Stand::scope);
+  settle();
+  EXPECT_FALSE(s.scopeNote()->isVisibleTo(&s));
+  // Only pin probes are marked on the board of the scope stand.
+  s.session().scope.channels[0].probe = 5;
+  s.session().scope.channels[1].on = true;
+  s.session().scope.channels[1].probe = 200;
+  EXPECT_EQ(s.boardProbes(), (std::vector<int>{5, -1}));
+  s.session().scope.channels[0].on = false;
+  EXPECT_EQ(s.boardProbes()[0], -1);
+  // The switch stand: no generator.
+  s.setStand(Stand::trSwitch);
+  settle();
+  EXPECT_NE(s.scopeBench(), nullptr);
+  EXPECT_EQ(s.generatorSummary(), nullptr);
+  EXPECT_EQ(s.generatorPanel(), nullptr);
 }

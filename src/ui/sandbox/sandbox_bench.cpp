@@ -4,22 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "ui/sandbox/zoom_pill.h"
+
 namespace ui::sb {
 
 using sandbox::Stand;
-
-namespace {
-
-constexpr std::array<double, 7> kZooms{0.8, 0.9, 1.0, 1.15, 1.3, 1.5, 1.75};
-
-size_t zoomPos(double zoom) {
-  size_t best = 0;
-  for (size_t i = 1; i < kZooms.size(); ++i)
-    if (std::fabs(kZooms[i] - zoom) < std::fabs(kZooms[best] - zoom)) best = i;
-  return best;
-}
-
-}  // namespace
 
 bool isLab4Stand(Stand s) { return static_cast<int>(s) >= static_cast<int>(Stand::encStep); }
 
@@ -55,8 +44,8 @@ WideGeom wideGeom(double W, double H, double zoom, bool panel) {
   g.h = H - 24;
   g.p = panel ? 120 : 0;
   g.board = widthAt(zoom, W, H, panel);
-  const size_t i = zoomPos(zoom);
-  g.canGrow = i + 1 < kZooms.size() && widthAt(kZooms[i + 1], W, H, panel) > g.board + 1;
+  const size_t i = size_t(zoomStepIndex(zoom));
+  g.canGrow = i + 1 < kBoardZoomSteps.size() && widthAt(kBoardZoomSteps[i + 1], W, H, panel) > g.board + 1;
   g.top = (g.board - 16) * 0.75 + 16 + g.p;
   return g;
 }

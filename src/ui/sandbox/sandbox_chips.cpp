@@ -8,6 +8,8 @@
 
 #include "sandbox/sandbox_l10n.h"
 #include "ui/kit/controls.h"
+#include "ui/sandbox/stand_look.h"
+#include "ui/theme/style.h"
 
 namespace ui::sb {
 
@@ -31,6 +33,9 @@ StandChips::StandChips(Lang lang, Stand current, std::function<void(Stand)> onPi
     auto *c = new kit::Chip(QString::fromStdString(t.standName(s)), kit::Chip::Kind::choice, row);
     c->setToolTip(QString::fromStdString(t.standHint(s)));
     c->setChecked(s == current);
+    const auto brightness = theme::current().dark() ? theme::Brightness::dark : theme::Brightness::light;
+    c->setIcon(QIcon(standIconPixmap(s, brightness, 16, devicePixelRatioF())));
+    c->setIconSize(QSize(16, 16));
     // The current chip stays chosen; another one switches the stand.
     connect(c, &QPushButton::clicked, this, [this, s, onPick] {
       chips_[size_t(s)]->setChecked(s == current_);

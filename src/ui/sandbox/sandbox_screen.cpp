@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "sandbox/examples_scope.h"
 #include "sandbox/sandbox_l10n.h"
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
@@ -27,10 +28,15 @@
 #include "ui/sandbox/can_monitor.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/examples_column.h"
+#include "ui/sandbox/gen_panel.h"
 #include "ui/sandbox/phone_panel.h"
 #include "ui/sandbox/sandbox_chips.h"
 #include "ui/sandbox/sandbox_links.h"
+#include "ui/sandbox/scope_controls.h"
+#include "ui/sandbox/scope_keys.h"
+#include "ui/sandbox/scope_screen.h"
 #include "ui/sandbox/terminal_panel.h"
+#include "ui/sandbox/zoom_pill.h"
 #include "ui/screens/screens.h"
 #include "ui/services/links.h"
 #include "ui/theme/style.h"
@@ -43,15 +49,6 @@ using ::sandbox::Stand;
 namespace {
 
 QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-constexpr std::array<double, 7> kZoomSteps{0.8, 0.9, 1.0, 1.15, 1.3, 1.5, 1.75};
-
-size_t zoomPos(double zoom) {
-  size_t best = 0;
-  for (size_t i = 1; i < kZoomSteps.size(); ++i)
-    if (std::fabs(kZoomSteps[i] - zoom) < std::fabs(kZoomSteps[best] - zoom)) best = i;
-  return best;
-}
 
 QLabel *iconLabel(std::string_view icon, int size, uint32_t color) {
   auto *l = new QLabel(kit::iconGlyph(icon));
@@ -303,12 +300,19 @@ void SandboxScreen::rebuild() {
   boardCard_ = nullptr;
   board_ = nullptr;
   zoomPill_ = nullptr;
-  zoomOut_ = zoomIn_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
   phone_ = nullptr;
   can_ = nullptr;
   scopeBench_ = nullptr;
+  scopeScreen_ = nullptr;
+  scopeKeys_ = nullptr;
+  scopeMeas_ = nullptr;
+  scopeControls_ = nullptr;
+  scopeNoteBox_ = nullptr;
+  scopeNoteText_ = nullptr;
+  genPanel_ = nullptr;
+  genSummary_ = nullptr;
   sidePanel_ = nullptr;
   topRow_ = leftCol_ = paneUnder_ = pane_ = nullptr;
   standHint_ = nullptr;
@@ -375,9 +379,12 @@ void SandboxScreen::applyGeometry() {
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
       if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
       if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
-      const size_t i = zoomPos(session_->zoom);
-      if (zoomOut_) zoomOut_->setEnabled(i >= 1);
-      if (zoomIn_) zoomIn_->setEnabled(g.canGrow && i + 1 < kZoomSteps.size());
+      if (zoomPill_) {
+        std::function<void()> out, in;
+        if (auto z = zoomOutStep(session_->zoom)) out = [this, v = *z] { setZoom(v); };
+        if (auto z = zoomInStep(session_->zoom, g.canGrow)) in = [this, v = *z] { setZoom(v); };
+        zoomPill_->setActions(std::move(out), std::move(in));
+      }
       break;
     }
     default: {
@@ -607,34 +614,15 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   boardCard_ = c;
   if (zoomable) {
     const SandboxL10n t(lang_);
-    auto *pill = new QFrame(c);
-    pill->setObjectName("sbZoomPill");
-    const auto &sc = theme::current().scheme;
-    pill->setStyleSheet(QStringLiteral("QFrame#sbZoomPill { background: %1; border-radius: 16px; }")
-                            .arg(theme::cssColor(sc.surfaceContainerHigh)));
-    auto *ph = new QHBoxLayout(pill);
-    ph->setContentsMargins(2, 0, 2, 0);
-    ph->setSpacing(0);
-    zoomOut_ = new kit::IconButton("remove", q(t.sbZoomOut()));
-    zoomIn_ = new kit::IconButton("add", q(t.sbZoomIn()));
-    connect(zoomOut_, &QToolButton::clicked, this, [this] {
-      const size_t i = zoomPos(session_->zoom);
-      if (i >= 1) setZoom(kZoomSteps[i - 1]);
-    });
-    connect(zoomIn_, &QToolButton::clicked, this, [this] {
-      const size_t i = zoomPos(session_->zoom);
-      if (i + 1 < kZoomSteps.size()) setZoom(kZoomSteps[i + 1]);
-    });
-    ph->addWidget(zoomOut_);
-    ph->addWidget(zoomIn_);
-    zoomPill_ = pill;
-    new CornerKeeper(c, pill);
+    zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
+    zoomPill_->setObjectName("sbZoomPill");
+    new CornerKeeper(c, zoomPill_);
   }
   return c;
 }
 
 void SandboxScreen::setZoom(double zoom) {
-  session_->zoom = kZoomSteps[zoomPos(zoom)];
+  session_->zoom = kBoardZoomSteps[size_t(zoomStepIndex(zoom))];
   applyGeometry();
 }
 
@@ -847,13 +835,21 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
         refresh();
       });
       return can_;
-    case BenchItem::scope: return buildScopeBench();
-    // The generator and the bench panels of the analog and lab stands join as they land.
+    case BenchItem::scope: return buildScopeBench(kind_ == SbLayout::narrow);
+    case BenchItem::generator: {
+      if (kind_ == SbLayout::narrow) {
+        genSummary_ = new GenSummary(session_->gen, lang_, [this] { openGenSheet(); });
+        return genSummary_;
+      }
+      genPanel_ = new GeneratorPanel(session_->gen, *session_->board, lang_, [this] { benchChanged(); });
+      return genPanel_;
+    }
+    // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
 }
 
-QWidget *SandboxScreen::buildScopeBench() {
+QWidget *SandboxScreen::buildScopeBench(bool compact) {
   const SandboxL10n t(lang_);
   QFrame *c = card("sbScopeBench");
   auto *v = new QVBoxLayout(c);
@@ -867,6 +863,46 @@ QWidget *SandboxScreen::buildScopeBench() {
   title->setFont(theme::sansFont(13.5, theme::currentScale(), QFont::Bold));
   head->addWidget(title, 1);
   v->addLayout(head);
+  // What to look at: the note of the loaded example's preset.
+  scopeNoteBox_ = new QWidget;
+  auto *nv = new QVBoxLayout(scopeNoteBox_);
+  nv->setContentsMargins(0, 8, 0, 0);
+  auto *box = new QFrame;
+  box->setObjectName("sbScopeNote");
+  QColor tint = theme::qcolor(sc.secondaryContainer);
+  tint.setAlphaF(0.6f);
+  box->setStyleSheet(QStringLiteral("QFrame#sbScopeNote { background: %1; border-radius: 8px; }")
+                         .arg(tint.name(QColor::HexArgb)));
+  auto *bl = new QVBoxLayout(box);
+  bl->setContentsMargins(10, 7, 10, 7);
+  scopeNoteText_ = new QLabel;
+  scopeNoteText_->setWordWrap(true);
+  scopeNoteText_->setTextFormat(Qt::RichText);
+  scopeNoteText_->setFont(theme::sansFont(12.5, theme::currentScale()));
+  bl->addWidget(scopeNoteText_);
+  nv->addWidget(box);
+  v->addWidget(scopeNoteBox_);
+  updateScopeNote();
+  auto changed = [this] { benchChanged(); };
+  v->addWidget(gap(8));
+  scopeScreen_ = new ScopeScreen(session_->scope, lang_, changed, *session_->board);
+  v->addWidget(scopeScreen_);
+  v->addWidget(gap(8));
+  scopeKeys_ = new ScopeKeys(session_->scope, *session_->board, lang_, changed,
+                             compact ? std::function<void()>([this] { openScopeSheet(); }) : std::function<void()>());
+  v->addWidget(scopeKeys_);
+  v->addWidget(gap(8));
+  scopeMeas_ = new ScopeMeasureView(session_->scope);
+  v->addWidget(scopeMeas_);
+  if (!compact) {
+    auto *div = new QFrame;
+    div->setFixedHeight(18);
+    div->setFrameShape(QFrame::HLine);
+    div->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(sc.outlineVariant)));
+    v->addWidget(div);
+    scopeControls_ = new ScopeControls(session_->scope, *session_->board, lang_, changed);
+    v->addWidget(scopeControls_);
+  }
   v->addWidget(gap(8));
   auto *model = new QLabel(q(SandboxGenBusL10n(lang_).sbScopeModelBus()));
   model->setObjectName("sbScopeModel");
@@ -876,6 +912,76 @@ QWidget *SandboxScreen::buildScopeBench() {
   v->addWidget(model);
   scopeBench_ = c;
   return c;
+}
+
+void SandboxScreen::updateScopeNote() {
+  if (!scopeNoteBox_) return;
+  const auto &presets = ::sandbox::scopePresets();
+  auto it = session_->exampleId ? presets.find(*session_->exampleId) : presets.end();
+  scopeNoteBox_->setVisible(it != presets.end());
+  if (it == presets.end()) return;
+  const SandboxL10n t(lang_);
+  scopeNoteText_->setText(QStringLiteral("<b>%1: </b>%2")
+                              .arg(q(t.sbLookAt()).toHtmlEscaped(),
+                                   q(lang_ == Lang::ru ? it->second.ru : it->second.en).toHtmlEscaped()));
+}
+
+std::vector<int> SandboxScreen::boardProbes() const {
+  const Stand s = session_->stand();
+  if (s != Stand::scope && s != Stand::trSwitch) return {};
+  std::vector<int> out;
+  for (const auto &ch : session_->scope.channels) {
+    int id = ch.on ? ch.probe : -1;
+    // Only pins are marked on the board; circuit nodes belong to the switch stand's view.
+    if (s == Stand::scope && id > 47) id = -1;
+    out.push_back(id);
+  }
+  return out;
+}
+
+void SandboxScreen::openScopeSheet() {
+  auto *scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *inner = new QWidget;
+  auto *v = new QVBoxLayout(inner);
+  v->setContentsMargins(16, 0, 16, 24);
+  auto holder = std::make_shared<QPointer<ScopeControls>>();
+  auto *controls = new ScopeControls(session_->scope, *session_->board, lang_, [this, holder] {
+    // The sheet first shows the new setting, then the screen behind it.
+    if (*holder) (*holder)->refresh();
+    benchChanged();
+  });
+  *holder = controls;
+  v->addWidget(controls);
+  scroll->setWidget(inner);
+  scroll->setObjectName("sbScopeSheet");
+  kit::SheetOptions opt;
+  opt.maxHeightFactor = 0.75;
+  kit::BottomSheet::showModal(this, scroll, {}, opt);
+}
+
+void SandboxScreen::openGenSheet() {
+  auto *scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *inner = new QWidget;
+  auto *v = new QVBoxLayout(inner);
+  v->setContentsMargins(8, 0, 8, 24);
+  auto holder = std::make_shared<QPointer<GeneratorPanel>>();
+  auto *panel = new GeneratorPanel(session_->gen, *session_->board, lang_, [this, holder] {
+    if (*holder) (*holder)->refresh();
+    benchChanged();
+  });
+  *holder = panel;
+  v->addWidget(panel);
+  scroll->setWidget(inner);
+  scroll->setObjectName("sbGenSheet");
+  kit::SheetOptions opt;
+  opt.maxHeightFactor = 0.75;
+  kit::BottomSheet::showModal(this, scroll, {}, opt);
 }
 
 // ---------------- commands ----------------
@@ -922,7 +1028,16 @@ void SandboxScreen::stopClicked() {
 
 void SandboxScreen::benchChanged() {
   session_->benchChanged();
+  refreshBench();
   refresh();
+}
+
+void SandboxScreen::refreshBench() {
+  // Settings that only change on a user action or a preset.
+  if (scopeControls_) scopeControls_->refresh();
+  if (genPanel_) genPanel_->refresh();
+  if (genSummary_) genSummary_->refresh();
+  updateScopeNote();
 }
 
 void SandboxScreen::afterStandChange(Stand before) {
@@ -931,6 +1046,7 @@ void SandboxScreen::afterStandChange(Stand before) {
   else {
     if (examples_) examples_->refresh(session_->stand(), session_->exampleId);
     rebuildTheory();
+    refreshBench();
     refresh();
   }
   if (session_->saveDue()) saveTimer_->start();
@@ -1053,7 +1169,14 @@ void SandboxScreen::refresh() {
     if (phone_) phone_->refresh(*s.board, live);
     if (can_) can_->refresh(*s.board);
   }
-  if (board_) board_->update();
+  if (scopeScreen_) scopeScreen_->refresh();
+  if (scopeKeys_) scopeKeys_->refresh();
+  if (scopeMeas_) scopeMeas_->refresh();
+  if (board_) {
+    std::vector<int> probes = boardProbes();
+    if (probes != board_->probes()) board_->setProbes(std::move(probes));
+    board_->update();
+  }
 }
 
 void SandboxScreen::refreshMessages() {

@@ -33,6 +33,13 @@ class IconButton;
 namespace ui::sb {
 
 class CanMonitorPanel;
+class GeneratorPanel;
+class GenSummary;
+class ScopeControls;
+class ScopeKeys;
+class ScopeMeasureView;
+class ScopeScreen;
+class ZoomPill;
 class CodeEditor;
 class EditorBox;
 class ExamplesColumn;
@@ -60,7 +67,7 @@ class SandboxScreen : public QWidget {
   CodeEditor *editor() const { return editor_; }
   BoardView *boardView() const { return board_; }
   QWidget *boardCard() const { return boardCard_; }
-  QWidget *zoomPill() const { return zoomPill_; }
+  ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
   ExamplesColumn *examplesColumn() const { return examples_; }
   QWidget *benchArea() const { return bench_; }
@@ -69,6 +76,12 @@ class SandboxScreen : public QWidget {
   CanMonitorPanel *canMonitor() const { return can_; }
   QWidget *theoryButton() const { return theoryBtn_; }
   QWidget *scopeBench() const { return scopeBench_; }
+  ScopeScreen *scopeScreen() const { return scopeScreen_; }
+  ScopeKeys *scopeKeys() const { return scopeKeys_; }
+  ScopeControls *scopeControls() const { return scopeControls_; }
+  QLabel *scopeNote() const { return scopeNoteText_; }
+  GeneratorPanel *generatorPanel() const { return genPanel_; }
+  GenSummary *generatorSummary() const { return genSummary_; }
   QWidget *messagePane() const { return pane_; }
   QLabel *standHintLabel() const { return standHint_; }
   QLabel *statusLabel() const { return status_; }
@@ -99,6 +112,10 @@ class SandboxScreen : public QWidget {
   // After a bench panel changed a setting: the machine looks at its inputs again.
   void benchChanged();
   void openExamplesSheet();
+  void openScopeSheet();
+  void openGenSheet();
+  // The probe list the board picture marks: per scope channel its probe id or −1.
+  std::vector<int> boardProbes() const;
   void remark();
   // The action that opens the course section of a reference such as "5.3" (the part
   // before the first point is the label), or an empty function when none has it.
@@ -128,7 +145,9 @@ class SandboxScreen : public QWidget {
   QWidget *buildMessageList();
   QWidget *buildMessagePane(bool card);
   QWidget *buildBenchItem(BenchItem item);
-  QWidget *buildScopeBench();
+  QWidget *buildScopeBench(bool compact);
+  void refreshBench();
+  void updateScopeNote();
   void rebuildTheory();
   QString tr2(std::string_view ru, std::string_view en) const;
 
@@ -156,13 +175,20 @@ class SandboxScreen : public QWidget {
   ExamplesColumn *examples_ = nullptr;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
-  QWidget *zoomPill_ = nullptr;
-  QToolButton *zoomOut_ = nullptr, *zoomIn_ = nullptr;
+  ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;
   PhonePanel *phone_ = nullptr;
   CanMonitorPanel *can_ = nullptr;
   QWidget *scopeBench_ = nullptr;
+  ScopeScreen *scopeScreen_ = nullptr;
+  ScopeKeys *scopeKeys_ = nullptr;
+  ScopeMeasureView *scopeMeas_ = nullptr;
+  ScopeControls *scopeControls_ = nullptr;
+  QWidget *scopeNoteBox_ = nullptr;
+  QLabel *scopeNoteText_ = nullptr;
+  GeneratorPanel *genPanel_ = nullptr;
+  GenSummary *genSummary_ = nullptr;
   QWidget *sidePanel_ = nullptr;  // the plain wide layout's terminal, phone or CAN monitor
   QWidget *topRow_ = nullptr;
   QWidget *leftCol_ = nullptr;
