@@ -307,6 +307,7 @@ void Rs485Bus::reset() {
   requests = answers = crcErrors = exceptions = collisions = cutFrames = 0;
   txChecked = -1;
   txVersion_ = UINT64_MAX;
+  quietUntil_ = 0;
   masterPos = 0;
   ++logRev;
   ++busRev;
@@ -343,9 +344,20 @@ void Rs485Bus::advance(int64_t now) {
   int64_t t = tempReg();
   slaves[0].holding[0] = t;
   slaves[0].input[0] = t;
-  checkTx(now);
-  slaveRx(now);
-  masterRx(now);
+  // The board advances on every register access; most of them find nothing due.
+  const UsartPeriph *u = usart2();
+  const int64_t rxB = u ? u->rxBitTicks() : 0;
+  const uint64_t wireVersion = u ? u->wire.version() : 0;
+  const int64_t b = bt();
+  bool quiet = now < quietUntil_ && dirtyFrom_ == kClean && wireVersion == quietWire_ && fallGen_ == quietGen_ &&
+               b == quietBt_ && rxB == quietRxB_;
+  if (quiet) {
+    if (rxB <= 0) masterPos = now;
+  } else {
+    checkTx(now);
+    slaveRx(now);
+    masterRx(now);
+  }
   if (drivers.size() > 40 && drivers.front().to < now - kPruneAge) {
     int64_t cut = now - kPruneAge;
     drivers.erase(std::remove_if(drivers.begin(), drivers.end(), [cut](const MbDriver &d) { return d.to < cut; }),
@@ -355,6 +367,15 @@ void Rs485Bus::advance(int64_t now) {
                       slaveFrames.end());
     ++busRev;
     dropBefore(cut);
+  }
+  if (!quiet) {
+    int64_t due = std::min(nextEvent(), txDue_);
+    if (!lost.empty()) due = std::min(due, lostEnd + t35() + 1);
+    quietUntil_ = due;
+    quietWire_ = u ? u->wire.version() : 0;
+    quietGen_ = fallGen_;
+    quietBt_ = b;
+    quietRxB_ = rxB;
   }
 }
 

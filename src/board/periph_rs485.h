@@ -162,6 +162,10 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   // The transmitter check has nothing to do before this tick while the wire stays as seen.
   uint64_t txVersion_ = UINT64_MAX;
   int64_t txDue_ = 0;
+  // Nothing is due before quietUntil_ while the wire, the edges and the bit times stay as seen.
+  int64_t quietUntil_ = 0;
+  uint64_t quietWire_ = 0, quietGen_ = 0;
+  int64_t quietBt_ = 0, quietRxB_ = 0;
   mutable WireSeen wireSeen_;
   mutable std::vector<int64_t> breakList_;
   mutable std::optional<std::vector<int64_t>> fallCache_[2];
