@@ -172,14 +172,14 @@ TEST_F(SearchScreenTest, IdentifierHitsAreMarkedAsCode) {
     ASSERT_FALSE(tiles.empty()) << q;
     int marked = 0;
     for (HitTile *t : tiles) {
-      EXPECT_EQ(t->codeBadge() != nullptr, t->hit().identHit) << q;
-      if (t->codeBadge()) {
+      EXPECT_EQ(t->codeMarked(), t->hit().identHit) << q;
+      if (t->codeMarked()) {
         ++marked;
-        EXPECT_EQ(t->codeBadge()->text().toStdString(), r.app->state->t().inCode());
-        EXPECT_TRUE(t->codeBadge()->isVisibleTo(s));
+        EXPECT_EQ(t->badgeText().toStdString(), r.app->state->t().inCode());
       }
     }
     EXPECT_GT(marked, 0) << q;
+    EXPECT_FALSE(tiles.front()->grab().isNull());
     r.nav()->pop();
     r.settle();
   }

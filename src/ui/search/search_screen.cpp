@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -212,63 +213,111 @@ FilterBar::FilterBar(const std::vector<content::Section> &sections, const std::v
 
 // ---- HitTile ----
 
+namespace {
+constexpr int kPadH = 12, kPadV = 8, kGap = 14, kLineGap = 3;
+}
+
+struct HitTile::Geometry {
+  QRect box, title, part, badge;
+  int height = 0;
+};
+
 HitTile::HitTile(const content::SearchHit &hit, const L10n &t, QWidget *parent) : reading::ClickCard(parent), hit_(hit) {
   setObjectName("hitTile");
   setProperty("identHit", hit.identHit);
-  setStyleSheet(QStringLiteral("QFrame#hitTile { background: transparent; border: none; border-radius: 10px; }"));
+  setAttribute(Qt::WA_StyledBackground, false);
+  setFrameShape(QFrame::NoFrame);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   const content::Section &s = *hit.section;
-  const theme::Theme &th = theme::current();
-  const uint32_t pc = theme::partColor(s.part, th.scheme.brightness);
   const double k = theme::currentScale();
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(14);
-
-  // The label in a small tinted box, shrunk until it fits on one line.
-  auto *box = new QLabel(qs(s.label()), this);
-  box->setObjectName("hitLabel");
-  box->setAlignment(Qt::AlignCenter);
-  const int boxW = static_cast<int>(44 * k), boxH = static_cast<int>(32 * k);
-  box->setFixedSize(boxW, boxH);
-  double px = 14 * k;
-  QFont f = theme::sansFont(14, k, QFont::Bold);
-  while (px > 7 && QFontMetrics(f).horizontalAdvance(box->text()) > boxW - 6) {
-    px -= 0.5;
-    f.setPixelSize(static_cast<int>(px));
-  }
-  box->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 700; background: %3; border-radius: 8px;")
-                         .arg(theme::cssColor(pc))
-                         .arg(f.pixelSize())
-                         .arg(reading::rgba(pc, th.dark() ? 0.2 : 0.12)));
-  row->addWidget(box, 0, Qt::AlignVCenter);
-
-  auto *col = new QVBoxLayout;
-  col->setSpacing(3);
-  auto *title = styledLabel(qs(s.title()), 15, th.scheme.onSurface, 600, this);
-  title->setObjectName("hitTitle");
-  title->setWordWrap(true);
-  col->addWidget(title);
-  auto *sub = new QHBoxLayout;
-  sub->setSpacing(8);
+  label_ = qs(s.label());
+  title_ = qs(s.title());
   std::string partText = s.part;
   if (content::englishUi) {
     auto it = content::Part::enNames.find(s.part);
     if (it != content::Part::enNames.end() && !it->second.empty()) partText = it->second;
   }
-  auto *part = styledLabel(qs(partText), 12, pc, 400, this);
-  part->setObjectName("hitPart");
-  part->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  part->setToolTip(qs(partText));
-  sub->addWidget(part, 1);
-  if (hit.identHit) {
-    badge_ = styledLabel(qs(t.inCode()), 11, pc, 600, this);
-    badge_->setObjectName("inCodeBadge");
-    badge_->setStyleSheet(badge_->styleSheet() + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
-                                                     .arg(reading::rgba(pc, th.dark() ? 0.22 : 0.12)));
-    sub->addWidget(badge_);
+  part_ = qs(partText);
+  if (hit.identHit) badge_ = qs(t.inCode());
+  titleFont_ = theme::sansFont(15, k, QFont::DemiBold);
+  partFont_ = theme::sansFont(12, k);
+  badgeFont_ = theme::sansFont(11, k, QFont::DemiBold);
+  // The label shrinks until it fits its box on one line.
+  labelFont_ = theme::sansFont(14, k, QFont::Bold);
+  const int boxW = static_cast<int>(44 * k);
+  while (labelFont_.pixelSize() > 7 && QFontMetrics(labelFont_).horizontalAdvance(label_) > boxW - 6)
+    labelFont_.setPixelSize(labelFont_.pixelSize() - 1);
+  setToolTip(part_);
+}
+
+void HitTile::setDivider(bool on) {
+  divider_ = on;
+  update();
+}
+
+HitTile::Geometry HitTile::geometry(int width) const {
+  const double k = theme::currentScale();
+  Geometry g;
+  const int boxW = static_cast<int>(44 * k), boxH = static_cast<int>(32 * k);
+  const int x = kPadH + boxW + kGap;
+  const int tw = std::max(1, width - x - kPadH);
+  const QFontMetrics tf(titleFont_), pf(partFont_), bf(badgeFont_);
+  const int titleH = tf.boundingRect(QRect(0, 0, tw, 100000), Qt::TextWordWrap, title_).height();
+  const int lineH = std::max(pf.height(), codeMarked() ? bf.height() + 2 : 0);
+  const int textH = titleH + kLineGap + lineH;
+  const int inner = std::max(boxH, textH);
+  g.height = kPadV + inner + kPadV;
+  g.box = QRect(kPadH, kPadV + (inner - boxH) / 2, boxW, boxH);
+  const int top = kPadV + (inner - textH) / 2;
+  g.title = QRect(x, top, tw, titleH);
+  const int lineY = top + titleH + kLineGap;
+  int partW = tw;
+  if (codeMarked()) {
+    const int bw = bf.horizontalAdvance(badge_) + 12;
+    g.badge = QRect(0, lineY + (lineH - (bf.height() + 2)) / 2, bw, bf.height() + 2);
+    partW = std::max(0, tw - bw - 8);
+    // The badge follows the part's text, which takes the free width.
+    const int used = std::min(pf.horizontalAdvance(part_), partW);
+    g.badge.moveLeft(x + used + 8);
   }
-  col->addLayout(sub);
-  row->addLayout(col, 1);
+  g.part = QRect(x, lineY + (lineH - pf.height()) / 2, partW, pf.height());
+  return g;
+}
+
+int HitTile::heightForWidth(int w) const { return geometry(w).height; }
+QSize HitTile::sizeHint() const { return {400, heightForWidth(std::max(width(), 400))}; }
+QSize HitTile::minimumSizeHint() const { return {120, heightForWidth(std::max(width(), 120))}; }
+
+void HitTile::paintEvent(QPaintEvent *) {
+  const theme::Theme &th = theme::current();
+  const auto &sc = th.scheme;
+  const uint32_t pc = theme::partColor(hit_.section->part, sc.brightness);
+  const Geometry g = geometry(width());
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (underMouse()) p.fillRect(rect(), reading::withAlpha(sc.onSurface, 0.05));
+  if (divider_) p.fillRect(QRect(g.title.left(), 0, width() - g.title.left() - kPadH, 1), theme::qcolor(th.divider));
+  p.setPen(Qt::NoPen);
+  p.setBrush(reading::withAlpha(pc, th.dark() ? 0.2 : 0.12));
+  p.drawRoundedRect(g.box, 8, 8);
+  p.setPen(theme::qcolor(pc));
+  p.setFont(labelFont_);
+  p.drawText(g.box, Qt::AlignCenter, label_);
+  p.setPen(theme::qcolor(sc.onSurface));
+  p.setFont(titleFont_);
+  p.drawText(g.title, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, title_);
+  p.setPen(theme::qcolor(pc));
+  p.setFont(partFont_);
+  p.drawText(g.part, Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetrics(partFont_).elidedText(part_, Qt::ElideRight, g.part.width()));
+  if (codeMarked()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(reading::withAlpha(pc, th.dark() ? 0.22 : 0.12));
+    p.drawRoundedRect(g.badge, 6, 6);
+    p.setPen(theme::qcolor(pc));
+    p.setFont(badgeFont_);
+    p.drawText(g.badge, Qt::AlignCenter, badge_);
+  }
 }
 
 // ---- placeholders ----
@@ -475,16 +524,9 @@ void SearchScreen::refreshBody() {
     col->addWidget(count);
     bool first = true;
     for (const content::SearchHit &h : list) {
-      if (!first) {
-        auto *line = new QFrame(view);
-        line->setProperty("kit", "divider");
-        auto *holder = new QHBoxLayout;
-        holder->setContentsMargins(70, 0, 12, 0);
-        holder->addWidget(line);
-        col->addLayout(holder);
-      }
-      first = false;
       auto *tile = new HitTile(h, t, view);
+      tile->setDivider(!first);
+      first = false;
       const content::SearchHit hit = h;
       connect(tile, &reading::ClickCard::clicked, this, [this, hit] { openHit(hit); });
       col->addWidget(tile);

@@ -85,18 +85,33 @@ class FilterBar : public QWidget {
   kit::IconButton *reset_ = nullptr;
 };
 
-// One hit as a list row.
+// One hit as a list row, painted in one piece: the list is rebuilt on every keystroke.
 class HitTile : public reading::ClickCard {
   Q_OBJECT
  public:
   HitTile(const content::SearchHit &hit, const L10n &t, QWidget *parent = nullptr);
   const content::SearchHit &hit() const { return hit_; }
-  // The "in code" badge; null when the hit is not an identifier match.
-  QLabel *codeBadge() const { return badge_; }
+  // Whether the row carries the "in code" badge, and its text.
+  bool codeMarked() const { return !badge_.isEmpty(); }
+  const QString &badgeText() const { return badge_; }
+  const QString &partText() const { return part_; }
+  // A divider along the top, indented past the label box.
+  void setDivider(bool on);
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
 
  private:
+  struct Geometry;
+  Geometry geometry(int width) const;
   content::SearchHit hit_;
-  QLabel *badge_ = nullptr;
+  QString label_, title_, part_, badge_;
+  QFont labelFont_, titleFont_, partFont_, badgeFont_;
+  bool divider_ = false;
 };
 
 // Shown before any search.
