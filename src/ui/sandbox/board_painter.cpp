@@ -7,6 +7,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "base/numtext.h"
 #include "ui/theme/style.h"
@@ -87,6 +89,34 @@ void softHalo(QPainter &p, const QPainterPath &shape, QColor color, double sigma
   p.setBrush(c);
   p.drawPath(shape);
   p.restore();
+}
+
+// Stroking the halos of 32 lit segments every frame costs more than the rest of the
+// picture, so each segment's halo is drawn once per device scale into an image and
+// then blended at the segment's brightness.
+struct HaloSprite {
+  QImage image;
+  QRectF rect;  // where it goes, in units relative to the digit's top-left corner
+};
+
+const HaloSprite &haloSprite(const QPainterPath &bar, bool large, int segment, double sigma, double scale) {
+  static std::map<std::tuple<bool, int, int>, HaloSprite> cache;
+  const auto key = std::make_tuple(large, segment, int(std::lround(scale * 64)));
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() > 256) cache.clear();
+  HaloSprite s;
+  s.rect = bar.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
+  const QSize px(int(std::ceil(s.rect.width() * scale)), int(std::ceil(s.rect.height() * scale)));
+  s.rect.setSize(QSizeF(px.width() / scale, px.height() / scale));
+  s.image = QImage(px, QImage::Format_ARGB32_Premultiplied);
+  s.image.fill(Qt::transparent);
+  QPainter q(&s.image);
+  q.setRenderHint(QPainter::Antialiasing);
+  q.scale(scale, scale);
+  q.translate(-s.rect.topLeft());
+  softHalo(q, bar, QColor::fromRgba(kSegOn), sigma);
+  q.end();
+  return cache.emplace(key, std::move(s)).first->second;
 }
 
 }  // namespace
@@ -255,27 +285,32 @@ void BoardPainter::glow(QPainter &p, QPointF centre, QColor color, double radius
 void BoardPainter::sevenSeg(QPainter &p, QPointF o, bool large, const double *seg) const {
   const double w = large ? 40 : 24, h = large ? 60 : 46, t = large ? 7 : 5, sigma = large ? 4 : 3;
   const double g = large ? 1.2 : 0.9, m = h / 2, x0 = o.x(), y0 = o.y();
+  // Bars relative to the digit's corner.
   const QPainterPath bars[7] = {
-      segmentBar({x0 + g, y0 + t / 2}, {x0 + w - g, y0 + t / 2}, t),                    // a
-      segmentBar({x0 + w - t / 2, y0 + t / 2 + g}, {x0 + w - t / 2, y0 + m - g}, t),    // b
-      segmentBar({x0 + w - t / 2, y0 + m + g}, {x0 + w - t / 2, y0 + h - t / 2 - g}, t),  // c
-      segmentBar({x0 + g, y0 + h - t / 2}, {x0 + w - g, y0 + h - t / 2}, t),            // d
-      segmentBar({x0 + t / 2, y0 + m + g}, {x0 + t / 2, y0 + h - t / 2 - g}, t),        // e
-      segmentBar({x0 + t / 2, y0 + t / 2 + g}, {x0 + t / 2, y0 + m - g}, t),            // f
-      segmentBar({x0 + g, y0 + m}, {x0 + w - g, y0 + m}, t),                            // g
+      segmentBar({g, t / 2}, {w - g, t / 2}, t),                    // a
+      segmentBar({w - t / 2, t / 2 + g}, {w - t / 2, m - g}, t),    // b
+      segmentBar({w - t / 2, m + g}, {w - t / 2, h - t / 2 - g}, t),  // c
+      segmentBar({g, h - t / 2}, {w - g, h - t / 2}, t),            // d
+      segmentBar({t / 2, m + g}, {t / 2, h - t / 2 - g}, t),        // e
+      segmentBar({t / 2, t / 2 + g}, {t / 2, m - g}, t),            // f
+      segmentBar({g, m}, {w - g, m}, t),                            // g
   };
+  const double scale = std::abs(p.combinedTransform().m11()) * (p.device() ? p.device()->devicePixelRatioF() : 1.0);
   p.save();
+  p.translate(x0, y0);
   for (int i = 0; i < 7; ++i) {
     const double v = std::clamp(seg[i], 0.0, 1.0);
-    if (v > 0.02) {
-      QColor halo = argb(kSegOn);
-      halo.setAlphaF(float(0.6 * v));
-      softHalo(p, bars[i], halo, sigma);
+    if (v > 0.02 && scale > 0) {
+      const HaloSprite &halo = haloSprite(bars[i], large, i, sigma, scale);
+      p.setOpacity(0.6 * v);
+      p.drawImage(halo.rect, halo.image);
+      p.setOpacity(1);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(mix(argb(kSegOff), argb(kSegOn), v));
     p.drawPath(bars[i]);
   }
+  p.translate(-x0, -y0);
   const double dp = std::clamp(seg[7], 0.0, 1.0);
   const QPointF dot(x0 + w + t * 0.9, y0 + h - t / 2);
   if (large) glow(p, dot, argb(kSegOn), 8, dp);
