@@ -131,13 +131,12 @@ TEST(ScopeGeometry, HeightTriggerMarkerAndPath) {
   std::vector<double> v(500, 1.0);
   v[100] = v[101] = kNaN;
   auto y = [](double) { return 10.0; };
-  const QPainterPath gap = ui::sb::scopeTracePath(v, v, g, y);
-  int moves = 0;
-  for (int i = 0; i < gap.elementCount(); ++i) moves += gap.elementAt(i).isMoveTo();
-  EXPECT_EQ(moves, 2);
-  EXPECT_EQ(gap.elementCount(), 498);
+  const QVector<QLineF> gap = ui::sb::scopeTraceLines(v, v, g, y);
+  ASSERT_EQ(gap.size(), 99 + 397);  // columns 0..99 and 102..499, nothing across the gap
+  EXPECT_DOUBLE_EQ(gap[98].p2().x(), g.left + 99.5 / 500 * g.width());
+  EXPECT_DOUBLE_EQ(gap[99].p1().x(), g.left + 102.5 / 500 * g.width());
   const std::vector<double> none(500, kNaN);
-  EXPECT_TRUE(ui::sb::scopeTracePath(none, none, g, y).isEmpty());
+  EXPECT_TRUE(ui::sb::scopeTraceLines(none, none, g, y).isEmpty());
 }
 
 TEST(ScopePainter, DrawsTheTraceWhereTheScaleSaysAndNothingForAnOffChannel) {

@@ -59,6 +59,10 @@ QPushButton *filledButton(QWidget *parent) {
 }
 
 void styleFilled(QPushButton *b, theme::Argb bg, theme::Argb fg, bool bold = true) {
+  // Style sheets are dear: restyle only when the colours change.
+  const QString key = QStringLiteral("%1/%2").arg(bg).arg(fg);
+  if (b->property("filledStyle").toString() == key) return;
+  b->setProperty("filledStyle", key);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 15px; "
                                   "padding: 5px 12px; font-weight: %3; font-size: %4px; }"
                                   "QPushButton:disabled { background: %5; color: %6; }")

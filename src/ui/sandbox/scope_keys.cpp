@@ -25,8 +25,13 @@ QString cssAlpha(theme::Argb c, double alpha) {
   return theme::cssColor(q.rgba());
 }
 
+// Restyling is dear and the views refresh after every frame: only on a change.
+void setSheet(QWidget *w, const QString &sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+
 void styleKey(QPushButton *b, theme::Argb color, bool lit) {
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: none; border-radius: 16px; "
+  setSheet(b, QStringLiteral("QPushButton { background: %1; color: black; border: none; border-radius: 16px; "
                                   "padding: 5px 12px; font-size: %2px; font-weight: 800; }")
                        .arg(lit ? css(color) : cssAlpha(color, 0.25))
                        .arg(theme::scaled(12.5, theme::currentScale())));
@@ -220,16 +225,16 @@ void ScopeMeasureView::refresh() {
   i2cRow_->setVisible(scope_.i2cDecode);
   if (scope_.i2cDecode) {
     i2cText_->setText(qstr(scopeI2cText(scope_)));
-    i2cText_->setStyleSheet(QStringLiteral("color: %1;").arg(css(dark ? 0xFFFFB74Du : 0xFFB45309u)));
+    setSheet(i2cText_, QStringLiteral("color: %1;").arg(css(dark ? 0xFFFFB74Du : 0xFFB45309u)));
   }
   uartRow_->setVisible(scope_.uartDecode);
   if (scope_.uartDecode) {
     const int src = scope_.uartSource == 0 ? 0 : 1;
     uartBadge_->setText(QStringLiteral("UART%1").arg(src + 1));
-    uartBadge_->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 3px; padding: 1px 5px; color: %2;")
+    setSheet(uartBadge_, QStringLiteral("border: 1px solid %1; border-radius: 3px; padding: 1px 5px; color: %2;")
                                   .arg(css(kScopeCh[src]), css(chTextColor(src, dark))));
     uartText_->setText(qstr(scopeUartText(scope_)));
-    uartText_->setStyleSheet(QStringLiteral("color: %1;").arg(css(chTextColor(src, dark))));
+    setSheet(uartText_, QStringLiteral("color: %1;").arg(css(chTextColor(src, dark))));
   }
 }
 

@@ -100,13 +100,17 @@ Knob::Knob(const QString &label, QWidget *parent) : QFrame(parent) {
 
 void Knob::set(const QString &label, const QString &value, std::function<void()> onMinus, std::function<void()> onPlus,
                std::optional<theme::Argb> color) {
-  label_->setText(label);
-  value_->setText(value);
+  if (label_->text() != label) label_->setText(label);
+  if (value_->text() != value) value_->setText(value);
   onMinus_ = std::move(onMinus);
   onPlus_ = std::move(onPlus);
   minus_->setEnabled(bool(onMinus_));
   plus_->setEnabled(bool(onPlus_));
-  value_->setStyleSheet(QStringLiteral("color: %1;").arg(css(color ? *color : theme::current().scheme.onSurface)));
+  const theme::Argb c = color ? *color : theme::current().scheme.onSurface;
+  if (c != valueColor_) {
+    valueColor_ = c;
+    value_->setStyleSheet(QStringLiteral("color: %1;").arg(css(c)));
+  }
 }
 
 QString Knob::label() const { return label_->text(); }

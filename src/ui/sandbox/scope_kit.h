@@ -64,6 +64,7 @@ class Knob : public QFrame {
   QToolButton *minus_, *plus_;
   QLabel *label_, *value_;
   std::function<void()> onMinus_, onPlus_;
+  theme::Argb valueColor_ = 0;  // style sheets are dear: set only on a change
 };
 
 // A row of labelled choices with the selected one highlighted in the accent (the theme's

@@ -1,6 +1,7 @@
 #include "ui/sandbox/scope_screen.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -113,25 +114,51 @@ TrigPosMarker scopeTrigPos(const Scope &s, const ScopeGeom &g) {
   return m;
 }
 
-QPainterPath scopeTracePath(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
-                            const std::function<double(double)> &yOf) {
-  QPainterPath path;
+QVector<QLineF> scopeTraceLines(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
+                                const std::function<double(double)> &yOf) {
+  QVector<QLineF> lines;
   const size_t n = std::min(lo.size(), hi.size());
+  lines.reserve(qsizetype(n));
   bool drawn = false;
+  QPointF prev;
   for (size_t i = 0; i < n; ++i) {
     if (!std::isfinite(lo[i]) || !std::isfinite(hi[i])) {
       drawn = false;
       continue;
     }
     const QPointF p(g.left + (double(i) + 0.5) / double(n) * g.width(), yOf((lo[i] + hi[i]) / 2));
-    if (drawn)
-      path.lineTo(p);
-    else
-      path.moveTo(p);
+    if (drawn) lines.append(QLineF(prev, p));
+    prev = p;
     drawn = true;
   }
-  return path;
+  return lines;
 }
+
+namespace {
+
+// The glow is drawn opaque into a layer that is then laid on at its opacity, so that the
+// overlapping ends of neighbouring segments do not show as beads.
+void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, double opacity, const ScopeGeom &g) {
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  QImage layer(QSize(int(std::ceil(g.width() * dpr)), int(std::ceil(g.height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  QPainter lp(&layer);
+  lp.setRenderHint(QPainter::Antialiasing);
+  lp.translate(-g.left, -g.top);
+  QPen pen(c, width);
+  pen.setCapStyle(Qt::SquareCap);
+  lp.setPen(pen);
+  lp.drawLines(lines);
+  lp.end();
+  p.save();
+  p.setOpacity(opacity);
+  p.drawImage(QPointF(g.left, g.top), layer);
+  p.restore();
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -172,12 +199,16 @@ void ScopePainter::paint(QPainter &p, QSizeF size) const {
   p.setBrush(kScreenFill);
   p.drawRect(g.screen());
 
-  // Graticule dots, a fifth of a division apart along the inner division lines.
-  p.setBrush(kDots);
+  // Graticule dots, a fifth of a division apart along the inner division lines; at 1.4
+  // pixels a square is a dot, and one call draws them all.
+  QVector<QRectF> dots;
+  dots.reserve(9 * 41 + 7 * 51);
   for (int j = 1; j <= 9; ++j)
-    for (int k = 0; k <= 40; ++k) p.drawEllipse(QPointF(g.left + j * g.dw, g.top + k * g.dh / 5), 0.7, 0.7);
+    for (int k = 0; k <= 40; ++k) dots.append(QRectF(g.left + j * g.dw - 0.7, g.top + k * g.dh / 5 - 0.7, 1.4, 1.4));
   for (int j = 1; j <= 7; ++j)
-    for (int k = 0; k <= 50; ++k) p.drawEllipse(QPointF(g.left + k * g.dw / 5, g.top + j * g.dh), 0.7, 0.7);
+    for (int k = 0; k <= 50; ++k) dots.append(QRectF(g.left + k * g.dw / 5 - 0.7, g.top + j * g.dh - 0.7, 1.4, 1.4));
+  p.setBrush(kDots);
+  p.drawRects(dots);
 
   // Centre axes with their ticks, then the frame.
   p.setBrush(Qt::NoBrush);
@@ -224,15 +255,12 @@ void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
     const auto &lo = t.lo[static_cast<size_t>(ch)];
     const auto &hi = t.hi[static_cast<size_t>(ch)];
     if (!c.on || !lo || !hi) continue;
-    const QPainterPath path = scopeTracePath(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); });
-    QPen glow(col(kScopeCh[ch], 0.16), 4);
-    glow.setJoinStyle(Qt::RoundJoin);
-    glow.setCapStyle(Qt::RoundCap);
-    p.strokePath(path, glow);
+    const QVector<QLineF> lines = scopeTraceLines(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); });
+    glow(p, lines, col(kScopeCh[ch]), 4, 0.16, g);
     QPen line(col(kScopeCh[ch]), 1.3);
-    line.setJoinStyle(Qt::RoundJoin);
-    line.setCapStyle(Qt::RoundCap);
-    p.strokePath(path, line);
+    line.setCapStyle(Qt::SquareCap);
+    p.setPen(line);
+    p.drawLines(lines);
     // Peak columns wider than 1.5 pixels show their range as a bar.
     const size_t n = std::min(lo->size(), hi->size());
     if (n == 0) continue;
@@ -263,8 +291,10 @@ void ScopePainter::persistence(QPainter &p, const ScopeGeom &g) const {
         const auto &lo = ghost->lo[static_cast<size_t>(ch)];
         const auto &hi = ghost->hi[static_cast<size_t>(ch)];
         if (!c.on || !lo || !hi) continue;
-        p.strokePath(scopeTracePath(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); }),
-                     QPen(col(kScopeCh[ch], opacity), 1.2));
+        QPen pen(col(kScopeCh[ch], opacity), 1.2);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLines(scopeTraceLines(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); }));
       }
     }
     return;
@@ -278,21 +308,25 @@ void ScopePainter::persistence(QPainter &p, const ScopeGeom &g) const {
     const auto &c = scope.channels[static_cast<size_t>(ch)];
     const auto &grid = scope.persistGrid[static_cast<size_t>(ch)];
     if (!c.on || grid.size() < size_t(cols) * size_t(rows)) continue;
-    QPolygonF cls[4];
+    QVector<QRectF> cls[4];
     for (int x = 0; x < cols; ++x)
       for (int y = 0; y < rows; ++y) {
         const int n = grid[size_t(x) * rows + size_t(y)];
         if (n <= 0) continue;
         const int k = n == 1 ? 0 : n <= 3 ? 1 : n <= 15 ? 2 : 3;
-        cls[k] << QPointF(g.left + (x + 0.5) * cw, g.bottom - (y + 0.5) * rh);
+        const QPointF c(g.left + (x + 0.5) * cw, g.bottom - (y + 0.5) * rh);
+        cls[k].append(QRectF(c.x() - dot / 2, c.y() - dot / 2, dot, dot));
       }
+    // Axis-aligned squares need no antialiasing, which keeps 100,000 cells cheap.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
     for (int k = 0; k < 4; ++k) {
       if (cls[k].isEmpty()) continue;
-      QPen pen(col(kScopeCh[ch], kOpacity[k]), dot);
-      pen.setCapStyle(Qt::SquareCap);
-      p.setPen(pen);
-      p.drawPoints(cls[k]);
+      p.setBrush(col(kScopeCh[ch], kOpacity[k]));
+      p.drawRects(cls[k]);
     }
+    p.restore();
   }
 }
 

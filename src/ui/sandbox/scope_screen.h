@@ -3,7 +3,8 @@
 // (graticule, traces, persistence, cursors, decode strip, markers, status line, channel
 // labels); ScopeScreen sizes it to its width and turns drags into cursor and position
 // changes. The instrument's labels are English in both languages.
-#include <QPainterPath>
+#include <QLineF>
+#include <QVector>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -60,9 +61,10 @@ struct TrigPosMarker {
 };
 TrigPosMarker scopeTrigPos(const sandbox::Scope &scope, const ScopeGeom &g);
 
-// The trace of one channel's 500 columns: a NaN low value ends the line.
-QPainterPath scopeTracePath(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
-                            const std::function<double(double)> &yOf);
+// The trace of one channel's 500 columns as the segments joining neighbouring columns;
+// a NaN column ends the line. Separate segments keep the painter on its fast path.
+QVector<QLineF> scopeTraceLines(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
+                                const std::function<double(double)> &yOf);
 
 class ScopePainter {
  public:
