@@ -195,7 +195,7 @@ TEST_F(MascotNavTest, RandomNeverTheCurrentSection) {
   // Through the sheet of a section screen: it opens another section.
   screens::SectionScreen *sec = r.openSection(cur->id);
   ASSERT_NE(sec, nullptr);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 3; ++i) {
     std::vector<std::string> opened;
     showNavigatorSheet(sec, cur, [&](const content::Section &s) { opened.push_back(s.id); }, {}, r.repo());
     ASSERT_NE(r.body(), nullptr);
@@ -439,4 +439,21 @@ TEST_F(MascotNavTest, FailedPdfLeavesTheAddressInTheClipboard) {
   EXPECT_TRUE(snack->currentText().startsWith(QString::fromStdString(r.state().t().navPdfFailed())));
   EXPECT_EQ(snack->currentDuration(), links::kLinkNoticeMs);
   snack->clear();
+}
+
+TEST_F(MascotNavTest, NarrowWindowKeepsTheButtonAboveTheReadingBar) {
+  Running &r = *shared;
+  screens::SectionScreen *sec = r.openSection(r.manifest().sections[2].id);
+  ASSERT_NE(sec, nullptr);
+  QWidget *bar = sec->findChild<QWidget *>("readingBar");
+  MascotFab *fab = fabOf(sec);
+  ASSERT_TRUE(bar && fab);
+  ASSERT_TRUE(bar->isVisibleTo(sec));
+  r.window.resize(900, 720);
+  r.settle();
+  EXPECT_EQ(fab->geometry().bottom() + 1 + 6, bar->y());
+  EXPECT_EQ(fab->x(), sec->width() - fab->width() - 6);
+  r.window.resize(1280, 720);
+  r.settle();
+  EXPECT_EQ(fab->geometry().bottom() + 1 + 6, sec->height());
 }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "../ui/qt_main.h"
@@ -335,4 +336,42 @@ TEST_F(SearchScreenTest, HitOpensItsSectionWithoutRecordingIt) {
   ASSERT_NE(sec, nullptr);
   EXPECT_EQ(sec->section().id, id);
   EXPECT_EQ(r.repo().lastSectionId(), std::nullopt);
+}
+
+TEST(SearchScreenFailureTest, UnreadableIndexLeavesTheScreenAsItWas) {
+  testApp();
+  reading::instantMotion() = true;
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-search-noindex-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data/assets/content");
+  std::ofstream(dir / "data/assets/manifest.json") << R"({
+    "version": "1", "generated": "2026-12-01", "stats": {"chars": 100, "pdf_pages": 1},
+    "parts": [{"title": "I. Старт", "sections": ["a", "b"], "track": "mcu"}],
+    "tracks": [{"key": "mcu", "short": "МК", "short_en": "MCU"}],
+    "sections": [
+      {"id": "a", "file": "a.md", "number": 1, "part": "I. Старт", "track": "mcu", "title": "Порты",
+       "level": "базовый", "chars": 100},
+      {"id": "b", "file": "b.md", "number": 2, "part": "I. Старт", "track": "mcu", "title": "Такты",
+       "level": "средний", "chars": 100}]
+  })";
+  {
+    QMainWindow window;
+    auto r = startApp(&window, (dir / "data").string(), (dir / "config/prefs.json").string());
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+    auto app = std::get<std::shared_ptr<Application>>(r);
+    window.show();
+    auto *s = new SearchScreen(*app->repo, "");
+    app->root->navigator()->push(s);
+    QApplication::processEvents();
+    QTest::keyClicks(s->field(), "GP");
+    QApplication::processEvents();
+    EXPECT_FALSE(s->searched());
+    EXPECT_TRUE(qobject_cast<Hint *>(s->bodyView()));
+    // The filter still lists the course.
+    s->setFilter(SearchFilter::empty().withLevel("средний"));
+    QApplication::processEvents();
+    EXPECT_EQ(tileIds(s), std::vector<std::string>{"b"});
+    window.close();
+  }
+  fs::remove_all(dir);
 }
