@@ -29,11 +29,8 @@ std::string padRight(const std::string &s, size_t width) {
   return n >= width ? s : s + std::string(width - n, ' ');
 }
 
-// Milliseconds with one decimal, a tie rounded up; ticks are never negative.
-std::string msText(int64_t ticks) {
-  const int64_t tenths = base::floorDiv(2 * ticks + sandbox::kTicksPerMs / 10, 2 * (sandbox::kTicksPerMs / 10));
-  return base::itos(base::floorDiv(tenths, 10)) + "." + base::itos(base::floorMod(tenths, 10));
-}
+// Milliseconds with one decimal, rounded as every number text of the sandbox is.
+std::string msText(int64_t ticks) { return base::fixed(static_cast<double>(ticks) / sandbox::kTicksPerMs, 1); }
 
 const sandbox::CanPeriph *canOf(const sandbox::Board &board) {
   return static_cast<const sandbox::CanPeriph *>(board.periph(sandbox::Periph::can));
