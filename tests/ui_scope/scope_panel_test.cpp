@@ -171,6 +171,15 @@ TEST_F(ScopeViewTest, ControlsKnobLimits) {
   scope.channels[1].offset = 0;
   c.refresh();
   EXPECT_EQ(c.knob("Offset", 1)->value(), "+0.00V");
+  scope.channels[0].vdiv = 3;  // 0.1 V/div: steps of 0.02 V from +0.2 V
+  scope.channels[0].offset = 0.2;
+  c.refresh();
+  for (int i = 0; i < 10; ++i) c.knob("Offset", 0)->minus()->click();
+  EXPECT_NEAR(scope.channels[0].offset, 0, 1e-12);
+  EXPECT_EQ(c.knob("Offset", 0)->value(), "+0.00V");
+  c.knob("Offset", 0)->minus()->click();
+  EXPECT_EQ(c.knob("Offset", 0)->value(), "-0.02V");
+  scope.channels[0].vdiv = 0;
 
   c.knob("Level")->plus()->click();
   EXPECT_EQ(scope.level, 1.75);

@@ -143,8 +143,10 @@ void ScopeControls::channelGroup(int ch) {
     if (probe_[ch]->currentIndex() != at) probe_[ch]->setCurrentIndex(at);
     vdiv->set(QStringLiteral("V/div"), si(c->voltsPerDiv(), "V"), when(c->vdiv >= 1, [this, c] { set([c] { c->vdiv -= 1; }); }),
               when(c->vdiv <= 8, [this, c] { set([c] { c->vdiv += 1; }); }), text);
-    const double o = c->offset + 0.0;
-    offset->set(QStringLiteral("Offset"), (o >= 0 ? QStringLiteral("+") : QString()) + qstr(base::fixed(o, 2)) + "V",
+    // Fifth-of-a-division steps can leave a residue like -1e-17, which must not read "-0.00V".
+    std::string o = base::fixed(c->offset + 0.0, 2);
+    if (o == "-0.00") o = "0.00";
+    offset->set(QStringLiteral("Offset"), (o[0] != '-' ? QStringLiteral("+") : QString()) + qstr(o) + "V",
                 [this, c] { set([c] { c->offset -= 0.2 * c->voltsPerDiv(); }); },
                 [this, c] { set([c] { c->offset += 0.2 * c->voltsPerDiv(); }); });
     coupling->setSelected(c->ac ? 1 : 0);
