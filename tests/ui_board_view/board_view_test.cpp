@@ -252,3 +252,52 @@ TEST(BoardView, AccessibleLabel) {
   Bench uart(Stand::uart);
   EXPECT_EQ(uart.view.accessibleName().toStdString(), SandboxL10n(Lang::en).standHint(Stand::uart));
 }
+
+TEST(BoardView, ProbeListPerStand) {
+  const std::vector<int> probes{9, 201};
+  EXPECT_EQ(boardViewProbes(Stand::scope, probes), (std::vector<int>{9, -1}));
+  EXPECT_EQ(boardViewProbes(Stand::scope, {-1, 47, 48}), (std::vector<int>{-1, 47, -1}));
+  EXPECT_EQ(boardViewProbes(Stand::trSwitch, probes), probes);
+  EXPECT_TRUE(boardViewProbes(Stand::leds, probes).empty());
+  EXPECT_TRUE(boardViewProbes(Stand::uart, probes).empty());
+}
+
+TEST(BoardView, TrSwitchShowsTheSwitchViewInItsPlace) {
+  testApp();
+  std::vector<int> seen;
+  setTrSwitchViewFactory([&](sandbox::Board &board, Lang, const std::vector<int> &probes, QWidget *parent) {
+    EXPECT_EQ(board.stand, Stand::trSwitch);
+    seen = probes;
+    return new QWidget(parent);
+  });
+  {
+    Bench sw(Stand::trSwitch, {203, -1});
+    ASSERT_NE(sw.view.trSwitchView(), nullptr);
+    EXPECT_EQ(sw.view.trSwitchView()->parentWidget(), &sw.view);
+    EXPECT_EQ(seen, (std::vector<int>{203, -1}));
+    Bench leds(Stand::leds);
+    EXPECT_EQ(leds.view.trSwitchView(), nullptr);
+  }
+  setTrSwitchViewFactory({});
+  Bench plain(Stand::trSwitch);
+  EXPECT_EQ(plain.view.trSwitchView(), nullptr);
+}
+
+TEST(BoardView, GlowsOnlyAboveTwoPercent) {
+  Bench b(Stand::leds);
+  theme::setCurrent(theme::buildTheme(theme::Brightness::dark), 1.0);
+  const QColor bg = b.pixel(196, 60);  // beside the PA8 LED, inside its glow
+  b.duty[1] = 0.02;
+  EXPECT_EQ(b.pixel(196, 60), bg);
+  b.duty[1] = 1.0;
+  const QColor lit = b.pixel(196, 60);
+  EXPECT_GT(lit.red() - lit.green(), bg.red() - bg.green() + 20);
+
+  // PC13 as an open-drain output at 0 lights the green LED.
+  b.clockPorts(0b100);
+  b.board.ports[2].crh = (0x44444444u & ~(0xFu << 20)) | (0x6u << 20);
+  b.board.ports[2].odr = 0;
+  b.duty = b.board.sampleDuty();
+  EXPECT_DOUBLE_EQ(b.duty[0], 1.0);
+  EXPECT_TRUE(near(b.pixel(318, 168), 0xFF2BD15A, 30));
+}

@@ -22,6 +22,15 @@ TrSwitchViewFactory &trSwitchFactory() {
 
 void setTrSwitchViewFactory(TrSwitchViewFactory factory) { trSwitchFactory() = std::move(factory); }
 
+std::vector<int> boardViewProbes(Stand stand, const std::vector<int> &probes) {
+  if (stand == Stand::trSwitch) return probes;
+  if (stand != Stand::scope) return {};
+  std::vector<int> out = probes;
+  for (int &e : out)
+    if (e > 47) e = -1;
+  return out;
+}
+
 SandboxBoardView::SandboxBoardView(sandbox::Board &board, const Duty &duty, Lang lang, OnButton onButton,
                                    std::vector<int> probes, QWidget *parent)
     : QWidget(parent), board_(&board), duty_(&duty), lang_(lang), onButton_(std::move(onButton)),

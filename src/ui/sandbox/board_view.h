@@ -26,6 +26,10 @@ using TrSwitchViewFactory =
     std::function<QWidget *(sandbox::Board &board, Lang lang, const std::vector<int> &probes, QWidget *parent)>;
 void setTrSwitchViewFactory(TrSwitchViewFactory factory);
 
+// The probe list the board card hands the view: the full list on trSwitch (its view marks
+// bench nodes too); on scope only pin probes (0..47), node ids becoming −1; empty elsewhere.
+std::vector<int> boardViewProbes(sandbox::Stand stand, const std::vector<int> &probes);
+
 struct SandboxBoardViewState {
   bool hover = false;    // the pointer is over the drawn button
   bool pressed = false;  // a press on the drawn button is being held
