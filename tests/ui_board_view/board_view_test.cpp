@@ -301,3 +301,29 @@ TEST(BoardView, GlowsOnlyAboveTwoPercent) {
   EXPECT_DOUBLE_EQ(b.duty[0], 1.0);
   EXPECT_TRUE(near(b.pixel(318, 168), 0xFF2BD15A, 30));
 }
+
+TEST(BoardView, FollowsASessionAcrossStandChanges) {
+  testApp();
+  sandbox::SandboxSession s(nullptr, false);
+  s.restore();
+  s.setStand(Stand::leds, nullptr, false);
+  SandboxBoardView view(s);
+  view.resize(480, 360);
+  int changed = 0;
+  QObject::connect(&view, &SandboxBoardView::buttonChanged, [&] { ++changed; });
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 71), view.mapToGlobal(QPointF(40, 71)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &press);
+  EXPECT_TRUE(s.board->button);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(40, 71), view.mapToGlobal(QPointF(40, 71)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &release);
+  EXPECT_FALSE(s.board->button);
+  EXPECT_EQ(changed, 2);
+
+  s.setStand(Stand::can, nullptr, false);
+  view.grab();
+  QApplication::processEvents();
+  EXPECT_EQ(view.accessibleName().toStdString(), SandboxL10n(Lang::en).standHint(Stand::can));
+  EXPECT_EQ(&view.board(), s.board.get());
+}

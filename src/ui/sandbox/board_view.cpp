@@ -81,6 +81,9 @@ void SandboxBoardView::setLang(Lang lang) {
 // has, and the switch-stand view in the picture's place.
 void SandboxBoardView::syncStand() {
   sandbox::Board &b = board();
+  syncedBoard_ = &b;
+  syncedStand_ = b.stand;
+  syncedLang_ = lang();
   const SandboxL10n t(lang());
   const QString name = QString::fromStdString(b.stand == Stand::leds ? t.sbBoardSemantics() : t.standHint(b.stand));
   if (accessibleName() != name) setAccessibleName(name);
@@ -103,7 +106,18 @@ void SandboxBoardView::syncStand() {
 }
 
 void SandboxBoardView::paintEvent(QPaintEvent *) {
-  syncStand();
+  // Children are not made inside a paint: a changed board is taken up just after it.
+  if ((&board() != syncedBoard_ || board().stand != syncedStand_ || lang() != syncedLang_) && !syncQueued_) {
+    syncQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          syncQueued_ = false;
+          syncStand();
+          update();
+        },
+        Qt::QueuedConnection);
+  }
   if (trSwitch_) return;
   QPainter p(this);
   const double k = scale();

@@ -90,6 +90,11 @@ class SandboxBoardView : public QWidget {
   SandboxBoardViewState state_;
   QWidget *trSwitch_ = nullptr;
   const sandbox::Board *trSwitchBoard_ = nullptr;
+  // What syncStand last saw; a session may swap its board between two paints.
+  const sandbox::Board *syncedBoard_ = nullptr;
+  sandbox::Stand syncedStand_ = sandbox::Stand::leds;
+  Lang syncedLang_ = Lang::ru;
+  bool syncQueued_ = false;
 };
 
 // The current sandbox screen's name for the view.
