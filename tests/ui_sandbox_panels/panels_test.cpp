@@ -168,6 +168,12 @@ TEST(TerminalPanel, ConsoleShowsReceivedTextAndClears) {
   EXPECT_FALSE(f.panel.showsPlaceholder());
   EXPECT_EQ(s(f.panel.console()->toPlainText()), "Hi\n");
   EXPECT_TRUE(f.panel.console()->styleSheet().contains("#b9f6ca", Qt::CaseInsensitive));
+  // A stray control byte shows as a dot, a byte with a framing error as the replacement mark.
+  f.term.received.push_back({1, false});
+  f.term.received.push_back({'A', true});
+  ++f.term.rev;
+  f.panel.refresh();
+  EXPECT_EQ(s(f.panel.console()->toPlainText()), "Hi\n·\uFFFD");
 
   const int64_t rev = f.term.rev;
   f.panel.clearButton()->click();
@@ -412,6 +418,20 @@ TEST(CanMonitor, ListsNewestFirstAndClears) {
   EXPECT_EQ(panel.rows()->item(1)->foreground().color(), red);
   EXPECT_EQ(panel.rows()->item(2)->foreground().color(), theme::qcolor(theme::current().scheme.onSurface));
   EXPECT_EQ(panel.rows()->item(3)->foreground().color(), theme::qcolor(theme::current().scheme.primary));
+
+  // New frames do not move a reader who scrolled down to older ones.
+  panel.resize(420, 360);
+  panel.show();
+  settle();
+  QScrollBar *bar = panel.rows()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 10);
+  bar->setValue(10);
+  sandbox::CanLogEntry next = can->log.back();
+  next.time += 72'000;
+  can->log.push_back(next);
+  panel.refresh();
+  EXPECT_EQ(bar->value(), 10);
+  EXPECT_TRUE(s(panel.rows()->item(0)->text()).starts_with("   101.0"));
 
   panel.clearButton()->click();
   EXPECT_TRUE(can->log.empty());

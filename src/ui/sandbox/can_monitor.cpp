@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 
 #include "base/numtext.h"
 #include "base/utf.h"
@@ -128,6 +129,8 @@ void CanMonitorPanel::refresh() {
   seen_ = now;
   SandboxL10n t(lang_);
   const theme::ColorScheme &c = theme::current().scheme;
+  // The reader keeps the place in the list; new frames come in at the top.
+  const int keep = rows_->verticalScrollBar()->value();
   rows_->clear();
   const size_t n = std::min(log.size(), kRows);
   for (size_t i = 0; i < n; ++i) {
@@ -136,6 +139,7 @@ void CanMonitorPanel::refresh() {
     const theme::Argb color = !e.ok ? kErrorColor : e.source == sandbox::CanSource::mcu ? c.primary : c.onSurface;
     item->setForeground(theme::qcolor(color));
   }
+  rows_->verticalScrollBar()->setValue(keep);
   rows_->setVisible(n > 0);
   empty_->setVisible(n == 0);
 }
