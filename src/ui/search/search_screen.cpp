@@ -63,13 +63,14 @@ MenuChip::MenuChip(const QString &label, bool selected, std::vector<std::string>
   setText(label + QStringLiteral(" ") + QChar(0x25BE));
   const theme::Theme &th = theme::current();
   const auto &sc = th.scheme;
-  setStyleSheet(QStringLiteral("QPushButton#menuChip { background: %1; border: 1px solid %2; color: %3; "
-                               "font-size: %4px; padding: 0 10px; border-radius: 8px; min-height: %5px; }")
+  // No selector: the chip is renamed by its bar.
+  setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; "
+                               "font-size: %4px; padding: 0 8px; border-radius: 8px; min-height: %5px; }")
                     .arg(theme::cssColor(selected ? sc.secondaryContainer : th.chip),
                          theme::cssColor(selected ? sc.secondaryContainer : th.chipBorder),
                          theme::cssColor(selected ? sc.onSecondaryContainer : th.chipLabel))
-                    .arg(theme::scaled(13, theme::currentScale()))
-                    .arg(theme::scaled(30, theme::currentScale())));
+                    .arg(theme::scaled(theme::Theme::chipLabelSize, theme::currentScale()))
+                    .arg(theme::scaled(22, theme::currentScale())));
   menu_ = new QMenu(this);
   menu_->setObjectName("chipMenu");
   auto add = [this](const QString &text, const std::string &value) {
@@ -208,6 +209,11 @@ FilterBar::FilterBar(const std::vector<content::Section> &sections, const std::v
   auto *es = new reading::EdgeScroll(row, this);
   es->setObjectName("filterStrip");
   es->setFixedHeight(row->sizeHint().height());
+  es->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // The strip beyond the last chip shows the bar's own background.
+  es->area()->viewport()->setAutoFillBackground(false);
+  es->area()->viewport()->setObjectName("filterViewport");
+  es->area()->viewport()->setStyleSheet(QStringLiteral("QWidget#filterViewport { background: transparent; }"));
   col->addWidget(es);
 }
 
@@ -361,6 +367,11 @@ SearchScreen::SearchScreen(content::Repository &repo, std::string query, QWidget
   col->addWidget(bar_);
   strip_ = new QFrame(this);
   strip_->setObjectName("filterStripBox");
+  {
+    const theme::Theme &th = theme::current();
+    strip_->setStyleSheet(QStringLiteral("QFrame#filterStripBox { background: %1; border: none; border-bottom: 1px solid %2; }")
+                              .arg(theme::cssColor(th.appBar), theme::cssColor(th.divider)));
+  }
   stripLayout_ = new QVBoxLayout(strip_);
   stripLayout_->setContentsMargins(0, 0, 0, 0);
   col->addWidget(strip_);
