@@ -28,6 +28,7 @@
 #include "ui/reading/hint_popover.h"
 #include "ui/reading/lab_links.h"
 #include "ui/reading/md_view.h"
+#include "sandbox/sandbox_l10n.h"
 #include "ui/screens/home_screen.h"
 #include "ui/screens/part_screen.h"
 #include "ui/screens/section_screen.h"
@@ -515,4 +516,19 @@ TEST(SectionScreenTest, SelectionRunsAcrossBlocks) {
   a->selectAllText();
   EXPECT_TRUE(c->hasSelectedText());
   EXPECT_TRUE(a->groupSelectedText().contains(QStringLiteral("абзац 2.")));
+}
+
+TEST(LabTryBlockTest, ExampleButtonsShowTheirStand) {
+  Running r;
+  const auto *uart = sandbox::findExample("uart_hello");
+  const auto *blink = sandbox::findExample("blink_regs");
+  ASSERT_TRUE(uart && blink);
+  std::unique_ptr<QWidget> block(reading::labTryBlock({*blink, *uart}, "16", 0xFF3366CCu));
+  auto names = block->findChildren<QLabel *>("exampleStandName");
+  ASSERT_EQ(names.size(), 2);
+  EXPECT_EQ(names[0]->text().toStdString(), SandboxL10n(Lang::ru).standName(sandbox::Stand::leds));
+  EXPECT_EQ(names[1]->text().toStdString(), SandboxL10n(Lang::ru).standName(sandbox::Stand::uart));
+  auto icons = block->findChildren<QLabel *>("exampleStandIcon");
+  ASSERT_EQ(icons.size(), 2);
+  EXPECT_FALSE(icons[0]->pixmap().isNull());
 }

@@ -13,6 +13,8 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/reading/bits.h"
+#include "sandbox/sandbox_l10n.h"
+#include "ui/sandbox/stand_look.h"
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"
 
@@ -141,9 +143,11 @@ LabIconButton::LabIconButton(std::vector<sandbox::SandboxExample> examples, std:
   bold.setBold(true);
   head->setFont(bold);
   head->setEnabled(false);
+  const auto brightness = theme::current().scheme.brightness;
   for (const sandbox::SandboxExample &e : examples_) {
     const sandbox::SandboxExample ex = e;
-    menu->addAction(qs(titleOf(e)), this, [this, ex] { openLabExample(this, ex, from_); });
+    QAction *row = menu->addAction(qs(titleOf(e)), this, [this, ex] { openLabExample(this, ex, from_); });
+    row->setIcon(QIcon(ui::sb::standIconPixmap(e.stand, brightness, 18, devicePixelRatioF())));
   }
   setMenu(menu);
   setPopupMode(QToolButton::InstantPopup);
@@ -177,13 +181,28 @@ QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const
     row->setStyleSheet(QStringLiteral("QFrame#exampleButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
                            .arg(theme::cssColor(sc.surface), theme::cssColor(sc.outlineVariant)));
     auto *rl = new QHBoxLayout(row);
-    rl->addWidget(iconLabel("developer_board", 20, color, row));
+    const ui::sb::StandLook look = ui::sb::standLook(e.stand, sc.brightness);
+    auto *badge = new QLabel(row);
+    badge->setObjectName("exampleStandIcon");
+    badge->setFixedSize(34, 34);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(ui::sb::standIconPixmap(e.stand, sc.brightness, 20, row->devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;").arg(rgba(look.color, 0.14)));
+    rl->addWidget(badge);
     auto *texts2 = new QVBoxLayout;
+    texts2->setSpacing(1);
     auto *name = new QLabel(qs(titleOf(e)), row);
-    name->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent;"));
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent; border: none;"));
     texts2->addWidget(name);
+    auto *stand = new QLabel(qs(SandboxL10n(texts()).standName(e.stand)), row);
+    stand->setObjectName("exampleStandName");
+    stand->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent; border: none;")
+                             .arg(theme::cssColor(sc.onSurfaceVariant))
+                             .arg(theme::scaled(11.5, theme::currentScale())));
+    texts2->addWidget(stand);
     rl->addLayout(texts2, 1);
-    rl->addWidget(iconLabel("play_circle", 22, color, row));
+    rl->addWidget(iconLabel("play_circle", 22, look.color, row));
     const sandbox::SandboxExample ex = e;
     QObject::connect(row, &ClickCard::clicked, row, [row, ex, from] { openLabExample(row, ex, from); });
     col->addWidget(row);
