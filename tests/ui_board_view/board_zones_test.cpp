@@ -74,20 +74,6 @@ TEST(BoardZones, BluetoothStateLed) {
   EXPECT_TRUE(btLedLit(true, at(100) - 1));
 }
 
-TEST(BoardZones, FormatSi) {
-  struct Case {
-    double v;
-    const char *unit, *want;
-  } cases[] = {
-      {2e-4, "s", "200µs"},   {1.65, "V", "1.65V"},  {1000, "Hz", "1kHz"},   {-0.0123, "V", "-12.3mV"},
-      {999.96, "Hz", "1000Hz"}, {0, "V", "0V"},      {1500, "Hz", "1.5kHz"}, {100, "Hz", "100Hz"},
-      {2.5e12, "Hz", "2500GHz"}, {1.5e-13, "s", "0.15ps"},
-  };
-  for (const auto &c : cases) EXPECT_EQ(formatSi(c.unit, c.v), c.want) << c.v;
-  EXPECT_EQ(formatSi("V", std::numeric_limits<double>::quiet_NaN()), "****");
-  EXPECT_EQ(formatSi("V", -std::numeric_limits<double>::infinity()), "****");
-}
-
 TEST(BoardZones, GeneratorLines) {
   sandbox::SignalGen gen;
   EXPECT_EQ(genLineText(gen.channels[0], 0), "CH1 → PB0  Square 1kHz");

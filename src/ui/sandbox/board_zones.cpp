@@ -9,6 +9,7 @@
 #include "base/numtext.h"
 #include "board/periph_hc05.h"
 #include "board/periph_terminal.h"
+#include "board/scope.h"
 #include "ui/sandbox/board_painter.h"
 #include "ui/theme/style.h"
 
@@ -65,33 +66,10 @@ bool btLedLit(bool connected, int64_t time) {
   return base::floorMod(ms, 250) < 125;
 }
 
-std::string formatSi(std::string_view unit, double value, int digits) {
-  if (!std::isfinite(value)) return "****";
-  if (value == 0) return "0" + std::string(unit);
-  static constexpr std::string_view kPrefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
-  int step = 4;  // no prefix
-  double a = std::abs(value);
-  while (a >= 1000 && step < 7) {
-    a /= 1000;
-    ++step;
-  }
-  while (a < 1 && step > 0) {
-    a *= 1000;
-    --step;
-  }
-  const int decimals = std::max(0, digits - (a >= 100 ? 3 : a >= 10 ? 2 : 1));
-  std::string num = base::fixed(a, decimals);
-  if (num.find('.') != std::string::npos) {
-    while (!num.empty() && num.back() == '0') num.pop_back();
-    if (!num.empty() && num.back() == '.') num.pop_back();
-  }
-  return (value < 0 ? "-" : "") + num + std::string(kPrefixes[step]) + std::string(unit);
-}
-
 std::string genLineText(const sandbox::GenChannel &ch, int channel) {
   static constexpr std::string_view kWaves[] = {"Sine", "Square", "Ramp", "Pulse", "Noise"};
   std::string s = "CH" + std::to_string(channel + 1) + " → PB" + std::to_string(channel) + "  " +
-                  std::string(kWaves[static_cast<int>(ch.wave)]) + " " + formatSi("Hz", ch.freq);
+                  std::string(kWaves[static_cast<int>(ch.wave)]) + " " + sandbox::formatSi("Hz", ch.freq);
   if (ch.mode == sandbox::GenMode::burst) s += " · Burst ×" + std::to_string(ch.burstCycles);
   return s;
 }

@@ -33,8 +33,6 @@ std::string canCountersText(int tec, int rec);
 // The HC-05 state LED: two 100 ms flashes every 2 s while connected, 125 ms on and off otherwise.
 bool btLedLit(bool connected, int64_t time);
 
-// Number, SI prefix and unit without a space ("1.5kHz", "200µs"); "****" for NaN or infinity.
-std::string formatSi(std::string_view unit, double value, int digits = 3);
 // A generator channel's line: "CH1 → PB0  Square 1kHz" and " · Burst ×5" in burst mode.
 std::string genLineText(const sandbox::GenChannel &ch, int channel);
 
