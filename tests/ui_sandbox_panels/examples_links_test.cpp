@@ -138,6 +138,36 @@ TEST(ExamplesColumn, TileLoadsAndShowsTheSelection) {
   EXPECT_TRUE(f.column.header(Stand::can)->current());
 }
 
+// In the narrow sheet a choice closes the sheet, and the column goes with it.
+TEST(ExamplesColumn, ChoiceMayDeleteTheColumn) {
+  testApp();
+  std::vector<std::string> loaded;
+  std::vector<Stand> chosen;
+  ExamplesColumn *col = nullptr;
+  auto make = [&] {
+    col = new ExamplesColumn(
+        L10n(Lang::en), Stand::uart, std::nullopt,
+        [&](Stand st) {
+          chosen.push_back(st);
+          delete col;
+          col = nullptr;
+        },
+        [&](const SandboxExample &e) {
+          loaded.push_back(e.id);
+          delete col;
+          col = nullptr;
+        });
+  };
+  make();
+  col->tiles(Stand::uart).front()->click();
+  EXPECT_EQ(col, nullptr);
+  EXPECT_EQ(loaded, std::vector<std::string>{sandbox::examplesFor(Stand::uart).front().id});
+  make();
+  QTest::mouseClick(col->header(Stand::bt), Qt::LeftButton);
+  EXPECT_EQ(col, nullptr);
+  EXPECT_EQ(chosen, std::vector<Stand>{Stand::bt});
+}
+
 // The practicum's task list, when given, comes first.
 TEST(ExamplesColumn, TopViewComesFirst) {
   testApp();

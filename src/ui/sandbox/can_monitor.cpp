@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "base/numtext.h"
@@ -109,8 +110,10 @@ CanMonitorPanel::CanMonitorPanel(sandbox::Board &board, const L10n &l10n, std::f
   body()->addWidget(foot);
 
   connect(clear_, &QToolButton::clicked, this, [this] {
-    if (onClear_) onClear_();
-    refresh();
+    // The callback may rebuild the screen and this panel with it.
+    QPointer<CanMonitorPanel> self(this);
+    if (auto fn = onClear_) fn();
+    if (self) refresh();
   });
   refresh();
 }

@@ -178,7 +178,7 @@ StandHeader::StandHeader(const L10n &l10n, Stand stand, bool current, bool open,
   h->addWidget(count_);
   h->addWidget(expand_);
   connect(expand_, &QToolButton::clicked, this, [this] {
-    if (onToggle_) onToggle_();
+    if (auto fn = onToggle_) fn();
   });
 
   tintAnim_ = new QVariantAnimation(this);
@@ -243,7 +243,8 @@ void StandHeader::mousePressEvent(QMouseEvent *e) {
 
 void StandHeader::mouseReleaseEvent(QMouseEvent *e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-    if (onTap_) onTap_();
+    // The tap may close the sheet that holds this header: nothing of it is touched after.
+    if (auto fn = onTap_) fn();
     return;
   }
   QWidget::mouseReleaseEvent(e);
@@ -370,7 +371,7 @@ void ExamplesColumn::fillTiles(Group &g) {
                                  [this, s, i] {
                                    // Copy first: the callback may rebuild this column.
                                    const sandbox::SandboxExample ex = groups_[s].examples[i];
-                                   if (onExample_) onExample_(ex);
+                                   if (auto fn = onExample_) fn(ex);
                                  });
     g.bodyLayout->addWidget(tile);
     g.tiles.push_back(tile);
@@ -401,7 +402,7 @@ void ExamplesColumn::setOpen(Stand stand, bool open) {
 
 void ExamplesColumn::tapHeader(Stand stand) {
   setOpen(stand, true);
-  if (onStand_) onStand_(stand);
+  if (auto fn = onStand_) fn(stand);
 }
 
 void ExamplesColumn::syncHeaders() {

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -121,8 +122,9 @@ PhonePanel::PhonePanel(sandbox::Board &board, const L10n &l10n, bool running, Co
   body()->addWidget(foot);
 
   connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
-    if (onConnect_) onConnect_(on);
-    refresh();
+    QPointer<PhonePanel> self(this);
+    if (auto fn = onConnect_) fn(on);
+    if (self) refresh();
   });
   connect(onChip_, &QPushButton::clicked, this, [this] { send("ON"); });
   connect(offChip_, &QPushButton::clicked, this, [this] { send("OFF"); });
@@ -214,7 +216,9 @@ void PhonePanel::showChat() {
 
 void PhonePanel::send(const std::string &text) {
   if (text.empty() || !canSend()) return;
-  if (onSend_) onSend_(text);
+  QPointer<PhonePanel> self(this);
+  if (auto fn = onSend_) fn(text);
+  if (!self) return;  // the screen rebuilt without this panel
   input_->clear();
   refresh();
 }

@@ -239,8 +239,9 @@ TerminalPanel::TerminalPanel(sandbox::Board &board, const L10n &l10n, bool runni
     crlfChip_->setChecked(crlf_);
   });
   connect(baud_, &QComboBox::activated, this, [this](int index) {
-    if (onBaud_) onBaud_(baud_->itemData(index).toInt());
-    refresh();
+    QPointer<TerminalPanel> self(this);
+    if (auto fn = onBaud_) fn(baud_->itemData(index).toInt());
+    if (self) refresh();
   });
   connect(clear_, &QToolButton::clicked, this, [this] {
     if (sandbox::TerminalDevice *term = sandbox::terminalOf(*board_)) {
@@ -307,7 +308,9 @@ void TerminalPanel::send() {
   QByteArray utf8 = input_->text().toUtf8();
   if (crlf_) utf8.append("\r\n");
   std::vector<uint8_t> bytes(utf8.begin(), utf8.end());
-  if (onSend_) onSend_(bytes);
+  QPointer<TerminalPanel> self(this);
+  if (auto fn = onSend_) fn(bytes);
+  if (!self) return;  // the screen rebuilt without this panel
   input_->clear();
   refresh();
 }
