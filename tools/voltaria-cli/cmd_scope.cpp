@@ -1,0 +1,143 @@
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+#include "base/numtext.h"
+#include "board/machine.h"
+#include "board/scope.h"
+#include "cli.h"
+#include "toolchain/program.h"
+
+namespace {
+
+using namespace sandbox;
+
+constexpr const char *kUsage =
+    "usage: scope --stand NAME --ms N --ch1 SOURCE [--ch2 SOURCE] [--tdiv SECONDS] FILE";
+
+// A pin or generator SYNC name, or a node that the board's provider offers now.
+std::optional<int> probeOf(Board &board, const std::string &name) {
+  for (int id = 0; id < 48; ++id)
+    if (probeName(id) == name) return id;
+  for (int id : {kProbeSync1, kProbeSync1 + 1})
+    if (probeName(id) == name) return id;
+  if (board.nodes)
+    for (int id : board.nodes->probes())
+      if (board.nodes->nodeName(id) == name) return id;
+  return std::nullopt;
+}
+
+// The time-base step nearest to the given seconds, by ratio.
+int nearestTdiv(double seconds) {
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(kScopeTimeBase.size()); ++i)
+    if (std::fabs(std::log(kScopeTimeBase[static_cast<size_t>(i)] / seconds)) <
+        std::fabs(std::log(kScopeTimeBase[static_cast<size_t>(best)] / seconds)))
+      best = i;
+  return best;
+}
+
+std::string num(const std::optional<double> &v) { return v ? base::shortest(*v) : "-"; }
+
+int scope(const std::vector<std::string> &args) {
+  std::optional<Stand> stand;
+  std::optional<int64_t> ms;
+  std::optional<std::string> ch[2];
+  double tdivSeconds = 0.001;
+  std::vector<std::string> files;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    auto value = [&]() -> const std::string * { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--stand") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(kUsage);
+      stand = standFromName(*v);
+      if (!stand) return cli::usageError("unknown stand: " + *v);
+    } else if (options && a == "--ms") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(kUsage);
+      ms = base::parseInt(*v);
+      if (!ms || *ms < 0 || *ms > kNever / kTicksPerMs) return cli::usageError("bad --ms: " + *v);
+    } else if (options && (a == "--ch1" || a == "--ch2")) {
+      const std::string *v = value();
+      if (!v) return cli::usageError(kUsage);
+      ch[a == "--ch1" ? 0 : 1] = *v;
+    } else if (options && a == "--tdiv") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(kUsage);
+      auto s = base::parseDouble(*v);
+      if (!s || !std::isfinite(*s) || *s <= 0) return cli::usageError("bad --tdiv: " + *v);
+      tdivSeconds = *s;
+    } else if (options && !a.empty() && a[0] == '-') {
+      return cli::usageError("unknown option: " + a);
+    } else {
+      options = false;
+      files.push_back(a);
+    }
+  }
+  if (!stand || !ms || !ch[0] || files.size() != 1) return cli::usageError(kUsage);
+  std::ifstream in(files[0], std::ios::binary);
+  if (!in) return cli::usageError("cannot read " + files[0]);
+  std::ostringstream text;
+  text << in.rdbuf();
+
+  Program program;
+  try {
+    program = compileC(text.str());
+  } catch (const SandboxError &e) {
+    std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << cli::escape(e.ru) << " | " << cli::escape(e.en)
+              << '\n';
+    return cli::rejected;
+  }
+
+  SignalGen gen;
+  Board board(gen, *stand);
+  board.enableCapture();
+  Scope sc;
+  for (int k = 0; k < 2; ++k) {
+    ScopeChannel &c = sc.channels[static_cast<size_t>(k)];
+    c.on = ch[k].has_value();
+    if (!ch[k]) continue;
+    auto id = probeOf(board, *ch[k]);
+    if (!id) return cli::usageError("unknown source on this stand: " + *ch[k]);
+    c.probe = *id;
+  }
+  sc.tdiv = nearestTdiv(tdivSeconds);
+  sc.changed();
+
+  Machine machine(program, board);
+  const int64_t target = *ms * kTicksPerMs;
+  while (board.time < target && machine.state != VmState::halted && machine.state != VmState::error)
+    machine.runUntil(target, std::numeric_limits<int64_t>::max());
+  sc.acquire(board);
+
+  if (sc.trace)
+    for (size_t k = 0; k < 2; ++k) {
+      if (!sc.channels[k].on) continue;
+      const auto &m = sc.trace->meas[k];
+      std::cout << "ch" << k + 1;
+      if (m) {
+        std::cout << " freq " << num(m->freq) << " period " << num(m->period) << " widthPos " << num(m->widthPos)
+                  << " widthNeg " << num(m->widthNeg) << " duty " << num(m->duty) << " vpp " << num(m->vpp)
+                  << " vavg " << num(m->vavg) << " rise " << num(m->rise) << '\n';
+      } else {
+        std::cout << " freq - period - widthPos - widthNeg - duty - vpp - vavg - rise -\n";
+      }
+    }
+  if (sc.trace) {
+    for (const UartDecodeFrame &f : sc.trace->uart)
+      std::cout << "decode ch" << sc.uartSource + 1 << ' ' << cli::escape(uartByteText(f.value, sc.ascii)) << '\n';
+    for (const I2cFrame &f : sc.trace->i2c) std::cout << "decode i2c " << cli::escape(f.label) << '\n';
+  }
+  return cli::ok;
+}
+
+cli::Register reg("scope", "run a C program headless and take one oscilloscope acquisition", scope);
+
+}  // namespace
