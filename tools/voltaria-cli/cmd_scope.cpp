@@ -130,11 +130,10 @@ int scope(const std::vector<std::string> &args) {
         std::cout << " freq - period - widthPos - widthNeg - duty - vpp - vavg - rise -\n";
       }
     }
-  if (sc.trace) {
+  // The scope's own decoder output; its default settings decode nothing.
+  if (sc.trace)
     for (const UartDecodeFrame &f : sc.trace->uart)
       std::cout << "decode ch" << sc.uartSource + 1 << ' ' << cli::escape(uartByteText(f.value, sc.ascii)) << '\n';
-    for (const I2cFrame &f : sc.trace->i2c) std::cout << "decode i2c " << cli::escape(f.label) << '\n';
-  }
   return cli::ok;
 }
 
