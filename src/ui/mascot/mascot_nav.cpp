@@ -738,22 +738,12 @@ void NavigatorBody::rebuild() {
 
   // The parts and, under the unfolded one, its sections.
   v->addWidget(new Header(qs(t.navParts()), col));
-  for (const content::Part &part : m.parts) {
-    const bool open = unfolded_ == part.title;
-    auto *tile = new PartTile(qs(part.name()), static_cast<int64_t>(part.sections.size()), open,
-                              theme::partColor(part.title, sc.brightness), col);
-    tile->setProperty("partTitle", qs(part.title));
-    const std::string key = part.title;
-    connect(tile, &reading::ClickCard::clicked, this, [this, key] { toggle(key); });
-    v->addWidget(tile);
-    if (!open) continue;
-    for (const std::string &id : part.sections) {
-      const content::Section *s = m.byId(id);
-      if (!s) continue;
-      auto *r = new SectionRow(*s, open_, th.dark(), current_ && current_->id == s->id, true, col);
-      v->addWidget(r);
-    }
-  }
+  partsBox_ = new QWidget(col);
+  partsBox_->setObjectName("navParts");
+  auto *pl = new QVBoxLayout(partsBox_);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(6);
+  v->addWidget(partsBox_);
   v->addStretch(1);
 
   auto *lay = static_cast<QVBoxLayout *>(layout());
@@ -765,6 +755,34 @@ void NavigatorBody::rebuild() {
   }
   column_ = col;
   lay->addWidget(col);
+  rebuildParts();
+}
+
+void NavigatorBody::rebuildParts() {
+  const theme::Theme &th = theme::current();
+  const content::Manifest &m = repo_.manifest();
+  auto *pl = static_cast<QVBoxLayout *>(partsBox_->layout());
+  // The old rows go after the tap that folded them.
+  for (QWidget *w : partsBox_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    pl->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+  }
+  for (const content::Part &part : m.parts) {
+    const bool open = unfolded_ == part.title;
+    auto *tile = new PartTile(qs(part.name()), static_cast<int64_t>(part.sections.size()), open,
+                              theme::partColor(part.title, th.scheme.brightness), partsBox_);
+    tile->setProperty("partTitle", qs(part.title));
+    const std::string key = part.title;
+    connect(tile, &reading::ClickCard::clicked, this, [this, key] { toggle(key); });
+    pl->addWidget(tile);
+    if (!open) continue;
+    for (const std::string &id : part.sections) {
+      const content::Section *s = m.byId(id);
+      if (!s) continue;
+      pl->addWidget(new SectionRow(*s, open_, th.dark(), current_ && current_->id == s->id, true, partsBox_));
+    }
+  }
   updateGeometry();
 }
 
@@ -773,7 +791,7 @@ void NavigatorBody::toggle(const std::string &partTitle) {
     unfolded_.reset();
   else
     unfolded_ = partTitle;
-  rebuild();
+  rebuildParts();
 }
 
 std::vector<QuickAction *> NavigatorBody::actions() const {

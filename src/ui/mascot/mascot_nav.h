@@ -266,13 +266,14 @@ class NavigatorBody : public QWidget {
 
  private:
   void pushScreen(int screenId);
+  void rebuildParts();
   content::Repository &repo_;
   const content::Section *current_;
   OpenFn open_;
   SettingsFn settings_;
   std::function<void()> close_;
   std::optional<std::string> unfolded_;
-  QWidget *column_ = nullptr;
+  QWidget *column_ = nullptr, *partsBox_ = nullptr;
   QuickGrid *grid_ = nullptr;
 };
 
