@@ -446,3 +446,19 @@ TEST(SandboxScreen, ScopeBenchFullWhenWideCompactWhenNarrow) {
   EXPECT_EQ(s.generatorSummary(), nullptr);
   EXPECT_EQ(s.generatorPanel(), nullptr);
 }
+
+TEST(SandboxScreen, WideLayoutDoesNotHoldTheWindowWide) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  s.resize(470, 720);
+  settle();
+  EXPECT_EQ(s.width(), 470);
+  EXPECT_EQ(s.layoutKind(), SbLayout::narrow);
+  EXPECT_TRUE(s.compactControls());
+  EXPECT_EQ(s.stopButton()->toolTip(), QStringLiteral("Stop: Stop the program and power the board off"));
+  EXPECT_EQ(s.resetButton()->toolTip(), QStringLiteral("Reset: Like the RESET button: restart the program"));
+}

@@ -192,6 +192,9 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   auto *root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  // The wide layouts' fixed widths must not hold the window wide: below 900 the screen
+  // turns narrow instead.
+  root->setSizeConstraint(QLayout::SetNoConstraint);
   bar_ = new kit::AppBar(q(t.sandbox()), this);
   bar_->setBackButton(true);
   theory_ = new QWidget;  // the course-theory button goes here

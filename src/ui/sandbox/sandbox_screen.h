@@ -58,6 +58,8 @@ class SandboxScreen : public QWidget {
                 std::optional<std::string> from = std::nullopt, QWidget *parent = nullptr);
   ~SandboxScreen() override;
 
+  QSize minimumSizeHint() const override { return {320, 240}; }
+
   ::sandbox::SandboxSession &session() { return *session_; }
   SbLayout layoutKind() const { return kind_; }
   bool wide() const { return kind_ != SbLayout::narrow; }
