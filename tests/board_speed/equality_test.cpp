@@ -1,0 +1,395 @@
+// Every catalogue example, and a few busy-polling programs, run on their stands and are
+// reduced to one digest of all a user can observe: every pin log (times, levels, drive
+// modes), terminal, phone and CAN traffic, the OLED picture, ADC conversions, I2C bus
+// lines, the machine's state, cycles and messages after every frame, the next board
+// event, pending interrupts and the peripheral registers at the end. The digests must
+// match golden_digests.txt, which was made from the code before the board's hot paths
+// were tuned: a faster board must not change any of it.
+//
+// To regenerate the file (only when a change of behaviour is intended):
+//   VOLTARIA_SPEED_REGEN=1 build/tests/test_board_speed --gtest_filter='*Golden*'
+// To see where two builds differ, VOLTARIA_SPEED_DUMP=DIR writes every run as text.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/machine.h"
+#include "board/periph_adc.h"
+#include "board/periph_can.h"
+#include "board/periph_hc05.h"
+#include "board/periph_i2c.h"
+#include "board/periph_oled.h"
+#include "board/periph_terminal.h"
+#include "board/periph_tim.h"
+#include "board/periph_uart.h"
+#include "board/scope.h"
+#include "sandbox/examples.h"
+#include "sandbox/examples_scope.h"
+#include "toolchain/program.h"
+
+using namespace sandbox;
+
+namespace {
+
+constexpr int64_t kMs = kTicksPerMs;
+
+// FNV-1a over a text record; the record is kept only when a dump is asked for.
+class Digest {
+ public:
+  explicit Digest(bool keep) : keep_(keep) {}
+  Digest &operator<<(int64_t v) { return put(std::to_string(v)); }
+  Digest &operator<<(int v) { return put(std::to_string(v)); }
+  Digest &operator<<(const std::string &s) { return put(s); }
+  Digest &operator<<(const char *s) { return put(s); }
+  Digest &operator<<(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return put("d" + std::to_string(bits));
+  }
+  uint64_t value() const { return h_; }
+  const std::string &text() const { return text_; }
+
+ private:
+  Digest &put(const std::string &s) {
+    for (unsigned char c : s) mix(c);
+    mix(' ');
+    if (keep_) text_ += s + ' ';
+    return *this;
+  }
+  void mix(unsigned char c) {
+    h_ ^= c;
+    h_ *= 1099511628211ull;
+    if (keep_ && c == '\n') text_ += '\n';
+  }
+  uint64_t h_ = 14695981039346656037ull;
+  bool keep_;
+  std::string text_;
+};
+
+struct Case {
+  std::string id;
+  Stand stand;
+  std::string code;
+};
+
+// Busy-polling programs beyond the catalogue: status flags of USART, SPI, a timer, the
+// ADC and input pins, at 72 MHz.
+const char *kPollUsart = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);
+  USART1->BRR = 72000000 / 9600;
+  USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
+  while (1) {
+    while (!(USART1->SR & USART_SR_TXE)) {}
+    USART1->DR = 'A';
+    if (USART1->SR & USART_SR_RXNE) USART1->DR = USART1->DR + 1;
+  }
+}
+)";
+
+const char *kPollGpio = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_IOPCEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x3u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x44u;
+  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);
+  uint32_t last = 0;
+  int n = 0;
+  while (1) {
+    uint32_t now = GPIOB->IDR & 1u;
+    if (now != last) {
+      last = now;
+      n++;
+      if (now) GPIOA->BSRR = 1u; else GPIOA->BRR = 1u;
+      if ((n & 15) == 0) GPIOC->ODR ^= 1u << 13;
+    }
+  }
+}
+)";
+
+const char *kPollTimers = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_SPI1EN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN | RCC_APB1ENR_TIM3EN;
+  GPIOA->CRL = 0xB4B4444Bu;
+  TIM2->PSC = 71;
+  TIM2->ARR = 999;
+  TIM2->CCR1 = 250;
+  TIM2->CCMR1 = 6u << 4;
+  TIM2->CCER = 1;
+  TIM2->CR1 = 1;
+  TIM3->PSC = 7199;
+  TIM3->ARR = 49;
+  TIM3->CR1 = 1;
+  SPI1->CR1 = SPI_CR1_MSTR | SPI_CR1_SSM | SPI_CR1_SSI | (3u << 3) | SPI_CR1_SPE;
+  int k = 0;
+  while (1) {
+    while (!(TIM3->SR & 1u)) {
+      while (!(SPI1->SR & SPI_SR_TXE)) {}
+      SPI1->DR = k & 0xFF;
+      while (!(SPI1->SR & SPI_SR_RXNE)) {}
+      k += SPI1->DR & 1;
+      k++;
+    }
+    TIM3->SR = 0;
+    TIM2->CCR1 = (TIM2->CCR1 + 100) % 1000;
+  }
+}
+)";
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  for (const SandboxExample &ex : catalogue()) out.push_back({ex.id, ex.stand, ex.code(false)});
+  out.push_back({"poll_usart", Stand::scope, kPollUsart});
+  out.push_back({"poll_usart_uart", Stand::uart, kPollUsart});
+  out.push_back({"poll_gpio", Stand::scope, kPollGpio});
+  out.push_back({"poll_timers", Stand::scope, kPollTimers});
+  return out;
+}
+
+void digestLog(Digest &d, const EdgeLog &l) {
+  d << static_cast<int64_t>(l.initial) << l.dropped << static_cast<int64_t>(l.size());
+  for (size_t i = 0; i < l.size(); ++i)
+    d << l.times[i] << static_cast<int64_t>(l.levels[i]) << static_cast<int64_t>(l.drives[i]);
+  d << "\n";
+}
+
+void digestMessages(Digest &d, Machine &m) {
+  for (const SbMessage &msg : m.takeMessages())
+    d << "msg" << static_cast<int64_t>(msg.kind) << msg.line << (msg.key ? *msg.key : std::string("-")) << msg.en
+      << "\n";
+}
+
+void digestFrame(Digest &d, Machine &m, Board &b, int64_t ran) {
+  d << "frame" << ran << m.cycles << b.time << static_cast<int64_t>(m.state) << m.pc << m.line << m.irqCount
+    << b.nextEvent() << b.lowestPendingIrq();
+  for (int n : b.pendingIrqs()) d << n;
+  d << "\n";
+  digestMessages(d, m);
+}
+
+// What the wired devices hold now.
+void digestDevices(Digest &d, Board &b) {
+  if (auto *t = terminalOf(b)) {
+    d << "term" << t->text();
+    for (const RxByte &r : t->received) d << int64_t{r.byte} << static_cast<int64_t>(r.frameErr);
+    d << "\n";
+  }
+  if (auto *h = hc05Of(b)) {
+    d << "hc05" << static_cast<int64_t>(h->connected) << h->name << h->atLine << h->incoming;
+    for (const PhoneMsg &m : h->chat) d << static_cast<int64_t>(m.fromPhone) << m.text;
+    for (const std::string &s : h->atLog) d << s;
+    d << "\n";
+  }
+  if (auto *c = dynamic_cast<CanPeriph *>(b.periph(Periph::can))) {
+    d << "can" << c->tec << c->rec << static_cast<int64_t>(c->busOff);
+    for (const CanLogEntry &e : c->log) {
+      d << e.time << static_cast<int64_t>(e.source) << static_cast<int64_t>(e.ok) << int64_t{e.frame.id}
+        << static_cast<int64_t>(e.frame.ext) << static_cast<int64_t>(e.frame.rtr) << int64_t{e.frame.dlc};
+      for (uint8_t x : e.frame.data) d << int64_t{x};
+    }
+    d << "\n";
+  }
+  if (auto *o = dynamic_cast<OledDevice *>(b.periph(Periph::oled))) {
+    d << "oled" << o->dataBytes << o->cmdBytes << static_cast<int64_t>(o->visible()) << int64_t{o->contrast};
+    for (uint8_t x : o->ram) d << int64_t{x};
+    d << "\n";
+  }
+  if (auto *a = dynamic_cast<AdcPeriph *>(b.periph(Periph::adc))) {
+    d << "adc" << a->conversions << a->held << static_cast<int64_t>(a->log.size());
+    for (const AdcConv &c : a->log) d << c.tick << int64_t{c.channel} << int64_t{c.code} << c.volts;
+    d << "\n";
+  }
+  if (auto *i = dynamic_cast<I2cPeriph *>(b.periph(Periph::i2c))) {
+    d << "i2c" << int64_t{i->bytes} << int64_t{i->nacks};
+    for (const BusLine *l : {&i->scl, &i->sda}) {
+      d << static_cast<int64_t>(l->starts.size());
+      for (size_t k = 0; k < l->starts.size(); ++k) d << l->starts[k] << l->v0s[k] << l->targets[k] << l->taus[k];
+    }
+    d << "\n";
+  }
+}
+
+// Register values, read straight from the peripherals after the run.
+void digestRegisters(Digest &d, Board &b) {
+  for (int p = 0; p < 3; ++p)
+    d << "port" << int64_t{b.ports[p].crl} << int64_t{b.ports[p].crh} << int64_t{b.ports[p].odr}
+      << int64_t{b.idr(p)};
+  for (uint32_t w : b.rcc) d << int64_t{w};
+  d << "\n";
+  for (int s = 0; s < kPeriphCount; ++s) {
+    Peripheral *p = b.periph(static_cast<Periph>(s));
+    if (!p) continue;
+    d << "regs" << int64_t{s};
+    // Data registers clear flags when read: status first, data last.
+    for (uint32_t off = 0; off < 0x50; off += 4) d << int64_t{p->read(off)};
+    d << "\n";
+  }
+  for (int n = 1; n <= 4; ++n)
+    if (TimPeriph *t = timOf(b, n)) d << "tim" << t->updates << t->captures << t->originT << t->originPos;
+  d << "\n";
+  for (bool l : b.lit) d << static_cast<int64_t>(l);
+  for (int64_t t : b.litTime) d << t;
+  d << b.toggles << b.toggleT;
+  for (const std::string &k : b.shown) d << k;
+  d << "\n";
+}
+
+struct Outcome {
+  uint64_t digest = 0;
+  std::string text;
+};
+
+// One program on a fresh board: `frames` runs as the sandbox does (16 ms frames of at
+// most 150,000 instructions, catching up no further than the machine got); otherwise
+// one long run as the headless tool does.
+Outcome runCase(const Case &c, bool frames, int64_t ms, bool keep) {
+  Digest d(keep);
+  SignalGen gen;
+  Scope scope;
+  Board board(gen, c.stand);
+  auto it = scopePresets().find(c.id);
+  if (it != scopePresets().end()) {
+    it->second.apply(scope, gen);
+    gen.resetRun();
+  }
+  if (c.id == "poll_gpio") {
+    gen1k(gen);
+    gen.resetRun();
+  }
+  board.enableCapture();
+  Program program = compileC(c.code);
+  Machine m(program, board);
+  TerminalDevice *term = terminalOf(board);
+  Hc05Device *bt = hc05Of(board);
+  const int64_t end = ms * kMs;
+  int64_t target = 0;
+  int sends = 0;
+  for (int frame = 0; frame < 100'000 && board.time < end; ++frame) {
+    if (m.state == VmState::halted || m.state == VmState::error) break;
+    // Typed input at fixed ticks, so that echo, command and chat programs have work.
+    if (sends == 0 && board.time >= 6 * kMs) {
+      ++sends;
+      if (term) term->send("on\r\nstatus\r\nA5\n");
+      if (bt) bt->send("OK\r\n");
+      m.poke();
+    } else if (sends == 1 && board.time >= 24 * kMs) {
+      ++sends;
+      if (term) term->send("blink\r\n");
+      if (bt) {
+        bt->setConnected(true);
+        bt->phoneSend("1");
+      }
+      m.poke();
+    }
+    int64_t stop = board.time < 6 * kMs ? 6 * kMs : board.time < 24 * kMs ? 24 * kMs : end;
+    int64_t ran;
+    if (frames) {
+      target = std::min(std::min(target + 16 * kMs, stop), end);
+      ran = m.runUntil(target, 150'000);
+      if (m.state == VmState::ready && m.cycles < target) target = m.cycles;
+      auto duty = board.sampleDuty();
+      for (double x : duty) d << x;
+    } else {
+      ran = m.runUntil(std::min(stop, end), int64_t{1} << 40);
+    }
+    digestFrame(d, m, board, ran);
+  }
+  digestFrame(d, m, board, 0);
+  d << "globals";
+  for (int64_t g : m.globals) d << g;
+  for (const auto &a : m.arrays) {
+    d << "array";
+    for (int64_t v : a) d << v;
+  }
+  d << "\n";
+  for (const BoardHint &h : board.takeHints()) d << "hint" << h.key << h.en << "\n";
+  for (const EdgeLog &l : board.capture->logs) digestLog(d, l);
+  digestDevices(d, board);
+  digestRegisters(d, board);
+  return {d.value(), d.text()};
+}
+
+std::string hex(uint64_t v) {
+  static const char *digits = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = digits[v & 15];
+  return s;
+}
+
+std::map<std::string, std::string> readGolden() {
+  std::map<std::string, std::string> out;
+  std::ifstream in(VOLTARIA_SPEED_GOLDEN);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string key, value;
+    if (s >> key >> value) out[key] = value;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(BoardSpeed, EveryRunMatchesTheGoldenDigests) {
+  const char *regen = std::getenv("VOLTARIA_SPEED_REGEN");
+  const char *dump = std::getenv("VOLTARIA_SPEED_DUMP");
+  const bool write = regen && std::string(regen) == "1";
+  auto golden = readGolden();
+  if (!write) {
+    ASSERT_FALSE(golden.empty()) << "no golden digests at " << VOLTARIA_SPEED_GOLDEN;
+  }
+  std::ostringstream file;
+  file << "# Digests of every catalogue example and the polling programs of equality_test.cpp,\n"
+          "# key: <id>/<frames|long>. Regenerate with VOLTARIA_SPEED_REGEN=1 (see the test).\n";
+  int compared = 0;
+  for (const Case &c : cases()) {
+    for (bool frames : {true, false}) {
+      std::string key = c.id + (frames ? "/frames" : "/long");
+      // Serial stands at 9600 baud get long enough for answers to typed lines.
+      bool serial = c.stand == Stand::uart || c.stand == Stand::bt;
+      Outcome r = runCase(c, frames, frames ? 40 : serial ? 150 : 50, dump != nullptr);
+      if (dump) {
+        std::ofstream out(std::string(dump) + "/" + c.id + (frames ? ".frames" : ".long") + ".txt");
+        out << r.text;
+      }
+      file << key << ' ' << hex(r.digest) << '\n';
+      if (write) continue;
+      auto g = golden.find(key);
+      ASSERT_NE(g, golden.end()) << key << " has no golden digest";
+      EXPECT_EQ(hex(r.digest), g->second) << key;
+      ++compared;
+    }
+  }
+  if (write) {
+    std::ofstream out(VOLTARIA_SPEED_GOLDEN);
+    out << file.str();
+    GTEST_SKIP() << "golden digests written to " << VOLTARIA_SPEED_GOLDEN;
+  }
+  EXPECT_EQ(compared, static_cast<int>(golden.size()));
+}
+
+// The digest is repeatable and sees a one-byte difference on the wire.
+TEST(BoardSpeed, DigestSeesOneByte) {
+  std::string a = kPollUsart, b = a;
+  b.replace(b.find("'A'"), 3, "'B'");
+  Outcome ra = runCase({"x", Stand::uart, a}, false, 10, false);
+  Outcome rb = runCase({"x", Stand::uart, b}, false, 10, false);
+  Outcome rc = runCase({"x", Stand::uart, a}, false, 10, false);
+  EXPECT_EQ(ra.digest, rc.digest);
+  EXPECT_NE(ra.digest, rb.digest);
+}
