@@ -25,6 +25,8 @@
 #include "ui/sandbox/terminal_panel.h"
 #include "ui/sandbox/zoom_pill.h"
 #include "ui/screens/screens.h"
+#include "ui/theme/style.h"
+#include "ui/theme/theme.h"
 
 using sandbox::Stand;
 using ui::sb::BenchItem;
@@ -461,4 +463,24 @@ TEST(SandboxScreen, WideLayoutDoesNotHoldTheWindowWide) {
   EXPECT_TRUE(s.compactControls());
   EXPECT_EQ(s.stopButton()->toolTip(), QStringLiteral("Stop: Stop the program and power the board off"));
   EXPECT_EQ(s.resetButton()->toolTip(), QStringLiteral("Reset: Like the RESET button: restart the program"));
+}
+
+TEST(SandboxScreen, ThemeChangeRecolorsAndRefillsAnEmptiedEditor) {
+  testApp();
+  const theme::Theme before = theme::current();
+  const double scale = theme::currentScale();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("sc_glitch"));
+  const int tdiv = s.session().scope.tdiv;
+  s.session().scope.tdiv = 3;  // a setting of the user's: no preset runs again
+  s.editor()->setPlainText("");
+  theme::setCurrent(theme::buildTheme(before.dark() ? theme::Brightness::light : theme::Brightness::dark), scale);
+  s.themeChanged();
+  EXPECT_EQ(s.editor()->dark(), !before.dark());
+  EXPECT_EQ(s.editor()->toPlainText().toStdString(), sandbox::examplesFor(Stand::scope).front().code(false));
+  EXPECT_EQ(s.session().scope.tdiv, 3);
+  EXPECT_NE(tdiv, 3);
+  theme::setCurrent(before, scale);
+  s.themeChanged();
+  EXPECT_EQ(s.editor()->dark(), before.dark());
 }

@@ -263,7 +263,8 @@ SandboxScreen::~SandboxScreen() {
 
 void SandboxScreen::themeChanged() {
   const bool dark = theme::current().dark();
-  if (editor_->dark() != dark) editor_->setDark(dark);
+  const bool changed = editor_->dark() != dark;
+  if (changed) editor_->setDark(dark);
   // An editor emptied by the user gets the stand's first example back.
   if (editor_->toPlainText().trimmed().isEmpty()) {
     const auto list = ::sandbox::examplesFor(session_->stand());
@@ -272,6 +273,13 @@ void SandboxScreen::themeChanged() {
       session_->exampleId = list.front().id;
       loadEditor();
     }
+  }
+  // Cards, tiles and panels take their colours when made.
+  if (changed) {
+    shownMsgs_.clear();
+    msgsShown_ = false;
+    rebuild();
+    return;
   }
   refresh();
 }
@@ -765,9 +773,21 @@ QWidget *SandboxScreen::buildMessageList() {
   msgTiles_->setContentsMargins(0, 0, 0, 0);
   msgTiles_->setSpacing(6);
   v->addWidget(tiles);
-  clear_ = new QPushButton(kit::iconGlyph("clear_all").isEmpty() ? q(t.sbClear()) : q(t.sbClear()));
+  clear_ = new QPushButton(q(t.sbClear()));
   clear_->setObjectName("sbClearMessages");
   clear_->setFlat(true);
+  {
+    QPixmap pm(36, 36);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setFont(kit::iconFont(18));
+    p.setPen(theme::qcolor(theme::current().scheme.primary));
+    p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, kit::iconGlyph("clear_all"));
+    p.end();
+    clear_->setIcon(QIcon(pm));
+    clear_->setIconSize(QSize(18, 18));
+  }
   clear_->setCursor(Qt::PointingHandCursor);
   connect(clear_, &QPushButton::clicked, this, [this] {
     session_->clearMessages();

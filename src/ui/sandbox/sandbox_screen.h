@@ -119,6 +119,9 @@ class SandboxScreen : public QWidget {
   // The probe list the board picture marks: per scope channel its probe id or −1.
   std::vector<int> boardProbes() const;
   void remark();
+  // The application's theme changed: the editor's colours follow, and an editor the user
+  // emptied gets the stand's first example back.
+  void themeChanged();
   // The action that opens the course section of a reference such as "5.3" (the part
   // before the first point is the label), or an empty function when none has it.
   std::function<void()> sectionLink(const std::string &ref) const;
@@ -132,7 +135,6 @@ class SandboxScreen : public QWidget {
   void loadEditor();
   void rebuild();
   void applyGeometry();
-  void themeChanged();
   void startTicker();
   void showUndo();
   void afterStandChange(::sandbox::Stand before);
