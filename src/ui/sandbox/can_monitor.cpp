@@ -82,8 +82,7 @@ CanMonitorPanel::CanMonitorPanel(sandbox::Board &board, const L10n &l10n, std::f
   QFont mono = theme::monoFont(12, scale);
   QFont monoBold = mono;
   monoBold.setWeight(QFont::DemiBold);
-  header_->setFont(monoBold);
-  header_->setStyleSheet(muted);
+  header_->setStyleSheet(fontCss(monoBold) + muted);
   body()->addWidget(header_);
   auto *line = new QFrame;
   line->setProperty("kit", "divider");
@@ -91,6 +90,7 @@ CanMonitorPanel::CanMonitorPanel(sandbox::Board &board, const L10n &l10n, std::f
 
   rows_ = new QListWidget;
   rows_->setFont(mono);
+  rows_->setStyleSheet(QStringLiteral("QListWidget { %1background: transparent; }").arg(fontCss(mono)));
   rows_->setFrameShape(QFrame::NoFrame);
   rows_->setSelectionMode(QAbstractItemView::NoSelection);
   rows_->setFocusPolicy(Qt::NoFocus);
@@ -105,8 +105,7 @@ CanMonitorPanel::CanMonitorPanel(sandbox::Board &board, const L10n &l10n, std::f
 
   auto *foot = new QLabel(q(t.sbCanModel()));
   foot->setWordWrap(true);
-  foot->setFont(theme::sansFont(11, scale));
-  foot->setStyleSheet(muted);
+  foot->setStyleSheet(fontCss(theme::sansFont(11, scale)) + muted);
   body()->addWidget(foot);
 
   connect(clear_, &QToolButton::clicked, this, [this] {

@@ -18,6 +18,7 @@
 #include "ui/theme/style.h"
 
 #include "ui/sandbox/stand_look.h"
+#include "ui/sandbox/terminal_panel.h"
 
 namespace ui::sb {
 
@@ -86,7 +87,6 @@ ExampleTile::ExampleTile(const QString &title, bool selected, theme::Argb accent
   setText(title);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  setFont(theme::sansFont(13, theme::currentScale(), selected ? QFont::DemiBold : QFont::Normal));
   connect(this, &QAbstractButton::clicked, this, [fn = std::move(onTap)] {
     if (fn) fn();
   });
@@ -95,21 +95,24 @@ ExampleTile::ExampleTile(const QString &title, bool selected, theme::Argb accent
 void ExampleTile::setSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
-  setFont(theme::sansFont(13, theme::currentScale(), selected ? QFont::DemiBold : QFont::Normal));
   updateGeometry();
   update();
 }
 
 QRect ExampleTile::textRect(int width) const { return QRect(28, 6, std::max(20, width - 28 - 8), 10000); }
 
+QFont ExampleTile::titleFont() const {
+  return theme::sansFont(13, theme::currentScale(), selected_ ? QFont::DemiBold : QFont::Normal);
+}
+
 int ExampleTile::heightForWidth(int w) const {
-  const QRect r = fontMetrics().boundingRect(textRect(w), Qt::TextWordWrap, text());
+  const QRect r = QFontMetrics(titleFont()).boundingRect(textRect(w), Qt::TextWordWrap, text());
   return r.height() + 12;
 }
 
 QSize ExampleTile::sizeHint() const { return {240, heightForWidth(240)}; }
 
-QSize ExampleTile::minimumSizeHint() const { return {120, fontMetrics().height() + 12}; }
+QSize ExampleTile::minimumSizeHint() const { return {120, QFontMetrics(titleFont()).height() + 12}; }
 
 void ExampleTile::paintEvent(QPaintEvent *) {
   const theme::ColorScheme &c = theme::current().scheme;
@@ -127,6 +130,7 @@ void ExampleTile::paintEvent(QPaintEvent *) {
   }
   const double bar = selected_ ? 3 : 1;
   p.fillRect(QRectF(box.left(), box.top(), bar, box.height()), theme::qcolor(selected_ ? accent_ : c.outlineVariant));
+  p.setFont(titleFont());
   p.setPen(theme::qcolor(selected_ ? c.onSecondaryContainer : c.onSurface));
   p.drawText(textRect(width()), Qt::TextWordWrap, text());
 }
@@ -156,16 +160,16 @@ StandHeader::StandHeader(const L10n &l10n, Stand stand, bool current, bool open,
   h->setContentsMargins(6, 4, 2, 4);
   h->setSpacing(8);
   auto *icon = new QLabel(look.glyph);
-  icon->setFont(kit::iconFont(16));
   icon->setAlignment(Qt::AlignCenter);
   icon->setFixedSize(26, 26);
   const QColor bg = withAlpha(color_, 0.18);
-  icon->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; }")
+  icon->setStyleSheet(QStringLiteral("QLabel { %6color: %1; background: rgba(%2, %3, %4, %5); border-radius: 7px; }")
                           .arg(theme::cssColor(color_))
                           .arg(bg.red())
                           .arg(bg.green())
                           .arg(bg.blue())
-                          .arg(bg.alphaF()));
+                          .arg(bg.alphaF())
+                          .arg(fontCss(kit::iconFont(16))));
   name_ = new QLabel(q(t.standName(stand)));
   name_->setWordWrap(true);
   count_ = new QLabel(QString::number(count));
@@ -221,7 +225,7 @@ void StandHeader::setState(bool current, bool open) {
 
 void StandHeader::applyTexts() {
   SandboxL10n t(lang_);
-  name_->setFont(theme::sansFont(13.5, theme::currentScale(), current_ ? QFont::Bold : QFont::DemiBold));
+  name_->setStyleSheet(fontCss(theme::sansFont(13.5, theme::currentScale(), current_ ? QFont::Bold : QFont::DemiBold)));
   count_->setVisible(!open_);
   expand_->setToolTip(q(open_ ? t.sbCollapse() : t.sbExpand()));
 }
@@ -287,8 +291,8 @@ ExamplesColumn::ExamplesColumn(const L10n &l10n, Stand stand, std::optional<std:
 
   SandboxL10n t(lang_);
   auto *heading = new QLabel(q(t.sbExamples()));
-  heading->setFont(theme::sansFont(12.5, theme::currentScale(), QFont::Bold));
-  heading->setStyleSheet(QStringLiteral("color: %1; padding: 6px 4px;")
+  heading->setStyleSheet(fontCss(theme::sansFont(12.5, theme::currentScale(), QFont::Bold)) +
+                         QStringLiteral("color: %1; padding: 6px 4px;")
                              .arg(theme::cssColor(theme::current().scheme.onSurfaceVariant)));
   column_->addWidget(heading);
 

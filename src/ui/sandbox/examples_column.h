@@ -40,6 +40,7 @@ class ExampleTile : public QAbstractButton {
 
  private:
   QRect textRect(int width) const;
+  QFont titleFont() const;
   bool selected_;
   theme::Argb accent_;
 };

@@ -80,11 +80,9 @@ PhonePanel::PhonePanel(sandbox::Board &board, const L10n &l10n, bool running, Co
   list->setContentsMargins(0, 0, 4, 0);
   list->setSpacing(6);
   atHead_ = new QLabel(q(t.sbAtLog()));
-  atHead_->setFont(theme::sansFont(12, scale, QFont::DemiBold));
-  atHead_->setStyleSheet(muted);
+  atHead_->setStyleSheet(fontCss(theme::sansFont(12, scale, QFont::DemiBold)) + muted);
   atLog_ = new QLabel;
-  atLog_->setFont(theme::monoFont(11.5, scale));
-  atLog_->setStyleSheet(muted);
+  atLog_->setStyleSheet(fontCss(theme::monoFont(11.5, scale)) + muted);
   atLog_->setWordWrap(true);
   atLog_->setTextFormat(Qt::PlainText);
   atLog_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -117,8 +115,7 @@ PhonePanel::PhonePanel(sandbox::Board &board, const L10n &l10n, bool running, Co
 
   auto *foot = new QLabel(q(t.sbBtModel()));
   foot->setWordWrap(true);
-  foot->setFont(theme::sansFont(11, scale));
-  foot->setStyleSheet(muted);
+  foot->setStyleSheet(fontCss(theme::sansFont(11, scale)) + muted);
   body()->addWidget(foot);
 
   connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {

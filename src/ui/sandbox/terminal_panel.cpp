@@ -63,11 +63,11 @@ PanelFrame::PanelFrame(const QString &title, std::string_view icon, QWidget *par
   h->setContentsMargins(10, 2, 4, 2);
   h->setSpacing(8);
   icon_ = new QLabel(kit::iconGlyph(icon));
-  icon_->setFont(kit::iconFont(18));
-  icon_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::cssColor(th.scheme.onSurfaceVariant)));
+  icon_->setStyleSheet(fontCss(kit::iconFont(18)) +
+                       QStringLiteral("color: %1; background: transparent;").arg(theme::cssColor(th.scheme.onSurfaceVariant)));
   titleLabel_ = new QLabel;
   titleLabel_->setFont(theme::sansFont(13.5, theme::currentScale(), QFont::DemiBold));
-  titleLabel_->setStyleSheet(QStringLiteral("background: transparent;"));
+  titleLabel_->setStyleSheet(fontCss(titleLabel_->font()) + QStringLiteral("background: transparent;"));
   titleLabel_->setMinimumWidth(40);
   titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(icon_);
@@ -160,6 +160,13 @@ void canClear(sandbox::Board &board) {
   if (auto *can = static_cast<sandbox::CanPeriph *>(board.periph(sandbox::Periph::can))) can->log.clear();
 }
 
+QString fontCss(const QFont &font) {
+  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3; ")
+      .arg(font.family())
+      .arg(font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96 / 72))
+      .arg(font.weight());
+}
+
 QToolButton *filledIconButton(std::string_view icon, const QString &tooltip, QWidget *parent) {
   auto *b = new QToolButton(parent);
   b->setObjectName("filledIcon");
@@ -203,6 +210,7 @@ TerminalPanel::TerminalPanel(sandbox::Board &board, const L10n &l10n, bool runni
 
   baud_ = new QComboBox;
   baud_->setFont(theme::monoFont(12, scale));
+  baud_->setStyleSheet(fontCss(baud_->font()));
   baud_->setToolTip(q(t.sbBaudHint()));
   for (int b : kBauds) baud_->addItem(QString::number(b), b);
   addAction(baud_);
@@ -224,6 +232,7 @@ TerminalPanel::TerminalPanel(sandbox::Board &board, const L10n &l10n, bool runni
   row->setSpacing(6);
   input_ = new QLineEdit;
   input_->setFont(theme::monoFont(12.5, scale));
+  input_->setStyleSheet(fontCss(input_->font()));
   crlfChip_ = new kit::Chip(q(t.sbCrLf()), kit::Chip::Kind::choice);
   crlfChip_->setChecked(crlf_);
   sendBtn_ = filledIconButton("send", q(t.sbSend()));
@@ -294,9 +303,10 @@ void TerminalPanel::showText() {
   const std::string text = term->text();
   placeholder_ = text.empty();
   const theme::Argb bg = theme::current().dark() ? kConsoleDark : kConsoleLight;
-  const QString css = QStringLiteral("QTextEdit#termConsole { background: %1; color: %2; border: none; border-radius: 8px; "
-                                     "padding: 4px; }")
-                          .arg(theme::cssColor(bg), theme::cssColor(placeholder_ ? kConsoleMuted : kConsoleText));
+  const QString css = QStringLiteral("QTextEdit#termConsole { %3background: %1; color: %2; border: none; "
+                                     "border-radius: 8px; padding: 4px; }")
+                          .arg(theme::cssColor(bg), theme::cssColor(placeholder_ ? kConsoleMuted : kConsoleText),
+                               fontCss(console_->font()));
   if (console_->styleSheet() != css) console_->setStyleSheet(css);
   console_->setPlainText(placeholder_ ? q(SandboxL10n(lang_).sbTermEmpty()) : q(text));
   console_->verticalScrollBar()->setValue(keep);

@@ -136,6 +136,10 @@ class TerminalPanel : public PanelFrame {
   QToolButton *sendBtn_;
 };
 
+// The application's style sheet gives every widget its font; a widget with a font of its
+// own declares it in its own sheet with this.
+QString fontCss(const QFont &font);
+
 // A filled round button with one icon (the panels' send buttons).
 QToolButton *filledIconButton(std::string_view icon, const QString &tooltip, QWidget *parent = nullptr);
 
