@@ -263,8 +263,21 @@ SandboxScreen::~SandboxScreen() {
 
 void SandboxScreen::themeChanged() {
   const bool dark = theme::current().dark();
-  const bool changed = editor_->dark() != dark;
+  bool changed = editor_->dark() != dark;
   if (changed) editor_->setDark(dark);
+  // The interface language: texts follow; the editor keeps the text it holds, and the
+  // next example or stand comes in the new language.
+  if (AppState *st = App::instance(); st && st->lang() != lang_) {
+    lang_ = st->lang();
+    session_->ru = lang_ == Lang::ru;
+    const SandboxL10n t(lang_);
+    bar_->setTitle(q(t.sandbox()));
+    examplesBtn_->setText(q(t.sbExamples()) + QStringLiteral(" ") + kit::iconGlyph("arrow_drop_down"));
+    remarkBtn_->setToolTip(q(L10n(lang_).remarkSandboxAction()));
+    editorBox_->title()->setText(q(t.sbEditorLabel()));
+    editor_->setAccessibleName(q(t.sbEditorLabel()));
+    changed = true;
+  }
   // An editor emptied by the user gets the stand's first example back.
   if (editor_->toPlainText().trimmed().isEmpty()) {
     const auto list = ::sandbox::examplesFor(session_->stand());
