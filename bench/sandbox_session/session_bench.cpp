@@ -1,21 +1,37 @@
 // One frame of the sandbox run loop at speed ×10: the target is under 4 ms, so that the
-// screen keeps 60 frames per second. Reported with median and 99th percentile.
+// screen keeps 60 frames per second. Reported with median and 99th percentile over single
+// frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "content/highlight.h"
 #include "sandbox/session.h"
 
 namespace {
 
+// One session per program, kept across repetitions: every repetition times one more
+// frame of the same run, so the statistics are over single frames in steady state.
+sandbox::SandboxSession &session(const char *exampleId, const char *code) {
+  static std::map<std::string, std::unique_ptr<sandbox::SandboxSession>> sessions;
+  auto &slot = sessions[std::string(exampleId ? exampleId : "") + "|" + (code ? code : "")];
+  if (!slot) {
+    slot = std::make_unique<sandbox::SandboxSession>(nullptr);
+    slot->restore(exampleId ? std::optional<std::string>(exampleId) : std::nullopt);
+    if (code) slot->edit(code);
+    slot->setSpeed(6);
+    slot->run();
+  }
+  return *slot;
+}
+
 void frameAt10(benchmark::State &state, const char *exampleId, const char *code) {
-  sandbox::SandboxSession s(nullptr);
-  s.restore(exampleId ? std::optional<std::string>(exampleId) : std::nullopt);
-  if (code) s.edit(code);
-  s.setSpeed(6);
-  s.run();
-  int64_t clock = 0;
+  sandbox::SandboxSession &s = session(exampleId, code);
+  static std::map<const sandbox::SandboxSession *, int64_t> clocks;
+  int64_t &clock = clocks[&s];
   for (auto _ : state) {
     clock += 16'667;
     s.onTick(clock);
@@ -49,9 +65,9 @@ double p99(const std::vector<double> &v) {
 
 }  // namespace
 
-BENCHMARK(BM_FrameBlinkRegs)->Unit(benchmark::kMillisecond)->Repetitions(20)->ComputeStatistics("p99", p99)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FrameBusyPoll)->Unit(benchmark::kMillisecond)->Repetitions(20)->ComputeStatistics("p99", p99)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameBlinkRegs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1000)
+    ->ComputeStatistics("p99", p99)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameBusyPoll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1000)
+    ->ComputeStatistics("p99", p99)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HighlightLargestExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
