@@ -438,3 +438,27 @@ TEST(CanMonitor, ListsNewestFirstAndClears) {
   EXPECT_FALSE(panel.emptyLabel()->isHidden());
   EXPECT_TRUE(panel.rows()->isHidden());
 }
+
+// Under the application's style sheet, which sets every widget's font, the console, the
+// frame rows and the header icons keep their own fonts.
+TEST(SidePanels, KeepTheirFontsUnderTheAppStyleSheet) {
+  testApp();
+  qApp->setStyleSheet(theme::styleSheetFor(theme::current(), 1.0));
+  {
+    SignalGen gen;
+    Board uart(gen, Stand::uart), can(gen, Stand::can);
+    TerminalPanel term(uart, L10n(Lang::en), true, {}, {});
+    CanMonitorPanel mon(can, L10n(Lang::en), {});
+    term.ensurePolished();
+    mon.ensurePolished();
+    term.console()->ensurePolished();
+    mon.rows()->ensurePolished();
+    EXPECT_EQ(s(term.console()->font().family()), theme::kMonoFamily);
+    EXPECT_EQ(s(term.input()->font().family()), theme::kMonoFamily);
+    EXPECT_EQ(s(mon.rows()->font().family()), theme::kMonoFamily);
+    QLabel *icon = term.findChildren<QLabel *>().front();
+    icon->ensurePolished();
+    EXPECT_EQ(s(icon->font().family()), s(kit::iconFamily()));
+  }
+  qApp->setStyleSheet(QString());
+}
