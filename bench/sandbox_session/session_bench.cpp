@@ -49,6 +49,9 @@ void BM_FrameBusyPoll(benchmark::State &state) {
             "  while (1) { if (GPIOB->IDR & (1 << 12)) n++; }\n}\n");
 }
 
+// The scope stand also takes a sweep after every frame.
+void BM_FrameScopeSquare(benchmark::State &state) { frameAt10(state, "sc_square", nullptr); }
+
 void BM_HighlightLargestExample(benchmark::State &state) {
   std::string largest;
   for (const auto &e : sandbox::catalogue())
@@ -68,6 +71,8 @@ double p99(const std::vector<double> &v) {
 BENCHMARK(BM_FrameBlinkRegs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1000)
     ->ComputeStatistics("p99", p99)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FrameBusyPoll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1000)
+    ->ComputeStatistics("p99", p99)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameScopeSquare)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1000)
     ->ComputeStatistics("p99", p99)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HighlightLargestExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
