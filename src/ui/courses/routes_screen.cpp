@@ -55,6 +55,17 @@ QLabel *rich(const QString &html, QWidget *parent, const char *name) {
   return l;
 }
 
+// 0.4 of the side, smaller when a long key would not fit inside the square.
+int keyFontPx(const std::string &key, int side) {
+  int size = static_cast<int>(0.4 * side);
+  QFont f = theme::sansFont(size, 1.0, QFont::Bold);
+  f.setPixelSize(size);
+  const int room = side - 6;
+  const int w = QFontMetrics(f).horizontalAdvance(qs(key));
+  if (w > room && w > 0) size = std::max(8, size * room / w);
+  return size;
+}
+
 // A rounded square with the course key in the course colour.
 QLabel *keyBadge(const std::string &key, theme::Argb color, int side, QWidget *parent) {
   auto *l = new QLabel(qs(key), parent);
@@ -65,7 +76,7 @@ QLabel *keyBadge(const std::string &key, theme::Argb color, int side, QWidget *p
                                   "font-size: %4px; }")
                        .arg(reading::rgba(color, 0.14), css(color))
                        .arg(side / 4)
-                       .arg(static_cast<int>(0.4 * side)));
+                       .arg(keyFontPx(key, side)));
   return l;
 }
 
@@ -160,7 +171,7 @@ QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *p
   auto *b = new QPushButton(kit::iconGlyph(icon) + "  " + text, parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                                  "padding: 10px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
+                                  "min-height: 22px; padding: 9px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
                        .arg(css(sc.primary), css(sc.onPrimary), reading::withAlpha(sc.primary, 0.88).name(QColor::HexArgb)));
   return b;
 }

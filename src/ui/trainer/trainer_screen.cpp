@@ -98,7 +98,7 @@ QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *p
   auto *b = new QPushButton(kit::iconGlyph(icon) + "  " + text, parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                                  "padding: 10px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
+                                  "min-height: 22px; padding: 9px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
                        .arg(css(sc.primary), css(sc.onPrimary), reading::withAlpha(sc.primary, 0.88).name(QColor::HexArgb)));
   return b;
 }
