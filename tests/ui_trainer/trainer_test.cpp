@@ -46,35 +46,59 @@ void settle() {
   }
 }
 
-// The application on the shipped assets (for the window, the theme and the navigator) and
-// a repository of the trainer's own over a store the test controls.
-struct Bench {
-  struct AppFirst {
-    AppFirst() { testApp(); }
-  } first;
-  fs::path dir;
-  std::shared_ptr<ui::Application> app;
-  QMainWindow window;
-  FlakyStore store;
-  std::unique_ptr<content::Repository> repo;
+// The host's preference folder goes when the run ends.
+struct TempDir {
+  fs::path path;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+} g_hostDir;
 
-  Bench() {
-    const fs::path assets = VOLTARIA_ASSETS_DIR;
+// The application on the shipped assets, made once for the whole run: the window, the
+// theme and the navigator the screens live in.
+struct Host {
+  QMainWindow window;
+  std::shared_ptr<ui::Application> app;
+  fs::path dir;
+  Host() {
     dir = fs::temp_directory_path() / ("voltaria-trainer-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    auto r = ui::startApp(&window, assets.parent_path().string(), (dir / "prefs.json").string());
+    g_hostDir.path = dir;
+    auto r = ui::startApp(&window, fs::path(VOLTARIA_ASSETS_DIR).parent_path().string(), (dir / "prefs.json").string());
     if (auto *e = std::get_if<ui::StartError>(&r)) ADD_FAILURE() << e->message.toStdString();
     else app = std::get<std::shared_ptr<ui::Application>>(r);
     window.resize(1280, 720);
     window.show();
-    repo = std::make_unique<content::Repository>(assets.string(), store);
-    EXPECT_TRUE(repo->load().ok());
     settle();
   }
+};
+
+Host &host() {
+  testApp();
+  static Host *h = new Host;  // never destroyed, like the application object
+  return *h;
+}
+
+// A repository of the trainer's own over a store the test controls.
+struct Bench {
+  std::shared_ptr<ui::Application> app;
+  QMainWindow &window;
+  FlakyStore store;
+  std::unique_ptr<content::Repository> repo;
+
+  Bench() : app(host().app), window(host().window) {
+    repo = std::make_unique<content::Repository>(VOLTARIA_ASSETS_DIR, store);
+    EXPECT_TRUE(repo->load().ok());
+  }
   ~Bench() {
-    if (app) kit::SnackBarHost::of(&window)->clear();
-    window.close();
-    fs::remove_all(dir);
+    // The screens go before the repository they refer to.
+    if (app) {
+      while (nav()->pop()) {
+      }
+      kit::SnackBarHost::of(&window)->clear();
+    }
+    settle();
   }
   kit::Navigator *nav() const { return app->root->navigator(); }
   TrainerScreen *open(std::optional<std::string> section = std::nullopt) {
