@@ -173,6 +173,41 @@ TEST(ScopePainter, DrawsTheTraceWhereTheScaleSaysAndNothingForAnOffChannel) {
   EXPECT_EQ(img.height(), int(std::ceil(ui::sb::scopeHeightFor(s, 512))));
 }
 
+TEST(ScopePainter, OneDecodeStripAndNoPersistenceWhileRolling) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  Scope s;
+  auto t = std::make_shared<ScopeTrace>();
+  t->span = 10 * 200e-6 * 72e6;
+  t->uart.push_back({0.40 * t->span, 0.60 * t->span, 0x41, false});  // a framing error: red "?"
+  s.trace = t;
+  s.uartDecode = true;
+  const auto g = scopeGeom(512, ui::sb::scopeHeightFor(s, 512));
+  // The hexagon's top edge runs along the strip's top, antialiased over two rows.
+  auto redInStrip = [&](const QImage &img) {
+    for (int y = int(g.stripTop()) - 1; y <= int(g.stripTop()) + 1; ++y)
+      for (int x = int(g.cx()) - 40; x < int(g.cx()) + 40; ++x) {
+        const QRgb px = img.pixel(x, y);
+        if (qRed(px) > 90 && qRed(px) > 2 * qGreen(px) && qRed(px) > 2 * qBlue(px)) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(redInStrip(render(s, &board)));
+  s.i2cDecode = true;  // both on: only the I2C strip
+  EXPECT_FALSE(redInStrip(render(s, &board)));
+
+  s.i2cDecode = s.uartDecode = false;
+  s.persist = sandbox::Persist::infinite;
+  s.channels[0].offset = 0;
+  s.persistGrid[0].assign(sandbox::kPersistCells, 0);
+  for (int row = 90; row < 110; ++row) s.persistGrid[0][size_t(250 * 200 + row)] = 30;
+  const QPoint cell(int(g.left + 250.5 * g.width() / 500), int(g.bottom - 100.5 * g.height() / 200));
+  EXPECT_TRUE(nearColour(render(s, &board).pixel(cell), ui::sb::kScopeCh[0], 90));
+  s.tdiv = 20;  // 50 ms/div rolls
+  EXPECT_FALSE(nearColour(render(s, &board).pixel(cell), ui::sb::kScopeCh[0], 90));
+}
+
 TEST(ScopeScreenGestures, CursorDragsAndPositionDrag) {
   testApp();
   sandbox::SignalGen gen;
