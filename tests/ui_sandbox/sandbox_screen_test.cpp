@@ -484,3 +484,32 @@ TEST(SandboxScreen, ThemeChangeRecolorsAndRefillsAnEmptiedEditor) {
   s.themeChanged();
   EXPECT_EQ(s.editor()->dark(), before.dark());
 }
+
+// Under the application's style sheet, which sets every widget's font, the editor, the
+// status line and the icons keep their own fonts.
+TEST(SandboxScreen, KeepsItsFontsUnderTheAppStyleSheet) {
+  testApp();
+  qApp->setStyleSheet(theme::styleSheetFor(theme::current(), 1.0));
+  {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    s.editor()->setPlainText("int main(void) {\n  int x = ;\n}\n");
+    s.runClicked();
+    settle();
+    auto family = [](QWidget *w) {
+      w->ensurePolished();
+      return w->font().family().toStdString();
+    };
+    EXPECT_EQ(family(s.editor()), theme::kMonoFamily);
+    EXPECT_EQ(family(s.statusLabel()), theme::kMonoFamily);
+    for (QLabel *icon : s.findChildren<QLabel *>("sbIcon")) EXPECT_EQ(family(icon), kit::iconFamily().toStdString());
+    ASSERT_NE(s.zoomPill(), nullptr);
+    EXPECT_EQ(family(s.zoomPill()->outButton()), kit::iconFamily().toStdString());
+    ASSERT_EQ(s.messageTiles().size(), 1u);
+    EXPECT_EQ(family(s.messageTiles()[0]->findChild<QLabel *>("sbMessageIcon")), kit::iconFamily().toStdString());
+  }
+  qApp->setStyleSheet(QString());
+}

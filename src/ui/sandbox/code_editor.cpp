@@ -89,6 +89,22 @@ void CHighlighter::highlightBlock(const QString &text) {
   }
 }
 
+QString fontSheet(const QFont &f) {
+  const int px = f.pixelSize() > 0 ? f.pixelSize() : int(std::lround(f.pointSizeF() * 96 / 72));
+  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3; font-style: %4;")
+      .arg(f.family())
+      .arg(px)
+      .arg(f.weight())
+      .arg(f.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
+}
+
+void setLabelStyle(QLabel *label, const QFont &font, uint32_t color) {
+  label->setFont(font);
+  QString css = fontSheet(font);
+  if (color) css += QStringLiteral(" color: %1;").arg(theme::cssColor(color));
+  label->setStyleSheet(css);
+}
+
 const EditorColors &editorColors(bool dark) {
   static const EditorColors d{0xFF16181C, 0xFF2A2D34, 0xFF1B1E23, 0x55FF5252, 0x33FFB74D, 0x333D8BFD};
   static const EditorColors l{0xFFF6F8FA, 0xFFDDE0E5, 0xFFECEFF3, 0x33E53935, 0x33FFA000, 0x261565C0};
@@ -121,8 +137,9 @@ void CodeEditor::setDark(bool dark) {
   const EditorColors &c = editorColors(dark);
   const auto &pal = dark ? content::CodePalette::dark : content::CodePalette::light;
   setStyleSheet(QStringLiteral("QPlainTextEdit#sbEditor { background: %1; color: %2; border: 1px solid %3;"
-                               " border-radius: 12px; }")
-                    .arg(theme::cssColor(c.background), theme::cssColor(pal.text), theme::cssColor(c.border)));
+                               " border-radius: 12px; %4 }")
+                    .arg(theme::cssColor(c.background), theme::cssColor(pal.text), theme::cssColor(c.border),
+                         fontSheet(font())));
   applyBands();
   gutter_->update();
 }
@@ -258,11 +275,9 @@ EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) 
   v->setSpacing(0);
   title_ = new QLabel(title);
   title_->setObjectName("sbEditorTitle");
-  title_->setFont(theme::sansFont(12.5, theme::currentScale(), QFont::DemiBold));
+  setLabelStyle(title_, theme::sansFont(12.5, theme::currentScale(), QFont::DemiBold),
+                theme::current().scheme.onSurfaceVariant);
   title_->setContentsMargins(4, 0, 0, 6);
-  QPalette pal = title_->palette();
-  pal.setColor(QPalette::WindowText, theme::qcolor(theme::current().scheme.onSurfaceVariant));
-  title_->setPalette(pal);
   v->addWidget(title_);
   v->addWidget(editor_, 1);
 }
@@ -303,8 +318,8 @@ MessageTile::MessageTile(const ::sandbox::SbMessage &m, const L10n &l10n, bool d
   row->setContentsMargins(10, 8, 10, 8);
   row->setSpacing(8);
   auto *icon = new QLabel(kit::iconGlyph(st.icon));
-  icon->setFont(kit::iconFont(18));
-  icon->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name(QColor::HexArgb)));
+  icon->setObjectName("sbMessageIcon");
+  setLabelStyle(icon, kit::iconFont(18), st.accent);
   row->addWidget(icon, 0, Qt::AlignTop);
   const SandboxL10n t(l10n);
   const std::string &body = l10n.lang == Lang::ru ? m.ru : m.en;
@@ -317,7 +332,7 @@ MessageTile::MessageTile(const ::sandbox::SbMessage &m, const L10n &l10n, bool d
   text_->setObjectName("sbMessageText");
   text_->setTextFormat(Qt::RichText);
   text_->setWordWrap(true);
-  text_->setFont(theme::sansFont(13, theme::currentScale()));
+  setLabelStyle(text_, theme::sansFont(13, theme::currentScale()), theme::current().scheme.onSurface);
   text_->setTextInteractionFlags(Qt::NoTextInteraction);
   row->addWidget(text_, 1);
   if (tappable()) setCursor(Qt::PointingHandCursor);

@@ -35,6 +35,11 @@ class CHighlighter : public QSyntaxHighlighter {
   std::vector<Run> runs_;
 };
 
+// The application's style sheet sets every widget's font, so our own fonts go into the
+// widgets' style sheets too: the declarations of a font, and a label styled with one.
+QString fontSheet(const QFont &font);
+void setLabelStyle(QLabel *label, const QFont &font, uint32_t color = 0);
+
 // Colours of the editor frame and its bands, per theme brightness.
 struct EditorColors {
   uint32_t background, border, gutter, errorBand, warnBand, currentBand;

@@ -52,8 +52,14 @@ QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s
 
 QLabel *iconLabel(std::string_view icon, int size, uint32_t color) {
   auto *l = new QLabel(kit::iconGlyph(icon));
-  l->setFont(kit::iconFont(size));
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(color)));
+  l->setObjectName("sbIcon");
+  setLabelStyle(l, kit::iconFont(size), color);
+  return l;
+}
+
+QLabel *textLabel(const QString &text, const QFont &font, uint32_t color = 0) {
+  auto *l = new QLabel(text);
+  setLabelStyle(l, font, color);
   return l;
 }
 
@@ -204,10 +210,22 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   bar_->addAction(theory_);
   examplesBtn_ = new QToolButton;
   examplesBtn_->setObjectName("sbExamplesButton");
-  examplesBtn_->setText(q(t.sbExamples()) + QStringLiteral(" ") + kit::iconGlyph("arrow_drop_down"));
-  examplesBtn_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   examplesBtn_->setCursor(Qt::PointingHandCursor);
-  examplesBtn_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; padding: 4px 8px; }"));
+  examplesBtn_->setStyleSheet(QStringLiteral("QToolButton#sbExamplesButton { border-radius: 8px; border: none; }"));
+  {
+    const uint32_t fg = theme::current().scheme.primary;
+    auto *eh = new QHBoxLayout(examplesBtn_);
+    eh->setContentsMargins(8, 4, 4, 4);
+    eh->setSpacing(6);
+    auto *book = iconLabel("menu_book", 18, fg);
+    examplesText_ = textLabel(q(t.sbExamples()), theme::sansFont(14, theme::currentScale(), QFont::DemiBold), fg);
+    auto *arrow = iconLabel("arrow_drop_down", 18, fg);
+    for (QLabel *l : {book, examplesText_, arrow}) {
+      l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      eh->addWidget(l);
+    }
+    examplesBtn_->setMinimumSize(eh->sizeHint());
+  }
   connect(examplesBtn_, &QToolButton::clicked, this, &SandboxScreen::openExamplesSheet);
   bar_->addAction(examplesBtn_);
   remarkBtn_ = new kit::IconButton("rate_review", q(L10n(lang).remarkSandboxAction()));
@@ -272,7 +290,7 @@ void SandboxScreen::themeChanged() {
     session_->ru = lang_ == Lang::ru;
     const SandboxL10n t(lang_);
     bar_->setTitle(q(t.sandbox()));
-    examplesBtn_->setText(q(t.sbExamples()) + QStringLiteral(" ") + kit::iconGlyph("arrow_drop_down"));
+    examplesText_->setText(q(t.sbExamples()));
     remarkBtn_->setToolTip(q(L10n(lang_).remarkSandboxAction()));
     editorBox_->title()->setText(q(t.sbEditorLabel()));
     editor_->setAccessibleName(q(t.sbEditorLabel()));
@@ -640,6 +658,8 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
     const SandboxL10n t(lang_);
     zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
     zoomPill_->setObjectName("sbZoomPill");
+    // Its keys draw icon glyphs, which the application's style sheet would set in text.
+    zoomPill_->setStyleSheet(QStringLiteral("QToolButton { %1 }").arg(fontSheet(kit::iconFont(18))));
     new CornerKeeper(c, zoomPill_);
   }
   return c;
@@ -698,9 +718,7 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
   sh->setSpacing(6);
   const auto &sc = theme::current().scheme;
   sh->addWidget(iconLabel("speed", 18, sc.onSurfaceVariant));
-  auto *word = new QLabel(q(t.sbSpeed()));
-  word->setFont(theme::sansFont(13, theme::currentScale()));
-  word->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(sc.onSurfaceVariant)));
+  auto *word = textLabel(q(t.sbSpeed()), theme::sansFont(13, theme::currentScale()), sc.onSurfaceVariant);
   sh->addWidget(word);
   speed_ = new QSlider(Qt::Horizontal);
   speed_->setObjectName("sbSpeed");
@@ -716,7 +734,7 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
   speedLabel_ = new QLabel;
   speedLabel_->setFixedWidth(44);
   speedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  speedLabel_->setFont(theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
+  setLabelStyle(speedLabel_, theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
   sh->addWidget(speedLabel_);
 
   if (oneLine) {
@@ -744,24 +762,23 @@ QWidget *SandboxScreen::buildStatus() {
   auto *v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
+  const auto &sc = theme::current().scheme;
   auto *line = new QHBoxLayout;
   line->setSpacing(8);
   dot_ = new Dot;
   line->addWidget(dot_, 0, Qt::AlignVCenter);
   status_ = new QLabel;
   status_->setObjectName("sbStatusLine");
-  status_->setFont(theme::monoFont(12.5, theme::currentScale()));
+  setLabelStyle(status_, theme::monoFont(12.5, theme::currentScale()), sc.onSurface);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   line->addWidget(status_, 1);
   v->addLayout(line);
-  const auto &sc = theme::current().scheme;
   auto note = [&](const char *name, uint32_t color) {
     auto *l = new QLabel;
     l->setObjectName(name);
-    l->setFont(theme::sansFont(12, theme::currentScale()));
+    setLabelStyle(l, theme::sansFont(12, theme::currentScale()), color);
     l->setContentsMargins(17, 4, 0, 0);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(color)));
     l->hide();
     v->addWidget(l);
     return l;
@@ -810,9 +827,7 @@ QWidget *SandboxScreen::buildMessageList() {
   startHint_ = new QLabel(q(t.sbNoMessages()));
   startHint_->setObjectName("sbStartHint");
   startHint_->setWordWrap(true);
-  startHint_->setFont(theme::sansFont(13, theme::currentScale()));
-  startHint_->setStyleSheet(
-      QStringLiteral("color: %1;").arg(theme::cssColor(theme::current().scheme.onSurfaceVariant)));
+  setLabelStyle(startHint_, theme::sansFont(13, theme::currentScale()), theme::current().scheme.onSurfaceVariant);
   v->addWidget(startHint_);
   return msgList_;
 }
@@ -834,7 +849,7 @@ QWidget *SandboxScreen::buildMessagePane(bool withCard) {
   standHint_ = new QLabel(q(SandboxL10n(lang_).standHint(session_->stand())));
   standHint_->setObjectName("sbStandHint");
   standHint_->setWordWrap(true);
-  standHint_->setFont(theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
+  setLabelStyle(standHint_, theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
   v->addWidget(standHint_);
   v->addWidget(gap(6));
   v->addWidget(buildMessageList());
@@ -895,8 +910,7 @@ QWidget *SandboxScreen::buildScopeBench(bool compact) {
   head->setSpacing(8);
   const auto &sc = theme::current().scheme;
   head->addWidget(iconLabel("monitor", 18, sc.onSurfaceVariant));
-  auto *title = new QLabel(q(t.sbScope()));
-  title->setFont(theme::sansFont(13.5, theme::currentScale(), QFont::Bold));
+  auto *title = textLabel(q(t.sbScope()), theme::sansFont(13.5, theme::currentScale(), QFont::Bold));
   head->addWidget(title, 1);
   v->addLayout(head);
   // What to look at: the note of the loaded example's preset.
@@ -914,7 +928,7 @@ QWidget *SandboxScreen::buildScopeBench(bool compact) {
   scopeNoteText_ = new QLabel;
   scopeNoteText_->setWordWrap(true);
   scopeNoteText_->setTextFormat(Qt::RichText);
-  scopeNoteText_->setFont(theme::sansFont(12.5, theme::currentScale()));
+  setLabelStyle(scopeNoteText_, theme::sansFont(12.5, theme::currentScale()));
   bl->addWidget(scopeNoteText_);
   nv->addWidget(box);
   v->addWidget(scopeNoteBox_);
@@ -943,8 +957,7 @@ QWidget *SandboxScreen::buildScopeBench(bool compact) {
   auto *model = new QLabel(q(SandboxGenBusL10n(lang_).sbScopeModelBus()));
   model->setObjectName("sbScopeModel");
   model->setWordWrap(true);
-  model->setFont(theme::sansFont(11, theme::currentScale()));
-  model->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(sc.onSurfaceVariant)));
+  setLabelStyle(model, theme::sansFont(11, theme::currentScale()), sc.onSurfaceVariant);
   v->addWidget(model);
   scopeBench_ = c;
   return c;

@@ -168,6 +168,7 @@ class SandboxScreen : public QWidget {
   QWidget *theory_ = nullptr;
   QWidget *theoryBtn_ = nullptr;
   QToolButton *examplesBtn_ = nullptr;
+  QLabel *examplesText_ = nullptr;
   kit::IconButton *remarkBtn_ = nullptr;
   QWidget *body_ = nullptr;
   QPointer<QWidget> page_;
