@@ -1,10 +1,17 @@
 #include "board/board.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/numtext.h"
 #include "board/lab4_cfg.h"
+#include "board/periph_can.h"
+#include "board/periph_hc05.h"
 #include "board/periph_rs485.h"
+#include "board/periph_spi.h"
+#include "board/periph_terminal.h"
+#include "board/periph_tim.h"
+#include "board/periph_uart.h"
 
 namespace sandbox {
 
@@ -91,6 +98,38 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
     if (q == Periph::can && !canStepped) continue;
     if (auto *x = periph(q)) stepOrder_.push_back(x);
   }
+  // Only an object of exactly the board's own type takes the inline step: a derived one
+  // may step differently.
+  auto kindOf = [](Peripheral *x) {
+    const std::type_info &t = typeid(*x);
+    if (t == typeid(TimPeriph)) return StepKind::tim;
+    if (t == typeid(UsartPeriph)) return StepKind::usart;
+    if (t == typeid(TerminalDevice)) return StepKind::terminal;
+    if (t == typeid(Hc05Device)) return StepKind::hc05;
+    if (t == typeid(SpiPeriph)) return StepKind::spi;
+    if (t == typeid(CanPeriph)) return StepKind::can;
+    return StepKind::other;
+  };
+  steps_.clear();
+  quiet_ = Quiet{};
+  for (Peripheral *x : stepOrder_) {
+    StepKind k = kindOf(x);
+    steps_.push_back({x, k});
+    switch (k) {
+      case StepKind::tim: quiet_.tim.push_back(static_cast<TimPeriph *>(x)); break;
+      case StepKind::usart: quiet_.usart.push_back(static_cast<UsartPeriph *>(x)); break;
+      case StepKind::terminal: quiet_.terminal.push_back(static_cast<TerminalDevice *>(x)); break;
+      case StepKind::hc05: quiet_.hc05.push_back(static_cast<Hc05Device *>(x)); break;
+      case StepKind::spi: quiet_.spi.push_back(static_cast<SpiPeriph *>(x)); break;
+      case StepKind::can: quiet_.can.push_back(static_cast<CanPeriph *>(x)); break;
+      case StepKind::other: quiet_.other = true; break;
+    }
+  }
+  for (int n = 0; n < 4; ++n) {
+    Peripheral *x = periph(static_cast<Periph>(static_cast<int>(Periph::tim1) + n));
+    pwmSlots_[static_cast<size_t>(n)] = x;
+    pwmTims_[static_cast<size_t>(n)] = x && kindOf(x) == StepKind::tim ? static_cast<TimPeriph *>(x) : nullptr;
+  }
   irqOrder_.clear();
   for (Periph q : {Periph::spi, Periph::usart1, Periph::usart2, Periph::can, Periph::tim1, Periph::tim2,
                    Periph::tim3, Periph::tim4, Periph::dma, Periph::adc})
@@ -161,7 +200,42 @@ void Board::enableCapture() {
 // ---------------------------------------------------------------------------
 // Register bus
 
+namespace {
+
+// The on-chip peripheral blocks lie in 0x40000000..0x40023FFF: one entry per 1 KiB page,
+// the block that covers the whole page, −1 for a page no block touches, −2 for a page
+// that needs the search in order.
+constexpr uint32_t kPageBase = 0x40000000, kPages = 0x24000 / 1024;
+const std::array<int8_t, kPages> &pageBlocks() {
+  static const std::array<int8_t, kPages> pages = [] {
+    std::array<int8_t, kPages> out{};
+    for (uint32_t k = 0; k < kPages; ++k) {
+      uint32_t lo = kPageBase + k * 1024, hi = lo + 1023;
+      int8_t v = -1;
+      for (size_t i = 0; i < kBlocks.size(); ++i) {
+        const auto &b = kBlocks[i];
+        uint64_t first = b.base, last = uint64_t{b.base} + b.size - 1;
+        if (first > hi || last < lo) continue;
+        // The first block in search order that touches the page answers for all of it
+        // only when it covers it.
+        v = first <= lo && last >= hi ? static_cast<int8_t>(i) : int8_t{-2};
+        break;
+      }
+      out[k] = v;
+    }
+    return out;
+  }();
+  return pages;
+}
+
+}  // namespace
+
 const Board::Block *Board::block(uint32_t a) const {
+  if (a - kPageBase < kPages * 1024) {
+    int v = pageBlocks()[(a - kPageBase) / 1024];
+    if (v >= 0) return &kBlocks[static_cast<size_t>(v)];
+    if (v == -1) return nullptr;
+  }
   for (const auto &b : kBlocks)
     if (a >= b.base && a - b.base < b.size) return &b;
   return nullptr;
@@ -389,9 +463,13 @@ void Board::advanceTo(int64_t t) {
   if (stepOrder_.empty() && !ext && !chain && !capture) return;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
-    for (Peripheral *p : stepOrder_) p->advance(time);
+    bool quiet = settleAll();
+    if (!quiet)
+      for (const StepSlot &s : steps_) step(s);
     if (ext) ext->advance(time);
     if (chain && chain->latches != latches) litChanged();
+    // Nothing was due and no device model moved: a second pass would settle the same.
+    if (quiet && !ext) break;
   }
   if (capture) logPwm();
   if (chain && chain->latches == 0 && chain->bitsSinceLatch > 31 && wantsHint("no-latch")) {
@@ -403,6 +481,59 @@ void Board::advanceTo(int64_t t) {
          n + " bits have been shifted into the 74HC595 but there was no STCP (PA4) edge — the outputs did not "
              "change, the display is dark. After sending the bytes: GPIOA->BSRR = GPIO_BSRR_BS4; then GPIO_BSRR_BR4");
   }
+}
+
+namespace {
+
+// advance(t) of a slot of a known type: its inline bookkeeping when nothing is due.
+template <class T>
+bool settled(Peripheral *p, int64_t t) {
+  T *x = static_cast<T *>(p);
+  if (!x->quietAt(t)) return false;
+  x->settle(t);
+  return true;
+}
+
+template <class T>
+bool allQuiet(const std::vector<T *> &v, int64_t t) {
+  for (T *x : v)
+    if (!x->quietAt(t)) return false;
+  return true;
+}
+
+template <class T>
+void settleEach(const std::vector<T *> &v, int64_t t) {
+  for (T *x : v) x->settle(t);
+}
+
+}  // namespace
+
+void Board::step(const StepSlot &s) {
+  bool done = false;
+  switch (s.kind) {
+    case StepKind::tim: done = settled<TimPeriph>(s.p, time); break;
+    case StepKind::usart: done = settled<UsartPeriph>(s.p, time); break;
+    case StepKind::terminal: done = settled<TerminalDevice>(s.p, time); break;
+    case StepKind::hc05: done = settled<Hc05Device>(s.p, time); break;
+    case StepKind::spi: done = settled<SpiPeriph>(s.p, time); break;
+    case StepKind::can: done = settled<CanPeriph>(s.p, time); break;
+    case StepKind::other: break;
+  }
+  if (!done) s.p->advance(time);
+}
+
+bool Board::settleAll() {
+  // Each check looks only at its own slot and changes nothing, so the whole pass is
+  // settled only when every slot is quiet; otherwise the steps go in order.
+  const int64_t t = time;
+  if (quiet_.other || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
+      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t))
+    return false;
+  settleEach(quiet_.usart, t);
+  settleEach(quiet_.terminal, t);
+  settleEach(quiet_.hc05, t);
+  settleEach(quiet_.tim, t);
+  return true;
 }
 
 int64_t Board::nextEvent() const {
@@ -740,8 +871,11 @@ void Board::bitBang() {
 // Pin capture
 
 void Board::logPwm() {
-  for (Periph p : {Periph::tim1, Periph::tim2, Periph::tim3, Periph::tim4})
-    if (auto *x = periph(p)) x->logPwm(time);
+  for (size_t n = 0; n < 4; ++n) {
+    Peripheral *x = pwmSlots_[n];
+    if (!x || (pwmTims_[n] && pwmTims_[n]->pwmIdle())) continue;
+    x->logPwm(time);
+  }
 }
 
 bool Board::wireLevel(int port, int pin, uint32_t v) const {

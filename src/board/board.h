@@ -33,6 +33,13 @@ inline constexpr int kLightCount = 43;
 // RCC word indexes.
 enum RccWord { rccCR, rccCFGR, rccCIR, rccAPB2RSTR, rccAPB1RSTR, rccAHBENR, rccAPB2ENR, rccAPB1ENR, rccBDCR, rccCSR };
 
+class CanPeriph;
+class Hc05Device;
+class SpiPeriph;
+class TerminalDevice;
+class TimPeriph;
+class UsartPeriph;
+
 using InputHook = std::function<std::optional<bool>(int port, int pin, int64_t t)>;
 using MemWriteHook = std::function<bool(int64_t pointer, int64_t value)>;
 using Lights = std::array<bool, kLightCount>;
@@ -156,6 +163,30 @@ class Board {
   bool wiredInputs_ = false;  // the stand feeds some input pins from outside
   // Slots in the order advanceTo steps them, and the CAN slot only where it is stepped.
   std::vector<Peripheral *> stepOrder_;
+  // The same with the concrete type where it is one of the board's own, so that a step
+  // with nothing due is settled inline (every register access steps the whole board).
+  enum class StepKind : uint8_t { other, tim, usart, terminal, hc05, spi, can };
+  struct StepSlot {
+    Peripheral *p;
+    StepKind kind;
+  };
+  std::vector<StepSlot> steps_;
+  void step(const StepSlot &s);
+  // The stepped slots by type, for settling a whole pass at once when nothing is due
+  // anywhere (then the order of the steps cannot matter).
+  struct Quiet {
+    std::vector<SpiPeriph *> spi;
+    std::vector<UsartPeriph *> usart;
+    std::vector<TerminalDevice *> terminal;
+    std::vector<Hc05Device *> hc05;
+    std::vector<CanPeriph *> can;
+    std::vector<TimPeriph *> tim;
+    bool other = false;  // a slot that only its own advance can step
+  } quiet_;
+  bool settleAll();
+  // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
+  std::array<Peripheral *, 4> pwmSlots_{};
+  std::array<TimPeriph *, 4> pwmTims_{};
   bool extMade_ = false;
 };
 

@@ -10,6 +10,7 @@ namespace sandbox {
 
 namespace {
 constexpr uint32_t kInrq = 1u << 0, kSleep = 1u << 1, kRflm = 1u << 3, kNart = 1u << 4, kAbom = 1u << 6;
+static_assert(kAbom == CanPeriph::kAbomBit);
 constexpr uint32_t kFinit = 1u;
 constexpr double kPi = 3.14159265358979323846;
 

@@ -48,6 +48,7 @@ class CanPeriph : public Peripheral {
   static constexpr int64_t kSensorPeriod = 7'200'000;  // 100 ms
   static constexpr int64_t kBusOffRecovery = 202'752;  // 128 × 11 bits
   static constexpr size_t kLogCap = 300, kLogDrop = 100;
+  static constexpr uint32_t kAbomBit = 1u << 6;  // MCR.ABOM
 
   explicit CanPeriph(Board &board);
 
@@ -96,6 +97,10 @@ class CanPeriph : public Peripheral {
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
+  // True when advance(t) has nothing to do: no frame on the bus, none ready by t and no
+  // bus-off recovery under way.
+  bool quietAt(int64_t t) const { return !tx && nextStart >= 0 && t < nextStart && !(busOff && (mcr & kAbomBit)); }
+  void settle(int64_t) {}
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;

@@ -49,6 +49,9 @@ class Hc05Device : public Peripheral {
   void send(std::string_view bytes);
 
   void advance(int64_t t) override;
+  // advance(t) would be only bookkeeping (see UartRx::quietAt); settle does it.
+  bool quietAt(int64_t t) const { return rx.quietAt(t, kBitTicks); }
+  void settle(int64_t t) { rx.settle(t, kBitTicks); }
   int64_t nextEvent() const override { return rx.nextEvent(kBitTicks); }
   void reset() override;
   // PA3 reads the module's TX wire, PA1 its STATE output (high while connected).

@@ -52,6 +52,9 @@ class SpiPeriph : public Peripheral {
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
+  // True when advance(t) has nothing to do: no frame ends by t.
+  bool quietAt(int64_t t) const { return t < frameEnd; }
+  void settle(int64_t) {}
   int64_t nextEvent() const override { return frameEnd; }
   void irqs(IrqList &out) const override;
   void reset() override;

@@ -39,6 +39,9 @@ class TerminalDevice : public Peripheral {
   void checkBaud();
 
   void advance(int64_t t) override;
+  // advance(t) would be only bookkeeping (see UartRx::quietAt); settle does it.
+  bool quietAt(int64_t t) const { return rx.quietAt(t, bitT()); }
+  void settle(int64_t t) { rx.settle(t, bitT()); }
   int64_t nextEvent() const override { return rx.nextEvent(bitT()); }
   void reset() override;
   // PA10 reads the terminal's wire.

@@ -33,7 +33,8 @@ TimPeriph *timOf(const Board &board, int number) {
   return static_cast<TimPeriph *>(board.periph(static_cast<Periph>(static_cast<int>(Periph::tim1) + number - 1)));
 }
 
-TimPeriph::TimPeriph(Board &board, int n) : number(n), name("TIM" + std::to_string(n)), board_(board) {
+TimPeriph::TimPeriph(Board &board, int n)
+    : number(n), name("TIM" + std::to_string(n)), board_(board), clock_(&board.clockMhz) {
   records_.reserve(256);
   reset();
 }
@@ -59,6 +60,7 @@ void TimPeriph::reset() {
   encDown = false;
   aheadValid_ = false;
   aheadT_ = kNever;
+  quietValid_ = false;
 }
 
 void TimPeriph::hintOnce(const std::string &key, const std::string &ru, const std::string &en) {
@@ -241,6 +243,21 @@ void TimPeriph::advance(int64_t t) {
     }
   }
   compareUpTo(t);
+  if (!icActive()) noteQuiet();
+}
+
+void TimPeriph::noteQuiet() {
+  // The first update and the first match after comparedT: until then an advance only
+  // moves comparedT (matches after a tick do not depend on the tick while none falls
+  // in between).
+  int64_t q = nextUpdateT;
+  if (counting())
+    for (int ch = 0; ch < 4; ++ch)
+      if (ccs(ch) == 0) q = std::min(q, matchAfter(ch, comparedT));
+  quietUntil_ = q;
+  quietFrom_ = comparedT;
+  quietKey_ = quietKey();
+  quietValid_ = true;
 }
 
 int64_t TimPeriph::nextEvent() const {

@@ -58,6 +58,18 @@ class TimPeriph : public Peripheral {
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
+  // advance(t) would be only bookkeeping: a stopped timer without tracked inputs, or a
+  // running one before its next update and compare match as last worked out. settle
+  // does that bookkeeping.
+  bool quietAt(int64_t t) const {
+    if (!running && !icActive()) return true;
+    return quietValid_ && t < quietUntil_ && !icActive() && comparedT >= quietFrom_ && quietKey() == quietKey_;
+  }
+  void settle(int64_t t) {
+    if (running && comparedT < t) comparedT = t;
+  }
+  // True when logPwm has nothing to do: no channel enabled and none being logged.
+  bool pwmIdle() const { return !(ccer & 0x1111) && !pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]; }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;
@@ -134,7 +146,21 @@ class TimPeriph : public Peripheral {
   bool dirNow();
   void hintOnce(const std::string &key, const std::string &ru, const std::string &en);
 
+  // Everything the next update and compare matches depend on.
+  using QuietKey = std::array<int64_t, 16>;
+  QuietKey quietKey() const {
+    return {running ? 1 : 0, smcr, cr1, ccmr1, ccmr2, arrActive, pscActive, ccrActive[0], ccrActive[1],
+            ccrActive[2], ccrActive[3], originT, originPos, nextUpdateT, *clock_, 0};
+  }
+  void noteQuiet();
+
   Board &board_;
+  const int *clock_;  // the board's core clock in MHz
+  // No update before quietUntil_ and no compare match after quietFrom_ before it, while
+  // the key holds.
+  bool quietValid_ = false;
+  int64_t quietUntil_ = 0, quietFrom_ = 0;
+  QuietKey quietKey_{};
   mutable bool aheadValid_ = false;
   mutable std::array<int64_t, 11> aheadKey_{};
   mutable int64_t aheadT_ = kNever;

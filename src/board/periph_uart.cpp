@@ -240,7 +240,8 @@ std::string bytesToText(const std::vector<RxByte> &bytes) {
 // USART
 
 UsartPeriph::UsartPeriph(Board &b, int n)
-    : board(b), num(n), irqNum(n == 1 ? 37 : 38), txPin(n == 1 ? 9 : 2), rxPin(n == 1 ? 10 : 3) {}
+    : board(b), num(n), irqNum(n == 1 ? 37 : 38), txPin(n == 1 ? 9 : 2), rxPin(n == 1 ? 10 : 3),
+      clock_(&b.clockMhz) {}
 
 UsartPeriph *usartOf(const Board &board, int n) {
   return dynamic_cast<UsartPeriph *>(board.periph(n == 1 ? Periph::usart1 : Periph::usart2));

@@ -84,6 +84,19 @@ class UartRx {
   UartRx(UartWire *w, Sink s) : wire(w), sink(std::move(s)) {}
 
   void advance(int64_t now);
+  // The board steps every device on every register access, so the common steps are
+  // settled inline: quietAt(now, b) tells that advance(now) with bit length b would be
+  // only bookkeeping (a receiver that is off follows the time; between characters
+  // nothing is due), and settle(now, b) does that bookkeeping.
+  bool quietAt(int64_t now, int64_t b) const {
+    if (b <= 0 || !wire) return true;
+    if (fallWire_ != wire || fallPos_ != pos || fallVersion_ != wire->version()) return false;
+    return !fall_ || now < *fall_ + (19 * b) / 2;
+  }
+  void settle(int64_t now, int64_t b) {
+    bitTicks = b;
+    if (b <= 0 || !wire) pos = now;
+  }
   int64_t nextEvent() const { return nextEvent(bitTicks); }
   // The tick of the next complete character were the bit length b.
   int64_t nextEvent(int64_t b) const;
@@ -135,6 +148,20 @@ class UsartPeriph : public Peripheral {
   void write(uint32_t offset, uint32_t value) override;
   // Transmitter and then the installed receiver.
   void advance(int64_t t) override;
+  // advance(t) would be only bookkeeping (see UartRx::quietAt); settle does it.
+  bool quietAt(int64_t t) const {
+    if (txEnd != kNever && t >= txEnd) return false;
+    if (!rx) return true;
+    int64_t b = 0;
+    if ((cr1 & kUE) && (cr1 & kRE)) {
+      if (brr != memoBrr_ || *clock_ != memoMhz_) return false;  // worked out again in advance
+      b = memoTicks_;
+    }
+    return rx->quietAt(t, b);
+  }
+  void settle(int64_t t) {
+    if (rx) rx->settle(t, (cr1 & kUE) && (cr1 & kRE) ? memoTicks_ : 0);
+  }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;
@@ -155,6 +182,7 @@ class UsartPeriph : public Peripheral {
 
  private:
   void startByte(int64_t t, int byte);
+  const int *clock_;  // the board's core clock in MHz
   // bitTicks for the BRR and core clock it was last worked out for (asked on every access).
   mutable uint32_t memoBrr_ = 0;
   mutable int memoMhz_ = 0;

@@ -1,0 +1,121 @@
+// Busy-polling programs in simulated time per wall time: every turn of such a loop is a
+// register access that brings the whole board up to date, so these measure the board's
+// per-access cost more than the instruction loop. Runs go as the headless tool runs
+// them (no instruction budget) on the scope stand, which keeps a pin capture.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "../common/board_session.h"
+#include "board/machine.h"
+#include "board/signal_gen.h"
+
+using namespace sandbox;
+
+namespace {
+
+struct Figure {
+  double simPerWall = 0;
+  double instrPerSec = 0;
+};
+std::map<std::string, Figure> gFigures;
+
+// 'A' forever through USART1 at 9600 baud, waiting on TXE.
+const char *kUsartTxe = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);
+  USART1->BRR = 72000000 / 9600;
+  USART1->CR1 = USART_CR1_UE | USART_CR1_TE;
+  while (1) {
+    while (!(USART1->SR & USART_SR_TXE)) {}
+    USART1->DR = 'A';
+  }
+}
+)";
+
+// PB0 (the generator's 1 kHz square) copied to PA0 by polling IDR.
+const char *kGpioIdr = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x3u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;
+  uint32_t last = 0;
+  while (1) {
+    uint32_t now = GPIOB->IDR & 1u;
+    if (now != last) {
+      last = now;
+      if (now) GPIOA->BSRR = 1u; else GPIOA->BRR = 1u;
+    }
+  }
+}
+)";
+
+// A timer's update flag polled while its PWM runs on PA0.
+const char *kTimUif = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0xBu;
+  TIM2->PSC = 71;
+  TIM2->ARR = 999;
+  TIM2->CCR1 = 250;
+  TIM2->CCMR1 = 6u << 4;
+  TIM2->CCER = 1;
+  TIM2->CR1 = 1;
+  int n = 0;
+  while (1) {
+    while (!(TIM2->SR & 1u)) {}
+    TIM2->SR = 0;
+    n++;
+  }
+}
+)";
+
+void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator) {
+  bench_common::BoardSession s(src, Stand::scope);
+  if (generator) {
+    s.gen.channels[0].on = true;
+    s.gen.resetRun();
+  }
+  const int64_t slice = kTicksPerMs;  // 1 ms of board time per iteration
+  int64_t t = 0, instr = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    t += slice;
+    instr += s.machine.runUntil(t, int64_t{1} << 40);
+  }
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double simMs = static_cast<double>(s.machine.cycles) / static_cast<double>(kTicksPerMs);
+  state.counters["sim_ms/wall_ms"] = benchmark::Counter(simMs / 1000.0, benchmark::Counter::kIsRate);
+  state.counters["instr/s"] = benchmark::Counter(static_cast<double>(instr), benchmark::Counter::kIsRate);
+  if (wall > 0) gFigures[name] = {simMs / (wall * 1000.0), static_cast<double>(instr) / wall};
+  if (s.machine.state == VmState::error) state.SkipWithError("the program failed");
+}
+
+void BM_PollUsartTxe(benchmark::State &state) { simRate(state, "poll USART1 TXE", kUsartTxe, false); }
+BENCHMARK(BM_PollUsartTxe)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_PollGpioIdr(benchmark::State &state) { simRate(state, "poll GPIOB IDR", kGpioIdr, true); }
+BENCHMARK(BM_PollGpioIdr)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_PollTimUif(benchmark::State &state) { simRate(state, "poll TIM2 UIF with PWM", kTimUif, false); }
+BENCHMARK(BM_PollTimUif)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\n%-26s %16s %16s\n", "program", "sim ms/wall ms", "instr/s");
+  for (const auto &[name, f] : gFigures) std::printf("%-26s %16.2f %16.3g\n", name.c_str(), f.simPerWall, f.instrPerSec);
+  return 0;
+}
