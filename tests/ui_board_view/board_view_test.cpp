@@ -327,3 +327,14 @@ TEST(BoardView, FollowsASessionAcrossStandChanges) {
   EXPECT_EQ(view.accessibleName().toStdString(), SandboxL10n(Lang::en).standHint(Stand::can));
   EXPECT_EQ(&view.board(), s.board.get());
 }
+
+TEST(BoardView, ShiftDisplayShowsItsDutyEntries) {
+  Bench b(Stand::shift);
+  // Middle bar (g) of each digit, whose left edges are at 316, 352, 398 and 434.
+  auto g = [&](int d) { return b.pixel(int(std::array{316, 352, 398, 434}[size_t(d)]) + 12, 266 + 23); };
+  b.duty[10 + 8 * 3 + 6] = 1.0;  // digit 4, segment g
+  b.duty[42] = 1.0;              // colon
+  for (int d = 0; d < 3; ++d) EXPECT_TRUE(near(g(d), 0xFF3A1D19, 20)) << d;
+  EXPECT_TRUE(near(g(3), 0xFFFF3B1F, 20));
+  EXPECT_TRUE(near(b.pixel(389, 280), 0xFFFF3B1F, 20));
+}
