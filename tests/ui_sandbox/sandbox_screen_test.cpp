@@ -513,3 +513,18 @@ TEST(SandboxScreen, KeepsItsFontsUnderTheAppStyleSheet) {
   }
   qApp->setStyleSheet(QString());
 }
+
+TEST(SandboxScreen, GoToLineSelectsTheLineWithoutItsNewline) {
+  testApp();
+  ui::sb::CodeEditor ed;
+  ed.setPlainText("a\nbb\nccc");
+  ed.goToLine(3);
+  EXPECT_EQ(ed.textCursor().selectionStart(), 5);
+  EXPECT_EQ(ed.textCursor().selectionEnd(), 8);
+  ed.goToLine(0);  // no line: the selection stays
+  EXPECT_EQ(ed.textCursor().selectionStart(), 5);
+  ed.setPlainText("a\nbb");  // the text shrank after the build: the last line, inside the text
+  ed.goToLine(7);
+  EXPECT_EQ(ed.textCursor().selectionStart(), 2);
+  EXPECT_EQ(ed.textCursor().selectionEnd(), 4);
+}
