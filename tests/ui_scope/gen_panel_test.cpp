@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -11,7 +12,12 @@
 #include "board/board.h"
 #include "board/signal_gen.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+#include "ui/theme/style.h"
+#include "board/scope.h"
 #include "ui/sandbox/gen_panel.h"
+#include "ui/sandbox/scope_controls.h"
+#include "ui/sandbox/scope_keys.h"
 #include "ui/sandbox/scope_kit.h"
 
 using sandbox::GenChannel;
@@ -272,4 +278,39 @@ TEST(GenSummary, TextsAndOpening) {
   s.setUp()->click();
   QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(opened, 2);
+}
+
+// The application's style sheet sets every widget's font; the knobs' icons and values,
+// the badges and the readout keep their own.
+TEST(ScopeGenFonts, KeptUnderTheAppStyleSheet) {
+  testApp();
+  qApp->setStyleSheet(theme::styleSheetFor(theme::current(), 1.0));
+  {
+    sandbox::SignalGen gen;
+    sandbox::Board board(gen, sandbox::Stand::scope);
+    ui::sb::GeneratorPanel panel(gen, board, Lang::en, [] {});
+    Knob *k = panel.channel(0)->knob("Ampl");
+    ASSERT_NE(k, nullptr);
+    panel.ensurePolished();
+    for (QWidget *w : panel.findChildren<QWidget *>()) w->ensurePolished();
+    EXPECT_EQ(k->minus()->font().family(), kit::iconFamily());
+    QLabel *value = nullptr;
+    for (QLabel *l : k->findChildren<QLabel *>())
+      if (l->text() == k->value()) value = l;
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->font().family().toStdString(), theme::kMonoFamily);
+    bool iconKept = false;
+    for (QLabel *l : panel.findChildren<QLabel *>())
+      if (l->text() == kit::iconGlyph("waves")) iconKept = l->font().family() == kit::iconFamily();
+    EXPECT_TRUE(iconKept);
+
+    sandbox::Scope scope;
+    ui::sb::ScopeMeasureView meas(scope);
+    ui::sb::ScopeControls controls(scope, board, Lang::en, [] {});
+    meas.reading(0, 0)->ensurePolished();
+    controls.probeBox(0)->ensurePolished();
+    EXPECT_EQ(meas.reading(0, 0)->font().family().toStdString(), theme::kMonoFamily);
+    EXPECT_EQ(controls.probeBox(0)->font().family().toStdString(), theme::kMonoFamily);
+  }
+  qApp->setStyleSheet(QString());
 }

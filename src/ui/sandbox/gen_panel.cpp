@@ -48,7 +48,7 @@ int modeIndex(GenMode m) {
 
 QLabel *monoLabel(const QString &text, double px, QWidget *parent) {
   auto *l = new QLabel(text, parent);
-  l->setFont(theme::monoFont(px, theme::currentScale()));
+  setSheetFont(l, theme::monoFont(px, theme::currentScale()));
   return l;
 }
 
@@ -195,10 +195,10 @@ GenChannelView::GenChannelView(int index, GenChannel &channel, sandbox::Board &b
   auto *badge = monoLabel(QStringLiteral("CH%1").arg(index + 1), 12, this);
   QFont bf = badge->font();
   bf.setBold(true);
-  badge->setFont(bf);
-  badge->setStyleSheet(QStringLiteral("background: %1; color: black; border-radius: 4px; padding: 1px 6px;").arg(css(color)));
+  setSheetFont(badge, bf,
+               QStringLiteral("background: %1; color: black; border-radius: 4px; padding: 1px 6px;").arg(css(color)));
   auto *pin = monoLabel(QStringLiteral("→ PB%1").arg(index), 12, this);
-  pin->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
+  setSheetFont(pin, theme::monoFont(12, sc), QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
   preview_ = new WavePreview(ch_, theme::qcolor(color), theme::qcolor(t.scheme.outlineVariant), this);
   output_ = filledButton(this);
   connect(output_, &QPushButton::clicked, this, [this] { set([](GenChannel &c) { c.on = !c.on; }); });
@@ -594,12 +594,11 @@ GeneratorPanel::GeneratorPanel(sandbox::SignalGen &gen, sandbox::Board &board, L
   auto *head = new QHBoxLayout;
   head->setSpacing(8);
   auto *icon = new QLabel(kit::iconGlyph("waves"), this);
-  icon->setFont(kit::iconFont(20));
-  icon->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
+  setSheetFont(icon, kit::iconFont(20), QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
   auto *title = new QLabel(qstr(sb.sbGenerator()), this);
   QFont tf = theme::sansFont(13.5, sc);
   tf.setBold(true);
-  title->setFont(tf);
+  setSheetFont(title, tf);
   align_ = outlinedButton(QStringLiteral("Align Phase"), {}, this);
   align_->setToolTip(qstr(gb.sbGenAlignTip()));
   connect(align_, &QPushButton::clicked, this, [this] {
@@ -613,8 +612,7 @@ GeneratorPanel::GeneratorPanel(sandbox::SignalGen &gen, sandbox::Board &board, L
   v->addLayout(head);
   auto *pins = new QLabel(qstr(sb.sbGenPins()), this);
   pins->setWordWrap(true);
-  pins->setFont(theme::sansFont(12, sc));
-  pins->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
+  setSheetFont(pins, theme::sansFont(12, sc), QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
   v->addWidget(pins);
   for (int i = 0; i < 2; ++i) {
     views_[i] = new GenChannelView(i, gen_.channels[static_cast<size_t>(i)], board, lang, onChanged_, this);
@@ -638,15 +636,14 @@ GenSummary::GenSummary(sandbox::SignalGen &gen, Lang lang, std::function<void()>
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);
   auto *icon = new QLabel(kit::iconGlyph("waves"), this);
-  icon->setFont(kit::iconFont(20));
-  icon->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
+  setSheetFont(icon, kit::iconFont(20), QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
   row->addWidget(icon, 0, Qt::AlignTop);
   auto *col = new QVBoxLayout;
   col->setSpacing(4);
   auto *title = new QLabel(qstr(sb.sbGenerator()), this);
   QFont tf = theme::sansFont(13.5, sc);
   tf.setBold(true);
-  title->setFont(tf);
+  setSheetFont(title, tf);
   col->addWidget(title);
   linesBox_ = new QBoxLayout(QBoxLayout::LeftToRight);
   linesBox_->setSpacing(16);

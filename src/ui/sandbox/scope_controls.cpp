@@ -44,7 +44,9 @@ QComboBox *monoCombo(theme::Argb color, QWidget *parent) {
   QFont f = theme::monoFont(12.5, theme::currentScale());
   f.setBold(true);
   c->setFont(f);
-  c->setStyleSheet(QStringLiteral("QComboBox { color: %1; }").arg(theme::cssColor(color)));
+  // The application's sheet sets every widget's font: the box and its list keep theirs here.
+  c->setStyleSheet(QStringLiteral("QComboBox { %2color: %1; } QComboBox QAbstractItemView { %2}")
+                       .arg(theme::cssColor(color), scopeFontCss(f)));
   c->setCursor(Qt::PointingHandCursor);
   return c;
 }

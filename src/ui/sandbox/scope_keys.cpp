@@ -27,7 +27,9 @@ QString cssAlpha(theme::Argb c, double alpha) {
 
 // Restyling is dear and the views refresh after every frame: only on a change.
 void setSheet(QWidget *w, const QString &sheet) {
-  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+  // The widget's own font goes in too: the application's sheet would replace it.
+  const QString full = scopeFontCss(w->font()) + sheet;
+  if (w->styleSheet() != full) w->setStyleSheet(full);
 }
 
 void styleKey(QPushButton *b, theme::Argb color, bool lit) {
@@ -166,13 +168,12 @@ ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(pare
     auto *flow = new kit::FlowLayout(rows_[ch], 12, 2);
     flow->setContentsMargins(0, 0, 0, 0);
     badges_[ch] = new QLabel(QStringLiteral("CH%1").arg(ch + 1), rows_[ch]);
-    badges_[ch]->setFont(badgeFont);
-    badges_[ch]->setStyleSheet(QStringLiteral("background: %1; color: black; border-radius: 3px; padding: 1px 5px;")
+    setSheetFont(badges_[ch], badgeFont, QStringLiteral("background: %1; color: black; border-radius: 3px; padding: 1px 5px;")
                                    .arg(css(kScopeCh[ch])));
     flow->addWidget(badges_[ch]);
     for (int i = 0; i < 8; ++i) {
       values_[ch][i] = new QLabel(rows_[ch]);
-      values_[ch][i]->setFont(theme::monoFont(11.5, sc));
+      setSheetFont(values_[ch][i], theme::monoFont(11.5, sc));
       values_[ch][i]->setTextFormat(Qt::RichText);
       flow->addWidget(values_[ch][i]);
     }
@@ -184,11 +185,11 @@ ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(pare
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
     badge = new QLabel(name, row);
-    badge->setFont(badgeFont);
+    setSheetFont(badge, badgeFont);
     text = new QLabel(row);
     QFont tf = theme::monoFont(11.5, sc);
     tf.setBold(true);
-    text->setFont(tf);
+    setSheetFont(text, tf);
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -198,7 +199,7 @@ ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(pare
   };
   QLabel *i2cBadge = nullptr;
   decodeRow(i2cRow_, i2cBadge, i2cText_, QStringLiteral("I2C"));
-  i2cBadge->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 3px; padding: 1px 5px; color: %2;")
+  setSheet(i2cBadge, QStringLiteral("border: 1px solid %1; border-radius: 3px; padding: 1px 5px; color: %2;")
                               .arg(css(0xFFFFB74Du), css(theme::current().dark() ? 0xFFFFB74Du : 0xFFB45309u)));
   decodeRow(uartRow_, uartBadge_, uartText_, QStringLiteral("UART2"));
   refresh();

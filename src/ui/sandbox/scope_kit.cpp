@@ -16,6 +16,18 @@
 
 namespace ui::sb {
 
+QString scopeFontCss(const QFont &f) {
+  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3; ")
+      .arg(f.family())
+      .arg(f.pixelSize())
+      .arg(int(f.weight()));
+}
+
+void setSheetFont(QWidget *w, const QFont &f, const QString &extra) {
+  w->setFont(f);
+  w->setStyleSheet(scopeFontCss(f) + extra);
+}
+
 double step125(bool up, double x) {
   // The slack factors keep the ladder right when the logarithm lands just below a
   // decade or x sits between two steps.
@@ -53,10 +65,11 @@ QToolButton *knobButton(std::string_view icon, QWidget *parent) {
   b->setFont(kit::iconFont(16));
   b->setText(kit::iconGlyph(icon));
   const auto &s = theme::current().scheme;
-  b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 15px; color: %1; background: transparent; }"
+  b->setStyleSheet(QStringLiteral("QToolButton { %4border: none; border-radius: 15px; color: %1; background: transparent; }"
                                   "QToolButton:hover { background: %2; }"
                                   "QToolButton:disabled { color: %3; }")
-                       .arg(css(s.onSurface), cssAlpha(s.onSurface, 0.08), cssAlpha(s.onSurface, 0.30)));
+                       .arg(css(s.onSurface), cssAlpha(s.onSurface, 0.08), cssAlpha(s.onSurface, 0.30),
+                            scopeFontCss(kit::iconFont(16))));
   return b;
 }
 
@@ -77,13 +90,12 @@ Knob::Knob(const QString &label, QWidget *parent) : QFrame(parent) {
   col->setContentsMargins(2, 0, 2, 0);
   col->setSpacing(0);
   label_ = new QLabel(label, this);
-  label_->setFont(theme::sansFont(9.5, sc));
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
+  setSheetFont(label_, theme::sansFont(9.5, sc), QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
   label_->setAlignment(Qt::AlignCenter);
   value_ = new QLabel(this);
-  QFont vf = theme::monoFont(12, sc);
-  vf.setBold(true);
-  value_->setFont(vf);
+  valueFont_ = theme::monoFont(12, sc);
+  valueFont_.setBold(true);
+  setSheetFont(value_, valueFont_);
   value_->setAlignment(Qt::AlignCenter);
   col->addWidget(label_);
   col->addWidget(value_);
@@ -109,7 +121,7 @@ void Knob::set(const QString &label, const QString &value, std::function<void()>
   const theme::Argb c = color ? *color : theme::current().scheme.onSurface;
   if (c != valueColor_) {
     valueColor_ = c;
-    value_->setStyleSheet(QStringLiteral("color: %1;").arg(css(c)));
+    setSheetFont(value_, valueFont_, QStringLiteral("color: %1;").arg(css(c)));
   }
 }
 
@@ -195,8 +207,7 @@ Group::Group(const QString &title, std::optional<theme::Argb> color, bool withSw
   title_ = new QLabel(title, this);
   QFont f = theme::sansFont(12.5, theme::currentScale());
   f.setWeight(QFont::ExtraBold);
-  title_->setFont(f);
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurface)));
+  setSheetFont(title_, f, QStringLiteral("color: %1;").arg(css(t.scheme.onSurface)));
   head->addWidget(title_);
   head->addStretch(1);
   if (withSwitch) {
@@ -215,8 +226,8 @@ void Group::add(QWidget *w) { flow_->addWidget(w); }
 QLabel *Group::addNote(const QString &text) {
   auto *l = new QLabel(text, this);
   l->setWordWrap(true);
-  l->setFont(theme::sansFont(11.5, theme::currentScale()));
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme::current().scheme.onSurfaceVariant)));
+  setSheetFont(l, theme::sansFont(11.5, theme::currentScale()),
+               QStringLiteral("color: %1;").arg(css(theme::current().scheme.onSurfaceVariant)));
   box_->insertWidget(box_->count() - 1, l);
   return l;
 }

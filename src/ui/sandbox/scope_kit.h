@@ -2,6 +2,7 @@
 // The small controls of the oscilloscope and generator panels: a knob (minus, label over
 // value, plus), a segmented choice, a titled group, the 1-2-5 ladder and the channel
 // colours. The panels refresh them in place from the model after every change.
+#include <QFont>
 #include <QFrame>
 #include <QIcon>
 #include <QString>
@@ -41,6 +42,12 @@ theme::Argb chTextColor(int index, bool dark);
 
 inline QString qstr(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// A font as style-sheet properties: the application's sheet gives every widget its font,
+// so a widget keeps its own only through its own sheet.
+QString scopeFontCss(const QFont &f);
+// Sets the font and a sheet of the font plus the extra properties.
+void setSheetFont(QWidget *w, const QFont &f, const QString &extra = {});
+
 // A named Material icon drawn as a QIcon of px pixels in one colour (for buttons that show
 // an icon beside their text).
 QIcon glyphIcon(std::string_view name, int px, QColor color);
@@ -64,6 +71,7 @@ class Knob : public QFrame {
   QToolButton *minus_, *plus_;
   QLabel *label_, *value_;
   std::function<void()> onMinus_, onPlus_;
+  QFont valueFont_;
   theme::Argb valueColor_ = 0;  // style sheets are dear: set only on a change
 };
 
