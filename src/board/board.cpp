@@ -245,6 +245,11 @@ bool Board::blockClocked(const Block &b) {
   if (b.bus == 0) return true;
   int word = b.bus == 2 ? rccAPB2ENR : b.bus == 1 ? rccAPB1ENR : rccAHBENR;
   if ((rcc[word] >> b.bit) & 1) return true;
+  clockHint(b);
+  return false;
+}
+
+void Board::clockHint(const Block &b) {
   std::string key = std::string("clk:") + b.name;
   if (wantsHint(key)) {
     std::string reg = b.bus == 2 ? "APB2ENR" : b.bus == 1 ? "APB1ENR" : "AHBENR";
@@ -255,7 +260,6 @@ bool Board::blockClocked(const Block &b) {
          name + " is not clocked — its registers ignore writes and read as zero. Enable RCC->" + reg + " |= RCC_" +
              reg + "_" + name + "EN");
   }
-  return false;
 }
 
 void Board::absent(std::string_view name) {

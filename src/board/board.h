@@ -138,6 +138,7 @@ class Board {
  private:
   const Block *block(uint32_t address) const;
   bool blockClocked(const Block &b);
+  void clockHint(const Block &b);
   void absent(std::string_view name);
   void portHint(int port);
   std::optional<bool> external(int port, int pin);

@@ -61,6 +61,7 @@ void TimPeriph::reset() {
   aheadValid_ = false;
   aheadT_ = kNever;
   quietValid_ = false;
+  pwmNextValid_.fill(false);
 }
 
 void TimPeriph::hintOnce(const std::string &key, const std::string &ru, const std::string &en) {
@@ -465,7 +466,9 @@ bool TimPeriph::pwmActive(int ch, bool warn) {
   if (!ccOut(ch) || !ccEnabled(ch)) return false;
   uint32_t m = ocm(ch);
   if (m == 0) return false;
-  std::string k(1, static_cast<char>('1' + ch)), i(1, static_cast<char>('0' + ch));
+  // Channel digits for the hints, made only when one is given.
+  auto k = [ch] { return std::string(1, static_cast<char>('1' + ch)); };
+  auto i = [ch] { return std::string(1, static_cast<char>('0' + ch)); };
   if (m == 6 || m == 7) {
     if (number == 1 && !((bdtr >> 15) & 1)) {
       if (warn)
@@ -478,13 +481,13 @@ bool TimPeriph::pwmActive(int ch, bool warn) {
     }
     auto [port, pin] = chPin(ch);
     if (!board_.pinAfOut(port, pin)) {
-      if (warn && board_.wantsHint(name + "-af" + i)) {
+      if (warn && board_.wantsHint(name + "-af" + i())) {
         std::string P = pinName(port * 16 + pin);
-        hintOnce(name + "-af" + i,
-                 name + " CH" + k + " включён, но " + P +
+        hintOnce(name + "-af" + i(),
+                 name + " CH" + k() + " включён, но " + P +
                      " не в режиме альтернативной функции — ШИМ на вывод не выходит. Нужен полубайт 0xB (AF push-pull "
                      "50 МГц)",
-                 name + " CH" + k + " is enabled but " + P +
+                 name + " CH" + k() + " is enabled but " + P +
                      " is not in alternate-function mode — the PWM never reaches the pin. Use nibble 0xB (AF push-pull "
                      "50 MHz)");
       }
@@ -492,12 +495,12 @@ bool TimPeriph::pwmActive(int ch, bool warn) {
     }
     return running && !encoder();
   }
-  if (m != 0 && warn && board_.wantsHint(name + "-ocm" + i))
-    hintOnce(name + "-ocm" + i,
-             name + " CH" + k + ": OC" + k + "M = " + bits3(m) +
-                 " — на выводе лаборатория показывает только ШИМ 1/2 (110/111); флаг совпадения CC" + k + "IF ставится",
-             name + " CH" + k + ": OC" + k + "M = " + bits3(m) + " — the lab shows only PWM 1/2 (110/111) on the pin; the CC" +
-                 k + "IF match flag is set");
+  if (m != 0 && warn && board_.wantsHint(name + "-ocm" + i()))
+    hintOnce(name + "-ocm" + i(),
+             name + " CH" + k() + ": OC" + k() + "M = " + bits3(m) +
+                 " — на выводе лаборатория показывает только ШИМ 1/2 (110/111); флаг совпадения CC" + k() + "IF ставится",
+             name + " CH" + k() + ": OC" + k() + "M = " + bits3(m) + " — the lab shows only PWM 1/2 (110/111) on the pin; the CC" +
+                 k() + "IF match flag is set");
   return false;
 }
 
@@ -511,6 +514,12 @@ bool TimPeriph::levelAtPos(int ch, int64_t pos) const {
 
 void TimPeriph::logPwm(int64_t t) {
   if (!(ccer & 0x1111) && !pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]) return;
+  // The next level change found for a channel stays the next one while the time base
+  // holds; the board logs on every register access, mostly with no change due.
+  if (!keyIs(pwmKey_)) {
+    pwmKey_ = quietKey();
+    pwmNextValid_.fill(false);
+  }
   for (int ch = 0; ch < 4; ++ch) {
     auto &logT = pwmLogT[static_cast<size_t>(ch)];
     if (!pwmActive(ch) || arrActive == 0) {
@@ -521,8 +530,11 @@ void TimPeriph::logPwm(int64_t t) {
     if (t - from > kPwmWindow) from = t - kPwmWindow;
     logT = t;
     records_.clear();
+    auto ci = static_cast<size_t>(ch);
     if (from == t) {
       records_.push_back({t, levelAtPos(ch, posAt(t))});
+    } else if (pwmNextValid_[ci] && from >= pwmFrom_[ci] && t < pwmNext_[ci]) {
+      continue;  // no change in (from, t]: nothing to log
     } else {
       int64_t c = ccrActive[static_cast<size_t>(ch)], A = arrActive, cyc = cycle();
       int64_t cand[9] = {0, c, c + 1, A, A + 1, A - c, A - c + 1, 2 * A - c, 2 * A - c + 1};
@@ -531,6 +543,7 @@ void TimPeriph::logPwm(int64_t t) {
       int np = 0;
       for (int64_t p : cand)
         if (p >= 0 && p < cyc && (np == 0 || ps[np - 1] != p)) ps[np++] = p;
+      pwmNextValid_[ci] = false;
       for (int n = 0; n < 100'000; ++n) {
         int64_t e = kNever, bestP = 0;
         for (int i = 0; i < np; ++i) {
@@ -540,7 +553,13 @@ void TimPeriph::logPwm(int64_t t) {
             bestP = ps[i];
           }
         }
-        if (e > t) break;
+        if (e > t) {
+          // The first candidate after `from`: no change before it.
+          pwmNextValid_[ci] = true;
+          pwmFrom_[ci] = from;
+          pwmNext_[ci] = e;
+          break;
+        }
         records_.push_back({e, levelAtPos(ch, bestP)});
         from = e;
       }

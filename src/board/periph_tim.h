@@ -63,7 +63,7 @@ class TimPeriph : public Peripheral {
   // does that bookkeeping.
   bool quietAt(int64_t t) const {
     if (!running && !icActive()) return true;
-    return quietValid_ && t < quietUntil_ && !icActive() && comparedT >= quietFrom_ && quietKey() == quietKey_;
+    return quietValid_ && t < quietUntil_ && !icActive() && comparedT >= quietFrom_ && keyIs(quietKey_);
   }
   void settle(int64_t t) {
     if (running && comparedT < t) comparedT = t;
@@ -147,10 +147,17 @@ class TimPeriph : public Peripheral {
   void hintOnce(const std::string &key, const std::string &ru, const std::string &en);
 
   // Everything the next update and compare matches depend on.
-  using QuietKey = std::array<int64_t, 16>;
+  using QuietKey = std::array<int64_t, 15>;
   QuietKey quietKey() const {
     return {running ? 1 : 0, smcr, cr1, ccmr1, ccmr2, arrActive, pscActive, ccrActive[0], ccrActive[1],
-            ccrActive[2], ccrActive[3], originT, originPos, nextUpdateT, *clock_, 0};
+            ccrActive[2], ccrActive[3], originT, originPos, nextUpdateT, *clock_};
+  }
+  // quietKey() == k, field by field, the ones that move most first.
+  bool keyIs(const QuietKey &k) const {
+    return k[11] == originT && k[13] == nextUpdateT && k[12] == originPos && k[7] == ccrActive[0] &&
+           k[8] == ccrActive[1] && k[9] == ccrActive[2] && k[10] == ccrActive[3] && k[5] == arrActive &&
+           k[6] == pscActive && k[2] == cr1 && k[3] == ccmr1 && k[4] == ccmr2 && k[1] == smcr &&
+           k[0] == (running ? 1 : 0) && k[14] == *clock_;
   }
   void noteQuiet();
 
@@ -161,6 +168,11 @@ class TimPeriph : public Peripheral {
   bool quietValid_ = false;
   int64_t quietUntil_ = 0, quietFrom_ = 0;
   QuietKey quietKey_{};
+  // logPwm: per channel, no level change after pwmFrom_ before pwmNext_ while the time
+  // base is pwmKey_.
+  QuietKey pwmKey_{};
+  std::array<bool, 4> pwmNextValid_{};
+  std::array<int64_t, 4> pwmFrom_{}, pwmNext_{};
   mutable bool aheadValid_ = false;
   mutable std::array<int64_t, 11> aheadKey_{};
   mutable int64_t aheadT_ = kNever;
