@@ -139,6 +139,17 @@ TEST(Kit, FlowLayoutWraps) {
   EXPECT_EQ(flow->heightForWidth(1000), 20);
   EXPECT_EQ(flow->heightForWidth(330), 20 + 8 + 20);  // three a line
   EXPECT_EQ(flow->heightForWidth(100), 6 * 20 + 5 * 8);
+  // Centred lines: three of 100 with 8 between use 316 of 330, so the first starts at 7,
+  // the second (two items, 208) at 61; a lone item sits in the middle.
+  flow->setCentered(true);
+  flow->takeAt(5)->widget()->deleteLater();
+  flow->setGeometry(QRect(0, 0, 330, 100));
+  EXPECT_EQ(flow->itemAt(0)->geometry().x(), 7);
+  EXPECT_EQ(flow->itemAt(2)->geometry().x(), 7 + 2 * 108);
+  EXPECT_EQ(flow->itemAt(3)->geometry().x(), 61);
+  flow->takeAt(4)->widget()->deleteLater();
+  flow->setGeometry(QRect(0, 0, 330, 100));
+  EXPECT_EQ(flow->itemAt(3)->geometry().x(), 115);
 }
 
 TEST(Kit, IconsByName) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -52,20 +54,31 @@ int FlowLayout::doLayout(const QRect &rect, bool apply) const {
   const QMargins m = contentsMargins();
   const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
   int x = area.x(), y = area.y(), lineHeight = 0;
+  std::vector<std::pair<QLayoutItem *, QRect>> line;  // the current line, placed from the left
+  auto flush = [&] {
+    if (apply && !line.empty()) {
+      const int used = line.back().second.right() - area.x() + 1;
+      const int shift = centered_ ? std::max(0, (area.width() - used) / 2) : 0;
+      for (auto &[item, r] : line) item->setGeometry(r.translated(shift, 0));
+    }
+    line.clear();
+  };
   for (QLayoutItem *item : items_) {
     if (item->widget() && !item->widget()->isVisibleTo(parentWidget())) continue;
     const QSize hint = item->sizeHint();
     int nextX = x + hint.width() + hSpace_;
     if (x > area.x() && nextX - hSpace_ > area.right() + 1) {
+      flush();
       x = area.x();
       y += lineHeight + vSpace_;
       nextX = x + hint.width() + hSpace_;
       lineHeight = 0;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+    line.emplace_back(item, QRect(QPoint(x, y), hint));
     x = nextX;
     lineHeight = std::max(lineHeight, hint.height());
   }
+  flush();
   return y + lineHeight - rect.y() + m.bottom();
 }
 

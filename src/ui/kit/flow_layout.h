@@ -20,11 +20,14 @@ class FlowLayout : public QLayout {
   QSize minimumSize() const override;
   QSize sizeHint() const override;
   void setGeometry(const QRect &rect) override;
+  // Each line's items centred across the width instead of starting at the left.
+  void setCentered(bool on) { centered_ = on; }
 
  private:
   int doLayout(const QRect &rect, bool apply) const;
   QList<QLayoutItem *> items_;
   int hSpace_, vSpace_;
+  bool centered_ = false;
 };
 
 }  // namespace kit

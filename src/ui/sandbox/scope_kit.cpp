@@ -218,6 +218,7 @@ Group::Group(const QString &title, std::optional<theme::Argb> color, bool withSw
   auto *body = new QWidget(this);
   flow_ = new kit::FlowLayout(body, 8, 8);
   flow_->setContentsMargins(0, 0, 0, 0);
+  flow_->setCentered(true);
   v->addWidget(body);
 }
 
