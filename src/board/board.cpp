@@ -602,6 +602,9 @@ uint32_t Board::idr(int port) {
   const GpioPort &g = ports[port];
   Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;
   const bool outside = wiredInputs_ || inputHook || ext;
+  // Without a hook or a device model only these pins are fed from outside (external):
+  // PA1, PA3, PA10, PA11, PB0, PB1, PB8. IDR is read in polling loops: skip the rest.
+  const uint32_t wired = inputHook || ext ? 0xFFFFu : port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;
   uint32_t v = 0;
   for (int n = 0; n < 16; ++n) {
     bool bit = false;
@@ -621,7 +624,7 @@ uint32_t Board::idr(int port) {
           }
         } else bit = pc13;
       } else if (cnf != 0) {
-        if (auto e = outside ? external(port, n) : std::nullopt) bit = *e;
+        if (auto e = outside && ((wired >> n) & 1) ? external(port, n) : std::nullopt) bit = *e;
         else if (cnf == 2) bit = g.odrBit(n);
         else bit = pc13 && cnf == 1;
       }
