@@ -166,15 +166,6 @@ reading::ClickCard *sectionLink(const content::Repository &repo, const Section &
   return r;
 }
 
-QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *parent) {
-  const auto &sc = theme::current().scheme;
-  auto *b = new QPushButton(kit::iconGlyph(icon) + "  " + text, parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                                  "min-height: 22px; padding: 9px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
-                       .arg(css(sc.primary), css(sc.onPrimary), reading::withAlpha(sc.primary, 0.88).name(QColor::HexArgb)));
-  return b;
-}
 
 }  // namespace
 
@@ -459,7 +450,7 @@ void RouteScreen::refresh() {
     const RouteStep &step = plan_.steps[static_cast<size_t>(prog.current)];
     const Section *next = prog.next;
     const QString full = qs(t.routeNext(step.n) + ": " + next->title());
-    auto *b = filledButton("play_arrow", full, body);
+    auto *b = reading::filledButton("play_arrow", full, body);
     b->setObjectName("routeNext");
     b->setProperty("sectionId", qs(next->id));
     b->setToolTip(full);

@@ -227,4 +227,15 @@ void LinesLabel::changeEvent(QEvent *e) {
   if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) relayout();
 }
 
+QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *parent) {
+  const auto &sc = theme::current().scheme;
+  auto *b = new QPushButton(kit::iconGlyph(icon) + "  " + text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
+                                  "min-height: 22px; padding: 9px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
+                       .arg(theme::cssColor(sc.primary), theme::cssColor(sc.onPrimary),
+                            withAlpha(sc.primary, 0.88).name(QColor::HexArgb)));
+  return b;
+}
+
 }  // namespace reading

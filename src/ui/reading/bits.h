@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <cstdint>
 #include <string_view>
@@ -55,6 +56,8 @@ class PillButton : public QAbstractButton {
 
 // An icon of the icon font as a label.
 QLabel *iconLabel(std::string_view name, int px, uint32_t color, QWidget *parent = nullptr);
+// The one filled action of a view: an icon and a text on the theme's primary colour.
+QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *parent);
 
 // The smallest whole number of columns not below available ÷ (tile + gap), at least 1.
 int gridColumns(double available, double maxTile, double gap);

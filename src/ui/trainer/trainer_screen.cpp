@@ -92,16 +92,6 @@ reading::ClickCard *answerCard(const QString &text, bool mono, Tint tint, const 
   return card;
 }
 
-// The one filled action of a view.
-QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *parent) {
-  const auto &sc = theme::current().scheme;
-  auto *b = new QPushButton(kit::iconGlyph(icon) + "  " + text, parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                                  "min-height: 22px; padding: 9px 20px; font-weight: 600; } QPushButton:hover { background: %3; }")
-                       .arg(css(sc.primary), css(sc.onPrimary), reading::withAlpha(sc.primary, 0.88).name(QColor::HexArgb)));
-  return b;
-}
 
 }  // namespace
 
@@ -615,7 +605,7 @@ QWidget *TrainerScreen::buildQuestion(const L10n &t) {
       row->addWidget(open);
     }
     row->addStretch(1);
-    auto *nextBtn = filledButton("arrow_forward", qs(t.trainerNext()), body);
+    auto *nextBtn = reading::filledButton("arrow_forward", qs(t.trainerNext()), body);
     nextBtn->setObjectName("trainerNext");
     connect(nextBtn, &QPushButton::clicked, this, &TrainerScreen::next);
     row->addWidget(nextBtn);
@@ -672,7 +662,7 @@ QWidget *TrainerScreen::buildResult(const L10n &t) {
   score->setProperty("role", "headline");
   score->setAlignment(Qt::AlignCenter);
   col->addWidget(score, 0, Qt::AlignCenter);
-  auto *again = filledButton("replay", qs(t.trainerAgain()), body);
+  auto *again = reading::filledButton("replay", qs(t.trainerAgain()), body);
   again->setObjectName("trainerAgain");
   connect(again, &QPushButton::clicked, this, &TrainerScreen::again);
   col->addSpacing(16);
