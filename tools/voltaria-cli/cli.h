@@ -2,9 +2,12 @@
 // The headless tool's shared plumbing: subcommand registry, escaping, exit codes.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "toolchain/program.h"
 
 namespace cli {
 
@@ -30,6 +33,11 @@ std::string unescape(std::string_view text);
 
 // Prints "voltaria-cli: <msg>" to stderr and returns Exit::usage.
 int usageError(std::string_view msg);
+
+// Reads FILE and builds it. Without a program, exitCode is what the command returns: a
+// usage error for a file it cannot read, "rejected" after printing a build error as
+// "line <N>: <Russian> | <English>".
+std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode);
 
 // Splits leading options from positionals; "--" ends the options.
 struct Args {

@@ -25,22 +25,13 @@ int run(const std::vector<std::string> &args) {
     }
   }
   if (files.size() != 1) return cli::usageError("usage: compile [--dump] FILE");
-  std::error_code ec;
-  std::ifstream in(files[0], std::ios::binary);
-  if (!std::filesystem::is_regular_file(files[0], ec) || !in) return cli::usageError("cannot read " + files[0]);
-  std::ostringstream text;
-  text << in.rdbuf();
-  try {
-    const sandbox::Program p = sandbox::compileC(text.str());
-    std::cout << "ok " << p.code.size() << " words, " << p.funcs.size() << " functions\n";
-    if (dump)
-      for (const std::string &line : sandbox::disassemble(p)) std::cout << line << '\n';
-    return cli::ok;
-  } catch (const sandbox::SandboxError &e) {
-    std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << cli::escape(e.ru) << " | " << cli::escape(e.en)
-              << '\n';
-    return cli::rejected;
-  }
+  int rc = cli::ok;
+  const std::optional<sandbox::Program> p = cli::buildFile(files[0], rc);
+  if (!p) return rc;
+  std::cout << "ok " << p->code.size() << " words, " << p->funcs.size() << " functions\n";
+  if (dump)
+    for (const std::string &line : sandbox::disassemble(*p)) std::cout << line << '\n';
+  return cli::ok;
 }
 
 cli::Register reg("compile", "compile a C program of the sandbox, optionally with its code", run);

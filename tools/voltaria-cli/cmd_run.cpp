@@ -75,19 +75,10 @@ int run(const std::vector<std::string> &args) {
   if (!stand || !ms || files.size() != 1) return cli::usageError(kUsage);
   if ((terminal || send || baud) && !standHas(*stand, Periph::terminal))
     return cli::usageError("the stand has no terminal: " + std::string(standName(*stand)));
-  std::ifstream in(files[0], std::ios::binary);
-  if (!in) return cli::usageError("cannot read " + files[0]);
-  std::ostringstream text;
-  text << in.rdbuf();
-
-  Program program;
-  try {
-    program = compileC(text.str());
-  } catch (const SandboxError &e) {
-    std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << cli::escape(e.ru) << " | " << cli::escape(e.en)
-              << '\n';
-    return cli::rejected;
-  }
+  int rc = cli::ok;
+  std::optional<Program> built = cli::buildFile(files[0], rc);
+  if (!built) return rc;
+  Program program = std::move(*built);
 
   SignalGen gen;
   Board board(gen, *stand);

@@ -82,19 +82,10 @@ int scope(const std::vector<std::string> &args) {
     }
   }
   if (!stand || !ms || !ch[0] || files.size() != 1) return cli::usageError(kUsage);
-  std::ifstream in(files[0], std::ios::binary);
-  if (!in) return cli::usageError("cannot read " + files[0]);
-  std::ostringstream text;
-  text << in.rdbuf();
-
-  Program program;
-  try {
-    program = compileC(text.str());
-  } catch (const SandboxError &e) {
-    std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << cli::escape(e.ru) << " | " << cli::escape(e.en)
-              << '\n';
-    return cli::rejected;
-  }
+  int rc = cli::ok;
+  std::optional<Program> built = cli::buildFile(files[0], rc);
+  if (!built) return rc;
+  Program program = std::move(*built);
 
   SignalGen gen;
   Board board(gen, *stand);

@@ -1,6 +1,9 @@
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "cli.h"
 
@@ -68,6 +71,24 @@ std::string unescape(std::string_view t) {
 int usageError(std::string_view msg) {
   std::cerr << "voltaria-cli: " << msg << "\n";
   return usage;
+}
+
+std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode) {
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(path, ec) || !in) {
+    exitCode = usageError("cannot read " + path);
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return sandbox::compileC(text.str());
+  } catch (const sandbox::SandboxError &e) {
+    std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << escape(e.ru) << " | " << escape(e.en) << '\n';
+    exitCode = rejected;
+    return std::nullopt;
+  }
 }
 
 }  // namespace cli
