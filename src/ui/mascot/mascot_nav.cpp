@@ -21,6 +21,7 @@
 #include "l10n/config.h"
 #include "sandbox/sandbox_l10n.h"
 #include "ui/app/app_state.h"
+#include "ui/reading/bits.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
@@ -54,15 +55,6 @@ bool darkTheme() { return theme::current().dark(); }
 QString assetPath(content::Repository &repo, const char *name) {
   auto p = repo.assets().resolve(name);
   return p ? qs(*p) : QString();
-}
-
-QLabel *styled(const QString &text, double px, uint32_t color, int weight, QWidget *parent) {
-  auto *l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(theme::cssColor(color))
-                       .arg(theme::scaled(px, theme::currentScale()))
-                       .arg(weight));
-  return l;
 }
 
 reading::LinesLabel *oneLine(const QString &text, double px, uint32_t color, int weight, QWidget *parent) {
@@ -382,7 +374,7 @@ ActionTile::ActionTile(std::string_view icon, uint32_t accent, const QString &ti
   row->addWidget(new IconBadge(icon, accent, 40, this));
   auto *col = new QVBoxLayout;
   col->setSpacing(2);
-  auto *t = styled(title, 15, sc.onSurface, 700, this);
+  auto *t = reading::styledLabel(title, 15, sc.onSurface, 700, this);
   t->setObjectName("actionTitle");
   col->addWidget(t);
   auto *s = oneLine(subtitle, 12, sc.onSurfaceVariant, 400, this);
@@ -509,7 +501,7 @@ NeighborButton::NeighborButton(const content::Section *section, const QString &c
   auto *col = new QVBoxLayout;
   col->setSpacing(0);
   const Qt::Alignment side = trailing ? Qt::AlignRight : Qt::AlignLeft;
-  auto *cap = styled(caption, 11.5, sc.onSurfaceVariant, 400, this);
+  auto *cap = reading::styledLabel(caption, 11.5, sc.onSurfaceVariant, 400, this);
   cap->setAlignment(side | Qt::AlignVCenter);
   col->addWidget(cap);
   text_ = oneLine(section ? qs(labelTitle(*section)) : QStringLiteral("—"), 13.5,
@@ -568,7 +560,7 @@ PartTile::PartTile(const QString &title, int64_t count, bool unfolded, uint32_t 
   auto *t = oneLine(title, 14, sc.onSurface, 600, this);
   t->setObjectName("navPartTitle");
   row->addWidget(t, 1);
-  trail_ = styled(QString::number(count) + QStringLiteral(" ") + (unfolded ? QStringLiteral("▴") : QStringLiteral("▾")),
+  trail_ = reading::styledLabel(QString::number(count) + QStringLiteral(" ") + (unfolded ? QStringLiteral("▴") : QStringLiteral("▾")),
                   13, sc.onSurfaceVariant, 400, this);
   trail_->setObjectName("navPartCount");
   row->addWidget(trail_);
@@ -655,7 +647,7 @@ void NavigatorBody::rebuild() {
   head->addWidget(wink);
   auto *hc = new QVBoxLayout;
   hc->setSpacing(2);
-  auto *title = styled(qs(t.navTitle()), 22, sc.onSurface, 500, col);
+  auto *title = reading::styledLabel(qs(t.navTitle()), 22, sc.onSurface, 500, col);
   title->setObjectName("navTitle");
   hc->addWidget(title);
   auto *where = oneLine(current_ ? qs(labelTitle(*current_)) : qs(t.appTitle()), 12, sc.onSurfaceVariant, 400, col);
@@ -730,7 +722,7 @@ void NavigatorBody::rebuild() {
     v->addWidget(r);
   }
   if (!any) {
-    auto *none = styled(qs(t.noBookmarks()), 13, sc.onSurfaceVariant, 400, col);
+    auto *none = reading::styledLabel(qs(t.noBookmarks()), 13, sc.onSurfaceVariant, 400, col);
     none->setObjectName("noBookmarks");
     none->setContentsMargins(8, 2, 8, 2);
     v->addWidget(none);

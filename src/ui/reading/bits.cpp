@@ -227,6 +227,15 @@ void LinesLabel::changeEvent(QEvent *e) {
   if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) relayout();
 }
 
+QLabel *styledLabel(const QString &text, double px, uint32_t color, int weight, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                       .arg(theme::cssColor(color))
+                       .arg(theme::scaled(px, theme::currentScale()))
+                       .arg(weight));
+  return l;
+}
+
 QPushButton *filledButton(std::string_view icon, const QString &text, QWidget *parent) {
   const auto &sc = theme::current().scheme;
   auto *b = new QPushButton(kit::iconGlyph(icon) + "  " + text, parent);

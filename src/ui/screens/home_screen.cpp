@@ -40,15 +40,6 @@ namespace {
 const char *kSandboxRu = "Лаборатория";
 const char *kSandboxEn = "Lab";
 
-QLabel *textLabel(const QString &text, double px, uint32_t color, int weight = 400, QWidget *parent = nullptr) {
-  auto *l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(theme::cssColor(color))
-                       .arg(theme::scaled(px, theme::currentScale()))
-                       .arg(weight));
-  return l;
-}
-
 QProgressBar *thinBar(double value, uint32_t color, uint32_t track, int height, QWidget *parent) {
   auto *b = new QProgressBar(parent);
   b->setTextVisible(false);
@@ -350,13 +341,13 @@ QWidget *HomeScreen::titleBlock(const L10n &t) {
   auto *col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  auto *title = textLabel(QStringLiteral("Voltaria"), 20, th.scheme.onSurface, 600, w);
+  auto *title = reading::styledLabel(QStringLiteral("Voltaria"), 20, th.scheme.onSurface, 600, w);
   title->setObjectName("homeTitle");
   col->addWidget(title);
   auto *row = new QHBoxLayout;
   row->setSpacing(12);
-  auto *ver = textLabel(qs(t.versionWord() + " " + m.version), 11.5, th.scheme.onSurfaceVariant, 400, w);
-  auto *upd = textLabel(qs(t.updatedWord() + " " + m.updatedStamp()), 11.5, th.scheme.onSurfaceVariant, 400, w);
+  auto *ver = reading::styledLabel(qs(t.versionWord() + " " + m.version), 11.5, th.scheme.onSurfaceVariant, 400, w);
+  auto *upd = reading::styledLabel(qs(t.updatedWord() + " " + m.updatedStamp()), 11.5, th.scheme.onSurfaceVariant, 400, w);
   upd->setObjectName("homeUpdated");
   row->addWidget(ver);
   row->addWidget(upd);
@@ -416,9 +407,9 @@ void HomeScreen::buildBar(const L10n &t) {
       cr->addWidget(reading::iconLabel("play_circle", 24, sc.primary, cont));
       auto *texts = new QVBoxLayout;
       texts->setSpacing(0);
-      texts->addWidget(textLabel(qs(t.continueReading()), 11, reading::withAlpha(sc.onPrimaryContainer, 0.75).rgba(),
+      texts->addWidget(reading::styledLabel(qs(t.continueReading()), 11, reading::withAlpha(sc.onPrimaryContainer, 0.75).rgba(),
                                  400, cont));
-      auto *name = textLabel(qs(last->label() + ". " + last->title()), 13, sc.onPrimaryContainer, 600, cont);
+      auto *name = reading::styledLabel(qs(last->label() + ". " + last->title()), 13, sc.onPrimaryContainer, 600, cont);
       name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       name->setMinimumWidth(40);
       texts->addWidget(name);
@@ -438,8 +429,8 @@ void HomeScreen::buildBar(const L10n &t) {
     sr->addWidget(new Ring(ratio(read, total), sc.primary, sc.outlineVariant, studied));
     auto *st = new QVBoxLayout;
     st->setSpacing(0);
-    st->addWidget(textLabel(qs(t.studied()), 11, sc.onSurfaceVariant, 400, studied));
-    st->addWidget(textLabel(qs(t.outOf(read, total)), 13, sc.onSurface, 600, studied));
+    st->addWidget(reading::styledLabel(qs(t.studied()), 11, sc.onSurfaceVariant, 400, studied));
+    st->addWidget(reading::styledLabel(qs(t.outOf(read, total)), 13, sc.onSurface, 600, studied));
     sr->addLayout(st);
     pr->addWidget(studied);
     hl->addWidget(pills);
@@ -634,10 +625,10 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
     auto *hr = new QHBoxLayout(head);
     hr->setContentsMargins(14, 10, 10, 10);
     if (isCollapsed) {
-      auto *nm = textLabel(qs(name), 15, pc, 700, head);
+      auto *nm = reading::styledLabel(qs(name), 15, pc, 700, head);
       nm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       hr->addWidget(nm, 1);
-      hr->addWidget(textLabel(qs(t.outOf(read, total)), 12, sc.onSurfaceVariant, 400, head));
+      hr->addWidget(reading::styledLabel(qs(t.outOf(read, total)), 12, sc.onSurfaceVariant, 400, head));
       hr->addWidget(reading::iconLabel("chevron_right", 22, sc.onSurfaceVariant, head));
     } else {
       auto *c = new QVBoxLayout;
@@ -648,7 +639,7 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
       c->addWidget(nm);
       auto *pr = new QHBoxLayout;
       pr->addWidget(thinBar(ratio(read, total), pc, reading::withAlpha(pc, 0.18).rgba(), 5, head), 1);
-      pr->addWidget(textLabel(qs(t.outOf(read, total)), 12, sc.onSurfaceVariant, 400, head));
+      pr->addWidget(reading::styledLabel(qs(t.outOf(read, total)), 12, sc.onSurfaceVariant, 400, head));
       c->addLayout(pr);
       hr->addLayout(c, 1);
       hr->addWidget(reading::iconLabel("expand_more", 22, sc.onSurfaceVariant, head));
@@ -669,7 +660,7 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
       auto *cr = new QHBoxLayout(card);
       cr->setContentsMargins(12, 10, 12, 10);
       cr->setSpacing(12);
-      auto *badge = textLabel(qs(s->label()), 13, spc, 700, card);
+      auto *badge = reading::styledLabel(qs(s->label()), 13, spc, 700, card);
       badge->setAlignment(Qt::AlignCenter);
       badge->setFixedSize(44, 30);
       badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 8px;")
@@ -677,7 +668,7 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
       cr->addWidget(badge, 0, Qt::AlignTop);
       auto *mid = new QVBoxLayout;
       mid->setSpacing(4);
-      auto *title = textLabel(qs(s->title()), 14.5, sc.onSurface, 600, card);
+      auto *title = reading::styledLabel(qs(s->title()), 14.5, sc.onSurface, 600, card);
       title->setWordWrap(true);
       mid->addWidget(title);
       auto *chips = new QWidget(card);
@@ -689,7 +680,7 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(3);
         if (!icon.empty()) r->addWidget(reading::iconLabel(icon, 14, sc.onSurfaceVariant, w));
-        r->addWidget(textLabel(qs(text), 12, sc.onSurfaceVariant, 400, w));
+        r->addWidget(reading::styledLabel(qs(text), 12, sc.onSurfaceVariant, 400, w));
         flow->addWidget(w);
       };
       chip("schedule", t.minutes(s->readingMinutes()));

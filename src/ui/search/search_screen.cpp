@@ -17,6 +17,7 @@
 #include "content/repository.h"
 #include "content/text.h"
 #include "ui/app/app_state.h"
+#include "ui/reading/bits.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
@@ -29,15 +30,6 @@ namespace ui::search_screen {
 using reading::qs;
 
 namespace {
-
-QLabel *styledLabel(const QString &text, double px, uint32_t color, int weight, QWidget *parent) {
-  auto *l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(theme::cssColor(color))
-                       .arg(theme::scaled(px, theme::currentScale()))
-                       .arg(weight));
-  return l;
-}
 
 // A query counts from 2 UTF-16 units after trimming.
 bool activeQuery(const std::string &text) { return base::utf16Length(content::trim(text)) >= 2; }
@@ -338,7 +330,7 @@ Hint::Hint(const L10n &t, QWidget *parent) : QWidget(parent) {
   icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 72px; color: %2; background: transparent;")
                           .arg(kit::iconFamily(), reading::rgba(sc.onSurfaceVariant, 0.3)));
   col->addWidget(icon);
-  auto *text = styledLabel(qs(t.searchTip()), 14, sc.onSurfaceVariant, 400, this);
+  auto *text = reading::styledLabel(qs(t.searchTip()), 14, sc.onSurfaceVariant, 400, this);
   text->setObjectName("searchTip");
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
@@ -349,7 +341,7 @@ Hint::Hint(const L10n &t, QWidget *parent) : QWidget(parent) {
 Empty::Empty(const L10n &t, QWidget *parent) : QWidget(parent) {
   setObjectName("searchEmptyView");
   auto *col = new QVBoxLayout(this);
-  auto *text = styledLabel(qs(t.nothingFound()), 15, theme::current().scheme.onSurfaceVariant, 400, this);
+  auto *text = reading::styledLabel(qs(t.nothingFound()), 15, theme::current().scheme.onSurfaceVariant, 400, this);
   text->setObjectName("nothingFound");
   text->setAlignment(Qt::AlignCenter);
   col->addWidget(text, 1);
@@ -529,7 +521,7 @@ void SearchScreen::refreshBody() {
     const int pad = static_cast<int>(theme::sidePad(this, 900, 0));
     col->setContentsMargins(pad, 8, pad, 24);
     col->setSpacing(0);
-    auto *count = styledLabel(qs(t.found(static_cast<int64_t>(list.size()))), 12, sc.onSurfaceVariant, 400, view);
+    auto *count = reading::styledLabel(qs(t.found(static_cast<int64_t>(list.size()))), 12, sc.onSurfaceVariant, 400, view);
     count->setObjectName("foundCount");
     count->setContentsMargins(16, 4, 16, 8);
     col->addWidget(count);
