@@ -78,13 +78,13 @@ int main(void) {
 }
 )";
 
-void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator) {
+void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator,
+             int64_t slice = kTicksPerMs) {
   bench_common::BoardSession s(src, Stand::scope);
   if (generator) {
     s.gen.channels[0].on = true;
     s.gen.resetRun();
   }
-  const int64_t slice = kTicksPerMs;  // 1 ms of board time per iteration
   int64_t t = 0, instr = 0;
   auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -101,6 +101,12 @@ void simRate(benchmark::State &state, const std::string &name, const char *src, 
 
 void BM_PollUsartTxe(benchmark::State &state) { simRate(state, "poll USART1 TXE", kUsartTxe, false); }
 BENCHMARK(BM_PollUsartTxe)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The same as the headless tool runs it: 100 ms of board time per call.
+void BM_PollUsartTxeLong(benchmark::State &state) {
+  simRate(state, "poll USART1 TXE, 100 ms runs", kUsartTxe, false, 100 * kTicksPerMs);
+}
+BENCHMARK(BM_PollUsartTxeLong)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PollGpioIdr(benchmark::State &state) { simRate(state, "poll GPIOB IDR", kGpioIdr, true); }
 BENCHMARK(BM_PollGpioIdr)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
