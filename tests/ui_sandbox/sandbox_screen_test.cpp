@@ -65,7 +65,8 @@ TEST(SandboxScreen, OpensWideAndNarrow) {
     EXPECT_EQ(s.zoomPill() != nullptr, wide) << w;
     EXPECT_TRUE(s.remarkButton()->isVisible());
     EXPECT_FALSE(s.editor()->toPlainText().isEmpty());
-    EXPECT_EQ(s.statusLabel()->text(), QStringLiteral("⏱ 0.000 s  ·  board is off"));
+    EXPECT_EQ(s.statusLabel()->text(), QStringLiteral("0.000 s  ·  board is off"));
+    EXPECT_EQ(s.statusTimer()->text(), kit::iconGlyph("timer"));
     EXPECT_FALSE(s.stopButton()->isEnabled());
     EXPECT_TRUE(s.startHint()->isVisible());
     EXPECT_TRUE(s.messageTiles().empty());
@@ -276,7 +277,7 @@ TEST(SandboxScreen, BlinkRegsBlinksPc13) {
   const QString st = s.statusLabel()->text();
   EXPECT_TRUE(st.contains(QStringLiteral("выполняется")) || st.contains(QStringLiteral("ждёт задержку")))
       << st.toStdString();
-  EXPECT_TRUE(st.startsWith(QStringLiteral("⏱ "))) << st.toStdString();
+  EXPECT_TRUE(st.front().isDigit()) << st.toStdString();
   EXPECT_GT(s.editor()->currentLine(), 0);
   // An edit while running: the note asks for Reset and the line mark fades out.
   s.editor()->appendPlainText("// edit");
@@ -527,4 +528,63 @@ TEST(SandboxScreen, GoToLineSelectsTheLineWithoutItsNewline) {
   ed.goToLine(7);
   EXPECT_EQ(ed.textCursor().selectionStart(), 2);
   EXPECT_EQ(ed.textCursor().selectionEnd(), 4);
+}
+
+namespace {
+
+// An icon glyph: one character of the Private Use Area, where the icon font has its icons.
+bool isIconGlyph(const QString &text) {
+  return text.size() == 1 && text[0].unicode() >= 0xE000 && text[0].unicode() <= 0xF8FF;
+}
+
+}  // namespace
+
+// Rendered under the application's style sheet, every label and button that shows an icon
+// glyph draws it in the icon font, and the font has that glyph (no empty boxes).
+TEST(SandboxScreen, EveryIconGlyphIsDrawnInTheIconFont) {
+  testApp();
+  qApp->setStyleSheet(theme::styleSheetFor(theme::current(), 1.0));
+  struct Case {
+    int width;
+    std::string example;
+    std::vector<std::string> icons;  // must be among the glyphs shown
+  };
+  const std::vector<Case> cases{
+      {1280, "blink_regs", {"speed", "timer", "remove", "add", "error_outline"}},
+      {1280, "sc_square", {"speed", "timer", "monitor", "error_outline"}},
+      {899, "sc_square", {"speed", "timer", "monitor", "menu_book", "arrow_drop_down", "error_outline"}},
+  };
+  const QString family = kit::iconFamily();
+  for (const Case &c : cases) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false, c.example);
+    s.resize(c.width, 720);
+    s.show();
+    settle();
+    s.editor()->setPlainText("int main(void) {\n  int x = ;\n}\n");
+    s.runClicked();  // a build error: a message tile with its icon
+    settle();
+    (void)s.grab();
+    std::vector<QString> seen;
+    std::vector<QWidget *> widgets;
+    for (QLabel *l : s.findChildren<QLabel *>()) widgets.push_back(l);
+    for (QAbstractButton *b : s.findChildren<QAbstractButton *>()) widgets.push_back(b);
+    for (QWidget *w : widgets) {
+      const QString text = qobject_cast<QLabel *>(w) ? static_cast<QLabel *>(w)->text()
+                                                     : static_cast<QAbstractButton *>(w)->text();
+      if (!isIconGlyph(text) || !w->isVisibleTo(&s)) continue;
+      w->ensurePolished();
+      const QFontInfo info(w->font());
+      EXPECT_EQ(info.family().toStdString(), family.toStdString()) << c.width << " " << c.example << " " << w->objectName().toStdString()
+                                       << " U+" << std::hex << int(text[0].unicode());
+      EXPECT_TRUE(QFontMetrics(w->font()).inFont(text[0])) << w->objectName().toStdString();
+      seen.push_back(text);
+    }
+    for (const std::string &name : c.icons) {
+      const QString glyph = kit::iconGlyph(name);
+      ASSERT_FALSE(glyph.isEmpty()) << name;
+      EXPECT_NE(std::find(seen.begin(), seen.end(), glyph), seen.end()) << c.width << " " << c.example << " " << name;
+    }
+  }
+  qApp->setStyleSheet(QString());
 }

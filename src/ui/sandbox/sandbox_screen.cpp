@@ -50,6 +50,8 @@ namespace {
 
 QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+const QString kTimerMark = QStringLiteral("⏱ ");
+
 QLabel *iconLabel(std::string_view icon, int size, uint32_t color) {
   auto *l = new QLabel(kit::iconGlyph(icon));
   l->setObjectName("sbIcon");
@@ -658,8 +660,6 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
     const SandboxL10n t(lang_);
     zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
     zoomPill_->setObjectName("sbZoomPill");
-    // Its keys draw icon glyphs, which the application's style sheet would set in text.
-    zoomPill_->setStyleSheet(QStringLiteral("QToolButton { %1 }").arg(fontSheet(kit::iconFont(18))));
     new CornerKeeper(c, zoomPill_);
   }
   return c;
@@ -767,11 +767,17 @@ QWidget *SandboxScreen::buildStatus() {
   line->setSpacing(8);
   dot_ = new Dot;
   line->addWidget(dot_, 0, Qt::AlignVCenter);
+  // The time's mark comes from the icon font: the monospace font has no stopwatch.
+  auto *time = new QHBoxLayout;
+  time->setSpacing(3);
+  statusTimer_ = iconLabel("timer", 14, sc.onSurface);
+  time->addWidget(statusTimer_, 0, Qt::AlignVCenter);
   status_ = new QLabel;
   status_->setObjectName("sbStatusLine");
   setLabelStyle(status_, theme::monoFont(12.5, theme::currentScale()), sc.onSurface);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  line->addWidget(status_, 1);
+  time->addWidget(status_, 1);
+  line->addLayout(time, 1);
   v->addLayout(line);
   auto note = [&](const char *name, uint32_t color) {
     auto *l = new QLabel;
@@ -1200,7 +1206,10 @@ void SandboxScreen::refresh() {
   if (speedLabel_) speedLabel_->setText(q("×" + ::sandbox::fmtSpeed(::sandbox::kSpeedFactors[size_t(s.speed)])));
   if (status_) {
     const ::sandbox::StatusLine st = s.status(t);
-    status_->setText(q(st.text));
+    QString text = q(st.text);
+    // The stopwatch mark is the timer icon beside the line.
+    if (text.startsWith(kTimerMark)) text.remove(0, kTimerMark.size());
+    status_->setText(text);
     QColor c = theme::qcolor(sc.outline);
     if (st.dot == ::sandbox::StatusLine::Dot::green) c = QColor::fromRgba(0xFF2E7D32);
     if (st.dot == ::sandbox::StatusLine::Dot::error) c = theme::qcolor(sc.error);

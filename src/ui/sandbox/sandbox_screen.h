@@ -87,6 +87,7 @@ class SandboxScreen : public QWidget {
   QWidget *messagePane() const { return pane_; }
   QLabel *standHintLabel() const { return standHint_; }
   QLabel *statusLabel() const { return status_; }
+  QLabel *statusTimer() const { return statusTimer_; }
   QLabel *laggingNote() const { return lagNote_; }
   QLabel *editedNote() const { return editedNote_; }
   QAbstractButton *runButton() const { return run_; }
@@ -206,6 +207,7 @@ class SandboxScreen : public QWidget {
   QLabel *speedLabel_ = nullptr;
   QWidget *dot_ = nullptr;
   QLabel *status_ = nullptr;
+  QLabel *statusTimer_ = nullptr;
   QLabel *lagNote_ = nullptr;
   QLabel *editedNote_ = nullptr;
   QWidget *msgList_ = nullptr;

@@ -39,7 +39,11 @@ QToolButton *key(std::string_view icon, const QString &tip, QWidget *parent) {
   b->setToolTip(tip);
   b->setFont(kit::iconFont(18));
   b->setText(kit::iconGlyph(icon));
-  b->setStyleSheet(QStringLiteral("QToolButton { padding: 0; border: none; border-radius: 16px; }"));
+  // The application's style sheet sets a text font on every widget; the key's own sheet
+  // names the icon font so the glyph is not drawn in text.
+  b->setStyleSheet(QStringLiteral("QToolButton { font-family: \"%1\"; font-size: 18px; padding: 0; border: none;"
+                                  " border-radius: 16px; }")
+                       .arg(kit::iconFamily()));
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
