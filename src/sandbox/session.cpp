@@ -393,15 +393,4 @@ RunMarks SandboxSession::runMarks() {
   return m;
 }
 
-std::string SandboxSession::remarkWhere(const SandboxL10n &t) const {
-  std::string where = t.sandbox() + ": " + t.standName(stand());
-  if (exampleId)
-    for (const SandboxExample &e : examplesFor(stand()))
-      if (e.id == *exampleId) {
-        where += " — " + (t.lang == Lang::ru ? e.titleRu : e.titleEn);
-        break;
-      }
-  return where;
-}
-
 }  // namespace sandbox

@@ -114,8 +114,6 @@ class SandboxSession {
   // The editor's marks for this rebuild; while running the current line is smoothed
   // over frames (shownLine, lineHeat), so call it once per rebuild.
   RunMarks runMarks();
-  // Where a feedback remark comes from: the sandbox, its stand and the example.
-  std::string remarkWhere(const SandboxL10n &t) const;
 
   SignalGen gen;
   Scope scope;

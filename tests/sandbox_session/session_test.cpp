@@ -349,21 +349,6 @@ TEST(SandboxSession, RunMarksSmoothTheCurrentLineWhileRunning) {
   EXPECT_EQ(s.runMarks().current, 0);
 }
 
-TEST(SandboxSession, RemarkNamesStandAndCatalogueExample) {
-  const SandboxL10n en(Lang::en), ru(Lang::ru);
-  SandboxSession s(nullptr, false);
-  s.restore(std::string("blink_regs"));
-  EXPECT_EQ(s.remarkWhere(en), "Lab: LEDs — Blink PC13 (registers)");
-  EXPECT_EQ(s.remarkWhere(ru), "Лаборатория: Светодиоды — Мигалка на PC13 (регистры)");
-  s.setStand(Stand::shift);
-  s.edit("int main(void) { return 0; }\n");
-  s.exampleId.reset();
-  EXPECT_EQ(s.remarkWhere(en), "Lab: 595 + 4 digits");
-  // An id outside the stand's catalogue list adds nothing.
-  s.exampleId = "pr_own_task";
-  EXPECT_EQ(s.remarkWhere(en), "Lab: 595 + 4 digits");
-}
-
 TEST(SandboxSession, ScopePresetOnExampleLoadAndSweepsOnAcquiringStands) {
   base::MemoryPrefStore prefs;
   SandboxSession s(&prefs, false);

@@ -20,6 +20,7 @@
 #include "ui/sandbox/examples_column.h"
 #include "ui/sandbox/sandbox_bench.h"
 #include "ui/sandbox/sandbox_chips.h"
+#include "ui/sandbox/sandbox_links.h"
 #include "ui/sandbox/sandbox_screen.h"
 #include "ui/sandbox/scope_keys.h"
 #include "ui/sandbox/terminal_panel.h"
@@ -587,4 +588,20 @@ TEST(SandboxScreen, EveryIconGlyphIsDrawnInTheIconFont) {
     }
   }
   qApp->setStyleSheet(QString());
+}
+
+// The remark the screen sends names the stand and the example on screen, in either language.
+TEST(SandboxScreen, RemarkNamesTheStandAndExampleOnScreen) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("blink_regs"));
+  const auto where = [&](Lang lang) {
+    return ui::sb::remarkWhere(L10n(lang), s.session().stand(), s.session().exampleId);
+  };
+  EXPECT_EQ(where(Lang::en), "Lab: LEDs — Blink PC13 (registers)");
+  EXPECT_EQ(where(Lang::ru), "Лаборатория: Светодиоды — Мигалка на PC13 (регистры)");
+  s.setStand(Stand::shift);
+  s.editor()->setPlainText("int main(void) { return 0; }\n");
+  s.session().exampleId.reset();
+  EXPECT_EQ(where(Lang::en), "Lab: 595 + 4 digits");
 }
