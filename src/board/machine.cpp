@@ -259,7 +259,7 @@ void Machine::watchdog() {
 int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
   const int64_t *code = program.code.data();
   const int64_t codeSize = static_cast<int64_t>(program.code.size());
-  const int64_t cost = 72 / std::max(board.clockMhz, 1);
+  int64_t cost = 72 / std::max(board.clockMhz, 1);
   int64_t count = 0;
   bool linePassed = false;
 
@@ -589,6 +589,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         SAVE();
         bool ok = builtin(id, argc);
         if (!ok) return count;
+        cost = 72 / std::max(board.clockMhz, 1);  // SystemClock_Config changes the core clock
         ip += 3;
         pc = ip;
         LOAD();
@@ -1010,12 +1011,13 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
     bound_ = true;
   }
 
-  const int64_t cost = 72 / std::max(board.clockMhz, 1);
   Dec *const dec = dec_.data();
   const int64_t decSize = static_cast<int64_t>(dec_.size()) - 1;
   int64_t *const gl = globals.data();
   int64_t count = 0;
   for (;;) {
+    // Again after every hand-over: a built-in there may have changed the core clock.
+    const int64_t cost = 72 / std::max(board.clockMhz, 1);
     if (count >= budget) return count;
     if (irqCheck) {
       tryIrq();
