@@ -470,3 +470,17 @@ TEST(Machine, RunUntilAtOrPastTheEnd) {
   EXPECT_EQ(z.m.runUntil(1000, 0), 0);
   EXPECT_EQ(z.m.cycles, 0);
 }
+
+// After SystemClock_Config every instruction costs one 72 MHz tick, however the run is
+// sliced: one long call counts as many loop passes as many short ones.
+TEST(Machine, ClockSwitchTakesEffectAtOnce) {
+  const char *src = "volatile int n = 0;\nint main(void) { SystemClock_Config(); while (1) n++; }\n";
+  auto passes = [&](int64_t budget) {
+    VmRun r(compileC(src));
+    while (r.m.cycles < 72'000 && r.m.state == VmState::ready) r.m.runUntil(72'000, budget);
+    return r.m.global("n").value();
+  };
+  const int64_t whole = passes(int64_t(1) << 40), sliced = passes(100);
+  EXPECT_EQ(whole, sliced);
+  EXPECT_GT(whole, 72'000 / 20);  // a pass is a handful of instructions, not nine ticks each
+}
