@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "../ui/qt_main.h"
 #include "board/periph_terminal.h"
@@ -604,4 +606,135 @@ TEST(SandboxScreen, RemarkNamesTheStandAndExampleOnScreen) {
   s.editor()->setPlainText("int main(void) { return 0; }\n");
   s.session().exampleId.reset();
   EXPECT_EQ(where(Lang::en), "Lab: 595 + 4 digits");
+}
+
+// A tile's background moves to the new theme's colour over 200 ms; its text stays.
+TEST(SandboxScreen, MessageTileColourFollowsTheThemeOverTwoHundredMs) {
+  testApp();
+  struct Case {
+    sandbox::MsgKind kind;
+    uint32_t light, dark;
+  };
+  for (const Case &c : std::vector<Case>{{sandbox::MsgKind::error, 0xFFFDECEA, 0xFF3B1A1A},
+                                         {sandbox::MsgKind::warning, 0xFFFFF6E5, 0xFF2A2113},
+                                         {sandbox::MsgKind::hint, 0xFFEFF5FC, 0xFF17202B}}) {
+    ui::sb::MessageTile tile({c.kind, 3, "x", "x", std::nullopt}, L10n(Lang::en), false, {});
+    const QColor light = QColor::fromRgba(c.light), dark = QColor::fromRgba(c.dark);
+    EXPECT_EQ(tile.background(), light);
+    tile.setDark(true);
+    EXPECT_EQ(tile.targetBackground(), dark);
+    EXPECT_EQ(tile.background(), light);  // it starts from where it was
+    QVariantAnimation *a = tile.colorAnimation();
+    EXPECT_EQ(a->duration(), 200);
+    a->setCurrentTime(100);
+    EXPECT_NE(tile.background(), light);
+    EXPECT_NE(tile.background(), dark);
+    a->setCurrentTime(200);
+    EXPECT_EQ(tile.background(), dark);
+    EXPECT_EQ(tile.text(), QStringLiteral("line 3: x"));
+  }
+  // The screen's tiles, made anew after a theme change, start in the old colour.
+  const theme::Theme before = theme::current();
+  const double scale = theme::currentScale();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, before.dark());
+  s.editor()->setPlainText("int main(void) {\n  int x = ;\n}\n");
+  s.runClicked();
+  ASSERT_EQ(s.messageTiles().size(), 1u);
+  const QColor old = s.messageTiles()[0]->background();
+  theme::setCurrent(theme::buildTheme(before.dark() ? theme::Brightness::light : theme::Brightness::dark), scale);
+  s.themeChanged();
+  ASSERT_EQ(s.messageTiles().size(), 1u);
+  ui::sb::MessageTile *tile = s.messageTiles()[0];
+  EXPECT_EQ(tile->dark(), !before.dark());
+  EXPECT_EQ(tile->background(), old);
+  EXPECT_NE(tile->targetBackground(), old);
+  tile->colorAnimation()->setCurrentTime(200);
+  EXPECT_EQ(tile->background(), tile->targetBackground());
+  theme::setCurrent(before, scale);
+  s.themeChanged();
+}
+
+// While the speed slider's handle is held, a label above it reads the factor under it.
+TEST(SandboxScreen, SpeedSliderShowsItsFactorWhileDragged) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  QSlider *slider = s.speedSlider();
+  QLabel *drag = s.speedDragLabel();
+  EXPECT_FALSE(drag->isVisible());
+  slider->setSliderDown(true);
+  EXPECT_TRUE(drag->isVisible());
+  EXPECT_EQ(drag->text(), QStringLiteral("×1"));
+  struct Case {
+    int position;
+    const char *text;
+  };
+  int lastX = -1;
+  for (const Case &c : std::vector<Case>{{0, "×0.1"}, {1, "×0.25"}, {3, "×1"}, {6, "×10"}}) {
+    slider->setSliderPosition(c.position);
+    EXPECT_EQ(drag->text(), QString::fromUtf8(c.text)) << c.position;
+    EXPECT_EQ(s.speedLabel()->text(), QString::fromUtf8(c.text)) << c.position;
+    // Above the slider, further right for a faster factor.
+    const QRect r = drag->geometry();
+    EXPECT_LE(r.bottom(), slider->mapTo(&s, QPoint(0, 0)).y()) << c.position;
+    EXPECT_GT(r.center().x(), lastX) << c.position;
+    lastX = r.center().x();
+  }
+  slider->setSliderDown(false);
+  EXPECT_FALSE(drag->isVisible());
+  EXPECT_EQ(s.session().speed, 6);
+}
+
+// Going to a line leaves 40 pixels between the cursor and the edges of what is visible:
+// inside the editor when it scrolls itself, on the page around it when it does not.
+TEST(SandboxScreen, EditorKeepsFortyPixelsAroundTheCursor) {
+  testApp();
+  constexpr int m = ui::sb::CodeEditor::kScrollPadding;
+  ui::sb::CodeEditor ed;
+  ed.resize(320, 240);
+  QString text;
+  for (int i = 1; i <= 100; ++i) text += QStringLiteral("line %1\n").arg(i);
+  text += QString(300, QLatin1Char('x'));
+  ed.setPlainText(text);
+  ed.show();
+  settle();
+  struct Case {
+    int line;
+  };
+  for (const Case &c : std::vector<Case>{{60}, {5}, {95}, {101}}) {
+    ed.goToLine(c.line);
+    const QRect r = ed.cursorRect();
+    EXPECT_GE(r.top(), m) << c.line;
+    // At the end of the text the margin is what the scroll range leaves.
+    const QScrollBar *vb = ed.verticalScrollBar(), *hb = ed.horizontalScrollBar();
+    EXPECT_TRUE(r.bottom() <= ed.viewport()->height() - m || vb->value() == vb->maximum()) << c.line;
+    EXPECT_TRUE(r.right() <= ed.viewport()->width() - m || hb->value() == hb->maximum()) << c.line;
+    EXPECT_GE(r.left(), 0) << c.line;
+  }
+  EXPECT_GT(ed.horizontalScrollBar()->value(), 0);  // the long line's end
+  // Up again from the last line: the margin above the cursor.
+  ed.goToLine(50);
+  EXPECT_GE(ed.cursorRect().top(), m);
+  EXPECT_LE(ed.cursorRect().bottom(), ed.viewport()->height() - m);
+
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(600, 720);
+  s.show();
+  settle();
+  auto *page = s.findChild<QScrollArea *>("sbNarrow");
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(s.editor()->fill());
+  page->verticalScrollBar()->setValue(0);
+  for (int line : {1, 12}) {
+    s.editor()->goToLine(line);
+    const QRect r = s.editor()->cursorRect();
+    const QPoint top = s.editor()->viewport()->mapTo(page->viewport(), r.topLeft());
+    EXPECT_GE(top.y(), m) << line;
+    EXPECT_LE(top.y() + r.height(), page->viewport()->height() - m) << line;
+  }
 }

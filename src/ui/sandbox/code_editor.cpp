@@ -3,11 +3,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -122,6 +124,10 @@ CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent) {
     setViewportMargins(gutterWidth(), 0, 0, 0);
     if (!fill_) setFixedHeight(naturalHeight());
   });
+  // Typing and moving keep the margin; a program setting the text does not scroll the page.
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    if (hasFocus()) keepCursorMargin();
+  });
   connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &r, int dy) {
     if (dy) gutter_->scroll(0, dy);
     else gutter_->update(0, r.y(), gutter_->width(), r.height());
@@ -190,8 +196,36 @@ void CodeEditor::goToLine(int line) {
   QTextBlock b = document()->findBlockByNumber(std::min(line, document()->blockCount()) - 1);
   QTextCursor c(b);
   c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  setTextCursor(c);
   setFocus();
+  setTextCursor(c);
+  keepCursorMargin();
+}
+
+void CodeEditor::keepCursorMargin() {
+  constexpr int m = kScrollPadding;
+  const QRect r = cursorRect();
+  QScrollBar *hb = horizontalScrollBar();
+  const int vw = viewport()->width();
+  if (r.left() < m) hb->setValue(hb->value() - (m - r.left()));
+  else if (r.right() > vw - m) hb->setValue(hb->value() + (r.right() - (vw - m)));
+  if (fill_) {
+    // The vertical bar counts lines: one unwrapped line per block.
+    QScrollBar *vb = verticalScrollBar();
+    const int h = std::max(1, r.height());
+    const int vh = viewport()->height();
+    if (r.top() < m) vb->setValue(vb->value() - (m - r.top() + h - 1) / h);
+    else if (r.bottom() > vh - m) vb->setValue(vb->value() + (r.bottom() - (vh - m) + h - 1) / h);
+    return;
+  }
+  // As high as its text: the page around the editor scrolls.
+  for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+    auto *area = qobject_cast<QScrollArea *>(p);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+    const QRect cr = cursorRect();
+    const QPoint c = viewport()->mapTo(area->widget(), cr.center());
+    area->ensureVisible(c.x(), c.y(), m, m + cr.height() - (cr.height() - 1) / 2);
+    return;
+  }
 }
 
 void CodeEditor::setFill(bool fill) {
@@ -309,33 +343,55 @@ TileStyle tileStyle(::sandbox::MsgKind kind, bool dark) {
 
 MessageTile::MessageTile(const ::sandbox::SbMessage &m, const L10n &l10n, bool dark, std::function<void()> onTap,
                          QWidget *parent)
-    : QFrame(parent), line_(m.line), onTap_(std::move(onTap)) {
+    : QFrame(parent), message_(m), lang_(l10n.lang), dark_(dark), line_(m.line), onTap_(std::move(onTap)) {
   setObjectName("sbMessageTile");
-  const TileStyle st = tileStyle(m.kind, dark);
-  bg_ = theme::qcolor(st.bg);
-  const QColor accent = theme::qcolor(st.accent);
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(10, 8, 10, 8);
   row->setSpacing(8);
-  auto *icon = new QLabel(kit::iconGlyph(st.icon));
-  icon->setObjectName("sbMessageIcon");
-  setLabelStyle(icon, kit::iconFont(18), st.accent);
-  row->addWidget(icon, 0, Qt::AlignTop);
-  const SandboxL10n t(l10n);
-  const std::string &body = l10n.lang == Lang::ru ? m.ru : m.en;
-  QString html;
-  if (m.line >= 1)
-    html = QStringLiteral("<span style=\"color:%1; font-weight:700\">%2: </span>")
-               .arg(accent.name(QColor::HexRgb), QString::fromStdString(t.sbErrAt(m.line)).toHtmlEscaped());
-  html += QString::fromStdString(body).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
-  text_ = new QLabel(html);
+  icon_ = new QLabel(kit::iconGlyph(tileStyle(m.kind, dark).icon));
+  icon_->setObjectName("sbMessageIcon");
+  row->addWidget(icon_, 0, Qt::AlignTop);
+  text_ = new QLabel;
   text_->setObjectName("sbMessageText");
   text_->setTextFormat(Qt::RichText);
   text_->setWordWrap(true);
-  setLabelStyle(text_, theme::sansFont(13, theme::currentScale()), theme::current().scheme.onSurface);
   text_->setTextInteractionFlags(Qt::NoTextInteraction);
   row->addWidget(text_, 1);
+  anim_ = new QVariantAnimation(this);
+  anim_->setDuration(kColorMs);
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+    bg_ = v.value<QColor>();
+    update();
+  });
+  applyStyle();
+  bg_ = target_;
   if (tappable()) setCursor(Qt::PointingHandCursor);
+}
+
+void MessageTile::applyStyle() {
+  const TileStyle st = tileStyle(message_.kind, dark_);
+  target_ = theme::qcolor(st.bg);
+  const QColor accent = theme::qcolor(st.accent);
+  setLabelStyle(icon_, kit::iconFont(18), st.accent);
+  const SandboxL10n t(lang_);
+  const std::string &body = lang_ == Lang::ru ? message_.ru : message_.en;
+  QString html;
+  if (message_.line >= 1)
+    html = QStringLiteral("<span style=\"color:%1; font-weight:700\">%2: </span>")
+               .arg(accent.name(QColor::HexRgb), QString::fromStdString(t.sbErrAt(message_.line)).toHtmlEscaped());
+  html += QString::fromStdString(body).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
+  text_->setText(html);
+  setLabelStyle(text_, theme::sansFont(13, theme::currentScale()), theme::current().scheme.onSurface);
+}
+
+void MessageTile::setDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
+  applyStyle();
+  anim_->stop();
+  anim_->setStartValue(bg_);
+  anim_->setEndValue(target_);
+  anim_->start();
 }
 
 QString MessageTile::text() const {

@@ -13,6 +13,7 @@
 #include "l10n/l10n.h"
 
 class QLabel;
+class QVariantAnimation;
 
 namespace ui::sb {
 
@@ -59,8 +60,13 @@ class CodeEditor : public QPlainTextEdit {
   int currentLine() const { return current_; }
   // The band behind a line: error, else current, else warning; none is 0.
   uint32_t bandColor(int line) const;
+  // The margin kept around the cursor when it is scrolled into view.
+  static constexpr int kScrollPadding = 40;
   // Selects a 1-based line without its newline and takes focus.
   void goToLine(int line);
+  // Scrolls the editor (with fill) or the page around it so that the cursor stands at
+  // least kScrollPadding inside the visible part where there is room for that.
+  void keepCursorMargin();
   // Fill: the editor takes the height it is given and scrolls inside; otherwise it is as
   // high as its text (at least 8 lines).
   void setFill(bool fill);
@@ -104,18 +110,31 @@ class MessageTile : public QFrame {
  public:
   MessageTile(const ::sandbox::SbMessage &message, const L10n &l10n, bool dark, std::function<void()> onTap,
               QWidget *parent = nullptr);
+  static constexpr int kColorMs = 200;
+
   QString text() const;
   bool tappable() const { return line_ >= 1; }
+  // The colour painted now; while the theme changes it moves to the new one over kColorMs.
   QColor background() const { return bg_; }
+  QColor targetBackground() const { return target_; }
+  bool dark() const { return dark_; }
+  void setDark(bool dark);
+  QVariantAnimation *colorAnimation() const { return anim_; }
 
  protected:
   void paintEvent(QPaintEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
 
  private:
+  void applyStyle();
+  ::sandbox::SbMessage message_;
+  Lang lang_;
+  bool dark_;
   int64_t line_;
-  QColor bg_;
+  QColor bg_, target_;
+  QLabel *icon_;
   QLabel *text_;
+  QVariantAnimation *anim_;
   std::function<void()> onTap_;
 };
 

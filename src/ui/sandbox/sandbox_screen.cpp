@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -245,6 +246,19 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   bl->setSpacing(0);
   root->addWidget(body_, 1);
 
+  speedDrag_ = new QLabel(this);
+  speedDrag_->setObjectName("sbSpeedDrag");
+  speedDrag_->setAlignment(Qt::AlignCenter);
+  speedDrag_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  {
+    const auto &sc = theme::current().scheme;
+    speedDrag_->setStyleSheet(QStringLiteral("QLabel#sbSpeedDrag { %1 color: %2; background: %3; border-radius: 12px;"
+                                             " padding: 3px 8px; }")
+                                  .arg(fontSheet(theme::sansFont(12, theme::currentScale(), QFont::DemiBold)),
+                                       theme::cssColor(sc.onPrimary), theme::cssColor(sc.primary)));
+  }
+  speedDrag_->hide();
+
   editor_ = new CodeEditor;
   editor_->setDark(dark);
   editor_->setAccessibleName(q(t.sbEditorLabel()));
@@ -367,6 +381,7 @@ void SandboxScreen::rebuild() {
   clear_ = nullptr;
   startHint_ = nullptr;
   msgsShown_ = false;
+  speedDrag_->hide();
 
   examplesBtn_->setVisible(kind == SbLayout::narrow);
   rebuildTheory();
@@ -665,6 +680,22 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   return c;
 }
 
+void SandboxScreen::showSpeedDrag(int position) {
+  if (!speed_) return;
+  const int index = std::clamp(position, 0, int(::sandbox::kSpeedFactors.size()) - 1);
+  speedDrag_->setText(q("×" + ::sandbox::fmtSpeed(::sandbox::kSpeedFactors[size_t(index)])));
+  speedDrag_->adjustSize();
+  // The handle is 18 wide (the application's slider style); its centre travels over the rest.
+  constexpr int kHandle = 18;
+  const int x = QStyle::sliderPositionFromValue(speed_->minimum(), speed_->maximum(), index,
+                                                std::max(0, speed_->width() - kHandle)) +
+                kHandle / 2;
+  const QPoint at = speed_->mapTo(this, QPoint(x, 0));
+  speedDrag_->move(at.x() - speedDrag_->width() / 2, at.y() - speedDrag_->height() - 6);
+  speedDrag_->raise();
+  speedDrag_->show();
+}
+
 void SandboxScreen::setZoom(double zoom) {
   session_->zoom = kBoardZoomSteps[size_t(zoomStepIndex(zoom))];
   applyGeometry();
@@ -730,6 +761,10 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
     session_->setSpeed(v);
     refresh();
   });
+  // While the handle is held, a label above it reads the factor it stands on.
+  connect(speed_, &QSlider::sliderPressed, this, [this] { showSpeedDrag(speed_->sliderPosition()); });
+  connect(speed_, &QSlider::sliderMoved, this, &SandboxScreen::showSpeedDrag);
+  connect(speed_, &QSlider::sliderReleased, speedDrag_, &QWidget::hide);
   sh->addWidget(speed_, 1);
   speedLabel_ = new QLabel;
   speedLabel_->setFixedWidth(44);
@@ -1260,10 +1295,14 @@ void SandboxScreen::refreshMessages() {
   const L10n l10n(lang_);
   const bool dark = editor_->dark();
   // Newest first.
+  // After a theme change the tiles start in the old colours and move to the new ones.
+  const bool from = tilesDark_.value_or(dark);
+  tilesDark_ = dark;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     const int line = int(it->line);
-    auto *tile = new MessageTile(*it, l10n, dark, [this, line] { editor_->goToLine(line); });
+    auto *tile = new MessageTile(*it, l10n, from, [this, line] { editor_->goToLine(line); });
     msgTiles_->addWidget(tile);
+    tile->setDark(dark);
   }
   msgTiles_->parentWidget()->setVisible(!list.empty());
   clear_->setVisible(!list.empty());

@@ -96,6 +96,8 @@ class SandboxScreen : public QWidget {
   QAbstractButton *resetButton() const { return reset_; }
   QSlider *speedSlider() const { return speed_; }
   QLabel *speedLabel() const { return speedLabel_; }
+  // The label above the speed slider's handle while it is dragged.
+  QLabel *speedDragLabel() const { return speedDrag_; }
   bool compactControls() const { return compact_; }
   // The message tiles, newest first; the clear button and the start hint.
   std::vector<MessageTile *> messageTiles() const;
@@ -111,6 +113,7 @@ class SandboxScreen : public QWidget {
   void setStand(::sandbox::Stand stand);
   void loadExample(const ::sandbox::SandboxExample &example);
   void setZoom(double zoom);
+  void showSpeedDrag(int position);
   void setSplit(std::optional<double> split);
   // After a bench panel changed a setting: the machine looks at its inputs again.
   void benchChanged();
@@ -205,6 +208,7 @@ class SandboxScreen : public QWidget {
   QAbstractButton *run_ = nullptr, *step_ = nullptr, *stop_ = nullptr, *reset_ = nullptr;
   QSlider *speed_ = nullptr;
   QLabel *speedLabel_ = nullptr;
+  QLabel *speedDrag_ = nullptr;
   QWidget *dot_ = nullptr;
   QLabel *status_ = nullptr;
   QLabel *statusTimer_ = nullptr;
@@ -217,6 +221,7 @@ class SandboxScreen : public QWidget {
   std::vector<::sandbox::SbMessage> shownMsgs_;
   bool shownLive_ = false;
   bool msgsShown_ = false;
+  std::optional<bool> tilesDark_;  // the theme the shown tiles were drawn for
 
   QTimer *ticker_ = nullptr;
   QTimer *saveTimer_ = nullptr;
