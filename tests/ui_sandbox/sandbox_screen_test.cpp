@@ -24,6 +24,8 @@
 #include "ui/sandbox/sandbox_chips.h"
 #include "ui/sandbox/sandbox_links.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "ui/sandbox/gen_panel.h"
+#include "ui/sandbox/scope_controls.h"
 #include "ui/sandbox/scope_keys.h"
 #include "ui/sandbox/terminal_panel.h"
 #include "ui/sandbox/zoom_pill.h"
@@ -737,4 +739,23 @@ TEST(SandboxScreen, EditorKeepsFortyPixelsAroundTheCursor) {
     EXPECT_GE(top.y(), m) << line;
     EXPECT_LE(top.y() + r.height(), page->viewport()->height() - m) << line;
   }
+}
+
+TEST(SandboxScreen, ScopeAndGeneratorSheetsHoldTheirPanels) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("sc_square"));
+  s.resize(899, 720);
+  s.show();
+  settle();
+  s.openScopeSheet();
+  settle();
+  auto *scope = s.window()->findChild<QScrollArea *>("sbScopeSheet");
+  ASSERT_NE(scope, nullptr);
+  EXPECT_NE(scope->findChild<ui::sb::ScopeControls *>(), nullptr);
+  s.openGenSheet();
+  settle();
+  auto *gen = s.window()->findChild<QScrollArea *>("sbGenSheet");
+  ASSERT_NE(gen, nullptr);
+  EXPECT_NE(gen->findChild<ui::sb::GeneratorPanel *>(), nullptr);
 }

@@ -1029,49 +1029,51 @@ std::vector<int> SandboxScreen::boardProbes() const {
   return out;
 }
 
-void SandboxScreen::openScopeSheet() {
-  auto *scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *inner = new QWidget;
-  auto *v = new QVBoxLayout(inner);
-  v->setContentsMargins(16, 0, 16, 24);
-  auto holder = std::make_shared<QPointer<ScopeControls>>();
-  auto *controls = new ScopeControls(session_->scope, *session_->board, lang_, [this, holder] {
-    // The sheet first shows the new setting, then the screen behind it.
-    if (*holder) (*holder)->refresh();
-    benchChanged();
-  });
-  *holder = controls;
-  v->addWidget(controls);
-  scroll->setWidget(inner);
-  scroll->setObjectName("sbScopeSheet");
-  kit::SheetOptions opt;
-  opt.maxHeightFactor = 0.75;
-  kit::BottomSheet::showModal(this, scroll, {}, opt);
-}
+namespace {
 
-void SandboxScreen::openGenSheet() {
+// A scrolling sheet around one bench panel, side pixels in from the edges. A change in it
+// shows the new setting in the sheet first, then in the screen behind it.
+template <class Panel, class Make>
+void showPanelSheet(QWidget *host, const char *name, int side, Make make, std::function<void()> benchChanged) {
   auto *scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *inner = new QWidget;
   auto *v = new QVBoxLayout(inner);
-  v->setContentsMargins(8, 0, 8, 24);
-  auto holder = std::make_shared<QPointer<GeneratorPanel>>();
-  auto *panel = new GeneratorPanel(session_->gen, *session_->board, lang_, [this, holder] {
+  v->setContentsMargins(side, 0, side, 24);
+  auto holder = std::make_shared<QPointer<Panel>>();
+  Panel *panel = make([holder, benchChanged = std::move(benchChanged)] {
     if (*holder) (*holder)->refresh();
     benchChanged();
   });
   *holder = panel;
   v->addWidget(panel);
   scroll->setWidget(inner);
-  scroll->setObjectName("sbGenSheet");
+  scroll->setObjectName(name);
   kit::SheetOptions opt;
   opt.maxHeightFactor = 0.75;
-  kit::BottomSheet::showModal(this, scroll, {}, opt);
+  kit::BottomSheet::showModal(host, scroll, {}, opt);
+}
+
+}  // namespace
+
+void SandboxScreen::openScopeSheet() {
+  showPanelSheet<ScopeControls>(
+      this, "sbScopeSheet", 16,
+      [this](std::function<void()> changed) {
+        return new ScopeControls(session_->scope, *session_->board, lang_, std::move(changed));
+      },
+      [this] { benchChanged(); });
+}
+
+void SandboxScreen::openGenSheet() {
+  showPanelSheet<GeneratorPanel>(
+      this, "sbGenSheet", 8,
+      [this](std::function<void()> changed) {
+        return new GeneratorPanel(session_->gen, *session_->board, lang_, std::move(changed));
+      },
+      [this] { benchChanged(); });
 }
 
 // ---------------- commands ----------------
