@@ -269,17 +269,9 @@ void StepRail::paintEvent(QPaintEvent *) {
 
 RoutesScreen::RoutesScreen(content::Repository &repo, QWidget *parent) : QWidget(parent), repo_(repo) {
   setObjectName("routesScreen");
-  auto *col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  bar_ = new kit::AppBar(QString(), this);
-  bar_->setBackButton(true);
-  col->addWidget(bar_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  col->addWidget(scroll_, 1);
+  const kit::BarPage page = kit::barPage(this);
+  bar_ = page.bar;
+  scroll_ = page.scroll;
   // Read once per screen; a file that cannot be read leaves the list pending.
   if (auto r = repo_.routes()) routes_ = *r;
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &RoutesScreen::refresh);
@@ -382,17 +374,9 @@ void RoutesScreen::resizeEvent(QResizeEvent *e) {
 RouteScreen::RouteScreen(content::Repository &repo, RoutePlan plan, QWidget *parent)
     : QWidget(parent), repo_(repo), plan_(std::move(plan)) {
   setObjectName("routeScreen");
-  auto *col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  bar_ = new kit::AppBar(QString(), this);
-  bar_->setBackButton(true);
-  col->addWidget(bar_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  col->addWidget(scroll_, 1);
+  const kit::BarPage page = kit::barPage(this);
+  bar_ = page.bar;
+  scroll_ = page.scroll;
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &RouteScreen::refresh);
   refresh();
 }

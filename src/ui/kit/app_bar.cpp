@@ -73,4 +73,19 @@ void AppBar::setProgress(std::optional<double> progress) {
   progress_->show();
 }
 
+BarPage barPage(QWidget *page) {
+  auto *col = new QVBoxLayout(page);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto *bar = new AppBar(QString(), page);
+  bar->setBackButton(true);
+  col->addWidget(bar);
+  auto *scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  col->addWidget(scroll, 1);
+  return {bar, scroll};
+}
+
 }  // namespace kit

@@ -2,6 +2,7 @@
 // The app bar of a screen: an optional back button, the title, actions at the right and a
 // thin progress line along its bottom edge.
 #include <QFrame>
+#include <QScrollArea>
 #include <optional>
 
 class QHBoxLayout;
@@ -32,5 +33,13 @@ class AppBar : public QFrame {
   QHBoxLayout *actions_;
   QProgressBar *progress_;
 };
+
+// The usual page: an app bar with a back button over a vertical scroll area that takes
+// the rest of the page.
+struct BarPage {
+  AppBar *bar;
+  QScrollArea *scroll;
+};
+BarPage barPage(QWidget *page);
 
 }  // namespace kit

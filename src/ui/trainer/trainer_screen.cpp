@@ -133,17 +133,9 @@ std::string prompt(const TrainerItem &item, const L10n &t) {
 TrainerScreen::TrainerScreen(content::Repository &repo, std::optional<std::string> sectionId, QWidget *parent)
     : QWidget(parent), repo_(repo), sectionId_(std::move(sectionId)), sec_(sectionId_) {
   setObjectName("trainerScreen");
-  auto *col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  bar_ = new kit::AppBar(QString(), this);
-  bar_->setBackButton(true);
-  col->addWidget(bar_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  col->addWidget(scroll_, 1);
+  const kit::BarPage page = kit::barPage(this);
+  bar_ = page.bar;
+  scroll_ = page.scroll;
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &TrainerScreen::refresh);
   refresh();
   // The bank and the boxes are read after the first frame, as the spinner shows.
