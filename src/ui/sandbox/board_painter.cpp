@@ -32,20 +32,6 @@ constexpr QRgb kClockOn = 0xFF26A65B;
 constexpr QRgb kClockOff = 0x33FFFFFF;
 constexpr QRgb kSegOn = 0xFFFF3B1F, kSegOff = 0xFF3A1D19;
 
-QColor argb(QRgb c) { return QColor::fromRgba(c); }
-
-QColor white(double opacity) {
-  QColor c(Qt::white);
-  c.setAlphaF(float(opacity));
-  return c;
-}
-
-QColor mix(QColor a, QColor b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // A six-sided bar with pointed ends from a to b (horizontal or vertical), t thick.
@@ -120,6 +106,20 @@ const HaloSprite &haloSprite(const QPainterPath &bar, bool large, int segment, d
 }
 
 }  // namespace
+
+QColor argb(QRgb c) { return QColor::fromRgba(c); }
+
+QColor white(double opacity) {
+  QColor c(Qt::white);
+  c.setAlphaF(float(opacity));
+  return c;
+}
+
+QColor mix(QColor a, QColor b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
 
 std::optional<StandBlock> standBlock(Stand stand) {
   switch (stand) {

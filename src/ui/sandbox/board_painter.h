@@ -21,6 +21,12 @@ class QPainter;
 
 namespace ui::sb {
 
+// Colour helpers of the board picture and its zones.
+QColor argb(QRgb c);
+QColor white(double opacity);
+// From a to b by t in 0…1, alpha included.
+QColor mix(QColor a, QColor b, double t);
+
 using Duty = std::array<double, sandbox::kLightCount>;
 
 inline constexpr double kFrameW = 480, kFrameH = 360;

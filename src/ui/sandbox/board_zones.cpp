@@ -19,18 +19,6 @@ using sandbox::Periph;
 
 namespace {
 
-QColor argb(QRgb c) { return QColor::fromRgba(c); }
-QColor white(double opacity) {
-  QColor c(Qt::white);
-  c.setAlphaF(float(opacity));
-  return c;
-}
-QColor mix(QColor a, QColor b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
 constexpr QRgb kRed = 0xFFE53935;
 
 }  // namespace
