@@ -293,18 +293,7 @@ void RoutesScreen::refresh() {
   bar_->setTitle(qs(t.routes()));
   bar_->backButton()->setToolTip(qs(t.s("Назад", "Back")));
   if (!routes_) {
-    auto *body = new QWidget;
-    body->setObjectName("routesLoading");
-    auto *lay = new QVBoxLayout(body);
-    auto *spin = new QProgressBar(body);
-    spin->setObjectName("routesSpinner");
-    spin->setRange(0, 0);
-    spin->setTextVisible(false);
-    spin->setFixedWidth(160);
-    lay->addStretch(1);
-    lay->addWidget(spin, 0, Qt::AlignCenter);
-    lay->addStretch(1);
-    place(scroll_, body, false);
+    place(scroll_, kit::loadingBody("routesLoading", "routesSpinner"), false);
     return;
   }
   QVBoxLayout *col = nullptr;

@@ -88,4 +88,19 @@ BarPage barPage(QWidget *page) {
   return {bar, scroll};
 }
 
+QWidget *loadingBody(const char *name, const char *spinnerName) {
+  auto *body = new QWidget;
+  body->setObjectName(name);
+  auto *lay = new QVBoxLayout(body);
+  auto *spin = new QProgressBar(body);
+  spin->setObjectName(spinnerName);
+  spin->setRange(0, 0);
+  spin->setTextVisible(false);
+  spin->setFixedWidth(160);
+  lay->addStretch(1);
+  lay->addWidget(spin, 0, Qt::AlignCenter);
+  lay->addStretch(1);
+  return body;
+}
+
 }  // namespace kit

@@ -41,5 +41,7 @@ struct BarPage {
   QScrollArea *scroll;
 };
 BarPage barPage(QWidget *page);
+// A page body that only shows an endless progress bar in its middle while data loads.
+QWidget *loadingBody(const char *name, const char *spinnerName);
 
 }  // namespace kit

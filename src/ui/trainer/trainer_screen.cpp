@@ -397,17 +397,7 @@ void TrainerScreen::refresh() {
   bar_->backButton()->setToolTip(qs(t.s("Назад", "Back")));
   QWidget *body = nullptr;
   if (!loaded()) {
-    body = new QWidget;
-    body->setObjectName("trainerLoading");
-    auto *lay = new QVBoxLayout(body);
-    auto *spin = new QProgressBar(body);
-    spin->setObjectName("trainerSpinner");
-    spin->setRange(0, 0);
-    spin->setTextVisible(false);
-    spin->setFixedWidth(160);
-    lay->addStretch(1);
-    lay->addWidget(spin, 0, Qt::AlignCenter);
-    lay->addStretch(1);
+    body = kit::loadingBody("trainerLoading", "trainerSpinner");
   } else if (session_.empty()) {
     body = buildMenu(t);
   } else if (current()) {
