@@ -86,4 +86,27 @@ std::string toUtf8(std::u16string_view s) {
   return out;
 }
 
+std::string escapeLine(std::string_view t) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(t.size());
+  for (unsigned char c : t) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
 }  // namespace base

@@ -15,5 +15,8 @@ std::string toUtf8(std::u16string_view utf16);
 // Decodes the code point at byte offset i, advancing i; invalid bytes give U+FFFD.
 char32_t nextCodePoint(std::string_view utf8, size_t &i);
 void appendUtf8(std::string &out, char32_t cp);
+// The text on one line: "\\" for a backslash, "\n", "\r", "\t", and "\xHH" for other
+// control bytes.
+std::string escapeLine(std::string_view text);
 
 }  // namespace base

@@ -96,7 +96,7 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
     store(board->stand, code_);
   }
   halt();
-  board = std::make_unique<Board>(gen, s);
+  newBoard(s);
   resetDuty();
   messages.clear();
   std::optional<std::string> saved;
@@ -120,6 +120,23 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
   if (persist && storeOpen()) prefs_->setInt("sandbox.stand", static_cast<int>(s));
   // Setting the text counts as an edit: a loaded example replaces the stand's text.
   if (ready_) saveStand_ = s;
+}
+
+void SandboxSession::newBoard(Stand s) {
+  board = std::make_unique<Board>(gen, s);
+  // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
+  // the amplifier bench (its attach clears the node source), the two-transistor bench,
+  // the op-amp bench; the transistor switch last, as the node source of its stand.
+}
+
+void SandboxSession::prepareStand(Stand s) {
+  halt();
+  newBoard(s);
+  resetDuty();
+  messages.clear();
+  undo_.reset();
+  code_.clear();
+  exampleId.reset();
 }
 
 bool SandboxSession::loadExample(const SandboxExample &example) {
@@ -277,8 +294,9 @@ void SandboxSession::acquire() {
 }
 
 void SandboxSession::applyPreset(const std::optional<std::string> &id) {
-  // The benches' own setups join here as the benches land; each does nothing for an id
-  // without a setup.
+  // The benches' own setups come first, in this order: the lab-3 bench, the lab 4..7
+  // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
+  // nothing for an id without a setup. The scope and generator preset comes last.
   if (!id) return;
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);

@@ -103,6 +103,11 @@ class SandboxSession {
   void setSpeed(int index);
   void setButton(bool pressed);
   void benchChanged();
+  // A fresh board of the stand with its benches attached, no program and no example:
+  // the headless frame starts here.
+  void prepareStand(Stand stand);
+  // A sweep at the board's present time on the stands that keep the scope running.
+  void acquire();
   // The bench and scope presets of an example or task id; nothing for an unknown id.
   void applyPreset(const std::optional<std::string> &id);
   void clearMessages() { messages.clear(); }
@@ -136,8 +141,8 @@ class SandboxSession {
 
  private:
   void collect(Machine &m);
-  // A sweep at the board's present time on the stands that keep the scope running.
-  void acquire();
+  // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
+  void newBoard(Stand stand);
   std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
   void resetDuty() { duty = board->sampleDuty(); }
   bool storeOpen() const { return prefs_ && prefs_->isOpen(); }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/utf.h"
 #include "cli.h"
 
 namespace cli {
@@ -14,28 +15,7 @@ std::map<std::string, Command> &registry() {
   return r;
 }
 
-std::string escape(std::string_view t) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(t.size());
-  for (unsigned char c : t) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
+std::string escape(std::string_view t) { return base::escapeLine(t); }
 
 std::string unescape(std::string_view t) {
   std::string out;
