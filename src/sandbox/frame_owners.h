@@ -5,5 +5,6 @@
 namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
+void registerLab4Frame();  // lab: the lab-4 settings; the encStep, pid and modbus stands
 
 }  // namespace sandbox::frame
