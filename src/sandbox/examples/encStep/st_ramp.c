@@ -59,11 +59,11 @@ int main(void) {
   while (1) {
     GPIOB->BSRR = GPIO_BSRR_BS0;    // [[вперёд||forward]]
     run();
-    while (TIM1->CR1 & TIM_CR1_CEN) { }
+    while (TIM1->CR1 & TIM_CR1_CEN) delay_ms(1);  // [[импульсы идут сами, по прерываниям||the pulses run by themselves, on interrupts]]
     delay_ms(300);
     GPIOB->BSRR = GPIO_BSRR_BR0;    // [[назад||back]]
     run();
-    while (TIM1->CR1 & TIM_CR1_CEN) { }
+    while (TIM1->CR1 & TIM_CR1_CEN) delay_ms(1);
     delay_ms(300);
   }
 }
