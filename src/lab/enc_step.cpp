@@ -48,6 +48,7 @@ void EncKnob::reset() {
   pending = 0;
   seed = Rng(1);
   glitches = 0;
+  ++generation;
 }
 
 double EncKnob::speed() const {
@@ -82,6 +83,7 @@ void EncKnob::log(int64_t t, int64_t state) {
 void EncKnob::advance(int64_t t) {
   const double target = static_cast<double>(t);
   if (simT >= target) return;
+  ++generation;
   for (int round = 0; round < 100000 && simT < target; ++round) {
     const double v = speed();
     if (v == 0) {
@@ -147,6 +149,7 @@ void EncKnob::advance(int64_t t) {
 void EncKnob::click(int n) {
   advance(board.time);
   pending += 4.0 * n;
+  ++generation;
 }
 
 int64_t EncKnob::quadAt(int64_t t, int64_t filter) {
@@ -329,7 +332,18 @@ int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
 
 std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
   if (port != 0 || (pin != 0 && pin != 1)) return std::nullopt;
-  const int64_t s = quadAt(board.time, 0);
+  int64_t s;
+  if (cfg_.get(board).encSrc == EncSrc::knob) {
+    knob.advance(board.time);
+    if (pinT_ != board.time || pinGen_ != knob.generation) {
+      pinState_ = knob.quadAt(board.time, 0);
+      pinT_ = board.time;
+      pinGen_ = knob.generation;
+    }
+    s = pinState_;
+  } else {
+    s = quadAt(board.time, 0);
+  }
   return pin == 0 ? quadA(s) : quadB(s);
 }
 

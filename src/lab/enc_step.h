@@ -32,6 +32,7 @@ class EncKnob : public QuadInput {
   double pending = 0;
   Rng seed{1};
   int glitches = 0;
+  uint64_t generation = 0;  // changes whenever the timeline may have
 
   void advance(int64_t t);
   // The user turns the knob by n detents (negative: back).
@@ -97,6 +98,10 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void queueStep(int64_t t);
   size_t head_ = 0;  // queue entries before this are applied
   LabCfgRef cfg_;
+  // The knob state of the last pin read: IDR asks for both pins at one tick.
+  int64_t pinT_ = -1;
+  uint64_t pinGen_ = 0;
+  int64_t pinState_ = 0;
 };
 
 }  // namespace sandbox
