@@ -56,7 +56,7 @@ int pwm(int u) {
 
 #define KP 16
 #define KI 24
-#define KD 24
+#define KD 8
 int integ = 0;
 int prev = 0;                   // [[отсчёты прошлого такта||the counts of the previous tick]]
 
