@@ -5,5 +5,9 @@
 namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
+void registerLab4Frame();  // lab: the lab-4 settings; the encStep, pid and modbus stands
+// The lab 5..7 branches register owners of their own under the same prefix "lab", with
+// field names "lab5.<field>" and so on, serving their own stands: set and cfg look
+// through every owner of a prefix.
 
 }  // namespace sandbox::frame
