@@ -5,5 +5,6 @@
 namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
+void registerLab5Frame();  // lab.lab5.*: the LED strip, LCD1602, servo and sonar stands
 
 }  // namespace sandbox::frame
