@@ -1,10 +1,8 @@
 #pragma once
 // Settings of the lab-5 stands: the `lab5` branch of Lab4Cfg.
+#include "board/lab_enums.h"
 
 namespace sandbox {
-
-// The LED chip of the strip stand.
-enum class StripType { ws2812b, sk6812rgbw, sk6812wwa };
 
 struct Lab5Cfg {
   StripType stripType = StripType::ws2812b;

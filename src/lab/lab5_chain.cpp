@@ -23,7 +23,7 @@ namespace {
 // Every setup first restores all lab 4..7 defaults, then sets what its example needs.
 Lab4Setup setup(std::function<void(Lab5Cfg &)> change, std::vector<std::string> watch) {
   return {[change = std::move(change)](Lab4Cfg &c) {
-            c = Lab4Cfg{};  // every lab 4..7 default
+            c.defaults();
             if (change) change(c.lab5);
           },
           std::move(watch)};

@@ -3,6 +3,7 @@
 #include "base/numtext.h"
 #include "board/board.h"
 #include "board/periph_oled.h"
+#include "lab/lab4_models.h"
 
 namespace sandbox {
 
@@ -21,8 +22,7 @@ void Lcd1602Bench::reset() {
   highNibble = 0;
   busyUntil = commands = lost = 0;
   eLevel = false;
-  auto *c = dynamic_cast<const Lab4Cfg *>(board.lab4Cfg.get());
-  warm = c && c->lab5.lcdWarm;
+  warm = labCfg(board).lab5.lcdWarm;
   firstStrobe = true;
   if (warm) {
     // What the screen showed before the MCU restarted; the controller kept its mode.

@@ -6,6 +6,7 @@
 
 #include "base/numtext.h"
 #include "board/board.h"
+#include "lab/lab4_models.h"
 
 namespace sandbox {
 
@@ -14,16 +15,11 @@ namespace {
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const Lab5Cfg kDefaults{};
-
 }  // namespace
 
 LedStripBench::LedStripBench(Board &b) : board(b) { reset(); }
 
-const Lab5Cfg &LedStripBench::cfg() const {
-  auto *c = dynamic_cast<const Lab4Cfg *>(board.lab4Cfg.get());
-  return c ? c->lab5 : kDefaults;
-}
+const Lab5Cfg &LedStripBench::cfg() const { return labCfg(board).lab5; }
 
 double LedStripBench::thrUs() const { return cfg().stripType == StripType::ws2812b ? 0.6 : 0.45; }
 double LedStripBench::resetUs() const { return cfg().stripType == StripType::ws2812b ? 50 : 80; }

@@ -12,10 +12,7 @@ namespace sandbox {
 
 ServoBench::ServoBench(Board &b) : board(b) { reset(); }
 
-bool ServoBench::wide() const {
-  auto *c = dynamic_cast<const Lab4Cfg *>(board.lab4Cfg.get());
-  return c && c->lab5.servoWide;
-}
+bool ServoBench::wide() const { return labCfg(board).lab5.servoWide; }
 
 void ServoBench::reset() {
   angle = target = 90;

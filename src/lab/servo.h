@@ -7,7 +7,7 @@
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
-#include "lab/motion_sample.h"
+#include "lab/lab4_models.h"
 
 namespace sandbox {
 

@@ -5,19 +5,13 @@
 
 #include "base/numtext.h"
 #include "board/board.h"
+#include "lab/lab4_models.h"
 
 namespace sandbox {
 
-namespace {
-const Lab5Cfg kDefaults{};
-}
-
 SonarBench::SonarBench(Board &b) : board(b) { reset(); }
 
-const Lab5Cfg &SonarBench::cfg() const {
-  auto *c = dynamic_cast<const Lab4Cfg *>(board.lab4Cfg.get());
-  return c ? c->lab5 : kDefaults;
-}
+const Lab5Cfg &SonarBench::cfg() const { return labCfg(board).lab5; }
 
 double SonarBench::speed() const { return 331.3 + 0.606 * cfg().airC; }
 bool SonarBench::hasEcho() const { return cfg().sonarCm <= 400 && !cfg().noEcho; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/numtext.h"
 #include "board/lab4_cfg.h"
 #include "lab/lcd1602.h"
 #include "lab/led_strip.h"
@@ -17,41 +18,55 @@ namespace {
 
 bool lab5Stand(Stand s) { return s == Stand::ledStrip || s == Stand::lcd1602 || s == Stand::servo || s == Stand::sonar; }
 
-// A setting takes effect from now on: the device model first catches up with the board.
-Field live(SandboxSession &s, Field f) {
-  auto set = f.set;
-  Board *b = s.board.get();
-  f.set = [set, b](std::string_view v) {
-    if (b->ext) b->ext->advance(b->time);
-    return set(v);
+// A finite number.
+Field numberField(std::string name, double &v) {
+  Field f = field(std::move(name), v);
+  f.set = [&v](std::string_view text) -> std::optional<std::string> {
+    auto d = base::parseDouble(text);
+    if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
+    v = *d;
+    return std::nullopt;
   };
   return f;
 }
 
 std::vector<Field> lab5Fields(SandboxSession &s) {
-  auto *cfg = dynamic_cast<Lab4Cfg *>(s.board->lab4Cfg.get());
-  if (!cfg || !lab5Stand(s.stand())) return {};
-  Lab5Cfg &c = cfg->lab5;
+  if (!lab5Stand(s.stand())) return {};
+  Lab5Cfg &c = s.lab4.cfg->lab5;
   std::vector<Field> f;
   f.push_back(enumField<StripType>("lab5.stripType", c.stripType,
                                    {{"ws2812b", StripType::ws2812b},
                                     {"sk6812rgbw", StripType::sk6812rgbw},
                                     {"sk6812wwa", StripType::sk6812wwa}}));
   f.push_back(field("lab5.strip5v", c.strip5v));
-  f.push_back(field("lab5.lcdContrast", c.lcdContrast));
+  f.push_back(numberField("lab5.lcdContrast", c.lcdContrast));
   f.push_back(field("lab5.lcdBacklight", c.lcdBacklight));
   f.push_back(field("lab5.lcdWarm", c.lcdWarm));
   f.push_back(field("lab5.servoWide", c.servoWide));
-  f.push_back(field("lab5.sonarCm", c.sonarCm));
-  f.push_back(field("lab5.airC", c.airC));
+  f.push_back(numberField("lab5.sonarCm", c.sonarCm));
+  f.push_back(numberField("lab5.airC", c.airC));
   f.push_back(field("lab5.noEcho", c.noEcho));
   f.push_back(field("lab5.cloneStuck", c.cloneStuck));
-  for (auto &x : f) x = live(s, std::move(x));
+  // A change takes effect from now, not for time already simulated.
+  for (Field &x : f)
+    x.set = [&s, inner = x.set](std::string_view v) {
+      s.lab4.before(*s.board);
+      return inner(v);
+    };
   return f;
 }
 
 std::string us(double v) { return std::isnan(v) ? "-" : num(v); }
 std::string count(int64_t v) { return num(static_cast<double>(v)); }
+
+// The watched globals of the example's setup, after the device's own readouts.
+void watchReadouts(SandboxSession &s, std::vector<Readout> &out) {
+  for (const std::string &name : s.lab4.watch) {
+    std::optional<int64_t> v;
+    if (s.machine) v = s.machine->global(name);
+    out.push_back({"watch", {name, v ? base::itos(*v) : std::string("-")}});
+  }
+}
 
 template <class T>
 T *device(SandboxSession &s) {
@@ -73,6 +88,7 @@ void stripReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readou
   out.push_back({"last1Max", {us(d->last1Max)}});
   out.push_back({"flips", {count(d->flips)}});
   out.push_back({"currentA", {num(d->currentA())}});
+  watchReadouts(s, out);
 }
 
 void lcdReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout> &out) {
@@ -90,6 +106,7 @@ void lcdReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout>
   out.push_back({"commands", {count(d->commands)}});
   out.push_back({"lost", {count(d->lost)}});
   out.push_back({"shift", {count(d->shift)}});
+  watchReadouts(s, out);
 }
 
 void servoReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout> &out) {
@@ -103,6 +120,7 @@ void servoReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readou
   out.push_back({"angle", {num(d->angle)}});
   out.push_back({"target", {num(d->target)}});
   out.push_back({"currentA", {num(d->currentA())}});
+  watchReadouts(s, out);
 }
 
 void sonarReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout> &out) {
@@ -115,6 +133,7 @@ void sonarReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readou
   out.push_back({"stuck", {flag(d->stuck)}});
   out.push_back({"echoEndT", {d->echoEndT == kNever ? "-" : count(d->echoEndT)}});
   out.push_back({"echo", {flag(d->pinLevel(0, 1).value_or(false))}});
+  watchReadouts(s, out);
 }
 
 }  // namespace
