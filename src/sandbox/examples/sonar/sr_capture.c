@@ -65,12 +65,15 @@ int main(void) {
     uart_init();
     sonar_pins();
     capture_init();
+    int k = 0;
     while (1) {
         got = 0;
         GPIOA->BSRR = GPIO_BSRR_BS0;
         delay_us(10);
         GPIOA->BSRR = GPIO_BSRR_BR0;
         delay_ms(60);                       // [[эхо меряет таймер, программа просто ждёт||the timer measures the echo, the program just waits]]
+        k++;
+        if (k % 8) continue;                // [[в терминал — раз в ≈ 0,5 с: строка на 9600 бод идёт ≈ 20 мс, и всё это время uart_putc ждёт TXE||to the terminal about every 0.5 s: a line at 9600 baud takes ≈ 20 ms, all of it spent waiting for TXE in uart_putc]]
         if (got) {
             uart_puts("echo = ");
             uart_putnum(us);
