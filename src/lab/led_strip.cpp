@@ -17,7 +17,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-LedStripBench::LedStripBench(Board &b) : board(b) { reset(); }
+LedStripBench::LedStripBench(Board &b)
+    : board(b), spi_(dynamic_cast<SpiPeriph *>(b.periph(Periph::spi))) {
+  reset();
+}
 
 const Lab5Cfg &LedStripBench::cfg() const { return labCfg(board).lab5; }
 
@@ -75,8 +78,7 @@ void LedStripBench::spiFrame(const SpiFrameInfo &f) {
 void LedStripBench::advance(int64_t t) {
   if (level || bits.empty()) return;
   // A frame still on the wire started before t: the line was not idle past its start.
-  if (auto *spi = dynamic_cast<SpiPeriph *>(board.periph(Periph::spi)); spi && spi->frameEnd != kNever)
-    t = std::min(t, spi->frameEnd - spi->frameBits() * spi->bitTicks());
+  if (spi_ && spi_->frameEnd != kNever) t = std::min(t, spi_->frameEnd - spi_->frameBits() * spi_->bitTicks());
   int64_t at = fallT + pauseT();
   if (at <= t) latch(at);
 }

@@ -44,6 +44,7 @@ class LedStripBench : public BoardExt, public SpiReceiver {
   void edge(int64_t t, bool h);
 
  private:
+  SpiPeriph *spi_;  // the board's SPI1, whose frame on the wire keeps DIN busy
   const Lab5Cfg &cfg() const;
   int64_t pauseT() const;
   void latch(int64_t t);

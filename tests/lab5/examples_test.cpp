@@ -212,3 +212,46 @@ TEST(Lab5Examples, PracticumMarkers) {
 }
 
 }  // namespace
+
+#include "sandbox/stand_frame.h"
+
+namespace {
+
+std::string readout(const std::vector<sandbox::frame::Readout> &rs, const std::string &name, size_t k = 0) {
+  for (auto &r : rs)
+    if (r.name == name) {
+      if (k == 0) return r.values.empty() ? "" : r.values[0];
+      --k;
+    }
+  return "?";
+}
+
+// The sandbox's own path: the controller applies the example's setup and resets the model.
+TEST(Lab5Frame, SetupsSettingsAndReadouts) {
+  namespace fr = sandbox::frame;
+  std::string err;
+  auto s = fr::prepare({Stand::lcd1602, true, std::string("lcd_warm_reset"), {}}, err);
+  ASSERT_TRUE(s) << err;
+  auto rs = fr::readouts(*s);
+  EXPECT_EQ(readout(rs, "line"), "«before MCU reset»");
+  EXPECT_EQ(readout(rs, "fourBit"), "1");
+
+  s = fr::prepare({Stand::sonar, true, std::string("sr_no_timeout"), {{"lab.lab5.cloneStuck", "false"}}}, err);
+  ASSERT_TRUE(s) << err;
+  auto cfg = fr::cfg(*s);
+  EXPECT_NE(std::find(cfg.begin(), cfg.end(), std::make_pair(std::string("lab.lab5.sonarCm"), std::string("450"))),
+            cfg.end());
+  fr::run(*s, findExample("sr_poll")->code(false), 300);
+  rs = fr::readouts(*s);
+  EXPECT_EQ(readout(rs, "hasEcho"), "0");
+  EXPECT_EQ(readout(rs, "stuck"), "0");
+  EXPECT_EQ(readout(rs, "echoUs"), "38000");
+  EXPECT_EQ(fr::set(*s, "lab.lab5.sonarCm", "far"), std::optional<std::string>("lab.lab5.sonarCm: not a number: far"));
+  EXPECT_TRUE(fr::set(*s, "lab.lab5.sonarCm", "120") == std::nullopt);
+  EXPECT_EQ(readout(rs = fr::readouts(*s), "hasEcho"), "1");
+  // Lab-5 settings belong to the lab-5 stands only.
+  auto leds = fr::prepare({Stand::leds, true, std::nullopt, {}}, err);
+  EXPECT_TRUE(fr::set(*leds, "lab.lab5.sonarCm", "120").has_value());
+}
+
+}  // namespace

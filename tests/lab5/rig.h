@@ -5,16 +5,15 @@
 
 #include "board/board.h"
 #include "board/lab4_cfg.h"
+#include "lab/lab4_models.h"
 #include "lab/lab_chain.h"
 
 namespace lab5_test {
 
 using namespace sandbox;
 
-// Boards made here get the lab-5 models whatever factory the libraries registered.
-inline void useLab5Factory() {
-  registerBenchFactory({[](Board &b) { return lab5Ext(b); }, [] { return std::make_shared<Lab4Cfg>(); }});
-}
+// Boards made here get their device models from the lab chain, as in the sandbox.
+inline void useLab5Factory() { registerLab4Factory(); }
 
 struct Rig {
   SignalGen gen;
