@@ -51,7 +51,7 @@ void EncKnob::reset() {
 }
 
 double EncKnob::speed() const {
-  double v = labCfg(board).knobRpm * 80.0 / 60.0 / 72'000'000.0;
+  double v = cfg_.get(board).knobRpm * 80.0 / 60.0 / 72'000'000.0;
   if (!std::isfinite(v)) v = 0;
   if (std::fabs(pending) > 1e-9) v += (pending > 0 ? 1.0 : -1.0) / kClickRate;
   return v;
@@ -81,6 +81,7 @@ void EncKnob::log(int64_t t, int64_t state) {
 
 void EncKnob::advance(int64_t t) {
   const double target = static_cast<double>(t);
+  if (simT >= target) return;
   for (int round = 0; round < 100000 && simT < target; ++round) {
     const double v = speed();
     if (v == 0) {
@@ -120,7 +121,7 @@ void EncKnob::advance(int64_t t) {
     pos = v > 0 ? static_cast<double>(newIdx) : static_cast<double>(newIdx) + 1 - 1e-9;
     const int64_t at = std::llround(simT);
     log(at, newIdx);
-    if (labCfg(board).knobBounce) {
+    if (cfg_.get(board).knobBounce) {
       const double r = seed.next();
       const int spikes = static_cast<int>(std::floor(r * 3)) + 2;
       int64_t o = at;
@@ -194,7 +195,7 @@ bool EncStepBench::enabled() const {
   return !(board.clocked(1) && pb.isOutput(1) && pb.drivesHigh(1));
 }
 
-int EncStepBench::micro() const { return pick(kMicro.data(), kMicro.size(), labCfg(board).microIdx); }
+int EncStepBench::micro() const { return pick(kMicro.data(), kMicro.size(), cfg_.get(board).microIdx); }
 
 double EncStepBench::rotorSteps() const { return theta / kStepRad; }
 double EncStepBench::rpm() const { return omega / (2 * kPi) * 60; }
@@ -257,7 +258,7 @@ void EncStepBench::advance(int64_t t) {
   if (t < simT + kSimStep) return;
   const bool en = enabled();
   const int mic = micro();
-  const double friction = pick(kFriction.data(), kFriction.size(), labCfg(board).stepLoadIdx);
+  const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
   while (t >= simT + kSimStep) {
     // 1. The steps due by now.
     while (head_ < queue.size() && queue[head_].first <= simT) {
@@ -321,7 +322,7 @@ int64_t EncStepBench::shaftState(int64_t t) const {
 }
 
 int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
-  if (labCfg(board).encSrc == EncSrc::knob) return knob.quadAt(t, filter);
+  if (cfg_.get(board).encSrc == EncSrc::knob) return knob.quadAt(t, filter);
   advance(board.time);
   return shaftState(t);
 }

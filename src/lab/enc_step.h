@@ -44,6 +44,7 @@ class EncKnob : public QuadInput {
  private:
   double speed() const;
   void move(double dt);
+  LabCfgRef cfg_;
   void log(int64_t t, int64_t state);
 };
 
@@ -95,6 +96,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
  private:
   void queueStep(int64_t t);
   size_t head_ = 0;  // queue entries before this are applied
+  LabCfgRef cfg_;
 };
 
 }  // namespace sandbox

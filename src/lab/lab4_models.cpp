@@ -28,6 +28,16 @@ const Lab4Cfg &labCfg(const Board &board) {
   return defaults;
 }
 
+const Lab4Cfg &LabCfgRef::get(const Board &board) const {
+  if (board.lab4Cfg != held_ || !held_) {
+    held_ = board.lab4Cfg;
+    cfg_ = dynamic_cast<const Lab4Cfg *>(held_.get());
+  }
+  if (cfg_) return *cfg_;
+  static const Lab4Cfg defaults;
+  return defaults;
+}
+
 namespace lab4_models {
 
 double Hist::at(double t) const {

@@ -37,6 +37,17 @@ std::optional<Note> noteOf(double hz);
 // checked cast, defaults when the board holds another kind.
 const Lab4Cfg &labCfg(const Board &board);
 
+// The same for a model on its hot path: the cast is redone only when the board's
+// settings object changes (the object is held, so its address cannot be reused).
+class LabCfgRef {
+ public:
+  const Lab4Cfg &get(const Board &board) const;
+
+ private:
+  mutable std::shared_ptr<BenchCfg> held_;
+  mutable const Lab4Cfg *cfg_ = nullptr;
+};
+
 namespace lab4_models {
 
 // A ring of doubles sampled every `spacing` ticks; sample k stands for tick k × spacing.

@@ -22,7 +22,7 @@ LedStripBench::LedStripBench(Board &b)
   reset();
 }
 
-const Lab5Cfg &LedStripBench::cfg() const { return labCfg(board).lab5; }
+const Lab5Cfg &LedStripBench::cfg() const { return cfg_.get(board).lab5; }
 
 double LedStripBench::thrUs() const { return cfg().stripType == StripType::ws2812b ? 0.6 : 0.45; }
 double LedStripBench::resetUs() const { return cfg().stripType == StripType::ws2812b ? 50 : 80; }

@@ -8,6 +8,7 @@
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
 #include "board/periph_spi.h"
+#include "lab/lab4_models.h"
 
 namespace sandbox {
 
@@ -45,6 +46,7 @@ class LedStripBench : public BoardExt, public SpiReceiver {
 
  private:
   SpiPeriph *spi_;  // the board's SPI1, whose frame on the wire keeps DIN busy
+  LabCfgRef cfg_;   // read at every bit
   const Lab5Cfg &cfg() const;
   int64_t pauseT() const;
   void latch(int64_t t);

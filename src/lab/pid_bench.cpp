@@ -47,7 +47,7 @@ double PidBench::duty() const {
 }
 
 double PidBench::loadAt(int64_t t) const {
-  const Lab4Cfg &c = labCfg(board);
+  const Lab4Cfg &c = cfg_.get(board);
   double l = load(c.pidLoadIdx);
   if (c.pidStepAt >= 0 && std::isfinite(c.pidStepAt) && static_cast<double>(t) >= c.pidStepAt * 72'000'000.0)
     l += load(c.pidStepIdx);
@@ -146,7 +146,7 @@ std::optional<StepMetrics> PidBench::metrics() const {
   if (!a) return std::nullopt;
   // 2. The window ends before the load step when the step comes later.
   size_t end = s.size();
-  const Lab4Cfg &c = labCfg(board);
+  const Lab4Cfg &c = cfg_.get(board);
   if (c.pidStepAt >= 0 && std::isfinite(c.pidStepAt)) {
     const int64_t at = std::llround(c.pidStepAt * 72'000'000.0);
     if (s[*a].t < at)

@@ -65,6 +65,7 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
 
  private:
   TimPeriph *tim1() const;
+  LabCfgRef cfg_;
   double angleAt(int64_t t) const;
 };
 
