@@ -8,7 +8,7 @@
 #include "lab/led_strip.h"
 #include "lab/servo.h"
 #include "lab/sonar.h"
-#include "rig.h"
+#include "lab5_rig.h"
 #include "sandbox/examples.h"
 #include "toolchain/program.h"
 
