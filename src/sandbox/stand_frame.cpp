@@ -74,6 +74,7 @@ void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
     registerLab4Frame();
+    registerLab5Frame();
     return true;
   }();
   (void)done;
