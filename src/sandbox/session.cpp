@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "analog/tr_switch_sim.h"
 #include "base/numtext.h"
 #include "sandbox/examples_scope.h"
 
@@ -123,10 +124,12 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
 }
 
 void SandboxSession::newBoard(Stand s) {
+  tr_switch::registerBoardSim();
   board = std::make_unique<Board>(gen, s);
   // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
+  if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 
 void SandboxSession::prepareStand(Stand s) {
