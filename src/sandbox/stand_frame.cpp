@@ -73,6 +73,7 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerTrSwitchFrame();
     return true;
   }();
   (void)done;
