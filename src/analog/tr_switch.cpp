@@ -45,10 +45,18 @@ double softRamp(double u) {
   return std::log1p(std::exp(u));
 }
 
-double softSlope(double u) {
-  if (u > 30) return 1;
-  if (u < -30) return std::exp(u);
-  return 1 / (1 + std::exp(-u));
+// Both at once, with one exponential.
+void softBoth(double u, double &ramp, double &slope) {
+  if (u > 30) {
+    ramp = u;
+    slope = 1;
+  } else if (u < -30) {
+    ramp = slope = std::exp(u);
+  } else {
+    const double e = std::exp(u);
+    ramp = std::log1p(e);
+    slope = e / (1 + e);
+  }
 }
 
 // The junction exponential, continued by its tangent from 0.95 V so Newton cannot overflow.
@@ -76,9 +84,10 @@ double Diode::current(double v) const { return vSoft / rOn * softRamp((v - vKnee
 
 void Diode::load(Ctx &c) const {
   const double v = c.x[size_t(a)] - c.x[size_t(k)];
-  const double u = (v - vKnee) / vSoft;
-  const double g = softSlope(u) / rOn + kGmin;
-  c.cur(a, k, vSoft / rOn * softRamp(u) + kGmin * v);
+  double ramp, slope;
+  softBoth((v - vKnee) / vSoft, ramp, slope);
+  const double g = slope / rOn + kGmin;
+  c.cur(a, k, vSoft / rOn * ramp + kGmin * v);
   c.der(a, k, a, g);
   c.der(a, k, k, -g);
 }
@@ -107,8 +116,9 @@ MosParams smallSignalN() { return {false, 1.6, 0.25, 0.01, 25e-12, 5e-12, 10e-12
 MosParams pChannelSet() { return {true, 2.0, 10, 0.01, 1e-9, 200e-12, 300e-12, 70}; }
 
 void Mos::core(double vgs, double vds, double &id, double &gm, double &gds) const {
-  const double u = (vgs - params.vth) / 0.05;
-  const double vov = 0.05 * softRamp(u), sg = softSlope(u);
+  double ramp, sg;
+  softBoth((vgs - params.vth) / 0.05, ramp, sg);
+  const double vov = 0.05 * ramp;
   const double m = 1 + params.lambda * vds;
   if (vds >= vov) {
     id = params.k / 2 * vov * vov * m;
@@ -176,32 +186,36 @@ void Motor::load(Ctx &c) const {
   c.eqDer(w, i, -0.02);
 }
 
-bool solve(std::vector<double> &a, std::vector<double> &b, std::vector<double> &out, int n) {
-  auto at = [&a, n](int r, int col) -> double & { return a[size_t(r * n + col)]; };
+bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double> &outv, int n) {
+  double *a = av.data(), *b = bv.data(), *out = outv.data();
   for (int i = 0; i < n; ++i) {
+    double *ri = a + i * n;
     int piv = i;
-    double best = std::fabs(at(i, i));
+    double best = std::fabs(ri[i]);
     for (int r = i + 1; r < n; ++r)
-      if (std::fabs(at(r, i)) > best) {
-        best = std::fabs(at(r, i));
+      if (std::fabs(a[r * n + i]) > best) {
+        best = std::fabs(a[r * n + i]);
         piv = r;
       }
     if (!(best >= 1e-30)) return false;
     if (piv != i) {
-      for (int col = 0; col < n; ++col) std::swap(at(i, col), at(piv, col));
-      std::swap(b[size_t(i)], b[size_t(piv)]);
+      double *rp = a + piv * n;
+      for (int col = 0; col < n; ++col) std::swap(ri[col], rp[col]);
+      std::swap(b[i], b[piv]);
     }
     for (int r = i + 1; r < n; ++r) {
-      const double factor = at(r, i) / at(i, i);
+      double *rr = a + r * n;
+      const double factor = rr[i] / ri[i];
       if (factor == 0) continue;
-      for (int col = i; col < n; ++col) at(r, col) -= factor * at(i, col);
-      b[size_t(r)] -= factor * b[size_t(i)];
+      for (int col = i; col < n; ++col) rr[col] -= factor * ri[col];
+      b[r] -= factor * b[i];
     }
   }
   for (int i = n - 1; i >= 0; --i) {
-    double s = b[size_t(i)];
-    for (int col = i + 1; col < n; ++col) s -= at(i, col) * out[size_t(col)];
-    out[size_t(i)] = s / at(i, i);
+    const double *ri = a + i * n;
+    double s = b[i];
+    for (int col = i + 1; col < n; ++col) s -= ri[col] * out[col];
+    out[i] = s / ri[i];
   }
   return true;
 }
