@@ -144,6 +144,15 @@ TEST_F(TrSwitchStand, ExamplesRunWithTheirCircuit) {
         if (std::isfinite(v)) peak = std::max(peak, v);
       EXPECT_NEAR(peak, 69, 2);
       EXPECT_GT(sim.stats().eAval, 0);
+      std::vector<std::string> names;
+      for (auto &rd : reads) names.push_back(rd.name);
+      EXPECT_EQ(names, (std::vector<std::string>{"op", "stats", "loadCurrent", "clampPower", "motorSpeed", "ledCurrent",
+                                                 "probe", "probe", "probe", "steps"}));
+      const frame::Readout &st = reads[1];
+      ASSERT_EQ(st.values.size(), 10u);
+      EXPECT_NEAR(std::stod(st.values[7]), 69, 1.5);  // vPeak
+      EXPECT_EQ(reads[6].values[0], "200");
+      EXPECT_EQ(reads[7].values[1], "D");
     }
   }
 }
