@@ -6,5 +6,6 @@ namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
 void registerTrSwitchFrame();  // trBench: the transistor switch
+void registerMosFrame();  // mos: the MOSFET stand
 
 }  // namespace sandbox::frame

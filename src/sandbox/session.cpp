@@ -7,6 +7,7 @@
 #include "analog/tr_switch_sim.h"
 #include "base/numtext.h"
 #include "sandbox/examples_scope.h"
+#include "sandbox/setups_mos_modes.h"
 
 namespace sandbox {
 
@@ -301,6 +302,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
   // nothing for an id without a setup. The scope and generator preset comes last.
   if (!id) return;
+  MosBenchPreset::preset(mosBench, id);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

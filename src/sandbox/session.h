@@ -17,6 +17,7 @@
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "analog/mos_modes.h"
 #include "sandbox/examples.h"
 #include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
@@ -122,6 +123,7 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

@@ -74,6 +74,7 @@ void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
     registerTrSwitchFrame();
+    registerMosFrame();
     return true;
   }();
   (void)done;

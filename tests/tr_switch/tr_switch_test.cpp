@@ -51,7 +51,9 @@ TEST(TrSwitchCircuit, NpnActiveCurrentFollowsBeta) {
     Settled s = settled(b, true);
     EXPECT_NEAR(s.load, k.iLoad, k.tol) << k.beta;
     EXPECT_EQ(s.op.region, TrRegion::linear) << k.beta;
-    if (k.beta == 100) EXPECT_NEAR(s.sw, 2.8, 0.15);
+    if (k.beta == 100) {
+      EXPECT_NEAR(s.sw, 2.8, 0.15);
+    }
   }
 }
 
@@ -156,7 +158,9 @@ TEST(TrSwitchCircuit, SingularStepRestoresUnknowns) {
   c.elements.clear();  // nothing loads: an all-zero Jacobian
   EXPECT_FALSE(c.step(1e-6, 0.0));
   for (int k = 0; k < c.c.count; ++k)
-    if (k != 2) EXPECT_EQ(c.c.x[size_t(k)], before[size_t(k)]) << k;
+    if (k != 2) {
+      EXPECT_EQ(c.c.x[size_t(k)], before[size_t(k)]) << k;
+    }
   EXPECT_EQ(c.c.x[2], 0.0);
 }
 

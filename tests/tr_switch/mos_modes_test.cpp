@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analog/mos_modes.h"
+#include "sandbox/setups_mos_modes.h"
+
+using namespace sandbox;
+using namespace sandbox::mos_modes;
+
+TEST(MosModes, OperatingPoints) {
+  struct Case {
+    MmDev dev;
+    double vgs, vds, id, tol;
+    MmRegion region;
+  } cases[] = {
+      {MmDev::logic, 2.5, 6, 10.60, 0.005, MmRegion::saturation},
+      {MmDev::logic, 3.3, 0.05, 1.776, 0.001, MmRegion::linear},
+      {MmDev::logic, 1.5, 5, 250e-6, 1e-7, MmRegion::cutoff},  // the region asks for vgs > vth
+      {MmDev::logic, 0, -0.7, -0.692, 0.002, MmRegion::diode},
+      {MmDev::p, 3, 6, 5.30, 0.005, MmRegion::saturation},
+  };
+  for (const Case &k : cases) {
+    MmModel m = modelOf(k.dev);
+    EXPECT_NEAR(mmIdN(m, k.vgs, k.vds), k.id, k.tol) << k.vgs << " " << k.vds;
+    EXPECT_EQ(mmRegionN(m, k.vgs, k.vds), k.region) << k.vgs << " " << k.vds;
+  }
+  EXPECT_NEAR(mmDiode(-0.5), 4.0e-3, 0.1e-3);
+  EXPECT_EQ(modelOf(MmDev::p).sign(), -1);
+  EXPECT_DOUBLE_EQ(mos_modes::exp(61), std::exp(60.0) * 2);
+  EXPECT_TRUE(std::isfinite(mmDiode(-1000)));
+}
+
+TEST(MosModes, LoadLineAndOnResistance) {
+  MmModel std = modelOf(MmDev::std), logic = modelOf(MmDev::logic);
+  const double vds = mmLoadVds(std, 3.3, 12);
+  EXPECT_NEAR(vds, 7.36, 0.01);
+  EXPECT_NEAR(mmIdN(std, 3.3, vds), 0.387, 0.001);
+  EXPECT_EQ(mmRegionN(std, 3.3, vds), MmRegion::saturation);
+  const double on = mmLoadVds(std, 10, 12);
+  EXPECT_NEAR(on, 17.8e-3, 0.2e-3);
+  EXPECT_EQ(mmRegionN(std, 10, on), MmRegion::linear);
+  EXPECT_NEAR(*mmRdsModel(logic, 3.3), 27.8e-3, 0.1e-3);
+  EXPECT_NEAR(*mmRdsFormula(logic, 3.3), 1 / 36.0, 1e-12);
+  EXPECT_FALSE(mmRdsModel(std, 1));
+  EXPECT_FALSE(mmRdsFormula(std, 3));
+}
+
+TEST(MosModes, ReversePolarityGuards) {
+  struct Case {
+    MmGuard g;
+    double v, drop, dropTol, loss, lossTol, vLoad, vTol;
+  } cases[] = {
+      {MmGuard::none, 12, 0, 0, 0, 0, 12, 0},
+      {MmGuard::diode, 12, 0.712, 0.002, 0.670, 0.002, 11.288, 0.002},
+      {MmGuard::pmos, 12, 0.010, 0.001, 0.010, 0.001, 11.99, 0.002},
+      {MmGuard::none, -12, 0, 0, 0, 0, -12, 0},
+      {MmGuard::diode, -12, -12, 0.001, 0, 1e-6, 0, 1e-3},
+      {MmGuard::pmos, -12, -12, 0.001, 0, 1e-6, 0, 1e-3},
+  };
+  for (const Case &k : cases) {
+    MmGuardResult r = mmGuard(k.g, k.v, 12);
+    EXPECT_NEAR(r.drop, k.drop, k.dropTol) << int(k.g) << " " << k.v;
+    EXPECT_NEAR(r.loss, k.loss, k.lossTol) << int(k.g) << " " << k.v;
+    EXPECT_NEAR(r.vLoad, k.vLoad, k.vTol) << int(k.g) << " " << k.v;
+    EXPECT_NEAR(r.i, r.vLoad / 12, 1e-9);
+    EXPECT_EQ(r.region.has_value(), k.g == MmGuard::pmos);
+  }
+  EXPECT_EQ(*mmGuard(MmGuard::pmos, 12, 12).region, MmRegion::reverse);
+  EXPECT_EQ(*mmGuard(MmGuard::pmos, -12, 12).region, MmRegion::cutoff);
+}
+
+TEST(MosModes, BenchAndSetups) {
+  MosBench b;
+  EXPECT_EQ(b.family(), (std::vector<double>{2, 2.5, 3, 3.5}));
+  b.vgs = 9;
+  MosBenchPreset::preset(b, std::string("tt_darl"));  // not a MOSFET example: untouched
+  EXPECT_EQ(b.vgs, 9);
+  MosBenchPreset::preset(b, std::string("mm_load"));
+  EXPECT_EQ(b.dev, MmDev::std);
+  EXPECT_TRUE(b.load);
+  EXPECT_NEAR(b.vdsN(), 7.36, 0.01);
+  EXPECT_EQ(b.region(), MmRegion::saturation);
+  MosBenchPreset::preset(b, std::string("mm_reverse"));
+  EXPECT_EQ(b.view, MmView::guard);
+  EXPECT_EQ(b.dev, MmDev::logic);
+  EXPECT_FALSE(b.load);
+  EXPECT_EQ(mosModesSetups().size(), 8u);
+  MosBenchPreset::preset(b, std::string("mm_pmos"));
+  EXPECT_NEAR(b.idN() * b.model().sign(), -5.30, 0.005);
+}
