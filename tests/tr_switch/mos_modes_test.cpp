@@ -89,3 +89,51 @@ TEST(MosModes, BenchAndSetups) {
   MosBenchPreset::preset(b, std::string("mm_pmos"));
   EXPECT_NEAR(b.idN() * b.model().sign(), -5.30, 0.005);
 }
+
+#include "sandbox/examples.h"
+#include "sandbox/stand_frame.h"
+
+// Every MOSFET example loads its setup into the session's bench and runs a simulated second.
+TEST(MosModes, ExamplesLoadTheirSetups) {
+  auto list = examplesFor(Stand::mosModes);
+  ASSERT_EQ(list.size(), 8u);
+  EXPECT_EQ(list[0].id, "mm_output");
+  EXPECT_EQ(list[0].titleEn, "Output curves: three regions");
+  for (const SandboxExample &e : list) {
+    frame::Options o;
+    o.stand = Stand::mosModes;
+    o.example = e.id;
+    std::string err;
+    auto s = frame::prepare(o, err);
+    ASSERT_TRUE(s) << err;
+    MosBench want;
+    mosModesSetups().at(e.id).setup(want);
+    EXPECT_EQ(s->mosBench.dev, want.dev) << e.id;
+    EXPECT_EQ(s->mosBench.vgs, want.vgs) << e.id;
+    EXPECT_EQ(s->mosBench.view, want.view) << e.id;
+    frame::run(*s, e.code(false), 1000);
+    ASSERT_TRUE(s->machine) << e.id;
+    EXPECT_NE(s->machine->state, VmState::error) << e.id;
+    auto reads = frame::readouts(*s);
+    ASSERT_EQ(reads.size(), 5u) << e.id;
+    EXPECT_EQ(reads[0].name, "point");
+    EXPECT_EQ(reads[1].name, "rds");
+    EXPECT_EQ(reads[4].values[0], "pmos");
+    if (e.id == "mm_output") {
+      EXPECT_EQ(reads[0].values[3], "saturation");
+      EXPECT_EQ(reads[1].values.size(), 2u);
+    }
+  }
+  // Settings by path, checked.
+  frame::Options o;
+  o.stand = Stand::mosModes;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  EXPECT_FALSE(frame::set(*s, "mos.reversed", "true"));
+  EXPECT_TRUE(s->mosBench.reversed);
+  EXPECT_TRUE(frame::set(*s, "mos.rLoad", "0"));
+  EXPECT_TRUE(frame::set(*s, "mos.dev", "nfet"));
+  auto reads = frame::readouts(*s);
+  EXPECT_EQ(reads[2].values[0], "none");
+  EXPECT_EQ(reads[2].values[5], "-12");  // the reversed battery straight on the load
+}

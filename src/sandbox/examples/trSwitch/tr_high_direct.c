@@ -5,12 +5,12 @@
 int main(void) {
     SystemClock_Config();
     RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x3u;       // [[PA8 — выход push-pull 50 МГц||PA8 is a 50 MHz push-pull output]]
+    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x3u;           // [[PA8 — выход push-pull 50 МГц||PA8 is a 50 MHz push-pull output]]
 
     while (1) {
-        GPIOA->BSRR = GPIO_BSRR_BS8;                // [[ключ открыт||the switch is on]]
-        delay_us(500);                              // [[нагрузка под 12 В||the load gets 12 V]]
-        GPIOA->BSRR = GPIO_BSRR_BR8;                // [[ключ закрыт||the switch is off]]
-        delay_us(500);                              // [[нагрузка обесточена||the load is off]]
+        GPIOA->BSRR = GPIO_BSRR_BS8;                    // [[ключ открыт||the switch is on]]
+        delay_us(500);                                  // [[нагрузка под 12 В||the load gets 12 V]]
+        GPIOA->BSRR = GPIO_BSRR_BR8;                    // [[ключ закрыт||the switch is off]]
+        delay_us(500);                                  // [[нагрузка обесточена||the load is off]]
     }
 }
