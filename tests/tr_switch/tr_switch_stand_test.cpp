@@ -90,6 +90,10 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
   for (const char *id : kIds) {
     EXPECT_TRUE(trSwitchPresets().count(id)) << id;
     EXPECT_FALSE(scopePresets().at(id).ru.empty()) << id;
+    const int before = trBench.revision;
+    scopePresets().at(id).apply(scope, gen);
+    EXPECT_EQ(trBench.revision, before + 2) << id;
+    for (const ScopeChannel &c : scope.channels) EXPECT_GE(c.vdiv, 0) << id;  // every volts/div is a listed one
   }
 }
 
