@@ -69,7 +69,8 @@ std::unique_ptr<BoardExt> lab4Ext(Board &board) {
 void registerLab4Factory() {
   static const bool done = [] {
     const BenchFactory next = benchFactory();
-    BenchFactory f;
+    // Members this chain does not fill stay as the factory before it had them.
+    BenchFactory f = next;
     f.makeExt = [next](Board &board) -> std::unique_ptr<BoardExt> {
       if (auto e = lab4_models::lab4Ext(board)) return e;
       return next.makeExt ? next.makeExt(board) : nullptr;

@@ -75,6 +75,8 @@ void ensureRegistered() {
     registerGenFrame();
     registerLab4Frame();
     registerLab5Frame();
+    registerTrSwitchFrame();
+    registerMosFrame();
     return true;
   }();
   (void)done;
