@@ -307,6 +307,10 @@ void TrAmp::advance(int64_t tick) {
       run(t);
       return;
     }
+    // The timers scan PA0 ahead of the board and back again, so the board's present
+    // time often lies behind the newest sample: a time the record still holds needs
+    // nothing. Only a time before it (a board reset) starts afresh.
+    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - kRingLen, 0)) * dt) return;
   }
   restart(t);
 }
@@ -350,6 +354,7 @@ void TrAmp::restart(double t) {
   record(0);
   count = 1;
   pinState.reset();
+  pinT_ = 0;
   run(t);
 }
 
@@ -523,13 +528,32 @@ void TrAmp::fixProbes(Scope &sc) {
 std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
   if (port != 0 || pin != 0) return std::nullopt;
   advance(t);
-  const double u = std::clamp(voltsAt(kProbeOut, static_cast<double>(t)), -0.6, 3.9);
+  const double tt = static_cast<double>(t);
+  auto clamped = [this](double at) { return std::clamp(voltsAt(kProbeOut, at), -0.6, 3.9); };
+  if (pinState && tt < pinT_) {
+    // A look back (a timer bisecting an edge it scanned past): the comparator's state
+    // then is the side of the last sample outside the band, not the state of later reads.
+    const double u = clamped(tt);
+    if (u >= 1.7) return true;
+    if (u <= 1.5) return false;
+    const auto &ring = rings.at(kProbeOut);
+    const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+    int64_t k = std::clamp<int64_t>(static_cast<int64_t>(std::floor((tt - t0) / dt)), lo, count - 1);
+    for (int n = 0; k >= lo && n < 2 * kSamplesBack; --k, ++n) {
+      const double v = std::clamp(ring[static_cast<size_t>(k & (kRingLen - 1))], -0.6, 3.9);
+      if (v >= 1.7) return true;
+      if (v <= 1.5) return false;
+    }
+    return pinState;
+  }
+  const double u = clamped(tt);
   if (u >= 1.7)
     pinState = true;
   else if (u <= 1.5)
     pinState = false;
   else if (!pinState)
     pinState = u >= 1.6;
+  pinT_ = tt;
   return pinState;
 }
 

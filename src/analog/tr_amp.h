@@ -162,6 +162,9 @@ class TrAmp : public ScopeNodes {
   const tr_amp::TrMos *mos_ = nullptr;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
+  // The time of the latest pin read, and how far back a look-back searches.
+  double pinT_ = 0;
+  static constexpr int kSamplesBack = 200;
 };
 
 // The amplifier setups of the examples, applied after the defaults.

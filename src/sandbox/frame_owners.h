@@ -5,5 +5,6 @@
 namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
+void registerTrAmpFrame();  // amp: the amplifier bench
 
 }  // namespace sandbox::frame

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/tr_amp.h"
 #include "base/prefs.h"
 #include "board/board.h"
 #include "board/machine.h"
@@ -122,6 +123,7 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  TrAmp amp{gen};  // the amplifier bench of the trAmp stand
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

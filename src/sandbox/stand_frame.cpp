@@ -73,6 +73,7 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerTrAmpFrame();
     return true;
   }();
   (void)done;

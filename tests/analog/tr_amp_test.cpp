@@ -121,7 +121,13 @@ TEST(TrAmpRun, RestartRules) {
   EXPECT_EQ(a.count, 201);
   a.advance(72000 - 720);  // two samples back: still the same record
   EXPECT_EQ(a.restarts, net);
-  a.advance(72000 - 721);  // further back (a board reset): fresh start
+  a.advance(100);  // further back, but still held: read from the record
+  EXPECT_EQ(a.restarts, net);
+  a.changed();
+  a.advance(72000 * 20);  // a restart late in time: 14 ms to 20 ms are held
+  EXPECT_EQ(a.t0, 72000 * 14);
+  net = a.restarts;
+  a.advance(100);  // before the oldest sample (a board reset): fresh start
   EXPECT_NE(a.restarts, net);
   net = a.restarts;
   g.channels[1].freq = 5;  // the other channel does not count
