@@ -61,7 +61,7 @@ std::map<std::string, double> runSpice(const std::string &body) {
   const auto cir = dir / "c.cir", out = dir / "c.out";
   std::ofstream(cir) << "* amplifier DC point\n"
                      << kFuncs << body
-                     << ".options reltol=1e-9 abstol=1e-18 vntol=1e-12\n.control\nset numdgt=12\nop\nprint all\n"
+                     << ".options reltol=1e-9 abstol=1e-15 vntol=1e-12\n.control\nset numdgt=12\nop\nprint all\n"
                         ".endc\n.end\n";
   const std::string cmd = "ngspice -b " + cir.string() + " > " + out.string() + " 2>&1";
   // ngspice may end with a non-zero code after a finished batch run: the output decides.
@@ -80,6 +80,7 @@ std::map<std::string, double> runSpice(const std::string &body) {
     }
   }
   if (!std::getenv("KEEP_SPICE")) std::filesystem::remove_all(dir);
+  else std::system(("cat " + cir.string() + " " + out.string()).c_str());
   return v;
 }
 
