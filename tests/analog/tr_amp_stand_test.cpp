@@ -179,3 +179,21 @@ TEST(TrAmpStand, AmpSettingsAndReadouts) {
   other.sets = {{"amp.vcc", "5"}};
   EXPECT_FALSE(frame::prepare(other, err));
 }
+
+TEST(TrAmpStand, SessionAttachesOnEachNewBoard) {
+  SandboxSession s(nullptr, false);
+  s.restore();
+  s.setStand(Stand::trAmp, findExample("tr_schmitt"), false);
+  EXPECT_EQ(s.board->nodes, &s.amp);
+  EXPECT_TRUE(s.board->inputHook);
+  EXPECT_EQ(s.amp.mode, TrAmpMode::schmitt);
+  EXPECT_EQ(s.gen.channels[0].freq, 50);  // the scope preset ran after the bench's
+  EXPECT_EQ(s.scope.channels[1].probe, 204);
+  s.loadExample(*findExample("tr_ce_noce"));
+  EXPECT_EQ(s.amp.mode, TrAmpMode::ce);
+  EXPECT_FALSE(s.amp.bypass);
+  s.setStand(Stand::scope, nullptr, false);
+  EXPECT_EQ(s.board->nodes, nullptr);
+  EXPECT_FALSE(s.board->inputHook);
+  EXPECT_FALSE(s.amp.attached);
+}
