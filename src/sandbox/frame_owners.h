@@ -6,5 +6,6 @@ namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
 void registerTrAmpFrame();  // amp: the amplifier bench
+void registerAnalogFrame();  // analog: the op-amp, filter and PWM-DAC bench
 
 }  // namespace sandbox::frame

@@ -128,6 +128,7 @@ void SandboxSession::newBoard(Stand s) {
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
   amp.attach(*board, scope);
+  analog.attach(*board, scope);
 }
 
 void SandboxSession::prepareStand(Stand s) {
@@ -300,6 +301,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // nothing for an id without a setup. The scope and generator preset comes last.
   if (!id) return;
   TrAmpPreset::preset(amp, id);
+  AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

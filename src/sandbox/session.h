@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/analog_bench.h"
 #include "analog/tr_amp.h"
 #include "base/prefs.h"
 #include "board/board.h"
@@ -124,6 +125,7 @@ class SandboxSession {
   SignalGen gen;
   Scope scope;
   TrAmp amp{gen};  // the amplifier bench of the trAmp stand
+  AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

@@ -74,6 +74,7 @@ void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
     registerTrAmpFrame();
+    registerAnalogFrame();
     return true;
   }();
   (void)done;
