@@ -68,4 +68,4 @@ void BM_AmpRestart(benchmark::State &state) {
 BENCHMARK(BM_AmpFrame)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpRestart)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+

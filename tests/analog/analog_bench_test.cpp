@@ -328,6 +328,30 @@ TEST(AnalogBench, PwmFromASyntheticLog) {
   b.changed();
   b.advance(72000 * 63);
   EXPECT_FALSE(b.pwm());
+  // Two rises logged at one tick span no time: no reading rather than NaN.
+  L.clear(false);
+  for (int k = 0; k < 2; ++k) {
+    L.times.push_back(72000 * 63 + 7200);
+    L.levels.push_back(true);
+    L.drives.push_back(3);
+  }
+  b.changed();
+  b.advance(72000 * 64);
+  EXPECT_FALSE(b.pwm());
+}
+
+TEST(AnalogStand, SessionAttachesAfterTheAmplifier) {
+  SandboxSession s(nullptr, false);
+  s.restore();
+  s.setStand(Stand::analog, findExample("an_integr"), false);
+  EXPECT_EQ(s.board->nodes, &s.analog);
+  EXPECT_FALSE(s.board->inputHook);
+  EXPECT_EQ(s.analog.mode, AnMode::integrator);
+  EXPECT_EQ(s.gen.channels[0].wave, GenWave::square);
+  s.setStand(Stand::trAmp, nullptr, false);
+  EXPECT_EQ(s.board->nodes, &s.amp);
+  EXPECT_FALSE(s.analog.attached);
+  EXPECT_EQ(s.analog.board, nullptr);
 }
 
 TEST(AnalogPresets, SetupsAndScope) {
