@@ -133,10 +133,25 @@ void analogReadouts(SandboxSession &s, const ReadoutOptions &opt, std::vector<Re
   out.push_back({"solver", {std::to_string(b.dcFailed), std::to_string(b.stepsGivenUp)}});
 }
 
+// As the panel does after each change: the scope's channels move off probes the
+// circuit no longer has.
+std::vector<Field> analogFieldsFixed(SandboxSession &s) {
+  std::vector<Field> f = analogFields(s);
+  for (Field &x : f) {
+    auto set = x.set;
+    x.set = [&s, set](std::string_view text) {
+      auto err = set(text);
+      if (!err) s.analog.fixProbes(s.scope);
+      return err;
+    };
+  }
+  return f;
+}
+
 }  // namespace
 
 void registerAnalogFrame() {
-  registerOwner({"analog", analogFields});
+  registerOwner({"analog", analogFieldsFixed});
   StandHooks h;
   h.stands = {Stand::analog};
   h.frame = [](SandboxSession &s) {

@@ -112,10 +112,25 @@ void ampReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout>
   out.push_back({"solver", {std::to_string(a.dcFailed), std::to_string(a.stepsGivenUp)}});
 }
 
+// As the panel does after each change: the scope's channels move off probes the
+// circuit no longer has.
+std::vector<Field> ampFieldsFixed(SandboxSession &s) {
+  std::vector<Field> f = ampFields(s);
+  for (Field &x : f) {
+    auto set = x.set;
+    x.set = [&s, set](std::string_view text) {
+      auto err = set(text);
+      if (!err) s.amp.fixProbes(s.scope);
+      return err;
+    };
+  }
+  return f;
+}
+
 }  // namespace
 
 void registerTrAmpFrame() {
-  registerOwner({"amp", ampFields});
+  registerOwner({"amp", ampFieldsFixed});
   StandHooks h;
   h.stands = {Stand::trAmp};
   h.frame = [](SandboxSession &s) {
