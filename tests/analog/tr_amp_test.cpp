@@ -304,3 +304,18 @@ TEST(TrAmpPresets, SetupsRunAfterDefaults) {
   EXPECT_EQ(a.mode, TrAmpMode::schmitt);
   EXPECT_EQ(trAmpSetups().size(), 9u);
 }
+
+TEST(TrAmpSettings, SchmittHasNoLoad) {
+  SignalGen g;
+  g.channels[0].on = false;
+  std::map<int, double> dc[2];
+  for (bool heavy : {false, true}) {
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.setHeavyLoad(heavy);
+    a.advance(0);
+    dc[heavy] = a.dcV;
+    EXPECT_EQ(a.net->els.size(), 14u);  // seven resistors, two transistors, five capacitors: no load
+  }
+  EXPECT_EQ(dc[0], dc[1]);
+}
