@@ -127,6 +127,7 @@ void SandboxSession::newBoard(Stand s) {
   // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
+  lab4.attach(*board, scope);
   amp.attach(*board, scope);
   analog.attach(*board, scope);
 }
@@ -189,6 +190,7 @@ void SandboxSession::flushSave() {
 
 bool SandboxSession::buildProgram() {
   machine.reset();
+  lab4.machine(nullptr, *board);
   board->reset();
   scope.clear();
   messages.clear();
@@ -196,6 +198,7 @@ bool SandboxSession::buildProgram() {
     auto p = std::make_unique<Program>(compileC(code_));
     program_ = std::move(p);
     machine = std::make_unique<Machine>(*program_, *board);
+    lab4.machine(machine.get(), *board);
     builtCode = code_;
     resetDuty();
     return true;
@@ -214,6 +217,7 @@ bool SandboxSession::stale() const {
 void SandboxSession::halt() {
   running = false;
   machine.reset();
+  lab4.machine(nullptr, *board);
   builtCode.reset();
 }
 
@@ -299,6 +303,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // The benches' own setups come first, in this order: the lab-3 bench, the lab 4..7
   // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
   // nothing for an id without a setup. The scope and generator preset comes last.
+  lab4.preset(id, *board);
   if (!id) return;
   TrAmpPreset::preset(amp, id);
   AnalogPreset::preset(analog, id);

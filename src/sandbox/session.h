@@ -19,6 +19,7 @@
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "lab/lab4_bench.h"
 #include "sandbox/examples.h"
 #include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
@@ -124,6 +125,7 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  Lab4Bench lab4;
   TrAmp amp{gen};  // the amplifier bench of the trAmp stand
   AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
   std::unique_ptr<Board> board;

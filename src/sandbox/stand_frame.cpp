@@ -73,6 +73,8 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerLab4Frame();
+    registerLab5Frame();
     registerTrAmpFrame();
     registerAnalogFrame();
     return true;
