@@ -25,6 +25,14 @@ class PracticumProgress {
   bool loaded() const { return loaded_; }
   const std::vector<std::string> &solved() const { return solved_; }
 
+  // Forgets the store and every solved id, so that the next load reads again. For tests,
+  // whose stores do not live as long as the process.
+  void clear() {
+    solved_.clear();
+    prefs_ = nullptr;
+    loaded_ = false;
+  }
+
   using Listener = std::function<void()>;
   int listen(Listener l);
   void unlisten(int id);

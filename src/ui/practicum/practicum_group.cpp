@@ -16,10 +16,13 @@
 #include "sandbox/sandbox_l10n.h"
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/kit/icons.h"
+#include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
 namespace ui::practicum {
+
+using ui::sb::setLabelStyle;
 
 namespace {
 
