@@ -105,16 +105,18 @@ LinkMap autoLinks() {
   return m;
 }
 
+LinkMap buildLabLinks() {
+  LinkMap m;
+  for (const Row &r : sectionRows())
+    for (const std::string &id : r.values) m.add(r.key, id);
+  const LinkMap more = autoLinks();
+  for (const auto &[key, ids] : more.entries())
+    for (const std::string &id : ids) m.add(key, id);
+  return m;
+}
+
 const LinkMap &labLinks() {
-  static const LinkMap links = [] {
-    LinkMap m;
-    for (const Row &r : sectionRows())
-      for (const std::string &id : r.values) m.add(r.key, id);
-    const LinkMap more = autoLinks();
-    for (const auto &[key, ids] : more.entries())
-      for (const std::string &id : ids) m.add(key, id);
-    return m;
-  }();
+  static const LinkMap links = buildLabLinks();
   return links;
 }
 

@@ -32,7 +32,9 @@ class LinkMap {
 std::vector<std::string> labRefsIn(std::string_view text);
 // The links found in the example setups' notes, the lab tables and the tasks.
 LinkMap autoLinks();
-// The hand table, then the automatic links; built on first use.
+// The hand table, then the automatic links.
+LinkMap buildLabLinks();
+// buildLabLinks, once, on first use.
 const LinkMap &labLinks();
 
 std::vector<sandbox::SandboxExample> labLinksForSub(const LinkMap &m, std::string_view key);

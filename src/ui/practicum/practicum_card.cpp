@@ -60,18 +60,20 @@ QLabel *wrapped(const QString &text, const QFont &font, theme::Argb color = 0) {
   return l;
 }
 
+QIcon glyphIcon(std::string_view icon, bool filled) {
+  QPixmap pm(18, 18);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setFont(kit::iconFont(18));
+  p.setPen(theme::qcolor(filled ? theme::current().scheme.onPrimary : theme::current().scheme.primary));
+  p.drawText(pm.rect(), Qt::AlignCenter, kit::iconGlyph(icon));
+  return QIcon(pm);
+}
+
 QPushButton *button(std::string_view icon, const QString &text, bool filled) {
   auto *b = new QPushButton(text);
   b->setCursor(Qt::PointingHandCursor);
-  QPixmap pm(18, 18);
-  pm.fill(Qt::transparent);
-  {
-    QPainter p(&pm);
-    p.setFont(kit::iconFont(18));
-    p.setPen(theme::qcolor(filled ? theme::current().scheme.onPrimary : theme::current().scheme.primary));
-    p.drawText(pm.rect(), Qt::AlignCenter, kit::iconGlyph(icon));
-  }
-  b->setIcon(QIcon(pm));
+  b->setIcon(glyphIcon(icon, filled));
   const auto &sc = theme::current().scheme;
   b->setStyleSheet(
       filled ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
@@ -331,6 +333,10 @@ void PracticumCard::refresh() {
   badgeText_->setVisible(window()->width() >= kBadgeTextFrom);
   check_->setEnabled(!busy_);
   check_->setText(q(busy_ ? t.prChecking() : t.prCheck()));
+  if (busy_ != checkBusyIcon_) {
+    checkBusyIcon_ = busy_;
+    check_->setIcon(glyphIcon(busy_ ? "hourglass_top" : "checklist", true));
+  }
   const int nh = int(task.hints.size());
   hint_->setVisible(hintsShown_ < nh);
   hint_->setText(q(hintsShown_ == 0 ? t.prHint() : t.prHintMore(hintsShown_ + 1, nh)));

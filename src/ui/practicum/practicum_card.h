@@ -79,6 +79,7 @@ class PracticumCard : public QFrame {
   std::optional<::practicum::PrVerdict> verdict_;
   bool busy_ = false;
   bool reviewOpen_ = false;
+  bool checkBusyIcon_ = false;
   int listener_ = 0;
 
   QVBoxLayout *layout_ = nullptr;
