@@ -2,6 +2,7 @@
 // typical mistakes.
 #include <gtest/gtest.h>
 
+#include "practicum/bt_tasks.h"
 #include "practicum/host.h"
 #include "practicum/old_stand_tasks.h"
 #include "practicum/task.h"
@@ -114,6 +115,36 @@ TEST(CanTasks, Verdicts) {
   sandbox::CanFrame f;
   f.id = 0x7;
   EXPECT_EQ(frameTxt(f), "0x007 [0] ");
+}
+
+TEST(BtTasks, Verdicts) {
+  const std::string name = "bt_puts(\"AT+NAME=Sandbox\\r\\n\");";
+  const std::string uart = "bt_puts(\"AT+UART?\\r\\n\");";
+  runRows({
+      {"pr_bt_name", startOf("pr_bt_name"), {}, false, "The module is named “Sandbox” — “LAB-42” is needed."},
+      {"pr_bt_name", edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}}), {}, false,
+       "“LAB-42”, but the program did not ask the name back (AT+NAME?)."},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}), {},
+       false, "The module is named “LAB-42AT+NAME?”"},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"at+name?\\r\\n\");"}}),
+       {}, false, "did not ask the name back"},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
+       {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
+      {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: «?», «?» — the LED did not light up on “ON”."},
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"GPIOC->BSRR = 1u << 13;  ", "GPIOC->BRR = 1u << 13;   "}}), {}, false,
+       "— the LED is lit before any command."},
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"      char c = USART2->DR;\n", "      char c = USART2->DR;\n      continue;\n"}}),
+       {}, false, "The phone got: — —"},
+      {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
+       "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
+      {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,
+       "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750)"},
+  });
+  EXPECT_EQ(gotTxt({}), "—");
+  EXPECT_EQ(gotTxt({"a", "b"}), "«a», «b»");
 }
 
 }  // namespace
