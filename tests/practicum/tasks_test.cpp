@@ -224,16 +224,6 @@ TEST(Sweep, StartFailsReferencePasses) {
     auto s = sandbox::frame::prepare(opt, error);
     ASSERT_TRUE(s) << error;
     openTask(*s, t);
-    if (auto sets = readFile(fixtures() + t.id + ".set")) {
-      std::istringstream in(*sets);
-      std::string line;
-      while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') {
-          const size_t eq = line.find('=');
-          ASSERT_NE(eq, std::string::npos);
-          ASSERT_FALSE(sandbox::frame::set(*s, line.substr(0, eq), line.substr(eq + 1)));
-        }
-    }
     std::vector<std::vector<std::string>> lines;
     if (auto values = readFile(fixtures() + t.id + ".values")) {
       std::istringstream in(*values);
@@ -250,8 +240,19 @@ TEST(Sweep, StartFailsReferencePasses) {
     }
     const std::vector<std::string> pass = lines.empty() ? std::vector<std::string>{} : lines[0];
     const std::vector<std::string> nearly = lines.empty() ? std::vector<std::string>{} : lines[1];
+    // The task as it opens, before any setting of the student's.
     if (t.kind() != TaskKind::measure) {
       EXPECT_FALSE(runCheck(t, prCtx(*s), pass).ok) << "the start passes";
+    }
+    if (auto sets = readFile(fixtures() + t.id + ".set")) {
+      std::istringstream in(*sets);
+      std::string line;
+      while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') {
+          const size_t eq = line.find('=');
+          ASSERT_NE(eq, std::string::npos);
+          ASSERT_FALSE(sandbox::frame::set(*s, line.substr(0, eq), line.substr(eq + 1)));
+        }
     }
     auto ref = readFile(fixtures() + t.id + ".c");
     if (ref) {
