@@ -1,5 +1,7 @@
 #include "practicum/tpl.h"
 
+#include <stdexcept>
+
 #include "sandbox/examples.h"
 
 namespace practicum {
@@ -45,6 +47,22 @@ TplResult tplReplace(std::string_view text, const std::vector<std::pair<std::str
     }
     r.text.replace(p, from.size(), to);
   }
+  return r;
+}
+
+std::string need(const TplResult &r) {
+  if (!r.ok()) throw std::logic_error("practicum template: " + *r.miss);
+  return r.text;
+}
+
+TplResult withHeader(std::string_view text, std::string_view header) {
+  TplResult r;
+  const size_t p = text.find("#include");
+  if (p == std::string_view::npos) {
+    r.miss = "marker not found: #include";
+    return r;
+  }
+  r.text = std::string(text.substr(0, p)) + std::string(header) + std::string(text.substr(p));
   return r;
 }
 

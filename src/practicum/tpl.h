@@ -25,6 +25,11 @@ std::optional<std::string> exTpl(std::string_view id);
 TplResult tplCut(std::string_view text, std::string_view from, std::string_view to, bool keepFrom = true);
 // Each (old, new) in turn: the first occurrence of old replaced by new.
 TplResult tplReplace(std::string_view text, const std::vector<std::pair<std::string, std::string>> &edits);
+// The text of a composed program; a miss is a programming error and throws.
+std::string need(const TplResult &r);
+// The template with one or two header lines put before its first "#include".
+TplResult withHeader(std::string_view text, std::string_view header);
+
 // The cut of a catalogue example's template.
 TplResult exPart(std::string_view id, std::string_view from, std::string_view to, bool keepFrom = true);
 

@@ -2,6 +2,7 @@
 // checks and the sweep of every built task's start and reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,15 +72,22 @@ const std::map<std::string, std::vector<PracticumTask> (*)()> &tables() {
 TEST(Catalogue, EqualsTheFixtureRestrictedToBuiltTables) {
   const std::vector<Pos> all = catalogueFixture();
   ASSERT_EQ(all.size(), 112u);
+  // The tasks each table has so far; a table may be built in parts, in its own order.
   std::set<std::string> built;
   for (const auto &[name, fn] : tables())
-    if (!fn().empty()) built.insert(name);
-  EXPECT_TRUE(built.count("ledTasks"));
+    for (const PracticumTask &t : fn()) built.insert(t.id);
+  EXPECT_TRUE(built.count("pr_led_2hz"));
   std::vector<const Pos *> want;
   for (const Pos &p : all) {
     ASSERT_TRUE(tables().count(p.table)) << p.table;
-    if (built.count(p.table)) want.push_back(&p);
+    if (built.count(p.id)) want.push_back(&p);
   }
+  for (const auto &[name, fn] : tables())
+    for (const PracticumTask &t : fn()) {
+      auto it = std::find_if(all.begin(), all.end(), [&](const Pos &p) { return p.id == t.id; });
+      ASSERT_NE(it, all.end()) << t.id;
+      EXPECT_EQ(it->table, name) << t.id;
+    }
   const auto &cat = practicumTasks();
   ASSERT_EQ(cat.size(), want.size());
   std::set<std::string> seen;
