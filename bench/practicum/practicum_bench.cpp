@@ -26,16 +26,28 @@ std::string reference(const PracticumTask &t) {
   return s.str();
 }
 
-void clearMemos() { memo<LedRun>().clear(); }
+// The passing answer line of a measure task, tab-separated boxes.
+std::vector<std::string> values(const PracticumTask &t) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + t.id + ".values");
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') break;
+  std::vector<std::string> boxes;
+  std::istringstream f(line);
+  std::string box;
+  while (std::getline(f, box, '\t')) boxes.push_back(box);
+  return boxes;
+}
 
 void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
   PrCtx ctx;
-  ctx.code = ref ? reference(*t) : t->example().code(true);
+  ctx.code = ref && !reference(*t).empty() ? reference(*t) : t->example().code(true);
+  const std::vector<std::string> boxes = values(*t);
   for (auto _ : state) {
     state.PauseTiming();
     clearMemos();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(runCheck(*t, ctx, {}));
+    benchmark::DoNotOptimize(runCheck(*t, ctx, boxes));
   }
 }
 
@@ -91,7 +103,7 @@ void registerAll() {
                                    ref)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
-          ->Repetitions(15)
+          ->Repetitions(5)
           ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
           ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
           ->ReportAggregatesOnly(true);

@@ -5,11 +5,13 @@
 // entries are kept per memo, the least recently used one dropped first; runs are
 // deterministic, so a dropped result is computed again the same way.
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace practicum {
 
@@ -56,10 +58,24 @@ class Memo {
   size_t computed_ = 0, hits_ = 0;
 };
 
+// Every memo of the process, to empty them all (benchmarks measure first checks).
+inline std::vector<std::function<void()>> &memoClearers() {
+  static std::vector<std::function<void()>> v;
+  return v;
+}
+inline void clearMemos() {
+  for (auto &c : memoClearers()) c();
+}
+
 // The process's memo of one result type.
 template <class T>
 Memo<T> &memo() {
   static Memo<T> m;
+  static const bool registered = [] {
+    memoClearers().push_back([] { m.clear(); });
+    return true;
+  }();
+  (void)registered;
   return m;
 }
 
