@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -138,11 +139,19 @@ TEST(Practicum, ACheckOfAnotherTaskIsNotRun) {
   EXPECT_FALSE(s.practicumCard()->verdict());
   EXPECT_FALSE(s.practicumCard()->busy());
   EXPECT_FALSE(practicum::practicumProgress().isSolved("pr_led_pullup"));
-  // Closing the card clears the task.
+  // Closing the card clears the task and leaves the list as it was.
+  ASSERT_NE(s.practicumGroup(), nullptr);
+  EXPECT_TRUE(s.practicumGroup()->isOpen());
   s.closeTask();
   settle();
   EXPECT_FALSE(s.session().taskId);
   EXPECT_EQ(s.practicumCard(), nullptr);
+  ASSERT_NE(s.practicumGroup(), nullptr);
+  EXPECT_TRUE(s.practicumGroup()->isOpen());
+  s.practicumGroup()->toggle();
+  s.setStand(Stand::uart);
+  settle();
+  EXPECT_FALSE(s.practicumGroup()->isOpen());  // the user's collapse survives a new layout
 }
 
 TEST(Practicum, HintsOneAtATimeAndTheReviewOfASolvedTask) {
@@ -174,4 +183,32 @@ TEST(Practicum, HintsOneAtATimeAndTheReviewOfASolvedTask) {
   EXPECT_FALSE(card->reviewButton()->isVisible());
   // No application repository here: the section is plain text.
   EXPECT_NE(card->reviewPanel()->findChild<QLabel *>("prSectionText"), nullptr);
+}
+
+TEST(Practicum, AnswerBoxesOfAMeasureTask) {
+  testApp();
+  fresh();
+  SandboxScreen s(&store(), Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  s.loadTask(*practicum::findTask("pr_ua_find"));
+  settle();
+  EXPECT_EQ(s.session().stand(), Stand::uart);
+  PracticumCard *card = s.practicumCard();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->noteLabel()->text().toStdString(), PracticumL10n(Lang::en).prMeasureNote());
+  ASSERT_EQ(card->boxes().size(), 1u);
+  // Enter in the last box starts the check.
+  QTest::keyClicks(card->boxes()[0], "115 200");
+  QTest::keyClick(card->boxes()[0], Qt::Key_Return);
+  EXPECT_TRUE(card->busy());
+  QTest::qWait(PracticumCard::kCheckDelayMs + 40);
+  ASSERT_TRUE(card->verdict());
+  EXPECT_EQ(card->verdict()->en, "Correct: at 115200 baud the terminal reads “OK 42” cleanly.");
+  // An empty box is the check's own business.
+  card->boxes()[0]->clear();
+  pressCheck(card);
+  ASSERT_TRUE(card->verdict());
+  EXPECT_EQ(card->verdict()->en, "Fill in all the fields.");
 }

@@ -301,6 +301,12 @@ void PracticumGroup::toggle() {
   applyOpen(true);
 }
 
+void PracticumGroup::keepOpen(bool open) {
+  if (open == open_) return;
+  open_ = open;
+  applyOpen(false);
+}
+
 void PracticumGroup::setOpenId(const std::optional<std::string> &openId) {
   const bool expand = openId && openId != openId_;
   openId_ = openId;

@@ -76,6 +76,8 @@ class PracticumGroup : public QWidget {
   void setOpenId(const std::optional<std::string> &openId);
   bool isOpen() const { return open_; }
   void toggle();
+  // Carries the expanded state over from the group this one replaces, without animation.
+  void keepOpen(bool open);
   QLabel *countLabel() const { return count_; }
   ProgressRing *ring() const { return ring_; }
   QToolButton *expandButton() const { return expand_; }

@@ -357,6 +357,7 @@ void SandboxScreen::rebuild() {
     page_->hide();
     page_->deleteLater();
   }
+  if (group_) groupOpen_ = group_->isOpen();
   chips_ = nullptr;
   examples_ = nullptr;
   group_ = nullptr;
@@ -1220,6 +1221,10 @@ QWidget *SandboxScreen::practicumTop(std::function<void()> close) {
       },
       prefs_);
   g->setObjectName("practicumGroup");
+  // A layout rebuilt keeps the list as the user left it; a newly opened task expands it.
+  const bool newTask = session_->taskId && session_->taskId != groupTask_;
+  if (groupOpen_ && !newTask) g->keepOpen(*groupOpen_);
+  groupTask_ = session_->taskId;
   return g;
 }
 

@@ -202,6 +202,9 @@ class SandboxScreen : public QWidget {
   ui::practicum::PracticumGroup *group_ = nullptr;
   ui::practicum::PracticumCard *card_ = nullptr;
   QWidget *cardScroll_ = nullptr;  // the plain wide layout's card above its side panel
+  // The task list's expanded state and open task as the last layout left them.
+  std::optional<bool> groupOpen_;
+  std::optional<std::string> groupTask_;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;
