@@ -84,7 +84,7 @@ SectionScreen::SectionScreen(content::Repository &repo, const content::Section &
   setFocusPolicy(Qt::StrongFocus);
   read_ = repo_.isRead(section_.id);
   bookmarked_ = repo_.isBookmarked(section_.id);
-  labs_ = reading::labLinksForSection(reading::labLinks(), section_.label());
+  labs_ = reading::labLinksForSection(practicum::labLinks(), section_.label());
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(kSaveMs);
