@@ -43,7 +43,7 @@ void hx_pins(void) {
 
 // [[Чтение: ждать DOUT = 0, 24 бита читаются, пока PD_SCK = 1, и 25-й импульс. Прерывания запрещены: лишние 60 мкс в «1» усыпят чип||A read: wait for DOUT = 0, 24 bits read while PD_SCK = 1, and a 25th pulse. Interrupts are off: an extra 60 µs high would put the chip to sleep]]
 int32_t hx_read(void) {
-    while (GPIOB->IDR & GPIO_IDR_IDR0) {}
+    while (GPIOB->IDR & GPIO_IDR_IDR0) delay_us(100);   // [[DOUT раз в 100 мкс: готовое число ждёт до следующего преобразования||DOUT every 100 µs: a ready number waits until the next conversion]]
     uint32_t v = 0;
     __disable_irq();
     for (int i = 0; i < 24; i++) {
