@@ -11,6 +11,8 @@
 #include "lab/tm1637.h"
 #include "lab7_rig.h"
 #include "sandbox/examples.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace lab7_test;
@@ -251,6 +253,52 @@ TEST(Lab7Examples, FixedMistakesWork) {
     auto r = run(id, 2200, {{from, to}});
     EXPECT_EQ(codes(r->terminal()), (std::vector<std::string>{"45", "0C", "18", "5E", "15", "43"})) << id;
   }
+}
+
+std::string readout(const std::vector<sandbox::frame::Readout> &rs, const std::string &name, size_t k = 0) {
+  for (auto &r : rs)
+    if (r.name == name) {
+      if (k == 0) return r.values.empty() ? "" : r.values[0];
+      --k;
+    }
+  return "?";
+}
+
+TEST(Lab7Frame, SettingsReadoutsAndRemoteKeys) {
+  namespace fr = sandbox::frame;
+  std::string err;
+  auto s = fr::prepare({Stand::irNec, true, std::string("ir_hold"), {{"lab.lab7.irNoise", "true"}}}, err);
+  ASSERT_TRUE(s) << err;
+  auto cfg = fr::cfg(*s);
+  EXPECT_NE(std::find(cfg.begin(), cfg.end(),
+                      std::make_pair(std::string("lab.lab7.irScript"), std::string("300:7:700,1300:6:0"))),
+            cfg.end());
+  EXPECT_TRUE(fr::set(*s, "lab.lab7.irScript", "-") == std::nullopt);
+  EXPECT_EQ(fr::set(*s, "lab.lab7.irScript", "100:21:0"),
+            std::optional<std::string>("lab.lab7.irScript: not an MS:KEY:HOLD entry with a key from 0 to 20: 100:21:0"));
+  EXPECT_EQ(fr::set(*s, "lab.lab7.noiseIdx", "3"),
+            std::optional<std::string>("lab.lab7.noiseIdx: not a whole number from 0 to 2: 3"));
+  EXPECT_TRUE(fr::set(*s, "lab.lab7.irScript", "50:12:0,60:13:250") == std::nullopt);
+  EXPECT_EQ(s->lab4.cfg->lab7.irScript, (std::vector<IrPress>{{50, 12, 0}, {60, 13, 250}}));
+  fr::run(*s, std::nullopt, 100, {{20, "tap", 5}, {30, "hold", 7}});
+  auto rs = fr::readouts(*s);
+  // Without a program nothing resets the board: the script placed at preparation stays
+  // (the new one is placed at the next reset), then the tap and the hold.
+  EXPECT_EQ(readout(rs, "frames"), "4");
+  EXPECT_EQ(readout(rs, "repeats"), "15");
+  EXPECT_EQ(readout(rs, "lastKey"), "7");
+  EXPECT_TRUE(fr::act(*s, "tap", 21).has_value());
+  EXPECT_TRUE(fr::act(*s, "click", 1).has_value());
+
+  s = fr::prepare({Stand::tm1637, true, std::string("tm_count"), {}}, err);
+  ASSERT_TRUE(s) << err;
+  fr::run(*s, findExample("tm_count")->code(false), 150);
+  rs = fr::readouts(*s);
+  EXPECT_EQ(readout(rs, "text"), "«0001»");
+  EXPECT_EQ(readout(rs, "frameStartAt") != "-", true);
+  // Lab-7 settings belong to the lab-7 stands only.
+  auto leds = fr::prepare({Stand::leds, true, std::nullopt, {}}, err);
+  EXPECT_TRUE(fr::set(*leds, "lab.lab7.caps", "false").has_value());
 }
 
 }  // namespace
