@@ -75,6 +75,7 @@ void ensureRegistered() {
     registerGenFrame();
     registerLab4Frame();
     registerLab5Frame();
+    registerLab6Frame();
     registerTrSwitchFrame();
     registerMosFrame();
     return true;
