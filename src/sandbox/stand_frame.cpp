@@ -76,6 +76,8 @@ void ensureRegistered() {
     registerLab4Frame();
     registerLab5Frame();
     registerLab6Frame();
+    registerTrAmpFrame();
+    registerAnalogFrame();
     registerTrSwitchFrame();
     registerMosFrame();
     return true;

@@ -111,9 +111,13 @@ TEST(Lab6Examples, RunOneSecondAndRaiseTheirHints) {
       ASSERT_TRUE(r.s->machine) << id;
       EXPECT_NE(r.s->machine->state, VmState::error) << id;
       auto it = must.find(id);
-      for (const std::string &k : lab6Keys)
-        if (it != must.end() && k == it->second) EXPECT_TRUE(r.keys.count(k)) << id << " " << k;
-        else if (id != "dht_fast") EXPECT_FALSE(r.keys.count(k)) << id << " " << k;
+      for (const std::string &k : lab6Keys) {
+        if (it != must.end() && k == it->second) {
+          EXPECT_TRUE(r.keys.count(k)) << id << " " << k;
+        } else if (id != "dht_fast") {
+          EXPECT_FALSE(r.keys.count(k)) << id << " " << k;
+        }
+      }
     }
 }
 

@@ -266,8 +266,11 @@ TEST(Lab6Dht22, BadStarts) {
     EXPECT_EQ(h.d.startBegin, c.at);
     EXPECT_EQ(h.d.badStarts, c.bad) << c.us;
     EXPECT_EQ(h.d.frames, 0);
-    if (c.hint) EXPECT_NE(h.hintEn(c.hint).find(c.text), std::string::npos) << c.us;
-    else EXPECT_FALSE(h.board->hasHints());
+    if (c.hint) {
+      EXPECT_NE(h.hintEn(c.hint).find(c.text), std::string::npos) << c.us;
+    } else {
+      EXPECT_FALSE(h.board->hasHints());
+    }
     for (int k = 0; k < 50; ++k) {
       h.at(h.board->time + 20 * kUs);
       EXPECT_TRUE(h.pa1());
@@ -402,8 +405,11 @@ TEST(Lab6Mpu6050, DeviceResetAndPointerWrap) {
   m.at(5 * kMs);
   EXPECT_NE(m.b.data[4], 0);
   m.writeRegs(107, {0x80});
-  for (int r = 0; r < 128; ++r)
-    if (r != 107 && r != 117) EXPECT_EQ(m.dev.regs[static_cast<size_t>(r)], 0) << r;
+  for (int r = 0; r < 128; ++r) {
+    if (r != 107 && r != 117) {
+      EXPECT_EQ(m.dev.regs[static_cast<size_t>(r)], 0) << r;
+    }
+  }
   EXPECT_EQ(m.dev.regs[107], 0x40);
   EXPECT_EQ(m.b.data, (std::array<int, 14>{}));
   m.writeRegs(127, {0x11, 0x22});
@@ -476,7 +482,9 @@ TEST(Lab6Buzzer, PwmOnPassiveAndActive) {
     EXPECT_EQ(b.bz.source, "TIM1 CH1");
     EXPECT_NEAR(b.bz.soundHz, c.sound, 1e-6) << c.arr;
     EXPECT_NEAR(b.bz.loudness, c.loud, 1e-3) << c.arr;
-    if (c.hint) EXPECT_NE(b.hintEn(c.hint).find(c.text), std::string::npos) << c.hint;
+    if (c.hint) {
+      EXPECT_NE(b.hintEn(c.hint).find(c.text), std::string::npos) << c.hint;
+    }
   }
 }
 
