@@ -149,6 +149,21 @@ TEST(Lab6Examples, KeypadMistakesAndGhost) {
   EXPECT_EQ(lock.global("opened"), 0);
 }
 
+// The lock opens for 5807 only: 1 2 3 #, 5 8 0 7 #, 5 8 0 9 #, 300 ms apart.
+TEST(Lab6Examples, LockOpensForItsCode) {
+  std::string script;
+  const int keys[] = {0, 1, 2, 14, 5, 9, 13, 8, 14, 5, 9, 13, 10, 14};
+  for (int i = 0; i < 14; ++i) script += (i ? "," : "") + std::to_string(400 + 300 * i) + ":" + std::to_string(keys[i]) + ":120";
+  std::string error;
+  auto s = frame::prepare({Stand::keypad, false, std::string("kp_lock"), {{"lab.lab6.keyScript", script}}}, error);
+  ASSERT_TRUE(s) << error;
+  frame::run(*s, findExample("kp_lock")->code(false), 4900);
+  auto *t = dynamic_cast<TerminalDevice *>(s->board->periph(Periph::terminal));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->text(), "code?\n***\nERR\n****\nOPEN\n****\nERR\n");
+  EXPECT_EQ(s->machine->global("opened").value_or(-1), 1);
+}
+
 TEST(Lab6Examples, DhtMistakesPrintWrongResults) {
   ExRun read("dht_read", false, 1600);
   EXPECT_EQ(read.terminal(), "H=55.0% T=23.4C\n");
