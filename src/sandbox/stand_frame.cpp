@@ -75,6 +75,7 @@ void ensureRegistered() {
     registerGenFrame();
     registerLab4Frame();
     registerLab5Frame();
+    registerLab6Frame();
     registerLab7Frame();
     registerTrAmpFrame();
     registerAnalogFrame();
