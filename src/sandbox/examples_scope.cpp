@@ -214,10 +214,6 @@ const ScopePresetMap &analogPresets() {
   static const ScopePresetMap m;
   return m;
 }
-const ScopePresetMap &lab3Presets() {
-  static const ScopePresetMap m;
-  return m;
-}
 const ScopePresetMap &lab4Presets() {
   static const ScopePresetMap m;
   return m;

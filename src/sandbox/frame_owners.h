@@ -5,5 +5,6 @@
 namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
+void registerLab3Frame();  // i2c, adc: the lab-3 bench
 
 }  // namespace sandbox::frame

@@ -127,6 +127,7 @@ void SandboxSession::newBoard(Stand s) {
   // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
+  lab3.attach(*board, scope);
 }
 
 void SandboxSession::prepareStand(Stand s) {
@@ -298,6 +299,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
   // nothing for an id without a setup. The scope and generator preset comes last.
   if (!id) return;
+  lab3.preset(*id, *board);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

@@ -17,6 +17,7 @@
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "lab/lab3_bench.h"
 #include "sandbox/examples.h"
 #include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
@@ -122,6 +123,7 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  Lab3Bench lab3;
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

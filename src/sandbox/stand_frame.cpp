@@ -73,6 +73,7 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerLab3Frame();
     return true;
   }();
   (void)done;
