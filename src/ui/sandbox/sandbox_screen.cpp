@@ -25,6 +25,8 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/reading/lab_links.h"
+#include "ui/lab/lab3_panel.h"
+#include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/can_monitor.h"
 #include "ui/sandbox/code_editor.h"
@@ -357,6 +359,8 @@ void SandboxScreen::rebuild() {
   examples_ = nullptr;
   boardCard_ = nullptr;
   board_ = nullptr;
+  lab3View_ = nullptr;
+  lab3Panel_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -667,10 +671,17 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   QFrame *c = card("sbBoardCard");
   auto *v = new QVBoxLayout(c);
   v->setContentsMargins(8, 8, 8, 8);
+  boardCard_ = c;
+  const Stand st = session_->stand();
+  if (st == Stand::i2c || st == Stand::oled || st == Stand::adc) {
+    // The lab-3 stands show their bench picture in place of the board.
+    lab3View_ = new sandbox_lab3::Lab3View(*session_, lang_);
+    v->addWidget(lab3View_);
+    return c;
+  }
   board_ = new BoardView(*session_);
   connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
   v->addWidget(board_);
-  boardCard_ = c;
   if (zoomable) {
     const SandboxL10n t(lang_);
     zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
@@ -936,6 +947,10 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
       genPanel_ = new GeneratorPanel(session_->gen, *session_->board, lang_, [this] { benchChanged(); });
       return genPanel_;
     }
+    case BenchItem::lab3Panel:
+      lab3Panel_ = new sandbox_lab3::Lab3Panel(*session_, lang_, [this] { benchChanged(); },
+                                               sectionLinker(this, appRepository()));
+      return lab3Panel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1267,6 +1282,8 @@ void SandboxScreen::refresh() {
   if (scopeScreen_) scopeScreen_->refresh();
   if (scopeKeys_) scopeKeys_->refresh();
   if (scopeMeas_) scopeMeas_->refresh();
+  if (lab3View_) lab3View_->refresh();
+  if (lab3Panel_) lab3Panel_->refresh();
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));
