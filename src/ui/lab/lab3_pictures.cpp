@@ -286,20 +286,28 @@ void AdcPainter::paint(double width) {
   for (double v : {lo, (lo + hi) / 2, hi})
     text(QString::number(std::lround(v)), {36, 286 - 174 * (v - lo) / (hi - lo)}, 8.5,
          TextOpt().colour(muted).mono().right());
+  // The traces' opacity is mixed into the colour over the plot's fill: a translucent
+  // antialiased stroke costs the raster engine an order of magnitude more.
+  const QColor fill = QColor::fromRgba(dark_ ? 0xFF0E1215 : 0xFFF5F7F8);
+  // And as thin segments: a wide stroke of a 256-point zigzag costs ten times more.
+  std::vector<QLineF> segs;
   auto trace = [&](const std::vector<double> &codes, QColor c, double w) {
-    QPainterPath path;
+    segs.clear();
     const double n = double(codes.size() - 1);
+    QPointF last;
     for (size_t i = 0; i < codes.size(); ++i) {
       const QPointF pt(40 + 430 * double(i) / n, 286 - 174 * (codes[i] - lo) / (hi - lo));
-      if (i == 0) path.moveTo(pt);
-      else path.lineTo(pt);
+      if (i) segs.emplace_back(last, pt);
+      last = pt;
     }
-    p_.setPen(stroke(c, w));
+    QPen pen = stroke(c, w < 1.5 ? 0 : w);
+    pen.setCosmetic(true);
+    p_.setPen(pen);
     p_.setBrush(Qt::NoBrush);
-    p_.drawPath(path);
+    p_.drawLines(segs.data(), int(segs.size()));
   };
-  trace(raw, alpha(acc, 0.85), 1.1);
-  trace(clean, alpha(ink, 0.7), 1.2);
+  trace(raw, blend(fill, acc, 0.85), 1.1);
+  trace(clean, blend(fill, ink, 0.7), 1.2);
   text("— " + q(t.adTruth()), {466, 121}, 9, TextOpt().colour(alpha(ink, 0.8)).right());
   p_.restore();
 }
