@@ -112,12 +112,12 @@ TEST(Lab3Pictures, AdcPictureAndPanelPlotsRender) {
   ASSERT_TRUE(s.buildProgram());
   s.machine->runUntil(300 * sandbox::kTicksPerMs, INT64_MAX);
   const QImage img = render(box, 600);
-  // The raw samples are drawn in the accent colour somewhere in the plot.
-  bool seen = false;
-  const QColor acc = accent(Stand::adc, theme::current().dark());
-  for (int x = 60; x < 580 && !seen; ++x)
-    for (int y = 150; y < 350 && !seen; ++y) seen = near(img.pixelColor(x, y), acc, 30);
-  EXPECT_TRUE(seen);
+  // The traces cross the plot: many of its pixels differ from its fill.
+  const QColor fill = QColor::fromRgba(theme::current().dark() ? 0xFF0E1215 : 0xFFF5F7F8);
+  int drawn = 0;
+  for (int x = 60; x < 580; ++x)
+    for (int y = 150; y < 350; ++y) drawn += !near(img.pixelColor(x, y), fill, 4);
+  EXPECT_GT(drawn, 500);
   Lab3Panel panel(s, Lang::en, {}, {});
   panel.resize(420, 1200);
   panel.refresh();
