@@ -71,7 +71,8 @@ std::optional<HistBins> histBins(const std::vector<double> &raw, const std::vect
     h.hi = h.hi + 4;
   }
   // Limited while still a double: a wild printed value must not overflow the integer.
-  const double n = std::clamp(std::round(h.hi - h.lo + 1), 1.0, 120.0);
+  double n = std::round(h.hi - h.lo + 1);
+  n = n >= 1 ? std::min(n, 120.0) : 1.0;
   h.bins = static_cast<int>(n);
   h.width = (h.hi - h.lo + 1) / h.bins;
   auto fill = [&h](const std::vector<double> &vals) {

@@ -249,7 +249,7 @@ std::vector<Row> oledRows(sandbox::SandboxSession &s, bool ru) {
   const auto *spi = dynamic_cast<const sandbox::SpiPeriph *>(s.board->periph(sandbox::Periph::spi));
   const bool on = spi && ((spi->cr1 >> 6) & 1);
   const double rate = spi ? 72e6 / static_cast<double>(std::max<int64_t>(spi->bitTicks(), 1)) : 0;
-  rows.push_back(line("SCK", on ? si(ru ? "Гц" : "Hz", ru, rate) : "—", rate > 10e6 || !on ? Role::error : Role::accent,
+  rows.push_back(line("SCK", on ? si(ru ? "Гц" : "Hz", ru, rate) : "—", rate > 10e6 ? Role::error : Role::accent,
                       std::string("≤ 10 ") + (ru ? "МГц" : "MHz")));
   rows.push_back(muted(t.olModel()));
   return rows;

@@ -5,6 +5,7 @@
 
 #include "board/periph_i2c.h"
 #include "board/periph_oled.h"
+#include "board/periph_spi.h"
 #include "board/periph_terminal.h"
 #include "lab/lab3_adc.h"
 #include "sandbox/lab3_panel_model.h"
@@ -190,7 +191,31 @@ TEST(Lab3Panel, OledStates) {
     EXPECT_EQ(find(rows, "Addressing")->item.value, "page");
     EXPECT_EQ(find(rows, "pixels lit")->item.value, "4 / 8192");
     EXPECT_EQ(find(rows, "SCK")->item.value, "—");
-    EXPECT_EQ(find(rows, "SCK")->item.role, Role::error);
+  }
+}
+
+TEST(Lab3Panel, SckRateAgainstTheControllersLimit) {
+  struct Case {
+    int clockMhz;
+    uint32_t cr1;
+    const char *value;
+    Role role;
+  };
+  const Case cases[] = {
+      {72, 0x40 | (2 << 3), "9 MHz", Role::accent},  // SPE, /8
+      {72, 0x40, "36 MHz", Role::error},             // SPE, /2
+      {72, 0, "—", Role::error},                     // off, but /2 is still too fast
+      {8, 0, "—", Role::accent},                     // off, /2 of 8 MHz
+  };
+  for (const Case &c : cases) {
+    SandboxSession s(nullptr);
+    s.prepareStand(Stand::oled);
+    s.board->clockMhz = c.clockMhz;
+    dynamic_cast<sandbox::SpiPeriph *>(s.board->periph(sandbox::Periph::spi))->cr1 = c.cr1;
+    auto rows = rowsOf(s);
+    EXPECT_EQ(find(rows, "SCK")->item.value, c.value) << c.cr1;
+    EXPECT_EQ(find(rows, "SCK")->item.role, c.role) << c.cr1;
+    EXPECT_EQ(find(rows, "SCK")->item.note, "≤ 10 MHz");
   }
 }
 
