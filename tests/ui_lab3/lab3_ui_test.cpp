@@ -156,6 +156,26 @@ TEST(Lab3Panel, WidgetsStayAndChipsGoThroughTheSetPath) {
   EXPECT_EQ(panel.rows()[riseRow].item.role, sandbox::Role::accent);
 }
 
+TEST(Lab3Panel, LinksWithoutASectionAreDisabled) {
+  testApp();
+  SandboxSession s(nullptr);
+  s.prepareStand(Stand::oled);
+  int opened = 0;
+  Lab3Panel panel(s, Lang::en, {}, [&](const std::string &ref) -> ui::sb::SectionAction {
+    if (ref != "18.8") return {};
+    return [&] { ++opened; };
+  });
+  QWidget *links = panel.rowWidget(panel.rows().size() - 1);
+  ASSERT_TRUE(links);
+  auto chips = links->findChildren<kit::Chip *>();
+  ASSERT_EQ(chips.size(), 3);
+  EXPECT_EQ(chips[1]->text(), "18.8");
+  EXPECT_FALSE(chips[0]->isEnabled());
+  EXPECT_TRUE(chips[1]->isEnabled());
+  chips[1]->click();
+  EXPECT_EQ(opened, 1);
+}
+
 TEST(Lab3Screen, TheLabStandsShowTheirPictureAndPanel) {
   testApp();
   base::MemoryPrefStore prefs;

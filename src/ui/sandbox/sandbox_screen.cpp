@@ -949,7 +949,7 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
     }
     case BenchItem::lab3Panel:
       lab3Panel_ = new sandbox_lab3::Lab3Panel(*session_, lang_, [this] { benchChanged(); },
-                                               sectionLinker(this, appRepository()));
+                                               [this](const std::string &ref) { return sectionLink(ref); });
       return lab3Panel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
