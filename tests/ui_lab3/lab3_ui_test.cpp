@@ -188,6 +188,8 @@ TEST(Lab3Screen, TheLabStandsShowTheirPictureAndPanel) {
   ASSERT_TRUE(screen.lab3View());
   ASSERT_TRUE(screen.lab3Panel());
   EXPECT_FALSE(screen.boardView());
+  // The card holds the picture: half as high as wide on the bus stand.
+  EXPECT_NEAR(screen.boardCard()->height(), pictureHeight(Stand::i2c, screen.boardCard()->width() - 16) + 16, 1.0);
   screen.loadExample(*sandbox::findExample("i2c_temp"));
   settle();
   auto *panel = screen.lab3Panel();

@@ -21,6 +21,14 @@ constexpr double kCaptionH = 16;
 
 }  // namespace
 
+double pictureHeight(Stand stand, double width) {
+  switch (stand) {
+    case Stand::i2c: return std::round(width * 0.5);
+    case Stand::oled: return std::round(0.62 * std::min(width, 640.0) + 6 + kCaptionH);
+    default: return std::round(width * 0.62);
+  }
+}
+
 PictureBox::PictureBox(sandbox::SandboxSession &session, Lang lang, double factor, QWidget *parent)
     : QWidget(parent), s_(session), lang_(lang), factor_(factor) {
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -54,10 +62,7 @@ OledGlass::OledGlass(sandbox::SandboxSession &session, Lang lang, QWidget *paren
   setSizePolicy(sp);
 }
 
-int OledGlass::heightForWidth(int w) const {
-  const double mw = std::min<double>(w, 640);
-  return int(std::lround(0.62 * mw + 6 + kCaptionH));
-}
+int OledGlass::heightForWidth(int w) const { return int(pictureHeight(Stand::oled, w)); }
 
 QRectF OledGlass::moduleRect() const {
   const double mw = std::min<double>(width(), 640);

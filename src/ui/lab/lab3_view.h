@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "board/stand.h"
 #include "l10n/l10n.h"
 
 namespace sandbox {
@@ -12,6 +13,9 @@ class SandboxSession;
 }
 
 namespace sandbox_lab3 {
+
+// The height of the lab-3 picture of a stand at a width (the board card holds it).
+double pictureHeight(sandbox::Stand stand, double width);
 
 // A picture as wide as its space and `factor` times as high.
 class PictureBox : public QWidget {

@@ -420,6 +420,17 @@ void SandboxScreen::resizeEvent(QResizeEvent *e) {
   applyGeometry();
 }
 
+namespace {
+
+// The board card's height: the board picture, or on the lab-3 stands their own picture.
+double cardHeight(Stand stand, double width) {
+  if (stand == Stand::i2c || stand == Stand::oled || stand == Stand::adc)
+    return sandbox_lab3::pictureHeight(stand, width - 16) + 16;
+  return boardCardHeight(width);
+}
+
+}  // namespace
+
 void SandboxScreen::applyGeometry() {
   // The body spans the screen under the app bar; its own geometry may lag behind a resize.
   const double W = width();
@@ -431,7 +442,7 @@ void SandboxScreen::applyGeometry() {
       if (narrowColumn_) {
         narrowColumn_->parentWidget()->layout()->setContentsMargins(int(m), 8, int(m), 32);
         const double cw = std::clamp<double>(W - 2 * m, 16, kNarrowMax);
-        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(cw))));
+        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(session_->stand(), cw))));
       }
       compact = W < kCompactBelow;
       break;
@@ -440,7 +451,7 @@ void SandboxScreen::applyGeometry() {
       const WideGeom g = wideGeom(W, H, session_->zoom, sidePanel_ != nullptr);
       if (topRow_) topRow_->setFixedHeight(int(std::lround(g.top)));
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(session_->stand(), g.board))));
       if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
       if (zoomPill_) {
         std::function<void()> out, in;
@@ -454,7 +465,7 @@ void SandboxScreen::applyGeometry() {
       const double a = W - kExamplesWidth - 1 - 32;
       const double L = leftW(a, splitDefault(kind_, a), session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(L))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(session_->stand(), L))));
       compact = L < kCompactBelow;
       break;
     }
