@@ -111,8 +111,12 @@ void Lab3Panel::refresh() {
 }
 
 void Lab3Panel::build() {
+  // Later, not now: the control whose press led here may still be on the stack.
   while (QLayoutItem *it = body_->takeAt(0)) {
-    if (QWidget *w = it->widget()) w->deleteLater();
+    if (QWidget *w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete it;
   }
   widgets_.assign(rows_.size(), nullptr);
