@@ -149,7 +149,7 @@ QWidget *Lab3Panel::make(size_t i) {
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
     auto *l = new QLabel(q(text));
     l->setFont(theme::sansFont(px, scale, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(c.name(QColor::HexArgb)));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::cssColor(c.rgba())));
     l->setWordWrap(true);
     return l;
   };
@@ -209,7 +209,7 @@ QWidget *Lab3Panel::make(size_t i) {
         chip->setObjectName("lab3Link");
         QColor border = acc;
         border.setAlphaF(0.6f);
-        chip->setStyleSheet(QStringLiteral("border-color: %1;").arg(border.name(QColor::HexArgb)));
+        chip->setStyleSheet(QStringLiteral("QPushButton { border-color: %1; }").arg(theme::cssColor(border.rgba())));
         ui::sb::SectionAction action = link_ ? link_(ref) : ui::sb::SectionAction{};
         chip->setEnabled(bool(action));
         if (action) connect(chip, &QPushButton::clicked, chip, [action] { action(); });
@@ -234,9 +234,15 @@ QWidget *Lab3Panel::make(size_t i) {
     auto *flow = new kit::FlowLayout(box, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     std::vector<kit::Chip *> chips;
+    // The chosen chip is tinted with the accent at 25 %.
+    QColor tint = acc;
+    tint.setAlphaF(0.25f);
+    const QString chosenCss = QStringLiteral("QPushButton:checked { background: %1; border-color: %2; color: %3; }")
+                                  .arg(theme::cssColor(tint.rgba()), acc.name(), theme::cssColor(t.scheme.onSurface));
     for (size_t k = 0; k < r.item.choices.size(); ++k) {
       auto *chip = new kit::Chip(q(r.item.choices[k]), kit::Chip::Kind::action);
       chip->setCheckable(true);
+      chip->setStyleSheet(chosenCss);
       const std::string value = k < r.setValues.size() ? r.setValues[k] : std::to_string(k);
       // A tap on the chosen chip still goes through the set path.
       connect(chip, &QPushButton::clicked, this, [this, path, value] { set(path, value); });
@@ -244,14 +250,10 @@ QWidget *Lab3Panel::make(size_t i) {
       chips.push_back(chip);
     }
     h->addWidget(box, 1);
-    updaters_[i] = [chips, acc](const Row &row) {
-      QColor tint = acc;
-      tint.setAlphaF(0.25f);
+    updaters_[i] = [chips](const Row &row) {
       for (size_t k = 0; k < chips.size(); ++k) {
-        const bool on = int(k) == row.item.chosen;
         const QSignalBlocker block(chips[k]);
-        chips[k]->setChecked(on);
-        chips[k]->setStyleSheet(on ? QStringLiteral("background: %1;").arg(tint.name(QColor::HexArgb)) : QString());
+        chips[k]->setChecked(int(k) == row.item.chosen);
       }
     };
   } else {
