@@ -214,14 +214,6 @@ const ScopePresetMap &analogPresets() {
   static const ScopePresetMap m;
   return m;
 }
-const ScopePresetMap &lab4Presets() {
-  static const ScopePresetMap m;
-  return m;
-}
-const ScopePresetMap &trSwitchPresets() {
-  static const ScopePresetMap m;
-  return m;
-}
 
 const ScopePresetMap &scopePresets() {
   static const ScopePresetMap m = [] {

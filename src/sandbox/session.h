@@ -18,6 +18,8 @@
 #include "board/signal_gen.h"
 #include "board/stand.h"
 #include "lab/lab3_bench.h"
+#include "lab/lab4_bench.h"
+#include "analog/mos_modes.h"
 #include "sandbox/examples.h"
 #include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
@@ -124,6 +126,8 @@ class SandboxSession {
   SignalGen gen;
   Scope scope;
   Lab3Bench lab3;
+  Lab4Bench lab4;
+  mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

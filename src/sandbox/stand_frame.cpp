@@ -74,6 +74,10 @@ void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
     registerLab3Frame();
+    registerLab4Frame();
+    registerLab5Frame();
+    registerTrSwitchFrame();
+    registerMosFrame();
     return true;
   }();
   (void)done;
