@@ -120,10 +120,6 @@ void I2cPainter::paint(double width) {
       text(QStringLiteral("×"), {x, 50}, 14, TextOpt().centred().colour(err).weight(QFont::Bold));
     }
   }
-  if (r > 0)
-    text("R " + q(si(ru ? "Ом" : "Ω", ru, r, 2)), {222, 60}, 10, TextOpt().weight(QFont::Bold));
-  else
-    text(q(t.i2Pullup() + ": " + t.i2None()), {222, 60}, 10, TextOpt().colour(err).weight(QFont::Bold));
 
   // The bus capacitance on SDA.
   const QColor ink = qcolor(sc_.onSurface);
@@ -161,6 +157,11 @@ void I2cPainter::paint(double width) {
     p_.drawEllipse(QPointF(s.x + 14, kSdaY), 2.5, 2.5);
   }
   text(q(num(1, ru, i2c->i2cCfg->tempC) + " °C"), {330, 92}, 9, TextOpt().centred().colour(muted));
+  // The pull-up label after the slaves, so that a long one stays readable over the sensor.
+  if (r > 0)
+    text("R " + q(si(ru ? "Ом" : "Ω", ru, r, 2)), {222, 60}, 10, TextOpt().weight(QFont::Bold));
+  else
+    text(q(t.i2Pullup() + ": " + t.i2None()), {222, 60}, 10, TextOpt().colour(err).weight(QFont::Bold));
   if (i2c->slaves.pullsSda)
     text(q(t.i2SlaveHolds()), {372, 186}, 9.5, TextOpt().centred().colour(err).weight(QFont::Bold));
 
