@@ -132,6 +132,8 @@ void SandboxSession::newBoard(Stand s) {
   // the op-amp bench; the transistor switch last, as the node source of its stand.
   lab3.attach(*board, scope);
   lab4.attach(*board, scope);
+  amp.attach(*board, scope);
+  analog.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 
@@ -309,7 +311,9 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   if (id) lab3.preset(*id, *board);
   lab4.preset(id, *board);
   if (!id) return;
+  TrAmpPreset::preset(amp, id);
   MosBenchPreset::preset(mosBench, id);
+  AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

@@ -76,6 +76,8 @@ void ensureRegistered() {
     registerLab3Frame();
     registerLab4Frame();
     registerLab5Frame();
+    registerTrAmpFrame();
+    registerAnalogFrame();
     registerTrSwitchFrame();
     registerMosFrame();
     return true;
