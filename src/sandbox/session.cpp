@@ -127,13 +127,14 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
 void SandboxSession::newBoard(Stand s) {
   tr_switch::registerBoardSim();
   board = std::make_unique<Board>(gen, s);
-  // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
-  // the amplifier bench (its attach clears the node source), the two-transistor bench,
-  // the op-amp bench; the transistor switch last, as the node source of its stand.
-  lab3.attach(*board, scope);
-  lab4.attach(*board, scope);
+  // The benches attach here, in this order: the amplifier bench first (on every other
+  // stand its attach clears its node source and moves node probes back to pins), the
+  // two-transistor bench, the op-amp bench, the lab-3 bench, the lab 4..7 controller;
+  // the transistor switch last, as the node source of its stand.
   amp.attach(*board, scope);
   analog.attach(*board, scope);
+  lab3.attach(*board, scope);
+  lab4.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 

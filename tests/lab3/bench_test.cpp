@@ -104,10 +104,11 @@ TEST(Lab3Bench, ProbesMoveOntoTheBusOnlyOnTheI2cStand) {
   };
   for (const Case &c : cases) {
     SandboxSession s(nullptr);
+    s.prepareStand(c.stand);
     s.scope.channels[0].probe = c.ch1;
     s.scope.channels[1].probe = c.ch2;
     s.scope.channels[1].on = false;
-    s.prepareStand(c.stand);
+    s.lab3.fixProbes(*s.board, s.scope);
     EXPECT_EQ(s.scope.channels[0].probe, c.want1) << standName(c.stand);
     EXPECT_EQ(s.scope.channels[1].probe, c.want2) << standName(c.stand);
     EXPECT_FALSE(s.scope.channels[1].on);  // on or off stays as it was
@@ -116,6 +117,18 @@ TEST(Lab3Bench, ProbesMoveOntoTheBusOnlyOnTheI2cStand) {
     } else if (c.stand == Stand::mpu6050) {
       EXPECT_NE(s.board->nodes, dynamic_cast<ScopeNodes *>(i2cOf(s)));
     }
+  }
+}
+
+TEST(Lab3Bench, AStandChangeLeavesTheI2cProbesOnTheBus) {
+  // Whatever the scope showed before, the I2C stand opens with SCL and SDA on the probes.
+  for (Stand before : {Stand::trAmp, Stand::analog, Stand::scope, Stand::oled}) {
+    SandboxSession s(nullptr);
+    s.prepareStand(before);
+    s.prepareStand(Stand::i2c);
+    EXPECT_EQ(s.scope.channels[0].probe, 200) << standName(before);
+    EXPECT_EQ(s.scope.channels[1].probe, 201) << standName(before);
+    EXPECT_EQ(s.board->nodes, dynamic_cast<ScopeNodes *>(i2cOf(s)));
   }
 }
 
