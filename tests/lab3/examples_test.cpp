@@ -43,9 +43,15 @@ TEST(Lab3Examples, EveryExampleRunsASecond) {
         const bool dark = e.id == "ol_order" || e.id == "ol_fast";
         EXPECT_EQ(o->visible(), !dark) << e.id;
       }
-      if (e.id == "i2c_temp" || e.id == "i2c_stuck") EXPECT_NE(term.find("T=24.5 C"), std::string::npos) << e.id;
-      if (e.id == "i2c_nack") EXPECT_NE(term.find("NACK"), std::string::npos);
-      if (e.id == "i2c_nopull") EXPECT_NE(term.find("BUSY=1"), std::string::npos);
+      if (e.id == "i2c_temp" || e.id == "i2c_stuck") {
+        EXPECT_NE(term.find("T=24.5 C"), std::string::npos) << e.id;
+      }
+      if (e.id == "i2c_nack") {
+        EXPECT_NE(term.find("NACK"), std::string::npos);
+      }
+      if (e.id == "i2c_nopull") {
+        EXPECT_NE(term.find("BUSY=1"), std::string::npos);
+      }
       if (e.id == "adc_avg") {
         // Averaging 16 samples divides the noise by about √16.
         auto d = adcSectionData(*s->board);
