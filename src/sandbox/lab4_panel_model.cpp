@@ -341,11 +341,6 @@ Lab4Cfg &cfgOf(const Ctx &c) { return *c.bench.cfg; }
 
 sandbox::TimPeriph *tim2(Board &b) { return dynamic_cast<sandbox::TimPeriph *>(b.periph(sandbox::Periph::tim2)); }
 
-std::string hex4(int64_t v) {
-  std::string h = base::hexDigits(static_cast<uint64_t>(v) & 0xFFFF, true);
-  return std::string(4 - std::min<size_t>(4, h.size()), '0') + h;
-}
-
 }  // namespace
 
 std::vector<Row> encStepRows(const Ctx &c) {
@@ -449,7 +444,8 @@ std::vector<Row> pidRows(const Ctx &c) {
   rows.push_back(line(t.pdDuty(), num(b->duty() * 100, 1, ru) + " %", Role::accent));
   rows.push_back(line(t.pdCurrent(), num(b->current, 2, ru) + " " + t.amp(), Role::accent));
   rows.push_back(title(t.pdStep()));
-  const std::optional<sandbox::StepMetrics> m = sp ? b->metrics() : std::nullopt;
+  // Without a setpoint every logged target is not-a-number, so no step is found.
+  const std::optional<sandbox::StepMetrics> m = b->metrics();
   if (!m) {
     rows.push_back(muted(t.pdWaitStep()));
   } else {
@@ -619,6 +615,20 @@ std::vector<PanelItem> panelItems(const Ctx &c, const std::optional<std::string>
   links.choices = sectionLabels(c.board.stand, exampleId);
   out.push_back(links);
   return out;
+}
+
+std::pair<bool, bool> quadLeds(int64_t q) {
+  const int64_t low = base::floorMod(q, 4);
+  return {low == 1 || low == 2, low == 2 || low == 3};
+}
+
+bool relayOn(int64_t reg, int i) { return ((reg >> i) & 1) != 0; }
+
+std::string slaveTemp(int64_t reg, bool ru) { return num(static_cast<double>(reg) / 10, 1, ru) + " °C"; }
+
+std::string hex4(int64_t v) {
+  std::string h = base::hexDigits(static_cast<uint64_t>(v) & 0xFFFF, true);
+  return std::string(4 - std::min<size_t>(4, h.size()), '0') + h;
 }
 
 void set(Lab4Bench &bench, Board &board, sandbox::Scope &scope, const std::function<void()> &change,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/stand.h"
@@ -120,6 +121,13 @@ std::vector<Row> sectionRows(const Ctx &c);
 PanelItem item(const Row &row);
 // The whole panel as items: header, section, watch entries, course chips.
 std::vector<PanelItem> panelItems(const Ctx &c, const std::optional<std::string> &exampleId);
+
+// Picture decisions: the knob's A and B levels from its transition count, a relay of
+// slave 2, slave 1's temperature text, a register as four hex digits.
+std::pair<bool, bool> quadLeds(int64_t q);
+bool relayOn(int64_t reg, int i);
+std::string slaveTemp(int64_t reg, bool ru);
+std::string hex4(int64_t v);
 
 // Every edit of a lab 4..7 panel: the model catches up to the board's time, the change,
 // the scope drops its sweeps, then the owner hears of it (the screen rebuilds).
