@@ -20,6 +20,8 @@
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/app_bar.h"
+#include "ui/lab/lab4_panel.h"
+#include "ui/lab/lab4_view.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
@@ -357,6 +359,8 @@ void SandboxScreen::rebuild() {
   examples_ = nullptr;
   boardCard_ = nullptr;
   board_ = nullptr;
+  lab4View_ = nullptr;
+  lab4Panel_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -667,9 +671,16 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   QFrame *c = card("sbBoardCard");
   auto *v = new QVBoxLayout(c);
   v->setContentsMargins(8, 8, 8, 8);
-  board_ = new BoardView(*session_);
-  connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
-  v->addWidget(board_);
+  if (::sandbox::Lab4Bench::owns(session_->stand())) {
+    // The lab 4..7 stands show their own picture in place of the board.
+    lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
+    v->addWidget(lab4View_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else {
+    board_ = new BoardView(*session_);
+    connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
+    v->addWidget(board_);
+  }
   boardCard_ = c;
   if (zoomable) {
     const SandboxL10n t(lang_);
@@ -936,6 +947,14 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
       genPanel_ = new GeneratorPanel(session_->gen, *session_->board, lang_, [this] { benchChanged(); });
       return genPanel_;
     }
+    case BenchItem::lab4Panel:
+      lab4Panel_ = new sandbox_lab4::Lab4Panel(
+          [this] {
+            return sandbox_lab4::Lab4Panel::Source{&session_->lab4, session_->board.get(), &session_->scope,
+                                                   session_->exampleId};
+          },
+          L10n(lang_), [this] { benchChanged(); }, [this](const std::string &label) { return sectionLink(label); });
+      return lab4Panel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1267,6 +1286,8 @@ void SandboxScreen::refresh() {
   if (scopeScreen_) scopeScreen_->refresh();
   if (scopeKeys_) scopeKeys_->refresh();
   if (scopeMeas_) scopeMeas_->refresh();
+  if (lab4View_) lab4View_->refresh();
+  if (lab4Panel_) lab4Panel_->refresh();
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));

@@ -30,6 +30,11 @@ class AppBar;
 class IconButton;
 }  // namespace kit
 
+namespace sandbox_lab4 {
+class Lab4Panel;
+class Lab4View;
+}  // namespace sandbox_lab4
+
 namespace ui::sb {
 
 class CanMonitorPanel;
@@ -68,6 +73,9 @@ class SandboxScreen : public QWidget {
   kit::IconButton *remarkButton() const { return remarkBtn_; }
   CodeEditor *editor() const { return editor_; }
   BoardView *boardView() const { return board_; }
+  // The lab 4..7 stands' picture and side panel; null on the other stands.
+  sandbox_lab4::Lab4View *lab4View() const { return lab4View_; }
+  sandbox_lab4::Lab4Panel *lab4Panel() const { return lab4Panel_; }
   QWidget *boardCard() const { return boardCard_; }
   ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
@@ -184,6 +192,8 @@ class SandboxScreen : public QWidget {
   ExamplesColumn *examples_ = nullptr;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
+  sandbox_lab4::Lab4View *lab4View_ = nullptr;
+  sandbox_lab4::Lab4Panel *lab4Panel_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;
