@@ -131,6 +131,8 @@ void SandboxSession::newBoard(Stand s) {
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
   lab4.attach(*board, scope);
+  amp.attach(*board, scope);
+  analog.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 
@@ -307,7 +309,9 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // nothing for an id without a setup. The scope and generator preset comes last.
   lab4.preset(id, *board);
   if (!id) return;
+  TrAmpPreset::preset(amp, id);
   MosBenchPreset::preset(mosBench, id);
+  AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

@@ -75,6 +75,8 @@ void ensureRegistered() {
     registerGenFrame();
     registerLab4Frame();
     registerLab5Frame();
+    registerTrAmpFrame();
+    registerAnalogFrame();
     registerTrSwitchFrame();
     registerMosFrame();
     return true;
