@@ -125,7 +125,9 @@ TEST(Lab4EncStep, ReadingsOfTheSection) {
   b->samples.assign(6000, MotionSample{});
   const auto plotted = l4::encStepRows({s->lab4, *s->board, false});
   for (const l4::Row &r : plotted)
-    if (r.kind == PanelKind::plot) EXPECT_EQ(r.series[0].size(), 1500u);
+    if (r.kind == PanelKind::plot) {
+      EXPECT_EQ(r.series[0].size(), 1500u);
+    }
 }
 
 TEST(Lab4Pid, ErrorColourFromMoreThanThirtyRpm) {
