@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/periph_rs485.h"
 #include "lab/lab4_bench.h"
+#include "sandbox/examples.h"
 #include "sandbox/lab4_panel_model.h"
 #include "sandbox/sandbox_l10n_ext.h"
 #include "sandbox/session.h"
@@ -154,6 +155,7 @@ TEST(Lab4Panel, SandboxScreenShowsViewAndPanelOnLabStands) {
   EXPECT_TRUE(screen.lab4View());
   EXPECT_TRUE(screen.lab4Panel());
   EXPECT_FALSE(screen.boardView());
+  EXPECT_NEAR(screen.boardCard()->height(), (screen.boardCard()->width() - 16) * 0.5 + 16, 1.5);
   auto *panel = screen.lab4Panel();
   screen.benchChanged();
   EXPECT_EQ(screen.lab4Panel(), panel);
@@ -161,4 +163,37 @@ TEST(Lab4Panel, SandboxScreenShowsViewAndPanelOnLabStands) {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   EXPECT_FALSE(screen.lab4View());
   EXPECT_TRUE(screen.boardView());
+}
+
+// A newcomer on pid: pid_p runs and the watch, the step figures and the plot follow.
+TEST(Lab4Panel, PidExampleRunsIntoTheWatchAndTheStep) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  ui::sb::SandboxScreen screen(&prefs, Lang::en, false);
+  screen.resize(1280, 720);
+  screen.show();
+  screen.setStand(Stand::pid);
+  const sandbox::SandboxExample *ex = sandbox::findExample("pid_p");
+  ASSERT_TRUE(ex);
+  screen.loadExample(*ex);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  auto *panel = screen.lab4Panel();
+  ASSERT_TRUE(panel);
+  screen.runClicked();
+  int64_t clock = 0;
+  for (int i = 0; i < 40; ++i) {
+    clock += 16'700;
+    screen.frame(clock);
+  }
+  EXPECT_EQ(screen.lab4Panel(), panel);
+  const auto values = panel->findChildren<QLabel *>("lab4WatchValue");
+  ASSERT_EQ(values.size(), 3);
+  EXPECT_EQ(values[0]->text(), QStringLiteral("1800"));
+  bool step = false, plotted = false;
+  for (const l4::Row &r : panel->rows()) {
+    step = step || r.label == "Step";
+    plotted = plotted || (r.kind == sandbox::PanelKind::plot && l4::trendHasData(r.series));
+  }
+  EXPECT_TRUE(step);
+  EXPECT_TRUE(plotted);
 }

@@ -338,7 +338,8 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
       slider->setObjectName("lab4Slider");
       slider->setValue(r.at);
       slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(css(acc)));
-      if (!r.knobButtons) slider->label()->hide();
+      // The value stands in the box at the right.
+      slider->label()->hide();
       h->addWidget(slider, 1);
       connect(slider, &kit::ValueSlider::valueChanged, this, [this, i](double v) {
         set([this, i, v] {

@@ -425,13 +425,17 @@ void SandboxScreen::applyGeometry() {
   const double W = width();
   const double H = std::max(0, height() - bar_->sizeHint().height());
   bool compact = compact_;
+  // A lab 4..7 picture is as high as its stand's factor makes it, not the board's 3:4.
+  auto cardHeight = [this](double w) {
+    return lab4View_ ? (w - 16) * lab4View_->factor() + 16 : boardCardHeight(w);
+  };
   switch (kind_) {
     case SbLayout::narrow: {
       const double m = narrowMargin(W);
       if (narrowColumn_) {
         narrowColumn_->parentWidget()->layout()->setContentsMargins(int(m), 8, int(m), 32);
         const double cw = std::clamp<double>(W - 2 * m, 16, kNarrowMax);
-        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(cw))));
+        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(cw))));
       }
       compact = W < kCompactBelow;
       break;
@@ -454,7 +458,7 @@ void SandboxScreen::applyGeometry() {
       const double a = W - kExamplesWidth - 1 - 32;
       const double L = leftW(a, splitDefault(kind_, a), session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(L))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(L))));
       compact = L < kCompactBelow;
       break;
     }
