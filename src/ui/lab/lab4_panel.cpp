@@ -16,6 +16,7 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/lab/lab4_draw.h"
+#include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -24,7 +25,11 @@ namespace sandbox_lab4 {
 namespace {
 
 QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+QString css(const QColor &c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+// Rich text takes plain #RRGGBB colours.
+QString html(const QColor &c) { return c.name(QColor::HexRgb); }
 const theme::ColorScheme &scheme() { return theme::current().scheme; }
 QColor variant() { return QColor::fromRgba(scheme().onSurfaceVariant); }
 
@@ -32,8 +37,8 @@ QFont sans(double px, int weight = QFont::Normal) { return theme::sansFont(px, t
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, bool wrap = false) {
   auto *l = new QLabel(text);
-  l->setFont(font);
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+  // The font goes into the style sheet too, or the application's sheet would win.
+  ui::sb::setLabelStyle(l, font, color.rgba());
   l->setWordWrap(wrap);
   return l;
 }
@@ -68,9 +73,9 @@ class Divider : public QWidget {
 QString lineHtml(const QString &lab, const QString &value, const QColor &color, const QString &note) {
   QString h = QStringLiteral("<span style=\"color:%1\">%2: </span><span style=\"font-family:'DejaVu Sans Mono'; "
                              "font-weight:700; color:%3\">%4</span>")
-                  .arg(css(variant()), lab.toHtmlEscaped(), css(color), value.toHtmlEscaped());
+                  .arg(html(variant()), lab.toHtmlEscaped(), html(color), value.toHtmlEscaped());
   if (!note.isEmpty())
-    h += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(css(variant()), note.toHtmlEscaped());
+    h += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(html(variant()), note.toHtmlEscaped());
   return h;
 }
 
@@ -101,7 +106,7 @@ QLabel *Lab4Panel::line(const QString &lab, const QString &value, const QColor &
   auto *l = new QLabel;
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
-  l->setFont(sans(12.5));
+  ui::sb::setLabelStyle(l, sans(12.5));
   l->setContentsMargins(0, 3, 0, 0);
   setLine(l, lab, value, color, note);
   return l;
@@ -124,7 +129,8 @@ QWidget *Lab4Panel::chips(const QStringList &items, int current, std::function<v
     auto *c = new kit::Chip(items[i], kit::Chip::Kind::choice, w);
     c->setObjectName(QStringLiteral("lab4Chip"));
     c->setChecked(i == current);
-    c->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; }").arg(css(fill)));
+    c->setStyleSheet(QStringLiteral("QPushButton[kit=\"chip\"]:checked { background: %1; border-color: %2; color: %3; }")
+                         .arg(css(fill), css(accent), css(QColor::fromRgba(scheme().onSurface))));
     QObject::connect(c, &QPushButton::clicked, w, [onSelect, i, c, w] {
       // The look follows the model at the next refresh, not the click.
       for (auto *o : w->findChildren<kit::Chip *>()) o->setChecked(o == c);
@@ -203,7 +209,10 @@ void Lab4Panel::set(const std::function<void()> &change) {
 
 void Lab4Panel::build() {
   delete layout();
-  for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) w->deleteLater();
+  for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    w->hide();
+    w->deleteLater();
+  }
   custom_ = nullptr;
   rows_.clear();
   updaters_.clear();
@@ -351,7 +360,7 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
       mono.setPixelSize(theme::scaled(r.knobButtons ? 12 : 12.5, theme::currentScale()));
       QLabel *value = label(q(r.value), mono, QColor::fromRgba(scheme().onSurface));
       value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      value->setFixedWidth(r.knobButtons ? 62 : 64);
+      value->setMinimumWidth(r.knobButtons ? 62 : 64);
       value->setObjectName("lab4SliderValue");
       h->addWidget(value);
       slider->setFormatter([text = q(r.value)](double) { return text; });
@@ -372,14 +381,14 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
     auto *l = new QLabel;
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
-    l->setFont(sans(11.5));
+    ui::sb::setLabelStyle(l, sans(11.5));
     l->setContentsMargins(0, 4, 0, 0);
     auto fill = [this, roleColor](QLabel *l, const Row &n) {
       const QString h =
           QStringLiteral("<span style=\"color:%1\">%2 </span><b>%3 → </b><span style=\"font-family:'DejaVu Sans "
                          "Mono'\">%4</span><br><span style=\"color:%5\">%6</span>")
-              .arg(css(variant()), q(n.time).toHtmlEscaped(), q(n.sender).toHtmlEscaped(), q(n.bytes).toHtmlEscaped(),
-                   css(roleColor(n.role)), q(n.value).toHtmlEscaped());
+              .arg(html(variant()), q(n.time).toHtmlEscaped(), q(n.sender).toHtmlEscaped(), q(n.bytes).toHtmlEscaped(),
+                   html(roleColor(n.role)), q(n.value).toHtmlEscaped());
       if (l->text() != h) l->setText(h);
     };
     fill(l, r);
@@ -400,7 +409,10 @@ void Lab4Panel::refreshSection() {
   std::string s = shape(rows);
   if (s != shape_ || updaters_.size() != rows.size()) {
     while (QLayoutItem *it = sectionBox_->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
+      if (it->widget()) {
+        it->widget()->hide();
+        it->widget()->deleteLater();
+      }
       delete it;
     }
     updaters_.clear();
@@ -455,7 +467,10 @@ QWidget *Lab4Panel::watch() {
 void Lab4Panel::refreshWatch() {
   std::vector<std::string> names = src_.bench->watch;
   if (names != watchNames_) {
-    for (QWidget *w : watchHolder_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) w->deleteLater();
+    for (QWidget *w : watchHolder_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+      w->hide();
+      w->deleteLater();
+    }
     watchHolder_->layout()->addWidget(watch());
     watchNames_ = std::move(names);
     return;
@@ -489,7 +504,10 @@ void Lab4Panel::refreshLinks() {
   std::vector<std::string> labels = sectionLabels(src_.board->stand, src_.exampleId);
   if (labels == links_ && !linksHolder_->findChildren<QWidget *>().isEmpty()) return;
   links_ = std::move(labels);
-  for (QWidget *w : linksHolder_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) w->deleteLater();
+  for (QWidget *w : linksHolder_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    w->hide();
+    w->deleteLater();
+  }
   linksHolder_->layout()->addWidget(sections());
 }
 
@@ -501,6 +519,10 @@ void Lab4Panel::refresh() {
   refreshWatch();
   refreshLinks();
 }
+
+std::vector<Row> Lab4Panel::encStep(const QColor &) const { return encStepRows(ctx()); }
+std::vector<Row> Lab4Panel::pid(const QColor &) const { return pidRows(ctx()); }
+std::vector<Row> Lab4Panel::modbus(const QColor &) const { return modbusRows(ctx()); }
 
 void Lab4Panel::registerSection(std::vector<sandbox::Stand> stands, SectionFactory factory) {
   for (sandbox::Stand s : stands) factories()[s] = factory;

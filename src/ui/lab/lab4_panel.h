@@ -75,6 +75,12 @@ class Lab4Panel : public QFrame {
   QWidget *watch();
   QWidget *sections();
 
+  // The stand bodies: the rows of the stepper, motor and bus sections (the accent colour
+  // is resolved when the rows are drawn).
+  std::vector<Row> encStep(const QColor &accent) const;
+  std::vector<Row> pid(const QColor &accent) const;
+  std::vector<Row> modbus(const QColor &accent) const;
+
   // Sections of the later lab stands with widgets of their own; without one a stand shows
   // the rows its view model registered.
   using SectionFactory = std::function<Lab4Section *(Lab4Panel &, const QColor &accent)>;
