@@ -197,3 +197,29 @@ TEST(Lab4Panel, PidExampleRunsIntoTheWatchAndTheStep) {
   EXPECT_TRUE(step);
   EXPECT_TRUE(plotted);
 }
+
+// The remote's hit test comes with the infrared stand's own code; the view only routes.
+TEST(Lab4View, RemoteTapsAndLongPressesGoToTheModel) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, Stand::irNec);
+  std::vector<int> taps, holds;
+  l4::Lab4View::setIrHooks({[](QPointF at, double) -> std::optional<int> {
+                              if (at.x() < 100) return 3;
+                              return std::nullopt;
+                            },
+                            [&](sandbox::Board &, int k) { taps.push_back(k); },
+                            [&](sandbox::Board &, int k) { holds.push_back(k); }});
+  l4::Lab4View view(board, L10n(Lang::en));
+  view.resize(480, view.heightForWidth(480));
+  view.show();
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(50, 50));
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(300, 50));  // between keys: nothing
+  EXPECT_EQ(taps, std::vector<int>{3});
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 50));
+  QTRY_COMPARE_WITH_TIMEOUT(holds.size(), size_t(1), 5000);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 50));
+  EXPECT_EQ(holds, std::vector<int>{3});
+  EXPECT_EQ(taps.size(), 1u);  // a long press is no tap
+  l4::Lab4View::setIrHooks({});
+}

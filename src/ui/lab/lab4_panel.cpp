@@ -346,7 +346,13 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
       auto *slider = new kit::ValueSlider(r.min, r.max, r.divisions);
       slider->setObjectName("lab4Slider");
       slider->setValue(r.at);
-      slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(css(acc)));
+      // The application's slider look, in the stand's accent.
+      slider->slider()->setStyleSheet(
+          QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }\n"
+                         "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
+                         "QSlider::handle:horizontal { background: %2; width: 18px; height: 18px; margin: -7px 0; "
+                         "border-radius: 9px; }")
+              .arg(css(QColor::fromRgba(scheme().secondaryContainer)), css(acc)));
       // The value stands in the box at the right.
       slider->label()->hide();
       h->addWidget(slider, 1);
