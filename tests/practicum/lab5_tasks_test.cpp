@@ -227,6 +227,16 @@ TEST(Lab5Lcd, Verdicts) {
   const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
   EXPECT_EQ(check("pr_lcd_clear", noDigit), "fail: 0 nibbles lost, line 1 reads \"Count:\".");
   EXPECT_EQ(verdict("pr_lcd_clear", start("pr_lcd_clear")).ok, false);
+  // A display shifted one cell left is read through the shift.
+  const std::string shifted =
+      edit(edit(fixture("pr_lcd_clear"), "        lcd_puts(\"Count:\");",
+                     "        lcd_cmd(0x18);\n        lcd_goto(0, 1);\n        lcd_puts(\"Count:\");"),
+                "lcd_goto(1, 0);", "lcd_goto(1, 1);");
+  EXPECT_EQ(check("pr_lcd_clear", shifted).rfind("ok: Nothing lost, the screen shows \"Count:\" and ", 0), 0u)
+      << check("pr_lcd_clear", shifted);
+  EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, shifted, 1000)->run).shift, 1);
+  const std::string unshifted = edit(shifted, "lcd_goto(1, 1);", "lcd_goto(1, 0);");
+  EXPECT_FALSE(verdict("pr_lcd_clear", unshifted).ok);
 }
 
 TEST(Lab5Servo, Verdicts) {
