@@ -256,7 +256,7 @@ void Machine::watchdog() {
 // The instruction loop. Hot state lives in locals; it is written back before anything
 // that may look at the machine (interrupts, the board, built-ins, faults).
 
-int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
+int64_t Machine::execPlain(int64_t budget, bool singleLine) {
   const int64_t *code = program.code.data();
   const int64_t codeSize = static_cast<int64_t>(program.code.size());
   int64_t cost = 72 / std::max(board.clockMhz, 1);
@@ -309,7 +309,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         continue;
       }
     }
-    if (cyc >= limit) break;
+    if (cyc >= limit_) break;
     if (ip < 0 || ip >= codeSize) {
       SAVE();
       fail("Внутренняя ошибка лаборатории: команда -", "Internal lab error: opcode -");
@@ -438,6 +438,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         progress();
         irqCheck = true;
         drainHints();
+        clampLimit();
         ip += 2;
         break;
       }
@@ -455,6 +456,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         progress();
         irqCheck = true;
         drainHints();
+        clampLimit();
         ip += 2;
         break;
       }
@@ -589,6 +591,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         SAVE();
         bool ok = builtin(id, argc);
         if (!ok) return count;
+        clampLimit();
         cost = 72 / std::max(board.clockMhz, 1);  // SystemClock_Config changes the core clock
         ip += 3;
         pc = ip;
@@ -988,11 +991,13 @@ void Machine::decode() {
 }
 
 int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
-  if (singleLine) return execPlain(budget, limit, true);
-  return execFast(budget, limit);
+  limit_ = limit;
+  clamp_ = !singleLine;
+  if (singleLine) return execPlain(budget, true);
+  return execFast(budget);
 }
 
-int64_t Machine::execFast(int64_t budget, int64_t limit) {
+int64_t Machine::execFast(int64_t budget) {
   // Handlers of the decoded steps, in DOp order.
 #define VOLTARIA_L3(x, f) &&L_##x##_##f##_0, &&L_##x##_##f##_1, &&L_##x##_##f##_2,
 #define VOLTARIA_LBIN(x) VOLTARIA_L3(x, 0) VOLTARIA_L3(x, 1) VOLTARIA_L3(x, 2) VOLTARIA_L3(x, 3) VOLTARIA_L3(x, 4)
@@ -1023,9 +1028,9 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
       tryIrq();
       if (state != VmState::ready) return count;
     }
-    if (cycles >= limit) return count;
+    if (cycles >= limit_) return count;
     // Instructions that may still start before the limit and within the budget.
-    const int64_t room = std::min(budget - count, (limit - cycles + cost - 1) / cost);
+    const int64_t room = std::min(budget - count, (limit_ - cycles + cost - 1) / cost);
     if (sp_ + kStackHeadroom > static_cast<int64_t>(stack_.size())) stack_.resize(stack_.size() * 2);
     int64_t *st = stack_.data();
     int64_t sp = sp_;
@@ -1125,14 +1130,14 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
     pc = ip;
     sp_ = sp;
     line = ln;
-    if (count >= budget || cycles >= limit) return count;
+    if (count >= budget || cycles >= limit_) return count;
   handOver: {
     // A step that is not simple, or one too long for what is left: the one-by-one loop
     // takes it (all that still fits, when the step is simple but too long).
     int64_t left = budget - count;
     const Dec *d = ip >= 0 && ip < decSize ? &dec[ip] : nullptr;
     int64_t take = d && d->op != D_SLOW ? left : 1;
-    int64_t ran = execPlain(std::min(take, left), limit, false);
+    int64_t ran = execPlain(std::min(take, left), false);
     count += ran;
     if (state != VmState::ready || ran == 0) return count;
   }

@@ -2,6 +2,7 @@
 // The virtual machine: runs a compiled Program as the processor of one Board, in the
 // board's 72 MHz ticks. It never throws to its caller: a fault of the program puts it
 // into the error state with a message that names the source line.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -86,12 +87,18 @@ class Machine {
   static constexpr size_t kMaxFrames = 64;
 
   int64_t exec(int64_t budget, int64_t limit, bool singleLine);
+  // A register access or a built-in may have scheduled a board event (a timer started,
+  // a conversion begun): the burst then ends no later than that event, so that an
+  // interrupt it raises is taken on time even if the program only spins afterwards.
+  void clampLimit() {
+    if (clamp_) limit_ = std::min(limit_, board.nextEvent());
+  }
   // One instruction at a time, exactly as the code format says (single-line mode, and
   // whatever the fast loop hands over).
-  int64_t execPlain(int64_t budget, int64_t limit, bool singleLine);
+  int64_t execPlain(int64_t budget, bool singleLine);
   // The hot loop over the pre-decoded code: common runs of simple instructions are
   // fused into one step; everything else goes through execPlain.
-  int64_t execFast(int64_t budget, int64_t limit);
+  int64_t execFast(int64_t budget);
   void decode();
   bool builtin(int64_t id, int64_t argc);
   bool tryIrq();
@@ -110,6 +117,8 @@ class Machine {
     if (cycles > board.time) board.time = cycles;
   }
 
+  int64_t limit_ = 0;    // the present burst ends when cycles reach it
+  bool clamp_ = false;   // bursts end at board events (not in single-line mode)
   std::vector<int64_t> stack_;
   int64_t sp_ = 0;  // number of values on the stack
   std::vector<int64_t> locals_;
