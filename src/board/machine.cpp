@@ -8,8 +8,7 @@ namespace sandbox {
 
 namespace {
 
-constexpr int64_t kStackInit = 16384;
-constexpr int64_t kStackHeadroom = 4096;
+constexpr int64_t kStackSlack = 8;  // one instruction may push past the bound before the check
 
 inline int64_t norm(int64_t u, uint64_t x) {
   return u ? static_cast<int64_t>(static_cast<uint32_t>(x)) : static_cast<int64_t>(static_cast<int32_t>(x));
@@ -72,7 +71,7 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
   globals.assign(static_cast<size_t>(std::max(program.globalCount, 0)), 0);
   for (const auto &ro : program.roArrays) arrays.push_back(ro);
   roCount = static_cast<int64_t>(arrays.size());
-  stack_.assign(kStackInit, 0);
+  stack_.assign(static_cast<size_t>(kStackMax + kStackSlack), 0);
   locals_.reserve(1024);
   frames_.reserve(kMaxFrames + 1);
   for (const auto &f : program.funcs) fns_.push_back({f.addr, f.params, f.locals, f.name == kInitName});
@@ -265,7 +264,6 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
 
   int64_t ip = pc;
   int64_t cyc = cycles;
-  if (sp_ + kStackHeadroom > static_cast<int64_t>(stack_.size())) stack_.resize(stack_.size() * 2);
   int64_t *st = stack_.data();
   int64_t sp = sp_;
   int64_t *lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
@@ -310,6 +308,12 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
       }
     }
     if (cyc >= limit_) break;
+    // Each instruction pushes at most one value, so the bound is checked between them.
+    if (sp > kStackMax)
+      FAIL("Стек вычислений переполнен: в нём больше " + num(kStackMax) +
+               " значений — слишком много аргументов у вложенных друг в друга вызовов?",
+           "The operand stack overflowed: it holds over " + num(kStackMax) +
+               " values — too many arguments in calls nested inside each other?");
     if (ip < 0 || ip >= codeSize) {
       SAVE();
       fail("Внутренняя ошибка лаборатории: команда -", "Internal lab error: opcode -");
@@ -377,7 +381,15 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
             static_cast<int64_t>(arrays[static_cast<size_t>(x - 1)].size()) == len) {
           std::fill(arrays[static_cast<size_t>(x - 1)].begin(), arrays[static_cast<size_t>(x - 1)].end(), 0);
         } else {
+          if (arrayElems_ + len > kArrayBudget)
+            FAIL("Массивам программы не хватает памяти: вместе больше " + num(kArrayBudget) +
+                     " элементов, а у STM32F103 всего 20 КБ ОЗУ. Уменьшите массивы (или глубину рекурсии с "
+                     "локальными массивами)",
+                 "The program's arrays need too much memory: over " + num(kArrayBudget) +
+                     " elements together, and the STM32F103 has only 20 KB of RAM. Make the arrays smaller (or "
+                     "the recursion with local arrays shallower)");
           arrays.emplace_back(static_cast<size_t>(len), 0);
+          arrayElems_ += len;
           int64_t num = static_cast<int64_t>(arrays.size());
           if (g) globals[static_cast<size_t>(slot)] = num;
           else lp[slot] = num;
@@ -551,10 +563,6 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         frames_.push_back({ip + 2, base, f.init ? -1 : static_cast<int64_t>(arrays.size()), false, VmState::ready, 0, 0});
         lp = locals_.data() + base;
         ip = f.addr;
-        if (sp + kStackHeadroom > static_cast<int64_t>(stack_.size())) {
-          stack_.resize(stack_.size() * 2);
-          st = stack_.data();
-        }
         break;
       }
       case static_cast<int64_t>(Op::RET): {
@@ -567,8 +575,7 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         Frame fr = frames_.back();
         frames_.pop_back();
         locals_.resize(static_cast<size_t>(fr.base));
-        if (fr.arrayMark >= 0 && fr.arrayMark < static_cast<int64_t>(arrays.size()))
-          arrays.resize(static_cast<size_t>(fr.arrayMark));
+        if (fr.arrayMark >= 0 && fr.arrayMark < static_cast<int64_t>(arrays.size())) dropArrays(fr.arrayMark);
         ip = fr.ret;
         lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
         if (fr.isr) {
@@ -1031,7 +1038,6 @@ int64_t Machine::execFast(int64_t budget) {
     if (cycles >= limit_) return count;
     // Instructions that may still start before the limit and within the budget.
     const int64_t room = std::min(budget - count, (limit_ - cycles + cost - 1) / cost);
-    if (sp_ + kStackHeadroom > static_cast<int64_t>(stack_.size())) stack_.resize(stack_.size() * 2);
     int64_t *st = stack_.data();
     int64_t sp = sp_;
     int64_t ip = pc;
@@ -1039,7 +1045,8 @@ int64_t Machine::execFast(int64_t budget) {
     int64_t ln = line;
     int64_t rem = room;
     const Dec *e = nullptr;
-    if (ip < 0 || ip >= decSize) goto handOver;
+    // Past the operand stack's bound the one-by-one loop reports it.
+    if (ip < 0 || ip >= decSize || sp > kStackMax) goto handOver;
 
 #define DISPATCH()                  \
   do {                              \
@@ -1057,13 +1064,16 @@ int64_t Machine::execFast(int64_t budget) {
 
   L_SLOW:
     goto leave;
-  L_PUSH: st[sp++] = e->a; NEXT();
+  // Steps that push leave a full stack to the one-by-one loop, which checks the bound.
+#define ROOM() \
+  if (sp >= kStackMax) goto leave
+  L_PUSH: ROOM(); st[sp++] = e->a; NEXT();
   L_POP: --sp; NEXT();
-  L_DUP: st[sp] = st[sp - 1]; ++sp; NEXT();
-  L_LDG: st[sp++] = gl[e->a]; NEXT();
+  L_DUP: ROOM(); st[sp] = st[sp - 1]; ++sp; NEXT();
+  L_LDG: ROOM(); st[sp++] = gl[e->a]; NEXT();
   L_STG: gl[e->a] = st[sp - 1]; NEXT();
   L_STG_POP: gl[e->a] = st[--sp]; NEXT();
-  L_LDL: st[sp++] = lp[e->a]; NEXT();
+  L_LDL: ROOM(); st[sp++] = lp[e->a]; NEXT();
   L_STL: lp[e->a] = st[sp - 1]; NEXT();
   L_STL_POP: lp[e->a] = st[--sp]; NEXT();
   L_CONV: st[sp - 1] = conv(e->a, st[sp - 1]); NEXT();
@@ -1106,6 +1116,9 @@ int64_t Machine::execFast(int64_t budget) {
 #define VOLTARIA_PUT_PUSH_0(r) st[sp++] = (r)
 #define VOLTARIA_PUT_PUSH_1(r) lp[e->t] = (r)
 #define VOLTARIA_PUT_PUSH_2(r) gl[e->t] = (r)
+#define VOLTARIA_ROOM_0 ROOM();
+#define VOLTARIA_ROOM_1
+#define VOLTARIA_ROOM_2
 #define VOLTARIA_STEPS(x, s)                                                                  \
   L_##x##_0_##s : {                                                                           \
     int64_t b = st[--sp];                                                                     \
@@ -1114,14 +1127,15 @@ int64_t Machine::execFast(int64_t budget) {
   }                                                                                           \
   L_##x##_1_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
   L_##x##_2_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
-  L_##x##_3_##s : VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
-  L_##x##_4_##s : VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
+  L_##x##_3_##s : VOLTARIA_ROOM_##s VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT(); \
+  L_##x##_4_##s : VOLTARIA_ROOM_##s VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
 #define VOLTARIA_BIN_STEPS(x) VOLTARIA_STEPS(x, 0) VOLTARIA_STEPS(x, 1) VOLTARIA_STEPS(x, 2)
     VOLTARIA_BINOPS(VOLTARIA_BIN_STEPS)
 #undef VOLTARIA_BIN_STEPS
 #undef VOLTARIA_STEPS
 #undef DISPATCH
 #undef NEXT
+#undef ROOM
 
   leave:
     rem += e->n;  // the step at ip did not run

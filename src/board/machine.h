@@ -86,6 +86,15 @@ class Machine {
   };
   static constexpr size_t kMaxFrames = 64;
 
+ public:
+  // Values the operand stack holds at most.
+  static constexpr int64_t kStackMax = 4096;
+  // Elements all arrays made at run time hold together (string literals live in flash):
+  // each takes at least a byte on the chip, whose RAM is 20 KB.
+  static constexpr int64_t kArrayBudget = 20 * 1024;
+
+ private:
+
   int64_t exec(int64_t budget, int64_t limit, bool singleLine);
   // A register access or a built-in may have scheduled a board event (a timer started,
   // a conversion begun): the burst then ends no later than that event, so that an
@@ -112,11 +121,18 @@ class Machine {
   }
   void delay(int64_t ticks);
   bool memWrite(int64_t p, int64_t v);
+  // Drops the arrays from number mark + 1 on (a frame's local arrays).
+  void dropArrays(int64_t mark) {
+    for (size_t k = static_cast<size_t>(std::max(mark, roCount)); k < arrays.size(); ++k)
+      arrayElems_ -= static_cast<int64_t>(arrays[k].size());
+    arrays.resize(static_cast<size_t>(mark));
+  }
   void failBadAddress(int64_t address);
   void syncBoardTime() {
     if (cycles > board.time) board.time = cycles;
   }
 
+  int64_t arrayElems_ = 0;  // elements of the arrays after the string literals
   int64_t limit_ = 0;    // the present burst ends when cycles reach it
   bool clamp_ = false;   // bursts end at board events (not in single-line mode)
   std::vector<int64_t> stack_;
