@@ -5,7 +5,9 @@
 
 #include "base/numtext.h"
 #include "board/lab4_cfg.h"
+#include "board/periph_adc.h"
 #include "board/periph_can.h"
+#include "board/periph_i2c.h"
 #include "board/periph_hc05.h"
 #include "board/periph_rs485.h"
 #include "board/periph_spi.h"
@@ -108,6 +110,8 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
     if (t == typeid(Hc05Device)) return StepKind::hc05;
     if (t == typeid(SpiPeriph)) return StepKind::spi;
     if (t == typeid(CanPeriph)) return StepKind::can;
+    if (t == typeid(AdcPeriph)) return StepKind::adc;
+    if (t == typeid(I2cPeriph)) return StepKind::i2c;
     return StepKind::other;
   };
   steps_.clear();
@@ -122,6 +126,8 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
       case StepKind::hc05: quiet_.hc05.push_back(static_cast<Hc05Device *>(x)); break;
       case StepKind::spi: quiet_.spi.push_back(static_cast<SpiPeriph *>(x)); break;
       case StepKind::can: quiet_.can.push_back(static_cast<CanPeriph *>(x)); break;
+      case StepKind::adc: quiet_.adc.push_back(static_cast<AdcPeriph *>(x)); break;
+      case StepKind::i2c: quiet_.i2c.push_back(static_cast<I2cPeriph *>(x)); break;
       case StepKind::other: quiet_.other = true; break;
     }
   }
@@ -521,6 +527,8 @@ void Board::step(const StepSlot &s) {
     case StepKind::hc05: done = settled<Hc05Device>(s.p, time); break;
     case StepKind::spi: done = settled<SpiPeriph>(s.p, time); break;
     case StepKind::can: done = settled<CanPeriph>(s.p, time); break;
+    case StepKind::adc: done = static_cast<AdcPeriph *>(s.p)->quietAt(time); break;
+    case StepKind::i2c: done = static_cast<I2cPeriph *>(s.p)->quietAt(time); break;
     case StepKind::other: break;
   }
   if (!done) s.p->advance(time);
@@ -531,7 +539,8 @@ bool Board::settleAll() {
   // settled only when every slot is quiet; otherwise the steps go in order.
   const int64_t t = time;
   if (quiet_.other || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
-      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t))
+      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t) ||
+      !allQuiet(quiet_.adc, t) || !allQuiet(quiet_.i2c, t))
     return false;
   settleEach(quiet_.usart, t);
   settleEach(quiet_.terminal, t);
