@@ -98,6 +98,12 @@ class Board {
   std::optional<uint32_t> busRead(int64_t address);
   std::optional<uint32_t> read(int64_t address);
   uint32_t cyccnt();
+  // Whether reading this address may schedule a board event: I2C1 goes on with its
+  // transfer when SR1, SR2 or DR is read. Every other read only reports and clears
+  // flags, so the next event stays as it was.
+  static bool readSchedules(int64_t address) {
+    return (static_cast<uint32_t>(address) & ~0x3FFu) == 0x40005400u;
+  }
   bool clocked(int port) const { return (rcc[rccAPB2ENR] >> (2 + port)) & 1; }
 
   // Time, events, interrupts and hints.

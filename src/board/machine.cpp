@@ -450,7 +450,7 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         progress();
         irqCheck = true;
         drainHints();
-        clampLimit();
+        if (Board::readSchedules(addr)) clampLimit();
         ip += 2;
         break;
       }

@@ -96,9 +96,10 @@ class Machine {
  private:
 
   int64_t exec(int64_t budget, int64_t limit, bool singleLine);
-  // A register access or a built-in may have scheduled a board event (a timer started,
-  // a conversion begun): the burst then ends no later than that event, so that an
-  // interrupt it raises is taken on time even if the program only spins afterwards.
+  // A register write, a read that goes on with a transfer, or a built-in may have
+  // scheduled a board event (a timer started, a conversion begun): the burst then ends
+  // no later than that event, so that an interrupt it raises is taken on time even if
+  // the program only spins afterwards.
   void clampLimit() {
     if (clamp_) limit_ = std::min(limit_, board.nextEvent());
   }
