@@ -53,7 +53,7 @@ int usageError(std::string_view msg) {
   return usage;
 }
 
-std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode) {
+std::optional<std::string> readSource(const std::string &path, int &exitCode) {
   std::error_code ec;
   std::ifstream in(path, std::ios::binary);
   if (!std::filesystem::is_regular_file(path, ec) || !in) {
@@ -62,13 +62,23 @@ std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode
   }
   std::ostringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<sandbox::Program> buildSource(const std::string &text, int &exitCode) {
   try {
-    return sandbox::compileC(text.str());
+    return sandbox::compileC(text);
   } catch (const sandbox::SandboxError &e) {
     std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << escape(e.ru) << " | " << escape(e.en) << '\n';
     exitCode = rejected;
     return std::nullopt;
   }
+}
+
+std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode) {
+  std::optional<std::string> text = readSource(path, exitCode);
+  if (!text) return std::nullopt;
+  return buildSource(*text, exitCode);
 }
 
 }  // namespace cli
