@@ -614,8 +614,30 @@ uint32_t Board::idr(int port) {
   // Without a hook or a device model only these pins are fed from outside (external):
   // PA1, PA3, PA10, PA11, PB0, PB1, PB8. IDR is read in polling loops: skip the rest.
   const uint32_t wired = inputHook || ext ? 0xFFFFu : port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;
-  uint32_t v = 0;
-  for (int n = 0; n < 16; ++n) {
+  // Per pin: an output (mode ≠ 0), and its CNF bits, as 16-bit masks.
+  // Bit 0 of each nibble of x, packed into 8 bits.
+  auto pack = [](uint32_t x) {
+    x &= 0x11111111u;
+    x = (x | x >> 3) & 0x03030303u;
+    x = (x | x >> 6) & 0x000F000Fu;
+    return (x | x >> 12) & 0xFFu;
+  };
+  auto mask = [&](int shift, bool either) {
+    uint32_t lo = either ? g.crl | g.crl >> 1 : g.crl >> shift, hi = either ? g.crh | g.crh >> 1 : g.crh >> shift;
+    return pack(lo) | pack(hi) << 8;
+  };
+  const uint32_t out = mask(0, true), cnf0 = mask(2, false), cnf1 = mask(3, false);
+  const uint32_t in = ~out & 0xFFFF;
+  // Most pins follow from the configuration alone: a push-pull output and a pulled
+  // input read their ODR bit, everything else reads 0.
+  uint32_t v = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
+  // The pins that need a closer look, each as before.
+  uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (ext ? out & cnf0 & ~cnf1 & g.odr : 0u);
+  if (i2c) special = 0xFFFF;
+  if (port == 2) special |= 1u << 13;
+  if (stand == Stand::leds && port == 1) special |= 1u << 12;
+  for (uint32_t rest = special & 0xFFFF; rest; rest &= rest - 1) {
+    const int n = __builtin_ctz(rest);
     bool bit = false;
     if (stand == Stand::leds && port == 1 && n == 12) {
       bit = pb12Level();
@@ -638,7 +660,7 @@ uint32_t Board::idr(int port) {
         else bit = pc13 && cnf == 1;
       }
     }
-    if (bit) v |= 1u << n;
+    v = bit ? v | (1u << n) : v & ~(1u << n);
   }
   return v;
 }
