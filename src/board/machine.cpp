@@ -795,7 +795,12 @@ enum Bin : int32_t {
 #undef VOLTARIA_BIN_ENUM
   kBins
 };
-constexpr int kDOpCount = D_BIN0 + kBins * kBinSteps;
+constexpr int D_CJ0 = D_BIN0 + kBins * kBinSteps;  // then a comparison with its JZ/JNZ
+#define VOLTARIA_CMPS(X) X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE)
+constexpr int kCmps = 6;
+// A comparison step of a form fused with the conditional jump after it (jnz: 1 for JNZ).
+constexpr int cjStep(int cmp, int form, int jnz) { return D_CJ0 + (cmp * kForms + form) * 2 + jnz; }
+constexpr int kDOpCount = D_CJ0 + kCmps * kForms * 2;
 
 int binOf(int64_t op) {
   switch (op) {
@@ -806,8 +811,25 @@ int binOf(int64_t op) {
   }
 }
 
+// Net values an instruction of a decoded step leaves on the stack.
+int64_t stackDelta(int64_t op) {
+  switch (op) {
+    case static_cast<int64_t>(Op::PUSH):
+    case static_cast<int64_t>(Op::LDL):
+    case static_cast<int64_t>(Op::LDG):
+    case static_cast<int64_t>(Op::DUP): return 1;
+    case static_cast<int64_t>(Op::POP):
+    case static_cast<int64_t>(Op::JZ):
+    case static_cast<int64_t>(Op::JNZ):
+    case static_cast<int64_t>(Op::PADD):
+    case static_cast<int64_t>(Op::PSUB): return -1;
+    default: return binOf(op) >= 0 ? -1 : 0;
+  }
+}
+
 bool isCompare(int64_t op) { return op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE); }
 bool canFail(int bin) { return bin == B_SHL || bin == B_SHR; }
+bool isBinStep(int32_t dop) { return dop >= D_BIN0 && dop < D_CJ0; }
 int formOf(int32_t dop) { return (dop - D_BIN0) % kBinSteps / kStores; }
 int storeOf(int32_t dop) { return (dop - D_BIN0) % kStores; }
 int binOfStep(int32_t dop) { return (dop - D_BIN0) / kBinSteps; }
@@ -944,12 +966,16 @@ void Machine::decode() {
   // "x++" as a statement) is only a POP.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op < D_BIN0 || storeOf(d.op) != sNone) continue;
+    if (!isBinStep(d.op) || storeOf(d.op) != sNone) continue;
     int f = formOf(d.op);
     if ((f != fK && f != fL) || canFail(binOfStep(d.op))) continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_POP) continue;
-    d = Dec{D_POP, d.n + n->n, 0, 0, 0, 0, 0, n->next, nullptr};
+    Dec drop{};
+    drop.op = D_POP;
+    drop.n = d.n + n->n;
+    drop.next = n->next;
+    d = drop;
   }
   // Pass 3: a store followed by POP.
   for (int64_t i = size - 1; i >= 0; --i) {
@@ -964,7 +990,7 @@ void Machine::decode() {
   // Pass 4: a binary step whose result goes straight into a variable.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op < D_BIN0 || storeOf(d.op) != sNone) continue;
+    if (!isBinStep(d.op) || storeOf(d.op) != sNone) continue;
     const Dec *n = plainNext(d);
     if (!n || (n->op != D_STL_POP && n->op != D_STG_POP)) continue;
     d.op = binStep(binOfStep(d.op), formOf(d.op), n->op == D_STL_POP ? sLocal : sGlobal);
@@ -972,10 +998,23 @@ void Machine::decode() {
     d.n += n->n;
     d.next = n->next;
   }
+  // Pass 4b: a comparison whose result only decides the conditional jump after it.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (!isBinStep(d.op) || storeOf(d.op) != sNone) continue;
+    int cmp = binOfStep(d.op) - B_EQ;
+    if (cmp < 0 || cmp >= kCmps) continue;
+    const Dec *n = plainNext(d);
+    if (!n || (n->op != D_JZ && n->op != D_JNZ) || n->line) continue;
+    d.op = cjStep(cmp, formOf(d.op), n->op == D_JNZ ? 1 : 0);
+    d.t = n->a;
+    d.n += n->n;
+    d.next = n->next;
+  }
   // Pass 5: a jump after a step that does not jump itself.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ) continue;
+    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ || d.op >= D_CJ0) continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_JMP) continue;
     d.n += n->n;
@@ -997,6 +1036,24 @@ void Machine::decode() {
     d = after;
     d.line = ln;
   }
+  // The stack a step needs above where it starts, instruction by instruction as the
+  // one-by-one loop would hold it: the fast loop leaves a step that would pass the
+  // stack's bound to that loop, which then fails at the same instruction.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op == D_SLOW) continue;
+    int64_t depth = 0, peak = 0, at = i;
+    for (int k = 0; k < d.n && at < size;) {
+      const int64_t op = code[static_cast<size_t>(at)];
+      if (op != static_cast<int64_t>(Op::LINE)) {
+        depth += stackDelta(op);
+        peak = std::max(peak, depth);
+        ++k;
+      }
+      at += std::max<int64_t>(width(at), 1);
+    }
+    d.peak = static_cast<int16_t>(peak);
+  }
 }
 
 int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
@@ -1010,10 +1067,14 @@ int64_t Machine::execFast(int64_t budget) {
   // Handlers of the decoded steps, in DOp order.
 #define VOLTARIA_L3(x, f) &&L_##x##_##f##_0, &&L_##x##_##f##_1, &&L_##x##_##f##_2,
 #define VOLTARIA_LBIN(x) VOLTARIA_L3(x, 0) VOLTARIA_L3(x, 1) VOLTARIA_L3(x, 2) VOLTARIA_L3(x, 3) VOLTARIA_L3(x, 4)
+#define VOLTARIA_LCJ2(x, f) &&CJ_##x##_##f##_0, &&CJ_##x##_##f##_1,
+#define VOLTARIA_LCJ(x) VOLTARIA_LCJ2(x, 0) VOLTARIA_LCJ2(x, 1) VOLTARIA_LCJ2(x, 2) VOLTARIA_LCJ2(x, 3) VOLTARIA_LCJ2(x, 4)
   static const void *const kLabels[] = {
       &&L_SLOW, &&L_PUSH, &&L_POP, &&L_DUP, &&L_LDG, &&L_STG, &&L_LDL, &&L_STL, &&L_STL_POP, &&L_STG_POP,
       &&L_CONV, &&L_CONV2, &&L_NEG, &&L_BNOT, &&L_LNOT, &&L_JMP, &&L_JZ, &&L_JNZ, &&L_PADD, &&L_PSUB, &&L_MKPTR,
-      VOLTARIA_BINOPS(VOLTARIA_LBIN)};
+      VOLTARIA_BINOPS(VOLTARIA_LBIN) VOLTARIA_CMPS(VOLTARIA_LCJ)};
+#undef VOLTARIA_LCJ
+#undef VOLTARIA_LCJ2
 #undef VOLTARIA_LBIN
 #undef VOLTARIA_L3
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
@@ -1068,16 +1129,16 @@ int64_t Machine::execFast(int64_t budget) {
     goto leave;
   // Steps that push leave a full stack to the one-by-one loop, which checks the bound.
 #define ROOM() \
-  if (sp >= kStackMax) goto leave
+  if (sp + e->peak > kStackMax) goto leave
   L_PUSH: ROOM(); st[sp++] = e->a; NEXT();
-  L_POP: --sp; NEXT();
+  L_POP: ROOM(); --sp; NEXT();
   L_DUP: ROOM(); st[sp] = st[sp - 1]; ++sp; NEXT();
   L_LDG: ROOM(); st[sp++] = gl[e->a]; NEXT();
   L_STG: gl[e->a] = st[sp - 1]; NEXT();
-  L_STG_POP: gl[e->a] = st[--sp]; NEXT();
+  L_STG_POP: ROOM(); gl[e->a] = st[--sp]; NEXT();
   L_LDL: ROOM(); st[sp++] = lp[e->a]; NEXT();
   L_STL: lp[e->a] = st[sp - 1]; NEXT();
-  L_STL_POP: lp[e->a] = st[--sp]; NEXT();
+  L_STL_POP: ROOM(); lp[e->a] = st[--sp]; NEXT();
   L_CONV: st[sp - 1] = conv(e->a, st[sp - 1]); NEXT();
   L_CONV2: st[sp - 2] = conv(e->a, st[sp - 2]); NEXT();
   L_NEG: st[sp - 1] = norm(e->u, 0 - static_cast<uint64_t>(st[sp - 1])); NEXT();
@@ -1118,23 +1179,39 @@ int64_t Machine::execFast(int64_t budget) {
 #define VOLTARIA_PUT_PUSH_0(r) st[sp++] = (r)
 #define VOLTARIA_PUT_PUSH_1(r) lp[e->t] = (r)
 #define VOLTARIA_PUT_PUSH_2(r) gl[e->t] = (r)
-#define VOLTARIA_ROOM_0 ROOM();
-#define VOLTARIA_ROOM_1
-#define VOLTARIA_ROOM_2
 #define VOLTARIA_STEPS(x, s)                                                                  \
   L_##x##_0_##s : {                                                                           \
     int64_t b = st[--sp];                                                                     \
     VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, e->u));                             \
     NEXT();                                                                                   \
   }                                                                                           \
-  L_##x##_1_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
-  L_##x##_2_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
-  L_##x##_3_##s : VOLTARIA_ROOM_##s VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT(); \
-  L_##x##_4_##s : VOLTARIA_ROOM_##s VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
+  L_##x##_1_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
+  L_##x##_2_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
+  L_##x##_3_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
+  L_##x##_4_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
 #define VOLTARIA_BIN_STEPS(x) VOLTARIA_STEPS(x, 0) VOLTARIA_STEPS(x, 1) VOLTARIA_STEPS(x, 2)
     VOLTARIA_BINOPS(VOLTARIA_BIN_STEPS)
 #undef VOLTARIA_BIN_STEPS
 #undef VOLTARIA_STEPS
+// Comparison and jump: JZ (0) jumps when the comparison is false, JNZ (1) when true.
+#define VOLTARIA_GO_0(r) ip = (r) ? e->next : e->t
+#define VOLTARIA_GO_1(r) ip = (r) ? e->t : e->next
+#define VOLTARIA_CJ_STEPS(x, j)                                                   \
+  CJ_##x##_0_##j : {                                                              \
+    sp -= 2;                                                                      \
+    VOLTARIA_GO_##j(VOLTARIA_CALC_##x(st[sp], st[sp + 1], 0));                    \
+    DISPATCH();                                                                   \
+  }                                                                               \
+  CJ_##x##_1_##j : ROOM(); --sp; VOLTARIA_GO_##j(VOLTARIA_CALC_##x(st[sp], e->b, 0)); DISPATCH();     \
+  CJ_##x##_2_##j : ROOM(); --sp; VOLTARIA_GO_##j(VOLTARIA_CALC_##x(st[sp], lp[e->a], 0)); DISPATCH(); \
+  CJ_##x##_3_##j : ROOM(); VOLTARIA_GO_##j(VOLTARIA_CALC_##x(lp[e->a], e->b, 0)); DISPATCH();         \
+  CJ_##x##_4_##j : ROOM(); VOLTARIA_GO_##j(VOLTARIA_CALC_##x(gl[e->a], e->b, 0)); DISPATCH();
+#define VOLTARIA_CJ(x) VOLTARIA_CJ_STEPS(x, 0) VOLTARIA_CJ_STEPS(x, 1)
+    VOLTARIA_CMPS(VOLTARIA_CJ)
+#undef VOLTARIA_CJ
+#undef VOLTARIA_CJ_STEPS
+#undef VOLTARIA_GO_0
+#undef VOLTARIA_GO_1
 #undef DISPATCH
 #undef NEXT
 #undef ROOM

@@ -151,7 +151,8 @@ class Machine {
   std::vector<Fn> fns_;
   // Pre-decoded form of every instruction start, indexed by code address.
   struct Dec {
-    int32_t op = 0;     // a decoded operation (machine.cpp)
+    int16_t op = 0;     // a decoded operation (machine.cpp)
+    int16_t peak = 0;   // most values its instructions hold above the stack it starts on
     int32_t n = 0;      // instructions of the program it stands for
     int64_t line = 0;   // line marker folded in front of it (0: none)
     int64_t a = 0, b = 0;

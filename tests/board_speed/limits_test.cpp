@@ -99,3 +99,32 @@ TEST(MachineLimits, StackAndArrayMemoryBounds) {
     }
   }
 }
+
+// The fused steps of the fast loop stop at the stack's bound exactly where the
+// instruction-by-instruction loop does: around the bound, a run in one piece and a run
+// of one instruction per call end alike.
+TEST(MachineLimits, StackBoundIsExactInFusedSteps) {
+  for (int n = 4092; n <= 4098; ++n) {
+    SCOPED_TRACE(n);
+    for (const char *last : {"x + 1", "x < 3", "g * 3"}) {
+      const std::string code = "int g = 2;\nint f(" + params(n) + ") { return p0; }\nint main(void) {\n  int x = 2;\n  f(" +
+                               args(n - 1, "1") + ", " + last + ");\n}\n";
+      Program program = compileC(code);
+      SignalGen gen1, gen2;
+      Board b1(gen1, Stand::leds), b2(gen2, Stand::leds);
+      Machine whole(program, b1), sliced(program, b2);
+      whole.runUntil(72'000'000, int64_t{1} << 40);
+      for (int i = 0; i < 100'000 && sliced.state == VmState::ready; ++i) sliced.runUntil(72'000'000, 1);
+      EXPECT_EQ(whole.state, sliced.state);
+      if (n <= 4094) {
+        EXPECT_EQ(whole.state, VmState::halted);
+      }
+      if (n >= 4097) {
+        EXPECT_EQ(whole.state, VmState::error);
+      }
+      EXPECT_EQ(whole.cycles, sliced.cycles);
+      EXPECT_EQ(whole.pc, sliced.pc);
+      EXPECT_EQ(whole.takeMessages().back().en, sliced.takeMessages().back().en);
+    }
+  }
+}
