@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,16 +108,23 @@ int main(void) {
 double gVmLoopRate = 0, gLuaLoopRate = 0;
 int64_t gVmLoopResult = 0;
 
+// Processor time, as Lua's os.clock gives it: the two compare fairly on a busy machine.
+double cpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void BM_VmLoop(benchmark::State &state) {
   Program p = compileC(kLoopC);
   for (auto _ : state) {
     SignalGen gen;
     Board board(gen, Stand::leds);
     Machine m(p, board);
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpuSeconds();
     while (m.state == VmState::ready || m.state == VmState::waiting) m.runUntil(kNever - 1, int64_t{1} << 50);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    gVmLoopRate = static_cast<double>(kLoopN) / wall;
+    double cpu = cpuSeconds() - t0;
+    gVmLoopRate = static_cast<double>(kLoopN) / cpu;
     gVmLoopResult = m.global("s").value_or(-1);
   }
   state.counters["Miter/s"] = gVmLoopRate / 1e6;
@@ -175,7 +183,8 @@ int main(int argc, char **argv) {
     std::printf("%zu examples, median %.1fx, %d below 10x, %d below 1x\n", gFigures.size(),
                 gFigures[gFigures.size() / 2].simPerWall, below10, below1);
   if (gVmLoopRate > 0)
-    std::printf("loop s = s * 3 + (i ^ (s >> 5)): machine %.1f M iter/s, lua5.4 %.1f M iter/s\n", gVmLoopRate / 1e6,
+    std::printf("loop s = s * 3 + (i ^ (s >> 5)), processor time: machine %.1f M iter/s, lua5.4 %.1f M iter/s\n",
+                gVmLoopRate / 1e6,
                 gLuaLoopRate / 1e6);
   return 0;
 }
