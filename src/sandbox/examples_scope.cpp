@@ -218,14 +218,6 @@ const ScopePresetMap &lab3Presets() {
   static const ScopePresetMap m;
   return m;
 }
-const ScopePresetMap &lab4Presets() {
-  static const ScopePresetMap m;
-  return m;
-}
-const ScopePresetMap &trSwitchPresets() {
-  static const ScopePresetMap m;
-  return m;
-}
 
 const ScopePresetMap &scopePresets() {
   static const ScopePresetMap m = [] {

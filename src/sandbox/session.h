@@ -17,6 +17,8 @@
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "lab/lab4_bench.h"
+#include "analog/mos_modes.h"
 #include "sandbox/examples.h"
 #include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
@@ -122,6 +124,8 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  Lab4Bench lab4;
+  mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

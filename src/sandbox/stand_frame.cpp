@@ -73,6 +73,10 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerLab4Frame();
+    registerLab5Frame();
+    registerTrSwitchFrame();
+    registerMosFrame();
     return true;
   }();
   (void)done;
