@@ -1,7 +1,8 @@
 // Every catalogue example run headless for 2 simulated seconds, as the headless tool
-// runs it (a pin capture, the example's scope and generator preset, no instruction
-// budget), build included: simulated ms per wall ms, sorted, and the instruction rate
-// of the examples that busy-poll. Then the machine's own loop against Lua 5.4.
+// runs it with --example (the stand's benches, the example's setups and presets, a pin
+// capture, 16 ms frames with no instruction budget), build included: simulated ms per
+// wall ms, sorted, and the instruction rate of the examples that busy-poll. Then the
+// machine's own loop against Lua 5.4.
 //
 //   build/bench/bench_catalogue_speed [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -21,6 +22,8 @@
 #include "board/signal_gen.h"
 #include "sandbox/examples.h"
 #include "sandbox/examples_scope.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;
@@ -51,24 +54,24 @@ struct Result {
 };
 
 Result runExample(const SandboxExample &ex) {
-  SignalGen gen;
-  Scope scope;
-  Board board(gen, ex.stand);
-  auto it = scopePresets().find(ex.id);
-  if (it != scopePresets().end()) {
-    it->second.apply(scope, gen);
-    gen.resetRun();
-  }
-  board.enableCapture();
-  Program program = compileC(ex.code(false));
-  Machine m(program, board);
+  // The stand as the headless tool prepares it for --example: the benches attached, the
+  // example's setups and presets, then 16 ms frames with the benches' hooks.
+  std::string error;
+  frame::Options opt;
+  opt.stand = ex.stand;
+  opt.ru = false;
+  opt.example = ex.id;
+  std::unique_ptr<SandboxSession> s = frame::prepare(opt, error);
   Result r;
-  const int64_t end = runMs() * kTicksPerMs;
-  while (board.time < end && m.state != VmState::halted && m.state != VmState::error)
-    r.instructions += m.runUntil(end, int64_t{1} << 50);
-  r.ticks = board.time;
-  r.cost = 72 / std::max(board.clockMhz, 1);
-  r.state = m.state;
+  if (!s) return r;
+  s->board->enableCapture();
+  frame::run(*s, ex.code(false), runMs());
+  if (s->machine) {
+    r.instructions = s->machine->instructions;
+    r.state = s->machine->state;
+  }
+  r.ticks = s->board->time;
+  r.cost = 72 / std::max(s->board->clockMhz, 1);
   return r;
 }
 

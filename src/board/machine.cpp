@@ -178,6 +178,7 @@ int64_t Machine::runUntil(int64_t target, int64_t budget) {
   board.advanceTo(cycles);
   drainHints();
   watchdog();
+  instructions += executed;
   return executed;
 }
 

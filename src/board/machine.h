@@ -74,6 +74,7 @@ class Machine {
   bool irqCheck = false;
   int isrDepth = 0;
   int64_t irqCount = 0;
+  int64_t instructions = 0;  // executed by runUntil since construction (benchmarks)
 
  private:
   struct Frame {
