@@ -93,6 +93,7 @@ void SandboxSession::restore(const std::optional<std::string> &ex) {
 }
 
 void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persist) {
+  if (taskStand && *taskStand != s) closeTask();
   if (ready_) {
     saveStand_.reset();
     store(board->stand, code_);
@@ -131,10 +132,13 @@ void SandboxSession::newBoard(Stand s) {
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
   lab4.attach(*board, scope);
+  amp.attach(*board, scope);
+  analog.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 
 void SandboxSession::prepareStand(Stand s) {
+  closeTask();
   halt();
   newBoard(s);
   resetDuty();
@@ -145,6 +149,7 @@ void SandboxSession::prepareStand(Stand s) {
 }
 
 bool SandboxSession::loadExample(const SandboxExample &example) {
+  closeTask();
   if (example.stand != stand()) {
     setStand(example.stand, &example, true);
     return undo_.has_value();
@@ -307,7 +312,9 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // nothing for an id without a setup. The scope and generator preset comes last.
   lab4.preset(id, *board);
   if (!id) return;
+  TrAmpPreset::preset(amp, id);
   MosBenchPreset::preset(mosBench, id);
+  AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

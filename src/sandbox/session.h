@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/analog_bench.h"
+#include "analog/tr_amp.h"
 #include "base/prefs.h"
 #include "board/board.h"
 #include "board/machine.h"
@@ -125,6 +127,8 @@ class SandboxSession {
   SignalGen gen;
   Scope scope;
   Lab4Bench lab4;
+  TrAmp amp{gen};  // the amplifier bench of the trAmp stand
+  AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
   mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
@@ -142,6 +146,14 @@ class SandboxSession {
   std::vector<SbMessage> messages;
   std::optional<std::string> exampleId;
   bool ru = true;
+  // The open practicum task and its stand; cleared by loading an example, by a change to
+  // another stand and by closing the task.
+  std::optional<std::string> taskId;
+  std::optional<Stand> taskStand;
+  void closeTask() {
+    taskId.reset();
+    taskStand.reset();
+  }
 
  private:
   void collect(Machine &m);

@@ -75,6 +75,9 @@ void ensureRegistered() {
     registerGenFrame();
     registerLab4Frame();
     registerLab5Frame();
+    registerLab7Frame();
+    registerTrAmpFrame();
+    registerAnalogFrame();
     registerTrSwitchFrame();
     registerMosFrame();
     return true;
