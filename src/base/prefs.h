@@ -86,7 +86,9 @@ class MemoryPrefStore : public JsonPrefStore {
 };
 
 // A JSON file, replaced atomically on every write (temporary file, flush, rename).
-// A file that does not parse is moved aside as "<name>.bad" and the store starts empty.
+// A file that does not parse, or nests deeper than the store writes, is moved aside as
+// "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
+// that fails leaves the values in memory as the file holds them.
 class FilePrefStore : public JsonPrefStore {
  public:
   explicit FilePrefStore(std::string path);
@@ -102,6 +104,7 @@ class FilePrefStore : public JsonPrefStore {
   bool persist() override;
 
  private:
+  bool moveAside();
   std::string path_;
 };
 
