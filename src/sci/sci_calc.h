@@ -73,8 +73,36 @@ class SciCalc {
 
   double var(const std::string &name) const;
 
+  // The engine counts its work so that nested calculus or a huge sum cannot freeze the
+  // window: a unit per character of every text it parses plus a few per parse and per
+  // function call, and one per step of n!, nPr, nCr and GCD. One evaluation on "="
+  // (eval, evalAt, solve) may take kWorkLimit units, well under a second ("слишком
+  // много вычислений"); a preview kPreviewWorkLimit, a few milliseconds ("долгий
+  // расчёт — по «=»"). A million-term sum of a short term fits on "=".
+  static constexpr int64_t kWorkLimit = 20'000'000;
+  static constexpr int64_t kPreviewWorkLimit = 200'000;
+
  private:
   friend class sci_calc::Parser;
+  // Opened by each public entry point; the outermost resets the count and sets the bound.
+  struct Work {
+    Work(SciCalc &calc, bool preview) : c(calc) {
+      if (c.entries_++ > 0) return;
+      c.work_ = 0;
+      c.workPreview_ = preview;
+      c.workLimit_ = preview ? kPreviewWorkLimit : kWorkLimit;
+    }
+    ~Work() { --c.entries_; }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+    SciCalc &c;
+  };
+  void charge(int64_t units);
+  bool overBudget() const { return work_ > workLimit_; }
+  int64_t work_ = 0;
+  int64_t workLimit_ = kWorkLimit;
+  bool workPreview_ = false;
+  int entries_ = 0;  // public entry points open on the stack; the outermost resets the count
   // Already rewritten text; no allocation on the hot path of the calculus operators.
   double evalAtRewritten(std::u16string_view text, double x);
   double solveF(std::u16string_view left, std::optional<std::u16string_view> right, double x);
@@ -98,6 +126,10 @@ double cbrt(double x);
 double log10c(double x);
 
 }  // namespace sci_calc
+
+// The calculator's messages are Russian; the few the engine also has in English (its
+// work bounds and the range of RanInt) are given in English for an English interface.
+std::string sciMessageText(const std::string &ru, bool ruUi);
 
 double sciGcd(double a, double b);
 double sciIntegral(const std::function<double(double)> &f, double a, double b);
