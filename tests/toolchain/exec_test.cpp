@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "mini_vm.h"
@@ -191,4 +193,20 @@ TEST(Robustness, MutatedProgramsOnlyEverFailWithASandboxError) {
     }
   }
   EXPECT_GT(rejected, 100);
+}
+
+TEST(Cli, ReadsOnlyRegularFiles) {
+  // A FIFO is refused at once instead of being waited on.
+  const auto dir = std::filesystem::temp_directory_path() / ("voltaria_fifo_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "prog.c").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char *cmd : {"compile", "run"}) {
+    const std::string line =
+        "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo + "' >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << cmd;  // a usage error, not the timeout's 124
+  }
+  std::filesystem::remove_all(dir);
 }
