@@ -38,6 +38,8 @@ std::string num(int64_t v) { return base::itos(v); }
 
 }  // namespace
 
+std::string vmStateText(VmState s) { return "VmState." + std::string(vmStateName(s)); }
+
 std::string_view vmStateName(VmState s) {
   switch (s) {
     case VmState::ready: return "ready";

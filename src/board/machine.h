@@ -18,6 +18,7 @@ enum class VmState { ready, waiting, idle, sleep, halted, error };
 enum class MsgKind { error, warning, info, hint };
 
 std::string_view vmStateName(VmState s);  // "ready"
+std::string vmStateText(VmState s);       // the text form, "VmState.ready"
 std::string_view msgKindName(MsgKind k);   // "error"
 
 struct SbMessage {

@@ -12,6 +12,8 @@ constexpr std::array<std::string_view, kStandCount> kNames = {
 
 std::string_view standName(Stand s) { return kNames[static_cast<size_t>(s)]; }
 
+std::string standText(Stand s) { return "Stand." + std::string(standName(s)); }
+
 std::optional<Stand> standFromName(std::string_view name) {
   for (size_t i = 0; i < kNames.size(); ++i)
     if (kNames[i] == name) return static_cast<Stand>(i);

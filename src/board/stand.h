@@ -24,6 +24,8 @@ inline constexpr int kStandCount = 29;
 // The bare enumerator name ("leds", "trSwitch"); also the preference-key suffix.
 std::string_view standName(Stand s);
 std::optional<Stand> standFromName(std::string_view name);
+// The text form: "Stand." and the name ("Stand.trSwitch").
+std::string standText(Stand s);
 
 // A teaching hint: shown once per key between two board resets.
 struct BoardHint {

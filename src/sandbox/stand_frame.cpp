@@ -197,9 +197,10 @@ std::unique_ptr<SandboxSession> prepare(const Options &opt, std::string &error) 
 }
 
 RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t ms, std::vector<Act> acts,
-              const std::function<void(SandboxSession &)> &each) {
+              const std::function<void(SandboxSession &)> &each, std::vector<int64_t> stops) {
   RunResult out;
   std::stable_sort(acts.begin(), acts.end(), [](const Act &a, const Act &b) { return a.ms < b.ms; });
+  std::sort(stops.begin(), stops.end());
   if (code) {
     s.edit(*code);
     if (!s.buildProgram()) {
@@ -209,7 +210,7 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
   }
   const int64_t target = ms * kTicksPerMs;
   const int64_t frameTicks = kFirstFrameMs * kTicksPerMs;
-  size_t next = 0;
+  size_t nextAct = 0, nextStop = 0;
   auto take = [&] {
     if (!s.machine) return;
     for (auto &m : s.machine->takeMessages()) out.messages.push_back(std::move(m));
@@ -218,26 +219,34 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
     return s.machine && (s.machine->state == VmState::halted || s.machine->state == VmState::error);
   };
   int64_t t = s.board->time;
+  auto pressDue = [&] {
+    while (nextAct < acts.size() && acts[nextAct].ms * kTicksPerMs <= t) {
+      act(s, acts[nextAct].action, acts[nextAct].arg);
+      ++nextAct;
+    }
+  };
   while (t < target) {
-    // A frame ends at 16 ms steps of board time, or earlier at a press.
-    int64_t end = std::min(target, (t / frameTicks + 1) * frameTicks);
-    if (next < acts.size()) end = std::min(end, std::max(t, acts[next].ms * kTicksPerMs));
+    pressDue();
     if (each) each(s);
-    if (s.machine && !over()) {
+    // A frame ends at 16 ms steps of board time, or earlier at a press or a stop.
+    int64_t end = std::min(target, (t / frameTicks + 1) * frameTicks);
+    if (nextAct < acts.size()) end = std::min(end, acts[nextAct].ms * kTicksPerMs);
+    while (nextStop < stops.size() && stops[nextStop] * kTicksPerMs <= t) ++nextStop;
+    if (nextStop < stops.size()) end = std::min(end, stops[nextStop] * kTicksPerMs);
+    while (s.machine && !over() && s.board->time < end) {
       s.machine->runUntil(end, std::numeric_limits<int64_t>::max());
       take();
     }
-    // A stopped program leaves the board's clock to move on its own.
-    if (s.board->time < end) s.board->advanceTo(end);
+    // Without a program the board's clock moves on its own; a program that stopped
+    // keeps the time it stopped at, as the headless run reports it.
+    if (!s.machine && s.board->time < end) s.board->advanceTo(end);
     t = end;
-    while (next < acts.size() && acts[next].ms * kTicksPerMs <= t) {
-      act(s, acts[next].action, acts[next].arg);
-      ++next;
-    }
     if (t % frameTicks == 0 || t == target)
       for (const StandHooks &h : standHooks())
         if (serves(h, s.stand()) && h.frame) h.frame(s);
   }
+  pressDue();
+  if (each) each(s);
   take();
   return out;
 }

@@ -127,10 +127,11 @@ struct RunResult {
 
 // Builds `code` (none: no program, board time still moves) into the session and runs
 // it for `ms` simulated ms in 16 ms frames, the benches' frame hooks after each; the
-// presses happen at their times. `each` (optional) runs before every frame, for the
-// terminal's typed text. A build error ends in the session's messages.
+// presses happen at their times. `each` (optional) runs at every stop: the frame ends,
+// the presses and the extra `stops` (board ms), for the terminal's typed text. A build
+// error ends in the session's messages.
 RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t ms, std::vector<Act> acts = {},
-              const std::function<void(SandboxSession &)> &each = {});
+              const std::function<void(SandboxSession &)> &each = {}, std::vector<int64_t> stops = {});
 
 std::vector<Readout> readouts(SandboxSession &s, const ReadoutOptions &opt = {});
 std::vector<PanelItem> panel(SandboxSession &s, bool ru);

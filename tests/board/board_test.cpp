@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "board/machine.h"
 
 using namespace sandbox;
 
@@ -314,3 +315,19 @@ TEST(Gpio, NoLatchHint) {
   EXPECT_EQ(hints[0].key, "no-latch");
   EXPECT_EQ(hints[0].en.substr(0, 8), "32 bits ");
 }
+
+namespace sandbox {
+namespace {
+
+TEST(TextForms, EnumerationsReadAsTypeDotName) {
+  EXPECT_EQ(vmStateText(VmState::ready), "VmState.ready");
+  EXPECT_EQ(vmStateText(VmState::halted), "VmState.halted");
+  EXPECT_EQ(standText(Stand::leds), "Stand.leds");
+  EXPECT_EQ(standText(Stand::trSwitch), "Stand.trSwitch");
+  EXPECT_EQ(standText(Stand::irNec), "Stand.irNec");
+  SbMessage m{MsgKind::error, 12, "текст", "text", std::nullopt};
+  EXPECT_EQ(m.toString(), "[MsgKind.error] 12: текст");
+}
+
+}  // namespace
+}  // namespace sandbox

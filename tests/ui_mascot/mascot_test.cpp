@@ -180,6 +180,55 @@ TEST_F(MascotNavTest, GridColumnsAndRows) {
   EXPECT_GE(actions[0]->height(), 44);
 }
 
+// Drags the sheet's top strip by dy pixels (positive: down) without releasing.
+void dragStrip(kit::BottomSheet *sheet, int dy, bool release) {
+  QWidget *panel = sheet->panel();
+  const QPoint at(panel->width() / 2, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), panel->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &press);
+  const QPoint to = at + QPoint(0, dy);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), panel->mapToGlobal(QPointF(at)) + QPointF(0, dy), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
+  if (!release) return;
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), panel->mapToGlobal(QPointF(at)) + QPointF(0, dy),
+                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &up);
+}
+
+TEST_F(MascotNavTest, SheetDragStopsAtItsFloorBeforeClosing) {
+  Running &r = *shared;
+  QWidget *home = r.home();
+  showNavigatorSheet(home, nullptr, {}, {}, r.repo());
+  r.settle();
+  kit::BottomSheet *sheet = r.nav()->topOverlay();
+  ASSERT_NE(sheet, nullptr);
+  const int H = sheet->height();
+  EXPECT_NEAR(sheet->panelHeight(), 0.62 * H, 2);
+  // Up to the limit and no further.
+  dragStrip(sheet, -H, true);
+  EXPECT_NEAR(sheet->panelHeight(), 0.92 * H, 2);
+  // Down past the floor: the panel keeps the floor's height and comes to rest there.
+  const int floor = static_cast<int>(0.35 * H);
+  dragStrip(sheet, sheet->panelHeight() - floor + floor / 4, true);
+  r.settle();
+  ASSERT_EQ(r.nav()->topOverlay(), sheet);
+  EXPECT_EQ(sheet->panelHeight(), floor);
+  EXPECT_EQ(sheet->panel()->geometry().bottom(), sheet->height() - 1);
+  // While pulled below the floor the panel follows the pointer down.
+  dragStrip(sheet, floor / 4, false);
+  EXPECT_EQ(sheet->panelHeight(), floor);
+  EXPECT_GT(sheet->panel()->geometry().bottom(), sheet->height() - 1);
+  dragStrip(sheet, 0, true);
+  r.settle();
+  ASSERT_EQ(r.nav()->topOverlay(), sheet);
+  // A third of the floor further: the sheet closes.
+  dragStrip(sheet, floor / 2, true);
+  r.settle();
+  EXPECT_EQ(r.nav()->topOverlay(), nullptr);
+}
+
 TEST_F(MascotNavTest, RandomNeverTheCurrentSection) {
   Running &r = *shared;
   const auto &m = r.manifest();

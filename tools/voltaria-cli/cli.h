@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board.h"
+#include "board/machine.h"
+#include "sandbox/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace cli {
@@ -38,11 +41,38 @@ int usageError(std::string_view msg);
 // usage error for a file it cannot read, "rejected" after printing a build error as
 // "line <N>: <Russian> | <English>".
 std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode);
+// The two halves of buildFile: the file's text, and its build.
+std::optional<std::string> readSource(const std::string &path, int &exitCode);
+std::optional<sandbox::Program> buildSource(const std::string &text, int &exitCode);
 
 // Splits leading options from positionals; "--" ends the options.
 struct Args {
   std::vector<std::string> options;   // in order, with their values as separate items
   std::vector<std::string> positional;
 };
+
+// What `run` prints after a run, shared by every command that runs a program.
+struct RunPrint {
+  std::vector<std::string> globals;
+  bool pins = false;
+  bool terminal = false;
+  std::optional<std::string> send;  // typed into the terminal from 20 ms on
+  std::optional<int64_t> baud;
+};
+// Takes the run option at args[i] (moving i past its value): 1 taken, 0 not a run
+// option, -1 a usage error already reported.
+int runOption(const std::vector<std::string> &args, size_t &i, RunPrint &p);
+// "state", "time", the globals, the pins and the terminal, as `run` prints them. A run
+// without a program prints "state: -".
+void printRun(const sandbox::Machine *m, const sandbox::Board &board, const RunPrint &p);
+void printMessages(const std::vector<sandbox::SbMessage> &messages);
+// Runs the source (none: no program) on a prepared stand in the sandbox's 16 ms frames
+// with the presses, the terminal's typed text and baud rate, then prints what `run`
+// prints; the readouts and messages are left to the caller through `after`.
+int runPrepared(sandbox::SandboxSession &s, const std::optional<std::string> &source, int64_t ms,
+                std::vector<sandbox::frame::Act> acts, const RunPrint &p,
+                const std::function<void(sandbox::SandboxSession &)> &after = {});
+// --ms N as board milliseconds below "never".
+std::optional<int64_t> parseMs(const std::string &text);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include "board/machine.h"
 #include "board/scope.h"
 #include "cli.h"
+#include "sandbox/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using namespace sandbox;
 
 constexpr const char *kUsage =
-    "usage: scope --stand NAME --ms N --ch1 SOURCE [--ch2 SOURCE] [--tdiv SECONDS] FILE";
+    "usage: scope --stand NAME --ms N [--example ID] --ch1 SOURCE [--ch2 SOURCE] [--tdiv SECONDS] FILE";
 
 // A pin or generator SYNC name, or a node that the board's provider offers now.
 std::optional<int> probeOf(Board &board, const std::string &name) {
@@ -46,7 +47,8 @@ int scope(const std::vector<std::string> &args) {
   std::optional<Stand> stand;
   std::optional<int64_t> ms;
   std::optional<std::string> ch[2];
-  double tdivSeconds = 0.001;
+  std::optional<std::string> example;
+  std::optional<double> tdivGiven;
   std::vector<std::string> files;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -64,6 +66,10 @@ int scope(const std::vector<std::string> &args) {
       if (!v) return cli::usageError(kUsage);
       ms = base::parseInt(*v);
       if (!ms || *ms < 0 || *ms > kNever / kTicksPerMs) return cli::usageError("bad --ms: " + *v);
+    } else if (options && a == "--example") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(kUsage);
+      example = *v;
     } else if (options && (a == "--ch1" || a == "--ch2")) {
       const std::string *v = value();
       if (!v) return cli::usageError(kUsage);
@@ -73,7 +79,7 @@ int scope(const std::vector<std::string> &args) {
       if (!v) return cli::usageError(kUsage);
       auto s = base::parseDouble(*v);
       if (!s || !std::isfinite(*s) || *s <= 0) return cli::usageError("bad --tdiv: " + *v);
-      tdivSeconds = *s;
+      tdivGiven = *s;
     } else if (options && !a.empty() && a[0] == '-') {
       return cli::usageError("unknown option: " + a);
     } else {
@@ -83,14 +89,30 @@ int scope(const std::vector<std::string> &args) {
   }
   if (!stand || !ms || !ch[0] || files.size() != 1) return cli::usageError(kUsage);
   int rc = cli::ok;
-  std::optional<Program> built = cli::buildFile(files[0], rc);
+  std::optional<std::string> source = cli::readSource(files[0], rc);
+  if (!source) return rc;
+  std::optional<Program> built = cli::buildSource(*source, rc);
   if (!built) return rc;
   Program program = std::move(*built);
 
-  SignalGen gen;
-  Board board(gen, *stand);
+  // With an example the stand, its benches and the scope come as the sandbox prepares
+  // them; the channels (and a given time base) then go on top of the preset.
+  std::unique_ptr<SandboxSession> session;
+  std::optional<SignalGen> ownGen;
+  std::optional<Board> ownBoard;
+  std::optional<Scope> ownScope;
+  if (example) {
+    std::string error;
+    session = frame::prepare({*stand, true, example, {}}, error);
+    if (!session) return cli::usageError(error);
+  } else {
+    ownGen.emplace();
+    ownBoard.emplace(*ownGen, *stand);
+    ownScope.emplace();
+  }
+  Board &board = session ? *session->board : *ownBoard;
+  Scope &sc = session ? session->scope : *ownScope;
   board.enableCapture();
-  Scope sc;
   for (int k = 0; k < 2; ++k) {
     ScopeChannel &c = sc.channels[static_cast<size_t>(k)];
     c.on = ch[k].has_value();
@@ -99,14 +121,19 @@ int scope(const std::vector<std::string> &args) {
     if (!id) return cli::usageError("unknown source on this stand: " + *ch[k]);
     c.probe = *id;
   }
-  sc.tdiv = nearestTdiv(tdivSeconds);
+  if (!session || tdivGiven) sc.tdiv = nearestTdiv(tdivGiven.value_or(0.001));
   sc.changed();
 
-  Machine machine(program, board);
-  const int64_t target = *ms * kTicksPerMs;
-  while (board.time < target && machine.state != VmState::halted && machine.state != VmState::error)
-    machine.runUntil(target, std::numeric_limits<int64_t>::max());
-  sc.acquire(board);
+  if (session) {
+    frame::run(*session, *source, *ms);
+    sc.acquire(*session->board);
+  } else {
+    Machine machine(program, board);
+    const int64_t target = *ms * kTicksPerMs;
+    while (board.time < target && machine.state != VmState::halted && machine.state != VmState::error)
+      machine.runUntil(target, std::numeric_limits<int64_t>::max());
+    sc.acquire(board);
+  }
 
   if (sc.trace)
     for (size_t k = 0; k < 2; ++k) {

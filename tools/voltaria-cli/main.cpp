@@ -53,7 +53,7 @@ int usageError(std::string_view msg) {
   return usage;
 }
 
-std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode) {
+std::optional<std::string> readSource(const std::string &path, int &exitCode) {
   // The kind first: opening a FIFO or a device would block or never end.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
@@ -67,13 +67,23 @@ std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode
   }
   std::ostringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<sandbox::Program> buildSource(const std::string &text, int &exitCode) {
   try {
-    return sandbox::compileC(text.str());
+    return sandbox::compileC(text);
   } catch (const sandbox::SandboxError &e) {
     std::cout << "line " << (e.line < 1 ? 0 : e.line) << ": " << escape(e.ru) << " | " << escape(e.en) << '\n';
     exitCode = rejected;
     return std::nullopt;
   }
+}
+
+std::optional<sandbox::Program> buildFile(const std::string &path, int &exitCode) {
+  std::optional<std::string> text = readSource(path, exitCode);
+  if (!text) return std::nullopt;
+  return buildSource(*text, exitCode);
 }
 
 }  // namespace cli

@@ -58,6 +58,11 @@ int BottomSheet::maxPanelHeight() const {
 
 int BottomSheet::panelHeight() const { return panel_->height(); }
 
+int BottomSheet::floorHeight() const {
+  if (opt_.minHeightFactor <= 0) return 1;
+  return std::max(1, static_cast<int>(parentWidget()->height() * opt_.minHeightFactor));
+}
+
 void BottomSheet::relayout() { place(); }
 
 void BottomSheet::place() {
@@ -67,8 +72,13 @@ void BottomSheet::place() {
   const int limit = maxPanelHeight();
   int want = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
   int h = std::min(want, limit);
-  if (userHeight_ >= 0) h = std::clamp(userHeight_, 1, limit);
-  panel_->setGeometry((p->width() - w) / 2, p->height() - h, w, h);
+  int drop = 0;
+  if (userHeight_ >= 0) {
+    h = std::clamp(userHeight_, std::min(floorHeight(), limit), limit);
+    // Below the floor the whole panel follows the pointer down.
+    drop = std::max(0, h - userHeight_);
+  }
+  panel_->setGeometry((p->width() - w) / 2, p->height() - h + drop, w, h);
 }
 
 void BottomSheet::dismiss() {
@@ -107,10 +117,17 @@ bool BottomSheet::eventFilter(QObject *o, QEvent *e) {
       }
       case QEvent::MouseButtonRelease: {
         if (dragStartY_ < 0) break;
-        // Pulled down by more than a third of its height: the sheet goes.
-        const bool close = userHeight_ >= 0 && userHeight_ < dragStartHeight_ * 2 / 3;
+        // Pulled down by more than a third of its height (of the floor's, when it has
+        // one and reached it): the sheet goes; otherwise it rests at the floor at least.
+        const int base = opt_.minHeightFactor > 0 ? std::min(dragStartHeight_, floorHeight()) : dragStartHeight_;
+        const bool close = userHeight_ >= 0 && userHeight_ < base * 2 / 3;
         dragStartY_ = -1;
-        if (close) dismiss();
+        if (close) {
+          dismiss();
+        } else if (userHeight_ >= 0 && opt_.minHeightFactor > 0) {
+          userHeight_ = std::max(userHeight_, std::min(floorHeight(), maxPanelHeight()));
+          place();
+        }
         return true;
       }
       default:

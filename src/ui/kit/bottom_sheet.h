@@ -16,6 +16,9 @@ class Navigator;
 
 struct SheetOptions {
   double maxHeightFactor = 0.9;  // of the host's height
+  // A drag down stops at this share of the host's height; pulled on past it, the sheet
+  // follows the pointer down and closes. 0: no floor.
+  double minHeightFactor = 0;
   int maxWidth = 720;
   bool draggable = true;
 };
@@ -38,6 +41,8 @@ class BottomSheet : public QWidget {
   // Panel height now and its limit, in pixels.
   int panelHeight() const;
   int maxPanelHeight() const;
+  // The lowest height a drag leaves the panel at (1 without a floor).
+  int floorHeight() const;
   // Called when the content's wanted height changes.
   void relayout();
 

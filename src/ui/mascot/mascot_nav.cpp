@@ -39,6 +39,7 @@ namespace {
 constexpr uint32_t kFabFill = 0xFF004A7Au;
 constexpr double kSheetStart = 0.62;
 constexpr double kSheetMax = 0.92;
+constexpr double kSheetMin = 0.35;
 
 L10n texts() {
   AppState *st = App::instance();
@@ -283,6 +284,7 @@ kit::BottomSheet *showNavigatorSheet(QWidget *host, const content::Section *curr
   frame->setObjectName("navigatorSheet");
   kit::SheetOptions o;
   o.maxHeightFactor = kSheetMax;
+  o.minHeightFactor = kSheetMin;
   *holder = kit::BottomSheet::showModal(
       host, frame,
       [onClosed] {

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "base/numtext.h"
+#include "cli.h"
+#include "sandbox/stand_frame.h"
+
+namespace {
+
+using namespace sandbox;
+
+constexpr const char *kBenchUsage =
+    "usage: bench --stand NAME --ms N [--example ID] [--set PATH=VALUE]... [--act MS:ACTION]... [--bode F]... "
+    "[--global NAME]... [--pins] [--terminal] [--send TEXT] [--baud B] [FILE]\n"
+    "       bench --cfg --stand NAME [--example ID] [--set PATH=VALUE]...";
+constexpr const char *kPanelUsage =
+    "usage: panel [--lang ru|en] --stand NAME --ms N [--example ID] [--set PATH=VALUE]... [--act MS:ACTION]... "
+    "[the options of run] [FILE]";
+
+struct BenchArgs {
+  std::optional<Stand> stand;
+  std::optional<int64_t> ms;
+  bool cfg = false;
+  bool ru = true;
+  std::optional<std::string> example;
+  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<frame::Act> acts;
+  frame::ReadoutOptions readout;
+  cli::RunPrint print;
+  std::vector<std::string> files;
+};
+
+// "MS:ACTION" with ACTION one of click:N, tap:KEY, toggle:KEY, hold:KEY.
+std::optional<frame::Act> parseAct(const std::string &text) {
+  const size_t a = text.find(':');
+  if (a == std::string::npos) return std::nullopt;
+  const size_t b = text.find(':', a + 1);
+  if (b == std::string::npos) return std::nullopt;
+  auto ms = cli::parseMs(text.substr(0, a));
+  std::string action = text.substr(a + 1, b - a - 1);
+  auto arg = base::parseInt(text.substr(b + 1));
+  if (!ms || !arg || *arg < 0 || *arg > 1'000'000) return std::nullopt;
+  if (action != "click" && action != "tap" && action != "toggle" && action != "hold") return std::nullopt;
+  return frame::Act{*ms, action, static_cast<int>(*arg)};
+}
+
+// Parses the options shared by bench and panel; a usage error was reported when false.
+bool parse(const std::vector<std::string> &args, BenchArgs &out, bool panel) {
+  const char *usage = panel ? kPanelUsage : kBenchUsage;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    auto value = [&]() -> const std::string * { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    if (!options || a.empty() || a[0] != '-') {
+      options = false;
+      out.files.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+    } else if (a == "--stand") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(usage), false;
+      out.stand = standFromName(*v);
+      if (!out.stand) return cli::usageError("unknown stand: " + *v), false;
+    } else if (a == "--ms") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(usage), false;
+      out.ms = cli::parseMs(*v);
+      if (!out.ms) return cli::usageError("bad --ms: " + *v), false;
+    } else if (a == "--example") {
+      const std::string *v = value();
+      if (!v) return cli::usageError(usage), false;
+      out.example = *v;
+    } else if (a == "--set") {
+      const std::string *v = value();
+      const size_t eq = v ? v->find('=') : std::string::npos;
+      if (eq == std::string::npos) return cli::usageError("--set needs PATH=VALUE"), false;
+      out.sets.emplace_back(v->substr(0, eq), v->substr(eq + 1));
+    } else if (a == "--act") {
+      const std::string *v = value();
+      std::optional<frame::Act> act = v ? parseAct(*v) : std::nullopt;
+      if (!act) return cli::usageError("--act needs MS:ACTION:ARG, e.g. 100:tap:5"), false;
+      out.acts.push_back(*act);
+    } else if (a == "--bode" && !panel) {
+      const std::string *v = value();
+      auto f = v ? base::parseDouble(*v) : std::nullopt;
+      if (!f || !std::isfinite(*f) || *f <= 0) return cli::usageError("bad --bode"), false;
+      out.readout.bode.push_back(*f);
+    } else if (a == "--cfg" && !panel) {
+      out.cfg = true;
+    } else if (a == "--lang" && panel) {
+      const std::string *v = value();
+      if (!v || (*v != "ru" && *v != "en")) return cli::usageError("--lang takes ru or en"), false;
+      out.ru = *v == "ru";
+    } else {
+      int r = cli::runOption(args, i, out.print);
+      if (r < 0) return false;
+      if (r == 0) return cli::usageError("unknown option: " + a), false;
+    }
+  }
+  if (!out.stand || out.files.size() > 1 || (!out.cfg && !out.ms)) return cli::usageError(usage), false;
+  if ((out.print.terminal || out.print.send || out.print.baud) && !standHas(*out.stand, Periph::terminal))
+    return cli::usageError("the stand has no terminal: " + std::string(standName(*out.stand))), false;
+  return true;
+}
+
+// Prepares the stand and runs the program; `after` prints what the command adds.
+int prepareAndRun(BenchArgs &a, const std::function<void(SandboxSession &)> &after) {
+  std::optional<std::string> source;
+  if (!a.files.empty()) {
+    int rc = cli::ok;
+    source = cli::readSource(a.files[0], rc);
+    if (!source) return rc;
+    if (!cli::buildSource(*source, rc)) return rc;
+  }
+  std::string error;
+  auto session = frame::prepare({*a.stand, a.ru, a.example, a.sets}, error);
+  if (!session) return cli::usageError(error);
+  for (const frame::Act &act : a.acts) {
+    // A press the stand cannot take is a usage error before anything runs.
+    bool taken = false;
+    for (const frame::StandHooks &h : frame::standHooks())
+      if (std::find(h.stands.begin(), h.stands.end(), *a.stand) != h.stands.end() && h.act) taken = true;
+    if (!taken) return cli::usageError("the stand takes no " + act.action);
+  }
+  return cli::runPrepared(*session, source, *a.ms, a.acts, a.print, after);
+}
+
+int bench(const std::vector<std::string> &args) {
+  BenchArgs a;
+  if (!parse(args, a, false)) return cli::usage;
+  if (a.cfg) {
+    std::string error;
+    auto session = frame::prepare({*a.stand, true, a.example, a.sets}, error);
+    if (!session) return cli::usageError(error);
+    for (const auto &[path, value] : frame::cfg(*session)) std::cout << "cfg " << path << ' ' << value << '\n';
+    return cli::ok;
+  }
+  return prepareAndRun(a, [&](SandboxSession &s) {
+    for (const frame::Readout &r : frame::readouts(s, a.readout)) {
+      std::cout << "readout " << r.name;
+      for (const std::string &v : r.values) std::cout << ' ' << cli::escape(v);
+      std::cout << '\n';
+    }
+  });
+}
+
+int panel(const std::vector<std::string> &args) {
+  BenchArgs a;
+  if (!parse(args, a, true)) return cli::usage;
+  return prepareAndRun(a, [&](SandboxSession &s) {
+    for (const PanelItem &item : frame::panel(s, a.ru)) std::cout << panelLine(item) << '\n';
+  });
+}
+
+cli::Register benchReg("bench", "prepare a stand with its bench, run a program and print the bench's readouts", bench);
+cli::Register panelReg("panel", "prepare a stand with its bench, run a program and print its side panel", panel);
+
+}  // namespace
