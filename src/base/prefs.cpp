@@ -16,8 +16,6 @@ namespace {
 
 // The store writes an object of scalars and lists of strings: two levels of nesting.
 constexpr int kMaxDepth = 2;
-// Bad files are kept as <name>.bad, <name>.bad.2, … up to this many.
-constexpr int kMaxBadFiles = 100;
 
 // Whether the JSON text nests its arrays and objects deeper than `limit`; strings are
 // skipped, so brackets inside them do not count.

@@ -91,6 +91,10 @@ class MemoryPrefStore : public JsonPrefStore {
 // that fails leaves the values in memory as the file holds them.
 class FilePrefStore : public JsonPrefStore {
  public:
+  // Bad files are kept as <name>.bad, <name>.bad.2, … <name>.bad.<kMaxBadFiles>; when
+  // every one of these names is taken the store does not open.
+  static constexpr int kMaxBadFiles = 100;
+
   explicit FilePrefStore(std::string path);
   // Creates the folder and reads the file; false when either fails. A file that
   // does not parse and cannot be moved aside fails too: it is never overwritten.
