@@ -13,6 +13,13 @@ constexpr double kE = 2.718281828459045;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Deeper nesting than this is refused rather than risking the stack.
 constexpr int kMaxNest = 250;
+// The messages the engine also has in English (sciMessageText).
+const char *const kTooMuchRu = "слишком много вычислений";
+const char *const kTooMuchEn = "too much computation";
+const char *const kLongPreviewRu = "долгий расчёт — по «=»";
+const char *const kLongPreviewEn = "long calculation — press “=”";
+const char *const kRanRangeRu = "RanInt(a;b): числа до 2⁵³, b − a < 2⁵³";
+const char *const kRanRangeEn = "RanInt(a;b): numbers up to 2⁵³, b − a < 2⁵³";
 // Work units of one function call beyond its name's characters (a call costs about as
 // much as parsing that many characters).
 constexpr int64_t kCallWork = 8;
@@ -793,7 +800,7 @@ class Parser {
     // draw; beyond 2^53 neither holds (RanInt(−1e308;1e308) would give ∞).
     constexpr double kExact = 9007199254740992.0;  // 2^53
     if (!(std::fabs(a) <= kExact && std::fabs(b) <= kExact && b - a < kExact))
-      fail("RanInt(a;b): числа до 2^53, b − a < 2^53", at);
+      fail(kRanRangeRu, at);
     if (preview_) fail("RanInt — по «=»", at);
     const uint64_t n = static_cast<uint64_t>(b - a) + 1;
     return a + static_cast<double>(calc_.rng.next64() % n);
@@ -886,15 +893,6 @@ double SciCalc::var(const std::string &name) const {
   auto it = vars.find(name);
   return it == vars.end() ? 0.0 : it->second;
 }
-
-namespace {
-const char *const kTooMuchRu = "слишком много вычислений";
-const char *const kTooMuchEn = "too much computation";
-const char *const kLongPreviewRu = "долгий расчёт — по «=»";
-const char *const kLongPreviewEn = "long calculation — press “=”";
-const char *const kRanRangeRu = "RanInt(a;b): числа до 2^53, b − a < 2^53";
-const char *const kRanRangeEn = "RanInt(a;b): numbers up to 2^53, b − a < 2^53";
-}  // namespace
 
 std::string sciMessageText(const std::string &ru, bool ruUi) {
   if (ruUi) return ru;

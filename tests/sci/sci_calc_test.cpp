@@ -458,8 +458,8 @@ TEST(SciCalc, RanIntRefusesARangeItCannotRepresent) {
       EXPECT_EQ(v, std::round(v));
     } catch (const SciError &e) {
       EXPECT_FALSE(c.ok) << e.toString();
-      EXPECT_EQ(e.message, "RanInt(a;b): числа до 2^53, b − a < 2^53");
-      EXPECT_EQ(sciMessageText(e.message, false), "RanInt(a;b): numbers up to 2^53, b − a < 2^53");
+      EXPECT_EQ(e.message, "RanInt(a;b): числа до 2⁵³, b − a < 2⁵³");
+      EXPECT_EQ(sciMessageText(e.message, false), "RanInt(a;b): numbers up to 2⁵³, b − a < 2⁵³");
     }
   }
 }
