@@ -83,20 +83,39 @@ class SciCalc {
   static constexpr int64_t kPreviewWorkLimit = 200'000;
 
  private:
+  struct Work;
+
+ public:
+  // While a batch is open, the evaluations made in it share one work count: the
+  // previews made for one frame (the equation panel's coefficient fields) stay within
+  // one preview's bound together.
+  class Batch {
+   public:
+    Batch(SciCalc &calc, bool preview) : calc_(calc) { calc_.enterWork(preview); }
+    ~Batch() { --calc_.entries_; }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+   private:
+    SciCalc &calc_;
+  };
+
+ private:
   friend class sci_calc::Parser;
   // Opened by each public entry point; the outermost resets the count and sets the bound.
   struct Work {
-    Work(SciCalc &calc, bool preview) : c(calc) {
-      if (c.entries_++ > 0) return;
-      c.work_ = 0;
-      c.workPreview_ = preview;
-      c.workLimit_ = preview ? kPreviewWorkLimit : kWorkLimit;
-    }
+    Work(SciCalc &calc, bool preview) : c(calc) { c.enterWork(preview); }
     ~Work() { --c.entries_; }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
     SciCalc &c;
   };
+  void enterWork(bool preview) {
+    if (entries_++ > 0) return;
+    work_ = 0;
+    workPreview_ = preview;
+    workLimit_ = preview ? kPreviewWorkLimit : kWorkLimit;
+  }
   void charge(int64_t units);
   bool overBudget() const { return work_ > workLimit_; }
   int64_t work_ = 0;

@@ -434,6 +434,15 @@ TEST(SciCalc, WorkIsBoundedOnEqualsAndInThePreview) {
     EXPECT_EQ(e.message, "слишком много вычислений");
   }
   EXPECT_EQ(calc.solve("X−Σ(1;1;1000)", 0), 1000);
+  // Previews made in one batch share one preview's bound.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+  {
+    SciCalc::Batch batch(calc, true);
+    EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+    EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+    EXPECT_THROW(calc.eval("Σ(X;1;10000)", true), SciError);
+  }
+  EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
   EXPECT_EQ(sciMessageText("слишком много вычислений", false), "too much computation");
   EXPECT_EQ(sciMessageText("долгий расчёт — по «=»", false), "long calculation — press “=”");
   EXPECT_EQ(sciMessageText("слишком много вычислений", true), "слишком много вычислений");

@@ -1162,6 +1162,8 @@ SciEqnPanel SciCalcViewState::eqnPanel() {
   p.header = p.type < 2 ? t().sciEqRoots() : t().sciEqSolution();
   std::vector<double> vals;
   bool all = true;
+  // All fields are previewed for one frame: together they stay within one preview.
+  SciCalc::Batch batch(calc, true);
   for (int k = 0; k < n; ++k) {
     SciEqnField f;
     f.label = labels[p.type][k];
