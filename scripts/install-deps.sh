@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libmd4c-dev libmd4c-html0-dev nlohmann-json3-dev libgmp-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4 tcc
+  libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4 tcc ngspice
   fonts-dejavu-core fonts-material-design-icons-iconfont
   g++-mingw-w64-x86-64
 )

@@ -84,6 +84,9 @@ struct BenchFactory {
   std::function<std::unique_ptr<BoardExt>(Board &)> makeExt;
   // A settings object with its defaults.
   std::function<std::shared_ptr<BenchCfg>()> makeCfg;
+  // A time simulation the board owns for its life (the transistor switch), or none.
+  // Whoever registers a factory keeps the members it does not fill from the one before.
+  std::function<std::unique_ptr<ScopeNodes>(Board &)> makeNodes;
 };
 void registerBenchFactory(BenchFactory factory);
 const BenchFactory &benchFactory();

@@ -84,6 +84,7 @@ Board::Board(SignalGen &g, Stand s) : stand(s), gen(g) {
   }
   if (stand == Stand::i2c)
     if (auto *n = dynamic_cast<ScopeNodes *>(periph(Periph::i2c))) nodes = n;
+  if (factory.makeNodes) benchNodes = factory.makeNodes(*this);
   reset();
 }
 

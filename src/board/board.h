@@ -69,6 +69,9 @@ class Board {
   std::unique_ptr<BoardExt> ext;
   InputHook inputHook;
   ScopeNodes *nodes = nullptr;
+  // The stand's own time simulation, made with the board by the bench factory; it lives
+  // and dies with the board, so a new board never sees an old simulation.
+  std::unique_ptr<ScopeNodes> benchNodes;
   uint32_t dwtCtrl = 0;
   uint32_t demcr = 0;
   int64_t cycBase = 0;

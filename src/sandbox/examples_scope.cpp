@@ -202,27 +202,11 @@ const ScopePresetMap &genExtPresets() {
 
 // The benches' own preset tables. Each bench fills its table here as it is built;
 // until then they are empty and the merge below takes nothing from them.
-const ScopePresetMap &trAmpPresets() {
-  static const ScopePresetMap m;
-  return m;
-}
 const ScopePresetMap &twoTrPresets() {
   static const ScopePresetMap m;
   return m;
 }
-const ScopePresetMap &analogPresets() {
-  static const ScopePresetMap m;
-  return m;
-}
 const ScopePresetMap &lab3Presets() {
-  static const ScopePresetMap m;
-  return m;
-}
-const ScopePresetMap &lab4Presets() {
-  static const ScopePresetMap m;
-  return m;
-}
-const ScopePresetMap &trSwitchPresets() {
   static const ScopePresetMap m;
   return m;
 }

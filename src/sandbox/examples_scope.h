@@ -44,6 +44,9 @@ const ScopePresetMap &twoTrPresets();
 const ScopePresetMap &analogPresets();
 const ScopePresetMap &lab3Presets();
 const ScopePresetMap &lab4Presets();
+// The modbus presets' scope hook: the pulse trigger on the idle line before a frame and
+// the UART decoder on CH1 at the slaves' baud, bytes in Hex.
+void mbScope(Scope &scope, int baud);
 const ScopePresetMap &trSwitchPresets();
 
 // Generator hooks: each switches CH1 on and changes only the settings it names.

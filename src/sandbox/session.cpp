@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "analog/tr_switch_sim.h"
 #include "base/numtext.h"
 #include "sandbox/examples_scope.h"
+#include "sandbox/setups_mos_modes.h"
 
 namespace sandbox {
 
@@ -123,10 +125,15 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
 }
 
 void SandboxSession::newBoard(Stand s) {
+  tr_switch::registerBoardSim();
   board = std::make_unique<Board>(gen, s);
   // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
   // the amplifier bench (its attach clears the node source), the two-transistor bench,
   // the op-amp bench; the transistor switch last, as the node source of its stand.
+  lab4.attach(*board, scope);
+  amp.attach(*board, scope);
+  analog.attach(*board, scope);
+  if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 
 void SandboxSession::prepareStand(Stand s) {
@@ -187,6 +194,7 @@ void SandboxSession::flushSave() {
 
 bool SandboxSession::buildProgram() {
   machine.reset();
+  lab4.machine(nullptr, *board);
   board->reset();
   scope.clear();
   messages.clear();
@@ -194,6 +202,7 @@ bool SandboxSession::buildProgram() {
     auto p = std::make_unique<Program>(compileC(code_));
     program_ = std::move(p);
     machine = std::make_unique<Machine>(*program_, *board);
+    lab4.machine(machine.get(), *board);
     builtCode = code_;
     resetDuty();
     return true;
@@ -212,6 +221,7 @@ bool SandboxSession::stale() const {
 void SandboxSession::halt() {
   running = false;
   machine.reset();
+  lab4.machine(nullptr, *board);
   builtCode.reset();
 }
 
@@ -297,7 +307,11 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // The benches' own setups come first, in this order: the lab-3 bench, the lab 4..7
   // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
   // nothing for an id without a setup. The scope and generator preset comes last.
+  lab4.preset(id, *board);
   if (!id) return;
+  TrAmpPreset::preset(amp, id);
+  MosBenchPreset::preset(mosBench, id);
+  AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();
   auto it = presets.find(*id);
   if (it == presets.end()) return;

@@ -11,12 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/analog_bench.h"
+#include "analog/tr_amp.h"
 #include "base/prefs.h"
 #include "board/board.h"
 #include "board/machine.h"
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "lab/lab4_bench.h"
+#include "analog/mos_modes.h"
 #include "sandbox/examples.h"
 #include "sandbox/sandbox_l10n.h"
 #include "toolchain/program.h"
@@ -122,6 +126,10 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  Lab4Bench lab4;
+  TrAmp amp{gen};  // the amplifier bench of the trAmp stand
+  AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
+  mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

@@ -73,6 +73,12 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerLab4Frame();
+    registerLab5Frame();
+    registerTrAmpFrame();
+    registerAnalogFrame();
+    registerTrSwitchFrame();
+    registerMosFrame();
     return true;
   }();
   (void)done;

@@ -12,6 +12,7 @@
 #include "ui/sci/sci_calc_widget.h"
 #include "ui/sci/sci_screen.h"
 #include "ui/screens/screens.h"
+#include "ui/theme/style.h"
 
 using ui::sci::SciCalcView;
 using sci_calc_view::Mode;
@@ -220,3 +221,37 @@ TEST(SciView, LanguageChangeSwitchesTheSeparator) {
 }
 
 }  // namespace
+
+// The solo screen in a dark application paints every part in the calculator's own dark
+// theme; the calculators screen's tab keeps the application's colours and light keys.
+TEST(SciView, OwnDarkThemeReachesEveryPainterOnlyOnTheSoloScreen) {
+  testApp();
+  const theme::Theme saved = theme::current();
+  const double scale = theme::currentScale();
+  theme::setCurrent(theme::buildTheme(theme::Brightness::dark), scale);
+  {
+    ui::sci::SciScreen screen;
+    screen.resize(1280, 900);
+    screen.show();
+    QApplication::processEvents();
+    SciCalcView *v = screen.view();
+    EXPECT_EQ(v->scheme().surface, 0xFF1A1D21u);
+    EXPECT_EQ(v->scheme().surfaceContainerLow, 0xFF131B19u);
+    EXPECT_EQ(v->scheme().primary, 0xFF4DD0C4u);
+    EXPECT_EQ(v->ink(SciInk::normal), QColor::fromRgba(0xFFF1F3F5));
+    // The input line's fill is the theme's surfaceContainerLow, not the application's.
+    QImage img(v->input()->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    v->input()->render(&img);
+    const QColor mid = img.pixelColor(img.width() / 2, img.height() / 2);
+    EXPECT_EQ(mid.rgb() & 0xFFFFFF, 0x131B19u);
+    EXPECT_NE(theme::current().scheme.surfaceContainerLow, 0xFF131B19u);
+
+    QWidget *tab = ui::sci::sciPage(false);
+    SciCalcView *inTab = tab->findChild<SciCalcView *>();
+    ASSERT_NE(inTab, nullptr);
+    EXPECT_EQ(inTab->scheme().surface, theme::current().scheme.surface);
+    delete tab;
+  }
+  theme::setCurrent(saved, scale);
+}

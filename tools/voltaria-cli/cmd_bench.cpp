@@ -4,6 +4,7 @@
 
 #include "base/numtext.h"
 #include "cli.h"
+#include "lab/lab4_models.h"
 #include "sandbox/stand_frame.h"
 
 namespace {
@@ -13,7 +14,8 @@ using namespace sandbox;
 constexpr const char *kBenchUsage =
     "usage: bench --stand NAME --ms N [--example ID] [--set PATH=VALUE]... [--act MS:ACTION]... [--bode F]... "
     "[--global NAME]... [--pins] [--terminal] [--send TEXT] [--baud B] [FILE]\n"
-    "       bench --cfg --stand NAME [--example ID] [--set PATH=VALUE]...";
+    "       bench --cfg --stand NAME [--example ID] [--set PATH=VALUE]...\n"
+    "       bench --note HZ";
 constexpr const char *kPanelUsage =
     "usage: panel [--lang ru|en] --stand NAME --ms N [--example ID] [--set PATH=VALUE]... [--act MS:ACTION]... "
     "[the options of run] [FILE]";
@@ -22,6 +24,7 @@ struct BenchArgs {
   std::optional<Stand> stand;
   std::optional<int64_t> ms;
   bool cfg = false;
+  std::optional<double> note;  // --note HZ
   bool ru = true;
   std::optional<std::string> example;
   std::vector<std::pair<std::string, std::string>> sets;
@@ -90,6 +93,11 @@ bool parse(const std::vector<std::string> &args, BenchArgs &out, bool panel) {
       out.readout.bode.push_back(*f);
     } else if (a == "--cfg" && !panel) {
       out.cfg = true;
+    } else if (a == "--note" && !panel) {
+      const std::string *v = value();
+      auto f = v ? base::parseDouble(*v) : std::nullopt;
+      if (!f) return cli::usageError("bad --note"), false;
+      out.note = *f;
     } else if (a == "--lang" && panel) {
       const std::string *v = value();
       if (!v || (*v != "ru" && *v != "en")) return cli::usageError("--lang takes ru or en"), false;
@@ -100,6 +108,7 @@ bool parse(const std::vector<std::string> &args, BenchArgs &out, bool panel) {
       if (r == 0) return cli::usageError("unknown option: " + a), false;
     }
   }
+  if (out.note) return out.stand || out.cfg || out.ms || !out.files.empty() ? (cli::usageError(usage), false) : true;
   if (!out.stand || out.files.size() > 1 || (!out.cfg && !out.ms)) return cli::usageError(usage), false;
   if ((out.print.terminal || out.print.send || out.print.baud) && !standHas(*out.stand, Periph::terminal))
     return cli::usageError("the stand has no terminal: " + std::string(standName(*out.stand))), false;
@@ -131,6 +140,11 @@ int prepareAndRun(BenchArgs &a, const std::function<void(SandboxSession &)> &aft
 int bench(const std::vector<std::string> &args) {
   BenchArgs a;
   if (!parse(args, a, false)) return cli::usage;
+  if (a.note) {
+    if (auto n = noteOf(*a.note)) std::cout << n->name << ' ' << n->octave << ' ' << base::fixed(n->cents, 1) << '\n';
+    else std::cout << "none\n";
+    return cli::ok;
+  }
   if (a.cfg) {
     std::string error;
     auto session = frame::prepare({*a.stand, true, a.example, a.sets}, error);

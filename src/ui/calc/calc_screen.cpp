@@ -19,6 +19,7 @@
 #include "ui/screens/screens.h"
 #include "ui/services/links.h"
 #include "ui/theme/style.h"
+#include "ui/sci/sci_screen.h"
 
 namespace ui::calc {
 using ::calc::TabId;
@@ -28,21 +29,10 @@ namespace {
 L10n texts() { return App::instance() ? App::instance()->t() : L10n(); }
 bool darkTheme() { return theme::current().dark(); }
 
-SciViewFactory &sciFactory() {
-  static SciViewFactory f;
-  return f;
-}
-
-// The scientific tab: the calculator's own view once its module is there; until then the
-// scientific screen from the registry without its title bar, or a "coming" page.
-QWidget *sciTab(bool dark, QWidget *parent) {
-  QWidget *inner = nullptr;
-  if (sciFactory()) {
-    inner = sciFactory()(dark);
-  } else {
-    inner = ui::screens::make(ui::screens::ScreenId::sci, {});
-    if (auto *bar = inner->findChild<kit::AppBar *>()) bar->hide();
-  }
+// The scientific tab: the calculator's view with its dark key look off and the
+// application's own colours.
+QWidget *sciTab(QWidget *parent) {
+  QWidget *inner = ui::sci::sciPage(false);
   auto *host = new QWidget(parent);
   host->setObjectName("sciTab");
   auto *col = new QVBoxLayout(host);
@@ -52,8 +42,6 @@ QWidget *sciTab(bool dark, QWidget *parent) {
 }
 
 }  // namespace
-
-void setSciViewFactory(SciViewFactory f) { sciFactory() = std::move(f); }
 
 QWidget *makeTab(TabId id, QWidget *parent) {
   switch (id) {
@@ -77,7 +65,7 @@ QWidget *makeTab(TabId id, QWidget *parent) {
     case TabId::iwdg: return iwdgTab(parent);
     case TabId::ldo: return ldoTab(parent);
     case TabId::xtal: return xtalTab(parent);
-    case TabId::sci: return sciTab(false, parent);
+    case TabId::sci: return sciTab(parent);
     case TabId::bits: return bitsTab(parent);
     case TabId::sysTick: return sysTickTab(parent);
     case TabId::can: return canTab(parent);

@@ -56,8 +56,4 @@ class TabPage : public Page {
 // A new page for a tab of the calculators screen.
 QWidget *makeTab(::calc::TabId id, QWidget *parent = nullptr);
 
-// The scientific calculator's view for the tab, made by its own module once it is there.
-using SciViewFactory = std::function<QWidget *(bool dark)>;
-void setSciViewFactory(SciViewFactory f);
-
 }  // namespace ui::calc

@@ -39,7 +39,12 @@ QFont natFont(double size, int weight) {
   return f;
 }
 
-const theme::ColorScheme &scheme() { return theme::current().scheme; }
+// The scheme of the calculator view a widget sits in, or the application's.
+const theme::ColorScheme &schemeOf(const QWidget *w) {
+  for (; w; w = w->parentWidget())
+    if (auto *v = qobject_cast<const SciCalcView *>(w)) return v->scheme();
+  return theme::current().scheme;
+}
 
 void clearLayout(QLayout *l) {
   while (QLayoutItem *it = l->takeAt(0)) {
@@ -63,7 +68,7 @@ class Tap : public QAbstractButton {
   void paintEvent(QPaintEvent *) override {
     if (!underMouse() && !isDown()) return;
     QPainter p(this);
-    QColor c = theme::qcolor(scheme().onSurface);
+    QColor c = theme::qcolor(schemeOf(this).onSurface);
     c.setAlphaF(isDown() ? 0.10 : 0.05);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -309,7 +314,7 @@ QSize SciInputLine::sizeHint() const { return {200, static_cast<int>(size_ * 2.0
 void SciInputLine::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const auto &sc = scheme();
+  const auto &sc = view_->scheme();
   QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(hasFocus() ? view_->accent() : theme::qcolor(sc.outlineVariant), hasFocus() ? 1.5 : 1));
   p.setBrush(theme::qcolor(sc.surfaceContainerLow));
@@ -423,6 +428,23 @@ SciCalcView::~SciCalcView() {
   st_->sheet = SciSheet::none;
   sheetKind_ = SciSheet::none;
   if (sheet_) sheet_->dismiss();
+}
+
+const theme::ColorScheme &SciCalcView::scheme() const {
+  return sciScheme_ ? *sciScheme_ : theme::current().scheme;
+}
+
+void SciCalcView::setSciTheme(bool on) {
+  if (on == sciScheme_.has_value()) return;
+  if (on) {
+    theme::ColorScheme sc = theme::buildTheme(theme::Brightness::dark).scheme;
+    for (const SciThemeColor &c : sciCalcTheme()) theme::setSchemeColor(sc, c.role, c.argb);
+    sciScheme_ = sc;
+  } else {
+    sciScheme_.reset();
+  }
+  builtRev_ = -1;
+  refresh();
 }
 
 QColor SciCalcView::ink(SciInk i) const {

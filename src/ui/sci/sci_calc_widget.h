@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sci/view/sci_calc_view.h"
+#include "ui/theme/theme.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/navigator.h"
 
@@ -85,6 +86,10 @@ class SciCalcView : public QWidget {
   kit::BottomSheet *openSheet() const { return sheet_; }
   QColor ink(SciInk i) const;
   QColor color(const SciColor &c) const;
+  // The colours every part of the view paints with: the application's scheme, or the
+  // calculator's own dark theme when its host puts it there.
+  const theme::ColorScheme &scheme() const;
+  void setSciTheme(bool on);
 
  protected:
   void resizeEvent(QResizeEvent *e) override;
@@ -112,6 +117,7 @@ class SciCalcView : public QWidget {
   std::unique_ptr<SciCalcViewState> st_;
   QColor accent_;
   bool dark_;
+  std::optional<theme::ColorScheme> sciScheme_;
   int builtRev_ = -1;
   int builtWidth_ = -1;
   int focusSeen_ = 0;

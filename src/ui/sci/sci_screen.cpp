@@ -39,13 +39,33 @@ class FitScroll : public QScrollArea {
 
 }  // namespace
 
+QWidget *sciPage(bool dark, SciCalcView **view, QWidget *parent) {
+  AppState *app = App::instance();
+  const bool ru = app ? app->lang() == Lang::ru : true;
+  base::PrefStore *store = app ? &app->repo().prefs() : nullptr;
+  // The accent follows the key look or the application's brightness.
+  const bool darkAccent = dark || theme::current().dark();
+  auto *v = new SciCalcView(ru, QColor::fromRgba(darkAccent ? kAccentDark : kAccentLight), dark, std::nullopt, store);
+  auto *scroll = new FitScroll(v);
+  scroll->setParent(parent);
+  scroll->setObjectName(QStringLiteral("sciPage"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *page = new QWidget;
+  auto *pv = new QVBoxLayout(page);
+  pv->setContentsMargins(8, kPadTop, 8, kPadBottom);
+  pv->addWidget(v);
+  scroll->setWidget(page);
+  if (view) *view = v;
+  return scroll;
+}
+
 SciScreen::SciScreen(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("sciScreen"));
   AppState *app = App::instance();
-  const bool ru = app ? app->lang() == Lang::ru : true;
   const L10n t = app ? app->t() : L10n(Lang::ru);
   const bool dark = theme::current().dark();
-  base::PrefStore *store = app ? &app->repo().prefs() : nullptr;
 
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -63,18 +83,10 @@ SciScreen::SciScreen(QWidget *parent) : QWidget(parent) {
   bar->addAction(report);
   col->addWidget(bar);
 
-  view_ = new SciCalcView(ru, QColor::fromRgba(dark ? kAccentDark : kAccentLight), dark, std::nullopt, store);
-  auto *scroll = new FitScroll(view_);
-  scroll->setObjectName(QStringLiteral("sciPage"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *page = new QWidget;
-  auto *pv = new QVBoxLayout(page);
-  pv->setContentsMargins(8, kPadTop, 8, kPadBottom);
-  pv->addWidget(view_);
-  scroll->setWidget(page);
-  col->addWidget(scroll, 1);
+  QWidget *page = sciPage(dark, &view_);
+  col->addWidget(page, 1);
+  // The solo screen shows the calculator's own dark theme in a dark application.
+  view_->setSciTheme(dark);
   // A change of the application language reaches the open calculator at once.
   if (app)
     connect(app, &AppState::rootChanged, this, [this, bar, report] {

@@ -6,6 +6,11 @@
 
 namespace ui::sci {
 
+// The calculator on a scrolling page that fits its keypad to the visible height, made
+// with the language, the protocols group's accent and the dark key look: the solo
+// screen's body and the calculators screen's scientific tab.
+QWidget *sciPage(bool dark, SciCalcView **view = nullptr, QWidget *parent = nullptr);
+
 class SciScreen : public QWidget {
   Q_OBJECT
  public:

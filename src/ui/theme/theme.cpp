@@ -45,6 +45,55 @@ ColorScheme schemeFromSeed(Argb seed, Brightness brightness) {
   return c;
 }
 
+bool setSchemeColor(ColorScheme &scheme, std::string_view role, Argb argb) {
+  struct Slot {
+    std::string_view name;
+    Argb ColorScheme::*member;
+  };
+  static constexpr Slot kSlots[] = {
+      {"primary", &ColorScheme::primary},
+      {"onPrimary", &ColorScheme::onPrimary},
+      {"primaryContainer", &ColorScheme::primaryContainer},
+      {"onPrimaryContainer", &ColorScheme::onPrimaryContainer},
+      {"secondary", &ColorScheme::secondary},
+      {"onSecondary", &ColorScheme::onSecondary},
+      {"secondaryContainer", &ColorScheme::secondaryContainer},
+      {"onSecondaryContainer", &ColorScheme::onSecondaryContainer},
+      {"tertiary", &ColorScheme::tertiary},
+      {"onTertiary", &ColorScheme::onTertiary},
+      {"tertiaryContainer", &ColorScheme::tertiaryContainer},
+      {"onTertiaryContainer", &ColorScheme::onTertiaryContainer},
+      {"error", &ColorScheme::error},
+      {"onError", &ColorScheme::onError},
+      {"errorContainer", &ColorScheme::errorContainer},
+      {"onErrorContainer", &ColorScheme::onErrorContainer},
+      {"surface", &ColorScheme::surface},
+      {"onSurface", &ColorScheme::onSurface},
+      {"surfaceVariant", &ColorScheme::surfaceVariant},
+      {"onSurfaceVariant", &ColorScheme::onSurfaceVariant},
+      {"surfaceDim", &ColorScheme::surfaceDim},
+      {"surfaceBright", &ColorScheme::surfaceBright},
+      {"surfaceContainerLowest", &ColorScheme::surfaceContainerLowest},
+      {"surfaceContainerLow", &ColorScheme::surfaceContainerLow},
+      {"surfaceContainer", &ColorScheme::surfaceContainer},
+      {"surfaceContainerHigh", &ColorScheme::surfaceContainerHigh},
+      {"surfaceContainerHighest", &ColorScheme::surfaceContainerHighest},
+      {"outline", &ColorScheme::outline},
+      {"outlineVariant", &ColorScheme::outlineVariant},
+      {"inverseSurface", &ColorScheme::inverseSurface},
+      {"onInverseSurface", &ColorScheme::onInverseSurface},
+      {"inversePrimary", &ColorScheme::inversePrimary},
+      {"shadow", &ColorScheme::shadow},
+      {"scrim", &ColorScheme::scrim},
+  };
+  for (const Slot &s : kSlots)
+    if (s.name == role) {
+      scheme.*s.member = argb;
+      return true;
+    }
+  return false;
+}
+
 Theme buildTheme(Brightness brightness) {
   const bool dark = brightness == Brightness::dark;
   Theme t;

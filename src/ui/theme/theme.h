@@ -33,6 +33,9 @@ struct ColorScheme {
 // primary colour, softer palettes of the same hue the secondary and neutral ones, the
 // tertiary palette is turned by 60 degrees).
 ColorScheme schemeFromSeed(Argb seed, Brightness brightness);
+// Replaces one colour of a scheme by its role's name ("surfaceContainerLow"); an unknown
+// name changes nothing and gives false.
+bool setSchemeColor(ColorScheme &scheme, std::string_view role, Argb argb);
 
 // The generated scheme with the flat, bordered look of our app bars, cards and chips.
 struct Theme {

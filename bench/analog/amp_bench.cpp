@@ -1,0 +1,71 @@
+// The amplifier bench per preset: one ×1 frame of its work (16 ms of board time, then a
+// 500-point scope sweep read from the record) and a restart (DC point and full window).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analog/tr_amp.h"
+#include "board/scope.h"
+#include "sandbox/examples_scope.h"
+
+using namespace sandbox;
+
+namespace {
+
+const char *const kIds[] = {"tr_ce",       "tr_ce_noce", "tr_ce_clip", "tr_ce_q", "tr_follower",
+                            "tr_classb",   "tr_classab", "tr_mos",     "tr_schmitt"};
+constexpr int64_t kFrame = 16 * 72000;
+
+struct Rig {
+  SignalGen gen;
+  Scope scope;
+  TrAmp amp{gen};
+  explicit Rig(const std::string &id) {
+    scopePresets().at(id).apply(scope, gen);
+    TrAmpPreset::preset(amp, id);
+    amp.scope = &scope;
+  }
+  double sweep(int64_t t) {
+    const double span = 10 * scope.divT();
+    double s = 0;
+    for (int i = 0; i < kScopeSamples; ++i) s += amp.voltsAt(kProbeOut, t - span + span * i / kScopeSamples);
+    return s;
+  }
+};
+
+void BM_AmpFrame(benchmark::State &state) {
+  const std::string id = kIds[state.range(0)];
+  Rig r(id);
+  int64_t t = 72000 * 100;
+  r.amp.advance(t);
+  const int64_t steps0 = r.amp.steps, passes0 = r.amp.passes;
+  for (auto _ : state) {
+    t += kFrame;
+    r.amp.advance(t);
+    benchmark::DoNotOptimize(r.sweep(t));
+  }
+  const double steps = static_cast<double>(r.amp.steps - steps0);
+  state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.amp.passes - passes0) / steps : 0;
+  state.counters["givenUp"] = static_cast<double>(r.amp.stepsGivenUp);
+  state.SetLabel(id);
+}
+
+void BM_AmpRestart(benchmark::State &state) {
+  const std::string id = kIds[state.range(0)];
+  Rig r(id);
+  const int64_t t = 72000 * 100;
+  for (auto _ : state) {
+    r.amp.changed();
+    r.amp.advance(t);
+    benchmark::DoNotOptimize(r.amp.count);
+  }
+  state.counters["steps"] = static_cast<double>(r.amp.count);
+  state.SetLabel(id);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AmpFrame)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmpRestart)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+

@@ -1,0 +1,101 @@
+// The op-amp, filter and PWM-DAC bench per preset: one ×1 frame (16 ms of board time and
+// a 500-point sweep from the record), a restart of the LC circuit at its finest step,
+// and the cutoff and peak searches.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analog/analog_bench.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "sandbox/examples_scope.h"
+
+using namespace sandbox;
+
+namespace {
+
+const char *const kAnIds[] = {"an_noninv", "an_inv",   "an_slew",    "an_clip",     "an_comp", "an_schmitt",
+                              "an_integr", "an_integr_drift", "an_diff", "an_rc_low", "an_rc_high", "an_rc2",
+                              "an_lc_ring", "an_tank", "an_band",    "an_pwm",      "an_pwm_step", "an_pwm_sine"};
+constexpr int64_t kFrame = 16 * 72000;
+
+struct AnRig {
+  SignalGen gen;
+  Scope scope;
+  Board board{gen, Stand::analog};
+  AnalogBench bench{gen};
+  explicit AnRig(const std::string &id) {
+    scopePresets().at(id).apply(scope, gen);
+    AnalogPreset::preset(bench, id);
+    bench.attach(board, scope);
+    board.enableCapture();
+    // A steady 10 kHz, 25 % PA8 for the PWM circuits.
+    EdgeLog &L = board.capture->logs[8];
+    for (int64_t t = 0; t < 72000 * 3000; t += 7200) {
+      L.add(t, true, 3);
+      L.add(t + 1800, false, 3);
+    }
+  }
+  double sweep(int64_t t) {
+    const double span = 10 * scope.divT();
+    const int probe = scope.channels[1].probe;
+    double s = 0;
+    for (int i = 0; i < kScopeSamples; ++i) s += bench.voltsAt(probe, t - span + span * i / kScopeSamples);
+    return s;
+  }
+};
+
+void BM_AnalogFrame(benchmark::State &state) {
+  const std::string id = kAnIds[state.range(0)];
+  AnRig r(id);
+  int64_t t = 72000 * 100;
+  r.bench.advance(t);
+  const int64_t steps0 = r.bench.steps, passes0 = r.bench.passes;
+  for (auto _ : state) {
+    t += kFrame;
+    if (t > 72000 * 2900) {
+      state.PauseTiming();
+      t = 72000 * 100;
+      r.bench.changed();
+      r.bench.advance(t);
+      state.ResumeTiming();
+      continue;
+    }
+    r.bench.advance(t);
+    benchmark::DoNotOptimize(r.sweep(t));
+  }
+  const double steps = static_cast<double>(r.bench.steps - steps0);
+  state.counters["dt"] = r.bench.dt;
+  state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.bench.passes - passes0) / steps : 0;
+  state.SetLabel(id);
+}
+
+void BM_AnalogRestartLcFinest(benchmark::State &state) {
+  AnRig r("an_lc_ring");
+  r.bench.setFRi(0);  // 10 Ω
+  r.bench.fCi = 0;    // 1 nF: the 0.72-tick floor
+  const int64_t t = 72000 * 100;
+  for (auto _ : state) {
+    r.bench.changed();
+    r.bench.advance(t);
+    benchmark::DoNotOptimize(r.bench.count);
+  }
+  state.counters["dt"] = r.bench.dt;
+  state.counters["steps"] = static_cast<double>(r.bench.count);
+}
+
+void BM_AnalogCutoffPeak(benchmark::State &state) {
+  AnRig r("an_lc_ring");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(r.bench.cutoff());
+    benchmark::DoNotOptimize(r.bench.peak());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnalogFrame)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogRestartLcFinest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogCutoffPeak)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,522 @@
+#include "analog/analog_bench.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/scope.h"
+
+namespace sandbox {
+
+using tr_amp::TrNet;
+
+namespace {
+
+bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
+  return std::memcmp(a.data(), b.data(), sizeof(AnalogBench::Key)) == 0;
+}
+
+double frac(double y) { return y - std::floor(y); }
+
+}  // namespace
+
+const char *anModeName(AnMode m) {
+  switch (m) {
+    case AnMode::nonInv: return "nonInv";
+    case AnMode::inv: return "inv";
+    case AnMode::follower: return "follower";
+    case AnMode::comparator: return "comparator";
+    case AnMode::schmitt: return "schmitt";
+    case AnMode::integrator: return "integrator";
+    case AnMode::differentiator: return "differentiator";
+    case AnMode::rcLow: return "rcLow";
+    case AnMode::rcHigh: return "rcHigh";
+    case AnMode::rc2: return "rc2";
+    case AnMode::lcSeries: return "lcSeries";
+    case AnMode::lcParallel: return "lcParallel";
+    case AnMode::bandPass: return "bandPass";
+    case AnMode::pwmDac: return "pwmDac";
+  }
+  return "?";
+}
+
+double AnBode::db() const { return 20 * std::log10(std::max(mag, 1e-12)); }
+
+double anNoise(double t) {
+  const double x = t / 7200;
+  const double k = std::floor(x);
+  auto h = [](double n) {
+    return frac(std::sin(12.9898 * n + 0.5) * 43758.5453) + frac(std::sin(78.233 * n + 1.5) * 43758.5453) - 1;
+  };
+  return h(k) * (1 - (x - k)) + h(k + 1) * (x - k);
+}
+
+AnalogBench::AnalogBench(SignalGen &g) : gen(g) {}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+AnGroup AnalogBench::group() const {
+  const int i = static_cast<int>(mode);
+  return i <= 6 ? AnGroup::opamp : i <= 12 ? AnGroup::filter : AnGroup::pwm;
+}
+
+int AnalogBench::fRi() const {
+  if (auto it = fRiByMode.find(mode); it != fRiByMode.end()) return it->second;
+  switch (mode) {
+    case AnMode::lcSeries:
+    case AnMode::bandPass: return 3;
+    case AnMode::lcParallel: return 7;
+    default: return 9;
+  }
+}
+
+int AnalogBench::setFRi(int value) {
+  const int v = std::clamp(value, 0, 12);
+  fRiByMode[mode] = v;
+  return v;
+}
+
+double AnalogBench::vHi() const { return supply - (railToRail ? 0.05 : 1.5); }
+double AnalogBench::vLo() const { return -supply + (railToRail ? 0.05 : 1.5); }
+
+std::vector<AnPart> AnalogBench::filterParts() const {
+  const double R = fRv(), C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+  switch (mode) {
+    case AnMode::rcLow: return {{"R", "in", "out", R}, {"C", "out", "gnd", C}};
+    case AnMode::rcHigh: return {{"C", "in", "out", C}, {"R", "out", "gnd", R}};
+    case AnMode::rc2: return {{"R", "in", "m", R}, {"C", "m", "gnd", C}, {"R", "m", "out", R}, {"C", "out", "gnd", C}};
+    case AnMode::lcSeries: return {{"R", "in", "m", R}, {"L", "m", "out", L}, {"C", "out", "gnd", C}};
+    case AnMode::lcParallel: return {{"R", "in", "out", R}, {"L", "out", "gnd", L}, {"C", "out", "gnd", C}};
+    case AnMode::bandPass: return {{"C", "in", "m", C}, {"L", "m", "out", L}, {"R", "out", "gnd", R}};
+    default: return {};
+  }
+}
+
+void AnalogBench::defaults() {
+  mode = AnMode::nonInv;
+  rfi = 3;
+  supply = 12;
+  railToRail = true;
+  noisei = 0;
+  r2i = 1;
+  ci = 1;
+  leak = true;
+  fRiByMode.clear();
+  fCi = 1;
+  fLi = 1;
+  pwRi = 3;
+  pwCi = 1;
+  stages = 1;
+  changed();
+}
+
+AnalogBench::Key AnalogBench::cfg() const {
+  return {static_cast<double>(mode),
+          static_cast<double>(rfi),
+          supply,
+          railToRail ? 1.0 : 0.0,
+          static_cast<double>(noisei),
+          static_cast<double>(r2i),
+          static_cast<double>(ci),
+          leak ? 1.0 : 0.0,
+          static_cast<double>(fRi()),
+          static_cast<double>(fCi),
+          static_cast<double>(fLi),
+          static_cast<double>(pwRi),
+          static_cast<double>(pwCi),
+          static_cast<double>(stages),
+          0.0};
+}
+
+AnalogBench::Key AnalogBench::genSig() const {
+  if (group() == AnGroup::pwm) return {};
+  const GenChannel &c = gen.channels[0];
+  return {c.on ? 1.0 : 0.0,
+          static_cast<double>(c.wave),
+          c.freq,
+          c.amp,
+          c.offset,
+          c.highZ ? 1.0 : 0.0,
+          static_cast<double>(c.mode),
+          c.duty,
+          c.symmetry,
+          c.width,
+          c.phase,
+          c.phaseOffset,
+          static_cast<double>(c.modType),
+          c.amDepth,
+          c.modFreq};
+}
+
+// ---------------------------------------------------------------------------
+// Sources, step and probes
+
+double AnalogBench::srcAt(double t) const {
+  const GenChannel &c = gen.channels[0];
+  double v;
+  if (settling)
+    v = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
+  else
+    v = c.on ? c.openVolts(t) : 0.0;
+  const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
+  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling) v += amp * anNoise(t);
+  return v;
+}
+
+double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * highFrac(t - dt, t); }
+
+double AnalogBench::highFrac(double a, double b) const {
+  if (!board || !board->capture || a >= b) return 0;
+  const EdgeLog &L = board->capture->logs[8];
+  // The level at a: the last change at or before a.
+  auto it = std::upper_bound(L.times.begin(), L.times.end(), a,
+                             [](double x, int64_t t) { return x < static_cast<double>(t); });
+  bool level = it == L.times.begin() ? L.initial : L.levels[static_cast<size_t>(it - L.times.begin() - 1)];
+  double high = 0, from = a;
+  for (; it != L.times.end() && static_cast<double>(*it) <= b; ++it) {
+    const double t = static_cast<double>(*it);
+    if (level) high += t - from;
+    from = t;
+    level = L.levels[static_cast<size_t>(it - L.times.begin())];
+  }
+  if (level) high += b - from;
+  return high / (b - a);
+}
+
+double AnalogBench::tauMin() const {
+  const double R = fRv(), C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+  switch (group()) {
+    case AnGroup::opamp: return 1;
+    case AnGroup::pwm: {
+      const double tau = (kAnPwmR[static_cast<size_t>(pwRi)] + 40) * kAnPwmC[static_cast<size_t>(pwCi)];
+      return stages == 2 ? tau / 2.6 : tau;
+    }
+    case AnGroup::filter: break;
+  }
+  switch (mode) {
+    case AnMode::rcLow:
+    case AnMode::rcHigh: return R * C;
+    case AnMode::rc2: return R * C / 2.6;
+    default: return std::min({std::sqrt(L * C), L / R, R * C});
+  }
+}
+
+double AnalogBench::periodT() const {
+  const GenChannel &c = gen.channels[0];
+  return usesGen() && c.on ? c.periodT() : 72000.0;
+}
+
+double AnalogBench::stepFor(double T) const {
+  if (group() == AnGroup::pwm) return 144;
+  double x = T / 400;
+  if (group() == AnGroup::filter) x = std::min(x, tauMin() / 4 * 72e6);
+  if (mode == AnMode::comparator || mode == AnMode::schmitt) x = std::min(x, 144.0);
+  return std::clamp(x, 0.72, 3600.0);
+}
+
+const std::vector<AnProbe> &AnalogBench::nodes() const {
+  static const std::vector<AnProbe> amp{{200, "in", "IN"}, {201, "m", "V−"}, {203, "out", "OUT"}};
+  static const std::vector<AnProbe> plain{{200, "in", "IN"}, {203, "out", "OUT"}};
+  static const std::vector<AnProbe> schmitt{{200, "in", "IN"}, {202, "p", "V+"}, {203, "out", "OUT"}};
+  static const std::vector<AnProbe> rc2{{200, "in", "IN"}, {204, "m", "M"}, {203, "out", "OUT"}};
+  static const std::vector<AnProbe> lc{{200, "in", "IN"}, {204, "m", "A"}, {203, "out", "OUT"}};
+  static const std::vector<AnProbe> pwm1{{205, "pin", "PA8"}, {206, "o1", "OUT1"}};
+  static const std::vector<AnProbe> pwm2{{205, "pin", "PA8"}, {206, "o1", "OUT1"}, {207, "o2", "OUT2"}};
+  switch (mode) {
+    case AnMode::nonInv:
+    case AnMode::inv:
+    case AnMode::integrator:
+    case AnMode::differentiator: return amp;
+    case AnMode::schmitt: return schmitt;
+    case AnMode::rc2: return rc2;
+    case AnMode::lcSeries:
+    case AnMode::bandPass: return lc;
+    case AnMode::pwmDac: return stages == 2 ? pwm2 : pwm1;
+    default: return plain;
+  }
+}
+
+std::vector<int> AnalogBench::probes() {
+  std::vector<int> ids;
+  for (const AnProbe &p : nodes()) ids.push_back(p.id);
+  return ids;
+}
+
+std::string AnalogBench::nodeName(int id) {
+  for (const AnProbe &p : nodes())
+    if (p.id == id) return p.label;
+  return "—";
+}
+
+// ---------------------------------------------------------------------------
+// Netlists
+
+std::unique_ptr<TrNet> AnalogBench::build() {
+  auto n = std::make_unique<TrNet>();
+  TrNet &N = *n;
+  N.dampedRetry = true;
+  if (group() == AnGroup::pwm) {
+    N.fix("pa8", [this](double t) { return pinAt(t); });
+    const double R = kAnPwmR[static_cast<size_t>(pwRi)], C = kAnPwmC[static_cast<size_t>(pwCi)];
+    N.res("pa8", "pin", 40);
+    N.res("pin", "o1", R);
+    N.capTr("o1", "gnd", C);
+    if (stages == 2) {
+      N.res("o1", "o2", R);
+      N.capTr("o2", "gnd", C);
+    }
+    N.finish();
+    return n;
+  }
+  N.fix("src", [this](double t) { return srcAt(t); });
+  N.res("src", "in", 50);
+  const double rf = kAnRf[static_cast<size_t>(rfi)];
+  const double hi = vHi(), lo = vLo();
+  switch (mode) {
+    case AnMode::nonInv:
+      N.res("m", "gnd", 10e3);
+      N.res("out", "m", rf);
+      N.opamp("in", "m", hi, lo);
+      break;
+    case AnMode::inv:
+      N.res("in", "m", 10e3);
+      N.res("m", "out", rf);
+      N.opamp("gnd", "m", hi, lo);
+      break;
+    case AnMode::follower: N.opamp("in", "out", hi, lo); break;
+    case AnMode::comparator: N.opamp("in", "gnd", hi, lo); break;
+    case AnMode::schmitt:
+      N.res("in", "p", 10e3);
+      N.res("out", "p", kAnR2[static_cast<size_t>(r2i)]);
+      N.opamp("p", "gnd", hi, lo);
+      break;
+    case AnMode::integrator:
+      N.res("in", "m", 10e3);
+      N.cap("m", "out", kAnC[static_cast<size_t>(ci)]);
+      if (leak) N.res("m", "out", 1e6);
+      N.opamp("gnd", "m", hi, lo);
+      break;
+    case AnMode::differentiator:
+      N.cap("in", "a", kAnC[static_cast<size_t>(ci)]);
+      N.res("a", "m", 1e3);
+      N.res("m", "out", 10e3);
+      N.opamp("gnd", "m", hi, lo);
+      break;
+    default:
+      for (const AnPart &p : filterParts()) {
+        if (p.kind == "R")
+          N.res(p.a, p.b, p.value);
+        else if (p.kind == "C")
+          N.capTr(p.a, p.b, p.value);
+        else
+          N.ind(p.a, p.b, p.value);
+      }
+      break;
+  }
+  N.finish();
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Run cycle
+
+void AnalogBench::attach(Board &b, Scope &sc) {
+  scope = &sc;
+  attached = b.stand == Stand::analog;
+  dirty = true;
+  if (attached) {
+    board = &b;
+    b.nodes = this;
+    b.inputHook = nullptr;
+    fixProbes(sc);
+  } else {
+    // The old board goes with the stand change: never read its capture again.
+    board = nullptr;
+  }
+}
+
+void AnalogBench::fixProbes(Scope &sc) {
+  if (!attached) return;
+  const std::vector<int> ids = probes();
+  for (int i = 0; i < 2; ++i) {
+    ScopeChannel &ch = sc.channels[static_cast<size_t>(i)];
+    if (std::find(ids.begin(), ids.end(), ch.probe) != ids.end()) continue;
+    ch.probe = i == 0 ? ids.front() : ids.back();
+  }
+}
+
+void AnalogBench::advance(int64_t tick) {
+  const double t = static_cast<double>(tick);
+  if (net && !dirty && count > 0 && same(cfg(), cfgSeen) && same(genSig(), sig)) {
+    const double end = recEnd();
+    if (t >= end - 2 * dt && (t - end) / dt <= 60000) {
+      run(t);
+      return;
+    }
+  }
+  restart(t);
+}
+
+void AnalogBench::restart(double t) {
+  ++restarts;
+  dirty = false;
+  sig = genSig();
+  cfgSeen = cfg();
+  const double T = periodT();
+  dt = stepFor(T);
+  const double D = scope ? scope->divT() : 72000.0;
+  double W = std::max({6 * T, 14 * D, 360000.0});
+  if (group() == AnGroup::pwm) W = std::max(W, 8 * tauMin() * (stages == 2 ? 2.6 : 1.0) * 72e6);
+  W = std::min(W, 32766 * dt);
+  t0 = std::max(0.0, t - W);
+  const GenChannel &c = gen.channels[0];
+  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
+    const double phi = c.phaseAt(t0).value_or(0.25);
+    t0 += frac(0.25 - phi) * T;
+  }
+  rec_.clear();
+  net.reset();
+  net = build();
+  probeFns.clear();
+  rings.clear();
+  for (const AnProbe &p : nodes()) {
+    const int k = net->idx(p.node);
+    const TrNet *N = net.get();
+    probeFns[p.id] = [N, k] { return k >= 0 ? N->v[static_cast<size_t>(k)] : 0.0; };
+    rings[p.id].assign(32768, 0.0);
+    rec_.emplace_back(k, rings[p.id].data());
+  }
+  count = 0;
+  settling = true;
+  if (group() == AnGroup::pwm) {
+    const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
+    pinMean = 3.3 * highFrac(t0 - H, t0);
+  }
+  const int64_t p0 = net->passes;
+  if (!net->dc(t0)) ++dcFailed;
+  passes += net->passes - p0;
+  settling = false;
+  record(0);
+  count = 1;
+  run(t);
+}
+
+void AnalogBench::run(double t) {
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  while (t0 + static_cast<double>(count) * dt <= t) {
+    net->step(t0 + static_cast<double>(count - 1) * dt, t0 + static_cast<double>(count) * dt);
+    record(count);
+    ++count;
+    ++steps;
+  }
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+}
+
+void AnalogBench::record(int64_t k) {
+  const size_t slot = static_cast<size_t>(k & 32767);
+  const std::vector<double> &v = net->v;
+  for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
+}
+
+double AnalogBench::recStart() const {
+  return t0 + static_cast<double>(std::max<int64_t>(0, count - 32768)) * dt;
+}
+
+double AnalogBench::voltsAt(int id, double t) const {
+  auto it = rings.find(id);
+  if (it == rings.end() || count == 0) return 0;
+  const std::vector<double> &r = it->second;
+  auto s = [&r](int64_t j) { return r[static_cast<size_t>(j & 32767)]; };
+  const double x = (t - t0) / dt;
+  const int64_t lo = std::max<int64_t>(0, count - 32768);
+  if (!(x > static_cast<double>(lo))) return s(lo);
+  if (x >= static_cast<double>(count - 1)) return s(count - 1);
+  const double kf = std::floor(x);
+  const auto k = static_cast<int64_t>(kf);
+  return s(k) * (1 - (x - kf)) + s(k + 1) * (x - kf);
+}
+
+std::function<double(double)> AnalogBench::nodeSignal(Board &b, int id) {
+  if (b.stand != Stand::analog) return nullptr;
+  board = &b;
+  advance(b.time);
+  if (rings.find(id) == rings.end()) return nullptr;
+  return [this, id](double t) { return voltsAt(id, t); };
+}
+
+// ---------------------------------------------------------------------------
+// Setups
+
+const std::map<std::string, AnalogSetup, std::less<>> &analogSetups() {
+  static const std::map<std::string, AnalogSetup, std::less<>> m = [] {
+    std::map<std::string, AnalogSetup, std::less<>> t;
+    auto modeOnly = [](AnMode md) { return [md](AnalogBench &b) { b.mode = md; }; };
+    t["an_noninv"] = [](AnalogBench &b) {
+      b.mode = AnMode::nonInv;
+      b.rfi = 3;
+    };
+    t["an_inv"] = [](AnalogBench &b) {
+      b.mode = AnMode::inv;
+      b.rfi = 2;
+    };
+    t["an_slew"] = modeOnly(AnMode::follower);
+    t["an_clip"] = [](AnalogBench &b) {
+      b.mode = AnMode::nonInv;
+      b.rfi = 3;
+      b.railToRail = false;
+    };
+    t["an_comp"] = [](AnalogBench &b) {
+      b.mode = AnMode::comparator;
+      b.noisei = 2;
+    };
+    t["an_schmitt"] = [](AnalogBench &b) {
+      b.mode = AnMode::schmitt;
+      b.noisei = 2;
+    };
+    t["an_integr"] = modeOnly(AnMode::integrator);
+    t["an_integr_drift"] = [](AnalogBench &b) {
+      b.mode = AnMode::integrator;
+      b.leak = false;
+    };
+    t["an_diff"] = modeOnly(AnMode::differentiator);
+    t["an_rc_low"] = modeOnly(AnMode::rcLow);
+    t["an_rc_high"] = modeOnly(AnMode::rcHigh);
+    t["an_rc2"] = modeOnly(AnMode::rc2);
+    t["an_lc_ring"] = [](AnalogBench &b) {
+      b.mode = AnMode::lcSeries;
+      b.fCi = 2;
+    };
+    t["an_tank"] = [](AnalogBench &b) {
+      b.mode = AnMode::lcParallel;
+      b.fCi = 2;
+    };
+    t["an_band"] = [](AnalogBench &b) {
+      b.mode = AnMode::bandPass;
+      b.fCi = 2;
+    };
+    const AnalogSetup pwm = modeOnly(AnMode::pwmDac);
+    t["an_pwm"] = pwm;
+    t["an_pwm_step"] = pwm;
+    t["an_pwm_sine"] = [](AnalogBench &b) {
+      b.mode = AnMode::pwmDac;
+      b.stages = 2;
+    };
+    return t;
+  }();
+  return m;
+}
+
+void AnalogPreset::preset(AnalogBench &bench, const std::optional<std::string> &id) {
+  if (!id) return;
+  const auto &m = analogSetups();
+  auto it = m.find(*id);
+  if (it == m.end()) return;
+  bench.defaults();
+  it->second(bench);
+  bench.changed();
+}
+
+}  // namespace sandbox

@@ -1,0 +1,229 @@
+#pragma once
+// The op-amp, filter and PWM-DAC bench of the analog stand: fourteen small circuits on
+// a TrNet, driven by generator CH1 or by the program's PA8, recorded in rings that the
+// scope reads, with readouts by formula, from the record and in the frequency domain.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "analog/tr_net.h"
+#include "board/bench.h"
+#include "board/signal_gen.h"
+
+namespace sandbox {
+
+class Board;
+class Scope;
+
+enum class AnMode {
+  nonInv, inv, follower, comparator, schmitt, integrator, differentiator,
+  rcLow, rcHigh, rc2, lcSeries, lcParallel, bandPass, pwmDac
+};
+enum class AnGroup { opamp, filter, pwm };
+
+inline constexpr int kAnModeCount = 14;
+// "nonInv", "inv", …, "pwmDac".
+const char *anModeName(AnMode m);
+
+inline constexpr std::array<double, 5> kAnRf{10e3, 22e3, 47e3, 100e3, 220e3};
+inline constexpr std::array<double, 3> kAnR2{47e3, 100e3, 220e3};
+inline constexpr std::array<double, 3> kAnC{1e-9, 10e-9, 100e-9};
+inline constexpr std::array<double, 3> kAnNoise{0, 0.05, 0.2};
+inline constexpr std::array<double, 13> kAnFilterR{10,   22,    47,    100,   220,   470,  1e3,
+                                                   2.2e3, 4.7e3, 10e3, 22e3, 47e3, 100e3};
+inline constexpr std::array<double, 4> kAnFilterC{1e-9, 10e-9, 100e-9, 1e-6};
+inline constexpr std::array<double, 3> kAnFilterL{1e-3, 10e-3, 100e-3};
+inline constexpr std::array<double, 7> kAnPwmR{1e3, 2.2e3, 4.7e3, 10e3, 22e3, 47e3, 100e3};
+inline constexpr std::array<double, 3> kAnPwmC{10e-9, 100e-9, 1e-6};
+
+// One passive part of a filter netlist: "R", "C" or "L" between two nodes.
+struct AnPart {
+  std::string kind;
+  std::string a, b;
+  double value;
+};
+
+struct AnBode {
+  double f = 0;
+  double mag = 0;
+  double phase = 0;  // degrees
+  double db() const;
+};
+
+struct AnSignal {
+  std::optional<double> gain;
+  std::optional<double> phase;
+};
+
+struct AnPwm {
+  double duty = 0;    // 0..1
+  double period = 0;  // s
+  double mean = 0;    // V
+  double ripple = 0;  // V peak to peak
+};
+
+struct AnProbe {
+  int id;
+  const char *node;
+  const char *label;
+};
+
+class AnalogBench : public ScopeNodes {
+ public:
+  explicit AnalogBench(SignalGen &gen);
+  AnalogBench(const AnalogBench &) = delete;
+  AnalogBench &operator=(const AnalogBench &) = delete;
+
+  // Settings.
+  SignalGen &gen;
+  AnMode mode = AnMode::nonInv;
+  int rfi = 3;
+  double supply = 12;
+  bool railToRail = true;
+  int noisei = 0;
+  int r2i = 1;
+  int ci = 1;
+  bool leak = true;
+  std::map<AnMode, int> fRiByMode;
+  int fCi = 1;
+  int fLi = 1;
+  int pwRi = 3;
+  int pwCi = 1;
+  int stages = 1;
+
+  // Run state.
+  bool dirty = true;
+  Board *board = nullptr;
+  bool settling = false;
+  double pinMean = 0;
+  std::unique_ptr<tr_amp::TrNet> net;
+  std::map<int, std::function<double()>> probeFns;
+  std::map<int, std::vector<double>> rings;
+  double dt = 72;
+  double t0 = 0;
+  int64_t count = 0;
+  // The settings and CH1's settings at the last restart, compared whole.
+  using Key = std::array<double, 15>;
+  Key sig{};
+  Key cfgSeen{};
+  bool attached = false;
+  Scope *scope = nullptr;
+  using MemoValue = std::variant<std::optional<double>, AnBode, std::vector<AnBode>>;
+  std::map<std::string, MemoValue, std::less<>> memoValues;
+  Key memoCfg{};
+  bool memoSet = false;
+
+  // What the solver gave up on over the bench's life, and the work done.
+  int64_t dcFailed = 0;
+  int64_t stepsGivenUp = 0;
+  int64_t steps = 0;
+  int64_t passes = 0;
+  int64_t restarts = 0;
+
+  AnGroup group() const;
+  bool usesGen() const { return group() != AnGroup::pwm; }
+  int fRi() const;
+  int setFRi(int value);
+  double fRv() const { return kAnFilterR[static_cast<size_t>(fRi())]; }
+  double vHi() const;
+  double vLo() const;
+  std::vector<AnPart> filterParts() const;
+
+  void defaults();
+  bool changed() {
+    dirty = true;
+    return true;
+  }
+  void attach(Board &board, Scope &scope);
+  void fixProbes(Scope &scope);
+  void advance(int64_t t);
+  double voltsAt(int id, double t) const;
+  const std::vector<AnProbe> &nodes() const;
+
+  // Scope nodes.
+  std::vector<int> probes() override;
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override { return dt > 1 ? dt : 1; }
+
+  // Sources, time step and fingerprints.
+  double srcAt(double t) const;
+  double pinAt(double t) const;
+  double highFrac(double a, double b) const;
+  double tauMin() const;
+  double stepFor(double T) const;
+  double periodT() const;
+  Key cfg() const;
+  Key genSig() const;
+
+  // Per-configuration cache of readouts.
+  template <class T>
+  T memo(const std::string &key, const std::function<T()> &compute) {
+    const Key c = cfg();
+    if (!memoSet || c != memoCfg) {
+      memoValues.clear();
+      memoCfg = c;
+      memoSet = true;
+    }
+    auto it = memoValues.find(key);
+    if (it != memoValues.end())
+      if (const T *v = std::get_if<T>(&it->second)) return *v;
+    T v = compute();
+    memoValues.insert_or_assign(key, v);
+    return v;
+  }
+
+  // Readouts by formula.
+  std::optional<double> kTheory() const;
+  double fChar() const;
+  std::optional<double> q() const;
+  std::pair<double, double> thTheory() const;
+  double pwTau() const;
+  double settle1() const;
+  double rippleEstimate(double duty, double period) const;
+  // The frequency domain (filter circuits only).
+  AnBode bodeAt(double f) const;
+  std::vector<AnBode> bode(int n = 241) const;
+  std::optional<double> cutoff() const;
+  AnBode peak() const;
+  // From the record.
+  AnSignal signal() const;
+  std::pair<double, double> range(int id, double seconds) const;
+  std::pair<std::optional<double>, std::optional<double>> slope() const;
+  std::pair<std::optional<double>, std::optional<double>> thresholds() const;
+  int switchesPerPeriod() const;
+  double virtualGround() const;
+  std::optional<AnPwm> pwm() const;
+
+  // The record's newest and oldest held sample times.
+  double recEnd() const { return t0 + static_cast<double>(count - 1) * dt; }
+  double recStart() const;
+
+ private:
+  std::unique_ptr<tr_amp::TrNet> build();
+  void restart(double t);
+  void run(double t);
+  void record(int64_t k);
+
+  std::vector<std::pair<int, double *>> rec_;
+};
+
+// Noise in (−1, 1), a smooth function of the tick with a knot every 100 µs.
+double anNoise(double t);
+
+using AnalogSetup = std::function<void(AnalogBench &)>;
+const std::map<std::string, AnalogSetup, std::less<>> &analogSetups();
+
+struct AnalogPreset {
+  // Defaults, the example's setup, changed; nothing for an id without a setup.
+  static void preset(AnalogBench &bench, const std::optional<std::string> &id);
+};
+
+}  // namespace sandbox

@@ -1,0 +1,362 @@
+// The analog bench's readouts: by formula, in the frequency domain and from the record.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "analog/analog_bench.h"
+#include "board/board.h"
+
+namespace sandbox {
+
+namespace {
+
+constexpr double kTicks = 72e6;
+constexpr double kPi = std::numbers::pi;
+
+double wrap180(double ph) {
+  while (ph > 180) ph -= 360;
+  while (ph <= -180) ph += 360;
+  return ph;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// By formula
+
+std::optional<double> AnalogBench::kTheory() const {
+  const double rf = kAnRf[static_cast<size_t>(rfi)];
+  switch (mode) {
+    case AnMode::nonInv: return 1 + rf / 10e3;
+    case AnMode::inv: return -rf / 10e3;
+    case AnMode::follower: return 1.0;
+    default: return std::nullopt;
+  }
+}
+
+double AnalogBench::fChar() const {
+  const double C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+  if (mode == AnMode::lcSeries || mode == AnMode::lcParallel || mode == AnMode::bandPass)
+    return 1 / (2 * kPi * std::sqrt(L * C));
+  return 1 / (2 * kPi * fRv() * C);
+}
+
+std::optional<double> AnalogBench::q() const {
+  const double C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+  const double Z = std::sqrt(L / C);
+  switch (mode) {
+    case AnMode::lcSeries:
+    case AnMode::bandPass: return Z / fRv();
+    case AnMode::lcParallel: return fRv() / Z;
+    default: return std::nullopt;
+  }
+}
+
+std::pair<double, double> AnalogBench::thTheory() const {
+  const double vsat = supply - (railToRail ? 0.05 : 1.5);
+  const double r2 = kAnR2[static_cast<size_t>(r2i)];
+  return {vsat * 10e3 / r2, -vsat * 10e3 / r2};
+}
+
+double AnalogBench::pwTau() const {
+  return (kAnPwmR[static_cast<size_t>(pwRi)] + 40) * kAnPwmC[static_cast<size_t>(pwCi)];
+}
+
+double AnalogBench::settle1() const {
+  const double tau = pwTau();
+  if (stages != 2) return tau * std::log(100.0);
+  const double s1 = (-3 + std::sqrt(5.0)) / (2 * tau), s2 = (-3 - std::sqrt(5.0)) / (2 * tau);
+  auto err = [&](double t) { return (s2 * std::exp(s1 * t) - s1 * std::exp(s2 * t)) / (s1 - s2); };
+  const double step = tau / 200;
+  double t = 20 * tau;
+  for (; t > 0; t -= step) {
+    const double e = err(t);
+    if (std::isnan(e) || std::fabs(e) >= 0.01) break;
+  }
+  return t + step;
+}
+
+double AnalogBench::rippleEstimate(double D, double T) const {
+  const double tau = pwTau();
+  if (stages != 2) {
+    const double x1 = std::exp(-D * T / tau), x2 = std::exp(-(1 - D) * T / tau);
+    return 3.3 * (1 - x1) * (1 - x2) / (1 - x1 * x2);
+  }
+  const double x = 2 * kPi * tau / T;
+  return 4.2016904976260365 * std::sin(kPi * D) / std::sqrt((1 - x * x) * (1 - x * x) + 9 * x * x);
+}
+
+// ---------------------------------------------------------------------------
+// Frequency domain
+
+AnBode AnalogBench::bodeAt(double f) const {
+  using C = std::complex<double>;
+  std::vector<AnPart> parts{{"R", "src", "in", 50}};
+  for (AnPart &p : filterParts()) parts.push_back(std::move(p));
+  std::vector<std::string> names{"gnd", "src"};
+  auto index = [&names](const std::string &n) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == n) return static_cast<int>(i) - 2;
+    names.push_back(n);
+    return static_cast<int>(names.size()) - 3;
+  };
+  std::vector<std::pair<int, int>> at;
+  for (const AnPart &p : parts) {
+    const int i = index(p.a);
+    const int k = index(p.b);
+    at.emplace_back(i, k);
+  }
+  const int u = static_cast<int>(names.size()) - 2;
+  std::vector<std::vector<C>> M(static_cast<size_t>(u), std::vector<C>(static_cast<size_t>(u + 1)));
+  const double w = 2 * kPi * f;
+  auto add = [&](int row, int col, C y) {
+    if (row < 0) return;
+    if (col == -1)
+      M[size_t(row)][size_t(u)] -= y;
+    else if (col >= 0)
+      M[size_t(row)][size_t(col)] += y;
+  };
+  for (size_t n = 0; n < parts.size(); ++n) {
+    const AnPart &p = parts[n];
+    C y = p.kind == "R" ? C(1 / p.value, 0) : p.kind == "C" ? C(0, w * p.value) : C(0, -1 / (w * p.value));
+    const auto [i, k] = at[n];
+    add(i, i, y);
+    add(k, k, y);
+    add(i, k, -y);
+    add(k, i, -y);
+  }
+  for (int c = 0; c < u; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < u; ++r)
+      if (std::norm(M[size_t(r)][size_t(c)]) > std::norm(M[size_t(piv)][size_t(c)])) piv = r;
+    std::swap(M[size_t(piv)], M[size_t(c)]);
+    for (int r = c + 1; r < u; ++r) {
+      const C fac = M[size_t(r)][size_t(c)] / M[size_t(c)][size_t(c)];
+      if (fac == C(0, 0)) continue;
+      for (int k = c; k <= u; ++k) M[size_t(r)][size_t(k)] -= fac * M[size_t(c)][size_t(k)];
+    }
+  }
+  std::vector<C> x(static_cast<size_t>(u));
+  for (int r = u - 1; r >= 0; --r) {
+    C s = M[size_t(r)][size_t(u)];
+    for (int k = r + 1; k < u; ++k) s -= M[size_t(r)][size_t(k)] * x[size_t(k)];
+    x[size_t(r)] = s / M[size_t(r)][size_t(r)];
+  }
+  auto node = [&](const char *n) {
+    for (size_t i = 2; i < names.size(); ++i)
+      if (names[i] == n) return x[i - 2];
+    return C(0, 0);
+  };
+  const C H = node("out") / node("in");
+  return {f, std::abs(H), std::atan2(H.imag(), H.real()) * 180 / kPi};
+}
+
+std::vector<AnBode> AnalogBench::bode(int n) const {
+  std::vector<AnBode> out;
+  out.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) out.push_back(bodeAt(10 * std::pow(10.0, 5.0 * i / (n - 1))));
+  return out;
+}
+
+std::optional<double> AnalogBench::cutoff() const {
+  const std::vector<AnBode> s = bode(301);
+  double M = 0;
+  for (const AnBode &b : s) M = std::max(M, b.mag);
+  const double level = M / std::sqrt(2.0);
+  const bool rising = mode == AnMode::rcHigh;
+  for (size_t i = 1; i < s.size(); ++i) {
+    const bool cross = rising ? (s[i - 1].mag < level && s[i].mag >= level)
+                              : (s[i - 1].mag >= level && s[i].mag < level);
+    if (!cross) continue;
+    double lo = s[i - 1].f, hi = s[i].f;
+    for (int k = 0; k < 40; ++k) {
+      const double d = std::sqrt(lo * hi);
+      const double m = bodeAt(d).mag;
+      if (rising ? m >= level : m < level)
+        hi = d;
+      else
+        lo = d;
+    }
+    return std::sqrt(lo * hi);
+  }
+  return std::nullopt;
+}
+
+AnBode AnalogBench::peak() const {
+  const std::vector<AnBode> s = bode(401);
+  size_t best = 0;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (s[i].mag > s[best].mag) best = i;
+  double lo = s[best].f / 1.05, hi = s[best].f * 1.05;
+  for (int k = 0; k < 50; ++k) {
+    const double r = hi / lo;
+    const double d = lo * std::pow(r, 0.382), e = lo * std::pow(r, 0.618);
+    if (bodeAt(d).mag > bodeAt(e).mag)
+      hi = e;
+    else
+      lo = d;
+  }
+  return bodeAt(std::sqrt(lo * hi));
+}
+
+// ---------------------------------------------------------------------------
+// From the record
+
+AnSignal AnalogBench::signal() const {
+  const GenChannel &c = gen.channels[0];
+  if (group() == AnGroup::pwm || count < 3 || !c.on || c.mode != GenMode::cont) return {};
+  const double E = recEnd(), S = recStart();
+  const double T = c.periodT();
+  const int P = static_cast<int>(std::min(4.0, std::floor((E - S) / T)));
+  if (P < 1) return {};
+  const int N = 256 * P;
+  double ri = 0, ii = 0, ro = 0, io = 0;
+  for (int i = 0; i < N; ++i) {
+    const double t = E - P * T + (i + 0.5) * T / 256;
+    const double th = 2 * kPi * (i + 0.5) / 256;
+    const double vi = voltsAt(200, t), vo = voltsAt(203, t);
+    ri += vi * std::cos(th);
+    ii -= vi * std::sin(th);
+    ro += vo * std::cos(th);
+    io -= vo * std::sin(th);
+  }
+  const double in = std::hypot(ri, ii);
+  if (in < N * 1e-9) return {};
+  AnSignal s;
+  s.gain = std::hypot(ro, io) / in;
+  s.phase = wrap180((std::atan2(io, ro) - std::atan2(ii, ri)) * 180 / kPi);
+  return s;
+}
+
+std::pair<double, double> AnalogBench::range(int id, double seconds) const {
+  double hi = -1e9, lo = 1e9;
+  if (count == 0) return {hi, lo};
+  const double E = recEnd();
+  const double from = std::max(recStart(), E - seconds * kTicks);
+  const double stride = std::max(dt, (E - from) / 20000);
+  for (double t = from; t <= E; t += stride) {
+    const double v = voltsAt(id, t);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  return {hi, lo};
+}
+
+std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
+  const GenChannel &c = gen.channels[0];
+  if (mode != AnMode::integrator || count < 10 || !c.on) return {};
+  const double E = recEnd(), S = recStart();
+  const double T = c.periodT();
+  const double d = T / 40;
+  const double C = kAnC[static_cast<size_t>(ci)];
+  double meas = 0, expect = 0;
+  int n = 0;
+  bool prevNeg = voltsAt(203, S + d) < 0;
+  for (double t = S + d + dt; t <= E - d; t += dt) {
+    const bool neg = voltsAt(203, t) < 0;
+    if (neg != prevNeg) {
+      meas += std::fabs(voltsAt(203, t + d) - voltsAt(203, t - d)) / (2 * d) * kTicks;
+      expect += std::fabs(voltsAt(200, t)) / (10e3 * C);
+      ++n;
+    }
+    prevNeg = neg;
+  }
+  if (n == 0) return {};
+  return {meas / n, expect / n};
+}
+
+std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds() const {
+  if (count < 10) return {};
+  const GenChannel &c = gen.channels[0];
+  const double E = recEnd(), S = recStart();
+  const double T = periodT();
+  double from = S;
+  if (c.on && E - S > 2 * T) from = S + T;
+  const auto [hi, lo] = range(203, (E - from) / kTicks);
+  if (hi - lo < 1) return {};
+  const double m = 0.02 * (hi - lo);
+  const double up = lo + m, down = hi - m;
+  double upSum = 0, downSum = 0;
+  int ups = 0, downs = 0;
+  double prev = voltsAt(203, from);
+  for (double t = from + dt; t <= E; t += dt) {
+    const double v = voltsAt(203, t);
+    if (prev < up && v >= up) {
+      upSum += voltsAt(200, t);
+      ++ups;
+    }
+    if (prev > down && v <= down) {
+      downSum += voltsAt(200, t);
+      ++downs;
+    }
+    prev = v;
+  }
+  std::pair<std::optional<double>, std::optional<double>> r;
+  if (ups) r.first = upSum / ups;
+  if (downs) r.second = downSum / downs;
+  return r;
+}
+
+int AnalogBench::switchesPerPeriod() const {
+  const GenChannel &c = gen.channels[0];
+  if (count < 10 || !c.on) return 0;
+  const double E = recEnd();
+  const double start = std::max(recStart(), E - c.periodT());
+  int n = 0;
+  bool prevPos = voltsAt(203, start) > 0;
+  for (double t = start + dt; t <= E; t += dt) {
+    const bool pos = voltsAt(203, t) > 0;
+    if (pos && !prevPos) ++n;
+    prevPos = pos;
+  }
+  return n;
+}
+
+double AnalogBench::virtualGround() const {
+  const GenChannel &c = gen.channels[0];
+  const double P = c.on ? c.periodT() : 72000.0;
+  const auto [hi, lo] = range(201, 8 * P / kTicks);
+  return std::max(std::fabs(hi), std::fabs(lo));
+}
+
+std::optional<AnPwm> AnalogBench::pwm() const {
+  if (mode != AnMode::pwmDac || count < 10 || !board || !board->capture) return std::nullopt;
+  const EdgeLog &L = board->capture->logs[8];
+  const double E = recEnd(), S = recStart();
+  std::vector<double> rises;
+  for (size_t i = L.times.size(); i-- > 0;) {
+    const double t = static_cast<double>(L.times[i]);
+    if (t > E) continue;
+    if (t < S) break;
+    if (rises.size() >= 400) break;
+    if (L.levels[i]) rises.push_back(t);
+    if (rises.size() >= 2 && rises.front() - t > 144000) break;
+  }
+  if (rises.size() < 2) return std::nullopt;
+  const double newest = rises.front(), oldest = rises.back();
+  // Two rises at one tick make no period.
+  if (!(newest > oldest)) return std::nullopt;
+  const double P = (newest - oldest) / static_cast<double>(rises.size() - 1);
+  const int probe = stages == 2 ? 207 : 206;
+  double sum = 0;
+  int n = 0;
+  for (double t = oldest; t < newest; t += dt) {
+    sum += voltsAt(probe, t);
+    ++n;
+  }
+  double hi = -1e9, lo = 1e9;
+  for (double t = newest - P; t <= newest; t += dt) {
+    const double v = voltsAt(probe, t);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  AnPwm r;
+  r.duty = highFrac(oldest, newest);
+  r.period = P / kTicks;
+  r.mean = n > 0 ? sum / n : 0;
+  r.ripple = hi - lo;
+  return r;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,612 @@
+#include "analog/tr_amp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "board/board.h"
+#include "board/scope.h"
+
+namespace sandbox {
+
+using tr_amp::TrNet;
+
+const char *trAmpModeName(TrAmpMode m) {
+  switch (m) {
+    case TrAmpMode::ce: return "ce";
+    case TrAmpMode::follower: return "follower";
+    case TrAmpMode::classB: return "classB";
+    case TrAmpMode::classAB: return "classAB";
+    case TrAmpMode::mosfet: return "mosfet";
+    case TrAmpMode::schmitt: return "schmitt";
+  }
+  return "?";
+}
+
+const char *trAmpRegionName(TrAmpRegion r) {
+  switch (r) {
+    case TrAmpRegion::cutoff: return "cutoff";
+    case TrAmpRegion::active: return "active";
+    case TrAmpRegion::saturation: return "saturation";
+  }
+  return "?";
+}
+
+std::optional<BiasRange> biasRange(TrAmpMode m) {
+  switch (m) {
+    case TrAmpMode::ce: return BiasRange{6800, 15000, 3300};
+    case TrAmpMode::follower: return BiasRange{10000, 47000, 2200};
+    case TrAmpMode::mosfet: return BiasRange{1e6, 2.2e6, 470e3};
+    default: return std::nullopt;
+  }
+}
+
+double biasOf(const BiasRange &r, double s) { return r.lo * std::pow(r.hi / r.lo, std::clamp(s, 0.0, 1.0)); }
+
+const std::vector<TrProbe> &trAmpProbes(TrAmpMode m) {
+  static const std::vector<TrProbe> ce{
+      {200, "in", "IN"}, {201, "b", "B"}, {202, "c", "C"}, {203, "e", "E"}, {204, "out", "OUT"}};
+  static const std::vector<TrProbe> follower{{200, "in", "IN"}, {201, "b", "B"}, {203, "e", "E"}, {204, "out", "OUT"}};
+  static const std::vector<TrProbe> classB{{200, "in", "IN"}, {204, "out", "OUT"}};
+  static const std::vector<TrProbe> classAB{
+      {200, "in", "IN"}, {201, "bn", "B+"}, {205, "bp", "B−"}, {204, "out", "OUT"}};
+  static const std::vector<TrProbe> mosfet{
+      {200, "in", "IN"}, {201, "g", "G"}, {202, "d", "D"}, {203, "s", "S"}, {204, "out", "OUT"}};
+  static const std::vector<TrProbe> schmitt{{200, "in", "IN"}, {206, "c1", "C1"}, {203, "e", "E"}, {204, "out", "OUT"}};
+  switch (m) {
+    case TrAmpMode::ce: return ce;
+    case TrAmpMode::follower: return follower;
+    case TrAmpMode::classB: return classB;
+    case TrAmpMode::classAB: return classAB;
+    case TrAmpMode::mosfet: return mosfet;
+    case TrAmpMode::schmitt: return schmitt;
+  }
+  return ce;
+}
+
+TrAmp::TrAmp(SignalGen &g) : gen(g) {}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TrAmp::setMode(TrAmpMode m) {
+  mode = m;
+  changed();
+}
+void TrAmp::setVcc(double v) {
+  vcc = v;
+  changed();
+}
+void TrAmp::setAtt(double a) {
+  att = a;
+  changed();
+}
+void TrAmp::setBypass(bool b) {
+  bypass = b;
+  changed();
+}
+void TrAmp::setHeavyLoad(bool h) {
+  heavyLoad = h;
+  changed();
+}
+
+double TrAmp::bias() const {
+  const auto r = biasRange(mode);
+  if (!r) return 0;
+  if (auto it = biasByMode.find(mode); it != biasByMode.end()) return it->second;
+  return std::log(r->def / r->lo) / std::log(r->hi / r->lo);
+}
+
+void TrAmp::setBias(double value) {
+  biasByMode[mode] = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+  changed();
+}
+
+std::optional<double> TrAmp::r2() const {
+  const auto r = biasRange(mode);
+  if (!r) return std::nullopt;
+  // The default setting is def itself; the formula gives it only up to rounding.
+  auto it = biasByMode.find(mode);
+  if (it == biasByMode.end()) return r->def;
+  return biasOf(*r, it->second);
+}
+
+double TrAmp::rLoad() const {
+  const bool pushPull = mode == TrAmpMode::classB || mode == TrAmpMode::classAB;
+  if (pushPull) return heavyLoad ? 100 : 1000;
+  return heavyLoad ? 1000 : 100000;
+}
+
+void TrAmp::defaults() {
+  mode = TrAmpMode::ce;
+  vcc = 9;
+  bypass = true;
+  heavyLoad = false;
+  att = 0.1;
+  biasByMode.clear();
+  changed();
+}
+
+double TrAmp::quiescent() const {
+  if (!q || (mode != TrAmpMode::classB && mode != TrAmpMode::classAB)) return 0;
+  return q->ic;
+}
+
+// ---------------------------------------------------------------------------
+// Source and signature
+
+TrAmp::GenKey TrAmp::genSig() const {
+  const GenChannel &c = gen.channels[0];
+  return {c.on ? 1.0 : 0.0,
+          static_cast<double>(c.wave),
+          c.freq,
+          c.amp,
+          c.offset,
+          c.highZ ? 1.0 : 0.0,
+          static_cast<double>(c.mode),
+          c.duty,
+          c.symmetry,
+          c.width,
+          c.phase,
+          c.phaseOffset,
+          static_cast<double>(c.modType),
+          c.amDepth,
+          c.modFreq};
+}
+
+double TrAmp::srcMean() const {
+  const GenChannel &c = gen.channels[0];
+  if (!c.on) return 0;
+  return c.offset * att * (c.highZ ? 1.0 : 2.0);
+}
+
+double TrAmp::srcAt(double t) const {
+  if (settling) return mean;
+  const GenChannel &c = gen.channels[0];
+  if (!c.on) return 0;
+  return c.openVolts(t) * att;
+}
+
+// ---------------------------------------------------------------------------
+// The circuits
+
+std::unique_ptr<TrNet> TrAmp::build() {
+  auto n = std::make_unique<TrNet>();
+  TrNet &N = *n;
+  N.fix("src", [this](double t) { return srcAt(t); });
+  const double vccNow = vcc;
+  N.fix("vcc", [vccNow](double) { return vccNow; });
+  N.res("src", "in", 50);
+  const double rl = rLoad();
+  const double r2v = r2().value_or(0);
+  bjt_ = nullptr;
+  mos_ = nullptr;
+  switch (mode) {
+    case TrAmpMode::ce:
+      N.cap("in", "b", 10e-6);
+      N.res("vcc", "b", 33e3);
+      N.res("b", "gnd", r2v);
+      N.res("vcc", "c", 2.2e3);
+      bjt_ = &N.bjt("c", "b", "e");
+      N.res("e", "e2", 47);
+      N.res("e2", "gnd", 430);
+      if (bypass) N.cap("e2", "gnd", 100e-6);
+      N.cap("c", "out", 10e-6);
+      N.res("out", "gnd", rl);
+      break;
+    case TrAmpMode::follower:
+      N.cap("in", "b", 10e-6);
+      N.res("vcc", "b", 10e3);
+      N.res("b", "gnd", r2v);
+      bjt_ = &N.bjt("vcc", "b", "e");
+      N.res("e", "gnd", 1e3);
+      N.cap("e", "out", 10e-6);
+      N.res("out", "gnd", rl);
+      break;
+    case TrAmpMode::classB:
+      N.fix("vee", [vccNow](double) { return -vccNow; });
+      bjt_ = &N.bjt("vcc", "in", "out");
+      N.bjt("vee", "in", "out", true);
+      N.res("out", "gnd", rl);
+      break;
+    case TrAmpMode::classAB:
+      N.fix("vee", [vccNow](double) { return -vccNow; });
+      N.res("vcc", "bn", 4.7e3);
+      N.diode("bn", "in");
+      N.diode("in", "bp");
+      N.res("bp", "vee", 4.7e3);
+      bjt_ = &N.bjt("vcc", "bn", "en");
+      N.bjt("vee", "bp", "ep", true);
+      N.res("en", "out", 10);
+      N.res("ep", "out", 10);
+      N.res("out", "gnd", rl);
+      break;
+    case TrAmpMode::mosfet:
+      N.cap("in", "g", 10e-6);
+      N.res("vcc", "g", 1.5e6);
+      N.res("g", "gnd", r2v);
+      N.res("vcc", "d", 1e3);
+      mos_ = &N.nmos();
+      N.res("s", "gnd", 270);
+      if (bypass) N.cap("s", "gnd", 100e-6);
+      N.cap("d", "out", 10e-6);
+      N.res("out", "gnd", rl);
+      break;
+    case TrAmpMode::schmitt:
+      N.res("in", "b1", 1e3);
+      N.res("vcc", "c1", 4.7e3);
+      bjt_ = &N.bjt("c1", "b1", "e");
+      N.res("c1", "b2", 10e3);
+      N.res("b2", "gnd", 10e3);
+      N.res("vcc", "out", 4.7e3);
+      N.bjt("out", "b2", "e");
+      N.res("e", "gnd", 330);
+      for (const char *k : {"b1", "c1", "b2", "out", "e"}) N.cap(k, "gnd", 1e-9);
+      break;
+  }
+  N.finish();
+  return n;
+}
+
+TrQ TrAmp::makeQ() const {
+  TrQ out;
+  if (mode == TrAmpMode::mosfet) {
+    if (!mos_) return out;
+    const double id = mos_->id;
+    const double gm = id > 0 ? std::sqrt(0.08 * id) : 0.0;
+    out.ic = id;
+    out.vce = mos_->vds;
+    out.vbe = mos_->vgs;
+    if (mos_->vgs > 2)
+      out.region = mos_->vds >= mos_->vgs - 2 ? TrAmpRegion::active : TrAmpRegion::saturation;
+    else
+      out.region = TrAmpRegion::cutoff;
+    if (id > 1e-6) {
+      const double rd = rLoad() * 1000 / (rLoad() + 1000);
+      const double rs = bypass ? 0.0 : 270.0;
+      out.gain = -gm * rd / (1 + gm * rs);
+    }
+    out.rOut = 1000;
+    return out;
+  }
+  if (!bjt_) return out;
+  const tr_amp::TrBjt &t = *bjt_;
+  const double ie = t.ic + t.ib;
+  const double re = ie > 1e-9 ? 0.02585 / ie : INFINITY;
+  auto par = [](double x, double y) { return x * y / (x + y); };
+  std::optional<double> gain, rOut;
+  if (mode == TrAmpMode::ce) {
+    gain = -par(rLoad(), 2200) / (re + 47 + (bypass ? 0.0 : 430.0));
+    rOut = 2200;
+  } else if (mode == TrAmpMode::follower) {
+    const double reL = par(rLoad(), 1000);
+    const double rb = par(par(r2().value_or(0), 10000), 50);
+    gain = reL / (re + reL);
+    rOut = par(re + rb / 201, 1000);
+  }
+  const bool on = t.vbe >= 0.45 && t.ic >= 1e-6;
+  if (!on || t.vbe - t.vce > 0.45) gain.reset();
+  out.ic = t.ic;
+  out.vce = t.vce;
+  out.vbe = t.vbe;
+  out.region = on ? (t.vbe - t.vce > 0.45 ? TrAmpRegion::saturation : TrAmpRegion::active) : TrAmpRegion::cutoff;
+  out.gain = gain;
+  out.rOut = rOut;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Run cycle
+
+void TrAmp::advance(int64_t tick) {
+  const double t = static_cast<double>(tick);
+  if (net && !dirty && std::memcmp(sig.data(), genSig().data(), sizeof(GenKey)) == 0 && count > 0) {
+    const double last = t0 + static_cast<double>(count - 1) * dt;
+    if (t >= last - 2 * dt && (t - last) / dt <= 60000) {
+      run(t);
+      return;
+    }
+    // The timers scan PA0 ahead of the board and back again, so the board's present
+    // time often lies behind the newest sample: a time the record still holds needs
+    // nothing. Only a time before it (a board reset) starts afresh.
+    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - kRingLen, 0)) * dt) return;
+  }
+  restart(t);
+}
+
+void TrAmp::restart(double t) {
+  ++restarts;
+  dirty = false;
+  sig = genSig();
+  // The old net goes first, and with it the transistors the bench pointed at.
+  rec_.clear();
+  bjt_ = nullptr;
+  mos_ = nullptr;
+  net.reset();
+  net = build();
+  rings.clear();
+  probeNode.clear();
+  const auto &table = trAmpProbes(mode);
+  for (const TrProbe &p : table) {
+    probeNode[p.id] = net->idx(p.node);
+    rings[p.id].assign(kRingLen, 0.0);
+  }
+  for (const TrProbe &p : table) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
+
+  const GenChannel &c = gen.channels[0];
+  const double period = c.on ? c.periodT() : 72000.0;
+  dt = std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
+  double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
+  w = std::min(w, 32766 * dt);
+  t0 = std::max(0.0, t - w);
+  count = 0;
+
+  settling = true;
+  mean = srcMean();
+  const int64_t passesBefore = net->passes;
+  if (!net->dc(t0)) ++dcFailed;
+  passes += net->passes - passesBefore;
+  q = makeQ();
+  dcV.clear();
+  for (const TrProbe &p : table) dcV[p.id] = net->at(p.node);
+  settling = false;
+  record(0);
+  count = 1;
+  pinState.reset();
+  pinT_ = 0;
+  run(t);
+}
+
+void TrAmp::run(double t) {
+  const int64_t passesBefore = net->passes, upBefore = net->givenUp;
+  while (t0 + static_cast<double>(count) * dt <= t) {
+    const double tc = t0 + static_cast<double>(count) * dt;
+    net->step(tc - dt, tc);
+    record(count);
+    ++count;
+    ++steps;
+  }
+  passes += net->passes - passesBefore;
+  stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TrAmp::record(int64_t k) {
+  const size_t slot = static_cast<size_t>(k & (kRingLen - 1));
+  const std::vector<double> &v = net->v;
+  for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
+}
+
+double TrAmp::voltsAt(int id, double t) const {
+  auto it = rings.find(id);
+  if (it == rings.end() || count == 0) return 0;
+  const std::vector<double> &r = it->second;
+  auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRingLen - 1))]; };
+  const double x = (t - t0) / dt;
+  const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+  if (!(x > static_cast<double>(lo))) return at(lo);  // NaN reads the oldest too
+  if (x >= static_cast<double>(count - 1)) return at(count - 1);
+  const double c = std::floor(x);
+  const auto k = static_cast<int64_t>(c);
+  const double w = x - c;
+  return at(k) + (at(k + 1) - at(k)) * w;
+}
+
+// ---------------------------------------------------------------------------
+// Readouts
+
+TrReadout TrAmp::analyze() const {
+  const GenChannel &c = gen.channels[0];
+  if (count <= 2 || !c.on) return {};
+  const double a = t0 + static_cast<double>(std::max<int64_t>(count - kRingLen, 0)) * dt;
+  const double b = t0 + static_cast<double>(count - 1) * dt;
+  if (mode == TrAmpMode::schmitt) return thresholds(a, b);
+  if (c.mode != GenMode::cont) return {};
+  const double P = c.periodT();
+  const int m = static_cast<int>(std::min(std::floor((b - a) / P), 4.0));
+  if (m <= 0) return {};
+  const int N = 128 * m;
+  std::array<double, 9> ci{}, si{}, co{}, so{};
+  for (int i = 0; i < N; ++i) {
+    const double t = b - m * P + (i + 0.5) * P / 128;
+    const double vi = voltsAt(kProbeIn, t), vo = voltsAt(kProbeOut, t);
+    for (int h = 1; h <= 8; ++h) {
+      const double ang = h * 2 * std::numbers::pi * (i + 0.5) / 128;
+      const double cs = std::cos(ang), sn = std::sin(ang);
+      ci[size_t(h)] += vi * cs;
+      si[size_t(h)] -= vi * sn;
+      co[size_t(h)] += vo * cs;
+      so[size_t(h)] -= vo * sn;
+    }
+  }
+  auto amp = [N](double x, double y) { return 2 * std::sqrt(x * x + y * y) / N; };
+  const double in1 = amp(ci[1], si[1]);
+  if (in1 < 1e-6) return {};
+  const double out1 = amp(co[1], so[1]);
+  TrReadout r;
+  double ph = (std::atan2(so[1], co[1]) - std::atan2(si[1], ci[1])) * 180 / std::numbers::pi;
+  while (ph > 180) ph -= 360;
+  while (ph <= -180) ph += 360;
+  r.phase = ph;
+  r.gain = out1 / in1;
+  if (out1 > 1e-6) {
+    double sum = 0;
+    for (int h = 2; h <= 8; ++h) {
+      const double ah = amp(co[size_t(h)], so[size_t(h)]);
+      sum += ah * ah;
+      if (h <= 7) r.harmonics.push_back(100 * ah / out1);
+    }
+    r.thd = 100 * std::sqrt(sum) / out1;
+  }
+  return r;
+}
+
+TrReadout TrAmp::thresholds(double a, double b) const {
+  const double span = (b - a) / dt;
+  if (!(span > 3)) return {};
+  const int n = static_cast<int>(std::min(std::floor(span), 20000.0));
+  if (n <= 3) return {};
+  const double step = (b - a) / n;
+  double hi = -INFINITY, lo = INFINITY;
+  for (int k = 0; k <= n; ++k) {
+    const double v = voltsAt(kProbeOut, a + k * step);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  if (hi - lo < 0.5) return {};
+  const double mid = (hi + lo) / 2;
+  double upSum = 0, downSum = 0;
+  int ups = 0, downs = 0;
+  bool state = voltsAt(kProbeOut, a) >= mid;
+  for (int k = 1; k <= n; ++k) {
+    const double t = a + k * step;
+    const bool s = voltsAt(kProbeOut, t) >= mid;
+    if (s == state) continue;
+    state = s;
+    if (s) {
+      upSum += voltsAt(kProbeIn, t);
+      ++ups;
+    } else {
+      downSum += voltsAt(kProbeIn, t);
+      ++downs;
+    }
+  }
+  TrReadout r;
+  if (ups > 0) r.thUp = upSum / ups;
+  if (downs > 0) r.thDown = downSum / downs;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Scope nodes, attachment and the PA0 input
+
+std::vector<int> TrAmp::probes() {
+  std::vector<int> ids;
+  for (const TrProbe &p : trAmpProbes(mode)) ids.push_back(p.id);
+  return ids;
+}
+
+std::string TrAmp::nodeName(int id) {
+  for (const TrProbe &p : trAmpProbes(mode))
+    if (p.id == id) return p.label;
+  return "—";
+}
+
+std::function<double(double)> TrAmp::nodeSignal(Board &board, int id) {
+  if (board.stand != Stand::trAmp) return nullptr;
+  advance(board.time);
+  if (rings.find(id) == rings.end()) return nullptr;
+  return [this, id](double t) { return voltsAt(id, t); };
+}
+
+void TrAmp::attach(Board &board, Scope &sc) {
+  scope = &sc;
+  const bool on = board.stand == Stand::trAmp;
+  if (on) {
+    board.inputHook = [this](int port, int pin, int64_t t) { return pinIn(port, pin, t); };
+    board.nodes = this;
+  } else if (board.nodes == this) {
+    // The board's own node sources (the I2C lines, the RS-485 pair) stay.
+    board.nodes = nullptr;
+  }
+  attached = on;
+  fixProbes(sc);
+  changed();
+}
+
+void TrAmp::fixProbes(Scope &sc) {
+  std::vector<int> valid;
+  if (attached) valid = probes();
+  for (int i = 0; i < 2; ++i) {
+    ScopeChannel &ch = sc.channels[static_cast<size_t>(i)];
+    if (ch.probe < kProbeNode0) continue;
+    if (std::find(valid.begin(), valid.end(), ch.probe) != valid.end()) continue;
+    ch.probe = attached ? (i == 0 ? kProbeIn : kProbeOut) : i;
+  }
+}
+
+std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
+  if (port != 0 || pin != 0) return std::nullopt;
+  advance(t);
+  const double tt = static_cast<double>(t);
+  auto clamped = [this](double at) { return std::clamp(voltsAt(kProbeOut, at), -0.6, 3.9); };
+  if (pinState && tt < pinT_) {
+    // A look back (a timer bisecting an edge it scanned past): the comparator's state
+    // then is the side of the last sample outside the band, not the state of later reads.
+    const double u = clamped(tt);
+    if (u >= 1.7) return true;
+    if (u <= 1.5) return false;
+    const auto &ring = rings.at(kProbeOut);
+    const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+    int64_t k = std::clamp<int64_t>(static_cast<int64_t>(std::floor((tt - t0) / dt)), lo, count - 1);
+    for (int n = 0; k >= lo && n < 2 * kSamplesBack; --k, ++n) {
+      const double v = std::clamp(ring[static_cast<size_t>(k & (kRingLen - 1))], -0.6, 3.9);
+      if (v >= 1.7) return true;
+      if (v <= 1.5) return false;
+    }
+    return pinState;
+  }
+  const double u = clamped(tt);
+  if (u >= 1.7)
+    pinState = true;
+  else if (u <= 1.5)
+    pinState = false;
+  else if (!pinState)
+    pinState = u >= 1.6;
+  pinT_ = tt;
+  return pinState;
+}
+
+// ---------------------------------------------------------------------------
+// Presets
+
+const std::map<std::string, TrAmpSetup, std::less<>> &trAmpSetups() {
+  static const std::map<std::string, TrAmpSetup, std::less<>> m{
+      {"tr_ce", [](TrAmp &a) { a.setMode(TrAmpMode::ce); }},
+      {"tr_ce_noce",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::ce);
+         a.setBypass(false);
+       }},
+      {"tr_ce_clip", [](TrAmp &a) { a.setMode(TrAmpMode::ce); }},
+      {"tr_ce_q",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::ce);
+         a.setBias(0.73);
+       }},
+      {"tr_follower",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::follower);
+         a.setAtt(1);
+       }},
+      {"tr_classb",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::classB);
+         a.setAtt(1);
+       }},
+      {"tr_classab",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::classAB);
+         a.setAtt(1);
+       }},
+      {"tr_mos", [](TrAmp &a) { a.setMode(TrAmpMode::mosfet); }},
+      {"tr_schmitt",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::schmitt);
+         a.setVcc(5);
+         a.setAtt(1);
+       }},
+  };
+  return m;
+}
+
+void TrAmpPreset::preset(TrAmp &amp, const std::optional<std::string> &id) {
+  if (!id) return;
+  const auto &m = trAmpSetups();
+  auto it = m.find(*id);
+  if (it == m.end()) return;
+  amp.defaults();
+  it->second(amp);
+}
+
+}  // namespace sandbox

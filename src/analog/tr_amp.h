@@ -1,0 +1,179 @@
+#pragma once
+// The transistor amplifier bench of the trAmp stand: six small circuits driven by
+// generator CH1 through an attenuator, run lazily in board time on a TrNet, their nodes
+// recorded in rings that the oscilloscope, the PA0 input and the readouts read.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analog/tr_net.h"
+#include "board/bench.h"
+#include "board/signal_gen.h"
+
+namespace sandbox {
+
+class Board;
+class Scope;
+
+enum class TrAmpMode { ce, follower, classB, classAB, mosfet, schmitt };
+enum class TrAmpRegion { cutoff, active, saturation };
+
+// "ce", "follower", "classB", "classAB", "mosfet", "schmitt".
+const char *trAmpModeName(TrAmpMode m);
+// "cutoff", "active", "saturation".
+const char *trAmpRegionName(TrAmpRegion r);
+
+// The operating point of a restart. In the MOSFET mode: drain current, Vds, Vgs.
+struct TrQ {
+  double ic = 0;
+  double vce = 0;
+  double vbe = 0;
+  TrAmpRegion region = TrAmpRegion::cutoff;
+  std::optional<double> gain;
+  std::optional<double> rOut;
+};
+
+struct TrReadout {
+  std::optional<double> gain;
+  std::optional<double> phase;  // degrees
+  std::optional<double> thd;    // %
+  std::vector<double> harmonics;  // 2nd..7th, % of the fundamental
+  std::optional<double> thUp;
+  std::optional<double> thDown;
+};
+
+// The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
+struct BiasRange {
+  double def;
+  double hi;
+  double lo;
+};
+std::optional<BiasRange> biasRange(TrAmpMode m);
+// lo · (hi / lo)^s with s clamped to 0..1.
+double biasOf(const BiasRange &r, double s);
+
+struct TrProbe {
+  int id;
+  const char *node;
+  const char *label;
+};
+const std::vector<TrProbe> &trAmpProbes(TrAmpMode m);
+
+inline constexpr int kRingLen = 32768;
+inline constexpr int kProbeIn = 200;
+inline constexpr int kProbeOut = 204;
+
+class TrAmp : public ScopeNodes {
+ public:
+  explicit TrAmp(SignalGen &gen);
+  TrAmp(const TrAmp &) = delete;
+  TrAmp &operator=(const TrAmp &) = delete;
+
+  SignalGen &gen;
+  TrAmpMode mode = TrAmpMode::ce;
+  double vcc = 9;
+  bool bypass = true;
+  bool heavyLoad = false;
+  double att = 0.1;
+  std::map<TrAmpMode, double> biasByMode;
+
+  // Run state.
+  std::unique_ptr<tr_amp::TrNet> net;
+  bool settling = false;
+  double mean = 0;
+  bool dirty = true;
+  std::map<int, std::vector<double>> rings;
+  std::map<int, int> probeNode;
+  double dt = 72;
+  double t0 = 0;
+  int64_t count = 0;
+  std::optional<TrQ> q;
+  std::optional<bool> pinState;
+  Scope *scope = nullptr;
+  bool attached = false;
+  // Channel 1's settings at the last restart, compared whole rather than hashed.
+  using GenKey = std::array<double, 15>;
+  GenKey sig{};
+  std::map<int, double> dcV;
+
+  // What the solver gave up on, over the bench's life: DC points that did not converge,
+  // intervals kept at their start after ten halvings. Also the steps and Newton passes run.
+  int64_t dcFailed = 0;
+  int64_t stepsGivenUp = 0;
+  int64_t steps = 0;
+  int64_t passes = 0;
+  int64_t restarts = 0;
+
+  // The main transistor of the current net, or none; replaced with the net.
+  const tr_amp::TrBjt *bjt() const { return bjt_; }
+  const tr_amp::TrMos *mos() const { return mos_; }
+
+  // Settings.
+  void setMode(TrAmpMode m);
+  void setVcc(double v);
+  void setAtt(double a);
+  void setBypass(bool b);
+  void setHeavyLoad(bool h);
+  double bias() const;
+  void setBias(double value);
+  std::optional<double> r2() const;
+  double rLoad() const;
+  void defaults();
+  void changed() { dirty = true; }
+
+  // Run cycle.
+  void advance(int64_t t);
+  double voltsAt(int id, double t) const;
+  GenKey genSig() const;
+  double srcAt(double t) const;
+  double srcMean() const;
+
+  // Readouts.
+  TrReadout analyze() const;
+  TrReadout thresholds(double a, double b) const;
+  double quiescent() const;
+  const std::vector<TrProbe> &nodes() const { return trAmpProbes(mode); }
+
+  // Scope nodes.
+  std::vector<int> probes() override;
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override { return dt > 1 ? dt : 1; }
+
+  // The sandbox's side.
+  void attach(Board &board, Scope &scope);
+  void fixProbes(Scope &scope);
+  std::optional<bool> pinIn(int port, int pin, int64_t t);
+
+ private:
+  std::unique_ptr<tr_amp::TrNet> build();
+  void restart(double t);
+  void run(double t);
+  void record(int64_t k);
+  TrQ makeQ() const;
+
+  const tr_amp::TrBjt *bjt_ = nullptr;
+  const tr_amp::TrMos *mos_ = nullptr;
+  // (node index, ring) of each probe, for recording without lookups.
+  std::vector<std::pair<int, double *>> rec_;
+  // The time of the latest pin read, and how far back a look-back searches.
+  double pinT_ = 0;
+  static constexpr int kSamplesBack = 200;
+};
+
+// The amplifier setups of the examples, applied after the defaults.
+using TrAmpSetup = std::function<void(TrAmp &)>;
+const std::map<std::string, TrAmpSetup, std::less<>> &trAmpSetups();
+
+struct TrAmpPreset {
+  // Defaults, then the example's setup; nothing for an id without one.
+  static void preset(TrAmp &amp, const std::optional<std::string> &id);
+};
+
+}  // namespace sandbox

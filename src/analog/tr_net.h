@@ -1,0 +1,202 @@
+#pragma once
+// The nonlinear circuit solver under the amplifier, op-amp/filter and two-transistor
+// benches: named nodes, some fixed to functions of time, a small fixed element library,
+// damped Newton over dense Gaussian elimination. Every working array is sized by
+// finish(); the passes after it allocate nothing.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tr_amp {
+
+inline constexpr double kVt = 0.02585;              // thermal voltage, V
+inline constexpr double kE40 = 2.3538526683702e17;  // e^40, where the junction exponential turns straight
+
+// Rows × columns of doubles in one block; m[r][c].
+class Mat {
+ public:
+  void size(int rows, int cols) {
+    cols_ = cols;
+    d_.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), 0.0);
+  }
+  double *operator[](int r) { return d_.data() + static_cast<size_t>(r) * static_cast<size_t>(cols_); }
+  const double *operator[](int r) const { return d_.data() + static_cast<size_t>(r) * static_cast<size_t>(cols_); }
+  void zero() { std::fill(d_.begin(), d_.end(), 0.0); }
+  bool empty() const { return d_.empty(); }
+
+ private:
+  int cols_ = 0;
+  std::vector<double> d_;
+};
+
+// The junction exponential with its straight continuation above 40 Vt: (value, d/du).
+std::pair<double, double> exp(double vd);
+
+// Adds g between nodes a and b of the Jacobian.
+void stampG(Mat &j, int a, int b, double g);
+
+class El {
+ public:
+  virtual ~El() = default;
+  // Adds this element's currents to f and their derivatives to j; x is 1/step in 1/s (0 in DC).
+  virtual void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) = 0;
+};
+
+// An element with memory: takes the converged voltages of a finished step as its history.
+class Dyn : public El {
+ public:
+  virtual void accept(const std::vector<double> &v) = 0;
+};
+
+class Res : public El {
+ public:
+  Res(int a, int b, double g) : a(a), b(b), g(g) {}
+  int a, b;
+  double g;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+};
+
+// Backward-Euler capacitor.
+class Cap : public Dyn {
+ public:
+  Cap(int a, int b, double c) : a(a), b(b), c(c) {}
+  int a, b;
+  double c;
+  double vPrev = 0;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void accept(const std::vector<double> &v) override;
+};
+
+// Trapezoidal capacitor.
+class CapTr : public Dyn {
+ public:
+  CapTr(int a, int b, double c) : a(a), b(b), c(c) {}
+  int a, b;
+  double c;
+  double vPrev = 0, iPrev = 0, geq = 0;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void accept(const std::vector<double> &v) override;
+};
+
+// Trapezoidal inductor; a 1 mΩ short in DC.
+class Ind : public Dyn {
+ public:
+  Ind(int a, int b, double l) : a(a), b(b), l(l) {}
+  int a, b;
+  double l;
+  double vPrev = 0, iPrev = 0, geq = 0;
+  bool dcMode = true;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void accept(const std::vector<double> &v) override;
+};
+
+class Diode : public El {
+ public:
+  Diode(int a, int b) : a(a), b(b) {}
+  int a, b;  // anode, cathode
+  double isat = 1e-14;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+};
+
+struct BjtParams {
+  double isat = 1e-14;
+  double betaF = 200;
+  double betaR = 2;
+  double vaf = 100;
+};
+inline constexpr BjtParams kBjt{};
+
+struct OpAmpModel {
+  static constexpr double rInt = 1e8;
+  double gain = 1e5;
+  double pole = 10;
+  double slew = 5e5;
+  double rOut = 50;
+  double vos = 5e-4;
+  static constexpr double c1 = 1.5915494309189535e-10;  // 1 / (2π · rInt · pole)
+  static constexpr double imax = 7.957747154594768e-5;  // slew · c1
+};
+inline constexpr OpAmpModel kOpAmp{};
+
+class OpAmp : public El {
+ public:
+  OpAmp(int p, int n, int mid, int out, double hi, double lo) : p(p), n(n), mid(mid), out(out), hi(hi), lo(lo) {}
+  int p, n, mid, out;
+  const OpAmpModel &model = kOpAmp;
+  double hi, lo;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+};
+
+// Ebers–Moll transport model with the Early effect; the kept operating point is in the NPN frame.
+class TrBjt : public El {
+ public:
+  TrBjt(int c, int b, int e, int pol) : c(c), b(b), e(e), pol(pol) {}
+  int c, b, e;
+  int pol;  // +1 NPN, −1 PNP
+  const BjtParams &params = kBjt;
+  double ic = 0, ib = 0, vbe = 0, vce = 0;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+};
+
+// Square-law n-channel MOSFET, Vth 2 V, K 0.04 A/V², λ 0.01 1/V, symmetric in d and s.
+class TrMos : public El {
+ public:
+  TrMos(int d, int g, int s) : d(d), g(g), s(s) {}
+  int d, g, s;
+  double id = 0, vgs = 0, vds = 0;
+  void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+};
+
+using NodeFn = std::function<double(double)>;
+
+class TrNet {
+ public:
+  TrNet();
+
+  std::vector<std::string> names;
+  std::vector<std::pair<int, NodeFn>> fixed;  // in the order of the first fix
+  std::vector<std::unique_ptr<El>> els;
+  std::vector<Dyn *> dyns;
+  std::vector<double> v, f, save, rhs;
+  Mat j;
+  Mat a;
+  std::vector<int> unk;
+  bool dampedRetry = false;
+
+  // What the benches count: Newton passes run, and intervals given up at depth 10.
+  int64_t passes = 0;
+  int64_t givenUp = 0;
+
+  // Building.
+  int node(std::string_view name);
+  void res(std::string_view a, std::string_view b, double ohms);
+  void cap(std::string_view a, std::string_view b, double farads);
+  void capTr(std::string_view a, std::string_view b, double farads);
+  Ind &ind(std::string_view a, std::string_view b, double henries);
+  void diode(std::string_view anode, std::string_view cathode);
+  TrBjt &bjt(std::string_view c, std::string_view b, std::string_view e, bool pnp = false);
+  TrMos &nmos();
+  void opamp(std::string_view p, std::string_view n, double hi, double lo);
+  const NodeFn &fix(std::string_view name, NodeFn fn);
+  void finish();
+
+  // Solving and reading.
+  bool dc(double t);
+  void step(double t0, double t1, int depth = 0);
+  // The node's voltage; 0 V for a name that is no node.
+  double at(std::string_view name) const;
+  int idx(std::string_view name) const;
+
+  bool newton(int count, double t, double x);
+  bool solve(int n);
+
+ private:
+  bool isFixed(int k) const;
+};
+
+}  // namespace tr_amp

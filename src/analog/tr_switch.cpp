@@ -1,0 +1,455 @@
+#include "analog/tr_switch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sandbox::tr_switch {
+
+TrBench trBench;
+
+void TrBench::select(TrMode m) {
+  mode = m;
+  rb = 1000;
+  beta = 100;
+  logicLevel = true;
+  rg = m == TrMode::motor ? 1000 : 100;
+  clamp = TrClamp::diode;
+  npnDriver = true;
+  rPull = 10000;
+  changed();
+}
+
+void Ctx::make(int unknowns) {
+  count = unknowns;
+  n = count - 3;
+  map.assign(size_t(count), -1);
+  for (int k = 3; k < count; ++k) map[size_t(k)] = k - 3;
+  x.assign(size_t(count), 0.0);
+  x0.assign(size_t(count), 0.0);
+  f.assign(size_t(n), 0.0);
+  j.assign(size_t(n * n), 0.0);
+  dx.assign(size_t(n), 0.0);
+  ja.assign(size_t(n * n), 0.0);
+  fb.assign(size_t(n), 0.0);
+}
+
+namespace {
+
+constexpr double kVt = 0.02585;
+constexpr double kIs = 1e-14;
+constexpr double kGmin = 1e-12;
+
+double softRamp(double u) {
+  if (u > 30) return u;
+  if (u < -30) return std::exp(u);
+  return std::log1p(std::exp(u));
+}
+
+// Both at once, with one exponential.
+void softBoth(double u, double &ramp, double &slope) {
+  if (u > 30) {
+    ramp = u;
+    slope = 1;
+  } else if (u < -30) {
+    ramp = slope = std::exp(u);
+  } else {
+    const double e = std::exp(u);
+    ramp = std::log1p(e);
+    slope = e / (1 + e);
+  }
+}
+
+// The junction exponential, continued by its tangent from 0.95 V so Newton cannot overflow.
+const double kE95 = std::exp(0.95 / kVt);
+double jexp(double v) { return v < 0.95 ? std::exp(v / kVt) : kE95 * (1 + (v - 0.95) / kVt); }
+double jexpSlope(double v) { return v < 0.95 ? std::exp(v / kVt) / kVt : kE95 / kVt; }
+
+}  // namespace
+
+void Res::load(Ctx &c) const {
+  c.cur(a, b, g * (c.x[size_t(a)] - c.x[size_t(b)]));
+  c.der(a, b, a, g);
+  c.der(a, b, b, -g);
+}
+
+void Cap::load(Ctx &cx) const {
+  const double g = c / cx.dt;
+  const double dv = (cx.x[size_t(a)] - cx.x[size_t(b)]) - (cx.x0[size_t(a)] - cx.x0[size_t(b)]);
+  cx.cur(a, b, g * dv);
+  cx.der(a, b, a, g);
+  cx.der(a, b, b, -g);
+}
+
+double Diode::current(double v) const { return vSoft / rOn * softRamp((v - vKnee) / vSoft) + kGmin * v; }
+
+void Diode::load(Ctx &c) const {
+  const double v = c.x[size_t(a)] - c.x[size_t(k)];
+  double ramp, slope;
+  softBoth((v - vKnee) / vSoft, ramp, slope);
+  const double g = slope / rOn + kGmin;
+  c.cur(a, k, vSoft / rOn * ramp + kGmin * v);
+  c.der(a, k, a, g);
+  c.der(a, k, k, -g);
+}
+
+NpnCurrents Npn::currents(double vbe, double vbc) const {
+  const double iF = kIs * (jexp(vbe) - 1), iR = kIs * (jexp(vbc) - 1);
+  return {iF - 1.5 * iR, iF / beta + iR / 2};
+}
+
+void Npn::load(Ctx &cx) const {
+  const double vbe = cx.x[size_t(b)] - cx.x[size_t(e)];
+  const double vbc = cx.x[size_t(b)] - cx.x[size_t(c)];
+  const NpnCurrents i = currents(vbe, vbc);
+  const double gF = kIs * jexpSlope(vbe) + kGmin, gR = kIs * jexpSlope(vbc) + kGmin;
+  cx.cur(c, e, i.ic);
+  cx.der(c, e, b, gF - 1.5 * gR);
+  cx.der(c, e, c, 1.5 * gR);
+  cx.cur(b, e, i.ib);
+  cx.der(b, e, b, gF / beta + gR / 2);
+  cx.der(b, e, c, -gR / 2);
+}
+
+MosParams logicLevelN() { return {false, 1.5, 20, 0.01, 1e-9, 150e-12, 250e-12, 70}; }
+MosParams standardN() { return {false, 3.0, 8, 0.01, 1.2e-9, 200e-12, 300e-12, 70}; }
+MosParams smallSignalN() { return {false, 1.6, 0.25, 0.01, 25e-12, 5e-12, 10e-12, 70}; }
+MosParams pChannelSet() { return {true, 2.0, 10, 0.01, 1e-9, 200e-12, 300e-12, 70}; }
+
+void Mos::core(double vgs, double vds, double &id, double &gm, double &gds) const {
+  double ramp, sg;
+  softBoth((vgs - params.vth) / 0.05, ramp, sg);
+  const double vov = 0.05 * ramp;
+  const double m = 1 + params.lambda * vds;
+  if (vds >= vov) {
+    id = params.k / 2 * vov * vov * m;
+    gm = params.k * vov * sg * m;
+    gds = params.k / 2 * vov * vov * params.lambda;
+  } else {
+    const double q = params.k * (vov * vds - vds * vds / 2);
+    id = q * m;
+    gm = params.k * vds * sg * m;
+    gds = params.k * (vov - vds) * m + params.lambda * q;
+  }
+}
+
+MosCur Mos::n(double vg, double vd, double vs) const {
+  double id, gm, gds;
+  if (vd >= vs) {
+    core(vg - vs, vd - vs, id, gm, gds);
+    return {id, gm, gds, -gm - gds};
+  }
+  core(vg - vd, vs - vd, id, gm, gds);
+  return {-id, -gm, gm + gds, -gds};
+}
+
+MosCur Mos::at(const std::vector<double> &x) const {
+  const double vg = x[size_t(g)], vd = x[size_t(d)], vs = x[size_t(s)];
+  if (!params.pChannel) return n(vg, vd, vs);
+  MosCur r = n(-vg, -vd, -vs);
+  r.id = -r.id;
+  return r;
+}
+
+double Mos::channel(const std::vector<double> &x) const { return at(x).id; }
+
+void Mos::load(Ctx &c) const {
+  const MosCur r = at(c.x);
+  c.cur(d, s, r.id);
+  c.der(d, s, g, r.dg);
+  c.der(d, s, d, r.dd);
+  c.der(d, s, s, r.ds);
+}
+
+void Ind::load(Ctx &c) const {
+  const double cur = c.x[size_t(i)];
+  c.cur(a, b, cur);
+  c.der(a, b, i, 1);
+  c.eq(i, l / c.dt * (cur - c.x0[size_t(i)]) + r * cur - (c.x[size_t(a)] - c.x[size_t(b)]));
+  c.eqDer(i, i, l / c.dt + r);
+  c.eqDer(i, a, -1);
+  c.eqDer(i, b, 1);
+}
+
+void Motor::load(Ctx &c) const {
+  const double cur = c.x[size_t(i)], sp = c.x[size_t(w)];
+  c.cur(a, b, cur);
+  c.der(a, b, i, 1);
+  c.eq(i, 5e-4 / c.dt * (cur - c.x0[size_t(i)]) + 2 * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
+  c.eqDer(i, i, 5e-4 / c.dt + 2);
+  c.eqDer(i, w, 0.02);
+  c.eqDer(i, a, -1);
+  c.eqDer(i, b, 1);
+  const double q = sp / 5;
+  const double h = q > 20 ? 1.0 : q < -20 ? -1.0 : std::tanh(q);
+  c.eq(w, 2e-5 / c.dt * (sp - c.x0[size_t(w)]) - 0.02 * cur + 1e-6 * sp + 0.02 * h);
+  c.eqDer(w, w, 2e-5 / c.dt + 1e-6 + 0.02 * (1 - h * h) / 5);
+  c.eqDer(w, i, -0.02);
+}
+
+bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double> &outv, int n) {
+  double *a = av.data(), *b = bv.data(), *out = outv.data();
+  for (int i = 0; i < n; ++i) {
+    double *ri = a + i * n;
+    int piv = i;
+    double best = std::fabs(ri[i]);
+    for (int r = i + 1; r < n; ++r)
+      if (std::fabs(a[r * n + i]) > best) {
+        best = std::fabs(a[r * n + i]);
+        piv = r;
+      }
+    if (!(best >= 1e-30)) return false;
+    if (piv != i) {
+      double *rp = a + piv * n;
+      for (int col = 0; col < n; ++col) std::swap(ri[col], rp[col]);
+      std::swap(b[i], b[piv]);
+    }
+    for (int r = i + 1; r < n; ++r) {
+      double *rr = a + r * n;
+      const double factor = rr[i] / ri[i];
+      if (factor == 0) continue;
+      for (int col = i; col < n; ++col) rr[col] -= factor * ri[col];
+      b[r] -= factor * b[i];
+    }
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    const double *ri = a + i * n;
+    double s = b[i];
+    for (int col = i + 1; col < n; ++col) s -= ri[col] * out[col];
+    out[i] = s / ri[i];
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The netlists
+
+int TrCircuit::node(bool isNodeVoltage) {
+  isNode.push_back(isNodeVoltage);
+  return count++;
+}
+
+template <class T, class... A>
+T *TrCircuit::add(A &&...args) {
+  auto e = std::make_unique<T>(std::forward<A>(args)...);
+  T *p = e.get();
+  elements.push_back(std::move(e));
+  return p;
+}
+
+void TrCircuit::mosWithCaps(int g, int d, int s, const MosParams &p) {
+  mos = add<Mos>(g, d, s, p);
+  add<Cap>(g, s, p.cgs);
+  add<Cap>(g, d, p.cgd);
+  add<Cap>(d, s, p.cds);
+  if (!p.pChannel) {
+    aval = add<Diode>(d, s, p.vbr, 0.3, 0.5);
+    body = add<Diode>(s, d, 0.75, 0.045, 0.2);
+  } else {
+    aval = add<Diode>(s, d, p.vbr, 0.3, 0.5);
+    body = add<Diode>(d, s, 0.75, 0.045, 0.2);
+  }
+}
+
+void TrCircuit::addClamp(int d) {
+  if (bench.clamp == TrClamp::diode) clampDiode = add<Diode>(d, 1, 0.75, 0.045, 0.2);
+  else if (bench.clamp == TrClamp::zener) clampDiode = add<Diode>(d, 1, 24.75, 0.1, 1.0);
+}
+
+void TrCircuit::build() {
+  constexpr int gnd = 0, sup = 1, pin = 2;
+  constexpr double rPin = 40;
+  switch (bench.mode) {
+    case TrMode::npnLed: {
+      const int b = node(), col = node(), an = node();
+      nCtrl = b;
+      nSw = col;
+      add<Res>(pin, b, 1 / (bench.rb + rPin));
+      npn = add<Npn>(b, col, bench.beta);
+      add<Cap>(b, gnd, 20e-12);
+      add<Cap>(b, col, 4e-12);
+      add<Cap>(col, gnd, 10e-12);
+      add<Res>(sup, an, 1 / 150.0);
+      loadA = sup;
+      loadB = an;
+      loadOhms = 150;
+      add<Cap>(an, gnd, 5e-12);
+      led = add<Diode>(an, col, 1.85, 0.05, 8.0);
+      ledA = an;
+      ledK = col;
+      break;
+    }
+    case TrMode::nmos:
+    case TrMode::relay:
+    case TrMode::motor:
+    case TrMode::openDrain: {
+      const int g = node(), d = node();
+      nCtrl = g;
+      nSw = d;
+      const MosParams p = bench.mode == TrMode::openDrain                         ? smallSignalN()
+                          : bench.mode == TrMode::nmos && !bench.logicLevel ? standardN()
+                                                                              : logicLevelN();
+      mosWithCaps(g, d, gnd, p);
+      add<Res>(pin, g, 1 / (bench.rg + rPin));
+      add<Res>(g, gnd, 1 / 100e3);
+      if (bench.mode == TrMode::nmos) {
+        add<Res>(sup, d, 1 / 12.0);
+        loadA = sup;
+        loadB = d;
+        loadOhms = 12;
+      } else if (bench.mode == TrMode::relay) {
+        iUnknown = node(false);
+        add<Ind>(sup, d, iUnknown);
+        addClamp(d);
+      } else if (bench.mode == TrMode::motor) {
+        iUnknown = node(false);
+        speedUnknown = node(false);
+        add<Motor>(sup, d, iUnknown, speedUnknown);
+        addClamp(d);
+      } else {
+        add<Res>(sup, d, 1 / bench.rPull);
+        loadA = sup;
+        loadB = d;
+        loadOhms = bench.rPull;
+        add<Cap>(d, gnd, 100e-12);
+      }
+      break;
+    }
+    case TrMode::highSide: {
+      const int g = node(), out = node();
+      nCtrl = g;
+      nSw = out;
+      mosWithCaps(g, out, sup, pChannelSet());
+      add<Res>(out, gnd, 1 / 12.0);
+      loadA = out;
+      loadB = gnd;
+      loadOhms = 12;
+      add<Res>(g, sup, 1 / 10e3);
+      if (bench.npnDriver) {
+        nAux = node();
+        add<Res>(pin, nAux, 1 / 10040.0);
+        add<Res>(nAux, gnd, 1 / 47e3);
+        add<Npn>(nAux, g, 150.0);
+        add<Cap>(nAux, gnd, 20e-12);
+        add<Cap>(nAux, g, 4e-12);
+      } else {
+        add<Res>(pin, g, 1 / (bench.rg + rPin));
+      }
+      break;
+    }
+  }
+}
+
+TrCircuit::TrCircuit(const TrBench &b) : bench(b) {
+  build();
+  c.make(count);
+  for (int k = 3; k < count; ++k)
+    if (isNode[size_t(k)]) add<Cap>(k, 0, 1e-12);
+  const bool five = bench.mode == TrMode::npnLed || bench.mode == TrMode::openDrain;
+  c.x[1] = c.x0[1] = five ? 5.0 : 12.0;
+}
+
+// ---------------------------------------------------------------------------
+// Newton, settling, the operating point
+
+bool TrCircuit::step(double dt, double pinVolts) {
+  c.dt = dt;
+  c.x0 = c.x;
+  c.x[2] = c.x0[2] = pinVolts;
+  const int n = c.n;
+  for (int pass = 0; pass < 60; ++pass) {
+    std::fill(c.f.begin(), c.f.end(), 0.0);
+    std::fill(c.j.begin(), c.j.end(), 0.0);
+    for (const auto &e : elements) e->load(c);
+    c.ja = c.j;
+    c.fb = c.f;
+    if (!solve(c.ja, c.fb, c.dx, n)) break;
+    double m = 0;
+    for (int k = 3; k < c.count; ++k)
+      if (isNode[size_t(k)]) m = std::max(m, std::fabs(c.dx[size_t(k - 3)]));
+    // No node moves by more than 1 V in a pass.
+    const double s = m > 1 ? 1 / m : 1;
+    bool done = s == 1;
+    for (int k = 3; k < c.count; ++k) {
+      const double h = s * c.dx[size_t(k - 3)];
+      double &xk = c.x[size_t(k)];
+      xk -= h;
+      if (!(std::fabs(h) <= (std::fabs(xk) + 1) * 1e-7)) done = false;
+    }
+    if (done) return true;
+  }
+  c.x = c.x0;
+  return false;
+}
+
+void TrCircuit::settle(bool pinHigh) {
+  static constexpr double kLadder[] = {1e-6, 1e-5, 1e-4, 1e-3, 0.01, 0.1, 1, 10, 10, 10, 10};
+  const double pin = pinHigh ? 3.3 : 0.0;
+  for (double dt : kLadder)
+    if (!step(dt, pin))
+      for (int i = 0; i < 40; ++i) step(dt / 1000, pin);
+}
+
+TrOp TrCircuit::op() const {
+  const std::vector<double> &x = c.x;
+  TrOp o;
+  if (mos) {
+    const MosParams &p = mos->params;
+    const double sg = p.pChannel ? -1 : 1;
+    const double ich = mos->channel(x);
+    const double v = sg * (x[size_t(mos->d)] - x[size_t(mos->s)]);
+    const double is = sg * ich;
+    const double vov = p.pChannel ? x[size_t(mos->s)] - x[size_t(mos->g)] - p.vth
+                                  : x[size_t(mos->g)] - x[size_t(mos->s)] - p.vth;
+    double ia = 0, va = 0, ibd = 0, vbd = 0;
+    if (aval) {
+      va = x[size_t(aval->a)] - x[size_t(aval->k)];
+      ia = aval->current(va);
+    }
+    if (body) {
+      vbd = x[size_t(body->a)] - x[size_t(body->k)];
+      ibd = body->current(vbd);
+    }
+    o.p = v * is + va * ia + vbd * ibd;
+    if (ia > 1e-3) o.region = TrRegion::avalanche;
+    else if ((vov >= 0 || is >= 1e-3) && is >= 1e-5) o.region = v >= vov ? TrRegion::linear : TrRegion::on;
+    else o.region = TrRegion::off;
+    o.v = v;
+    o.i = is + ia;
+    o.vCtrl = p.vth + vov;
+    o.ib = 0;
+    o.iLoad = loadCurrent();
+    return o;
+  }
+  if (npn) {
+    const double vbe = x[size_t(npn->b)] - x[0], vce = x[size_t(npn->c)] - x[0];
+    const NpnCurrents i = npn->currents(vbe, vbe - vce);
+    if (i.ic < 20e-6) o.region = TrRegion::off;
+    else o.region = i.ic >= 0.9 * npn->beta * i.ib ? TrRegion::linear : TrRegion::on;
+    o.v = vce;
+    o.i = i.ic;
+    o.vCtrl = vbe;
+    o.p = vce * i.ic + vbe * i.ib;
+    o.ib = i.ib;
+    o.iLoad = loadCurrent();
+  }
+  return o;
+}
+
+double TrCircuit::loadCurrent() const {
+  if (iUnknown >= 0) return c.x[size_t(iUnknown)];
+  if (loadA < 0 || loadB < 0) return 0;
+  return (c.x[size_t(loadA)] - c.x[size_t(loadB)]) / loadOhms;
+}
+
+double TrCircuit::clampPower() const {
+  if (!clampDiode) return 0;
+  const double v = c.x[size_t(clampDiode->a)] - c.x[size_t(clampDiode->k)];
+  return v * clampDiode->current(v);
+}
+
+double TrCircuit::ledCurrent() const {
+  if (!led) return 0;
+  return led->current(c.x[size_t(ledA)] - c.x[size_t(ledK)]);
+}
+
+}  // namespace sandbox::tr_switch

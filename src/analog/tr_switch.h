@@ -1,0 +1,214 @@
+#pragma once
+// The transistor-switch circuits: the bench settings, the six netlists built from them
+// and a small Newton engine of their own (dense system, backward Euler) that settles
+// them and steps them in time after the pin PA8.
+#include <memory>
+#include <vector>
+
+namespace sandbox::tr_switch {
+
+enum class TrMode { npnLed, nmos, relay, motor, highSide, openDrain };
+enum class TrClamp { none, diode, zener };
+enum class TrRegion { off, linear, on, avalanche };
+
+inline constexpr int kTrModeCount = 6;
+
+// The settings of the switch bench. Whoever changes a field calls changed() afterwards.
+struct TrBench {
+  TrMode mode = TrMode::npnLed;
+  double rb = 1000;
+  double beta = 100;
+  bool logicLevel = true;
+  double rg = 100;
+  TrClamp clamp = TrClamp::diode;
+  bool npnDriver = true;
+  double rPull = 10000;
+  int revision = 0;
+
+  // The mode with every other setting at its default (the motor's gate resistor is 1 kΩ).
+  void select(TrMode m);
+  // The revision before the increment.
+  int changed() { return revision++; }
+};
+
+// The one bench of the sandbox; the practicum's checks make their own.
+extern TrBench trBench;
+
+// The Newton workspace over all unknowns; 0 ground, 1 supply and 2 the pin are fixed.
+struct Ctx {
+  int count = 0;
+  std::vector<int> map;
+  int n = 0;
+  std::vector<double> x, x0, f, j, dx, ja, fb;
+  double dt = 1e-9;
+
+  void make(int unknowns);
+  // Current i from unknown a through the element to unknown b.
+  void cur(int a, int b, double i) {
+    if (int r = map[size_t(a)]; r >= 0) f[size_t(r)] += i;
+    if (int r = map[size_t(b)]; r >= 0) f[size_t(r)] -= i;
+  }
+  // Its derivative by unknown k.
+  void der(int a, int b, int k, double g) {
+    const int c = map[size_t(k)];
+    if (c < 0 || g == 0) return;
+    if (int r = map[size_t(a)]; r >= 0) j[size_t(r * n + c)] += g;
+    if (int r = map[size_t(b)]; r >= 0) j[size_t(r * n + c)] -= g;
+  }
+  // The residual of unknown k's own branch row and its derivatives.
+  void eq(int k, double v) {
+    if (int r = map[size_t(k)]; r >= 0) f[size_t(r)] += v;
+  }
+  void eqDer(int k, int m, double g) {
+    const int r = map[size_t(k)], c = map[size_t(m)];
+    if (r >= 0 && c >= 0) j[size_t(r * n + c)] += g;
+  }
+};
+
+class El {
+ public:
+  virtual ~El() = default;
+  virtual void load(Ctx &c) const = 0;
+};
+
+class Res : public El {
+ public:
+  Res(int a, int b, double g) : a(a), b(b), g(g) {}
+  void load(Ctx &c) const override;
+  int a, b;
+  double g;
+};
+
+class Cap : public El {
+ public:
+  Cap(int a, int b, double c) : a(a), b(b), c(c) {}
+  void load(Ctx &cx) const override;
+  int a, b;
+  double c;
+};
+
+// A smooth piecewise-linear diode: about (v − vKnee)/rOn above the knee.
+class Diode : public El {
+ public:
+  Diode(int a, int k, double vKnee, double vSoft, double rOn) : a(a), k(k), vKnee(vKnee), vSoft(vSoft), rOn(rOn) {}
+  void load(Ctx &c) const override;
+  double current(double v) const;
+  int a, k;
+  double vKnee, vSoft, rOn;
+};
+
+struct NpnCurrents {
+  double ic = 0, ib = 0;
+};
+
+class Npn : public El {
+ public:
+  Npn(int b, int c, double beta) : b(b), c(c), beta(beta) {}
+  void load(Ctx &cx) const override;
+  NpnCurrents currents(double vbe, double vbc) const;
+  int b, c, e = 0;
+  double beta;
+};
+
+struct MosParams {
+  bool pChannel = false;
+  double vth = 1.5, k = 20, lambda = 0.01;
+  double cgs = 1e-9, cgd = 150e-12, cds = 250e-12;
+  double vbr = 70;
+};
+
+MosParams logicLevelN();
+MosParams standardN();
+MosParams smallSignalN();
+MosParams pChannelSet();
+
+// Drain-to-source current with its derivatives by gate, drain and source.
+struct MosCur {
+  double id = 0, dg = 0, dd = 0, ds = 0;
+};
+
+class Mos : public El {
+ public:
+  Mos(int g, int d, int s, MosParams p) : g(g), d(d), s(s), params(p) {}
+  void load(Ctx &c) const override;
+  // The core for vds ≥ 0: (id, gm, gds).
+  void core(double vgs, double vds, double &id, double &gm, double &gds) const;
+  MosCur n(double vg, double vd, double vs) const;
+  // Drain-to-source current at the unknowns x (negative through a conducting P device).
+  double channel(const std::vector<double> &x) const;
+  int g, d, s;
+  MosParams params;
+
+ private:
+  MosCur at(const std::vector<double> &x) const;
+};
+
+// The relay coil: 0.3 H and 400 Ω from the supply into the drain.
+class Ind : public El {
+ public:
+  Ind(int a, int b, int i) : a(a), b(b), i(i) {}
+  void load(Ctx &c) const override;
+  int a, b, i;
+  double l = 0.3, r = 400;
+};
+
+// A small DC motor: 0.5 mH, 2 Ω, 0.02 V·s/rad, inertia and friction.
+class Motor : public El {
+ public:
+  Motor(int a, int b, int i, int w) : a(a), b(b), i(i), w(w) {}
+  void load(Ctx &c) const override;
+  int a, b, i, w;
+};
+
+struct TrOp {
+  TrRegion region = TrRegion::off;
+  double v = 0, i = 0, vCtrl = 0, p = 0, ib = 0, iLoad = 0;
+};
+
+// Solves a·out = b for the row-major n×n matrix a; a and b are destroyed. False when singular.
+bool solve(std::vector<double> &a, std::vector<double> &b, std::vector<double> &out, int n);
+
+class TrCircuit {
+ public:
+  explicit TrCircuit(const TrBench &bench);
+  TrCircuit(const TrCircuit &) = delete;
+  TrCircuit &operator=(const TrCircuit &) = delete;
+
+  // One backward-Euler step; false (unknowns as before, the pin excepted) without convergence.
+  bool step(double dt, double pinVolts);
+  void settle(bool pinHigh);
+  TrOp op() const;
+  double volts(int k) const { return k < 0 || k >= c.count ? 0.0 : c.x[size_t(k)]; }
+
+  double loadCurrent() const;
+  double clampPower() const;
+  double motorSpeed() const { return speedUnknown < 0 ? 0.0 : c.x[size_t(speedUnknown)]; }
+  double ledCurrent() const;
+
+  const TrBench bench;
+  std::vector<std::unique_ptr<El>> elements;
+  Ctx c;
+  int count = 3;
+  std::vector<bool> isNode{true, true, true};
+  int nCtrl = -1, nSw = -1, nAux = -1;
+  const Npn *npn = nullptr;
+  const Mos *mos = nullptr;
+  const Diode *aval = nullptr, *body = nullptr;
+  const Diode *clampDiode = nullptr;
+  int iUnknown = -1;
+  int loadA = -1, loadB = -1;
+  double loadOhms = 1;
+  const Diode *led = nullptr;
+  int ledA = -1, ledK = -1;
+  int speedUnknown = -1;
+
+ private:
+  int node(bool isNodeVoltage = true);
+  template <class T, class... A>
+  T *add(A &&...args);
+  void mosWithCaps(int g, int d, int s, const MosParams &p);
+  void addClamp(int d);
+  void build();
+};
+
+}  // namespace sandbox::tr_switch

@@ -1,0 +1,93 @@
+#pragma once
+// The switch circuit in board time: it follows PA8 edge by edge with an adaptive step
+// that starts at 2 ns after every edge, keeps the probe rings the oscilloscope reads and
+// one-millisecond statistics for the panel. A board owns its simulation (made with the
+// board through the bench factory); the practicum makes private ones.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analog/tr_switch.h"
+#include "board/bench.h"
+
+namespace sandbox {
+class Board;
+class EdgeLog;
+}  // namespace sandbox
+
+namespace sandbox::tr_switch {
+
+struct Bucket {
+  double time = 0, energy = 0, charge = 0, iPeak = 0, vPeak = 0, eAval = 0, eClamp = 0;
+  std::array<double, 4> regionTime{};
+};
+
+struct TrStats {
+  std::array<double, 4> shares{};
+  double pAvg = 0, iAvg = 0, iPeak = 0, vPeak = 0, eAval = 0, pClamp = 0;
+};
+
+class TrSwitchSim : public ScopeNodes {
+ public:
+  static constexpr int kRing = 131072;
+  static constexpr int kBuckets = 21;
+  static constexpr int64_t kMaxRounds = 10'000'000;
+
+  explicit TrSwitchSim(TrBench &bench);
+
+  // The board's simulation (made with the global bench when the board has none yet);
+  // every call makes it the board's scope-node source.
+  static TrSwitchSim &of(Board &board);
+
+  // To the board's present time; a changed bench, a reset board or time running back restart it.
+  void sync(Board &board);
+  void restart(bool pinHigh, double x);
+  void advance(const EdgeLog *log, double x);
+  double nodeVolts(int id, double t) const;
+  TrStats stats() const;
+  TrOp op() const { return circuit->op(); }
+
+  std::vector<int> probes() override;
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override { return 1.5; }
+
+  TrBench &bench;
+  std::unique_ptr<TrCircuit> circuit;
+  int revisionSeen = -1;
+  double t = 0;
+  double dt = 1e-9;
+  bool pinHigh = false;
+  std::optional<std::vector<double>> prev;
+  double prevDt = 0;
+  std::vector<double> times;
+  std::array<std::vector<double>, 4> rings;
+  int used = 0;
+  int start = 0;
+  std::array<Bucket, kBuckets> buckets{};
+  int64_t ms = 0;
+  std::map<int, std::string> nameMap;
+  // Steps accepted since the last restart.
+  int64_t steps = 0;
+  // The sizes of the steps accepted since the last edge or restart, first ones only (tests).
+  std::vector<double> edgeSteps;
+
+ private:
+  void run(double x);
+  void account(double h);
+  void record();
+  void names();
+  double scale() const;
+  std::vector<double> scratch_;
+};
+
+// Installs the board simulation in the bench factory's chain: every trSwitch board is made
+// with its own simulation. Safe to call more than once.
+void registerBoardSim();
+
+}  // namespace sandbox::tr_switch

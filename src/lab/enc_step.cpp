@@ -1,0 +1,374 @@
+#include "lab/enc_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "board/periph_tim.h"
+
+namespace sandbox {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kStepRad = kPi / 100;   // one full step
+constexpr double kClickRate = 216000;    // ticks per transition of a click: 3 ms
+constexpr std::array<double, 3> kFriction{0.03, 0.12, 0.25};
+constexpr std::array<int, 3> kMicro{1, 2, 8};
+
+int64_t floorMod4(int64_t s) { return ((s % 4) + 4) % 4; }
+bool quadA(int64_t s) {
+  int64_t m = floorMod4(s);
+  return m == 1 || m == 2;
+}
+bool quadB(int64_t s) {
+  int64_t m = floorMod4(s);
+  return m == 2 || m == 3;
+}
+
+template <class T>
+T pick(const T *table, size_t n, int idx) {
+  return table[static_cast<size_t>(std::clamp(idx, 0, static_cast<int>(n) - 1))];
+}
+
+int64_t floorToTick(double x) { return static_cast<int64_t>(std::floor(x)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The knob
+
+void EncKnob::reset() {
+  times.clear();
+  states.clear();
+  baseState = 0;
+  pos = 0.5;
+  simT = 0;
+  pending = 0;
+  seed = Rng(1);
+  glitches = 0;
+  ++generation;
+}
+
+double EncKnob::speed() const {
+  double v = cfg_.get(board).knobRpm * 80.0 / 60.0 / 72'000'000.0;
+  if (!std::isfinite(v)) v = 0;
+  if (std::fabs(pending) > 1e-9) v += (pending > 0 ? 1.0 : -1.0) / kClickRate;
+  return v;
+}
+
+void EncKnob::move(double dt) {
+  const double v = speed();
+  const double fl = std::floor(pos);
+  pos += v * dt;
+  // Rounding must not carry the position over a crossing that was not logged.
+  if (v > 0 && pos >= fl + 1) pos = std::nextafter(fl + 1, fl);
+  if (v < 0 && pos < fl) pos = fl;
+  if (std::fabs(pending) > 1e-9) {
+    pending -= (pending > 0 ? 1.0 : -1.0) * dt / kClickRate;
+    if (std::fabs(pending) < 1e-6) pending = 0;
+  }
+}
+
+void EncKnob::log(int64_t t, int64_t state) {
+  while (!times.empty() && times.back() >= t) {
+    times.pop_back();
+    states.pop_back();
+  }
+  times.push_back(t);
+  states.push_back(state);
+}
+
+void EncKnob::advance(int64_t t) {
+  const double target = static_cast<double>(t);
+  if (simT >= target) return;
+  ++generation;
+  for (int round = 0; round < 100000 && simT < target; ++round) {
+    const double v = speed();
+    if (v == 0) {
+      simT = target;
+      break;
+    }
+    const double fl = std::floor(pos);
+    const double l = v > 0 ? (fl + 1 - pos) / v : (pos - fl) / -v;
+    const bool clicking = std::fabs(pending) > 1e-9;
+    if (clicking) {
+      const double m = std::fabs(pending) * kClickRate;
+      if (m < l) {
+        if (target < simT + m) {
+          move(target - simT);
+          simT = target;
+          break;
+        }
+        move(m);
+        simT += m;
+        pending = 0;
+        continue;
+      }
+    }
+    if (target < simT + l) {
+      move(target - simT);
+      simT = target;
+      break;
+    }
+    // A crossing.
+    simT += l;
+    if (clicking) {
+      pending -= (pending > 0 ? 1.0 : -1.0) / kClickRate * l;
+      if (std::fabs(pending) < 1e-6) pending = 0;
+    }
+    const int64_t oldIdx = static_cast<int64_t>(fl);
+    const int64_t newIdx = v > 0 ? oldIdx + 1 : oldIdx - 1;
+    pos = v > 0 ? static_cast<double>(newIdx) : static_cast<double>(newIdx) + 1 - 1e-9;
+    const int64_t at = std::llround(simT);
+    log(at, newIdx);
+    if (cfg_.get(board).knobBounce) {
+      const double r = seed.next();
+      const int spikes = static_cast<int>(std::floor(r * 3)) + 2;
+      int64_t o = at;
+      for (int k = 0; k < spikes; ++k) {
+        const int64_t g = static_cast<int64_t>((seed.next() * 120 + 30) * 72);
+        const int64_t w = std::llround((seed.next() * 2.5 + 0.5) * 72);
+        times.push_back(o + g);
+        states.push_back(oldIdx);
+        times.push_back(o + g + w);
+        states.push_back(newIdx);
+        o += g + w;
+        ++glitches;
+      }
+    }
+  }
+  if (times.size() > 6000) {
+    baseState = states[1999];
+    times.erase(times.begin(), times.begin() + 2000);
+    states.erase(states.begin(), states.begin() + 2000);
+  }
+}
+
+void EncKnob::click(int n) {
+  advance(board.time);
+  pending += 4.0 * n;
+  ++generation;
+}
+
+int64_t EncKnob::quadAt(int64_t t, int64_t filter) {
+  advance(std::max(t, board.time));
+  auto it = std::upper_bound(times.begin(), times.end(), t);
+  if (it == times.begin()) return baseState;
+  size_t i = static_cast<size_t>(it - times.begin()) - 1;
+  if (filter <= 0) return states[i];
+  for (size_t j = i + 1; j-- > 0;) {
+    const bool last = j + 1 >= times.size();
+    const bool longEnough = last || times[j + 1] - times[j] >= filter;
+    if (longEnough && times[j] <= t - filter) return states[j];
+  }
+  return baseState;
+}
+
+// ---------------------------------------------------------------------------
+// The stepper bench
+
+EncStepBench::EncStepBench(Board &b) : board(b), knob(b) {
+  if (auto *t2 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim2))) t2->quad = this;
+  if (auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1))) t1->onUpdate = [this](int64_t t) { onPwm(t); };
+  board.nodes = this;
+  reset();
+}
+
+void EncStepBench::reset() {
+  knob.reset();
+  theta = omega = cmdSteps = 0;
+  stepCount = 0;
+  simT = 0;
+  queue.clear();
+  head_ = 0;
+  lastStepT = -1;
+  stepRate = 0;
+  stepLevel = false;
+  riseT = 0;
+  stepLog.clear(false);
+  dirLog.clear(false);
+  hist.clear();
+  samples.clear();
+}
+
+bool EncStepBench::enabled() const {
+  const GpioPort &pb = board.ports[1];
+  return !(board.clocked(1) && pb.isOutput(1) && pb.drivesHigh(1));
+}
+
+int EncStepBench::micro() const { return pick(kMicro.data(), kMicro.size(), cfg_.get(board).microIdx); }
+
+double EncStepBench::rotorSteps() const { return theta / kStepRad; }
+double EncStepBench::rpm() const { return omega / (2 * kPi) * 60; }
+
+int64_t EncStepBench::lostSteps() const {
+  const double l = std::round((cmdSteps - rotorSteps()) / 4);
+  return std::isfinite(l) ? static_cast<int64_t>(l) * 4 : 0;
+}
+
+void EncStepBench::queueStep(int64_t t) { queue.emplace_back(t, dirLog.last() ? 1 : -1); }
+
+void EncStepBench::gpioChanged() {
+  const int64_t now = board.time;
+  const GpioPort &pa = board.ports[0];
+  if (board.clocked(0) && pa.isOutput(8) && pa.cnf(8) < 2) {
+    const bool h = pa.drivesHigh(8);
+    if (h != stepLevel) {
+      stepLevel = h;
+      stepLog.add(now, h, 3);
+      if (h) {
+        riseT = now;
+        queueStep(now + 72);
+      } else if (now - riseT < 72) {
+        if (queue.size() > head_ && queue.back().first == riseT + 72) {
+          queue.pop_back();
+          board.hint("step-short",
+                     "Импульс STEP короче 1 мкс: на 72 МГц запись «1» и сразу «0» даёт ~30 нс — драйвер такой "
+                     "импульс не видит. Между фронтами — delay_us(2)",
+                     "The STEP pulse is shorter than 1 µs: at 72 MHz writing 1 and then 0 gives ~30 ns — the driver "
+                     "does not see it. Put delay_us(2) between the edges");
+        }
+      }
+    }
+  }
+  const GpioPort &pb = board.ports[1];
+  const bool dir = board.clocked(1) && pb.isOutput(0) && pb.drivesHigh(0);
+  if (dir != dirLog.last()) dirLog.add(now, dir, 3);
+}
+
+void EncStepBench::onPwm(int64_t t) {
+  auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
+  if (!t1 || !t1->pwmActive(0, true)) return;
+  const int64_t p = t1->pulseT();
+  if (p <= 0) return;
+  if (p >= 72) {
+    stepLog.add(t, true, 3);
+    stepLog.add(t + p, false, 3);
+    queueStep(t + 72);
+  } else {
+    board.hint("step-short",
+               "Импульс STEP короче 1 мкс (CCR1 слишком мал): драйвер его не замечает. Ширина импульса = CCR1 / "
+               "fтаймера — держите ≥ 1–2 мкс",
+               "The STEP pulse is shorter than 1 µs (CCR1 too small): the driver misses it. Pulse width = CCR1 / "
+               "ftimer — keep it ≥ 1–2 µs");
+  }
+}
+
+void EncStepBench::advance(int64_t t) {
+  knob.advance(t);
+  if (t < simT + kSimStep) return;
+  const bool en = enabled();
+  const int mic = micro();
+  const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
+  while (t >= simT + kSimStep) {
+    // 1. The steps due by now.
+    while (head_ < queue.size() && queue[head_].first <= simT) {
+      const auto [tick, dir] = queue[head_++];
+      if (en) {
+        cmdSteps += static_cast<double>(dir) / mic;
+        ++stepCount;
+        if (lastStepT >= 0 && lastStepT < tick) stepRate = 72'000'000.0 / static_cast<double>(tick - lastStepT) / mic;
+        lastStepT = tick;
+      } else if (board.wantsHint("step-en")) {
+        board.hint("step-en",
+                   "Импульсы STEP идут, а EN (PB1) = 1: драйвер выключен, обмотки обесточены — вал не держится и не "
+                   "вращается. EN — активный низкий: GPIOB->BSRR = GPIO_BSRR_BR1",
+                   "STEP pulses arrive while EN (PB1) = 1: the driver is disabled and the windings are off — the "
+                   "shaft neither holds nor turns. EN is active low: GPIOB->BSRR = GPIO_BSRR_BR1");
+      }
+    }
+    // 2. A rate goes stale 50 ms after the last step.
+    if (lastStepT >= 0 && simT - lastStepT > 3'600'000) stepRate = 0;
+    // 3. Torque: damping, and the field pulling the rotor while the driver is on.
+    double T = -0.0012 * omega;
+    if (en) {
+      const double f = std::fabs(omega) / kStepRad;
+      const double r = f / 1500;
+      T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmdSteps * kStepRad));
+    }
+    // 4. Friction holds a resting rotor until the torque exceeds it.
+    if (std::fabs(omega) > 0.001) {
+      omega += (T - friction * (omega > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
+    } else if (std::fabs(T) > friction) {
+      omega += (T - friction * (T > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
+    } else {
+      omega = 0;
+    }
+    // 5.
+    theta += omega * 1e-5;
+    simT += kSimStep;
+    hist.add(theta);
+    // 6. A sample every millisecond.
+    if ((simT / kSimStep) % 100 == 0) {
+      samples.push_back({simT, cmdSteps, theta / kStepRad, rpm(), stepRate / 200 * 60});
+      if (samples.size() > kSamplesMax) samples.erase(samples.begin(), samples.begin() + 1000);
+    }
+    // 7.
+    if (std::fabs(cmdSteps - theta / kStepRad) > 2.2 && board.wantsHint("step-lost"))
+      board.hint("step-lost",
+                 "Ротор отстал от поля больше чем на два шага — пропуск шагов: момента на этой частоте не хватает "
+                 "разогнать вал за один шаг. Начинайте с низкой частоты и разгоняйте плавно (57а.4)",
+                 "The rotor lags the field by more than two steps — missed steps: there is not enough torque at this "
+                 "rate to accelerate the shaft within one step. Start slow and ramp up (57a.4)");
+  }
+  if (head_ > 0) {
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+}
+
+int64_t EncStepBench::shaftState(int64_t t) const {
+  const double angle = t >= simT ? theta + omega * static_cast<double>(t - simT) / 72'000'000.0 : hist.at(static_cast<double>(t));
+  return floorToTick(angle / (2 * kPi) * 400);
+}
+
+int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
+  if (cfg_.get(board).encSrc == EncSrc::knob) return knob.quadAt(t, filter);
+  advance(board.time);
+  return shaftState(t);
+}
+
+std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
+  if (port != 0 || (pin != 0 && pin != 1)) return std::nullopt;
+  int64_t s;
+  if (cfg_.get(board).encSrc == EncSrc::knob) {
+    knob.advance(board.time);
+    if (pinT_ != board.time || pinGen_ != knob.generation) {
+      pinState_ = knob.quadAt(board.time, 0);
+      pinT_ = board.time;
+      pinGen_ = knob.generation;
+    }
+    s = pinState_;
+  } else {
+    s = quadAt(board.time, 0);
+  }
+  return pin == 0 ? quadA(s) : quadB(s);
+}
+
+std::string EncStepBench::nodeName(int id) {
+  switch (id) {
+    case 200: return "A";
+    case 201: return "B";
+    case 202: return "STEP";
+    default: return "DIR";
+  }
+}
+
+std::function<double(double)> EncStepBench::nodeSignal(Board &b, int id) {
+  advance(b.time);
+  switch (id) {
+    case 200:
+    case 201:
+      return [this, id](double t) {
+        const int64_t s = quadAt(floorToTick(t), 0);
+        return (id == 200 ? quadA(s) : quadB(s)) ? 3.3 : 0.0;
+      };
+    case 202: return [this](double t) { return stepLog.levelAt(t) ? 3.3 : 0.0; };
+    case 203: return [this](double t) { return dirLog.levelAt(t) ? 3.3 : 0.0; };
+    default: return {};
+  }
+}
+
+}  // namespace sandbox

@@ -1,0 +1,107 @@
+#pragma once
+// The encStep stand: a hand-turned encoder knob on PA0/PA1 and a 1.8° stepper behind a
+// STEP (PA8) / DIR (PB0) / EN (PB1, active low) driver, with a 400-count encoder on the
+// shaft as the other possible source of TIM2's encoder inputs.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/bench.h"
+#include "board/pin_capture.h"
+#include "lab/lab4_models.h"
+#include "lab/rng.h"
+
+namespace sandbox {
+
+class Board;
+
+// The knob as a timeline of quadrature states (80 transitions a turn, 4 a detent).
+class EncKnob : public QuadInput {
+ public:
+  explicit EncKnob(Board &board) : board(board) { reset(); }
+
+  Board &board;
+  std::vector<int64_t> times;
+  std::vector<int64_t> states;
+  int64_t baseState = 0;
+  double pos = 0.5;
+  double simT = 0;
+  double pending = 0;
+  Rng seed{1};
+  int glitches = 0;
+  uint64_t generation = 0;  // changes whenever the timeline may have
+
+  void advance(int64_t t);
+  // The user turns the knob by n detents (negative: back).
+  void click(int n);
+  int64_t quadAt(int64_t t, int64_t filterTicks) override;
+  void reset();
+  // Position in transitions; the state index is its floor.
+  double position() const { return pos; }
+
+ private:
+  double speed() const;
+  void move(double dt);
+  LabCfgRef cfg_;
+  void log(int64_t t, int64_t state);
+};
+
+class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
+ public:
+  static constexpr int64_t kSimStep = 720;        // 10 µs
+  static constexpr size_t kHistLen = 131072;
+  static constexpr size_t kSamplesMax = 6000;
+
+  explicit EncStepBench(Board &board);
+
+  Board &board;
+  EncKnob knob;
+  double theta = 0;
+  double omega = 0;
+  double cmdSteps = 0;
+  int64_t stepCount = 0;
+  int64_t simT = 0;
+  std::vector<std::pair<int64_t, int>> queue;
+  int64_t lastStepT = -1;
+  double stepRate = 0;
+  bool stepLevel = false;
+  int64_t riseT = 0;
+  EdgeLog stepLog, dirLog;
+  lab4_models::Hist hist{static_cast<int>(kSimStep), kHistLen};
+  std::vector<MotionSample> samples;
+
+  void reset() override;
+  void gpioChanged() override;
+  void advance(int64_t t) override;
+  std::optional<bool> pinLevel(int port, int pin) override;
+  void onPwm(int64_t t);
+  int64_t quadAt(int64_t t, int64_t filterTicks) override;
+
+  std::vector<int> probes() override { return {200, 201, 202, 203}; }
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override { return 18; }
+
+  // Readouts.
+  bool enabled() const;
+  int micro() const;
+  int64_t lostSteps() const;
+  double rotorSteps() const;  // theta in full steps
+  double rpm() const;         // omega in turns per minute
+  double lag() const { return cmdSteps - rotorSteps(); }
+  int64_t shaftState(int64_t t) const;
+
+ private:
+  void queueStep(int64_t t);
+  size_t head_ = 0;  // queue entries before this are applied
+  LabCfgRef cfg_;
+  // The knob state of the last pin read: IDR asks for both pins at one tick.
+  int64_t pinT_ = -1;
+  uint64_t pinGen_ = 0;
+  int64_t pinState_ = 0;
+};
+
+}  // namespace sandbox

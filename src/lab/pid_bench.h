@@ -1,0 +1,72 @@
+#pragma once
+// The pid stand: a 12 V brushed DC motor driven by TIM1 CH1 on PA8 through a bridge,
+// with a 500-line encoder (2000 counts a turn) on PA0/PA1 for TIM2, a load torque that
+// may step up at a set time, and the step response of the program's speed control.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/bench.h"
+#include "lab/lab4_models.h"
+
+namespace sandbox {
+
+class Board;
+class TimPeriph;
+
+// Step-response figures of the latest setpoint change.
+struct StepMetrics {
+  double start = 0;      // rpm before the step
+  double target = 0;     // rpm
+  double overshoot = 0;  // percent of the step, never below 0
+  std::optional<double> settle;  // s into ±5 % of the step for good; none while outside
+  double error = 0;      // target minus the mean of the last samples, rpm
+  std::optional<double> rise;    // s from 10 % to 90 % of the step
+};
+
+class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
+ public:
+  static constexpr int64_t kSimStep = 1440;  // 20 µs
+  static constexpr size_t kHistLen = 65536;
+  static constexpr size_t kSamplesMax = 8000;
+  using Reader = std::function<std::optional<double>(std::string_view)>;
+
+  explicit PidBench(Board &board);
+
+  Board &board;
+  double current = 0;
+  double omega = 0;
+  double theta = 0;
+  int64_t simT = 0;
+  lab4_models::Hist thetaHist{static_cast<int>(kSimStep), kHistLen};
+  lab4_models::Hist currentHist{static_cast<int>(kSimStep), kHistLen};
+  std::vector<MotionSample> samples;  // setpoint, rpm, duty %, load N·m
+  Reader globalReader;
+
+  void reset() override;
+  void advance(int64_t t) override;
+  std::optional<bool> pinLevel(int port, int pin) override;
+  int64_t quadAt(int64_t t, int64_t filterTicks) override;
+
+  std::vector<int> probes() override { return {200, 201, 202, 203}; }
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override { return 18; }
+
+  double duty() const;
+  double loadAt(int64_t t) const;
+  std::optional<StepMetrics> metrics() const;
+  double rpm() const;
+  // The program's "setpoint", when there is a reader and such a global.
+  std::optional<double> setpoint() const;
+
+ private:
+  TimPeriph *tim1() const;
+  LabCfgRef cfg_;
+  double angleAt(int64_t t) const;
+};
+
+}  // namespace sandbox

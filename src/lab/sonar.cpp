@@ -1,0 +1,98 @@
+#include "lab/sonar.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "lab/lab4_models.h"
+
+namespace sandbox {
+
+SonarBench::SonarBench(Board &b) : board(b) { reset(); }
+
+const Lab5Cfg &SonarBench::cfg() const { return labCfg(board).lab5; }
+
+double SonarBench::speed() const { return 331.3 + 0.606 * cfg().airC; }
+bool SonarBench::hasEcho() const { return cfg().sonarCm <= 400 && !cfg().noEcho; }
+double SonarBench::echoUs() const { return hasEcho() ? 2 * cfg().sonarCm / 100 / speed() * 1e6 : 38'000; }
+
+void SonarBench::reset() {
+  trigLevel = false;
+  trigRiseT = 0;
+  echoStartT = echoEndT = kNever;
+  stuck = false;
+  pings = 0;
+  trigUs = 0;
+}
+
+void SonarBench::gpioChanged() {
+  const GpioPort &a = board.ports[0];
+  if (a.mode(0) == 0 || a.cnf(0) > 1) return;
+  trig(board.time, a.drivesHigh(0));
+}
+
+void SonarBench::trig(int64_t t, bool h) {
+  if (h == trigLevel) return;
+  trigLevel = h;
+  if (h) {
+    trigRiseT = t;
+    return;
+  }
+  trigUs = (t - trigRiseT) / 72.0;
+  if (trigUs < 10) {
+    if (board.wantsHint("sonar-trig")) {
+      const std::string us = base::fixed(trigUs, 1);
+      board.hint("sonar-trig",
+                 "Импульс TRIG " + us +
+                     " мкс: модулю нужно не меньше 10 мкс — посылки нет, ECHO не поднимется. delay_us(10) между "
+                     "установкой и сбросом",
+                 "A " + us +
+                     " µs TRIG pulse: the module needs at least 10 µs — no burst, ECHO will not rise. delay_us(10) "
+                     "between set and reset");
+    }
+    return;
+  }
+  if (stuck || (echoEndT != kNever && t < echoEndT)) return;
+  ++pings;
+  echoStartT = t + kBurstT;
+  const double us = echoUs();
+  echoEndT = echoStartT + static_cast<int64_t>(std::llround(us * 72));
+  if (hasEcho()) return;
+  if (!cfg().cloneStuck) {
+    if (board.wantsHint("sonar-none"))
+      board.hint("sonar-none",
+                 "Эха нет (цель дальше 4 м или мягкая/наклонная): ECHO держится ≈ 38 мс и падает сам. Без таймаута "
+                 "программа будет ждать — ограничивайте ожидание",
+                 "No echo (the target is beyond 4 m or soft/tilted): ECHO stays up ≈ 38 ms and drops by itself. Without "
+                 "a timeout the program waits — bound the wait");
+    return;
+  }
+  stuck = true;
+  echoEndT = kNever;
+  if (board.wantsHint("sonar-stuck"))
+    board.hint("sonar-stuck",
+               "Эха нет, а этот модуль (клон) держит ECHO в единице, пока не снимут питание: без таймаута программа "
+               "повисла в цикле ожидания спада. Ограничивайте ожидание (25 мс) и после таймаута пропускайте замер",
+               "No echo, and this module (a clone) holds ECHO high until its power is removed: without a timeout the "
+               "program hangs in the wait-for-fall loop. Bound the wait (25 ms) and skip the reading after a timeout");
+}
+
+std::optional<bool> SonarBench::levelAt(int port, int pin, int64_t t) {
+  if (port != 0 || pin != 1) return std::nullopt;
+  if (stuck && hasEcho() && board.time >= echoStartT) {
+    stuck = false;
+    echoEndT = board.time;
+  }
+  return echoStartT != kNever && echoStartT <= t && t < echoEndT;
+}
+
+std::optional<bool> SonarBench::pinLevel(int port, int pin) { return levelAt(port, pin, board.time); }
+
+int64_t SonarBench::nextEvent() const {
+  if (echoStartT != kNever && echoStartT > board.time) return echoStartT;
+  if (echoEndT != kNever && echoEndT > board.time) return echoEndT;
+  return kNever;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,44 @@
+#pragma once
+// The sonar stand: an HC-SR04 with TRIG on PA0 and ECHO on PA1. Each accepted TRIG pulse
+// schedules one ECHO pulse whose ticks are kept, so its level is known at any tick.
+#include <cstdint>
+#include <optional>
+
+#include "board/bench.h"
+#include "board/lab4_cfg.h"
+
+namespace sandbox {
+
+class SonarBench : public TimedPins {
+ public:
+  static constexpr int64_t kBurstT = 33'120;  // ECHO rises 460 µs after TRIG falls
+
+  explicit SonarBench(Board &board);
+
+  Board &board;
+  bool trigLevel = false;
+  int64_t trigRiseT = 0;
+  int64_t echoStartT = kNever;
+  int64_t echoEndT = kNever;
+  int64_t pings = 0;
+  bool stuck = false;
+  double trigUs = 0;
+
+  void reset() override;
+  void gpioChanged() override;
+  int64_t nextEvent() const override;
+  std::optional<bool> pinLevel(int port, int pin) override;
+  std::optional<bool> levelAt(int port, int pin, int64_t t) override;
+
+  double speed() const;  // m/s
+  bool hasEcho() const;
+  double echoUs() const;
+
+  // One TRIG level change at tick t.
+  void trig(int64_t t, bool h);
+
+ private:
+  const Lab5Cfg &cfg() const;
+};
+
+}  // namespace sandbox

@@ -1,0 +1,28 @@
+// [[Ошибка: настройки ШИМ взяты от светодиода — 1 кГц (ARR = 999) и половина периода||Error: the PWM settings were taken from an LED — 1 kHz (ARR = 999) and half a period]]
+// [[Приводу нужен импульс раз в 20 мс; при периоде 1 мс он не держит угол и дрожит. Исправление: servo_init(20000 - 1) и pulse 1000…2000||The servo wants a pulse every 20 ms; with a 1 ms period it cannot hold the angle and jitters. The fix: servo_init(20000 - 1) and pulse 1000…2000]]
+#include "stm32f10x.h"
+
+int pulse = 1500;                           // [[ширина импульса, мкс: 1000 — 0°, 1500 — 90°, 2000 — 180°||the pulse width in µs: 1000 is 0°, 1500 is 90°, 2000 is 180°]]
+
+// [[TIM1 CH1 на PA8 (AF push-pull, 0xB): PSC = 71 — отсчёт 1 мкс, период ARR + 1 мкс, ШИМ 1 с предзагрузкой, MOE||TIM1 CH1 on PA8 (AF push-pull, 0xB): PSC = 71 gives 1 µs counts, the period is ARR + 1 µs, PWM mode 1 with preload, MOE]]
+void servo_init(int arr) {
+    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;
+    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;
+    TIM1->PSC = 71;
+    TIM1->ARR = arr;
+    TIM1->CCR1 = pulse;
+    TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1PE;
+    TIM1->CCER = TIM_CCER_CC1E;
+    TIM1->BDTR = TIM_BDTR_MOE;              // [[TIM1 — расширенный таймер: без MOE выход молчит||TIM1 is an advanced timer: without MOE the output is silent]]
+    TIM1->EGR = TIM_EGR_UG;                 // [[загрузить PSC и ARR сразу||load PSC and ARR at once]]
+    TIM1->CR1 = TIM_CR1_ARPE | TIM_CR1_CEN;
+}
+
+int main(void) {
+    SystemClock_Config();
+    pulse = 500;                            // [[«середина» — половина периода||"the middle" — half the period]]
+    servo_init(1000 - 1);                   // [[1 мс — 1 кГц||1 ms — 1 kHz]]
+    while (1) {
+        delay_ms(100);
+    }
+}

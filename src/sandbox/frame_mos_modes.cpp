@@ -1,0 +1,90 @@
+// The MOSFET stand in the headless frame: the session's bench as mos.<field> and the
+// model's values at its settings.
+#include <cmath>
+#include <string>
+
+#include "analog/mos_modes.h"
+#include "base/numtext.h"
+#include "sandbox/frame_owners.h"
+#include "sandbox/stand_frame.h"
+
+namespace sandbox::frame {
+
+namespace {
+
+using namespace mos_modes;
+
+const char *regionName(MmRegion r) {
+  switch (r) {
+    case MmRegion::cutoff: return "cutoff";
+    case MmRegion::linear: return "linear";
+    case MmRegion::saturation: return "saturation";
+    case MmRegion::reverse: return "reverse";
+    case MmRegion::diode: return "diode";
+  }
+  return "cutoff";
+}
+
+Field finite(Field f) {
+  auto set = f.set;
+  f.set = [set](std::string_view v) -> std::optional<std::string> {
+    auto d = base::parseDouble(v);
+    if (d && !std::isfinite(*d)) return "not a finite number: " + std::string(v);
+    return set(v);
+  };
+  return f;
+}
+
+std::vector<Field> mosFields(MosBench &b) {
+  std::vector<Field> f;
+  f.push_back(enumField<MmView>("view", b.view,
+                                {{"output", MmView::output}, {"transfer", MmView::transfer}, {"guard", MmView::guard}}));
+  f.push_back(enumField<MmDev>("dev", b.dev, {{"logic", MmDev::logic}, {"std", MmDev::std}, {"p", MmDev::p}}));
+  f.push_back(finite(field("vgs", b.vgs)));
+  f.push_back(finite(field("vds", b.vds)));
+  f.push_back(field("load", b.load));
+  Field r = field("rLoad", b.rLoad);
+  auto setR = r.set;
+  r.set = [setR](std::string_view v) -> std::optional<std::string> {
+    auto d = base::parseDouble(v);
+    if (d && !(*d > 0 && std::isfinite(*d))) return "not a positive number: " + std::string(v);
+    return setR(v);
+  };
+  f.push_back(std::move(r));
+  f.push_back(finite(field("axis", b.axis)));
+  f.push_back(field("showRev", b.showRev));
+  f.push_back(field("logScale", b.logScale));
+  f.push_back(enumField<MmGuard>("guard", b.guard,
+                                 {{"none", MmGuard::none}, {"diode", MmGuard::diode}, {"pmos", MmGuard::pmos}}));
+  f.push_back(field("reversed", b.reversed));
+  return f;
+}
+
+void mosReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout> &out) {
+  const MosBench &b = s.mosBench;
+  const MmModel m = b.model();
+  out.push_back({"point", {num(b.vgs), num(b.vdsN()), num(b.idN()), regionName(b.region())}});
+  out.push_back({"rds", {num(mmRdsModel(m, b.vgs)), num(mmRdsFormula(m, b.vgs))}});
+  const double battery = b.reversed ? -12.0 : 12.0;
+  const std::pair<const char *, MmGuard> guards[] = {
+      {"none", MmGuard::none}, {"diode", MmGuard::diode}, {"pmos", MmGuard::pmos}};
+  for (const auto &[name, g] : guards) {
+    const MmGuardResult r = mmGuard(g, battery, b.rLoad);
+    out.push_back({"guard",
+                   {name, num(r.drop), num(r.i), num(r.loss), r.region ? regionName(*r.region) : "-", num(r.vLoad)}});
+  }
+}
+
+}  // namespace
+
+void registerMosFrame() {
+  registerOwner({"mos", [](SandboxSession &s) {
+                   return s.stand() == Stand::mosModes ? mosFields(s.mosBench) : std::vector<Field>{};
+                 }});
+  StandHooks h;
+  h.stands = {Stand::mosModes};
+  h.readouts = mosReadouts;
+  registerStand(std::move(h));
+}
+
+}  // namespace sandbox::frame

@@ -1,0 +1,425 @@
+// The op-amp, filter and PWM-DAC bench: step and window rules, fingerprints, formulas,
+// the frequency-domain solver, the record readouts, presets and the examples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analog/analog_bench.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "sandbox/examples.h"
+#include "sandbox/examples_scope.h"
+#include "sandbox/stand_frame.h"
+
+using namespace sandbox;
+
+namespace {
+
+void sine(SignalGen &g, double f, double vpp) {
+  GenChannel &c = g.channels[0];
+  c.on = true;
+  c.wave = GenWave::sine;
+  c.freq = f;
+  c.amp = vpp;
+  c.offset = 0;
+}
+
+}  // namespace
+
+TEST(AnalogBench, StepsAndWindows) {
+  SignalGen g;
+  sine(g, 1000, 1);
+  AnalogBench b(g);
+  Scope sc;  // 200 µs/div
+  Board board(g, Stand::analog);
+  b.attach(board, sc);
+  b.advance(72000 * 100);
+  EXPECT_EQ(b.dt, 180);
+  EXPECT_EQ(72000 * 100 - b.t0, 432000);
+
+  b.mode = AnMode::lcSeries;
+  b.fCi = 2;  // 100 Ω, 100 nF, 10 mH: τmin = R·C = 10 µs
+  EXPECT_NEAR(b.tauMin(), 1e-5, 1e-18);
+  b.fCi = 1;
+  EXPECT_NEAR(b.tauMin(), 1e-6, 1e-18);  // the Part's 10 nF default
+  EXPECT_NEAR(b.stepFor(72000), 18, 1e-9);
+  b.setFRi(0);
+  b.fCi = 0;
+  EXPECT_EQ(b.stepFor(72000), 0.72);
+
+  b.mode = AnMode::comparator;
+  EXPECT_EQ(b.stepFor(72e6 / 20), 144);
+
+  b.defaults();
+  b.mode = AnMode::pwmDac;
+  EXPECT_NEAR(b.tauMin(), 1.004e-3, 1e-12);
+  EXPECT_EQ(b.stepFor(1e9), 144);
+  EXPECT_NEAR(8 * b.tauMin() * 72e6, 578304, 1e-6);
+  EXPECT_NEAR(b.tauMin() * 10 * 2.6 * 72e6, 1879488, 1e-6);
+  b.stages = 2;
+  EXPECT_NEAR(b.tauMin(), 1.004e-3 / 2.6, 1e-12);
+  EXPECT_NEAR(8 * b.tauMin() * 2.6 * 72e6, 578304, 1e-6);
+  EXPECT_NEAR(b.tauMin() * 10 * 2.6 * 72e6, 722880, 1e-6);
+  b.changed();
+  b.advance(100000);  // t < W: the record starts at 0
+  EXPECT_EQ(b.t0, 0);
+}
+
+TEST(AnalogBench, RunOnAndRestart) {
+  SignalGen g;
+  sine(g, 1000, 1);
+  AnalogBench b(g);
+  b.advance(720000);
+  int64_t r = b.restarts;
+  b.advance(720000 - 2 * 180);  // inside the last two steps: nothing
+  EXPECT_EQ(b.restarts, r);
+  b.advance(720000 - 3 * 180);
+  EXPECT_EQ(b.restarts, r + 1);
+  r = b.restarts;
+  b.advance(720000 + 180 * 60001);
+  EXPECT_EQ(b.restarts, r + 1);
+  r = b.restarts;
+  struct Change {
+    const char *what;
+    std::function<void(GenChannel &)> apply;
+    bool restarts;
+  } changes[] = {
+      {"fm deviation", [](GenChannel &c) { c.fmDev = 7; }, false},
+      {"mod shape", [](GenChannel &c) { c.modShape = ModShape::square; }, false},
+      {"burst", [](GenChannel &c) { c.burstCycles = 9; }, false},
+      {"sweep", [](GenChannel &c) { c.sweepStop = 5000; }, false},
+      {"freq", [](GenChannel &c) { c.freq = 1200; }, true},
+      {"amp", [](GenChannel &c) { c.amp = 2; }, true},
+      {"offset", [](GenChannel &c) { c.offset = 0.1; }, true},
+      {"wave", [](GenChannel &c) { c.wave = GenWave::square; }, true},
+      {"impedance", [](GenChannel &c) { c.highZ = false; }, true},
+      {"output", [](GenChannel &c) { c.on = false; }, true},
+  };
+  double t = b.recEnd();
+  for (const Change &c : changes) {
+    c.apply(g.channels[0]);
+    t = b.recEnd() + b.dt;
+    b.advance(static_cast<int64_t>(t));
+    EXPECT_EQ(b.restarts, r + (c.restarts ? 1 : 0)) << c.what;
+    r = b.restarts;
+  }
+  // The PWM DAC ignores the generator.
+  b.mode = AnMode::pwmDac;
+  b.changed();
+  b.advance(static_cast<int64_t>(t) + 1000);
+  r = b.restarts;
+  g.channels[0].freq = 3;
+  b.advance(static_cast<int64_t>(b.recEnd() + b.dt));
+  EXPECT_EQ(b.restarts, r);
+  b.stages = 2;  // a settings change restarts without changed()
+  b.advance(static_cast<int64_t>(b.recEnd() + b.dt));
+  EXPECT_EQ(b.restarts, r + 1);
+}
+
+TEST(AnalogBench, FilterResistorPerMode) {
+  SignalGen g;
+  AnalogBench b(g);
+  struct Case {
+    AnMode m;
+    int def;
+  } cases[] = {{AnMode::lcSeries, 3}, {AnMode::bandPass, 3}, {AnMode::lcParallel, 7},
+               {AnMode::rcLow, 9},    {AnMode::rc2, 9},      {AnMode::nonInv, 9}};
+  for (const Case &c : cases) {
+    b.mode = c.m;
+    EXPECT_EQ(b.fRi(), c.def) << anModeName(c.m);
+  }
+  b.mode = AnMode::rcLow;
+  EXPECT_EQ(b.setFRi(20), 12);
+  EXPECT_EQ(b.setFRi(-3), 0);
+  b.setFRi(4);
+  b.mode = AnMode::rcHigh;
+  EXPECT_EQ(b.fRi(), 9);
+  b.mode = AnMode::rcLow;
+  EXPECT_EQ(b.fRv(), 220);
+}
+
+TEST(AnalogBench, ProbesPerMode) {
+  SignalGen g;
+  AnalogBench b(g);
+  Scope sc;
+  Board board(g, Stand::analog);
+  b.mode = AnMode::pwmDac;
+  EXPECT_EQ(b.nodeName(205), "PA8");
+  b.stages = 2;
+  EXPECT_EQ(b.probes(), (std::vector<int>{205, 206, 207}));
+  sc.channels[0].probe = 3;   // a pin
+  sc.channels[1].probe = 201; // foreign
+  b.attach(board, sc);
+  EXPECT_EQ(board.nodes, &b);
+  EXPECT_EQ(sc.channels[0].probe, 205);
+  EXPECT_EQ(sc.channels[1].probe, 207);
+  for (int m = 0; m < 13; ++m) {
+    b.mode = static_cast<AnMode>(m);
+    EXPECT_EQ(b.nodeName(205), "—");
+  }
+  b.mode = AnMode::schmitt;
+  EXPECT_EQ(b.nodeName(202), "V+");
+  // Another stand: the board is left alone and the bench offers nothing.
+  Board other(g, Stand::scope);
+  b.attach(other, sc);
+  EXPECT_FALSE(b.attached);
+  EXPECT_EQ(other.nodes, nullptr);
+  EXPECT_FALSE(b.nodeSignal(other, 200));
+}
+
+TEST(AnalogBench, Formulas) {
+  SignalGen g;
+  AnalogBench b(g);
+  EXPECT_EQ(b.kTheory(), 11.0);
+  b.mode = AnMode::inv;
+  b.rfi = 2;
+  EXPECT_NEAR(*b.kTheory(), -4.7, 1e-12);
+  b.mode = AnMode::comparator;
+  EXPECT_FALSE(b.kTheory());
+  auto [up, down] = b.thTheory();
+  EXPECT_NEAR(up, 1.195, 1e-12);
+  EXPECT_NEAR(down, -1.195, 1e-12);
+  b.railToRail = false;
+  std::tie(up, down) = b.thTheory();
+  EXPECT_NEAR(up, 1.05, 1e-12);
+  EXPECT_NEAR(down, -1.05, 1e-12);
+  EXPECT_NEAR(b.pwTau(), 1.004e-3, 1e-15);
+  EXPECT_NEAR(b.settle1(), 4.624e-3, 1e-6);
+  EXPECT_NEAR(b.rippleEstimate(0.251, 1e-4), 0.0618, 1e-4);
+  EXPECT_NEAR(b.rippleEstimate(0.3, 1e-4), b.rippleEstimate(0.7, 1e-4), 1e-15);
+  b.stages = 2;
+  EXPECT_NEAR(b.settle1(), 12.52e-3, 0.01e-3);
+  EXPECT_NEAR(b.settle1() / b.pwTau(), 12.47, 0.01);
+  EXPECT_NEAR(b.rippleEstimate(0.25, 1e-4), 0.00075, 0.00001);
+}
+
+TEST(AnalogBench, FrequencyResponse) {
+  SignalGen g;
+  AnalogBench b(g);
+  b.mode = AnMode::rcLow;
+  EXPECT_NEAR(b.fChar(), 1591.549, 1e-3);
+  AnBode p = b.bodeAt(1592);
+  EXPECT_NEAR(p.mag, 0.7070, 1e-4);
+  EXPECT_NEAR(p.phase, -45.0, 0.05);
+  EXPECT_NEAR(*b.cutoff(), 1591.6, 0.05);
+  b.mode = AnMode::rcHigh;
+  EXPECT_NEAR(*b.cutoff(), 1591.5, 0.05);
+  p = b.bodeAt(200);
+  EXPECT_NEAR(p.mag, 0.1247, 1e-4);
+  EXPECT_NEAR(p.phase, 82.8, 0.05);
+  b.mode = AnMode::rc2;
+  p = b.bodeAt(1592);
+  EXPECT_NEAR(p.mag, 0.3332, 1e-4);
+  EXPECT_NEAR(p.phase, -90.0, 0.05);
+  EXPECT_NEAR(*b.cutoff(), 595.8, 0.05);
+  b.mode = AnMode::lcSeries;
+  b.fCi = 2;
+  EXPECT_NEAR(b.fChar(), 5032.9, 0.05);
+  EXPECT_NEAR(*b.q(), 3.162, 1e-3);
+  p = b.peak();
+  EXPECT_NEAR(p.mag, 3.203, 1e-3);
+  EXPECT_NEAR(p.f, 4905.5, 0.05);
+  b.mode = AnMode::lcParallel;
+  EXPECT_NEAR(*b.q(), 6.957, 1e-3);
+  for (AnMode m : {AnMode::lcParallel, AnMode::bandPass}) {
+    b.mode = m;
+    p = b.peak();
+    EXPECT_NEAR(p.mag, 1.000, 1e-4);
+    EXPECT_NEAR(p.phase, 0.0, 0.05);
+    EXPECT_NEAR(p.f, 5032.9, 0.05);
+  }
+  const auto sweep = b.bode();
+  ASSERT_EQ(sweep.size(), 241u);
+  EXPECT_DOUBLE_EQ(sweep.front().f, 10);
+  EXPECT_NEAR(sweep[120].f, 3162.28, 0.01);
+  EXPECT_NEAR(sweep.back().f, 1e6, 1e-6);
+  // The cache keeps a value per configuration.
+  int computed = 0;
+  auto get = [&] {
+    return b.memo<std::optional<double>>("x", [&] {
+      ++computed;
+      return std::optional<double>(1.0);
+    });
+  };
+  get();
+  get();
+  EXPECT_EQ(computed, 1);
+  b.fLi = 2;
+  get();
+  EXPECT_EQ(computed, 2);
+}
+
+TEST(AnalogBench, SignalReadouts) {
+  SignalGen g;
+  sine(g, 1000, 2);
+  AnalogBench b(g);
+  EXPECT_FALSE(b.signal().gain);  // nothing recorded
+  b.mode = AnMode::inv;
+  b.rfi = 2;
+  b.advance(72000 * 10);
+  AnSignal s = b.signal();
+  ASSERT_TRUE(s.gain);
+  EXPECT_NEAR(*s.gain, 4.7, 0.01);
+  EXPECT_GT(std::fabs(*s.phase), 179);
+  for (GenMode m : {GenMode::mod, GenMode::sweep, GenMode::burst}) {
+    g.channels[0].mode = m;
+    EXPECT_FALSE(b.signal().gain);
+  }
+  g.channels[0].mode = GenMode::cont;
+  g.channels[0].on = false;
+  EXPECT_FALSE(b.signal().gain);
+}
+
+TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
+  SignalGen g;
+  GenChannel &c = g.channels[0];
+  c.on = true;
+  c.wave = GenWave::square;
+  c.freq = 1000;
+  c.amp = 2;
+  c.offset = 0;
+  AnalogBench b(g);
+  b.mode = AnMode::integrator;
+  b.advance(72000 * 20);
+  EXPECT_NEAR(*c.phaseAt(b.t0), 0.25, 1e-9);
+  const auto [meas, expect] = b.slope();
+  ASSERT_TRUE(meas && expect);
+  EXPECT_NEAR(*meas, 10000, 200);
+  EXPECT_NEAR(*expect, 10000, 200);
+  const auto [hi, lo] = b.range(203, 0.002);
+  EXPECT_NEAR((hi + lo) / 2, 0, 0.2);  // centred from the first period
+}
+
+TEST(AnalogBench, PwmFromASyntheticLog) {
+  SignalGen g;
+  AnalogBench b(g);
+  Scope sc;
+  Board board(g, Stand::analog);
+  board.enableCapture();
+  b.attach(board, sc);
+  b.mode = AnMode::pwmDac;
+  EdgeLog &L = board.capture->logs[8];
+  L.clear(false);
+  // 10 kHz, 25 % from 1 ms to 60 ms.
+  for (int64_t t = 72000; t < 72000 * 60; t += 7200) {
+    L.add(t, true, 3);
+    L.add(t + 1800, false, 3);
+  }
+  b.advance(72000 * 60);
+  auto p = b.pwm();
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->duty, 0.25, 1e-9);
+  EXPECT_NEAR(p->period, 1e-4, 1e-12);
+  EXPECT_NEAR(p->mean, 0.825, 0.01);
+  EXPECT_NEAR(p->ripple, b.rippleEstimate(0.25, 1e-4), 0.006);
+  // Exactly two rising edges in the record.
+  L.clear(false);
+  L.add(72000 * 61, true, 3);
+  L.add(72000 * 61 + 3600, false, 3);
+  L.add(72000 * 61 + 14400, true, 3);
+  L.add(72000 * 61 + 18000, false, 3);
+  b.changed();
+  b.advance(72000 * 62);
+  p = b.pwm();
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->period, 14400 / 72e6, 1e-12);
+  EXPECT_NEAR(p->duty, 0.25, 1e-9);
+  L.clear(false);
+  b.changed();
+  b.advance(72000 * 63);
+  EXPECT_FALSE(b.pwm());
+  // Two rises logged at one tick span no time: no reading rather than NaN.
+  L.clear(false);
+  for (int k = 0; k < 2; ++k) {
+    L.times.push_back(72000 * 63 + 7200);
+    L.levels.push_back(true);
+    L.drives.push_back(3);
+  }
+  b.changed();
+  b.advance(72000 * 64);
+  EXPECT_FALSE(b.pwm());
+}
+
+TEST(AnalogStand, SessionAttachesAfterTheAmplifier) {
+  SandboxSession s(nullptr, false);
+  s.restore();
+  s.setStand(Stand::analog, findExample("an_integr"), false);
+  EXPECT_EQ(s.board->nodes, &s.analog);
+  EXPECT_FALSE(s.board->inputHook);
+  EXPECT_EQ(s.analog.mode, AnMode::integrator);
+  EXPECT_EQ(s.gen.channels[0].wave, GenWave::square);
+  s.setStand(Stand::trAmp, nullptr, false);
+  EXPECT_EQ(s.board->nodes, &s.amp);
+  EXPECT_FALSE(s.analog.attached);
+  EXPECT_EQ(s.analog.board, nullptr);
+}
+
+TEST(AnalogPresets, SetupsAndScope) {
+  SignalGen g;
+  AnalogBench b(g);
+  b.mode = AnMode::rcLow;
+  b.setFRi(4);
+  b.advance(1000);
+  AnalogPreset::preset(b, std::string("an_clip"));
+  EXPECT_EQ(b.mode, AnMode::nonInv);
+  EXPECT_EQ(b.rfi, 3);
+  EXPECT_FALSE(b.railToRail);
+  EXPECT_TRUE(b.fRiByMode.empty());
+  EXPECT_TRUE(b.dirty);
+  b.advance(2000);
+  EXPECT_FALSE(b.dirty);
+  AnalogPreset::preset(b, std::string("tr_ce"));  // another stand's example
+  EXPECT_FALSE(b.dirty);
+  EXPECT_EQ(b.mode, AnMode::nonInv);
+  AnalogPreset::preset(b, std::string("an_pwm"));
+  const auto one = b.cfg();
+  AnalogPreset::preset(b, std::string("an_pwm_step"));
+  EXPECT_EQ(b.cfg(), one);
+  AnalogPreset::preset(b, std::string("an_pwm_sine"));
+  EXPECT_EQ(b.probes().back(), 207);
+  EXPECT_EQ(analogSetups().size(), 18u);
+  EXPECT_EQ(analogPresets().size(), 18u);
+
+  Scope sc;
+  analogPresets().at("an_rc_high").apply(sc, g);
+  EXPECT_DOUBLE_EQ(sc.channels[0].offset, 2.0);
+  EXPECT_DOUBLE_EQ(sc.channels[1].offset, -1.0);
+  EXPECT_EQ(sc.level, 0.0);
+  analogPresets().at("an_pwm").apply(sc, g);
+  EXPECT_FALSE(g.channels[0].on);
+  EXPECT_EQ(sc.channels[1].vdiv, 1);  // 0.02 V/div
+  EXPECT_EQ(sc.channels[0].probe, 205);
+  analogPresets().at("an_comp").apply(sc, g);
+  EXPECT_EQ(g.channels[0].wave, GenWave::ramp);
+  EXPECT_EQ(g.channels[0].symmetry, 50);
+  EXPECT_EQ(g.channels[0].freq, 20);
+}
+
+TEST(AnalogStand, ExamplesRunASecond) {
+  for (const SandboxExample &e : examplesFor(Stand::analog)) {
+    SCOPED_TRACE(e.id);
+    frame::Options o;
+    o.stand = Stand::analog;
+    o.example = e.id;
+    std::string err;
+    auto s = frame::prepare(o, err);
+    ASSERT_TRUE(s) << err;
+    auto res = frame::run(*s, e.code(false), 1000);
+    for (auto &m : res.messages) EXPECT_NE(m.kind, MsgKind::error) << m.en;
+    EXPECT_EQ(s->analog.dcFailed, 0);
+    EXPECT_EQ(s->analog.stepsGivenUp, 0);
+    if (e.id == "an_pwm") {
+      auto p = s->analog.pwm();
+      ASSERT_TRUE(p);
+      EXPECT_NEAR(p->duty, 0.25, 0.005);
+      EXPECT_NEAR(p->mean, 0.83, 0.01);
+      EXPECT_NEAR(p->ripple, 0.061, 0.005);
+    }
+    if (e.id == "an_rc_low") {
+      auto sig = s->analog.signal();
+      ASSERT_TRUE(sig.gain);
+      EXPECT_NEAR(*sig.gain, 0.707, 0.002);
+      EXPECT_NEAR(*sig.phase, -45, 0.2);
+    }
+  }
+}

@@ -1,0 +1,199 @@
+// The amplifier stand as the sandbox prepares it: every example with its preset, run
+// for a simulated second, solves cleanly and shows what its note says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "board/periph_terminal.h"
+#include "sandbox/examples.h"
+#include "sandbox/examples_scope.h"
+#include "sandbox/stand_frame.h"
+
+using namespace sandbox;
+
+namespace {
+
+std::unique_ptr<SandboxSession> prepared(const std::string &id, std::vector<std::pair<std::string, std::string>> sets = {}) {
+  frame::Options o;
+  o.stand = Stand::trAmp;
+  o.example = id;
+  o.sets = std::move(sets);
+  std::string err;
+  auto s = frame::prepare(o, err);
+  EXPECT_TRUE(s) << err;
+  return s;
+}
+
+std::string terminal(SandboxSession &s) {
+  auto *t = dynamic_cast<TerminalDevice *>(s.board->periph(Periph::terminal));
+  return t ? t->text() : std::string();
+}
+
+}  // namespace
+
+TEST(TrAmpStand, NinePresetsWithNotes) {
+  const ScopePresetMap &all = scopePresets();
+  const auto ids = {"tr_ce", "tr_ce_noce", "tr_ce_clip", "tr_ce_q", "tr_follower",
+                    "tr_classb", "tr_classab", "tr_mos", "tr_schmitt"};
+  EXPECT_EQ(trAmpPresets().size(), 9u);
+  for (const char *id : ids) {
+    ASSERT_TRUE(all.count(id)) << id;
+    EXPECT_FALSE(all.at(id).ru.empty());
+    const SandboxExample *e = findExample(id);
+    ASSERT_TRUE(e) << id;
+    EXPECT_EQ(e->stand, Stand::trAmp);
+  }
+  EXPECT_EQ(examplesFor(Stand::trAmp).front().titleEn, "CE: gain and inversion");
+  // Averaging only under 0.1 V/div on channel 1.
+  SignalGen g;
+  Scope sc;
+  all.at("tr_ce_q").apply(sc, g);
+  EXPECT_EQ(sc.acqMode, Acquire::average);
+  EXPECT_DOUBLE_EQ(sc.channels[0].offset, 0.1);
+  EXPECT_DOUBLE_EQ(sc.channels[1].offset, -4.0);
+  all.at("tr_ce_clip").apply(sc, g);
+  EXPECT_EQ(sc.acqMode, Acquire::normal);
+  EXPECT_EQ(sc.channels[1].probe, 202);
+  all.at("tr_schmitt").apply(sc, g);
+  EXPECT_EQ(sc.tdiv, tdivOf(5e-3));
+  EXPECT_EQ(sc.level, 1.2);
+  EXPECT_EQ(g.channels[0].freq, 50);
+  EXPECT_EQ(g.channels[0].offset, 1.2);
+  EXPECT_EQ(g.channels[0].wave, GenWave::sine);
+}
+
+TEST(TrAmpStand, EachExampleRunsASecondAndSolvesCleanly) {
+  for (const SandboxExample &e : examplesFor(Stand::trAmp)) {
+    for (bool ru : {true, false}) {
+      auto s = prepared(e.id);
+      ASSERT_TRUE(s);
+      s->ru = ru;
+      auto res = frame::run(*s, e.code(ru), 1000);
+      for (auto &m : res.messages) EXPECT_NE(m.kind, MsgKind::error) << e.id << ": " << m.en;
+      EXPECT_EQ(s->amp.dcFailed, 0) << e.id;
+      EXPECT_EQ(s->amp.stepsGivenUp, 0) << e.id;
+      const std::string out = terminal(*s);
+      EXPECT_FALSE(out.empty()) << e.id;
+      if (e.id == "tr_schmitt") {
+        EXPECT_NE(out.find("f = 50 Hz"), std::string::npos) << out;
+      }
+      break;  // one language is enough for the run; both compile in the catalogue test
+    }
+  }
+}
+
+TEST(TrAmpStand, NoteFiguresAsLooseBounds) {
+  struct Case {
+    const char *id;
+    std::function<void(SandboxSession &)> check;
+  } cases[] = {
+      {"tr_ce",
+       [](SandboxSession &s) {
+         auto r = s.amp.analyze();
+         ASSERT_TRUE(r.gain);
+         EXPECT_GT(*r.gain, 30);
+         EXPECT_LT(*r.gain, 40);
+         EXPECT_GT(std::fabs(*r.phase), 170);
+       }},
+      {"tr_ce_noce",
+       [](SandboxSession &s) {
+         auto r = s.amp.analyze();
+         ASSERT_TRUE(r.gain);
+         EXPECT_NEAR(*r.gain, 4.4, 0.3);
+       }},
+      {"tr_ce_clip", [](SandboxSession &s) { EXPECT_GT(s.amp.analyze().thd.value_or(0), 10); }},
+      {"tr_ce_q",
+       [](SandboxSession &s) {
+         ASSERT_TRUE(s.amp.q);
+         EXPECT_NEAR(s.amp.q->ic, 2.7e-3, 0.3e-3);
+         EXPECT_NEAR(s.amp.q->vce, 1.7, 0.3);
+         EXPECT_EQ(s.amp.q->region, TrAmpRegion::active);
+       }},
+      {"tr_follower",
+       [](SandboxSession &s) {
+         auto r = s.amp.analyze();
+         ASSERT_TRUE(r.gain);
+         EXPECT_NEAR(*r.gain, 0.99, 0.02);
+         EXPECT_LT(std::fabs(*r.phase), 5);
+       }},
+      {"tr_classb", [](SandboxSession &s) { EXPECT_NEAR(s.amp.analyze().thd.value_or(0), 20, 8); }},
+      {"tr_classab",
+       [](SandboxSession &s) {
+         EXPECT_GT(s.amp.quiescent(), 0.9e-3);
+         EXPECT_LT(s.amp.quiescent(), 1.3e-3);
+         EXPECT_LT(s.amp.analyze().thd.value_or(100), 1);
+       }},
+      {"tr_mos",
+       [](SandboxSession &s) {
+         ASSERT_TRUE(s.amp.q);
+         EXPECT_NEAR(s.amp.q->ic, 4e-3, 1e-3);
+         auto r = s.amp.analyze();
+         ASSERT_TRUE(r.gain);
+         EXPECT_NEAR(*r.gain, 18, 4);
+       }},
+      {"tr_schmitt",
+       [](SandboxSession &s) {
+         auto r = s.amp.analyze();
+         ASSERT_TRUE(r.thUp && r.thDown);
+         EXPECT_NEAR(*r.thUp, 1.1, 0.05);
+         EXPECT_NEAR(*r.thDown, 0.85, 0.05);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    auto s = prepared(c.id);
+    ASSERT_TRUE(s);
+    frame::run(*s, std::nullopt, 64);
+    s->amp.advance(s->board->time);
+    c.check(*s);
+    EXPECT_EQ(s->amp.dcFailed, 0);
+    EXPECT_EQ(s->amp.stepsGivenUp, 0);
+  }
+}
+
+TEST(TrAmpStand, AmpSettingsAndReadouts) {
+  auto s = prepared("tr_ce", {{"amp.bias", "0"}, {"amp.bypass", "false"}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->amp.r2(), 3300.0);
+  EXPECT_FALSE(s->amp.bypass);
+  std::string err;
+  frame::Options bad;
+  bad.stand = Stand::trAmp;
+  bad.sets = {{"amp.mode", "triode"}};
+  EXPECT_FALSE(frame::prepare(bad, err));
+  EXPECT_NE(err.find("amp.mode"), std::string::npos);
+  auto cfg = frame::cfg(*s);
+  std::vector<std::string> paths;
+  for (auto &[p, v] : cfg)
+    if (p.rfind("amp.", 0) == 0) paths.push_back(p + "=" + v);
+  EXPECT_EQ(paths, (std::vector<std::string>{"amp.mode=ce", "amp.vcc=9", "amp.bypass=false", "amp.heavyLoad=false",
+                                             "amp.att=0.1", "amp.bias=0"}));
+  frame::run(*s, std::nullopt, 32);
+  std::vector<std::string> names;
+  for (auto &r : frame::readouts(*s)) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"step", "q", "signal", "harmonics", "quiescent", "dc", "dc", "dc", "dc",
+                                             "dc", "probe", "probe", "probe", "probe", "probe", "solver"}));
+  // Off the stand the owner has no settings.
+  frame::Options other;
+  other.stand = Stand::scope;
+  other.sets = {{"amp.vcc", "5"}};
+  EXPECT_FALSE(frame::prepare(other, err));
+}
+
+TEST(TrAmpStand, SessionAttachesOnEachNewBoard) {
+  SandboxSession s(nullptr, false);
+  s.restore();
+  s.setStand(Stand::trAmp, findExample("tr_schmitt"), false);
+  EXPECT_EQ(s.board->nodes, &s.amp);
+  EXPECT_TRUE(s.board->inputHook);
+  EXPECT_EQ(s.amp.mode, TrAmpMode::schmitt);
+  EXPECT_EQ(s.gen.channels[0].freq, 50);  // the scope preset ran after the bench's
+  EXPECT_EQ(s.scope.channels[1].probe, 204);
+  s.loadExample(*findExample("tr_ce_noce"));
+  EXPECT_EQ(s.amp.mode, TrAmpMode::ce);
+  EXPECT_FALSE(s.amp.bypass);
+  s.setStand(Stand::scope, nullptr, false);
+  EXPECT_EQ(s.board->nodes, nullptr);
+  EXPECT_FALSE(s.board->inputHook);
+  EXPECT_FALSE(s.amp.attached);
+}

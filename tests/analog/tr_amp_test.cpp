@@ -1,0 +1,321 @@
+// The amplifier bench: settings, run cycle, record reads, scope and pin sides, readouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analog/tr_amp.h"
+#include "board/board.h"
+#include "board/scope.h"
+
+using namespace sandbox;
+
+namespace {
+
+void sine(SignalGen &g, double freq, double vpp, double offset) {
+  g.defaults();
+  GenChannel &c = g.channels[0];
+  c.on = true;
+  c.wave = GenWave::sine;
+  c.freq = freq;
+  c.amp = vpp;
+  c.offset = offset;
+}
+
+}  // namespace
+
+TEST(TrAmpSettings, BiasDivider) {
+  SignalGen g;
+  TrAmp a(g);
+  EXPECT_EQ(a.r2(), 6800.0);
+  EXPECT_NEAR(a.bias(), 0.4775, 1e-4);
+  a.setBias(0);
+  EXPECT_DOUBLE_EQ(*a.r2(), 3300.0);
+  a.setBias(1);
+  EXPECT_NEAR(*a.r2(), 15000.0, 1e-9);
+  a.setBias(1.3);
+  EXPECT_EQ(a.bias(), 1.0);
+  a.setBias(0.73);
+  EXPECT_NEAR(*a.r2(), 9970, 10);
+  // Each mode keeps its own setting; defaults forget them all.
+  a.setMode(TrAmpMode::follower);
+  EXPECT_NEAR(a.bias(), 0.4945, 1e-4);
+  EXPECT_EQ(a.r2(), 10000.0);
+  a.setBias(0.2);
+  a.setMode(TrAmpMode::ce);
+  EXPECT_EQ(a.bias(), 0.73);
+  a.setMode(TrAmpMode::mosfet);
+  EXPECT_NEAR(a.bias(), 0.4892, 1e-4);
+  a.defaults();
+  a.setMode(TrAmpMode::follower);
+  EXPECT_NEAR(a.bias(), 0.4945, 1e-4);
+  for (TrAmpMode m : {TrAmpMode::classB, TrAmpMode::classAB, TrAmpMode::schmitt}) {
+    a.setMode(m);
+    EXPECT_EQ(a.bias(), 0.0);
+    EXPECT_FALSE(a.r2());
+  }
+}
+
+TEST(TrAmpSettings, LoadResistance) {
+  SignalGen g;
+  TrAmp a(g);
+  struct Case {
+    TrAmpMode m;
+    bool heavy;
+    double r;
+  } cases[] = {{TrAmpMode::ce, false, 100e3},     {TrAmpMode::ce, true, 1e3},
+               {TrAmpMode::classB, false, 1e3},   {TrAmpMode::classB, true, 100},
+               {TrAmpMode::classAB, true, 100},   {TrAmpMode::mosfet, true, 1e3}};
+  for (const Case &c : cases) {
+    a.setMode(c.m);
+    a.setHeavyLoad(c.heavy);
+    EXPECT_EQ(a.rLoad(), c.r);
+  }
+}
+
+TEST(TrAmpRun, StepAndWindow) {
+  struct Case {
+    bool on;
+    double freq;
+    TrAmpMode mode;
+    int tdiv;  // −1: no scope
+    double dt;
+    double window;
+  } cases[] = {
+      {false, 1000, TrAmpMode::ce, -1, 360, 432000},
+      {false, 1000, TrAmpMode::schmitt, -1, 180, 432000},
+      {true, 1000, TrAmpMode::ce, 13, 360, 432000},
+      {true, 1e6, TrAmpMode::ce, -1, 36, 360000},
+      {true, 1, TrAmpMode::ce, -1, 3600, 117957600},
+  };
+  for (const Case &c : cases) {
+    SignalGen g;
+    sine(g, c.freq, 1, 0);
+    g.channels[0].on = c.on;
+    TrAmp a(g);
+    Scope sc;
+    Board b(g, Stand::trAmp);
+    if (c.tdiv >= 0) {
+      sc.tdiv = c.tdiv;
+      a.attach(b, sc);
+    }
+    a.setMode(c.mode);
+    const int64_t t = 200'000'000;
+    // A restart only; running through a 32766-step window is not what is tested here.
+    a.advance(t);
+    EXPECT_EQ(a.dt, c.dt) << c.freq;
+    EXPECT_DOUBLE_EQ(t - a.t0, c.window) << c.freq;
+    EXPECT_EQ(a.count, static_cast<int64_t>(std::floor(c.window / c.dt)) + 1) << c.freq;
+  }
+}
+
+TEST(TrAmpRun, RestartRules) {
+  SignalGen g;
+  sine(g, 1000, 0.6, 0);
+  TrAmp a(g);
+  a.advance(0);  // board time 0: the record starts at the DC point
+  EXPECT_EQ(a.t0, 0);
+  EXPECT_EQ(a.count, 1);
+  int64_t net = a.restarts;
+  a.advance(72000);
+  EXPECT_EQ(a.restarts, net);  // ran on
+  EXPECT_EQ(a.count, 201);
+  a.advance(72000 - 720);  // two samples back: still the same record
+  EXPECT_EQ(a.restarts, net);
+  a.advance(100);  // further back, but still held: read from the record
+  EXPECT_EQ(a.restarts, net);
+  a.changed();
+  a.advance(72000 * 20);  // a restart late in time: 14 ms to 20 ms are held
+  EXPECT_EQ(a.t0, 72000 * 14);
+  net = a.restarts;
+  a.advance(100);  // before the oldest sample (a board reset): fresh start
+  EXPECT_NE(a.restarts, net);
+  net = a.restarts;
+  g.channels[1].freq = 5;  // the other channel does not count
+  a.advance(80000);
+  EXPECT_EQ(a.restarts, net);
+  g.channels[0].amp = 0.5;
+  a.advance(80000);
+  EXPECT_NE(a.restarts, net);
+  net = a.restarts;
+  a.setVcc(9);
+  a.advance(80000);
+  EXPECT_NE(a.restarts, net);
+  net = a.restarts;
+  a.advance(80000 + 360 * 60001);  // too far ahead
+  EXPECT_NE(a.restarts, net);
+}
+
+TEST(TrAmpRun, ReadingTheRecord) {
+  SignalGen g;
+  sine(g, 1000, 0.6, 0);
+  TrAmp a(g);
+  EXPECT_EQ(a.voltsAt(204, 0), 0.0);  // nothing recorded
+  a.advance(0);
+  a.advance(36000);
+  const auto &ring = a.rings.at(202);
+  EXPECT_EQ(a.voltsAt(202, -1e6), ring[0]);
+  EXPECT_EQ(a.voltsAt(202, 1e9), ring[size_t(a.count - 1)]);
+  EXPECT_EQ(a.voltsAt(202, 360 * 7), ring[7]);
+  EXPECT_DOUBLE_EQ(a.voltsAt(202, 360 * 7.25), ring[7] + (ring[8] - ring[7]) * 0.25);
+  EXPECT_EQ(a.voltsAt(205, 100), 0.0);  // no such probe in this mode
+  // Past the ring: reads before count − 32768 give the oldest held sample.
+  a.advance(360 * 33000);
+  ASSERT_GT(a.count, kRingLen);
+  const int64_t lo = a.count - kRingLen;
+  EXPECT_EQ(a.voltsAt(202, a.t0), a.rings.at(202)[size_t(lo & (kRingLen - 1))]);
+}
+
+TEST(TrAmpRun, PinComparator) {
+  SignalGen g;
+  g.channels[0].on = false;
+  TrAmp a(g);
+  a.setMode(TrAmpMode::schmitt);
+  a.setVcc(5);
+  a.setAtt(1);
+  EXPECT_FALSE(a.pinIn(0, 1, 0));
+  EXPECT_FALSE(a.pinIn(1, 0, 0));
+  // Input at 0 V: VT1 off, VT2 on, OUT low.
+  auto l = a.pinIn(0, 0, 7200);
+  ASSERT_TRUE(l);
+  EXPECT_FALSE(*l);
+  // The hysteresis band, on a record whose OUT is written by hand.
+  a.rings.at(204).assign(kRingLen, 1.65);
+  a.pinState.reset();
+  EXPECT_EQ(a.pinIn(0, 0, 7200), std::optional<bool>(true));  // first read: ≥ 1.6 V
+  a.pinState = false;
+  EXPECT_EQ(a.pinIn(0, 0, 7200), std::optional<bool>(false));  // between: holds
+  a.rings.at(204).assign(kRingLen, 1.7);
+  EXPECT_EQ(a.pinIn(0, 0, 7200), std::optional<bool>(true));
+  a.rings.at(204).assign(kRingLen, 1.5);
+  EXPECT_EQ(a.pinIn(0, 0, 7200), std::optional<bool>(false));
+}
+
+TEST(TrAmpScope, AttachAndFixProbes) {
+  SignalGen g;
+  TrAmp a(g);
+  Scope sc;
+  Board amp(g, Stand::trAmp);
+  sc.channels[0].probe = 206;
+  sc.channels[1].probe = 202;
+  a.attach(amp, sc);
+  EXPECT_EQ(amp.nodes, &a);
+  EXPECT_TRUE(amp.inputHook);
+  EXPECT_EQ(sc.channels[0].probe, 200);  // 206 is no CE probe
+  EXPECT_EQ(sc.channels[1].probe, 202);  // a valid probe stays
+  a.setMode(TrAmpMode::follower);
+  a.fixProbes(sc);
+  EXPECT_EQ(sc.channels[1].probe, 204);
+  EXPECT_EQ(a.nodeName(203), "E");
+  EXPECT_EQ(a.nodeName(202), "—");
+  EXPECT_EQ(a.probes(), (std::vector<int>{200, 201, 203, 204}));
+  EXPECT_TRUE(a.nodeSignal(amp, 203));
+  EXPECT_FALSE(a.nodeSignal(amp, 202));
+
+  Board other(g, Stand::scope);
+  sc.channels[0].probe = 203;
+  sc.channels[1].probe = 5;
+  a.attach(other, sc);
+  EXPECT_EQ(other.nodes, nullptr);
+  EXPECT_FALSE(other.inputHook);
+  EXPECT_EQ(sc.channels[0].probe, 0);  // back to PA0
+  EXPECT_EQ(sc.channels[1].probe, 5);  // pins are never touched
+  EXPECT_FALSE(a.nodeSignal(other, 200));
+  // The I2C stand's own node source survives the amplifier's attach.
+  Board i2c(g, Stand::i2c);
+  ScopeNodes *own = i2c.nodes;
+  a.attach(i2c, sc);
+  EXPECT_EQ(i2c.nodes, own);
+}
+
+TEST(TrAmpReadout, EmptyCases) {
+  SignalGen g;
+  sine(g, 1000, 0.6, 0);
+  TrAmp a(g);
+  EXPECT_FALSE(a.analyze().gain);  // nothing recorded
+  a.advance(0);
+  a.advance(360 * 100);  // half a period of 1 kHz
+  EXPECT_FALSE(a.analyze().gain);
+  g.channels[0].mode = GenMode::burst;
+  a.advance(720000);
+  EXPECT_FALSE(a.analyze().gain);
+  g.channels[0].mode = GenMode::cont;
+  g.channels[0].on = false;
+  a.advance(720000);
+  EXPECT_FALSE(a.analyze().gain);
+  EXPECT_EQ(a.quiescent(), 0.0);
+}
+
+TEST(TrAmpReadout, SchmittThresholdSearch) {
+  SignalGen g;
+  sine(g, 50, 2, 1.2);
+  TrAmp a(g);
+  a.setMode(TrAmpMode::schmitt);
+  a.setVcc(5);
+  a.setAtt(1);
+  g.channels[0].mode = GenMode::sweep;  // the search does not care
+  a.advance(0);
+  a.advance(360 * 4000);
+  // Hand-written record: OUT steps up once; only a rising threshold.
+  auto &in = a.rings.at(200);
+  auto &out = a.rings.at(204);
+  for (int k = 0; k < a.count; ++k) {
+    in[size_t(k)] = 0.001 * k;
+    out[size_t(k)] = k < 1000 ? 0.5 : 4.5;
+  }
+  TrReadout r = a.thresholds(a.t0, a.t0 + double(a.count - 1) * a.dt);
+  ASSERT_TRUE(r.thUp);
+  EXPECT_NEAR(*r.thUp, 1.0, 0.002);
+  EXPECT_FALSE(r.thDown);
+  EXPECT_FALSE(r.gain);
+  for (int k = 0; k < a.count; ++k) out[size_t(k)] = 0.3 * (k % 2);  // swings under 0.5 V
+  r = a.thresholds(a.t0, a.t0 + double(a.count - 1) * a.dt);
+  EXPECT_FALSE(r.thUp);
+  EXPECT_FALSE(r.thDown);
+}
+
+TEST(TrAmpReadout, ClassBAtRestIsCutOff) {
+  SignalGen g;
+  sine(g, 1000, 4, 0);
+  TrAmp a(g);
+  TrAmpPreset::preset(a, std::string("tr_classb"));
+  a.advance(0);
+  ASSERT_TRUE(a.q);
+  EXPECT_EQ(a.q->region, TrAmpRegion::cutoff);
+  EXPECT_FALSE(a.q->gain);
+  EXPECT_LT(a.quiescent(), 1e-12);
+  EXPECT_EQ(a.dcFailed, 0);
+}
+
+TEST(TrAmpPresets, SetupsRunAfterDefaults) {
+  SignalGen g;
+  TrAmp a(g);
+  TrAmpPreset::preset(a, std::string("tr_ce_noce"));
+  EXPECT_FALSE(a.bypass);
+  TrAmpPreset::preset(a, std::string("tr_ce_clip"));
+  EXPECT_TRUE(a.bypass);
+  TrAmpPreset::preset(a, std::string("tr_schmitt"));
+  EXPECT_EQ(a.mode, TrAmpMode::schmitt);
+  EXPECT_EQ(a.vcc, 5);
+  EXPECT_EQ(a.att, 1);
+  a.setHeavyLoad(true);
+  TrAmpPreset::preset(a, std::string("sc_square"));  // not ours: untouched
+  TrAmpPreset::preset(a, std::nullopt);
+  EXPECT_TRUE(a.heavyLoad);
+  EXPECT_EQ(a.mode, TrAmpMode::schmitt);
+  EXPECT_EQ(trAmpSetups().size(), 9u);
+}
+
+TEST(TrAmpSettings, SchmittHasNoLoad) {
+  SignalGen g;
+  g.channels[0].on = false;
+  std::map<int, double> dc[2];
+  for (bool heavy : {false, true}) {
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.setHeavyLoad(heavy);
+    a.advance(0);
+    dc[heavy] = a.dcV;
+    EXPECT_EQ(a.net->els.size(), 14u);  // seven resistors, two transistors, five capacitors: no load
+  }
+  EXPECT_EQ(dc[0], dc[1]);
+}

@@ -1,0 +1,203 @@
+// The amplifier circuits' DC points against ngspice, the element models written out as
+// behavioural sources with the same equations. Skips when ngspice is not installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "analog/tr_amp.h"
+
+using namespace sandbox;
+
+namespace {
+
+bool haveSpice() { return std::system("command -v ngspice >/dev/null 2>&1") == 0; }
+
+std::string n(const std::string &node) { return node == "gnd" ? "0" : node; }
+
+// The junction exponential, the Early factor's floor and the MOSFET's square law.
+const char *kFuncs =
+    ".func lexp(u) {u > 40 ? (u + 1 - 40) * 2.3538526683702e17 : exp(u)}\n"
+    ".func kf(x) {x < 0.2 ? 0.2 : x}\n"
+    ".func jn(v) {1e-14 * (lexp(v / 0.02585) - 1)}\n"
+    ".func idm(vov, vds) {vov <= 0 ? 0 : (vds >= vov ? 0.02 * vov * vov * (1 + 0.01 * vds) : "
+    "0.04 * (vov * vds - vds * vds / 2) * (1 + 0.01 * vds))}\n";
+
+struct Netlist {
+  std::ostringstream s;
+  int k = 0;
+  void res(const std::string &a, const std::string &b, double ohms) {
+    s << "R" << ++k << " " << n(a) << " " << n(b) << " " << ohms << "\n";
+  }
+  void fix(const std::string &a, double volts) { s << "V" << ++k << " " << n(a) << " 0 " << volts << "\n"; }
+  void diode(const std::string &a, const std::string &c) {
+    s << "B" << ++k << " " << n(a) << " " << n(c) << " I = jn(v(" << n(a) << ") - v(" << n(c) << "))\n";
+  }
+  void bjt(const std::string &c, const std::string &b, const std::string &e, bool pnp = false) {
+    const std::string p = pnp ? "-1" : "1";
+    const std::string vbe = p + " * (v(" + n(b) + ") - v(" + n(e) + "))";
+    const std::string vbc = p + " * (v(" + n(b) + ") - v(" + n(c) + "))";
+    const std::string iF = "jn(" + vbe + ")", iR = "jn(" + vbc + ")";
+    s << "B" << ++k << " " << n(c) << " " << n(e) << " I = " << p << " * ((" << iF << " - " << iR << ") * kf(1 + ("
+      << vbe << " - (" << vbc << ")) / 100) - " << iR << " / 2)\n";
+    s << "B" << ++k << " " << n(b) << " " << n(e) << " I = " << p << " * (" << iF << " / 200 + " << iR << " / 2)\n";
+  }
+  void nmos(const std::string &d, const std::string &g, const std::string &src) {
+    s << "B" << ++k << " " << n(d) << " " << n(src) << " I = idm(v(" << n(g) << ") - v(" << n(src) << ") - 2, v("
+      << n(d) << ") - v(" << n(src) << "))\n";
+  }
+};
+
+// Node voltages of the operating point, by node name.
+std::map<std::string, double> runSpice(const std::string &body) {
+  const auto dir = std::filesystem::temp_directory_path() / ("voltaria_spice_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto cir = dir / "c.cir", out = dir / "c.out";
+  std::ofstream(cir) << "* amplifier DC point\n"
+                     << kFuncs << body
+                     << ".options reltol=1e-9 abstol=1e-15 vntol=1e-12\n.control\nset numdgt=12\nop\nprint all\n"
+                        ".endc\n.end\n";
+  const std::string cmd = "ngspice -b " + cir.string() + " > " + out.string() + " 2>&1";
+  // ngspice may end with a non-zero code after a finished batch run: the output decides.
+  (void)std::system(cmd.c_str());
+  std::map<std::string, double> v;
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find(" = ");
+    if (eq == std::string::npos || line.find('#') != std::string::npos) continue;
+    std::string name = line.substr(0, eq);
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    try {
+      v[name] = std::stod(line.substr(eq + 3));
+    } catch (...) {
+    }
+  }
+  if (!std::getenv("KEEP_SPICE")) std::filesystem::remove_all(dir);
+  else std::system(("cat " + cir.string() + " " + out.string()).c_str());
+  return v;
+}
+
+struct Case {
+  const char *name;
+  std::function<void(TrAmp &)> setup;
+  std::function<void(Netlist &, const TrAmp &)> circuit;
+  double src = 0;
+};
+
+}  // namespace
+
+TEST(TrAmpSpice, DcPointsMatch) {
+  if (!haveSpice()) GTEST_SKIP() << "ngspice is not installed";
+  auto common = [](Netlist &l, const TrAmp &a, double src) {
+    l.fix("src", src);
+    l.fix("vcc", a.vcc);
+    l.res("src", "in", 50);
+  };
+  const Case cases[] = {
+      {"ce", [](TrAmp &) {},
+       [](Netlist &l, const TrAmp &a) {
+         l.res("vcc", "b", 33e3);
+         l.res("b", "gnd", *a.r2());
+         l.res("vcc", "c", 2.2e3);
+         l.bjt("c", "b", "e");
+         l.res("e", "e2", 47);
+         l.res("e2", "gnd", 430);
+         l.res("out", "gnd", a.rLoad());
+       }},
+      {"ce bias 0.73", [](TrAmp &a) { a.setBias(0.73); },
+       [](Netlist &l, const TrAmp &a) {
+         l.res("vcc", "b", 33e3);
+         l.res("b", "gnd", *a.r2());
+         l.res("vcc", "c", 2.2e3);
+         l.bjt("c", "b", "e");
+         l.res("e", "e2", 47);
+         l.res("e2", "gnd", 430);
+         l.res("out", "gnd", a.rLoad());
+       }},
+      {"follower", [](TrAmp &a) { a.setMode(TrAmpMode::follower); },
+       [](Netlist &l, const TrAmp &a) {
+         l.res("vcc", "b", 10e3);
+         l.res("b", "gnd", *a.r2());
+         l.bjt("vcc", "b", "e");
+         l.res("e", "gnd", 1e3);
+         l.res("out", "gnd", a.rLoad());
+       }},
+      {"classAB",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::classAB);
+         a.setAtt(1);
+       },
+       [](Netlist &l, const TrAmp &a) {
+         l.fix("vee", -a.vcc);
+         l.res("vcc", "bn", 4.7e3);
+         l.diode("bn", "in");
+         l.diode("in", "bp");
+         l.res("bp", "vee", 4.7e3);
+         l.bjt("vcc", "bn", "en");
+         l.bjt("vee", "bp", "ep", true);
+         l.res("en", "out", 10);
+         l.res("ep", "out", 10);
+         l.res("out", "gnd", a.rLoad());
+       }},
+      {"mosfet", [](TrAmp &a) { a.setMode(TrAmpMode::mosfet); },
+       [](Netlist &l, const TrAmp &a) {
+         l.res("vcc", "g", 1.5e6);
+         l.res("g", "gnd", *a.r2());
+         l.res("vcc", "d", 1e3);
+         l.nmos("d", "g", "s");
+         l.res("s", "gnd", 270);
+         l.res("out", "gnd", a.rLoad());
+       }},
+      {"schmitt",
+       [](TrAmp &a) {
+         a.setMode(TrAmpMode::schmitt);
+         a.setVcc(5);
+         a.setAtt(1);
+       },
+       [](Netlist &l, const TrAmp &) {
+         l.res("in", "b1", 1e3);
+         l.res("vcc", "c1", 4.7e3);
+         l.bjt("c1", "b1", "e");
+         l.res("c1", "b2", 10e3);
+         l.res("b2", "gnd", 10e3);
+         l.res("vcc", "out", 4.7e3);
+         l.bjt("out", "b2", "e");
+         l.res("e", "gnd", 330);
+       },
+       0.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SignalGen g;
+    g.channels[0].on = c.src != 0;
+    g.channels[0].offset = c.src;
+    TrAmp a(g);
+    c.setup(a);
+    a.advance(0);  // the restart's DC point, no step after it
+    ASSERT_EQ(a.dcFailed, 0);
+    Netlist l;
+    common(l, a, a.mean);
+    c.circuit(l, a);
+    // The solver's 1e-12 S leak on every unknown node.
+    const tr_amp::TrNet &net = *a.net;
+    for (int k : net.unk) l.res(net.names[size_t(k)], "gnd", 1e12);
+    const auto spice = runSpice(l.s.str());
+    ASSERT_FALSE(spice.empty());
+    int compared = 0;
+    for (int k : net.unk) {
+      const std::string &name = net.names[size_t(k)];
+      auto it = spice.find(name);
+      if (it == spice.end()) continue;  // nodes behind open capacitors only
+      EXPECT_NEAR(net.v[size_t(k)], it->second, 1e-6 + 1e-6 * std::fabs(it->second)) << name;
+      ++compared;
+    }
+    EXPECT_GE(compared, 3);
+  }
+}

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "board/periph_tim.h"
+#include "lab/enc_step.h"
+#include "lab/pid_bench.h"
+#include "lab/rng.h"
+#include "rig.h"
+
+using namespace lab_test;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool aOf(int64_t s) {
+  int64_t m = ((s % 4) + 4) % 4;
+  return m == 1 || m == 2;
+}
+bool bOf(int64_t s) {
+  int64_t m = ((s % 4) + 4) % 4;
+  return m == 2 || m == 3;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared pieces
+
+TEST(Lab4Models, HistInterpolatesAndHoldsItsEnds) {
+  lab4_models::Hist h(720, 16);
+  h.clear();
+  h.add(1);
+  h.add(2);
+  EXPECT_DOUBLE_EQ(h.at(360), 0.5);
+  EXPECT_DOUBLE_EQ(h.at(1080), 1.5);
+  for (double t : {1440.0, 2000.0, 1e9}) EXPECT_DOUBLE_EQ(h.at(t), 2) << t;
+  for (double t : {-1.0, -1e6}) EXPECT_DOUBLE_EQ(h.at(t), 0) << t;
+  // Once the ring wraps, the oldest sample still held answers for earlier ticks.
+  for (int i = 0; i < 20; ++i) h.add(10 + i);
+  EXPECT_DOUBLE_EQ(h.at(0), h.data[static_cast<size_t>((h.count - 16) % 16)]);
+}
+
+TEST(Lab4Models, NoteOf) {
+  struct Case {
+    double hz;
+    const char *name;
+    int octave;
+    double cents, tol;
+  };
+  for (const Case &c : {Case{440, "A", 4, 0, 1e-9}, Case{261.63, "C", 4, 0, 0.1}, Case{16, "C", 0, -38, 1},
+                        Case{466.16, "A#", 4, 0, 0.1}, Case{30.87, "B", 0, 0, 0.2}}) {
+    auto n = noteOf(c.hz);
+    ASSERT_TRUE(n) << c.hz;
+    EXPECT_EQ(n->name, c.name) << c.hz;
+    EXPECT_EQ(n->octave, c.octave) << c.hz;
+    EXPECT_NEAR(n->cents, c.cents, c.tol) << c.hz;
+  }
+  for (double hz : {15.9, 0.0, -440.0, std::numeric_limits<double>::quiet_NaN(),
+                    std::numeric_limits<double>::infinity()})
+    EXPECT_FALSE(noteOf(hz)) << hz;
+}
+
+TEST(Lab4Models, RngIsThe31BitLcg) {
+  Rng r(1);
+  // (1 × 1103515245 + 12345) mod 2^31, then the same from there: 64-bit products.
+  EXPECT_DOUBLE_EQ(r.next(), 1103527590.0 / 2147483648.0);
+  EXPECT_EQ(r.state, 1103527590);
+  r.next();
+  EXPECT_EQ(r.state, (int64_t{1103527590} * 1103515245 + 12345) & 0x7FFFFFFF);
+  Rng a(7), b(7);
+  for (int i = 0; i < 100; ++i) {
+    const double x = a.next();
+    EXPECT_EQ(x, b.next());
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The stepper
+
+TEST(EncStep, ShortBitBangedPulseIsMissed) {
+  Rig rig(Stand::encStep);
+  rig.stepperPins();
+  rig.dir(true);
+  rig.pulse(10 * kMs, 40);
+  rig.at(20 * kMs);
+  auto &b = rig.ext<EncStepBench>();
+  EXPECT_TRUE(rig.hinted("step-short"));
+  EXPECT_EQ(b.stepCount, 0);
+  rig.pulse(30 * kMs, 72);
+  rig.at(40 * kMs);
+  EXPECT_EQ(b.stepCount, 1);
+  EXPECT_DOUBLE_EQ(b.cmdSteps, 1);
+}
+
+TEST(EncStep, DisabledDriverLosesTheSteps) {
+  {
+    Rig rig(Stand::encStep);
+    rig.stepperPins();
+    rig.w(kGpiobBsrr, 1u << 1);  // EN high: off
+    rig.train(kMs, 10, 400);
+    rig.at(100 * kMs);
+    auto &b = rig.ext<EncStepBench>();
+    EXPECT_FALSE(b.enabled());
+    EXPECT_TRUE(rig.hinted("step-en"));
+    EXPECT_DOUBLE_EQ(b.cmdSteps, 0);
+  }
+  {
+    Rig rig(Stand::encStep);
+    rig.stepperPins(false);  // EN left an input
+    rig.dir(true);
+    rig.train(kMs, 10, 400);
+    rig.at(100 * kMs);
+    auto &b = rig.ext<EncStepBench>();
+    EXPECT_TRUE(b.enabled());
+    EXPECT_FALSE(rig.hinted("step-en"));
+    EXPECT_DOUBLE_EQ(b.cmdSteps, 10);
+  }
+}
+
+TEST(EncStep, StartRateDecidesLostSteps) {
+  struct Case {
+    double hz;
+    bool lost;
+  };
+  for (Case c : {Case{400, false}, Case{1600, true}}) {
+    Rig rig(Stand::encStep);
+    rig.stepperPins();
+    rig.dir(true);
+    int64_t end = rig.train(kMs, 400, c.hz);
+    rig.at(end + 100 * kMs);
+    auto &b = rig.ext<EncStepBench>();
+    EXPECT_EQ(rig.hinted("step-lost"), c.lost) << c.hz;
+    EXPECT_EQ(b.lostSteps() % 4, 0);
+    if (c.lost) EXPECT_NE(b.lostSteps(), 0) << c.hz;
+    else EXPECT_EQ(b.lostSteps(), 0) << c.hz;
+    EXPECT_DOUBLE_EQ(b.cmdSteps, 400);
+  }
+}
+
+TEST(EncStep, StepRateFollowsThePulsesAndGoesStale) {
+  for (int idx : {0, 1, 2}) {
+    Rig rig(Stand::encStep, [idx](Lab4Cfg &c) { c.microIdx = idx; });
+    rig.stepperPins();
+    rig.dir(true);
+    int64_t end = rig.train(kMs, 20, 500);
+    rig.at(end);
+    auto &b = rig.ext<EncStepBench>();
+    const int micro = b.micro();
+    const std::array<int, 3> factors{1, 2, 8};
+    EXPECT_EQ(micro, factors[static_cast<size_t>(idx)]);
+    EXPECT_NEAR(b.stepRate, 500.0 / micro, 0.01);
+    EXPECT_NEAR(b.cmdSteps, 20.0 / micro, 1e-9);
+    rig.at(end + 60 * kMs);
+    EXPECT_EQ(b.stepRate, 0);
+  }
+}
+
+TEST(EncStep, ShaftEncoderCounts400ATurn) {
+  Rig rig(Stand::encStep, [](Lab4Cfg &c) { c.encSrc = EncSrc::shaft; });
+  rig.stepperPins();
+  rig.encoder();
+  rig.dir(true);
+  const int64_t before = rig.ext<EncStepBench>().quadAt(rig.board->time, 0);
+  int64_t end = rig.train(kMs, 200, 400);
+  rig.at(end + 100 * kMs);
+  auto &b = rig.ext<EncStepBench>();
+  EXPECT_EQ(b.lostSteps(), 0);
+  EXPECT_NEAR(static_cast<double>(b.quadAt(rig.board->time, 0) - before), 400, 1);
+  EXPECT_NEAR(static_cast<double>(rig.cnt2()), 400, 1);
+}
+
+TEST(EncStep, TimerPwmGivesSteps) {
+  Rig rig(Stand::encStep);
+  rig.w(kRccApb2, 0x80C);  // ports A, B and TIM1
+  rig.w(kGpioaCrh, 0x4444444B);
+  rig.w(kGpiobCrl, 0x44444422);
+  rig.w(kGpiobBsrr, (1u << 17) | 1u);
+  rig.w(kTim1 + PSC, 71);
+  rig.w(kTim1 + ARR, 2499);  // 2.5 ms at 1 count per µs of the 72 MHz clock / 72
+  rig.w(kTim1 + CCR1, 2);
+  rig.w(kTim1 + CCMR1, 0x68);
+  rig.w(kTim1 + CCER, 1);
+  rig.w(kTim1 + BDTR, 0x8000);
+  rig.w(kTim1 + EGR, 1);
+  rig.w(kTim1 + CR1, 1);
+  rig.at(500 * kMs);
+  auto &b = rig.ext<EncStepBench>();
+  EXPECT_GT(b.stepCount, 10);
+  EXPECT_GT(b.stepLog.size(), 20u);
+  EXPECT_EQ(b.lostSteps(), 0);
+  EXPECT_FALSE(rig.hinted("step-short"));
+}
+
+// ---------------------------------------------------------------------------
+// The knob
+
+TEST(EncKnob, SteadyKnobMakesQuadratureAt10Hz) {
+  Rig rig(Stand::encStep, [](Lab4Cfg &c) { c.knobRpm = 30; });
+  auto &b = rig.ext<EncStepBench>();
+  rig.at(1000 * kMs);
+  EncKnob &k = b.knob;
+  EXPECT_EQ(static_cast<int64_t>(std::floor(k.position())), 40);
+  ASSERT_EQ(k.times.size(), 40u);
+  for (size_t i = 1; i < k.times.size(); ++i) EXPECT_NEAR(static_cast<double>(k.times[i] - k.times[i - 1]), 25 * kMs, 1);
+  // A leads B: A rises at 0 → 1, B follows a quarter period later.
+  EXPECT_FALSE(aOf(0));
+  EXPECT_TRUE(aOf(1));
+  EXPECT_FALSE(bOf(1));
+  EXPECT_TRUE(bOf(2));
+  EXPECT_EQ(k.glitches, 0);
+  // 10 Hz: A rises every 100 ms.
+  int rises = 0;
+  bool last = false;
+  for (int64_t t = 0; t <= 1000 * kMs; t += kMs / 4) {
+    bool a = aOf(k.quadAt(t, 0));
+    if (a && !last) ++rises;
+    last = a;
+  }
+  EXPECT_EQ(rises, 10);
+}
+
+TEST(EncKnob, ClickPlaysFourTransitions3msApart) {
+  Rig rig(Stand::encStep);
+  auto &b = rig.ext<EncStepBench>();
+  rig.at(10 * kMs);
+  b.knob.click(1);
+  rig.at(100 * kMs);
+  EncKnob &k = b.knob;
+  EXPECT_EQ(static_cast<int64_t>(std::floor(k.position())), 4);
+  ASSERT_EQ(k.times.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(static_cast<double>(k.times[i]), 10 * kMs + 1.5 * kMs + 3.0 * kMs * static_cast<double>(i), 1) << i;
+    EXPECT_EQ(k.states[i], static_cast<int64_t>(i) + 1);
+  }
+  // And back past zero: states below zero keep their quadrature (floor modulo).
+  b.knob.click(-2);
+  rig.at(200 * kMs);
+  EXPECT_EQ(static_cast<int64_t>(std::floor(k.position())), -4);
+  EXPECT_EQ(k.states.back(), -4);
+  EXPECT_FALSE(*b.pinLevel(0, 0));
+  EXPECT_FALSE(*b.pinLevel(0, 1));
+}
+
+TEST(EncKnob, FilteredTimerIgnoresTheBounce) {
+  Rig clean(Stand::encStep, [](Lab4Cfg &c) { c.knobRpm = 30; });
+  Rig bouncy(Stand::encStep, [](Lab4Cfg &c) {
+    c.knobRpm = 30;
+    c.knobBounce = true;
+  });
+  clean.at(1000 * kMs);
+  bouncy.at(1000 * kMs);
+  EncKnob &kc = clean.ext<EncStepBench>().knob;
+  EncKnob &kb = bouncy.ext<EncStepBench>().knob;
+  EXPECT_GT(kb.glitches, 80);
+  EXPECT_LE(kb.glitches, 160);
+  const int64_t filter = 300;  // longer than any spike (3 µs = 216 ticks)
+  int polledEdgesClean = 0, polledEdgesBouncy = 0;
+  for (int64_t t = 0; t < 1000 * kMs; t += 20) {
+    const int64_t ref = kc.quadAt(t, 0);
+    if (t > 0 && kc.quadAt(t - filter, 0) == ref) EXPECT_EQ(kb.quadAt(t, filter), ref) << t;
+    if (t > 0 && aOf(kc.quadAt(t, 0)) != aOf(kc.quadAt(t - 20, 0))) ++polledEdgesClean;
+    if (t > 0 && aOf(kb.quadAt(t, 0)) != aOf(kb.quadAt(t - 20, 0))) ++polledEdgesBouncy;
+  }
+  EXPECT_EQ(polledEdgesClean, 20);
+  EXPECT_GT(polledEdgesBouncy, polledEdgesClean);
+  // TIM2 with a long input filter counts the same on both boards.
+  Rig c2(Stand::encStep, [](Lab4Cfg &c) { c.knobRpm = 30; });
+  Rig b2(Stand::encStep, [](Lab4Cfg &c) {
+    c.knobRpm = 30;
+    c.knobBounce = true;
+  });
+  c2.encoder(0xF);
+  b2.encoder(0xF);
+  c2.at(1000 * kMs);
+  b2.at(1000 * kMs);
+  EXPECT_EQ(c2.cnt2(), b2.cnt2());
+  EXPECT_NEAR(static_cast<double>(c2.cnt2()), 40, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The motor
+
+namespace {
+
+// PA8 as a plain output held high: full drive.
+void fullDrive(Rig &rig) {
+  rig.w(kRccApb2, 0x4);
+  rig.w(kGpioaCrh, 0x44444442);
+  rig.w(kGpioaBsrr, 1u << 8);
+}
+
+}  // namespace
+
+TEST(PidMotor, FullDriveSteadyState) {
+  struct Case {
+    int load;
+    double rpm, amps;
+  };
+  for (Case c : {Case{0, 3737, 0.13}, Case{3, 2076, 2.74}}) {
+    Rig rig(Stand::pid, [&](Lab4Cfg &x) { x.pidLoadIdx = c.load; });
+    fullDrive(rig);
+    rig.at(1000 * kMs);
+    auto &b = rig.ext<PidBench>();
+    EXPECT_NEAR(b.rpm(), c.rpm, 5) << c.load;
+    EXPECT_NEAR(b.current, c.amps, 0.01) << c.load;
+    if (c.load == 0) {
+      auto fn = b.nodeSignal(*rig.board, 203);
+      EXPECT_NEAR(fn(static_cast<double>(rig.board->time)), 0.13, 0.005);
+      EXPECT_EQ(b.nodeName(203), "I×1Ω");
+    }
+  }
+}
+
+TEST(PidMotor, LowDutyDoesNotStartAgainstLoad) {
+  Rig rig(Stand::pid, [](Lab4Cfg &c) { c.pidLoadIdx = 1; });
+  rig.w(kRccApb2, 0x804);
+  rig.w(kGpioaCrh, 0x4444444B);
+  rig.w(kTim1 + ARR, 3599);
+  rig.w(kTim1 + CCR1, 72);  // 2 %
+  rig.w(kTim1 + CCMR1, 0x68);
+  rig.w(kTim1 + CCER, 1);
+  rig.w(kTim1 + BDTR, 0x8000);
+  rig.w(kTim1 + EGR, 1);
+  rig.w(kTim1 + CR1, 1);
+  rig.at(300 * kMs);
+  auto &b = rig.ext<PidBench>();
+  EXPECT_NEAR(b.duty(), 0.02, 1e-9);
+  EXPECT_EQ(b.omega, 0);
+  EXPECT_GT(b.current, 0.1);
+}
+
+TEST(PidMotor, EncoderMakes2000CountsATurn) {
+  Rig rig(Stand::pid);
+  rig.encoder();
+  fullDrive(rig);
+  rig.at(200 * kMs);
+  auto &b = rig.ext<PidBench>();
+  const double counts = b.theta / (2 * kPi) * 2000;
+  EXPECT_NEAR(static_cast<double>(rig.cnt2() & 0xFFFF), std::fmod(std::floor(counts), 65536), 2);
+  EXPECT_GT(counts, 2000);
+}
+
+TEST(PidMotor, MetricsOfASetpointStep) {
+  Rig rig(Stand::pid);
+  auto &b = rig.ext<PidBench>();
+  Board &board = *rig.board;
+  b.globalReader = [&board](std::string_view name) -> std::optional<double> {
+    if (name != "setpoint") return std::nullopt;
+    return board.time >= 100 * kMs ? 1000.0 : 0.0;
+  };
+  // The reader looks at the board's clock: move it a millisecond at a time.
+  auto runTo = [&](int64_t ms) {
+    while (board.time < ms * kMs) rig.at(board.time + kMs);
+  };
+  runTo(200);
+  EXPECT_FALSE(b.metrics());  // 100 samples after the step
+  runTo(260);
+  auto m = b.metrics();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->start, 0);
+  EXPECT_EQ(m->target, 1000);
+  EXPECT_FALSE(m->settle);  // the motor never moves: outside the band to the end
+  EXPECT_NEAR(m->error, 1000, 1e-9);
+  EXPECT_FALSE(m->rise);
+  // Without a reader the samples carry no setpoint and there is nothing to measure.
+  b.globalReader = nullptr;
+  b.reset();
+  runTo(600);
+  EXPECT_FALSE(b.metrics());
+}
+
+TEST(PidMotor, LoadStepEndsTheWindow) {
+  Rig rig(Stand::pid, [](Lab4Cfg &c) {
+    c.pidStepAt = 0.6;
+    c.pidStepIdx = 2;
+  });
+  auto &b = rig.ext<PidBench>();
+  Board &board = *rig.board;
+  b.globalReader = [&board](std::string_view) -> std::optional<double> {
+    return board.time >= 200 * kMs ? 3737.0 : 0.0;
+  };
+  // Full drive from 0.2 s: the speed reaches the "setpoint" and stays until the load comes.
+  auto runTo = [&](int64_t ms) {
+    while (board.time < ms * kMs) rig.at(board.time + kMs);
+  };
+  runTo(200);
+  fullDrive(rig);
+  runTo(1000);
+  EXPECT_DOUBLE_EQ(b.loadAt(599 * kMs), 0);
+  EXPECT_DOUBLE_EQ(b.loadAt(600 * kMs), 0.05);
+  auto m = b.metrics();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(m->settle);
+  EXPECT_LT(*m->settle, 0.4);
+  EXPECT_LT(std::fabs(m->error), 20);
+  EXPECT_LT(b.rpm(), 3000);  // the load step slowed it after the window
+}

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "analog/tr_switch_sim.h"
+#include "board/board.h"
+#include "board/pin_capture.h"
+
+using namespace sandbox;
+using namespace sandbox::tr_switch;
+
+namespace {
+
+constexpr double kMs = 72000;
+constexpr double kUs = 72;
+
+TrBench benchOf(TrMode m, const std::function<void(TrBench &)> &change = nullptr) {
+  TrBench b;
+  b.select(m);
+  if (change) change(b);
+  return b;
+}
+
+// PA8 as a list of (tick, level) changes.
+EdgeLog edges(std::initializer_list<std::pair<double, bool>> list, bool initial = false) {
+  EdgeLog log;
+  log.clear(initial);
+  for (auto [t, l] : list) log.add(int64_t(t), l, 3);
+  return log;
+}
+
+EdgeLog square(double halfTicks, double untilTicks) {
+  EdgeLog log;
+  log.clear(false);
+  bool level = true;
+  for (double t = halfTicks; t < untilTicks; t += halfTicks, level = !level) log.add(int64_t(t), level, 3);
+  return log;
+}
+
+// The recorded samples of one ring between two ticks, in time order.
+struct Sample {
+  double t, v;
+};
+std::vector<Sample> samples(const TrSwitchSim &s, int ring, double from, double to) {
+  std::vector<Sample> out;
+  for (int age = 0; age < s.used; ++age) {
+    const size_t i = size_t((s.start + age) % TrSwitchSim::kRing);
+    if (s.times[i] >= from && s.times[i] <= to) out.push_back({s.times[i], s.rings[size_t(ring)][i]});
+  }
+  return out;
+}
+
+double maxOf(const std::vector<Sample> &v) {
+  double m = -1e300;
+  for (auto &s : v) m = std::max(m, s.v);
+  return m;
+}
+
+// The first time at or after `from` when the ring crosses `level` in the given direction.
+double crossing(const TrSwitchSim &s, int ring, double from, double level, bool rising) {
+  for (auto &x : samples(s, ring, from, 1e300))
+    if (rising ? x.v >= level : x.v <= level) return x.t;
+  return NAN;
+}
+
+double avalancheTime(const TrSwitchSim &s) {
+  double t = 0;
+  for (const Bucket &b : s.buckets) t += b.regionTime[size_t(TrRegion::avalanche)];
+  return t;
+}
+
+}  // namespace
+
+TEST(TrSwitchSim, ProbesNamesAndEmptyIds) {
+  TrBench b = benchOf(TrMode::highSide, [](TrBench &x) { x.npnDriver = false; });
+  TrSwitchSim s(b);
+  EXPECT_EQ(s.probes(), (std::vector<int>{200, 201, 202}));
+  EXPECT_EQ(s.nodeVolts(199, 0), 0);
+  EXPECT_EQ(s.nodeVolts(204, 0), 0);
+  EXPECT_EQ(s.nodeName(204), "N4");
+  EXPECT_EQ(s.nodeName(203), "Bdrv");
+  SignalGen gen;
+  Board board(gen, Stand::trSwitch);
+  EXPECT_FALSE(s.nodeSignal(board, 203));
+  struct Case { TrMode m; const char *n200, *n201, *n202; } cases[] = {
+      {TrMode::npnLed, "B", "C", "I×10Ω"},   {TrMode::nmos, "G", "D", "I×1Ω"},
+      {TrMode::relay, "G", "D", "I×100Ω"},   {TrMode::motor, "G", "D", "I×1Ω"},
+      {TrMode::highSide, "G", "OUT", "I×1Ω"}, {TrMode::openDrain, "G", "OUT", "I×1kΩ"},
+  };
+  for (const Case &k : cases) {
+    TrBench mb = benchOf(k.m);
+    TrSwitchSim ms(mb);
+    EXPECT_EQ(ms.nodeName(200), k.n200);
+    EXPECT_EQ(ms.nodeName(201), k.n201);
+    EXPECT_EQ(ms.nodeName(202), k.n202);
+  }
+  TrBench hs = benchOf(TrMode::highSide);
+  EXPECT_EQ(TrSwitchSim(hs).probes(), (std::vector<int>{200, 201, 202, 203}));
+}
+
+TEST(TrSwitchSim, RestartHoldsOneSample) {
+  TrBench b = benchOf(TrMode::npnLed);
+  TrSwitchSim s(b);
+  s.restart(true, 5 * kMs);
+  EXPECT_EQ(s.used, 1);
+  EXPECT_EQ(s.ms, 5);
+  for (double t : {0.0, 5 * kMs, 9e9}) EXPECT_NEAR(s.nodeVolts(201, t), s.circuit->volts(s.circuit->nSw), 1e-12);
+  EXPECT_NEAR(s.nodeVolts(200, 0), 0.74, 0.02);
+}
+
+TEST(TrSwitchSim, SyncFollowsTheBoardAndRestartsOnChange) {
+  TrBench b = benchOf(TrMode::nmos);
+  TrSwitchSim s(b);
+  SignalGen gen;
+  Board board(gen, Stand::trSwitch);
+  ASSERT_TRUE(board.capture);
+  board.capture->logs[8].add(int64_t(kMs), true, 3);
+  board.time = int64_t(3 * kMs);
+  s.sync(board);
+  EXPECT_TRUE(s.pinHigh);
+  EXPECT_EQ(s.t, 3 * kMs);
+  EXPECT_GT(s.used, 10);
+  EXPECT_NEAR(s.nodeVolts(201, 0.5 * kMs), 12, 0.01);
+  EXPECT_LT(s.nodeVolts(201, 2.5 * kMs), 0.1);
+  b.rg = 1000;
+  b.changed();
+  board.time = int64_t(4 * kMs);
+  s.sync(board);
+  EXPECT_EQ(s.used, 1);
+  EXPECT_EQ(s.t, 4 * kMs);
+  EXPECT_TRUE(s.pinHigh);
+  EXPECT_EQ(s.revisionSeen, b.revision);
+  // Time running back (a reset board) restarts as well.
+  s.sync(board);
+  const int usedBefore = s.used;
+  board.time = int64_t(2 * kMs);
+  s.sync(board);
+  EXPECT_EQ(s.used, 1);
+  EXPECT_LE(usedBefore, 1);
+}
+
+TEST(TrSwitchSim, StepsGrowFourfoldAfterAnEdgeUpToTheCeiling) {
+  TrBench b = benchOf(TrMode::nmos, [](TrBench &x) { x.rg = 10e3; });  // a slow gate: the error stays small
+  TrSwitchSim s(b);
+  EdgeLog log = square(500 * kUs, 5 * kMs);
+  s.advance(&log, 3 * kMs + 100 * kUs);  // 100 µs after the sixth edge
+  ASSERT_GE(s.edgeSteps.size(), 3u);
+  EXPECT_NEAR(s.edgeSteps[0], 2e-9, 1e-15);
+  EXPECT_NEAR(s.edgeSteps[1], 8e-9, 1e-15);
+  EXPECT_NEAR(s.edgeSteps[2], 32e-9, 1e-15);
+  auto all = samples(s, 0, 0, 1e300);
+  double widest = 0;
+  for (size_t i = 1; i < all.size(); ++i) widest = std::max(widest, all[i].t - all[i - 1].t);
+  EXPECT_LE(widest, 100 * kUs * (1 + 1e-9));
+  EXPECT_GT(widest, 50 * kUs);  // it does reach the ceiling between edges
+  EXPECT_EQ(s.t, 3 * kMs + 100 * kUs);
+}
+
+TEST(TrSwitchSim, StatsCoverTwentyOneBuckets) {
+  TrBench b = benchOf(TrMode::nmos);
+  TrSwitchSim s(b);
+  EXPECT_EQ(s.stats().shares[size_t(TrRegion::off)], 1);  // no time yet: the present point
+  EdgeLog log = square(500 * kUs, 40 * kMs);
+  s.advance(&log, 30 * kMs);
+  double total = 0;
+  for (const Bucket &k : s.buckets) total += k.time;
+  EXPECT_GE(total, 20e-3 - 1e-9);  // 20 whole milliseconds and the steps that ended in the oldest one
+  EXPECT_LE(total, 21e-3);
+  TrStats st = s.stats();
+  EXPECT_NEAR(st.iAvg, 0.5, 0.02);  // 1 A half of the time
+  EXPECT_NEAR(st.iPeak, 1.0, 0.01);
+  EXPECT_NEAR(st.vPeak, 12, 0.5);
+  EXPECT_NEAR(st.shares[size_t(TrRegion::on)] + st.shares[size_t(TrRegion::off)], 1, 0.01);
+  EXPECT_EQ(st.eAval, 0);
+  EXPECT_EQ(st.pClamp, 0);
+}
+
+TEST(TrSwitchSim, NpnLedSquareWave) {
+  TrBench b = benchOf(TrMode::npnLed);
+  TrSwitchSim s(b);
+  EdgeLog log = square(500 * kUs, 40 * kMs);
+  s.advance(&log, 30 * kMs);
+  // The last low half-period: 29.0 to 29.5 ms (edges every 0.5 ms, high first).
+  EXPECT_NEAR(maxOf(samples(s, 1, 29 * kMs, 29.5 * kMs)), 3.9, 0.2);
+  EXPECT_NEAR(s.stats().pAvg, 1.4e-3, 0.25e-3);
+}
+
+TEST(TrSwitchSim, RelayClamps) {
+  struct Case {
+    TrClamp clamp;
+    double peak, peakTol;
+  } cases[] = {{TrClamp::none, 69, 1.5}, {TrClamp::diode, 12.7, 0.3}, {TrClamp::zener, 37, 1.5}};
+  double tenth[3] = {};
+  int n = 0;
+  for (const Case &k : cases) {
+    TrBench b = benchOf(TrMode::relay, [&](TrBench &x) { x.clamp = k.clamp; });
+    TrSwitchSim s(b);
+    s.restart(true, 0);
+    EdgeLog log = edges({{kMs, false}}, true);
+    s.advance(&log, 4 * kMs);
+    EXPECT_NEAR(maxOf(samples(s, 1, kMs, 4 * kMs)), k.peak, k.peakTol) << n;
+    tenth[n] = crossing(s, 2, kMs, 0.1 * 3.0, false) - kMs;  // ring 2 is the coil current × 100 Ω
+    if (k.clamp == TrClamp::none) {
+      EXPECT_NEAR(avalancheTime(s), 135e-6, 15e-6);
+      EXPECT_GT(s.stats().eAval, 0);
+    }
+    if (k.clamp == TrClamp::diode) {
+      const double tau = crossing(s, 2, kMs, 3.0 / std::exp(1.0), false) - kMs;
+      EXPECT_NEAR(tau / kMs, 0.8, 0.1);
+      EXPECT_GT(s.stats().pClamp, 0);
+    }
+    ++n;
+  }
+  EXPECT_NEAR(tenth[1] / tenth[2], 5, 1.5);
+}
+
+TEST(TrSwitchSim, OpenDrainRiseTimes) {
+  struct Case { double rPull, riseUs, tol; } cases[] = {{10e3, 2.8, 0.3}, {100e3, 30, 3}, {1e3, 0.3, 0.06}};
+  for (const Case &k : cases) {
+    TrBench b = benchOf(TrMode::openDrain, [&](TrBench &x) { x.rPull = k.rPull; });
+    TrSwitchSim s(b);
+    s.restart(true, 0);
+    EdgeLog log = edges({{kMs, false}}, true);
+    s.advance(&log, 1.5 * kMs);
+    // Between samples the rise is read back by interpolation, as the scope does.
+    auto at = [&](double level) {
+      double lo = kMs, hi = 1.5 * kMs;
+      for (int i = 0; i < 60; ++i) {
+        double mid = (lo + hi) / 2;
+        (s.nodeVolts(201, mid) >= level ? hi : lo) = mid;
+      }
+      return hi;
+    };
+    EXPECT_NEAR((at(4.5) - at(0.5)) / kUs, k.riseUs, k.tol) << k.rPull;
+  }
+}
+
+TEST(TrSwitchSim, MillerPlateau) {
+  TrBench b = benchOf(TrMode::nmos, [](TrBench &x) { x.rg = 10e3; });
+  TrSwitchSim s(b);
+  EdgeLog log = edges({{kMs, true}});
+  s.advance(&log, 1.2 * kMs);
+  const double t0 = crossing(s, 1, kMs, 11.5, false), t1 = crossing(s, 1, kMs, 0.5, false);
+  EXPECT_NEAR((t1 - t0) / kUs, 15, 5);
+  const double mid = crossing(s, 1, kMs, 6, false);
+  EXPECT_NEAR(s.nodeVolts(200, mid), 1.7, 0.1);
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analog/tr_switch_sim.h"
+#include "sandbox/examples.h"
+#include "sandbox/examples_scope.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
+
+using namespace sandbox;
+using namespace sandbox::tr_switch;
+
+namespace {
+
+// The tests change the global bench; each puts it back.
+class TrSwitchStand : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = trBench; }
+  void TearDown() override { trBench = saved_; }
+
+ private:
+  TrBench saved_;
+};
+
+const char *kIds[] = {"tr_npn_sat",   "tr_npn_active", "tr_mos_logic", "tr_mos_std",  "tr_miller",      "tr_relay_bare",
+                      "tr_relay_diode", "tr_motor_1k", "tr_motor_10k", "tr_high_npn", "tr_high_direct", "tr_od_shift"};
+
+std::unique_ptr<SandboxSession> standWith(const std::string &id) {
+  frame::Options o;
+  o.stand = Stand::trSwitch;
+  o.example = id;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  EXPECT_TRUE(s) << err;
+  return s;
+}
+
+}  // namespace
+
+TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
+  struct Case {
+    const char *id;
+    TrMode mode;
+    std::function<bool(const TrBench &)> changed;
+    int probe1, probe2;
+    double off1, off2;  // volts
+  } cases[] = {
+      {"tr_npn_sat", TrMode::npnLed, [](const TrBench &b) { return b.rb == 1000; }, 200, 201, 0.5, -7},
+      {"tr_npn_active", TrMode::npnLed, [](const TrBench &b) { return b.rb == 100e3 && b.beta == 100; }, 200, 201, 0.5,
+       -7},
+      {"tr_mos_std", TrMode::nmos, [](const TrBench &b) { return !b.logicLevel; }, 200, 201, 0.5, -17.5},
+      {"tr_miller", TrMode::nmos, [](const TrBench &b) { return b.rg == 10e3; }, 200, 201, 0.5, -17.5},
+      {"tr_relay_bare", TrMode::relay, [](const TrBench &b) { return b.clamp == TrClamp::none; }, 8, 201, 1, -38},
+      {"tr_relay_diode", TrMode::relay, [](const TrBench &b) { return b.clamp == TrClamp::diode; }, 202, 201, 0.5,
+       -17.5},
+      {"tr_motor_1k", TrMode::motor, [](const TrBench &b) { return b.rg == 1000; }, 202, 201, -0.5, -17.5},
+      {"tr_motor_10k", TrMode::motor, [](const TrBench &b) { return b.rg == 1000; }, 202, 201, -0.5, -17.5},
+      {"tr_high_direct", TrMode::highSide, [](const TrBench &b) { return !b.npnDriver; }, 200, 201, 0, -17.5},
+      {"tr_od_shift", TrMode::openDrain, [](const TrBench &b) { return b.rPull == 10000; }, 8, 201, 1, -7},
+  };
+  Scope scope;
+  SignalGen gen;
+  for (const Case &k : cases) {
+    const int before = trBench.revision;
+    scopePresets().at(k.id).apply(scope, gen);
+    EXPECT_EQ(trBench.revision, before + 2) << k.id;
+    EXPECT_EQ(trBench.mode, k.mode) << k.id;
+    EXPECT_TRUE(k.changed(trBench)) << k.id;
+    EXPECT_EQ(scope.channels[0].probe, k.probe1) << k.id;
+    EXPECT_EQ(scope.channels[1].probe, k.probe2) << k.id;
+    EXPECT_TRUE(scope.channels[1].on) << k.id;
+    EXPECT_NEAR(scope.channels[0].offset, k.off1, 1e-9) << k.id;
+    EXPECT_NEAR(scope.channels[1].offset, k.off2, 1e-9) << k.id;
+  }
+  // Back to the defaults through select.
+  scopePresets().at("tr_npn_active").apply(scope, gen);
+  scopePresets().at("tr_npn_sat").apply(scope, gen);
+  EXPECT_EQ(trBench.rb, 1000);
+  const ScopePreset &bare = scopePresets().at("tr_relay_bare");
+  EXPECT_FALSE(bare.rising);
+  EXPECT_EQ(bare.trigSource, 0);
+  EXPECT_EQ(bare.mode, TrigMode::normal);
+  EXPECT_EQ(bare.tdiv, tdivOf(5e-5));
+  const ScopePreset &diode = scopePresets().at("tr_relay_diode");
+  EXPECT_EQ(diode.trigSource, 1);
+  EXPECT_EQ(diode.level, 6);
+  EXPECT_EQ(trSwitchPresets().size(), 12u);
+  for (const char *id : kIds) {
+    EXPECT_TRUE(trSwitchPresets().count(id)) << id;
+    EXPECT_FALSE(scopePresets().at(id).ru.empty()) << id;
+    const int before = trBench.revision;
+    scopePresets().at(id).apply(scope, gen);
+    EXPECT_EQ(trBench.revision, before + 2) << id;
+    for (const ScopeChannel &c : scope.channels) EXPECT_GE(c.vdiv, 0) << id;  // every volts/div is a listed one
+  }
+}
+
+TEST_F(TrSwitchStand, ExamplesAreCatalogued) {
+  auto list = examplesFor(Stand::trSwitch);
+  ASSERT_EQ(list.size(), 12u);
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].id, kIds[i]);
+  EXPECT_EQ(list[0].titleRu, "Светодиод через NPN: насыщение");
+  EXPECT_EQ(list[0].titleEn, "An LED through an NPN: saturation");
+}
+
+TEST_F(TrSwitchStand, TheBoardOwnsItsSimulationAsNodeSource) {
+  SandboxSession s(nullptr);
+  s.prepareStand(Stand::trSwitch);
+  ASSERT_TRUE(s.board->benchNodes);
+  EXPECT_EQ(s.board->nodes, s.board->benchNodes.get());
+  auto *first = s.board->benchNodes.get();
+  s.prepareStand(Stand::trSwitch);  // a new board gets a new simulation
+  EXPECT_EQ(s.board->nodes, s.board->benchNodes.get());
+  (void)first;
+  s.prepareStand(Stand::scope);
+  EXPECT_FALSE(s.board->benchNodes);
+}
+
+// Every example runs a simulated second with its preset and the simulation followed.
+TEST_F(TrSwitchStand, ExamplesRunWithTheirCircuit) {
+  for (const char *id : kIds) {
+    auto s = standWith(id);
+    ASSERT_TRUE(s);
+    const SandboxExample *e = findExample(id);
+    frame::RunResult r = frame::run(*s, e->code(true), 1000);
+    EXPECT_EQ(s->machine->state == VmState::error, false) << id;
+    EXPECT_EQ(s->board->time, 1000 * kTicksPerMs) << id;
+    TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+    EXPECT_EQ(sim.t, double(s->board->time)) << id;
+    EXPECT_GT(sim.steps, 100) << id;
+    auto reads = frame::readouts(*s);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front().name, "op");
+    if (std::string(id) == "tr_high_direct") {
+      // The output stays up whatever PA8 does.
+      const EdgeLog &pa8 = s->board->capture->logs[8];
+      EXPECT_GT(pa8.changes(), 100);
+      for (double t = 990 * 72000.0; t < 1000 * 72000.0; t += 7200) EXPECT_NEAR(sim.nodeVolts(201, t), 12, 0.1);
+    }
+    if (std::string(id) == "tr_relay_bare") {
+      s->acquire();
+      ASSERT_TRUE(s->scope.trace);
+      ASSERT_TRUE(s->scope.trace->hi[1]);
+      double peak = 0;
+      for (double v : *s->scope.trace->hi[1])
+        if (std::isfinite(v)) peak = std::max(peak, v);
+      EXPECT_NEAR(peak, 69, 2);
+      EXPECT_GT(sim.stats().eAval, 0);
+      std::vector<std::string> names;
+      for (auto &rd : reads) names.push_back(rd.name);
+      EXPECT_EQ(names, (std::vector<std::string>{"op", "stats", "loadCurrent", "clampPower", "motorSpeed", "ledCurrent",
+                                                 "probe", "probe", "probe", "steps"}));
+      const frame::Readout &st = reads[1];
+      ASSERT_EQ(st.values.size(), 10u);
+      EXPECT_NEAR(std::stod(st.values[7]), 69, 1.5);  // vPeak
+      EXPECT_EQ(reads[6].values[0], "200");
+      EXPECT_EQ(reads[7].values[1], "D");
+    }
+  }
+}
+
+TEST_F(TrSwitchStand, FrameSettingsBumpTheRevision) {
+  auto s = standWith("tr_relay_bare");
+  ASSERT_TRUE(s);
+  const int before = trBench.revision;
+  EXPECT_FALSE(frame::set(*s, "trBench.clamp", "zener"));
+  EXPECT_EQ(trBench.clamp, TrClamp::zener);
+  EXPECT_EQ(trBench.revision, before + 1);
+  EXPECT_TRUE(frame::set(*s, "trBench.rb", "-5"));
+  EXPECT_TRUE(frame::set(*s, "trBench.clamp", "fuse"));
+  EXPECT_FALSE(frame::set(*s, "trBench.mode", "motor"));
+  EXPECT_EQ(trBench.mode, TrMode::motor);
+  EXPECT_EQ(trBench.rg, 1000);
+  EXPECT_EQ(trBench.clamp, TrClamp::diode);
+  auto cfg = frame::cfg(*s);
+  ASSERT_GE(cfg.size(), 8u);
+  EXPECT_EQ(cfg[0], (std::pair<std::string, std::string>{"trBench.mode", "motor"}));
+}

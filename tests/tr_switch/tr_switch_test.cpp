@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "analog/tr_switch.h"
+
+using namespace sandbox::tr_switch;
+
+namespace {
+
+TrBench benchOf(TrMode m) {
+  TrBench b;
+  b.select(m);
+  return b;
+}
+
+struct Settled {
+  TrOp op;
+  double ctrl, sw, aux, load;
+};
+
+Settled settled(const TrBench &b, bool high) {
+  TrCircuit c(b);
+  c.settle(high);
+  return {c.op(), c.volts(c.nCtrl), c.volts(c.nSw), c.volts(c.nAux), c.loadCurrent()};
+}
+
+}  // namespace
+
+TEST(TrSwitchCircuit, NpnLedSaturatedAndOff) {
+  TrBench b = benchOf(TrMode::npnLed);
+  TrCircuit c(b);
+  c.settle(true);
+  TrOp o = c.op();
+  EXPECT_NEAR(c.volts(c.nCtrl), 0.74, 0.02);
+  EXPECT_NEAR(c.volts(c.nSw), 0.05, 0.03);
+  EXPECT_NEAR(c.loadCurrent(), 19.7e-3, 0.3e-3);
+  EXPECT_NEAR(c.volts(5), 2.05, 0.05);  // the LED anode
+  EXPECT_NEAR(c.ledCurrent(), c.loadCurrent(), 1e-5);
+  EXPECT_EQ(o.region, TrRegion::on);
+  EXPECT_NEAR(o.p, 2.7e-3, 0.4e-3);
+  Settled off = settled(b, false);
+  EXPECT_EQ(off.op.region, TrRegion::off);
+  EXPECT_NEAR(off.load, 0, 1e-5);
+}
+
+TEST(TrSwitchCircuit, NpnActiveCurrentFollowsBeta) {
+  struct Case { double beta, iLoad, tol; } cases[] = {{100, 2.6e-3, 0.3e-3}, {50, 1.3e-3, 0.2e-3}, {400, 10e-3, 1e-3}};
+  for (const Case &k : cases) {
+    TrBench b = benchOf(TrMode::npnLed);
+    b.rb = 100e3;
+    b.beta = k.beta;
+    Settled s = settled(b, true);
+    EXPECT_NEAR(s.load, k.iLoad, k.tol) << k.beta;
+    EXPECT_EQ(s.op.region, TrRegion::linear) << k.beta;
+    if (k.beta == 100) {
+      EXPECT_NEAR(s.sw, 2.8, 0.15);
+    }
+  }
+}
+
+TEST(TrSwitchCircuit, MosfetCircuitsSettled) {
+  struct Case {
+    const char *name;
+    TrMode mode;
+    std::function<void(TrBench &)> change;
+    bool high;
+    double sw, swTol;
+    TrRegion region;
+  } cases[] = {
+      {"logic on", TrMode::nmos, nullptr, true, 0.03, 0.02, TrRegion::on},
+      {"standard on", TrMode::nmos, [](TrBench &b) { b.logicLevel = false; }, true, 7.5, 0.3, TrRegion::linear},
+      {"nmos off", TrMode::nmos, nullptr, false, 12, 0.01, TrRegion::off},
+      {"high driver on", TrMode::highSide, nullptr, true, 12, 0.05, TrRegion::on},
+      {"high driver off", TrMode::highSide, nullptr, false, 0, 0.01, TrRegion::off},
+      {"high direct high", TrMode::highSide, [](TrBench &b) { b.npnDriver = false; }, true, 12, 0.05, TrRegion::on},
+      {"high direct low", TrMode::highSide, [](TrBench &b) { b.npnDriver = false; }, false, 12, 0.05, TrRegion::on},
+      {"open drain off", TrMode::openDrain, nullptr, false, 5, 0.01, TrRegion::off},
+  };
+  for (const Case &k : cases) {
+    TrBench b = benchOf(k.mode);
+    if (k.change) k.change(b);
+    Settled s = settled(b, k.high);
+    EXPECT_NEAR(s.sw, k.sw, k.swTol) << k.name;
+    EXPECT_EQ(s.op.region, k.region) << k.name;
+  }
+  TrBench std = benchOf(TrMode::nmos);
+  std.logicLevel = false;
+  EXPECT_NEAR(settled(std, true).op.p, 2.8, 0.2);
+}
+
+TEST(TrSwitchCircuit, HighSideGateAndDriver) {
+  TrBench b = benchOf(TrMode::highSide);
+  EXPECT_NEAR(settled(b, true).ctrl, 0.04, 0.03);
+  EXPECT_NEAR(settled(b, false).ctrl, 12, 0.01);
+  b.npnDriver = false;
+  Settled hi = settled(b, true), lo = settled(b, false);
+  EXPECT_NEAR(hi.op.vCtrl, 8.6, 0.2);  // source-gate
+  EXPECT_NEAR(lo.op.vCtrl, 11.8, 0.2);
+  TrCircuit c(b);
+  EXPECT_EQ(c.nAux, -1);
+  EXPECT_EQ(c.volts(c.nAux), 0);
+}
+
+TEST(TrSwitchCircuit, CoilMotorAndPullUp) {
+  TrCircuit relay(benchOf(TrMode::relay));
+  relay.settle(true);
+  EXPECT_NEAR(relay.loadCurrent(), 0.030, 0.0005);
+  TrCircuit motor(benchOf(TrMode::motor));
+  motor.settle(true);
+  EXPECT_NEAR(motor.motorSpeed(), 496, 5);
+  EXPECT_NEAR(motor.loadCurrent(), 1.02, 0.02);
+  struct Case { double rPull, i, tol; } cases[] = {{1000, 5e-3, 0.2e-3}, {100e3, 50e-6, 2e-6}};
+  for (const Case &k : cases) {
+    TrBench b = benchOf(TrMode::openDrain);
+    b.rPull = k.rPull;
+    Settled s = settled(b, true);
+    EXPECT_NEAR(s.load, k.i, k.tol) << k.rPull;
+    EXPECT_LT(s.sw, 0.1) << k.rPull;
+  }
+}
+
+TEST(TrSwitchCircuit, ReadoutsWithoutTheirElement) {
+  TrCircuit c(benchOf(TrMode::nmos));
+  c.settle(true);
+  EXPECT_EQ(c.volts(-1), 0);
+  EXPECT_EQ(c.clampPower(), 0);
+  EXPECT_EQ(c.motorSpeed(), 0);
+  EXPECT_EQ(c.ledCurrent(), 0);
+  TrBench r = benchOf(TrMode::relay);
+  r.clamp = TrClamp::none;
+  TrCircuit bare(r);
+  EXPECT_EQ(bare.clampDiode, nullptr);
+}
+
+TEST(TrSwitchBench, SelectRestoresDefaultsAndBumpsRevision) {
+  TrBench b;
+  b.rb = 47e3;
+  b.clamp = TrClamp::zener;
+  b.npnDriver = false;
+  for (int m = 0; m < kTrModeCount; ++m) {
+    const int before = b.revision;
+    b.select(static_cast<TrMode>(m));
+    EXPECT_EQ(b.revision, before + 1);
+    EXPECT_EQ(b.rg, m == int(TrMode::motor) ? 1000 : 100);
+    EXPECT_EQ(b.rb, 1000);
+    EXPECT_EQ(b.clamp, TrClamp::diode);
+    EXPECT_TRUE(b.npnDriver);
+    EXPECT_EQ(b.rPull, 10000);
+  }
+  EXPECT_EQ(b.changed(), 6);
+  EXPECT_EQ(b.revision, 7);
+}
+
+// A circuit whose matrix is singular: the step fails and leaves the unknowns alone.
+TEST(TrSwitchCircuit, SingularStepRestoresUnknowns) {
+  TrCircuit c(benchOf(TrMode::nmos));
+  c.settle(true);
+  std::vector<double> before = c.c.x;
+  c.elements.clear();  // nothing loads: an all-zero Jacobian
+  EXPECT_FALSE(c.step(1e-6, 0.0));
+  for (int k = 0; k < c.c.count; ++k)
+    if (k != 2) {
+      EXPECT_EQ(c.c.x[size_t(k)], before[size_t(k)]) << k;
+    }
+  EXPECT_EQ(c.c.x[2], 0.0);
+}
+
+TEST(TrSwitchCircuit, SolveTable) {
+  std::vector<double> a{0, 2, 1, 1}, b{4, 3}, out(2);
+  ASSERT_TRUE(solve(a, b, out, 2));  // needs the row swap
+  EXPECT_DOUBLE_EQ(out[0], 1);
+  EXPECT_DOUBLE_EQ(out[1], 2);
+  std::vector<double> s{1, 2, 2, 4}, sb{1, 2}, so(2);
+  EXPECT_FALSE(solve(s, sb, so, 2));
+}
