@@ -201,7 +201,7 @@ TEST(Cli, ReadsOnlyRegularFiles) {
   std::filesystem::create_directories(dir);
   const std::string fifo = (dir / "prog.c").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const char *cmd : {"compile", "run"}) {
+  for (const char *cmd : {"compile", "run --stand leds --ms 10"}) {
     const std::string line =
         "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo + "' >/dev/null 2>&1";
     const int status = std::system(line.c_str());
