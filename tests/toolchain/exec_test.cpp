@@ -202,11 +202,15 @@ TEST(Cli, ReadsOnlyRegularFiles) {
   const std::string fifo = (dir / "prog.c").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const char *cmd : {"compile", "run --stand leds --ms 10"}) {
-    const std::string line =
-        "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo + "' >/dev/null 2>&1";
+    const std::string err = (dir / "err.txt").string();
+    const std::string line = "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo +
+                             "' >/dev/null 2>'" + err + "'";
     const int status = std::system(line.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), 2) << cmd;  // a usage error, not the timeout's 124
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("cannot read"), std::string::npos) << cmd << ": " << text;
   }
   std::filesystem::remove_all(dir);
 }
