@@ -10,6 +10,8 @@ void registerLab4Frame();  // lab: the lab-4 settings; the encStep, pid and modb
 // field names "lab5.<field>" and so on, serving their own stands: set and cfg look
 // through every owner of a prefix.
 void registerLab5Frame();  // lab.lab5.*: the LED strip, LCD1602, servo and sonar stands
+void registerLab6Frame();  // lab.lab6.*: the keypad, DHT22, MPU6050 and buzzer stands
+void registerLab7Frame();  // lab.lab7.*: the TM1637, MAX7219, HX711 and NEC receiver stands
 void registerTrAmpFrame();  // amp: the amplifier bench
 void registerAnalogFrame();  // analog: the op-amp, filter and PWM-DAC bench
 void registerTrSwitchFrame();  // trBench: the transistor switch

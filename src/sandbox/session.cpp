@@ -93,6 +93,7 @@ void SandboxSession::restore(const std::optional<std::string> &ex) {
 }
 
 void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persist) {
+  if (taskStand && *taskStand != s) closeTask();
   if (ready_) {
     saveStand_.reset();
     store(board->stand, code_);
@@ -137,6 +138,7 @@ void SandboxSession::newBoard(Stand s) {
 }
 
 void SandboxSession::prepareStand(Stand s) {
+  closeTask();
   halt();
   newBoard(s);
   resetDuty();
@@ -147,6 +149,7 @@ void SandboxSession::prepareStand(Stand s) {
 }
 
 bool SandboxSession::loadExample(const SandboxExample &example) {
+  closeTask();
   if (example.stand != stand()) {
     setStand(example.stand, &example, true);
     return undo_.has_value();

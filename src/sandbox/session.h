@@ -146,6 +146,14 @@ class SandboxSession {
   std::vector<SbMessage> messages;
   std::optional<std::string> exampleId;
   bool ru = true;
+  // The open practicum task and its stand; cleared by loading an example, by a change to
+  // another stand and by closing the task.
+  std::optional<std::string> taskId;
+  std::optional<Stand> taskStand;
+  void closeTask() {
+    taskId.reset();
+    taskStand.reset();
+  }
 
  private:
   void collect(Machine &m);

@@ -15,6 +15,9 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/theme/style.h"
+#include "ui/theme/theme.h"
+#include <QScrollBar>
 
 using namespace kit;
 
@@ -188,4 +191,39 @@ TEST(Kit, AppBarProgressLine) {
   EXPECT_EQ(line->maximum(), 0);  // running, length unknown
   bar.setProgress(std::nullopt);
   EXPECT_FALSE(line->isVisibleTo(&bar));
+}
+
+// A page's bar rises (tinted) while its content is scrolled under it.
+TEST(Kit, AppBarRisesWhileContentScrollsUnder) {
+  QApplication &app = testApp();
+  const QString savedSheet = app.styleSheet();
+  const theme::Theme t = theme::buildTheme(theme::Brightness::light);
+  app.setStyleSheet(theme::styleSheetFor(t, 1.0));
+  {
+    QWidget page;
+    BarPage p = barPage(&page);
+    auto *tall = new QWidget;
+    tall->setMinimumHeight(3000);
+    p.scroll->setWidget(tall);
+    page.resize(400, 600);
+    page.show();
+    QApplication::processEvents();
+    auto barColour = [&] {
+      QImage img(p.bar->size(), QImage::Format_ARGB32);
+      p.bar->render(&img);
+      return img.pixelColor(p.bar->width() / 2, 2);
+    };
+    EXPECT_FALSE(p.bar->property("elevated").toBool());
+    EXPECT_EQ(barColour(), QColor::fromRgba(t.appBar));
+    p.scroll->verticalScrollBar()->setValue(200);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.bar->property("elevated").toBool());
+    EXPECT_EQ(barColour(), QColor::fromRgba(theme::elevatedBar(t)));
+    EXPECT_NE(theme::elevatedBar(t), t.appBar);
+    p.scroll->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.bar->property("elevated").toBool());
+    EXPECT_EQ(barColour(), QColor::fromRgba(t.appBar));
+  }
+  app.setStyleSheet(savedSheet);
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "practicum/host.h"
 #include "sandbox/examples_scope.h"
 #include "sandbox/sandbox_l10n.h"
 #include "sandbox/sandbox_l10n_ext.h"
@@ -24,6 +25,8 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/practicum/practicum_card.h"
+#include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/can_monitor.h"
@@ -196,6 +199,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     : QWidget(parent), lang_(lang), from_(std::move(from)) {
   setObjectName("sandboxScreen");
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  prefs_ = prefs;
   const SandboxL10n t(lang);
 
   auto *root = new QVBoxLayout(this);
@@ -353,8 +357,12 @@ void SandboxScreen::rebuild() {
     page_->hide();
     page_->deleteLater();
   }
+  if (group_) groupOpen_ = group_->isOpen();
   chips_ = nullptr;
   examples_ = nullptr;
+  group_ = nullptr;
+  card_ = nullptr;
+  cardScroll_ = nullptr;
   boardCard_ = nullptr;
   board_ = nullptr;
   zoomPill_ = nullptr;
@@ -438,6 +446,7 @@ void SandboxScreen::applyGeometry() {
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
       if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
       if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
+      if (cardScroll_ && bench_) bench_->setFixedHeight(int(std::lround(std::max(g.top, 260.0))));
       if (zoomPill_) {
         std::function<void()> out, in;
         if (auto z = zoomOutStep(session_->zoom)) out = [this, v = *z] { setZoom(v); };
@@ -484,6 +493,10 @@ QWidget *SandboxScreen::buildNarrow() {
   });
   v->addWidget(chips_);
   v->addWidget(gap(8));
+  if (buildPracticumCard()) {
+    v->addWidget(card_);
+    v->addWidget(gap(8));
+  }
   v->addWidget(buildBoardCard(false));
   bench_ = new QWidget;
   bench_->setObjectName("sandboxBench");
@@ -551,8 +564,27 @@ QWidget *SandboxScreen::buildWide() {
   lc->addStretch(1);
   top->addWidget(leftCol_);
   top->addSpacing(12);
-  if (sidePanel_) top->addWidget(bench_, 1);
-  else {
+  if (sidePanel_ && buildPracticumCard()) {
+    // The card scrolls together with the side panel under it.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName("sbCardScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget;
+    auto *iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->setSpacing(0);
+    iv->addWidget(card_);
+    iv->addWidget(gap(8));
+    iv->addWidget(bench_);
+    iv->addStretch(1);
+    scroll->setWidget(inner);
+    cardScroll_ = scroll;
+    top->addWidget(scroll, 1);
+  } else if (sidePanel_) {
+    top->addWidget(bench_, 1);
+  } else {
     delete bench_;
     bench_ = nullptr;
     top->addWidget(buildMessagePane(true), 1);
@@ -617,6 +649,10 @@ QWidget *SandboxScreen::buildSplit() {
   auto *bv = new QVBoxLayout(bench_);
   bv->setContentsMargins(0, 0, 0, 0);
   bv->setSpacing(0);
+  if (buildPracticumCard()) {
+    bv->addWidget(card_);
+    bv->addWidget(gap(8));
+  }
   for (BenchItem item : benchItems(session_->stand()))
     if (QWidget *w = buildBenchItem(item)) {
       if (isSidePanel(item)) w->setFixedHeight(sidePanelHeight(session_->stand(), kind_));
@@ -645,7 +681,8 @@ QWidget *SandboxScreen::buildExamplesColumn() {
       [this](const ::sandbox::SandboxExample &e) {
         QTimer::singleShot(0, this, [this, e] { loadExample(e); });
       },
-      practicumTop(l10n));
+      practicumTop());
+  group_ = static_cast<ui::practicum::PracticumGroup *>(examples_->top());
   examples_->setObjectName("sbExamplesColumn");
   examples_->setFixedWidth(kExamplesWidth);
   h->addWidget(examples_);
@@ -874,7 +911,6 @@ QWidget *SandboxScreen::buildMessageList() {
 }
 
 QWidget *SandboxScreen::buildMessagePane(bool withCard) {
-  (void)withCard;  // the practicum's card sits on top once the practicum hosts one
   QFrame *c = card("sbMessagePane");
   auto *cv = new QVBoxLayout(c);
   cv->setContentsMargins(0, 0, 0, 0);
@@ -887,6 +923,10 @@ QWidget *SandboxScreen::buildMessagePane(bool withCard) {
   auto *v = new QVBoxLayout(inner);
   v->setContentsMargins(10, 10, 10, 10);
   v->setSpacing(0);
+  if (withCard && buildPracticumCard()) {
+    v->addWidget(card_);
+    v->addWidget(gap(8));
+  }
   standHint_ = new QLabel(q(SandboxL10n(lang_).standHint(session_->stand())));
   standHint_->setObjectName("sbStandHint");
   standHint_->setWordWrap(true);
@@ -1162,9 +1202,56 @@ void SandboxScreen::setStand(Stand s) {
 void SandboxScreen::loadExample(const ::sandbox::SandboxExample &e) {
   ticker_->stop();
   const Stand before = session_->stand();
+  const bool hadTask = session_->taskId.has_value();
   const bool undo = session_->loadExample(e);
   afterStandChange(before);
+  // The open task's card goes with it.
+  if (hadTask && session_->stand() == before) rebuild();
+  else if (group_) group_->setOpenId(session_->taskId);
   if (undo) showUndo();
+}
+
+QWidget *SandboxScreen::practicumTop(std::function<void()> close) {
+  auto *g = new ui::practicum::PracticumGroup(
+      L10n(lang_), session_->taskId,
+      [this, close](const ::practicum::PracticumTask &task) {
+        if (close) close();
+        const ::practicum::PracticumTask *t = &task;
+        QTimer::singleShot(0, this, [this, t] { loadTask(*t); });
+      },
+      prefs_);
+  g->setObjectName("practicumGroup");
+  // A layout rebuilt keeps the list as the user left it; a newly opened task expands it.
+  const bool newTask = session_->taskId && session_->taskId != groupTask_;
+  if (groupOpen_ && !newTask) g->keepOpen(*groupOpen_);
+  groupTask_ = session_->taskId;
+  return g;
+}
+
+ui::practicum::PracticumCard *SandboxScreen::buildPracticumCard() {
+  card_ = nullptr;
+  if (!session_->taskId || session_->taskStand != session_->stand()) return nullptr;
+  const ::practicum::PracticumTask *task = ::practicum::findTask(*session_->taskId);
+  if (!task) return nullptr;
+  card_ = new ui::practicum::PracticumCard(
+      *task, L10n(lang_), [this] { return ::practicum::prCtx(*session_); },
+      [this] { QTimer::singleShot(0, this, [this] { closeTask(); }); }, sectionLink(task->section));
+  return card_;
+}
+
+void SandboxScreen::loadTask(const ::practicum::PracticumTask &task) {
+  ticker_->stop();
+  const bool undo = ::practicum::openTask(*session_, task);
+  loadEditor();
+  rebuild();
+  if (session_->saveDue()) saveTimer_->start();
+  if (undo) showUndo();
+}
+
+void SandboxScreen::closeTask() {
+  if (!session_->taskId) return;
+  session_->closeTask();
+  rebuild();
 }
 
 void SandboxScreen::showUndo() {
@@ -1200,7 +1287,7 @@ void SandboxScreen::openExamplesSheet() {
         close();
         QTimer::singleShot(0, this, [this, e] { loadExample(e); });
       },
-      practicumTop(l10n));
+      practicumTop(close));
   col->setObjectName("sbExamplesSheet");
   col->setFixedHeight(int(std::lround(height() * 0.8)));
   kit::SheetOptions opt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "l10n/l10n.h"
+#include "practicum/task.h"
 #include "sandbox/session.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/sandbox_bench.h"
@@ -29,6 +30,11 @@ namespace kit {
 class AppBar;
 class IconButton;
 }  // namespace kit
+
+namespace ui::practicum {
+class PracticumCard;
+class PracticumGroup;
+}  // namespace ui::practicum
 
 namespace ui::sb {
 
@@ -112,6 +118,12 @@ class SandboxScreen : public QWidget {
   void stopClicked();
   void setStand(::sandbox::Stand stand);
   void loadExample(const ::sandbox::SandboxExample &example);
+  // Opens a practicum task: its example, its setup, the card.
+  void loadTask(const ::practicum::PracticumTask &task);
+  void closeTask();
+  // The task list of the examples column (null in the narrow layout) and the open task's card.
+  ui::practicum::PracticumGroup *practicumGroup() const { return group_; }
+  ui::practicum::PracticumCard *practicumCard() const { return card_; }
   void setZoom(double zoom);
   void showSpeedDrag(int position);
   void setSplit(std::optional<double> split);
@@ -147,6 +159,10 @@ class SandboxScreen : public QWidget {
   QWidget *buildWide();
   QWidget *buildSplit();
   QWidget *buildExamplesColumn();
+  // The task list; close (optional) dismisses the sheet that holds it before a task opens.
+  QWidget *practicumTop(std::function<void()> close = {});
+  // The open task's card when its stand is the board's, else null.
+  ui::practicum::PracticumCard *buildPracticumCard();
   QWidget *buildBoardCard(bool zoomable);
   QWidget *buildControls(bool compact, bool oneLine);
   QWidget *buildStatus();
@@ -160,6 +176,7 @@ class SandboxScreen : public QWidget {
   QString tr2(std::string_view ru, std::string_view en) const;
 
   std::unique_ptr<::sandbox::SandboxSession> session_;
+  base::PrefStore *prefs_ = nullptr;
   Lang lang_;
   std::optional<std::string> from_;
   SbLayout kind_ = SbLayout::wide;
@@ -182,6 +199,12 @@ class SandboxScreen : public QWidget {
   // Made by the builders; null when the current layout has none.
   StandChips *chips_ = nullptr;
   ExamplesColumn *examples_ = nullptr;
+  ui::practicum::PracticumGroup *group_ = nullptr;
+  ui::practicum::PracticumCard *card_ = nullptr;
+  QWidget *cardScroll_ = nullptr;  // the plain wide layout's card above its side panel
+  // The task list's expanded state and open task as the last layout left them.
+  std::optional<bool> groupOpen_;
+  std::optional<std::string> groupTask_;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;

@@ -30,6 +30,7 @@
 #include "ui/widgets/lang_toggle.h"
 #include "ui/widgets/pdf_menu.h"
 #include "ui/widgets/settings_sheet.h"
+#include "ui/kit/app_bar.h"
 
 namespace ui::screens {
 
@@ -378,6 +379,7 @@ void HomeScreen::buildBar(const L10n &t) {
   bar_ = new QFrame(this);
   bar_->setObjectName("homeBar");
   bar_->setProperty("kit", "appbar");
+  kit::elevateOnScroll(bar_, scroll_);
   auto *row = new QHBoxLayout(bar_);
   row->setContentsMargins(16, 8, 8, 8);
   row->setSpacing(2);
