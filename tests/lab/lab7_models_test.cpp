@@ -24,7 +24,7 @@ struct TmBus {
   explicit TmBus(Rig &r, uint32_t nibble = 0x6) : rig(r) {
     rig.w(kRccApb2, 0x8);
     rig.w(kGpiobBsrr, 0xC0);
-    rig.w(kGpiobCrl, 0x44444444u & ~0xFF000000u | (nibble << 24) | (nibble << 28));
+    rig.w(kGpiobCrl, (0x44444444u & ~0xFF000000u) | (nibble << 24) | (nibble << 28));
   }
   void step() {
     t += half;
@@ -253,7 +253,9 @@ TEST(Max7219, PowerUpState) {
     spi.each(c.init);
     spi.each(rowsOf(0x18));
     auto &m = r.ext<Max7219Bench>();
-    if (std::string(c.hint) != "mx-decode") EXPECT_EQ(m.rows(0), c.rows);
+    if (std::string(c.hint) != "mx-decode") {
+      EXPECT_EQ(m.rows(0), c.rows);
+    }
     r.at(m.firstDigitAt + 200 * kMs - 1);
     EXPECT_FALSE(r.hinted(c.hint));
     r.at(m.firstDigitAt + 200 * kMs);
@@ -423,8 +425,9 @@ TEST(Hx711, PulseCountSelectsTheNextConversion) {
     EXPECT_EQ(m.reads, c.reads);
     EXPECT_EQ(m.badPulseReads, c.bad);
     EXPECT_NEAR(static_cast<double>(m.log.back().value), c.value, c.tol) << c.pulses;
-    if (c.bad)
+    if (c.bad) {
       EXPECT_EQ(r.hintEn("hx-pulses").rfind("The read ended at pulse 20 on PD_SCK", 0), 0u);
+    }
   }
 }
 

@@ -28,6 +28,8 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/lab/lab3_panel.h"
+#include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/can_monitor.h"
 #include "ui/sandbox/code_editor.h"
@@ -365,6 +367,8 @@ void SandboxScreen::rebuild() {
   cardScroll_ = nullptr;
   boardCard_ = nullptr;
   board_ = nullptr;
+  lab3View_ = nullptr;
+  lab3Panel_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -424,6 +428,17 @@ void SandboxScreen::resizeEvent(QResizeEvent *e) {
   applyGeometry();
 }
 
+namespace {
+
+// The board card's height: the board picture, or on the lab-3 stands their own picture.
+double cardHeight(Stand stand, double width) {
+  if (stand == Stand::i2c || stand == Stand::oled || stand == Stand::adc)
+    return sandbox_lab3::pictureHeight(stand, width - 16) + 16;
+  return boardCardHeight(width);
+}
+
+}  // namespace
+
 void SandboxScreen::applyGeometry() {
   // The body spans the screen under the app bar; its own geometry may lag behind a resize.
   const double W = width();
@@ -435,7 +450,7 @@ void SandboxScreen::applyGeometry() {
       if (narrowColumn_) {
         narrowColumn_->parentWidget()->layout()->setContentsMargins(int(m), 8, int(m), 32);
         const double cw = std::clamp<double>(W - 2 * m, 16, kNarrowMax);
-        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(cw))));
+        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(session_->stand(), cw))));
       }
       compact = W < kCompactBelow;
       break;
@@ -444,7 +459,7 @@ void SandboxScreen::applyGeometry() {
       const WideGeom g = wideGeom(W, H, session_->zoom, sidePanel_ != nullptr);
       if (topRow_) topRow_->setFixedHeight(int(std::lround(g.top)));
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(session_->stand(), g.board))));
       if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
       if (cardScroll_ && bench_) bench_->setFixedHeight(int(std::lround(std::max(g.top, 260.0))));
       if (zoomPill_) {
@@ -459,7 +474,7 @@ void SandboxScreen::applyGeometry() {
       const double a = W - kExamplesWidth - 1 - 32;
       const double L = leftW(a, splitDefault(kind_, a), session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(L))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(session_->stand(), L))));
       compact = L < kCompactBelow;
       break;
     }
@@ -704,10 +719,17 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   QFrame *c = card("sbBoardCard");
   auto *v = new QVBoxLayout(c);
   v->setContentsMargins(8, 8, 8, 8);
+  boardCard_ = c;
+  const Stand st = session_->stand();
+  if (st == Stand::i2c || st == Stand::oled || st == Stand::adc) {
+    // The lab-3 stands show their bench picture in place of the board.
+    lab3View_ = new sandbox_lab3::Lab3View(*session_, lang_);
+    v->addWidget(lab3View_);
+    return c;
+  }
   board_ = new BoardView(*session_);
   connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
   v->addWidget(board_);
-  boardCard_ = c;
   if (zoomable) {
     const SandboxL10n t(lang_);
     zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
@@ -976,6 +998,10 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
       genPanel_ = new GeneratorPanel(session_->gen, *session_->board, lang_, [this] { benchChanged(); });
       return genPanel_;
     }
+    case BenchItem::lab3Panel:
+      lab3Panel_ = new sandbox_lab3::Lab3Panel(*session_, lang_, [this] { benchChanged(); },
+                                               [this](const std::string &ref) { return sectionLink(ref); });
+      return lab3Panel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1354,6 +1380,8 @@ void SandboxScreen::refresh() {
   if (scopeScreen_) scopeScreen_->refresh();
   if (scopeKeys_) scopeKeys_->refresh();
   if (scopeMeas_) scopeMeas_->refresh();
+  if (lab3View_) lab3View_->refresh();
+  if (lab3Panel_) lab3Panel_->refresh();
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));
