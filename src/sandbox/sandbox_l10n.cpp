@@ -1,5 +1,7 @@
 #include "sandbox/sandbox_l10n.h"
 
+#include "sandbox/sandbox_l10n_ext.h"
+
 #include <array>
 
 #include "sandbox/sandbox_lab3_l10n.h"
@@ -145,6 +147,10 @@ std::string SandboxL10n::standName(sandbox::Stand stand) const {
     case sandbox::Stand::adc: return lab3.adName();
     default: break;
   }
+  const SandboxLab4L10n l4(lang);
+  if (stand == sandbox::Stand::encStep) return l4.esName();
+  if (stand == sandbox::Stand::pid) return l4.pdName();
+  if (stand == sandbox::Stand::modbus) return l4.mbName();
   const StandText &t = textOf(stand);
   return s(t.nameRu, t.nameEn);
 }
@@ -156,6 +162,10 @@ std::string SandboxL10n::standHint(sandbox::Stand stand) const {
     case sandbox::Stand::adc: return lab3.adHint();
     default: break;
   }
+  const SandboxLab4L10n l4(lang);
+  if (stand == sandbox::Stand::encStep) return l4.esHint();
+  if (stand == sandbox::Stand::pid) return l4.pdHint();
+  if (stand == sandbox::Stand::modbus) return l4.mbHint();
   const StandText &t = textOf(stand);
   return s(t.hintRu, t.hintEn);
 }
