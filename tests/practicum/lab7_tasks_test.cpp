@@ -2,7 +2,9 @@
 // references, the text readings, the pressed codes against the bench script, the memo.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "board/lab4_cfg.h"
