@@ -50,7 +50,7 @@ const std::string &dmaHalfFull() {
     const size_t a = tpl.find(from);
     const size_t b = a == std::string::npos ? a : tpl.find("    }\n", a);
     if (b == std::string::npos) throw std::logic_error("practicum template: the HT branch of adc_scan_dma");
-    const std::string branch = tpl.substr(a, b + 5 - a);
+    const std::string branch = tpl.substr(a, b + 6 - a);
     std::string t = need(tplReplace(
         tpl, {{branch, "    // [[HT разрешён в CCR (HTIE), но здесь не обрабатывается||HT is enabled in CCR (HTIE) but not "
                        "handled here]]\n"},
