@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "practicum/host.h"
+#include "practicum/lab5_tasks.h"
 #include "practicum/lab_links.h"
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
@@ -48,6 +49,18 @@ void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
     clearMemos();
     state.ResumeTiming();
     benchmark::DoNotOptimize(runCheck(*t, ctx, boxes));
+  }
+}
+
+// The servo travel run alone: 3.2 s of simulated time sampled after every step.
+void SvRangeRun(benchmark::State &state, bool ref) {
+  const PracticumTask &t = *findTask("pr_sv_range");
+  const std::string code = ref ? reference(t) : t.example().code(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(svRangeRun(code));
   }
 }
 
@@ -107,6 +120,12 @@ void registerAll() {
           ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
           ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
           ->ReportAggregatesOnly(true);
+  for (bool ref : {false, true})
+    benchmark::RegisterBenchmark(ref ? "SvRangeRun/reference" : "SvRangeRun/start", SvRangeRun, ref)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
       ->UseManualTime()
