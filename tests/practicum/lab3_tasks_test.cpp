@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "board/periph_adc.h"
 #include "board/periph_i2c.h"
 #include "board/periph_terminal.h"
 #include "practicum/host.h"
@@ -218,6 +219,18 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
   });
 }
 
+// 800 ms of printing without a pause overflows the terminal; a line cut by the drop of
+// the oldest bytes is not read as a value.
+TEST(Lab3Adc, ColumnSkipsTheCutLineOfAFullTerminal) {
+  const std::string code = edit("pr_adc_n", {{"    while (1) {", "    while (1) {\n        uart_putnum(204711);\n        uart_putc('\\n');\n    }\n    while (1) {"}});
+  const auto run = adcRun(code, 800, sandbox::AdcCfg{});
+  ASSERT_FALSE(run->failed());
+  EXPECT_GT(sandbox::terminalOf(run->board())->received.size(), sandbox::TerminalDevice::kKeep - sandbox::TerminalDevice::kTrim);
+  const std::vector<double> col = adcColumn(run->board(), 0);
+  EXPECT_GT(col.size(), 400u);
+  for (double v : col) ASSERT_EQ(v, 204711);
+}
+
 TEST(Lab3Adc, RunsAreRepeatable) {
   sandbox::AdcCfg cfg;
   adcHumCfg(cfg);
@@ -227,6 +240,13 @@ TEST(Lab3Adc, RunsAreRepeatable) {
   const std::string again = sandbox::terminalOf(adcRun(code, 60, cfg)->board())->text();
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, again);
+  std::vector<int> a, b;
+  clearMemos();
+  for (const auto &c : dynamic_cast<sandbox::AdcPeriph *>(adcRun(code, 60, cfg)->board().periph(sandbox::Periph::adc))->log) a.push_back(c.code);
+  clearMemos();
+  for (const auto &c : dynamic_cast<sandbox::AdcPeriph *>(adcRun(code, 60, cfg)->board().periph(sandbox::Periph::adc))->log) b.push_back(c.code);
+  EXPECT_GT(a.size(), 50u);
+  EXPECT_EQ(a, b);
 }
 
 TEST(DmaModeTasks, RingHalvesAndMode) {
