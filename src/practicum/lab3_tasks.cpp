@@ -1,6 +1,7 @@
 #include "practicum/lab3_tasks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "base/numtext.h"
