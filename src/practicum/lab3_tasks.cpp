@@ -863,10 +863,11 @@ std::vector<PracticumTask> lab3Tasks() {
                 "адрес с R, байт, P.",
                 "The trigger is already set to START (an SDA pause over 10 ms). The frame runs S, the address with W, "
                 "the pointer, Sr, the address with R, a byte, P."},
-               {"Нужен байт сразу после «0x48 R A»: его выдаёт датчик, а мастер отвечает на него NACK — это последний "
-                "байт чтения.",
-                "The byte you want comes right after “0x48 R A”: the sensor drives it and the master answers it with "
-                "NACK as the last byte of the read."}};
+               {"Нужен байт сразу после адреса чтения «0x48 R A» (декодер пишет байт адреса как есть — 0x90 с R): его "
+                "выдаёт датчик, а мастер отвечает на него NACK — это последний байт чтения.",
+                "The byte you want comes right after the read address “0x48 R A” (the decoder writes the address "
+                "byte as sent, 0x90 with R): the sensor drives it and the master answers it with NACK as the last "
+                "byte of the read."}};
     t.explanationRu = "ID = 0x5A. Чтение регистра — две транзакции в одной: запись указателя (0x48 W A, 0F A), повторный "
                       "START и чтение (0x48 R A, 5A N, P). 0x48 — адрес датчика, 0x90 и 0x91 — байт адреса на шине вместе "
                       "с битом R/W, 0x0F — номер регистра. NACK на последнем байте — не ошибка, а способ мастера сказать "
