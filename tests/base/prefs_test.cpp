@@ -103,7 +103,9 @@ TEST(Prefs, DamagedFilesAreMovedAsideAndNeverBreakTheStore) {
     FilePrefStore s(file);
     ASSERT_TRUE(s.open()) << c.what;
     EXPECT_EQ(fs::exists(file + ".bad"), c.movedAside) << c.what;
-    if (c.movedAside) EXPECT_EQ(readAll(file + ".bad"), c.text) << c.what;
+    if (c.movedAside) {
+      EXPECT_EQ(readAll(file + ".bad"), c.text) << c.what;
+    }
     EXPECT_EQ(s.keys().size(), c.keys) << c.what;
     // The next write works and gives a small file that opens again.
     EXPECT_TRUE(s.setInt("z", 5)) << c.what;
