@@ -202,10 +202,6 @@ const ScopePresetMap &genExtPresets() {
 
 // The benches' own preset tables. Each bench fills its table here as it is built;
 // until then they are empty and the merge below takes nothing from them.
-const ScopePresetMap &twoTrPresets() {
-  static const ScopePresetMap m;
-  return m;
-}
 const ScopePresetMap &lab3Presets() {
   static const ScopePresetMap m;
   return m;

@@ -11,6 +11,7 @@ void registerLab4Frame();  // lab: the lab-4 settings; the encStep, pid and modb
 // through every owner of a prefix.
 void registerLab5Frame();  // lab.lab5.*: the LED strip, LCD1602, servo and sonar stands
 void registerTrAmpFrame();  // amp: the amplifier bench
+void registerTwoTrFrame();  // two: the two-transistor bench
 void registerAnalogFrame();  // analog: the op-amp, filter and PWM-DAC bench
 void registerTrSwitchFrame();  // trBench: the transistor switch
 void registerMosFrame();  // mos: the MOSFET stand

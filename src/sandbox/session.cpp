@@ -132,6 +132,7 @@ void SandboxSession::newBoard(Stand s) {
   // the op-amp bench; the transistor switch last, as the node source of its stand.
   lab4.attach(*board, scope);
   amp.attach(*board, scope);
+  two.attach(*board, scope);
   analog.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
@@ -310,6 +311,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   lab4.preset(id, *board);
   if (!id) return;
   TrAmpPreset::preset(amp, id);
+  TwoTrPreset::preset(two, id);
   MosBenchPreset::preset(mosBench, id);
   AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();

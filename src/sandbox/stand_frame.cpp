@@ -76,6 +76,7 @@ void ensureRegistered() {
     registerLab4Frame();
     registerLab5Frame();
     registerTrAmpFrame();
+    registerTwoTrFrame();
     registerAnalogFrame();
     registerTrSwitchFrame();
     registerMosFrame();
