@@ -367,7 +367,14 @@ void TwoTr::run(double t) {
   const int64_t before = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double tc = t0 + static_cast<double>(count) * dt;
-    net->step(tc - dt, tc);
+    if (mode == TwoTrMode::astable) {
+      // The regenerative switch can make Newton settle on a false solution of a whole
+      // 2 µs step, from which no later step recovers; two halves keep it on the real one.
+      net->step(tc - dt, tc - dt / 2);
+      net->step(tc - dt / 2, tc);
+    } else {
+      net->step(tc - dt, tc);
+    }
     record(count);
     ++count;
     ++steps;
