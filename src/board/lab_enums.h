@@ -9,6 +9,8 @@ namespace sandbox {
 enum class EncSrc { knob, shaft };
 // The LED strip's chip.
 enum class StripType { ws2812b, sk6812rgbw, sk6812wwa };
+// The buzzer's kind: passive sounds at the drive frequency, active has its own 2.4 kHz oscillator.
+enum class BuzzType { passive, active };
 
 // "EncSrc.knob", "StripType.ws2812b".
 inline std::string encSrcText(EncSrc s) { return s == EncSrc::knob ? "EncSrc.knob" : "EncSrc.shaft"; }
@@ -20,5 +22,8 @@ inline std::string stripTypeText(StripType t) {
   }
   return "StripType.ws2812b";
 }
+
+// "BuzzType.passive", "BuzzType.active".
+inline std::string buzzTypeText(BuzzType t) { return t == BuzzType::active ? "BuzzType.active" : "BuzzType.passive"; }
 
 }  // namespace sandbox

@@ -20,6 +20,7 @@
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "lab/lab3_bench.h"
 #include "lab/lab4_bench.h"
 #include "analog/mos_modes.h"
 #include "sandbox/examples.h"
@@ -127,6 +128,7 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  Lab3Bench lab3;
   Lab4Bench lab4;
   TrAmp amp{gen};  // the amplifier bench of the trAmp stand
   TwoTr two{gen};  // the two-transistor bench of the twoTr stand
@@ -148,6 +150,14 @@ class SandboxSession {
   std::vector<SbMessage> messages;
   std::optional<std::string> exampleId;
   bool ru = true;
+  // The open practicum task and its stand; cleared by loading an example, by a change to
+  // another stand and by closing the task.
+  std::optional<std::string> taskId;
+  std::optional<Stand> taskStand;
+  void closeTask() {
+    taskId.reset();
+    taskStand.reset();
+  }
 
  private:
   void collect(Machine &m);

@@ -73,8 +73,11 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerLab3Frame();
     registerLab4Frame();
     registerLab5Frame();
+    registerLab6Frame();
+    registerLab7Frame();
     registerTrAmpFrame();
     registerTwoTrFrame();
     registerAnalogFrame();
@@ -228,7 +231,9 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
   int64_t t = s.board->time;
   auto pressDue = [&] {
     while (nextAct < acts.size() && acts[nextAct].ms * kTicksPerMs <= t) {
-      act(s, acts[nextAct].action, acts[nextAct].arg);
+      const Act &a = acts[nextAct];
+      if (auto err = act(s, a.action, a.arg))
+        out.refused.push_back(base::itos(a.ms) + ":" + a.action + ":" + base::itos(a.arg) + ": " + *err);
       ++nextAct;
     }
   };

@@ -123,6 +123,7 @@ std::optional<std::string> act(SandboxSession &s, std::string_view action, int a
 
 struct RunResult {
   std::vector<SbMessage> messages;  // every message the machine gave, in order
+  std::vector<std::string> refused;  // presses the stand did not take, with the reason
 };
 
 // Builds `code` (none: no program, board time still moves) into the session and runs

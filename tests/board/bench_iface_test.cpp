@@ -68,7 +68,7 @@ TEST(BenchContract, FactoryMakesTheModelOnce) {
                           ++made;
                           return std::make_unique<Counting>();
                         },
-                        nullptr});
+                        nullptr, nullptr});
   SignalGen gen;
   {
     Board leds(gen);

@@ -90,7 +90,9 @@ TEST(Lab4Examples, EachRunsASimulatedSecond) {
     EXPECT_NE(r.s->machine->state, VmState::error) << e->id;
     for (const SbMessage &m : r.r.messages)
       EXPECT_NE(m.kind, MsgKind::error) << e->id << ": " << m.en;
-    if (e->id != "st_fast" && e->id != "st_shaft") EXPECT_FALSE(hinted(r, "step-lost")) << e->id;
+    if (e->id != "st_fast" && e->id != "st_shaft") {
+      EXPECT_FALSE(hinted(r, "step-lost")) << e->id;
+    }
     EXPECT_FALSE(hinted(r, "step-short")) << e->id;
   }
 }

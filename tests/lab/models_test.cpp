@@ -262,7 +262,9 @@ TEST(EncKnob, FilteredTimerIgnoresTheBounce) {
   int polledEdgesClean = 0, polledEdgesBouncy = 0;
   for (int64_t t = 0; t < 1000 * kMs; t += 20) {
     const int64_t ref = kc.quadAt(t, 0);
-    if (t > 0 && kc.quadAt(t - filter, 0) == ref) EXPECT_EQ(kb.quadAt(t, filter), ref) << t;
+    if (t > 0 && kc.quadAt(t - filter, 0) == ref) {
+      EXPECT_EQ(kb.quadAt(t, filter), ref) << t;
+    }
     if (t > 0 && aOf(kc.quadAt(t, 0)) != aOf(kc.quadAt(t - 20, 0))) ++polledEdgesClean;
     if (t > 0 && aOf(kb.quadAt(t, 0)) != aOf(kb.quadAt(t - 20, 0))) ++polledEdgesBouncy;
   }

@@ -11,10 +11,14 @@
 #include "ui/kit/bottom_sheet.h"
 #include <QProgressBar>
 #include "ui/kit/controls.h"
+#include "ui/kit/first_frame.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/theme/style.h"
+#include "ui/theme/theme.h"
+#include <QScrollBar>
 
 using namespace kit;
 
@@ -188,4 +192,69 @@ TEST(Kit, AppBarProgressLine) {
   EXPECT_EQ(line->maximum(), 0);  // running, length unknown
   bar.setProgress(std::nullopt);
   EXPECT_FALSE(line->isVisibleTo(&bar));
+}
+
+// A page's bar rises (tinted) while its content is scrolled under it.
+TEST(Kit, AppBarRisesWhileContentScrollsUnder) {
+  QApplication &app = testApp();
+  const QString savedSheet = app.styleSheet();
+  const theme::Theme t = theme::buildTheme(theme::Brightness::light);
+  app.setStyleSheet(theme::styleSheetFor(t, 1.0));
+  {
+    QWidget page;
+    BarPage p = barPage(&page);
+    auto *tall = new QWidget;
+    tall->setMinimumHeight(3000);
+    p.scroll->setWidget(tall);
+    page.resize(400, 600);
+    page.show();
+    QApplication::processEvents();
+    auto barColour = [&] {
+      QImage img(p.bar->size(), QImage::Format_ARGB32);
+      p.bar->render(&img);
+      return img.pixelColor(p.bar->width() / 2, 2);
+    };
+    EXPECT_FALSE(p.bar->property("elevated").toBool());
+    EXPECT_EQ(barColour(), QColor::fromRgba(t.appBar));
+    p.scroll->verticalScrollBar()->setValue(200);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.bar->property("elevated").toBool());
+    EXPECT_EQ(barColour(), QColor::fromRgba(theme::elevatedBar(t)));
+    EXPECT_NE(theme::elevatedBar(t), t.appBar);
+    p.scroll->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.bar->property("elevated").toBool());
+    EXPECT_EQ(barColour(), QColor::fromRgba(t.appBar));
+  }
+  app.setStyleSheet(savedSheet);
+}
+
+// The first-frame callback waits for the widget's first paint and runs once.
+TEST(Kit, AfterFirstFrameRunsOnceAfterThePaint) {
+  testApp();
+  QWidget w;
+  int painted = 0, calls = 0, paintedAtCall = -1;
+  struct Counting : QObject {
+    int *n;
+    explicit Counting(int *n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&painted);
+  w.installEventFilter(&counter);
+  afterFirstFrame(&w, [&] {
+    ++calls;
+    paintedAtCall = painted;
+  });
+  QApplication::processEvents();
+  EXPECT_EQ(calls, 0);  // never shown, never painted
+  w.resize(200, 100);
+  w.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+  EXPECT_GE(paintedAtCall, 1);
+  w.update();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(calls, 1);
 }

@@ -139,8 +139,8 @@ TEST(LabLinks, Lookups) {
   const auto &cat = sandbox::catalogue();
   ASSERT_GE(cat.size(), 5u);
   const std::string a = cat[0].id, b = cat[1].id, c = cat[2].id, d = cat[3].id, e = cat[4].id;
-  const LabLinkMap m{{"8", {a, "no-such-example"}}, {"8.2", {c, a}}, {"8.10", {d}}, {"8.1", {b}}, {"13", {e, a}},
-                     {"80", {d}}};
+  const practicum::LinkMap m{{"8", {a, "no-such-example"}}, {"8.2", {c, a}}, {"8.10", {d}}, {"8.1", {b}},
+                            {"13", {e, a}}, {"80", {d}}};
   auto ids = [](const std::vector<sandbox::SandboxExample> &v) {
     std::vector<std::string> out;
     for (const auto &x : v) out.push_back(x.id);
@@ -150,9 +150,10 @@ TEST(LabLinks, Lookups) {
   EXPECT_EQ(ids(labLinksForSection(m, "8")), (std::vector<std::string>{a, b}));
   EXPECT_EQ(ids(labLinksForSection(m, "42")), std::vector<std::string>{});
   EXPECT_EQ(ids(labLinksForSub(m, "8.2")), (std::vector<std::string>{c, a}));
-  EXPECT_EQ(labSectionsForExample(m, a), (std::vector<std::string>{"13", "8"}));
-  EXPECT_EQ(labTheorySections(m, a, cat[0].stand), (std::vector<std::string>{"13", "8"}));
-  EXPECT_TRUE(labLinksForSection(labLinks(), "8").empty());  // nothing linked until the practicum lands
+  // Labels in the order their keys were added.
+  EXPECT_EQ(labSectionsForExample(m, a), (std::vector<std::string>{"8", "13"}));
+  EXPECT_EQ(labTheorySections(m, a, cat[0].stand), (std::vector<std::string>{"8", "13"}));
+  EXPECT_FALSE(labLinksForSection(practicum::labLinks(), "8").empty());
 }
 
 namespace {

@@ -438,18 +438,18 @@ TEST(SectionScreenTest, NeighboursReplaceTheScreen) {
 TEST(LabTheoryButtonTest, OffersKnownSectionsAndGoesBack) {
   Running r;
   const std::string blink = "blink_regs", hal = "blink_hal";
-  reading::setLabLinks({{"1", {blink}}, {"3.2", {blink, hal}}, {"99", {blink}}, {"2", {hal}}});
+  const practicum::LinkMap links{{"1", {blink}}, {"3.2", {blink, hal}}, {"99", {blink}}, {"2", {hal}}};
   // Label 99 has no section, so blink_regs offers sections 1 and 3 only.
-  reading::LabTheoryButton many(blink, sandbox::Stand::leds, std::nullopt, true);
+  reading::LabTheoryButton many(blink, sandbox::Stand::leds, std::nullopt, true, nullptr, &links);
   EXPECT_EQ(many.labels(), (std::vector<std::string>{"1", "3"}));
   ASSERT_NE(many.menu(), nullptr);
   EXPECT_EQ(many.menu()->actions().size(), 2);
   // Without its own links an example borrows those of its stand, in catalogue order.
-  reading::LabTheoryButton stand(std::string("running"), sandbox::Stand::leds, std::nullopt, false);
+  reading::LabTheoryButton stand(std::string("running"), sandbox::Stand::leds, std::nullopt, false, nullptr, &links);
   EXPECT_EQ(stand.labels(), (std::vector<std::string>{"1", "3", "2"}));
-  reading::LabTheoryButton one(hal, sandbox::Stand::leds, std::string("2"), true);
-  EXPECT_EQ(one.labels(), (std::vector<std::string>{"2", "3"}));
-  reading::LabTheoryButton none(std::string("uart_hello"), sandbox::Stand::uart, std::nullopt, true);
+  reading::LabTheoryButton one(hal, sandbox::Stand::leds, std::string("2"), true, nullptr, &links);
+  EXPECT_EQ(one.labels(), (std::vector<std::string>{"3", "2"}));  // in the order the keys were added
+  reading::LabTheoryButton none(std::string("uart_hello"), sandbox::Stand::uart, std::nullopt, true, nullptr, &links);
   EXPECT_TRUE(none.labels().empty());
   EXPECT_TRUE(none.isHidden());
 
@@ -460,7 +460,7 @@ TEST(LabTheoryButtonTest, OffersKnownSectionsAndGoesBack) {
   auto *page = new QWidget;
   r.nav()->push(page);
   r.settle();
-  auto *back = new reading::LabTheoryButton(hal, sandbox::Stand::leds, std::string("2"), true, page);
+  auto *back = new reading::LabTheoryButton(hal, sandbox::Stand::leds, std::string("2"), true, page, &links);
   back->open("3");
   r.settle();
   ASSERT_NE(r.section(), nullptr);
@@ -472,7 +472,6 @@ TEST(LabTheoryButtonTest, OffersKnownSectionsAndGoesBack) {
   r.settle();
   EXPECT_EQ(r.nav()->depth(), 2);
   EXPECT_EQ(r.section()->section().id, "s2");
-  reading::setLabLinks({});
 }
 
 TEST(SectionScreenTest, SelectionRunsAcrossBlocks) {

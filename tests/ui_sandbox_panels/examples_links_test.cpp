@@ -175,7 +175,6 @@ TEST(ExamplesColumn, TopViewComesFirst) {
   ExamplesColumn column(L10n(Lang::en), Stand::leds, std::nullopt, {}, {}, top);
   EXPECT_EQ(column.top(), top);
   EXPECT_EQ(column.widget()->layout()->itemAt(0)->widget(), top);
-  EXPECT_EQ(ui::sb::practicumTop(L10n(Lang::en)), nullptr);
 }
 
 TEST(SandboxLinks, SectionLabelOfReference) {

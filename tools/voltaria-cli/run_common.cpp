@@ -89,6 +89,8 @@ int runPrepared(SandboxSession &s, const std::optional<std::string> &source, int
     printMessages(r.messages);
     return rejected;
   }
+  // A press the stand could not take is a wrong use of the tool, not a result.
+  if (!r.refused.empty()) return usageError(r.refused.front());
   printRun(s.machine.get(), *s.board, p);
   if (after) after(s);
   printMessages(r.messages);

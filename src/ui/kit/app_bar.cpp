@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -73,6 +76,23 @@ void AppBar::setProgress(std::optional<double> progress) {
   progress_->show();
 }
 
+void elevateOnScroll(QWidget *bar, QAbstractScrollArea *area) {
+  QScrollBar *sb = area->verticalScrollBar();
+  auto follow = [bar = QPointer<QWidget>(bar), sb = QPointer<QScrollBar>(sb)] {
+    if (!bar || !sb) return;
+    const bool up = sb->value() > sb->minimum();
+    if (bar->property("elevated").toBool() == up) return;
+    bar->setProperty("elevated", up);
+    // A dynamic property takes effect in the style sheet only after a re-polish.
+    bar->style()->unpolish(bar);
+    bar->style()->polish(bar);
+    bar->update();
+  };
+  QObject::connect(sb, &QScrollBar::valueChanged, bar, follow);
+  QObject::connect(sb, &QScrollBar::rangeChanged, bar, follow);
+  follow();
+}
+
 BarPage barPage(QWidget *page) {
   auto *col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +105,7 @@ BarPage barPage(QWidget *page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   col->addWidget(scroll, 1);
+  elevateOnScroll(bar, scroll);
   return {bar, scroll};
 }
 

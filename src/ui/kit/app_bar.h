@@ -34,6 +34,10 @@ class AppBar : public QFrame {
   QProgressBar *progress_;
 };
 
+// Raises a screen's bar (its "elevated" property, which the style tints and underlines)
+// while the area's content is scrolled under it, and lowers it at the top.
+void elevateOnScroll(QWidget *bar, QAbstractScrollArea *area);
+
 // The usual page: an app bar with a back button over a vertical scroll area that takes
 // the rest of the page.
 struct BarPage {

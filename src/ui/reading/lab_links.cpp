@@ -21,27 +21,6 @@
 namespace reading {
 namespace {
 
-LabLinkMap &store() {
-  static LabLinkMap m;
-  return m;
-}
-
-std::vector<sandbox::SandboxExample> examplesOf(const std::vector<std::string> &ids) {
-  std::vector<sandbox::SandboxExample> out;
-  for (size_t i = 0; i < ids.size() && i < 3; ++i)
-    if (const sandbox::SandboxExample *e = sandbox::findExample(ids[i])) out.push_back(*e);
-  return out;
-}
-
-// The number after the last "." of a key; 0 when that is not a number.
-long subNumber(const std::string &key) {
-  const size_t dot = key.rfind('.');
-  const std::string_view tail = std::string_view(key).substr(dot + 1);
-  long n = 0;
-  auto [p, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), n);
-  return ec == std::errc() && p == tail.data() + tail.size() ? n : 0;
-}
-
 QIcon glyphIcon(std::string_view name, int px, uint32_t color) {
   QPixmap pm(px, px);
   pm.fill(Qt::transparent);
@@ -57,43 +36,7 @@ std::string titleOf(const sandbox::SandboxExample &e) { return content::englishU
 
 }  // namespace
 
-const LabLinkMap &labLinks() { return store(); }
-void setLabLinks(LabLinkMap links) { store() = std::move(links); }
-
-std::vector<sandbox::SandboxExample> labLinksForSection(const LabLinkMap &m, const std::string &label) {
-  std::vector<std::string> ids;
-  auto addAll = [&ids](const std::vector<std::string> &list) {
-    for (const std::string &id : list)
-      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-  };
-  if (auto it = m.find(label); it != m.end()) addAll(it->second);
-  std::vector<const std::string *> subs;
-  for (const auto &[key, list] : m) {
-    const size_t dot = key.find('.');
-    if (dot != std::string::npos && key.compare(0, dot, label) == 0 && dot == label.size()) subs.push_back(&key);
-  }
-  std::stable_sort(subs.begin(), subs.end(),
-                   [](const std::string *a, const std::string *b) { return subNumber(*a) < subNumber(*b); });
-  for (const std::string *k : subs) addAll(m.at(*k));
-  return examplesOf(ids);
-}
-
-std::vector<sandbox::SandboxExample> labLinksForSub(const LabLinkMap &m, const std::string &key) {
-  auto it = m.find(key);
-  return it == m.end() ? std::vector<sandbox::SandboxExample>{} : examplesOf(it->second);
-}
-
-std::vector<std::string> labSectionsForExample(const LabLinkMap &m, const std::string &id) {
-  std::vector<std::string> out;
-  for (const auto &[key, list] : m) {
-    if (std::find(list.begin(), list.end(), id) == list.end()) continue;
-    const std::string label = key.substr(0, key.find('.'));
-    if (std::find(out.begin(), out.end(), label) == out.end()) out.push_back(label);
-  }
-  return out;
-}
-
-std::vector<std::string> labTheorySections(const LabLinkMap &m, const std::optional<std::string> &exampleId,
+std::vector<std::string> labTheorySections(const practicum::LinkMap &m, const std::optional<std::string> &exampleId,
                                            sandbox::Stand stand) {
   if (exampleId) {
     auto own = labSectionsForExample(m, *exampleId);
@@ -211,12 +154,13 @@ QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const
 }
 
 LabTheoryButton::LabTheoryButton(std::optional<std::string> exampleId, sandbox::Stand stand,
-                                 std::optional<std::string> from, bool wide, QWidget *parent)
+                                 std::optional<std::string> from, bool wide, QWidget *parent,
+                                 const practicum::LinkMap *links)
     : QToolButton(parent), from_(std::move(from)) {
   setObjectName("labTheoryButton");
   ui::AppState *app = ui::App::instance();
   if (app) {
-    for (const std::string &label : labTheorySections(labLinks(), exampleId, stand)) {
+    for (const std::string &label : labTheorySections(links ? *links : practicum::labLinks(), exampleId, stand)) {
       if (labels_.size() == 4) break;
       if (app->repo().sectionByLabel(label)) labels_.push_back(label);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "l10n/l10n.h"
+#include "practicum/lab_links.h"
 #include "sandbox/examples.h"
 
 namespace content {
@@ -18,21 +19,12 @@ class Repository;
 
 namespace reading {
 
-// Section label or subsection key ("8", "14а", "17.7") → example ids, in order.
-using LabLinkMap = std::map<std::string, std::vector<std::string>>;
+using practicum::labLinksForSection;
+using practicum::labLinksForSub;
+using practicum::labSectionsForExample;
 
-// The practicum's map; empty until the practicum provides one.
-const LabLinkMap &labLinks();
-void setLabLinks(LabLinkMap links);
-
-// At most 3 examples: those under the label, then those under "label.N" keys by N.
-std::vector<sandbox::SandboxExample> labLinksForSection(const LabLinkMap &m, const std::string &label);
-// At most 3 examples under a subsection key.
-std::vector<sandbox::SandboxExample> labLinksForSub(const LabLinkMap &m, const std::string &key);
-// The distinct section labels whose keys list the example, in key order.
-std::vector<std::string> labSectionsForExample(const LabLinkMap &m, const std::string &id);
 // The sections that explain an example: its own, else those of its stand's examples.
-std::vector<std::string> labTheorySections(const LabLinkMap &m, const std::optional<std::string> &exampleId,
+std::vector<std::string> labTheorySections(const practicum::LinkMap &m, const std::optional<std::string> &exampleId,
                                            sandbox::Stand stand);
 
 struct LabLinksL10n : L10n {
@@ -74,8 +66,9 @@ QWidget *labTryBlock(const std::vector<sandbox::SandboxExample> &examples, const
 class LabTheoryButton : public QToolButton {
   Q_OBJECT
  public:
+  // links: the practicum's when null.
   LabTheoryButton(std::optional<std::string> exampleId, sandbox::Stand stand, std::optional<std::string> from,
-                  bool wide, QWidget *parent = nullptr);
+                  bool wide, QWidget *parent = nullptr, const practicum::LinkMap *links = nullptr);
   // The labels offered, at most 4, each with a section in the manifest.
   const std::vector<std::string> &labels() const { return labels_; }
   // Runs the choice of one label: back to the section it came from, or a new section screen.

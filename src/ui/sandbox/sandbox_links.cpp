@@ -93,6 +93,4 @@ void remark(QWidget *context, const L10n &l10n, sandbox::Stand stand, const std:
   links::openRemark(context, l10n, remarkRequest(l10n, stand, exampleId));
 }
 
-QWidget *practicumTop(const L10n &) { return nullptr; }
-
 }  // namespace ui::sb

@@ -55,8 +55,4 @@ links::RemarkRequest remarkRequest(const L10n &l10n, sandbox::Stand stand, const
 // Opens the feedback page about the sandbox.
 void remark(QWidget *context, const L10n &l10n, sandbox::Stand stand, const std::optional<std::string> &exampleId);
 
-// The practicum's task list, placed first in the examples column and sheet. The sandbox
-// shows none until the practicum provides it.
-QWidget *practicumTop(const L10n &l10n);
-
 }  // namespace ui::sb

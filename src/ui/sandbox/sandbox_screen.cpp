@@ -15,16 +15,23 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "practicum/host.h"
 #include "sandbox/examples_scope.h"
 #include "sandbox/sandbox_l10n.h"
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/app_bar.h"
+#include "ui/lab/lab4_panel.h"
+#include "ui/lab/lab4_view.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/practicum/practicum_card.h"
+#include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/lab/lab3_panel.h"
+#include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/can_monitor.h"
 #include "ui/sandbox/code_editor.h"
@@ -196,6 +203,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     : QWidget(parent), lang_(lang), from_(std::move(from)) {
   setObjectName("sandboxScreen");
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  prefs_ = prefs;
   const SandboxL10n t(lang);
 
   auto *root = new QVBoxLayout(this);
@@ -353,10 +361,18 @@ void SandboxScreen::rebuild() {
     page_->hide();
     page_->deleteLater();
   }
+  if (group_) groupOpen_ = group_->isOpen();
   chips_ = nullptr;
   examples_ = nullptr;
+  group_ = nullptr;
+  card_ = nullptr;
+  cardScroll_ = nullptr;
   boardCard_ = nullptr;
   board_ = nullptr;
+  lab3View_ = nullptr;
+  lab3Panel_ = nullptr;
+  lab4View_ = nullptr;
+  lab4Panel_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -416,18 +432,33 @@ void SandboxScreen::resizeEvent(QResizeEvent *e) {
   applyGeometry();
 }
 
+namespace {
+
+// The board card's height: the board picture, or on the lab-3 stands their own picture.
+double standCardHeight(Stand stand, double width) {
+  if (stand == Stand::i2c || stand == Stand::oled || stand == Stand::adc)
+    return sandbox_lab3::pictureHeight(stand, width - 16) + 16;
+  return boardCardHeight(width);
+}
+
+}  // namespace
+
 void SandboxScreen::applyGeometry() {
   // The body spans the screen under the app bar; its own geometry may lag behind a resize.
   const double W = width();
   const double H = std::max(0, height() - bar_->sizeHint().height());
   bool compact = compact_;
+  // A lab 4..7 picture is as high as its stand's factor makes it, not the board's 3:4.
+  auto cardHeight = [this](double w) {
+    return lab4View_ ? (w - 16) * lab4View_->factor() + 16 : standCardHeight(session_->stand(), w);
+  };
   switch (kind_) {
     case SbLayout::narrow: {
       const double m = narrowMargin(W);
       if (narrowColumn_) {
         narrowColumn_->parentWidget()->layout()->setContentsMargins(int(m), 8, int(m), 32);
         const double cw = std::clamp<double>(W - 2 * m, 16, kNarrowMax);
-        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(cw))));
+        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(cw))));
       }
       compact = W < kCompactBelow;
       break;
@@ -436,8 +467,9 @@ void SandboxScreen::applyGeometry() {
       const WideGeom g = wideGeom(W, H, session_->zoom, sidePanel_ != nullptr);
       if (topRow_) topRow_->setFixedHeight(int(std::lround(g.top)));
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(g.board))));
       if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
+      if (cardScroll_ && bench_) bench_->setFixedHeight(int(std::lround(std::max(g.top, 260.0))));
       if (zoomPill_) {
         std::function<void()> out, in;
         if (auto z = zoomOutStep(session_->zoom)) out = [this, v = *z] { setZoom(v); };
@@ -450,7 +482,7 @@ void SandboxScreen::applyGeometry() {
       const double a = W - kExamplesWidth - 1 - 32;
       const double L = leftW(a, splitDefault(kind_, a), session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(L))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(L))));
       compact = L < kCompactBelow;
       break;
     }
@@ -484,6 +516,10 @@ QWidget *SandboxScreen::buildNarrow() {
   });
   v->addWidget(chips_);
   v->addWidget(gap(8));
+  if (buildPracticumCard()) {
+    v->addWidget(card_);
+    v->addWidget(gap(8));
+  }
   v->addWidget(buildBoardCard(false));
   bench_ = new QWidget;
   bench_->setObjectName("sandboxBench");
@@ -551,8 +587,27 @@ QWidget *SandboxScreen::buildWide() {
   lc->addStretch(1);
   top->addWidget(leftCol_);
   top->addSpacing(12);
-  if (sidePanel_) top->addWidget(bench_, 1);
-  else {
+  if (sidePanel_ && buildPracticumCard()) {
+    // The card scrolls together with the side panel under it.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName("sbCardScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget;
+    auto *iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->setSpacing(0);
+    iv->addWidget(card_);
+    iv->addWidget(gap(8));
+    iv->addWidget(bench_);
+    iv->addStretch(1);
+    scroll->setWidget(inner);
+    cardScroll_ = scroll;
+    top->addWidget(scroll, 1);
+  } else if (sidePanel_) {
+    top->addWidget(bench_, 1);
+  } else {
     delete bench_;
     bench_ = nullptr;
     top->addWidget(buildMessagePane(true), 1);
@@ -617,6 +672,10 @@ QWidget *SandboxScreen::buildSplit() {
   auto *bv = new QVBoxLayout(bench_);
   bv->setContentsMargins(0, 0, 0, 0);
   bv->setSpacing(0);
+  if (buildPracticumCard()) {
+    bv->addWidget(card_);
+    bv->addWidget(gap(8));
+  }
   for (BenchItem item : benchItems(session_->stand()))
     if (QWidget *w = buildBenchItem(item)) {
       if (isSidePanel(item)) w->setFixedHeight(sidePanelHeight(session_->stand(), kind_));
@@ -645,7 +704,8 @@ QWidget *SandboxScreen::buildExamplesColumn() {
       [this](const ::sandbox::SandboxExample &e) {
         QTimer::singleShot(0, this, [this, e] { loadExample(e); });
       },
-      practicumTop(l10n));
+      practicumTop());
+  group_ = static_cast<ui::practicum::PracticumGroup *>(examples_->top());
   examples_->setObjectName("sbExamplesColumn");
   examples_->setFixedWidth(kExamplesWidth);
   h->addWidget(examples_);
@@ -667,10 +727,24 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   QFrame *c = card("sbBoardCard");
   auto *v = new QVBoxLayout(c);
   v->setContentsMargins(8, 8, 8, 8);
-  board_ = new BoardView(*session_);
-  connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
-  v->addWidget(board_);
   boardCard_ = c;
+  const Stand st = session_->stand();
+  if (st == Stand::i2c || st == Stand::oled || st == Stand::adc) {
+    // The lab-3 stands show their bench picture in place of the board.
+    lab3View_ = new sandbox_lab3::Lab3View(*session_, lang_);
+    v->addWidget(lab3View_);
+    return c;
+  }
+  if (::sandbox::Lab4Bench::owns(st)) {
+    // The lab 4..7 stands show their own picture in place of the board.
+    lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
+    v->addWidget(lab4View_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else {
+    board_ = new BoardView(*session_);
+    connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
+    v->addWidget(board_);
+  }
   if (zoomable) {
     const SandboxL10n t(lang_);
     zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
@@ -874,7 +948,6 @@ QWidget *SandboxScreen::buildMessageList() {
 }
 
 QWidget *SandboxScreen::buildMessagePane(bool withCard) {
-  (void)withCard;  // the practicum's card sits on top once the practicum hosts one
   QFrame *c = card("sbMessagePane");
   auto *cv = new QVBoxLayout(c);
   cv->setContentsMargins(0, 0, 0, 0);
@@ -887,6 +960,10 @@ QWidget *SandboxScreen::buildMessagePane(bool withCard) {
   auto *v = new QVBoxLayout(inner);
   v->setContentsMargins(10, 10, 10, 10);
   v->setSpacing(0);
+  if (withCard && buildPracticumCard()) {
+    v->addWidget(card_);
+    v->addWidget(gap(8));
+  }
   standHint_ = new QLabel(q(SandboxL10n(lang_).standHint(session_->stand())));
   standHint_->setObjectName("sbStandHint");
   standHint_->setWordWrap(true);
@@ -936,6 +1013,18 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
       genPanel_ = new GeneratorPanel(session_->gen, *session_->board, lang_, [this] { benchChanged(); });
       return genPanel_;
     }
+    case BenchItem::lab3Panel:
+      lab3Panel_ = new sandbox_lab3::Lab3Panel(*session_, lang_, [this] { benchChanged(); },
+                                               [this](const std::string &ref) { return sectionLink(ref); });
+      return lab3Panel_;
+    case BenchItem::lab4Panel:
+      lab4Panel_ = new sandbox_lab4::Lab4Panel(
+          [this] {
+            return sandbox_lab4::Lab4Panel::Source{&session_->lab4, session_->board.get(), &session_->scope,
+                                                   session_->exampleId};
+          },
+          L10n(lang_), [this] { benchChanged(); }, [this](const std::string &label) { return sectionLink(label); });
+      return lab4Panel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1162,9 +1251,56 @@ void SandboxScreen::setStand(Stand s) {
 void SandboxScreen::loadExample(const ::sandbox::SandboxExample &e) {
   ticker_->stop();
   const Stand before = session_->stand();
+  const bool hadTask = session_->taskId.has_value();
   const bool undo = session_->loadExample(e);
   afterStandChange(before);
+  // The open task's card goes with it.
+  if (hadTask && session_->stand() == before) rebuild();
+  else if (group_) group_->setOpenId(session_->taskId);
   if (undo) showUndo();
+}
+
+QWidget *SandboxScreen::practicumTop(std::function<void()> close) {
+  auto *g = new ui::practicum::PracticumGroup(
+      L10n(lang_), session_->taskId,
+      [this, close](const ::practicum::PracticumTask &task) {
+        if (close) close();
+        const ::practicum::PracticumTask *t = &task;
+        QTimer::singleShot(0, this, [this, t] { loadTask(*t); });
+      },
+      prefs_);
+  g->setObjectName("practicumGroup");
+  // A layout rebuilt keeps the list as the user left it; a newly opened task expands it.
+  const bool newTask = session_->taskId && session_->taskId != groupTask_;
+  if (groupOpen_ && !newTask) g->keepOpen(*groupOpen_);
+  groupTask_ = session_->taskId;
+  return g;
+}
+
+ui::practicum::PracticumCard *SandboxScreen::buildPracticumCard() {
+  card_ = nullptr;
+  if (!session_->taskId || session_->taskStand != session_->stand()) return nullptr;
+  const ::practicum::PracticumTask *task = ::practicum::findTask(*session_->taskId);
+  if (!task) return nullptr;
+  card_ = new ui::practicum::PracticumCard(
+      *task, L10n(lang_), [this] { return ::practicum::prCtx(*session_); },
+      [this] { QTimer::singleShot(0, this, [this] { closeTask(); }); }, sectionLink(task->section));
+  return card_;
+}
+
+void SandboxScreen::loadTask(const ::practicum::PracticumTask &task) {
+  ticker_->stop();
+  const bool undo = ::practicum::openTask(*session_, task);
+  loadEditor();
+  rebuild();
+  if (session_->saveDue()) saveTimer_->start();
+  if (undo) showUndo();
+}
+
+void SandboxScreen::closeTask() {
+  if (!session_->taskId) return;
+  session_->closeTask();
+  rebuild();
 }
 
 void SandboxScreen::showUndo() {
@@ -1200,7 +1336,7 @@ void SandboxScreen::openExamplesSheet() {
         close();
         QTimer::singleShot(0, this, [this, e] { loadExample(e); });
       },
-      practicumTop(l10n));
+      practicumTop(close));
   col->setObjectName("sbExamplesSheet");
   col->setFixedHeight(int(std::lround(height() * 0.8)));
   kit::SheetOptions opt;
@@ -1267,6 +1403,10 @@ void SandboxScreen::refresh() {
   if (scopeScreen_) scopeScreen_->refresh();
   if (scopeKeys_) scopeKeys_->refresh();
   if (scopeMeas_) scopeMeas_->refresh();
+  if (lab3View_) lab3View_->refresh();
+  if (lab3Panel_) lab3Panel_->refresh();
+  if (lab4View_) lab4View_->refresh();
+  if (lab4Panel_) lab4Panel_->refresh();
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "l10n/l10n.h"
+#include "practicum/task.h"
 #include "sandbox/session.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/sandbox_bench.h"
@@ -29,6 +30,20 @@ namespace kit {
 class AppBar;
 class IconButton;
 }  // namespace kit
+
+namespace sandbox_lab3 {
+class Lab3Panel;
+class Lab3View;
+}  // namespace sandbox_lab3
+namespace sandbox_lab4 {
+class Lab4Panel;
+class Lab4View;
+}  // namespace sandbox_lab4
+
+namespace ui::practicum {
+class PracticumCard;
+class PracticumGroup;
+}  // namespace ui::practicum
 
 namespace ui::sb {
 
@@ -68,6 +83,11 @@ class SandboxScreen : public QWidget {
   kit::IconButton *remarkButton() const { return remarkBtn_; }
   CodeEditor *editor() const { return editor_; }
   BoardView *boardView() const { return board_; }
+  sandbox_lab3::Lab3View *lab3View() const { return lab3View_; }
+  sandbox_lab3::Lab3Panel *lab3Panel() const { return lab3Panel_; }
+  // The lab 4..7 stands' picture and side panel; null on the other stands.
+  sandbox_lab4::Lab4View *lab4View() const { return lab4View_; }
+  sandbox_lab4::Lab4Panel *lab4Panel() const { return lab4Panel_; }
   QWidget *boardCard() const { return boardCard_; }
   ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
@@ -112,6 +132,12 @@ class SandboxScreen : public QWidget {
   void stopClicked();
   void setStand(::sandbox::Stand stand);
   void loadExample(const ::sandbox::SandboxExample &example);
+  // Opens a practicum task: its example, its setup, the card.
+  void loadTask(const ::practicum::PracticumTask &task);
+  void closeTask();
+  // The task list of the examples column (null in the narrow layout) and the open task's card.
+  ui::practicum::PracticumGroup *practicumGroup() const { return group_; }
+  ui::practicum::PracticumCard *practicumCard() const { return card_; }
   void setZoom(double zoom);
   void showSpeedDrag(int position);
   void setSplit(std::optional<double> split);
@@ -147,6 +173,10 @@ class SandboxScreen : public QWidget {
   QWidget *buildWide();
   QWidget *buildSplit();
   QWidget *buildExamplesColumn();
+  // The task list; close (optional) dismisses the sheet that holds it before a task opens.
+  QWidget *practicumTop(std::function<void()> close = {});
+  // The open task's card when its stand is the board's, else null.
+  ui::practicum::PracticumCard *buildPracticumCard();
   QWidget *buildBoardCard(bool zoomable);
   QWidget *buildControls(bool compact, bool oneLine);
   QWidget *buildStatus();
@@ -160,6 +190,7 @@ class SandboxScreen : public QWidget {
   QString tr2(std::string_view ru, std::string_view en) const;
 
   std::unique_ptr<::sandbox::SandboxSession> session_;
+  base::PrefStore *prefs_ = nullptr;
   Lang lang_;
   std::optional<std::string> from_;
   SbLayout kind_ = SbLayout::wide;
@@ -182,8 +213,18 @@ class SandboxScreen : public QWidget {
   // Made by the builders; null when the current layout has none.
   StandChips *chips_ = nullptr;
   ExamplesColumn *examples_ = nullptr;
+  ui::practicum::PracticumGroup *group_ = nullptr;
+  ui::practicum::PracticumCard *card_ = nullptr;
+  QWidget *cardScroll_ = nullptr;  // the plain wide layout's card above its side panel
+  // The task list's expanded state and open task as the last layout left them.
+  std::optional<bool> groupOpen_;
+  std::optional<std::string> groupTask_;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
+  sandbox_lab3::Lab3View *lab3View_ = nullptr;
+  sandbox_lab3::Lab3Panel *lab3Panel_ = nullptr;
+  sandbox_lab4::Lab4View *lab4View_ = nullptr;
+  sandbox_lab4::Lab4Panel *lab4Panel_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;

@@ -30,6 +30,8 @@
 #include "ui/widgets/lang_toggle.h"
 #include "ui/widgets/pdf_menu.h"
 #include "ui/widgets/settings_sheet.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/first_frame.h"
 
 namespace ui::screens {
 
@@ -191,7 +193,7 @@ void HomeScreen::showEvent(QShowEvent *e) {
   started_ = true;
   rebuild();
   // Start targets open after the first frame, so the home screen lies beneath them.
-  QTimer::singleShot(0, this, &HomeScreen::startTarget);
+  kit::afterFirstFrame(this, [this] { startTarget(); });
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *e) {
@@ -378,6 +380,7 @@ void HomeScreen::buildBar(const L10n &t) {
   bar_ = new QFrame(this);
   bar_->setObjectName("homeBar");
   bar_->setProperty("kit", "appbar");
+  kit::elevateOnScroll(bar_, scroll_);
   auto *row = new QHBoxLayout(bar_);
   row->setContentsMargins(16, 8, 8, 8);
   row->setSpacing(2);

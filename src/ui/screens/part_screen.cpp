@@ -223,6 +223,7 @@ PartScreen::PartScreen(content::Repository &repo, const content::Part &part, QWi
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   col->addWidget(scroll_, 1);
+  kit::elevateOnScroll(bar_, scroll_);
   title_ = nullptr;
   count_ = readOf_ = nullptr;
   column_ = nullptr;

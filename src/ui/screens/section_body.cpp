@@ -118,7 +118,7 @@ QWidget *SectionScreen::one(const content::MdBlock &block, bool labButtons, cons
       head->style.text = ctx.style.text;
       row->addWidget(reading::markdownView(title, *head, w), 1);
       if (labButtons && !number.empty()) {
-        auto examples = reading::labLinksForSub(reading::labLinks(), number);
+        auto examples = reading::labLinksForSub(practicum::labLinks(), number);
         if (!examples.empty()) row->addWidget(new reading::LabIconButton(examples, section_.label(), pc, true, w), 0, Qt::AlignTop);
       }
       return w;

@@ -40,6 +40,7 @@
 #include "ui/theme/style.h"
 #include "ui/widgets/code_block.h"
 #include "ui/widgets/with_close_button.h"
+#include "ui/kit/app_bar.h"
 
 namespace ui::screens {
 
@@ -83,7 +84,7 @@ SectionScreen::SectionScreen(content::Repository &repo, const content::Section &
   setFocusPolicy(Qt::StrongFocus);
   read_ = repo_.isRead(section_.id);
   bookmarked_ = repo_.isBookmarked(section_.id);
-  labs_ = reading::labLinksForSection(reading::labLinks(), section_.label());
+  labs_ = reading::labLinksForSection(practicum::labLinks(), section_.label());
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(kSaveMs);
@@ -125,6 +126,7 @@ SectionScreen::SectionScreen(content::Repository &repo, const content::Section &
   connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SectionScreen::onScroll);
   middle_ = new reading::MiddleClickScroll(scroll_);
   buildChrome();
+  kit::elevateOnScroll(bar_, scroll_);
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &SectionScreen::reload);
   // The first load runs after the screen is attached, like every later one.
   QTimer::singleShot(0, this, &SectionScreen::reload);

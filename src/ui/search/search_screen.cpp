@@ -24,6 +24,7 @@
 #include "ui/reading/scroll_aids.h"
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"
+#include "ui/kit/app_bar.h"
 
 namespace ui::search_screen {
 
@@ -373,6 +374,7 @@ SearchScreen::SearchScreen(content::Repository &repo, std::string query, QWidget
   body_->setFrameShape(QFrame::NoFrame);
   body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   col->addWidget(body_, 1);
+  kit::elevateOnScroll(bar_, body_);
   if (AppState *st = App::instance())
     connect(st, &AppState::rootChanged, this, [this] {
       refreshTexts();

@@ -20,6 +20,16 @@ Current &state() {
 
 }  // namespace
 
+Argb elevatedBar(const Theme &t) {
+  // The surface tint of elevation 1: 5 % of the primary colour over the bar.
+  auto mix = [](Argb a, Argb b, int shift) {
+    const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+    return static_cast<Argb>(std::lround(ca + (cb - ca) * 0.05)) << shift;
+  };
+  const Argb bar = t.appBar, tint = t.scheme.primary;
+  return 0xFF000000u | mix(bar, tint, 16) | mix(bar, tint, 8) | mix(bar, tint, 0);
+}
+
 QString cssColor(Argb c) {
   const QColor q = qcolor(c);
   if (q.alpha() == 255) return q.name(QColor::HexRgb);
@@ -113,6 +123,10 @@ QString styleSheetFor(const Theme &t, double k) {
   // App bar.
   css += QStringLiteral("QFrame[kit=\"appbar\"] { background: %1; border: none; border-bottom: 1px solid %2; }\n")
              .arg(c(t.appBar), c(t.divider));
+  // Elevation 1 while content scrolls under the bar: the primary colour's 5 % tint and a
+  // stronger edge.
+  css += QStringLiteral("QFrame[kit=\"appbar\"][elevated=\"true\"] { background: %1; border-bottom: 1px solid %2; }\n")
+             .arg(c(elevatedBar(t)), c(s.outlineVariant));
   css += QStringLiteral("QProgressBar#appBarProgress { background: transparent; border: none; }\n"
                         "QProgressBar#appBarProgress::chunk { background: %1; }\n")
              .arg(c(s.primary));

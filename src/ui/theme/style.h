@@ -14,6 +14,8 @@ namespace theme {
 
 inline QColor qcolor(Argb c) { return QColor::fromRgba(c); }
 QString cssColor(Argb c);
+// The app bar's colour at elevation 1, while content scrolls under it.
+Argb elevatedBar(const Theme &t);
 
 // The theme and text scale now in force; set by the root view whenever either changes.
 const Theme &current();

@@ -1,0 +1,156 @@
+// The practicum's checks run on the interface thread: each built task's first check (an
+// empty memo) of its starting program and of its reference, a check answered from the
+// memo, the first build of the lab links, and the memory one memo entry holds.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "practicum/host.h"
+#include "practicum/lab5_tasks.h"
+#include "practicum/lab_links.h"
+#include "practicum/led_tasks.h"
+#include "practicum/memo.h"
+#include "practicum/task.h"
+
+namespace {
+
+using namespace practicum;
+
+std::string reference(const PracticumTask &t) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + t.id + ".c", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The passing answer line of a measure task, tab-separated boxes.
+std::vector<std::string> values(const PracticumTask &t) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + t.id + ".values");
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') break;
+  std::vector<std::string> boxes;
+  std::istringstream f(line);
+  std::string box;
+  while (std::getline(f, box, '\t')) boxes.push_back(box);
+  return boxes;
+}
+
+void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
+  PrCtx ctx;
+  ctx.code = ref && !reference(*t).empty() ? reference(*t) : t->example().code(true);
+  const std::vector<std::string> boxes = values(*t);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(runCheck(*t, ctx, boxes));
+  }
+}
+
+// The servo travel run alone: 3.2 s of simulated time sampled after every step.
+void SvRangeRun(benchmark::State &state, bool ref) {
+  const PracticumTask &t = *findTask("pr_sv_range");
+  const std::string code = ref ? reference(t) : t.example().code(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(svRangeRun(code));
+  }
+}
+
+void MemoHit(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_led_2hz");
+  PrCtx ctx;
+  ctx.code = t.example().code(true);
+  runCheck(t, ctx, {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
+}
+
+// A lab-7 check answered from its own memo (the IR run is the longest of the table).
+void MemoHitLab7(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_ir_psc");
+  PrCtx ctx;
+  ctx.code = t.example().code(true);
+  runCheck(t, ctx, {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
+}
+
+void LabLinksFirst(benchmark::State &state) {
+  // The first use builds the catalogue as well; later builds reuse it.
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    static bool first = true;
+    if (first) {
+      benchmark::DoNotOptimize(labLinks().size());
+      first = false;
+    } else {
+      benchmark::DoNotOptimize(buildLabLinks().size());
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+
+// Heap bytes that one more memo entry keeps alive (the run's board and machine included).
+void MemoEntryBytes(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_led_pullup");
+  double bytes = 0;
+  int n = 0;
+  for (auto _ : state) {
+    clearMemos();
+    const size_t before = mallinfo2().uordblks;
+    ledRun(t.example().code(true) + "\n// " + std::to_string(n), 600, 300, 10);
+    bytes += double(mallinfo2().uordblks) - double(before);
+    ++n;
+  }
+  state.counters["bytes_per_entry"] = bytes / std::max(1, n);
+}
+
+double percentile(const std::vector<double> &v, double p) {
+  std::vector<double> s = v;
+  std::sort(s.begin(), s.end());
+  if (s.empty()) return 0;
+  return s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
+}
+
+void registerAll() {
+  for (const PracticumTask &t : practicumTasks())
+    for (bool ref : {false, true})
+      benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(), FirstCheck, &t,
+                                   ref)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5)
+          ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
+          ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
+          ->ReportAggregatesOnly(true);
+  for (bool ref : {false, true})
+    benchmark::RegisterBenchmark(ref ? "SvRangeRun/reference" : "SvRangeRun/start", SvRangeRun, ref)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("MemoHitLab7", MemoHitLab7)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("MemoEntryBytes", MemoEntryBytes)->Iterations(20);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

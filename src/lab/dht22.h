@@ -1,0 +1,64 @@
+#pragma once
+// The dht22 stand: a DHT22 on PA1 (open drain with a pull-up). A start pulse of at least
+// 800 µs, released after the first second, is answered with the response and 40 bits,
+// kept as the intervals in which the sensor pulls the line low.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "board/bench.h"
+#include "board/lab4_cfg.h"
+#include "lab/rng.h"
+
+namespace sandbox {
+
+class Dht22Bench : public BoardExt {
+ public:
+  static constexpr int64_t kBootT = 72'000'000;      // silent for the first second
+  static constexpr int64_t kIntervalT = 144'000'000;  // measures at most every 2 s
+  static constexpr int64_t kFarPast = -10'737'418'240;
+
+  explicit Dht22Bench(Board &board);
+
+  Board &board;
+  bool mcuLow = false;
+  int64_t lowSince = 0;
+  std::vector<std::pair<int64_t, int64_t>> replyLows;
+  int64_t replyStart = kNever;
+  int64_t replyEnd = kNever;
+  int64_t startBegin = -1, startEnd = -1;
+  double startUs = 0;
+  double intervalS = 0;
+  int64_t lastStartAt = -1;
+  int64_t measuredAt = kFarPast;
+  int humX10 = 0;
+  int tempX10 = 0;
+  std::vector<int> bytes;
+  int64_t frames = 0;
+  int64_t badStarts = 0;
+  int64_t fastPolls = 0;
+  bool stale = false;
+  Rng rng{11};
+
+  void reset() override;
+  void gpioChanged() override;
+  std::optional<bool> pinLevel(int port, int pin) override;
+
+  // The five bytes of an answer: humidity, temperature in sign and magnitude, checksum.
+  static std::array<int, 5> frame(int humX10, int tempX10);
+  double tempAt(int64_t t) const;
+  bool sensorLowAt(int64_t t) const;
+  bool lineAt(int64_t t) const;
+  // Humidity in % and temperature in °C as a receiver reads the last answer.
+  std::optional<std::pair<double, double>> decoded() const;
+
+ private:
+  const Lab6Cfg &cfg() const;
+  bool programDrivesLow() const;
+  bool programDrivesHigh() const;
+  void silence();
+};
+
+}  // namespace sandbox

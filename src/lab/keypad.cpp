@@ -1,0 +1,265 @@
+#include "lab/keypad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "board/board.h"
+#include "lab/lab4_models.h"
+
+namespace sandbox {
+
+KeypadBench::KeypadBench(Board &b) : board(b) { reset(); }
+
+const Lab6Cfg &KeypadBench::cfg() const { return labCfg(board).lab6; }
+
+void KeypadBench::reset() {
+  for (auto &tl : timelines) tl.clear();
+  baseState.fill(false);
+  down.fill(false);
+  latched.fill(false);
+  pending.clear();
+  rowReleasedAt.fill(kFarPast);
+  rowWasLow.fill(false);
+  rng = Rng(7);
+  scriptIdx = 0;
+  presses = bounceEdges = shorts = 0;
+}
+
+int KeypadBench::rowDrive(int r) const {
+  if (!board.clocked(1)) return 0;
+  const GpioPort &b = board.ports[1];
+  const int pin = 12 + r;
+  const uint32_t nib = b.nibble(pin);
+  if ((nib & 3) == 0 || nib >= 8) return 0;
+  if (b.odrBit(pin)) return nib < 4 ? 1 : 0;
+  return -1;
+}
+
+bool KeypadBench::effLow(int r, int64_t t) const {
+  const int d = rowDrive(r);
+  return d == -1 || (d != 1 && t - rowReleasedAt[static_cast<size_t>(r)] < kReleaseT);
+}
+
+int KeypadBench::rowPull(int r) const {
+  if (!board.clocked(1)) return 0;
+  const GpioPort &b = board.ports[1];
+  if (b.nibble(12 + r) != 8) return 0;
+  return b.odrBit(12 + r) ? 1 : -1;
+}
+
+int KeypadBench::colPull(int c) const {
+  if (!board.clocked(0)) return 0;
+  const GpioPort &a = board.ports[0];
+  if (a.nibble(c) != 8) return 0;
+  return a.odrBit(c) ? 1 : -1;
+}
+
+void KeypadBench::gpioChanged() {
+  for (int r = 0; r < 4; ++r) {
+    const bool low = rowDrive(r) == -1;
+    const auto i = static_cast<size_t>(r);
+    if (rowWasLow[i] && !low) rowReleasedAt[i] = board.time;
+    rowWasLow[i] = low;
+  }
+}
+
+bool KeypadBench::contact(int k, int64_t t) const {
+  const auto i = static_cast<size_t>(k);
+  bool s = baseState[i];
+  for (const auto &[at, closed] : timelines[i]) {
+    if (at > t) break;
+    s = closed;
+  }
+  return s;
+}
+
+void KeypadBench::change(int k, bool closed, int64_t t) {
+  const auto i = static_cast<size_t>(k);
+  if (down[i] == closed) return;
+  auto &tl = timelines[i];
+  while (!tl.empty() && tl.back().first > t) tl.pop_back();
+  down[i] = closed;
+  if (closed) ++presses;
+  tl.emplace_back(t, closed);
+  if (cfg().bounce) {
+    const int64_t n = std::llround((rng.next() * 3 + 2) * 72'000);
+    int64_t d = t;
+    bool s = closed;
+    for (;;) {
+      d += std::llround((rng.next() * 0.7 + 0.1) * 72'000);
+      if (d >= t + n) break;
+      s = !s;
+      tl.emplace_back(d, s);
+      ++bounceEdges;
+    }
+    if (s != closed) tl.emplace_back(t + n, closed);
+  }
+  // A key held down with bounce on every change cannot grow its timeline for ever.
+  if (tl.size() > 300) {
+    baseState[i] = tl[149].second;
+    tl.erase(tl.begin(), tl.begin() + 150);
+  }
+}
+
+void KeypadBench::advance(int64_t t) {
+  const auto &script = cfg().keyScript;
+  while (scriptIdx < script.size() && t >= script[scriptIdx].ms * 72'000) {
+    const Lab6Key &e = script[scriptIdx++];
+    if (e.key < 0 || e.key > 15) continue;
+    pending.push_back({e.ms * 72'000, e.key, true});
+    if (e.holdMs > 0) pending.push_back({e.ms * 72'000 + e.holdMs * 72'000, e.key, false});
+  }
+  if (pending.empty()) return;
+  std::stable_sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) { return a.t < b.t; });
+  size_t n = 0;
+  while (n < pending.size() && pending[n].t <= t) {
+    change(pending[n].key, pending[n].closed, pending[n].t);
+    ++n;
+  }
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+int64_t KeypadBench::nextEvent() const {
+  int64_t e = kNever;
+  for (const Pending &p : pending) e = std::min(e, p.t);
+  const auto &script = cfg().keyScript;
+  if (scriptIdx < script.size()) e = std::min(e, script[scriptIdx].ms * 72'000);
+  return e;
+}
+
+namespace {
+
+int findRoot(std::array<int, 8> &parent, int x) {
+  while (parent[static_cast<size_t>(x)] != x) {
+    auto i = static_cast<size_t>(x);
+    parent[i] = parent[static_cast<size_t>(parent[i])];  // path halving
+    x = parent[i];
+  }
+  return x;
+}
+
+}  // namespace
+
+std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs &args) {
+  std::array<bool, 16> keys{};
+  if (args.keys) keys = *args.keys;
+  else
+    for (int k = 0; k < 16; ++k) keys[static_cast<size_t>(k)] = contact(k, t);
+  auto low = [&](int r) { return args.low ? (*args.low)[static_cast<size_t>(r)] : effLow(r, t); };
+  auto drive = [&](int r) { return args.drive ? (*args.drive)[static_cast<size_t>(r)] : rowDrive(r); };
+
+  if (cfg().diodes) {
+    for (int r = 0; r < 4; ++r)
+      if (keys[static_cast<size_t>(r * 4 + c)] && low(r)) return false;
+    const int p = colPull(c);
+    if (p > 0) return true;
+    if (p < 0) return false;
+    return std::nullopt;
+  }
+
+  // Nodes 0..3 are the rows, 4..7 the columns; every closed key joins its row and column.
+  std::array<int, 8> parent{0, 1, 2, 3, 4, 5, 6, 7};
+  for (int r = 0; r < 4; ++r)
+    for (int cc = 0; cc < 4; ++cc)
+      if (keys[static_cast<size_t>(r * 4 + cc)]) {
+        const int a = findRoot(parent, r), b = findRoot(parent, 4 + cc);
+        if (a != b) parent[static_cast<size_t>(a)] = b;
+      }
+  const int net = findRoot(parent, 4 + c);
+  bool someLow = false, someHigh = false, pullUp = false, pullDown = false;
+  for (int r = 0; r < 4; ++r) {
+    if (findRoot(parent, r) != net) continue;
+    if (low(r)) someLow = true;
+    if (drive(r) == 1) someHigh = true;
+    const int p = rowPull(r);
+    if (p > 0) pullUp = true;
+    if (p < 0) pullDown = true;
+  }
+  for (int cc = 0; cc < 4; ++cc) {
+    if (findRoot(parent, 4 + cc) != net) continue;
+    const int p = colPull(cc);
+    if (p > 0) pullUp = true;
+    if (p < 0) pullDown = true;
+  }
+  if (someLow && someHigh) {
+    if (args.report) {
+      ++shorts;
+      if (board.wantsHint("kp-short"))
+        board.hint("kp-short",
+                   "Короткое замыкание: две нажатые кнопки в одном столбце соединили строку с «0» и строку с «1» "
+                   "(выход push-pull). Ток ограничивают только ключи выводов. Неактивные строки — открытым стоком "
+                   "(полубайт 0x6/0x7) или диоды последовательно с кнопками (22.5)",
+                   "A short circuit: two pressed keys in one column connect a row at \"0\" to a row at \"1\" (push-pull "
+                   "output). Only the pin switches limit the current. Make the idle rows open-drain (nibble 0x6/0x7) or "
+                   "put diodes in series with the keys (22.5)");
+    }
+    return false;
+  }
+  if (!someLow) {
+    if (someHigh || pullUp) return true;
+    if (!pullDown) return std::nullopt;
+    return false;
+  }
+  return false;
+}
+
+std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
+  if (port != 0 || pin < 0 || pin > 3) return std::nullopt;
+  const int64_t t = board.time;
+  advance(t);
+  if (auto l = colLevel(pin, t)) return l;
+  if (board.wantsHint("kp-float")) {
+    const std::string n = std::to_string(pin);
+    board.hint("kp-float",
+               "Столбец PA" + n +
+                   " — вход без подтяжки: отпущенная кнопка оставляет его висеть, читаются наводки. Нужен вход с "
+                   "подтяжкой вверх: полубайт 0x8 и ODR = 1 (22.5)",
+               "Column PA" + n +
+                   " is an input without a pull-up: with the key released it floats and reads noise. Use an input with "
+                   "a pull-up: nibble 0x8 and ODR = 1 (22.5)");
+  }
+  // A new value every 37 ms; the product needs 64 bits.
+  const uint64_t k = static_cast<uint64_t>(t / kNoiseSlotT) % 1'000'003u;
+  const uint64_t x = (k * 1103515245u + 12345u) & 0x7FFFFFFFu;
+  return ((x >> 16) & 1) != 0;
+}
+
+std::array<bool, 16> KeypadBench::scanView() {
+  const int64_t now = board.time;
+  KeypadColArgs args;
+  args.keys.emplace();
+  for (int k = 0; k < 16; ++k) (*args.keys)[static_cast<size_t>(k)] = contact(k, now);
+  args.drive = std::array<int, 4>{0, 0, 0, 0};
+  args.report = false;
+  std::array<bool, 16> out{};
+  for (int a = 0; a < 4; ++a) {
+    args.low = std::array<bool, 4>{a == 0, a == 1, a == 2, a == 3};
+    for (int i = 0; i < 4; ++i) {
+      auto l = colLevel(i, now, args);
+      out[static_cast<size_t>(a * 4 + i)] = l.has_value() && !*l;
+    }
+  }
+  return out;
+}
+
+void KeypadBench::tap(int k) {
+  if (k < 0 || k > 15) return;
+  const int64_t t = board.time;
+  advance(t);
+  if (latched[static_cast<size_t>(k)]) return;
+  change(k, true, t);
+  pending.push_back({t + kTapT, k, false});
+}
+
+void KeypadBench::toggle(int k) {
+  if (k < 0 || k > 15) return;
+  const int64_t t = board.time;
+  advance(t);
+  std::erase_if(pending, [k](const Pending &p) { return p.key == k; });
+  const auto i = static_cast<size_t>(k);
+  latched[i] = !latched[i];
+  change(k, latched[i], t);
+}
+
+}  // namespace sandbox

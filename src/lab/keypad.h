@@ -1,0 +1,78 @@
+#pragma once
+// The keypad stand: a 4×4 matrix, rows on PB12..PB15 driven by the program, columns on
+// PA0..PA3 read by it. Every key keeps a timeline of its contact with bounce; a column
+// reads what the net of closed keys joins it to, so three closed keys make a ghost and a
+// push-pull "1" row meeting a "0" row is a short.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "board/bench.h"
+#include "board/lab4_cfg.h"
+#include "lab/rng.h"
+
+namespace sandbox {
+
+// What a column read may override: the drive of each row (1, −1, 0), the closed keys
+// and the rows that pull low; whether a short is counted and hinted.
+struct KeypadColArgs {
+  std::optional<std::array<int, 4>> drive;
+  std::optional<std::array<bool, 16>> keys;
+  std::optional<std::array<bool, 4>> low;
+  bool report = true;
+};
+
+class KeypadBench : public BoardExt {
+ public:
+  static constexpr int64_t kFarPast = -(int64_t{1} << 40);
+  static constexpr int64_t kTapT = 10'800'000;  // a tap is released 150 ms later
+  static constexpr int64_t kReleaseT = 86;      // a released row still reads low this long
+  static constexpr int64_t kNoiseSlotT = 2'664'000;
+  static constexpr char kLabels[] = "123A456B789C*0#D";
+
+  struct Pending {
+    int64_t t;
+    int key;
+    bool closed;
+  };
+  explicit KeypadBench(Board &board);
+
+  Board &board;
+  std::array<std::vector<std::pair<int64_t, bool>>, 16> timelines;
+  std::array<bool, 16> baseState{};
+  std::array<bool, 16> down{};
+  std::array<bool, 16> latched{};
+  std::vector<Pending> pending;
+  std::array<int64_t, 4> rowReleasedAt{};
+  std::array<bool, 4> rowWasLow{};
+  Rng rng{7};
+  size_t scriptIdx = 0;
+  int64_t presses = 0;
+  int64_t bounceEdges = 0;
+  int64_t shorts = 0;
+
+  void reset() override;
+  void gpioChanged() override;
+  void advance(int64_t t) override;
+  int64_t nextEvent() const override;
+  std::optional<bool> pinLevel(int port, int pin) override;
+
+  int rowDrive(int row) const;
+  bool contact(int key, int64_t t) const;
+  std::optional<bool> colLevel(int col, int64_t t) { return colLevel(col, t, KeypadColArgs{}); }
+  std::optional<bool> colLevel(int col, int64_t t, const KeypadColArgs &args);
+  std::array<bool, 16> scanView();
+  void tap(int key);
+  void toggle(int key);
+
+ private:
+  const Lab6Cfg &cfg() const;
+  bool effLow(int row, int64_t t) const;
+  int rowPull(int row) const;
+  int colPull(int col) const;
+  void change(int key, bool closed, int64_t t);
+};
+
+}  // namespace sandbox

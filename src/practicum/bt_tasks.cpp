@@ -1,0 +1,317 @@
+#include "practicum/bt_tasks.h"
+
+#include "base/numtext.h"
+#include "board/periph_hc05.h"
+#include "board/periph_uart.h"
+#include "practicum/memo.h"
+#include "practicum/tables.h"
+
+namespace practicum {
+
+std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) {
+  return cached<BtRun>(runKey({"bt", base::itos(ms), phone ? "true" : "false"}, code), [&] {
+    BtRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.onStep = [&r, phone](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (phone)
+        if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
+          if (t == 20) m->setConnected(true);
+          if (t == 100) m->phoneSend("ON");
+          if (t == 250) m->phoneSend("OFF");
+        }
+      r.led.emplace_back(t, b.ledPc13());
+    };
+    r.run = prRun(Stand::bt, code, ms, o);
+    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
+      r.at = m->atLog;
+      r.name = m->name;
+      for (const sandbox::PhoneMsg &msg : m->chat)
+        if (!msg.fromPhone) r.got.push_back(msg.text);
+    }
+    return r;
+  });
+}
+
+std::string gotTxt(const std::vector<std::string> &lines) {
+  if (lines.empty()) return "—";
+  std::string s;
+  for (size_t i = 0; i < lines.size(); ++i) s += (i ? ", «" : "«") + lines[i] + "»";
+  return s;
+}
+
+namespace {
+
+const char *kBtCmd =
+    "// [[Телефон шлёт ON и OFF, модуль передаёт их в USART2, а светодиод PC13 не реагирует.||The phone sends ON "
+    "and OFF, the module passes them to USART2, yet the PC13 LED does not react.]]\n"
+    "// [[Найдите ошибку в разборе строки, подключите телефон в окне стенда и отправьте ON.||Find the error in the "
+    "line parsing, connect the phone in the bench window and send ON.]]\n"
+    "#include \"stm32f10x.h\"\n"
+    "\n"
+    "char line[16];   // [[принятая строка||the received line]]\n"
+    "int len = 0;     // [[её длина||its length]]\n"
+    "\n"
+    "void bt_putc(char c) {\n"
+    "  while (!(USART2->SR & USART_SR_TXE)) { }\n"
+    "  USART2->DR = c;\n"
+    "}\n"
+    "\n"
+    "void bt_puts(const char *s) {\n"
+    "  while (*s) bt_putc(*s++);\n"
+    "}\n"
+    "\n"
+    "int main(void) {\n"
+    "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPCEN;\n"
+    "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN;\n"
+    "  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B40u;            // [[PA1 STATE, PA2 TX, PA3 RX||PA1 STATE, PA2 "
+    "TX, PA3 RX]]\n"
+    "  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);   // [[PC13 — выход||PC13: output]]\n"
+    "  GPIOC->BSRR = 1u << 13;                                      // [[светодиод погашен||LED off]]\n"
+    "\n"
+    "  USART2->BRR = 8000000 / 9600;                // [[8 МГц после сброса, 9600 бод||8 MHz after reset, 9600 "
+    "baud]]\n"
+    "  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n"
+    "\n"
+    "  while (1) {\n"
+    "    if (USART2->SR & USART_SR_RXNE) {\n"
+    "      char c = USART2->DR;\n"
+    "      if (c == '\\n') {                          // [[конец строки||end of the line]]\n"
+    "        line[len] = 0;\n"
+    "        if (len == 2 && line[0] == 'O' && line[1] == 'N') {\n"
+    "          GPIOC->BRR = 1u << 13;                 // [[PC13 в 0 — горит||PC13 low: lit]]\n"
+    "          bt_puts(\"LED on\\r\\n\");\n"
+    "        } else if (len == 3 && line[0] == 'O' && line[1] == 'F' && line[2] == 'F') {\n"
+    "          GPIOC->BSRR = 1u << 13;\n"
+    "          bt_puts(\"LED off\\r\\n\");\n"
+    "        } else {\n"
+    "          bt_puts(\"?\\r\\n\");\n"
+    "        }\n"
+    "        len = 0;\n"
+    "      } else if (len < 15) {                    // [[остальные символы — в строку||other characters go into "
+    "the line]]\n"
+    "        line[len++] = c;\n"
+    "      }\n"
+    "    }\n"
+    "  }\n"
+    "}\n";
+
+const char *kBtBaud =
+    "// [[МК шлёт модулю «AT» и ждёт «OK», чтобы зажечь PC13, — а ответа нет.||The MCU sends \"AT\" to the module "
+    "and waits for \"OK\" to light PC13 — and no answer comes.]]\n"
+    "// [[HC-05 в командном режиме говорит на 9600 бод. Выясните, почему он молчит.||In command mode the HC-05 "
+    "talks at 9600 baud. Find out why it is silent.]]\n"
+    "#include \"stm32f10x.h\"\n"
+    "\n"
+    "char reply[32];   // [[последняя строка ответа||the last reply line]]\n"
+    "int n = 0;        // [[её длина||its length]]\n"
+    "\n"
+    "void bt_putc(char c) {\n"
+    "  while (!(USART2->SR & USART_SR_TXE)) { }\n"
+    "  USART2->DR = c;\n"
+    "}\n"
+    "\n"
+    "void bt_puts(const char *s) {\n"
+    "  while (*s) bt_putc(*s++);\n"
+    "}\n"
+    "\n"
+    "// [[Строка до \\n или 200 мс; \\r пропускается, хранится не больше 31 символа.||A line up to \\n or 200 ms; \\r "
+    "is skipped, at most 31 characters are kept.]]\n"
+    "void read_line(void) {\n"
+    "  uint32_t start = HAL_GetTick();\n"
+    "  n = 0;\n"
+    "  while (HAL_GetTick() - start < 200) {\n"
+    "    if (USART2->SR & USART_SR_RXNE) {\n"
+    "      char c = USART2->DR;\n"
+    "      if (c == '\\n') break;\n"
+    "      if (c != '\\r' && n < 31) reply[n++] = c;\n"
+    "    }\n"
+    "  }\n"
+    "  reply[n] = 0;\n"
+    "}\n"
+    "\n"
+    "int main(void) {\n"
+    "  SystemClock_Config();                         // [[ядро 72 МГц||the core at 72 MHz]]\n"
+    "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPCEN;\n"
+    "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN;\n"
+    "  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B40u;            // [[PA1 STATE, PA2 TX, PA3 RX||PA1 STATE, PA2 "
+    "TX, PA3 RX]]\n"
+    "  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);   // [[PC13 — выход||PC13: output]]\n"
+    "  GPIOC->BSRR = 1u << 13;                                      // [[светодиод погашен||LED off]]\n"
+    "\n"
+    "  USART2->BRR = 72000000 / 9600;               // [[9600 бод при 72 МГц||9600 baud at 72 MHz]]\n"
+    "  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n"
+    "\n"
+    "  while (1) {\n"
+    "    bt_puts(\"AT\\r\\n\");\n"
+    "    read_line();\n"
+    "    if (n == 2 && reply[0] == 'O' && reply[1] == 'K') GPIOC->BRR = 1u << 13;   // [[«OK» — горит||\"OK\": "
+    "lit]]\n"
+    "    else GPIOC->BSRR = 1u << 13;\n"
+    "    delay_ms(100);\n"
+    "  }\n"
+    "}\n";
+
+PrVerdict checkName(PrCtx &ctx, const PrValues &) {
+  const auto r = btRun(ctx.code, 1000);
+  if (r->run.failed()) return r->run.verdict();
+  const std::string want = "LAB-42";
+  bool asked = false;
+  for (const std::string &e : r->at) asked |= e.rfind("AT+NAME? → +NAME:" + want, 0) == 0;
+  const std::string ru = "Модуль называется «" + r->name + "»", en = "The module is named “" + r->name + "”";
+  if (r->name == want && asked)
+    return {true, ru + ", на AT+NAME? он ответил «+NAME:" + want + "».",
+            en + ", and it answered AT+NAME? with “+NAME:" + want + "”."};
+  if (r->name == want)
+    return {false, ru + ", но программа не переспросила имя (AT+NAME?).",
+            en + ", but the program did not ask the name back (AT+NAME?)."};
+  return {false, ru + " — а нужно «" + want + "».", en + " — “" + want + "” is needed."};
+}
+
+PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
+  const auto r = btRun(ctx.code, 400, true);
+  if (r->run.failed()) return r->run.verdict();
+  const std::string ru = "Телефон получил: " + gotTxt(r->got), en = "The phone got: " + gotTxt(r->got);
+  auto any = [&](int64_t from, int64_t to, bool lit) {
+    for (const auto &[t, l] : r->led)
+      if (t >= from && t <= to && l == lit) return true;
+    return false;
+  };
+  if (any(10, 100, true))
+    return {false, ru + " — светодиод горит ещё до команды.", en + " — the LED is lit before any command."};
+  if (any(150, 250, false))
+    return {false, ru + " — на «ON» светодиод не загорелся.", en + " — the LED did not light up on “ON”."};
+  if (any(300, 400, true))
+    return {false, ru + " — на «OFF» светодиод не погас.", en + " — the LED did not go out on “OFF”."};
+  return {true, ru + " — светодиод загорелся на ON и погас на OFF.", en + " — the LED lit up on ON and went out on OFF."};
+}
+
+PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
+  const auto r = btRun(ctx.code, 600);
+  if (r->run.failed()) return r->run.verdict();
+  int64_t k = 0;
+  for (const std::string &e : r->at) k += e == "AT → OK";
+  const bool lit = !r->led.empty() && r->led.back().second;
+  int64_t baud = 0, mhz = 0, brr = 0;
+  // A USART the run never created reads as after reset.
+  if (const sandbox::UsartPeriph *u = sandbox::usartOf(r->run.board(), 2)) {
+    baud = u->baud();
+    mhz = u->pclkMhz();
+    brr = u->brr;
+  } else {
+    mhz = 8;
+  }
+  const std::string ru = "USART2: " + base::itos(baud) + " бод (fPCLK1 " + base::itos(mhz) + " МГц / BRR " +
+                         base::itos(brr) + "), ответов OK — " + base::itos(k) + ", PC13 " + (lit ? "горит" : "тёмный");
+  const std::string en = "USART2: " + base::itos(baud) + " baud (fPCLK1 " + base::itos(mhz) + " MHz / BRR " +
+                         base::itos(brr) + "), OK answers: " + base::itos(k) + ", PC13 " + (lit ? "lit" : "dark");
+  if (k > 2 && lit) return {true, ru + " — модуль отвечает.", en + " — the module answers."};
+  return {false, ru + " — модуль не понимает МК.", en + " — the module does not understand the MCU."};
+}
+
+PracticumTask base(const char *id, const char *titleRu, const char *titleEn, const char *section) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = Stand::bt;
+  t.titleRu = titleRu;
+  t.titleEn = titleEn;
+  t.section = section;
+  return t;
+}
+
+}  // namespace
+
+std::vector<PracticumTask> btTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = base("pr_bt_name", "Bluetooth: имя модуля AT-командой", "Bluetooth: the module name by an AT command",
+                           "37.1");
+    t.exampleId = "bt_at";
+    t.statementRu = "Программа шлёт модулю AT-команды. Измените её: модуль должен называться «LAB-42», а программа — "
+                    "переспросить имя командой AT+NAME? и получить ответ. Проверка запускает программу и читает "
+                    "состояние модуля.";
+    t.statementEn = "The program sends AT commands to the module. Change it: the module has to be named “LAB-42”, and "
+                    "the program has to ask the name back with AT+NAME? and get the answer. The check runs the program "
+                    "and reads the module state.";
+    t.hints = {{"Имя задаёт строка AT+NAME=…; AT-команды модуль понимает, только пока телефон не подключён.",
+                "The name is set by the AT+NAME=… line; the module takes AT commands only while no phone is "
+                "connected."},
+               {"Каждая команда кончается \\r\\n — без них модуль приклеит её к следующей. Вопрос AT+UART? замените на "
+                "AT+NAME?.",
+                "Every command ends with \\r\\n — without it the module glues it to the next one. Replace the AT+UART? "
+                "question with AT+NAME?."}};
+    t.explanationRu = "bt_puts(\"AT+NAME=LAB-42\\r\\n\") получает OK, затем AT+NAME? отвечает «+NAME:LAB-42» и OK. Без "
+                      "\\r\\n модуль ждёт конца строки и принимает следующую команду как продолжение имени — получится "
+                      "«LAB-42AT+NAME?». Настоящий HC-05 входит в командный режим при KEY = 1 на включении и говорит в нём "
+                      "на 38 400 бод против 9600 в режиме данных; модуль песочницы в обоих режимах работает на 9600.";
+    t.explanationEn = "bt_puts(\"AT+NAME=LAB-42\\r\\n\") is answered OK, then AT+NAME? gives “+NAME:LAB-42” and OK. "
+                      "Without the \\r\\n the module waits for the end of the line and takes the next command as the "
+                      "rest of the name, becoming “LAB-42AT+NAME?”. A real HC-05 enters command mode with KEY = 1 at "
+                      "power-up and talks 38,400 baud there against 9600 in data mode; the sandbox's module uses 9600 "
+                      "for both.";
+    t.check = checkName;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = base("pr_bt_cmd", "Bluetooth: команда с телефона", "Bluetooth: a command from the phone", "16.5");
+    t.ownExample = std::make_shared<OwnExample>([] {
+      return sandbox::SandboxExample{"pr_bt_cmd", Stand::bt, "Практикум: ON и OFF с телефона",
+                                     "Practicum: ON and OFF from a phone", kBtCmd, kBtCmd};
+    });
+    t.statementRu = "Телефон шлёт «ON» и «OFF», модуль передаёт их в USART2, а светодиод PC13 не реагирует — в ответ "
+                    "приходит «?». Исправьте разбор строки. Проверка запускает программу, подключает телефон и шлёт ON, "
+                    "потом OFF: светодиод должен загореться и погаснуть.";
+    t.statementEn = "The phone sends “ON” and “OFF”, the module passes them to USART2, yet the PC13 LED does not react "
+                    "— the answer is “?”. Fix the line parsing. The check runs the program, connects the phone and sends "
+                    "ON, then OFF: the LED has to light up and go out.";
+    t.hints = {{"Bluetooth-терминалы заканчивают строку парой \\r\\n. Что лежит в line[] и чему равен len, когда приходит "
+                "\\n?",
+                "Bluetooth terminals end a line with the pair \\r\\n. What is in line[] and what is len when \\n "
+                "arrives?"},
+               {"«ON\\r» — это три символа, проверка len == 2 не проходит; \\r в строке не нужен.",
+                "“ON\\r” is three characters, the len == 2 test fails; \\r does not belong in the line."}};
+    t.explanationRu = "С условием } else if (c != '\\r' && len < 15) «ON» доходит до сравнения двумя символами. Конец "
+                      "строки — \\n, а \\r просто пропускается, так что разбор понимает и терминалы, шлющие \\r\\n, и те, "
+                      "что шлют только \\n. Обратная ошибка — конец строки по \\r — оставляет \\n в начале следующей "
+                      "строки и превращает «OFF» в четыре символа «\\nOFF».";
+    t.explanationEn = "With the condition } else if (c != '\\r' && len < 15) “ON” reaches the comparison as two "
+                      "characters. The end of line is \\n and \\r is simply skipped, so the parser understands terminals "
+                      "that send \\r\\n and those that send only \\n. The opposite mistake, ending the line at \\r, "
+                      "leaves \\n at the start of the next line and turns “OFF” into the four characters “\\nOFF”.";
+    t.check = checkCmd;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = base("pr_bt_baud", "Bluetooth: почему модуль молчит", "Bluetooth: why the module is silent", "16.2");
+    t.ownExample = std::make_shared<OwnExample>([] {
+      return sandbox::SandboxExample{"pr_bt_baud", Stand::bt, "Практикум: модуль молчит",
+                                     "Practicum: the module is silent", kBtBaud, kBtBaud};
+    });
+    t.statementRu = "Каждые 100 мс программа шлёт модулю «AT» и зажигает PC13, когда приходит «OK», — но светодиод "
+                    "тёмный, а модуль не отвечает. Найдите причину и исправьте код. Проверка запускает программу и читает "
+                    "журнал AT-команд модуля и PC13.";
+    t.statementEn = "Every 100 ms the program sends “AT” to the module and lights PC13 when “OK” comes back — but the "
+                    "LED is dark and the module does not answer. Find the cause and fix the code. The check runs the "
+                    "program and reads the module’s AT log and PC13.";
+    t.hints = {{"Скорость USART — fPCLK / BRR. На какой шине сидит USART2 и какая у неё частота после "
+                "SystemClock_Config()?",
+                "The USART rate is fPCLK / BRR. Which bus is USART2 on, and what is its clock after "
+                "SystemClock_Config()?"},
+               {"USART1 — на APB2 (72 МГц), USART2 и USART3 — на APB1, а она работает не быстрее 36 МГц.",
+                "USART1 is on APB2 (72 MHz), USART2 and USART3 on APB1, which runs at 36 MHz at most."}};
+    t.explanationRu = "BRR = 72 000 000 / 9600 = 7500 при fPCLK1 = 36 МГц даёт 4800 бод — вдвое медленнее модуля, и он "
+                      "видит мусор вместо «AT». Верно 36 000 000 / 9600 = 3750. Ловушка в том, что тот же код работает на "
+                      "USART1, поэтому частоту берут всегда от шины своего USART. 8 000 000 / 9600 верно только без "
+                      "SystemClock_Config(), когда все шины на 8 МГц.";
+    t.explanationEn = "BRR = 72,000,000 / 9600 = 7500 at fPCLK1 = 36 MHz gives 4800 baud, half the module's rate, and "
+                      "the module sees garbage instead of “AT”. The right value is 36,000,000 / 9600 = 3750. The trap is "
+                      "that the same code works on USART1, so the clock is always that of the USART's own bus; "
+                      "8,000,000 / 9600 is right only without SystemClock_Config(), while every bus runs at 8 MHz.";
+    t.check = checkBaud;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+}  // namespace practicum

@@ -1,0 +1,25 @@
+#pragma once
+// The Bluetooth tasks: a run with the HC-05 module and an optional phone scenario.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "practicum/run.h"
+
+namespace practicum {
+
+struct BtRun {
+  std::vector<std::string> at;   // the module's AT log: "command → answer"
+  std::vector<std::string> got;  // lines the phone received
+  std::vector<std::pair<int64_t, bool>> led;  // (ms, PC13 lit) after every step
+  std::string name;
+  PrRun run;
+};
+
+// With phone: it connects at 20 ms, sends "ON" at 100 ms and "OFF" at 250 ms.
+std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone = false);
+// «line», «line»; "—" for none.
+std::string gotTxt(const std::vector<std::string> &lines);
+
+}  // namespace practicum

@@ -1,0 +1,41 @@
+#include "practicum/host.h"
+
+#include <exception>
+
+#include "practicum/parse.h"
+
+namespace practicum {
+
+PrCtx prCtx(sandbox::SandboxSession &s) {
+  PrCtx c;
+  c.board = s.board.get();
+  c.scope = &s.scope;
+  c.gen = &s.gen;
+  c.code = s.code();
+  return c;
+}
+
+bool openTask(sandbox::SandboxSession &s, const PracticumTask &task) {
+  const bool undo = s.loadExample(task.example());
+  if (task.setup) {
+    PrCtx c = prCtx(s);
+    task.setup(c);
+  }
+  s.taskId = task.id;
+  s.taskStand = task.stand;
+  s.benchChanged();
+  return undo;
+}
+
+PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::string> &boxes) {
+  try {
+    PrValues values;
+    for (size_t i = 0; i < task.fields.size(); ++i)
+      values.push_back(i < boxes.size() ? prParse(boxes[i], task.fields[i].hex) : std::nullopt);
+    return task.check(ctx, values);
+  } catch (const std::exception &) {
+    return modelFailedVerdict();
+  }
+}
+
+}  // namespace practicum

@@ -1,0 +1,179 @@
+#include "practicum/led_tasks.h"
+
+#include "base/numtext.h"
+#include "practicum/memo.h"
+#include "practicum/tables.h"
+#include "practicum/toolkit.h"
+
+namespace practicum {
+
+std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressAt, int stepMs) {
+  const std::string key =
+      runKey({"led", base::itos(ms), base::itos(stepMs), base::itos(pressAt)}, code);
+  return cached<LedRun>(key, [&] {
+    LedRun r;
+    RunOpts o;
+    o.stepMs = stepMs;
+    o.atMs = pressAt;
+    o.at = [](sandbox::Board &b) { b.button = true; };
+    o.onStep = [&r](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      r.pa8.emplace_back(t, b.ledPa8());
+      r.pc13.emplace_back(t, b.ledPc13());
+    };
+    r.run = prRun(Stand::leds, code, ms, o);
+    return r;
+  });
+}
+
+std::optional<double> prBlinkHz(const Samples &s) {
+  std::vector<int64_t> toggles;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (s[i].second != s[i - 1].second) toggles.push_back(s[i].first);
+  if (toggles.size() < 3) return std::nullopt;
+  const double interval =
+      static_cast<double>(toggles.back() - toggles.front()) / static_cast<double>(toggles.size() - 1);
+  return 1000.0 / (2 * interval);
+}
+
+namespace {
+
+std::string num(int64_t v) { return base::itos(v); }
+
+PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
+  const auto r = ledRun(ctx.code, 600, 300, 10);
+  if (r->run.failed()) return r->run.verdict();
+  int released = 0, pressed = 0, litReleased = 0, litPressed = 0;
+  for (const auto &[ms, lit] : r->pa8) {
+    if (ms >= 40 && ms <= 300) {
+      ++released;
+      litReleased += lit;
+    } else if (ms >= 330) {
+      ++pressed;
+      litPressed += lit;
+    }
+  }
+  PrVerdict v;
+  v.ru = "Кнопка отпущена: светодиод горел в " + num(litReleased) + " опросах из " + num(released) +
+         "; нажата — в " + num(litPressed) + " из " + num(pressed);
+  v.en = "Button released: the LED was lit in " + num(litReleased) + " of " + num(released) +
+         " samples; pressed — in " + num(litPressed) + " of " + num(pressed);
+  if (litReleased == 0 && litPressed == pressed) {
+    v.ok = true;
+    v.ru += " — кнопка читается без ошибок.";
+    v.en += " — the button reads cleanly.";
+  } else if (litReleased == released) {
+    v.ru += " — вход читается нулём и без нажатия: подтяжка вниз или вывод не вход.";
+    v.en += " — the input reads zero with no press: a pull-down, or the pin is not an input.";
+  } else if (litReleased == 0) {
+    v.ru += " — нажатие не доходит до светодиода.";
+    v.en += " — the press never reaches the LED.";
+  } else {
+    v.ru += " — без нажатия уровень «плавает».";
+    v.en += " — with no press the level wanders.";
+  }
+  return v;
+}
+
+PrVerdict check2Hz(PrCtx &ctx, const PrValues &) {
+  const auto r = ledRun(ctx.code, 2100, -1, 2);
+  if (r->run.failed()) return r->run.verdict();
+  const auto f = prBlinkHz(r->pc13);
+  if (!f) return {false, "Светодиод PC13 почти не переключается.", "The PC13 LED barely toggles."};
+  PrVerdict v;
+  v.ru = "Светодиод мигает с частотой " + n(2, true, *f) + " Гц";
+  v.en = "The LED blinks at " + n(2, false, *f) + " Hz";
+  if (std::abs(*f - 2) <= 0.02) {
+    v.ok = true;
+    v.ru += " — ровно.";
+    v.en += " — exactly.";
+  } else {
+    v.ru += " — нужно 1,98…2,02 Гц.";
+    v.en += " — 1.98…2.02 Hz is needed.";
+  }
+  return v;
+}
+
+}  // namespace
+
+std::vector<PracticumTask> ledTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t;
+    t.id = "pr_led_pullup";
+    t.stand = Stand::leds;
+    t.exampleId = "floating";
+    t.titleRu = "Кнопка: подтяжка вверх";
+    t.titleEn = "A button: the pull-up";
+    t.statementRu =
+        "Светодиод PA8 должен гореть, пока нажата кнопка PB12 (она замыкает вывод на землю), а сейчас он мигает "
+        "сам. Исправьте настройку входа. Проверка запускает программу: 300 мс кнопка отпущена — светодиод должен "
+        "быть тёмным, потом нажата — должен гореть.";
+    t.statementEn =
+        "The PA8 LED has to be lit while the PB12 button (it shorts the pin to ground) is pressed, but now it "
+        "blinks by itself. Fix the input setup. The check runs the program: for 300 ms the button is released — "
+        "the LED has to be dark, then it is pressed — the LED has to be lit.";
+    t.hints = {
+        {"После сброса PB12 — вход без подтяжки (CNF12 = 01): отпущенная кнопка никуда не тянет вывод, и он "
+         "читается то 0, то 1.",
+         "After reset PB12 is a floating input (CNF12 = 01): a released button pulls the pin nowhere, so it reads "
+         "0 or 1 at random."},
+        {"Вход с подтяжкой — CNF12 = 10, MODE12 = 00 (тетрада 0x8 в CRH, биты 16…19), а направление выбирает "
+         "ODR12: 1 — вверх, 0 — вниз.",
+         "An input with pull is CNF12 = 10, MODE12 = 00 (nibble 0x8 in CRH, bits 16 to 19), and ODR12 picks the "
+         "direction: 1 up, 0 down."},
+    };
+    t.explanationRu =
+        "Исправление — две строки: GPIOB->CRH = (GPIOB->CRH & ~(0xFu << 16)) | (0x8u << 16); — вход с подтяжкой, "
+        "и GPIOB->BSRR = (1u << 12); — ODR12 = 1, подтяжка вверх. Внутренний резистор ≈ 40 кОм тянет вход к "
+        "3,3 В, а нажатая кнопка пересиливает его и сажает вывод на землю: отпущена — 1, нажата — 0. Без ODR12 = 1 "
+        "подтяжка идёт вниз, вход всегда читается нулём, и светодиод горит без нажатия. У F1 направление подтяжки "
+        "задаёт ODR, а у семейств F4 и G0 для этого есть отдельный регистр PUPDR.";
+    t.explanationEn =
+        "The fix is two lines: GPIOB->CRH = (GPIOB->CRH & ~(0xFu << 16)) | (0x8u << 16); makes an input with pull, "
+        "and GPIOB->BSRR = (1u << 12); sets ODR12 = 1, a pull-up. The internal ≈ 40 kΩ resistor pulls the input to "
+        "3.3 V and the pressed button overrides it to ground: released 1, pressed 0. Without ODR12 = 1 the pull "
+        "goes down, the input always reads zero and the LED is lit with no press. On the F1 the pull direction "
+        "comes from ODR, while the F4 and G0 families have a separate PUPDR register for it.";
+    t.section = "8.5";
+    t.check = checkPullup;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t;
+    t.id = "pr_led_2hz";
+    t.stand = Stand::leds;
+    t.exampleId = "blink_regs";
+    t.titleRu = "Мигалка ровно 2 Гц";
+    t.titleEn = "A blinker at exactly 2 Hz";
+    t.statementRu =
+        "Мигалка PC13 мигает раз в секунду. Сделайте ровно 2 Гц (±1 %): две вспышки в секунду, скважность — как "
+        "была. Можно задержкой или таймером — проверка запускает программу на 2 с и считает переключения "
+        "светодиода.";
+    t.statementEn =
+        "The PC13 blinker flashes once a second. Make it exactly 2 Hz (±1 %): two flashes a second, the duty cycle "
+        "as before. A delay or a timer will do — the check runs the program for 2 s and counts the LED toggles.";
+    t.hints = {
+        {"Один проход цикла переключает светодиод — это полпериода, так что период мигания — две задержки.",
+         "One pass of the loop toggles the LED, which is half a period, so the blink period is two delays."},
+        {"2 Гц — это период 500 мс, то есть 250 мс на одно переключение.",
+         "2 Hz is a 500 ms period, that is 250 ms per toggle."},
+    };
+    t.explanationRu =
+        "Задержка 250 мс даёт переключение каждые 250 мс, период 500 мс — 2 Гц. Задержка 500 мс, задуманная как "
+        "2 Гц, — это лишь полпериода, и выходит 1 Гц. Задержка в песочнице точная, а на настоящем МК задержка на "
+        "SysTick добавляет время самого цикла; точную частоту без участия программы даёт таймер в режиме "
+        "переключения выхода (раздел 7.4).";
+    t.explanationEn =
+        "A 250 ms delay toggles the LED every 250 ms, a 500 ms period, 2 Hz. A 500 ms delay meant as 2 Hz is only "
+        "half a period and leaves 1 Hz. The sandbox's delay is exact, whereas on a real MCU a SysTick delay adds "
+        "the loop's own time; an exact frequency without the program comes from a timer in output-toggle mode "
+        "(section 7.4).";
+    t.section = "8.4";
+    t.check = check2Hz;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+}  // namespace practicum

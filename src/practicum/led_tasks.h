@@ -1,0 +1,26 @@
+#pragma once
+// The LED stand's tasks and their sampler.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "practicum/run.h"
+
+namespace practicum {
+
+using Samples = std::vector<std::pair<int64_t, bool>>;  // (ms, lit)
+
+struct LedRun {
+  Samples pa8, pc13;
+  PrRun run;
+};
+
+// A memoised headless run on the LED stand sampling both LEDs after every step; the
+// button is pressed after the step ending at pressAt and stays pressed.
+std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressAt = -1, int stepMs = 10);
+// The blink frequency from the toggles of the samples; none below three toggles.
+std::optional<double> prBlinkHz(const Samples &samples);
+
+}  // namespace practicum

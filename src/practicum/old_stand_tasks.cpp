@@ -1,0 +1,524 @@
+#include "practicum/old_stand_tasks.h"
+
+#include <cmath>
+
+#include "base/numtext.h"
+#include "board/periph_terminal.h"
+#include "practicum/memo.h"
+#include "practicum/tables.h"
+#include "practicum/toolkit.h"
+
+namespace practicum {
+
+namespace {
+
+constexpr uint8_t kFont[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+constexpr double kSeen = 0.05;
+
+std::string num(int64_t v) { return base::itos(v); }
+
+PracticumTask task(const char *id, Stand stand, const char *example, const char *titleRu, const char *titleEn,
+                   const char *section) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = stand;
+  if (example) t.exampleId = example;
+  t.titleRu = titleRu;
+  t.titleEn = titleEn;
+  t.section = section;
+  return t;
+}
+
+}  // namespace
+
+// ---------------- shift register ----------------
+
+std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
+  return cached<ShiftRun>(runKey({"595", base::itos(ms)}, code), [&] {
+    ShiftRun r;
+    int calls = 0;
+    RunOpts o;
+    o.onStep = [&](sandbox::Board &b) {
+      const auto duty = b.sampleDuty();
+      // The first two frames only restart the accounting.
+      if (++calls <= 2) return;
+      ShiftFrame f;
+      for (int d = 0; d < 4; ++d) {
+        int bits = 0;
+        for (int s = 0; s < 8; ++s)
+          if (duty[size_t(10 + 8 * d + s)] > kSeen) bits |= 1 << s;
+        char c = ' ';
+        if (bits & 0x7F) {
+          c = '?';
+          for (int k = 0; k < 10; ++k)
+            if (kFont[k] == (bits & 0x7F)) {
+              c = char('0' + k);
+              break;
+            }
+        }
+        f.text += c;
+      }
+      f.colon = duty[42] > kSeen;
+      r.frames.push_back(std::move(f));
+    };
+    r.run = prRun(Stand::shift, code, ms, o);
+    return r;
+  });
+}
+
+std::vector<std::string> shown(const std::vector<ShiftFrame> &frames) {
+  std::vector<std::string> out;
+  for (const ShiftFrame &f : frames) {
+    const std::string t = "«" + f.text + "»";
+    if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+  }
+  return out;
+}
+
+PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colon, int ms) {
+  const auto r = shiftFrames(code, ms);
+  if (r->run.failed()) return r->run.verdict();
+  const auto &frames = r->frames;
+  size_t hits = 0;
+  bool colonLost = false;
+  for (const ShiftFrame &f : frames) {
+    hits += f.text == text;
+    colonLost |= !f.colon;
+  }
+  const std::vector<std::string> pics = shown(frames);
+  std::string seen;
+  for (size_t i = 0; i < pics.size() && i < 4; ++i) seen += (i ? ", " : "") + pics[i];
+  if (pics.size() > 4) seen += "…";
+  if (hits != frames.size() || (colon && colonLost)) {
+    if (hits == frames.size())
+      return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время.",
+              "The digits are right, but the colon goes out — it has to stay lit."};
+    if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
+      return {false, "Индикатор тёмный: выходы 595 так и не обновились.",
+              "The display is dark: the 595 outputs never updated."};
+    return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре.",
+            "The eye sees in 20 ms frames: " + seen + " — and “" + text + "” is needed in every frame."};
+  }
+  return {true, "В каждом кадре 20 мс — «" + text + "»" + (colon ? " и двоеточие" : "") + ": картинка стоит.",
+          "Every 20 ms frame shows “" + text + "”" + (colon ? " and the colon" : "") + ": the picture is steady."};
+}
+
+// ---------------- UART ----------------
+
+TermText termOf(const sandbox::Board &board) {
+  TermText t;
+  if (const sandbox::TerminalDevice *term = sandbox::terminalOf(board))
+    for (const sandbox::RxByte &b : term->received) {
+      if (b.frameErr) ++t.fe;
+      else t.text += char(b.byte);
+    }
+  return t;
+}
+
+std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud, const std::optional<std::string> &send) {
+  // The text to send is last but one, with its length, so that any text keeps the key unique.
+  const std::string sendKey = send ? base::itos(int64_t(send->size())) + ":" + *send : "null";
+  return cached<UartRun>(runKey({"uart", base::itos(ms), base::itos(baud), sendKey}, code), [&] {
+    UartRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.init = [baud](sandbox::Board &b) {
+      if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) term->baud = baud;
+    };
+    if (send) {
+      o.atMs = 20;
+      o.at = [text = *send](sandbox::Board &b) {
+        if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) term->send(text);
+      };
+    }
+    r.run = prRun(Stand::uart, code, ms, o);
+    const TermText t = termOf(r.run.board());
+    r.fe = t.fe;
+    r.text = t.text;
+    return r;
+  });
+}
+
+// ---------------- CAN ----------------
+
+std::shared_ptr<const CanRun> canRun(const std::string &code, int ms) {
+  return cached<CanRun>(runKey({"can", base::itos(ms)}, code), [&] {
+    CanRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    r.run = prRun(Stand::can, code, ms, o);
+    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
+      r.busOff = can->busOff;
+      r.tec = can->tec;
+    }
+    return r;
+  });
+}
+
+std::string frameTxt(const sandbox::CanFrame &f) {
+  std::string s = hex(f.id, 3) + " [" + base::itos(f.dlc) + "] ";
+  for (int i = 0; i < f.dlc; ++i) {
+    if (i) s += ' ';
+    s += hex(i < 8 ? f.data[size_t(i)] : 0).substr(2);
+  }
+  return s;
+}
+
+namespace {
+
+double canRate(const PrRun &run) {
+  if (auto *can = dynamic_cast<sandbox::CanPeriph *>(run.board().periph(sandbox::Periph::can))) return can->bitrate();
+  return 0;
+}
+
+std::string caseShown(const std::string &answer) {
+  std::string out;
+  for (unsigned char c : answer) {
+    if (c == '\r') out += "⏎";
+    else if (c <= 0x1F || (c >= 0x7F)) out += "·";
+    else out += char(c);
+  }
+  return out;
+}
+
+size_t countOf(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+const char *kUaFind =
+    "// [[Программа отвечает на скорости, которую нужно найти: подберите скорость терминала.||The program answers at "
+    "a rate to be found: pick the terminal's rate.]]\n"
+    "#include \"stm32f10x.h\"\n"
+    "\n"
+    "void uart_putc(char c) {\n"
+    "  while (!(USART1->SR & USART_SR_TXE)) { }\n"
+    "  USART1->DR = c;\n"
+    "}\n"
+    "\n"
+    "void uart_puts(const char *s) {\n"
+    "  while (*s) uart_putc(*s++);\n"
+    "}\n"
+    "\n"
+    "int main(void) {\n"
+    "  SystemClock_Config();                       // [[fPCLK2 = 72 МГц||fPCLK2 = 72 MHz]]\n"
+    "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+    "  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);  // [[PA9 TX, PA10 RX||PA9 TX, PA10 "
+    "RX]]\n"
+    "\n"
+    "  USART1->BRR = (39 << 4) | 1;                // [[мантисса 39, дробь 1/16||mantissa 39, fraction 1/16]]\n"
+    "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE;\n"
+    "\n"
+    "  while (1) {\n"
+    "    uart_puts(\"OK 42\\r\\n\");\n"
+    "    delay_ms(50);\n"
+    "  }\n"
+    "}\n";
+
+PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
+  const auto r = uartRun(ctx.code, 1200);
+  if (r->run.failed()) return r->run.verdict();
+  const size_t hello = countOf(r->text, "Hello\r\n");
+  if (r->fe > 0 || hello < 2) {
+    if (r->text.empty() && r->fe == 0)
+      return {false, "Терминал ничего не принял — передача не идёт.", "The terminal received nothing — no transmission."};
+    return {false,
+            "Терминал на 9600: ошибок кадра — " + num(r->fe) + ", «Hello» целиком — " + num(int64_t(hello)) +
+                " раз. Скорости МК и терминала не совпадают.",
+            "Terminal at 9600: " + num(r->fe) + " framing errors, " + num(int64_t(hello)) +
+                " complete “Hello”. The MCU and terminal rates differ."};
+  }
+  return {true, "Терминал на 9600 принял «Hello» " + num(int64_t(hello)) + " раза без единой ошибки кадра.",
+          "The 9600 baud terminal received “Hello” " + num(int64_t(hello)) + " times without a single framing error."};
+}
+
+PrVerdict checkUaFind(PrCtx &ctx, const PrValues &v) {
+  if (v.empty() || !v[0]) return fillAllVerdict();
+  const double rounded = std::round(*v[0]);  // halves away from zero
+  if (!(rounded >= 300 && rounded <= 4'000'000))
+    return {false, "Такой скорости у UART не бывает — введите число в бодах.",
+            "No UART runs at that rate — enter a number in baud."};
+  const int b = int(rounded);
+  const auto r = uartRun(ctx.code, 300, b);
+  if (r->run.failed()) return r->run.verdict();
+  if (r->fe == 0 && r->text.find("OK 42") != std::string::npos)
+    return {true, "Верно: на " + num(b) + " бод терминал читает «OK 42» без ошибок.",
+            "Correct: at " + num(b) + " baud the terminal reads “OK 42” cleanly."};
+  return {false, "На " + num(b) + " бод терминал принимает мусор (ошибок кадра — " + num(r->fe) + ").",
+          "At " + num(b) + " baud the terminal receives garbage (" + num(r->fe) + " framing errors)."};
+}
+
+PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
+  const auto r = uartRun(ctx.code, 60, 9600, std::string("stm32 ok\r"));
+  if (r->run.failed()) return r->run.verdict();
+  std::string answer = r->text;
+  const std::string banner = "Echo ready\r\n";
+  if (size_t p = answer.find(banner); p != std::string::npos) answer = answer.substr(p + banner.size());
+  if (answer == "STM32 OK\r")
+    return {true, "На «stm32 ok⏎» вернулось «STM32 OK⏎».", "“stm32 ok⏎” came back as “STM32 OK⏎”."};
+  if (answer == "stm32 ok\r")
+    return {false, "Вернулось «stm32 ok⏎» — эхо как было, без перевода в верхний регистр.",
+            "“stm32 ok⏎” came back — a plain echo, no upper case."};
+  const std::string s = caseShown(answer);
+  return {false, "На «stm32 ok⏎» вернулось «" + s + "» — а нужно «STM32 OK⏎».",
+          "“stm32 ok⏎” came back as “" + s + "” — “STM32 OK⏎” is needed."};
+}
+
+bool wanted(const sandbox::CanFrame &f) {
+  return f.id == 0x2A5 && !f.ext && !f.rtr && f.dlc == 3 && f.data[0] == 0x11 && f.data[1] == 0x22 &&
+         f.data[2] == 0x33;
+}
+
+PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
+  const auto r = canRun(ctx.code, 450);
+  if (r->run.failed()) return r->run.verdict();
+  if (r->mcu.empty()) return {false, "От МК на шине нет ни одного кадра.", "Not a single MCU frame on the bus."};
+  for (const sandbox::CanLogEntry &e : r->mcu)
+    if (!wanted(e.frame) || !e.ok)
+      return {false,
+              "В мониторе кадр МК " + frameTxt(e.frame) + (e.frame.ext ? " (расширенный ID)" : "") +
+                  " — а нужно 0x2A5 [3] 11 22 33.",
+              "The monitor shows an MCU frame " + frameTxt(e.frame) + (e.frame.ext ? " (extended ID)" : "") +
+                  " — 0x2A5 [3] 11 22 33 is needed."};
+  const int64_t n = int64_t(r->mcu.size());
+  if (n >= 4)
+    return {true, "За 450 мс — " + num(n) + " кадров 0x2A5 [3] 11 22 33, все подтверждены.",
+            num(n) + " frames 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
+  return {false, "Кадр верный, но за 450 мс их всего " + num(n) + " — нужно каждые 100 мс.",
+          "The frame is right, but there are only " + num(n) + " in 450 ms — every 100 ms is needed."};
+}
+
+PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
+  const auto r = canRun(ctx.code, 350);
+  if (r->run.failed()) return r->run.verdict();
+  int64_t acked = 0;
+  for (const sandbox::CanLogEntry &e : r->mcu) acked += e.ok && e.frame.id == 0x123;
+  const double rate = canRate(r->run);
+  const std::string ru = "Скорость узла " + n(1, true, rate / 1000) + " кбит/с, TEC = " + num(r->tec) +
+                         (r->busOff ? ", bus-off" : "") + ", подтверждённых кадров 0x123 — " + num(acked);
+  const std::string en = "Node rate " + n(1, false, rate / 1000) + " kbit/s, TEC = " + num(r->tec) +
+                         (r->busOff ? ", bus-off" : "") + ", acknowledged 0x123 frames: " + num(acked);
+  if (acked < 2 || r->tec != 0 || r->busOff)
+    return {false, ru + " — узел не в такт с шиной.", en + " — the node is out of step with the bus."};
+  return {true, ru + " — шина работает.", en + " — the bus works."};
+}
+
+}  // namespace
+
+std::vector<PracticumTask> oldStandTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = task("pr_sh_number", Stand::shift, "clock", "Индикатор: «20:26» без мигания",
+                           "Display: “20:26” without blinking", "22.3");
+    t.statementRu = "Программа «Часы» показывает 12:34 с мигающим двоеточием. Измените код: индикатор должен показывать "
+                    "20:26, а двоеточие — гореть всё время. Проверка запускает программу на модели и смотрит, что видит "
+                    "глаз.";
+    t.statementEn = "The “Clock” program shows 12:34 with a blinking colon. Change the code: the display has to show "
+                    "20:26 with the colon lit all the time. The check runs your program on the model and looks at what "
+                    "the eye sees.";
+    t.hints = {{"Цифры лежат в массиве digits[] слева направо: элемент 0 — левый разряд.",
+                "The digits are in the array digits[], left to right: element 0 is the leftmost digit."},
+               {"Двоеточие — выход Q7 второго 595, его включает переменная colon, а мигание — это строка "
+                "colon = !colon.",
+                "The colon is output Q7 of the second 595, switched by the variable colon; the blinking is the line "
+                "colon = !colon."}};
+    t.explanationRu = "digits[] = {2, 0, 2, 6} и двоеточие, которое больше не переключается. Таблица font[] рисует "
+                      "символы сегментами a…g в битах 0…6; второй 595 выбирает разряд, поэтому каждый show() — это два "
+                      "байта и один фронт STCP. Глаз видит 20:26, хотя в каждый момент горит один разряд: обход 4 × 2 мс "
+                      "повторяется 125 раз в секунду.";
+    t.explanationEn = "digits[] = {2, 0, 2, 6} and a colon that no longer toggles. The font[] table draws the symbols "
+                      "with segments a to g in bits 0 to 6; the second 595 selects the digit, so every show() sends two "
+                      "bytes and one STCP edge. The eye sees 20:26 although only one digit is lit at any moment: a sweep "
+                      "of 4 × 2 ms repeated 125 times a second.";
+    t.check = [](PrCtx &c, const PrValues &) { return shiftCheck(c.code, "2026", true, 1200); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_sh_scan", Stand::shift, "slow_scan", "Динамическая индикация без мерцания",
+                           "Multiplexing without flicker", "82.5");
+    t.statementRu = "Программа показывает «1234», но каждый разряд держится 150 мс — глаз видит бегущую цифру. "
+                    "Исправьте развёртку: в каждом кадре 20 мс (50 кадров в секунду) должны быть видны все четыре "
+                    "разряда.";
+    t.statementEn = "The program shows “1234”, but each digit is held for 150 ms — the eye sees a running digit. Fix "
+                    "the scan: every 20 ms frame (50 frames a second) has to show all four digits.";
+    t.hints = {{"Полный обход — это четыре задержки, значит, чтобы уложиться в 20 мс, на разряд — не больше 5 мс.",
+                "A full sweep is four delays, so to fit into 20 ms each digit gets at most 5 ms."},
+               {"Слишком короткая задержка плоха и на настоящей плате: разряд горит меньше при том же импульсном токе. "
+                "Обычный выбор — 2 мс.",
+                "Too short a delay is not good on real hardware either: each digit is lit for less time at the same "
+                "pulse current. 2 ms is the usual choice."}};
+    t.explanationRu = "delay_ms(2) даёт обход 8 мс — 125 кадров в секунду, картинка стоит. 10 мс на разряд — это уже "
+                      "25 Гц: 1234 мерцает, а боковым зрением видно, как бегут разряды. Слитное изображение требует "
+                      "около 50–60 Гц на весь индикатор, то есть обход не длиннее 16–20 мс. Яркость — четверть "
+                      "статической, поэтому ток сегментов при динамической индикации берут больше.";
+    t.explanationEn = "delay_ms(2) gives an 8 ms sweep, 125 frames a second, and a steady picture. 10 ms per digit is "
+                      "already 25 Hz: 1234 flickers and peripheral vision sees the digits run. Fusion needs about 50 to "
+                      "60 Hz for the whole display, a sweep of at most 16 to 20 ms. The brightness is a quarter of the "
+                      "static one, which is why the multiplexed segment current is chosen higher.";
+    t.check = [](PrCtx &c, const PrValues &) { return shiftCheck(c.code, "1234", false, 400); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_sh_latch", Stand::shift, "no_latch", "Защёлка STCP: оживить индикатор",
+                           "The STCP latch: bring the display to life", "22.1");
+    t.statementRu = "Байты уходят по SPI, а индикатор тёмный. Допишите код, чтобы он показывал «1234» без мерцания. "
+                    "Проверка запускает программу на модели.";
+    t.statementEn = "The bytes go out over SPI, yet the display is dark. Complete the code so that it shows “1234” "
+                    "without flicker. The check runs the program on the model.";
+    t.hints = {{"74HC595 вдвигает биты в сдвиговый регистр, а на выходы переносит их только по фронту STCP (PA4).",
+                "The 74HC595 shifts bits into its shift register and moves them to its outputs only on an STCP (PA4) "
+                "edge."},
+               {"Фронт нужен после второго байта каждого разряда — и не раньше, чем SPI отправит последний бит "
+                "(флаг BSY).",
+                "The edge comes after the second byte of every digit, and not before SPI has sent the last bit (the "
+                "BSY flag)."}};
+    t.explanationRu = "После двух spi_send() дождитесь BSY = 0, затем BS4 и BR4 — выходы обновятся раз на разряд. "
+                      "Защёлка после всего цикла обновляет их раз за обход, и горит только последняя цифра 4. Без "
+                      "ожидания BSY фронт может прийти, пока последний байт ещё вдвигается, и на выходы попадут "
+                      "сдвинутые биты.";
+    t.explanationEn = "After the two spi_send() calls wait for BSY = 0, then BS4 and BR4, so that the outputs update "
+                      "once per digit. A latch after the whole loop updates them once per sweep, and only the last digit "
+                      "4 is lit. Without the BSY wait the edge can come while the last byte is still shifting in, and "
+                      "shifted bits reach the outputs.";
+    t.check = [](PrCtx &c, const PrValues &) { return shiftCheck(c.code, "1234"); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ua_baud", Stand::uart, "uart_baud", "UART: мусор вместо Hello",
+                           "UART: garbage instead of Hello", "16.2");
+    t.statementRu = "Терминал настроен на 9600 бод, а вместо «Hello» показывает мусор. Исправьте код (оставьте частоту "
+                    "шины или задайте её явно), чтобы терминал принимал «Hello» без ошибок кадра.";
+    t.statementEn = "The terminal is set to 9600 baud but shows garbage instead of “Hello”. Fix the code (keep the bus "
+                    "clock or set it explicitly) so that the terminal receives “Hello” with no framing errors.";
+    t.hints = {{"Скорость USART — это fPCLK2 / BRR. Какая частота шины после сброса, если SystemClock_Config() не "
+                "вызывается?",
+                "The USART rate is fPCLK2 / BRR. What is the bus clock after reset when SystemClock_Config() is not "
+                "called?"},
+               {"После сброса это 8 МГц HSI: BRR = 8000000 / 9600 ≈ 833. Или вызовите SystemClock_Config() — на "
+                "72 МГц BRR в коде верный.",
+                "After reset it is the 8 MHz HSI: BRR = 8000000 / 9600 ≈ 833. Or call SystemClock_Config() — at "
+                "72 MHz the BRR in the code is right."}};
+    t.explanationRu = "BRR = 7500 на 8 МГц — это около 1067 бод, в девять раз медленнее терминала: его приёмник видит "
+                      "старт-бит и дальше один уровень, отсюда ошибки кадра и символы-заменители. Верно либо BRR = "
+                      "8 МГц / 9600 = 833 (ошибка 0,04 %), либо SystemClock_Config() и 72 МГц / 9600 = 7500. BRR всегда "
+                      "считают от частоты своей шины: APB2 у USART1, APB1 у остальных.";
+    t.explanationEn = "BRR = 7500 at 8 MHz gives about 1067 baud, nine times slower than the terminal, whose receiver "
+                      "sees a start bit and then one level: hence framing errors and replacement characters. Right is "
+                      "either BRR = 8 MHz / 9600 = 833 (0.04 % off) or SystemClock_Config() with 72 MHz / 9600 = 7500. "
+                      "BRR is always computed from the clock of the USART's own bus: APB2 for USART1, APB1 for the "
+                      "others.";
+    t.check = checkUaBaud;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ua_find", Stand::uart, nullptr, "UART: найти скорость ответа",
+                           "UART: find the answering baud rate", "16.1");
+    t.ownExample = std::make_shared<OwnExample>([] {
+      return sandbox::SandboxExample{"pr_ua_find", Stand::uart, "Практикум: на какой скорости ответ",
+                                     "Practicum: which baud rate answers", kUaFind, kUaFind};
+    });
+    t.statementRu = "Программа каждые 50 мс отправляет короткий ответ, но на 9600 бод терминал показывает мусор. "
+                    "Найдите скорость, на которой ответ читается чисто, — перебором скоростей терминала или по BRR — и "
+                    "введите её.";
+    t.statementEn = "The program sends a short answer every 50 ms, but at 9600 baud the terminal shows garbage. Find "
+                    "the rate at which the answer reads cleanly — by trying terminal rates or from BRR — and enter it.";
+    t.fields = {{"Скорость", "Baud rate", "бод", "baud", false}};
+    t.hints = {{"Скорость терминала выбирается в списке над терминалом; после смены программу надо запустить заново.",
+                "The terminal rate is in the drop-down above the terminal; run the program again after changing it."},
+               {"BRR — мантисса и дробь в шестнадцатых: USARTDIV = 39 + 1/16, скорость = fPCLK2 / (16 · USARTDIV).",
+                "BRR is a mantissa and a fraction in sixteenths: USARTDIV = 39 + 1/16, the rate is fPCLK2 / (16 · "
+                "USARTDIV)."}};
+    t.explanationRu = "USARTDIV = 39,0625, и 72 МГц / (16 · 39,0625) = 115 200 бод; ответ — «OK 42». На чужой скорости "
+                      "приёмник берёт биты не в тех местах: на 9600 целый байт пролетает за долю бита, ловятся лишь "
+                      "редкие провалы и выводятся случайные символы, на 57 600 появляются ошибки кадра. Перебор "
+                      "стандартных скоростей — обычный приём для устройства без документации: на верной нет "
+                      "символов-заменителей и текст осмысленный.";
+    t.explanationEn = "USARTDIV = 39.0625 and 72 MHz / (16 · 39.0625) = 115,200 baud; the answer is “OK 42”. At a wrong "
+                      "rate the receiver samples the bits in the wrong places: at 9600 a whole byte passes within a "
+                      "fraction of a bit, so only rare dips are caught and random characters shown, and at 57,600 "
+                      "framing errors appear. Trying the standard rates is the usual approach for a device without "
+                      "documentation: the right one shows no replacement characters and sensible text.";
+    t.check = checkUaFind;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t =
+        task("pr_ua_upper", Stand::uart, "uart_echo", "Эхо в верхнем регистре", "Echo in upper case", "16.4");
+    t.statementRu = "Измените эхо: строчные латинские буквы должны возвращаться заглавными, остальное — без изменений. "
+                    "Проверка запускает программу и набирает в терминале «stm32 ok» и Enter — в ответ должно прийти "
+                    "«STM32 OK».";
+    t.statementEn = "Change the echo: lower-case Latin letters have to come back in upper case, everything else "
+                    "unchanged. The check runs the program and types “stm32 ok” and Enter into the terminal — the answer "
+                    "has to be “STM32 OK”.";
+    t.hints = {{"Обработайте принятый символ c между чтением DR и uart_putc(c).",
+                "Handle the received character c between the read of DR and uart_putc(c)."},
+               {"В ASCII заглавная буква на 32 меньше строчной ('a' = 0x61, 'A' = 0x41), но только для 'a'…'z': "
+                "цифры и пробел остаются как есть.",
+                "In ASCII an upper-case letter is 32 less than the lower-case one ('a' = 0x61, 'A' = 0x41), but only "
+                "for 'a' to 'z': digits and the space stay."}};
+    t.explanationRu = "if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; — и эхо возвращает STM32 OK. Без проверки "
+                      "диапазона вычитание 32 ломает всё остальное: '3' становится управляющим символом 0x13, пробел — "
+                      "0x00, а CR — байтом 0xED. Обработка на приёме должна быть короткой: при опросе RXNE следующий "
+                      "байт на 9600 бод приходит примерно через 1 мс.";
+    t.explanationEn = "if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; makes the echo return STM32 OK. Without the range "
+                      "test, subtracting 32 breaks everything else: '3' becomes the control character 0x13, the space "
+                      "0x00 and CR the byte 0xED. Processing on the receive side stays short: with RXNE polling the next "
+                      "byte arrives about 1 ms later at 9600 baud.";
+    t.check = checkUaUpper;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_can_frame", Stand::can, "can_send", "CAN: кадр с заданным ID и данными",
+                           "CAN: a frame with a given ID and data", "19.6");
+    t.statementRu = "Измените программу: каждые 100 мс — кадр со стандартным ID 0x2A5, длиной 3 байта, данные 11 22 33 "
+                    "(в этом порядке). Других кадров от МК быть не должно. Проверка запускает программу и читает "
+                    "монитор шины.";
+    t.statementEn = "Change the program: every 100 ms a frame with the standard ID 0x2A5, 3 bytes long, data 11 22 33 "
+                    "(in that order). No other frames from the MCU. The check runs the program and reads the bus "
+                    "monitor.";
+    t.hints = {{"ID записывается в TIR со сдвигом на 21 (стандартный, 11 бит), длина — DLC в TDTR, данные — TDLR "
+                "(байты 0…3) и TDHR (4…7).",
+                "The ID goes into TIR shifted by 21 (standard, 11 bits), the length is the DLC in TDTR, the data is "
+                "TDLR (bytes 0 to 3) and TDHR (4 to 7)."},
+               {"Байт 0 кадра — младший байт TDLR, поэтому 11 22 33 — это 0x332211.",
+                "Byte 0 of the frame is the low byte of TDLR, so 11 22 33 is 0x332211."}};
+    t.explanationRu = "TIR = (0x2A5 << 21) | TXRQ, TDTR = 3, TDLR = 0x332211 и задержка 100 мс. Частая ошибка — TDLR = "
+                      "0x112233: на шину уходит 33 22 11, потому что младший байт регистра идёт первым. Вторая — ID без "
+                      "сдвига: он попадает в поле EXID, и получается совсем другой идентификатор.";
+    t.explanationEn = "TIR = (0x2A5 << 21) | TXRQ, TDTR = 3, TDLR = 0x332211 and a 100 ms delay. A frequent mistake, "
+                      "TDLR = 0x112233, puts 33 22 11 on the bus because the register's low byte goes first. Another, an "
+                      "unshifted ID, lands in the EXID field and gives a different identifier altogether.";
+    t.check = checkCanFrame;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t =
+        task("pr_can_rate", Stand::can, "can_rate", "CAN: узел уходит в bus-off", "CAN: the node goes bus-off", "19.4");
+    t.statementRu = "Шина работает на 500 кбит/с, а узел МК копит ошибки и уходит в bus-off. Исправьте битовый тайминг, "
+                    "чтобы кадры 0x123 подтверждались, а счётчик ошибок передачи TEC оставался нулём.";
+    t.statementEn = "The bus runs at 500 kbit/s, yet the MCU node piles up errors and goes bus-off. Fix the bit timing "
+                    "so that the 0x123 frames are acknowledged and the transmit error counter TEC stays at zero.";
+    t.hints = {{"Скорость = fPCLK1 / ((BRP + 1) · (1 + TS1 + 1 + TS2 + 1)), после сброса fPCLK1 = 8 МГц.",
+                "The rate is fPCLK1 / ((BRP + 1) · (1 + TS1 + 1 + TS2 + 1)), with fPCLK1 = 8 MHz after reset."},
+               {"500 кбит/с на 8 МГц — это 16 квантов: 1 + 13 + 2. TS1 — биты 16…19 (значение минус 1), TS2 — биты "
+                "20…22.",
+                "500 kbit/s at 8 MHz needs 16 quanta: 1 + 13 + 2. TS1 is bits 16 to 19 (value minus 1), TS2 bits 20 to "
+                "22."}};
+    t.explanationRu = "BTR = (12 << 16) | (1 << 20) даёт TS1 = 13, TS2 = 2: 16 квантов по 125 нс, ровно 500 кбит/с, "
+                      "точка выборки на 87,5 %. С TS2 = 3 квантов 17, скорость 470,6 кбит/с — на 6 % мимо: каждый кадр "
+                      "рвётся ошибкой формы, TEC растёт на 8 за кадр, и после 256 узел отключается. CAN терпит доли "
+                      "процента ошибки скорости, а не проценты, как UART.";
+    t.explanationEn = "BTR = (12 << 16) | (1 << 20) gives TS1 = 13, TS2 = 2: 16 quanta of 125 ns, exactly 500 kbit/s, "
+                      "with the sample point at 87.5 %. With TS2 = 3 there are 17 quanta and 470.6 kbit/s, 6 % off: every "
+                      "frame is torn by a form error, TEC grows by 8 per frame and past 256 the node switches off. CAN "
+                      "tolerates fractions of a percent of rate error, not percents as UART does.";
+    t.check = checkCanRate;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+}  // namespace practicum

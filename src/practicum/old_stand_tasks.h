@@ -1,0 +1,51 @@
+#pragma once
+// The shift-register, UART and CAN tasks: their run wrappers and graders.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/periph_can.h"
+#include "practicum/run.h"
+
+namespace practicum {
+
+struct ShiftFrame {
+  bool colon = false;
+  std::string text;  // four characters: a digit, "?" or a blank
+};
+struct ShiftRun {
+  std::vector<ShiftFrame> frames;
+  PrRun run;
+};
+// What the eye sees in each 20 ms frame of a run on the shift-register stand.
+std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms);
+PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colon = false, int ms = 300);
+// The distinct frame texts in «» marks, in order of first appearance.
+std::vector<std::string> shown(const std::vector<ShiftFrame> &frames);
+
+struct TermText {
+  int fe = 0;
+  std::string text;  // the bytes received without a framing error, unchanged
+};
+TermText termOf(const sandbox::Board &board);
+
+struct UartRun {
+  int fe = 0;
+  PrRun run;
+  std::string text;
+};
+std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud = 9600,
+                                       const std::optional<std::string> &send = std::nullopt);
+
+struct CanRun {
+  bool busOff = false;
+  std::vector<sandbox::CanLogEntry> mcu;
+  PrRun run;
+  int tec = 0;
+};
+std::shared_ptr<const CanRun> canRun(const std::string &code, int ms);
+// "0x123 [2] A5 3C"
+std::string frameTxt(const sandbox::CanFrame &frame);
+
+}  // namespace practicum

@@ -1,0 +1,53 @@
+#pragma once
+// Which tasks the student has solved, kept in the preference store across runs.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/prefs.h"
+
+namespace practicum {
+
+inline constexpr std::string_view kSolvedKey = "sandbox.practicum.solved";
+
+class PracticumProgress {
+ public:
+  // Reads the stored ids once; later calls do nothing. A store that is missing or not
+  // open leaves the progress in memory. Ids solved before this are written now.
+  void load(base::PrefStore *prefs);
+  // Adds a solved id; stores and notifies only when it is new.
+  void mark(const std::string &id);
+  bool isSolved(std::string_view id) const;
+  // Tasks of the catalogue that are solved.
+  int count() const;
+  bool loaded() const { return loaded_; }
+  const std::vector<std::string> &solved() const { return solved_; }
+
+  // Forgets the store and every solved id, so that the next load reads again. For tests,
+  // whose stores do not live as long as the process.
+  void clear() {
+    solved_.clear();
+    prefs_ = nullptr;
+    loaded_ = false;
+  }
+
+  using Listener = std::function<void()>;
+  int listen(Listener l);
+  void unlisten(int id);
+
+ private:
+  void notify();
+  void write();
+  std::vector<std::string> solved_;  // in insertion order
+  base::PrefStore *prefs_ = nullptr;
+  bool loaded_ = false;
+  std::map<int, Listener> listeners_;
+  int nextId_ = 1;
+};
+
+// The one instance of the process.
+PracticumProgress &practicumProgress();
+
+}  // namespace practicum

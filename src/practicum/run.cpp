@@ -1,0 +1,77 @@
+#include "practicum/run.h"
+
+#include "base/numtext.h"
+#include "sandbox/session.h"
+#include "toolchain/program.h"
+
+namespace practicum {
+
+struct RunState {
+  std::unique_ptr<sandbox::SandboxSession> session;
+  std::unique_ptr<sandbox::Program> program;
+  std::unique_ptr<sandbox::Machine> machine;
+  ~RunState() {
+    machine.reset();  // it refers to the program and the board
+  }
+};
+
+sandbox::Board &PrRun::board() const { return *state->session->board; }
+sandbox::Machine *PrRun::machine() const { return state->machine.get(); }
+sandbox::SandboxSession &PrRun::session() const { return *state->session; }
+
+PrVerdict PrRun::verdict() const { return {false, errorRu.value_or(""), errorEn.value_or("")}; }
+
+PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
+  PrRun r;
+  r.state = std::make_shared<RunState>();
+  RunState &st = *r.state;
+  // The stand as the sandbox builds it, benches attached, its own generator.
+  st.session = std::make_unique<sandbox::SandboxSession>(nullptr, true);
+  st.session->prepareStand(stand);
+  sandbox::Board &board = *st.session->board;
+  if (opts.init) opts.init(board);
+  try {
+    st.program = std::make_unique<sandbox::Program>(sandbox::compileC(code));
+  } catch (const sandbox::SandboxError &e) {
+    const std::string line = base::itos(e.line);
+    r.errorRu = "Программа не собирается (строка " + line + "): " + e.ru;
+    r.errorEn = "The program does not build (line " + line + "): " + e.en;
+    return r;
+  }
+  st.machine = std::make_unique<sandbox::Machine>(*st.program, board);
+  sandbox::Machine &m = *st.machine;
+  if (opts.onStart) opts.onStart(board, m);
+  const int step = opts.stepMs > 0 ? opts.stepMs : 20;
+  for (int t = step; t <= ms; t += step) {
+    const int64_t target = int64_t(t) * sandbox::kTicksPerMs;
+    for (int64_t calls = 0; calls < kRunCallsPerStep && m.cycles < target && m.state != sandbox::VmState::halted &&
+                            m.state != sandbox::VmState::error;
+         ++calls)
+      m.runUntil(target, kRunBudget);
+    if (m.state == sandbox::VmState::error) {
+      r.errorRu = "Программа остановилась с ошибкой на " + base::itos(t) + "-й миллисекунде.";
+      r.errorEn = "The program stopped with an error at " + base::itos(t) + " ms.";
+      return r;
+    }
+    if (m.cycles < target) m.cycles = target;
+    board.advanceTo(target);
+    if (opts.onStep) opts.onStep(board);
+    if (t == opts.atMs) {
+      if (opts.at) opts.at(board);
+      m.poke();
+    }
+  }
+  return r;
+}
+
+std::string runKey(std::initializer_list<std::string> words, const std::string &code) {
+  std::string k;
+  for (const std::string &w : words) {
+    k += w;
+    k += ' ';
+  }
+  k += code;
+  return k;
+}
+
+}  // namespace practicum

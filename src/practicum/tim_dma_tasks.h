@@ -1,0 +1,49 @@
+#pragma once
+// The timer tasks: input capture on TIM3 and TIM2's output modes.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/pin_capture.h"
+#include "board/signal_gen.h"
+#include "practicum/run.h"
+
+namespace practicum {
+
+// The composed starting programs, built on first use.
+const std::string &capUart();
+const std::string &capPscFull();
+const std::string &capOvfFull();
+const std::string &capDutyFull();
+const std::string &timDownFull();
+const std::string &timCenterCode();
+
+// The generator at its defaults, then CH1 on: a square wave of that frequency and duty.
+void prCapGen(sandbox::SignalGen &gen, double freq, double duty);
+// 450 ms of the program with the run's own generator on PB0.
+std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double duty);
+// Every "f = N Hz" the terminal received, in order.
+std::vector<int64_t> prTermHzAll(const sandbox::Board &board);
+// The last "D = N.N %" the terminal received.
+std::optional<double> prTermDuty(const sandbox::Board &board);
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs);
+
+struct Pulse {
+  double period = 0, width = 0;  // µs
+};
+Pulse prPulseOf(const sandbox::PinCapture &capture);
+struct TimDown {
+  double period = 0;
+  PrRun run;
+  double width = 0;
+};
+std::shared_ptr<const TimDown> timDownRun(const std::string &code);
+struct TimCenter {
+  int cms = 0;
+  double duty = 0, freq = 0;
+  PrRun run;
+};
+std::shared_ptr<const TimCenter> timCenterRun(const std::string &code);
+
+}  // namespace practicum

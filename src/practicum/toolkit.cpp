@@ -1,0 +1,89 @@
+#include "practicum/toolkit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numtext.h"
+#include "board/stand.h"
+
+namespace practicum {
+
+std::string n(int decimals, bool ru, double x) {
+  std::string s = base::fixed(x, decimals, ru ? ',' : '.');
+  // A value that rounds to zero carries no sign.
+  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.,") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+std::pair<std::string, std::string> off(double a, double b) {
+  const std::string p = n(0, false, std::fabs((a - b) / b * 100.0));
+  if (a > b) return {"на " + p + " % больше", p + " % too high"};
+  return {"на " + p + " % меньше", p + " % too low"};
+}
+
+std::string ohmTxt(bool ru, double r) {
+  if (r >= 1000) {
+    const double k = r / 1000;
+    const bool whole = std::fmod(r, 1000.0) == 0;
+    return n(whole ? 0 : 1, ru, k) + (ru ? " кОм" : " kΩ");
+  }
+  return n(0, ru, r) + (ru ? " Ом" : " Ω");
+}
+
+std::string farTxt(bool ru, double c) { return n(0, ru, c * 1e9) + (ru ? " нФ" : " nF"); }
+
+std::string capTxt(bool ru, double c) {
+  if (c >= 1e-6) return n(0, ru, c * 1e6) + (ru ? " мкФ" : " µF");
+  return farTxt(ru, c);
+}
+
+std::string hex(int64_t v, int width) {
+  std::string d = base::hexDigits(static_cast<uint64_t>(v), true);
+  if (static_cast<int>(d.size()) < width) d.insert(0, static_cast<size_t>(width) - d.size(), '0');
+  return "0x" + d;
+}
+
+Edges edges(const sandbox::PinCapture &capture, int pin, int fromMs) {
+  Edges e;
+  if (pin < 0 || pin >= static_cast<int>(capture.logs.size())) return e;
+  const sandbox::EdgeLog &log = capture.logs[static_cast<size_t>(pin)];
+  const int64_t from = int64_t(fromMs) * sandbox::kTicksPerMs;
+  for (size_t i = 0; i < log.times.size(); ++i) {
+    if (log.times[i] < from) continue;
+    (log.levels[i] ? e.rises : e.falls).push_back(static_cast<double>(log.times[i]));
+  }
+  return e;
+}
+
+std::optional<FreqDuty> freqDutyOf(const sandbox::PinCapture &capture) {
+  const Edges e = edges(capture, 0, 2);
+  if (e.rises.size() < 2) return std::nullopt;
+  const double period = (e.rises.back() - e.rises.front()) / static_cast<double>(e.rises.size() - 1);
+  double high = 0;
+  int pairs = 0;
+  for (size_t i = 0; i + 1 < e.rises.size(); ++i) {
+    auto f = std::upper_bound(e.falls.begin(), e.falls.end(), e.rises[i]);
+    if (f != e.falls.end() && *f <= e.rises[i + 1]) {
+      high += *f - e.rises[i];
+      ++pairs;
+    }
+  }
+  if (pairs == 0 || period <= 0) return std::nullopt;
+  return FreqDuty{high * 100.0 / pairs / period, static_cast<double>(sandbox::kTicksPerSecond) / period};
+}
+
+std::optional<double> delayOf(const sandbox::PinCapture &capture) {
+  const Edges a = edges(capture, 0, 2), b = edges(capture, 1, 2);
+  double sum = 0;
+  int count = 0;
+  for (double r : a.rises) {
+    auto it = std::lower_bound(b.rises.begin(), b.rises.end(), r);
+    if (it == b.rises.end()) continue;
+    sum += *it - r;
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return sum / count / static_cast<double>(sandbox::kTicksPerSecond);
+}
+
+}  // namespace practicum

@@ -1,0 +1,199 @@
+// [[Комплементарный фильтр: угол по гироскопу (гладкий, но уплывает) поправляется углом по акселерометру (верный, но шумный)||A complementary filter: the gyroscope angle (smooth but drifting) is corrected by the accelerometer angle (right but noisy)]]
+// [[Стенд: крен 30° и сильная вибрация; acc_md — крен по акселерометру, comp_md — после фильтра, в тысячных градуса||The bench: roll 30° and strong vibration; acc_md is the accelerometer roll, comp_md the filtered one, in thousandths of a degree]]
+#include "stm32f10x.h"
+
+// ---- [[Терминал: USART1 на PA9, 115200 бод||The terminal: USART1 on PA9, 115200 baud]] ----
+void term_init(void) {
+    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
+    GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 4)) | (0xBu << 4); // [[PA9 — AF push-pull (0xB)||PA9 AF push-pull (0xB)]]
+    USART1->BRR = 625;                      // [[72 МГц / 115200 бод||72 MHz / 115200 baud]]
+    USART1->CR1 = USART_CR1_UE | USART_CR1_TE;
+}
+
+void tx(char c) {
+    while (!(USART1->SR & USART_SR_TXE)) {}
+    USART1->DR = c;
+}
+
+void say(const char *s) {
+    while (*s) tx(*s++);
+}
+
+void say_int(int v) {
+    char d[11];
+    int n = 0;
+    if (v < 0) {
+        tx('-');
+        v = -v;
+    }
+    do {
+        d[n++] = '0' + v % 10;              // [[цифры с младшей||digits from the lowest]]
+        v /= 10;
+    } while (v);
+    while (n > 0) tx(d[--n]);
+}
+
+// [[v в единицах 1/10^k: say_fix(-53, 1) печатает -5.3||v in units of 1/10^k: say_fix(-53, 1) prints -5.3]]
+void say_fix(int v, int k) {
+    int p = 1;
+    for (int i = 0; i < k; i++) p *= 10;
+    if (v < 0) {
+        tx('-');
+        v = -v;
+    }
+    say_int(v / p);
+    if (k > 0) {
+        tx('.');
+        int f = v % p;
+        for (int q = p / 10; q > 0; q /= 10) tx('0' + f / q % 10);
+    }
+}
+
+// ---- [[I2C1: PB6 — SCL, PB7 — SDA, 400 кГц||I2C1: PB6 SCL, PB7 SDA, 400 kHz]] ----
+#define MPU 0x68
+
+void bus_init(void) {
+    RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+    RCC->APB1ENR |= RCC_APB1ENR_I2C1EN;
+    GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0xFF000000u; // [[PB6, PB7 — AF открытый сток 50 МГц||PB6, PB7: AF open-drain, 50 MHz]]
+    I2C1->CR1 = I2C_CR1_SWRST;
+    I2C1->CR1 = 0;
+    I2C1->CR2 = 36;                         // [[PCLK1 = 36 МГц||PCLK1 = 36 MHz]]
+    I2C1->CCR = I2C_CCR_FS | 30;            // [[400 кГц||400 kHz]]
+    I2C1->TRISE = 11;
+    I2C1->CR1 = I2C_CR1_PE;
+}
+
+// [[START и байт адреса: 1 — ответил (ADDR ещё не сброшен), 0 — NACK, STOP уже выдан||START and the address byte: 1 when acknowledged (ADDR not yet cleared), 0 after a NACK with STOP sent]]
+int bus_addr(int a) {
+    I2C1->CR1 |= I2C_CR1_START;
+    while (!(I2C1->SR1 & I2C_SR1_SB)) {}
+    I2C1->DR = a;
+    while (!(I2C1->SR1 & (I2C_SR1_ADDR | I2C_SR1_AF))) {}
+    if (I2C1->SR1 & I2C_SR1_AF) {
+        I2C1->SR1 &= ~I2C_SR1_AF;
+        I2C1->CR1 |= I2C_CR1_STOP;
+        return 0;
+    }
+    return 1;
+}
+
+void bus_byte(int b) {
+    while (!(I2C1->SR1 & I2C_SR1_TXE)) {}
+    I2C1->DR = b;
+    while (!(I2C1->SR1 & I2C_SR1_BTF)) {}
+}
+
+// [[Запись регистра: адрес, номер регистра, значение||A register write: the address, the register number, the value]]
+void mpu_set(int reg, int v) {
+    uint32_t sr;
+    if (!bus_addr(MPU << 1)) return;
+    sr = I2C1->SR1;
+    sr = I2C1->SR2;                         // [[ADDR сбрасывается чтением SR1, затем SR2||ADDR clears by reading SR1, then SR2]]
+    bus_byte(reg);
+    bus_byte(v);
+    I2C1->CR1 |= I2C_CR1_STOP;
+}
+
+uint8_t buf[14];
+
+// [[n регистров подряд с reg одной передачей: указатель, повторный START, чтение||n registers from reg in one transfer: the pointer, a repeated START, the read]]
+int mpu_get(int reg, int n) {
+    uint32_t sr;
+    if (!bus_addr(MPU << 1)) return 0;
+    sr = I2C1->SR1;
+    sr = I2C1->SR2;
+    bus_byte(reg);
+    I2C1->CR1 |= I2C_CR1_ACK;
+    if (!bus_addr((MPU << 1) | 1)) return 0;
+    if (n == 1) I2C1->CR1 &= ~I2C_CR1_ACK;  // [[единственный байт — без ACK||a single byte: no ACK]]
+    sr = I2C1->SR1;
+    sr = I2C1->SR2;
+    if (n == 1) I2C1->CR1 |= I2C_CR1_STOP;
+    for (int i = 0; i < n; i++) {
+        while (!(I2C1->SR1 & I2C_SR1_RXNE)) {}
+        if (n > 1 && i == n - 2) {
+            I2C1->CR1 &= ~I2C_CR1_ACK;      // [[последний байт получит NACK, затем STOP||the last byte gets a NACK, then STOP]]
+            I2C1->CR1 |= I2C_CR1_STOP;
+        }
+        buf[i] = I2C1->DR;
+    }
+    return 1;
+}
+
+// [[Знаковое 16-битное значение: старший байт buf[i], младший buf[i + 1]||A signed 16-bit value: the high byte buf[i], the low buf[i + 1]]]
+int word(int i) {
+    int v = (buf[i] << 8) | buf[i + 1];
+    if (v & 0x8000) v -= 65536;
+    return v;
+}
+
+// [[atan2 в сотых градуса: CORDIC, 13 шагов||atan2 in hundredths of a degree: CORDIC, 13 steps]]
+const int atab[13] = {4500, 2657, 1404, 713, 358, 179, 90, 45, 22, 11, 6, 3, 1};
+
+int atan2_cd(int y, int x) {
+    int a = 0;
+    if (x < 0) {                            // [[повернуть в правую полуплоскость||turn into the right half-plane]]
+        x = -x;
+        y = -y;
+        a = 18000;
+    }
+    for (int i = 0; i < 13; i++) {
+        int xs = x >> i, ys = y >> i;
+        if (y > 0) {
+            x += ys;
+            y -= xs;
+            a += atab[i];
+        } else {
+            x -= ys;
+            y += xs;
+            a -= atab[i];
+        }
+    }
+    if (a > 18000) a -= 36000;
+    return a;
+}
+
+// [[Целый квадратный корень||The integer square root]]
+int isqrt(int v) {
+    int r = 0, b = 1 << 30;
+    while (b > v) b >>= 2;
+    while (b) {
+        if (v >= r + b) {
+            v -= r + b;
+            r = (r >> 1) + b;
+        } else {
+            r >>= 1;
+        }
+        b >>= 2;
+    }
+    return r;
+}
+
+int acc_md = 0, comp_md = 0;
+
+int main(void) {
+    SystemClock_Config();
+    term_init();
+    bus_init();
+    mpu_set(0x6B, 0x00);
+    mpu_set(0x1A, 0x03);                    // [[фильтр 44 Гц||a 44 Hz filter]]
+    delay_ms(10);
+    int n = 0;
+    while (1) {
+        mpu_get(0x3B, 14);                  // [[все 14 байт одной передачей||all 14 bytes in one transfer]]
+        acc_md = atan2_cd(word(2), word(4)) * 10;
+        int rate_md = word(8) * 1000 / 131;  // [[GYRO_XOUT, тысячные °/с||GYRO_XOUT, thousandths of °/s]]
+        if (n == 0) comp_md = acc_md;
+        comp_md = (98 * (comp_md + rate_md / 100) + 2 * acc_md) / 100; // [[шаг 10 мс: 98 % гироскопа, 2 % акселерометра||a 10 ms step: 98 % gyroscope, 2 % accelerometer]]
+        n++;
+        if (n % 20 == 0) {
+            say("acc=");
+            say_fix(acc_md, 3);
+            say(" comp=");
+            say_fix(comp_md, 3);
+            say("\r\n");
+        }
+        delay_ms(10);
+    }
+}

@@ -1,0 +1,617 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "board/periph_i2c.h"
+#include "board/scope.h"
+#include "lab/buzzer.h"
+#include "lab/dht22.h"
+#include "lab/keypad.h"
+#include "lab/lab4_bench.h"
+#include "lab/mpu6050.h"
+#include "lab6_rig.h"
+
+using namespace lab6_test;
+
+namespace {
+
+// ---- Keypad ----
+
+struct Keypad : Rig {
+  KeypadBench &kp;
+  Keypad() : Rig(Stand::keypad), kp(ext<KeypadBench>()) { w(kRccApb2, 0x0C); }
+  // Columns PA0..PA3 as inputs with pull-up; rows as the given nibble, all released.
+  void pins(uint32_t rowNibble = 0x6) {
+    w(kGpioaCrl, 0x44448888);
+    w(kGpioaOdr, 0x000F);
+    w(kGpiobCrh, 0x4444 | rowNibble * 0x11110000u);
+    w(kGpiobBsrr, 0xF000);
+    at(board->time + 1000);  // past the rows' release
+  }
+  bool col(int c) { return (r(kGpioaIdr) >> c) & 1; }
+};
+
+TEST(Lab6Keypad, TapWithoutBounceIsTwoEntries) {
+  Keypad k;
+  k.c6().bounce = false;
+  k.at(5 * kMs);
+  k.kp.tap(3);
+  using Timeline = std::vector<std::pair<int64_t, bool>>;
+  const Timeline want{{5 * kMs, true}, {5 * kMs + 10'800'000, false}};
+  EXPECT_EQ(k.kp.timelines[3], Timeline{want[0]});
+  k.at(200 * kMs);
+  EXPECT_EQ(k.kp.timelines[3], want);
+  EXPECT_EQ(k.kp.presses, 1);
+  EXPECT_FALSE(k.kp.down[3]);
+}
+
+TEST(Lab6Keypad, BounceAlternatesWithinItsWindowAndRepeats) {
+  auto edges = [] {
+    Keypad k;
+    k.at(10 * kMs);
+    k.kp.toggle(6);
+    k.at(50 * kMs);
+    k.kp.toggle(6);
+    return std::make_pair(k.kp.timelines[6], k.kp.bounceEdges);
+  };
+  auto [tl, n] = edges();
+  EXPECT_GT(n, 0);
+  for (int64_t start : {10 * kMs, 50 * kMs}) {
+    const bool closed = start == 10 * kMs;
+    std::vector<std::pair<int64_t, bool>> run;
+    for (auto &e : tl)
+      if (e.first >= start && e.first <= start + 5 * kMs) run.push_back(e);
+    ASSERT_GE(run.size(), 1u);
+    EXPECT_EQ(run.front(), std::make_pair(start, closed));
+    EXPECT_EQ(run.back().second, closed);  // ends in the requested state
+    EXPECT_LE(run.back().first, start + 5 * kMs);
+    for (size_t i = 1; i < run.size(); ++i) {
+      EXPECT_NE(run[i].second, run[i - 1].second);
+      if (i + 1 < run.size() || run[i].first - run[0].first < 2 * kMs) {
+        EXPECT_GE(run[i].first - run[i - 1].first, 7);  // never two edges at one tick
+        EXPECT_LE(run[i].first - run[i - 1].first, std::llround(0.8 * kMs));
+      }
+    }
+  }
+  EXPECT_EQ(edges(), std::make_pair(tl, n));  // seed 7 after every reset
+}
+
+TEST(Lab6Keypad, TapsTogglesAndLatches) {
+  Keypad k;
+  k.c6().bounce = false;
+  k.at(10 * kMs);
+  k.kp.tap(1);
+  k.at(100 * kMs);
+  k.kp.tap(1);  // still down: no longer press
+  k.at(160 * kMs - 1);
+  EXPECT_TRUE(k.kp.contact(1, k.board->time));
+  k.at(160 * kMs);
+  EXPECT_FALSE(k.kp.down[1]);
+  EXPECT_EQ(k.kp.presses, 1);
+
+  k.kp.tap(2);
+  k.at(170 * kMs);
+  k.kp.toggle(2);  // cancels the tap's release and latches it
+  k.at(400 * kMs);
+  EXPECT_TRUE(k.kp.down[2]);
+  EXPECT_TRUE(k.kp.latched[2]);
+  const int64_t before = k.kp.presses;
+  k.kp.tap(2);  // a latched key ignores taps
+  EXPECT_EQ(k.kp.presses, before);
+  k.kp.toggle(2);
+  EXPECT_FALSE(k.kp.down[2]);
+}
+
+TEST(Lab6Keypad, ColumnsFollowTheKeyNet) {
+  Keypad k;
+  k.c6().bounce = false;
+  k.pins();
+  for (int c = 0; c < 4; ++c) EXPECT_TRUE(k.col(c)) << c;
+  k.kp.toggle(6);  // (1, 2)
+  k.w(kGpiobBsrr, 1u << (16 + 13));
+  EXPECT_FALSE(k.col(2));
+  EXPECT_TRUE(k.col(1));
+}
+
+TEST(Lab6Keypad, GhostWithoutDiodesOnly) {
+  for (bool diodes : {false, true}) {
+    Keypad k;
+    k.c6().bounce = false;
+    k.c6().diodes = diodes;
+    k.pins();
+    for (int key : {0, 1, 4}) k.kp.toggle(key);
+    k.w(kGpiobBsrr, 1u << (16 + 13));  // row 1 low
+    EXPECT_EQ(k.col(1), diodes) << diodes;
+    EXPECT_EQ(k.kp.scanView()[5], !diodes) << diodes;
+    EXPECT_TRUE(k.kp.scanView()[4]);
+    EXPECT_FALSE(k.kp.down[5]);
+  }
+}
+
+TEST(Lab6Keypad, PushPullRowsShort) {
+  Keypad k;
+  k.c6().bounce = false;
+  k.pins(0x2);
+  k.kp.toggle(0);
+  k.kp.toggle(4);
+  k.w(kGpiobBsrr, 1u << 12);
+  k.w(kGpiobBsrr, 1u << (16 + 13));
+  EXPECT_FALSE(k.col(0));
+  EXPECT_FALSE(k.col(0));
+  EXPECT_GE(k.kp.shorts, 2);
+  EXPECT_TRUE(k.hinted("kp-short"));
+  EXPECT_EQ(std::count_if(k.board->hints.begin(), k.board->hints.end(), [](auto &h) { return h.key == "kp-short"; }), 1);
+  // The panel's read does not count.
+  const int64_t n = k.kp.shorts;
+  KeypadColArgs quiet;
+  quiet.report = false;
+  EXPECT_EQ(k.kp.colLevel(0, k.board->time, quiet), false);
+  EXPECT_EQ(k.kp.shorts, n);
+}
+
+TEST(Lab6Keypad, FloatingColumnReadsSlotNoise) {
+  Keypad k;
+  k.w(kGpioaCrl, 0x44444444);
+  for (int64_t t : {int64_t{0}, 36 * kMs, 37 * kMs, 500 * kMs, 1234 * kMs}) {
+    k.at(t);
+    const uint64_t slot = static_cast<uint64_t>(t / 2'664'000) % 1'000'003;
+    const bool want = (((slot * 1103515245 + 12345) & 0x7FFFFFFF) >> 16) & 1;
+    EXPECT_EQ(k.col(0), want) << t;
+  }
+  EXPECT_TRUE(k.hinted("kp-float"));
+  EXPECT_NE(k.hintEn("kp-float").find("Column PA0"), std::string::npos);
+}
+
+TEST(Lab6Keypad, ReleasedRowStaysLowFor86Ticks) {
+  Keypad k;
+  k.c6().bounce = false;
+  k.pins();
+  k.kp.toggle(0);
+  k.at(10'000);
+  k.w(kGpiobBsrr, 1u << (16 + 12));
+  k.at(20'000);
+  k.w(kGpiobBsrr, 1u << 12);  // open drain released at tick 20000
+  k.at(20'085);
+  EXPECT_FALSE(k.col(0));
+  k.at(20'086);
+  EXPECT_TRUE(k.col(0));
+}
+
+TEST(Lab6Keypad, ScriptPressesAndReleases) {
+  Keypad k;
+  k.c6().bounce = false;
+  k.c6().keyScript = {{400, 0, 150}};
+  EXPECT_EQ(k.kp.nextEvent(), 28'800'000);
+  k.at(28'800'000 - 1);
+  EXPECT_FALSE(k.kp.down[0]);
+  k.at(28'800'000);
+  EXPECT_TRUE(k.kp.down[0]);
+  EXPECT_EQ(k.kp.nextEvent(), 39'600'000);
+  k.at(39'600'000);
+  EXPECT_FALSE(k.kp.down[0]);
+  EXPECT_EQ(k.kp.timelines[0].back(), std::make_pair(int64_t{39'600'000}, false));
+}
+
+// ---- DHT22 ----
+
+struct Dht : Rig {
+  Dht22Bench &d;
+  explicit Dht(const char *setup = nullptr) : Rig(Stand::dht22, setup), d(ext<Dht22Bench>()) {
+    w(kRccApb2, 0x04);
+    w(kGpioaBsrr, 1u << 1);
+    w(kGpioaCrl, 0x44444474);  // PA1 open drain
+  }
+  // A start pulse from t0 lasting us microseconds.
+  void start(int64_t t0, double us) {
+    at(t0);
+    w(kGpioaBsrr, 1u << 17);
+    at(t0 + std::llround(us * kUs));
+    w(kGpioaBsrr, 1u << 1);
+  }
+  bool pa1() { return (r(kGpioaIdr) >> 1) & 1; }
+};
+
+TEST(Lab6Dht22, AnswersWithTheFrameBytes) {
+  struct Case {
+    double temp;
+    std::vector<int> bytes;
+    double decodedT;
+  };
+  for (const Case &c : {Case{23.4, {0x02, 0x26, 0x00, 0xEA, 0x12}, 23.4}, Case{-12.3, {0x02, 0x26, 0x80, 0x7B, 0x23}, -12.3}}) {
+    for (double us : {1000.0, 18000.0}) {
+      Dht h;
+      h.c6().temp = c.temp;
+      h.start(1100 * kMs, us);
+      EXPECT_EQ(h.d.bytes, c.bytes) << c.temp;
+      EXPECT_EQ(h.d.frames, 1);
+      ASSERT_TRUE(h.d.decoded());
+      EXPECT_DOUBLE_EQ(h.d.decoded()->first, 55.0);
+      EXPECT_DOUBLE_EQ(h.d.decoded()->second, c.decodedT);
+    }
+  }
+}
+
+TEST(Lab6Dht22, AnswerTiming) {
+  Dht h;
+  h.start(1100 * kMs, 1000);
+  const int64_t t = h.board->time;
+  EXPECT_FALSE(h.d.sensorLowAt(t + 30 * kUs - 1));
+  EXPECT_TRUE(h.d.sensorLowAt(t + 30 * kUs));
+  EXPECT_TRUE(h.d.sensorLowAt(t + 110 * kUs - 1));
+  EXPECT_FALSE(h.d.sensorLowAt(t + 110 * kUs));
+  EXPECT_FALSE(h.d.sensorLowAt(t + 190 * kUs - 1));
+  EXPECT_TRUE(h.d.sensorLowAt(t + 190 * kUs));
+  h.at(t + 50 * kUs);
+  EXPECT_FALSE(h.pa1());
+  h.at(t + 150 * kUs);
+  EXPECT_TRUE(h.pa1());
+  EXPECT_FALSE(h.d.sensorLowAt(h.d.replyEnd));
+  EXPECT_TRUE(h.d.sensorLowAt(h.d.replyEnd - 1));
+}
+
+TEST(Lab6Dht22, BadStarts) {
+  struct Case {
+    double us;
+    int64_t at;
+    const char *hint;
+    const char *text;
+    int bad;
+  };
+  for (const Case &c : {Case{500, 1100 * kMs, "dht-short", "A 500 µs start", 1},
+                        Case{7.5, 1100 * kMs, "dht-short", "A 7.5 µs start", 1}, Case{3, 1100 * kMs, nullptr, "", 0},
+                        Case{1000, 500 * kMs, "dht-boot", "first second", 1}}) {
+    Dht h;
+    h.start(c.at, c.us);
+    EXPECT_DOUBLE_EQ(h.d.startUs, std::llround(c.us * kUs) / 72.0) << c.us;
+    EXPECT_EQ(h.d.startBegin, c.at);
+    EXPECT_EQ(h.d.badStarts, c.bad) << c.us;
+    EXPECT_EQ(h.d.frames, 0);
+    if (c.hint) {
+      EXPECT_NE(h.hintEn(c.hint).find(c.text), std::string::npos) << c.us;
+    } else {
+      EXPECT_FALSE(h.board->hasHints());
+    }
+    for (int k = 0; k < 50; ++k) {
+      h.at(h.board->time + 20 * kUs);
+      EXPECT_TRUE(h.pa1());
+    }
+  }
+}
+
+TEST(Lab6Dht22, FastPollRepeatsTheMeasurement) {
+  Dht h;
+  h.start(1100 * kMs, 1000);
+  h.c6().temp = 30;  // the sensor will not measure again this soon
+  h.start(2100 * kMs, 1000);
+  EXPECT_EQ(h.d.frames, 2);
+  EXPECT_EQ(h.d.fastPolls, 1);
+  EXPECT_TRUE(h.d.stale);
+  EXPECT_TRUE(h.hinted("dht-fast"));
+  EXPECT_EQ(h.d.bytes, std::vector<int>({0x02, 0x26, 0x00, 0xEA, 0x12}));
+  EXPECT_NEAR(h.d.intervalS, 1.0, 1e-9);
+}
+
+TEST(Lab6Dht22, CuttingTheAnswer) {
+  Dht h;
+  h.start(1100 * kMs, 1000);
+  const int64_t t = h.board->time;
+  h.start(t + 400 * kUs, 3);  // a 3 µs glitch in the middle of the bits
+  EXPECT_EQ(h.d.frames, 1);
+  for (int64_t x = t + 410 * kUs; x < t + 6 * kMs; x += 5 * kUs) EXPECT_FALSE(h.d.sensorLowAt(x)) << x - t;
+}
+
+TEST(Lab6Dht22, TemperatureStep) {
+  Dht h("dht_fast");
+  h.start(2000 * kMs - 1000 * kUs, 1000);
+  EXPECT_EQ(h.d.tempX10, 234);
+  h.start(4500 * kMs - 1000 * kUs, 1000);
+  EXPECT_EQ(h.d.tempX10, 300);
+  EXPECT_FALSE(h.d.stale);
+}
+
+// ---- MPU6050 ----
+
+struct Mpu : Rig {
+  Mpu6050Bench &b;
+  Mpu6050 &dev;
+  explicit Mpu(const char *setup = nullptr)
+      : Rig(Stand::mpu6050, setup), b(ext<Mpu6050Bench>()), dev(*ext<Mpu6050Bench>().dev) {}
+  // One bus transfer as the bus engine makes it.
+  void writeRegs(int reg, std::vector<int> v) {
+    dev.ackAddress(static_cast<double>(board->time));
+    dev.write(reg, true);
+    for (int x : v) dev.write(x, false);
+  }
+  std::vector<int> readRegs(int reg, int n) {
+    dev.ackAddress(static_cast<double>(board->time));
+    dev.write(reg, true);
+    dev.ackAddress(static_cast<double>(board->time));
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) out.push_back(dev.read());
+    return out;
+  }
+};
+
+TEST(Lab6Mpu6050, WhoAmIAndSleep) {
+  Mpu m;
+  EXPECT_EQ(m.readRegs(117, 1), std::vector<int>{0x68});
+  m.writeRegs(117, {0x12});
+  EXPECT_EQ(m.readRegs(117, 1), std::vector<int>{0x68});
+  EXPECT_EQ(m.readRegs(107, 1), std::vector<int>{0x40});
+  m.at(50 * kMs);
+  EXPECT_EQ(m.readRegs(59, 14), std::vector<int>(14, 0));
+  EXPECT_TRUE(m.hinted("mpu-sleep"));
+  EXPECT_EQ(m.b.sampleNo, 0);
+}
+
+TEST(Lab6Mpu6050, SampleRateFromTheRegisters) {
+  struct Case {
+    int div, dlpf;
+    int64_t samplesIn100ms;
+  };
+  for (const Case &c : {Case{0, 0, 100}, Case{9, 3, 10}, Case{7, 0, 100}, Case{4, 1, 20}}) {
+    Mpu m;
+    m.writeRegs(107, {0});
+    m.writeRegs(25, {c.div, c.dlpf});
+    m.at(100 * kMs);
+    EXPECT_EQ(m.b.sampleNo, c.samplesIn100ms) << c.div << " " << c.dlpf;
+  }
+}
+
+TEST(Lab6Mpu6050, FlatAndStill) {
+  Mpu m;
+  m.writeRegs(107, {0});
+  m.at(20 * kMs);
+  auto d = m.readRegs(59, 14);
+  const int az = static_cast<int16_t>(d[4] << 8 | d[5]);
+  EXPECT_NEAR(az, 16384, 400);
+  EXPECT_EQ(d[6], 0xF0);
+  EXPECT_EQ(d[7], 0xB0);
+  const auto g = Mpu6050Bench::gravity(30, -15);
+  EXPECT_NEAR(g[0], 0.2588, 5e-5);
+  EXPECT_NEAR(g[1], 0.4830, 5e-5);
+  EXPECT_NEAR(g[2], 0.8365, 5e-5);
+}
+
+TEST(Lab6Mpu6050, TornReads) {
+  Mpu m("mpu_bytes");
+  m.writeRegs(107, {0});
+  for (int i = 1; i <= 50; ++i) {
+    m.at(i * kMs + 500);
+    m.readRegs(59, 14);
+  }
+  EXPECT_EQ(m.dev.tornReads, 0);
+  EXPECT_EQ(m.dev.dataReads, 50);
+  // The high byte, then the low byte after new samples until the high byte differs.
+  int tries = 0;
+  while (m.dev.tornReads == 0 && tries++ < 200) {
+    m.at(m.board->time + kMs);
+    const int hi = m.readRegs(59, 1)[0];
+    int64_t t = m.board->time;
+    do {
+      t += kMs;
+      m.at(t);
+    } while (m.b.data[0] == hi && t < m.board->time + 100 * kMs);
+    m.readRegs(60, 1);
+    if (m.b.data[0] != hi) break;
+  }
+  EXPECT_EQ(m.dev.tornReads, 1);
+}
+
+TEST(Lab6Mpu6050, DeviceResetAndPointerWrap) {
+  Mpu m;
+  m.writeRegs(107, {0});
+  m.writeRegs(27, {0x18, 0x08});
+  m.at(5 * kMs);
+  EXPECT_NE(m.b.data[4], 0);
+  m.writeRegs(107, {0x80});
+  for (int r = 0; r < 128; ++r) {
+    if (r != 107 && r != 117) {
+      EXPECT_EQ(m.dev.regs[static_cast<size_t>(r)], 0) << r;
+    }
+  }
+  EXPECT_EQ(m.dev.regs[107], 0x40);
+  EXPECT_EQ(m.b.data, (std::array<int, 14>{}));
+  m.writeRegs(127, {0x11, 0x22});
+  EXPECT_EQ(m.dev.regs[127], 0x11);
+  EXPECT_EQ(m.dev.regs[0], 0x22);
+}
+
+TEST(Lab6Mpu6050, TiltFollowsTheSettingAndTheGyroShowsTheRate) {
+  Mpu m;
+  m.writeRegs(107, {0});
+  m.writeRegs(26, {6});  // 5 Hz corner: little noise in the rate
+  m.c6().roll = 30;
+  m.at(250 * kMs);
+  EXPECT_NEAR(m.b.roll, 30 * (1 - std::exp(-1.0)), 0.1);
+  const int gx = static_cast<int16_t>(m.b.data[8] << 8 | m.b.data[9]);
+  EXPECT_NEAR(gx / 131.0, m.b.rollRate + 1.3, 0.5);
+}
+
+TEST(Lab6Mpu6050, OnlySlaveThroughControllerResets) {
+  Mpu m;
+  auto *i2c = dynamic_cast<I2cPeriph *>(m.board->periph(Periph::i2c));
+  ASSERT_NE(i2c, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(i2c->slaves.devices.size(), 1u);
+    EXPECT_EQ(i2c->slaves.devices[0], &m.dev);
+    i2c->reset();
+    m.board->reset();
+  }
+}
+
+// ---- Buzzer ----
+
+struct Buzz : Rig {
+  BuzzerBench &bz;
+  explicit Buzz(const char *setup = nullptr) : Rig(Stand::buzzer, setup), bz(ext<BuzzerBench>()) {
+    w(kRccApb2, 0x04 | (1u << 11));
+    board->clockMhz = 72;
+  }
+  // TIM1 CH1 PWM at a 1 MHz count on PA8.
+  void pwm(int arr, int ccr) {
+    w(kGpioaCrh, 0x4444444B);
+    w(kTim1 + 0x28, 71);
+    w(kTim1 + 0x2C, static_cast<uint32_t>(arr));
+    w(kTim1 + 0x34, static_cast<uint32_t>(ccr));
+    w(kTim1 + 0x18, 0x68);
+    w(kTim1 + 0x20, 1);
+    w(kTim1 + 0x44, 0x8000);
+    w(kTim1 + 0x14, 1);
+    w(kTim1 + 0x00, 0x81);
+  }
+  void stopTim() { w(kTim1 + 0x00, 0); }
+};
+
+TEST(Lab6Buzzer, PwmOnPassiveAndActive) {
+  struct Case {
+    BuzzType type;
+    int arr, ccr;
+    double sound, loud;
+    const char *hint;
+    const char *text;
+  };
+  for (const Case &c : {Case{BuzzType::passive, 2272, 1136, 1e6 / 2273, 1, nullptr, ""},
+                        Case{BuzzType::active, 2272, 1136, 2400, 1136.0 / 2273, "buz-active-pwm", ""},
+                        Case{BuzzType::passive, 39, 20, 0, 0, "buz-ultra", "PWM at 25.0 kHz"},
+                        Case{BuzzType::passive, 999, 50, 1000, std::sin(M_PI * 0.05), "buz-quiet", "A 5 % duty"}}) {
+    Buzz b;
+    b.c6().buzzType = c.type;
+    b.pwm(c.arr, c.ccr);
+    b.at(50 * kMs);
+    EXPECT_EQ(b.bz.source, "TIM1 CH1");
+    EXPECT_NEAR(b.bz.soundHz, c.sound, 1e-6) << c.arr;
+    EXPECT_NEAR(b.bz.loudness, c.loud, 1e-3) << c.arr;
+    if (c.hint) {
+      EXPECT_NE(b.hintEn(c.hint).find(c.text), std::string::npos) << c.hint;
+    }
+  }
+}
+
+TEST(Lab6Buzzer, NotesLog) {
+  Buzz b;
+  b.pwm(2272, 1136);
+  b.at(200 * kMs);
+  b.pwm(2023, 1012);  // 494 Hz
+  b.at(400 * kMs);
+  b.w(kTim1 + 0x34, 0);  // silence
+  b.at(410 * kMs);
+  b.pwm(999, 500);  // 10 ms only
+  b.at(420 * kMs);
+  b.w(kTim1 + 0x34, 0);
+  b.at(450 * kMs);
+  ASSERT_EQ(b.bz.notes.size(), 2u);
+  EXPECT_NEAR(b.bz.notes[0].hz, 439.9, 0.1);
+  EXPECT_NEAR(b.bz.notes[0].ms, 200, 2);
+  EXPECT_NEAR(b.bz.notes[1].hz, 494.0, 0.1);
+  EXPECT_NEAR(b.bz.notes[1].ms, 200, 2);
+  // A pitch wandering within 0.3 % stays one note.
+  b.pwm(999, 500);
+  b.at(500 * kMs);
+  b.pwm(1001, 500);
+  b.at(550 * kMs);
+  b.w(kTim1 + 0x34, 0);
+  b.at(560 * kMs);
+  ASSERT_EQ(b.bz.notes.size(), 3u);
+  EXPECT_NEAR(b.bz.notes[2].ms, 100, 2);
+}
+
+TEST(Lab6Buzzer, PlainOutput) {
+  Buzz b("bz_active");
+  b.w(kGpioaCrh, 0x44444442);
+  b.w(kGpioaBsrr, 1u << 8);
+  b.at(10 * kMs);
+  EXPECT_EQ(b.bz.source, "GPIO");
+  EXPECT_EQ(b.bz.freq, 0);
+  EXPECT_EQ(b.bz.duty, 1);
+  EXPECT_EQ(b.bz.soundHz, 2400);
+  EXPECT_EQ(b.bz.loudness, 1);
+  b.w(kGpioaBsrr, 1u << 24);
+  b.at(50 * kMs);
+  EXPECT_EQ(b.bz.soundHz, 0);
+
+  Buzz p;
+  p.w(kGpioaCrh, 0x44444442);
+  int64_t t = 10 * kMs;
+  for (int i = 0; i < 100; ++i) {
+    p.at(t);
+    p.w(kGpioaBsrr, i % 2 ? 1u << 24 : 1u << 8);
+    t += 1136 * kUs;
+  }
+  p.at(t);
+  EXPECT_EQ(p.bz.source, "GPIO");
+  EXPECT_NEAR(p.bz.freq, 440, 1);
+  EXPECT_NEAR(p.bz.duty, 0.5, 1e-3);
+  EXPECT_NEAR(p.bz.soundHz, 440, 1);
+  p.at(t + 31 * kMs);
+  EXPECT_EQ(p.bz.soundHz, 0);
+}
+
+TEST(Lab6Buzzer, InputAndLevelBeforeTheLastRise) {
+  Buzz b;
+  b.at(20 * kMs);
+  EXPECT_EQ(b.bz.source, "");
+  EXPECT_EQ(b.bz.soundHz, 0);
+  for (int64_t t = 0; t < 20 * kMs; t += 777) EXPECT_FALSE(b.bz.levelAt(t));
+  // A toggled tone: ticks before the last rising edge keep the square's phase.
+  b.bz.freq = 1000;
+  b.bz.duty = 0.5;
+  b.bz.lastRiseAt = 10 * kMs;
+  EXPECT_TRUE(b.bz.levelAt(10 * kMs - 72'000 + 100));
+  EXPECT_FALSE(b.bz.levelAt(10 * kMs - 100));
+  EXPECT_TRUE(b.bz.levelAt(10 * kMs + 100));
+}
+
+// ---- Settings and setups ----
+
+TEST(Lab6Setups, DefaultsAndTable) {
+  Lab6Cfg c;
+  c.bounce = false;
+  c.keyScript = {{1, 2, 3}};
+  c.temp = 0;
+  c.buzzType = BuzzType::active;
+  c.vibIdx = 2;
+  c.defaults();
+  EXPECT_TRUE(c.bounce);
+  EXPECT_FALSE(c.diodes);
+  EXPECT_TRUE(c.keyScript.empty());
+  EXPECT_EQ(c.temp, 23.4);
+  EXPECT_EQ(c.humidity, 55);
+  EXPECT_EQ(c.tempStepAt, -1);
+  EXPECT_EQ(c.tempStep, 30);
+  EXPECT_EQ(c.roll, 0);
+  EXPECT_EQ(c.pitch, 0);
+  EXPECT_EQ(c.yawRate, 0);
+  EXPECT_EQ(c.vibIdx, 0);
+  EXPECT_EQ(c.buzzType, BuzzType::passive);
+  EXPECT_EQ(buzzTypeText(BuzzType::active), "BuzzType.active");
+  EXPECT_EQ(lab6Setups().size(), 26u);
+
+  Lab4Cfg all;
+  lab6Setups().at("dht_sign").apply(all);
+  EXPECT_EQ(all.lab6.temp, -12.3);
+  lab6Setups().at("mpu_comp").apply(all);
+  EXPECT_EQ(all.lab6.temp, 23.4);
+  EXPECT_EQ(all.lab6.roll, 30);
+  EXPECT_EQ(all.lab6.vibIdx, 2);
+  EXPECT_EQ(lab6Setups().at("kp_lock").watch, (std::vector<std::string>{"len", "opened"}));
+  EXPECT_EQ(lab6Setups().at("kp_lock").apply ? 9u : 0u, [&] {
+    lab6Setups().at("kp_lock").apply(all);
+    return all.lab6.keyScript.size();
+  }());
+}
+
+TEST(Lab6Setups, UnknownIdLeavesTheSettings) {
+  Rig r(Stand::keypad);
+  Lab4Bench lab;
+  Scope scope;
+  lab.attach(*r.board, scope);
+  lab.cfg->lab6.temp = 5;
+  lab.preset(std::string("no_such_example"), *r.board);
+  EXPECT_EQ(lab.cfg->lab6.temp, 5);
+  lab.preset(std::string("bz_active"), *r.board);
+  EXPECT_EQ(lab.cfg->lab6.temp, 23.4);
+  EXPECT_EQ(lab.cfg->lab6.buzzType, BuzzType::active);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "board/machine.h"
+#include "board/periph_terminal.h"
+#include "lab/hx711.h"
+#include "lab/ir_nec.h"
+#include "lab/max7219.h"
+#include "lab/tm1637.h"
+#include "lab7_rig.h"
+#include "sandbox/examples.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
+#include "toolchain/program.h"
+
+using namespace lab7_test;
+
+namespace {
+
+// A program under an example's bench setup on a fresh board, as the sandbox runs it.
+struct ExRun {
+  Rig rig;
+  Program program;
+  Machine machine;
+  std::set<std::string> keys;
+  ExRun(const SandboxExample &e, const std::string &code)
+      : rig(e.stand, e.id.c_str()), program(compileC(code)), machine(program, *rig.board) {}
+  ExRun(const SandboxExample &e, bool ru) : ExRun(e, e.code(ru)) {}
+  void runTo(int64_t ticks) {
+    for (int i = 0; i < 1'000'000 && machine.cycles < ticks; ++i) {
+      machine.runUntil(ticks, 150'000);
+      if (machine.state == VmState::halted || machine.state == VmState::error) break;
+    }
+    rig.at(ticks);
+    for (auto &m : machine.takeMessages()) {
+      if (m.key) keys.insert(*m.key);
+      EXPECT_NE(m.kind, MsgKind::error) << m.en;
+    }
+  }
+  int64_t global(const char *name) { return machine.global(name).value_or(-999999); }
+  std::string terminal() {
+    auto *t = dynamic_cast<TerminalDevice *>(rig.board->periph(Periph::terminal));
+    return t ? t->text() : std::string();
+  }
+};
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The example run for ms under its setup, with each text replaced first (the fixes).
+std::unique_ptr<ExRun> run(const char *id, int64_t ms, const Edits &edits = {}) {
+  const SandboxExample *e = findExample(id);
+  std::string code = e->code(false);
+  for (auto &[from, to] : edits) {
+    size_t at = code.find(from);
+    EXPECT_NE(at, std::string::npos) << id << ": " << from;
+    if (at != std::string::npos) code.replace(at, from.size(), to);
+  }
+  auto r = std::make_unique<ExRun>(*e, code);
+  r->runTo(ms * kMs);
+  return r;
+}
+
+const std::vector<std::string> kIds = {"tm_count", "tm_clock",  "tm_fast",  "tm_msb",    "mx_smile", "mx_scroll",
+                                       "mx_scanlimit", "mx_nobsy", "hx_raw", "hx_scale", "hx_sign", "hx_sleep",
+                                       "ir_decode", "ir_hold",   "ir_psc",   "ir_edge"};
+
+bool lab7Hint(const std::string &k) {
+  for (const char *p : {"tm-", "mx-", "hx-", "ir-"})
+    if (k.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+std::vector<std::string> codes(const std::string &text) {
+  std::vector<std::string> out;
+  for (size_t at = text.find("cmd="); at != std::string::npos; at = text.find("cmd=", at + 1))
+    out.push_back(text.substr(at + 4, 2));
+  return out;
+}
+
+TEST(Lab7Examples, CatalogueOrderAndTitles) {
+  std::vector<std::string> ids;
+  for (Stand s : {Stand::tm1637, Stand::max7219, Stand::hx711, Stand::irNec})
+    for (auto &e : examplesFor(s)) {
+      ids.push_back(e.id);
+      EXPECT_EQ(e.codeRu, e.codeEn) << e.id;
+      EXPECT_EQ(e.titleRu.rfind("Ошибка: ", 0) == 0, e.titleEn.rfind("Error: ", 0) == 0) << e.id;
+      EXPECT_TRUE(lab7Setups().count(e.id)) << e.id;
+    }
+  EXPECT_EQ(ids, kIds);
+  EXPECT_EQ(findExample("tm_count")->titleEn, "TM1637: a counter");
+  EXPECT_EQ(findExample("mx_smile")->titleRu, "MAX7219: смайлик");
+  EXPECT_EQ(findExample("hx_raw")->titleEn, "HX711: the raw number");
+  EXPECT_EQ(findExample("ir_decode")->titleRu, "NEC: декодер на захвате TIM2");
+}
+
+// Every example builds in both languages and runs a simulated second under its setup;
+// the mistake examples raise their hints, the others none of the lab-7 hints.
+TEST(Lab7Examples, RunOneSecondAndRaiseTheirHints) {
+  const std::map<std::string, std::string> must = {{"tm_fast", "tm-fast"}, {"tm_msb", "tm-msb"},
+                                                   {"mx_scanlimit", "mx-scan"}, {"mx_nobsy", "mx-bsy"},
+                                                   {"hx_sleep", "hx-sleep"}, {"ir_psc", "ir-wrap"}};
+  for (const auto &id : kIds)
+    for (bool ru : {true, false}) {
+      const SandboxExample *e = findExample(id);
+      ASSERT_NE(e, nullptr) << id;
+      ExRun r(*e, ru);
+      r.runTo(1000 * kMs);
+      EXPECT_NE(r.machine.state, VmState::error) << id;
+      std::set<std::string> got;
+      for (auto &k : r.keys)
+        if (lab7Hint(k)) got.insert(k);
+      auto it = must.find(id);
+      if (it == must.end())
+        EXPECT_TRUE(got.empty()) << id << ": " << *got.begin();
+      else
+        EXPECT_TRUE(got.count(it->second)) << id;
+    }
+}
+
+TEST(Lab7Examples, WhatTheyShow) {
+  {
+    auto r = run("tm_count", 350);
+    auto &m = r->rig.ext<Tm1637Bench>();
+    EXPECT_EQ(m.text(), "0003");
+    EXPECT_EQ(r->global("n"), 4);
+  }
+  {
+    auto r = run("tm_clock", 1200);
+    EXPECT_EQ(r->rig.ext<Tm1637Bench>().text(), "12:01");
+    EXPECT_EQ(r->global("sec"), 1);
+  }
+  {
+    auto r = run("tm_fast", 600);
+    auto &m = r->rig.ext<Tm1637Bench>();
+    EXPECT_FALSE(m.displayOn);
+    EXPECT_GT(m.lostClocks, 0);
+  }
+  {
+    auto r = run("tm_msb", 600);
+    auto &m = r->rig.ext<Tm1637Bench>();
+    EXPECT_FALSE(m.displayOn);
+    EXPECT_EQ(m.ackedBytes, 21);
+    EXPECT_EQ(m.badCommands, 9);
+    EXPECT_EQ(r->global("acks"), 21);
+  }
+  {
+    auto r = run("mx_smile", 300);
+    auto p = r->rig.ext<Max7219Bench>().picture();
+    EXPECT_EQ(p[0], "..####..");
+    EXPECT_EQ(p[5], "#..##..#");
+  }
+  {
+    auto r = run("mx_scroll", 300);
+    auto &m = r->rig.ext<Max7219Bench>();
+    EXPECT_EQ(m.modules(), 4);
+    EXPECT_EQ(m.picture()[0].size(), 32u);
+    EXPECT_EQ(m.busyLatches, 0);
+    EXPECT_GT(r->global("pos"), 3);
+  }
+  {
+    auto r = run("mx_scanlimit", 300);
+    auto p = r->rig.ext<Max7219Bench>().picture();
+    EXPECT_EQ(p[0], "..####..");
+    EXPECT_EQ(p[1], "........");
+  }
+  {
+    auto r = run("mx_nobsy", 300);
+    auto p = r->rig.ext<Max7219Bench>().picture();
+    EXPECT_EQ(p[0], "..####..");
+    EXPECT_EQ(p[7], "........");
+  }
+  {
+    auto r = run("hx_raw", 700);
+    EXPECT_NEAR(r->global("raw"), -128849, 150);
+    EXPECT_NE(r->terminal().find("raw=-128"), std::string::npos);
+  }
+  {
+    auto r = run("hx_scale", 2500);
+    EXPECT_NEAR(r->global("g10"), 5000, 10);
+    EXPECT_NEAR(r->global("tare"), -128849, 30);
+    const std::string t = r->terminal();
+    EXPECT_EQ(t.rfind("tare=-128", 0), 0u);
+    EXPECT_NE(t.find("m=0.0 g"), std::string::npos);
+  }
+  {
+    // No sign extension: the load crosses zero and the mass is off by 2^24 counts.
+    auto r = run("hx_sign", 2500);
+    EXPECT_NEAR(r->global("g10"), -385622, 10);
+    EXPECT_NE(r->terminal().find("m=-3856"), std::string::npos);
+  }
+  {
+    auto r = run("hx_sleep", 1500);
+    auto &m = r->rig.ext<Hx711Bench>();
+    EXPECT_GE(m.sleepsMidRead, 1);
+    EXPECT_EQ(r->global("raw"), -1);
+  }
+  {
+    auto r = run("ir_decode", 2200);
+    EXPECT_EQ(codes(r->terminal()), (std::vector<std::string>{"45", "0C", "18", "5E", "15", "43"}));
+    EXPECT_EQ(r->global("frames"), 6);
+  }
+  {
+    auto r = run("ir_hold", 1500);
+    EXPECT_EQ(r->global("vol"), 16);
+  }
+  for (const char *id : {"ir_psc", "ir_edge"}) {
+    auto r = run(id, 2200);
+    EXPECT_TRUE(codes(r->terminal()).empty()) << id;
+    EXPECT_EQ(r->global("frames"), 0) << id;
+  }
+}
+
+// The fixes the practicum expects turn each mistake example into a working one.
+TEST(Lab7Examples, FixedMistakesWork) {
+  {
+    auto r = run("tm_fast", 600, {{"#define HALF_US 0", "#define HALF_US 3"}});
+    auto &m = r->rig.ext<Tm1637Bench>();
+    EXPECT_EQ(m.text(), "1234");
+    EXPECT_EQ(m.lostClocks + m.badCommands, 0);
+  }
+  {
+    auto r = run("tm_msb", 600, {{"(v & 0x80)", "(v & 1)"}, {"v <<= 1;", "v >>= 1;"}});
+    auto &m = r->rig.ext<Tm1637Bench>();
+    EXPECT_EQ(m.text(), "1234");
+    EXPECT_EQ(m.badCommands, 0);
+  }
+  {
+    auto r = run("mx_scanlimit", 300, {{"mx_write(0x0C, 1);", "mx_write(0x0B, 7); mx_write(0x0C, 1);"}});
+    auto p = r->rig.ext<Max7219Bench>().picture();
+    EXPECT_EQ(p[1], ".#....#.");
+    EXPECT_EQ(p[7], "..####..");
+  }
+  {
+    auto r = run("mx_nobsy", 300,
+                 {{"SPI1->DR = (reg << 8) | val;", "SPI1->DR = (reg << 8) | val; while (SPI1->SR & SPI_SR_BSY) {}"}});
+    EXPECT_EQ(r->rig.ext<Max7219Bench>().picture()[7], "..####..");
+  }
+  {
+    auto r = run("hx_sign", 2500, {{"    return v;", "    if (v & 0x800000) v |= 0xFF000000;\n    return v;"}});
+    EXPECT_NEAR(r->global("g10"), 5000, 10);
+  }
+  {
+    auto r = run("hx_sleep", 1500, {{"#define PULSE_US 70", "#define PULSE_US 1"}});
+    auto &m = r->rig.ext<Hx711Bench>();
+    EXPECT_EQ(m.sleepsMidRead, 0);
+    EXPECT_GT(m.reads, 4);
+  }
+  for (auto [id, from, to] : {std::tuple{"ir_psc", "#define IR_PSC 0", "#define IR_PSC (72 - 1)"},
+                              std::tuple{"ir_edge", "#define IR_EDGE TIM_CCER_CC1E",
+                                         "#define IR_EDGE (TIM_CCER_CC1E | TIM_CCER_CC1P)"}}) {
+    auto r = run(id, 2200, {{from, to}});
+    EXPECT_EQ(codes(r->terminal()), (std::vector<std::string>{"45", "0C", "18", "5E", "15", "43"})) << id;
+  }
+}
+
+std::string readout(const std::vector<sandbox::frame::Readout> &rs, const std::string &name, size_t k = 0) {
+  for (auto &r : rs)
+    if (r.name == name) {
+      if (k == 0) return r.values.empty() ? "" : r.values[0];
+      --k;
+    }
+  return "?";
+}
+
+TEST(Lab7Frame, SettingsReadoutsAndRemoteKeys) {
+  namespace fr = sandbox::frame;
+  std::string err;
+  auto s = fr::prepare({Stand::irNec, true, std::string("ir_hold"), {{"lab.lab7.irNoise", "true"}}}, err);
+  ASSERT_TRUE(s) << err;
+  auto cfg = fr::cfg(*s);
+  EXPECT_NE(std::find(cfg.begin(), cfg.end(),
+                      std::make_pair(std::string("lab.lab7.irScript"), std::string("300:7:700,1300:6:0"))),
+            cfg.end());
+  EXPECT_TRUE(fr::set(*s, "lab.lab7.irScript", "-") == std::nullopt);
+  EXPECT_EQ(fr::set(*s, "lab.lab7.irScript", "100:21:0"),
+            std::optional<std::string>("lab.lab7.irScript: not an MS:KEY:HOLD entry with a key from 0 to 20: 100:21:0"));
+  EXPECT_EQ(fr::set(*s, "lab.lab7.noiseIdx", "3"),
+            std::optional<std::string>("lab.lab7.noiseIdx: not a whole number from 0 to 2: 3"));
+  EXPECT_TRUE(fr::set(*s, "lab.lab7.irScript", "50:12:0,60:13:250") == std::nullopt);
+  EXPECT_EQ(s->lab4.cfg->lab7.irScript, (std::vector<IrPress>{{50, 12, 0}, {60, 13, 250}}));
+  fr::run(*s, std::nullopt, 100, {{20, "tap", 5}, {30, "hold", 7}});
+  auto rs = fr::readouts(*s);
+  // Without a program nothing resets the board: the script placed at preparation stays
+  // (the new one is placed at the next reset), then the tap and the hold.
+  EXPECT_EQ(readout(rs, "frames"), "4");
+  EXPECT_EQ(readout(rs, "repeats"), "15");
+  EXPECT_EQ(readout(rs, "lastKey"), "7");
+  EXPECT_TRUE(fr::act(*s, "tap", 21).has_value());
+  EXPECT_TRUE(fr::act(*s, "click", 1).has_value());
+
+  s = fr::prepare({Stand::tm1637, true, std::string("tm_count"), {}}, err);
+  ASSERT_TRUE(s) << err;
+  fr::run(*s, findExample("tm_count")->code(false), 150);
+  rs = fr::readouts(*s);
+  EXPECT_EQ(readout(rs, "text"), "«0001»");
+  EXPECT_EQ(readout(rs, "frameStartAt") != "-", true);
+  // Lab-7 settings belong to the lab-7 stands only.
+  auto leds = fr::prepare({Stand::leds, true, std::nullopt, {}}, err);
+  EXPECT_TRUE(fr::set(*leds, "lab.lab7.caps", "false").has_value());
+}
+
+}  // namespace

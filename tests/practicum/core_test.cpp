@@ -1,0 +1,303 @@
+// The practicum's core: runs and memos, the toolkit, answer parsing, progress and links.
+#include <gtest/gtest.h>
+
+#include "base/prefs.h"
+#include "practicum/lab_links.h"
+#include "practicum/memo.h"
+#include "practicum/parse.h"
+#include "practicum/progress.h"
+#include "practicum/run.h"
+#include "practicum/task.h"
+#include "practicum/toolkit.h"
+#include "practicum/tpl.h"
+
+namespace practicum {
+namespace {
+
+using sandbox::Stand;
+
+const char *kIdle = "int main(void) { while (1) { HAL_Delay(1); } }\n";
+
+std::vector<int64_t> stepEnds(int ms, int stepMs) {
+  std::vector<int64_t> ends;
+  RunOpts o;
+  o.stepMs = stepMs;
+  o.onStep = [&](sandbox::Board &b) { ends.push_back(b.time / sandbox::kTicksPerMs); };
+  prRun(Stand::leds, kIdle, ms, o);
+  return ends;
+}
+
+TEST(PrRun, StepsEndAtMultiplesOfTheStep) {
+  EXPECT_EQ(stepEnds(100, 20), (std::vector<int64_t>{20, 40, 60, 80, 100}));
+  EXPECT_EQ(stepEnds(30, 20), (std::vector<int64_t>{20}));
+  EXPECT_TRUE(stepEnds(10, 20).empty());
+}
+
+TEST(PrRun, BuildErrorNamesTheLineAndSkipsTheStart) {
+  bool started = false;
+  RunOpts o;
+  o.onStart = [&](sandbox::Board &, sandbox::Machine &) { started = true; };
+  const PrRun r = prRun(Stand::leds, "int main(void) {\n\n\n\n\n\n  int x = ;\n}\n", 100, o);
+  EXPECT_FALSE(started);
+  ASSERT_TRUE(r.failed());
+  EXPECT_EQ(r.errorRu->rfind("Программа не собирается (строка 7): ", 0), 0u) << *r.errorRu;
+  EXPECT_EQ(r.errorEn->rfind("The program does not build (line 7): ", 0), 0u) << *r.errorEn;
+  EXPECT_EQ(r.machine(), nullptr);
+  EXPECT_FALSE(r.verdict().ok);
+}
+
+TEST(PrRun, RunErrorNamesTheStepEnd) {
+  // Faults at 21 ms, inside the step that ends at 40 ms.
+  const PrRun r = prRun(Stand::leds,
+                        "int main(void) { HAL_Delay(21); int z = 0; int y = 5 / z; while (1) {} }\n", 100);
+  ASSERT_TRUE(r.failed());
+  EXPECT_EQ(*r.errorRu, "Программа остановилась с ошибкой на 40-й миллисекунде.");
+  EXPECT_EQ(*r.errorEn, "The program stopped with an error at 40 ms.");
+}
+
+TEST(PrRun, AtRunsOnlyAtAStepEnd) {
+  struct Case {
+    int atMs;
+    int calls;
+  } cases[] = {{-1, 0}, {50, 0}, {40, 1}};
+  for (const Case &c : cases) {
+    int calls = 0;
+    RunOpts o;
+    o.atMs = c.atMs;
+    o.at = [&](sandbox::Board &) { ++calls; };
+    const PrRun r = prRun(Stand::leds, kIdle, 100, o);
+    EXPECT_FALSE(r.failed());
+    EXPECT_EQ(calls, c.calls) << c.atMs;
+  }
+  EXPECT_EQ((PrRun{}.verdict().ru), "");
+}
+
+TEST(Memo, HitsSameTextAndMissesOneCharacterChange) {
+  Memo<int> m;
+  int computed = 0;
+  auto get = [&](const std::string &code) { return *m.get(runKey({"t", "100"}, code), [&] { return ++computed; }); };
+  EXPECT_EQ(get("int a;"), 1);
+  EXPECT_EQ(get("int a;"), 1);
+  EXPECT_EQ(get("int b;"), 2);
+  EXPECT_EQ(computed, 2);
+  EXPECT_THROW(m.get("bad", []() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_FALSE(m.contains("bad"));
+}
+
+TEST(Memo, KeepsTheMostRecentlyUsed) {
+  Memo<int> m;
+  for (int i = 0; i < int(kMemoCap); ++i) m.get(std::to_string(i), [i] { return i; });
+  m.get("0", [] { return -1; });  // touched: now the most recent
+  m.get("new", [] { return 99; });
+  EXPECT_EQ(m.size(), kMemoCap);
+  EXPECT_TRUE(m.contains("0"));
+  EXPECT_FALSE(m.contains("1"));
+  EXPECT_TRUE(m.contains("new"));
+}
+
+TEST(Toolkit, Numbers) {
+  struct Case {
+    int d;
+    bool ru;
+    double x;
+    const char *want;
+  } cases[] = {{1, true, 4.75, "4,8"}, {0, false, 1499.6, "1500"}, {0, false, 2.5, "3"}, {0, true, -2.5, "-3"},
+               {1, false, -0.04, "0.0"}, {0, true, -0.0, "0"},     {2, true, 1.005, "1,00"}};
+  for (const Case &c : cases) EXPECT_EQ(n(c.d, c.ru, c.x), c.want) << c.x;
+}
+
+TEST(Toolkit, OffPhrases) {
+  struct Case {
+    double a, b;
+    const char *ru, *en;
+  } cases[] = {{110, 100, "на 10 % больше", "10 % too high"},
+               {95, 100, "на 5 % меньше", "5 % too low"},
+               {100, 100, "на 0 % меньше", "0 % too low"},
+               {102.5, 100, "на 3 % больше", "3 % too high"},
+               {-5, -100, "на 95 % больше", "95 % too high"}};
+  for (const Case &c : cases) {
+    auto [ru, en] = off(c.a, c.b);
+    EXPECT_EQ(ru, c.ru);
+    EXPECT_EQ(en, c.en);
+  }
+}
+
+TEST(Toolkit, ComponentTexts) {
+  EXPECT_EQ(ohmTxt(true, 1500), "1,5 кОм");
+  EXPECT_EQ(ohmTxt(false, 1500), "1.5 kΩ");
+  EXPECT_EQ(ohmTxt(true, 4700), "4,7 кОм");
+  EXPECT_EQ(ohmTxt(false, 10000), "10 kΩ");
+  EXPECT_EQ(ohmTxt(true, 999), "999 Ом");
+  EXPECT_EQ(ohmTxt(false, 1000), "1 kΩ");
+  EXPECT_EQ(farTxt(true, 4.7e-8), "47 нФ");
+  EXPECT_EQ(capTxt(true, 1e-6), "1 мкФ");
+  EXPECT_EQ(capTxt(false, 1e-5), "10 µF");
+  EXPECT_EQ(capTxt(false, 1e-7), "100 nF");
+  EXPECT_EQ(hex(10), "0x0A");
+  EXPECT_EQ(hex(0x1A5, 4), "0x01A5");
+  EXPECT_EQ(hex(0x12345, 2), "0x12345");
+}
+
+sandbox::PinCapture squareOnPa0() {
+  // 100 µs high, 300 µs low from 1 ms on (7200 + 21600 ticks).
+  sandbox::PinCapture c;
+  c.reset();
+  for (int64_t t = 72'000; t < 72'000 * 20; t += 28'800) {
+    c.logs[0].add(t, true, 2);
+    c.logs[0].add(t + 7'200, false, 2);
+  }
+  return c;
+}
+
+TEST(Toolkit, FrequencyAndDutyIgnoreTheFirstTwoMs) {
+  const auto fd = freqDutyOf(squareOnPa0());
+  ASSERT_TRUE(fd);
+  EXPECT_NEAR(fd->freq, 2500, 1e-9);
+  EXPECT_NEAR(fd->duty, 25, 1e-9);
+  const Edges e = edges(squareOnPa0(), 0, 2);
+  EXPECT_GE(e.rises.front(), 144'000);
+  sandbox::PinCapture few;
+  few.reset();
+  few.logs[0].add(200'000, true, 2);
+  EXPECT_FALSE(freqDutyOf(few));
+  EXPECT_FALSE(delayOf(few));
+}
+
+TEST(Toolkit, DelayPairsEachRiseWithTheNextOne) {
+  sandbox::PinCapture c;
+  c.reset();
+  c.logs[0].add(200'000, true, 2);
+  c.logs[1].add(200'000, true, 2);  // the same tick: delay 0
+  c.logs[0].add(300'000, false, 2);
+  c.logs[1].add(300'000, false, 2);
+  c.logs[0].add(400'000, true, 2);
+  c.logs[1].add(400'720, true, 2);  // 10 µs
+  c.logs[0].add(500'000, false, 2);
+  c.logs[0].add(600'000, true, 2);  // no PA1 rise after it: left out
+  const auto d = delayOf(c);
+  ASSERT_TRUE(d);
+  EXPECT_NEAR(*d, 5e-6, 1e-12);
+}
+
+TEST(PrParse, Boxes) {
+  struct Case {
+    const char *text;
+    bool hex;
+    std::optional<double> want;
+  } cases[] = {{" 12,5 ", false, 12.5},   {"1 000", false, 1000},     {"-3e-2", false, -0.03},
+               {"12,5,1", false, {}},     {"", false, {}},            {"  ", false, {}},
+               {"1\xC2\xA0" "200,5", false, 1200.5}, {"abc", false, {}}, {"1e", false, {}},
+               {"0X1F", true, 31},        {"1Fh", true, 31},          {"1f", true, 31},
+               {"0x4F", true, 79},        {"0x", true, {}},           {"g1", true, {}},
+               {"inf", false, {}},        {".5", false, 0.5}};
+  for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
+}
+
+TEST(Progress, LoadsCountsAndStoresSorted) {
+  base::MemoryPrefStore prefs;
+  prefs.setStringList(kSolvedKey, {"pr_uart", "pr_led_2hz", "pr_gone"});
+  PracticumProgress p;
+  int notified = 0;
+  p.listen([&] { ++notified; });
+  p.load(&prefs);
+  EXPECT_EQ(notified, 1);
+  for (const char *id : {"pr_uart", "pr_led_2hz", "pr_gone"}) EXPECT_TRUE(p.isSolved(id));
+  // Only catalogue tasks count; the scope table is not built yet.
+  int built = 0;
+  for (const char *id : {"pr_uart", "pr_led_2hz"}) built += findTask(id) != nullptr;
+  EXPECT_EQ(p.count(), built);
+  p.load(&prefs);
+  EXPECT_EQ(notified, 1);
+  p.mark("pr_i2c_id");
+  p.mark("pr_adc_n");
+  p.mark("pr_adc_n");
+  EXPECT_EQ(notified, 3);
+  EXPECT_EQ(prefs.getStringList(kSolvedKey),
+            (std::vector<std::string>{"pr_adc_n", "pr_gone", "pr_i2c_id", "pr_led_2hz", "pr_uart"}));
+}
+
+TEST(Progress, SolvedBeforeLoadingIsWrittenOnLoad) {
+  base::MemoryPrefStore prefs;
+  prefs.setStringList(kSolvedKey, {"pr_led_2hz"});
+  PracticumProgress p;
+  p.mark("pr_led_pullup");
+  EXPECT_FALSE(prefs.getStringList(kSolvedKey)->size() == 2);
+  p.load(&prefs);
+  EXPECT_EQ(prefs.getStringList(kSolvedKey), (std::vector<std::string>{"pr_led_2hz", "pr_led_pullup"}));
+  // A store that is not open keeps everything in memory.
+  base::MemoryPrefStore closed;
+  closed.setOpen(false);
+  PracticumProgress q;
+  q.load(&closed);
+  q.mark("pr_led_2hz");
+  EXPECT_TRUE(q.isSolved("pr_led_2hz"));
+}
+
+std::vector<std::string> ids(const std::vector<sandbox::SandboxExample> &v) {
+  std::vector<std::string> out;
+  for (const auto &e : v) out.push_back(e.id);
+  return out;
+}
+
+TEST(LabLinks, SectionsAndSubsections) {
+  EXPECT_EQ(ids(labLinksForSection("17")), (std::vector<std::string>{"i2c_temp", "i2c_400k_rc", "i2c_stuck"}));
+  // "13.10" sorts after "13.7": a map keyed by one number each.
+  const LinkMap m{{"13.10", {"button"}}, {"13.1", {"blink_regs"}}, {"13.7", {"floating"}}, {"13.2.1", {"counter"}}};
+  EXPECT_EQ(ids(labLinksForSection(m, "13")), (std::vector<std::string>{"blink_regs", "floating", "button"}));
+  const LinkMap cut{{"9.1", {"no_such", "blink_regs", "button", "floating"}}};
+  EXPECT_EQ(ids(labLinksForSub(cut, "9.1")), (std::vector<std::string>{"blink_regs", "button"}));
+  EXPECT_EQ(labSectionsForExample("adc_hum"), (std::vector<std::string>{"81", "165"}));
+  EXPECT_EQ(labSectionsForExample("floating").front(), "8");
+}
+
+TEST(LabLinks, KeysKeepInsertionOrder) {
+  const LinkMap &m = labLinks();
+  ASSERT_GE(m.size(), 121u);
+  EXPECT_EQ(m.entries().front().first, "6");
+  EXPECT_EQ(m.entries()[1].first, "7");
+  // The task examples are filed under the tasks' sections.
+  ASSERT_NE(m.find("8.5"), nullptr);
+  EXPECT_NE(std::find(m.find("8.5")->begin(), m.find("8.5")->end(), "floating"), m.find("8.5")->end());
+}
+
+TEST(LabLinks, RefsInText) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> want;
+  } cases[] = {{"see (171.1)", {"171.1"}},
+               {"(172.2, 171.6) and (36е.9)", {"172.2", "171.6", "36е.9"}},
+               {"171.1 alone", {}},
+               {"(171)", {}},
+               {"(171.123)", {}},
+               {"(1234.1)", {}},
+               {"(17.1,17.2)", {}},
+               {"((17.3)", {"17.3"}}};
+  for (const Case &c : cases) EXPECT_EQ(labRefsIn(c.text), c.want) << c.text;
+}
+
+TEST(LabLinks, QueryAndExample) {
+  EXPECT_EQ(labQuery("sc_square"), "ex=sc_square");
+  EXPECT_EQ(labQuery("a b/ж"), "ex=a%20b%2F%D0%B6");
+  EXPECT_FALSE(labExample(std::string("no_such_example")));
+  EXPECT_FALSE(labExample(std::nullopt));
+  EXPECT_EQ(labExample(std::string("floating"))->id, "floating");
+  EXPECT_EQ(subNo("36е.9"), 9);
+  EXPECT_EQ(subNo("36е.x"), 0);
+}
+
+TEST(Templates, CutAndReplaceReportMisses) {
+  const std::string t = "#include \"a.h\"\nint x;\nint main(void) {\n  f(500);\n}\n";
+  EXPECT_EQ(tplCut(t, "#include", "int main").text, "#include \"a.h\"\nint x;\n");
+  EXPECT_EQ(tplCut(t, "int x;", "", false).text, "\nint main(void) {\n  f(500);\n}\n");
+  EXPECT_FALSE(tplCut(t, "#include", "int nothing").ok());
+  EXPECT_FALSE(tplCut(t, "#define", "int main").ok());
+  EXPECT_EQ(tplReplace(t, {{"f(500);", "f(250);"}}).text, "#include \"a.h\"\nint x;\nint main(void) {\n  f(250);\n}\n");
+  EXPECT_FALSE(tplReplace(t, {{"f(100);", "f(250);"}}).ok());
+  EXPECT_FALSE(tplReplace(t, {{"f(500);", "f(500);"}}).ok());
+  EXPECT_FALSE(exPart("no_such_example", "#include", "").ok());
+  ASSERT_TRUE(exTpl("blink_regs"));
+  EXPECT_TRUE(exPart("blink_regs", "#include", "int main").ok());
+}
+
+}  // namespace
+}  // namespace practicum

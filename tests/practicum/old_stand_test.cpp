@@ -1,0 +1,151 @@
+// The shift-register, UART and CAN tasks: their verdicts for starting programs, fixes and
+// typical mistakes.
+#include <gtest/gtest.h>
+
+#include "practicum/bt_tasks.h"
+#include "practicum/host.h"
+#include "practicum/old_stand_tasks.h"
+#include "practicum/task.h"
+
+namespace practicum {
+namespace {
+
+std::string startOf(const char *id) { return findTask(id)->example().code(true); }
+
+// The starting program with the first occurrence of each `from` replaced.
+std::string edit(const char *id, std::vector<std::pair<std::string, std::string>> edits) {
+  std::string s = startOf(id);
+  for (const auto &[from, to] : edits) {
+    const size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+struct Row {
+  const char *task;
+  std::string code;
+  std::vector<std::string> values;
+  bool ok;
+  std::string fragment;  // of the English text, or of the Russian when it starts with "ru:"
+};
+
+void runRows(const std::vector<Row> &rows) {
+  for (const Row &r : rows) {
+    PrCtx c;
+    c.code = r.code;
+    const PrVerdict v = runCheck(*findTask(r.task), c, r.values);
+    const bool ru = r.fragment.rfind("ru:", 0) == 0;
+    const std::string text = ru ? v.ru : v.en;
+    const std::string want = ru ? r.fragment.substr(3) : r.fragment;
+    EXPECT_EQ(v.ok, r.ok) << r.task << ": " << v.en;
+    EXPECT_NE(text.find(want), std::string::npos) << r.task << ": " << text;
+  }
+}
+
+const std::string kLatch = "            while (SPI1->SR & SPI_SR_BSY) {}\n            GPIOA->BSRR = (1u << 4);\n"
+                           "            GPIOA->BSRR = (1u << 20);\n";
+
+TEST(ShiftTasks, Verdicts) {
+  runRows({
+      {"pr_sh_number", startOf("pr_sh_number"), {}, false, "The eye sees in 20 ms frames: «1234» — and “2026”"},
+      {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}}), {}, false,
+       "The digits are right, but the colon goes out"},
+      {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"}}), {},
+       true, "ru:В каждом кадре 20 мс — «2026» и двоеточие: картинка стоит."},
+      {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "«1   », «12  »"},
+      {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(10);"}}), {}, false, "— and “1234” is needed"},
+      {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: the 595 outputs never updated."},
+      {"pr_sh_latch", edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n", kLatch}}), {}, true,
+       "Every 20 ms frame shows “1234”: the picture is steady."},
+      // A latch after the whole sweep: only the last digit is lit.
+      {"pr_sh_latch", edit("pr_sh_latch", {{"            delay_ms(2);\n        }\n", "            delay_ms(2);\n        }\n" + kLatch}}),
+       {}, false, "«   4»"},
+      {"pr_sh_latch", "int main(void) { int x = ; }\n", {}, false, "The program does not build"},
+  });
+}
+
+TEST(UartTasks, Verdicts) {
+  runRows({
+      {"pr_ua_baud", startOf("pr_ua_baud"), {}, false, "framing errors, 0 complete “Hello”. The MCU and terminal rates differ."},
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}}), {}, true,
+       "received “Hello” 3 times without a single framing error."},
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "while (1) {}"}}), {},
+       false, "Terminal at 9600: 0 framing errors, 1 complete “Hello”."},
+      {"pr_ua_baud", "int main(void) { while (1) {} }\n", {}, false, "The terminal received nothing"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"115 200"}, true, "Correct: at 115200 baud"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"9600"}, false, "At 9600 baud the terminal receives garbage"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"57600"}, false, "ru:На 57600 бод терминал принимает мусор"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"299,4"}, false, "No UART runs at that rate"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"299.5"}, false, "At 300 baud"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"4000000"}, false, "At 4000000 baud"},
+      {"pr_ua_find", startOf("pr_ua_find"), {"4000001"}, false, "No UART runs at that rate"},
+      {"pr_ua_find", startOf("pr_ua_find"), {""}, false, "Fill in all the fields."},
+      {"pr_ua_upper", startOf("pr_ua_upper"), {}, false, "“stm32 ok⏎” came back — a plain echo, no upper case."},
+      {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      c = c - 32; uart_putc(c); "}}), {}, false,
+       "came back as “STM···OK·” — “STM32 OK⏎” is needed."},
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; uart_putc(c); "}}),
+       {}, true, "“stm32 ok⏎” came back as “STM32 OK⏎”."},
+  });
+}
+
+TEST(CanTasks, Verdicts) {
+  const std::vector<std::pair<std::string, std::string>> frame = {
+      {"TDTR = 2;", "TDTR = 3;"}, {"TDLR = 0x3CA5;", "TDLR = 0x332211;"}, {"(0x123 << 21)", "(0x2A5 << 21)"}};
+  auto with = [&](std::vector<std::pair<std::string, std::string>> more) {
+    auto e = frame;
+    e.insert(e.end(), more.begin(), more.end());
+    return edit("pr_can_frame", e);
+  };
+  runRows({
+      {"pr_can_frame", startOf("pr_can_frame"), {}, false, "an MCU frame 0x123 [2] A5 3C — 0x2A5 [3] 11 22 33 is needed."},
+      {"pr_can_frame", with({{"0x332211", "0x112233"}, {"delay_ms(10);", "delay_ms(100);"}}), {}, false,
+       "an MCU frame 0x2A5 [3] 33 22 11 —"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(200);"}}), {}, false,
+       "The frame is right, but there are only 3 in 450 ms"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in 450 ms"},
+      {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus."},
+      {"pr_can_rate", startOf("pr_can_rate"), {}, false, "ru:Скорость узла 470,6 кбит/с"},
+      {"pr_can_rate", startOf("pr_can_rate"), {}, false, "Node rate 470.6 kbit/s, TEC = "},
+      {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}}), {}, true,
+       "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: "},
+  });
+  sandbox::CanFrame f;
+  f.id = 0x7;
+  EXPECT_EQ(frameTxt(f), "0x007 [0] ");
+}
+
+TEST(BtTasks, Verdicts) {
+  const std::string name = "bt_puts(\"AT+NAME=Sandbox\\r\\n\");";
+  const std::string uart = "bt_puts(\"AT+UART?\\r\\n\");";
+  runRows({
+      {"pr_bt_name", startOf("pr_bt_name"), {}, false, "The module is named “Sandbox” — “LAB-42” is needed."},
+      {"pr_bt_name", edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}}), {}, false,
+       "“LAB-42”, but the program did not ask the name back (AT+NAME?)."},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}), {},
+       false, "The module is named “LAB-42AT+NAME?”"},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"at+name?\\r\\n\");"}}),
+       {}, false, "did not ask the name back"},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
+       {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
+      {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: «?», «?» — the LED did not light up on “ON”."},
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"GPIOC->BSRR = 1u << 13;  ", "GPIOC->BRR = 1u << 13;   "}}), {}, false,
+       "— the LED is lit before any command."},
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"      char c = USART2->DR;\n", "      char c = USART2->DR;\n      continue;\n"}}),
+       {}, false, "The phone got: — —"},
+      {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
+       "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
+      {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,
+       "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750)"},
+  });
+  EXPECT_EQ(gotTxt({}), "—");
+  EXPECT_EQ(gotTxt({"a", "b"}), "«a», «b»");
+}
+
+}  // namespace
+}  // namespace practicum

@@ -1,0 +1,280 @@
+// The catalogue against the fixture of all positions, the kinds, opening a task, the LED
+// checks and the sweep of every built task's start and reference.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "practicum/host.h"
+#include "practicum/led_tasks.h"
+#include "practicum/memo.h"
+#include "practicum/tables.h"
+#include "practicum/task.h"
+#include "sandbox/stand_frame.h"
+
+namespace practicum {
+namespace {
+
+using sandbox::Stand;
+
+std::string fixtures() { return std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/"; }
+
+std::optional<std::string> readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Pos {
+  int position;
+  std::string id, stand, kind, table;
+};
+
+std::vector<Pos> catalogueFixture() {
+  std::vector<Pos> out;
+  std::istringstream in(readFile(fixtures() + "catalogue.tsv").value_or(""));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    Pos p;
+    std::string pos;
+    std::getline(f, pos, '\t');
+    std::getline(f, p.id, '\t');
+    std::getline(f, p.stand, '\t');
+    std::getline(f, p.kind, '\t');
+    std::getline(f, p.table, '\t');
+    p.position = std::stoi(pos);
+    out.push_back(p);
+  }
+  return out;
+}
+
+const std::map<std::string, std::vector<PracticumTask> (*)()> &tables() {
+  static const std::map<std::string, std::vector<PracticumTask> (*)()> t{
+      {"ownSwitchTasks", ownSwitchTasks}, {"ampMore", ampMore},
+      {"ownMosTasks", ownMosTasks},       {"mosMore", mosMore},
+      {"ownScopeTasks", ownScopeTasks},   {"analogTasks", analogTasks},
+      {"ledTasks", ledTasks},             {"oldStandTasks", oldStandTasks},
+      {"btTasks", btTasks},               {"lab3Tasks", lab3Tasks},
+      {"lab4Tasks", lab4Tasks},           {"timDmaTasks", timDmaTasks},
+      {"practicumLab5Tasks", practicumLab5Tasks}, {"practicumLab6Tasks", practicumLab6Tasks},
+      {"practicumLab7Tasks", practicumLab7Tasks}};
+  return t;
+}
+
+TEST(Catalogue, EqualsTheFixtureRestrictedToBuiltTables) {
+  const std::vector<Pos> all = catalogueFixture();
+  ASSERT_EQ(all.size(), 112u);
+  // The tasks each table has so far; a table may be built in parts, in its own order.
+  std::set<std::string> built;
+  for (const auto &[name, fn] : tables())
+    for (const PracticumTask &t : fn()) built.insert(t.id);
+  EXPECT_TRUE(built.count("pr_led_2hz"));
+  std::vector<const Pos *> want;
+  for (const Pos &p : all) {
+    ASSERT_TRUE(tables().count(p.table)) << p.table;
+    if (built.count(p.id)) want.push_back(&p);
+  }
+  for (const auto &[name, fn] : tables())
+    for (const PracticumTask &t : fn()) {
+      auto it = std::find_if(all.begin(), all.end(), [&](const Pos &p) { return p.id == t.id; });
+      ASSERT_NE(it, all.end()) << t.id;
+      EXPECT_EQ(it->table, name) << t.id;
+    }
+  const auto &cat = practicumTasks();
+  ASSERT_EQ(cat.size(), want.size());
+  std::set<std::string> seen;
+  for (size_t i = 0; i < cat.size(); ++i) {
+    const PracticumTask &t = cat[i];
+    EXPECT_EQ(t.id, want[i]->id);
+    EXPECT_EQ(sandbox::standName(t.stand), want[i]->stand) << t.id;
+    EXPECT_EQ(kindName(t.kind()), want[i]->kind) << t.id;
+    EXPECT_TRUE(seen.insert(t.id).second) << "duplicate " << t.id;
+    EXPECT_EQ(taskNumber(t), int(i) + 1);
+    EXPECT_NE(t.exampleId.has_value(), t.ownExample != nullptr) << t.id;
+    // Composing an own starting program fails on a missing marker.
+    const sandbox::SandboxExample &e = t.example();
+    if (t.ownExample) {
+      EXPECT_EQ(e.id, t.id);
+      EXPECT_EQ(e.stand, t.stand);
+    }
+    EXPECT_FALSE(e.code(true).empty()) << t.id;
+    EXPECT_FALSE(t.hints.empty()) << t.id;
+    EXPECT_LE(t.hints.size(), 2u) << t.id;
+    EXPECT_TRUE(t.check) << t.id;
+    EXPECT_FALSE(t.section.empty()) << t.id;
+  }
+  EXPECT_EQ(findTask("pr_led_2hz")->id, "pr_led_2hz");
+  EXPECT_EQ(findTask("pr_nothing"), nullptr);
+}
+
+TEST(Catalogue, KindRules) {
+  struct Case {
+    const char *id;
+    Stand stand;
+    int fields;
+    TaskKind want;
+  } cases[] = {{"pr_i2c_pull", Stand::i2c, 0, TaskKind::achieve},  {"pr_i2c_addr", Stand::i2c, 0, TaskKind::code},
+               {"pr_ol_text", Stand::oled, 0, TaskKind::code},     {"pr_adc_n", Stand::adc, 0, TaskKind::code},
+               {"pr_cap_psc", Stand::scope, 0, TaskKind::code},    {"pr_tim_down", Stand::scope, 0, TaskKind::code},
+               {"pr_gen_am", Stand::scope, 0, TaskKind::achieve},  {"pr_ua_find", Stand::uart, 1, TaskKind::measure},
+               {"pr_pid_perr", Stand::pid, 1, TaskKind::measure},  {"pr_sr_dist", Stand::sonar, 1, TaskKind::measure},
+               {"pr_sr_timeout", Stand::sonar, 0, TaskKind::code}, {"pr_rds", Stand::mosModes, 0, TaskKind::achieve},
+               {"pr_led_2hz", Stand::leds, 0, TaskKind::code},     {"pr_ir_edge", Stand::irNec, 0, TaskKind::code}};
+  for (const Case &c : cases) {
+    PracticumTask t;
+    t.id = c.id;
+    t.stand = c.stand;
+    t.fields.resize(size_t(c.fields));
+    EXPECT_EQ(t.kind(), c.want) << c.id;
+  }
+}
+
+TEST(OpenTask, SwitchesTheStandAndIsClearedByExamplesAndStands) {
+  sandbox::SandboxSession s(nullptr, false);
+  s.setStand(Stand::uart);
+  const PracticumTask &t = *findTask("pr_led_2hz");
+  openTask(s, t);
+  EXPECT_EQ(s.stand(), Stand::leds);
+  EXPECT_EQ(s.taskId, "pr_led_2hz");
+  EXPECT_EQ(s.code(), t.example().code(false));
+  s.setStand(Stand::leds);  // the task's own stand keeps it
+  EXPECT_EQ(s.taskId, "pr_led_2hz");
+  s.loadExample(*sandbox::findExample("button"));
+  EXPECT_FALSE(s.taskId);
+  openTask(s, t);
+  s.setStand(Stand::shift);
+  EXPECT_FALSE(s.taskId);
+}
+
+std::string check(const char *id, const std::string &code) {
+  const PracticumTask &t = *findTask(id);
+  PrCtx c;
+  c.code = code;
+  const PrVerdict v = runCheck(t, c, {});
+  return (v.ok ? "ok: " : "fail: ") + v.en;
+}
+
+const char *kPullupHead =
+    "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
+    "  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;\n";
+
+std::string pullupProgram(const std::string &setup, const std::string &loop) {
+  return std::string(kPullupHead) + setup + "  while (1) {\n" + loop + "    HAL_Delay(10);\n  }\n}\n";
+}
+
+const std::string kFollow =
+    "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->BSRR = (1u << 8); else GPIOA->BRR = (1u << 8);\n";
+
+TEST(LedTasks, PullupVerdicts) {
+  const std::string pullDown = "  GPIOB->CRH = (GPIOB->CRH & ~(0xFu << 16)) | (0x8u << 16);\n  GPIOB->BRR = (1u << 12);\n";
+  EXPECT_EQ(check("pr_led_pullup", pullupProgram(pullDown, kFollow)),
+            "fail: Button released: the LED was lit in 27 of 27 samples; pressed — in 28 of 28 — the input reads zero "
+            "with no press: a pull-down, or the pin is not an input.");
+  EXPECT_EQ(check("pr_led_pullup", pullupProgram("", "    GPIOA->BSRR = (1u << 8);\n")),
+            "fail: Button released: the LED was lit in 27 of 27 samples; pressed — in 28 of 28 — the input reads zero "
+            "with no press: a pull-down, or the pin is not an input.");
+  EXPECT_EQ(check("pr_led_pullup", pullupProgram("", "    GPIOA->BRR = (1u << 8);\n")),
+            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 0 of 28 — the press never "
+            "reaches the LED.");
+  const std::string start = findTask("pr_led_pullup")->example().code(true);
+  const std::string v = check("pr_led_pullup", start);
+  EXPECT_EQ(v.rfind("fail: Button released: the LED was lit in ", 0), 0u) << v;
+  EXPECT_EQ(check("pr_led_pullup", "int main(void) { int x = ; }\n").rfind("fail: The program does not build (line 1)", 0),
+            0u);
+}
+
+TEST(LedTasks, BlinkVerdictsAndTheMemo) {
+  const std::string start = findTask("pr_led_2hz")->example().code(true);
+  const size_t before = memo<LedRun>().computed();
+  EXPECT_EQ(check("pr_led_2hz", start), "fail: The LED blinks at 1.00 Hz — 1.98…2.02 Hz is needed.");
+  EXPECT_EQ(check("pr_led_2hz", start), "fail: The LED blinks at 1.00 Hz — 1.98…2.02 Hz is needed.");
+  EXPECT_EQ(memo<LedRun>().computed(), before + 1);
+  std::string fixed = start;
+  fixed.replace(fixed.find("HAL_Delay(500)"), 14, "HAL_Delay(250)");
+  EXPECT_EQ(check("pr_led_2hz", fixed), "ok: The LED blinks at 2.00 Hz — exactly.");
+  EXPECT_EQ(memo<LedRun>().computed(), before + 2);
+  std::string slow = start;
+  slow.replace(slow.find("HAL_Delay(500)"), 14, "HAL_Delay(900)");
+  EXPECT_EQ(check("pr_led_2hz", slow), "fail: The PC13 LED barely toggles.");
+  const PracticumTask &t = *findTask("pr_led_2hz");
+  PrCtx c;
+  c.code = fixed;
+  EXPECT_EQ(runCheck(t, c, {}).ru, "Светодиод мигает с частотой 2,00 Гц — ровно.");
+  EXPECT_EQ(prBlinkHz({{0, false}, {250, true}, {500, false}}), std::nullopt);
+  EXPECT_DOUBLE_EQ(*prBlinkHz({{0, false}, {250, true}, {500, false}, {750, true}}), 2.0);
+}
+
+TEST(LedTasks, AThrowingCheckGivesTheModelVerdict) {
+  PracticumTask t;
+  t.id = "pr_x";
+  t.check = [](PrCtx &, const PrValues &) -> PrVerdict { throw std::runtime_error("no model"); };
+  const PrVerdict v = runCheck(t, PrCtx{}, {});
+  EXPECT_FALSE(v.ok);
+  EXPECT_EQ(v.en, "The model could not be computed — reopen the task.");
+}
+
+// Every built task: its start fails, its reference in the fixtures passes; a measure
+// task's values file holds a passing and a just-failing line.
+TEST(Sweep, StartFailsReferencePasses) {
+  for (const PracticumTask &t : practicumTasks()) {
+    SCOPED_TRACE(t.id);
+    sandbox::frame::Options opt;
+    opt.stand = t.stand;
+    std::string error;
+    auto s = sandbox::frame::prepare(opt, error);
+    ASSERT_TRUE(s) << error;
+    openTask(*s, t);
+    std::vector<std::vector<std::string>> lines;
+    if (auto values = readFile(fixtures() + t.id + ".values")) {
+      std::istringstream in(*values);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> boxes;
+        std::istringstream f(line);
+        std::string box;
+        while (std::getline(f, box, '\t')) boxes.push_back(box);
+        lines.push_back(boxes);
+      }
+      ASSERT_EQ(lines.size(), 2u);
+    }
+    const std::vector<std::string> pass = lines.empty() ? std::vector<std::string>{} : lines[0];
+    const std::vector<std::string> nearly = lines.empty() ? std::vector<std::string>{} : lines[1];
+    // The task as it opens, before any setting of the student's.
+    if (t.kind() != TaskKind::measure) {
+      EXPECT_FALSE(runCheck(t, prCtx(*s), pass).ok) << "the start passes";
+    }
+    if (auto sets = readFile(fixtures() + t.id + ".set")) {
+      std::istringstream in(*sets);
+      std::string line;
+      while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') {
+          const size_t eq = line.find('=');
+          ASSERT_NE(eq, std::string::npos);
+          ASSERT_FALSE(sandbox::frame::set(*s, line.substr(0, eq), line.substr(eq + 1)));
+        }
+    }
+    auto ref = readFile(fixtures() + t.id + ".c");
+    if (ref) {
+      s->edit(*ref);
+    } else {
+      EXPECT_NE(t.kind(), TaskKind::code) << "no reference program";
+    }
+    const PrVerdict ok = runCheck(t, prCtx(*s), pass);
+    EXPECT_TRUE(ok.ok) << ok.en;
+    if (!lines.empty()) {
+      EXPECT_FALSE(runCheck(t, prCtx(*s), nearly).ok);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace practicum

@@ -1,0 +1,132 @@
+// The timer tasks: the composed programs and their planted faults, the capture checks,
+// centre-aligned PWM and the down-counting pulse.
+#include <gtest/gtest.h>
+
+#include "practicum/host.h"
+#include "practicum/memo.h"
+#include "practicum/task.h"
+#include "practicum/tim_dma_tasks.h"
+#include "practicum/tpl.h"
+
+namespace practicum {
+namespace {
+
+std::string startOf(const char *id) { return findTask(id)->example().code(true); }
+
+std::string edit(std::string s, const std::vector<std::pair<std::string, std::string>> &edits) {
+  for (const auto &[from, to] : edits) {
+    const size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+PrVerdict check(const char *id, const std::string &code) {
+  PrCtx c;
+  c.code = code;
+  return runCheck(*findTask(id), c, {});
+}
+
+// A program that prints the given line to the terminal every 50 ms, `times` times.
+std::string printer(const std::string &line, int times) {
+  return "#include \"stm32f10x.h\"\n"
+         "void uart_puts(const char *s) { while (*s) { while (!(USART1->SR & USART_SR_TXE)) {} USART1->DR = *s++; } }\n"
+         "int main(void) {\n"
+         "  SystemClock_Config();\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+         "  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0x4Bu << 4);\n"
+         "  USART1->BRR = 72000000 / 9600;\n"
+         "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE;\n"
+         "  for (int i = 0; i < " + std::to_string(times) + "; i++) { uart_puts(\"" + line + "\\r\\n\"); delay_ms(50); }\n"
+         "  while (1) {}\n"
+         "}\n";
+}
+
+TEST(TimTasks, ComposedProgramsKeepTheirFaults) {
+  // The pieces the variants replace are in the catalogue templates, and each variant differs.
+  const std::string capture = *exTpl("tim_capture"), down = *exTpl("tim_down_cc");
+  EXPECT_NE(capture.find("TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;              // [[IC3 ← TI3, IC4 ← TI3||IC3 ← TI3, IC4 ← TI3]]"),
+            std::string::npos);
+  EXPECT_NE(down.find("TIM2->CR1 = TIM_CR1_DIR | TIM_CR1_CEN;"), std::string::npos);
+  EXPECT_NE(capDutyFull(), capture);
+  EXPECT_NE(capDutyFull().find("TIM_CCMR2_CC4S_0;"), std::string::npos);
+  EXPECT_EQ(timDownFull().find("TIM_CR1_DIR"), std::string::npos);
+  // The header stands right before the template's "#include".
+  EXPECT_NE(capDutyFull().find("within 1 point.]]\n#include"), std::string::npos);
+  EXPECT_NE(timDownFull().find("]]\n#include"), std::string::npos);
+  EXPECT_EQ(capUart().rfind("void uart_putc", 0), 0u);
+  EXPECT_NE(capUart().find("void uart_init(void)"), std::string::npos);
+  EXPECT_EQ(capUart().find("volatile uint32_t period"), std::string::npos);
+  EXPECT_NE(capPscFull().find(capUart()), std::string::npos);
+  EXPECT_NE(capOvfFull().find(capUart()), std::string::npos);
+}
+
+TEST(TimTasks, CaptureFrequencyVerdicts) {
+  struct Row {
+    const char *task;
+    std::string code;
+    bool ok;
+    const char *en;
+  } rows[] = {
+      {"pr_cap_psc", startOf("pr_cap_psc"), false, "The generator is at 700 Hz, the terminal has 4 lines, 4 wrong: 1929, 1929, 1929 Hz"},
+      {"pr_cap_psc", printer("f = 707 Hz", 8), false, "The generator is at 3000 Hz, the terminal has 8 lines, 8 wrong: 707, 707, 707 Hz"},
+      {"pr_cap_psc", printer("f = 708 Hz", 8), false, "The generator is at 700 Hz, the terminal has 8 lines, 8 wrong: 708, 708, 708 Hz"},
+      {"pr_cap_psc", printer("f = 707 Hz", 1), false, "The generator is at 700 Hz, but the terminal has a single “f = … Hz” line."},
+      {"pr_cap_psc", printer("hello", 3), false, "The generator is at 700 Hz, but the terminal has no “f = … Hz” line."},
+      {"pr_cap_ovf", startOf("pr_cap_ovf"), false, "The generator is at 2000 Hz, the terminal has"},
+  };
+  for (const Row &r : rows) {
+    const PrVerdict v = check(r.task, r.code);
+    EXPECT_EQ(v.ok, r.ok) << v.en;
+    EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
+  }
+  EXPECT_EQ(check("pr_cap_psc", printer("f = 707 Hz", 1)).ru.find("одна строка") != std::string::npos, true);
+}
+
+TEST(TimTasks, CaptureDutyVerdicts) {
+  EXPECT_EQ(check("pr_cap_duty", startOf("pr_cap_duty")).en.rfind("The generator at 30 %, the terminal: D = ", 0), 0u);
+  EXPECT_EQ(check("pr_cap_duty", printer("f = 2030 Hz, D = 30.0 %", 8)).en,
+            "The generator is at 2000 Hz, the terminal: f = 2030 Hz — the frequency broke too.");
+  EXPECT_EQ(check("pr_cap_duty", printer("f = 2000 Hz, D = 30.0 %", 8)).en, "The generator at 70 %, the terminal: D = 30.0 %.");
+  EXPECT_EQ(check("pr_cap_duty", printer("f = 2000 Hz", 8)).en,
+            "Generator at 30 %: the terminal has no “f = … Hz, D = … %” line.");
+  // The same text checked again is not run again.
+  const size_t runs = memo<PrRun>().computed();
+  check("pr_cap_duty", startOf("pr_cap_duty"));
+  EXPECT_EQ(memo<PrRun>().computed(), runs);
+}
+
+TEST(TimTasks, CentreAlignedAndDownCounting) {
+  const std::string start = startOf("pr_tim_center");
+  EXPECT_EQ(check("pr_tim_center", start).en,
+            "20.00 kHz, 25.0 % — right, but edge-aligned (CMS = 00): the pulse sits at the start of the period.");
+  const PrVerdict cmsOnly =
+      check("pr_tim_center", edit(start, {{"TIM2->CR1 = TIM_CR1_ARPE;", "TIM2->CR1 = TIM_CR1_ARPE | TIM_CR1_CMS_0;"}}));
+  EXPECT_FALSE(cmsOnly.ok);
+  EXPECT_NE(cmsOnly.ru.find("— а нужно 20 кГц и 25 %."), std::string::npos) << cmsOnly.ru;
+  EXPECT_NE(cmsOnly.en.find("PA0 shows 10.00 kHz"), std::string::npos) << cmsOnly.en;
+  EXPECT_EQ(check("pr_tim_center", "int main(void) { while (1) {} }\n").en, "There is no PWM on PA0.");
+  const PrVerdict mode3 = check(
+      "pr_tim_center", edit(start, {{"TIM2->ARR = 3600 - 1;", "TIM2->ARR = 1800;"}, {"TIM2->CCR1 = 900;", "TIM2->CCR1 = 450;"},
+                                    {"TIM2->CR1 = TIM_CR1_ARPE;", "TIM2->CR1 = TIM_CR1_ARPE | TIM_CR1_CMS_0 | TIM_CR1_CMS_1;"}}));
+  EXPECT_TRUE(mode3.ok) << mode3.en;
+  EXPECT_NE(mode3.en.find("CMS = 11"), std::string::npos);
+
+  const std::string down = startOf("pr_tim_down");
+  const PrVerdict slow = check("pr_tim_down", down);
+  EXPECT_FALSE(slow.ok);
+  EXPECT_NE(slow.ru.find("— нужно 300 и 1000."), std::string::npos);
+  auto withCcr = [&](const char *ccr) {
+    return edit(down, {{"TIM2->CR1 = TIM_CR1_CEN;", "TIM2->CR1 = TIM_CR1_DIR | TIM_CR1_CEN;"},
+                       {"TIM2->CCR1 = 699;", std::string("TIM2->CCR1 = ") + ccr + ";"}});
+  };
+  // One count of 1 µs either side of the 3 µs tolerance.
+  EXPECT_EQ(check("pr_tim_down", withCcr("697")).en, "PA0 shows a 302 µs pulse, a 1000 µs period.");
+  EXPECT_FALSE(check("pr_tim_down", withCcr("695")).ok);
+  EXPECT_TRUE(check("pr_tim_down", edit(down, {{"TIM2->CCR1 = 699;", "TIM2->CCR1 = 299;"}})).ok);
+  EXPECT_EQ(check("pr_tim_down", "int main(void) { while (1) {} }\n").en, "There are no pulses on PA0.");
+}
+
+}  // namespace
+}  // namespace practicum
