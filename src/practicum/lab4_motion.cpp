@@ -282,8 +282,10 @@ const std::string &encPollCode() {
 }
 
 bool prStStarts(int rate) {
-  const std::string code = sandbox::localizeTemplate(
-      need(tplReplace(stFmaxCode(), {{"#define RATE 300", "#define RATE " + num(rate)}})), true);
+  std::string tpl = stFmaxCode();
+  const std::string line = "#define RATE 300";
+  tpl.replace(tpl.find(line), line.size(), "#define RATE " + num(rate));
+  const std::string code = sandbox::localizeTemplate(tpl, true);
   const int ms = 400000 / rate + 400;
   const auto r = l4Run(Stand::encStep, code, ms);
   return !r->run.failed() && prSteps(r->run).lostSteps() == 0;
