@@ -65,7 +65,8 @@ class Board {
   SignalGen &gen;
   std::unique_ptr<PinCapture> capture;   // stands that keep one; see enableCapture
   std::shared_ptr<BenchCfg> lab4Cfg;
-  AdcCfg adcCfg;  // the ADC stand's analog bench; the lab-3 bench replaces it
+  // The ADC stand's analog bench settings; the lab-3 bench lends its own object here.
+  std::shared_ptr<AdcCfg> adcCfg = std::make_shared<AdcCfg>();
   std::unique_ptr<BoardExt> ext;
   InputHook inputHook;
   ScopeNodes *nodes = nullptr;

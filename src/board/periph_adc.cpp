@@ -291,7 +291,7 @@ int AdcPeriph::smpCode(int ch) const {
 }
 double AdcPeriph::sampleS(int ch) const { return kSmpCycles[smpCode(ch)] / fAdcHz(); }
 double AdcPeriph::convS(int ch) const { return (kSmpCycles[smpCode(ch)] + 12.5) / fAdcHz(); }
-double AdcPeriph::sourceR(int ch) const { return ch == 0 ? board_.adcCfg.rsOhm() : 100.0; }
+double AdcPeriph::sourceR(int ch) const { return ch == 0 ? board_.adcCfg->rsOhm() : 100.0; }
 double AdcPeriph::settleError(double v) const {
   return (0.5 - v) * std::exp(-sampleS(0) / ((sourceR(0) + 1000) * 8e-12));
 }
@@ -357,7 +357,7 @@ void AdcPeriph::start(int64_t s) {
 }
 
 double AdcPeriph::input(int ch, double x) {
-  const AdcCfg &cfg = board_.adcCfg;
+  const AdcCfg &cfg = *board_.adcCfg;
   bool tsv = (cr2 >> 23) & 1;
   switch (ch) {
     case 0: {
@@ -389,7 +389,7 @@ void AdcPeriph::finish(int64_t e) {
   held = (held - v) * decay_ + v;
   // √((4^(12 − b) − 1) ÷ 12) LSB for 12, 11, 10, 9 bits
   static const double kSigma[4] = {0.0, 0.5, std::sqrt(15.0 / 12), std::sqrt(63.0 / 12)};
-  double sigma = kSigma[std::clamp(board_.adcCfg.enob, 0, 3)];
+  double sigma = kSigma[std::clamp(board_.adcCfg->enob, 0, 3)];
   double r = held / kLsb - 0.5 + sigma * gauss();
   if (!calibrated) r += 6;
   int code = static_cast<int>(std::clamp(std::round(r), 0.0, 4095.0));
@@ -397,7 +397,7 @@ void AdcPeriph::finish(int64_t e) {
   sr |= 2;
   ++conversions;
   if (log.size() >= 40'000) log.erase(log.begin(), log.begin() + 10'000);
-  log.push_back({e, ch, code, ch == 0 ? board_.adcCfg.clean(x) : v});
+  log.push_back({e, ch, code, ch == 0 ? board_.adcCfg->clean(x) : v});
   if ((cr2 >> 8) & 1)
     if (auto *dma = static_cast<DmaPeriph *>(board_.periph(Periph::dma)))
       dma->request(reader_);

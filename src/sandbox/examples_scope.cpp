@@ -206,10 +206,6 @@ const ScopePresetMap &twoTrPresets() {
   static const ScopePresetMap m;
   return m;
 }
-const ScopePresetMap &lab3Presets() {
-  static const ScopePresetMap m;
-  return m;
-}
 
 const ScopePresetMap &scopePresets() {
   static const ScopePresetMap m = [] {

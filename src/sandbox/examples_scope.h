@@ -57,5 +57,7 @@ void genBurst(SignalGen &g);
 void genGated(SignalGen &g);
 void genSweep(SignalGen &g);
 void genAm(SignalGen &g);
+// The I2C examples' scope hook: decoding on, a pulse trigger on SDA after > 10 ms idle.
+void i2cScope(Scope &s);
 
 }  // namespace sandbox

@@ -8,6 +8,7 @@
 #include "lab/enc_step.h"
 #include "lab/pid_bench.h"
 #include "sandbox/frame_owners.h"
+#include "sandbox/lab4_panel_model.h"
 #include "sandbox/stand_frame.h"
 
 namespace sandbox::frame {
@@ -56,11 +57,12 @@ std::vector<Field> labFields(SandboxSession &s) {
   f.push_back(indexField("mbCableIdx", c.mbCableIdx, 3));
   f.push_back(indexField("mbBaudIdx", c.mbBaudIdx, 3));
   f.push_back(numberField("mbTemp", c.mbTemp));
-  // A change takes effect from now, not for time already simulated.
+  // A change takes effect from now, not for time already simulated: the panel's own path.
   for (Field &x : f)
     x.set = [&s, inner = x.set](std::string_view v) {
-      s.lab4.before(*s.board);
-      return inner(v);
+      std::optional<std::string> err;
+      sandbox_lab4::set(s.lab4, *s.board, s.scope, [&] { err = inner(v); }, [&s] { s.benchChanged(); });
+      return err;
     };
   return f;
 }
@@ -135,6 +137,13 @@ void busReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout>
   watchReadouts(s, out);
 }
 
+// The side panel as the screen shows it, read at the board's present time.
+void lab4Panel(SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+  s.lab4.before(*s.board);
+  const sandbox_lab4::Ctx c{s.lab4, *s.board, ru};
+  for (PanelItem &p : sandbox_lab4::panelItems(c, s.exampleId)) out.push_back(std::move(p));
+}
+
 }  // namespace
 
 void registerLab4Frame() {
@@ -145,21 +154,23 @@ void registerLab4Frame() {
   step.act = [](SandboxSession &s, std::string_view action, int arg) -> std::optional<std::string> {
     auto *b = dynamic_cast<EncStepBench *>(s.board->ext.get());
     if (action != "click" || !b) return "the stand takes no " + std::string(action);
-    s.lab4.before(*s.board);
-    b->knob.click(arg);
+    sandbox_lab4::set(s.lab4, *s.board, s.scope, [&] { b->knob.click(arg); }, [&s] { s.benchChanged(); });
     return std::nullopt;
   };
   step.readouts = stepReadouts;
+  step.panel = lab4Panel;
   registerStand(std::move(step));
 
   StandHooks pid;
   pid.stands = {Stand::pid};
   pid.readouts = pidReadouts;
+  pid.panel = lab4Panel;
   registerStand(std::move(pid));
 
   StandHooks bus;
   bus.stands = {Stand::modbus};
   bus.readouts = busReadouts;
+  bus.panel = lab4Panel;
   registerStand(std::move(bus));
 }
 

@@ -5,6 +5,7 @@
 namespace sandbox::frame {
 
 void registerGenFrame();  // gen1, gen2: the generator's channels
+void registerLab3Frame();  // i2c, adc: the lab-3 bench
 void registerLab4Frame();  // lab: the lab-4 settings; the encStep, pid and modbus stands
 // The lab 5..7 branches register owners of their own under the same prefix "lab", with
 // field names "lab5.<field>" and so on, serving their own stands: set and cfg look

@@ -1,6 +1,10 @@
 #include "sandbox/sandbox_l10n.h"
 
+#include "sandbox/sandbox_l10n_ext.h"
+
 #include <array>
+
+#include "sandbox/sandbox_lab3_l10n.h"
 
 namespace {
 
@@ -136,10 +140,32 @@ std::string SandboxL10n::sbConnectedTo(std::string_view name) const {
   return s("Подключено к " + std::string(name), "Connected to " + std::string(name));
 }
 std::string SandboxL10n::standName(sandbox::Stand stand) const {
+  const SandboxLab3L10n lab3(lang);
+  switch (stand) {
+    case sandbox::Stand::i2c: return lab3.i2Name();
+    case sandbox::Stand::oled: return lab3.olName();
+    case sandbox::Stand::adc: return lab3.adName();
+    default: break;
+  }
+  const SandboxLab4L10n l4(lang);
+  if (stand == sandbox::Stand::encStep) return l4.esName();
+  if (stand == sandbox::Stand::pid) return l4.pdName();
+  if (stand == sandbox::Stand::modbus) return l4.mbName();
   const StandText &t = textOf(stand);
   return s(t.nameRu, t.nameEn);
 }
 std::string SandboxL10n::standHint(sandbox::Stand stand) const {
+  const SandboxLab3L10n lab3(lang);
+  switch (stand) {
+    case sandbox::Stand::i2c: return lab3.i2Hint();
+    case sandbox::Stand::oled: return lab3.olHint();
+    case sandbox::Stand::adc: return lab3.adHint();
+    default: break;
+  }
+  const SandboxLab4L10n l4(lang);
+  if (stand == sandbox::Stand::encStep) return l4.esHint();
+  if (stand == sandbox::Stand::pid) return l4.pdHint();
+  if (stand == sandbox::Stand::modbus) return l4.mbHint();
   const StandText &t = textOf(stand);
   return s(t.hintRu, t.hintEn);
 }

@@ -128,12 +128,14 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
 void SandboxSession::newBoard(Stand s) {
   tr_switch::registerBoardSim();
   board = std::make_unique<Board>(gen, s);
-  // The benches attach here, in this order: the lab-3 bench, the lab 4..7 controller,
-  // the amplifier bench (its attach clears the node source), the two-transistor bench,
-  // the op-amp bench; the transistor switch last, as the node source of its stand.
-  lab4.attach(*board, scope);
+  // The benches attach here, in this order: the amplifier bench first (on every other
+  // stand its attach clears its node source and moves node probes back to pins), the
+  // two-transistor bench, the op-amp bench, the lab-3 bench, the lab 4..7 controller;
+  // the transistor switch last, as the node source of its stand.
   amp.attach(*board, scope);
   analog.attach(*board, scope);
+  lab3.attach(*board, scope);
+  lab4.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
 }
 
@@ -310,6 +312,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // The benches' own setups come first, in this order: the lab-3 bench, the lab 4..7
   // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
   // nothing for an id without a setup. The scope and generator preset comes last.
+  if (id) lab3.preset(*id, *board);
   lab4.preset(id, *board);
   if (!id) return;
   TrAmpPreset::preset(amp, id);

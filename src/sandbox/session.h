@@ -19,6 +19,7 @@
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "board/stand.h"
+#include "lab/lab3_bench.h"
 #include "lab/lab4_bench.h"
 #include "analog/mos_modes.h"
 #include "sandbox/examples.h"
@@ -126,6 +127,7 @@ class SandboxSession {
 
   SignalGen gen;
   Scope scope;
+  Lab3Bench lab3;
   Lab4Bench lab4;
   TrAmp amp{gen};  // the amplifier bench of the trAmp stand
   AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand

@@ -73,6 +73,7 @@ Registry &registry() {
 void ensureRegistered() {
   static bool done = [] {
     registerGenFrame();
+    registerLab3Frame();
     registerLab4Frame();
     registerLab5Frame();
     registerLab6Frame();

@@ -103,9 +103,9 @@ TEST(Adc, DividerCodeCalibratedAndNot) {
 
 TEST(Adc, SourceResistanceLeavesTheCapacitorBehind) {
   Rig g(Stand::adc);
-  g.board.adcCfg.vin = 3.0;
-  g.board.adcCfg.noise = 0;
-  g.board.adcCfg.rs = 3;  // 100 kΩ
+  g.board.adcCfg->vin = 3.0;
+  g.board.adcCfg->noise = 0;
+  g.board.adcCfg->rs = 3;  // 100 kΩ
   adcRig(g);
   g.w(kAdc + SQR1, 1 << 20);
   g.w(kAdc + SQR3, 1 | (0 << 5));  // channel 1 (0.5 V), then channel 0
@@ -127,7 +127,7 @@ TEST(Adc, SourceResistanceLeavesTheCapacitorBehind) {
 
 TEST(Adc, ScanWithoutDmaOverwritesDr) {
   Rig g(Stand::adc);
-  g.board.adcCfg.noise = 0;
+  g.board.adcCfg->noise = 0;
   adcRig(g);
   g.w(kAdc + SQR1, 2 << 20);
   g.w(kAdc + SQR3, 0 | (17 << 5) | (1 << 10));

@@ -38,7 +38,7 @@ uint32_t fixedValue(uint32_t) { return 0x1234; }
 
 TEST(Dma, ScanOfThreeIntoACircularBufferOfEight) {
   Rig g(Stand::adc);
-  g.board.adcCfg.noise = 0;
+  g.board.adcCfg->noise = 0;
   Mem mem(g.board, 8);
   channel1(g, 8, MINC | CIRC | P16 | M16 | EN);
   g.w(kApb2Enr, 4 | (1 << 9));

@@ -19,7 +19,7 @@ struct AdcRun {
   Machine machine;
   AdcRun(const std::string &code, const AdcCfg &cfg)
       : board(gen, Stand::adc), program(compileC(code)), machine(program, board) {
-    board.adcCfg = cfg;
+    *board.adcCfg = cfg;
   }
   void to(int64_t ms) {
     for (int i = 0; i < 100000 && machine.cycles < ms * kMs; ++i) {

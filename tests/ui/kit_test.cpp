@@ -11,6 +11,7 @@
 #include "ui/kit/bottom_sheet.h"
 #include <QProgressBar>
 #include "ui/kit/controls.h"
+#include "ui/kit/first_frame.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
@@ -226,4 +227,34 @@ TEST(Kit, AppBarRisesWhileContentScrollsUnder) {
     EXPECT_EQ(barColour(), QColor::fromRgba(t.appBar));
   }
   app.setStyleSheet(savedSheet);
+}
+
+// The first-frame callback waits for the widget's first paint and runs once.
+TEST(Kit, AfterFirstFrameRunsOnceAfterThePaint) {
+  testApp();
+  QWidget w;
+  int painted = 0, calls = 0, paintedAtCall = -1;
+  struct Counting : QObject {
+    int *n;
+    explicit Counting(int *n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&painted);
+  w.installEventFilter(&counter);
+  afterFirstFrame(&w, [&] {
+    ++calls;
+    paintedAtCall = painted;
+  });
+  QApplication::processEvents();
+  EXPECT_EQ(calls, 0);  // never shown, never painted
+  w.resize(200, 100);
+  w.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+  EXPECT_GE(paintedAtCall, 1);
+  w.update();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(calls, 1);
 }

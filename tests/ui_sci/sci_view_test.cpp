@@ -255,3 +255,20 @@ TEST(SciView, OwnDarkThemeReachesEveryPainterOnlyOnTheSoloScreen) {
   }
   theme::setCurrent(saved, scale);
 }
+
+// A narrow solo screen in a dark application settles: a rebuild that shows or hides the
+// page's scroll bar does not rebuild again and again.
+TEST(SciView, NarrowDarkScreenSettles) {
+  testApp();
+  const theme::Theme saved = theme::current();
+  const double scale = theme::currentScale();
+  theme::setCurrent(theme::buildTheme(theme::Brightness::dark), scale);
+  {
+    ui::sci::SciScreen screen;
+    screen.resize(420, 900);
+    screen.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_NE(screen.view()->input(), nullptr);
+  }
+  theme::setCurrent(saved, scale);
+}

@@ -8,6 +8,7 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/screens/screens.h"
+#include "ui/kit/first_frame.h"
 
 namespace ui {
 namespace {
@@ -88,7 +89,8 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   app->state = state;
   app->root = root;
   if (target) state->openFromWidget(*target);
-  HomeWidgets::sync(repo);
+  // The home widgets learn the state once the first frame is on screen.
+  kit::afterFirstFrame(root, [r = &repo] { HomeWidgets::sync(*r); });
   return app;
 }
 

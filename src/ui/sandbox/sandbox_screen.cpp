@@ -21,6 +21,8 @@
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/app_bar.h"
+#include "ui/lab/lab4_panel.h"
+#include "ui/lab/lab4_view.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
@@ -28,6 +30,8 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/lab/lab3_panel.h"
+#include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/can_monitor.h"
 #include "ui/sandbox/code_editor.h"
@@ -365,6 +369,10 @@ void SandboxScreen::rebuild() {
   cardScroll_ = nullptr;
   boardCard_ = nullptr;
   board_ = nullptr;
+  lab3View_ = nullptr;
+  lab3Panel_ = nullptr;
+  lab4View_ = nullptr;
+  lab4Panel_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -424,18 +432,33 @@ void SandboxScreen::resizeEvent(QResizeEvent *e) {
   applyGeometry();
 }
 
+namespace {
+
+// The board card's height: the board picture, or on the lab-3 stands their own picture.
+double standCardHeight(Stand stand, double width) {
+  if (stand == Stand::i2c || stand == Stand::oled || stand == Stand::adc)
+    return sandbox_lab3::pictureHeight(stand, width - 16) + 16;
+  return boardCardHeight(width);
+}
+
+}  // namespace
+
 void SandboxScreen::applyGeometry() {
   // The body spans the screen under the app bar; its own geometry may lag behind a resize.
   const double W = width();
   const double H = std::max(0, height() - bar_->sizeHint().height());
   bool compact = compact_;
+  // A lab 4..7 picture is as high as its stand's factor makes it, not the board's 3:4.
+  auto cardHeight = [this](double w) {
+    return lab4View_ ? (w - 16) * lab4View_->factor() + 16 : standCardHeight(session_->stand(), w);
+  };
   switch (kind_) {
     case SbLayout::narrow: {
       const double m = narrowMargin(W);
       if (narrowColumn_) {
         narrowColumn_->parentWidget()->layout()->setContentsMargins(int(m), 8, int(m), 32);
         const double cw = std::clamp<double>(W - 2 * m, 16, kNarrowMax);
-        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(cw))));
+        if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(cw))));
       }
       compact = W < kCompactBelow;
       break;
@@ -444,7 +467,7 @@ void SandboxScreen::applyGeometry() {
       const WideGeom g = wideGeom(W, H, session_->zoom, sidePanel_ != nullptr);
       if (topRow_) topRow_->setFixedHeight(int(std::lround(g.top)));
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(g.board)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(g.board))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(g.board))));
       if (paneUnder_) paneUnder_->setFixedHeight(int(std::lround(g.p - 8)));
       if (cardScroll_ && bench_) bench_->setFixedHeight(int(std::lround(std::max(g.top, 260.0))));
       if (zoomPill_) {
@@ -459,7 +482,7 @@ void SandboxScreen::applyGeometry() {
       const double a = W - kExamplesWidth - 1 - 32;
       const double L = leftW(a, splitDefault(kind_, a), session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
-      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(boardCardHeight(L))));
+      if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(L))));
       compact = L < kCompactBelow;
       break;
     }
@@ -704,10 +727,24 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   QFrame *c = card("sbBoardCard");
   auto *v = new QVBoxLayout(c);
   v->setContentsMargins(8, 8, 8, 8);
-  board_ = new BoardView(*session_);
-  connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
-  v->addWidget(board_);
   boardCard_ = c;
+  const Stand st = session_->stand();
+  if (st == Stand::i2c || st == Stand::oled || st == Stand::adc) {
+    // The lab-3 stands show their bench picture in place of the board.
+    lab3View_ = new sandbox_lab3::Lab3View(*session_, lang_);
+    v->addWidget(lab3View_);
+    return c;
+  }
+  if (::sandbox::Lab4Bench::owns(st)) {
+    // The lab 4..7 stands show their own picture in place of the board.
+    lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
+    v->addWidget(lab4View_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else {
+    board_ = new BoardView(*session_);
+    connect(board_, &BoardView::buttonChanged, this, [this] { refresh(); });
+    v->addWidget(board_);
+  }
   if (zoomable) {
     const SandboxL10n t(lang_);
     zoomPill_ = new ZoomPill({}, {}, q(t.sbZoomOut()), q(t.sbZoomIn()), c);
@@ -976,6 +1013,18 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
       genPanel_ = new GeneratorPanel(session_->gen, *session_->board, lang_, [this] { benchChanged(); });
       return genPanel_;
     }
+    case BenchItem::lab3Panel:
+      lab3Panel_ = new sandbox_lab3::Lab3Panel(*session_, lang_, [this] { benchChanged(); },
+                                               [this](const std::string &ref) { return sectionLink(ref); });
+      return lab3Panel_;
+    case BenchItem::lab4Panel:
+      lab4Panel_ = new sandbox_lab4::Lab4Panel(
+          [this] {
+            return sandbox_lab4::Lab4Panel::Source{&session_->lab4, session_->board.get(), &session_->scope,
+                                                   session_->exampleId};
+          },
+          L10n(lang_), [this] { benchChanged(); }, [this](const std::string &label) { return sectionLink(label); });
+      return lab4Panel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1354,6 +1403,10 @@ void SandboxScreen::refresh() {
   if (scopeScreen_) scopeScreen_->refresh();
   if (scopeKeys_) scopeKeys_->refresh();
   if (scopeMeas_) scopeMeas_->refresh();
+  if (lab3View_) lab3View_->refresh();
+  if (lab3Panel_) lab3Panel_->refresh();
+  if (lab4View_) lab4View_->refresh();
+  if (lab4Panel_) lab4Panel_->refresh();
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));

@@ -31,6 +31,15 @@ class AppBar;
 class IconButton;
 }  // namespace kit
 
+namespace sandbox_lab3 {
+class Lab3Panel;
+class Lab3View;
+}  // namespace sandbox_lab3
+namespace sandbox_lab4 {
+class Lab4Panel;
+class Lab4View;
+}  // namespace sandbox_lab4
+
 namespace ui::practicum {
 class PracticumCard;
 class PracticumGroup;
@@ -74,6 +83,11 @@ class SandboxScreen : public QWidget {
   kit::IconButton *remarkButton() const { return remarkBtn_; }
   CodeEditor *editor() const { return editor_; }
   BoardView *boardView() const { return board_; }
+  sandbox_lab3::Lab3View *lab3View() const { return lab3View_; }
+  sandbox_lab3::Lab3Panel *lab3Panel() const { return lab3Panel_; }
+  // The lab 4..7 stands' picture and side panel; null on the other stands.
+  sandbox_lab4::Lab4View *lab4View() const { return lab4View_; }
+  sandbox_lab4::Lab4Panel *lab4Panel() const { return lab4Panel_; }
   QWidget *boardCard() const { return boardCard_; }
   ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
@@ -207,6 +221,10 @@ class SandboxScreen : public QWidget {
   std::optional<std::string> groupTask_;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
+  sandbox_lab3::Lab3View *lab3View_ = nullptr;
+  sandbox_lab3::Lab3Panel *lab3Panel_ = nullptr;
+  sandbox_lab4::Lab4View *lab4View_ = nullptr;
+  sandbox_lab4::Lab4Panel *lab4Panel_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;

@@ -13,6 +13,7 @@
 #include "board/scope.h"
 #include "sandbox/sandbox_l10n.h"
 #include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/sandbox_lab3_l10n.h"
 #include "ui/kit/controls.h"
 #include "ui/sandbox/scope_kit.h"
 #include "ui/sandbox/scope_screen.h"
@@ -347,10 +348,7 @@ void ScopeControls::decodeGroups() {
     auto *g = new Group(QStringLiteral("Decode I²C"), std::nullopt, true, this);
     layout()->addWidget(g);
     named_.push_back({g, g->title(), -1});
-    g->addNote(qstr(t.s("START, адрес с R/W, данные, ACK (A) и NACK (N), STOP — по уровням SCL (CH1) и SDA (CH2) на "
-                        "экране",
-                        "START, the address with R/W, data, ACK (A) and NACK (N), STOP — from the SCL (CH1) and SDA "
-                        "(CH2) levels on screen")));
+    g->addNote(qstr(SandboxLab3L10n(lang_).i2DecodeTip()));
     connect(g->trailing(), &QAbstractButton::clicked, this,
             [this](bool on) { set([this, on] { scope_.i2cDecode = on; }); });
     refreshers_.push_back([this, g] { check(g->trailing(), scope_.i2cDecode); });

@@ -488,7 +488,10 @@ void SciCalcView::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
   bool wide = st_->wideAt(width());
   // The narrow column's mode bar fits its labels to the width.
-  if (builtWidth_ < 0 || wide != st_->wideAt(builtWidth_) || (!wide && width() != builtWidth_)) rebuild();
+  // Back to the width before the last build: a scroll bar that a rebuild showed or hid
+  // would toggle the width for ever, so the build stays.
+  const bool flipBack = !wide && width() == prevWidth_ && st_->wideAt(builtWidth_) == wide;
+  if (builtWidth_ < 0 || wide != st_->wideAt(builtWidth_) || (!wide && width() != builtWidth_ && !flipBack)) rebuild();
   else measureLater();
 }
 
@@ -558,6 +561,7 @@ void SciCalcView::rebuild() {
     body_->deleteLater();
   }
   builtRev_ = st_->rev;
+  prevWidth_ = builtWidth_;
   builtWidth_ = width();
   int w = std::max(width(), 1);
   SciLayout lay = st_->layout(w);

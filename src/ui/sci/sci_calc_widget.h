@@ -120,6 +120,7 @@ class SciCalcView : public QWidget {
   std::optional<theme::ColorScheme> sciScheme_;
   int builtRev_ = -1;
   int builtWidth_ = -1;
+  int prevWidth_ = -1;  // the width of the build before the last one
   int focusSeen_ = 0;
   int scrollSeen_ = 0;
   std::optional<std::string> clipSeen_;

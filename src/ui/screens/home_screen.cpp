@@ -31,6 +31,7 @@
 #include "ui/widgets/pdf_menu.h"
 #include "ui/widgets/settings_sheet.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/first_frame.h"
 
 namespace ui::screens {
 
@@ -192,7 +193,7 @@ void HomeScreen::showEvent(QShowEvent *e) {
   started_ = true;
   rebuild();
   // Start targets open after the first frame, so the home screen lies beneath them.
-  QTimer::singleShot(0, this, &HomeScreen::startTarget);
+  kit::afterFirstFrame(this, [this] { startTarget(); });
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *e) {

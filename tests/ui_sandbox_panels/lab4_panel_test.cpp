@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "../ui/qt_main.h"
+#include "base/prefs.h"
+#include "board/board.h"
+#include "board/periph_rs485.h"
+#include "lab/lab4_bench.h"
+#include "sandbox/examples.h"
+#include "sandbox/lab4_panel_model.h"
+#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
+#include "ui/kit/controls.h"
+#include "ui/lab/lab4_panel.h"
+#include "ui/lab/lab4_view.h"
+#include "ui/sandbox/sandbox_screen.h"
+#include "ui/theme/style.h"
+
+using sandbox::Stand;
+namespace l4 = sandbox_lab4;
+
+namespace {
+
+std::unique_ptr<sandbox::SandboxSession> stand(Stand s, std::optional<std::string> example = std::nullopt) {
+  sandbox::frame::Options o;
+  o.stand = s;
+  o.example = std::move(example);
+  std::string err;
+  return sandbox::frame::prepare(o, err);
+}
+
+QImage render(sandbox::Board &board, bool dark) {
+  const auto th = theme::buildTheme(dark ? theme::Brightness::dark : theme::Brightness::light);
+  const int h = int(std::lround(480 * l4::heightFactor(board.stand)));
+  QImage img(480, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  l4::paintLab4Picture(p, QSizeF(480, h), board, L10n(Lang::en), th.scheme, dark);
+  p.end();
+  return img;
+}
+
+int painted(const QImage &img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) != 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(Lab4View, PicturesOfTheThreeStandsRenderOffscreen) {
+  testApp();
+  for (Stand st : {Stand::encStep, Stand::pid, Stand::modbus})
+    for (bool dark : {false, true}) {
+      auto s = stand(st);
+      ASSERT_TRUE(s);
+      const QImage img = render(*s->board, dark);
+      EXPECT_EQ(img.height(), st == Stand::pid ? 221 : 240);
+      EXPECT_GT(painted(img), 480 * 20) << int(st);
+    }
+}
+
+TEST(Lab4View, BusPictureShowsRelaysAndTerminators) {
+  testApp();
+  auto s = stand(Stand::modbus);
+  auto *bus = dynamic_cast<sandbox::Rs485Bus *>(s->board->ext.get());
+  ASSERT_TRUE(bus);
+  bus->slaves[1].holding[0] = 5;
+  const QImage on = render(*s->board, false);
+  const QColor amber = QColor::fromRgba(0xFFFFA000);
+  for (int i = 0; i < 4; ++i) {
+    const QColor c = on.pixelColor(354 + 24 * i, 172);
+    EXPECT_EQ(c == amber, i == 0 || i == 2) << i;
+  }
+  // The resistor body is filled with the surface colour only while terminators are fitted.
+  const QColor withTerm = on.pixelColor(200, 90);
+  s->lab4.cfg->mbTerm = false;
+  const QImage off = render(*s->board, false);
+  EXPECT_NE(off.pixelColor(200, 90), withTerm);
+}
+
+TEST(Lab4View, DescriptionAndHeightPerStand) {
+  testApp();
+  auto s = stand(Stand::pid);
+  l4::Lab4View view(*s->board, L10n(Lang::ru));
+  EXPECT_EQ(view.accessibleName().toStdString(), SandboxLab4L10n(Lang::ru).pdHint());
+  EXPECT_EQ(view.heightForWidth(500), 230);
+}
+
+TEST(Lab4Panel, WatchChipsAndTheSetPath) {
+  testApp();
+  auto s = stand(Stand::pid, "pid_p");
+  ASSERT_TRUE(s);
+  int changed = 0;
+  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [&] { ++changed; },
+                      [](const std::string &) { return std::function<void()>(); }, s->exampleId);
+  panel.resize(420, 900);
+  // No program built: every watched name shows a dash.
+  const auto values = panel.findChildren<QLabel *>("lab4WatchValue");
+  ASSERT_EQ(values.size(), 3);
+  for (QLabel *v : values) EXPECT_EQ(v->text(), QStringLiteral("—"));
+  // The load chips: choosing one goes through set; the chosen one calls again.
+  auto chips = panel.findChildren<kit::Chip *>("lab4Chip");
+  ASSERT_EQ(chips.size(), 4);
+  chips[2]->click();
+  EXPECT_EQ(s->lab4.cfg->pidLoadIdx, 2);
+  EXPECT_EQ(changed, 1);
+  panel.refresh();
+  chips = panel.findChildren<kit::Chip *>("lab4Chip");
+  EXPECT_TRUE(chips[2]->isChecked());
+  chips[2]->click();
+  EXPECT_EQ(changed, 2);
+  // Course chips: the example's labels then the stand's, disabled without a section.
+  QWidget *links = panel.findChild<QWidget *>("lab4Links");
+  ASSERT_TRUE(links);
+  const auto linkChips = links->findChildren<kit::Chip *>();
+  ASSERT_EQ(linkChips.size(), 4);
+  EXPECT_EQ(linkChips[0]->text(), QStringLiteral("47.2"));
+  EXPECT_FALSE(linkChips[0]->isEnabled());
+}
+
+TEST(Lab4Panel, WidgetsSurviveARefreshOfTheSameShape) {
+  testApp();
+  auto s = stand(Stand::encStep);
+  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, std::nullopt);
+  auto *slider = panel.findChild<kit::ValueSlider *>("lab4Slider");
+  ASSERT_TRUE(slider);
+  s->lab4.cfg->knobRpm = -35;
+  panel.refresh();
+  EXPECT_EQ(panel.findChild<kit::ValueSlider *>("lab4Slider"), slider);
+  EXPECT_EQ(panel.findChild<QLabel *>("lab4SliderValue")->text(), QStringLiteral("-35 rpm"));
+  // The back button turns the knob one detent back through the set path.
+  auto *back = panel.findChild<QWidget *>("lab4Back");
+  ASSERT_TRUE(back);
+  const double before = s->board->time;
+  (void)before;
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(panel.rows().size(), 21u);
+}
+
+TEST(Lab4Panel, SandboxScreenShowsViewAndPanelOnLabStands) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  ui::sb::SandboxScreen screen(&prefs, Lang::en, false);
+  screen.resize(1280, 720);
+  screen.show();
+  screen.setStand(Stand::modbus);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_TRUE(screen.lab4View());
+  EXPECT_TRUE(screen.lab4Panel());
+  EXPECT_FALSE(screen.boardView());
+  EXPECT_NEAR(screen.boardCard()->height(), (screen.boardCard()->width() - 16) * 0.5 + 16, 1.5);
+  auto *panel = screen.lab4Panel();
+  screen.benchChanged();
+  EXPECT_EQ(screen.lab4Panel(), panel);
+  screen.setStand(Stand::leds);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_FALSE(screen.lab4View());
+  EXPECT_TRUE(screen.boardView());
+}
+
+// A newcomer on pid: pid_p runs and the watch, the step figures and the plot follow.
+TEST(Lab4Panel, PidExampleRunsIntoTheWatchAndTheStep) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  ui::sb::SandboxScreen screen(&prefs, Lang::en, false);
+  screen.resize(1280, 720);
+  screen.show();
+  screen.setStand(Stand::pid);
+  const sandbox::SandboxExample *ex = sandbox::findExample("pid_p");
+  ASSERT_TRUE(ex);
+  screen.loadExample(*ex);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  auto *panel = screen.lab4Panel();
+  ASSERT_TRUE(panel);
+  screen.runClicked();
+  int64_t clock = 0;
+  for (int i = 0; i < 40; ++i) {
+    clock += 16'700;
+    screen.frame(clock);
+  }
+  EXPECT_EQ(screen.lab4Panel(), panel);
+  const auto values = panel->findChildren<QLabel *>("lab4WatchValue");
+  ASSERT_EQ(values.size(), 3);
+  EXPECT_EQ(values[0]->text(), QStringLiteral("1800"));
+  bool step = false, plotted = false;
+  for (const l4::Row &r : panel->rows()) {
+    step = step || r.label == "Step";
+    plotted = plotted || (r.kind == sandbox::PanelKind::plot && l4::trendHasData(r.series));
+  }
+  EXPECT_TRUE(step);
+  EXPECT_TRUE(plotted);
+}
+
+// The remote's hit test comes with the infrared stand's own code; the view only routes.
+TEST(Lab4View, RemoteTapsAndLongPressesGoToTheModel) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, Stand::irNec);
+  std::vector<int> taps, holds;
+  l4::Lab4View::setIrHooks({[](QPointF at, double) -> std::optional<int> {
+                              if (at.x() < 100) return 3;
+                              return std::nullopt;
+                            },
+                            [&](sandbox::Board &, int k) { taps.push_back(k); },
+                            [&](sandbox::Board &, int k) { holds.push_back(k); }});
+  l4::Lab4View view(board, L10n(Lang::en));
+  view.resize(480, view.heightForWidth(480));
+  view.show();
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(50, 50));
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(300, 50));  // between keys: nothing
+  EXPECT_EQ(taps, std::vector<int>{3});
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 50));
+  QTRY_COMPARE_WITH_TIMEOUT(holds.size(), size_t(1), 5000);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 50));
+  EXPECT_EQ(holds, std::vector<int>{3});
+  EXPECT_EQ(taps.size(), 1u);  // a long press is no tap
+  l4::Lab4View::setIrHooks({});
+}
