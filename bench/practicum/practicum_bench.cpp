@@ -12,6 +12,7 @@
 #include "board/lab4_cfg.h"
 #include "practicum/host.h"
 #include "practicum/lab4_tasks.h"
+#include "practicum/lab5_tasks.h"
 #include "practicum/lab_links.h"
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
@@ -52,6 +53,18 @@ void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
     clearMemos();
     state.ResumeTiming();
     benchmark::DoNotOptimize(runCheck(*t, ctx, boxes));
+  }
+}
+
+// The servo travel run alone: 3.2 s of simulated time sampled after every step.
+void SvRangeRun(benchmark::State &state, bool ref) {
+  const PracticumTask &t = *findTask("pr_sv_range");
+  const std::string code = ref ? reference(t) : t.example().code(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(svRangeRun(code));
   }
 }
 
@@ -149,6 +162,12 @@ void registerAll() {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1)
       ->Repetitions(3);
+  for (bool ref : {false, true})
+    benchmark::RegisterBenchmark(ref ? "SvRangeRun/reference" : "SvRangeRun/start", SvRangeRun, ref)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
       ->UseManualTime()

@@ -1,8 +1,781 @@
+// The fifteen tasks on the LED strip, LCD1602, servo and sonar stands.
+#include "practicum/lab5_tasks.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "base/numtext.h"
+#include "board/periph_terminal.h"
+#include "lab/lab4_models.h"
+#include "lab/lcd1602.h"
+#include "lab/led_strip.h"
+#include "lab/servo.h"
+#include "lab/sonar.h"
 #include "practicum/tables.h"
+#include "practicum/toolkit.h"
 
 namespace practicum {
 
-// The LED strip, LCD, servo and sonar tasks; empty until their benches and checks are built.
-std::vector<PracticumTask> practicumLab5Tasks() { return {}; }
+namespace {
+
+using sandbox::Lab5Cfg;
+
+std::string num(int64_t v) { return base::itos(v); }
+
+// ---- LED strip ----
+
+constexpr int kStripMs = 200;
+
+PrVerdict noFrame() { return {false, "Лента не получила ни одного кадра.", "The strip got no frame at all."}; }
+
+Rgbw lilac(int) { return {60, 0, 60, 0}; }
+Rgbw whiteW(int) { return {0, 0, 0, 100}; }
+void rgbwStrip(Lab5Cfg &c) { c.stripType = sandbox::StripType::sk6812rgbw; }
+
+PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::LedStripBench &s = prStrip(r->run);
+  const auto wrong = wrongLeds(s, lilac);
+  const auto [wRu, wEn] = widths(s);
+  if (s.frames == 0) return noFrame();
+  if (!wrong.empty()) {
+    const std::string k = num(int64_t(wrong.size()));
+    return {false, "Не тот цвет у " + k + " из 8 (" + wrong[0] + "): " + wRu + ".",
+            k + " of 8 have the wrong colour (" + wrong[0] + "): " + wEn + "."};
+  }
+  return {true, "Все восемь светодиодов — 60/0/60: " + wRu + ".", "All eight LEDs are 60/0/60: " + wEn + "."};
+}
+
+PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::LedStripBench &s = prStrip(r->run);
+  if (s.frames == 0) return noFrame();
+  const auto wrong = wrongLeds(s, prWsGrbWant);
+  if (wrong.empty())
+    return {true, "№3 — 0/80/0, №6 — 80/0/0, остальные — 0/0/20: порядок G, R, B.",
+            "#3 is 0/80/0, #6 80/0/0, the rest 0/0/20: the G, R, B order."};
+  std::string list;
+  for (size_t i = 0; i < wrong.size() && i < 3; ++i) list += (i ? ", " : "") + wrong[i];
+  if (wrong.size() > 3) list += "…";
+  return {false, "Не тот цвет: " + list + ".", "Wrong colour: " + list + "."};
+}
+
+PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::LedStripBench &s = prStrip(r->run);
+  if (s.frames == 0) return noFrame();
+  const auto wrong = wrongLeds(s, prWsGapWant);
+  const std::string bits = num(s.frameBits);
+  if (!wrong.empty()) {
+    const std::string k = num(int64_t(wrong.size()));
+    return {false, "Последний кадр — " + bits + " бит из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
+            "The last frame is " + bits + " bits of 192, " + k + " of 8 have the wrong colour (" + wrong[0] + ")."};
+  }
+  return {true, "Все восемь со своим цветом: кадр " + bits + " бит целиком.",
+          "All eight have their colour: a whole " + bits + "-bit frame."};
+}
+
+PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs, rgbwStrip);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::LedStripBench &s = prStrip(r->run);
+  if (s.frames == 0) return noFrame();
+  const auto wrong = wrongLeds(s, whiteW, true);
+  const double a = s.currentA();
+  if (!wrong.empty()) {
+    const std::string k = num(int64_t(wrong.size()));
+    return {false, "Каналы R/G/B/W не те у " + k + " из 8 (" + wrong[0] + "), ток " + n(2, true, a) + " А.",
+            "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrong[0] + "), " + n(2, false, a) + " A."};
+  }
+  return {true, "Все восемь — 0/0/0/100, ток ленты " + n(2, true, a) + " А.",
+          "All eight are 0/0/0/100, the strip draws " + n(2, false, a) + " A."};
+}
+
+PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::LedStripBench &s = prStrip(r->run);
+  if (s.frames == 0) return noFrame();
+  const double a = s.currentA();
+  const std::string iRu = n(3, true, a), iEn = n(3, false, a);
+  for (const auto &l : s.leds)
+    if (l[0] != l[1] || l[1] != l[2]) {
+      const std::string c0 = rgb({s.leds[0][0], s.leds[0][1], s.leds[0][2], s.leds[0][3]});
+      return {false, "Белый перестал быть белым: №0 — " + c0 + ".", "White is no longer white: #0 is " + c0 + "."};
+    }
+  if (a > 0.300000001)
+    return {false, "Ток " + iRu + " А — больше 0,3 А: блок питания уйдёт в защиту.",
+            iEn + " A — more than 0.3 A: the supply will trip."};
+  if (a >= 0.25) {
+    const std::string r0 = num(s.leds[0][0]);
+    return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
+            "Channels at " + r0 + ", " + iEn + " A — within the budget."};
+  }
+  return {false, "Ток " + iRu + " А — тусклее, чем можно: нужно не меньше 0,25 А.",
+          iEn + " A — dimmer than allowed: at least 0.25 A is wanted."};
+}
+
+// ---- LCD1602 ----
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The column of a byte position in a line whose "·" takes two bytes.
+int columnOf(const std::string &line, size_t pos) {
+  int c = 0;
+  for (size_t i = 0; i < pos && i < line.size(); ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++c;
+  return c;
+}
+
+PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Lcd1602Bench &d = prLcd(r->run);
+  const std::string lost = num(d.lost);
+  if (!d.displayOn)
+    return {false, "Экран выключен, потеряно полубайтов: " + lost + ".", "The display is off, " + lost + " nibbles lost."};
+  const std::string l0 = d.line(0), l1 = d.line(1);
+  if (l0 == pad16("Hello, STM32!") && l1 == pad16("HD44780 4-bit") && d.lost == 0)
+    return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
+  return {false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
+          "The screen shows \"" + rtrim(l0) + "\" / \"" + rtrim(l1) + "\", " + lost + " nibbles lost."};
+}
+
+PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Lcd1602Bench &d = prLcd(r->run);
+  const std::string l0 = d.line(0), l1 = d.line(1);
+  const bool top = l0 == pad16("Hello, STM32!");
+  if (top && l1 == pad16("   OK 42"))
+    return {true, "Вторая строка: «   OK 42», первая не тронута.", "Line 2 reads \"   OK 42\", line 1 is intact."};
+  if (top) {
+    const size_t p = l1.find("OK 42");
+    if (p == std::string::npos)
+      return {false, "Во второй строке «" + rtrim(l1) + "» — текста там нет.",
+              "Line 2 reads \"" + rtrim(l1) + "\" — the text is not there."};
+    const std::string col = num(columnOf(l1, p));
+    return {false, "«OK 42» во второй строке с позиции " + col + ", а нужна 3.",
+            "\"OK 42\" is in line 2 from position " + col + ", while 3 is wanted."};
+  }
+  return {false, "Первая строка испорчена: «" + rtrim(l0) + "».", "Line 1 is spoiled: \"" + rtrim(l0) + "\"."};
+}
+
+PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Lcd1602Bench &d = prLcd(r->run);
+  static const int want[8] = {0x0C, 0x12, 0x12, 0x0C, 0, 0, 0, 0};
+  bool same = true;
+  std::string rows;
+  for (size_t i = 0; i < 8; ++i) {
+    same &= d.cgram[i] == want[i];
+    rows += (i ? " " : "") + hex(d.cgram[i], 2);
+  }
+  if (!same)
+    return {false, "Символ 0 в CGRAM: " + rows + " — не градус.",
+            "Character 0 in CGRAM: " + rows + " — not a degree sign."};
+  const std::string l0 = d.line(0);
+  const size_t c6 = size_t((d.shift + 6) % 40), c7 = size_t((d.shift + 7) % 40);
+  if (l0.rfind("T = 23", 0) == 0 && d.displayOn && d.ddram[c6] == 0 && d.ddram[c7] == 67)
+    return {true, "Символ 0 — градус, на экране «T = 23°C».", "Character 0 is a degree sign, the screen reads \"T = 23°C\"."};
+  return {false, "Градус в CGRAM есть, но на экране «" + rtrim(l0) + "» — знака 0 нет в позиции 6.",
+          "The degree is in CGRAM, but the screen shows \"" + rtrim(l0) + "\" — no code 0 at position 6."};
+}
+
+PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::lcd1602, ctx.code, 1000);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Lcd1602Bench &d = prLcd(r->run);
+  const std::string l0 = d.line(0);
+  const bool line = l0 == pad16("Count:");
+  const int cell = d.ddram[size_t(40 + ((d.shift % 40) + 40) % 40)];
+  const bool digit = d.displayOn && d.twoLines && cell >= '0' && cell <= '9';
+  if (d.lost > 0 || !line || !digit) {
+    const std::string lost = num(d.lost);
+    return {false, "Потеряно полубайтов: " + lost + ", первая строка — «" + rtrim(l0) + "».",
+            lost + " nibbles lost, line 1 reads \"" + rtrim(l0) + "\"."};
+  }
+  const std::string dg(1, char(cell));
+  return {true, "Потерь нет, на экране «Count:» и " + dg + ".", "Nothing lost, the screen shows \"Count:\" and " + dg + "."};
+}
+
+// ---- servo ----
+
+constexpr int kServoMs = 800;
+
+std::string pulseTxt(const sandbox::ServoBench &s) { return num(std::llround(s.pulseUs)); }
+
+PrVerdict noPwm() { return {false, "На PA8 нет сигнала ШИМ.", "There is no PWM signal on PA8."}; }
+
+PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::servo, ctx.code, kServoMs);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::ServoBench &s = prServo(r->run);
+  if (!s.hasSignal) return noPwm();
+  const std::string p = pulseTxt(s);
+  if (s.periodBad || s.stop) {
+    const bool j = s.periodBad;
+    return {false, std::string("Привод ") + (j ? "дрожит" : "в упоре") + ": импульс " + p + " мкс.",
+            std::string("The servo ") + (j ? "jitters" : "is at the stop") + ": a " + p + " µs pulse."};
+  }
+  if (std::fabs(s.angle - 45) > 2)
+    return {false, "Вал на " + n(1, true, s.angle) + "° (импульс " + p + " мкс), а нужно 45 ± 2°.",
+            "The shaft is at " + n(1, false, s.angle) + "° (a " + p + " µs pulse), 45 ± 2° is wanted."};
+  return {true, "Вал на " + n(1, true, s.angle) + "° при импульсе " + p + " мкс.",
+          "The shaft is at " + n(1, false, s.angle) + "° with a " + p + " µs pulse."};
+}
+
+PrVerdict checkSvPeriod(PrCtx &ctx, const PrValues &) {
+  const auto r = l5Run(Stand::servo, ctx.code, kServoMs);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::ServoBench &s = prServo(r->run);
+  if (!s.hasSignal) return noPwm();
+  const std::string tRu = n(1, true, s.periodMs), tEn = n(1, false, s.periodMs);
+  if (s.periodBad || s.periodMs < 10 || s.periodMs > 30)
+    return {false, "Период ШИМ " + tRu + " мс — приводу нужно 10…30 мс (лучше 20).",
+            "A PWM period of " + tEn + " ms — the servo needs 10…30 ms (20 is best)."};
+  if (std::fabs(s.angle - 90) > 2)
+    return {false, "Период " + tRu + " мс, но вал на " + n(1, true, s.angle) + "° — импульс " + pulseTxt(s) + " мкс.",
+            "A " + tEn + " ms period, but the shaft is at " + n(1, false, s.angle) + "° — a " + pulseTxt(s) +
+                " µs pulse."};
+  return {true, "Период " + tRu + " мс, вал держит " + n(1, true, s.angle) + "°.",
+          "A " + tEn + " ms period, the shaft holds " + n(1, false, s.angle) + "°."};
+}
+
+PrVerdict checkSvRange(PrCtx &ctx, const PrValues &) {
+  const auto r = svRangeRun(ctx.code);
+  if (r->run.failed()) return r->run.verdict();
+  const std::string ru = n(1, true, r->lo) + "…" + n(1, true, r->hi), en = n(1, false, r->lo) + "…" + n(1, false, r->hi);
+  if (r->stalled)
+    return {false, "Вал побывал в упоре (ток 0,65 А): ход " + ru + "°.",
+            "The shaft hit the stop (0.65 A): travel " + en + "°."};
+  if (r->jitter) return {false, "Привод дрожит — период ШИМ не тот.", "The servo jitters — the PWM period is off."};
+  if (r->lo <= 2 && r->hi >= 178) return {true, "Ход " + ru + "° без упора.", "Travel " + en + "° without the stop."};
+  return {false, "Упора нет, но ход " + ru + "° — до краёв не доходит.",
+          "No stop, but the travel is " + en + "° — the ends are not reached."};
+}
+
+// ---- sonar ----
+
+void srDist(Lab5Cfg &c) { c.sonarCm = 137; }
+void srCold(Lab5Cfg &c) {
+  c.sonarCm = 85;
+  c.airC = -10;
+}
+void srNear(Lab5Cfg &c) { c.sonarCm = 50; }
+
+// The live sonar: its settings and its bench; throws on another stand.
+const sandbox::SonarBench &liveSonar(const PrCtx &ctx) {
+  if (!ctx.board || !ctx.board->ext) throw std::logic_error("no live sonar");
+  return dynamic_cast<const sandbox::SonarBench &>(*ctx.board->ext);
+}
+
+PrVerdict noEcho() { return {false, "Эха нет — верните цель ближе 4 м.", "No echo — bring the target under 4 m."}; }
+
+PrVerdict checkSrDist(PrCtx &ctx, const PrValues &v) {
+  if (v.empty() || !v[0]) return fillAllVerdict();
+  const sandbox::SonarBench &s = liveSonar(ctx);
+  const double ref = sandbox::labCfg(*ctx.board).lab5.sonarCm;
+  if (!s.hasEcho()) return noEcho();
+  const double x = *v[0];
+  if (std::fabs(x - ref) <= 1) return {true, "Верно: " + n(0, true, ref) + " см.", "Correct: " + n(0, false, ref) + " cm."};
+  if (std::fabs(x - 2 * ref) <= 2)
+    return {false, "Вдвое больше: эхо — путь туда и обратно.", "Twice too much: the echo is the way there and back."};
+  const auto [ru, en] = off(x, ref);
+  return {false, "Нет: " + ru + ".", "No: " + en + "."};
+}
+
+PrVerdict checkSrTemp(PrCtx &ctx, const PrValues &v) {
+  if (v.empty() || !v[0]) return fillAllVerdict();
+  const sandbox::SonarBench &s = liveSonar(ctx);
+  const Lab5Cfg &c = sandbox::labCfg(*ctx.board).lab5;
+  const double ref = c.sonarCm * 10, t = c.airC;
+  if (!s.hasEcho()) return noEcho();
+  const double shown = c.sonarCm * 2 / 100 / (0.606 * t + 331.3) * 1e6 * 343.4 / 2 / 1000;
+  const double x = *v[0];
+  if (std::fabs(x - ref) <= 5)
+    return {true, "Верно: " + n(0, true, ref) + " мм, а программа показывает ≈ " + n(0, true, shown) + ".",
+            "Correct: " + n(0, false, ref) + " mm, while the program shows ≈ " + n(0, false, shown) + "."};
+  if (std::fabs(x - shown) <= 5)
+    return {false, "Это показание без поправки — будто на улице 20 °C.",
+            "That is the reading without the correction — as if it were 20 °C."};
+  const double pct = std::fabs(x - ref) / ref * 100;
+  const bool more = x > ref;
+  return {false, "Нет: на " + n(1, true, pct) + " % " + (more ? "больше" : "меньше") + ".",
+          "No: " + n(1, false, pct) + " % too " + (more ? "high" : "low") + "."};
+}
+
+PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
+  const auto r1 = l5Run(Stand::sonar, ctx.code, 1500, srHang);
+  if (r1->run.failed()) return r1->run.verdict();
+  const int k = prSrLines(r1->run.board());
+  const std::string ks = num(k);
+  if (k < 5)
+    return {false, "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа висит.",
+            "Without an echo, " + ks + " lines after \"start\" in 1.5 s. The program hangs."};
+  const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
+  if (r2->run.failed()) return r2->run.verdict();
+  const sandbox::TerminalDevice *term = sandbox::terminalOf(r2->run.board());
+  if (!term || term->text().find("50 cm") == std::string::npos)
+    return {false,
+            "Без эха программа живёт, но цель на 50 см больше не меряется — в терминале нет «50 cm».",
+            "The program survives without an echo, but a 50 cm target is no longer measured — no \"50 cm\" in the "
+            "terminal."};
+  return {true, "Без эха — " + ks + " строк за 1,5 с, цель на 50 см — «50 cm».",
+          "Without an echo — " + ks + " lines in 1.5 s, a 50 cm target reads \"50 cm\"."};
+}
+
+// ---- the table ----
+
+struct Spec {
+  const char *id;
+  Stand stand;
+  const char *exRu, *exEn;
+  const std::string &(*code)();
+  const char *titleRu, *titleEn, *section;
+};
+
+PracticumTask make(const Spec &s, L5Change change = {}) {
+  PracticumTask t;
+  t.id = s.id;
+  t.stand = s.stand;
+  t.titleRu = s.titleRu;
+  t.titleEn = s.titleEn;
+  t.section = s.section;
+  // The program is composed when the example is first asked for, never while the table is built.
+  t.ownExample = std::make_shared<OwnExample>([id = std::string(s.id), stand = s.stand, ru = std::string(s.exRu),
+                                               en = std::string(s.exEn), code = s.code] {
+    return sandbox::SandboxExample{id, stand, ru, en, code(), code()};
+  });
+  t.setup = [change = std::move(change)](PrCtx &c) { l5(c, change); };
+  return t;
+}
+
+PrField field(const char *unitRu, const char *unitEn) { return {"Расстояние", "Distance", unitRu, unitEn, false}; }
+
+}  // namespace
+
+std::vector<PracticumTask> practicumLab5Tasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = make({"pr_ws_div", Stand::ledStrip, "Практикум: делитель SPI для WS2812B",
+                            "Practicum: the SPI divider for WS2812B", wsDivCode, "WS2812B: подобрать делитель SPI",
+                            "WS2812B: pick the SPI divider", "22г.5"});
+    t.statementRu = "Программа кодирует бит ленты тремя битами SPI («1» — 110, «0» — 100) и шлёт кадр для восьми "
+                    "сиреневых светодиодов (R = 60, B = 60), но лента тёмная. Подберите делитель SPI1 в spi_init(), "
+                    "чтобы все восемь светодиодов приняли цвет. Проверка запускает программу и читает каналы.";
+    t.statementEn = "The program encodes a strip bit as three SPI bits (\"1\" is 110, \"0\" is 100) and sends a frame "
+                    "for eight lilac LEDs (R = 60, B = 60), but the strip is dark. Pick the SPI1 divider in spi_init() "
+                    "so that all eight LEDs take the colour. The check runs the program and reads the channels.";
+    t.hints = {{"Посмотрите на ширину импульсов на панели: WS2812B считает «1» импульс длиннее 0,6 мкс, а сейчас "
+                "даже «110» короче.",
+                "Look at the pulse widths in the panel: a WS2812B takes a pulse longer than 0.6 µs as a \"1\", and "
+                "now even \"110\" is shorter."},
+               {"Бит SPI — 72 МГц / делитель; нужно около 0,4 мкс («100» — 0,44 мкс, «110» — 0,89 мкс): это /32, "
+                "BR = 100 (SPI_CR1_BR_2).",
+                "An SPI bit is 72 MHz / divider; about 0.4 µs is needed (\"100\" 0.44 µs, \"110\" 0.89 µs), which is "
+                "/32, BR = 100 (SPI_CR1_BR_2)."}};
+    t.explanationRu = "При /16 бит SPI длится 0,22 мкс, и «110» даёт импульс 0,44 мкс — короче порога 0,6 мкс, так что "
+                      "светодиод читает одни нули. При /32 «0» — 0,44 мкс, «1» — 0,89 мкс, оба в окнах даташита "
+                      "(0,4 и 0,8 мкс ± 0,15), целый бит — 1,33 мкс. При /64 даже «100» длится 0,89 мкс, все биты — "
+                      "единицы, и лента горит полным белым (0,48 А). Делитель следует за частотой шины: на 48 МГц той "
+                      "же схеме нужен /16, а на 64 МГц не подходит ни один.";
+    t.explanationEn = "At /16 an SPI bit lasts 0.22 µs and \"110\" makes a 0.44 µs pulse, under the 0.6 µs threshold, "
+                      "so the LED reads zeros. At /32 a \"0\" is 0.44 µs and a \"1\" 0.89 µs, both inside the datasheet "
+                      "windows (0.4 and 0.8 µs ± 0.15), a whole bit 1.33 µs. At /64 even \"100\" lasts 0.89 µs, every "
+                      "bit is a one and the strip goes full white (0.48 A). The divider follows the bus clock: at 48 MHz "
+                      "the same scheme needs /16, at 64 MHz no divider fits.";
+    t.check = checkWsDiv;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_ws_grb", Stand::ledStrip, "Практикум: порядок байтов WS2812B",
+                            "Practicum: the WS2812B byte order", wsGrbCode, "WS2812B: зелёный на №3",
+                            "WS2812B: green on #3", "22г.3"});
+    t.statementRu = "Светодиод №3 (счёт с нуля) должен быть зелёным (0/80/0), №6 — красным (80/0/0), остальные — "
+                    "тускло-синими (0/0/20). Сейчас №3 красный, а №6 зелёный. Исправьте led(), не трогая цвета в "
+                    "main().";
+    t.statementEn = "LED #3 (counting from zero) should be green (0/80/0), #6 red (80/0/0), the rest dim blue "
+                    "(0/0/20). Right now #3 is red and #6 is green. Fix led() without touching the colours in main().";
+    t.hints = {{"Синий верный, а красный и зелёный поменялись местами — значит, первые два байта светодиода идут не "
+                "в том порядке.",
+                "Blue is right while red and green are swapped, so the first two bytes of an LED go in the wrong "
+                "order."},
+               {"WS2812B принимает байты в порядке G, R, B — зелёный первым.",
+                "WS2812B wants the bytes as G, R, B, green first."}};
+    t.explanationRu = "Микросхема кладёт первые 8 бит в зелёный, следующие — в красный, последние — в синий. led(0, 80, "
+                      "0) в порядке R, G, B уходит как 00 50 00, и микросхема видит G = 0, R = 80 — красный. У SK6812 "
+                      "RGBW тот же порядок и W четвёртым; другие партии бывают RGB или BRG, поэтому порядок проверяют "
+                      "один раз красным, зелёным и синим светодиодом и прячут в одну функцию led().";
+    t.explanationEn = "The chip puts the first 8 bits into green, the next into red, the last into blue. led(0, 80, 0) "
+                      "in R, G, B order goes out as 00 50 00 and the chip sees G = 0, R = 80: red. SK6812 RGBW has the "
+                      "same order with W fourth; other batches may be RGB or BRG, so the order is tried once with a red, "
+                      "a green and a blue LED and hidden in one led() function.";
+    t.check = checkWsGrb;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_ws_gap", Stand::ledStrip, "Практикум: кадр рвётся паузой",
+                            "Practicum: a gap breaks the frame", wsGapCode, "WS2812B: пауза рвёт кадр",
+                            "WS2812B: a gap breaks the frame", "22г.1"});
+    t.statementRu = "Первые четыре светодиода должны быть красными (60/0/0), остальные четыре — синими (0/0/60). Горит "
+                    "только первый, и он синий. Исправьте программу, чтобы все восемь получили свой цвет.";
+    t.statementEn = "The first four LEDs should be red (60/0/0), the other four blue (0/0/60). Only the first one is "
+                    "lit, and it is blue. Fix the program so that all eight get their colour.";
+    t.hints = {{"Микросхема понимает, что кадр кончился, когда линия держится в нуле дольше времени сброса: она "
+                "защёлкивает принятое, а следующие биты считает новым кадром.",
+                "A chip knows the frame is over when the line stays low longer than the reset time: it latches what "
+                "it got and treats the next bits as a new frame."},
+               {"Сброс WS2812B — 50 мкс, а программа ждёт 60 после каждого светодиода: кадр должен уйти без пауз, "
+                "уберите delay_us(60).",
+                "The WS2812B reset is 50 µs and the program waits 60 after every LED: the frame must go out without "
+                "gaps, remove delay_us(60)."}};
+    t.explanationRu = "Каждая микросхема оставляет себе первые 24 бита кадра и передаёт остальное дальше; пауза в нуле "
+                      "дольше 50 мкс — команда защёлкнуть. С задержкой 60 мкс кадр распадается на восемь кадров по 24 "
+                      "бита, и все они достаются первой микросхеме — последний из них синий. Прерывание посреди "
+                      "передачи без DMA рвёт кадр так же. Новые партии WS2812B берут сброс 280 мкс, поэтому длинная "
+                      "защёлка (300 мкс) годится обеим, а пауза внутри кадра опасна уже с 50 мкс.";
+    t.explanationEn = "Each chip keeps the first 24 bits of the frame and passes the rest on; a low gap longer than "
+                      "50 µs is the latch command. With the 60 µs delay the frame breaks into eight frames of 24 bits, "
+                      "all going to the first chip, the last of them blue. An interrupt in the middle of a transfer "
+                      "without DMA makes the same break. Newer WS2812B batches use a 280 µs reset, so a long latch "
+                      "(300 µs) suits both, while a gap inside a frame is dangerous from 50 µs on.";
+    t.check = checkWsGap;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_ws_rgbw", Stand::ledStrip, "Практикум: белый каналом W",
+                            "Practicum: white on the W channel", wsRgbwCode, "SK6812 RGBW: белый каналом W",
+                            "SK6812 RGBW: white on the W channel", "22г.3"},
+                           rgbwStrip);
+    t.statementRu = "Лента SK6812 RGBW (32 бита на светодиод: G, R, B, W). Программа делает белый смесью R = G = B = "
+                    "100. Переведите белый на свой кристалл: у всех восьми R, G, B — 0, а W — 100. Проверка читает все "
+                    "четыре канала каждого светодиода.";
+    t.statementEn = "An SK6812 RGBW strip (32 bits per LED: G, R, B, W). The program makes white as a mix of R = G = "
+                    "B = 100. Move the white to its own die: all eight with R, G, B at 0 and W at 100. The check reads "
+                    "all four channels of every LED.";
+    t.hints = {{"Четвёртый байт светодиода — канал W, и led4() уже шлёт его последним аргументом.",
+                "The fourth byte of an LED is the W channel, which led4() already sends as its last argument."},
+               {"led4(0, 0, 0, 100) — белый одним кристаллом, и ток падает втрое.",
+                "led4(0, 0, 0, 100) is white from one die, and the current drops threefold."}};
+    t.explanationRu = "Смесь R = G = B = 100 на восьми светодиодах берёт ≈ 0,19 А и даёт голубоватый белый с цветными "
+                      "краями; кристалл W на том же уровне — ≈ 0,06 А и ровный тон (SK6812 бывают с тёплым, нейтральным "
+                      "и холодным W). Кадр RGBW — 32 бита на светодиод, и три байта по-старому сдвигают каждый "
+                      "следующий светодиод на байт. Порог «1» у SK6812 — 0,45 мкс, сброс — 80 мкс.";
+    t.explanationEn = "The R = G = B = 100 mix draws ≈ 0.19 A for eight LEDs and gives a bluish white with coloured "
+                      "edges; the W die at the same level takes ≈ 0.06 A with an even tone (SK6812 comes with warm, "
+                      "neutral and cold W). An RGBW frame is 32 bits per LED, and three bytes sent the old way shift "
+                      "each next LED by a byte. The SK6812 \"1\" threshold is 0.45 µs, its reset 80 µs.";
+    t.check = checkWsRgbw;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_ws_current", Stand::ledStrip, "Практикум: ограничить ток ленты",
+                            "Practicum: limit the strip current", wsCurrentCode, "WS2812B: ток ленты ≤ 0,3 А",
+                            "WS2812B: strip current ≤ 0.3 A", "22г.10"});
+    t.statementRu = "Восемь светодиодов горят полным белым, а блок питания держит 0,3 А. Подберите BRIGHT так, чтобы "
+                    "ток ленты был не больше 0,30 А, но не меньше 0,25 А, а белый остался белым (R = G = B). Проверка "
+                    "считает ток модели (20 мА на канал при 255).";
+    t.statementEn = "Eight LEDs are full white while the supply holds 0.3 A. Pick BRIGHT so that the strip current is "
+                    "at most 0.30 A, yet at least 0.25 A, and white stays white (R = G = B). The check uses the model "
+                    "current (20 mA per channel at 255).";
+    t.hints = {{"Сейчас ток — 8 светодиодов × 3 канала × 20 мА = 0,48 А; во сколько раз его нужно уменьшить?",
+                "The current now is 8 LEDs × 3 channels × 20 mA = 0.48 A; by what factor must it drop?"},
+               {"0,3 / 0,48 = 0,625: каналы не больше 159, BRIGHT = 0,625 × 256 = 160.",
+                "0.3 / 0.48 = 0.625, so channels at most 159 and BRIGHT = 0.625 × 256 = 160."}};
+    t.explanationRu = "Ток считается по сумме каналов, 20 мА на канал при 255; полный белый — 0,48 А на восемь "
+                      "светодиодов. BRIGHT = 160 даёт каналы 159 и 0,299 А, BRIGHT = 161 — уже 160 и 0,301 А. Один "
+                      "множитель на все каналы сохраняет оттенок, а ограничитель ставят последним, после гаммы и общей "
+                      "яркости, иначе он считает не те числа, что уходят в ленту. На 300 светодиодах белый просит 18 А, "
+                      "и без такого предохранителя блок питания уходит в защиту.";
+    t.explanationEn = "The current is counted from the sum of the channels, 20 mA per channel at 255; full white is "
+                      "0.48 A for eight LEDs. BRIGHT = 160 gives channels of 159 and 0.299 A, BRIGHT = 161 already 160 "
+                      "and 0.301 A. One factor for all channels keeps the hue, and the limiter comes last, after gamma "
+                      "and overall brightness, or it counts other numbers than those sent to the strip. On 300 LEDs "
+                      "white asks for 18 A, and without such a fuse the supply trips.";
+    t.check = checkWsCurrent;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_lcd_init", Stand::lcd1602, "Практикум: инициализация LCD1602",
+                            "Practicum: the LCD1602 init", lcdInitCode, "LCD1602: экран не включается",
+                            "LCD1602: the screen stays off", "8.9"});
+    t.statementRu = "После включения экран пуст: нет ни «Hello, STM32!», ни «HD44780 4-bit». Исправьте инициализацию, "
+                    "чтобы появились обе строки и не потерялся ни один полубайт.";
+    t.statementEn = "After power-up the screen is empty: neither \"Hello, STM32!\" nor \"HD44780 4-bit\". Fix the init "
+                    "so that both lines show up and not a single nibble gets lost.";
+    t.hints = {{"Панель стенда считает потерянные полубайты: теряются они в начале или позже?",
+                "The bench panel counts lost nibbles: are they lost at the start or later?"},
+               {"HD44780 готов через 15 мс после включения (40 мс с запасом), а lcd_init() начинает сразу.",
+                "The HD44780 is ready 15 ms after power-up (40 ms with a margin), while lcd_init() starts right "
+                "away."}};
+    t.explanationRu = "Первые 15 мс после включения контроллер занят своим сбросом и не слышит строб E, поэтому вся "
+                      "инициализация и текст уходят в никуда, и экран остаётся выключенным. delay_ms(40) — запас на "
+                      "медленно растущее питание (при 3 В контроллеру нужно до 40 мс). Пауза 5 мс не помогает: команды "
+                      "приходят на 10-й миллисекунде и тоже теряются. На настоящей плате ошибка плавает: после прошивки "
+                      "по SWD питание давно установилось.";
+    t.explanationEn = "For the first 15 ms after power-up the controller is busy with its own reset and does not hear "
+                      "the E strobe, so the whole init and the text go nowhere and the display stays off. delay_ms(40) "
+                      "is a margin for a slowly rising supply (at 3 V the controller needs up to 40 ms). A 5 ms pause "
+                      "does not help: the commands arrive at 10 ms and are lost too. On a real board the fault floats, "
+                      "since after flashing over SWD the supply has long been up.";
+    t.check = checkLcdInit;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_lcd_pos", Stand::lcd1602, "Практикум: адрес DDRAM второй строки",
+                            "Practicum: the DDRAM address of line 2", lcdPosCode, "LCD1602: вторая строка, позиция 3",
+                            "LCD1602: line 2, position 3", "8.2"});
+    t.statementRu = "Выведите «OK 42» во второй строке экрана с позиции 3 (позиции считаются с нуля), первая строка "
+                    "«Hello, STM32!» должна остаться. В программе нет lcd_goto(): задайте адрес командой lcd_cmd().";
+    t.statementEn = "Print \"OK 42\" in line 2 of the screen from position 3 (positions count from zero) — keep line 1 "
+                    "\"Hello, STM32!\". The program has no lcd_goto(): set the address with lcd_cmd().";
+    t.hints = {{"Команда адреса DDRAM — 0x80 | адрес; строка 1 начинается с 0x00, строка 2 — не с 0x10 и не с 0x14.",
+                "The DDRAM address command is 0x80 | address; line 1 starts at 0x00, line 2 neither at 0x10 nor at "
+                "0x14."},
+               {"Строка 2 начинается с 0x40, позиция 3 — 0x43, а команда — 0x80 | 0x43 = 0xC3.",
+                "Line 2 starts at 0x40, position 3 is 0x43, and the command is 0x80 | 0x43 = 0xC3."}};
+    t.explanationRu = "В DDRAM по 40 ячеек на строку: строка 1 — 0x00…0x27, строка 2 — 0x40…0x67, из них экран 16×2 "
+                      "показывает первые 16. Адрес задаёт команда 0x80 | адрес, для второй строки с позиции 3 — 0xC3. "
+                      "Без старшего бита 0x43 — другая команда («адрес CGRAM 3»): текст уходит в свои символы и на "
+                      "экране не виден. На LCD2004 строки 3 и 4 продолжают строки 1 и 2 с адресов 0x14 и 0x54.";
+    t.explanationEn = "DDRAM has 40 cells per line, line 1 at 0x00…0x27 and line 2 at 0x40…0x67, of which a 16×2 "
+                      "screen shows the first 16. The address is set by the command 0x80 | address, 0xC3 for line 2 "
+                      "from position 3. Without the top bit, 0x43 is another command (\"CGRAM address 3\"): the text "
+                      "goes into the custom glyphs and nothing shows. On an LCD2004 lines 3 and 4 continue lines 1 and 2 "
+                      "at 0x14 and 0x54.";
+    t.check = checkLcdPos;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_lcd_cgram", Stand::lcd1602, "Практикум: знак градуса в CGRAM",
+                            "Practicum: a degree sign in CGRAM", lcdCgramCode, "LCD1602: свой знак градуса",
+                            "LCD1602: a custom degree sign", "8.2"});
+    t.statementRu = "Рисунок градуса лежит в deg[] — восемь строк по 5 точек. Он должен стать символом с кодом 0, а на "
+                    "экране — «T = 23°C». Сейчас между «23» и «C» пусто. Исправьте программу; проверка читает CGRAM "
+                    "контроллера и символ в позиции 6.";
+    t.statementEn = "The degree glyph is in deg[], eight rows of 5 dots. It must become the character with code 0, and "
+                    "the screen must read \"T = 23°C\". Right now there is a blank between \"23\" and \"C\". Fix the "
+                    "program; the check reads the controller CGRAM and the character at position 6.";
+    t.hints = {{"Данные идут по текущему адресу, а после очистки это адрес DDRAM 0: куда сейчас попадают восемь байт "
+                "deg[]?",
+                "Data go to the current address, which after a clear is DDRAM address 0: where do the eight bytes of "
+                "deg[] go now?"},
+               {"Перед рисунком нужна команда адреса CGRAM 0x40 + 8·код, для кода 0 — lcd_cmd(0x40); lcd_goto() потом "
+                "вернёт адрес в DDRAM.",
+                "Before the glyph comes the CGRAM address command 0x40 + 8·code, for code 0 lcd_cmd(0x40); lcd_goto() "
+                "brings the address back to DDRAM."}};
+    t.explanationRu = "У HD44780 восемь своих символов, коды 0…7, по 8 байт в CGRAM с адреса 0x40 + 8·код. Без команды "
+                      "0x40 байты рисунка попадают в DDRAM, на экран, где их затирает текст, и символ 0 остаётся пустым; "
+                      "0x48 — это уже символ 1. В ПЗУ A00 знак градуса и так есть (код 0xDF), но русские буквы, значки "
+                      "батареи и столбики рисуют так же — не больше восьми одновременно.";
+    t.explanationEn = "The HD44780 has eight custom characters, codes 0…7, of 8 bytes each in CGRAM at 0x40 + 8·code. "
+                      "Without the 0x40 command the glyph bytes land in DDRAM, on the screen, where the text overwrites "
+                      "them, and character 0 stays empty; 0x48 is character 1. ROM A00 has a degree sign anyway (code "
+                      "0xDF), but Russian letters, battery icons and bar graphs are drawn the same way, no more than "
+                      "eight at a time.";
+    t.check = checkLcdCgram;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_lcd_clear", Stand::lcd1602, "Практикум: пауза после clear",
+                            "Practicum: the pause after clear", lcdClearCode, "LCD1602: потери после clear",
+                            "LCD1602: losses after clear", "8.9"});
+    t.statementRu = "Каждые 200 мс программа очищает экран и пишет «Count:» и цифру во второй строке — а на экране "
+                    "мусор, и панель считает потерянные полубайты. Исправьте, чтобы потерь не было и в первой строке "
+                    "было «Count:».";
+    t.statementEn = "Every 200 ms the program clears the screen and writes \"Count:\" and a digit in line 2 — yet the "
+                    "screen shows garbage and the panel counts lost nibbles. Fix it so that nothing is lost and line 1 "
+                    "reads \"Count:\".";
+    t.hints = {{"lcd_byte() ждёт 50 мкс после каждого байта — большинству команд (37 мкс) этого хватает; а сколько "
+                "длится очистка?",
+                "lcd_byte() waits 50 µs after every byte, enough for most commands (37 µs); how long does a clear "
+                "take?"},
+               {"Очистка (0x01) и возврат домой (0x02) идут 1,52 мс; в lcd_cmd(): if (c <= 0x03) delay_ms(2);",
+                "Clear (0x01) and home (0x02) take 1.52 ms; in lcd_cmd(): if (c <= 0x03) delay_ms(2);"}};
+    t.explanationRu = "Очистка и возврат домой — единственные медленные команды HD44780: 1,52 мс против 37 мкс у "
+                      "остальных. Полубайт, пришедший раньше, не слышен, и следующие байты собираются из чужих половин: "
+                      "«Count:» превращается в мусор, а иногда вместо буквы выходит команда, гасящая экран. 500 мкс "
+                      "мало, 2 мс — с запасом. Вместо паузы можно читать флаг BUSY (нужен вывод RW) или вовсе не "
+                      "очищать экран, а перерисовывать только цифры.";
+    t.explanationEn = "Clear and home are the only slow HD44780 commands, 1.52 ms against 37 µs for the rest. A nibble "
+                      "that comes earlier is not heard and the following bytes are built from the wrong halves, so "
+                      "\"Count:\" turns into garbage and sometimes a command instead of a letter blanks the screen. "
+                      "500 µs is too little, 2 ms is a margin. Instead of a pause the BUSY flag can be read (the RW pin "
+                      "is needed), or the screen is not cleared at all and only the digits are redrawn.";
+    t.check = checkLcdClear;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_sv_45", Stand::servo, "Практикум: сервопривод на 45°", "Practicum: a servo at 45°",
+                            sv45Code, "Сервопривод: 45°", "Servo: 45°", "13.5"});
+    t.statementRu = "Стандартный сервопривод: импульс 1…2 мс — это 0…180°, TIM1 считает микросекунды. Поставьте вал "
+                    "на 45° (±2°) и держите его там. Проверка запускает программу на 0,8 с и читает угол вала.";
+    t.statementEn = "A standard servo: a 1…2 ms pulse is 0…180°, TIM1 counts microseconds. Put the shaft at 45° (±2°) "
+                    "and hold it there. The check runs the program for 0.8 s and reads the shaft angle.";
+    t.hints = {{"Угол линейно зависит от ширины импульса: 1000 мкс — 0°, 2000 мкс — 180°, 5,6 мкс на градус.",
+                "The angle is linear in the pulse width: 1000 µs is 0°, 2000 µs is 180°, 5.6 µs per degree."},
+               {"45° — четверть хода: 1000 + 1000 · 45 / 180 = 1250 мкс, CCR1 = 1250.",
+                "45° is a quarter of the travel: 1000 + 1000 · 45 / 180 = 1250 µs, CCR1 = 1250."}};
+    t.explanationRu = "Импульс 1250 мкс при PSC = 71 (отсчёт 1 мкс) — это CCR1 = 1250 и 45°. Формула широкого привода "
+                      "500 + 2000 · 45 / 180 даёт 1000 мкс — на стандартном это 0°. Поворот с 90° на 45° занимает "
+                      "≈ 75 мс (60° за 0,1 с), а период 20 мс задаёт только частоту обновления, не угол. Настоящие "
+                      "приводы разбросаны на ±5…10°, поэтому крайние точки калибруют на месте.";
+    t.explanationEn = "A 1250 µs pulse at PSC = 71 (1 µs counts) means CCR1 = 1250 and 45°. The wide-servo formula "
+                      "500 + 2000 · 45 / 180 gives 1000 µs, which is 0° on a standard servo. Turning from 90° to 45° "
+                      "takes ≈ 75 ms (60° in 0.1 s), while the 20 ms period only sets the refresh rate, not the angle. "
+                      "Real servos scatter by ±5…10°, so the end points are calibrated in place.";
+    t.check = checkSv45;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_sv_period", Stand::servo, "Практикум: период ШИМ привода",
+                            "Practicum: the servo PWM period", svPeriodCode, "Сервопривод: дрожит вместо 90°",
+                            "Servo: jitter instead of 90°", "13.2"});
+    t.statementRu = "Импульс 1,5 мс, а вал не держит 90° — дрожит, и привод гудит. Исправьте настройку таймера, чтобы "
+                    "привод держал 90° (±2°) без дрожания.";
+    t.statementEn = "A 1.5 ms pulse, yet the shaft does not hold 90° — it jitters and the servo hums. Fix the timer "
+                    "setup so that the servo holds 90° (±2°) without jitter.";
+    t.hints = {{"Ширина импульса верная; посмотрите на период ШИМ на панели: как часто приходит импульс?",
+                "The pulse width is right; look at the PWM period in the panel: how often does a pulse come?"},
+               {"Отсчёт таймера — 1 мкс, период — ARR + 1 мкс; приводу нужен импульс каждые 20 мс: ARR = 19 999.",
+                "A timer count is 1 µs and the period is ARR + 1 µs; the servo wants a pulse every 20 ms: ARR = "
+                "19 999."}};
+    t.explanationRu = "ARR = 1999 при отсчёте 1 мкс даёт период 2 мс (500 Гц): импульс 1,5 мс занимает 75 % периода, "
+                      "и электроника привода не успевает обработать один импульс до следующего — вал дрожит и греется. "
+                      "ARR = 19 999 даёт 20 мс (50 Гц), большинство приводов терпит 10…30 мс. Период 50 мс (ARR = "
+                      "49 999) — другой край: привод засыпает между импульсами и тоже не держит угол. Цифровые приводы "
+                      "принимают и 300 Гц, но только когда это сказано в их даташите.";
+    t.explanationEn = "ARR = 1999 with 1 µs counts gives a 2 ms period (500 Hz): the 1.5 ms pulse fills 75 % of it and "
+                      "the servo electronics cannot finish one pulse before the next, so the shaft jitters and heats. "
+                      "ARR = 19 999 gives 20 ms (50 Hz); most servos tolerate 10…30 ms. A 50 ms period (ARR = 49 999) is "
+                      "the other edge: the servo falls asleep between pulses and does not hold the angle either. Digital "
+                      "servos accept 300 Hz too, but only when their datasheet says so.";
+    t.check = checkSvPeriod;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_sv_range", Stand::servo, "Практикум: ход стандартного привода",
+                            "Practicum: the travel of a standard servo", svRangeCode, "Сервопривод: не загонять в упор",
+                            "Servo: keep it off the stop", "13.5"});
+    t.statementRu = "Программа водит стандартный привод 0° → 90° → 180°, но на краях он гудит, греется и берёт ток "
+                    "упора. Исправьте импульсы, чтобы вал доходил до 0° и 180° (±2°) и ни разу не упирался.";
+    t.statementEn = "The program drives a standard servo 0° → 90° → 180°, but at the ends it hums, heats up and draws "
+                    "stall current. Fix the pulses so that the shaft reaches 0° and 180° (±2°) and never hits the stop.";
+    t.hints = {{"Посмотрите на ток на панели на краях: 0,65 А — это упор. Какой диапазон импульсов у стандартного "
+                "привода?",
+                "Look at the current in the panel at the ends: 0.65 A means the stop. What pulse range does a "
+                "standard servo have?"},
+               {"500…2500 мкс — диапазон широкого привода; у стандартного 0° — 1000 мкс, 180° — 2000 мкс.",
+                "500…2500 µs is the range of a wide servo; on a standard one 0° is 1000 µs and 180° is 2000 µs."}};
+    t.explanationRu = "Импульс за пределами хода просит угол, которого у привода нет: вал упирается в механический "
+                      "упор, мотор берёт ток остановки (≈ 0,65 А против 0,01 А в покое) и греется, а пластиковые "
+                      "шестерни изнашиваются за часы. Диапазон зависит от модели: стандартный 1…2 мс, широкий "
+                      "0,5…2,5 мс, у многих свой 0,6…2,4. Поэтому крайние импульсы держат в именованных константах и "
+                      "подбирают на месте, медленно подходя к краю, пока не начнёт расти ток.";
+    t.explanationEn = "A pulse beyond the travel asks for an angle the servo does not have: the shaft hits the "
+                      "mechanical stop, the motor draws stall current (≈ 0.65 A against 0.01 A at rest) and heats, and "
+                      "plastic gears wear out within hours. The range depends on the model: standard 1…2 ms, wide "
+                      "0.5…2.5 ms, many their own 0.6…2.4. So the end pulses are held in named constants and tried in "
+                      "place, approaching slowly until the current starts to grow.";
+    t.check = checkSvRange;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_sr_dist", Stand::sonar, "Практикум: эхо в сантиметры",
+                            "Practicum: the echo in centimetres", srDistCode, "HC-SR04: расстояние по эху",
+                            "HC-SR04: distance from the echo", "100.2"},
+                           srDist);
+    t.fields = {field("см", "cm")};
+    t.statementRu = "Программа печатает в терминал длительность импульса ECHO в микросекундах. Запустите её и "
+                    "переведите эхо в расстояние до цели при 20 °C (ручки стенда не трогайте). Допуск ±1 см.";
+    t.statementEn = "The program prints the ECHO pulse length in microseconds to the terminal. Run it and turn the echo "
+                    "into the distance to the target at 20 °C (leave the bench knobs alone). Tolerance ±1 cm.";
+    t.hints = {{"Эхо — время туда и обратно: d = t · v / 2, скорость звука при 20 °C — 343,4 м/с.",
+                "The echo is the time there and back: d = t · v / 2, the speed of sound at 20 °C is 343.4 m/s."},
+               {"Короче: сантиметр — это ≈ 58 мкс эха, 7979 мкс / 58,2 ≈ …",
+                "Shorter: a centimetre is ≈ 58 µs of echo, 7979 µs / 58.2 ≈ …"}};
+    t.explanationRu = "Звук проходит путь дважды, d = t · v / 2; при 20 °C v = 343,4 м/с, и сантиметр занимает "
+                      "2 / 343,4 м/с ≈ 58,2 мкс эха — отсюда «делить на 58». Цель на 137 см даёт ≈ 7979 мкс, а без "
+                      "деления пополам вышло бы 274 см. Опрос по счётчику тактов различает доли микросекунды, а сам "
+                      "HC-SR04 точен примерно до 3 мм: мешают неровный фронт ECHO и температура.";
+    t.explanationEn = "Sound travels the path twice, d = t · v / 2; at 20 °C v = 343.4 m/s, so a centimetre takes "
+                      "2 / 343.4 m/s ≈ 58.2 µs of echo, hence \"divide by 58\". A target at 137 cm gives ≈ 7979 µs, and "
+                      "without the halving it would read 274 cm. Polling on the cycle counter resolves fractions of a "
+                      "microsecond, while the HC-SR04 itself is good to about 3 mm, limited by its unsteady ECHO edge "
+                      "and the temperature.";
+    t.check = checkSrDist;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_sr_timeout", Stand::sonar, "Практикум: таймаут ожидания эха",
+                            "Practicum: an echo wait timeout", srTimeoutCode, "HC-SR04: программа не должна виснуть",
+                            "HC-SR04: the program must not hang", "100.7"},
+                           srHang);
+    t.statementRu = "Цель дальше 4 м, а модуль — клон: без эха он держит ECHO в единице. Программа печатает «start» и "
+                    "виснет. Добавьте таймауты в ожидания ECHO, чтобы программа продолжала мерить (печатая строку на "
+                    "каждый замер), а цель на 50 см по-прежнему давала «50 cm».";
+    t.statementEn = "The target is beyond 4 m, and the module is a clone: without an echo it holds ECHO high. The "
+                    "program prints \"start\" and hangs. Add timeouts to the ECHO waits so that the program carries on "
+                    "measuring (printing a line for each), while a target at 50 cm still gives \"50 cm\".";
+    t.hints = {{"Где именно висит программа — в ожидании фронта или спада? Клон без эха поднимает ECHO и больше не "
+                "опускает.",
+                "Where exactly does the program hang, waiting for the rise or the fall? A clone without an echo "
+                "raises ECHO and never drops it."},
+               {"Ограничьте каждый while по DWT->CYCCNT: 2 мс на фронт и 25 мс на спад (дальше 4 м эха нет), а после "
+                "таймаута печатайте «timeout».",
+                "Bound every while on DWT->CYCCNT, 2 ms for the rise and 25 ms for the fall (there is no echo beyond "
+                "4 m), and print \"timeout\" after a timeout."}};
+    t.explanationRu = "Ожидание внешнего сигнала без таймаута — вечный цикл, который держится, лишь пока датчик ведёт "
+                      "себя как в даташите. Настоящий HC-SR04 без эха сам опускает ECHO через ≈ 38 мс, клон держит его "
+                      "до выключения питания, и голый while виснет навсегда. Таймаут нужен обоим ожиданиям, спаду — "
+                      "больше всего: 25 мс покрывают 4 м (≈ 23,3 мс эха) и не ждут впустую. В устройстве после "
+                      "нескольких таймаутов подряд модулю передёргивают питание.";
+    t.explanationEn = "Waiting for an outside signal without a timeout is an endless loop that holds only while the "
+                      "sensor behaves as in the datasheet. A genuine HC-SR04 without an echo drops ECHO by itself after "
+                      "≈ 38 ms, a clone holds it until the power goes, and a bare while hangs for good. Both waits need "
+                      "a timeout, the fall most: 25 ms covers 4 m (≈ 23.3 ms of echo) and does not wait for nothing. In "
+                      "a device, after several timeouts in a row, the module gets a power cycle.";
+    t.check = checkSrTimeout;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = make({"pr_sr_temp", Stand::sonar, "Практикум: поправка на мороз",
+                            "Practicum: a frost correction", srTempCode, "HC-SR04: поправка на −10 °C",
+                            "HC-SR04: a −10 °C correction", "100.4"},
+                           srCold);
+    t.fields = {field("мм", "mm")};
+    t.statementRu = "Программа считает расстояние по скорости звука при 20 °C, а на улице −10 °C. Запустите её, "
+                    "возьмите показание из терминала и введите настоящее расстояние до цели в миллиметрах (±5 мм).";
+    t.statementEn = "The program computes the distance with the speed of sound at 20 °C, but it is −10 °C outside. Run "
+                    "it, take the reading from the terminal and enter the real distance to the target in millimetres "
+                    "(±5 mm).";
+    t.hints = {{"Скорость звука v = 331,3 + 0,606·T м/с: 343,4 при 20 °C и 325,2 при −10 °C; эхо то же, меняется "
+                "только v.",
+                "The speed of sound is v = 331.3 + 0.606·T m/s, 343.4 at 20 °C and 325.2 at −10 °C; the echo is the "
+                "same, only v changes."},
+               {"Расстояние пропорционально v: d = показание · 325,2 / 343,4; на морозе программа завышает на ≈ 5,6 %.",
+                "The distance is proportional to v, d = reading · 325.2 / 343.4; in the frost the program reads "
+                "≈ 5.6 % high."}};
+    t.explanationRu = "При −10 °C звук идёт со скоростью 331,3 − 6,06 = 325,2 м/с, и цель на 850 мм возвращает эхо "
+                      "≈ 5227 мкс. Программа умножает его на 343,4 м/с и показывает ≈ 897 мм — на 5,6 % больше. Ошибка "
+                      "пропорциональна расстоянию: 17 см на 3 м. Лекарство — термометр рядом с модулем и скорость "
+                      "звука по формуле в той же функции, что считает миллиметры.";
+    t.explanationEn = "At −10 °C sound travels at 331.3 − 6.06 = 325.2 m/s, and a target at 850 mm returns an echo of "
+                      "≈ 5227 µs. The program multiplies it by 343.4 m/s and shows ≈ 897 mm, 5.6 % high. The error is "
+                      "proportional to the distance, 17 cm at 3 m. The cure is a thermometer next to the module and the "
+                      "speed of sound from the formula in the same function that computes millimetres.";
+    t.check = checkSrTemp;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
 
 }  // namespace practicum

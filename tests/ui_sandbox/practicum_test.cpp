@@ -51,7 +51,9 @@ void pressCheck(PracticumCard *card) {
   EXPECT_TRUE(card->busy());
   EXPECT_FALSE(card->checkButton()->isEnabled());
   EXPECT_EQ(card->checkButton()->text(), QStringLiteral("Computing…"));
-  QTest::qWait(PracticumCard::kCheckDelayMs + 40);
+  // The check starts after its delay and runs on the event loop: wait for its end, not
+  // for a fixed time, so a loaded machine does not fail the test.
+  EXPECT_TRUE(QTest::qWaitFor([card] { return !card->busy(); }, 20000));
 }
 
 }  // namespace
@@ -74,8 +76,8 @@ TEST(Practicum, SolveTheBlinkerFromTheList) {
     group->toggle();
     auto *tile = group->tile("pr_led_2hz");
     ASSERT_NE(tile, nullptr);
-    QTest::qWait(220);  // the group opens over 180 ms
-    EXPECT_TRUE(tile->isVisible());
+    // The group opens over 180 ms.
+    EXPECT_TRUE(QTest::qWaitFor([tile] { return tile->isVisible(); }, 5000));
     tile->click();
     settle();
     EXPECT_EQ(s.session().taskId, "pr_led_2hz");
@@ -203,7 +205,7 @@ TEST(Practicum, AnswerBoxesOfAMeasureTask) {
   QTest::keyClicks(card->boxes()[0], "115 200");
   QTest::keyClick(card->boxes()[0], Qt::Key_Return);
   EXPECT_TRUE(card->busy());
-  QTest::qWait(PracticumCard::kCheckDelayMs + 40);
+  EXPECT_TRUE(QTest::qWaitFor([card] { return !card->busy(); }, 20000));
   ASSERT_TRUE(card->verdict());
   EXPECT_EQ(card->verdict()->en, "Correct: at 115200 baud the terminal reads “OK 42” cleanly.");
   // An empty box is the check's own business.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/controls.h"
@@ -17,9 +18,11 @@
 namespace ui::sb {
 
 QString scopeFontCss(const QFont &f) {
-  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3; ")
-      .arg(f.family())
-      .arg(f.pixelSize())
+  // A font sized in points has no pixel size (-1): its size goes over in points.
+  const QString size = f.pixelSize() > 0 ? QStringLiteral("%1px").arg(f.pixelSize())
+                                         : QStringLiteral("%1pt").arg(std::max(1.0, f.pointSizeF()));
+  return QStringLiteral("font-family: \"%1\"; font-size: %2; font-weight: %3; ")
+      .arg(f.family(), size)
       .arg(int(f.weight()));
 }
 

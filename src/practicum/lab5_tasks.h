@@ -1,0 +1,132 @@
+#pragma once
+// The lab-5 tasks (LED strip, LCD1602, servo, sonar): the setup that puts the live bench
+// into a task's state, the run wrapper with its own memo, the starting programs composed
+// from catalogue templates, and the readers the checks share.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/lab5_cfg.h"
+#include "practicum/memo.h"
+#include "practicum/run.h"
+
+namespace sandbox {
+class LedStripBench;
+class Lcd1602Bench;
+class ServoBench;
+}  // namespace sandbox
+
+namespace practicum {
+
+namespace practicum_lab5 {
+
+// The lab-5 file's own memo of one result type, bounded like the core's and emptied with it.
+template <class T>
+Memo<T> &memo() {
+  static Memo<T> m;
+  static const bool registered = [] {
+    memoClearers().push_back([] { m.clear(); });
+    return true;
+  }();
+  (void)registered;
+  return m;
+}
+
+template <class T, class F>
+std::shared_ptr<const T> cached(const std::string &key, F &&compute) {
+  return memo<T>().get(key, std::forward<F>(compute));
+}
+
+// The program template of a lab-5 catalogue example, bilingual markers kept; throws for an
+// unknown id.
+std::string tpl(const std::string &id);
+
+}  // namespace practicum_lab5
+
+// A settings change of a task: some lab-5 fields set; empty for none.
+using L5Change = std::function<void(sandbox::Lab5Cfg &)>;
+
+// The setup of every lab-5 task: all lab 4..7 settings of the live board back to their
+// defaults, the change, then the live bench restarted from them.
+void l5(PrCtx &ctx, const L5Change &change = {});
+
+struct L5Run {
+  sandbox::Machine *m = nullptr;  // none when the program did not build
+  PrRun run;
+};
+std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change = {});
+
+// The settings part of a run key.
+std::string cfgKey(const sandbox::Lab5Cfg &cfg);
+// From the first `from` (included) to the first `to` after it (excluded) of a template;
+// throws, naming the missing marker, when either is absent.
+std::string cut(const std::string &id, const std::string &from, const std::string &to);
+
+sandbox::LedStripBench &prStrip(const PrRun &run);
+sandbox::Lcd1602Bench &prLcd(const PrRun &run);
+sandbox::ServoBench &prServo(const PrRun &run);
+
+// The code pieces, each cut at its first use.
+const std::string &srUartT();
+const std::string &srMeasureT();
+const std::string &svHeadT();
+const std::string &lcdHeadT();
+const std::string &lcdCmdT();
+const std::string &lcdGotoT();
+const std::string &lcdPutsT();
+const std::string &lcdInitT();
+const std::string &wsHeadLed();
+const std::string &wsHeadOnly();
+// lcdInitT without its power-up pause line.
+std::string lcdInitNoWait();
+
+// The starting programs.
+const std::string &wsDivCode();
+const std::string &wsGrbCode();
+const std::string &wsGapCode();
+const std::string &wsRgbwCode();
+const std::string &wsCurrentCode();
+const std::string &lcdInitCode();
+const std::string &lcdPosCode();
+const std::string &lcdCgramCode();
+const std::string &lcdClearCode();
+const std::string &sv45Code();
+const std::string &svPeriodCode();
+const std::string &svRangeCode();
+const std::string &srDistCode();
+const std::string &srTimeoutCode();
+const std::string &srTempCode();
+
+using Rgbw = std::array<int, 4>;
+// "60/0/60", with w "0/0/0/100".
+std::string rgb(const Rgbw &c, bool w = false);
+// "№i — r/g/b/w" for each LED whose channels differ from the wanted ones.
+std::vector<std::string> wrongLeds(const sandbox::LedStripBench &strip, const std::function<Rgbw(int)> &want,
+                                   bool w = false);
+// The last frame's pulse widths against the threshold: (Russian, English).
+std::pair<std::string, std::string> widths(const sandbox::LedStripBench &strip);
+Rgbw prWsGrbWant(int i);
+Rgbw prWsGapWant(int i);
+
+// The text padded with blanks to 16 characters.
+std::string pad16(const std::string &s);
+
+struct SvRange {
+  double hi = 0;
+  bool jitter = false;
+  double lo = 180;
+  PrRun run;
+  bool stalled = false;
+};
+// 3.2 s of the program on the servo stand, the shaft sampled after every 20 ms step.
+std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
+
+// Lines the board's terminal received, neither empty nor "start".
+int prSrLines(const sandbox::Board &board);
+// No echo: the target at 450 cm and a clone module.
+void srHang(sandbox::Lab5Cfg &c);
+
+}  // namespace practicum

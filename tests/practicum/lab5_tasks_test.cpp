@@ -1,0 +1,340 @@
+// The lab-5 tasks: the cut pieces and composed programs, the setup, the run memo and the
+// verdicts of the strip, LCD, servo and sonar checks at their edges.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "board/lab4_cfg.h"
+#include "lab/lab4_models.h"
+#include "lab/lcd1602.h"
+#include "practicum/host.h"
+#include "practicum/lab5_tasks.h"
+#include "practicum/task.h"
+#include "sandbox/stand_frame.h"
+#include "toolchain/program.h"
+
+namespace practicum {
+namespace {
+
+using sandbox::Stand;
+
+std::string fixture(const std::string &id) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + id + ".c", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string start(const char *id) { return findTask(id)->example().code(false); }
+
+// The first occurrence of `from` replaced; the test fails when it is missing.
+std::string edit(std::string text, const std::string &from, const std::string &to) {
+  const size_t p = text.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) text.replace(p, from.size(), to);
+  return text;
+}
+
+PrVerdict verdict(const char *id, const std::string &code) {
+  PrCtx c;
+  c.code = code;
+  return runCheck(*findTask(id), c, {});
+}
+
+std::string check(const char *id, const std::string &code) {
+  const PrVerdict v = verdict(id, code);
+  return (v.ok ? "ok: " : "fail: ") + v.en;
+}
+
+const char *kIds[] = {"pr_ws_div",   "pr_ws_grb",   "pr_ws_gap",   "pr_ws_rgbw",   "pr_ws_current",
+                      "pr_lcd_init", "pr_lcd_pos",  "pr_lcd_cgram", "pr_lcd_clear", "pr_sv_45",
+                      "pr_sv_period", "pr_sv_range", "pr_sr_dist",  "pr_sr_timeout", "pr_sr_temp"};
+
+TEST(Lab5Frame, EveryPieceIsCutAndAMissingMarkerIsNamed) {
+  for (const std::string *p : {&srUartT(), &srMeasureT(), &svHeadT(), &lcdHeadT(), &lcdCmdT(), &lcdGotoT(),
+                               &lcdPutsT(), &lcdInitT(), &wsHeadLed(), &wsHeadOnly()})
+    EXPECT_FALSE(p->empty());
+  EXPECT_EQ(srUartT().rfind("#include", 0), 0u);
+  EXPECT_EQ(lcdCmdT().rfind("\nvoid lcd_cmd", 0), 0u);
+  EXPECT_NE(lcdInitT().find("delay_ms(40);"), std::string::npos);
+  EXPECT_EQ(lcdInitNoWait().find("delay_ms(40)"), std::string::npos);
+  // The divider is not given away by the strip pieces.
+  for (const std::string *p : {&wsHeadLed(), &wsHeadOnly()}) {
+    EXPECT_NE(p->find("// [[Бит ленты «1» — 110, «0» — 100"), std::string::npos);
+    EXPECT_EQ(p->find("/32"), std::string::npos);
+  }
+  EXPECT_EQ(wsHeadOnly().find("void led("), std::string::npos);
+  EXPECT_NE(wsHeadLed().find("void led("), std::string::npos);
+  try {
+    cut("sr_poll", "#include", "\nint nothing_here");
+    ADD_FAILURE() << "no throw";
+  } catch (const std::logic_error &e) {
+    EXPECT_EQ(std::string(e.what()), "sr_poll: нет «\nint nothing_here»");
+  }
+  EXPECT_THROW(cut("no_such_example", "#include", "\n"), std::logic_error);
+}
+
+TEST(Lab5Frame, EveryStartingProgramBuildsInBothLanguages) {
+  for (const char *id : kIds) {
+    const PracticumTask *t = findTask(id);
+    ASSERT_NE(t, nullptr) << id;
+    for (bool ru : {true, false}) {
+      const std::string code = t->example().code(ru);
+      EXPECT_EQ(code.find("[["), std::string::npos) << id;
+      try {
+        sandbox::compileC(code);
+      } catch (const sandbox::SandboxError &e) {
+        ADD_FAILURE() << id << (ru ? " ru" : " en") << " line " << e.line << ": " << e.en;
+      }
+    }
+  }
+}
+
+TEST(Lab5Frame, CfgKeyCoversTheSettingsTheBenchesUse) {
+  sandbox::Lab5Cfg c;
+  EXPECT_EQ(cfgKey(c), "0 false false false 50 20 false false");
+  srHang(c);
+  c.airC = -10;
+  c.lcdContrast = 0.1;  // the picture only
+  EXPECT_EQ(cfgKey(c), "0 false false false 450 -10 false true");
+}
+
+TEST(Lab5Frame, OpeningATaskResetsEveryLabSettingFirst) {
+  sandbox::frame::Options opt;
+  opt.stand = Stand::sonar;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  auto &cfg = *s->lab4.cfg;
+  cfg.knobRpm = 30;
+  cfg.lab5.noEcho = true;
+  cfg.lab5.servoWide = true;
+  cfg.lab7.cascade = true;
+  openTask(*s, *findTask("pr_sr_temp"));
+  EXPECT_EQ(cfg.knobRpm, 0);
+  EXPECT_FALSE(cfg.lab5.noEcho);
+  EXPECT_FALSE(cfg.lab5.servoWide);
+  EXPECT_FALSE(cfg.lab7.cascade);
+  EXPECT_EQ(cfg.lab5.sonarCm, 85);
+  EXPECT_EQ(cfg.lab5.airC, -10);
+  openTask(*s, *findTask("pr_sr_dist"));
+  EXPECT_EQ(cfg.lab5.sonarCm, 137);
+  EXPECT_EQ(cfg.lab5.airC, 20);
+}
+
+TEST(Lab5Frame, ARepeatedCheckRunsNothingAndAnyChangeRunsAgain) {
+  const std::string code = fixture("pr_ws_grb");
+  const auto a = l5Run(Stand::ledStrip, code, 200);
+  const size_t runs = practicum_lab5::memo<L5Run>().computed();
+  EXPECT_EQ(l5Run(Stand::ledStrip, code, 200), a);
+  EXPECT_EQ(check("pr_ws_grb", code), check("pr_ws_grb", code));
+  EXPECT_EQ(practicum_lab5::memo<L5Run>().computed(), runs);
+  EXPECT_NE(l5Run(Stand::ledStrip, code + " ", 200), a);
+  EXPECT_NE(l5Run(Stand::ledStrip, code, 200, [](sandbox::Lab5Cfg &c) { c.strip5v = true; }), a);
+  EXPECT_EQ(practicum_lab5::memo<L5Run>().computed(), runs + 2);
+  EXPECT_NE(a->m, nullptr);
+  EXPECT_EQ(l5Run(Stand::ledStrip, "int main(void) { return x; }", 200)->m, nullptr);
+}
+
+TEST(Lab5Frame, LiveKnobsDoNotReachCodeChecks) {
+  sandbox::frame::Options opt;
+  opt.stand = Stand::ledStrip;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  openTask(*s, *findTask("pr_ws_div"));
+  s->lab4.cfg->lab5.stripType = sandbox::StripType::sk6812rgbw;
+  s->edit(fixture("pr_ws_div"));
+  EXPECT_TRUE(runCheck(*findTask("pr_ws_div"), prCtx(*s), {}).ok);
+}
+
+TEST(Lab5Strip, Verdicts) {
+  const std::string gap = start("pr_ws_gap");
+  const PrVerdict g = verdict("pr_ws_gap", gap);
+  EXPECT_EQ(g.ru, "Последний кадр — 24 бит из 192, не тот цвет у 8 из 8 (№0 — 0/0/60).");
+  EXPECT_EQ(g.en, "The last frame is 24 bits of 192, 8 of 8 have the wrong colour (№0 — 0/0/60).");
+  EXPECT_EQ(verdict("pr_ws_grb", start("pr_ws_grb")).ru, "Не тот цвет: №3 — 80/0/0, №6 — 0/80/0.");
+  const std::string bgr = edit(start("pr_ws_grb"), "    put_byte(r);\n    put_byte(g);\n    put_byte(b);",
+                               "    put_byte(b);\n    put_byte(g);\n    put_byte(r);");
+  EXPECT_EQ(check("pr_ws_grb", bgr), "fail: Wrong colour: №0 — 0/20/0, №1 — 0/20/0, №2 — 0/20/0….");
+  // No "1" pulse at all: the widths are dashes, never a number.
+  const PrVerdict d = verdict("pr_ws_div", start("pr_ws_div"));
+  EXPECT_NE(d.en.find("(№0 — 0/0/0): pulses «0» 0.22…0.44, «1» —…— µs against a 0.60 µs threshold."),
+            std::string::npos)
+      << d.en;
+  EXPECT_NE(d.ru.find("«1» —…— мкс при пороге 0,60 мкс"), std::string::npos) << d.ru;
+  EXPECT_EQ(verdict("pr_ws_rgbw", start("pr_ws_rgbw")).ru,
+            "Каналы R/G/B/W не те у 8 из 8 (№0 — 100/100/100/0), ток 0,19 А.");
+  EXPECT_EQ(verdict("pr_ws_rgbw", fixture("pr_ws_rgbw")).ru, "Все восемь — 0/0/0/100, ток ленты 0,06 А.");
+}
+
+TEST(Lab5Strip, CurrentBudgetEdges) {
+  struct Case {
+    const char *bright, *want;
+  } cases[] = {{"256", "fail: 0.480 A — more than 0.3 A: the supply will trip."},
+               {"161", "fail: 0.301 A — more than 0.3 A: the supply will trip."},
+               {"160", "ok: Channels at 159, 0.299 A — within the budget."},
+               {"134", "ok: Channels at 133, 0.250 A — within the budget."},
+               {"133", "fail: 0.248 A — dimmer than allowed: at least 0.25 A is wanted."}};
+  for (const Case &c : cases)
+    EXPECT_EQ(check("pr_ws_current", edit(start("pr_ws_current"), "#define BRIGHT 256",
+                                          std::string("#define BRIGHT ") + c.bright)),
+              c.want)
+        << c.bright;
+  const std::string tinted =
+      edit(start("pr_ws_current"), "led_dim(255, 255, 255)", "led_dim(255, 200, 255)");
+  EXPECT_EQ(check("pr_ws_current", tinted), "fail: White is no longer white: #0 is 255/200/255.");
+}
+
+TEST(Lab5Strip, NoFrameFailsEveryStripCheck) {
+  for (const char *id : {"pr_ws_div", "pr_ws_grb", "pr_ws_gap", "pr_ws_rgbw", "pr_ws_current"}) {
+    const std::string dead = edit(fixture(id), " | SPI_CR1_SPE;", ";");
+    const PrVerdict v = verdict(id, dead);
+    EXPECT_FALSE(v.ok) << id;
+    EXPECT_EQ(v.en, "The strip got no frame at all.") << id;
+    EXPECT_EQ(v.ru, "Лента не получила ни одного кадра.") << id;
+  }
+}
+
+TEST(Lab5Lcd, Verdicts) {
+  const PrVerdict cg = verdict("pr_lcd_cgram", start("pr_lcd_cgram"));
+  EXPECT_EQ(cg.ru, "Символ 0 в CGRAM: 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 — не градус.");
+  {
+    // The glyph bytes went to DDRAM, and the text left code 0 and "C" at 6 and 7.
+    const auto r = l5Run(Stand::lcd1602, start("pr_lcd_cgram"), 200);
+    EXPECT_EQ(prLcd(r->run).ddram[6], 0);
+    EXPECT_EQ(prLcd(r->run).ddram[7], 'C');
+  }
+  // The pass reads the DDRAM cell, though the line shows code 0 as "·".
+  EXPECT_EQ(check("pr_lcd_cgram", fixture("pr_lcd_cgram")),
+            "ok: Character 0 is a degree sign, the screen reads \"T = 23°C\".");
+  EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, fixture("pr_lcd_cgram"), 200)->run).line(0), std::string("T = 23·C") + std::string(8, ' '));
+
+  const std::string pos = fixture("pr_lcd_pos");
+  EXPECT_EQ(verdict("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC0);")).ru,
+            "«OK 42» во второй строке с позиции 0, а нужна 3.");
+  EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0x43);")),
+            "fail: Line 2 reads \"\" — the text is not there.");
+  EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_cmd(0x80);")),
+            "fail: Line 1 is spoiled: \"OK 42, STM32!\".");
+
+  const std::string early = edit(fixture("pr_lcd_init"), "delay_ms(40);", "delay_ms(5);");
+  EXPECT_FALSE(verdict("pr_lcd_init", early).ok);
+
+  // Nothing lost, but no digit in the first visible column of line 2.
+  const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
+  EXPECT_EQ(check("pr_lcd_clear", noDigit), "fail: 0 nibbles lost, line 1 reads \"Count:\".");
+  EXPECT_EQ(verdict("pr_lcd_clear", start("pr_lcd_clear")).ok, false);
+  // A display shifted one cell left is read through the shift.
+  const std::string shifted =
+      edit(edit(fixture("pr_lcd_clear"), "        lcd_puts(\"Count:\");",
+                     "        lcd_cmd(0x18);\n        lcd_goto(0, 1);\n        lcd_puts(\"Count:\");"),
+                "lcd_goto(1, 0);", "lcd_goto(1, 1);");
+  EXPECT_EQ(check("pr_lcd_clear", shifted).rfind("ok: Nothing lost, the screen shows \"Count:\" and ", 0), 0u)
+      << check("pr_lcd_clear", shifted);
+  EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, shifted, 1000)->run).shift, 1);
+  const std::string unshifted = edit(shifted, "lcd_goto(1, 1);", "lcd_goto(1, 0);");
+  EXPECT_FALSE(verdict("pr_lcd_clear", unshifted).ok);
+}
+
+TEST(Lab5Servo, Verdicts) {
+  EXPECT_EQ(verdict("pr_sv_45", fixture("pr_sv_45")).ru, "Вал на 45,6° при импульсе 1250 мкс.");
+  EXPECT_EQ(check("pr_sv_45", start("pr_sv_45")), "fail: The shaft is at 90.0° (a 1500 µs pulse), 45 ± 2° is wanted.");
+  struct Case {
+    const char *arr, *want;
+  } cases[] = {{"2000 - 1", "A PWM period of 2.0 ms — the servo needs 10…30 ms (20 is best)."},
+               {"35000 - 1", "A PWM period of 35.0 ms — the servo needs 10…30 ms (20 is best)."},
+               {"50000 - 1", "A PWM period of 50.0 ms — the servo needs 10…30 ms (20 is best)."}};
+  for (const Case &c : cases) {
+    const PrVerdict v =
+        verdict("pr_sv_period", edit(start("pr_sv_period"), "servo_init(2000 - 1);",
+                                     std::string("servo_init(") + c.arr + ");"));
+    EXPECT_FALSE(v.ok) << c.arr;
+    EXPECT_EQ(v.en, c.want) << c.arr;
+  }
+  EXPECT_EQ(verdict("pr_sv_period", fixture("pr_sv_period")).ru, "Период 20,0 мс, вал держит 90,0°.");
+  EXPECT_EQ(verdict("pr_sv_range", fixture("pr_sv_range")).ru, "Ход 0,6…179,4° без упора.");
+  EXPECT_EQ(verdict("pr_sv_range", start("pr_sv_range")).ru, "Вал побывал в упоре (ток 0,65 А): ход 0,6…179,4°.");
+  // A program that never drives PA8.
+  const std::string silent = svHeadT() + "\nint main(void) {\n    while (1) delay_ms(100);\n}\n";
+  EXPECT_EQ(check("pr_sv_45", silent), "fail: There is no PWM signal on PA8.");
+  EXPECT_EQ(check("pr_sv_period", silent), "fail: There is no PWM signal on PA8.");
+  EXPECT_EQ(verdict("pr_sv_range", silent).ru, "Упора нет, но ход 180,0…0,0° — до краёв не доходит.");
+}
+
+struct Live {
+  std::unique_ptr<sandbox::SandboxSession> s;
+  const PracticumTask *t;
+  explicit Live(const char *id) : t(findTask(id)) {
+    sandbox::frame::Options opt;
+    opt.stand = Stand::sonar;
+    std::string error;
+    s = sandbox::frame::prepare(opt, error);
+    openTask(*s, *t);
+  }
+  std::string answer(const std::string &v) {
+    const PrVerdict r = runCheck(*t, prCtx(*s), {v});
+    return (r.ok ? "ok: " : "fail: ") + r.ru;
+  }
+};
+
+TEST(Lab5Sonar, DistanceAnswers) {
+  Live l("pr_sr_dist");
+  struct Case {
+    const char *v, *want;
+  } cases[] = {{"137", "ok: Верно: 137 см."},
+               {"136", "ok: Верно: 137 см."},
+               {"138", "ok: Верно: 137 см."},
+               {"139", "fail: Нет: на 1 % больше."},
+               {"274", "fail: Вдвое больше: эхо — путь туда и обратно."},
+               {"276", "fail: Вдвое больше: эхо — путь туда и обратно."},
+               {"277", "fail: Нет: на 102 % больше."},
+               {"", "fail: Введите числа во все поля."}};
+  for (const Case &c : cases) EXPECT_EQ(l.answer(c.v), c.want) << c.v;
+  l.s->lab4.cfg->lab5.noEcho = true;
+  EXPECT_EQ(l.answer("137"), "fail: Эха нет — верните цель ближе 4 м.");
+  l.s->lab4.cfg->lab5.noEcho = false;
+  l.s->lab4.cfg->lab5.sonarCm = 420;
+  EXPECT_EQ(l.answer("420"), "fail: Эха нет — верните цель ближе 4 м.");
+}
+
+TEST(Lab5Sonar, TemperatureAnswers) {
+  Live l("pr_sr_temp");
+  struct Case {
+    const char *v, *want;
+  } cases[] = {{"845", "ok: Верно: 850 мм, а программа показывает ≈ 897."},
+               {"855", "ok: Верно: 850 мм, а программа показывает ≈ 897."},
+               {"856", "fail: Нет: на 0,7 % больше."},
+               {"893", "fail: Это показание без поправки — будто на улице 20 °C."},
+               {"897", "fail: Это показание без поправки — будто на улице 20 °C."},
+               {"892", "fail: Нет: на 4,9 % больше."},
+               {"800", "fail: Нет: на 5,9 % меньше."}};
+  for (const Case &c : cases) EXPECT_EQ(l.answer(c.v), c.want) << c.v;
+}
+
+TEST(Lab5Sonar, AMeasureCheckOnAnotherStandCannotBeComputed) {
+  sandbox::frame::Options opt;
+  opt.stand = Stand::servo;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(runCheck(*findTask("pr_sr_dist"), prCtx(*s), {"137"}).en,
+            "The model could not be computed — reopen the task.");
+  EXPECT_EQ(runCheck(*findTask("pr_sr_dist"), PrCtx{}, {"137"}).en,
+            "The model could not be computed — reopen the task.");
+}
+
+TEST(Lab5Sonar, TimeoutLines) {
+  EXPECT_EQ(verdict("pr_sr_timeout", start("pr_sr_timeout")).ru,
+            "Без эха за 1,5 с — строк после «start»: 0. Программа висит.");
+  // A program that survives but no longer prints the distance.
+  const std::string deaf = edit(fixture("pr_sr_timeout"), "uart_putnum(cm);", "uart_putnum(cm + 1);");
+  EXPECT_EQ(check("pr_sr_timeout", deaf),
+            "fail: The program survives without an echo, but a 50 cm target is no longer measured — no \"50 cm\" in "
+            "the terminal.");
+}
+
+}  // namespace
+}  // namespace practicum
