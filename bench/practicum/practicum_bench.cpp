@@ -76,6 +76,15 @@ void MemoHit(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
 }
 
+// A lab-7 check answered from its own memo (the IR run is the longest of the table).
+void MemoHitLab7(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_ir_psc");
+  PrCtx ctx;
+  ctx.code = t.example().code(true);
+  runCheck(t, ctx, {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
+}
+
 void LabLinksFirst(benchmark::State &state) {
   // The first use builds the catalogue as well; later builds reuse it.
   for (auto _ : state) {
@@ -169,6 +178,7 @@ void registerAll() {
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("MemoHitLab7", MemoHitLab7)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
       ->UseManualTime()
       ->Iterations(1)

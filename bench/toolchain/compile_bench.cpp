@@ -185,6 +185,23 @@ void BM_CompileEveryExample(benchmark::State &state) {
 BENCHMARK(BM_CompileEveryExample)->Unit(benchmark::kMicrosecond);
 #endif
 
+// Sources past the length bound: refused without tokenising what lies beyond it.
+void BM_OverlongSource(benchmark::State &state) {
+  const std::string src = state.range(0) == 0 ? std::string(10'000'000, 'x') : [] {
+    std::string s;
+    for (int i = 0; i < 900'000; ++i) s += "a+";  // 1.8 MB, 1.8 million tokens on one line
+    return s;
+  }();
+  for (auto _ : state) {
+    try {
+      sandbox::compileC(src);
+    } catch (const sandbox::SandboxError &e) {
+      benchmark::DoNotOptimize(e.line);
+    }
+  }
+}
+BENCHMARK(BM_OverlongSource)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -12,9 +12,46 @@ namespace base {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+namespace {
+
+// The store writes an object of scalars and lists of strings: two levels of nesting.
+constexpr int kMaxDepth = 2;
+
+// Whether the JSON text nests its arrays and objects deeper than `limit`; strings are
+// skipped, so brackets inside them do not count.
+bool nestsDeeper(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// Valid UTF-8 as the JSON writer accepts it; each malformed byte becomes U+FFFD.
+std::string validUtf8(std::string_view s) {
+  bool ascii = true;
+  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(s);
+  const std::string quoted = json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
+  return json::parse(quoted).get<std::string>();
+}
+
+}  // namespace
+
 const json *JsonPrefStore::find(std::string_view key) const {
   if (!open_) return nullptr;
-  auto it = data_.find(std::string(key));
+  auto it = data_.find(validUtf8(key));
   return it == data_.end() ? nullptr : &*it;
 }
 
@@ -57,20 +94,38 @@ std::optional<std::vector<std::string>> JsonPrefStore::getStringList(std::string
 
 bool JsonPrefStore::put(std::string_view key, json v) {
   if (!open_) return false;
-  data_[std::string(key)] = std::move(v);
-  return persist();
+  const std::string k = validUtf8(key);
+  auto it = data_.find(k);
+  std::optional<json> before;
+  if (it != data_.end()) before = *it;
+  data_[k] = std::move(v);
+  if (persist()) return true;
+  // Memory keeps what the file holds.
+  if (before) data_[k] = std::move(*before);
+  else data_.erase(k);
+  return false;
 }
 
-bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, std::string(value)); }
+bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, validUtf8(value)); }
 bool JsonPrefStore::setInt(std::string_view key, int64_t value) { return put(key, value); }
 bool JsonPrefStore::setDouble(std::string_view key, double value) { return put(key, value); }
 bool JsonPrefStore::setBool(std::string_view key, bool value) { return put(key, value); }
-bool JsonPrefStore::setStringList(std::string_view key, const std::vector<std::string> &value) { return put(key, value); }
+bool JsonPrefStore::setStringList(std::string_view key, const std::vector<std::string> &value) {
+  json list = json::array();
+  for (const std::string &v : value) list.push_back(validUtf8(v));
+  return put(key, std::move(list));
+}
 
 bool JsonPrefStore::remove(std::string_view key) {
   if (!open_) return false;
-  data_.erase(std::string(key));
-  return persist();
+  const std::string k = validUtf8(key);
+  auto it = data_.find(k);
+  if (it == data_.end()) return persist();
+  json before = std::move(*it);
+  data_.erase(it);
+  if (persist()) return true;
+  data_[k] = std::move(before);
+  return false;
 }
 
 std::vector<std::string> JsonPrefStore::keys() const {
@@ -101,17 +156,21 @@ bool FilePrefStore::open() {
     fs::create_directories(p.parent_path(), ec);
     if (ec) return false;
   }
+  // A temporary file left by a write that never finished.
+  fs::remove(fs::path(path_ + ".tmp"), ec);
   data_ = json::object();
-  if (fs::exists(p, ec)) {
+  const fs::file_status st = fs::status(p, ec);
+  if (fs::exists(st)) {
+    if (!fs::is_regular_file(st)) return false;
     std::ifstream in(p, std::ios::binary);
     if (!in) return false;
     std::stringstream ss;
     ss << in.rdbuf();
-    json parsed = json::parse(ss.str(), nullptr, false);
+    const std::string text = ss.str();
+    in.close();
+    json parsed = nestsDeeper(text, kMaxDepth) ? json(nullptr) : json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-      in.close();
-      fs::rename(p, fs::path(path_ + ".bad"), ec);
-      if (ec) return false;
+      if (!moveAside()) return false;
     } else {
       data_ = std::move(parsed);
     }
@@ -120,12 +179,26 @@ bool FilePrefStore::open() {
   return true;
 }
 
+bool FilePrefStore::moveAside() {
+  // Every bad file is kept: an earlier one is never overwritten.
+  for (int n = 1; n <= kMaxBadFiles; ++n) {
+    const fs::path bad(path_ + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n)));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(bad, ec))) continue;
+    fs::rename(fs::path(path_), bad, ec);
+    return !ec;
+  }
+  return false;
+}
+
 bool FilePrefStore::persist() {
   std::string tmp = path_ + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << data_.dump(1);
+    // Every string went in as valid UTF-8; replacing keeps one bad value from ever
+    // blocking the writes after it.
+    out << data_.dump(1, ' ', false, json::error_handler_t::replace);
     out.flush();
     out.close();
     if (!out) {

@@ -86,9 +86,15 @@ class MemoryPrefStore : public JsonPrefStore {
 };
 
 // A JSON file, replaced atomically on every write (temporary file, flush, rename).
-// A file that does not parse is moved aside as "<name>.bad" and the store starts empty.
+// A file that does not parse, or nests deeper than the store writes, is moved aside as
+// "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
+// that fails leaves the values in memory as the file holds them.
 class FilePrefStore : public JsonPrefStore {
  public:
+  // Bad files are kept as <name>.bad, <name>.bad.2, … <name>.bad.<kMaxBadFiles>; when
+  // every one of these names is taken the store does not open.
+  static constexpr int kMaxBadFiles = 100;
+
   explicit FilePrefStore(std::string path);
   // Creates the folder and reads the file; false when either fails. A file that
   // does not parse and cannot be moved aside fails too: it is never overwritten.
@@ -102,6 +108,7 @@ class FilePrefStore : public JsonPrefStore {
   bool persist() override;
 
  private:
+  bool moveAside();
   std::string path_;
 };
 

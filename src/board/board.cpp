@@ -5,7 +5,9 @@
 
 #include "base/numtext.h"
 #include "board/lab4_cfg.h"
+#include "board/periph_adc.h"
 #include "board/periph_can.h"
+#include "board/periph_i2c.h"
 #include "board/periph_hc05.h"
 #include "board/periph_rs485.h"
 #include "board/periph_spi.h"
@@ -109,6 +111,8 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
     if (t == typeid(Hc05Device)) return StepKind::hc05;
     if (t == typeid(SpiPeriph)) return StepKind::spi;
     if (t == typeid(CanPeriph)) return StepKind::can;
+    if (t == typeid(AdcPeriph)) return StepKind::adc;
+    if (t == typeid(I2cPeriph)) return StepKind::i2c;
     return StepKind::other;
   };
   steps_.clear();
@@ -123,6 +127,8 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
       case StepKind::hc05: quiet_.hc05.push_back(static_cast<Hc05Device *>(x)); break;
       case StepKind::spi: quiet_.spi.push_back(static_cast<SpiPeriph *>(x)); break;
       case StepKind::can: quiet_.can.push_back(static_cast<CanPeriph *>(x)); break;
+      case StepKind::adc: quiet_.adc.push_back(static_cast<AdcPeriph *>(x)); break;
+      case StepKind::i2c: quiet_.i2c.push_back(static_cast<I2cPeriph *>(x)); break;
       case StepKind::other: quiet_.other = true; break;
     }
   }
@@ -522,6 +528,8 @@ void Board::step(const StepSlot &s) {
     case StepKind::hc05: done = settled<Hc05Device>(s.p, time); break;
     case StepKind::spi: done = settled<SpiPeriph>(s.p, time); break;
     case StepKind::can: done = settled<CanPeriph>(s.p, time); break;
+    case StepKind::adc: done = static_cast<AdcPeriph *>(s.p)->quietAt(time); break;
+    case StepKind::i2c: done = static_cast<I2cPeriph *>(s.p)->quietAt(time); break;
     case StepKind::other: break;
   }
   if (!done) s.p->advance(time);
@@ -532,7 +540,8 @@ bool Board::settleAll() {
   // settled only when every slot is quiet; otherwise the steps go in order.
   const int64_t t = time;
   if (quiet_.other || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
-      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t))
+      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t) ||
+      !allQuiet(quiet_.adc, t) || !allQuiet(quiet_.i2c, t))
     return false;
   settleEach(quiet_.usart, t);
   settleEach(quiet_.terminal, t);
@@ -606,8 +615,30 @@ uint32_t Board::idr(int port) {
   // Without a hook or a device model only these pins are fed from outside (external):
   // PA1, PA3, PA10, PA11, PB0, PB1, PB8. IDR is read in polling loops: skip the rest.
   const uint32_t wired = inputHook || ext ? 0xFFFFu : port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;
-  uint32_t v = 0;
-  for (int n = 0; n < 16; ++n) {
+  // Per pin: an output (mode ≠ 0), and its CNF bits, as 16-bit masks.
+  // Bit 0 of each nibble of x, packed into 8 bits.
+  auto pack = [](uint32_t x) {
+    x &= 0x11111111u;
+    x = (x | x >> 3) & 0x03030303u;
+    x = (x | x >> 6) & 0x000F000Fu;
+    return (x | x >> 12) & 0xFFu;
+  };
+  auto mask = [&](int shift, bool either) {
+    uint32_t lo = either ? g.crl | g.crl >> 1 : g.crl >> shift, hi = either ? g.crh | g.crh >> 1 : g.crh >> shift;
+    return pack(lo) | pack(hi) << 8;
+  };
+  const uint32_t out = mask(0, true), cnf0 = mask(2, false), cnf1 = mask(3, false);
+  const uint32_t in = ~out & 0xFFFF;
+  // Most pins follow from the configuration alone: a push-pull output and a pulled
+  // input read their ODR bit, everything else reads 0.
+  uint32_t v = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
+  // The pins that need a closer look, each as before.
+  uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (ext ? out & cnf0 & ~cnf1 & g.odr : 0u);
+  if (i2c) special = 0xFFFF;
+  if (port == 2) special |= 1u << 13;
+  if (stand == Stand::leds && port == 1) special |= 1u << 12;
+  for (uint32_t rest = special & 0xFFFF; rest; rest &= rest - 1) {
+    const int n = __builtin_ctz(rest);
     bool bit = false;
     if (stand == Stand::leds && port == 1 && n == 12) {
       bit = pb12Level();
@@ -630,7 +661,7 @@ uint32_t Board::idr(int port) {
         else bit = pc13 && cnf == 1;
       }
     }
-    if (bit) v |= 1u << n;
+    v = bit ? v | (1u << n) : v & ~(1u << n);
   }
   return v;
 }

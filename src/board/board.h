@@ -33,7 +33,9 @@ inline constexpr int kLightCount = 43;
 // RCC word indexes.
 enum RccWord { rccCR, rccCFGR, rccCIR, rccAPB2RSTR, rccAPB1RSTR, rccAHBENR, rccAPB2ENR, rccAPB1ENR, rccBDCR, rccCSR };
 
+class AdcPeriph;
 class CanPeriph;
+class I2cPeriph;
 class Hc05Device;
 class SpiPeriph;
 class TerminalDevice;
@@ -100,6 +102,12 @@ class Board {
   std::optional<uint32_t> busRead(int64_t address);
   std::optional<uint32_t> read(int64_t address);
   uint32_t cyccnt();
+  // Whether reading this address may schedule a board event: I2C1 goes on with its
+  // transfer when SR1, SR2 or DR is read. Every other read only reports and clears
+  // flags, so the next event stays as it was.
+  static bool readSchedules(int64_t address) {
+    return (static_cast<uint32_t>(address) & ~0x3FFu) == 0x40005400u;
+  }
   bool clocked(int port) const { return (rcc[rccAPB2ENR] >> (2 + port)) & 1; }
 
   // Time, events, interrupts and hints.
@@ -170,7 +178,7 @@ class Board {
   std::vector<Peripheral *> stepOrder_;
   // The same with the concrete type where it is one of the board's own, so that a step
   // with nothing due is settled inline (every register access steps the whole board).
-  enum class StepKind : uint8_t { other, tim, usart, terminal, hc05, spi, can };
+  enum class StepKind : uint8_t { other, tim, usart, terminal, hc05, spi, can, adc, i2c };
   struct StepSlot {
     Peripheral *p;
     StepKind kind;
@@ -186,6 +194,8 @@ class Board {
     std::vector<Hc05Device *> hc05;
     std::vector<CanPeriph *> can;
     std::vector<TimPeriph *> tim;
+    std::vector<AdcPeriph *> adc;  // quiet ones change nothing: nothing to settle
+    std::vector<I2cPeriph *> i2c;
     bool other = false;  // a slot that only its own advance can step
   } quiet_;
   bool settleAll();

@@ -8,8 +8,7 @@ namespace sandbox {
 
 namespace {
 
-constexpr int64_t kStackInit = 16384;
-constexpr int64_t kStackHeadroom = 4096;
+constexpr int64_t kStackSlack = 8;  // one instruction may push past the bound before the check
 
 inline int64_t norm(int64_t u, uint64_t x) {
   return u ? static_cast<int64_t>(static_cast<uint32_t>(x)) : static_cast<int64_t>(static_cast<int32_t>(x));
@@ -74,7 +73,7 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
   globals.assign(static_cast<size_t>(std::max(program.globalCount, 0)), 0);
   for (const auto &ro : program.roArrays) arrays.push_back(ro);
   roCount = static_cast<int64_t>(arrays.size());
-  stack_.assign(kStackInit, 0);
+  stack_.assign(static_cast<size_t>(kStackMax + kStackSlack), 0);
   locals_.reserve(1024);
   frames_.reserve(kMaxFrames + 1);
   for (const auto &f : program.funcs) fns_.push_back({f.addr, f.params, f.locals, f.name == kInitName});
@@ -179,6 +178,7 @@ int64_t Machine::runUntil(int64_t target, int64_t budget) {
   board.advanceTo(cycles);
   drainHints();
   watchdog();
+  instructions += executed;
   return executed;
 }
 
@@ -258,7 +258,7 @@ void Machine::watchdog() {
 // The instruction loop. Hot state lives in locals; it is written back before anything
 // that may look at the machine (interrupts, the board, built-ins, faults).
 
-int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
+int64_t Machine::execPlain(int64_t budget, bool singleLine) {
   const int64_t *code = program.code.data();
   const int64_t codeSize = static_cast<int64_t>(program.code.size());
   int64_t cost = 72 / std::max(board.clockMhz, 1);
@@ -267,7 +267,6 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
 
   int64_t ip = pc;
   int64_t cyc = cycles;
-  if (sp_ + kStackHeadroom > static_cast<int64_t>(stack_.size())) stack_.resize(stack_.size() * 2);
   int64_t *st = stack_.data();
   int64_t sp = sp_;
   int64_t *lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
@@ -311,7 +310,13 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         continue;
       }
     }
-    if (cyc >= limit) break;
+    if (cyc >= limit_) break;
+    // Each instruction pushes at most one value, so the bound is checked between them.
+    if (sp > kStackMax)
+      FAIL("Стек вычислений переполнен: в нём больше " + num(kStackMax) +
+               " значений — слишком много аргументов у вложенных друг в друга вызовов?",
+           "The operand stack overflowed: it holds over " + num(kStackMax) +
+               " values — too many arguments in calls nested inside each other?");
     if (ip < 0 || ip >= codeSize) {
       SAVE();
       fail("Внутренняя ошибка лаборатории: команда -", "Internal lab error: opcode -");
@@ -379,7 +384,15 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
             static_cast<int64_t>(arrays[static_cast<size_t>(x - 1)].size()) == len) {
           std::fill(arrays[static_cast<size_t>(x - 1)].begin(), arrays[static_cast<size_t>(x - 1)].end(), 0);
         } else {
+          if (arrayElems_ + len > kArrayBudget)
+            FAIL("Массивам программы не хватает памяти: вместе больше " + num(kArrayBudget) +
+                     " элементов, а у STM32F103 всего 20 КБ ОЗУ. Уменьшите массивы (или глубину рекурсии с "
+                     "локальными массивами)",
+                 "The program's arrays need too much memory: over " + num(kArrayBudget) +
+                     " elements together, and the STM32F103 has only 20 KB of RAM. Make the arrays smaller (or "
+                     "the recursion with local arrays shallower)");
           arrays.emplace_back(static_cast<size_t>(len), 0);
+          arrayElems_ += len;
           int64_t num = static_cast<int64_t>(arrays.size());
           if (g) globals[static_cast<size_t>(slot)] = num;
           else lp[slot] = num;
@@ -440,6 +453,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         progress();
         irqCheck = true;
         drainHints();
+        if (Board::readSchedules(addr)) clampLimit();
         ip += 2;
         break;
       }
@@ -457,6 +471,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         progress();
         irqCheck = true;
         drainHints();
+        clampLimit();
         ip += 2;
         break;
       }
@@ -551,10 +566,6 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         frames_.push_back({ip + 2, base, f.init ? -1 : static_cast<int64_t>(arrays.size()), false, VmState::ready, 0, 0});
         lp = locals_.data() + base;
         ip = f.addr;
-        if (sp + kStackHeadroom > static_cast<int64_t>(stack_.size())) {
-          stack_.resize(stack_.size() * 2);
-          st = stack_.data();
-        }
         break;
       }
       case static_cast<int64_t>(Op::RET): {
@@ -567,8 +578,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         Frame fr = frames_.back();
         frames_.pop_back();
         locals_.resize(static_cast<size_t>(fr.base));
-        if (fr.arrayMark >= 0 && fr.arrayMark < static_cast<int64_t>(arrays.size()))
-          arrays.resize(static_cast<size_t>(fr.arrayMark));
+        if (fr.arrayMark >= 0 && fr.arrayMark < static_cast<int64_t>(arrays.size())) dropArrays(fr.arrayMark);
         ip = fr.ret;
         lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
         if (fr.isr) {
@@ -591,6 +601,7 @@ int64_t Machine::execPlain(int64_t budget, int64_t limit, bool singleLine) {
         SAVE();
         bool ok = builtin(id, argc);
         if (!ok) return count;
+        clampLimit();
         cost = 72 / std::max(board.clockMhz, 1);  // SystemClock_Config changes the core clock
         ip += 3;
         pc = ip;
@@ -785,7 +796,12 @@ enum Bin : int32_t {
 #undef VOLTARIA_BIN_ENUM
   kBins
 };
-constexpr int kDOpCount = D_BIN0 + kBins * kBinSteps;
+constexpr int D_CJ0 = D_BIN0 + kBins * kBinSteps;  // then a comparison with its JZ/JNZ
+#define VOLTARIA_CMPS(X) X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE)
+constexpr int kCmps = 6;
+// A comparison step of a form fused with the conditional jump after it (jnz: 1 for JNZ).
+constexpr int cjStep(int cmp, int form, int jnz) { return D_CJ0 + (cmp * kForms + form) * 2 + jnz; }
+constexpr int kDOpCount = D_CJ0 + kCmps * kForms * 2;
 
 int binOf(int64_t op) {
   switch (op) {
@@ -796,8 +812,25 @@ int binOf(int64_t op) {
   }
 }
 
+// Net values an instruction of a decoded step leaves on the stack.
+int64_t stackDelta(int64_t op) {
+  switch (op) {
+    case static_cast<int64_t>(Op::PUSH):
+    case static_cast<int64_t>(Op::LDL):
+    case static_cast<int64_t>(Op::LDG):
+    case static_cast<int64_t>(Op::DUP): return 1;
+    case static_cast<int64_t>(Op::POP):
+    case static_cast<int64_t>(Op::JZ):
+    case static_cast<int64_t>(Op::JNZ):
+    case static_cast<int64_t>(Op::PADD):
+    case static_cast<int64_t>(Op::PSUB): return -1;
+    default: return binOf(op) >= 0 ? -1 : 0;
+  }
+}
+
 bool isCompare(int64_t op) { return op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE); }
 bool canFail(int bin) { return bin == B_SHL || bin == B_SHR; }
+bool isBinStep(int32_t dop) { return dop >= D_BIN0 && dop < D_CJ0; }
 int formOf(int32_t dop) { return (dop - D_BIN0) % kBinSteps / kStores; }
 int storeOf(int32_t dop) { return (dop - D_BIN0) % kStores; }
 int binOfStep(int32_t dop) { return (dop - D_BIN0) / kBinSteps; }
@@ -934,12 +967,16 @@ void Machine::decode() {
   // "x++" as a statement) is only a POP.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op < D_BIN0 || storeOf(d.op) != sNone) continue;
+    if (!isBinStep(d.op) || storeOf(d.op) != sNone) continue;
     int f = formOf(d.op);
     if ((f != fK && f != fL) || canFail(binOfStep(d.op))) continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_POP) continue;
-    d = Dec{D_POP, d.n + n->n, 0, 0, 0, 0, 0, n->next, nullptr};
+    Dec drop{};
+    drop.op = D_POP;
+    drop.n = d.n + n->n;
+    drop.next = n->next;
+    d = drop;
   }
   // Pass 3: a store followed by POP.
   for (int64_t i = size - 1; i >= 0; --i) {
@@ -954,7 +991,7 @@ void Machine::decode() {
   // Pass 4: a binary step whose result goes straight into a variable.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op < D_BIN0 || storeOf(d.op) != sNone) continue;
+    if (!isBinStep(d.op) || storeOf(d.op) != sNone) continue;
     const Dec *n = plainNext(d);
     if (!n || (n->op != D_STL_POP && n->op != D_STG_POP)) continue;
     d.op = binStep(binOfStep(d.op), formOf(d.op), n->op == D_STL_POP ? sLocal : sGlobal);
@@ -962,10 +999,23 @@ void Machine::decode() {
     d.n += n->n;
     d.next = n->next;
   }
+  // Pass 4b: a comparison whose result only decides the conditional jump after it.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (!isBinStep(d.op) || storeOf(d.op) != sNone) continue;
+    int cmp = binOfStep(d.op) - B_EQ;
+    if (cmp < 0 || cmp >= kCmps) continue;
+    const Dec *n = plainNext(d);
+    if (!n || (n->op != D_JZ && n->op != D_JNZ) || n->line) continue;
+    d.op = cjStep(cmp, formOf(d.op), n->op == D_JNZ ? 1 : 0);
+    d.t = n->a;
+    d.n += n->n;
+    d.next = n->next;
+  }
   // Pass 5: a jump after a step that does not jump itself.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ) continue;
+    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ || d.op >= D_CJ0) continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_JMP) continue;
     d.n += n->n;
@@ -987,21 +1037,45 @@ void Machine::decode() {
     d = after;
     d.line = ln;
   }
+  // The stack a step needs above where it starts, instruction by instruction as the
+  // one-by-one loop would hold it: the fast loop leaves a step that would pass the
+  // stack's bound to that loop, which then fails at the same instruction.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op == D_SLOW) continue;
+    int64_t depth = 0, peak = 0, at = i;
+    for (int k = 0; k < d.n && at < size;) {
+      const int64_t op = code[static_cast<size_t>(at)];
+      if (op != static_cast<int64_t>(Op::LINE)) {
+        depth += stackDelta(op);
+        peak = std::max(peak, depth);
+        ++k;
+      }
+      at += std::max<int64_t>(width(at), 1);
+    }
+    d.peak = static_cast<int16_t>(peak);
+  }
 }
 
 int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
-  if (singleLine) return execPlain(budget, limit, true);
-  return execFast(budget, limit);
+  limit_ = limit;
+  clamp_ = !singleLine;
+  if (singleLine) return execPlain(budget, true);
+  return execFast(budget);
 }
 
-int64_t Machine::execFast(int64_t budget, int64_t limit) {
+int64_t Machine::execFast(int64_t budget) {
   // Handlers of the decoded steps, in DOp order.
 #define VOLTARIA_L3(x, f) &&L_##x##_##f##_0, &&L_##x##_##f##_1, &&L_##x##_##f##_2,
 #define VOLTARIA_LBIN(x) VOLTARIA_L3(x, 0) VOLTARIA_L3(x, 1) VOLTARIA_L3(x, 2) VOLTARIA_L3(x, 3) VOLTARIA_L3(x, 4)
+#define VOLTARIA_LCJ2(x, f) &&CJ_##x##_##f##_0, &&CJ_##x##_##f##_1,
+#define VOLTARIA_LCJ(x) VOLTARIA_LCJ2(x, 0) VOLTARIA_LCJ2(x, 1) VOLTARIA_LCJ2(x, 2) VOLTARIA_LCJ2(x, 3) VOLTARIA_LCJ2(x, 4)
   static const void *const kLabels[] = {
       &&L_SLOW, &&L_PUSH, &&L_POP, &&L_DUP, &&L_LDG, &&L_STG, &&L_LDL, &&L_STL, &&L_STL_POP, &&L_STG_POP,
       &&L_CONV, &&L_CONV2, &&L_NEG, &&L_BNOT, &&L_LNOT, &&L_JMP, &&L_JZ, &&L_JNZ, &&L_PADD, &&L_PSUB, &&L_MKPTR,
-      VOLTARIA_BINOPS(VOLTARIA_LBIN)};
+      VOLTARIA_BINOPS(VOLTARIA_LBIN) VOLTARIA_CMPS(VOLTARIA_LCJ)};
+#undef VOLTARIA_LCJ
+#undef VOLTARIA_LCJ2
 #undef VOLTARIA_LBIN
 #undef VOLTARIA_L3
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
@@ -1025,10 +1099,9 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
       tryIrq();
       if (state != VmState::ready) return count;
     }
-    if (cycles >= limit) return count;
+    if (cycles >= limit_) return count;
     // Instructions that may still start before the limit and within the budget.
-    const int64_t room = std::min(budget - count, (limit - cycles + cost - 1) / cost);
-    if (sp_ + kStackHeadroom > static_cast<int64_t>(stack_.size())) stack_.resize(stack_.size() * 2);
+    const int64_t room = std::min(budget - count, (limit_ - cycles + cost - 1) / cost);
     int64_t *st = stack_.data();
     int64_t sp = sp_;
     int64_t ip = pc;
@@ -1036,7 +1109,8 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
     int64_t ln = line;
     int64_t rem = room;
     const Dec *e = nullptr;
-    if (ip < 0 || ip >= decSize) goto handOver;
+    // Past the operand stack's bound the one-by-one loop reports it.
+    if (ip < 0 || ip >= decSize || sp > kStackMax) goto handOver;
 
 #define DISPATCH()                  \
   do {                              \
@@ -1054,15 +1128,18 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
 
   L_SLOW:
     goto leave;
-  L_PUSH: st[sp++] = e->a; NEXT();
-  L_POP: --sp; NEXT();
-  L_DUP: st[sp] = st[sp - 1]; ++sp; NEXT();
-  L_LDG: st[sp++] = gl[e->a]; NEXT();
+  // Steps that push leave a full stack to the one-by-one loop, which checks the bound.
+#define ROOM() \
+  if (sp + e->peak > kStackMax) goto leave
+  L_PUSH: ROOM(); st[sp++] = e->a; NEXT();
+  L_POP: ROOM(); --sp; NEXT();
+  L_DUP: ROOM(); st[sp] = st[sp - 1]; ++sp; NEXT();
+  L_LDG: ROOM(); st[sp++] = gl[e->a]; NEXT();
   L_STG: gl[e->a] = st[sp - 1]; NEXT();
-  L_STG_POP: gl[e->a] = st[--sp]; NEXT();
-  L_LDL: st[sp++] = lp[e->a]; NEXT();
+  L_STG_POP: ROOM(); gl[e->a] = st[--sp]; NEXT();
+  L_LDL: ROOM(); st[sp++] = lp[e->a]; NEXT();
   L_STL: lp[e->a] = st[sp - 1]; NEXT();
-  L_STL_POP: lp[e->a] = st[--sp]; NEXT();
+  L_STL_POP: ROOM(); lp[e->a] = st[--sp]; NEXT();
   L_CONV: st[sp - 1] = conv(e->a, st[sp - 1]); NEXT();
   L_CONV2: st[sp - 2] = conv(e->a, st[sp - 2]); NEXT();
   L_NEG: st[sp - 1] = norm(e->u, 0 - static_cast<uint64_t>(st[sp - 1])); NEXT();
@@ -1109,16 +1186,36 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
     VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, e->u));                             \
     NEXT();                                                                                   \
   }                                                                                           \
-  L_##x##_1_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
-  L_##x##_2_##s : VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
-  L_##x##_3_##s : VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
-  L_##x##_4_##s : VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
+  L_##x##_1_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
+  L_##x##_2_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
+  L_##x##_3_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
+  L_##x##_4_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
 #define VOLTARIA_BIN_STEPS(x) VOLTARIA_STEPS(x, 0) VOLTARIA_STEPS(x, 1) VOLTARIA_STEPS(x, 2)
     VOLTARIA_BINOPS(VOLTARIA_BIN_STEPS)
 #undef VOLTARIA_BIN_STEPS
 #undef VOLTARIA_STEPS
+// Comparison and jump: JZ (0) jumps when the comparison is false, JNZ (1) when true.
+#define VOLTARIA_GO_0(r) ip = (r) ? e->next : e->t
+#define VOLTARIA_GO_1(r) ip = (r) ? e->t : e->next
+#define VOLTARIA_CJ_STEPS(x, j)                                                   \
+  CJ_##x##_0_##j : {                                                              \
+    sp -= 2;                                                                      \
+    VOLTARIA_GO_##j(VOLTARIA_CALC_##x(st[sp], st[sp + 1], 0));                    \
+    DISPATCH();                                                                   \
+  }                                                                               \
+  CJ_##x##_1_##j : ROOM(); --sp; VOLTARIA_GO_##j(VOLTARIA_CALC_##x(st[sp], e->b, 0)); DISPATCH();     \
+  CJ_##x##_2_##j : ROOM(); --sp; VOLTARIA_GO_##j(VOLTARIA_CALC_##x(st[sp], lp[e->a], 0)); DISPATCH(); \
+  CJ_##x##_3_##j : ROOM(); VOLTARIA_GO_##j(VOLTARIA_CALC_##x(lp[e->a], e->b, 0)); DISPATCH();         \
+  CJ_##x##_4_##j : ROOM(); VOLTARIA_GO_##j(VOLTARIA_CALC_##x(gl[e->a], e->b, 0)); DISPATCH();
+#define VOLTARIA_CJ(x) VOLTARIA_CJ_STEPS(x, 0) VOLTARIA_CJ_STEPS(x, 1)
+    VOLTARIA_CMPS(VOLTARIA_CJ)
+#undef VOLTARIA_CJ
+#undef VOLTARIA_CJ_STEPS
+#undef VOLTARIA_GO_0
+#undef VOLTARIA_GO_1
 #undef DISPATCH
 #undef NEXT
+#undef ROOM
 
   leave:
     rem += e->n;  // the step at ip did not run
@@ -1127,14 +1224,14 @@ int64_t Machine::execFast(int64_t budget, int64_t limit) {
     pc = ip;
     sp_ = sp;
     line = ln;
-    if (count >= budget || cycles >= limit) return count;
+    if (count >= budget || cycles >= limit_) return count;
   handOver: {
     // A step that is not simple, or one too long for what is left: the one-by-one loop
     // takes it (all that still fits, when the step is simple but too long).
     int64_t left = budget - count;
     const Dec *d = ip >= 0 && ip < decSize ? &dec[ip] : nullptr;
     int64_t take = d && d->op != D_SLOW ? left : 1;
-    int64_t ran = execPlain(std::min(take, left), limit, false);
+    int64_t ran = execPlain(std::min(take, left), false);
     count += ran;
     if (state != VmState::ready || ran == 0) return count;
   }

@@ -2,6 +2,7 @@
 // The virtual machine: runs a compiled Program as the processor of one Board, in the
 // board's 72 MHz ticks. It never throws to its caller: a fault of the program puts it
 // into the error state with a message that names the source line.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -73,6 +74,7 @@ class Machine {
   bool irqCheck = false;
   int isrDepth = 0;
   int64_t irqCount = 0;
+  int64_t instructions = 0;  // executed by runUntil since construction (benchmarks)
 
  private:
   struct Frame {
@@ -86,13 +88,29 @@ class Machine {
   };
   static constexpr size_t kMaxFrames = 64;
 
+ public:
+  // Values the operand stack holds at most.
+  static constexpr int64_t kStackMax = 4096;
+  // Elements all arrays made at run time hold together (string literals live in flash):
+  // each takes at least a byte on the chip, whose RAM is 20 KB.
+  static constexpr int64_t kArrayBudget = 20 * 1024;
+
+ private:
+
   int64_t exec(int64_t budget, int64_t limit, bool singleLine);
+  // A register write, a read that goes on with a transfer, or a built-in may have
+  // scheduled a board event (a timer started, a conversion begun): the burst then ends
+  // no later than that event, so that an interrupt it raises is taken on time even if
+  // the program only spins afterwards.
+  void clampLimit() {
+    if (clamp_) limit_ = std::min(limit_, board.nextEvent());
+  }
   // One instruction at a time, exactly as the code format says (single-line mode, and
   // whatever the fast loop hands over).
-  int64_t execPlain(int64_t budget, int64_t limit, bool singleLine);
+  int64_t execPlain(int64_t budget, bool singleLine);
   // The hot loop over the pre-decoded code: common runs of simple instructions are
   // fused into one step; everything else goes through execPlain.
-  int64_t execFast(int64_t budget, int64_t limit);
+  int64_t execFast(int64_t budget);
   void decode();
   bool builtin(int64_t id, int64_t argc);
   bool tryIrq();
@@ -106,11 +124,20 @@ class Machine {
   }
   void delay(int64_t ticks);
   bool memWrite(int64_t p, int64_t v);
+  // Drops the arrays from number mark + 1 on (a frame's local arrays).
+  void dropArrays(int64_t mark) {
+    for (size_t k = static_cast<size_t>(std::max(mark, roCount)); k < arrays.size(); ++k)
+      arrayElems_ -= static_cast<int64_t>(arrays[k].size());
+    arrays.resize(static_cast<size_t>(mark));
+  }
   void failBadAddress(int64_t address);
   void syncBoardTime() {
     if (cycles > board.time) board.time = cycles;
   }
 
+  int64_t arrayElems_ = 0;  // elements of the arrays after the string literals
+  int64_t limit_ = 0;    // the present burst ends when cycles reach it
+  bool clamp_ = false;   // bursts end at board events (not in single-line mode)
   std::vector<int64_t> stack_;
   int64_t sp_ = 0;  // number of values on the stack
   std::vector<int64_t> locals_;
@@ -125,7 +152,8 @@ class Machine {
   std::vector<Fn> fns_;
   // Pre-decoded form of every instruction start, indexed by code address.
   struct Dec {
-    int32_t op = 0;     // a decoded operation (machine.cpp)
+    int16_t op = 0;     // a decoded operation (machine.cpp)
+    int16_t peak = 0;   // most values its instructions hold above the stack it starts on
     int32_t n = 0;      // instructions of the program it stands for
     int64_t line = 0;   // line marker folded in front of it (0: none)
     int64_t a = 0, b = 0;

@@ -56,6 +56,8 @@ class AdcPeriph : public Peripheral {
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
+  // advance(t) would change nothing: the board then skips it.
+  bool quietAt(int64_t t) const { return (!calEndT || t < *calEndT) && t < convEndT; }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;

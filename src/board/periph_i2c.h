@@ -175,6 +175,11 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
+  // advance(t) would change nothing: the board then skips it.
+  bool quietAt(int64_t t) const {
+    auto tt = static_cast<double>(t);
+    return !startReq && stepAt > tt && slaveSdaAt > tt;
+  }
   int64_t nextEvent() const override;
   void reset() override;
   void gpioChanged() override;

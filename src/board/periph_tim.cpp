@@ -678,6 +678,32 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
   return std::nullopt;
 }
 
+std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t from, int64_t to, bool level) const {
+  if (in.kind != TimInput::Kind::gen && in.kind != TimInput::Kind::noise) return firstDiff(in, from, to, level);
+  if (from >= to) return std::nullopt;
+  ScanMemo &m = memo_[static_cast<size_t>(x)][level ? 1 : 0];
+  const GenChannel *g = in.kind == TimInput::Kind::gen ? &board_.gen.channels[static_cast<size_t>(in.channel)] : nullptr;
+  bool usable = m.valid && m.kind == in.kind && m.channel == in.channel && m.step == in.step && m.from <= from &&
+                (!g || m.gen == *g);
+  if (usable && m.found && from < *m.found) return *m.found <= to ? m.found : std::nullopt;
+  if (usable && !m.found && from <= m.to) {
+    if (to <= m.to) return std::nullopt;
+    m.found = firstDiff(in, m.to, to, level);
+    m.to = m.found ? *m.found : to;
+    return m.found;
+  }
+  std::optional<int64_t> p = firstDiff(in, from, to, level);
+  m.valid = true;
+  m.kind = in.kind;
+  m.channel = in.channel;
+  m.step = in.step;
+  m.from = from;
+  m.to = p ? *p : to;
+  m.found = p;
+  if (g) m.gen = *g;
+  return p;
+}
+
 std::optional<std::pair<int64_t, bool>> TimPeriph::scanTi(int x, int64_t t) {
   auto i = static_cast<size_t>(x);
   if (tiPending[i]) {
@@ -691,7 +717,7 @@ std::optional<std::pair<int64_t, bool>> TimPeriph::scanTi(int x, int64_t t) {
   std::optional<int64_t> p;
   int pass = 0;
   for (; pass < 100'000; ++pass) {
-    p = firstDiff(in, c, t, level);
+    p = firstDiffOf(x, in, c, t, level);
     if (!p) {
       tiT[i] = t;
       return std::nullopt;
@@ -701,7 +727,7 @@ std::optional<std::pair<int64_t, bool>> TimPeriph::scanTi(int x, int64_t t) {
       tiPending[i] = std::make_pair(*p, !level);
       return tiPending[i];
     }
-    auto r = firstDiff(in, *p, std::min(*p + f, t), !level);
+    auto r = firstDiffOf(x, in, *p, std::min(*p + f, t), !level);
     if (!r) break;
     c = *r;
   }
@@ -722,10 +748,10 @@ std::optional<int64_t> TimPeriph::peek(int x, int64_t horizon) const {
   bool level = tiLevel[i];
   int64_t c = tiT[i];
   for (int pass = 0; pass < 1'000; ++pass) {
-    auto p = firstDiff(in, c, horizon, level);
+    auto p = firstDiffOf(x, in, c, horizon, level);
     if (!p) return std::nullopt;
     if (f == 0) return *p;
-    auto r = firstDiff(in, *p, *p + f, !level);
+    auto r = firstDiffOf(x, in, *p, *p + f, !level);
     if (!r) return *p + f;
     c = *r;
   }

@@ -12,6 +12,7 @@
 
 #include "board/peripheral.h"
 #include "board/periph_tim_input.h"
+#include "board/signal_gen.h"
 
 namespace sandbox {
 
@@ -132,6 +133,9 @@ class TimPeriph : public Peripheral {
   bool tiNeeded(int x) const;
   void icSync(int64_t now);
   std::optional<int64_t> firstDiff(const TimInput &in, int64_t from, int64_t to, bool level) const;
+  // firstDiff for input x, remembering how far the input was searched: the look-ahead
+  // asks again after every register access, each time from a little later.
+  std::optional<int64_t> firstDiffOf(int x, const TimInput &in, int64_t from, int64_t to, bool level) const;
   std::optional<std::pair<int64_t, bool>> scanTi(int x, int64_t t);
   std::optional<int64_t> peek(int x, int64_t horizon) const;
   void onEdge(int64_t e, int x, bool v);
@@ -177,6 +181,19 @@ class TimPeriph : public Peripheral {
   mutable std::array<int64_t, 11> aheadKey_{};
   mutable int64_t aheadT_ = kNever;
   std::vector<std::pair<int64_t, bool>> records_;
+  // What is known of a pure input (the generator, a floating pin) that held `level`
+  // after `from`: it first differs at `found`, or not up to `to`. Valid while the input
+  // and the generator's settings stay as they were.
+  struct ScanMemo {
+    bool valid = false;
+    TimInput::Kind kind = TimInput::Kind::constant;
+    int channel = 0;
+    int64_t step = 0;
+    int64_t from = 0, to = 0;
+    std::optional<int64_t> found;
+    GenChannel gen;
+  };
+  mutable std::array<std::array<ScanMemo, 2>, 4> memo_{};  // per input, per level
 };
 
 // The timer of a board by number 1..4, or none.

@@ -56,6 +56,7 @@ class GenChannel {
   std::vector<bool> gateLevels;
   bool gateOpen = false;
 
+  bool operator==(const GenChannel &) const = default;
   void copyFrom(const GenChannel &other);
   void setGate(int64_t t, bool open);
   void trigger(int64_t t);

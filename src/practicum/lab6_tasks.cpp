@@ -1,8 +1,707 @@
+// The keypad, buzzer, DHT22 and MPU6050 tasks: their texts, setups and checks.
+#include <cmath>
+#include <regex>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "lab/buzzer.h"
+#include "lab/dht22.h"
+#include "lab/keypad.h"
+#include "lab/lab4_models.h"
+#include "lab/mpu6050.h"
+#include "practicum/lab6_tasks.h"
 #include "practicum/tables.h"
+
+namespace practicum_lab6 {
+
+namespace {
+
+using practicum::PracticumTask;
+using practicum::PrValues;
+
+std::string itos(int64_t v) { return base::itos(v); }
+
+bool contains(const std::string &text, const std::string &what) { return text.find(what) != std::string::npos; }
+
+std::string joined(const std::vector<std::string> &v, const std::string &sep) {
+  std::string s;
+  for (size_t i = 0; i < v.size(); ++i) s += (i ? sep : "") + v[i];
+  return s;
+}
+
+// ---- Keypad checks ----
+
+PrVerdict checkDebounce(PrCtx &ctx, const PrValues &) {
+  const PrVerdict first = kpTypedVerdict(prKpRun(ctx.code, "kp_nodebounce"), "дребезг всё ещё даёт лишние нажатия",
+                                         "the bounce still gives extra presses");
+  if (!first.ok) return first;
+  const PrVerdict second = kpTypedVerdict(prKpRun2(ctx.code), "на втором наборе нажатий дребезг даёт лишние символы",
+                                          "on the second set of presses the bounce gives extra characters");
+  if (!second.ok) return second;
+  const std::string W2 = prKpTaps2Want();
+  return {true, first.ru + " Второй набор — «" + W2 + "» — тоже без лишних.",
+          first.en + " The second set — “" + W2 + "” — has no extras either."};
+}
+
+PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
+  return kpTypedVerdict(prKpRun(ctx.code, "kp_nodelay"), "кнопка прошлой строки ещё видна в следующей",
+                        "the key of the previous row still shows up in the next");
+}
+
+PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
+  const auto rec = l6Run(Stand::keypad, ctx.code, 1500, cfgOf("kp_pushpull"));
+  if (rec->run.failed()) return rec->run.verdict();
+  auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
+  if (!kp) throw std::logic_error("no keypad on the board");
+  const int64_t S = kp->shorts;
+  std::string E = "keys:";
+  for (char ch : prKpScripted("kp_pushpull")) E += std::string(" ") + ch;
+  const std::string L = prKpLastKeys(term(rec->run));
+  if (S == 0 && L == E) return {true, "Замыканий нет, терминал: «" + L + "».", "No shorts, the terminal: “" + L + "”."};
+  if (S >= 1)
+    return {false, "Замыкание строк повторилось " + itos(S) + " раз: неактивные строки всё ещё тянут вверх.",
+            "The rows shorted " + itos(S) + " times: the idle rows still pull up."};
+  const std::string shown = L.empty() ? "—" : L;
+  return {false, "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
+          "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+}
+
+PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
+  const auto rec = l6Run(Stand::keypad, ctx.code, 4900, [](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    lockCfg(c.lab6);
+  });
+  if (rec->run.failed()) return rec->run.verdict();
+  const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant();
+  if (joined(A, " ") == joined(X, " "))
+    return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
+            "The lock answers: " + joined(A, ", ") + " — as required."};
+  const std::string a = A.empty() ? "—" : joined(A, ", ");
+  return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
+          "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
+}
+
+// ---- Buzzer checks ----
+
+constexpr int kBzMs = 300, kSeqMs = 1600;
+const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
+
+PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
+  const auto rec = prBzRun(ctx.code, kBzMs);
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::BuzzerBench &bz = bzOf(rec->run);
+  const double F = bz.soundHz, D = bz.duty;
+  if (F <= 0)
+    return {false, "Зуммер молчит: ШИМ на PA8 нет или скважность 0/100 %.",
+            "The buzzer is silent: no PWM on PA8 or a 0/100 % duty."};
+  const bool freqOk = std::fabs(F - 440) <= 2.2, dutyOk = std::fabs(D - 0.5) <= 0.02;
+  const auto note = sandbox::noteOf(F);
+  const std::string NO = prNoteName(F), SC = note ? centsText(note->cents) : "+0";
+  const std::string P = num(D * 100, 0, true), Pe = num(D * 100, 0, false);
+  const std::string Tr = num(F, 1, true) + " Гц — " + NO + " " + SC + " цента, скважность " + P + " %";
+  const std::string Te = num(F, 1, false) + " Hz — " + NO + " " + SC + " cents, duty " + Pe + " %";
+  if (!freqOk) return {false, "Звучит " + Tr + "; нужно 440 Гц ±0,5 %.", "It sounds at " + Te + "; 440 Hz ±0.5 % is required."};
+  if (!dutyOk)
+    return {false, "Частота верна, но скважность " + P + " % — нужен меандр 50 %.",
+            "The frequency is right, but the duty is " + Pe + " % — a 50 % square is required."};
+  return {true, "Звучит " + Tr + ".", "It sounds at " + Te + "."};
+}
+
+PrVerdict checkLoud(PrCtx &ctx, const PrValues &) {
+  const auto rec = prBzRun(ctx.code, kBzMs);
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::BuzzerBench &bz = bzOf(rec->run);
+  const double F = bz.soundHz, D = bz.duty, L = bz.loudness;
+  if (F <= 0) return {false, "Зуммер молчит.", "The buzzer is silent."};
+  if (std::fabs(F - 1000) > 5)
+    return {false, "Частота ушла: " + num(F, 0, true) + " Гц вместо 1000 Гц.",
+            "The frequency moved: " + num(F, 0, false) + " Hz instead of 1000 Hz."};
+  const std::string V = num(L * 100, 0, false), P = num(D * 100, 0, false);
+  if (L >= 0.99)
+    return {true, "Громкость " + V + " % при скважности " + P + " %, тон 1 кГц.",
+            "Loudness " + V + " % at a " + P + " % duty, a 1 kHz tone."};
+  return {false, "Громкость " + V + " % при скважности " + P + " % — можно громче.",
+          "Loudness " + V + " % at a " + P + " % duty — it can be louder."};
+}
+
+PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
+  const auto rec = prBzRun(ctx.code, kSeqMs);
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::BuzzerBench &bz = bzOf(rec->run);
+  std::vector<std::string> names;
+  for (const sandbox::BuzzNote &n : bz.notes) names.push_back(prNoteName(n.hz));
+  const std::string want = joined(kSeq, " ");
+  if (joined(names, " ") != want) {
+    const std::string N = names.empty() ? "—" : joined(names, " ");
+    return {false, "Журнал нот: " + N + ", а нужно " + want + ".", "The note log: " + N + ", but " + want + " is required."};
+  }
+  std::vector<std::string> T;
+  for (const sandbox::BuzzNote &n : bz.notes) {
+    const std::string X = prNoteName(n.hz), ms = itos(n.ms);
+    if (n.ms < 150 || n.ms > 350)
+      return {false, "Ноты верные, но " + X + " звучит " + ms + " мс — нужно 200–300 мс.",
+              "The notes are right, but " + X + " lasts " + ms + " ms — 200–300 ms is required."};
+    const auto nt = sandbox::noteOf(n.hz);
+    if (!nt || std::fabs(nt->cents) > 15)
+      return {false, "Нота " + X + " фальшивит: " + num(n.hz, 1, true) + " Гц.",
+              "The note " + X + " is off pitch: " + num(n.hz, 1, false) + " Hz."};
+    T.push_back(ms);
+  }
+  return {true, "Сыграно: " + joined(T, ", ") + " мс — " + want + ".", "Played: " + joined(T, ", ") + " ms — " + want + "."};
+}
+
+// ---- DHT22 checks ----
+
+constexpr double kSignTemps[2] = {-5.3, 5.3};
+
+PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
+  // The panel's values at the moment of the check; defaults without a live board.
+  sandbox::Lab6Cfg panel;
+  if (ctx.board)
+    if (const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(ctx.board->lab4Cfg.get())) panel = c->lab6;
+  const double t = panel.temp, h = panel.humidity;
+  const auto rec = prDhtRun(ctx.code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
+                              c.temp = t;
+                              c.humidity = h;
+                            }));
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::Dht22Bench &dht = dhtOf(rec->run);
+  if (dht.frames == 0) return {false, "Датчик не ответил ни разу.", "The sensor never answered."};
+  const std::string E = prDhtLine(dht.humX10 / 10.0, dht.tempX10 / 10.0);
+  const std::string text = term(rec->run);
+  if (contains(text, E)) return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+  std::string L = "—";
+  size_t end = text.size();
+  while (end > 0) {
+    const size_t nl = text.rfind('\n', end - 1);
+    const size_t from = nl == std::string::npos ? 0 : nl + 1;
+    std::string line = text.substr(from, end - from);
+    const size_t a = line.find_first_not_of(" \t\r\n");
+    if (a != std::string::npos) {
+      L = line.substr(a, line.find_last_not_of(" \t\r\n") - a + 1);
+      break;
+    }
+    if (nl == std::string::npos) break;
+    end = nl;
+  }
+  return {false, "Терминал: «" + L + "», а датчик передал «" + E + "».",
+          "The terminal: “" + L + "”, while the sensor sent “" + E + "”."};
+}
+
+PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
+  static const std::regex shown("T=(\\S+)C");
+  for (double t : kSignTemps) {
+    const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
+    if (rec->run.failed()) return rec->run.verdict();
+    const std::string E = "T=" + num(t, 1, false) + "C";
+    const std::string text = term(rec->run);
+    if (contains(text, E)) continue;
+    std::string G = "—";
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
+      G = (*it)[1].str();
+    return {false, "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + ".",
+            "At " + num(t, 1, false) + " °C the terminal shows T=" + G + "C — " + E + " is required."};
+  }
+  return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
+}
+
+PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
+  const auto rec = prDhtRun(ctx.code, 4000, cfgOf("dht_fast"));
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::Dht22Bench &dht = dhtOf(rec->run);
+  const std::string E = "T=" + num(30.0, 1, false) + "C";
+  const int64_t N = dht.frames, S = dht.fastPolls;
+  if (S >= 1)
+    return {false, "Ответов старыми данными — " + itos(S) + " из " + itos(N) + ": опрос чаще раза в 2 с.",
+            itos(S) + " of " + itos(N) + " answers carry old data: polling faster than every 2 s."};
+  if (N <= 1)
+    return {false, "За 4 с датчик опрошен " + itos(N) + " раз — слишком редко.",
+            "The sensor was polled " + itos(N) + " times in 4 s — too rarely."};
+  if (contains(term(rec->run), E))
+    return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
+            itos(N) + " polls, no stale answers, the new temperature is in the terminal: " + E + "."};
+  return {false, "Старых данных нет, но " + E + " до терминала не дошла.", "No stale data, but " + E + " never reached the terminal."};
+}
+
+// ---- MPU6050 checks ----
+
+int countsPerG(const sandbox::Mpu6050 &dev) { return 16384 >> ((dev.regs[sandbox::Mpu6050::kAccelConfig] >> 3) & 3); }
+
+int64_t globalOr0(const L6Rec &rec, const char *name) {
+  const sandbox::Machine *m = rec.machine();
+  return m ? m->global(name).value_or(0) : 0;
+}
+
+std::string vec(const std::vector<int64_t> &v) {
+  std::vector<std::string> s;
+  for (int64_t x : v) s.push_back(itos(x));
+  return joined(s, " ");
+}
+
+PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
+  const auto rec = prMpuRun(ctx.code, cfgOf("mpu_sleep"));
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
+  if (b.dev->asleep())
+    return {false, "PWR_MGMT_1: бит SLEEP стоит — датчик спит, данные не обновляются.",
+            "PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."};
+  const int K = countsPerG(*b.dev);
+  const auto *cfg = dynamic_cast<const sandbox::Lab4Cfg *>(rec->run.board().lab4Cfg.get());
+  const double roll = cfg ? cfg->lab6.roll : 0, pitch = cfg ? cfg->lab6.pitch : 0;
+  const auto g = sandbox::Mpu6050Bench::gravity(roll, pitch);
+  std::vector<int64_t> M, A = {globalOr0(*rec, "ax"), globalOr0(*rec, "ay"), globalOr0(*rec, "az")};
+  bool near = true;
+  for (int i = 0; i < 3; ++i) {
+    M.push_back(std::llround(g[size_t(i)] * K));
+    if (std::fabs(double(A[size_t(i)] - M[size_t(i)])) > 0.03 * K) near = false;
+  }
+  if (!near)
+    return {false, "Датчик проснулся, но ax ay az = " + vec(A) + ", а модель даёт ≈ " + vec(M) + ".",
+            "The sensor is awake, but ax ay az = " + vec(A) + " while the model gives ≈ " + vec(M) + "."};
+  return {true, "Датчик проснулся: ax ay az = " + vec(A) + " (≈ " + vec(M) + ").",
+          "The sensor is awake: ax ay az = " + vec(A) + " (≈ " + vec(M) + ")."};
+}
+
+PrVerdict check4g(PrCtx &ctx, const PrValues &) {
+  const double roll = k4gRoll, pitch = k4gPitch;
+  const auto rec = prMpuRun(ctx.code, tilt(roll, pitch));
+  if (rec->run.failed()) return rec->run.verdict();
+  const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
+  if (b.dev->asleep())
+    return {false, "Датчик спит — разбудите его записью 0x00 в 0x6B.", "The sensor sleeps — wake it by writing 0x00 to 0x6B."};
+  const int R = (b.dev->regs[sandbox::Mpu6050::kAccelConfig] >> 3) & 3;
+  if (R != 1) {
+    const std::string G = itos(2 << R);
+    return {false, "Диапазон акселерометра — ±" + G + " g, а по условию нужен ±4 g (ACCEL_CONFIG = 0x08).",
+            "The accelerometer range is ±" + G + " g, but the task needs ±4 g (ACCEL_CONFIG = 0x08)."};
+  }
+  const auto g = sandbox::Mpu6050Bench::gravity(roll, pitch);
+  std::vector<int64_t> M, A = {globalOr0(*rec, "ax_mg"), globalOr0(*rec, "ay_mg"), globalOr0(*rec, "az_mg")};
+  bool near = true;
+  for (int i = 0; i < 3; ++i) {
+    M.push_back(std::llround(g[size_t(i)] * 1000));
+    if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) near = false;
+  }
+  if (!near)
+    return {false, "ax ay az = " + vec(A) + " mg, а модель даёт " + vec(M) + " mg.",
+            "ax ay az = " + vec(A) + " mg while the model gives " + vec(M) + " mg."};
+  return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
+          "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
+}
+
+PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
+  std::vector<std::string> ru, en;
+  for (const auto &tl : kTilts) {
+    const double r = tl[0], p = tl[1];
+    const Tilt t = prMpuTiltRun(ctx.code, r, p);
+    if (t.rec->run.failed()) return t.rec->run.verdict();
+    const double X = t.roll.value_or(0), Y = t.pitch.value_or(0);
+    if (std::fabs(X - r) > 1 || std::fabs(Y - p) > 1)
+      return {false,
+              "Наклон (" + num(r, 0, true) + "°, " + num(p, 0, true) + "°): программа даёт roll " + num(X, 1, true) +
+                  "°, pitch " + num(Y, 1, true) + "°.",
+              "Tilt (" + num(r, 0, false) + "°, " + num(p, 0, false) + "°): the program gives roll " + num(X, 1, false) +
+                  "°, pitch " + num(Y, 1, false) + "°."};
+    ru.push_back(num(X, 1, true) + "° / " + num(Y, 1, true) + "°");
+    en.push_back(num(X, 1, false) + "° / " + num(Y, 1, false) + "°");
+  }
+  return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
+}
+
+std::string tiltsText(bool ru) {
+  std::vector<std::string> v;
+  for (const auto &tl : kTilts) v.push_back("(" + num(tl[0], 0, ru) + "°, " + num(tl[1], 0, ru) + "°)");
+  return joined(v, ru ? " и " : " and ");
+}
+
+// ---- The table ----
+
+PracticumTask base(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = stand;
+  t.titleRu = titleRu;
+  t.titleEn = titleEn;
+  t.section = section;
+  return t;
+}
+
+PracticumTask fromExample(const char *id, Stand stand, const char *exampleId, const char *titleRu, const char *titleEn,
+                          const char *section, Tweak tweak = {}) {
+  PracticumTask t = base(id, stand, titleRu, titleEn, section);
+  t.exampleId = exampleId;
+  const std::string ex = exampleId;
+  t.setup = [ex, tweak](PrCtx &ctx) { l6(ctx, ex, tweak); };
+  return t;
+}
+
+PracticumTask own(const char *id, Stand stand, const char *exRu, const char *exEn, const std::string &(*code)(),
+                  const char *titleRu, const char *titleEn, const char *section, Tweak tweak = {}) {
+  PracticumTask t = base(id, stand, titleRu, titleEn, section);
+  t.ownExample = std::make_shared<practicum::OwnExample>([id, stand, exRu, exEn, code] {
+    return sandbox::SandboxExample{id, stand, exRu, exEn, code(), code()};
+  });
+  t.setup = [tweak](PrCtx &ctx) { l6(ctx, std::nullopt, tweak); };
+  return t;
+}
+
+}  // namespace
+
+std::vector<PracticumTask> tasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = fromExample("pr_kp_debounce", Stand::keypad, "kp_nodebounce", "Клавиатура: одно нажатие — один символ",
+                                  "Keypad: one press — one character", "50.7");
+    t.statementRu = "Стенд нажимает шесть кнопок по одному разу, а терминал удваивает и утраивает символы. Добавьте "
+                    "антидребезг, чтобы каждое нажатие печаталось ровно один раз (переключатель дребезга на панели не "
+                    "выключайте). Проверка прогоняет ещё и второй набор из восьми нажатий.";
+    t.statementEn = "The bench presses six keys once each, yet the terminal doubles and triples the characters. Add "
+                    "debouncing so that every press prints exactly once (leave the bounce switch in the panel on). The "
+                    "check also runs a second set of eight presses.";
+    t.hints = {{"2–5 мс после нажатия контакт замыкается и размыкается, и скан раз в 1 мс видит каждое замыкание как "
+                "новое нажатие.",
+                "For 2–5 ms after a press the contact keeps making and breaking, and a scan every 1 ms sees each make "
+                "as a new press."},
+               {"Либо сканируйте реже, чем длится дребезг (раз в 10–20 мс), либо принимайте новое состояние только "
+                "после нескольких одинаковых чтений подряд.",
+                "Either scan less often than the bounce lasts (every 10–20 ms) or accept a new state only after "
+                "several equal reads in a row."}};
+    t.explanationRu = "Дребезг в модели — 2–5 мс переключений через 0,1–0,8 мс после нажатия и после отпускания. Скан "
+                      "раз в 1 мс попадает в него несколько раз и печатает лишние символы. Честных выхода два: "
+                      "сканировать реже, чем длится дребезг (чтение может попасть в дребезг, но переход «нет кнопки → "
+                      "кнопка» за нажатие будет один), или ждать N одинаковых чтений подряд (пример скана клавиатуры: "
+                      "4 × 5 мс = 20 мс) — так надёжнее при долгом дребезге изношенных кнопок.";
+    t.explanationEn = "The model's bounce is 2–5 ms of flips 0.1–0.8 ms apart after a press and after a release. A 1 ms "
+                      "scan lands in it several times and prints extra characters. There are two honest ways out: scan "
+                      "less often than the bounce lasts (a read may still fall into the bounce, but there is only one "
+                      "change from no key to a key per press), or wait for N equal reads in a row (the keypad scan "
+                      "example: 4 × 5 ms = 20 ms), which copes better with the long bounce of worn keys.";
+    t.check = checkDebounce;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_kp_pause", Stand::keypad, "kp_nodelay", "Клавиатура: «призрак» из прошлой строки",
+                                  "Keypad: a ghost from the previous row", "22.8");
+    t.statementRu = "Нажатие «1» печатает «1 4», «5» — «5 8»: следующая строка видит кнопку предыдущей. Исправьте "
+                    "kp_read(), чтобы каждое из шести нажатий стенда печаталось одним своим символом.";
+    t.statementEn = "Pressing “1” prints “1 4”, “5” prints “5 8”: the next row sees the key of the previous one. Fix "
+                    "kp_read() so that each of the six bench presses prints as one character of its own.";
+    t.hints = {{"Строки — открытый сток, и отпущенную строку поднимает только подтяжка столбца через ёмкость проводов: "
+                "сколько это длится?",
+                "The rows are open-drain, and a released row is pulled up only by the column pull-up through the "
+                "wiring capacitance: how long does that take?"},
+               {"После выбора строки (BSRR) подождите несколько микросекунд и только потом читайте IDR: delay_us(5).",
+                "After selecting a row (BSRR) wait a few microseconds and only then read IDR: delay_us(5)."}};
+    t.explanationRu = "Подтяжка столбца ≈ 40 кОм заряжает ≈ 30 пФ строки и столбца, и строка поднимается до «1» за "
+                      "≈ 1,2 мкс. Без паузы IDR читается через пару тактов после переключения: прошлая строка ещё в «0», "
+                      "и её нажатая кнопка видна в новой. Пауза нужна между выбором строки и чтением столбцов; пауза "
+                      "после чтения не помогает — следующая строка выбирается сразу после отпускания прошлой. У длинного "
+                      "шлейфа ёмкость больше, поэтому 5 мкс — с запасом.";
+    t.explanationEn = "The ≈ 40 kΩ column pull-up charges ≈ 30 pF of row and column, so the row rises to “1” after "
+                      "≈ 1.2 µs. Without a pause IDR is read a couple of cycles after the switch: the previous row is "
+                      "still low and its pressed key shows up in the new row. The pause belongs between selecting the "
+                      "row and reading the columns; a pause after the read does not help because the next row is selected "
+                      "right after the previous one is released. A long ribbon has more capacitance, so 5 µs is taken "
+                      "with margin.";
+    t.check = checkPause;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_kp_od", Stand::keypad, "kp_pushpull", "Клавиатура: две кнопки — замыкание",
+                                  "Keypad: two keys — a short", "22.5");
+    t.statementRu = "Стенд держит «1» и «4» — один столбец, две строки, — и выходы строк при скане замыкаются. Настройте "
+                    "строки так, чтобы замыкания не было, а терминал показал «keys: 1 4».";
+    t.statementEn = "The bench holds “1” and “4” — one column, two rows — and the row outputs short while scanning. "
+                    "Configure the rows so that there is no short and the terminal shows “keys: 1 4”.";
+    t.hints = {{"Пока строка 0 в «0», строка 1 держит «1» выходом push-pull: через две нажатые кнопки один выход тянет "
+                "вниз, другой — вверх.",
+                "While row 0 is at “0”, row 1 holds “1” as a push-pull output, so through the two pressed keys one "
+                "output pulls down and the other up."},
+               {"Неактивная строка не должна тянуть вверх: открытый сток, тетрада 0x6 (2 МГц), где «1» — просто "
+                "отпущенный вывод.",
+                "An idle row must not pull up: open drain, nibble 0x6 (2 MHz), where “1” is just a released pin."}};
+    t.explanationRu = "Тетрада 0x2 — выход push-pull, его «1» — открытый верхний ключ. Две нажатые кнопки в одном "
+                      "столбце соединяют выход в «0» с выходом в «1», и ток ограничивают только сопротивления ключей — "
+                      "десятки миллиампер. У открытого стока (0x6) верхнего ключа нет: «1» — отпущенная строка, которую "
+                      "поднимает подтяжка столбца, и замыкать нечего. Другой путь — диоды последовательно с кнопками: они "
+                      "заодно убирают «призраки» при трёх нажатых кнопках.";
+    t.explanationEn = "Nibble 0x2 is a push-pull output whose “1” is an open upper switch. Two pressed keys in one column "
+                      "tie an output at “0” to an output at “1”, and only the switch resistances limit the current, tens "
+                      "of milliamps. Open drain (0x6) has no upper switch: “1” is a released row pulled up by the column "
+                      "pull-up, so there is nothing to short. The other way is diodes in series with the keys, which also "
+                      "remove ghost presses with three keys.";
+    t.check = checkOpenDrain;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = own("pr_kp_lock", Stand::keypad, "Практикум: кодовый замок", "Practicum: a code lock", kpLockCode,
+                          "Кодовый замок: верный код открывает", "A code lock: the right code opens it", "22.7", lockCfg);
+    t.statementRu = "Стенд набирает 1 2 3 #, потом 5 8 0 7 #, потом 5 8 0 9 #. Код — 5807, но замок отвечает ERR на "
+                    "всё. Исправьте программу так, чтобы ответы в терминале были ERR, OPEN, ERR.";
+    t.statementEn = "The bench types 1 2 3 #, then 5 8 0 7 #, then 5 8 0 9 #. The code is 5807, yet the lock answers "
+                    "ERR to everything. Fix the program so that the terminal answers are ERR, OPEN, ERR.";
+    t.hints = {{"Следите за переменной len в мониторе: что с ней происходит после первого «#»?",
+                "Watch the len variable in the monitor: what happens to it after the first “#”?"},
+               {"После проверки (и OPEN, и ERR) набор должен начинаться заново: len = 0 в ветке «#».",
+                "After a check (both OPEN and ERR) the entry must start over: len = 0 in the “#” branch."}};
+    t.explanationRu = "Без сброса len после первого «#» в буфере остаются три цифры первого набора, верный код "
+                      "дописывается к ним — семь цифр, и проверка длины его отвергает. Замок — конечный автомат: каждое "
+                      "событие (цифра, «#», «*») ведёт в известное состояние, и после проверки состояние пустое. Третий "
+                      "набор нужен, чтобы замок не открывался на что попало: сравнивать надо все четыре цифры и длину.";
+    t.explanationEn = "Without resetting len after the first “#” the buffer keeps the three digits of the first entry, "
+                      "the right code is appended to them, seven digits, and the length check rejects it. A lock is a "
+                      "state machine in which every event (digit, “#”, “*”) leads to a known state, and after a check the "
+                      "state is empty. The third entry is there so that the lock does not open for anything: all four "
+                      "digits and the length must be compared.";
+    t.check = checkLock;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = own("pr_bz_a4", Stand::buzzer, "Практикум: нота A4", "Practicum: the note A4", bzA4Code,
+                          "Зуммер: нота A4 = 440 Гц", "Buzzer: the note A4 = 440 Hz", "13.5");
+    t.statementRu = "Таймер считает с частотой 1 МГц, и пьезо звучит на 1 кГц. Настройте TIM1 на ноту A4 — 440 Гц "
+                    "±0,5 %, меандр 50 %.";
+    t.statementEn = "The timer counts at 1 MHz and the piezo sounds at 1 kHz. Set TIM1 to the note A4 — 440 Hz within "
+                    "±0.5 %, a 50 % square.";
+    t.hints = {{"Частота ШИМ — 1 МГц / (ARR + 1): сколько тиков 1 МГц в периоде 440 Гц?",
+                "The PWM frequency is 1 MHz / (ARR + 1): how many 1 MHz ticks are in a 440 Hz period?"},
+               {"1 000 000 / 440 ≈ 2273 тика: ARR = 2272, а CCR1 — половина периода.",
+                "1,000,000 / 440 ≈ 2273 ticks: ARR = 2272, and CCR1 is half the period."}};
+    t.explanationRu = "Период 440 Гц — 2272,7 мкс. Целый ARR = 2272 даёт 1 МГц / 2273 = 439,95 Гц — на 0,2 цента ниже, "
+                      "ухо этого не различит. Ноту задаёт только период, громкость — скважность, поэтому CCR1 "
+                      "выводится из того же ARR как (ARR + 1) / 2. Чем выше нота, тем меньше тиков в периоде и грубее "
+                      "шаг: на 4 кГц соседние ARR отличаются уже на 7 центов, и там поднимают частоту счёта.";
+    t.explanationEn = "The 440 Hz period is 2272.7 µs. The integer ARR = 2272 gives 1 MHz / 2273 = 439.95 Hz, 0.2 cents "
+                      "off, which the ear cannot tell. Only the period sets the note and the duty sets the loudness, so "
+                      "CCR1 is derived from the same ARR as (ARR + 1) / 2. The higher the note, the fewer ticks per period "
+                      "and the coarser the step: at 4 kHz neighbouring ARR values are already 7 cents apart, so the count "
+                      "rate is raised there.";
+    t.check = checkA4;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_bz_loud", Stand::buzzer, "bz_quiet", "Зуммер: громче всего",
+                                  "Buzzer: as loud as it gets", "82.2");
+    t.statementRu = "Тон 1 кГц звучит тихо: скважность 5 %. Сделайте громкость наибольшей, не меняя частоту.";
+    t.statementEn = "The 1 kHz tone is quiet: a 5 % duty. Make the loudness the largest without changing the frequency.";
+    t.hints = {{"Громкость пассивного пьезо — первая гармоника меандра, ∝ sin(π·D): при каком D синус наибольший?",
+                "A passive piezo's loudness is the first harmonic of the square, ∝ sin(π·D): at which D is the sine "
+                "largest?"},
+               {"D = 50 %: CCR1 = (ARR + 1) / 2 = 500.", "D = 50 %: CCR1 = (ARR + 1) / 2 = 500."}};
+    t.explanationRu = "Первая гармоника меандра со скважностью D ∝ sin(π·D): при 5 % это 0,16 от наибольшей (−16 дБ), "
+                      "при 25 % — 0,71, при 50 % — 1. Скважность выше 50 % снова тише: 95 % звучит как 5 %. Поэтому "
+                      "скважностью регулируют громкость только в пределах 10…50 %, а частоту, заданную ARR, не трогают; "
+                      "для заметной перемены громкости проще менять питание пьезо или включать тон пачками.";
+    t.explanationEn = "The first harmonic of a square with duty D is ∝ sin(π·D): at 5 % it is 0.16 of the largest "
+                      "(−16 dB), at 25 % 0.71, at 50 % 1. A duty above 50 % is quieter again: 95 % sounds like 5 %. So "
+                      "the duty is used for volume only within 10…50 % and the frequency, set by ARR, is left alone; for "
+                      "a noticeable volume change it is easier to vary the piezo supply or switch the tone in bursts.";
+    t.check = checkLoud;
+    v.push_back(std::move(t));
+  }
+  {
+    const std::string seq = joined(kSeq, " ");
+    PracticumTask t = own("pr_bz_seq", Stand::buzzer, "Практикум: четыре ноты", "Practicum: four notes", bzSeqCode, "",
+                          "", "13.5");
+    t.titleRu = "Зуммер: сыграть " + seq;
+    t.titleEn = "Buzzer: play " + seq;
+    t.statementRu = "Сыграйте один раз ноты " + seq +
+                    " — по 200–300 мс каждая. Проверка смотрит журнал сыгранных нот на панели: там должно быть ровно "
+                    "четыре ноты в этом порядке.";
+    t.statementEn = "Play the notes " + seq +
+                    " once — 200–300 ms each. The check reads the played-notes log in the panel: it must hold exactly "
+                    "four notes in this order.";
+    t.hints = {{"Впишите частоты в notes[], макросы E4, G4, A4 уже есть: сколько нот показывает журнал?",
+                "Fill the frequencies into notes[], the macros E4, G4, A4 are already there: how many notes does the "
+                "log show?"},
+               {"Две одинаковые ноты подряд без паузы — один длинный тон: поставьте между нотами короткую тишину, "
+                "tone(0) на 20 мс.",
+                "Two equal notes in a row without a gap are one long tone: put a short silence between the notes, "
+                "tone(0) for 20 ms."}};
+    t.explanationRu = "Журнал записывает ноту, когда тон одной частоты (±0,3 %) кончается, продлившись не меньше 20 мс. "
+                      "Без тишины два E4 подряд — один тон 500 мс, и нот выходит три вместо четырёх (E4 G4 A4). Настоящий "
+                      "пьезо звучит так же — музыкант сказал бы, что ноты залигованы (легато). Пауза 20 мс внутри "
+                      "длительности ноты (230 + 20 мс) сохраняет темп, но разделяет ноты; в табличных мелодиях она есть "
+                      "всегда.";
+    t.explanationEn = "The log records a note when a tone of one frequency (±0.3 %) ends after lasting at least 20 ms. "
+                      "Without a silence two E4 in a row are one 500 ms tone, and three notes come out instead of four "
+                      "(E4 G4 A4). A real piezo sounds the same — a musician would call the notes tied, legato. A 20 ms "
+                      "gap inside the note length (230 + 20 ms) keeps the tempo but separates the notes, and table "
+                      "melodies always have it.";
+    t.check = checkSeq;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_dht_thresh", Stand::dht22, "dht_thresh", "DHT22: порог бита",
+                                  "DHT22: the bit threshold", "97.2");
+    t.statementRu = "Обмен с датчиком идёт, но каждый кадр — «checksum error». Исправьте порог, по которому длина «1» "
+                    "превращается в бит, чтобы терминал показал влажность и температуру с панели.";
+    t.statementEn = "The sensor exchange works, but every frame is a “checksum error”. Fix the threshold that turns the "
+                    "length of the high into a bit so that the terminal shows the humidity and temperature from the "
+                    "panel.";
+    t.hints = {{"Бит DHT22 — это длина «1» после 50 мкс «0»: 26–28 мкс — ноль, 70 мкс — единица. Где порог сейчас?",
+                "A DHT22 bit is the length of the high after 50 µs of low: 26–28 µs is a zero, 70 µs a one: where is "
+                "the threshold now?"},
+               {"Поставьте порог посередине, с запасом в обе стороны: около 48–50 мкс.",
+                "Put the threshold in the middle with margin both ways: about 48–50 µs."}};
+    t.explanationRu = "С порогом 20 мкс и ноль (27 мкс), и единица (70 мкс) длиннее его, все 40 бит читаются единицами, "
+                      "кадр — FF FF FF FF FF, а сумма четырёх FF — FC, и кадр отвергается. Порог выше 70 мкс даёт "
+                      "обратное — одни нули, и сумма 00 сходится, хотя данных нет: контрольная сумма ловит не всё. "
+                      "Середина, ≈ 48 мкс, оставляет ±20 мкс на погрешность таймера и задержки опроса вывода.";
+    t.explanationEn = "With a 20 µs threshold both the 27 µs zero and the 70 µs one are longer than it, all 40 bits read "
+                      "as ones, the frame is FF FF FF FF FF and the sum of four FF is FC, so the frame is rejected. A "
+                      "threshold above 70 µs does the opposite, all zeros, and the 00 sum matches though there is no "
+                      "data: a checksum does not catch everything. The middle, ≈ 48 µs, leaves ±20 µs for timer error "
+                      "and pin polling delays.";
+    t.check = checkThresh;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_dht_sign", Stand::dht22, "dht_sign", "DHT22: минус по знаковому биту",
+                                  "DHT22: the minus from the sign bit", "97.3",
+                                  [](sandbox::Lab6Cfg &c) { c.temp = kSignTemps[0]; });
+    t.statementRu = "На панели " + num(kSignTemps[0], 1, true) +
+                    " °C, а терминал печатает тысячи градусов. Исправьте разбор температуры: проверка запускает "
+                    "программу при " +
+                    num(kSignTemps[0], 1, true) + " и при " + num(kSignTemps[1], 1, true) + " °C.";
+    t.statementEn = "The panel says " + num(kSignTemps[0], 1, false) +
+                    " °C, yet the terminal prints thousands of degrees. Fix the temperature decoding: the check runs the "
+                    "program at " +
+                    num(kSignTemps[0], 1, false) + " and at " + num(kSignTemps[1], 1, false) + " °C.";
+    t.hints = {{"Посмотрите байты d[2] и d[3] в мониторе: −5,3 °C приходит как 0x80 0x35.",
+                "Look at bytes d[2] and d[3] in the monitor: −5.3 °C arrives as 0x80 0x35."},
+               {"У DHT22 старший бит — знак, остальные 15 — модуль, а не дополнительный код: temp = ((d[2] & 0x7F) << "
+                "8) | d[3], а при d[2] & 0x80 — temp = −temp.",
+                "In the DHT22 the top bit is the sign and the other 15 are the magnitude, not two's complement: temp = "
+                "((d[2] & 0x7F) << 8) | d[3], and with d[2] & 0x80, temp = −temp."}};
+    t.explanationRu = "−5,3 °C — это 53 десятых плюс знаковый бит, 0x8035. Как обычное 16-битное число это 32821, "
+                      "«3282.1 C»; как int16_t в дополнительном коде — −32715, тоже неверно. DHT22 передаёт знак и "
+                      "модуль, поэтому знак отделяют маской 0x80, а минус ставят отдельно. Прогон при +5,3 °C ловит "
+                      "обратную ошибку — минус «на всякий случай».";
+    t.explanationEn = "−5.3 °C is 53 tenths plus the sign bit, 0x8035. As a plain 16-bit number that is 32821, "
+                      "“3282.1 C”; as a two's complement int16_t it is −32715, also wrong. The DHT22 sends sign and "
+                      "magnitude, so the sign is split off with the 0x80 mask and the minus applied separately. The "
+                      "+5.3 °C run catches the opposite fault, a minus applied just in case.";
+    t.check = checkSign;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_dht_poll", Stand::dht22, "dht_fast", "DHT22: опрос не чаще раза в 2 с",
+                                  "DHT22: poll no more often than every 2 s", "97.7");
+    t.statementRu = "Программа опрашивает датчик дважды в секунду и получает старые данные. Исправьте период опроса: за "
+                    "4 с ни одного ответа со старым измерением, а новая температура стенда (30,0 °C с 2,2 с) должна "
+                    "дойти до терминала.";
+    t.statementEn = "The program polls the sensor twice a second and gets stale data. Fix the poll period: not a single "
+                    "answer with an old reading within 4 s, and the new bench temperature (30.0 °C from 2.2 s) must "
+                    "reach the terminal.";
+    t.hints = {{"DHT22 меряет не чаще раза в 2 с: что он ответит на запрос через 0,5 с после прошлого?",
+                "The DHT22 measures at most once per 2 s: what does it answer to a request 0.5 s after the previous "
+                "one?"},
+               {"Пауза между опросами — не меньше 2 с с запасом: delay_ms(2500).",
+                "The pause between polls must be at least 2 s with margin: delay_ms(2500)."}};
+    t.explanationRu = "На запрос раньше чем через 2 с после прошлого измерения DHT22 отвечает честно, но старыми числами и "
+                      "с верной суммой, так что программа не отличит старые данные от новых. Частый опрос не ускоряет "
+                      "отклик, он только греет датчик и занимает линию. Период 2,5 с даёт опросы на 1,0 и 3,5 с, и на "
+                      "втором датчик меряет заново и возвращает 30,0 °C.";
+    t.explanationEn = "To a request earlier than 2 s after the last measurement the DHT22 answers honestly but with the "
+                      "old numbers and a correct checksum, so the program cannot tell old data from new. Frequent polling "
+                      "does not speed up the response, it only warms the sensor and busies the line. A 2.5 s period gives "
+                      "polls at 1.0 and 3.5 s, and at the second the sensor measures again and returns 30.0 °C.";
+    t.check = checkPoll;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = fromExample("pr_mpu_wake", Stand::mpu6050, "mpu_sleep", "MPU6050: разбудить датчик",
+                                  "MPU6050: wake the sensor", "99.3");
+    t.statementRu = "Датчик отвечает по I²C, но ax, ay, az — нули. Допишите инициализацию, чтобы ускорения совпали с "
+                    "наклоном стенда (крен 20°).";
+    t.statementEn = "The sensor answers on I²C, yet ax, ay, az are zeros. Complete the initialization so that the "
+                    "accelerations match the bench tilt (roll 20°).";
+    t.hints = {{"Прочитайте PWR_MGMT_1 (0x6B): после включения там 0x40. Что значит бит 6?",
+                "Read PWR_MGMT_1 (0x6B): it holds 0x40 after power-up; what does bit 6 mean?"},
+               {"Бит 6 — SLEEP: запишите 0x00 в 0x6B до чтения данных, mpu_set(0x6B, 0x00).",
+                "Bit 6 is SLEEP: write 0x00 to 0x6B before reading data, mpu_set(0x6B, 0x00)."}};
+    t.explanationRu = "После включения MPU6050 спит с PWR_MGMT_1 = 0x40: шина работает, адрес подтверждается, регистры "
+                      "читаются, но отсчёты не берутся и данные стоят на нулях. Запись 0x00 будит датчик на внутреннем "
+                      "генераторе 8 МГц, первый отсчёт — через 1 мс. Бит 7 того же регистра — сброс: запись 0x80 "
+                      "возвращает 0x40, то есть снова сон, поэтому после сброса нужна вторая запись.";
+    t.explanationEn = "After power-up the MPU6050 sleeps with PWR_MGMT_1 = 0x40: the bus works, the address is "
+                      "acknowledged, the registers read, but no samples are taken and the data stays at zero. Writing "
+                      "0x00 wakes it, clocked by the internal 8 MHz oscillator, and the first sample comes after 1 ms. "
+                      "Bit 7 of the same register is a reset: writing 0x80 brings back 0x40, sleep again, so a reset is "
+                      "followed by a second write.";
+    t.check = checkWake;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = own("pr_mpu_4g", Stand::mpu6050, "Практикум: масштаб ±4 g", "Practicum: the ±4 g scale", mpu4gCode,
+                          "MPU6050: масштаб для ±4 g", "MPU6050: the scale for ±4 g", "99.2", [](sandbox::Lab6Cfg &c) {
+                            c.roll = k4gRoll;
+                            c.pitch = k4gPitch;
+                          });
+    t.statementRu = "Диапазон акселерометра — ±4 g, а ускорения в mg выходят вдвое меньше: на ровном столе az было бы "
+                    "500 mg. Исправьте пересчёт, оставив диапазон ±4 g, чтобы ax_mg, ay_mg, az_mg совпали с моделью ±" +
+                    itos(kMgTol) + " mg.";
+    t.statementEn = "The accelerometer range is ±4 g, yet the accelerations in mg come out half as large: flat on a table "
+                    "az would be 500 mg. Fix the conversion, keeping the ±4 g range, so that ax_mg, ay_mg, az_mg match "
+                    "the model within ±" +
+                    itos(kMgTol) + " mg.";
+    t.hints = {{"Чувствительность зависит от ACCEL_CONFIG: ±2 g — это 16384 единицы на g, а при ±4 g?",
+                "The sensitivity depends on ACCEL_CONFIG: ±2 g is 16384 counts per g, and at ±4 g?"},
+               {"Весь размах int16 делится на весь диапазон: ±4 g — 8192 единицы на g, LSB_G = 8192.",
+                "The full int16 span is spread over the whole range: ±4 g is 8192 counts per g, LSB_G = 8192."}};
+    t.explanationRu = "Код акселерометра — int16, ±32768 на весь диапазон: ±2 g — 16384 на g, ±4 g — 8192, ±8 g — 4096, "
+                      "±16 g — 2048. Биты 4:3 ACCEL_CONFIG меняют только чувствительность, а пересчёт в программе об "
+                      "этом не знает, поэтому пересчёт держат рядом с настройкой одной константой. На углы через atan2 "
+                      "масштаб не влияет (он сокращается), но портит длину вектора, пороги удара и всё, что считается "
+                      "в g.";
+    t.explanationEn = "The accelerometer code is an int16, ±32768 over the whole range: ±2 g is 16384 per g, ±4 g 8192, "
+                      "±8 g 4096, ±16 g 2048. Bits 4:3 of ACCEL_CONFIG change only the sensitivity and the program's "
+                      "conversion does not know it, so the conversion belongs next to the setting as one constant. The "
+                      "scale does not affect angles through atan2 (it cancels) but spoils the vector length, impact "
+                      "thresholds and everything counted in g.";
+    t.check = check4g;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = own("pr_mpu_tilt", Stand::mpu6050, "Практикум: крен и тангаж", "Practicum: roll and pitch",
+                          mpuTiltCode, "MPU6050: крен и тангаж по осям", "MPU6050: roll and pitch by the axes", "99.5",
+                          [](sandbox::Lab6Cfg &c) {
+                            c.roll = kTilts[0][0];
+                            c.pitch = kTilts[0][1];
+                          });
+    t.statementRu = "Программа считает крен и тангаж по акселерометру, но формулы перепутаны. Исправьте их: проверка "
+                    "ставит наклоны " +
+                    tiltsText(true) + " и ждёт roll и pitch ±1° (среднее за 0,8 с).";
+    t.statementEn = "The program computes roll and pitch from the accelerometer, but the formulas are mixed up. Fix them: "
+                    "the check sets the tilts " +
+                    tiltsText(false) + " and expects roll and pitch within ±1° (a 0.8 s average).";
+    t.hints = {{"Крен — поворот вокруг X, он перекладывает тяжесть между осями Y и Z: какие две оси нужны для крена?",
+                "Roll is a turn about X and moves gravity between the Y and Z axes: which two axes does roll need?"},
+               {"roll = atan2(ay, az); pitch = atan2(−ax, √(ay² + az²)), в коде atan2_cd(-ax, isqrt(ay * ay + az * "
+                "az)).",
+                "roll = atan2(ay, az); pitch = atan2(−ax, √(ay² + az²)), in code atan2_cd(-ax, isqrt(ay * ay + az * "
+                "az))."}};
+    t.explanationRu = "Тяжесть в осях датчика: ax = −sin θ, ay = sin φ·cos θ, az = cos φ·cos θ. Крен φ = atan2(ay, az), "
+                      "потому что cos θ сокращается; тангаж θ = atan2(−ax, √(ay² + az²)) — снизу вся проекция на "
+                      "плоскость YZ. Сокращение atan2(−ax, az) верно только при нулевом крене и на (−40°, 20°) даёт "
+                      "≈ 25° вместо 20°. Оба угла не зависят от масштаба, но врут при вибрации и ускорениях стенда — для "
+                      "этого и нужен комплементарный фильтр.";
+    t.explanationEn = "Gravity in the sensor axes is ax = −sin θ, ay = sin φ·cos θ, az = cos φ·cos θ. Roll φ is "
+                      "atan2(ay, az) since cos θ cancels; pitch θ is atan2(−ax, √(ay² + az²)) with the whole projection "
+                      "onto the YZ plane below. The shortcut atan2(−ax, az) is right only at zero roll and at (−40°, 20°) "
+                      "gives ≈ 25° instead of 20°. Both angles do not depend on the scale but lie under vibration and "
+                      "acceleration of the bench, which is what the complementary filter is for.";
+    t.check = checkTilt;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+}  // namespace practicum_lab6
 
 namespace practicum {
 
-// The keypad, buzzer, DHT22 and MPU6050 tasks; empty until their benches and checks are built.
-std::vector<PracticumTask> practicumLab6Tasks() { return {}; }
+std::vector<PracticumTask> practicumLab6Tasks() { return practicum_lab6::tasks(); }
 
 }  // namespace practicum

@@ -1,8 +1,517 @@
+#include "practicum/lab7_tasks.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "base/numtext.h"
+#include "board/lab4_cfg.h"
+#include "board/periph_terminal.h"
+#include "lab/hx711.h"
+#include "lab/lab4_bench.h"
+#include "lab/max7219.h"
+#include "lab/tm1637.h"
 #include "practicum/tables.h"
+#include "practicum/toolkit.h"
 
 namespace practicum {
 
-// The TM1637, MAX7219, HX711 and IR remote tasks; empty until their benches and checks are built.
-std::vector<PracticumTask> practicumLab7Tasks() { return {}; }
+namespace practicum_lab7 {
+
+Memo<PrRun> &memo() {
+  static Memo<PrRun> m;
+  static const bool registered = [] {
+    memoClearers().push_back([] { m.clear(); });
+    return true;
+  }();
+  (void)registered;
+  return m;
+}
+
+std::string term(const PrRun &run) {
+  if (const sandbox::TerminalDevice *t = sandbox::terminalOf(run.board())) return t->text();
+  return {};
+}
+
+std::string n(bool ru, double x) { return practicum::n(1, ru, x); }
+
+}  // namespace practicum_lab7
+
+PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId) {
+  const std::string key =
+      runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId}, code);
+  return *practicum_lab7::memo().get(key, [&] {
+    RunOpts o;
+    o.stepMs = 20;
+    o.init = [&exampleId](sandbox::Board &b) {
+      if (auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
+        cfg->defaults();
+        const sandbox::Lab4SetupMap &setups = sandbox::lab4Setups();
+        if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(*cfg);
+      }
+      if (b.ext) b.ext->reset();
+    };
+    return prRun(stand, code, ms, o);
+  });
+}
+
+namespace {
+
+template <class T>
+T *extOf(const PrRun &run) {
+  return dynamic_cast<T *>(run.board().ext.get());
+}
+
+std::string num(int64_t v) { return base::itos(v); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+PrVerdict tmVerdict(const PrRun &run) {
+  if (run.failed()) return run.verdict();
+  const auto *tm = extOf<sandbox::Tm1637Bench>(run);
+  if (!tm) return modelFailedVerdict();
+  const std::string text = tm->text();
+  const std::string shownRu = tm->displayOn ? "«" + text + "»" : "тёмный";
+  const std::string shownEn = tm->displayOn ? "“" + text + "”" : "dark";
+  if (tm->displayOn && text == "1234" && tm->badCommands == 0 && tm->lostClocks == 0)
+    return {true,
+            "Индикатор показывает «1234», кадров " + num(tm->frames) + ", байтов с ACK " + num(tm->ackedBytes) +
+                ", потерянных тактов нет.",
+            "The display shows “1234”, " + num(tm->frames) + " frames, " + num(tm->ackedBytes) +
+                " bytes ACKed, no lost clocks."};
+  return {false,
+          "Индикатор: " + shownRu + ", байтов с ACK — " + num(tm->ackedBytes) + ", потеряно тактов — " +
+              num(tm->lostClocks) + ", неизвестных команд — " + num(tm->badCommands) + ".",
+          "The display: " + shownEn + ", " + num(tm->ackedBytes) + " bytes ACKed, " + num(tm->lostClocks) +
+              " clocks lost, " + num(tm->badCommands) + " unknown commands."};
+}
+
+const std::array<std::string, 8> &prMxSmile() {
+  static const std::array<std::string, 8> rows = [] {
+    const int bits[8] = {60, 66, 165, 129, 165, 153, 66, 60};
+    std::array<std::string, 8> r;
+    for (int i = 0; i < 8; ++i)
+      for (int b = 7; b >= 0; --b) r[size_t(i)] += (bits[i] >> b) & 1 ? '#' : '.';
+    return r;
+  }();
+  return rows;
+}
+
+int prMxRowsOk(const std::array<std::string, 8> &picture) {
+  int ok = 0;
+  for (size_t i = 0; i < 8; ++i) ok += picture[i] == prMxSmile()[i];
+  return ok;
+}
+
+PrVerdict mxVerdict(const PrRun &run) {
+  if (run.failed()) return run.verdict();
+  const auto *mx = extOf<sandbox::Max7219Bench>(run);
+  if (!mx) return modelFailedVerdict();
+  const int rows = prMxRowsOk(mx->picture());
+  if (rows == 8)
+    return {true, "Смайлик целиком: все 8 строк на месте.", "The whole smiley: all 8 rows are in place."};
+  return {false, "Совпало строк: " + num(rows) + " из 8.", num(rows) + " of 8 rows match."};
+}
+
+std::optional<double> prHxLastGrams(const std::string &text) {
+  std::optional<double> last;
+  for (size_t at = text.find("m="); at != std::string::npos; at = text.find("m=", at + 1)) {
+    size_t i = at + 2;
+    const bool neg = i < text.size() && text[i] == '-';
+    if (neg) ++i;
+    const size_t whole = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    if (i == whole || text.compare(i, 1, ".") != 0) continue;
+    if (i + 1 >= text.size() || !isDigit(text[i + 1]) || text.compare(i + 2, 2, " g") != 0) continue;
+    double v = 0;
+    for (size_t k = whole; k < i; ++k) v = v * 10 + (text[k] - '0');
+    v += (text[i + 1] - '0') / 10.0;
+    last = neg ? -v : v;
+  }
+  return last;
+}
+
+std::optional<int64_t> prHxLastRaw(const std::string &text) {
+  std::optional<int64_t> last;
+  for (size_t at = text.find("raw="); at != std::string::npos; at = text.find("raw=", at + 1)) {
+    size_t i = at + 4;
+    const bool neg = i < text.size() && text[i] == '-';
+    const size_t digits = i + (neg ? 1 : 0);
+    size_t end = digits;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    if (end == digits) continue;
+    int64_t v = 0;
+    const auto r = std::from_chars(text.data() + i, text.data() + end, v);
+    // A number too long for 64 bits is far from any reading: keep it out of range.
+    if (r.ec == std::errc::result_out_of_range)
+      v = neg ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    last = v;
+  }
+  return last;
+}
+
+const std::vector<int> &prIrPressed() {
+  // "CH-", "1", "2", "3", "+", "PLAY": the keys 0, 12, 13, 14, 7 and 5 of the remote.
+  static const std::vector<int> codes = {0x45, 0x0C, 0x18, 0x5E, 0x15, 0x43};
+  return codes;
+}
+
+std::vector<int> prIrPrinted(const std::string &text) {
+  auto hexDigit = [](char c) { return isDigit(c) ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  std::vector<int> out;
+  for (size_t at = text.find("cmd="); at != std::string::npos; at = text.find("cmd=", at + 1)) {
+    if (at + 6 > text.size()) break;
+    const int hi = hexDigit(text[at + 4]), lo = hexDigit(text[at + 5]);
+    if (hi >= 0 && lo >= 0) out.push_back(hi * 16 + lo);
+  }
+  return out;
+}
+
+std::string hexList(const std::vector<int> &codes) {
+  if (codes.empty()) return "—";
+  std::string s;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (i) s += ' ';
+    s += hex(codes[i], 2).substr(2);
+  }
+  return s;
+}
+
+PrVerdict irVerdict(const PrRun &run) {
+  if (run.failed()) return run.verdict();
+  const std::vector<int> printed = prIrPrinted(practicum_lab7::term(run));
+  const std::vector<int> &pressed = prIrPressed();
+  if (printed == pressed)
+    return {true,
+            "Нажато " + num(int64_t(pressed.size())) + " кнопок — напечатаны все коды по порядку: " +
+                hexList(printed) + ".",
+            num(int64_t(pressed.size())) + " keys pressed — every code printed in order: " + hexList(printed) + "."};
+  return {false, "Стенд нажал " + hexList(pressed) + ", а программа напечатала " + hexList(printed) + ".",
+          "The bench pressed " + hexList(pressed) + ", while the program printed " + hexList(printed) + "."};
+}
+
+namespace {
+
+PrVerdict checkHxSign(const std::string &code) {
+  const PrRun run = l7Run(Stand::hx711, code, 3000, "hx_sign");
+  if (run.failed()) return run.verdict();
+  const std::optional<double> g = prHxLastGrams(practicum_lab7::term(run));
+  if (!g) return {false, "Программа не напечатала ни одного «m=… g».", "The program printed no “m=… g”."};
+  const std::string ru = practicum_lab7::n(true, *g), en = practicum_lab7::n(false, *g);
+  if (std::fabs(*g - 500) > 1)
+    return {false, "На платформе 500 г, а терминал показывает " + ru + " г.",
+            "There are 500 g on the platform, but the terminal shows " + en + " g."};
+  return {true, "После 2 с весы показывают " + ru + " г при 500 г на платформе.",
+          "After 2 s the scales show " + en + " g with 500 g on the platform."};
+}
+
+PrVerdict checkHxSleep(const std::string &code) {
+  const PrRun run = l7Run(Stand::hx711, code, 1500, "hx_sleep");
+  if (run.failed()) return run.verdict();
+  const auto *hx = extOf<sandbox::Hx711Bench>(run);
+  if (!hx) return modelFailedVerdict();
+  if (hx->sleepsMidRead >= 1)
+    return {false, "Отключений посреди чтения: " + num(hx->sleepsMidRead) + ".",
+            num(hx->sleepsMidRead) + " power-downs in the middle of a read."};
+  if (hx->reads <= 4)
+    return {false, "За 1,5 с прочитано " + num(hx->reads) + " чисел — ждали хотя бы 5.",
+            "Only " + num(hx->reads) + " numbers read in 1.5 s — at least 5 expected."};
+  const double p = hx->lastMaxHighUs;
+  if (p > 50)
+    return {false,
+            "Отключений нет, но импульс PD_SCK — " + practicum_lab7::n(true, p) + " мкс: по даташиту не длиннее 50.",
+            "No power-downs, but the PD_SCK pulse is " + practicum_lab7::n(false, p) +
+                " µs: the datasheet allows at most 50."};
+  const std::optional<int64_t> raw = prHxLastRaw(practicum_lab7::term(run));
+  if (raw && std::fabs(double(*raw) + 128849) <= 2000)
+    return {true,
+            "Прочитано " + num(hx->reads) + " чисел без отключений, импульс " + practicum_lab7::n(true, p) +
+                " мкс, raw=" + num(*raw) + ".",
+            num(hx->reads) + " numbers read without power-downs, a " + practicum_lab7::n(false, p) +
+                " µs pulse, raw=" + num(*raw) + "."};
+  const std::string r = raw ? num(*raw) : "—";
+  return {false, "Терминал: raw=" + r + ", а пустая платформа — около -128849.",
+          "The terminal: raw=" + r + ", while an empty platform reads about -128849."};
+}
+
+PracticumTask task(const char *id, Stand stand, const char *example) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = stand;
+  t.exampleId = example;
+  return t;
+}
+
+}  // namespace
+
+std::vector<PracticumTask> practicumLab7Tasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = task("pr_tm_fast", Stand::tm1637, "tm_fast");
+    t.titleRu = "TM1637: такт короче подтяжки";
+    t.titleEn = "TM1637: a clock shorter than the pull-up";
+    t.statementRu =
+        "Программа отправляет «1234», а индикатор тёмный: такты не доходят до микросхемы. Исправьте временные "
+        "параметры так, чтобы индикатор показал «1234» без единого потерянного такта (на модуле подтяжки 10 кОм и "
+        "конденсаторы 100 пФ).";
+    t.statementEn =
+        "The program sends “1234” but the display is dark: the clocks never reach the chip. Fix the timing so that "
+        "the display shows “1234” without a single lost clock (the module has 10 kΩ pull-ups and 100 pF "
+        "capacitors).";
+    t.hints = {
+        {"Открытый сток только прижимает линию к земле, поднимает её подтяжка: τ = 10 кОм · 100 пФ = 1 мкс, до "
+         "порога «1» ≈ 1,2 мкс. Сколько сейчас CLK держится в «1»?",
+         "Open drain only pulls the line down, the pull-up raises it: τ = 10 kΩ · 100 pF = 1 µs, ≈ 1.2 µs to the "
+         "\"1\" threshold. How long does CLK stay at \"1\" now?"},
+        {"Полупериод 2–5 мкс даёт запас в два раза и больше: #define HALF_US 3",
+         "A half period of 2–5 µs gives a margin of two times or more: #define HALF_US 3"},
+    };
+    t.explanationRu =
+        "Выход с открытым стоком умеет только прижать линию к земле; поднимает её подтяжка 10 кОм, а конденсатор "
+        "100 пФ, поставленный на модуле от помех, образует с ней RC-цепь: до порога 0,7·VDD около 1,2 мкс. Без пауз "
+        "CLK отпущен на 0,14 мкс и снова прижат — микросхема не видит ни одного такта. По той же причине ложно "
+        "читается и ACK: DIO ещё не успел подняться. Полупериод 3 мкс — это ≈ 160 кГц, внутри 250 кГц по даташиту и "
+        "с запасом на RC.";
+    t.explanationEn =
+        "An open-drain output can only pull the line to ground; the 10 kΩ pull-up raises it, and the 100 pF "
+        "capacitor fitted on the module against noise makes an RC circuit with it, about 1.2 µs to the 0.7·VDD "
+        "threshold. Without pauses CLK is released for 0.14 µs and pulled down again, so the chip never sees a "
+        "clock; for the same reason the ACK reads falsely, DIO not having risen yet. A 3 µs half period is "
+        "≈ 160 kHz, inside the datasheet's 250 kHz with margin for the RC.";
+    t.section = "22.3";
+    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(l7Run(Stand::tm1637, c.code, 600, "tm_fast")); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_tm_msb", Stand::tm1637, "tm_msb");
+    t.titleRu = "TM1637: порядок бит";
+    t.titleEn = "TM1637: the bit order";
+    t.statementRu =
+        "Каждый байт получает ACK, а индикатор тёмный. Исправьте передачу байта так, чтобы индикатор показал "
+        "«1234».";
+    t.statementEn = "Every byte is ACKed, yet the display is dark. Fix how a byte is sent so that the display shows "
+                    "“1234”.";
+    t.hints = {
+        {"Сообщение стенда называет команду, которую получила микросхема: 0x02 вместо 0x40. Что общего у этих "
+         "чисел?",
+         "The bench message names the command the chip got: 0x02 instead of 0x40. What do these numbers have in "
+         "common?"},
+        {"TM1637 читает младший бит первым: проверяйте v & 1 и сдвигайте v >>= 1.",
+         "The TM1637 reads the LSB first: test v & 1 and shift v >>= 1."},
+    };
+    t.explanationRu =
+        "Два провода и ACK на девятом такте делают TM1637 похожей на I²C, но она читает байт младшим битом вперёд и "
+        "адреса на шине у неё нет вовсе. Перевёрнутый байт тоже получает ACK: он значит лишь «восемь тактов "
+        "приняты», а не «команда понята». 0x40 задом наперёд — 0x02, 0xC0 — 0x03, 0x8C — 0x31: таких команд нет, "
+        "кадры отбрасываются, и индикатор остаётся выключенным.";
+    t.explanationEn =
+        "Two wires and an ACK on the ninth clock make the TM1637 look like I²C, but it reads a byte LSB first and "
+        "has no bus address at all. A reversed byte is acknowledged too, the ACK only saying \"eight clocks "
+        "received\", not \"command understood\". 0x40 backwards is 0x02, 0xC0 is 0x03, 0x8C is 0x31: there are no "
+        "such commands, the frames are ignored and the display stays switched off.";
+    t.section = "22.3";
+    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(l7Run(Stand::tm1637, c.code, 600, "tm_msb")); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_mx_scan", Stand::max7219, "mx_scanlimit");
+    t.titleRu = "MAX7219: все восемь строк";
+    t.titleEn = "MAX7219: all eight rows";
+    t.statementRu =
+        "Программа записывает все восемь строк смайлика, а горит только верхняя. Дополните настройку так, чтобы "
+        "матрица показала смайлик целиком.";
+    t.statementEn = "The program writes all eight rows of the smiley, yet only the top one lights up. Complete the "
+                    "setup so that the matrix shows the whole smiley.";
+    t.hints = {
+        {"После включения все управляющие регистры MAX7219 сброшены. Какой из них решает, сколько строк "
+         "сканируется?",
+         "After power-up every MAX7219 control register is reset. Which one decides how many rows are scanned?"},
+        {"Scan limit — регистр 0x0B: 7 означает строки 0…7. mx_write(0x0B, 7);",
+         "The scan limit is register 0x0B: 7 means rows 0…7. mx_write(0x0B, 7);"},
+    };
+    t.explanationRu =
+        "MAX7219 сама ведёт динамическую индикацию: включает разряды (строки матрицы) по одному, держа данные "
+        "каждого в своём регистре. Scan limit задаёт, сколько разрядов в цикле; после включения он 0 — всё время "
+        "горит один разряд, и он самый яркий. Регистры 2…8 при этом хранят данные, их просто не показывают. Scan "
+        "limit можно уменьшить и для 4-разрядного индикатора, но тогда ток сегментов делят меньше разрядов, и его "
+        "должен ограничить RSET.";
+    t.explanationEn =
+        "The MAX7219 multiplexes by itself, switching the digits (the rows of a matrix) on one by one and holding "
+        "each one's data in its register. The scan limit sets how many digits are in the cycle; after power-up it "
+        "is 0, one digit all the time, and it is the brightest. Registers 2…8 still hold their data, they are just "
+        "not shown. The scan limit can also be cut for a 4-digit display, but then fewer digits share the segment "
+        "current and RSET has to limit it.";
+    t.section = "22.3";
+    t.check = [](PrCtx &c, const PrValues &) {
+      return mxVerdict(l7Run(Stand::max7219, c.code, 300, "mx_scanlimit"));
+    };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_mx_bsy", Stand::max7219, "mx_nobsy");
+    t.titleRu = "MAX7219: защёлка после передачи";
+    t.titleEn = "MAX7219: latch after the transfer";
+    t.statementRu =
+        "SPI работает на 1,1 МГц, и смайлик выходит без нижних строк. Исправьте mx_write() так, чтобы защёлка LOAD "
+        "брала уже переданное слово.";
+    t.statementEn = "SPI runs at 1.1 MHz and the smiley comes out without its bottom rows. Fix mx_write() so that "
+                    "the LOAD latch takes the word already sent.";
+    t.hints = {
+        {"TXE = 1 значит, что регистр данных свободен: слово только начало уходить. Какой флаг говорит, что сдвиг "
+         "закончен?",
+         "TXE = 1 means the data register is free, the word has just started going out. Which flag says the shift "
+         "is over?"},
+        {"Перед подъёмом LOAD: while (SPI1->SR & SPI_SR_BSY);", "Before raising LOAD: while (SPI1->SR & SPI_SR_BSY);"},
+    };
+    t.explanationRu =
+        "У SPI буфер на два слова: запись в регистр данных сразу уходит в сдвиговый регистр, TXE снова 1, а 16 бит "
+        "на 1,1 МГц выходят ещё 14 мкс. Поднятый в это время LOAD защёлкивает то, что было в регистре MAX7219 "
+        "раньше, — предыдущее слово, и вся картинка отстаёт на одну запись. На 9 МГц тот же код иногда работает — "
+        "пока код между записью и подъёмом LOAD медленнее 1,8 мкс. Дождитесь BSY = 0: тогда последний бит ушёл "
+        "целиком.";
+    t.explanationEn =
+        "SPI has a two-word buffer: a data register write moves into the shift register at once, TXE is 1 again, "
+        "and 16 bits at 1.1 MHz still take 14 µs to go out. Raising LOAD meanwhile latches what was in the "
+        "MAX7219 register before, the previous word, so the whole picture lags by a write. At 9 MHz the same code "
+        "sometimes works, as long as the code between the write and the LOAD rise is slower than 1.8 µs. Wait for "
+        "BSY = 0, then the last bit is fully out.";
+    t.section = "18.4";
+    t.check = [](PrCtx &c, const PrValues &) { return mxVerdict(l7Run(Stand::max7219, c.code, 300, "mx_nobsy")); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_hx_sign", Stand::hx711, "hx_sign");
+    t.titleRu = "HX711: знак 24 бит";
+    t.titleEn = "HX711: the 24-bit sign";
+    t.statementRu =
+        "Пустые весы показывают 0.0 g, а 500 г, положенные на 2-й секунде, читаются как минус 38 килограммов. "
+        "Исправьте hx_read() так, чтобы после 2 с терминал показывал 500 г (±1 г).";
+    t.statementEn = "Empty scales show 0.0 g, but the 500 g put on at the 2nd second read as minus 38 kilograms. "
+                    "Fix hx_read() so that after 2 s the terminal shows 500 g (±1 g).";
+    t.hints = {
+        {"Пустая платформа даёт около −128 850. Что увидит программа, если 24 бита этого числа положить в "
+         "uint32_t как есть?",
+         "An empty platform reads about −128 850. What does the program see if the 24 bits of that number go into "
+         "a uint32_t as they are?"},
+        {"Бит 23 — знак: if (v & 0x800000) v |= 0xFF000000;", "Bit 23 is the sign: if (v & 0x800000) v |= 0xFF000000;"},
+    };
+    t.explanationRu =
+        "HX711 передаёт 24-битный дополнительный код, а переменная 32-битная: без расширения знака −128 849 "
+        "становится 16 648 367. Тара из таких чисел тоже сдвинута на 2²⁴, поэтому, пока груз не перевёл сырое число "
+        "через ноль, разность случайно верна и весы кажутся рабочими. 500 г дают +85 901: одно число сдвинуто, "
+        "другое нет, и разность ошибается на 16,7 миллиона. Поэтому весы проверяют грузом, который переводит "
+        "показание через ноль, и с другой стороны моста.";
+    t.explanationEn =
+        "The HX711 sends 24-bit two's complement while the variable is 32 bits: without sign extension −128 849 "
+        "becomes 16 648 367. The tare made of such numbers is shifted by 2²⁴ too, so until a load moves the raw "
+        "number across zero the difference happens to be right and the scales seem to work. 500 g give +85 901: "
+        "one number is shifted and the other is not, and the difference is off by 16.7 million. Scales are "
+        "therefore tested with a load that moves the reading across zero, and from the other side of the bridge.";
+    t.section = "102.3";
+    t.check = [](PrCtx &c, const PrValues &) { return checkHxSign(c.code); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_hx_sleep", Stand::hx711, "hx_sleep");
+    t.titleRu = "HX711: импульс PD_SCK";
+    t.titleEn = "HX711: the PD_SCK pulse";
+    t.statementRu =
+        "Терминал показывает raw=-1 вместо чисел, а стенд сообщает, что микросхема отключается. Исправьте длину "
+        "импульса PD_SCK: чтения за 1,5 с должны пройти без отключений, импульс — в пределах даташита (не длиннее "
+        "50 мкс).";
+    t.statementEn =
+        "The terminal shows raw=-1 instead of numbers, and the bench reports the chip powering down. Fix the "
+        "PD_SCK pulse length: reads within 1.5 s must go without power-downs, the pulse within the datasheet (no "
+        "longer than 50 µs).";
+    t.hints = {
+        {"PD_SCK в «1» дольше 60 мкс — это команда «выключиться». Какой длины импульс сейчас?",
+         "PD_SCK high for over 60 µs is the \"power down\" command. How long is the pulse now?"},
+        {"По даташиту «1» длится 0,2…50 мкс; 1 мкс достаточно: #define PULSE_US 1",
+         "The datasheet: a high of 0.2…50 µs; 1 µs is enough: #define PULSE_US 1"},
+    };
+    t.explanationRu =
+        "У HX711 нет отдельного вывода сна: отключение — это PD_SCK в «1» дольше 60 мкс. Длинный импульс «для "
+        "надёжности» выключает микросхему посреди чтения, а после включения она снова на канале A ×128 и первые "
+        "данные даёт через 400 мс. То же делает прерывание, пришедшее при PD_SCK = 1: его обработчик легко длится "
+        "больше 60 мкс. Поэтому импульсы короткие (1 мкс), а на 25 тактов прерывания запрещают. Между 50 и 60 мкс "
+        "модель ещё работает, но это уже за пределами даташита.";
+    t.explanationEn =
+        "The HX711 has no separate sleep pin: power-down is PD_SCK high for over 60 µs. A long pulse \"to be "
+        "safe\" switches the chip off in the middle of a read, and after power-up it is back on A ×128 and needs "
+        "400 ms for the first data. An interrupt arriving while PD_SCK = 1 does the same, its handler easily taking "
+        "longer than 60 µs. So the pulses stay short (1 µs) and interrupts are disabled for the 25 clocks. Between "
+        "50 and 60 µs the model still works, but that is outside the datasheet.";
+    t.section = "102.5";
+    t.check = [](PrCtx &c, const PrValues &) { return checkHxSleep(c.code); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ir_psc", Stand::irNec, "ir_psc");
+    t.titleRu = "NEC: делитель таймера захвата";
+    t.titleEn = "NEC: the capture timer prescaler";
+    t.statementRu =
+        "Стенд нажимает шесть кнопок пульта, а терминал молчит. Исправьте настройку TIM2 так, чтобы программа "
+        "напечатала все шесть кодов по порядку.";
+    t.statementEn = "The bench presses six remote keys, yet the terminal is silent. Fix the TIM2 setup so that the "
+                    "program prints all six codes in order.";
+    t.hints = {
+        {"Окна декодера заданы в микросекундах (13 500, 1125, 2250). С какой частотой считает TIM2 при PSC = 0 и "
+         "как скоро он переполняется?",
+         "The decoder windows are in microseconds (13 500, 1125, 2250). At what rate does TIM2 count with PSC = 0, "
+         "and how soon does it wrap?"},
+        {"Счёт 1 МГц: PSC = 72 − 1; период 65,5 мс длиннее любого интервала кадра.",
+         "A 1 MHz count: PSC = 72 − 1; the period is 65.5 ms, longer than any interval in the frame."},
+    };
+    t.explanationRu =
+        "Разность захватов (uint16_t)(now − last) верна, только пока спады ближе одного периода счётчика. При "
+        "PSC = 0 TIM2 считает на 72 МГц и переполняется каждые 0,91 мс, а интервалы NEC — от 1,125 до 13,5 мс: "
+        "разность берётся по модулю 65 536 и не попадает ни в одно окно. При PSC = 71 отсчёт — 1 мкс, "
+        "переполнение — раз в 65,5 мс, и окна декодера можно писать прямо в микросекундах.";
+    t.explanationEn =
+        "The capture difference (uint16_t)(now − last) is right only while falls are less than one counter period "
+        "apart. With PSC = 0 TIM2 counts at 72 MHz and wraps every 0.91 ms, while NEC intervals run from 1.125 to "
+        "13.5 ms, so the difference is taken modulo 65 536 and lands in no window. With PSC = 71 a count is 1 µs, "
+        "a wrap comes every 65.5 ms, and the decoder windows can be written right in microseconds.";
+    t.section = "13.6";
+    t.check = [](PrCtx &c, const PrValues &) { return irVerdict(l7Run(Stand::irNec, c.code, 2200, "ir_psc")); };
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ir_edge", Stand::irNec, "ir_edge");
+    t.titleRu = "NEC: захват по нужному краю";
+    t.titleEn = "NEC: capture on the right edge";
+    t.statementRu =
+        "Захваты происходят, прерывания приходят, а декодер так и не начинает кадр. Исправьте настройку захвата "
+        "так, чтобы программа напечатала все шесть кодов, которые нажимает стенд.";
+    t.statementEn = "Captures happen and interrupts come, yet the decoder never starts a frame. Fix the capture setup "
+                    "so that the program prints all six codes the bench presses.";
+    t.hints = {
+        {"Выход приёмника активный низкий: пачка 38 кГц — это «0». Какой край начинает каждую пачку и какой край "
+         "ловит CC1P = 0?",
+         "The receiver output is active low, a 38 kHz burst is a \"0\". Which edge starts every burst, and which "
+         "edge does CC1P = 0 catch?"},
+        {"Спад — начало пачки: TIM_CCER_CC1E | TIM_CCER_CC1P.",
+         "The fall is the start of a burst: TIM_CCER_CC1E | TIM_CCER_CC1P."},
+    };
+    t.explanationRu =
+        "Протокол NEC задан расстояниями между началами пачек: 13,5 мс — заголовок, 1,125 и 2,25 мс — биты. На "
+        "приёмнике пачка — это «0», значит, начала пачек — спады. Между фронтами биты тоже 1,125/2,25 мс, но от "
+        "конца заголовка до конца первого бита 5,06 мс, и 13,5 мс не встречается никогда. Вторая причина брать "
+        "спады: приёмник растягивает пачку на десятки микросекунд, и фронты гуляют, а расстояние между спадами "
+        "остаётся точным.";
+    t.explanationEn =
+        "The NEC protocol is defined by the distances between burst starts: 13.5 ms is the leader, 1.125 and "
+        "2.25 ms are bits. At the receiver a burst is a \"0\", so burst starts are falls. Between rises the bits "
+        "are 1.125/2.25 ms too, but from the end of the leader to the end of the first bit is 5.06 ms and 13.5 ms "
+        "never occurs. A second reason to use falls: the receiver stretches a burst by tens of microseconds and "
+        "the rises wander, while the distance between falls stays exact.";
+    t.section = "198о.3";
+    t.check = [](PrCtx &c, const PrValues &) { return irVerdict(l7Run(Stand::irNec, c.code, 2200, "ir_edge")); };
+    v.push_back(std::move(t));
+  }
+  return v;
+}
 
 }  // namespace practicum

@@ -13,6 +13,16 @@ constexpr double kE = 2.718281828459045;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Deeper nesting than this is refused rather than risking the stack.
 constexpr int kMaxNest = 250;
+// The messages the engine also has in English (sciMessageText).
+const char *const kTooMuchRu = "слишком много вычислений";
+const char *const kTooMuchEn = "too much computation";
+const char *const kLongPreviewRu = "долгий расчёт — по «=»";
+const char *const kLongPreviewEn = "long calculation — press “=”";
+const char *const kRanRangeRu = "RanInt(a;b): числа до 2⁵³, b − a < 2⁵³";
+const char *const kRanRangeEn = "RanInt(a;b): numbers up to 2⁵³, b − a < 2⁵³";
+// Work units of one function call beyond its name's characters (a call costs about as
+// much as parsing that many characters).
+constexpr int64_t kCallWork = 8;
 
 std::string u8(std::u16string_view s) { return base::toUtf8(s); }
 
@@ -196,6 +206,7 @@ class Parser {
       : s_(text), calc_(calc), preview_(preview), localX_(localX) {}
 
   double parse() {
+    calc_.charge(static_cast<int64_t>(s_.size()) + 8);
     ws();
     if (pos_ >= s_.size()) fail("пусто", 0);
     double v = expr();
@@ -327,6 +338,7 @@ class Parser {
       if (c == u'!') {
         ++pos_;
         if (!(v >= 0 && v <= 170 && v == std::floor(v))) fail("факториал — целого 0…170", pos_);
+        calc_.charge(static_cast<int64_t>(v));
         double p = 1;
         for (int k = 2; k <= static_cast<int>(v); ++k) p *= k;
         v = p;
@@ -652,6 +664,7 @@ class Parser {
   double quarter() const { return calc_.angle == AngleMode::deg ? 90 : 100; }
 
   double apply(Fn f, const std::string &lw, size_t at, double x) {
+    calc_.charge(kCallWork);
     switch (f) {
       case Fn::sin:
       case Fn::cos: {
@@ -728,6 +741,7 @@ class Parser {
   }
 
   double multiFn(const std::string &lw, double a, double b, size_t at) {
+    calc_.charge(kCallWork);
     if (lw == "root") {
       double n = a, x = b;
       if (n == 0) fail("корень нулевой степени", at);
@@ -740,17 +754,22 @@ class Parser {
       double n = a, r = b;
       if (!(isFiniteInt(n) && isFiniteInt(r) && r >= 0 && r <= n))
         fail(std::string(lw == "npr" ? "nPr" : "nCr") + ": целые 0 ≤ r ≤ n", at);
+      // Both products pass any double within a few thousand steps and stop there.
       if (lw == "npr") {
-        double p = 1;
-        for (double k = 0; k < r && !std::isinf(p); ++k) p *= n - k;
+        double p = 1, k = 0;
+        for (; k < r && !std::isinf(p); ++k) p *= n - k;
+        calc_.charge(static_cast<int64_t>(k));
         return p;
       }
-      double rr = std::min(r, n - r), p = 1;
-      for (double k = 0; k < rr && !std::isinf(p); ++k) p = p * (n - k) / (k + 1);
+      double rr = std::min(r, n - r), p = 1, k = 0;
+      for (; k < rr && !std::isinf(p); ++k) p = p * (n - k) / (k + 1);
+      calc_.charge(static_cast<int64_t>(k));
       return std::round(p);
     }
     if (lw == "gcd" || lw == "lcm") {
       if (!(isFiniteInt(a) && isFiniteInt(b))) fail(std::string(lw == "gcd" ? "GCD" : "LCM") + ": только целые", at);
+      // Euclid takes up to a few thousand steps on doubles; each one counts.
+      calc_.charge(static_cast<int64_t>(std::fabs(std::log2(std::fabs(a) + 1) - std::log2(std::fabs(b) + 1))) + 64);
       double g = sciGcd(a, b);
       if (lw == "gcd") return g;
       if (g == 0) return 0;
@@ -777,13 +796,14 @@ class Parser {
     }
     // ranint
     if (!(isFiniteInt(a) && isFiniteInt(b) && a <= b)) fail("RanInt(a;b): целые, a ≤ b", at);
+    // Every integer of the range must be a double of its own and the count must fit the
+    // draw; beyond 2^53 neither holds (RanInt(−1e308;1e308) would give ∞).
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (!(std::fabs(a) <= kExact && std::fabs(b) <= kExact && b - a < kExact))
+      fail(kRanRangeRu, at);
     if (preview_) fail("RanInt — по «=»", at);
-    double span = b - a;
-    if (span < 9007199254740992.0) {
-      uint64_t n = static_cast<uint64_t>(span) + 1;
-      return a + static_cast<double>(calc_.rng.next64() % n);
-    }
-    return a + std::floor(calc_.rng.nextDouble() * (span + 1));
+    const uint64_t n = static_cast<uint64_t>(b - a) + 1;
+    return a + static_cast<double>(calc_.rng.next64() % n);
   }
 
   // ---- Calculus operators ----
@@ -874,7 +894,21 @@ double SciCalc::var(const std::string &name) const {
   return it == vars.end() ? 0.0 : it->second;
 }
 
+std::string sciMessageText(const std::string &ru, bool ruUi) {
+  if (ruUi) return ru;
+  if (ru == kTooMuchRu) return kTooMuchEn;
+  if (ru == kLongPreviewRu) return kLongPreviewEn;
+  if (ru == kRanRangeRu) return kRanRangeEn;
+  return ru;
+}
+
+void SciCalc::charge(int64_t units) {
+  work_ += units;
+  if (work_ > workLimit_) throw SciError(workPreview_ ? kLongPreviewRu : kTooMuchRu, 0);
+}
+
 double SciCalc::eval(std::string_view text, bool preview) {
+  Work work(*this, preview);
   pair.reset();
   std::u16string u = base::toUtf16(text);
   std::u16string r = sci_calc::rewrite(u);
@@ -889,6 +923,7 @@ double SciCalc::eval(std::string_view text, bool preview) {
 }
 
 double SciCalc::evalAt(std::string_view text, double x) {
+  Work work(*this, false);
   std::u16string r = sci_calc::rewrite(base::toUtf16(text));
   int saved = nest_;
   try {

@@ -73,8 +73,55 @@ class SciCalc {
 
   double var(const std::string &name) const;
 
+  // The engine counts its work so that nested calculus or a huge sum cannot freeze the
+  // window: a unit per character of every text it parses plus a few per parse and per
+  // function call, and one per step of n!, nPr, nCr and GCD. One evaluation on "="
+  // (eval, evalAt, solve) may take kWorkLimit units, well under a second ("слишком
+  // много вычислений"); a preview kPreviewWorkLimit, a few milliseconds ("долгий
+  // расчёт — по «=»"). A million-term sum of a short term fits on "=".
+  static constexpr int64_t kWorkLimit = 20'000'000;
+  static constexpr int64_t kPreviewWorkLimit = 200'000;
+
+ private:
+  struct Work;
+
+ public:
+  // While a batch is open, the evaluations made in it share one work count: the
+  // previews made for one frame (the equation panel's coefficient fields) stay within
+  // one preview's bound together.
+  class Batch {
+   public:
+    Batch(SciCalc &calc, bool preview) : calc_(calc) { calc_.enterWork(preview); }
+    ~Batch() { --calc_.entries_; }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+   private:
+    SciCalc &calc_;
+  };
+
  private:
   friend class sci_calc::Parser;
+  // Opened by each public entry point; the outermost resets the count and sets the bound.
+  struct Work {
+    Work(SciCalc &calc, bool preview) : c(calc) { c.enterWork(preview); }
+    ~Work() { --c.entries_; }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+    SciCalc &c;
+  };
+  void enterWork(bool preview) {
+    if (entries_++ > 0) return;
+    work_ = 0;
+    workPreview_ = preview;
+    workLimit_ = preview ? kPreviewWorkLimit : kWorkLimit;
+  }
+  void charge(int64_t units);
+  bool overBudget() const { return work_ > workLimit_; }
+  int64_t work_ = 0;
+  int64_t workLimit_ = kWorkLimit;
+  bool workPreview_ = false;
+  int entries_ = 0;  // public entry points open on the stack; the outermost resets the count
   // Already rewritten text; no allocation on the hot path of the calculus operators.
   double evalAtRewritten(std::u16string_view text, double x);
   double solveF(std::u16string_view left, std::optional<std::u16string_view> right, double x);
@@ -98,6 +145,10 @@ double cbrt(double x);
 double log10c(double x);
 
 }  // namespace sci_calc
+
+// The calculator's messages are Russian; the few the engine also has in English (its
+// work bounds and the range of RanInt) are given in English for an English interface.
+std::string sciMessageText(const std::string &ru, bool ruUi);
 
 double sciGcd(double a, double b);
 double sciIntegral(const std::function<double(double)> &f, double a, double b);

@@ -27,6 +27,7 @@ std::pair<std::string, std::optional<std::string>> SciCalc::splitEq(std::string_
 }
 
 double SciCalc::solve(std::string_view text, double x0) {
+  Work work(*this, false);
   auto [l, r] = splitEq(text);
   std::u16string leftText = sci_calc::rewrite(base::toUtf16(l));
   std::u16string rightText;
@@ -45,6 +46,7 @@ double SciCalc::solve(std::string_view text, double x0) {
       if (!std::isfinite(v)) return std::nullopt;
       return v;
     } catch (const SciError &) {
+      if (overBudget()) throw;  // the bound ends the whole solve, not one probe
       return std::nullopt;
     }
   };
@@ -52,6 +54,7 @@ double SciCalc::solve(std::string_view text, double x0) {
     try {
       return std::fabs(f(x + 1)) + std::fabs(f(x - 1));
     } catch (const SciError &) {
+      if (overBudget()) throw;
       return 1.0;
     }
   };

@@ -1019,16 +1019,19 @@ void Compiler::declLocal(const VarDecl &d) {
     err(d.line, "Переменная «" + d.name + "» уже объявлена в этом блоке (строка " + std::to_string(v->line) + ")",
         "Variable “" + d.name + "” is already declared in this block (line " + std::to_string(v->line) + ")");
   Var v{d.name, d.type, false, 0, d.line};
+  // As in C, the name is in scope from the end of its declarator, so its own
+  // initialiser already sees it (and not an outer variable of the same name).
   if (!d.isStatic) {
     v.slot = localCount++;
+    scopes.back().add(v);
     line(d.line);
     declInit(v, d.init.get(), d.line);
   } else {
     v.isGlobal = true;
     v.slot = globalCount++;
     staticInits.push_back({v, d.init.get(), d.line});
+    scopes.back().add(std::move(v));
   }
-  scopes.back().add(std::move(v));
 }
 
 void Compiler::declInit(const Var &v, const Expr *init, int ln) {
@@ -1473,6 +1476,9 @@ Program Compiler::compile(const Unit &unit) {
   for (const auto &g : unit.globals) declInit(globals.at(g->name), g->init.get(), g->line);
   for (size_t i = 0; i < staticInits.size(); ++i) {
     const StaticInit si = staticInits[i];
+    // A static local's initialiser sees the variable itself and no other local.
+    scopes.assign(1, {});
+    scopes.back().add(si.var);
     declInit(si.var, si.init, si.line);
   }
   emit(Op::PUSH, 0);

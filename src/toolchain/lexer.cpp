@@ -28,11 +28,29 @@ uint32_t firstUnit(std::string_view s, size_t i) {
   return cp;
 }
 
-// The whole UTF-8 character starting at byte i.
+// The length of the well-formed UTF-8 character starting at byte i, or 0.
+size_t utf8Length(std::string_view s, size_t i) {
+  auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+  auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return b(k) >= lo && b(k) <= hi; };
+  const unsigned c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;  // no surrogates
+  if (c >= 0xE1 && c <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+// The whole UTF-8 character starting at byte i, for a message; a byte that starts no
+// well-formed character is written as \xHH so that the message stays valid text.
 std::string charAt(std::string_view s, size_t i) {
-  size_t j = i;
-  base::nextCodePoint(s, j);
-  return std::string(s.substr(i, j - i));
+  if (const size_t len = utf8Length(s, i)) return std::string(s.substr(i, len));
+  static const char hex[] = "0123456789ABCDEF";
+  const auto c = static_cast<unsigned char>(s[i]);
+  return std::string("\\x") + hex[c >> 4] + hex[c & 15];
 }
 
 constexpr std::string_view kPuncts[] = {
@@ -262,7 +280,7 @@ StringLit string(std::string_view text, size_t open, int line) {
 
 }  // namespace lexer
 
-std::vector<Token> tokenizeLine(std::string_view text, int line) {
+std::vector<Token> tokenizeLine(std::string_view text, int line, size_t maxTokens) {
   std::vector<Token> out;
   const size_t n = text.size();
   size_t i = 0;
@@ -272,6 +290,7 @@ std::vector<Token> tokenizeLine(std::string_view text, int line) {
       ++i;
       continue;
     }
+    if (out.size() >= maxTokens) expansionTooBig(line, 0);
     Token t;
     t.line = line;
     if (c == '"') {
@@ -330,6 +349,12 @@ bool Preprocessor::isDefined(const std::string &name) const {
 }
 
 std::vector<Token> Preprocessor::run(std::string_view text) {
+  // Windows editors begin a UTF-8 file with a byte-order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // The length first: a huge source is refused at the line where it passes the bound,
+  // before any of it is tokenised.
+  if (text.size() > kMaxSourceBytes)
+    expansionTooBig(1 + static_cast<int>(std::count(text.begin(), text.begin() + kMaxSourceBytes, '\n')), 0);
   const std::string stripped = stripComments(text);
   std::vector<std::string_view> lines;
   {
@@ -369,7 +394,7 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
     if (!body.empty() && body[0] == '#') {
       directive(trim(body.substr(1)), n, stack, active);
     } else if (active) {
-      std::vector<Token> toks = tokenizeLine(logical, n);
+      std::vector<Token> toks = tokenizeLine(logical, n, kMaxTokens - std::min(produced, kMaxTokens));
       std::vector<std::string> hidden;
       expandInto(toks, 0, toks.size(), n, hidden, out, 0);
     }
@@ -452,7 +477,7 @@ void Preprocessor::define(std::string_view args, int line) {
       rest = rest.substr(close + 1);
     }
   }
-  m.body = tokenizeLine(rest, line);
+  m.body = tokenizeLine(rest, line, kMaxTokens);
   macros[name] = std::move(m);
 }
 

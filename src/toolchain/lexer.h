@@ -1,5 +1,6 @@
 #pragma once
 // Lexer and preprocessor of the sandbox's C dialect.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +26,9 @@ struct Token {
 
 // Removes comments; every line feed inside a comment survives, so line numbers hold.
 std::string stripComments(std::string_view text);
-// Tokens of one (spliced) line, each carrying `line`.
-std::vector<Token> tokenizeLine(std::string_view text, int line);
+// Tokens of one (spliced) line, each carrying `line`. More than maxTokens tokens end in
+// "The program is too long for the lab" before any more are made.
+std::vector<Token> tokenizeLine(std::string_view text, int line, size_t maxTokens = SIZE_MAX);
 
 namespace lexer {
 // Index of the closing quote of the character constant opening at `open`, or the
@@ -62,6 +64,9 @@ public:
   // token produced and every macro replaced; real programs stay far below it.
   static constexpr int kMaxExpansionDepth = 200;
   static constexpr size_t kMaxTokens = 200'000;
+  // A longer source is refused before it is read at all (the longest example is a few
+  // kilobytes; 200,000 tokens of real code take well under this).
+  static constexpr size_t kMaxSourceBytes = 2'000'000;
 
 private:
   // The conditional stack; `falses` counts its false entries, so that whether a line is

@@ -48,6 +48,19 @@ int precedence(const Token &t) {
   return it == p.end() ? 0 : it->second;
 }
 
+// C's keywords: none of them may name a variable, a parameter or a function. The type
+// words among them never reach a name (the specifiers take them) except after a comma.
+bool isKeyword(const std::string &w) {
+  static const std::unordered_set<std::string> kw = {
+      "auto",     "break",    "case",     "char",     "const",    "continue",     "default",   "do",
+      "double",   "else",     "enum",     "extern",   "float",    "for",          "goto",      "if",
+      "inline",   "int",      "long",     "register", "restrict", "return",       "short",     "signed",
+      "sizeof",   "static",   "struct",   "switch",   "typedef",  "union",        "unsigned",  "void",
+      "volatile", "while",    "_Alignas", "_Alignof", "_Atomic",  "_Bool",        "_Complex",  "_Generic",
+      "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local"};
+  return kw.count(w) > 0;
+}
+
 bool isAssignOp(const Token &t) {
   static const std::unordered_set<std::string> ops = {"=",  "+=", "-=", "*=", "/=", "%=",
                                                       "&=", "|=", "^=", "<<=", ">>="};
@@ -124,6 +137,16 @@ std::string Parser::ident(const std::string &ru, const std::string &en) {
   return name;
 }
 
+std::string Parser::declaredName(const std::string &ru, const std::string &en, const char *whatRu,
+                                 const char *whatEn) {
+  const int line = cur().line;
+  std::string name = ident(ru, en);
+  if (isKeyword(name))
+    throw Err(line, "«" + name + "» — ключевое слово, его нельзя взять именем " + whatRu,
+              "“" + name + "” is a keyword and cannot name a " + whatEn);
+  return name;
+}
+
 bool Parser::atDecl() const { return cur().kind == TK::ident && isTypeWord(cur().text); }
 
 // ---------------------------------------------------------------------------
@@ -145,6 +168,11 @@ Unit Parser::parseUnit() {
     CType declared = pointer(base, line);
     const int nameLine = cur().line;
     std::string name = ident("имя", "a name");
+    if (isKeyword(name)) {
+      const bool fn = is("(");
+      throw Err(nameLine, "«" + name + "» — ключевое слово, его нельзя взять именем " + (fn ? "функции" : "переменной"),
+                "“" + name + "” is a keyword and cannot name a " + (fn ? "function" : "variable"));
+    }
     if (!is("(")) {
       auto group = declRest(base, std::move(declared), std::move(name), nameLine, line);
       for (auto &d : group->decls) unit.globals.push_back(std::move(d));
@@ -169,6 +197,7 @@ Unit Parser::parseUnit() {
 CType Parser::declSpec() {
   const int line = cur().line;
   isStatic = false;
+  storage.clear();
   bool cnst = false, uns = false, sgn = false, chr = false, shrt = false, intw = false, voidw = false;
   int longs = 0;
   std::string tname;
@@ -182,6 +211,12 @@ CType Parser::declSpec() {
         throw Err(line, "64-битные типы лаборатория не поддерживает", "64-bit types are not supported");
       throw Err(line, "«" + w + "» лаборатория не поддерживает: есть только целые типы, массивы и GPIO_InitTypeDef",
                 "“" + w + "” is not supported: only integer types, arrays and GPIO_InitTypeDef");
+    }
+    if (w == "static" || w == "extern" || w == "register") {
+      if (!storage.empty())
+        throw Err(line, "Два класса памяти в одном объявлении: " + storage + " и " + w,
+                  "Two storage classes in one declaration: " + storage + " and " + w);
+      storage = w;
     }
     if (w == "const") cnst = true;
     else if (w == "static") isStatic = true;
@@ -298,7 +333,7 @@ std::unique_ptr<DeclGroup> Parser::declRest(const CType &base, CType type, std::
     if (!accept(",")) break;
     type = pointer(base, cur().line);
     nameLine = cur().line;
-    name = ident("имя переменной", "a variable name");
+    name = declaredName("имя переменной", "a variable name", "переменной", "variable");
   }
   expect(";", "после объявления", "after the declaration");
   return group;
@@ -337,8 +372,12 @@ std::vector<Param> Parser::params() {
       throw Err(line, "Ожидался тип параметра, а встретилось «" + cur().text + "»",
                 "Expected a parameter type, got “" + cur().text + "”");
     CType base = declSpec();
+    // C lets a parameter carry no storage class but register.
+    if (storage == "static" || storage == "extern")
+      throw Err(line, "Класс памяти " + storage + " у параметра недопустим (разрешён только register)",
+                "Storage class " + storage + " is not allowed on a parameter (only register is)");
     CType type = pointer(base, line);
-    std::string name = ident("имя параметра", "a parameter name");
+    std::string name = declaredName("имя параметра", "a parameter name", "параметра", "parameter");
     if (accept("[")) {
       if (!is("]")) cond();
       expect("]");
@@ -436,11 +475,21 @@ std::unique_ptr<DeclGroup> Parser::localDecl(int line) {
   CType base = declSpec();
   CType declared = pointer(base, line);
   const int nameLine = cur().line;
-  std::string name = ident("имя переменной", "a variable name");
+  std::string name = declaredName("имя переменной", "a variable name", "переменной", "variable");
   if (is("("))
     throw Err(cur().line, "Функцию нельзя объявить внутри другой функции",
               "A function cannot be declared inside another function");
   return declRest(base, std::move(declared), std::move(name), nameLine, line);
+}
+
+// The body of if, else, while, for or do: any statement but a declaration, which C
+// allows only inside a block.
+StmtP Parser::body(const char *keyword) {
+  if (atDecl())
+    throw Err(cur().line,
+              std::string("Объявление не может быть телом ") + keyword + " — заключите его в фигурные скобки { … }",
+              std::string("A declaration cannot be the body of ") + keyword + " — put it in braces { … }");
+  return stmt();
 }
 
 StmtP Parser::stmt() {
@@ -457,9 +506,9 @@ StmtP Parser::stmt() {
       expect("(", "после if", "after if");
       ExprP c = expr();
       expect(")", "после условия if", "after the if condition");
-      StmtP then = stmt();
+      StmtP then = body("if");
       StmtP els;
-      if (accept("else")) els = stmt();
+      if (accept("else")) els = body("else");
       return std::make_unique<If>(line, std::move(c), std::move(then), std::move(els));
     }
     if (kw == "while") {
@@ -467,12 +516,12 @@ StmtP Parser::stmt() {
       expect("(", "после while", "after while");
       ExprP c = expr();
       expect(")", "после условия while", "after the while condition");
-      StmtP body = stmt();
+      StmtP body = this->body("while");
       return std::make_unique<While>(line, std::move(c), std::move(body));
     }
     if (kw == "do") {
       advance();
-      StmtP body = stmt();
+      StmtP body = this->body("do");
       if (!is("while"))
         throw Err(cur().line, "После тела do { … } нужно while (условие);",
                   "do { … } must be followed by while (condition);");
@@ -500,7 +549,7 @@ StmtP Parser::stmt() {
       expect(";", "в заголовке for", "in the for header");
       if (!is(")")) f->step = expr();
       expect(")", "после заголовка for", "after the for header");
-      f->body = stmt();
+      f->body = body("for");
       return f;
     }
     if (kw == "break") {

@@ -65,10 +65,13 @@ private:
   int prevLine() const { return pos > 0 ? tokens[pos - 1].line : tokens[0].line; }
   void deeper(int n = 1);
   std::unique_ptr<DeclGroup> localDecl(int line);
+  std::string declaredName(const std::string &ru, const std::string &en, const char *whatRu, const char *whatEn);
+  StmtP body(const char *keyword);
 
   std::vector<Token> tokens;
   size_t pos = 0;
   bool isStatic = false;
+  std::string storage;  // the storage class of the specifier list just read, or ""
   int depth = 0;
 };
 

@@ -13,7 +13,9 @@ TEST(PrefStoreFile, BrokenFileIsNeverOverwritten) {
   TempAssets dir;
   std::string file = (dir.path / "prefs.json").string();
   std::ofstream(file) << "{\"ui.lang\": \"en\",";
-  std::filesystem::create_directories(file + ".bad/keep");  // blocks the move aside
+  // Every name a bad file may be kept under is taken: the move aside is impossible.
+  for (int n = 1; n <= base::FilePrefStore::kMaxBadFiles; ++n)
+    std::filesystem::create_directories(file + ".bad" + (n == 1 ? "" : "." + std::to_string(n)) + "/keep");
   base::FilePrefStore s(file);
   EXPECT_FALSE(s.open());
   EXPECT_FALSE(s.setString("ui.lang", "ru"));

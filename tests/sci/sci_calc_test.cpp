@@ -379,3 +379,96 @@ TEST(SciCalc, RandomLinesFailOnlyWithSciError) {
 }
 
 }  // namespace
+
+TEST(SciCalc, WorkIsBoundedOnEqualsAndInThePreview) {
+  // Nested calculus and huge sums stop at the engine's bound; the preview stops far
+  // earlier and defers to "=". Each case ends well within a second.
+  const std::string deriv8 = [] {
+    std::string s = "X";
+    for (int i = 0; i < 8; ++i) s = "d/dx(" + s + ";1)";
+    return s;
+  }();
+  struct Case {
+    std::string text;
+    bool preview;
+    const char *error;  // nullptr: the value below
+    double value;
+  } cases[] = {
+      {deriv8, false, "слишком много вычислений", 0},
+      {deriv8, true, "долгий расчёт — по «=»", 0},
+      {"Σ(Σ(Σ(X;1;1000);1;1000);1;1000)", false, "слишком много вычислений", 0},
+      {"Σ(Σ(X;1;1000);1;1000)", false, nullptr, 500500000},
+      {"Σ(Σ(X;1;1000);1;1000)+Σ(Σ(X;1;1000);1;1000)+Σ(Σ(X;1;1000);1;1000)+Σ(Σ(X;1;1000);1;1000)", false,
+       "слишком много вычислений", 0},
+      {"Σ(X;1;1000000)", false, nullptr, 500000500000.0},
+      {"Σ(X;1;1000000)", true, "долгий расчёт — по «=»", 0},
+      {"Σ(Σ(X;1;100);1;100)", true, nullptr, 505000},
+      {"d/dx(d/dx(X^3;2);1)", true, nullptr, 0},
+      {"∫(sin(1/X)/X;1e-300;1)", false, "∫: не сходится", 0},
+      {"∫(sin(1/X)/X;1e-300;1)", true, "долгий расчёт — по «=»", 0},
+      {"Σ(nCr(2000;1000)+170!;1;100000)", false, "слишком много вычислений", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text + (c.preview ? " (preview)" : ""));
+    SciCalc calc;
+    try {
+      const double v = calc.eval(c.text, c.preview);
+      EXPECT_EQ(c.error, nullptr) << "value " << v;
+      if (!c.error) {
+        EXPECT_EQ(v, c.value);
+      }
+    } catch (const SciError &e) {
+      ASSERT_NE(c.error, nullptr) << e.toString();
+      EXPECT_EQ(e.message, c.error);
+      EXPECT_EQ(e.position, 0);
+    }
+  }
+  // The count belongs to one evaluation: the same sum again succeeds.
+  SciCalc calc;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(calc.eval("Σ(X;1;1000000)"), 500000500000.0);
+  // SOLVE stops at the bound too, instead of probing on.
+  try {
+    calc.solve("X−Σ(1;1;1000000)", 0);
+    ADD_FAILURE() << "no error";
+  } catch (const SciError &e) {
+    EXPECT_EQ(e.message, "слишком много вычислений");
+  }
+  EXPECT_EQ(calc.solve("X−Σ(1;1;1000)", 0), 1000);
+  // Previews made in one batch share one preview's bound.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+  {
+    SciCalc::Batch batch(calc, true);
+    EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+    EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+    EXPECT_THROW(calc.eval("Σ(X;1;10000)", true), SciError);
+  }
+  EXPECT_EQ(calc.eval("Σ(X;1;10000)", true), 50005000);
+  EXPECT_EQ(sciMessageText("слишком много вычислений", false), "too much computation");
+  EXPECT_EQ(sciMessageText("долгий расчёт — по «=»", false), "long calculation — press “=”");
+  EXPECT_EQ(sciMessageText("слишком много вычислений", true), "слишком много вычислений");
+  EXPECT_EQ(sciMessageText("деление на ноль", false), "деление на ноль");
+}
+
+TEST(SciCalc, RanIntRefusesARangeItCannotRepresent) {
+  struct Case {
+    const char *text;
+    bool ok;
+  } cases[] = {
+      {"RanInt(−1e308;1e308)", false}, {"RanInt(0;2^53)", false},       {"RanInt(2^60;2^60)", false},
+      {"RanInt(−2^53;−1)", true},       {"RanInt(0;2^53−1)", true},      {"RanInt(5;5)", true},
+  };
+  SciCalc calc;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      const double v = calc.eval(c.text);
+      EXPECT_TRUE(c.ok);
+      EXPECT_TRUE(std::isfinite(v));
+      EXPECT_EQ(v, std::round(v));
+    } catch (const SciError &e) {
+      EXPECT_FALSE(c.ok) << e.toString();
+      EXPECT_EQ(e.message, "RanInt(a;b): числа до 2⁵³, b − a < 2⁵³");
+      EXPECT_EQ(sciMessageText(e.message, false), "RanInt(a;b): numbers up to 2⁵³, b − a < 2⁵³");
+    }
+  }
+}

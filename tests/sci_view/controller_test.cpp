@@ -788,3 +788,26 @@ TEST(SciRobustness, RandomKeyWalk) {
 }
 
 }  // namespace
+
+TEST(SciComp, WorkBoundsShowInTheInterfaceLanguage) {
+  // The engine's work bound in the preview is a quiet hint to press "="; on "=" it is
+  // the note, in the interface's language.
+  struct Case {
+    bool ru;
+    const char *preview, *note;
+  } cases[] = {
+      {true, "долгий расчёт — по «=»", "слишком много вычислений"},
+      {false, "long calculation — press “=”", "too much computation"},
+  };
+  for (const Case &c : cases) {
+    Calc k(c.ru);
+    const std::string sum = c.ru ? "Σ(Σ(Σ(X;1;1000);1;1000);1;1000)" : "Σ(Σ(Σ(X,1,1000),1,1000),1,1000)";
+    k.s.typed(sum, 0, 0);
+    auto d = k.s.display();
+    EXPECT_EQ(d.result.text, c.preview);
+    EXPECT_EQ(d.result.ink, SciInk::muted);
+    k.s.enterKey();
+    EXPECT_EQ(k.s.note, c.note);
+    EXPECT_EQ(k.s.line(), sum);  // the line stays as typed
+  }
+}

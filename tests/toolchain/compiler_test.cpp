@@ -271,6 +271,57 @@ TEST(Compiler, AcceptedPrograms) {
   }
 }
 
+TEST(Compiler, RefusesWhatCRefuses) {
+  // Programs a C compiler rejects: each fails at its line with its text.
+  struct Case {
+    const char *src;
+    int line;
+    const char *en;  // the start of the English text
+  } cases[] = {
+      {"int main(void) {\n int return = 4;\n return return + 1;\n}", 2, "“return” is a keyword and cannot name a variable"},
+      {"int main(void) {\n int while = 3;\n}", 2, "“while” is a keyword and cannot name a variable"},
+      {"int x, *sizeof;\nint main(void) {}", 1, "“sizeof” is a keyword and cannot name a variable"},
+      {"int a,\n int;\nint main(void) {}", 2, "“int” is a keyword and cannot name a variable"},
+      {"int if(void) { return 0; }\nint main(void) {}", 1, "“if” is a keyword and cannot name a function"},
+      {"int main(void) {}\nint f(int a,\n int for) { return a; }", 3, "“for” is a keyword and cannot name a parameter"},
+      {"int main(void) {\n if (5)\n int i = 0;\n}", 3, "A declaration cannot be the body of if"},
+      {"int main(void) {\n if (5) {} else static int i;\n}", 2, "A declaration cannot be the body of else"},
+      {"int main(void) {\n while (1) uint8_t b;\n}", 2, "A declaration cannot be the body of while"},
+      {"int main(void) {\n for (;;) int i;\n}", 2, "A declaration cannot be the body of for"},
+      {"int main(void) {\n for (int i = 0; i < 2; i++) const int k = i;\n}", 2, "A declaration cannot be the body of for"},
+      {"int main(void) {\n do int i; while (0);\n}", 2, "A declaration cannot be the body of do"},
+      {"static extern int a;\nint main(void) {}", 1, "Two storage classes in one declaration: static and extern"},
+      {"int main(void) {}\nextern static int f(void);", 2, "Two storage classes in one declaration: extern and static"},
+      {"int main(void) {\n register static int x;\n}", 2, "Two storage classes in one declaration: register and static"},
+      {"static int static n;\nint main(void) {}", 1, "Two storage classes in one declaration: static and static"},
+      {"int f(static int a) { return a; }\nint main(void) {}", 1, "Storage class static is not allowed on a parameter"},
+      {"int main(void) {}\nint f(int a,\n  extern int b) { return a; }", 3, "Storage class extern is not allowed on a parameter"},
+  };
+  for (const Case &c : cases) {
+    const SandboxError e = compileError(c.src);
+    EXPECT_EQ(e.line, c.line) << c.src;
+    EXPECT_EQ(e.en.rfind(c.en, 0), 0u) << c.src << "\n" << e.en;
+    EXPECT_FALSE(e.ru.empty()) << c.src;
+  }
+  EXPECT_EQ(compileError("int main(void) { int return = 4; }").ru, "«return» — ключевое слово, его нельзя взять именем переменной");
+  EXPECT_EQ(compileError("int main(void) { for (;;) int i; }").ru,
+            "Объявление не может быть телом for — заключите его в фигурные скобки { … }");
+  EXPECT_EQ(compileError("static extern int a;").ru, "Два класса памяти в одном объявлении: static и extern");
+  EXPECT_EQ(compileError("int f(static int a) { return a; }").ru,
+            "Класс памяти static у параметра недопустим (разрешён только register)");
+  // What C allows stays allowed: register on a parameter, inline beside static, a block
+  // as the body, names that only contain a keyword.
+  for (const char *ok : {"int f(register int a) { return a; }\nint main(void) { f(1); }",
+                         "static inline int g(void) { return 1; }\nint main(void) { if (g()) { int i = 0; } }",
+                         "int main(void) { int returned = 1, if_ = 2, _while = 3; for (;;) { int i; } }"}) {
+    try {
+      compileC(ok);
+    } catch (const SandboxError &e) {
+      ADD_FAILURE() << ok << "\n" << e.en;
+    }
+  }
+}
+
 TEST(Compiler, LoopScopesAndContinue) {
   EXPECT_EQ(compileError("int main(void) { for (int i = 0; i < 3; i++) {}\n i = 1; }").en,
             "Unknown name “i” — undeclared variable or a misspelt macro");

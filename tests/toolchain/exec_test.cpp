@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "mini_vm.h"
@@ -124,6 +126,29 @@ TEST(Execution, ProgramsComputeTheirResults) {
   }
 }
 
+TEST(Execution, ANameIsInScopeFromTheEndOfItsDeclarator) {
+  // Its own initialiser already sees the new variable, not an outer one of that name.
+  struct Case {
+    const char *src;
+    int64_t r;
+  } cases[] = {
+      {"int r;\nint main(void) { int a = 3; { int a = a = 4; } r = a; }", 3},
+      {"int r;\nint main(void) { int a = 0 && a; r = a + 5; }", 5},
+      {"int r;\nint main(void) { int a = 7; { uint8_t a = sizeof a; r = a; } }", 1},
+      {"int r;\nint main(void) { int i = 9; for (uint8_t i = sizeof i; i < 3; i++) r += i; r = r * 10 + i; }", 39},
+      {"int r; uint8_t n = 9;\nint f(void) { static int n = sizeof n; return n; }\nint main(void) { r = f() * 10 + n; }",
+       49},
+      {"int r;\nint f(int a) { { int a = a = 9; } return a; }\nint main(void) { r = f(2); }", 2},
+      {"int r;\nint main(void) { int a = 1, b = a + 1; r = b; }", 2},
+  };
+  for (const Case &c : cases) {
+    Program p = compileC(c.src);
+    MiniVm vm(p);
+    runOk(vm);
+    EXPECT_EQ(vm.global("r"), c.r) << c.src;
+  }
+}
+
 TEST(Execution, StringInitialiserAndRegisterWrites) {
   Program p = compileC("char msg[] = \"Hi!\";\nint main(void) {\n for (int i = 0; msg[i]; i++) USART1->DR = msg[i];\n"
                        " CAN1->sTxMailBox[1].TDLR = 0x55;\n NVIC->ISER[(TIM2_IRQn) >> 5] = 1 << (TIM2_IRQn & 31);\n}");
@@ -168,4 +193,24 @@ TEST(Robustness, MutatedProgramsOnlyEverFailWithASandboxError) {
     }
   }
   EXPECT_GT(rejected, 100);
+}
+
+TEST(Cli, ReadsOnlyRegularFiles) {
+  // A FIFO is refused at once instead of being waited on.
+  const auto dir = std::filesystem::temp_directory_path() / ("voltaria_fifo_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "prog.c").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char *cmd : {"compile", "run --stand leds --ms 10"}) {
+    const std::string err = (dir / "err.txt").string();
+    const std::string line = "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo +
+                             "' >/dev/null 2>'" + err + "'";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << cmd;  // a usage error, not the timeout's 124
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("cannot read"), std::string::npos) << cmd << ": " << text;
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -204,6 +204,74 @@ TEST(Preprocessor, OverlongProgramIsBounded) {
   EXPECT_EQ(ppError(huge).en, "The program is too long for the lab");
 }
 
+TEST(Preprocessor, LengthIsCheckedBeforeTokenising) {
+  // Each source ends at its line with the length text, without tokenising the rest
+  // (a 10 MB line once took 1.5 GB before the check).
+  const std::string manyLines = [] {
+    std::string s;
+    for (int i = 0; i < 300000; ++i) s += "int v = 1;\n";  // 3.3 MB, 11 bytes a line
+    return s;
+  }();
+  struct Case {
+    const char *what;
+    std::string src;
+    int line;
+  } cases[] = {
+      {"10 MB on one line", std::string(10'000'000, 'x'), 1},
+      {"10 MB of tokens on one line", "int a;\n" + [] {
+         std::string s;
+         for (int i = 0; i < 2'500'000; ++i) s += "a+a ";
+         return s;
+       }(), 2},
+      {"3 MB of short lines", manyLines, 2'000'000 / 11 + 1},
+      {"300,000 tokens on one line", "\n\n" + [] {
+         std::string s;
+         for (int i = 0; i < 150000; ++i) s += "a+";
+         return s;
+       }(), 3},
+      {"a macro of 300,000 tokens", "#define BIG " + [] {
+         std::string s;
+         for (int i = 0; i < 150000; ++i) s += "1+";
+         return s;
+       }(), 1},
+  };
+  for (const Case &c : cases) {
+    const SandboxError e = ppError(c.src);
+    EXPECT_EQ(e.en, "The program is too long for the lab") << c.what;
+    EXPECT_EQ(e.ru, "Программа слишком длинная для лаборатории") << c.what;
+    EXPECT_EQ(e.line, c.line) << c.what;
+  }
+}
+
+TEST(Lexer, ByteOrderMarkAndInvalidBytes) {
+  // A leading byte-order mark is skipped and lines keep their numbers.
+  EXPECT_EQ(texts(pp("\xEF\xBB\xBFint x;\ny = 2;")), "int x ; y = 2 ;");
+  EXPECT_EQ(ppError("\xEF\xBB\xBF\nint $;").line, 2);
+  // Only a leading one: elsewhere it is a character the lexer does not know.
+  EXPECT_EQ(ppError("int x;\xEF\xBB\xBF").en, "Unexpected character “\xEF\xBB\xBF”");
+  // A byte that starts no well-formed UTF-8 character is written as \xHH.
+  struct Case {
+    std::string line;
+    const char *ch;
+  } cases[] = {
+      {"x = \xFF;", "\\xFF"},         // never in UTF-8
+      {"x = \xD0;", "\\xD0"},         // a sequence cut short
+      {"x = \x80;", "\\x80"},         // a lone continuation byte
+      {"x = \xC0\x80;", "\\xC0"},     // an overlong zero
+      {"x = \xED\xA0\x80;", "\\xED"}, // an encoded surrogate
+      {"x = \xF4\x90\x80\x80;", "\\xF4"},  // beyond U+10FFFF
+      {"x = \xC2\xA7;", "\xC2\xA7"},  // § is copied as it is
+      {"x = \xE2\x82\xAC;", "\xE2\x82\xAC"},
+      {"x = $;", "$"},
+  };
+  for (const Case &c : cases) {
+    const SandboxError e = lexError(c.line);
+    EXPECT_EQ(e.en, std::string("Unexpected character “") + c.ch + "”") << c.ch;
+    EXPECT_EQ(e.ru, std::string("Непонятный символ «") + c.ch + "»") << c.ch;
+    EXPECT_EQ(e.line, 3);
+  }
+}
+
 TEST(Preprocessor, NestedMacroCallsAreBounded) {
   EXPECT_EQ(ppError("#define F(x) F2(x x)\n#define F2(x) F3(x x)\n#define F3(x) x x x x\n"
                     "F(F(F(F(F(F(F(F(F(F(F(1)))))))))))")

@@ -54,9 +54,14 @@ int usageError(std::string_view msg) {
 }
 
 std::optional<std::string> readSource(const std::string &path, int &exitCode) {
+  // The kind first: opening a FIFO or a device would block or never end.
   std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    exitCode = usageError("cannot read " + path);
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path, ec) || !in) {
+  if (!in) {
     exitCode = usageError("cannot read " + path);
     return std::nullopt;
   }

@@ -507,7 +507,7 @@ void SciCalcViewState::equals() {
   try {
     v = calc.eval(closed);
   } catch (const SciError &e) {
-    note = e.message;
+    note = sciMessageText(e.message, ru_);
     return rebuild();
   } catch (const std::exception &) {
     note = t().sciCannotParse();
@@ -631,7 +631,7 @@ SciCompDisplay SciCalcViewState::display() {
   } else if (pv.error && !blank(l) && !resultShown) {
     bool quiet = pv.error->size() >= std::string("по «=»").size() &&
                  pv.error->substr(pv.error->size() - std::string("по «=»").size()) == "по «=»";
-    r = {SciResultLine::Style::message, *pv.error, "", quiet ? SciInk::muted : SciInk::error, 15};
+    r = {SciResultLine::Style::message, sciMessageText(*pv.error, ru_), "", quiet ? SciInk::muted : SciInk::error, 15};
   } else if (!v) {
     r = {};
   } else if (calc.pair && !resultShown && show == Show::dec && !engShift) {
@@ -774,7 +774,7 @@ SciPadDisplay SciCalcViewState::padDisplay(bool wide) {
     p = {SciResultLine::Style::solve, "SOLVE →", "", SciInk::muted, 14};
   } else if (pv.error && !blank(tx)) {
     bool quiet = endsWith(base::toUtf16(*pv.error), u"по «=»");
-    p = {SciResultLine::Style::message, *pv.error, "", quiet ? SciInk::muted : SciInk::error, 14};
+    p = {SciResultLine::Style::message, sciMessageText(*pv.error, ru_), "", quiet ? SciInk::muted : SciInk::error, 14};
   } else if (!pv.value) {
     p = {};
   } else if (auto sp = special(*pv.value)) {
@@ -831,7 +831,7 @@ void SciCalcViewState::padEquals(bool solveIt) {
     err = t().sciCannotParse();
   }
   if (err) {
-    note = *err;
+    note = sciMessageText(*err, ru_);
     return rebuild();
   }
   if (!selLine) setLine("");
@@ -1162,6 +1162,8 @@ SciEqnPanel SciCalcViewState::eqnPanel() {
   p.header = p.type < 2 ? t().sciEqRoots() : t().sciEqSolution();
   std::vector<double> vals;
   bool all = true;
+  // All fields are previewed for one frame: together they stay within one preview.
+  SciCalc::Batch batch(calc, true);
   for (int k = 0; k < n; ++k) {
     SciEqnField f;
     f.label = labels[p.type][k];
@@ -1207,7 +1209,7 @@ SciEqnPanel SciCalcViewState::eqnPanel() {
     }
   } catch (const SciError &e) {
     p.results.clear();
-    p.message = e.message;
+    p.message = sciMessageText(e.message, ru_);
   }
   return p;
 }
@@ -1240,7 +1242,7 @@ void SciCalcViewState::solve() {
     resultLabel = "X";
     resultShown = true;
   } catch (const SciError &e) {
-    note = e.message;
+    note = sciMessageText(e.message, ru_);
   } catch (const std::exception &) {
     note = t().sciCannotParse();
   }

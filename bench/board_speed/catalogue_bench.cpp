@@ -1,0 +1,193 @@
+// Every catalogue example run headless for 2 simulated seconds, as the headless tool
+// runs it with --example (the stand's benches, the example's setups and presets, a pin
+// capture, 16 ms frames with no instruction budget), build included: simulated ms per
+// wall ms, sorted, and the instruction rate of the examples that busy-poll. Then the
+// machine's own loop against Lua 5.4.
+//
+//   build/bench/bench_catalogue_speed [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/machine.h"
+#include "board/scope.h"
+#include "board/signal_gen.h"
+#include "sandbox/examples.h"
+#include "sandbox/examples_scope.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
+#include "toolchain/program.h"
+
+using namespace sandbox;
+
+namespace {
+
+// VOLTARIA_BENCH_MS shortens the runs for profiling.
+int64_t runMs() {
+  const char *e = std::getenv("VOLTARIA_BENCH_MS");
+  return e && std::atoll(e) > 0 ? std::atoll(e) : 2000;
+}
+
+struct Figure {
+  std::string id;
+  std::string stand;
+  double simPerWall = 0;
+  double instrPerSec = 0;
+  bool busy = false;
+  std::string state;
+};
+std::vector<Figure> gFigures;
+
+struct Result {
+  int64_t instructions = 0;
+  int64_t ticks = 0;
+  int64_t cost = 1;  // ticks per instruction at the end
+  VmState state = VmState::ready;
+};
+
+Result runExample(const SandboxExample &ex) {
+  // The stand as the headless tool prepares it for --example: the benches attached, the
+  // example's setups and presets, then 16 ms frames with the benches' hooks.
+  std::string error;
+  frame::Options opt;
+  opt.stand = ex.stand;
+  opt.ru = false;
+  opt.example = ex.id;
+  std::unique_ptr<SandboxSession> s = frame::prepare(opt, error);
+  Result r;
+  if (!s) return r;
+  s->board->enableCapture();
+  frame::run(*s, ex.code(false), runMs());
+  if (s->machine) {
+    r.instructions = s->machine->instructions;
+    r.state = s->machine->state;
+  }
+  r.ticks = s->board->time;
+  r.cost = 72 / std::max(s->board->clockMhz, 1);
+  return r;
+}
+
+void BM_Example(benchmark::State &state, const SandboxExample *ex) {
+  Result r;
+  double wall = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    r = runExample(*ex);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  wall /= static_cast<double>(state.iterations());
+  double simMs = static_cast<double>(r.ticks) / static_cast<double>(kTicksPerMs);
+  Figure f;
+  f.id = ex->id;
+  f.stand = std::string(standName(ex->stand));
+  f.simPerWall = simMs / (wall * 1000.0);
+  f.instrPerSec = static_cast<double>(r.instructions) / wall;
+  // Busy: the core executed for most of the run rather than waiting or sleeping.
+  f.busy = static_cast<double>(r.instructions * r.cost) > 0.5 * static_cast<double>(r.ticks);
+  f.state = std::string(vmStateName(r.state));
+  gFigures.push_back(f);
+  state.counters["sim_ms/wall_ms"] = f.simPerWall;
+  state.counters["Minstr/s"] = f.instrPerSec / 1e6;
+}
+
+// The loop `s = s * 3 + (i ^ (s >> 5))` over 32-bit unsigned values.
+constexpr int64_t kLoopN = 20'000'000;
+const char *kLoopC = R"(#include "stm32f10x.h"
+uint32_t s = 1;
+int main(void) {
+  SystemClock_Config();
+  for (uint32_t i = 0; i < 20000000; i++) s = s * 3 + (i ^ (s >> 5));
+  return 0;
+}
+)";
+double gVmLoopRate = 0, gLuaLoopRate = 0;
+int64_t gVmLoopResult = 0;
+
+// Processor time, as Lua's os.clock gives it: the two compare fairly on a busy machine.
+double cpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void BM_VmLoop(benchmark::State &state) {
+  Program p = compileC(kLoopC);
+  for (auto _ : state) {
+    SignalGen gen;
+    Board board(gen, Stand::leds);
+    Machine m(p, board);
+    double t0 = cpuSeconds();
+    while (m.state == VmState::ready || m.state == VmState::waiting) m.runUntil(kNever - 1, int64_t{1} << 50);
+    double cpu = cpuSeconds() - t0;
+    gVmLoopRate = static_cast<double>(kLoopN) / cpu;
+    gVmLoopResult = m.global("s").value_or(-1);
+  }
+  state.counters["Miter/s"] = gVmLoopRate / 1e6;
+}
+
+// Lua 5.4 runs the same loop in the same process run (its own clock, start excluded).
+void BM_LuaLoop(benchmark::State &state) {
+  const std::string script =
+      "local s, t = 1, os.clock() for i = 0, " + std::to_string(kLoopN - 1) +
+      " do s = (s * 3 + (i ~ (s >> 5))) & 0xFFFFFFFF end io.write(string.format('%.6f %d', os.clock() - t, s))";
+  for (auto _ : state) {
+    std::string cmd = "lua5.4 -e \"" + script + "\" 2>/dev/null";
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f) {
+      state.SkipWithError("lua5.4 not found");
+      return;
+    }
+    double secs = 0;
+    long long result = 0;
+    int got = std::fscanf(f, "%lf %lld", &secs, &result);
+    pclose(f);
+    if (got != 2 || secs <= 0) {
+      state.SkipWithError("lua5.4 not found");
+      return;
+    }
+    gLuaLoopRate = static_cast<double>(kLoopN) / secs;
+    if (gVmLoopResult >= 0 && result != gVmLoopResult) state.SkipWithError("Lua and the machine disagree");
+  }
+  state.counters["Miter/s"] = gLuaLoopRate / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  for (const SandboxExample &ex : catalogue())
+    benchmark::RegisterBenchmark(("catalogue/" + ex.id).c_str(), BM_Example, &ex)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("loop/machine", BM_VmLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("loop/lua5.4", BM_LuaLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::sort(gFigures.begin(), gFigures.end(), [](const Figure &a, const Figure &b) { return a.simPerWall < b.simPerWall; });
+  std::printf("\n%-16s %-10s %14s %12s  %s\n", "example", "stand", "sim ms/wall ms", "Minstr/s", "state");
+  int below10 = 0, below1 = 0;
+  for (const Figure &f : gFigures) {
+    std::printf("%-16s %-10s %14.2f %12s  %s\n", f.id.c_str(), f.stand.c_str(), f.simPerWall,
+                f.busy ? std::to_string(static_cast<int>(f.instrPerSec / 1e6)).c_str() : "-", f.state.c_str());
+    if (f.simPerWall < 10) ++below10;
+    if (f.simPerWall < 1) ++below1;
+  }
+  if (!gFigures.empty())
+    std::printf("%zu examples, median %.1fx, %d below 10x, %d below 1x\n", gFigures.size(),
+                gFigures[gFigures.size() / 2].simPerWall, below10, below1);
+  if (gVmLoopRate > 0)
+    std::printf("loop s = s * 3 + (i ^ (s >> 5)), processor time: machine %.1f M iter/s, lua5.4 %.1f M iter/s\n",
+                gVmLoopRate / 1e6,
+                gLuaLoopRate / 1e6);
+  return 0;
+}

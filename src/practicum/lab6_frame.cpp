@@ -1,0 +1,512 @@
+#include "practicum/lab6_tasks.h"
+
+#include <cmath>
+#include <regex>
+#include <stdexcept>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "board/periph_terminal.h"
+#include "lab/buzzer.h"
+#include "lab/dht22.h"
+#include "lab/keypad.h"
+#include "lab/lab4_models.h"
+#include "lab/lab_chain.h"
+#include "lab/mpu6050.h"
+#include "practicum/tables.h"
+#include "practicum/toolkit.h"
+#include "practicum/tpl.h"
+#include "sandbox/examples.h"
+
+namespace practicum_lab6 {
+
+namespace {
+
+constexpr int64_t kSampleFromT = 14'400'000;  // watched globals are read from 200 ms on
+
+sandbox::Lab4Cfg &cfgOfBoard(sandbox::Board &b) {
+  auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get());
+  if (!c) throw std::logic_error("the board holds no lab settings");
+  return *c;
+}
+
+std::string words(const std::vector<std::string> &v, const std::string &sep) {
+  std::string s;
+  for (size_t i = 0; i < v.size(); ++i) s += (i ? sep : "") + v[i];
+  return s;
+}
+
+bool labStand6(Stand s) {
+  return s == Stand::keypad || s == Stand::buzzer || s == Stand::dht22 || s == Stand::mpu6050;
+}
+
+std::string itos(int64_t v) { return base::itos(v); }
+
+}  // namespace
+
+const std::vector<int64_t> &L6Rec::of(const std::string &name) const {
+  static const std::vector<int64_t> none;
+  for (const auto &[n, v] : samples)
+    if (n == name) return v;
+  return none;
+}
+
+practicum::Memo<L6Rec> &memo() { return practicum::memo<L6Rec>(); }
+
+std::string num(double v, int decimals, bool ru) { return practicum::n(decimals, ru, v); }
+
+std::string l6Key(const sandbox::Lab6Cfg &c) {
+  std::string script = "[";
+  for (size_t i = 0; i < c.keyScript.size(); ++i) {
+    const sandbox::Lab6Key &k = c.keyScript[i];
+    script += (i ? ", (" : "(") + itos(k.ms) + ", " + itos(k.key) + ", " + itos(k.holdMs) + ")";
+  }
+  script += "]";
+  return std::string(c.bounce ? "true" : "false") + " " + (c.diodes ? "true" : "false") + " " + script + " " +
+         base::shortest(c.temp) + " " + base::shortest(c.humidity) + " " + base::shortest(c.tempStepAt) + " " +
+         base::shortest(c.tempStep) + " " + base::shortest(c.roll) + " " + base::shortest(c.pitch) + " " +
+         base::shortest(c.yawRate) + " " + itos(c.vibIdx) + " " + itos(static_cast<int>(c.buzzType));
+}
+
+std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                   const std::vector<std::string> &watch) {
+  sandbox::Lab4Cfg probe;
+  probe.defaults();
+  if (cfg) cfg(probe);
+  const std::string key = practicum::runKey(
+      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6), "[" + words(watch, ", ") + "]"}, code);
+  return memo().get(key, [&] {
+    L6Rec rec;
+    for (const std::string &w : watch) rec.samples.emplace_back(w, std::vector<int64_t>{});
+    sandbox::Machine *machine = nullptr;
+    practicum::RunOpts o;
+    o.init = [&cfg](sandbox::Board &b) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(b);
+      c.defaults();
+      if (cfg) cfg(c);
+      if (b.ext) b.ext->reset();
+    };
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    o.onStep = [&rec, &machine](sandbox::Board &b) {
+      if (b.time < kSampleFromT || !machine) return;
+      for (auto &[name, values] : rec.samples)
+        if (auto v = machine->global(name)) values.push_back(*v);
+    };
+    rec.run = practicum::prRun(stand, code, ms, o);
+    return rec;
+  });
+}
+
+void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak) {
+  if (!ctx.board) return;
+  sandbox::Lab4Cfg &c = cfgOfBoard(*ctx.board);
+  c.defaults();
+  if (exampleId) {
+    const auto &setups = sandbox::lab6Setups();
+    if (auto it = setups.find(*exampleId); it != setups.end() && it->second.apply) it->second.apply(c);
+  }
+  if (tweak) tweak(c.lab6);
+  if (ctx.board->ext) ctx.board->ext->reset();
+}
+
+CfgFn cfgOf(const std::string &exampleId, Tweak tweak) {
+  return [exampleId, tweak = std::move(tweak)](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    const auto &setups = sandbox::lab6Setups();
+    if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(c);
+    if (tweak) tweak(c.lab6);
+  };
+}
+
+CfgFn tilt(double roll, double pitch) {
+  return [roll, pitch](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    c.lab6.roll = roll;
+    c.lab6.pitch = pitch;
+  };
+}
+
+std::string term(const PrRun &run) {
+  if (!run.state) return {};
+  const sandbox::TerminalDevice *t = sandbox::terminalOf(run.board());
+  return t ? t->text() : std::string();
+}
+
+std::optional<double> mean(const std::vector<int64_t> *values) {
+  if (!values || values->empty()) return std::nullopt;
+  int64_t sum = 0;
+  for (int64_t v : *values) sum += v;
+  return double(sum) / double(values->size());
+}
+
+// ---- Starting programs ----
+
+std::string tpl(const std::string &id) {
+  for (const sandbox::SandboxExample &e : sandbox::catalogue())
+    if (labStand6(e.stand) && e.id == id) return e.codeRu;
+  throw std::logic_error("no lab-6 example " + id);
+}
+
+std::string part(const std::string &id, const std::string &endMarker) {
+  return practicum::need(practicum::tplCut(tpl(id), "#include", endMarker));
+}
+
+std::string patch(const std::string &id, const std::string &from, const std::string &to) {
+  const std::string whole = practicum::need(practicum::tplCut(tpl(id), "#include", ""));
+  return practicum::need(practicum::tplReplace(whole, {{from, to}}));
+}
+
+const std::string &bzHead() {
+  static const std::string s = part("bz_tone", "\nint main(void)");
+  return s;
+}
+
+const std::string &mpuHead() {
+  static const std::string s = part("mpu_sleep", "\nint ax, ay, az;");
+  return s;
+}
+
+const std::string &mpuMathHead() {
+  static const std::string s = part("mpu_accel", "\nint roll, pitch;");
+  return s;
+}
+
+const std::string &kpLockCode() {
+  static const std::string s =
+      "// [[Практикум: кодовый замок — цифры копятся, «#» — проверить, «*» — стереть. Код — 5807.||Practicum: a code "
+      "lock — digits pile up, \"#\" checks, \"*\" clears. The code is 5807.]]\n"
+      "// [[Стенд сам набирает 1 2 3 #, потом 5 8 0 7 #, потом 5 8 0 9 #. После неверного кода замок не открывается "
+      "и верным.||The bench types 1 2 3 #, then 5 8 0 7 #, then 5 8 0 9 #. After a wrong code the lock will not open "
+      "even for the right one.]]\n" +
+      patch("kp_lock", "        }\n        len = 0;\n    } else if", "        }\n    } else if");
+  return s;
+}
+
+const std::string &bzA4Code() {
+  static const std::string s =
+      "// [[Практикум: пассивный пьезо на PA8 звучит частотой TIM1 (счёт 1 МГц). Сейчас — 1 кГц.||Practicum: a "
+      "passive piezo on PA8 sounds at the TIM1 frequency (a 1 MHz count). It is 1 kHz now.]]\n"
+      "// [[Настройте таймер на ноту A4 = 440 Гц.||Set the timer to the note A4 = 440 Hz.]]\n" +
+      bzHead() +
+      "\n"
+      "#define ARR_A4 999                          // [[период в тиках 1 МГц минус 1||the period in 1 MHz ticks "
+      "minus 1]]\n"
+      "\n"
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    bz_init();\n"
+      "    TIM1->ARR = ARR_A4;\n"
+      "    TIM1->CCR1 = (ARR_A4 + 1) / 2;          // [[меандр 50 %||a 50 % square]]\n"
+      "    while (1) {\n"
+      "        delay_ms(100);\n"
+      "    }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &bzSeqCode() {
+  static const std::string s =
+      "// [[Практикум: сыграть один раз E4 E4 G4 A4 — по 250 мс на ноту. Таблица нот пока пустая (0 — тишина).||"
+      "Practicum: play E4 E4 G4 A4 once — 250 ms per note. The note table is empty for now (0 is silence).]]\n" +
+      bzHead() +
+      "\n"
+      "#define E4 330\n"
+      "#define G4 392\n"
+      "#define A4 440\n"
+      "\n"
+      "const uint16_t notes[4] = {0, 0, 0, 0};     // [[впишите ноты||fill in the notes]]\n"
+      "int i;\n"
+      "\n"
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    bz_init();\n"
+      "    delay_ms(100);\n"
+      "    for (i = 0; i < 4; i++) {\n"
+      "        tone(notes[i]);\n"
+      "        delay_ms(250);\n"
+      "    }\n"
+      "    tone(0);\n"
+      "    while (1) {\n"
+      "        delay_ms(100);\n"
+      "    }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &mpu4gCode() {
+  static const std::string s =
+      "// [[Практикум: диапазон акселерометра ±4 g (ACCEL_CONFIG = 0x08), ускорения печатаются в mg.||Practicum: the "
+      "accelerometer range is ±4 g (ACCEL_CONFIG = 0x08), the accelerations are printed in mg.]]\n"
+      "// [[Стенд наклонён (крен " +
+      num(k4gRoll, 0, true) + "°, тангаж " + num(k4gPitch, 0, true) +
+      "°), а полный вектор выходит вдвое короче 1 g.||The bench is tilted (roll " + num(k4gRoll, 0, false) +
+      "°, pitch " + num(k4gPitch, 0, false) + "°), yet the whole vector comes out half of 1 g.]]\n" + mpuHead() +
+      "\n"
+      "#define LSB_G 16384                         // [[единиц АЦП на 1 g||ADC counts per 1 g]]\n"
+      "\n"
+      "int ax_mg, ay_mg, az_mg;\n"
+      "\n"
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    term_init();\n"
+      "    bus_init();\n"
+      "    mpu_set(0x6B, 0x00);                    // [[разбудить||wake it]]\n"
+      "    mpu_set(0x1C, 0x08);                    // [[±4 g||±4 g]]\n"
+      "    while (1) {\n"
+      "        mpu_get(0x3B, 6);\n"
+      "        ax_mg = word(0) * 1000 / LSB_G;\n"
+      "        ay_mg = word(2) * 1000 / LSB_G;\n"
+      "        az_mg = word(4) * 1000 / LSB_G;\n"
+      "        say(\"ax=\");\n"
+      "        say_int(ax_mg);\n"
+      "        say(\" ay=\");\n"
+      "        say_int(ay_mg);\n"
+      "        say(\" az=\");\n"
+      "        say_int(az_mg);\n"
+      "        say(\" mg\\r\\n\");\n"
+      "        delay_ms(100);\n"
+      "    }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &mpuTiltCode() {
+  static const std::string s =
+      "// [[Практикум: крен и тангаж по акселерометру в сотых градуса — их надо сверить с ручками наклона на "
+      "панели.||Practicum: roll and pitch from the accelerometer in hundredths of a degree — they must match the tilt "
+      "knobs in the panel.]]\n"
+      "// [[Крен — поворот вокруг оси X, тангаж — вокруг оси Y. Формулы пока перепутаны.||Roll is the turn about the "
+      "X axis, pitch — about the Y axis. The formulas are mixed up for now.]]\n" +
+      mpuMathHead() +
+      "\n"
+      "int roll, pitch;                            // [[сотые доли градуса||hundredths of a degree]]\n"
+      "\n"
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    term_init();\n"
+      "    bus_init();\n"
+      "    mpu_set(0x6B, 0x00);                    // [[разбудить||wake it]]\n"
+      "    mpu_set(0x1C, 0x00);                    // [[±2 g||±2 g]]\n"
+      "    int ax, ay, az;\n"
+      "    while (1) {\n"
+      "        mpu_get(0x3B, 6);\n"
+      "        ax = word(0);\n"
+      "        ay = word(2);\n"
+      "        az = word(4);\n"
+      "        roll = atan2_cd(ax, az);            // [[крен — вокруг X||roll is about X]]\n"
+      "        pitch = atan2_cd(ay, az);           // [[тангаж — вокруг Y||pitch is about Y]]\n"
+      "        say(\"roll=\");\n"
+      "        say_fix(roll, 2);\n"
+      "        say(\" pitch=\");\n"
+      "        say_fix(pitch, 2);\n"
+      "        say(\"\\r\\n\");\n"
+      "        delay_ms(100);\n"
+      "    }\n"
+      "}\n";
+  return s;
+}
+
+// ---- Keypad ----
+
+const char *const kKpLabels = sandbox::KeypadBench::kLabels;
+
+namespace {
+
+constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpOdMs = 1500, kKpLockMs = 4900;
+
+std::vector<sandbox::Lab6Key> kp2Script() {
+  const int keys[] = {1, 6, 3, 14, 8, 2, 7, 11};
+  std::vector<sandbox::Lab6Key> v;
+  for (int i = 0; i < 8; ++i) v.push_back({300 + 260 * i, keys[i], 150});
+  return v;
+}
+
+std::string labelsOf(const std::vector<sandbox::Lab6Key> &script) {
+  std::string s;
+  for (const sandbox::Lab6Key &k : script)
+    if (k.key >= 0 && k.key < 16) s += kKpLabels[k.key];
+  return s;
+}
+
+std::string trim(const std::string &s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  const size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
+}
+
+const char *kLockCode = "5807";
+
+}  // namespace
+
+std::string prKpScripted(const std::string &exampleId) {
+  sandbox::Lab4Cfg c;
+  c.defaults();
+  cfgOf(exampleId)(c);
+  return labelsOf(c.lab6.keyScript);
+}
+
+std::string prKpTyped(const std::string &text) {
+  std::string s;
+  for (char ch : text)
+    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'D') || ch == '*' || ch == '#') s += ch;
+  return s;
+}
+
+KpTyped prKpRun(const std::string &code, const std::string &exampleId) {
+  KpTyped r;
+  r.rec = l6Run(Stand::keypad, code, kKpMs, cfgOf(exampleId));
+  r.printed = prKpTyped(term(r.rec->run));
+  r.wanted = prKpScripted(exampleId);
+  return r;
+}
+
+std::string prKpTaps2Want() { return labelsOf(kp2Script()); }
+
+KpTyped prKpRun2(const std::string &code) {
+  KpTyped r;
+  r.rec = l6Run(Stand::keypad, code, kKp2Ms, [](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    c.lab6.keyScript = kp2Script();
+  });
+  r.printed = prKpTyped(term(r.rec->run));
+  r.wanted = prKpTaps2Want();
+  return r;
+}
+
+PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn) {
+  if (r.rec->run.failed()) return r.rec->run.verdict();
+  const std::string W = r.wanted;
+  const std::string N = itos(int64_t(W.size()));
+  if (r.printed == W)
+    return {true, "Нажато " + N + " кнопок — напечатано ровно «" + W + "», по символу на нажатие.",
+            N + " keys pressed — exactly “" + W + "” printed, one character per press."};
+  const std::string P = r.printed.empty() ? "—" : r.printed;
+  const std::string M = itos(int64_t(r.printed.size()));
+  return {false, "Нажаты «" + W + "», а напечатано «" + P + "» (" + M + " символов): " + reasonRu + ".",
+          "Pressed “" + W + "” but printed “" + P + "” (" + M + " characters): " + reasonEn + "."};
+}
+
+std::string prKpLastKeys(const std::string &text) {
+  std::string last;
+  for (const std::string &l : lines(text)) {
+    const std::string t = trim(l);
+    if (t.rfind("keys:", 0) == 0) last = t;
+  }
+  return last;
+}
+
+std::vector<sandbox::Lab6Key> prKpLockScript() {
+  const std::string typed = "123#5807#5809#";
+  const std::string labels = kKpLabels;
+  std::vector<sandbox::Lab6Key> v;
+  for (size_t i = 0; i < typed.size(); ++i)
+    v.push_back({int64_t(400 + 300 * i), int(labels.find(typed[i])), 120});
+  return v;
+}
+
+void lockCfg(sandbox::Lab6Cfg &c) { c.keyScript = prKpLockScript(); }
+
+std::vector<std::string> prKpLockWant() {
+  std::vector<std::string> out;
+  std::string entry;
+  for (char ch : labelsOf(prKpLockScript())) {
+    if (ch == '#') {
+      out.push_back(entry == kLockCode ? "OPEN" : "ERR");
+      entry.clear();
+    } else {
+      entry += ch;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> prKpLockSaid(const std::string &text) {
+  std::vector<std::string> out;
+  for (size_t p = 0; p < text.size();) {
+    if (text.compare(p, 4, "OPEN") == 0) {
+      out.push_back("OPEN");
+      p += 4;
+    } else if (text.compare(p, 3, "ERR") == 0) {
+      out.push_back("ERR");
+      p += 3;
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
+// ---- Buzzer ----
+
+std::shared_ptr<const L6Rec> prBzRun(const std::string &code, int ms) { return l6Run(Stand::buzzer, code, ms); }
+
+sandbox::BuzzerBench &bzOf(const PrRun &run) {
+  auto *b = dynamic_cast<sandbox::BuzzerBench *>(run.board().ext.get());
+  if (!b) throw std::logic_error("no buzzer on the board");
+  return *b;
+}
+
+std::string prNoteName(double hz) {
+  const auto nt = sandbox::noteOf(hz);
+  return nt ? nt->name + itos(nt->octave) : "?";
+}
+
+std::string centsText(double cents) {
+  const int64_t c = std::llround(cents);
+  return (c >= 0 ? "+" : "") + itos(c);
+}
+
+// ---- DHT22 ----
+
+std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const CfgFn &cfg) {
+  return l6Run(Stand::dht22, code, ms, cfg);
+}
+
+sandbox::Dht22Bench &dhtOf(const PrRun &run) {
+  auto *b = dynamic_cast<sandbox::Dht22Bench *>(run.board().ext.get());
+  if (!b) throw std::logic_error("no DHT22 on the board");
+  return *b;
+}
+
+std::string prDhtLine(double humidity, double temp) {
+  return "H=" + num(humidity, 1, false) + "% T=" + num(temp, 1, false) + "C";
+}
+
+// ---- MPU6050 ----
+
+namespace {
+constexpr int kMpuMs = 500, kTiltMs = 1000;
+}
+
+std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg) {
+  return l6Run(Stand::mpu6050, code, kMpuMs, cfg);
+}
+
+sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {
+  auto *b = dynamic_cast<sandbox::Mpu6050Bench *>(run.board().ext.get());
+  if (!b || !b->dev) throw std::logic_error("no MPU6050 on the board");
+  return *b;
+}
+
+Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
+  Tilt t;
+  t.rec = l6Run(Stand::mpu6050, code, kTiltMs, tilt(roll, pitch), {"roll", "pitch"});
+  if (auto m = mean(&t.rec->of("roll"))) t.roll = *m / 100;
+  if (auto m = mean(&t.rec->of("pitch"))) t.pitch = *m / 100;
+  return t;
+}
+
+}  // namespace practicum_lab6

@@ -1,0 +1,123 @@
+#pragma once
+// The lab-6 tasks: keypad, buzzer, DHT22 and MPU6050 programs run headless while the
+// device model presses keys, measures and tilts by script. Their runs are kept in a memo
+// of their own, with the program globals sampled every step from 200 ms on.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/lab4_cfg.h"
+#include "practicum/memo.h"
+#include "practicum/run.h"
+#include "practicum/task.h"
+
+namespace sandbox {
+class BuzzerBench;
+class Dht22Bench;
+class KeypadBench;
+class Mpu6050Bench;
+}  // namespace sandbox
+
+namespace practicum_lab6 {
+
+using practicum::PrCtx;
+using practicum::PrRun;
+using practicum::PrVerdict;
+using sandbox::Stand;
+
+using CfgFn = std::function<void(sandbox::Lab4Cfg &)>;
+using Tweak = std::function<void(sandbox::Lab6Cfg &)>;
+
+// One headless run: the run (its machine is null when the program did not build) and the
+// sampled values of each watched global, in the order the names were given.
+struct L6Rec {
+  PrRun run;
+  std::vector<std::pair<std::string, std::vector<int64_t>>> samples;
+
+  sandbox::Machine *machine() const { return run.machine(); }
+  // The samples of a watched name; empty for a global the program does not have.
+  const std::vector<int64_t> &of(const std::string &name) const;
+};
+
+practicum::Memo<L6Rec> &memo();
+
+// The twelve lab-6 settings as key text.
+std::string l6Key(const sandbox::Lab6Cfg &c);
+std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg = {},
+                                   const std::vector<std::string> &watch = {});
+// A task's setup on the live board: every lab setting to its default, the example's
+// setup, the tweak, then the bench device restarted.
+void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak = {});
+CfgFn cfgOf(const std::string &exampleId, Tweak tweak = {});
+CfgFn tilt(double roll, double pitch);
+std::string term(const PrRun &run);
+std::optional<double> mean(const std::vector<int64_t> *values);
+// Numbers of the verdicts: fixed decimals, a comma in Russian, never "-0".
+std::string num(double v, int decimals, bool ru);
+
+// Composition of the starting programs from the lab-6 catalogue templates; a marker or
+// patch that does not hit throws.
+std::string tpl(const std::string &id);
+std::string part(const std::string &id, const std::string &endMarker);
+std::string patch(const std::string &id, const std::string &from, const std::string &to);
+const std::string &bzHead();
+const std::string &mpuHead();
+const std::string &mpuMathHead();
+const std::string &kpLockCode();
+const std::string &bzA4Code();
+const std::string &bzSeqCode();
+const std::string &mpu4gCode();
+const std::string &mpuTiltCode();
+
+// The check's own settings: the ±4 g task's tilt and tolerance, the tilt task's two tilts.
+inline constexpr double k4gRoll = 30, k4gPitch = -15;
+inline constexpr int kMgTol = 25;
+inline constexpr double kTilts[2][2] = {{25, -10}, {-40, 20}};
+
+// The thirteen tasks in table order.
+std::vector<practicum::PracticumTask> tasks();
+
+// Keypad.
+extern const char *const kKpLabels;
+std::string prKpScripted(const std::string &exampleId);
+std::string prKpTyped(const std::string &termText);
+struct KpTyped {
+  std::shared_ptr<const L6Rec> rec;
+  std::string printed, wanted;
+};
+KpTyped prKpRun(const std::string &code, const std::string &exampleId);
+KpTyped prKpRun2(const std::string &code);
+std::string prKpTaps2Want();
+PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
+std::string prKpLastKeys(const std::string &termText);
+std::vector<sandbox::Lab6Key> prKpLockScript();
+void lockCfg(sandbox::Lab6Cfg &c);
+std::vector<std::string> prKpLockWant();
+std::vector<std::string> prKpLockSaid(const std::string &termText);
+
+// Buzzer.
+std::shared_ptr<const L6Rec> prBzRun(const std::string &code, int ms);
+sandbox::BuzzerBench &bzOf(const PrRun &run);
+std::string prNoteName(double hz);
+// Cents to the nearest integer, "+" before zero and above.
+std::string centsText(double cents);
+
+// DHT22.
+std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const CfgFn &cfg);
+sandbox::Dht22Bench &dhtOf(const PrRun &run);
+std::string prDhtLine(double humidity, double temp);
+
+// MPU6050.
+std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg);
+sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
+struct Tilt {
+  std::optional<double> roll, pitch;
+  std::shared_ptr<const L6Rec> rec;
+};
+Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
+
+}  // namespace practicum_lab6

@@ -1,0 +1,47 @@
+#pragma once
+// The lab-7 tasks (TM1637, MAX7219, HX711, NEC remote): the run with the example's bench
+// setup, the readings of the device models and the terminal, and the shared verdicts.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "practicum/memo.h"
+#include "practicum/run.h"
+
+namespace practicum {
+
+namespace practicum_lab7 {
+// Lab-7 runs only, by whole program text, bounded as every memo.
+Memo<PrRun> &memo();
+// The run board's terminal text; empty on a board without a terminal.
+std::string term(const PrRun &run);
+// One decimal, a comma in Russian.
+std::string n(bool ru, double x);
+}  // namespace practicum_lab7
+
+// The program run headless for ms of board time after the lab settings are put back to
+// their defaults and the example's bench setup is applied on the run's own board.
+PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId);
+
+PrVerdict tmVerdict(const PrRun &run);
+PrVerdict mxVerdict(const PrRun &run);
+PrVerdict irVerdict(const PrRun &run);
+
+// The smiley the MAX7219 tasks draw, row 0 first, "#" lit.
+const std::array<std::string, 8> &prMxSmile();
+// Rows of the picture equal to the smiley's.
+int prMxRowsOk(const std::array<std::string, 8> &picture);
+// The last "m=… g" the program printed, in grams.
+std::optional<double> prHxLastGrams(const std::string &text);
+// The last "raw=" number the program printed.
+std::optional<int64_t> prHxLastRaw(const std::string &text);
+// The command codes of the six presses of the decoder tasks' bench script.
+const std::vector<int> &prIrPressed();
+// Every "cmd=" followed by two upper-case hexadecimal digits, in order.
+std::vector<int> prIrPrinted(const std::string &text);
+// "45 0C 18"; "—" for none.
+std::string hexList(const std::vector<int> &codes);
+
+}  // namespace practicum

@@ -1,0 +1,368 @@
+// The lab-6 tasks: the run memo and its sampled globals, the composed starting programs,
+// and the keypad, buzzer, DHT22 and MPU6050 verdicts for the starts, fixes and near misses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "lab/keypad.h"
+#include "lab/mpu6050.h"
+#include "practicum/host.h"
+#include "practicum/lab6_tasks.h"
+#include "practicum/task.h"
+#include "sandbox/stand_frame.h"
+
+namespace practicum_lab6 {
+namespace {
+
+using practicum::findTask;
+
+std::string startOf(const char *id) { return findTask(id)->example().code(false); }
+
+std::string reference(const char *id) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + id + ".c", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string edit(std::string s, const std::vector<std::pair<std::string, std::string>> &edits) {
+  for (const auto &[from, to] : edits) {
+    const size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+std::string check(const char *id, const std::string &code) {
+  PrCtx c;
+  c.code = code;
+  const PrVerdict v = practicum::runCheck(*findTask(id), c, {});
+  return (v.ok ? "ok: " : "fail: ") + v.en;
+}
+
+bool startsWith(const std::string &s, const std::string &p) { return s.rfind(p, 0) == 0; }
+
+const char *kIdle = "int main(void) { while (1) { delay_ms(100); } }\n";
+
+// ---- The frame ----
+
+TEST(Lab6Frame, TheMemoRunsOnceAndAgainOnAnyChange) {
+  const std::string code = startOf("pr_mpu_wake");
+  const size_t before = memo().computed();
+  l6Run(Stand::mpu6050, code, 300, tilt(10, 0));
+  l6Run(Stand::mpu6050, code, 300, tilt(10, 0));
+  EXPECT_EQ(memo().computed(), before + 1);
+  l6Run(Stand::mpu6050, code + " ", 300, tilt(10, 0));
+  EXPECT_EQ(memo().computed(), before + 2);
+  l6Run(Stand::mpu6050, code, 300, tilt(10, 1));
+  EXPECT_EQ(memo().computed(), before + 3);
+  l6Run(Stand::mpu6050, code, 300, tilt(10, 0), {"ax"});
+  EXPECT_EQ(memo().computed(), before + 4);
+}
+
+TEST(Lab6Frame, KeyTextOfTheTwelveSettings) {
+  sandbox::Lab6Cfg c;
+  EXPECT_EQ(l6Key(c), "true false [] 23.4 55 -1 30 0 0 0 0 0");
+  c.bounce = false;
+  c.keyScript = {{400, 0, 150}, {900, 4, 0}};
+  c.temp = -5.3;
+  c.vibIdx = 2;
+  c.buzzType = sandbox::BuzzType::active;
+  EXPECT_EQ(l6Key(c), "false false [(400, 0, 150), (900, 4, 0)] -5.3 55 -1 30 0 0 0 2 1");
+}
+
+TEST(Lab6Frame, WatchedGlobalsAreSampledFrom200Ms) {
+  const auto rec = l6Run(Stand::mpu6050, reference("pr_mpu_tilt"), 1000, tilt(25, -10), {"roll", "pitch", "nothing"});
+  ASSERT_FALSE(rec->run.failed());
+  EXPECT_EQ(rec->of("roll").size(), 41u);
+  EXPECT_EQ(rec->of("pitch").size(), 41u);
+  EXPECT_TRUE(rec->of("nothing").empty());
+  EXPECT_EQ(mean(&rec->of("nothing")), std::nullopt);
+  EXPECT_EQ(mean(nullptr), std::nullopt);
+  const std::vector<int64_t> v = {1, 2, 4};
+  EXPECT_DOUBLE_EQ(*mean(&v), 7.0 / 3);
+  // The run without the watched global: no samples.
+  const Tilt t = prMpuTiltRun(startOf("pr_mpu_wake"), 25, -10);
+  EXPECT_EQ(t.roll, std::nullopt);
+}
+
+TEST(Lab6Frame, HeadsAreCutAtTheirMarkers) {
+  struct Case {
+    const std::string &head;
+    std::vector<const char *> holds;
+    const char *marker;
+  } cases[] = {{bzHead(), {"void bz_init(void)", "void tone(int hz)"}, "int main(void)"},
+               {mpuHead(), {"void term_init(void)", "void say_fix(", "#define MPU 0x68", "int mpu_get(", "int word("}, "int ax, ay, az;"},
+               {mpuMathHead(), {"int mpu_get(", "int atan2_cd(int y, int x)", "int isqrt(int v)"}, "int roll, pitch;"}};
+  for (const Case &c : cases) {
+    EXPECT_TRUE(startsWith(c.head, "#include")) << c.marker;
+    EXPECT_EQ(c.head.substr(c.head.size() - 2), "}\n") << c.marker;
+    EXPECT_EQ(c.head.find(c.marker), std::string::npos);
+    for (const char *h : c.holds) EXPECT_NE(c.head.find(h), std::string::npos) << h;
+  }
+  // The head of the tone example ends just before the line feed in front of main.
+  const std::string whole = tpl("bz_tone");
+  EXPECT_EQ(whole.substr(whole.find("#include"), bzHead().size() + 15), bzHead() + "\nint main(void)");
+}
+
+TEST(Lab6Frame, EveryCutAndThePatchMustHit) {
+  EXPECT_THROW(tpl("blink_regs"), std::logic_error);  // not a lab-6 example
+  EXPECT_THROW(tpl("kp_nothing"), std::logic_error);
+  EXPECT_THROW(part("bz_tone", "\nint nothing(void)"), std::logic_error);
+  EXPECT_THROW(patch("kp_lock", "len = 100;", "len = 0;"), std::logic_error);
+  // The lock's patch takes out the reset of len after a check and nothing else.
+  const std::string lock = tpl("kp_lock");
+  EXPECT_NE(lock.find("const char *code = \"5807\";"), std::string::npos);
+  const std::string fault = kpLockCode();
+  EXPECT_EQ(fault.find("        }\n        len = 0;\n    } else if"), std::string::npos);
+  EXPECT_EQ(fault.size(), fault.find("#include") + lock.size() - lock.find("#include") - 17);
+  // Every own program: its header lines, then the head.
+  for (const std::string *p : {&kpLockCode(), &bzA4Code(), &bzSeqCode(), &mpu4gCode(), &mpuTiltCode()}) {
+    EXPECT_TRUE(startsWith(*p, "// [[")) << *p;
+    EXPECT_NE(p->find("]]\n#include"), std::string::npos);
+  }
+  EXPECT_NE(mpu4gCode().find("(roll 30°, pitch -15°)"), std::string::npos);
+}
+
+TEST(Lab6Frame, ASetupWithoutAnExampleRestoresEveryDefault) {
+  sandbox::frame::Options opt;
+  opt.stand = Stand::mpu6050;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_FALSE(sandbox::frame::set(*s, "lab.lab6.temp", "-12.3"));
+  ASSERT_FALSE(sandbox::frame::set(*s, "lab.lab6.vibIdx", "2"));
+  PrCtx ctx = practicum::prCtx(*s);
+  auto &cfg = dynamic_cast<sandbox::Lab4Cfg &>(*ctx.board->lab4Cfg);
+  cfg.knobRpm = 30;
+  l6(ctx, std::nullopt, [](sandbox::Lab6Cfg &c) { c.roll = 25; });
+  EXPECT_EQ(cfg.lab6.temp, 23.4);
+  EXPECT_EQ(cfg.lab6.vibIdx, 0);
+  EXPECT_EQ(cfg.knobRpm, 0);
+  EXPECT_EQ(cfg.lab6.roll, 25);
+  // The device restarted with the new tilt at once.
+  EXPECT_DOUBLE_EQ(dynamic_cast<sandbox::Mpu6050Bench &>(*ctx.board->ext).roll, 25);
+  l6(ctx, std::string("dht_fast"));
+  EXPECT_EQ(cfg.lab6.roll, 0);
+  EXPECT_EQ(cfg.lab6.tempStepAt, 2.2);
+}
+
+// ---- Keypad ----
+
+TEST(Lab6Keypad, TypedCharactersAndLines) {
+  struct Case {
+    const char *text, *typed;
+  } cases[] = {{"keypad\r\n1155", "1155"}, {"code?\n****\nclear\nERR", "****"}, {"keys: 1 4\n", "14"},
+               {"abcd ABCD #*xyz0", "ABCD#*0"}, {"", ""}};
+  for (const Case &c : cases) EXPECT_EQ(prKpTyped(c.text), c.typed) << c.text;
+  EXPECT_EQ(prKpLastKeys("keys:\r\nkeys: 1\r\n  keys: 1 4  \r\nother\n"), "keys: 1 4");
+  EXPECT_EQ(prKpLastKeys("no keys here\n"), "");
+  EXPECT_EQ(prKpScripted("kp_nodebounce"), "159D*0");
+  EXPECT_EQ(prKpScripted("kp_pushpull"), "14");
+  EXPECT_EQ(prKpTaps2Want(), "26A#73BC");
+  EXPECT_EQ(prKpLockWant(), (std::vector<std::string>{"ERR", "OPEN", "ERR"}));
+  EXPECT_EQ(prKpLockSaid("code?\r\n***\r\nERR\r\n****\r\nOPEN\r\nclear"), (std::vector<std::string>{"ERR", "OPEN"}));
+  const auto script = prKpLockScript();
+  ASSERT_EQ(script.size(), 14u);
+  EXPECT_EQ(script.back().ms, 4300);
+  EXPECT_EQ(script.back().key, 14);
+}
+
+TEST(Lab6Keypad, Verdicts) {
+  const std::string debounced = reference("pr_kp_debounce"), lock = reference("pr_kp_lock");
+  const std::string printsFixed =
+      edit(startOf("pr_kp_debounce"), {{"    say(\"keypad\\r\\n\");\n", "    say(\"159D*0\");\n    while (1) {}\n"}});
+  struct Case {
+    const char *id;
+    std::string code;
+    const char *want;
+  } cases[] = {
+      {"pr_kp_debounce", kIdle, "fail: Pressed “159D*0” but printed “—” (0 characters): the bounce still gives extra presses."},
+      {"pr_kp_debounce", printsFixed,
+       "fail: Pressed “26A#73BC” but printed “159D*0” (6 characters): on the second set of presses the bounce gives "
+       "extra characters."},
+      {"pr_kp_debounce", debounced,
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#73BC” — has no "
+       "extras either."},
+      {"pr_kp_pause", startOf("pr_kp_pause"),
+       "fail: Pressed “159D*0” but printed “14589#D*0” (9 characters): the key of the previous row still shows up in "
+       "the next."},
+      {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 58 times: the idle rows still pull up."},
+      {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
+      {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
+       "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
+      {"pr_kp_lock", startOf("pr_kp_lock"), "fail: The lock answers: ERR, ERR, ERR, but it must be ERR, OPEN, ERR."},
+      {"pr_kp_lock", lock, "ok: The lock answers: ERR, OPEN, ERR — as required."},
+      {"pr_kp_lock", edit(lock, {{"i < 4; i++) {\n        if (buf[i]", "i < 3; i++) {\n        if (buf[i]"}}),
+       "fail: The lock answers: ERR, OPEN, OPEN, but it must be ERR, OPEN, ERR."},
+      {"pr_kp_lock", kIdle, "fail: The lock answers: —, but it must be ERR, OPEN, ERR."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
+  EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
+}
+
+TEST(Lab6Keypad, TheCheckKeepsItsOwnBounceWhateverThePanel) {
+  sandbox::frame::Options opt;
+  opt.stand = Stand::keypad;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  practicum::openTask(*s, *findTask("pr_kp_debounce"));
+  ASSERT_FALSE(sandbox::frame::set(*s, "lab.lab6.bounce", "false"));
+  const PrVerdict v = practicum::runCheck(*findTask("pr_kp_debounce"), practicum::prCtx(*s), {});
+  EXPECT_FALSE(v.ok);
+  EXPECT_EQ(v.en, "Pressed “159D*0” but printed “155599D**0” (10 characters): the bounce still gives extra presses.");
+  EXPECT_EQ(v.ru, "Нажаты «159D*0», а напечатано «155599D**0» (10 символов): дребезг всё ещё даёт лишние нажатия.");
+}
+
+// ---- Buzzer ----
+
+std::string a4(const char *arr, const char *ccr) {
+  return edit(startOf("pr_bz_a4"), {{"TIM1->ARR = ARR_A4;", std::string("TIM1->ARR = ") + arr + ";"},
+                                    {"TIM1->CCR1 = (ARR_A4 + 1) / 2;", std::string("TIM1->CCR1 = ") + ccr + ";"}});
+}
+
+TEST(Lab6Buzzer, CentsAndNames) {
+  struct Case {
+    double cents;
+    const char *text;
+  } cases[] = {{0, "+0"}, {-0.0, "+0"}, {-0.21, "+0"}, {-0.49, "+0"}, {-0.5, "-1"}, {21.3, "+21"}, {-14.6, "-15"}, {49.5, "+50"}};
+  for (const Case &c : cases) EXPECT_EQ(centsText(c.cents), c.text) << c.cents;
+  EXPECT_EQ(prNoteName(440), "A4");
+  EXPECT_EQ(prNoteName(1000), "B5");
+  EXPECT_EQ(prNoteName(1e6 / 3030), "E4");  // tone(330) sounds 2 cents sharp of E4
+  EXPECT_EQ(prNoteName(15.9), "?");
+}
+
+TEST(Lab6Buzzer, Verdicts) {
+  const std::string seq = reference("pr_bz_seq");
+  struct Case {
+    const char *id;
+    std::string code;
+    const char *want;
+  } cases[] = {
+      {"pr_bz_a4", startOf("pr_bz_a4"),
+       "fail: It sounds at 1000.0 Hz — B5 +21 cents, duty 50 %; 440 Hz ±0.5 % is required."},
+      {"pr_bz_a4", a4("2272", "1136"), "ok: It sounds at 439.9 Hz — A4 +0 cents, duty 50 %."},
+      {"pr_bz_a4", a4("2272", "2272"), "fail: The frequency is right, but the duty is 100 % — a 50 % square is required."},
+      {"pr_bz_a4", a4("2272", "0"), "fail: The buzzer is silent: no PWM on PA8 or a 0/100 % duty."},
+      {"pr_bz_a4", a4("2299", "1150"), "fail: It sounds at 434.8 Hz — A4 -21 cents, duty 50 %; 440 Hz ±0.5 % is required."},
+      {"pr_bz_loud", reference("pr_bz_loud"), "ok: Loudness 100 % at a 50 % duty, a 1 kHz tone."},
+      {"pr_bz_loud", edit(startOf("pr_bz_loud"), {{"TIM1->CCR1 = 50;", "TIM1->CCR1 = 950;"}}),
+       "fail: Loudness 16 % at a 95 % duty — it can be louder."},
+      {"pr_bz_loud", startOf("pr_bz_loud"), "fail: Loudness 16 % at a 5 % duty — it can be louder."},
+      {"pr_bz_loud", edit(reference("pr_bz_loud"), {{"TIM1->CCR1 = 500;", "TIM1->ARR = 1999;\n    TIM1->CCR1 = 1000;"}}),
+       "fail: The frequency moved: 500 Hz instead of 1000 Hz."},
+      {"pr_bz_loud", kIdle, "fail: The buzzer is silent."},
+      {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log: —, but E4 E4 G4 A4 is required."},
+      {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}}),
+       "fail: The note log: E4 G4 A4, but E4 E4 G4 A4 is required."},
+      // No gaps, and the last note never stopped: it is not logged either.
+      {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}, {"    tone(0);\n    while (1)", "    while (1)"}}),
+       "fail: The note log: E4 G4, but E4 E4 G4 A4 is required."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(120);"}}),
+       "fail: The notes are right, but E4 lasts 120 ms — 200–300 ms is required."},
+      {"pr_bz_seq", edit(seq, {{"#define G4 392", "#define G4 400"}}), "fail: The note G4 is off pitch: 400.0 Hz."},
+      {"pr_bz_seq", seq, "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
+  PrCtx c;
+  c.code = a4("2272", "1136");
+  EXPECT_EQ(practicum::runCheck(*findTask("pr_bz_a4"), c, {}).ru, "Звучит 439,9 Гц — A4 +0 цента, скважность 50 %.");
+}
+
+// ---- DHT22 ----
+
+PrVerdict threshOnPanel(const std::string &code, const char *temp) {
+  sandbox::frame::Options opt;
+  opt.stand = Stand::dht22;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  EXPECT_TRUE(s) << error;
+  practicum::openTask(*s, *findTask("pr_dht_thresh"));
+  if (temp) {
+    EXPECT_FALSE(sandbox::frame::set(*s, "lab.lab6.temp", temp));
+  }
+  PrCtx ctx = practicum::prCtx(*s);
+  ctx.code = code;
+  return practicum::runCheck(*findTask("pr_dht_thresh"), ctx, {});
+}
+
+TEST(Lab6Dht, Verdicts) {
+  EXPECT_EQ(prDhtLine(55, -12.3), "H=55.0% T=-12.3C");
+  EXPECT_EQ(prDhtLine(0, -0.5), "H=0.0% T=-0.5C");
+  const std::string sign = reference("pr_dht_sign");
+  struct Case {
+    const char *id;
+    std::string code;
+    const char *want;
+  } cases[] = {
+      {"pr_dht_thresh", reference("pr_dht_thresh"), "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      {"pr_dht_thresh", edit(startOf("pr_dht_thresh"), {{"#define THRESHOLD 20", "#define THRESHOLD 80"}}),
+       "fail: The terminal: “H=0.0% T=0.0C”, while the sensor sent “H=55.0% T=23.4C”."},
+      {"pr_dht_thresh", startOf("pr_dht_thresh"),
+       "fail: The terminal: “checksum error”, while the sensor sent “H=55.0% T=23.4C”."},
+      {"pr_dht_thresh", kIdle, "fail: The sensor never answered."},
+      {"pr_dht_sign", startOf("pr_dht_sign"), "fail: At -5.3 °C the terminal shows T=3282.1C — T=-5.3C is required."},
+      {"pr_dht_sign", edit(sign, {{"if (d[2] & 0x80) temp = -temp;", "temp = -temp;"}}),
+       "fail: At 5.3 °C the terminal shows T=-5.3C — T=5.3C is required."},
+      {"pr_dht_sign", kIdle, "fail: At -5.3 °C the terminal shows T=—C — T=-5.3C is required."},
+      {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
+      {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
+      {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
+       "fail: The sensor was polled 1 times in 4 s — too rarely."},
+      {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
+       "fail: No stale data, but T=30.0C never reached the terminal."},
+      {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
+  // The threshold check takes the panel's values at the moment of the check.
+  const PrVerdict v = threshOnPanel(reference("pr_dht_thresh"), "-12.3");
+  EXPECT_TRUE(v.ok);
+  EXPECT_EQ(v.en, "The terminal: “H=55.0% T=-12.3C” — as in the panel.");
+  EXPECT_EQ(threshOnPanel(startOf("pr_dht_thresh"), nullptr).ru,
+            "Терминал: «checksum error», а датчик передал «H=55.0% T=23.4C».");
+}
+
+// ---- MPU6050 ----
+
+TEST(Lab6Mpu, Verdicts) {
+  const std::string tilt = reference("pr_mpu_tilt");
+  struct Case {
+    const char *id;
+    std::string code;
+    const char *prefix;
+  } cases[] = {
+      {"pr_mpu_wake", startOf("pr_mpu_wake"),
+       "fail: PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."},
+      {"pr_mpu_wake", reference("pr_mpu_wake"), "ok: The sensor is awake: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
+      {"pr_mpu_4g", startOf("pr_mpu_4g"), "fail: ax ay az = 1"},
+      {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x1C, 0x08);", "mpu_set(0x1C, 0x00);"}}),
+       "fail: The accelerometer range is ±2 g, but the task needs ±4 g (ACCEL_CONFIG = 0x08)."},
+      {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x6B, 0x00);", ""}}),
+       "fail: The sensor sleeps — wake it by writing 0x00 to 0x6B."},
+      {"pr_mpu_4g", reference("pr_mpu_4g"), "ok: ax ay az = "},
+      {"pr_mpu_tilt", startOf("pr_mpu_tilt"), "fail: Tilt (25°, -10°): the program gives roll 11.0°, pitch 25."},
+      {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "atan2_cd(-ax, az)"}}), "fail: Tilt ("},
+      {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),
+       "fail: Tilt (25°, -10°): the program gives roll 0.2°, pitch -10."},
+      {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: 25.0° / -10.0°; -"},
+  };
+  for (const Case &c : cases) {
+    const std::string got = check(c.id, c.code);
+    EXPECT_TRUE(startsWith(got, c.prefix)) << c.id << ": " << got;
+  }
+  // The mg of the ±4 g start are half the model's 259 483 837.
+  const std::string start = check("pr_mpu_4g", startOf("pr_mpu_4g"));
+  EXPECT_NE(start.find(" mg while the model gives 259 483 837 mg."), std::string::npos) << start;
+  // The shortcut pitch is about 5° off at the second tilt.
+  const Tilt t = prMpuTiltRun(edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "atan2_cd(-ax, az)"}}), -40, 20);
+  EXPECT_NEAR(*t.pitch, 25.4, 0.6);
+  EXPECT_NEAR(*t.roll, -40, 0.6);
+}
+
+}  // namespace
+}  // namespace practicum_lab6

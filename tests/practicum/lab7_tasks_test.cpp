@@ -1,0 +1,166 @@
+// The lab-7 tasks: their verdicts on the starting programs and on variants of the
+// references, the text readings, the pressed codes against the bench script, the memo.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "board/lab4_cfg.h"
+#include "lab/ir_nec.h"
+#include "lab/lab4_bench.h"
+#include "practicum/host.h"
+#include "practicum/lab7_tasks.h"
+#include "practicum/task.h"
+
+namespace practicum {
+namespace {
+
+std::string fixture(const std::string &id) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + id + ".c", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string start(const char *id) { return findTask(id)->example().code(false); }
+
+// The text with its first occurrence of `from` replaced; the piece must be there.
+std::string edited(std::string code, const std::string &from, const std::string &to) {
+  const size_t at = code.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) code.replace(at, from.size(), to);
+  return code;
+}
+
+std::string verdict(const char *id, const std::string &code, bool ru = false) {
+  PrCtx c;
+  c.code = code;
+  const PrVerdict v = runCheck(*findTask(id), c, {});
+  return (v.ok ? "ok: " : "fail: ") + (ru ? v.ru : v.en);
+}
+
+// A program on the HX711 stand that only prints the given line, over and over.
+std::string printer(const std::string &line) {
+  return "#include \"stm32f10x.h\"\n"
+         "void uart_puts(const char *s) {\n"
+         "    while (*s) { while (!(USART1->SR & USART_SR_TXE)) {} USART1->DR = *s++; }\n"
+         "}\n"
+         "int main(void) {\n"
+         "    SystemClock_Config();\n"
+         "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+         "    GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0x4Bu << 4);\n"
+         "    USART1->BRR = 625;\n"
+         "    USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n"
+         "    while (1) {\n"
+         "        uart_puts(\"" + line + "\\r\\n\");\n"
+         "        delay_ms(100);\n"
+         "    }\n"
+         "}\n";
+}
+
+TEST(Lab7Tasks, Verdicts) {
+  const std::string tmRef = fixture("pr_tm_fast");
+  const std::string irRef = fixture("pr_ir_psc");
+  struct Case {
+    const char *task;
+    std::string code;
+    std::string want;
+  } cases[] = {
+      {"pr_tm_fast", start("pr_tm_fast"),
+       "fail: The display: dark, 0 bytes ACKed, 195 clocks lost, 0 unknown commands."},
+      {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 9 frames, 21 bytes ACKed, no lost clocks."},
+      {"pr_tm_msb", start("pr_tm_msb"),
+       "fail: The display: dark, 21 bytes ACKed, 0 clocks lost, 9 unknown commands."},
+      // "1234" on the display, but one frame began with no command.
+      {"pr_tm_msb",
+       edited(tmRef, "    tm_pins();\n", "    tm_pins();\n    tm_start();\n    tm_byte(0x12);\n    tm_stop();\n"),
+       "fail: The display: “1234”, 22 bytes ACKed, 0 clocks lost, 1 unknown commands."},
+      {"pr_mx_scan", start("pr_mx_scan"), "fail: 1 of 8 rows match."},
+      {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match."},
+      {"pr_hx_sign", start("pr_hx_sign"),
+       "fail: There are 500 g on the platform, but the terminal shows -38562.2 g."},
+      {"pr_hx_sign", printer("m=500.0 g"), "ok: After 2 s the scales show 500.0 g with 500 g on the platform."},
+      {"pr_hx_sign", printer("m=501.5 g"), "fail: There are 500 g on the platform, but the terminal shows 501.5 g."},
+      {"pr_hx_sign", printer("m=500 g"), "fail: The program printed no “m=… g”."},
+      {"pr_hx_sleep", start("pr_hx_sleep"), "fail: 75 power-downs in the middle of a read."},
+      {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "\n#define PULSE_US 1", "\n#define PULSE_US 55"),
+       "fail: No power-downs, but the PD_SCK pulse is 55.4 µs: the datasheet allows at most 50."},
+      {"pr_ir_psc", start("pr_ir_psc"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
+      {"pr_ir_edge", start("pr_ir_edge"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
+      {"pr_ir_psc", edited(irRef, "\"0123456789ABCDEF\"", "\"0123456789abcdef\""),
+       "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 18 15 43."},
+      {"pr_ir_psc", edited(irRef, "                uart_puts(\"\\r\\n\");\n",
+                           "                uart_puts(\"\\r\\n\");\n                uart_puts(\"addr=00 cmd=\");\n"
+                           "                uart_hex2(cmd);\n                uart_puts(\"\\r\\n\");\n"),
+       "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
+      {"pr_ir_psc", irRef, "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(verdict(c.task, c.code), c.want) << c.task;
+  // The Russian side writes the decimal comma.
+  EXPECT_EQ(verdict("pr_hx_sign", printer("m=501.5 g"), true),
+            "fail: На платформе 500 г, а терминал показывает 501,5 г.");
+  EXPECT_EQ(verdict("pr_hx_sleep", fixture("pr_hx_sleep"), true).rfind("ok: Прочитано ", 0), 0u);
+}
+
+TEST(Lab7Tasks, BuildErrorsComeFirst) {
+  EXPECT_EQ(verdict("pr_mx_bsy", "int main(void) { int x = ; }\n").rfind("fail: The program does not build (line 1)", 0),
+            0u);
+}
+
+TEST(Lab7Tasks, TextReadings) {
+  EXPECT_EQ(prHxLastGrams("m=12.5 g\nm=-0.5 g\nm=7.25 g\n"), -0.5);
+  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\nm=1.0g\n"), std::nullopt);
+  EXPECT_EQ(prHxLastGrams("m=0012.3 g"), 12.3);
+  EXPECT_EQ(prHxLastRaw("raw=-1\nraw=-128849\nraw=\n"), -128849);
+  EXPECT_EQ(prHxLastRaw("raw=-\n"), std::nullopt);
+  EXPECT_EQ(prHxLastRaw("raw=99999999999999999999999"), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(prIrPrinted("addr=00 cmd=45\ncmd=0c\ncmd=5E7\ncmd=G1\ncmd=4"), (std::vector<int>{0x45, 0x5E}));
+  EXPECT_EQ(hexList({}), "—");
+  EXPECT_EQ(hexList({0x45, 0x0C, 0}), "45 0C 00");
+  EXPECT_EQ(prMxSmile()[0], "..####..");
+  EXPECT_EQ(prMxSmile()[3], "#......#");
+  std::array<std::string, 8> wide;
+  for (auto &r : wide) r = std::string(32, '.');
+  EXPECT_EQ(prMxRowsOk(wide), 0);
+  EXPECT_EQ(prMxRowsOk(prMxSmile()), 8);
+  EXPECT_EQ(practicum_lab7::n(true, 1.25), "1,3");
+  EXPECT_EQ(practicum_lab7::n(false, -0.04), "0.0");
+}
+
+// The practicum keeps the pressed codes as its own constant; they follow the bench's script.
+TEST(Lab7Tasks, PressedCodesFollowTheDecoderScripts) {
+  for (const char *id : {"ir_psc", "ir_edge"}) {
+    sandbox::Lab4Cfg cfg;
+    sandbox::lab4Setups().at(id).apply(cfg);
+    std::vector<int> codes;
+    for (const sandbox::IrPress &p : cfg.lab7.irScript) {
+      EXPECT_EQ(p.holdMs, 0);
+      codes.push_back(sandbox::necKeys.at(size_t(p.key)).code);
+    }
+    EXPECT_EQ(codes, prIrPressed()) << id;
+  }
+}
+
+TEST(Lab7Tasks, RunsAreKeptByWholeTextAndTheTerminalKeepsItsTail) {
+  const std::string code = printer("raw=-128849");
+  const size_t before = practicum_lab7::memo().computed();
+  const PrRun a = l7Run(Stand::hx711, code, 600, "hx_sleep");
+  const PrRun b = l7Run(Stand::hx711, code, 600, "hx_sleep");
+  EXPECT_EQ(a.state, b.state);
+  EXPECT_EQ(practicum_lab7::memo().computed(), before + 1);
+  l7Run(Stand::hx711, code + " ", 600, "hx_sleep");
+  EXPECT_EQ(practicum_lab7::memo().computed(), before + 2);
+  // Printing without a pause at 115200 baud overflows the terminal; its tail is still read.
+  const std::string flood = edited(code, "        delay_ms(100);\n", "");
+  const PrRun f = l7Run(Stand::hx711, flood, 600, "hx_sleep");
+  const std::string text = practicum_lab7::term(f);
+  EXPECT_LE(text.size(), 4000u);
+  EXPECT_GT(text.size(), 2000u);
+  // The run may end in the middle of a line.
+  EXPECT_EQ(prHxLastRaw(text.substr(0, text.rfind('\n'))), -128849);
+}
+
+}  // namespace
+}  // namespace practicum
