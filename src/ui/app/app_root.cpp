@@ -31,7 +31,6 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   nav_ = new kit::Navigator(this);
   lay->addWidget(nav_);
   state_.setRoot(this);
-  connect(&state_, &AppState::rootChanged, this, &AppRoot::rebuild);
   nav_->push(home);
   // Back in the foreground: bring the home-screen tiles up to date.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -180,7 +179,11 @@ void AppRoot::rebuild() {
   if (brightnessChanged && w->isVisible()) fadeFrom(w->grab());
   theme::setCurrent(t, state_.fontScale());
   const QString sheet = theme::styleSheetFor(t, state_.fontScale());
-  w->setPalette(theme::paletteFor(t));
+  const QPalette pal = theme::paletteFor(t);
+  // The application's palette too: a page polished before it joins the window takes its
+  // colours from there, and would keep the toolkit's grey.
+  if (QApplication::palette() != pal) QApplication::setPalette(pal);
+  w->setPalette(pal);
   if (sheet != appliedSheet_) {
     appliedSheet_ = sheet;
     w->setStyleSheet(sheet);

@@ -5,6 +5,7 @@
 #include "ui/app/app_root.h"
 #include "ui/kit/navigator.h"
 #include "ui/screens/screens.h"
+#include "ui/theme/style.h"
 
 namespace ui {
 namespace {
@@ -21,6 +22,18 @@ AppState::AppState(content::Repository &repo, QObject *parent)
       mascot_{repo.mascotEnabled(), repo.mascotLeft(), mascotSizeFromIndex(repo.mascotSize())} {
   content::englishUi = lang_ == Lang::en;
   g_instance = this;
+  // Screens made before the root is shown already take the stored theme and text scale.
+  theme::setCurrent(theme::buildTheme(brightness()), fontScale_);
+}
+
+void AppState::changed() {
+  // The root takes the new theme before any screen rebuilds from it: a screen that read
+  // the old one would keep dark text on a dark page.
+  if (root_)
+    root_->rebuild();
+  else
+    theme::setCurrent(theme::buildTheme(brightness()), fontScale_);
+  emit rootChanged();
 }
 
 AppState::~AppState() {
@@ -36,14 +49,14 @@ theme::Brightness AppState::brightness() const {
 void AppState::setSystemDark(bool dark) {
   if (dark == systemDark_) return;
   systemDark_ = dark;
-  if (themeMode_ != 1 && themeMode_ != 2) emit rootChanged();
+  if (themeMode_ != 1 && themeMode_ != 2) changed();
 }
 
 bool AppState::setLang(Lang lang) {
   if (!repo_.setLangCode(lang == Lang::en ? "en" : "ru")) return false;
   content::englishUi = lang == Lang::en;
   lang_ = lang;
-  emit rootChanged();
+  changed();
   HomeWidgets::refresh();
   return true;
 }
@@ -51,21 +64,21 @@ bool AppState::setLang(Lang lang) {
 bool AppState::setThemeMode(int mode) {
   if (!repo_.setThemeMode(mode)) return false;
   themeMode_ = mode;
-  emit rootChanged();
+  changed();
   return true;
 }
 
 bool AppState::setFontScale(double scale) {
   if (!repo_.setFontScale(scale)) return false;
   fontScale_ = scale;
-  emit rootChanged();
+  changed();
   return true;
 }
 
 bool AppState::setParallel(bool on) {
   if (!repo_.setParallel(on)) return false;
   parallel_ = on;
-  emit rootChanged();
+  changed();
   return true;
 }
 

@@ -75,6 +75,7 @@ class AppState : public QObject {
   void mascotChanged(const ui::MascotPrefs &prefs);
 
  private:
+  void changed();
   content::Repository &repo_;
   Lang lang_;
   int themeMode_;

@@ -1,0 +1,140 @@
+// Desktop conventions: the theme on every screen, clicks and edits that are not lost,
+// the window's keys and geometry.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QTest>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "qt_main.h"
+#include "ui/app/app_root.h"
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/kit/navigator.h"
+#include "ui/screens/screens.h"
+#include "ui/theme/style.h"
+
+namespace fs = std::filesystem;
+using namespace ui;
+
+namespace {
+
+const char *kManifest = R"({
+  "version": "2.3", "generated": "2025-11-02T10:30",
+  "stats": {"chars": 2700, "pdf_pages": 120},
+  "parts": [{"title": "I. Начало", "title_en": "I. Start", "sections": ["s1", "s2"], "track": "base"}],
+  "tracks": [{"key": "base", "short": "База"}],
+  "sections": [
+    {"id": "s1", "file": "s1.md", "number": 1, "part": "I. Начало", "title": "Порты GPIO", "title_en": "GPIO ports"},
+    {"id": "s2", "file": "s2.md", "number": 2, "part": "I. Начало", "title": "Таймеры"}
+  ]
+})";
+
+const char *kSection =
+    "# Порты GPIO\n\nКаждый вывод настраивается битами `GPIOC->CRH`; запись в `GPIOC->ODR` меняет уровень.\n\n"
+    "## Регистры\n\nТекст абзаца о регистрах порта.\n";
+
+struct Dir {
+  fs::path dir;
+  Dir() {
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("voltaria-desk-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data/assets/sections");
+    std::ofstream(dir / "data/assets/manifest.json") << kManifest;
+    std::ofstream(dir / "data/assets/s1.md") << kSection;
+    std::ofstream(dir / "data/assets/sections/s1.md") << kSection;
+  }
+  ~Dir() { fs::remove_all(dir); }
+  std::string data() const { return (dir / "data").string(); }
+  std::string prefs() const { return (dir / "config/prefs.json").string(); }
+};
+
+double luminance(QColor c) {
+  auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+}
+double contrast(QColor a, QColor b) {
+  double la = luminance(a), lb = luminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
+}
+
+}  // namespace
+
+// The most frequent colour of an image's pixels inside rect.
+QColor dominant(const QImage &img, const QRect &rect) {
+  std::map<QRgb, int> count;
+  const QRect r = rect.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); y += 2)
+    for (int x = r.left(); x <= r.right(); x += 2) ++count[img.pixel(x, y) | 0xFF000000u];
+  QRgb best = 0;
+  int n = -1;
+  for (auto [c, k] : count)
+    if (k > n) best = c, n = k;
+  return QColor::fromRgb(best);
+}
+
+// Every screen in both themes: the page is the theme's, and its text reads against it.
+TEST(DesktopTheme, EveryScreenTakesTheTheme) {
+  testApp();
+  Dir d;
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  auto app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(1100, 800);
+  w.show();
+  using screens::ScreenId;
+  const std::pair<ScreenId, const char *> ids[] = {{ScreenId::home, "home"},       {ScreenId::section, "section"},
+                                                   {ScreenId::search, "search"},   {ScreenId::trainer, "trainer"},
+                                                   {ScreenId::routes, "routes"},   {ScreenId::sandbox, "sandbox"},
+                                                   {ScreenId::calc, "calc"},       {ScreenId::bits, "bits"}};
+  for (int mode : {2, 1}) {
+    app->state->setThemeMode(mode);
+    // The cross-fade's picture of the old look.
+    for (QLabel *l : w.findChildren<QLabel *>())
+      if (l->graphicsEffect()) delete l;
+    const theme::Theme th = theme::buildTheme(mode == 2 ? theme::Brightness::dark : theme::Brightness::light);
+    for (auto [id, name] : ids) {
+      SCOPED_TRACE(std::string(name) + (mode == 2 ? " dark" : " light"));
+      screens::ScreenArgs a;
+      a.repo = app->repo.get();
+      a.sectionId = "s1";
+      if (id != ScreenId::home) app->root->navigator()->push(screens::make(id, a));
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QWidget *page = app->root->navigator()->top();
+      const QImage img = w.grab().toImage();
+      if (std::getenv("VOLTARIA_SHOTS")) img.save(QString("/tmp/shots/%1-%2.png").arg(name).arg(mode));
+      // The page's side margin below the app bar.
+      const QPoint at = page->mapTo(&w, QPoint(0, 0));
+      const QColor bg = dominant(img, QRect(at.x(), at.y() + 80, 12, page->height() - 80));
+      const bool darkBg = luminance(bg) < 0.2;
+      EXPECT_EQ(darkBg, mode == 2) << bg.name().toStdString();
+      if (id != ScreenId::sandbox) EXPECT_EQ(bg.rgb(), theme::qcolor(th.scaffold).rgb()) << bg.name().toStdString();
+      for (QLabel *l : page->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&w) || l->text().trimmed().isEmpty() || Qt::mightBeRichText(l->text()) ||
+            !l->pixmap().isNull() || l->width() < 8 || l->height() < 8)
+          continue;
+        if (l->font().family() != QString::fromLatin1(theme::kSansFamily)) continue;  // icon glyphs
+        const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
+        if (!QRect(QPoint(0, 0), w.size()).contains(lr)) continue;
+        const QColor under = dominant(img, lr);
+        const QColor ink = l->palette().color(l->foregroundRole());
+        EXPECT_GE(contrast(ink, under), 4.5)
+            << l->text().toStdString() << " ink " << ink.name().toStdString() << " on " << under.name().toStdString();
+      }
+      if (id != ScreenId::home) app->root->navigator()->pop();
+      QApplication::processEvents();
+    }
+  }
+}
