@@ -21,6 +21,9 @@
 #include "ui/kit/navigator.h"
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"
+#include "ui/kit/icons.h"
+#include "ui/widgets/pdf_menu.h"
+#include <QMenu>
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -137,4 +140,45 @@ TEST(DesktopTheme, EveryScreenTakesTheTheme) {
       QApplication::processEvents();
     }
   }
+}
+
+// The PDF menu opens on hover; the click that follows on a neighbouring app-bar button
+// closes it and still presses that button. A click on the PDF button itself only closes.
+TEST(DesktopInput, ClickOutsideTheOpenPdfMenuReachesItsTarget) {
+  testApp();
+  Dir d;
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  auto app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(1300, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  auto *pdf = w.findChild<widgets::PdfMenuButton *>();
+  ASSERT_NE(pdf, nullptr);
+  kit::IconButton *next = nullptr;
+  for (auto *b : pdf->parentWidget()->findChildren<kit::IconButton *>(Qt::FindDirectChildrenOnly))
+    if (b != pdf && b->isVisible() && (!next || std::abs(b->x() - pdf->x()) < std::abs(next->x() - pdf->x()))) next = b;
+  ASSERT_NE(next, nullptr);
+  int clicks = 0;
+  QObject::connect(next, &QAbstractButton::clicked, [&] { ++clicks; });
+  auto clickAt = [&](QWidget *target) {
+    const QPoint p = target->mapTo(&w, target->rect().center());
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+  };
+  pdf->toggleMenu();
+  QApplication::processEvents();
+  ASSERT_TRUE(pdf->isMenuOpen());
+  clickAt(next);
+  EXPECT_FALSE(pdf->isMenuOpen());
+  EXPECT_EQ(clicks, 1);
+  // Nothing open now: a screen was pushed by the neighbour, back to home.
+  while (app->root->navigator()->depth() > 1) app->root->navigator()->pop();
+  QApplication::processEvents();
+  pdf->toggleMenu();
+  QApplication::processEvents();
+  ASSERT_TRUE(pdf->isMenuOpen());
+  clickAt(pdf);
+  EXPECT_FALSE(pdf->isMenuOpen());
 }

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -60,6 +62,11 @@ PdfMenuButton::PdfMenuButton(QWidget *parent) : kit::IconButton("picture_as_pdf"
   menu_ = new QMenu(this);
   menu_->setObjectName("pdfMenuList");
   menu_->setAttribute(Qt::WA_WindowPropagation);
+  // A press outside the open menu closes it and still reaches what it was aimed at (the
+  // menu opens on hover, so the next click often means a neighbouring button); the
+  // toolkit's own replay, where it has one, would deliver it twice.
+  menu_->setAttribute(Qt::WA_NoMouseReplay);
+  menu_->installEventFilter(this);
   connect(this, &QToolButton::clicked, this, &PdfMenuButton::toggleMenu);
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &PdfMenuButton::rebuild);
   rebuild();
@@ -95,6 +102,30 @@ void PdfMenuButton::choose(int item) {
   const L10n t = App::instance() ? App::instance()->t() : L10n();
   const std::string url(item == 0 ? app_config::pdfMainUrl : app_config::pdfRegsUrl);
   links::openSiteUrl(kit::SnackBarHost::of(this), url, t.navPdfFailed());
+}
+
+bool PdfMenuButton::eventFilter(QObject *o, QEvent *e) {
+  if (o != menu_ || e->type() != QEvent::MouseButtonPress) return kit::IconButton::eventFilter(o, e);
+  auto *me = static_cast<QMouseEvent *>(e);
+  if (menu_->rect().contains(me->position().toPoint())) return false;
+  const QPoint global = me->globalPosition().toPoint();
+  menu_->close();
+  QWidget *win = window();
+  QWidget *target = win->childAt(win->mapFromGlobal(global));
+  if (!target && win->rect().contains(win->mapFromGlobal(global))) target = win;
+  // A press on this button only closes the menu, as the button's own toggle does.
+  if (target && target != this && !isAncestorOf(target)) {
+    // The toolkit drops the release that follows a press which closed a pop-up, so the
+    // whole click goes now.
+    const QPointF local = target->mapFromGlobal(me->globalPosition());
+    QMouseEvent press(QEvent::MouseButtonPress, local, me->scenePosition(), me->globalPosition(), me->button(),
+                      me->buttons(), me->modifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, me->scenePosition(), me->globalPosition(), me->button(),
+                        me->buttons() & ~me->button(), me->modifiers());
+    QCoreApplication::sendEvent(target, &release);
+  }
+  return true;
 }
 
 void PdfMenuButton::enterEvent(QEnterEvent *e) {

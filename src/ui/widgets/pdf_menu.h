@@ -19,6 +19,7 @@ class PdfMenuButton : public kit::IconButton {
 
  protected:
   void enterEvent(QEnterEvent *e) override;
+  bool eventFilter(QObject *o, QEvent *e) override;
 
  private:
   void rebuild();
