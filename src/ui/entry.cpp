@@ -15,8 +15,13 @@ extern "C" __attribute__((visibility("default"))) int voltariaAppStart(QMainWind
     ui::reportStartError(err->message);
     return 1;
   }
-  // The application lives as long as the window.
-  auto app = std::get<std::shared_ptr<ui::Application>>(started);
-  QObject::connect(window, &QObject::destroyed, [app]() mutable { app.reset(); });
+  // The application lives as long as the window's pages: a child made after the root
+  // view goes after it, so the pages still write their last edits to the store.
+  struct Keeper : QObject {
+    std::shared_ptr<ui::Application> app;
+  };
+  auto *keeper = new Keeper;
+  keeper->app = std::get<std::shared_ptr<ui::Application>>(started);
+  keeper->setParent(window);
   return 0;
 }

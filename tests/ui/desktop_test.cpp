@@ -24,6 +24,11 @@
 #include "ui/kit/icons.h"
 #include "ui/widgets/pdf_menu.h"
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <iterator>
+
+extern "C" int voltariaAppStart(QMainWindow *window, const char *dataDir, int argc, char **argv);
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -181,4 +186,34 @@ TEST(DesktopInput, ClickOutsideTheOpenPdfMenuReachesItsTarget) {
   ASSERT_TRUE(pdf->isMenuOpen());
   clickAt(pdf);
   EXPECT_FALSE(pdf->isMenuOpen());
+}
+
+// Text typed just before the window closes is in the store once the window is gone.
+TEST(DesktopEdits, EditorTextIsWrittenWhenTheWindowCloses) {
+  testApp();
+  Dir d;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", (d.dir / "xdg").string().c_str());
+  auto *w = new QMainWindow;
+  w->resize(1200, 800);
+  ASSERT_EQ(voltariaAppStart(w, d.data().c_str(), 0, nullptr), 0);
+  w->show();
+  auto *root = w->findChild<AppRoot *>();
+  ASSERT_NE(root, nullptr);
+  screens::ScreenArgs a;
+  a.repo = &root->state().repo();
+  root->navigator()->push(screens::make(screens::ScreenId::sandbox, a));
+  QApplication::processEvents();
+  auto *editor = root->navigator()->top()->findChild<QPlainTextEdit *>("sbEditor");
+  ASSERT_NE(editor, nullptr);
+  editor->moveCursor(QTextCursor::End);
+  editor->insertPlainText("\n// typed just before closing\n");
+  delete w;  // before the save delay has passed
+  std::ifstream in(d.dir / "xdg/voltaria/prefs.json");
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("typed just before closing"), std::string::npos);
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
