@@ -95,10 +95,11 @@ QColor dominant(const QImage &img, const QRect &rect) {
 TEST(DesktopTheme, EveryScreenTakesTheTheme) {
   testApp();
   Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
   QMainWindow w;
   auto r = startApp(&w, d.data(), d.prefs());
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
-  auto app = std::get<std::shared_ptr<Application>>(r);
+  app = std::get<std::shared_ptr<Application>>(r);
   w.resize(1100, 800);
   w.show();
   using screens::ScreenId;
@@ -152,10 +153,11 @@ TEST(DesktopTheme, EveryScreenTakesTheTheme) {
 TEST(DesktopInput, ClickOutsideTheOpenPdfMenuReachesItsTarget) {
   testApp();
   Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
   QMainWindow w;
   auto r = startApp(&w, d.data(), d.prefs());
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
-  auto app = std::get<std::shared_ptr<Application>>(r);
+  app = std::get<std::shared_ptr<Application>>(r);
   w.resize(1300, 800);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -216,4 +218,32 @@ TEST(DesktopEdits, EditorTextIsWrittenWhenTheWindowCloses) {
     qunsetenv("XDG_CONFIG_HOME");
   else
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The window's title names the screen or section on top.
+TEST(DesktopWindow, TitleNamesTheScreen) {
+  testApp();
+  Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  w.show();
+  auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  screens::ScreenArgs a;
+  a.repo = app->repo.get();
+  a.sectionId = "s1";
+  app->root->navigator()->push(screens::make(screens::ScreenId::section, a));
+  settle();
+  EXPECT_EQ(w.windowTitle(), QString("1. Порты GPIO — Voltaria"));
+  app->root->navigator()->pop();
+  settle();
+  EXPECT_EQ(w.windowTitle(), QString("Voltaria"));
+  app->root->navigator()->push(screens::make(screens::ScreenId::calc, a));
+  settle();
+  EXPECT_TRUE(w.windowTitle().endsWith(" — Voltaria")) << w.windowTitle().toStdString();
+  EXPECT_GT(w.windowTitle().size(), QString(" — Voltaria").size());
 }

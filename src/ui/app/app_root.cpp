@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QShortcut>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,6 +33,8 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   lay->addWidget(nav_);
   state_.setRoot(this);
   nav_->push(home);
+  connect(nav_, &QStackedWidget::currentChanged, this, [this] { QTimer::singleShot(0, this, &AppRoot::updateTitle); });
+  connect(&state_, &AppState::rootChanged, this, [this] { QTimer::singleShot(0, this, &AppRoot::updateTitle); });
   // Back in the foreground: bring the home-screen tiles up to date.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) HomeWidgets::sync(state_.repo());
@@ -67,6 +70,22 @@ bool AppRoot::goBack() {
     return true;
   }
   return nav_->pop();
+}
+
+void AppRoot::updateTitle() {
+  QWidget *top = nav_ ? nav_->top() : nullptr;
+  QString name;
+  if (top && nav_->depth() > 1) {
+    connect(top, &QWidget::windowTitleChanged, this, &AppRoot::updateTitle, Qt::UniqueConnection);
+    name = top->windowTitle();
+    if (name.isEmpty())
+      for (QLabel *l : top->findChildren<QLabel *>())
+        if (l->property("role").toString() == QLatin1String("appBarTitle") && !l->text().isEmpty()) {
+          name = l->toolTip().isEmpty() ? l->text() : l->toolTip();
+          break;
+        }
+  }
+  window()->setWindowTitle(name.isEmpty() ? QStringLiteral("Voltaria") : name + QStringLiteral(" — Voltaria"));
 }
 
 void AppRoot::stepTextScale(int direction) {

@@ -34,6 +34,8 @@ class AppRoot : public QWidget {
   // Ctrl+= / Ctrl+- / Ctrl+0: the text scale a step up or down within the settings'
   // range, or back to 1.
   void stepTextScale(int direction);
+  // The window's title: the top screen's name, or its app bar's title, then "Voltaria".
+  void updateTitle();
 
  protected:
   bool eventFilter(QObject *o, QEvent *e) override;

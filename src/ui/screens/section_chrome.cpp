@@ -215,6 +215,8 @@ void SectionScreen::refreshChrome() {
   title_->setText(title_->fontMetrics().elidedText(qs(section_.label() + ". " + section_.title()), Qt::ElideRight,
                                                    std::max(40, title_->width())));
   title_->setToolTip(qs(section_.label() + ". " + section_.title()));
+  // The window's title names the section ("8. Порты GPIO — Voltaria").
+  setWindowTitle(qs(section_.label() + ". " + section_.title()));
   title_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: %1px;").arg(theme::scaled(16, theme::currentScale())));
   std::string cap;
   if (auto e = currentEntry()) {
