@@ -237,6 +237,35 @@ AnPwmRef anPwmRef(const AnalogBench &live) {
   return *cached<AnPwmRef>("an pwm " + anKey(live), [&] { return anPwmRun(live); });
 }
 
+std::string rippleMv(bool ru, double volts) { return std::isfinite(volts) ? n(1, ru, volts * 1000) : "∞"; }
+
+PrVerdict anPwmVerdict(const AnalogBench &b, const AnPwmRef &ref) {
+  figure(ref.settle);
+  const double R = sandbox::kAnPwmR[size_t(b.pwRi)], C = sandbox::kAnPwmC[size_t(b.pwCi)];
+  const bool two = b.stages == 2;
+  PrVerdict v;
+  v.ru = (two ? "Два звена " : "Одно звено ") + ohmTxt(true, R) + " / " + capTxt(true, C) + ": пульсации " +
+         rippleMv(true, ref.ripple) + " мВ, установление " + n(1, true, ref.settle * 1000) + " мс";
+  v.en = (two ? "Two sections " : "One section ") + ohmTxt(false, R) + " / " + capTxt(false, C) + ": ripple " +
+         rippleMv(false, ref.ripple) + " mV, settling " + n(1, false, ref.settle * 1000) + " ms";
+  const bool clean = std::isfinite(ref.ripple) && ref.ripple < 0.005, fast = ref.settle < 0.008;
+  if (clean && fast) {
+    v.ok = true;
+    v.ru += " — оба условия выполнены.";
+    v.en += " — both conditions are met.";
+  } else if (clean) {
+    v.ru += " — чисто, но медленнее 8 мс.";
+    v.en += " — clean, but slower than 8 ms.";
+  } else if (fast) {
+    v.ru += " — быстро, но пульсации больше 5 мВ.";
+    v.en += " — fast, but the ripple is above 5 mV.";
+  } else {
+    v.ru += " — и пульсации, и установление мимо.";
+    v.en += " — both the ripple and the settling miss.";
+  }
+  return v;
+}
+
 // ---------------------------------------------------------------------------
 // Checks
 
@@ -298,7 +327,7 @@ PrVerdict checkSchmitt(PrCtx &ctx, const PrValues &) {
             "Дребезг: модель насчитала до " + base::itos(f.flips) + " переключений вверх за период вместо одного.",
             "Chatter: the model counts up to " + base::itos(f.flips) + " upward flips per period instead of one."};
   const auto [thUp, thDown] = b.thTheory();
-  const double up = f.up.value_or(thUp), down = f.down.value_or(thDown);
+  const double up = figure(f.up.value_or(thUp)), down = figure(f.down.value_or(thDown));
   const double r2 = sandbox::kAnR2[size_t(b.r2i)];
   PrVerdict v;
   v.ru = "R2 " + ohmTxt(true, r2) + ": одно переключение за период, пороги " + n(2, true, up) + " / " +
@@ -365,37 +394,10 @@ PrVerdict checkLc(PrCtx &, const PrValues &values) {
                    "герцах", "hertz", 0.03);
 }
 
-// Millivolts with one decimal; a ripple the bench could not read is infinite.
-std::string mv(bool ru, double volts) { return std::isfinite(volts) ? n(1, ru, volts * 1000) : "∞"; }
-
 PrVerdict checkPwm(PrCtx &ctx, const PrValues &) {
   if (!ctx.analog || ctx.analog->mode != AnMode::pwmDac)
     return reopen("Схема на панели — не ШИМ-ЦАП.", "The panel circuit is not the PWM DAC.");
-  const AnalogBench &b = *ctx.analog;
-  const AnPwmRef ref = anPwmRef(b);
-  const double R = sandbox::kAnPwmR[size_t(b.pwRi)], C = sandbox::kAnPwmC[size_t(b.pwCi)];
-  const bool two = b.stages == 2;
-  PrVerdict v;
-  v.ru = (two ? "Два звена " : "Одно звено ") + ohmTxt(true, R) + " / " + capTxt(true, C) + ": пульсации " +
-         mv(true, ref.ripple) + " мВ, установление " + n(1, true, ref.settle * 1000) + " мс";
-  v.en = (two ? "Two sections " : "One section ") + ohmTxt(false, R) + " / " + capTxt(false, C) + ": ripple " +
-         mv(false, ref.ripple) + " mV, settling " + n(1, false, ref.settle * 1000) + " ms";
-  const bool clean = ref.ripple < 0.005, fast = ref.settle < 0.008;
-  if (clean && fast) {
-    v.ok = true;
-    v.ru += " — оба условия выполнены.";
-    v.en += " — both conditions are met.";
-  } else if (clean) {
-    v.ru += " — чисто, но медленнее 8 мс.";
-    v.en += " — clean, but slower than 8 ms.";
-  } else if (fast) {
-    v.ru += " — быстро, но пульсации больше 5 мВ.";
-    v.en += " — fast, but the ripple is above 5 mV.";
-  } else {
-    v.ru += " — и пульсации, и установление мимо.";
-    v.en += " — both the ripple and the settling miss.";
-  }
-  return v;
+  return anPwmVerdict(*ctx.analog, anPwmRef(*ctx.analog));
 }
 
 // ---------------------------------------------------------------------------

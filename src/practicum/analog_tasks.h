@@ -71,6 +71,12 @@ double anCutoffOf(const sandbox::AnalogBench &live);
 sandbox::AnBode anLcRef();
 AnPwmRef anPwmRef(const sandbox::AnalogBench &live);
 
+// Millivolts with one decimal; "∞" for a ripple that is not finite.
+std::string rippleMv(bool ru, double volts);
+// The PWM DAC's verdict for the live bench's parts and their reference; a ripple that is
+// missing or not finite is never clean.
+PrVerdict anPwmVerdict(const sandbox::AnalogBench &live, const AnPwmRef &ref);
+
 // The PWM reference run alone (no memo): an_pwm for 60 ms on a copy of the bench.
 AnPwmRef anPwmRun(const sandbox::AnalogBench &live);
 
