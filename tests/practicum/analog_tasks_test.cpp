@@ -54,9 +54,6 @@ TEST(AnalogTasks, Verdicts) {
       {"pr_an_gain", {}, {}, false, "Rf 100 kΩ: the model gives K = 11.00 — 22.3…23.7 is needed."},
       {"pr_an_gain", {{"analog.mode", "inv"}}, {}, false,
        "The panel circuit is not the non-inverting amplifier. Reopen the task."},
-      // A retuned live generator is not the reference's.
-      {"pr_an_gain", {{"analog.rfi", "4"}, {"gen1.freq", "200000"}, {"gen1.amp", "10"}}, {}, true,
-       "Rf 220 kΩ: the model gives K = 22.98 — within tolerance."},
       {"pr_an_vground", {}, {"48"}, true, "Correct: the model gives a 48.2 mV swing on V− (the largest |V−| is 24.6 mV)."},
       {"pr_an_vground", {}, {"24"}, false, "That looks like half the swing (the amplitude) — peak to peak is needed."},
       {"pr_an_vground", {}, {"60"}, false, "Your number is 24 % too high. Tolerance ±10 %, the answer is in millivolts."},
@@ -78,19 +75,16 @@ TEST(AnalogTasks, Verdicts) {
       {"pr_an_rc_fc", {}, {"2130"}, false,
        "That is 1/(R·C) — the angular frequency in rad/s. Hertz are needed: divide by 2π."},
       {"pr_an_rc_fc", {}, {"300"}, false, "Your number is 11 % too low. Tolerance ±3 %, the answer is in hertz."},
-      {"pr_an_rc_fc", {{"gen1.freq", "339"}, {"analog.fRi", "12"}}, {"339"}, true, "Correct: the model cutoff is 339 Hz."},
+      {"pr_an_rc_fc", {{"analog.fRi", "12"}}, {"339"}, true, "Correct: the model cutoff is 339 Hz."},
       {"pr_an_rc2", {{"analog.fRi", "7"}, {"analog.fCi", "2"}}, {}, true,
        "R 2.2 kΩ, C 100 nF: chain cutoff 271 Hz — within tolerance."},
       {"pr_an_rc2", {{"analog.fRi", "10"}, {"analog.fCi", "1"}}, {}, true,
        "R 22 kΩ, C 10 nF: chain cutoff 271 Hz — within tolerance."},
       {"pr_an_rc2", {{"analog.fRi", "8"}, {"analog.fCi", "2"}}, {}, false,
        "R 4.7 kΩ, C 100 nF: chain cutoff 127 Hz — 257…283 Hz is needed."},
-      {"pr_an_rc2", {{"analog.fRi", "7"}, {"analog.fCi", "2"}, {"gen1.wave", "square"}, {"gen1.freq", "5"}}, {}, true,
-       "R 2.2 kΩ, C 100 nF: chain cutoff 271 Hz — within tolerance."},
       {"pr_an_rc2", {{"analog.mode", "rcLow"}}, {}, false, "The panel circuit is not two RC sections. Reopen the task."},
       {"pr_an_lc", {}, {"1590"}, true, "Correct: the model response peaks at 1588 Hz, ×10.0."},
-      {"pr_an_lc", {{"gen1.wave", "sine"}, {"gen1.freq", "1000"}, {"analog.fLi", "0"}}, {"1590"}, true,
-       "Correct: the model response peaks at 1588 Hz, ×10.0."},
+      {"pr_an_lc", {{"analog.fLi", "0"}}, {"1590"}, true, "Correct: the model response peaks at 1588 Hz, ×10.0."},
       {"pr_an_pwm", {}, {}, false,
        "One section 10 kΩ / 100 nF: ripple 59.1 mV, settling 4.6 ms — fast, but the ripple is above 5 mV."},
       {"pr_an_pwm", {{"analog.pwRi", "2"}, {"analog.stages", "2"}}, {}, true,
@@ -108,6 +102,37 @@ TEST(AnalogTasks, Verdicts) {
     const PrVerdict v = checkOf(c.id, c.sets, c.boxes);
     EXPECT_EQ(v.ok, c.ok) << c.id << ": " << v.en;
     EXPECT_EQ(v.en, c.en) << c.id;
+  }
+}
+
+// The references take their generator from the example's preset: a generator the
+// student retuned changes no verdict, computed afresh or not.
+TEST(AnalogTasks, ARetunedGeneratorChangesNoVerdict) {
+  struct Case {
+    const char *id;
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"pr_an_gain", {{"analog.rfi", "4"}}, {}},
+      {"pr_an_schmitt", {{"analog.mode", "schmitt"}, {"analog.r2i", "2"}}, {}},
+      {"pr_an_vground", {}, {"48"}},
+      {"pr_an_integr", {}, {"1.49"}},
+      {"pr_an_rc_fc", {}, {"339"}},
+      {"pr_an_rc2", {{"analog.fRi", "7"}, {"analog.fCi", "2"}}, {}},
+      {"pr_an_lc", {}, {"1590"}},
+  };
+  const std::vector<std::pair<std::string, std::string>> retune{
+      {"gen1.wave", "square"}, {"gen1.freq", "20000"}, {"gen1.amp", "7"}, {"gen1.offset", "1"}};
+  for (const Case &c : cases) {
+    clearMemos();
+    const PrVerdict plain = checkOf(c.id, c.sets, c.boxes);
+    EXPECT_TRUE(plain.ok) << c.id << ": " << plain.en;
+    auto sets = c.sets;
+    sets.insert(sets.end(), retune.begin(), retune.end());
+    clearMemos();
+    const PrVerdict moved = checkOf(c.id, sets, c.boxes);
+    EXPECT_EQ(moved.en, plain.en) << c.id;
+    EXPECT_EQ(moved.ok, plain.ok) << c.id;
   }
 }
 
