@@ -189,7 +189,9 @@ TEST(Lab4Pid, ErrorAnswers) {
                {"1521", nullptr, "fail: That is the speed; you need the error: the setpoint minus the speed."}};
   for (const Case &c : cases) {
     EXPECT_EQ(verdict(*s, "pr_pid_perr", {c.box}), c.en);
-    if (c.ru) EXPECT_EQ(verdict(*s, "pr_pid_perr", {c.box}, true), c.ru);
+    if (c.ru) {
+      EXPECT_EQ(verdict(*s, "pr_pid_perr", {c.box}, true), c.ru);
+    }
   }
 }
 
