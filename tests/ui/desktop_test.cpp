@@ -22,6 +22,8 @@
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/snack_bar.h"
+#include <QPushButton>
 #include "ui/widgets/pdf_menu.h"
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -56,10 +58,10 @@ struct Dir {
     static int n = 0;
     dir = fs::temp_directory_path() / ("voltaria-desk-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
     fs::remove_all(dir);
-    fs::create_directories(dir / "data/assets/sections");
+    fs::create_directories(dir / "data/assets/content");
     std::ofstream(dir / "data/assets/manifest.json") << kManifest;
-    std::ofstream(dir / "data/assets/s1.md") << kSection;
-    std::ofstream(dir / "data/assets/sections/s1.md") << kSection;
+    std::ofstream(dir / "data/assets/hints.json") << "{}";
+    std::ofstream(dir / "data/assets/content/s1.md") << kSection;
   }
   ~Dir() { fs::remove_all(dir); }
   std::string data() const { return (dir / "data").string(); }
@@ -246,4 +248,40 @@ TEST(DesktopWindow, TitleNamesTheScreen) {
   settle();
   EXPECT_TRUE(w.windowTitle().endsWith(" — Voltaria")) << w.windowTitle().toStdString();
   EXPECT_GT(w.windowTitle().size(), QString(" — Voltaria").size());
+}
+
+// A notice on the section screen sits above the reading bar: "Mark as read" still takes
+// the first click.
+TEST(DesktopInput, SnackBarsKeepClearOfTheReadingBar) {
+  testApp();
+  Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(700, 600);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  screens::ScreenArgs a;
+  a.repo = app->repo.get();
+  a.sectionId = "s1";
+  app->root->navigator()->push(screens::make(screens::ScreenId::section, a));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QWidget *bar = app->root->navigator()->top()->findChild<QWidget *>("readingBar");
+  auto *mark = app->root->navigator()->top()->findChild<QPushButton *>("readMark");
+  ASSERT_TRUE(bar && mark);
+  ASSERT_TRUE(bar->isVisible());
+  auto *host = kit::SnackBarHost::of(&w);
+  host->show("Продолжаем с места, где вы остановились", kit::SnackBarHost::kDefaultMs, "Наверх", [] {});
+  QApplication::processEvents();
+  ASSERT_NE(host->current(), nullptr);
+  const QRect snack(host->current()->mapTo(&w, QPoint(0, 0)), host->current()->size());
+  const QRect reading(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+  EXPECT_LT(snack.bottom(), reading.top());
+  const bool before = app->repo->isRead("s1");
+  QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, mark->mapTo(&w, mark->rect().center()));
+  QApplication::processEvents();
+  EXPECT_NE(app->repo->isRead("s1"), before);
+  host->clear();
 }

@@ -11,6 +11,12 @@
 
 namespace kit {
 
+namespace {
+constexpr const char *kKeepClear = "snackKeepClear";
+}
+
+void keepClearOfSnackBars(QWidget *bottomBar) { bottomBar->setProperty(kKeepClear, true); }
+
 SnackBarHost *SnackBarHost::of(QWidget *w) {
   QWidget *win = w->window();
   if (auto *h = win->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly)) return h;
@@ -90,7 +96,14 @@ void SnackBarHost::place() {
   if (!bar_) return;
   const int w = std::min(window_->width() - 24, 640);
   const int h = bar_->layout()->heightForWidth(w) > 0 ? bar_->layout()->heightForWidth(w) : bar_->sizeHint().height();
-  bar_->setGeometry((window_->width() - w) / 2, window_->height() - h - 16, w, h);
+  const int x = (window_->width() - w) / 2;
+  int bottom = window_->height() - 16;
+  for (QWidget *clear : window_->findChildren<QWidget *>()) {
+    if (!clear->property(kKeepClear).toBool() || !clear->isVisible()) continue;
+    const QRect r(clear->mapTo(window_, QPoint(0, 0)), clear->size());
+    if (r.left() < x + w && r.right() > x && r.bottom() >= bottom - h) bottom = std::min(bottom, r.top() - 8);
+  }
+  bar_->setGeometry(x, std::max(0, bottom - h), w, h);
 }
 
 bool SnackBarHost::eventFilter(QObject *o, QEvent *e) {

@@ -15,6 +15,10 @@ class QWidget;
 
 namespace kit {
 
+// Marks a bar at the bottom of a page (the reading bar) that notices must not cover: a
+// notice shown while it is visible sits above it, so its buttons still take the first click.
+void keepClearOfSnackBars(QWidget *bottomBar);
+
 class SnackBarHost : public QObject {
   Q_OBJECT
  public:

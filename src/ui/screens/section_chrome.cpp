@@ -133,6 +133,7 @@ void SectionScreen::buildChrome() {
   // Reading bar.
   readingBar_ = new QWidget(this);
   readingBar_->setObjectName("readingBar");
+  kit::keepClearOfSnackBars(readingBar_);
   auto *outer = new QHBoxLayout(readingBar_);
   outer->setContentsMargins(8, 6, 8, 8);
   auto *inner = new QWidget(readingBar_);
