@@ -129,6 +129,10 @@ class L10n {
   std::string remarkCalcAction() const;
   std::string remarkSandboxAction() const;
   std::string remarkNoBrowser() const;
+  // Why an outside address did not open, as the desktop tells it.
+  std::string linkNoBrowser() const;
+  std::string linkBadAddress() const;
+  std::string linkBrowserFailed() const;  // followed by the system's reason
 
   // Home screen
   std::string versionWord() const;

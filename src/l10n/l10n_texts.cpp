@@ -56,6 +56,9 @@ std::string L10n::remarkOnSelection() const { return s("Замечание к в
 std::string L10n::remarkAction() const { return s("Замечание", "Report"); }
 std::string L10n::remarkCalcAction() const { return s("Замечание к калькулятору", "Report on calculator"); }
 std::string L10n::remarkSandboxAction() const { return s("Замечание к лаборатории", "Report on the lab"); }
+std::string L10n::linkNoBrowser() const { return s("Браузер не найден: система не открыла адрес.", "No browser found: the system did not open the address."); }
+std::string L10n::linkBadAddress() const { return s("Адрес записан с ошибкой и не открывается.", "The address is malformed and cannot be opened."); }
+std::string L10n::linkBrowserFailed() const { return s("Браузер не открылся: ", "The browser did not open: "); }
 std::string L10n::remarkNoBrowser() const { return s("Не удалось открыть браузер", "Could not open the browser"); }
 
 // Home screen

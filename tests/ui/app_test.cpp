@@ -260,6 +260,14 @@ TEST(Links, ReasonsAndSiteNotice) {
   fake->calls.clear();
   EXPECT_TRUE(links::openUrlWhy("").has_value());
   EXPECT_TRUE(fake->calls.empty());  // an address that does not parse tries no mode
+  // What the user reads names the reason, not the launcher's modes.
+  const L10n ru(Lang::ru), en(Lang::en);
+  EXPECT_EQ(links::humanReason(*links::openUrlWhy(""), en), "The address is malformed and cannot be opened.");
+  EXPECT_EQ(links::humanReason("externalApplication: false; platformDefault: false", en),
+            "No browser found: the system did not open the address.");
+  EXPECT_EQ(links::humanReason("externalApplication: no handler; platformDefault: no handler", ru),
+            "Браузер не открылся: no handler");
+  EXPECT_EQ(links::humanReason("externalApplication: false; platformDefault: denied", en), "The browser did not open: denied");
 
   fake->throws = false;
   QWidget w;
@@ -267,7 +275,8 @@ TEST(Links, ReasonsAndSiteNotice) {
   auto *host = kit::SnackBarHost::of(&w);
   links::openSiteUrl(host, "https://voltaria.example/pdf/a.pdf", "Prefix: ");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://voltaria.example/pdf/a.pdf");
-  EXPECT_TRUE(host->currentText().startsWith("Prefix: https://voltaria.example/pdf/a.pdf\nexternalApplication: false"));
+  EXPECT_EQ(host->currentText(),
+            "Prefix: https://voltaria.example/pdf/a.pdf\nБраузер не найден: система не открыла адрес.");
   EXPECT_EQ(host->currentDuration(), 12000);
   host->clear();
   EXPECT_EQ(links::srcZipUrl("s12"), "https://voltaria.example/src/s12.zip");

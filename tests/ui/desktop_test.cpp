@@ -23,6 +23,8 @@
 #include "ui/theme/style.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/kit/controls.h"
+#include "ui/sci/sci_calc_widget.h"
 #include <QPushButton>
 #include "ui/widgets/pdf_menu.h"
 #include <QMenu>
@@ -284,4 +286,34 @@ TEST(DesktopInput, SnackBarsKeepClearOfTheReadingBar) {
   QApplication::processEvents();
   EXPECT_NE(app->repo->isRead("s1"), before);
   host->clear();
+}
+
+// After a mode switch the scientific calculator's input line still takes the keys.
+TEST(DesktopInput, SciInputKeepsFocusAcrossModeSwitches) {
+  testApp();
+  Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(1000, 800);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  app->root->navigator()->push(screens::make(screens::ScreenId::sci, {}));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QWidget *page = app->root->navigator()->top();
+  auto inputFocused = [] { return qobject_cast<ui::sci::SciInputLine *>(QApplication::focusWidget()) != nullptr; };
+  ASSERT_TRUE(inputFocused());
+  for (int mode : {1, 2, 3, 0}) {
+    SCOPED_TRACE(mode);
+    auto *bar = page->findChild<kit::SegmentedButton *>("sciModeBar");
+    ASSERT_NE(bar, nullptr);
+    QAbstractButton *b = bar->button(mode);
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, b->mapTo(&w, b->rect().center()));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (mode != 3) EXPECT_TRUE(inputFocused()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  }
 }

@@ -548,6 +548,11 @@ void SciCalcView::measureLater() {
 
 void SciCalcView::rebuild() {
   bool inputHadFocus = input_ && input_->hasFocus();
+  // Focus anywhere in the calculator (or nowhere) comes back to the new input line: hiding
+  // the old body would otherwise hand it to the app bar, and typing would go nowhere.
+  QWidget *fw = QApplication::focusWidget();
+  // A click on a mode button hands focus to the scroll area around us first.
+  const bool focusOurs = !fw || fw == this || fw->isAncestorOf(this) || (body_ && body_->isAncestorOf(fw));
   int coefFocus = -1, coefCursor = 0;
   for (size_t i = 0; i < coefEdits_.size(); ++i)
     if (coefEdits_[i]->hasFocus()) {
@@ -601,7 +606,7 @@ void SciCalcView::rebuild() {
   col->addStretch(1);
   outer_->addWidget(body_);
   body_->show();
-  if (inputHadFocus && input_) input_->setFocus();
+  if ((inputHadFocus || (focusOurs && isVisible())) && input_) input_->setFocus();
   else if (input_ && isVisible() && !QApplication::focusWidget()) input_->setFocus();
   if (coefFocus >= 0 && coefFocus < static_cast<int>(coefEdits_.size())) {
     coefEdits_[size_t(coefFocus)]->setFocus();

@@ -456,7 +456,8 @@ void SectionScreen::onLink(const QString &target) {
     return;
   }
   if (target.startsWith(QStringLiteral("https://")) || target.startsWith(QStringLiteral("http://"))) {
-    if (auto why = links::openUrlWhy(target.toStdString())) kit::SnackBarHost::of(this)->show(qs(*why));
+    if (auto why = links::openUrlWhy(target.toStdString()))
+      kit::SnackBarHost::of(this)->show(target + "\n" + qs(links::humanReason(*why, App::of(this).t())));
   }
   // Any other scheme or a relative address does nothing.
 }

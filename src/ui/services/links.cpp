@@ -8,6 +8,7 @@
 
 #include "base/utf.h"
 #include "l10n/config.h"
+#include "ui/app/app_state.h"
 #include "ui/kit/snack_bar.h"
 
 namespace ui::links {
@@ -66,12 +67,31 @@ std::optional<std::string> openUrlWhy(const std::string &url) {
   return reasons;
 }
 
+std::string humanReason(const std::string &why, const L10n &t) {
+  if (why.starts_with("invalid address:")) return t.linkBadAddress();
+  // The first mode's reason, unless every mode only answered that it could not.
+  std::string first;
+  for (LaunchMode m : {LaunchMode::externalApplication, LaunchMode::platformDefault}) {
+    const std::string key = std::string(modeName(m)) + ": ";
+    const size_t at = why.find(key);
+    if (at == std::string::npos) continue;
+    const size_t from = at + key.size(), to = why.find("; ", from);
+    const std::string r = why.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    if (r != "false") {
+      first = r;
+      break;
+    }
+  }
+  return first.empty() ? t.linkNoBrowser() : t.linkBrowserFailed() + first;
+}
+
 void openSiteUrl(kit::SnackBarHost *host, const std::string &url, const std::string &prefix) {
   QPointer<kit::SnackBarHost> keep(host);
   auto why = openUrlWhy(url);
   if (!why) return;
   QGuiApplication::clipboard()->setText(QString::fromStdString(url));
-  if (keep) keep->show(QString::fromStdString(prefix + url + "\n" + *why), kLinkNoticeMs);
+  const L10n t = App::instance() ? App::instance()->t() : L10n();
+  if (keep) keep->show(QString::fromStdString(prefix + url + "\n" + humanReason(*why, t)), kLinkNoticeMs);
 }
 
 std::string srcZipUrl(std::string_view sectionId) {

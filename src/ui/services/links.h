@@ -43,8 +43,12 @@ UrlLauncher &launcher();
 // "externalApplication: false; platformDefault: false; ...".
 std::optional<std::string> openUrlWhy(const std::string &url);
 
+// The reasons of openUrlWhy as a person reads them: no browser found, a malformed address,
+// or the system's own first reason.
+std::string humanReason(const std::string &why, const L10n &t);
+
 // A maker's-site address: when it cannot be opened it goes to the clipboard and host shows
-// prefix, the address, a line feed and the reasons for 12 seconds.
+// prefix, the address, a line feed and the reason (humanReason) for 12 seconds.
 inline constexpr int kLinkNoticeMs = 12000;
 void openSiteUrl(kit::SnackBarHost *host, const std::string &url, const std::string &prefix);
 
