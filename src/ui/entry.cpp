@@ -4,6 +4,7 @@
 
 #include "base/prefs.h"
 #include "ui/app/startup.h"
+#include "ui/app/window_place.h"
 
 extern "C" __attribute__((visibility("default"))) int voltariaAppStart(QMainWindow *window, const char *dataDir,
                                                                        int argc, char **argv) {
@@ -22,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) int voltariaAppStart(QMainWind
   };
   auto *keeper = new Keeper;
   keeper->app = std::get<std::shared_ptr<ui::Application>>(started);
+  // Where the window was last time, inside the screen as it is now.
+  ui::window_place::restore(window, *keeper->app->prefs);
   keeper->setParent(window);
   return 0;
 }

@@ -24,6 +24,8 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/controls.h"
+#include "ui/app/window_place.h"
+#include <QScreen>
 #include "ui/sci/sci_calc_widget.h"
 #include <QPushButton>
 #include "ui/widgets/pdf_menu.h"
@@ -316,4 +318,75 @@ TEST(DesktopInput, SciInputKeepsFocusAcrossModeSwitches) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (mode != 3) EXPECT_TRUE(inputFocused()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   }
+}
+
+// The window's place is stored on close and given back at the next start, always inside
+// the available screen.
+TEST(DesktopWindow, PlacementRoundTripsAndFitsTheScreen) {
+  using namespace window_place;
+  struct Case {
+    const char *text;
+    bool valid;
+  } cases[] = {{"10,20,1280,720,0", true}, {"-5,0,900,700,1", true}, {"1,2,3,4", false},
+               {"a,2,3,4,0", false},      {"0,0,0,10,0", false},    {"0,0,10,10,2", false}};
+  for (const Case &c : cases) EXPECT_EQ(decode(c.text).has_value(), c.valid) << c.text;
+  EXPECT_EQ(encode(*decode("-5,0,900,700,1")), "-5,0,900,700,1");
+  const QRect screen(0, 0, 1366, 728);
+  EXPECT_EQ(fitInside(QRect(10, 10, 1280, 720), screen), QRect(10, 8, 1280, 720));
+  EXPECT_EQ(fitInside(QRect(-300, 500, 1920, 1080), screen), QRect(0, 0, 1366, 728));
+  EXPECT_EQ(fitInside(QRect(1300, 700, 400, 300), screen), QRect(966, 428, 400, 300));
+
+  testApp();
+  Dir d;
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", (d.dir / "xdg").string().c_str());
+  const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed(avail.x() + 20, avail.y() + 30, avail.width() * 3 / 4, avail.height() * 3 / 4);
+  {
+    auto *w = new QMainWindow;
+    ASSERT_EQ(voltariaAppStart(w, d.data().c_str(), 0, nullptr), 0);
+    w->setGeometry(placed);
+    w->show();
+    w->close();
+    delete w;
+  }
+  {
+    auto *w = new QMainWindow;
+    w->setGeometry(avail.x(), avail.y(), avail.width() * 3, avail.height() * 3);  // larger than the screen
+    ASSERT_EQ(voltariaAppStart(w, d.data().c_str(), 0, nullptr), 0);
+    EXPECT_EQ(w->geometry().size(), placed.size());
+    EXPECT_TRUE(avail.contains(w->geometry()));
+    delete w;
+  }
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Keyboard focus is visible on the app bar's icon buttons.
+TEST(DesktopWindow, FocusRingShows) {
+  testApp();
+  Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(1100, 700);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto *pdf = w.findChild<widgets::PdfMenuButton *>();
+  ASSERT_NE(pdf, nullptr);
+  w.setFocus();
+  QApplication::processEvents();
+  const QImage before = pdf->grab().toImage();
+  pdf->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(pdf->hasFocus());
+  const QImage after = pdf->grab().toImage();
+  const QColor ring = theme::qcolor(theme::current().scheme.primary);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after.pixelColor(after.width() / 2, 0).rgb(), ring.rgb());
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/app/window_place.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/style.h"
 #include "ui/kit/bottom_sheet.h"
@@ -137,6 +138,8 @@ bool AppRoot::eventFilter(QObject *o, QEvent *e) {
     auto *w = qobject_cast<QWidget *>(o);
     if (w && w->window() == window() && goBack()) return true;
   }
+  // The window's place for the next run.
+  if (o == watched_ && e->type() == QEvent::Close) window_place::save(watched_, state_.repo().prefs());
   if (o == watched_ && e->type() == QEvent::DynamicPropertyChange) {
     auto *pe = static_cast<QDynamicPropertyChangeEvent *>(e);
     if (pe->propertyName() == kSystemDarkProperty) state_.setSystemDark(readSystemDark());

@@ -137,6 +137,12 @@ QString styleSheetFor(const Theme &t, double k) {
                         "QToolButton[kit=\"icon\"]:pressed { background: %4; }\n")
              .arg(icons, c(s.onSurfaceVariant), cssColor((s.onSurface & 0x00FFFFFFu) | 0x14000000u),
                   cssColor((s.onSurface & 0x00FFFFFFu) | 0x29000000u));
+  // The focus ring: keyboard focus shows as a 2-pixel ring in the primary colour (icon
+  // buttons take focus from the keyboard only, so a click leaves no ring on them).
+  css += QStringLiteral("QToolButton[kit=\"icon\"]:focus, QPushButton[kit=\"chip\"]:focus, "
+                        "QPushButton[kit=\"segment\"]:focus, QPushButton[kit=\"text\"]:focus "
+                        "{ border: 2px solid %1; }\n")
+             .arg(c(s.primary));
   // Cards.
   css += QStringLiteral("QFrame[kit=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
              .arg(c(t.card), c(t.cardBorder))
