@@ -17,6 +17,8 @@
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/task.h"
+#include "practicum/tr_tasks.h"
+#include "sandbox/stand_frame.h"
 #include "sandbox/session.h"
 #include "toolchain/program.h"
 
@@ -44,8 +46,39 @@ std::vector<std::string> values(const PracticumTask &t) {
   return boxes;
 }
 
+// The reference settings of an achieve task on an analog bench, "path=value" a line.
+std::vector<std::pair<std::string, std::string>> settings(const PracticumTask &t) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + t.id + ".set");
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#' && line.find('=') != std::string::npos)
+      out.emplace_back(line.substr(0, line.find('=')), line.substr(line.find('=') + 1));
+  return out;
+}
+
+bool analogStand(Stand s) {
+  return s == Stand::trSwitch || s == Stand::twoTr || s == Stand::trAmp || s == Stand::mosModes;
+}
+
 void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
   PrCtx ctx;
+  // The transistor tasks read the session's benches: open the task on one, as the card does.
+  std::unique_ptr<sandbox::SandboxSession> session;
+  if (analogStand(t->stand)) {
+    sandbox::frame::Options opt;
+    opt.stand = t->stand;
+    std::string error;
+    session = sandbox::frame::prepare(opt, error);
+    if (!session) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    openTask(*session, *t);
+    if (ref)
+      for (const auto &[path, value] : settings(*t)) sandbox::frame::set(*session, path, value);
+    ctx = prCtx(*session);
+  }
   ctx.code = ref && !reference(*t).empty() ? reference(*t) : t->example().code(true);
   const std::vector<std::string> boxes = values(*t);
   for (auto _ : state) {
@@ -66,6 +99,33 @@ void SvRangeRun(benchmark::State &state, bool ref) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(svRangeRun(code));
   }
+}
+
+// The transistor references named, each computed afresh.
+void TrReference(benchmark::State &state, int which) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    switch (which) {
+      case 0: benchmark::DoNotOptimize(millerRef()); break;
+      case 1: benchmark::DoNotOptimize(relayOff(sandbox::tr_switch::TrClamp::diode)); break;
+      case 2: benchmark::DoNotOptimize(openDrainRef(10e3)); break;
+      case 3: benchmark::DoNotOptimize(astableRef(0, 1, 9)); break;
+      case 4: benchmark::DoNotOptimize(cmrrRef()); break;
+      case 5: benchmark::DoNotOptimize(prCeGain(true)); break;
+      case 6: benchmark::DoNotOptimize(prSchmittTh()); break;
+      case 7: benchmark::DoNotOptimize(ceQ(0.25, 9)); break;
+    }
+  }
+}
+
+// A relay check answered from the memo.
+void MemoHitRelay(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_relay");
+  PrCtx ctx;
+  runCheck(t, ctx, {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
 }
 
 void MemoHit(benchmark::State &state) {
@@ -177,6 +237,15 @@ void registerAll() {
         ->Iterations(1)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+  const char *refs[] = {"millerRef", "relayOff/diode", "openDrainRef/10k", "astableRef/22k_47n_9V",
+                        "cmrrRef", "prCeGain/withCe", "prSchmittTh", "ceQ"};
+  for (int i = 0; i < 8; ++i)
+    benchmark::RegisterBenchmark((std::string("TrReference/") + refs[i]).c_str(), TrReference, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("MemoHitRelay", MemoHitRelay)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHitLab7", MemoHitLab7)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
