@@ -14,6 +14,7 @@ PrCtx prCtx(sandbox::SandboxSession &s) {
   c.amp = &s.amp;
   c.two = &s.two;
   c.mos = &s.mosBench;
+  c.analog = &s.analog;
   c.code = s.code();
   return c;
 }

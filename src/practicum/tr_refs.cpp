@@ -44,6 +44,8 @@ TrOp trOn(const std::function<void(TrBench &)> &configure) {
   configure(b);
   TrCircuit c(b);
   c.settle(true);
+  // settle does not say whether it got there; one more long step at the same pin does.
+  if (!c.step(10, 3.3)) throw std::runtime_error("switch circuit not settled");
   return c.op();
 }
 
