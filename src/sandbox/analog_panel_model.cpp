@@ -62,11 +62,7 @@ uint32_t accentOf(bool dark) { return dark ? 0xFFDCE775 : 0xFF827717; }
 
 void set(AnalogBench &bench, sandbox::Scope &scope, const std::function<void()> &change,
          const std::function<void()> &onChanged) {
-  if (change) change();
-  bench.changed();
-  bench.fixProbes(scope);
-  scope.changed();
-  if (onChanged) onChanged();
+  setPath(bench, scope, change, onChanged);
 }
 
 std::vector<AnMode> groupModes(int group) {

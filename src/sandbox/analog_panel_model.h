@@ -67,6 +67,16 @@ using SetFn = std::function<void(const std::function<void()> &change)>;
 // its sweeps, then the owner hears of it.
 void set(sandbox::AnalogBench &bench, sandbox::Scope &scope, const std::function<void()> &change,
          const std::function<void()> &onChanged);
+// The same order for any bench with `changed` and `fixProbes` and any scope with `changed`
+// (the amplifier and two-transistor panels take it too).
+template <class Bench, class ScopeT>
+void setPath(Bench &bench, ScopeT &scope, const std::function<void()> &change, const std::function<void()> &onChanged) {
+  if (change) change();
+  bench.changed();
+  bench.fixProbes(scope);
+  scope.changed();
+  if (onChanged) onChanged();
+}
 
 // The first mode of a group and the group's modes in index order.
 std::vector<sandbox::AnMode> groupModes(int group);
