@@ -321,3 +321,56 @@ TEST(AnalogTexts, ModesAndReferences) {
   EXPECT_EQ(refs(AnMode::differentiator), "");
   EXPECT_NE(SandboxAnalogL10n(Lang::en).anModeAbout(AnMode::inv).find("\"virtual ground\""), std::string::npos);
 }
+
+#include "sandbox/analog_scheme.h"
+
+TEST(AnalogPicture, SchemeNodesAndBadges) {
+  struct Case {
+    AnMode mode;
+    std::vector<int> ids;
+  };
+  const std::vector<Case> cases{
+      {AnMode::nonInv, {200, 201, 203}}, {AnMode::follower, {200, 203}}, {AnMode::comparator, {200, 203}},
+      {AnMode::schmitt, {200, 202, 203}}, {AnMode::rc2, {200, 203, 204}}, {AnMode::rcLow, {200, 203}},
+      {AnMode::pwmDac, {205, 206}},
+  };
+  SignalGen g;
+  AnalogBench b(g);
+  for (const Case &c : cases) {
+    b.mode = c.mode;
+    std::vector<int> ids;
+    for (const auto &[id, p] : analogScheme(b, false).spots) ids.push_back(id);
+    EXPECT_EQ(ids, c.ids) << anModeName(c.mode);
+  }
+  b.mode = AnMode::nonInv;
+  EXPECT_EQ(analogScheme(b, false).spots.at(201), (Pt{196, 177}));
+  b.mode = AnMode::pwmDac;
+  b.stages = 2;
+  EXPECT_EQ(analogScheme(b, false).spots.count(207), 1u);
+  // The badge of two RC sections gives one section's cut-off; part labels in short form.
+  b.defaults();
+  b.mode = AnMode::rc2;
+  const Scheme s = analogScheme(b, true);
+  bool badge = false, label = false;
+  for (const Shape &x : s.shapes) {
+    if (x.kind == Shape::caption && x.text.rfind("fc = 1/(2πRC) = 1,59 кГц", 0) == 0) badge = true;
+    if (x.kind == Shape::part && x.text == "C 10н") label = true;
+  }
+  EXPECT_TRUE(badge);
+  EXPECT_TRUE(label);
+  // Noise note only while the noise is above zero.
+  b.mode = AnMode::comparator;
+  auto hasNoise = [&b] {
+    for (const Shape &x : analogScheme(b, false).shapes)
+      if (x.kind == Shape::caption && x.text.rfind("Noise", 0) == 0) return true;
+    return false;
+  };
+  b.noisei = 0;
+  EXPECT_FALSE(hasNoise());
+  b.noisei = 1;
+  EXPECT_TRUE(hasNoise());
+  // The picture: the schematic alone, or with the plot under a gap of 6.
+  EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300);
+  b.mode = AnMode::rcLow;
+  EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300 + 6 + 0.58 * 480);
+}
