@@ -110,7 +110,11 @@ void setChosen(QWidget *chips, int chosen) {
 
 AnalogPanel::AnalogPanel(sandbox::AnalogBench &bench, sandbox::Scope &scope, sandbox::Board &board, const L10n &t,
                          std::function<void()> onChanged, QWidget *parent)
-    : QFrame(parent), bench_(bench), scope_(scope), board_(board), t_(t), onChanged_(std::move(onChanged)) {
+    : AnalogPanel(bench, scope, [&board]() -> sandbox::Board & { return board; }, t, std::move(onChanged), parent) {}
+
+AnalogPanel::AnalogPanel(sandbox::AnalogBench &bench, sandbox::Scope &scope, BoardFn board, const L10n &t,
+                         std::function<void()> onChanged, QWidget *parent)
+    : QFrame(parent), bench_(bench), scope_(scope), board_(std::move(board)), t_(t), onChanged_(std::move(onChanged)) {
   setObjectName("anPanel");
   const auto &th = theme::current();
   setStyleSheet(QStringLiteral("QFrame#anPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -145,7 +149,7 @@ void AnalogPanel::choose(size_t i, int k) {
 
 void AnalogPanel::refresh() {
   const bool ru = t_.lang == Lang::ru;
-  rows_ = panelRows(bench_, scope_, board_.time, ru, [this](const std::function<void()> &change) { set(change); });
+  rows_ = panelRows(bench_, scope_, board_().time, ru, [this](const std::function<void()> &change) { set(change); });
   std::string shape;
   for (const Row &r : rows_)
     shape += std::to_string(int(r.style)) + ":" + std::to_string(r.choices.size()) + ":" +
@@ -184,6 +188,7 @@ QWidget *AnalogPanel::make(size_t i) {
       h->setContentsMargins(0, 0, 0, 4);
       h->setSpacing(8);
       auto *icon = new QLabel(ui::sb::standIconGlyph("waves"));
+      icon->setTextFormat(Qt::PlainText);
       ui::sb::setLabelStyle(icon, kit::iconFont(18), acc.rgba());
       h->addWidget(icon);
       QLabel *name = plainLabel(q(r.label), sans(13.5, QFont::Bold), QColor::fromRgba(scheme().onSurface));
@@ -267,6 +272,7 @@ QWidget *AnalogPanel::make(size_t i) {
       QWidget *c = chipRow(r.choices, r.chosen, chipColour, [this, i](int k) { choose(i, k); });
       updaters_.push_back([c](const Row &n) { setChosen(c, n.chosen); });
       auto *label = new QLabel(q(r.label));
+      label->setTextFormat(Qt::PlainText);
       QFont f = theme::monoFont(12.5, theme::currentScale());
       f.setWeight(QFont::ExtraBold);
       ui::sb::setLabelStyle(label, f, channelLabelColour(r.channel, dark));

@@ -25,6 +25,10 @@ class AnalogPanel : public QFrame {
  public:
   AnalogPanel(sandbox::AnalogBench &bench, sandbox::Scope &scope, sandbox::Board &board, const L10n &t,
               std::function<void()> onChanged, QWidget *parent = nullptr);
+  // The session replaces its board on a reset: the panel asks for it at every refresh.
+  using BoardFn = std::function<sandbox::Board &()>;
+  AnalogPanel(sandbox::AnalogBench &bench, sandbox::Scope &scope, BoardFn board, const L10n &t,
+              std::function<void()> onChanged, QWidget *parent = nullptr);
 
   void refresh();
   // The one path of every control.
@@ -43,7 +47,7 @@ class AnalogPanel : public QFrame {
 
   sandbox::AnalogBench &bench_;
   sandbox::Scope &scope_;
-  sandbox::Board &board_;
+  BoardFn board_;
   L10n t_;
   std::function<void()> onChanged_;
   std::vector<Row> rows_;
