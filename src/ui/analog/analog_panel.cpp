@@ -243,6 +243,8 @@ QWidget *AnalogPanel::make(size_t i) {
         return q((*texts)[k]);
       });
       s->setValue(r.chosen);
+      // The box beside the slider shows the value, live while dragging (each index applies).
+      s->label()->hide();
       s->slider()->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }"
                                                 "QSlider::handle:horizontal { background: %1; }")
                                      .arg(css(acc)));

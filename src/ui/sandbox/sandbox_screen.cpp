@@ -455,7 +455,9 @@ void SandboxScreen::applyGeometry() {
   bool compact = compact_;
   // A lab 4..7 picture is as high as its stand's factor makes it, not the board's 3:4.
   auto cardHeight = [this](double w) {
-    if (anView_) return sandbox_analog::pictureHeight(session_->analog, w - 16) + 16;
+    // In the one scrolling column the analog card is as tall as its picture; beside the
+    // editor it keeps the board's height and its picture scrolls inside it.
+    if (anView_ && kind_ == SbLayout::narrow) return sandbox_analog::pictureHeight(session_->analog, w - 16) + 16;
     return lab4View_ ? (w - 16) * lab4View_->factor() + 16 : standCardHeight(session_->stand(), w);
   };
   switch (kind_) {
@@ -744,8 +746,19 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
   if (st == Stand::analog) {
     // The analog stand draws its circuit, and for a filter its Bode plot, in place of the board.
     anView_ = new sandbox_analog::AnalogView(session_->analog, L10n(lang_), sandbox_analog::probeList(session_->scope));
-    v->addWidget(anView_, 0, Qt::AlignTop);
-    v->addStretch(1);
+    if (kind_ == SbLayout::narrow) {
+      v->addWidget(anView_, 0, Qt::AlignTop);
+      v->addStretch(1);
+    } else {
+      auto *scroll = new QScrollArea;
+      scroll->setObjectName("anViewScroll");
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidgetResizable(true);
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+      scroll->setWidget(anView_);
+      v->addWidget(scroll, 1);
+    }
   } else if (::sandbox::Lab4Bench::owns(st)) {
     // The lab 4..7 stands show their own picture in place of the board.
     lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
@@ -1227,8 +1240,6 @@ void SandboxScreen::benchChanged() {
   session_->benchChanged();
   refreshBench();
   refresh();
-  // A circuit of another group changes the picture's height.
-  if (anView_) applyGeometry();
 }
 
 void SandboxScreen::refreshBench() {
@@ -1426,7 +1437,13 @@ void SandboxScreen::refresh() {
   if (lab4View_) lab4View_->refresh();
   if (lab4Panel_) lab4Panel_->refresh();
   if (anPanel_) anPanel_->refresh();
-  if (anView_) anView_->refresh(sandbox_analog::probeList(session_->scope));
+  if (anView_) {
+    anView_->refresh(sandbox_analog::probeList(session_->scope));
+    // A circuit of another group changes the picture's height.
+    if (kind_ == SbLayout::narrow && boardCard_ && boardCard_->height() !=
+                          int(std::lround(sandbox_analog::pictureHeight(session_->analog, boardCard_->width() - 16) + 16)))
+      applyGeometry();
+  }
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));
