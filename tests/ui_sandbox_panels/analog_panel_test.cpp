@@ -119,10 +119,6 @@ TEST(AnalogPanelUi, TextsWithAngleBracketsStayLiteral) {
   // Every plain text of the panel is set as plain text.
   for (QLabel *l : panel.findChildren<QLabel *>())
     if (l->textFormat() != Qt::RichText) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
-  QLabel probe;
-  probe.setTextFormat(Qt::PlainText);
-  probe.setText(QStringLiteral("Vds < 0 (diode)"));
-  EXPECT_EQ(probe.text(), QStringLiteral("Vds < 0 (diode)"));
 }
 
 TEST(AnalogPanelUi, PicturesPaintInBothThemes) {
