@@ -76,6 +76,24 @@ void BM_AnalogFrameAfterEdit(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_AnalogFrameAfterEdit)->Unit(benchmark::kMillisecond);
+void BM_Scheme(benchmark::State &state) {
+  Rig r;
+  const auto &th = theme::current();
+  for (auto _ : state) {
+    QPainter ps(&r.scheme);
+    sandbox_analog::SchemePainter(r.bench, L10n(Lang::en), th.scheme, th.dark(), {200, 203}).paint(ps, QSizeF(r.scheme.size()));
+  }
+}
+BENCHMARK(BM_Scheme)->Unit(benchmark::kMillisecond);
+void BM_Bode(benchmark::State &state) {
+  Rig r;
+  const auto &th = theme::current();
+  for (auto _ : state) {
+    QPainter pb(&r.bode);
+    sandbox_analog::BodePainter(r.bench, L10n(Lang::en), th.scheme, th.dark()).paint(pb, QSizeF(r.bode.size()));
+  }
+}
+BENCHMARK(BM_Bode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -218,20 +218,27 @@ void BodePainter::paint(QPainter &p, QSizeF size) {
   // Frequency grid.
   const char *labels[6] = {"10", "100", ru ? "1к" : "1k", ru ? "10к" : "10k", ru ? "100к" : "100k",
                            ru ? "1 МГц" : "1 MHz"};
+  QList<QLineF> minor;
   for (int i = 0; i < 6; ++i) {
     const double f = std::pow(10.0, i + 1), x = fr.x(f);
     p.setPen(QPen(grid, 1));
     p.drawLine(QPointF(x, 22), QPointF(x, H - 20));
     txt(p, i == 5 ? x + 2 : x, H - 17, QString::fromUtf8(labels[i]), k.muted,
         i == 5 ? Qt::AlignRight : Qt::AlignHCenter);
-    if (i < 5) {
-      p.setPen(QPen(withAlpha(grid, 0.4), 1));
+    if (i < 5)
       for (int m = 2; m <= 9; ++m) {
-        const double xm = fr.x(f * m);
-        p.drawLine(QPointF(xm, 22), QPointF(xm, yM));
+        // Hairlines on whole pixels: antialiased ones cost more than the rest of the plot.
+        const double xm = std::floor(fr.x(f * m)) + 0.5;
+        minor.push_back(QLineF(xm, 22, xm, yM));
       }
-    }
   }
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // The grid at 40 % over the plain background, mixed once: blended lines cost far more.
+  const QColor faint = QColor::fromRgbF(0.4f * grid.redF() + 0.6f * bg.redF(), 0.4f * grid.greenF() + 0.6f * bg.greenF(),
+                                        0.4f * grid.blueF() + 0.6f * bg.blueF());
+  p.setPen(QPen(faint, 1));
+  p.drawLines(minor);
+  p.setRenderHint(QPainter::Antialiasing, true);
   for (double v = fr.axis.top; v >= fr.axis.bottom; v -= 20) {
     const double y = fr.yDb(v);
     p.setPen(QPen(grid, 1));
