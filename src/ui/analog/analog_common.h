@@ -3,12 +3,17 @@
 // the probe-mark drawer and the fonts of the pictures.
 #include <QColor>
 #include <QFont>
+#include <QString>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sandbox/analog_common.h"
 
+class QLabel;
 class QPainter;
+class QWidget;
 
 namespace sandbox_analog {
 
@@ -30,5 +35,21 @@ struct MarkStyle {
 // CH1 and CH2 at the nodes the picture drew, in the painter's current units.
 void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes,
                     const MarkStyle &style = {});
+
+// --- The panels' pieces ---
+// The secondary text colour: on-surface-variant, or on-surface where the theme has none.
+QColor secondaryText();
+// A wrapping label of plain text: a "<" in it is shown, never read as markup.
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color);
+// A readout line: "label: " in the secondary colour, the value bold and monospaced in
+// `value`, and the note after two blanks; every text escaped.
+QString readoutHtml(const std::string &label, const std::string &value, const std::string &note, const QColor &valueColour);
+// A labelled row: the label in a column `labelWidth` wide, the control filling the rest.
+QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control);
+// Compact choice chips in a wrapping row without check marks, the chosen one filled with
+// `colour` at 0.25. Every tap, on the chosen chip too, calls onPick with the chip's index.
+QWidget *choiceChips(const std::vector<std::string> &items, int current, const QColor &colour,
+                     std::function<void(int)> onPick);
+void setChipChoice(QWidget *chips, int chosen);
 
 }  // namespace sandbox_analog

@@ -27,31 +27,9 @@ QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s
 QString css(const QColor &c) {
   return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
-QString html(const QColor &c) { return c.name(QColor::HexRgb); }
 const theme::ColorScheme &scheme() { return theme::current().scheme; }
-// The secondary text colour: on-surface-variant, or on-surface where the theme has none.
-QColor variant() {
-  const auto &s = scheme();
-  return QColor::fromRgba(s.onSurfaceVariant ? s.onSurfaceVariant : s.onSurface);
-}
+QColor variant() { return secondaryText(); }
 QFont sans(double px, int weight = QFont::Normal) { return theme::sansFont(px, theme::currentScale(), weight); }
-
-// Plain text: a "<" in a text is shown, never read as markup.
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color) {
-  auto *l = new QLabel(text);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  ui::sb::setLabelStyle(l, font, color.rgba());
-  return l;
-}
-
-QString lineHtml(const Row &r, const QColor &value) {
-  QString h = QStringLiteral("<div style=\"line-height:135%\"><span style=\"color:%1\">%2: </span>"
-                             "<span style=\"font-family:'DejaVu Sans Mono'; font-weight:700; color:%3\">%4</span>")
-                  .arg(html(variant()), q(r.label).toHtmlEscaped(), html(value), q(r.value).toHtmlEscaped());
-  if (!r.note.empty()) h += QStringLiteral("&nbsp;&nbsp;") + q(r.note).toHtmlEscaped();
-  return h + QStringLiteral("</div>");
-}
 
 class Divider : public QWidget {
  public:
@@ -64,47 +42,6 @@ class Divider : public QWidget {
     p.drawLine(QPointF(0, 8.5), QPointF(width(), 8.5));
   }
 };
-
-// A labelled row: the label in a column of `labelWidth`, the control filling the rest.
-QWidget *labelled(QLabel *label, int labelWidth, QWidget *control) {
-  auto *w = new QWidget;
-  auto *h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 6, 0, 0);
-  h->setSpacing(0);
-  label->setFixedWidth(labelWidth);
-  h->addWidget(label, 0, Qt::AlignVCenter);
-  h->addWidget(control, 1);
-  return w;
-}
-
-// Compact choice chips without a check mark; the chosen one filled with colour at 0.25.
-QWidget *chipRow(const std::vector<std::string> &items, int current, const QColor &colour,
-                 std::function<void(int)> onPick) {
-  auto *w = new QWidget;
-  auto *flow = new kit::FlowLayout(w, 6, 6);
-  flow->setContentsMargins(0, 0, 0, 0);
-  QColor fill = colour;
-  fill.setAlphaF(0.25);
-  for (size_t i = 0; i < items.size(); ++i) {
-    auto *c = new kit::Chip(q(items[i]), kit::Chip::Kind::choice, w);
-    c->setObjectName(QStringLiteral("anChip"));
-    c->setChecked(static_cast<int>(i) == current);
-    c->setStyleSheet(QStringLiteral("QPushButton[kit=\"chip\"]:checked { background: %1; border-color: %2; color: %3; }")
-                         .arg(css(fill), css(colour), css(QColor::fromRgba(scheme().onSurface))));
-    QObject::connect(c, &QPushButton::clicked, w, [onPick, i, c, w] {
-      // Tapping the chosen chip applies it again; the look follows the model.
-      for (auto *o : w->findChildren<kit::Chip *>()) o->setChecked(o == c);
-      if (onPick) onPick(static_cast<int>(i));
-    });
-    flow->addWidget(c);
-  }
-  return w;
-}
-
-void setChosen(QWidget *chips, int chosen) {
-  const auto list = chips->findChildren<kit::Chip *>();
-  for (int k = 0; k < list.size(); ++k) list[k]->setChecked(k == chosen);
-}
 
 }  // namespace
 
@@ -218,16 +155,16 @@ QWidget *AnalogPanel::make(size_t i) {
       auto *w = new QWidget;
       auto *v = new QVBoxLayout(w);
       v->setContentsMargins(0, 8, 0, 2);
-      QWidget *c = chipRow(r.choices, r.chosen, acc, [this, i](int k) { choose(i, k); });
+      QWidget *c = choiceChips(r.choices, r.chosen, acc, [this, i](int k) { choose(i, k); });
       c->setObjectName("anModes");
       v->addWidget(c);
-      updaters_.push_back([c](const Row &n) { setChosen(c, n.chosen); });
+      updaters_.push_back([c](const Row &n) { setChipChoice(c, n.chosen); });
       return w;
     }
     case Style::chips: {
-      QWidget *c = chipRow(r.choices, r.chosen, acc, [this, i](int k) { choose(i, k); });
-      updaters_.push_back([c](const Row &n) { setChosen(c, n.chosen); });
-      return labelled(plainLabel(q(r.label), sans(12.5), variant()), 92, c);
+      QWidget *c = choiceChips(r.choices, r.chosen, acc, [this, i](int k) { choose(i, k); });
+      updaters_.push_back([c](const Row &n) { setChipChoice(c, n.chosen); });
+      return labelledRow(plainLabel(q(r.label), sans(12.5), variant()), 92, c);
     }
     case Style::slider: {
       auto *ctl = new QWidget;
@@ -267,18 +204,18 @@ QWidget *AnalogPanel::make(size_t i) {
         }
         box->setText(q(nr.value));
       });
-      return labelled(plainLabel(q(r.label), sans(12.5), variant()), 92, ctl);
+      return labelledRow(plainLabel(q(r.label), sans(12.5), variant()), 92, ctl);
     }
     case Style::probes: {
       const QColor chipColour = channelQColor(r.channel);
-      QWidget *c = chipRow(r.choices, r.chosen, chipColour, [this, i](int k) { choose(i, k); });
-      updaters_.push_back([c](const Row &n) { setChosen(c, n.chosen); });
+      QWidget *c = choiceChips(r.choices, r.chosen, chipColour, [this, i](int k) { choose(i, k); });
+      updaters_.push_back([c](const Row &n) { setChipChoice(c, n.chosen); });
       auto *label = new QLabel(q(r.label));
       label->setTextFormat(Qt::PlainText);
       QFont f = theme::monoFont(12.5, theme::currentScale());
       f.setWeight(QFont::ExtraBold);
       ui::sb::setLabelStyle(label, f, channelLabelColour(r.channel, dark));
-      return labelled(label, 44, c);
+      return labelledRow(label, 44, c);
     }
     case Style::divider: updaters_.push_back([](const Row &) {}); return new Divider;
     case Style::line: {
@@ -287,9 +224,9 @@ QWidget *AnalogPanel::make(size_t i) {
       l->setWordWrap(true);
       ui::sb::setLabelStyle(l, sans(12.5), scheme().onSurface);
       l->setContentsMargins(0, 3, 0, 0);
-      l->setText(lineHtml(r, roleColour(r.role)));
+      l->setText(readoutHtml(r.label, r.value, r.note, roleColour(r.role)));
       updaters_.push_back([this, l](const Row &n) {
-        const QString h = lineHtml(n, roleColour(n.role));
+        const QString h = readoutHtml(n.label, n.value, n.note, roleColour(n.role));
         if (l->text() != h) l->setText(h);
       });
       return l;

@@ -213,7 +213,7 @@ void BodePainter::paint(QPainter &p, QSizeF size) {
   }
   if (pts.empty()) maxDb = minDb = 0;
   BodeFrame fr{W, H, bodeAxis(maxDb, minDb)};
-  const double L = fr.left(), R = fr.right(), yM = fr.yM(), yP = fr.yP();
+  const double L = fr.left(), R = fr.right(), yM = fr.yM();
 
   // Frequency grid.
   const char *labels[6] = {"10", "100", ru ? "1к" : "1k", ru ? "10к" : "10k", ru ? "100к" : "100k",
