@@ -289,10 +289,7 @@ Lab7View lab7View(sandbox::Board &board, const L10n &l10n, const theme::ColorSch
   return {[pic](QPainter &p, QSizeF s) { pic->paint(p, s); }, f * w, d};
 }
 
-namespace {
-// The four stands' pictures and the drawn remote's keys join the view when the interface
-// library is linked.
-const bool registered = [] {
+void installLab7Pictures() {
   for (sandbox::Stand s :
        {sandbox::Stand::tm1637, sandbox::Stand::max7219, sandbox::Stand::hx711, sandbox::Stand::irNec})
     Lab4View::registerPicture(
@@ -306,6 +303,12 @@ const bool registered = [] {
                         [](sandbox::Board &board, int key) {
                           if (auto *d = dynamic_cast<sandbox::IrNecBench *>(board.ext.get())) d->hold(key);
                         }});
+}
+
+namespace {
+// The pictures join the view when the interface library is linked.
+const bool registered = [] {
+  installLab7Pictures();
   return true;
 }();
 }  // namespace

@@ -57,5 +57,7 @@ struct Lab7View {
   std::string description;
 };
 Lab7View lab7View(sandbox::Board &board, const L10n &l10n, const theme::ColorScheme &scheme, bool dark, double w);
+// Registers the four pictures and the drawn remote's keys with the view (done at start-up).
+void installLab7Pictures();
 
 }  // namespace sandbox_lab4
