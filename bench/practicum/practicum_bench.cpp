@@ -9,12 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/lab4_cfg.h"
 #include "practicum/host.h"
+#include "practicum/lab4_tasks.h"
 #include "practicum/lab5_tasks.h"
 #include "practicum/lab_links.h"
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/task.h"
+#include "sandbox/session.h"
+#include "toolchain/program.h"
 
 namespace {
 
@@ -111,6 +115,40 @@ void MemoEntryBytes(benchmark::State &state) {
   state.counters["bytes_per_entry"] = bytes / std::max(1, n);
 }
 
+// The machine's instruction rate on the heaviest lab-4 check: the encoder task's starting
+// program polls the bouncing knob for 2 simulated seconds without a pause.
+void L4InstructionRate(benchmark::State &state) {
+  const std::string code = findTask("pr_enc_timer")->example().code(true);
+  double instr = 0, secs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sandbox::SandboxSession session(nullptr, true);
+    session.prepareStand(sandbox::Stand::encStep);
+    sandbox::Board &board = *session.board;
+    if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(board.lab4Cfg.get())) {
+      c->defaults();
+      c->knobRpm = 30;
+      c->knobBounce = true;
+    }
+    if (board.ext) board.ext->reset();
+    sandbox::Program program = sandbox::compileC(code);
+    sandbox::Machine m(program, board);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t n = 0;
+    for (int t = 50; t <= 2000; t += 50) {
+      const int64_t target = int64_t(t) * sandbox::kTicksPerMs;
+      while (m.cycles < target && m.state != sandbox::VmState::halted && m.state != sandbox::VmState::error)
+        n += m.runUntil(target, kRunBudget);
+      board.advanceTo(target);
+    }
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    instr += double(n);
+  }
+  state.counters["instructions"] = instr / double(state.iterations());
+  state.counters["instr_per_s"] = secs > 0 ? instr / secs : 0;
+}
+
 double percentile(const std::vector<double> &v, double p) {
   std::vector<double> s = v;
   std::sort(s.begin(), s.end());
@@ -129,6 +167,10 @@ void registerAll() {
           ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
           ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
           ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("L4InstructionRate/pr_enc_timer", L4InstructionRate)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(3);
   for (bool ref : {false, true})
     benchmark::RegisterBenchmark(ref ? "SvRangeRun/reference" : "SvRangeRun/start", SvRangeRun, ref)
         ->Unit(benchmark::kMillisecond)

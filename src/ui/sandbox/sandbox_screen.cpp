@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -212,6 +213,18 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   // The wide layouts' fixed widths must not hold the window wide: below 900 the screen
   // turns narrow instead.
   root->setSizeConstraint(QLayout::SetNoConstraint);
+  // Run, stop and step from the keyboard, as desktop IDEs do, wherever the focus is
+  // inside the screen (the editor included).
+  auto key = [this](const QKeySequence &seq, void (SandboxScreen::*f)()) {
+    auto *sc = new QShortcut(seq, this);
+    sc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(sc, &QShortcut::activated, this, f);
+  };
+  key(QKeySequence(Qt::Key_F5), &SandboxScreen::runClicked);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Return), &SandboxScreen::runClicked);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Enter), &SandboxScreen::runClicked);
+  key(QKeySequence(Qt::SHIFT | Qt::Key_F5), &SandboxScreen::stopClicked);
+  key(QKeySequence(Qt::Key_F10), &SandboxScreen::stepClicked);
   bar_ = new kit::AppBar(q(t.sandbox()), this);
   bar_->setBackButton(true);
   theory_ = new QWidget;  // the course-theory button goes here
