@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -60,6 +61,8 @@ class KeyButton : public QPushButton {
     setCursor(Qt::PointingHandCursor);
     timer_.setSingleShot(true);
     timer_.setInterval(kLongPressMs);
+    connect(&anim_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { paintFill(v.value<QColor>()); });
     connect(&timer_, &QTimer::timeout, this, [this] {
       held_ = true;
       if (hold_) hold_();
@@ -76,17 +79,24 @@ class KeyButton : public QPushButton {
   }
   void look(bool lit, const QColor &accent) {
     if (lit_ == lit && style_) return;
+    const bool first = !style_;
     lit_ = lit;
     style_ = true;
     QColor fill = accent;
     fill.setAlphaF(0.25);
     const auto &cs = scheme();
-    const QColor border = QColor::fromRgba(cs.outlineVariant ? cs.outlineVariant : cs.onSurface);
     const QColor normal = QColor::fromRgba(cs.surfaceContainerHigh ? cs.surfaceContainerHigh : cs.surface);
-    setStyleSheet(QStringLiteral("QPushButton#lab7Key { background: %1; border: 1px solid %2; border-radius: 8px; "
-                                 "color: %3; font-family: 'DejaVu Sans Mono'; font-size: %4px; font-weight: 700; }")
-                      .arg(css(lit ? fill : normal), css(border), css(QColor::fromRgba(cs.onSurface)))
-                      .arg(theme::scaled(12.5, theme::currentScale())));
+    const QColor target = lit ? fill : normal;
+    if (first) {
+      paintFill(target);
+      return;
+    }
+    // The fill moves to the new colour over 200 ms.
+    anim_.stop();
+    anim_.setDuration(200);
+    anim_.setStartValue(fill_);
+    anim_.setEndValue(target);
+    anim_.start();
   }
   bool lit() const { return lit_; }
   // A tap from a test or the keyboard without the pointer over the button.
@@ -98,8 +108,20 @@ class KeyButton : public QPushButton {
   }
 
  private:
+  void paintFill(const QColor &fill) {
+    fill_ = fill;
+    const auto &cs = scheme();
+    const QColor border = QColor::fromRgba(cs.outlineVariant ? cs.outlineVariant : cs.onSurface);
+    setStyleSheet(QStringLiteral("QPushButton#lab7Key { background: %1; border: 1px solid %2; border-radius: 8px; "
+                                 "color: %3; font-family: 'DejaVu Sans Mono'; font-size: %4px; font-weight: 700; }")
+                      .arg(css(fill), css(border), css(QColor::fromRgba(cs.onSurface)))
+                      .arg(theme::scaled(12.5, theme::currentScale())));
+  }
+
   std::function<void()> tap_, hold_;
   QTimer timer_;
+  QVariantAnimation anim_;
+  QColor fill_;
   bool held_ = false;
   bool lit_ = false;
   bool style_ = false;
