@@ -1,0 +1,55 @@
+#pragma once
+// The Qt-free half of the transistor amplifier's panel and schematic: the resistance
+// texts, the panel as rows (chips, switch, bias slider, readouts with colour roles), the
+// harmonic bars' rules and the one set path every control takes.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sandbox/analog_panel_model.h"
+
+namespace sandbox {
+class TrAmp;
+class Scope;
+}  // namespace sandbox
+
+namespace sandbox_tr_amp {
+
+using sandbox_analog::num;
+using sandbox_analog::Row;
+using sandbox_analog::SetFn;
+using sandbox_analog::Style;
+
+// Resistance without a unit: "6.8k", "1M", "430"; Russian "6,8к", "1,5М".
+std::string ohm(bool ru, double x);
+// Resistance with its unit: "2.2 kΩ", "31 Ω"; Russian "2,2 кОм", "31 Ом".
+std::string ohmUnit(bool ru, double x);
+uint32_t accentOf(bool dark);
+
+// The harmonic bars: the tooltip ("H2 0.8%, H3 2.1%", always a decimal point) and a bar's
+// height in a 30-unit row.
+std::string harmTooltip(const std::string &title, const std::vector<double> &values);
+double harmBarHeight(double value);
+
+struct Panel {
+  std::vector<Row> rows;
+  // The bias slider's position and its move (no set-path restart of the screen needed
+  // beyond the set path itself); absent outside the biased modes.
+  bool hasBias = false;
+  double bias = 0;
+  std::function<void(double)> slide;
+  // The THD row's bars; empty without one.
+  std::vector<double> harmonics;
+  std::string harmTitle;
+};
+
+// Every control: the change, the bench's change mark, the probe fix-up, the scope forgets
+// its sweeps, then the owner hears of it.
+void set(sandbox::TrAmp &amp, sandbox::Scope &scope, const std::function<void()> &change,
+         const std::function<void()> &onChanged);
+
+// The whole panel, top to bottom; the bench is first brought up to `boardTime`.
+Panel panel(sandbox::TrAmp &amp, sandbox::Scope &scope, int64_t boardTime, bool ru, const SetFn &setFn);
+
+}  // namespace sandbox_tr_amp
