@@ -118,7 +118,7 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
     Row sw;
     sw.style = Style::chips;
     sw.label = mos ? "Cs" : "Ce";
-    sw.value = a.bypass ? "on" : "off";
+    sw.value = a.bypass ? "true" : "false";
     sw.note = t.trBypassTip();
     sw.path = "amp.bypass";
     sw.chosen = a.bypass ? 1 : 0;
