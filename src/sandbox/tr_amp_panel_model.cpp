@@ -41,6 +41,11 @@ std::string ohmUnit(bool ru, double x) {
 }
 
 uint32_t accentOf(bool dark) { return dark ? 0xFFCE93D8 : 0xFF7B1FA2; }
+bool invertedAt(double phaseDeg) { return std::fabs(phaseDeg) > 90; }
+std::string gainText(bool ru, double k) { return num(std::fabs(k) >= 10 ? 1 : 2, ru, k); }
+std::string pairCurrent(bool ru, double amps) {
+  return num(amps >= 1e-4 ? 2 : 3, ru, amps * 1000) + (ru ? " мА" : " mA");
+}
 
 std::string harmTooltip(const std::string &title, const std::vector<double> &values) {
   std::string s = title + ": ";
@@ -187,7 +192,7 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
   }
   if (push(m)) {
     const double iq = a.quiescent();
-    line(t.trIq(), num(iq >= 1e-4 ? 2 : 3, ru, iq * 1000) + " " + mA, "", dcRole);
+    line(t.trIq(), pairCurrent(ru, iq), "", dcRole);
   }
   if (m == TrAmpMode::schmitt) {
     if (!r.thUp && !r.thDown) {
@@ -202,14 +207,14 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
     noSignal();
   } else {
     const double ph = r.phase.value_or(0);
-    const bool inverted = std::fabs(ph) > 90;
+    const bool inverted = invertedAt(ph);
     const double k = inverted ? -*r.gain : *r.gain;
     std::string note = "(" + (inverted ? t.trInverted() : t.trInPhase()) + ", " + num(0, ru, ph) + "°)";
     if (a.q && a.q->gain) {
       const double g = *a.q->gain;
-      note += " · " + t.trTheory() + " " + num(std::fabs(g) >= 10 ? 1 : 2, ru, g);
+      note += " · " + t.trTheory() + " " + gainText(ru, g);
     }
-    line(t.trGain(), "K = " + num(std::fabs(k) >= 10 ? 1 : 2, ru, k), note, Role::accent);
+    line(t.trGain(), "K = " + gainText(ru, k), note, Role::accent);
     if (r.thd) {
       p.harmonics = r.harmonics;
       p.harmTitle = t.trHarm();

@@ -26,6 +26,12 @@ std::string ohm(bool ru, double x);
 // Resistance with its unit: "2.2 kΩ", "31 Ω"; Russian "2,2 кОм", "31 Ом".
 std::string ohmUnit(bool ru, double x);
 uint32_t accentOf(bool dark);
+// The output counts as inverted beyond 90° either way.
+bool invertedAt(double phaseDeg);
+// A gain: 1 decimal from 10 in magnitude, else 2 ("-9.85", "10.0").
+std::string gainText(bool ru, double k);
+// The push-pull pair's current: "1.25 mA", below 0.1 mA three decimals ("0.050 mA").
+std::string pairCurrent(bool ru, double amps);
 
 // The harmonic bars: the tooltip ("H2 0.8%, H3 2.1%", always a decimal point) and a bar's
 // height in a 30-unit row.

@@ -69,6 +69,16 @@ std::string ratioText(bool ru, double iout, double iref) {
   return num(3, ru, iout / iref);
 }
 
+std::string kcmText(bool ru, double acm) {
+  const double a = std::fabs(acm);
+  return num(a >= 0.1 ? 3 : 4, ru, a);
+}
+std::string astableNote(bool ru, std::optional<double> f, double f0) {
+  std::string note = std::string(ru ? "1/(1,38·R·C)" : "1/(1.38·R·C)") + " = " + num(1, ru, f0) + " " + (ru ? "Гц" : "Hz");
+  if (f) note += " (" + std::string(*f >= f0 ? "+" : "") + num(1, ru, (*f / f0 - 1) * 100) + " %)";
+  return note;
+}
+
 void set(TwoTr &two, sandbox::Scope &scope, const std::function<void()> &change, const std::function<void()> &onChanged) {
   sandbox_analog::setPath(two, scope, change, onChanged);
 }
@@ -219,8 +229,7 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       if (auto g = gains(b)) {
         const Role role = ok(g->converged);
         line(t.ttAd(), num(1, ru, std::fabs(g->ad)), t.ttPerOutput(), role);
-        const double acm = std::fabs(g->acm);
-        line(t.ttAcm(), num(acm >= 0.1 ? 3 : 4, ru, acm), "", role);
+        line(t.ttAcm(), kcmText(ru, g->acm), "", role);
         line(t.ttCmrr(), cmrrText(ru, g->cmrr), "(" + cmrrDb(ru, g->cmrr) + ")", role);
       }
       const sandbox::TwoTrSignal r = b.analyze();
@@ -242,12 +251,7 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       const std::optional<double> f = b.astableFreq();
       const double f0 = 1 / (1.38 * pick(sandbox::kTwoTrAstR, b.astR) * pick(sandbox::kTwoTrAstC, b.astC));
       const std::string hz = s("Гц", "Hz");
-      std::string note = s("1/(1,38·R·C)", "1/(1.38·R·C)") + " = " + num(1, ru, f0) + " " + hz;
-      if (f) {
-        const double dev = (*f / f0 - 1) * 100;
-        note += " (" + std::string(*f >= f0 ? "+" : "") + num(1, ru, dev) + " %)";
-      }
-      line(t.ttFreq(), f ? num(1, ru, *f) + " " + hz : "—", note, Role::accent);
+      line(t.ttFreq(), f ? num(1, ru, *f) + " " + hz : "—", astableNote(ru, f, f0), Role::accent);
       if (!f) plain(Style::noteLine, t.ttWait());
       wiring = t.ttFreeNote();
       break;

@@ -45,6 +45,11 @@ std::string cmrrDb(bool ru, double cmrr);
 // Iout/Iref with 3 decimals, "—" over a zero reference.
 std::string ratioText(bool ru, double iout, double iref);
 
+// The common-mode gain's magnitude: 3 decimals from 0.1, else 4.
+std::string kcmText(bool ru, double acm);
+// The multivibrator's note: "1/(1.38·R·C) = 154.2 Hz", with a measured f " (+0.0 %)".
+std::string astableNote(bool ru, std::optional<double> f, double f0);
+
 void set(sandbox::TwoTr &two, sandbox::Scope &scope, const std::function<void()> &change,
          const std::function<void()> &onChanged);
 
