@@ -31,6 +31,7 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/analog/tr_panels.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
@@ -386,6 +387,8 @@ void SandboxScreen::rebuild() {
   lab3Panel_ = nullptr;
   lab4View_ = nullptr;
   lab4Panel_ = nullptr;
+  ampPanel_ = nullptr;
+  twoPanel_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -1038,6 +1041,14 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
           },
           L10n(lang_), [this] { benchChanged(); }, [this](const std::string &label) { return sectionLink(label); });
       return lab4Panel_;
+    case BenchItem::ampPanel:
+      ampPanel_ = new sandbox_analog_ui::TrAmpPanel(session_->amp, session_->scope, *session_->board, L10n(lang_),
+                                                    [this] { benchChanged(); });
+      return ampPanel_;
+    case BenchItem::twoPanel:
+      twoPanel_ = new sandbox_analog_ui::TwoTrPanel(session_->two, session_->scope, *session_->board, L10n(lang_),
+                                                    [this] { benchChanged(); });
+      return twoPanel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1420,6 +1431,8 @@ void SandboxScreen::refresh() {
   if (lab3Panel_) lab3Panel_->refresh();
   if (lab4View_) lab4View_->refresh();
   if (lab4Panel_) lab4Panel_->refresh();
+  if (ampPanel_) ampPanel_->refresh();
+  if (twoPanel_) twoPanel_->refresh();
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));

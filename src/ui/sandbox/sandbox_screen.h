@@ -39,6 +39,10 @@ namespace sandbox_lab4 {
 class Lab4Panel;
 class Lab4View;
 }  // namespace sandbox_lab4
+namespace sandbox_analog_ui {
+class TrAmpPanel;
+class TwoTrPanel;
+}  // namespace sandbox_analog_ui
 
 namespace ui::practicum {
 class PracticumCard;
@@ -88,6 +92,8 @@ class SandboxScreen : public QWidget {
   // The lab 4..7 stands' picture and side panel; null on the other stands.
   sandbox_lab4::Lab4View *lab4View() const { return lab4View_; }
   sandbox_lab4::Lab4Panel *lab4Panel() const { return lab4Panel_; }
+  sandbox_analog_ui::TrAmpPanel *ampPanel() const { return ampPanel_; }
+  sandbox_analog_ui::TwoTrPanel *twoPanel() const { return twoPanel_; }
   QWidget *boardCard() const { return boardCard_; }
   ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
@@ -225,6 +231,8 @@ class SandboxScreen : public QWidget {
   sandbox_lab3::Lab3Panel *lab3Panel_ = nullptr;
   sandbox_lab4::Lab4View *lab4View_ = nullptr;
   sandbox_lab4::Lab4Panel *lab4Panel_ = nullptr;
+  sandbox_analog_ui::TrAmpPanel *ampPanel_ = nullptr;
+  sandbox_analog_ui::TwoTrPanel *twoPanel_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;
