@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "board/lab4_cfg.h"
+#include "practicum/analog_tasks.h"
 #include "practicum/host.h"
 #include "practicum/lab4_tasks.h"
 #include "practicum/lab5_tasks.h"
@@ -18,6 +19,7 @@
 #include "practicum/memo.h"
 #include "practicum/task.h"
 #include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace {
@@ -54,6 +56,70 @@ void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(runCheck(*t, ctx, boxes));
   }
+}
+
+// The analog tasks read the live bench: the check runs on a session that opened the task
+// as the sandbox does, with the fixture's panel settings for the reference.
+std::unique_ptr<sandbox::SandboxSession> analogSession(const PracticumTask &t, bool ref) {
+  sandbox::frame::Options opt;
+  opt.stand = t.stand;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  openTask(*s, t);
+  if (!ref) return s;
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + t.id + ".set");
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) sandbox::frame::set(*s, line.substr(0, eq), line.substr(eq + 1));
+    }
+  return s;
+}
+
+void AnalogFirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
+  auto s = analogSession(*t, ref);
+  const std::vector<std::string> boxes = values(*t);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(runCheck(*t, prCtx(*s), boxes));
+  }
+}
+
+// The analog references by themselves: the cutoff and peak searches, the 400 ms Schmitt
+// run and the 60 ms PWM-DAC run.
+void AnalogRef(benchmark::State &state, int which) {
+  sandbox::SignalGen g;
+  sandbox::AnalogBench b(g);
+  if (which == 2) {
+    b.mode = sandbox::AnMode::schmitt;
+    b.noisei = 2;
+    b.r2i = 2;
+  } else if (which == 3) {
+    b.mode = sandbox::AnMode::pwmDac;
+    b.pwRi = 2;
+    b.stages = 2;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    switch (which) {
+      case 0: benchmark::DoNotOptimize(anRcRef()); break;
+      case 1: benchmark::DoNotOptimize(anLcRef()); break;
+      case 2: benchmark::DoNotOptimize(anFlipsRef(b)); break;
+      default: benchmark::DoNotOptimize(anPwmRun(b)); break;
+    }
+  }
+}
+
+void MemoHitAnalog(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_an_pwm");
+  auto s = analogSession(t, true);
+  runCheck(t, prCtx(*s), {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, prCtx(*s), {}));
 }
 
 // The servo travel run alone: 3.2 s of simulated time sampled after every step.
@@ -159,8 +225,8 @@ double percentile(const std::vector<double> &v, double p) {
 void registerAll() {
   for (const PracticumTask &t : practicumTasks())
     for (bool ref : {false, true})
-      benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(), FirstCheck, &t,
-                                   ref)
+      benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(),
+                                   t.stand == sandbox::Stand::analog ? AnalogFirstCheck : FirstCheck, &t, ref)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(5)
@@ -177,7 +243,15 @@ void registerAll() {
         ->Iterations(1)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+  const char *refs[] = {"AnalogRef/rcCutoff", "AnalogRef/lcPeak", "AnalogRef/schmitt400ms", "AnalogRef/pwm60ms"};
+  for (int i = 0; i < 4; ++i)
+    benchmark::RegisterBenchmark(refs[i], AnalogRef, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("MemoHitAnalog", MemoHitAnalog)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHitLab7", MemoHitLab7)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
       ->UseManualTime()

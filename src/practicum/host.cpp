@@ -11,6 +11,7 @@ PrCtx prCtx(sandbox::SandboxSession &s) {
   c.board = s.board.get();
   c.scope = &s.scope;
   c.gen = &s.gen;
+  c.analog = &s.analog;
   c.code = s.code();
   return c;
 }
