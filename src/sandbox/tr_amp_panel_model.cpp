@@ -66,6 +66,19 @@ double harmBarHeight(double value) {
   return std::max(1.5, 18 * std::sqrt(v / 50));
 }
 
+std::string supplyText(bool ru, double vcc, bool negative) {
+  return std::string(negative ? "−" : "+") + num(0, ru, vcc) + (ru ? " В" : " V");
+}
+std::string nodeText(bool ru, const std::string &name, std::optional<double> volts) {
+  if (!volts) return name;
+  return name + " " + num(2, ru, *volts) + (ru ? " В" : " V");
+}
+std::string badgeText(bool ru, double ic, double vce, bool mosfet) {
+  return std::string(mosfet ? "Id" : "Ic") + " " + num(2, ru, ic * 1000) + " " + (ru ? "мА" : "mA") + "  " +
+         (mosfet ? (ru ? "Uси" : "Vds") : (ru ? "Uкэ" : "Vce")) + " " + num(2, ru, vce) + " " + (ru ? "В" : "V");
+}
+std::string offNote(bool ru) { return ru ? "откл." : "off"; }
+
 void set(TrAmp &amp, sandbox::Scope &scope, const std::function<void()> &change, const std::function<void()> &onChanged) {
   sandbox_analog::setPath(amp, scope, change, onChanged);
 }

@@ -4,6 +4,7 @@
 // harmonic bars' rules and the one set path every control takes.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ std::string pairCurrent(bool ru, double amps);
 // height in a 30-unit row.
 std::string harmTooltip(const std::string &title, const std::vector<double> &values);
 double harmBarHeight(double value);
+
+// The schematic's texts. The supply: "+9 V"; a push-pull stage's lower rail "−9 V" (U+2212).
+std::string supplyText(bool ru, double vcc, bool negative = false);
+// A node's label: the name, and its DC voltage when known ("B 1.63 V").
+std::string nodeText(bool ru, const std::string &name, std::optional<double> volts);
+// The badge's first line: "Ic 1.02 mA  Vce 4.31 V" ("Id …  Vds …" for the MOSFET).
+std::string badgeText(bool ru, double ic, double vce, bool mosfet);
+// The note by a disconnected bypass capacitor.
+std::string offNote(bool ru);
 
 struct Panel {
   std::vector<Row> rows;

@@ -34,7 +34,9 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/analog/tr_amp_view.h"
 #include "ui/analog/tr_panels.h"
+#include "ui/analog/two_tr_view.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
@@ -392,6 +394,8 @@ void SandboxScreen::rebuild() {
   lab4Panel_ = nullptr;
   ampPanel_ = nullptr;
   twoPanel_ = nullptr;
+  ampView_ = nullptr;
+  twoView_ = nullptr;
   anPanel_ = nullptr;
   anView_ = nullptr;
   zoomPill_ = nullptr;
@@ -775,6 +779,15 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
       scroll->setWidget(anView_);
       v->addWidget(scroll, 1);
     }
+  } else if (st == Stand::trAmp) {
+    // The transistor benches draw their live schematic in place of the board.
+    ampView_ = new sandbox_analog_ui::TrAmpView(session_->amp, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    v->addWidget(ampView_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else if (st == Stand::twoTr) {
+    twoView_ = new sandbox_analog_ui::TwoTrView(session_->two, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    v->addWidget(twoView_, 0, Qt::AlignTop);
+    v->addStretch(1);
   } else if (::sandbox::Lab4Bench::owns(st)) {
     // The lab 4..7 stands show their own picture in place of the board.
     lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
@@ -1462,6 +1475,8 @@ void SandboxScreen::refresh() {
   if (lab4Panel_) lab4Panel_->refresh();
   if (ampPanel_) ampPanel_->refresh();
   if (twoPanel_) twoPanel_->refresh();
+  if (ampView_) ampView_->refresh(sandbox_analog::probeList(session_->scope));
+  if (twoView_) twoView_->refresh(sandbox_analog::probeList(session_->scope));
   if (anPanel_) anPanel_->refresh();
   if (anView_) {
     anView_->refresh(sandbox_analog::probeList(session_->scope));
