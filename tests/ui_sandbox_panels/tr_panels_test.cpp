@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPainter>
 #include <QSlider>
 
 #include "../ui/qt_main.h"
@@ -89,5 +90,98 @@ TEST(TrPanels, TwoTransistorsRenderInBothLanguages) {
     panel.show();
     EXPECT_FALSE(panel.grab().isNull());
     EXPECT_TRUE(anyLabelHas(&panel, lang == Lang::ru ? "КОСС" : "CMRR"));
+  }
+}
+
+#include <QImage>
+
+#include "sandbox/tr_amp_panel_model.h"
+#include "ui/analog/tr_amp_view.h"
+#include "ui/analog/two_tr_view.h"
+#include "ui/theme/style.h"
+
+namespace {
+
+// Paints into an image and says how many pixels differ from the background.
+template <class P>
+int inked(P &painter) {
+  QImage img(480, 340, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  painter.paint(p, QSizeF(480, 340));
+  p.end();
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(TrViews, AmplifierSchematicPerMode) {
+  testApp();
+  SignalGen gen;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  amp.attach(board, scope);
+  amp.advance(board.time);
+  const auto &th = theme::current();
+  struct Case {
+    TrAmpMode mode;
+    std::vector<int> ids;
+  };
+  for (const Case &c : std::vector<Case>{{TrAmpMode::ce, {200, 201, 202, 203, 204}},
+                                         {TrAmpMode::follower, {200, 201, 203, 204}},
+                                         {TrAmpMode::classB, {200, 204}},
+                                         {TrAmpMode::classAB, {200, 201, 204, 205}},
+                                         {TrAmpMode::mosfet, {200, 201, 202, 203, 204}},
+                                         {TrAmpMode::schmitt, {200, 203, 204, 206}}}) {
+    amp.setMode(c.mode);
+    for (Lang lang : {Lang::en, Lang::ru}) {
+      sandbox_tr_amp::SchemePainter painter(amp, L10n(lang), th.scheme, th.dark(), {200, 200});
+      EXPECT_GT(inked(painter), 2000);
+      std::vector<int> ids;
+      for (const auto &[id, pt] : painter.spots) ids.push_back(id);
+      EXPECT_EQ(ids, c.ids) << trAmpModeName(c.mode);
+    }
+  }
+  amp.setMode(TrAmpMode::ce);
+  sandbox_tr_amp::SchemePainter painter(amp, L10n(Lang::en), th.scheme, th.dark(), {});
+  inked(painter);
+  EXPECT_EQ(painter.spots.at(203).y, 232);
+  EXPECT_EQ(sandbox_tr_amp::supplyText(false, 9, true), "−9 V");
+  EXPECT_EQ(sandbox_tr_amp::offNote(true), "откл.");
+  EXPECT_EQ(sandbox_tr_amp::nodeText(true, "B", 1.634), "B 1,63 В");
+  EXPECT_EQ(sandbox_tr_amp::badgeText(true, 0.00102, 4.31, false), "Ic 1,02 мА  Uкэ 4,31 В");
+}
+
+TEST(TrViews, TwoTransistorSchematicDrawsEveryProbe) {
+  testApp();
+  const auto &th = theme::current();
+  for (int m = 0; m < 7; ++m) {
+    for (bool variant : {false, true}) {
+      SignalGen gen;
+      TwoTr two{gen};
+      Scope scope;
+      Board board{gen, Stand::twoTr};
+      two.attach(board, scope);
+      two.mode = static_cast<TwoTrMode>(m);
+      two.single = variant;
+      two.npnDriver = !variant;
+      two.tailSource = variant;
+      two.changed();
+      for (Lang lang : {Lang::en, Lang::ru}) {
+        sandbox_two_tr::Painter painter(two, L10n(lang), th.scheme, th.dark(), {-1, -1});
+        EXPECT_GT(inked(painter), 2000);
+        for (const TwoTrProbe &p : two.nodes()) EXPECT_EQ(painter.spots.count(p.id), 1u) << twoTrModeName(two.mode) << p.id;
+      }
+      // The picture shares the panel's DC solves.
+      if (two.mode == TwoTrMode::mirror) {
+        EXPECT_EQ(two.memoValues.size(), 1u);
+        EXPECT_EQ(two.memoValues.count("mirTop"), 1u);
+      }
+    }
   }
 }

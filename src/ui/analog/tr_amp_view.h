@@ -7,6 +7,7 @@
 
 #include "l10n/l10n.h"
 #include "sandbox/analog_common.h"
+#include "ui/analog/circuit_ink.h"
 #include "ui/theme/theme.h"
 
 class QPainter;
@@ -21,7 +22,7 @@ inline constexpr double kSchemeW = 480;
 inline constexpr double kSchemeH = 340;
 inline double schemeHeight(double width) { return width * kSchemeH / kSchemeW; }
 
-class SchemePainter {
+class SchemePainter : public sandbox_analog_ui::CircuitInk {
  public:
   SchemePainter(const sandbox::TrAmp &amp, const L10n &t, const theme::ColorScheme &scheme, bool dark,
                 std::vector<int> probes);
@@ -30,19 +31,8 @@ class SchemePainter {
   std::map<int, sandbox_analog::Pt> spots;
 
  private:
-  using Pt = sandbox_analog::Pt;
-  void w(std::initializer_list<Pt> pts);
-  void dot(Pt p);
-  void gnd(Pt p);
-  void res(Pt a, Pt b, const std::string &label, double len = 26);
-  void cap(Pt a, Pt b, const std::string &label, bool on = true);
-  void diode(Pt a, Pt b, const std::string &name);
-  void bjt(Pt c, bool flip = false, const std::string &name = "VT1", bool pnp = false);
   void mos();
-  void port(Pt p, const std::string &label, bool right = false);
-  void supply(Pt p, const std::string &label, bool right = false);
   void node(int id, Pt p, Pt label = {6, -9});
-  void text(const std::string &s, Pt p, double size, QColor c, int align, int weight = 400, bool mono = false);
   void drawCe(bool mosfet);
   void drawFollower();
   void drawPush(bool ab);
@@ -51,12 +41,8 @@ class SchemePainter {
 
   const sandbox::TrAmp &amp_;
   L10n t_;
-  theme::ColorScheme scheme_;
-  bool dark_;
   bool ru_;
   std::vector<int> probes_;
-  QPainter *p_ = nullptr;
-  QColor ink_, wire_, accent_, supply_, muted_, on_, surface_, error_;
 };
 
 }  // namespace sandbox_tr_amp
