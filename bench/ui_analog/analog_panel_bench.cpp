@@ -81,7 +81,8 @@ void BM_Scheme(benchmark::State &state) {
   const auto &th = theme::current();
   for (auto _ : state) {
     QPainter ps(&r.scheme);
-    sandbox_analog::SchemePainter(r.bench, L10n(Lang::en), th.scheme, th.dark(), {200, 203}).paint(ps, QSizeF(r.scheme.size()));
+    sandbox_analog::SchemePainter(r.bench, L10n(Lang::en), th.scheme, th.dark(), {200, 203})
+        .paint(ps, QSizeF(r.scheme.size()));
   }
 }
 BENCHMARK(BM_Scheme)->Unit(benchmark::kMillisecond);

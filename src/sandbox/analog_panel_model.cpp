@@ -162,9 +162,11 @@ struct Build {
       if (b.supply == supplies[i]) chosen = static_cast<int>(i);
     }
     AnalogBench *bp = &b;
-    chips(t.anSupply(), sup, chosen, "supply", [bp, supplies](int i) { bp->supply = supplies[static_cast<size_t>(i)]; });
+    chips(t.anSupply(), sup, chosen, "supply",
+          [bp, supplies](int i) { bp->supply = supplies[static_cast<size_t>(i)]; });
     flagChips(t.anOutStage(), t.anRailToRail(), t.anStdOut(), b.railToRail, "railToRail");
-    if (m == AnMode::nonInv || m == AnMode::inv) indexChips(t.anRf(), siList(sandbox::kAnRf, ohm(ru), ru), b.rfi, "rfi");
+    if (m == AnMode::nonInv || m == AnMode::inv)
+      indexChips(t.anRf(), siList(sandbox::kAnRf, ohm(ru), ru), b.rfi, "rfi");
     if (m == AnMode::comparator || m == AnMode::schmitt)
       indexChips(t.anNoise(), {"0", "±" + volt(ru, 0.05), "±" + volt(ru, 0.2)}, b.noisei, "noisei");
     if (m == AnMode::schmitt) indexChips("R2", siList(sandbox::kAnR2, ohm(ru), ru), b.r2i, "r2i");
@@ -184,8 +186,11 @@ struct Build {
     AnalogBench *bp = &b;
     slider(sandbox::kAnPwmR, b.pwRi, "pwRi", [bp](int i) { bp->pwRi = i; });
     indexChips("C", siList(sandbox::kAnPwmC, farad(ru), ru), b.pwCi, "pwCi");
-    chips(t.anStages(), {"1", "2"}, b.stages == 2 ? 1 : b.stages == 1 ? 0 : -1, "stages",
-          [bp](int i) { bp->stages = i + 1; });
+    chips(t.anStages(), {"1", "2"},
+          b.stages == 2   ? 1
+          : b.stages == 1 ? 0
+                          : -1,
+          "stages", [bp](int i) { bp->stages = i + 1; });
   }
 
   // The lowest and highest OUT over the last eight generator periods.
@@ -289,10 +294,11 @@ struct Build {
       rows.push_back(plain(Style::noteLine, t.anNeedRun()));
       return;
     }
-    rows.push_back(line(t.anDuty(), num(1, ru, 100 * p->duty) + " %", s("период", "period") + " " + sec(ru, p->period)));
+    rows.push_back(
+        line(t.anDuty(), num(1, ru, 100 * p->duty) + " %", s("период", "period") + " " + sec(ru, p->period)));
     rows.push_back(line(t.anMean(), volt(ru, p->mean), s("D·3,3 = ", "D·3.3 = ") + volt(ru, 3.3 * p->duty)));
-    rows.push_back(line(t.anRipple(), volt(ru, p->ripple),
-                        t.anEstimate() + " " + volt(ru, b.rippleEstimate(p->duty, p->period))));
+    rows.push_back(
+        line(t.anRipple(), volt(ru, p->ripple), t.anEstimate() + " " + volt(ru, b.rippleEstimate(p->duty, p->period))));
   }
 
   void probes() {
@@ -367,22 +373,34 @@ std::vector<Row> panelRows(AnalogBench &bench, sandbox::Scope &scope, int64_t bo
   bd.rows.push_back(modes);
 
   switch (group) {
-    case AnGroup::opamp: bd.opampControls(); break;
-    case AnGroup::filter: bd.filterControls(); break;
-    case AnGroup::pwm: bd.pwmControls(); break;
+    case AnGroup::opamp:
+      bd.opampControls();
+      break;
+    case AnGroup::filter:
+      bd.filterControls();
+      break;
+    case AnGroup::pwm:
+      bd.pwmControls();
+      break;
   }
   Row div;
   div.style = Style::divider;
   bd.rows.push_back(div);
   switch (group) {
-    case AnGroup::opamp: bd.opampReadouts(g); break;
-    case AnGroup::filter: bd.filterReadouts(g); break;
-    case AnGroup::pwm: bd.pwmReadouts(); break;
+    case AnGroup::opamp:
+      bd.opampReadouts(g);
+      break;
+    case AnGroup::filter:
+      bd.filterReadouts(g);
+      break;
+    case AnGroup::pwm:
+      bd.pwmReadouts();
+      break;
   }
   bd.rows.push_back(plain(Style::about, bd.t.anModeAbout(bench.mode)));
   bd.probes();
   bd.rows.push_back(plain(Style::inputNote, group == AnGroup::pwm ? bd.t.anPinNote() : bd.t.anGenNote()));
-  bd.rows.push_back(plain(Style::modelNote, group == AnGroup::opamp   ? bd.t.anOpModel()
+  bd.rows.push_back(plain(Style::modelNote, group == AnGroup::opamp    ? bd.t.anOpModel()
                                             : group == AnGroup::filter ? bd.t.anFilterModel()
                                                                        : bd.t.anPwmModel()));
   return std::move(bd.rows);
@@ -396,18 +414,32 @@ PanelItem item(const Row &row) {
   p.role = row.role;
   p.path = row.path;
   switch (row.style) {
-    case Style::header: p.kind = PanelKind::header; break;
+    case Style::header:
+      p.kind = PanelKind::header;
+      break;
     case Style::groups:
     case Style::modes:
     case Style::chips:
-    case Style::slider: p.kind = PanelKind::row; break;
-    case Style::probes: p.kind = PanelKind::probes; break;
-    case Style::divider: p.kind = PanelKind::divider; break;
-    case Style::line: p.kind = PanelKind::line; break;
+    case Style::slider:
+      p.kind = PanelKind::row;
+      break;
+    case Style::probes:
+      p.kind = PanelKind::probes;
+      break;
+    case Style::divider:
+      p.kind = PanelKind::divider;
+      break;
+    case Style::line:
+      p.kind = PanelKind::line;
+      break;
     case Style::noteLine:
-    case Style::about: p.kind = PanelKind::note; break;
+    case Style::about:
+      p.kind = PanelKind::note;
+      break;
     case Style::inputNote:
-    case Style::modelNote: p.kind = PanelKind::muted; break;
+    case Style::modelNote:
+      p.kind = PanelKind::muted;
+      break;
   }
   if (row.style != Style::slider) {
     p.choices = row.choices;

@@ -88,7 +88,8 @@ struct Draw {
 
   void opamp() {
     const AnMode m = b.mode;
-    const bool plusTop = m == AnMode::nonInv || m == AnMode::follower || m == AnMode::comparator || m == AnMode::schmitt;
+    const bool plusTop =
+        m == AnMode::nonInv || m == AnMode::follower || m == AnMode::comparator || m == AnMode::schmitt;
     const Pt up{234, 143}, lo{234, 177}, outp{306, 160};
     const std::string rg = ru ? "Rз" : "Rg", rf = t.anRf();
     const double C = sandbox::kAnC[static_cast<size_t>(std::clamp(b.ci, 0, 2))];
@@ -172,7 +173,8 @@ struct Draw {
         groundLower();
         node(201, {208, 143}, {-4, 12});
         break;
-      default: break;
+      default:
+        break;
     }
     Shape amp;
     amp.kind = Shape::opamp;
@@ -207,12 +209,17 @@ struct Draw {
         badge(std::string(ru ? "±Uвых" : "±Vout") + "·R1/R2: " + volt(ru, upT) + " / " + volt(ru, downT));
         break;
       }
-      case AnMode::comparator: badge(std::string("Aol 10⁵, ") + (ru ? "0,5 В/мкс" : "0.5 V/µs")); break;
-      case AnMode::differentiator: badge(rf + "·C = " + sec(ru, C * 1e4)); break;
+      case AnMode::comparator:
+        badge(std::string("Aol 10⁵, ") + (ru ? "0,5 В/мкс" : "0.5 V/µs"));
+        break;
+      case AnMode::differentiator:
+        badge(rf + "·C = " + sec(ru, C * 1e4));
+        break;
       case AnMode::integrator:
         badge("1/(R·C) = " + num(1, ru, 1 / (C * 1e4) / 1000) + " " + (ru ? "В/мс на 1 В" : "V/ms per 1 V"));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -235,13 +242,26 @@ struct Draw {
     std::vector<Series> series;
     std::vector<Shunt> shunts;
     switch (m) {
-      case AnMode::rcLow: series = {{'R', 90, 220, lr}}, shunts = {{'C', 260, lc}}; break;
-      case AnMode::rcHigh: series = {{'C', 110, 200, lc}}, shunts = {{'R', 260, lr}}; break;
-      case AnMode::rc2: series = {{'R', 70, 150, lr}, {'R', 220, 300, lr}}, shunts = {{'C', 180, lc}, {'C', 330, lc}}; break;
-      case AnMode::lcSeries: series = {{'R', 70, 150, lr}, {'L', 190, 270, ll}}, shunts = {{'C', 310, lc}}; break;
-      case AnMode::lcParallel: series = {{'R', 90, 190, lr}}, shunts = {{'L', 240, ll}, {'C', 320, lc}}; break;
-      case AnMode::bandPass: series = {{'C', 90, 140, lc}, {'L', 180, 260, ll}}, shunts = {{'R', 310, lr}}; break;
-      default: break;
+      case AnMode::rcLow:
+        series = {{'R', 90, 220, lr}}, shunts = {{'C', 260, lc}};
+        break;
+      case AnMode::rcHigh:
+        series = {{'C', 110, 200, lc}}, shunts = {{'R', 260, lr}};
+        break;
+      case AnMode::rc2:
+        series = {{'R', 70, 150, lr}, {'R', 220, 300, lr}}, shunts = {{'C', 180, lc}, {'C', 330, lc}};
+        break;
+      case AnMode::lcSeries:
+        series = {{'R', 70, 150, lr}, {'L', 190, 270, ll}}, shunts = {{'C', 310, lc}};
+        break;
+      case AnMode::lcParallel:
+        series = {{'R', 90, 190, lr}}, shunts = {{'L', 240, ll}, {'C', 320, lc}};
+        break;
+      case AnMode::bandPass:
+        series = {{'C', 90, 140, lc}, {'L', 180, 260, ll}}, shunts = {{'R', 310, lr}};
+        break;
+      default:
+        break;
     }
     port({40, 120}, "IN", false);
     double x = 40;
@@ -293,8 +313,8 @@ struct Draw {
     node(206, {220, 140}, {6, 12});
     if (two) node(207, {370, 140}, {6, 12});
     const double tau = b.pwTau();
-    badge("τ = " + sec(ru, tau) + "   fc = " + hz(ru, 1 / (2 * std::numbers::pi * tau)) + "   " + t.anSettle() +
-          " ≈ " + sec(ru, b.settle1()));
+    badge("τ = " + sec(ru, tau) + "   fc = " + hz(ru, 1 / (2 * std::numbers::pi * tau)) + "   " + t.anSettle() + " ≈ " +
+          sec(ru, b.settle1()));
   }
 };
 
@@ -303,9 +323,15 @@ struct Draw {
 Scheme analogScheme(const AnalogBench &bench, bool ru) {
   Draw d{bench, ru, SandboxAnalogL10n(ru ? Lang::ru : Lang::en), {}};
   switch (bench.group()) {
-    case AnGroup::opamp: d.opamp(); break;
-    case AnGroup::filter: d.filter(); break;
-    case AnGroup::pwm: d.pwm(); break;
+    case AnGroup::opamp:
+      d.opamp();
+      break;
+    case AnGroup::filter:
+      d.filter();
+      break;
+    case AnGroup::pwm:
+      d.pwm();
+      break;
   }
   d.text({12, 12}, d.t.anModeTitle(bench.mode), 12, 700, Ink::muted);
   return std::move(d.out);

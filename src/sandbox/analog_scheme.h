@@ -31,7 +31,7 @@ struct Shape {
   Ink ink = Ink::onSurface;
   Align align = Align::left;
   bool mono = false;
-  double width = 1.6;   // wire
+  double width = 1.6;  // wire
 };
 
 struct Scheme {

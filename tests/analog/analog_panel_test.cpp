@@ -26,9 +26,8 @@ struct Rig {
   int changes = 0;
   Rig() { bench.attach(board, scope); }
   std::vector<Row> rows(bool ru = false) {
-    return panelRows(bench, scope, board.time, ru, [this](const std::function<void()> &c) {
-      set(bench, scope, c, [this] { ++changes; });
-    });
+    return panelRows(bench, scope, board.time, ru,
+                     [this](const std::function<void()> &c) { set(bench, scope, c, [this] { ++changes; }); });
   }
   const Row *find(const std::vector<Row> &rows, Style st, const std::string &label = {}) {
     for (const Row &r : rows)
@@ -92,10 +91,10 @@ TEST(AnalogPanel, GroupsAndPerCircuitResistors) {
 
   r.bench.defaults();
   const std::vector<std::pair<AnMode, std::string>> fresh{{AnMode::lcParallel, "2.20 kΩ"},
-                                                         {AnMode::lcSeries, "100 Ω"},
-                                                         {AnMode::bandPass, "100 Ω"},
-                                                         {AnMode::rcLow, "10 kΩ"},
-                                                         {AnMode::rc2, "10 kΩ"}};
+                                                          {AnMode::lcSeries, "100 Ω"},
+                                                          {AnMode::bandPass, "100 Ω"},
+                                                          {AnMode::rcLow, "10 kΩ"},
+                                                          {AnMode::rc2, "10 kΩ"}};
   for (const auto &[m, text] : fresh) {
     r.bench.mode = m;
     EXPECT_EQ(r.find(r.rows(), Style::slider)->value, text) << anModeName(m);
@@ -118,10 +117,10 @@ TEST(AnalogPanel, NumberTexts) {
     std::string want;
   };
   const std::vector<Case> cases{
-      {"Ω", false, 10000, "10 kΩ"},   {"Ом", true, 10000, "10 кОм"},  {"s", false, 0.0047, "4.70 ms"},
-      {"Hz", false, 158.4, "158 Hz"}, {"Гц", true, 1591, "1,59 кГц"}, {"V", false, 0.05, "50 mV"},
-      {"V", false, 0, "0 V"},         {"Ω", false, 2200, "2.20 kΩ"},   {"F", false, 1e-6, "1 µF"},
-      {"Ф", true, 1e-6, "1 мкФ"},     {"Ω", false, 2.2e6, "2.20 MΩ"},  {"V", false, -1.2, "-1.20 V"},
+      {"Ω", false, 10000, "10 kΩ"},     {"Ом", true, 10000, "10 кОм"},   {"s", false, 0.0047, "4.70 ms"},
+      {"Hz", false, 158.4, "158 Hz"},   {"Гц", true, 1591, "1,59 кГц"},  {"V", false, 0.05, "50 mV"},
+      {"V", false, 0, "0 V"},           {"Ω", false, 2200, "2.20 kΩ"},   {"F", false, 1e-6, "1 µF"},
+      {"Ф", true, 1e-6, "1 мкФ"},       {"Ω", false, 2.2e6, "2.20 MΩ"},  {"V", false, -1.2, "-1.20 V"},
       {"F", false, 4.7e-12, "4.70 pF"}, {"V", false, std::nan(""), "—"},
   };
   for (const Case &c : cases) EXPECT_EQ(si(c.unit, c.ru, c.x), c.want) << c.x;
@@ -249,8 +248,10 @@ TEST(AnalogPanel, SetPathOrder) {
     void fixProbes(FakeScope &) { log.push_back("bench.fixProbes"); }
   } fb{log};
   FakeScope fs{log};
-  setPath(fb, fs, [&log] { log.push_back("change"); }, [&log] { log.push_back("onChanged"); });
-  EXPECT_EQ(log, (std::vector<std::string>{"change", "bench.changed", "bench.fixProbes", "scope.changed", "onChanged"}));
+  setPath(
+      fb, fs, [&log] { log.push_back("change"); }, [&log] { log.push_back("onChanged"); });
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"change", "bench.changed", "bench.fixProbes", "scope.changed", "onChanged"}));
   (void)bench;
 }
 
@@ -259,8 +260,8 @@ TEST(AnalogPicture, BodeAxisAndHeight) {
     double maxDb, minDb, top, bottom;
   };
   const std::vector<Case> cases{
-      {0, -60, 10, -60},   {1, -60, 10, -60},    {15, -30, 20, -40}, {0, -200, 10, -90},
-      {-0.5, -10, 10, -30}, {-3, -12, 0, -40},   {40, 0, 40, 0},
+      {0, -60, 10, -60},    {1, -60, 10, -60}, {15, -30, 20, -40}, {0, -200, 10, -90},
+      {-0.5, -10, 10, -30}, {-3, -12, 0, -40}, {40, 0, 40, 0},
   };
   for (const Case &c : cases) {
     const BodeAxis a = bodeAxis(c.maxDb, c.minDb);
@@ -330,7 +331,7 @@ TEST(AnalogPicture, SchemeNodesAndBadges) {
     std::vector<int> ids;
   };
   const std::vector<Case> cases{
-      {AnMode::nonInv, {200, 201, 203}}, {AnMode::follower, {200, 203}}, {AnMode::comparator, {200, 203}},
+      {AnMode::nonInv, {200, 201, 203}},  {AnMode::follower, {200, 203}}, {AnMode::comparator, {200, 203}},
       {AnMode::schmitt, {200, 202, 203}}, {AnMode::rc2, {200, 203, 204}}, {AnMode::rcLow, {200, 203}},
       {AnMode::pwmDac, {205, 206}},
   };

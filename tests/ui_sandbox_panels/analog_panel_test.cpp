@@ -1,5 +1,7 @@
 // The analog stand on the sandbox screen: panel and picture offscreen, a slider drag that
 // survives a frame, literal texts, and the schematic's and plot's paint.
+#include "ui/analog/analog_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,7 +17,6 @@
 #include "sandbox/analog_panel_model.h"
 #include "sandbox/examples.h"
 #include "sandbox/session.h"
-#include "ui/analog/analog_panel.h"
 #include "ui/analog/analog_view.h"
 #include "ui/kit/controls.h"
 #include "ui/sandbox/sandbox_screen.h"
@@ -118,7 +119,9 @@ TEST(AnalogPanelUi, TextsWithAngleBracketsStayLiteral) {
   an::AnalogPanel panel(bench, scope, board, L10n(Lang::en), [] {});
   // Every plain text of the panel is set as plain text.
   for (QLabel *l : panel.findChildren<QLabel *>())
-    if (l->textFormat() != Qt::RichText) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    if (l->textFormat() != Qt::RichText) {
+      EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    }
 }
 
 TEST(AnalogPanelUi, PicturesPaintInBothThemes) {

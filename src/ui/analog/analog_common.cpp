@@ -71,10 +71,11 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color) 
 
 QString readoutHtml(const std::string &label, const std::string &value, const std::string &note,
                     const QColor &valueColour) {
-  QString h = QStringLiteral("<div style=\"line-height:135%\"><span style=\"color:%1\">%2: </span>"
-                             "<span style=\"font-family:'DejaVu Sans Mono'; font-weight:700; color:%3\">%4</span>")
-                  .arg(secondaryText().name(QColor::HexRgb), q(label).toHtmlEscaped(),
-                       valueColour.name(QColor::HexRgb), q(value).toHtmlEscaped());
+  QString h = QStringLiteral(
+                  "<div style=\"line-height:135%\"><span style=\"color:%1\">%2: </span>"
+                  "<span style=\"font-family:'DejaVu Sans Mono'; font-weight:700; color:%3\">%4</span>")
+                  .arg(secondaryText().name(QColor::HexRgb), q(label).toHtmlEscaped(), valueColour.name(QColor::HexRgb),
+                       q(value).toHtmlEscaped());
   if (!note.empty()) h += QStringLiteral("&nbsp;&nbsp;") + q(note).toHtmlEscaped();
   return h + QStringLiteral("</div>");
 }
@@ -102,8 +103,9 @@ QWidget *choiceChips(const std::vector<std::string> &items, int current, const Q
     auto *c = new kit::Chip(q(items[i]), kit::Chip::Kind::choice, w);
     c->setObjectName(QStringLiteral("anChip"));
     c->setChecked(static_cast<int>(i) == current);
-    c->setStyleSheet(QStringLiteral("QPushButton[kit=\"chip\"]:checked { background: %1; border-color: %2; color: %3; }")
-                         .arg(css(fill), css(colour), css(text)));
+    c->setStyleSheet(
+        QStringLiteral("QPushButton[kit=\"chip\"]:checked { background: %1; border-color: %2; color: %3; }")
+            .arg(css(fill), css(colour), css(text)));
     QObject::connect(c, &QPushButton::clicked, w, [onPick, i, c, w] {
       // The look follows the model at the next refresh, not the tap.
       for (auto *o : w->findChildren<kit::Chip *>()) o->setChecked(o == c);

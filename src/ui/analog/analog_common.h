@@ -43,7 +43,8 @@ QColor secondaryText();
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color);
 // A readout line: "label: " in the secondary colour, the value bold and monospaced in
 // `value`, and the note after two blanks; every text escaped.
-QString readoutHtml(const std::string &label, const std::string &value, const std::string &note, const QColor &valueColour);
+QString readoutHtml(const std::string &label, const std::string &value, const std::string &note,
+                    const QColor &valueColour);
 // A labelled row: the label in a column `labelWidth` wide, the control filling the rest.
 QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control);
 // Compact choice chips in a wrapping row without check marks, the chosen one filled with

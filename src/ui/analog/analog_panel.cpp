@@ -47,7 +47,8 @@ class Divider : public QWidget {
 
 AnalogPanel::AnalogPanel(sandbox::AnalogBench &bench, sandbox::Scope &scope, sandbox::Board &board, const L10n &t,
                          std::function<void()> onChanged, QWidget *parent)
-    : AnalogPanel(bench, scope, [&board]() -> sandbox::Board & { return board; }, t, std::move(onChanged), parent) {}
+    : AnalogPanel(
+          bench, scope, [&board]() -> sandbox::Board & { return board; }, t, std::move(onChanged), parent) {}
 
 AnalogPanel::AnalogPanel(sandbox::AnalogBench &bench, sandbox::Scope &scope, BoardFn board, const L10n &t,
                          std::function<void()> onChanged, QWidget *parent)
@@ -67,16 +68,18 @@ QColor AnalogPanel::accent() const { return QColor::fromRgba(accentOf(theme::cur
 
 QColor AnalogPanel::roleColour(Role r) const {
   switch (r) {
-    case Role::error: return QColor::fromRgba(scheme().error);
-    case Role::muted: return variant();
-    case Role::orange: return QColor::fromRgba(0xFFE65100);
-    default: return accent();
+    case Role::error:
+      return QColor::fromRgba(scheme().error);
+    case Role::muted:
+      return variant();
+    case Role::orange:
+      return QColor::fromRgba(0xFFE65100);
+    default:
+      return accent();
   }
 }
 
-void AnalogPanel::set(const std::function<void()> &change) {
-  sandbox_analog::set(bench_, scope_, change, onChanged_);
-}
+void AnalogPanel::set(const std::function<void()> &change) { sandbox_analog::set(bench_, scope_, change, onChanged_); }
 
 void AnalogPanel::choose(size_t i, int k) {
   if (i >= rows_.size() || !rows_[i].choose) return;
@@ -90,7 +93,10 @@ void AnalogPanel::refresh() {
   std::string shape;
   for (const Row &r : rows_)
     shape += std::to_string(int(r.style)) + ":" + std::to_string(r.choices.size()) + ":" +
-             (r.style == Style::line ? "" : r.style == Style::chips || r.style == Style::slider ? r.label : "") + "\n";
+             (r.style == Style::line                                ? ""
+              : r.style == Style::chips || r.style == Style::slider ? r.label
+                                                                    : "") +
+             "\n";
   if (shape != shape_) {
     shape_ = shape;
     build();
@@ -217,7 +223,9 @@ QWidget *AnalogPanel::make(size_t i) {
       ui::sb::setLabelStyle(label, f, channelLabelColour(r.channel, dark));
       return labelledRow(label, 44, c);
     }
-    case Style::divider: updaters_.push_back([](const Row &) {}); return new Divider;
+    case Style::divider:
+      updaters_.push_back([](const Row &) {});
+      return new Divider;
     case Style::line: {
       auto *l = new QLabel;
       l->setTextFormat(Qt::RichText);
@@ -235,7 +243,10 @@ QWidget *AnalogPanel::make(size_t i) {
     case Style::about:
     case Style::inputNote:
     case Style::modelNote: {
-      const double size = r.style == Style::about ? 12 : r.style == Style::inputNote ? 11.5 : r.style == Style::modelNote ? 11 : 12.5;
+      const double size = r.style == Style::about       ? 12
+                          : r.style == Style::inputNote ? 11.5
+                          : r.style == Style::modelNote ? 11
+                                                        : 12.5;
       const QColor colour = r.style == Style::about ? QColor::fromRgba(scheme().onSurface) : variant();
       QLabel *l = plainLabel(q(r.label), sans(size), colour);
       l->setContentsMargins(0, r.style == Style::about ? 8 : 4, 0, r.style == Style::about ? 4 : 0);

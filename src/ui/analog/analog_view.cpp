@@ -27,18 +27,28 @@ QColor withAlpha(QColor c, double a) {
 struct Inks {
   QColor wire, outline, accent, supply, muted, onSurface, surface, error;
   Inks(const theme::ColorScheme &s, bool dark)
-      : wire(rgba(dark ? 0xFF8A919E : 0xFF5F6673)), outline(rgba(dark ? 0xFFE6E9EF : 0xFF263238)),
-        accent(rgba(accentOf(dark))), supply(rgba(dark ? 0xFFFF8A65 : 0xFFD84315)),
-        muted(rgba(s.onSurfaceVariant ? s.onSurfaceVariant : s.onSurface)), onSurface(rgba(s.onSurface)),
-        surface(rgba(s.surface)), error(rgba(s.error)) {}
+      : wire(rgba(dark ? 0xFF8A919E : 0xFF5F6673)),
+        outline(rgba(dark ? 0xFFE6E9EF : 0xFF263238)),
+        accent(rgba(accentOf(dark))),
+        supply(rgba(dark ? 0xFFFF8A65 : 0xFFD84315)),
+        muted(rgba(s.onSurfaceVariant ? s.onSurfaceVariant : s.onSurface)),
+        onSurface(rgba(s.onSurface)),
+        surface(rgba(s.surface)),
+        error(rgba(s.error)) {}
   QColor of(Ink i) const {
     switch (i) {
-      case Ink::wire: return wire;
-      case Ink::outline: return outline;
-      case Ink::accent: return accent;
-      case Ink::supply: return supply;
-      case Ink::muted: return muted;
-      default: return onSurface;
+      case Ink::wire:
+        return wire;
+      case Ink::outline:
+        return outline;
+      case Ink::accent:
+        return accent;
+      case Ink::supply:
+        return supply;
+      case Ink::muted:
+        return muted;
+      default:
+        return onSurface;
     }
   }
 };
@@ -131,10 +141,13 @@ void SchemePainter::paint(QPainter &p, QSizeF size) {
       case Shape::ground: {
         p.setPen(QPen(k.outline, 1.5));
         const double hw[3] = {9, 6, 3};
-        for (int i = 0; i < 3; ++i) p.drawLine(QPointF(at.x() - hw[i], at.y() + 3.5 * i), QPointF(at.x() + hw[i], at.y() + 3.5 * i));
+        for (int i = 0; i < 3; ++i)
+          p.drawLine(QPointF(at.x() - hw[i], at.y() + 3.5 * i), QPointF(at.x() + hw[i], at.y() + 3.5 * i));
         break;
       }
-      case Shape::part: drawPart(p, x, k); break;
+      case Shape::part:
+        drawPart(p, x, k);
+        break;
       case Shape::port:
         p.setPen(QPen(k.accent, 1.8));
         p.setBrush(k.surface);
@@ -216,8 +229,8 @@ void BodePainter::paint(QPainter &p, QSizeF size) {
   const double L = fr.left(), R = fr.right(), yM = fr.yM();
 
   // Frequency grid.
-  const char *labels[6] = {"10", "100", ru ? "1к" : "1k", ru ? "10к" : "10k", ru ? "100к" : "100k",
-                           ru ? "1 МГц" : "1 MHz"};
+  const char *labels[6] = {
+      "10", "100", ru ? "1к" : "1k", ru ? "10к" : "10k", ru ? "100к" : "100k", ru ? "1 МГц" : "1 MHz"};
   QList<QLineF> minor;
   for (int i = 0; i < 6; ++i) {
     const double f = std::pow(10.0, i + 1), x = fr.x(f);
@@ -234,8 +247,9 @@ void BodePainter::paint(QPainter &p, QSizeF size) {
   }
   p.setRenderHint(QPainter::Antialiasing, false);
   // The grid at 40 % over the plain background, mixed once: blended lines cost far more.
-  const QColor faint = QColor::fromRgbF(0.4f * grid.redF() + 0.6f * bg.redF(), 0.4f * grid.greenF() + 0.6f * bg.greenF(),
-                                        0.4f * grid.blueF() + 0.6f * bg.blueF());
+  const QColor faint =
+      QColor::fromRgbF(0.4f * grid.redF() + 0.6f * bg.redF(), 0.4f * grid.greenF() + 0.6f * bg.greenF(),
+                       0.4f * grid.blueF() + 0.6f * bg.blueF());
   p.setPen(QPen(faint, 1));
   p.drawLines(minor);
   p.setRenderHint(QPainter::Antialiasing, true);
