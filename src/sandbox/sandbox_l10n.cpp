@@ -5,6 +5,7 @@
 #include <array>
 
 #include "sandbox/sandbox_lab3_l10n.h"
+#include "sandbox/sandbox_l10n_lab5.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ std::string SandboxL10n::standName(sandbox::Stand stand) const {
   if (stand == sandbox::Stand::encStep) return l4.esName();
   if (stand == sandbox::Stand::pid) return l4.pdName();
   if (stand == sandbox::Stand::modbus) return l4.mbName();
+  if (auto n = SandboxLab5L10n(lang).standName(stand)) return *n;
   const StandText &t = textOf(stand);
   return s(t.nameRu, t.nameEn);
 }
@@ -166,6 +168,7 @@ std::string SandboxL10n::standHint(sandbox::Stand stand) const {
   if (stand == sandbox::Stand::encStep) return l4.esHint();
   if (stand == sandbox::Stand::pid) return l4.pdHint();
   if (stand == sandbox::Stand::modbus) return l4.mbHint();
+  if (auto h = SandboxLab5L10n(lang).standHint(stand)) return *h;
   const StandText &t = textOf(stand);
   return s(t.hintRu, t.hintEn);
 }
