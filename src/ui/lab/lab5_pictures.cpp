@@ -83,7 +83,10 @@ void StripPainter::paint(QPainter &p, QSizeF size) {
     const QColor led(col.r, col.g, col.b);
     if (lit) {
       p.setBrush(alpha(led, glowOpacity(ch)));
+      // A faint glow needs no smooth edge, and a smoothed one costs most of the paint.
+      p.setRenderHint(QPainter::Antialiasing, false);
       p.drawEllipse(at, 2 * r, 2 * r);
+      p.setRenderHint(QPainter::Antialiasing);
     }
     p.setBrush(lit ? led : c(cs.surfaceContainerHighest));
     p.setPen(QPen(c(cs.outline), 1));
