@@ -9,12 +9,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/lab4_cfg.h"
+#include "practicum/analog_tasks.h"
 #include "practicum/host.h"
+#include "practicum/lab4_tasks.h"
 #include "practicum/lab5_tasks.h"
 #include "practicum/lab_links.h"
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/task.h"
+#include "practicum/tr_tasks.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
+#include "toolchain/program.h"
 
 namespace {
 
@@ -40,6 +47,12 @@ std::vector<std::string> values(const PracticumTask &t) {
   return boxes;
 }
 
+// The stands whose checks read the session's benches rather than a program.
+bool benchStand(Stand s) {
+  return s == Stand::analog || s == Stand::trSwitch || s == Stand::twoTr || s == Stand::trAmp ||
+         s == Stand::mosModes;
+}
+
 void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
   PrCtx ctx;
   ctx.code = ref && !reference(*t).empty() ? reference(*t) : t->example().code(true);
@@ -52,6 +65,70 @@ void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
   }
 }
 
+// The analog tasks read the live bench: the check runs on a session that opened the task
+// as the sandbox does, with the fixture's panel settings for the reference.
+std::unique_ptr<sandbox::SandboxSession> analogSession(const PracticumTask &t, bool ref) {
+  sandbox::frame::Options opt;
+  opt.stand = t.stand;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  openTask(*s, t);
+  if (!ref) return s;
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/" + t.id + ".set");
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) sandbox::frame::set(*s, line.substr(0, eq), line.substr(eq + 1));
+    }
+  return s;
+}
+
+void AnalogFirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
+  auto s = analogSession(*t, ref);
+  const std::vector<std::string> boxes = values(*t);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(runCheck(*t, prCtx(*s), boxes));
+  }
+}
+
+// The analog references by themselves: the cutoff and peak searches, the 400 ms Schmitt
+// run and the 60 ms PWM-DAC run.
+void AnalogRef(benchmark::State &state, int which) {
+  sandbox::SignalGen g;
+  sandbox::AnalogBench b(g);
+  if (which == 2) {
+    b.mode = sandbox::AnMode::schmitt;
+    b.noisei = 2;
+    b.r2i = 2;
+  } else if (which == 3) {
+    b.mode = sandbox::AnMode::pwmDac;
+    b.pwRi = 2;
+    b.stages = 2;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    switch (which) {
+      case 0: benchmark::DoNotOptimize(anRcRef()); break;
+      case 1: benchmark::DoNotOptimize(anLcRef()); break;
+      case 2: benchmark::DoNotOptimize(anFlipsRef(b)); break;
+      default: benchmark::DoNotOptimize(anPwmRun(b)); break;
+    }
+  }
+}
+
+void MemoHitAnalog(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_an_pwm");
+  auto s = analogSession(t, true);
+  runCheck(t, prCtx(*s), {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, prCtx(*s), {}));
+}
+
 // The servo travel run alone: 3.2 s of simulated time sampled after every step.
 void SvRangeRun(benchmark::State &state, bool ref) {
   const PracticumTask &t = *findTask("pr_sv_range");
@@ -62,6 +139,34 @@ void SvRangeRun(benchmark::State &state, bool ref) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(svRangeRun(code));
   }
+}
+
+// The transistor references named, each computed afresh.
+void TrReference(benchmark::State &state, int which) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    switch (which) {
+      case 0: benchmark::DoNotOptimize(millerRef()); break;
+      case 1: benchmark::DoNotOptimize(relayOff(sandbox::tr_switch::TrClamp::diode)); break;
+      case 2: benchmark::DoNotOptimize(openDrainRef(10e3)); break;
+      case 3: benchmark::DoNotOptimize(astableRef(0, 1, 9)); break;
+      case 4: benchmark::DoNotOptimize(cmrrRef()); break;
+      case 5: benchmark::DoNotOptimize(prCeGain(true)); break;
+      case 6: benchmark::DoNotOptimize(prSchmittTh()); break;
+      case 7: benchmark::DoNotOptimize(ceQ(0.25, 9)); break;
+    }
+  }
+}
+
+// A relay check answered from the memo.
+void MemoHitRelay(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_relay");
+  sandbox::tr_switch::trBench.select(sandbox::tr_switch::TrMode::relay);  // the diode clamp
+  PrCtx ctx;
+  runCheck(t, ctx, {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
 }
 
 void MemoHit(benchmark::State &state) {
@@ -111,6 +216,40 @@ void MemoEntryBytes(benchmark::State &state) {
   state.counters["bytes_per_entry"] = bytes / std::max(1, n);
 }
 
+// The machine's instruction rate on the heaviest lab-4 check: the encoder task's starting
+// program polls the bouncing knob for 2 simulated seconds without a pause.
+void L4InstructionRate(benchmark::State &state) {
+  const std::string code = findTask("pr_enc_timer")->example().code(true);
+  double instr = 0, secs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sandbox::SandboxSession session(nullptr, true);
+    session.prepareStand(sandbox::Stand::encStep);
+    sandbox::Board &board = *session.board;
+    if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(board.lab4Cfg.get())) {
+      c->defaults();
+      c->knobRpm = 30;
+      c->knobBounce = true;
+    }
+    if (board.ext) board.ext->reset();
+    sandbox::Program program = sandbox::compileC(code);
+    sandbox::Machine m(program, board);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t n = 0;
+    for (int t = 50; t <= 2000; t += 50) {
+      const int64_t target = int64_t(t) * sandbox::kTicksPerMs;
+      while (m.cycles < target && m.state != sandbox::VmState::halted && m.state != sandbox::VmState::error)
+        n += m.runUntil(target, kRunBudget);
+      board.advanceTo(target);
+    }
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    instr += double(n);
+  }
+  state.counters["instructions"] = instr / double(state.iterations());
+  state.counters["instr_per_s"] = secs > 0 ? instr / secs : 0;
+}
+
 double percentile(const std::vector<double> &v, double p) {
   std::vector<double> s = v;
   std::sort(s.begin(), s.end());
@@ -121,21 +260,42 @@ double percentile(const std::vector<double> &v, double p) {
 void registerAll() {
   for (const PracticumTask &t : practicumTasks())
     for (bool ref : {false, true})
-      benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(), FirstCheck, &t,
-                                   ref)
+      benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(),
+                                   benchStand(t.stand) ? AnalogFirstCheck : FirstCheck, &t, ref)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(5)
           ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
           ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
           ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("L4InstructionRate/pr_enc_timer", L4InstructionRate)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(3);
   for (bool ref : {false, true})
     benchmark::RegisterBenchmark(ref ? "SvRangeRun/reference" : "SvRangeRun/start", SvRangeRun, ref)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+  const char *trRefs[] = {"millerRef", "relayOff/diode", "openDrainRef/10k", "astableRef/22k_47n_9V",
+                          "cmrrRef", "prCeGain/withCe", "prSchmittTh", "ceQ"};
+  for (int i = 0; i < 8; ++i)
+    benchmark::RegisterBenchmark((std::string("TrReference/") + trRefs[i]).c_str(), TrReference, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  const char *refs[] = {"AnalogRef/rcCutoff", "AnalogRef/lcPeak", "AnalogRef/schmitt400ms", "AnalogRef/pwm60ms"};
+  for (int i = 0; i < 4; ++i)
+    benchmark::RegisterBenchmark(refs[i], AnalogRef, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("MemoHitRelay", MemoHitRelay)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("MemoHitAnalog", MemoHitAnalog)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHitLab7", MemoHitLab7)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("LabLinksFirst", LabLinksFirst)
       ->UseManualTime()

@@ -430,44 +430,21 @@ int64_t AdcPeriph::convTicks(int pos) const {
   return static_cast<int64_t>(std::ceil(convS(sq(pos + 1)) * kTicks));
 }
 
-int64_t AdcPeriph::endOfConversion(int64_t k) const {
-  if (k <= 1) return convEndT;
-  int len = seqLen();
-  int64_t steps = k - 1;
-  bool cont = (cr2 & 2) && (cr2 & 1);
-  if (!cont && steps > len - 1 - seqIndex) return kNever;
-  int64_t whole = 0;
-  for (int p = 0; p < len; ++p) whole += convTicks(p);
-  int64_t e = convEndT + steps / len * whole;
-  for (int64_t j = 1; j <= steps % len; ++j) e += convTicks(static_cast<int>((seqIndex + j) % len));
-  return e;
-}
-
-// The board has to stop at a conversion only when finishing it can raise an interrupt:
-// EOC with EOCIE, or a DMA flag whose interrupt is enabled. Registers, the log and DMA
-// writes catch up whenever the board advances, which it does before every program access
-// and at least every millisecond of converting.
+// The board stops at a conversion when finishing it can raise an interrupt (EOC with
+// EOCIE, a DMA flag whose interrupt is enabled) or writes the program's memory through
+// DMA, so a program that watches its buffer sees each result at its own tick. Otherwise
+// registers and the log catch up whenever the board advances, which it does before every
+// program access and at least every millisecond of converting.
 int64_t AdcPeriph::nextEvent() const {
   int64_t e = calEndT ? std::min(*calEndT, convEndT) : convEndT;
   if (convEndT == kNever || ((cr1 >> 5) & 1)) return e;
-  int64_t wake = kNever;
   auto *dma = static_cast<DmaPeriph *>(board_.periph(Periph::dma));
   if (((cr2 >> 8) & 1) && dma) {
     const DmaChannel &c = dma->channels[0];
-    bool live = (c.ccr & 1) && c.cndtr > 0 && (board_.rcc[rccAHBENR] & 1) && !((c.ccr >> 4) & 1);
-    if (live) {
-      if ((c.ccr >> 3) & 1) return e;  // a transfer error cannot be foreseen
-      int64_t k = kNever, n = c.count, left = c.cndtr;
-      if ((c.ccr >> 1) & 1) k = left;
-      if (((c.ccr >> 2) & 1) && n > 1) {
-        int64_t half = n - n / 2;
-        if (left > half) k = std::min(k, left - half);
-        else if ((c.ccr >> 5) & 1) k = std::min(k, left + n / 2);
-      }
-      if (k < kNever) wake = endOfConversion(k);
-    }
+    const bool live = (c.ccr & 1) && c.cndtr > 0 && (board_.rcc[rccAHBENR] & 1) && !((c.ccr >> 4) & 1);
+    if (live) return e;  // each result lands in the program's buffer
   }
-  int64_t result = std::min(wake, convEndT + 72'000);
+  const int64_t result = convEndT + 72'000;
   return calEndT ? std::min(*calEndT, result) : result;
 }
 

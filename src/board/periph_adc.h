@@ -88,9 +88,6 @@ class AdcPeriph : public Peripheral {
   void finish(int64_t e);
   int sq(int pos) const;  // SQ1..SQ16
   int64_t convTicks(int pos) const;  // ticks of a conversion at a sequence position
-  // The end of the k-th conversion from the running one (k = 1), never when the sequence
-  // stops before it.
-  int64_t endOfConversion(int64_t k) const;
   double uniform();
   bool coin();
   void seed();

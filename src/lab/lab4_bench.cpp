@@ -71,6 +71,7 @@ const Lab4SetupMap &lab4Setups() {
     t["st_ramp"] = plain({"n", "c"});
     t["st_micro"] = plain({"steps"});
     t["pr_mb_exc"] = plain({"temp", "err"});
+    t["pr_enc_timer"] = t["enc_poll"];  // the encoder task starts from its own polling program
     t["st_shaft"] = with([](Lab4Cfg &c) { c.encSrc = EncSrc::shaft; }, {"steps", "seen", "lost"});
     // The later labs add theirs; an id already here keeps the lab-4 entry.
     for (const auto &[id, s] : lab5Setups()) t.emplace(id, s);

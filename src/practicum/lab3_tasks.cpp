@@ -1,8 +1,1203 @@
+#include "practicum/lab3_tasks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "board/periph_adc.h"
+#include "board/periph_spi.h"
+#include "board/periph_terminal.h"
+#include "practicum/memo.h"
 #include "practicum/tables.h"
+#include "practicum/toolkit.h"
+#include "practicum/tpl.h"
+#include "sandbox/examples_scope.h"
+#include "sandbox/lab3_panel_model.h"
 
 namespace practicum {
 
-// The I2C, OLED and ADC tasks; empty until their benches and checks are built.
-std::vector<PracticumTask> lab3Tasks() { return {}; }
+using sandbox::AdcCfg;
+using sandbox::Board;
+using sandbox::I2cCfg;
+
+namespace {
+
+std::string num(int64_t v) { return base::itos(v); }
+
+std::string termText(const Board &b) {
+  const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+  return t ? t->text() : std::string();
+}
+
+sandbox::I2cPeriph *i2cOfBoard(const Board &b) { return dynamic_cast<sandbox::I2cPeriph *>(b.periph(sandbox::Periph::i2c)); }
+sandbox::AdcPeriph *adcOfBoard(const Board &b) { return dynamic_cast<sandbox::AdcPeriph *>(b.periph(sandbox::Periph::adc)); }
+
+constexpr double kLsbV = 3.3 / 4096;
+constexpr double kCycles[8] = {1.5, 7.5, 13.5, 28.5, 41.5, 55.5, 71.5, 239.5};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// I2C
+
+std::string i2cKey(const I2cCfg &c) {
+  return base::itos(c.pullIdx) + " " + base::itos(c.capIdx) + " " + (c.stuck ? "true" : "false") + " " +
+         base::shortest(c.tempC);
+}
+
+std::shared_ptr<I2cCfg> i2cOf(const I2cCfg &c) {
+  auto o = std::make_shared<I2cCfg>();
+  o->pullIdx = c.pullIdx;
+  o->capIdx = c.capIdx;
+  o->stuck = c.stuck;
+  o->tempC = c.tempC;
+  return o;
+}
+
+std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const I2cCfg &cfg) {
+  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg)}, code), [&] {
+    RunOpts o;
+    o.stepMs = 5;
+    auto own = i2cOf(cfg);
+    o.init = [own](Board &b) {
+      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+      b.reset();
+    };
+    return prRun(Stand::i2c, code, ms, o);
+  });
+}
+
+void i2cDefaults(PrCtx &ctx, bool stuck) {
+  if (!ctx.board) return;
+  auto *p = i2cOfBoard(*ctx.board);
+  if (!p) return;
+  p->i2cCfg->defaults();
+  p->i2cCfg->stuck = stuck;
+  p->reset();
+}
+
+std::vector<std::string> i2cFrames(const Board &board) {
+  std::vector<std::string> out;
+  const auto *p = i2cOfBoard(board);
+  if (!p) return out;
+  for (const sandbox::I2cFrame &f : p->decode(0, static_cast<double>(board.time))) {
+    // The decoder labels the address byte as sent (R/W cleared); the checks name the
+    // 7-bit address.
+    if (f.label.rfind("0x", 0) == 0 && f.label.size() >= 4) {
+      const int byte = std::stoi(f.label.substr(2, 2), nullptr, 16);
+      out.push_back(hex(byte >> 1) + f.label.substr(4));
+    } else {
+      out.push_back(f.label);
+    }
+  }
+  return out;
+}
+
+std::optional<int> i2cFirstRead(const std::vector<std::string> &frames) {
+  auto it = std::find(frames.begin(), frames.end(), "0x48 R A");
+  if (it == frames.end() || it + 1 == frames.end()) return std::nullopt;
+  const std::string &next = *(it + 1);
+  const std::string piece = next.substr(0, next.find(' '));
+  if (piece.empty() || piece.size() > 2 || piece.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(piece, nullptr, 16);
+}
+
+std::string i2cTempText(double t) {
+  const int64_t raw = std::llround(t * 16) & 0xFFF;
+  const int64_t t10 = raw * 10 / 16;
+  return "T=" + num(t10 / 10) + "." + num(t10 % 10) + " C";
+}
+
+double i2cSclHz(const Board &board) {
+  const auto *p = i2cOfBoard(board);
+  if (!p) return 0;
+  std::vector<double> rises;
+  for (const auto &[t, up] : p->scl.crossings(0, static_cast<double>(board.time)))
+    if (up) rises.push_back(t);
+  if (rises.size() < 10) return 0;
+  std::vector<double> per;
+  for (size_t i = 1; i < rises.size(); ++i) per.push_back(rises[i] - rises[i - 1]);
+  std::vector<double> sorted = per;
+  std::sort(sorted.begin(), sorted.end());
+  const double m = sorted[sorted.size() / 2];
+  double sum = 0;
+  int k = 0;
+  for (double x : per)
+    if (x > 0.8 * m && x < 1.2 * m) sum += x, ++k;
+  if (k == 0 || sum <= 0) return 0;
+  return 72'000'000.0 / (sum / k);
+}
+
+// ---------------------------------------------------------------------------
+// OLED
+
+std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) {
+  return cached<PrRun>(runKey({"oled", base::itos(ms)}, code), [&] {
+    RunOpts o;
+    o.stepMs = 10;
+    return prRun(Stand::oled, code, ms, o);
+  });
+}
+
+const sandbox::OledDevice *oledOf(const Board &board) {
+  return dynamic_cast<const sandbox::OledDevice *>(board.periph(sandbox::Periph::oled));
+}
+
+namespace {
+
+uint8_t textColumn(std::string_view text, size_t i, int j) {
+  if (j >= 5) return 0;
+  return sandbox::glyph(static_cast<unsigned char>(text[i]))[static_cast<size_t>(j)];
+}
+
+}  // namespace
+
+bool oledGlassText(const sandbox::OledDevice &d, std::string_view text, int page) {
+  if (text.size() * 6 > 128 || page < 0 || page > 7) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    for (int j = 0; j < 6; ++j) {
+      const uint8_t b = textColumn(text, i, j);
+      for (int k = 0; k < 8; ++k)
+        if (d.glassPixel(int(6 * i) + j, 8 * page + k) != bool((b >> k) & 1)) return false;
+    }
+  return true;
+}
+
+bool oledRamText(const sandbox::OledDevice &d, int col, int page) {
+  static const std::string_view kText = "STM32 LAB";
+  if (page < 0 || page > 7 || col < 0) return false;
+  for (size_t i = 0; i < kText.size(); ++i)
+    for (int j = 0; j < 6; ++j) {
+      const int x = col + int(6 * i) + j;
+      if (x > 127) return false;
+      if (d.ram[size_t(page * 128 + x)] != textColumn(kText, i, j)) return false;
+    }
+  return true;
+}
+
+int oledLitBytes(const sandbox::OledDevice &d) {
+  return int(std::count_if(d.ram.begin(), d.ram.end(), [](uint8_t b) { return b != 0; }));
+}
+
+// ---------------------------------------------------------------------------
+// ADC
+
+std::string adcKey(const AdcCfg &c) {
+  const char *src = c.source == sandbox::AdcSrc::dc ? "dc" : c.source == sandbox::AdcSrc::sine ? "sine" : "square";
+  return std::string(src) + " " + base::shortest(c.vin) + " " + base::shortest(c.amp) + " " + num(c.freq) + " " +
+         num(c.noise) + " " + num(c.hum) + " " + num(c.enob) + " " + num(c.rs) + " " + (c.spikes ? "true" : "false");
+}
+
+std::shared_ptr<AdcCfg> adcOf(const AdcCfg &c) { return std::make_shared<AdcCfg>(c); }
+
+std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const AdcCfg &cfg) {
+  return cached<PrRun>(runKey({"adc", base::itos(ms), adcKey(cfg)}, code), [&] {
+    RunOpts o;
+    o.stepMs = 10;
+    auto own = adcOf(cfg);
+    o.init = [own](Board &b) {
+      b.adcCfg = own;
+      b.reset();
+    };
+    return prRun(Stand::adc, code, ms, o);
+  });
+}
+
+void adcSet(PrCtx &ctx, const std::function<void(AdcCfg &)> &change) {
+  if (!ctx.board || !ctx.board->adcCfg) return;
+  change(*ctx.board->adcCfg);
+  if (auto *a = ctx.board->periph(sandbox::Periph::adc)) a->reset();
+}
+
+AdcCfg &adcHumCfg(AdcCfg &c) {
+  c.defaults();
+  c.noise = 1;
+  c.hum = 3;
+  return c;
+}
+
+AdcCfg &adcSpikeCfg(AdcCfg &c) {
+  c.defaults();
+  c.noise = 1;
+  c.spikes = true;
+  return c;
+}
+
+AdcCfg &adcSmpCfg(AdcCfg &c) {
+  c.defaults();
+  c.vin = 2.5;
+  c.noise = 0;
+  c.rs = 2;
+  return c;
+}
+
+std::string prTermTail(const Board &board) {
+  const sandbox::TerminalDevice *t = sandbox::terminalOf(board);
+  if (!t) return {};
+  std::string s = t->text();
+  // Once the terminal has dropped its oldest bytes it holds more than this; its first
+  // line may then be the end of a cut one.
+  if (t->received.size() > sandbox::TerminalDevice::kKeep - sandbox::TerminalDevice::kTrim) {
+    const size_t nl = s.find('\n');
+    s.erase(0, nl == std::string::npos ? s.size() : nl + 1);
+  }
+  return s;
+}
+
+std::vector<double> adcColumn(const Board &board, int k) {
+  std::vector<double> out;
+  for (const auto &row : sandbox::parsePlot(prTermTail(board), 100'000))
+    if (int(row.size()) > k) out.push_back(row[size_t(k)]);
+  return out;
+}
+
+std::vector<AdcBurst> adcBursts(const Board &board, double gapS) {
+  std::vector<AdcBurst> out;
+  const auto *a = adcOfBoard(board);
+  if (!a || a->log.empty()) return out;
+  const double gap = gapS * 72'000'000.0;
+  int64_t first = a->log.front().tick, last = first;
+  int count = 1;
+  for (size_t i = 1; i < a->log.size(); ++i) {
+    const int64_t t = a->log[i].tick;
+    if (double(t - last) > gap) {
+      out.push_back({count, double(last - first) / 72'000'000.0});
+      first = t;
+      count = 0;
+    }
+    last = t;
+    ++count;
+  }
+  if (out.size() >= 3) out.erase(out.begin());
+  return out;
+}
+
+int prAdcSmpMin() {
+  for (int i = 0; i < 8; ++i) {
+    const double e = 2 * std::exp(-(kCycles[i] / 12'000'000.0) / 3.84e-7) / kLsbV;
+    if (std::fabs(e) <= 2) return i;
+  }
+  return 7;
+}
+
+std::string lsb(bool ru, double v) { return sandbox_lab3::num(std::fabs(v) < 10 ? 2 : 0, ru, v); }
+
+int mode(const std::vector<int> &v) {
+  int best = 0, bestN = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const int c = int(std::count(v.begin(), v.end(), v[i]));
+    if (c > bestN) best = v[i], bestN = c;
+  }
+  return best;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Starting programs
+
+const std::string &i2cPrelude() {
+  static const std::string s = need(exPart("i2c_400k_rc", "// ---- [[USART1", "int main(void)"));
+  return s;
+}
+
+std::string i2cProgram(const char *header, const std::string &rest) {
+  return std::string(header) + "#include \"stm32f10x.h\"\n\n" + i2cPrelude() + rest;
+}
+
+const std::string &i2cIdCode() {
+  static const std::string s = i2cProgram(
+      "// [[Практикум: каждые 20 мс программа читает регистр ID (0x0F) датчика 0x48 и никуда его не печатает.||"
+      "Practicum: every 20 ms the program reads the ID register (0x0F) of sensor 0x48 and prints it nowhere.]]\n"
+      "// [[Найдите байт ID на декодере осциллографа (CH1 — SCL, CH2 — SDA) и введите его.||Find the ID byte on "
+      "the scope decoder (CH1 SCL, CH2 SDA) and enter it.]]\n",
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  uart_init();\n"
+      "  i2c_init(0);                              // [[100 кГц||100 kHz]]\n"
+      "  while (1) {\n"
+      "    sensor_read(0x0F, 1);                   // [[регистр ID, один байт||the ID register, one byte]]\n"
+      "    delay_ms(20);\n"
+      "  }\n"
+      "}\n");
+  return s;
+}
+
+const std::string &i2cStuckCode() {
+  static const std::string s = i2cProgram(
+      "// [[Практикум: МК сбросили посреди чтения, и ведомый держит SDA (на панели — «шина зависла»).||Practicum: "
+      "the MCU was reset in the middle of a read and a slave holds SDA (the panel's stuck-bus setting).]]\n"
+      "// [[bus_recover() выдаёт только STOP — шина так и висит. Допишите восстановление.||bus_recover() only "
+      "sends a STOP and the bus stays stuck. Complete the recovery.]]\n",
+      "int bus_recover(void) {\n"
+      "  int n = 0;                                // [[сколько тактов SCL понадобилось||how many SCL clocks it took]]\n"
+      "  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BS6 | GPIO_BSRR_BS7;   // [[обе линии отпущены||both lines released]]\n"
+      "  GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0x77000000u;  // [[GPIO open-drain 50 МГц||GPIO open-drain, 50 "
+      "MHz]]\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BR6;              // [[STOP: SCL вниз||STOP: SCL low]]\n"
+      "  delay_us(5);\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BR7;              // [[SDA вниз||SDA low]]\n"
+      "  delay_us(5);\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BS6;              // [[SCL вверх||SCL high]]\n"
+      "  delay_us(5);\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BS7;              // [[SDA вверх, пока SCL высокий||SDA rises while SCL is high]]\n"
+      "  delay_us(5);\n"
+      "  return n;\n"
+      "}\n"
+      "\n"
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  uart_init();\n"
+      "  uart_puts(\"clocks: \");\n"
+      "  uart_putnum(bus_recover());\n"
+      "  uart_puts(\"\\r\\n\");\n"
+      "  i2c_init(0);                              // [[SWRST и снова I2C1||SWRST and I2C1 again]]\n"
+      "  while (1) {\n"
+      "    if (sensor_read(0x00, 2)) print_temp();\n"
+      "    delay_ms(20);\n"
+      "  }\n"
+      "}\n");
+  return s;
+}
+
+const std::string &i2cEeCode() {
+  static const std::string s = i2cProgram(
+      "// [[Практикум: два байта в EEPROM 0x50 отдельными записями — 0x42 в ячейку 0x37 и 0x24 в 0x80.||Practicum: "
+      "two bytes go into EEPROM 0x50 as separate writes, 0x42 into cell 0x37 and 0x24 into 0x80.]]\n"
+      "// [[В памяти оказывается только первый. Исправьте ee_write(), не трогая main().||Only the first ends up in "
+      "memory. Fix ee_write() without touching main().]]\n",
+      "int ee_write(uint8_t cell, uint8_t v) {\n"
+      "  if (!i2c_start(0x50 << 1)) return 0;      // [[NACK — запись потеряна||NACK: the write is lost]]\n"
+      "  i2c_clear_addr();\n"
+      "  i2c_send(cell);                           // [[адрес ячейки||the cell address]]\n"
+      "  i2c_send(v);\n"
+      "  i2c_stop_after_tx();                      // [[STOP — начало цикла записи||STOP starts the write cycle]]\n"
+      "  return 1;\n"
+      "}\n"
+      "\n"
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  uart_init();\n"
+      "  i2c_init(0);\n"
+      "  int a = ee_write(0x37, 0x42);\n"
+      "  int b = ee_write(0x80, 0x24);\n"
+      "  uart_puts(\"write 0x37: \");\n"
+      "  uart_putnum(a);\n"
+      "  uart_puts(\", write 0x80: \");\n"
+      "  uart_putnum(b);\n"
+      "  uart_puts(\"\\r\\n\");\n"
+      "  while (1) {\n"
+      "    delay_ms(100);\n"
+      "  }\n"
+      "}\n");
+  return s;
+}
+
+const std::string &adcPrelude() {
+  static const std::string s = need(exPart("adc_avg", "void uart_putc", "int main(void)"));
+  return s;
+}
+
+std::string adcProgram(const char *header, const char *define, const std::string &rest) {
+  return std::string(header) + "#include \"stm32f10x.h\"\n" + define + "\n" + adcPrelude() + rest;
+}
+
+const std::string &adcHumCode() {
+  static const std::string s = adcProgram(
+      "// [[Практикум: на входе наводка 50 Гц (20 мВ ≈ 25 LSB), программа усредняет K отсчётов через 500 мкс.||"
+      "Practicum: 50 Hz hum (20 mV ≈ 25 LSB) on the input, the program averages K samples 500 µs apart.]]\n"
+      "// [[Столбец терминала — результат; σ и гистограмма — на панели графика.||The terminal column is the result; "
+      "σ and the histogram are on the plotter panel.]]\n",
+      "#define K 8\n",
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    uart_init();\n"
+      "    adc_init(4);                                        // [[41,5 такта||41.5 cycles]]\n"
+      "    while (1) {\n"
+      "        uint32_t s = 0;\n"
+      "        for (int i = 0; i < K; i++) {\n"
+      "            s += adc_read(0);\n"
+      "            delay_us(495);                              // [[отсчёт каждые 500 мкс||a sample every 500 µs]]\n"
+      "        }\n"
+      "        uart_putnum((s + K / 2) / K);\n"
+      "        uart_putc('\\n');\n"
+      "        delay_us(1300);                                 // [[окна не привязаны к фазе сети||the windows are "
+      "not locked to the mains phase]]\n"
+      "    }\n"
+      "}\n");
+  return s;
+}
+
+const std::string &adcSmpCode() {
+  static const std::string s = adcProgram(
+      "// [[Практикум: источник 2,5 В с Rs = 47 кОм на канале 0, перед ним читается канал 1 (0,5 В).||Practicum: a "
+      "2.5 V source with Rs = 47 kΩ on channel 0, with channel 1 (0.5 V) read before it.]]\n"
+      "// [[SMP 0…7 — время выборки 1,5 / 7,5 / 13,5 / 28,5 / 41,5 / 55,5 / 71,5 / 239,5 такта по 1/12 МГц.||SMP 0…7 "
+      "is the sample time 1.5 / 7.5 / 13.5 / 28.5 / 41.5 / 55.5 / 71.5 / 239.5 cycles of 1/12 MHz.]]\n",
+      "#define SMP 0\n",
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    uart_init();\n"
+      "    adc_init(SMP);\n"
+      "    while (1) {\n"
+      "        adc_read(1);                                    // [[конденсатор УВХ остаётся на 0,5 В||the S&H "
+      "capacitor is left at 0.5 V]]\n"
+      "        uart_putnum(adc_read(0));\n"
+      "        uart_putc('\\n');\n"
+      "        delay_ms(1);\n"
+      "    }\n"
+      "}\n");
+  return s;
+}
+
+const std::string &adcMedianCode() {
+  static const std::string s = adcProgram(
+      "// [[Практикум: на входе редкие выбросы (2 % отсчётов по ±250 мВ ≈ ±310 LSB), программа печатает среднее из "
+      "5.||Practicum: rare spikes on the input (2 % of samples at ±250 mV ≈ ±310 LSB), the program prints a mean of "
+      "5.]]\n",
+      "",
+      "int v[5];\n"
+      "\n"
+      "int main(void) {\n"
+      "    SystemClock_Config();\n"
+      "    uart_init();\n"
+      "    adc_init(4);\n"
+      "    while (1) {\n"
+      "        int sum = 0;\n"
+      "        for (int i = 0; i < 5; i++) {\n"
+      "            v[i] = adc_read(0);\n"
+      "            sum += v[i];\n"
+      "        }\n"
+      "        uart_putnum((sum + 2) / 5);                     // [[среднее размазывает выброс||a mean smears a "
+      "spike]]\n"
+      "        uart_putc('\\n');\n"
+      "        delay_ms(1);\n"
+      "    }\n"
+      "}\n");
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+PrVerdict tooFew(size_t L) {
+  return {false, "Строк в терминале мало (" + num(int64_t(L)) + ").", "Too few terminal lines (" + num(int64_t(L)) + ")."};
+}
+
+double meanOf(const std::vector<double> &v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return v.empty() ? 0 : s / double(v.size());
+}
+
+double sdOf(const std::vector<double> &v) {
+  if (v.size() < 2) return 0;
+  const double m = meanOf(v);
+  double s = 0;
+  for (double x : v) s += (x - m) * (x - m);
+  return std::sqrt(s / double(v.size() - 1));
+}
+
+// Printed numbers count only when they come from channel 0's conversions.
+std::optional<PrVerdict> notMeasured(const Board &b, double printedMean) {
+  std::vector<double> codes;
+  if (const auto *a = adcOfBoard(b))
+    for (const sandbox::AdcConv &c : a->log)
+      if (c.channel == 0) codes.push_back(c.code);
+  if (!codes.empty() && std::fabs(printedMean - meanOf(codes)) <= 2) return std::nullopt;
+  const std::string ru = codes.empty() ? "канал 0 ни разу не преобразован"
+                                       : "у преобразований канала 0 среднее " + n(1, true, meanOf(codes));
+  const std::string en = codes.empty() ? "channel 0 was never converted"
+                                       : "channel 0's conversions average " + n(1, false, meanOf(codes));
+  return PrVerdict{false,
+                   "Напечатанные числа не измерены: их среднее " + n(1, true, printedMean) + ", а " + ru + ".",
+                   "The printed values were not measured: their mean is " + n(1, false, printedMean) + ", while " +
+                       en + "."};
+}
+
+PrVerdict checkI2cId(PrCtx &ctx, const PrValues &values) {
+  if (values.empty() || !values[0]) return fillAllVerdict();
+  const auto run = i2cRun(ctx.code, 30, I2cCfg{});
+  if (run->failed()) return run->verdict();
+  const auto r = i2cFirstRead(i2cFrames(run->board()));
+  if (!r)
+    return {false, "Программа не прочитала ни одного байта — откройте задание заново.",
+            "The program read no byte — reopen the task."};
+  const int64_t c = std::llround(*values[0]);
+  if (c == *r)
+    return {true, "Верно: датчик ответил " + hex(*r) + ".", "Correct: the sensor answered " + hex(*r) + "."};
+  std::string ru, en;
+  if (c == 15) {
+    ru = "0x0F — номер регистра (указатель), а нужно его содержимое";
+    en = "0x0F is the register number (the pointer); you need its contents";
+  } else if (c == 72) {
+    ru = hex(c) + " — адрес датчика, а нужен байт, который он прислал";
+    en = hex(c) + " is the sensor address; you need the byte it sent";
+  } else if (c == 144 || c == 145) {
+    ru = hex(c) + " — байт адреса на шине (адрес << 1 и бит R/W)";
+    en = hex(c) + " is the address byte on the bus (address << 1 and the R/W bit)";
+  } else {
+    ru = "не тот байт: ищите кадр сразу после «0x48 R A»";
+    en = "wrong byte: look for the frame right after “0x48 R A”";
+  }
+  return {false, "Нет: " + ru + ".", "No: " + en + "."};
+}
+
+PrVerdict checkI2cPull(PrCtx &ctx, const PrValues &) {
+  I2cCfg live;
+  if (ctx.board)
+    if (auto *p = i2cOfBoard(*ctx.board)) live = *i2cOf(*p->i2cCfg);
+  if (live.capIdx != 0)
+    return {false, "Ёмкость шины задана монтажом: верните 50 пФ на панели.",
+            "The bus capacitance is set by the wiring: put 50 pF back in the panel."};
+  const int idx = std::clamp(live.pullIdx, 0, 3);
+  const double R = sandbox::kI2cPullOhms[size_t(idx)];
+  if (R <= 0)
+    return {false, "Подтяжек нет: открытый сток сам вверх не тянет, шина стоит.",
+            "No pull-ups: an open drain cannot pull up, the bus is dead."};
+  const auto run = i2cRun(exCode("i2c_400k_rc"), 15, live);
+  if (run->failed()) return run->verdict();
+  const double f = i2cSclHz(run->board());
+  const double I = 3.3 / R;
+  const std::string ru = ohmTxt(true, R) + ": на шине " + sandbox_lab3::num(0, true, f / 1000) + " кГц, ток ключа " +
+                         sandbox_lab3::num(1, true, 1000 * I) + " мА";
+  const std::string en = ohmTxt(false, R) + ": " + sandbox_lab3::num(0, false, f / 1000) +
+                         " kHz on the bus, switch current " + sandbox_lab3::num(1, false, 1000 * I) + " mA";
+  if (f >= 350'000 && I <= 0.003) return {true, ru + " — оба условия выполнены.", en + " — both conditions are met."};
+  if (f >= 350'000)
+    return {false, ru + " — быстро, но больше 3 мА по стандарту.", en + " — fast, but above the 3 mA of the standard."};
+  return {false, ru + " — фронт съедает слишком много периода.", en + " — the edge eats too much of the period."};
+}
+
+PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
+  const auto run = i2cRun(ctx.code, 50, I2cCfg{});
+  if (run->failed()) return run->verdict();
+  const std::string text = termText(run->board());
+  const auto frames = i2cFrames(run->board());
+  std::string first = "—";
+  for (const std::string &f : frames)
+    if (f.rfind("0x", 0) == 0) {
+      first = f;
+      break;
+    }
+  int acks = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    size_t j = i;
+    while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j > i && text.compare(i, j - i, "ACK") == 0) ++acks;
+    i = j;
+  }
+  const bool sensorAck = std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
+  if (text.find("NACK") == std::string::npos && acks > 1 && sensorAck)
+    return {true, "Декодер: «" + first + "», в терминале ACK " + num(acks) + " раза подряд.",
+            "Decoder: “" + first + "”, the terminal shows ACK " + num(acks) + " times in a row."};
+  return {false, "Декодер показывает «" + first + "» — датчик 0x48 этот адрес не подтверждает.",
+          "The decoder shows “" + first + "” — sensor 0x48 does not acknowledge it."};
+}
+
+PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+  I2cCfg cfg;
+  cfg.stuck = true;
+  const auto run = i2cRun(ctx.code, 60, cfg);
+  if (run->failed()) return run->verdict();
+  const Board &b = run->board();
+  const std::string text = termText(b);
+  std::string N = "?";
+  for (size_t p = text.find("clocks: "); p != std::string::npos; p = text.find("clocks: ", p + 1)) {
+    size_t e = p + 8;
+    while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+    if (e > p + 8) {
+      N = text.substr(p + 8, e - p - 8);
+      break;
+    }
+  }
+  const auto *p = i2cOfBoard(b);
+  const std::string T = i2cTempText(p ? p->i2cCfg->tempC : cfg.tempC);
+  const auto frames = i2cFrames(b);
+  if (text.find(T) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end())
+    return {true, "Тактов понадобилось " + N + ", дальше в терминале «" + T + "».",
+            N + " clocks were needed, then the terminal shows “" + T + "”."};
+  const bool low = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
+  const std::string ru = low ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
+  const std::string en = low ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
+  return {false, "Тактов: " + N + ". " + ru + ".", "Clocks: " + N + ". " + en + "."};
+}
+
+PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
+  const auto run = i2cRun(ctx.code, 40, I2cCfg{});
+  if (run->failed()) return run->verdict();
+  const auto *p = i2cOfBoard(run->board());
+  if (!p) return modelFailedVerdict();
+  const int b = p->i2cCfg->eepromImage[0x37], c = p->i2cCfg->eepromImage[0x80];
+  const int nacks = p->eeprom.busyNacks;
+  const std::string ru = "В памяти: ячейка 0x37 = " + hex(b) + ", 0x80 = " + hex(c) + "; занятая EEPROM ответила NACK " +
+                         num(nacks) + " раз";
+  const std::string en = "In memory: cell 0x37 = " + hex(b) + ", 0x80 = " + hex(c) + "; the busy EEPROM answered NACK " +
+                         num(nacks) + " times";
+  if (b == 0x42 && c == 0x24 && nacks != 0)
+    return {true, ru + " — вторая запись дождалась конца первой.", en + " — the second write waited for the first one to finish."};
+  if (b == 0x42 && c == 0x24)
+    return {false, ru + " — байты на месте, но готовность никто не спрашивал: это пауза наугад, а не опрос ACK.",
+            en + " — the bytes are there, but nobody asked about readiness: a guessed pause, not ACK polling."};
+  return {false, ru + " — нужно 0x42 и 0x24.", en + " — 0x42 and 0x24 are needed."};
+}
+
+PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
+  const auto run = oledRun(ctx.code, 120);
+  if (run->failed()) return run->verdict();
+  const auto *d = oledOf(run->board());
+  if (!d) return modelFailedVerdict();
+  const int lit = oledLitBytes(*d);
+  if (d->resetSeen && d->displayOn && d->pumpOn && lit == 1024)
+    return {true, "Стекло светится, шахматка на месте: накачка запущена командой 0xAF.",
+            "The glass is lit, the checkerboard is there: 0xAF started the pump."};
+  std::string ru, en;
+  if (!d->displayOn) {
+    ru = "панель выключена (0xAF не было)";
+    en = "the panel is off (no 0xAF)";
+  } else if (!d->pumpOn) {
+    ru = "панель включена, но накачка не запущена";
+    en = "the panel is on, but the pump never started";
+  } else {
+    ru = "память кадра заполнена не вся (" + num(lit) + " из 1024 байт)";
+    en = "the frame memory is not full (" + num(lit) + " of 1024 bytes)";
+  }
+  return {false, "Стекло тёмное: " + ru + ".", "The glass is dark: " + en + "."};
+}
+
+PrVerdict darkGlass() {
+  return {false, "Стекло тёмное — инициализацию не трогайте.", "The glass is dark — leave the init alone."};
+}
+
+PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
+  const auto run = oledRun(ctx.code, 250);
+  if (run->failed()) return run->verdict();
+  const auto *d = oledOf(run->board());
+  if (!d) return modelFailedVerdict();
+  if (!d->visible()) return darkGlass();
+  if (oledRamText(*d, 30, 6))
+    return {true, "В памяти кадра «STM32 LAB» — страница 6, столбцы 30…83.",
+            "The frame memory holds “STM32 LAB” — page 6, columns 30…83."};
+  for (int p = 0; p < 8; ++p)
+    for (int c = 0; c < 128; ++c)
+      if (oledRamText(*d, c, p))
+        return {false,
+                "Строка есть, но на странице " + num(p) + " со столбца " + num(c) + " — а нужно страница 6, столбец 30.",
+                "The line is there, but on page " + num(p) + " from column " + num(c) + " — page 6, column 30 is needed."};
+  return {false, "Строки «STM32 LAB» в памяти кадра нет.", "No “STM32 LAB” in the frame memory."};
+}
+
+PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
+  const auto run = oledRun(ctx.code, 100);
+  if (run->failed()) return run->verdict();
+  const auto *d = oledOf(run->board());
+  if (!d) return modelFailedVerdict();
+  const auto *spi = dynamic_cast<const sandbox::SpiPeriph *>(run->board().periph(sandbox::Periph::spi));
+  const int br = spi ? int((spi->cr1 >> 3) & 7) : 0;
+  const double f = 72'000'000.0 / double(1 << (br + 1));
+  const int dec = f < 10'000'000 ? 1 : 0;
+  const std::string ru = "SCK " + sandbox_lab3::num(dec, true, f / 1e6) + " МГц";
+  const std::string en = "SCK " + sandbox_lab3::num(dec, false, f / 1e6) + " MHz";
+  const bool g = oledGlassText(*d, "TOO FAST", 0);
+  if (g && f > 5e6)
+    return {true, ru + " — не выше 10 МГц, «TOO FAST» на месте.", en + " — not above 10 MHz, “TOO FAST” is in place."};
+  if (g)
+    return {false, ru + ": текст верный, но можно вдвое быстрее — и кадр вдвое короче.",
+            en + ": the text is right, but twice as fast is possible — and a frame twice as short."};
+  return {false, ru + ": на стекле не «TOO FAST».", en + ": the glass does not show “TOO FAST”."};
+}
+
+PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
+  const AdcCfg cfg;
+  const auto run = adcRun(ctx.code, 800, cfg);
+  if (run->failed()) return run->verdict();
+  const Board &b = run->board();
+  const std::vector<double> col = adcColumn(b, 1);
+  std::vector<int> counts;
+  for (const AdcBurst &x : adcBursts(b)) counts.push_back(x.count);
+  const int K = mode(counts);
+  if (col.size() < 60)
+    return {false, "Строк в терминале мало (" + num(int64_t(col.size())) + "): N слишком большое или печать сломана.",
+            "Too few terminal lines (" + num(int64_t(col.size())) + "): N is too large or the printing is broken."};
+  const auto cs = sandbox::AdcStats::of(col);
+  if (!cs) return tooFew(col.size());
+  const double m = cs->mean, c = cs->sd;
+  if (std::fabs(m - 2047.5) > 2)
+    return {false, "Среднее " + n(1, true, m) + " — не то, что на входе: проверьте деление на N.",
+            "The mean is " + n(1, false, m) + " — not what is at the input: check the division by N."};
+  if (auto v = notMeasured(b, m)) return *v;
+  std::vector<double> raw;
+  if (const auto *a = adcOfBoard(b))
+    for (const sandbox::AdcConv &x : a->log) raw.push_back(x.code);
+  const auto ds = sandbox::AdcStats::of(raw);
+  if (!ds)
+    return {false, "Преобразований АЦП слишком мало (" + num(int64_t(raw.size())) + ") — шум сырых отсчётов не оценить.",
+            "Too few ADC conversions (" + num(int64_t(raw.size())) + ") — the raw noise cannot be estimated."};
+  const double d = ds->sd;
+  const std::string ru = "N = " + num(K) + ": σ среднего " + lsb(true, c) + " LSB (сырых — " + lsb(true, d) + ")";
+  const std::string en = "N = " + num(K) + ": σ of the mean " + lsb(false, c) + " LSB (raw — " + lsb(false, d) + ")";
+  if (K & (K - 1)) return {false, ru + " — N не степень двойки.", en + " — N is not a power of two."};
+  if (c > 1) return {false, ru + " — больше 1 LSB.", en + " — above 1 LSB."};
+  int h = 2048;
+  for (int x = 1; x <= 1024; x *= 2)
+    if (std::sqrt(d * d / x + 1.0 / 12) <= 1) {
+      h = x;
+      break;
+    }
+  if (h >= K) return {true, ru + " — наименьшее N в пределах 1 LSB.", en + " — the smallest N within 1 LSB."};
+  return {false, ru + " — в допуске, но хватило бы N = " + num(h) + ": время измерения вдвое меньше.",
+          en + " — within the limit, but N = " + num(h) + " would do at half the measurement time."};
+}
+
+PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
+  AdcCfg cfg;
+  adcHumCfg(cfg);
+  const auto run = adcRun(ctx.code, 800, cfg);
+  if (run->failed()) return run->verdict();
+  const Board &b = run->board();
+  const std::vector<double> col = adcColumn(b, 0);
+  if (col.size() < 15) return tooFew(col.size());
+  const double m = meanOf(col), sd = sdOf(col);
+  const auto bursts = adcBursts(b, 0.0009);
+  double D = 0;
+  std::vector<int> counts;
+  for (const AdcBurst &x : bursts) D += x.duration, counts.push_back(x.count);
+  if (!bursts.empty()) D /= double(bursts.size());
+  const int K = mode(counts);
+  const double w = D * K / std::max(K - 1, 1) * 1000;
+  const std::string ru = "Окно ≈ " + n(1, true, w) + " мс (" + num(K) + " отсчётов): σ " + lsb(true, sd) + " LSB";
+  const std::string en = "Window ≈ " + n(1, false, w) + " ms (" + num(K) + " samples): σ " + lsb(false, sd) + " LSB";
+  if (std::fabs(m - 2047.5) > 2)
+    return {false, ru + ", но среднее " + n(0, true, m) + " — не то, что на входе.",
+            en + ", but the mean " + n(0, false, m) + " is not what is at the input."};
+  if (auto v = notMeasured(b, m)) return *v;
+  if (sd <= 2) return {true, ru + " — наводка ушла.", en + " — the hum is gone."};
+  return {false, ru + " — наводка осталась.", en + " — the hum is still there."};
+}
+
+PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
+  AdcCfg cfg;
+  adcSmpCfg(cfg);
+  const auto run = adcRun(ctx.code, 60, cfg);
+  if (run->failed()) return run->verdict();
+  const Board &b = run->board();
+  const std::vector<double> col = adcColumn(b, 0);
+  if (col.size() < 10) return tooFew(col.size());
+  const double m = meanOf(col);
+  const auto *a = adcOfBoard(b);
+  const int s = a ? int(a->smpr2 & 7) : 0;
+  const double err = m - 3102.53;
+  const std::string ru = "SMP = " + num(s) + " (" + n(1, true, kCycles[s]) + " такта): код " + n(0, true, m) +
+                         ", ошибка " + lsb(true, err) + " LSB";
+  const std::string en = "SMP = " + num(s) + " (" + n(1, false, kCycles[s]) + " cycles): code " + n(0, false, m) +
+                         ", error " + lsb(false, err) + " LSB";
+  if (std::fabs(err) > 2)
+    return {false, ru + " — конденсатор УВХ не успевает зарядиться.", en + " — the S&H capacitor has no time to charge."};
+  if (auto v = notMeasured(b, m)) return *v;
+  if (s <= prAdcSmpMin()) return {true, ru + " — самое короткое время в допуске.", en + " — the shortest time within the limit."};
+  return {false, ru + " — точно, но можно короче: преобразование дольше нужного.",
+          en + " — accurate, but shorter is possible: the conversion takes longer than needed."};
+}
+
+PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
+  AdcCfg cfg;
+  adcSpikeCfg(cfg);
+  const auto run = adcRun(ctx.code, 500, cfg);
+  if (run->failed()) return run->verdict();
+  const std::vector<double> col = adcColumn(run->board(), 0);
+  if (col.size() < 100) return tooFew(col.size());
+  double worst = 0;
+  for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));
+  const double sd = sdOf(col);
+  const std::string L = num(int64_t(col.size()));
+  const std::string ru = "Худшее отклонение " + lsb(true, worst) + " LSB за " + L + " строк, σ " + lsb(true, sd);
+  const std::string en = "Worst deviation " + lsb(false, worst) + " LSB over " + L + " lines, σ " + lsb(false, sd);
+  if (sd < 0.05)
+    return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
+  if (worst <= 15) return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};
+  return {false, ru + " — выбросы проходят в результат.", en + " — the spikes get through."};
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+PracticumTask task(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = stand;
+  t.titleRu = titleRu;
+  t.titleEn = titleEn;
+  t.section = section;
+  return t;
+}
+
+std::shared_ptr<OwnExample> ownEx(const char *id, Stand stand, const char *ru, const char *en, const std::string &(*code)()) {
+  return std::make_shared<OwnExample>(
+      [=] { return sandbox::SandboxExample{id, stand, ru, en, code(), code()}; });
+}
+
+void lab3Preset(PrCtx &ctx, const char *id) {
+  if (ctx.scope && ctx.gen) sandbox::lab3Presets().at(id).apply(*ctx.scope, *ctx.gen);
+}
+
+}  // namespace
+
+std::vector<PracticumTask> lab3Tasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = task("pr_i2c_id", Stand::i2c, "I²C: прочитать ID датчика", "I²C: read the sensor ID", "17.4");
+    t.ownExample = ownEx("pr_i2c_id", Stand::i2c, "Практикум: ID датчика на декодере",
+                         "Practicum: the sensor ID on the decoder", i2cIdCode);
+    t.statementRu = "Каждые 20 мс программа читает регистр ID (0x0F) датчика 0x48, но ничего не печатает. Запустите её, "
+                    "поймайте обмен осциллографом с декодером I²C и введите байт ID в шестнадцатеричном виде.";
+    t.statementEn = "Every 20 ms the program reads the ID register (0x0F) of sensor 0x48 but prints nothing. Run it, "
+                    "catch the exchange with the scope and its I²C decoder and enter the ID byte in hex.";
+    t.fields = {{"ID", "ID", "", "", true}};
+    t.hints = {{"Запуск уже настроен на START (пауза SDA больше 10 мс). Кадр идёт так: S, адрес с W, указатель, Sr, "
+                "адрес с R, байт, P.",
+                "The trigger is already set to START (an SDA pause over 10 ms). The frame runs S, the address with W, "
+                "the pointer, Sr, the address with R, a byte, P."},
+               {"Нужен байт сразу после адреса чтения «0x48 R A» (декодер пишет байт адреса как есть — 0x90 с R): его "
+                "выдаёт датчик, а мастер отвечает на него NACK — это последний байт чтения.",
+                "The byte you want comes right after the read address “0x48 R A” (the decoder writes the address "
+                "byte as sent, 0x90 with R): the sensor drives it and the master answers it with NACK as the last "
+                "byte of the read."}};
+    t.explanationRu = "ID = 0x5A. Чтение регистра — две транзакции в одной: запись указателя (0x48 W A, 0F A), повторный "
+                      "START и чтение (0x48 R A, 5A N, P). 0x48 — адрес датчика, 0x90 и 0x91 — байт адреса на шине вместе "
+                      "с битом R/W, 0x0F — номер регистра. NACK на последнем байте — не ошибка, а способ мастера сказать "
+                      "ведомому, что больше слать не нужно.";
+    t.explanationEn = "ID = 0x5A. A register read is two transactions in one: the pointer write (0x48 W A, 0F A), a "
+                      "repeated START and the read (0x48 R A, 5A N, P). 0x48 is the sensor address, 0x90 and 0x91 the "
+                      "address byte on the bus with the R/W bit, 0x0F the register number. The NACK on the last byte is "
+                      "no error but the master's way of telling the slave to stop sending.";
+    t.setup = [](PrCtx &ctx) {
+      i2cDefaults(ctx);
+      lab3Preset(ctx, "i2c_temp");
+    };
+    t.check = checkI2cId;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_i2c_pull", Stand::i2c, "I²C 400 кГц: подтяжка под фронт",
+                           "I²C at 400 kHz: a pull-up for the edge", "17.1");
+    t.exampleId = "i2c_400k_rc";
+    t.statementRu = "Обмен на 400 кГц (Fast mode), короткая шина 50 пФ, подтяжки 10 кОм — а шина идёт заметно медленнее "
+                    "400 кГц. Подберите подтяжку на панели стенда: реальная частота SCL не ниже 350 кГц, ток открытого "
+                    "ключа не больше 3 мА, как велит стандарт. Ёмкость шины не трогайте.";
+    t.statementEn = "A 400 kHz exchange (Fast mode), a short bus of 50 pF, 10 kΩ pull-ups — and the bus runs well below "
+                    "400 kHz. Pick the pull-up in the bench panel: the real SCL rate at least 350 kHz, the open-switch "
+                    "current at most 3 mA as the standard says. Leave the bus capacitance alone.";
+    t.hints = {{"Мастер считает высокий уровень SCL только с момента, когда линия дошла до VIH = 0,7·VDD, — это около "
+                "1,2·R·C. Период — Tlow + Thigh + 1,2·R·C, где Tlow + Thigh = 2,5 мкс по CCR.",
+                "The master counts SCL high only from the moment the line reaches VIH = 0.7·VDD, about 1.2·R·C. The "
+                "period is Tlow + Thigh + 1.2·R·C, with Tlow + Thigh = 2.5 µs by CCR."},
+               {"350 кГц — период 2,86 мкс: на фронт остаётся около 0,36 мкс, R·C не больше 0,3 мкс. Ток ключа — 3,3 В / R.",
+                "350 kHz is a 2.86 µs period, which leaves about 0.36 µs for the edge, R·C at most 0.3 µs. The switch "
+                "current is 3.3 V / R."}};
+    t.explanationRu = "4,7 кОм доводят линию до VIH примерно за 0,28 мкс: около 360 кГц при токе ключа 0,7 мА. 10 кОм — "
+                      "около 0,6 мкс и 323 кГц. 1 кОм даёт около 391 кГц, но 3,3 мА — больше 3 мА: низкий уровень "
+                      "поднимается, и ведомый может не справиться. Блок I2C ждёт медленный фронт, а не ускоряет его, так "
+                      "что частота по CCR — лишь верхняя граница.";
+    t.explanationEn = "4.7 kΩ brings the line to VIH in about 0.28 µs: about 360 kHz with a switch current of 0.7 mA. "
+                      "10 kΩ takes about 0.6 µs and gives about 323 kHz. 1 kΩ gives about 391 kHz but 3.3 mA, over 3 mA, "
+                      "so the low level rises and a slave may not cope. The I2C block waits for a slow edge instead of "
+                      "speeding it up, and the CCR rate is only an upper bound.";
+    t.setup = [](PrCtx &ctx) {
+      if (!ctx.board) return;
+      if (auto *p = i2cOfBoard(*ctx.board)) {
+        p->i2cCfg->pullIdx = 3;
+        p->i2cCfg->capIdx = 0;
+        p->reset();
+      }
+    };
+    t.check = checkI2cPull;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_i2c_addr", Stand::i2c, "I²C: адрес без сдвига", "I²C: an unshifted address", "17.2");
+    t.exampleId = "i2c_nack";
+    t.statementRu = "Каждые 20 мс программа обращается к датчику 0x48 и печатает ACK или NACK — в терминале только NACK. "
+                    "Исправьте код, чтобы датчик подтверждал адрес записи: в терминале только ACK, на декодере "
+                    "«0x48 W A».";
+    t.statementEn = "Every 20 ms the program addresses sensor 0x48 and prints ACK or NACK — the terminal shows nothing "
+                    "but NACK. Fix the code so that the sensor acknowledges the write address: only ACK in the terminal, "
+                    "“0x48 W A” on the decoder.";
+    t.hints = {{"Посмотрите на декодере, какой адрес на самом деле ушёл на шину.",
+                "Look at the decoder for the address that actually went out."},
+               {"Первый байт после START — семь бит адреса и бит R/W младшим: (адрес << 1) | R/W.",
+                "The first byte after START is the seven address bits with R/W as the lowest bit: (address << 1) | R/W."}};
+    t.explanationRu = "i2c_start(0x48 << 1) выдаёт на шину 0x90 — адрес 0x48 с W, и датчик прижимает SDA на девятом такте. "
+                      "Несдвинутый 0x48 — это 0x24 с W: такого ведомого нет, девятый бит остаётся высоким, и блок ставит "
+                      "AF. (0x48 | 1) — это 0x24 с R, тоже NACK. В документации адрес дают то семибитным (0x48), то уже "
+                      "сдвинутым (0x90/0x91).";
+    t.explanationEn = "i2c_start(0x48 << 1) puts 0x90 on the bus, address 0x48 with W, and the sensor pulls SDA on the "
+                      "ninth clock. The unshifted 0x48 sends 0x24 W, which no slave owns, so the ninth bit stays high and "
+                      "the block sets AF. (0x48 | 1) is 0x24 with R and a NACK too. Datasheets give the address either as "
+                      "7 bits (0x48) or already shifted (0x90/0x91).";
+    t.check = checkI2cAddr;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_i2c_stuck", Stand::i2c, "I²C: оживить зависшую шину", "I²C: recover a stuck bus", "17.6");
+    t.ownExample = ownEx("pr_i2c_stuck", Stand::i2c, "Практикум: оживить зависшую шину", "Practicum: recover a stuck bus",
+                         i2cStuckCode);
+    t.statementRu = "МК сбросили посреди чтения: датчик держит SDA, блок I²C видит занятую шину и не выдаёт START. "
+                    "bus_recover() посылает только STOP — этого мало. Допишите её, чтобы после старта программа "
+                    "прочитала температуру.";
+    t.statementEn = "The MCU was reset mid-read: the sensor holds SDA, the I²C block sees a busy bus and never issues "
+                    "START. bus_recover() sends only a STOP — not enough. Complete it so that the program reads the "
+                    "temperature after start-up.";
+    t.hints = {{"Ведомый ждёт тактов SCL, чтобы дослать свой байт, а пока SDA в нуле, STOP невозможен: STOP — это подъём "
+                "SDA при высоком SCL.",
+                "The slave waits for SCL clocks to finish its byte, and while SDA is low there can be no STOP (a STOP "
+                "is SDA rising while SCL is high)."},
+               {"SCL (PB6) уже GPIO open-drain: импульсы BR6 / BS6 по 5 мкс, пока GPIOB->IDR не покажет SDA (бит 7) "
+                "высоким, не больше девяти, потом STOP.",
+                "SCL (PB6) is already a GPIO open-drain output: pulses of BR6 / BS6 of 5 µs each until GPIOB->IDR shows "
+                "SDA (bit 7) high, nine at most, then the STOP."}};
+    t.explanationRu = "Датчик остановился на третьем бите нулевого байта: ещё шесть тактов добивают байт, на девятом мастер "
+                      "не подтверждает, и ведомый отпускает SDA. Девять тактов покрывают целый байт и ACK. Затем STOP "
+                      "ногами и i2c_init() со SWRST — блок видит свободную шину. Одного-двух тактов мало: SDA всё ещё "
+                      "прижата, и STOP не получится.";
+    t.explanationEn = "The sensor stopped on the third bit of a zero byte: six more clocks finish the byte, on the ninth "
+                      "the master does not acknowledge and the slave releases SDA. Nine clocks cover a whole byte plus the "
+                      "ACK. Then a bit-banged STOP and i2c_init() with SWRST let the block see a free bus. One or two "
+                      "clocks are not enough: SDA stays held and no STOP can happen.";
+    t.setup = [](PrCtx &ctx) {
+      i2cDefaults(ctx, true);
+      lab3Preset(ctx, "i2c_stuck");
+    };
+    t.check = checkI2cStuck;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_i2c_ee", Stand::i2c, "EEPROM: дождаться готовности по ACK",
+                           "EEPROM: wait for readiness by ACK", "17.8");
+    t.ownExample = ownEx("pr_i2c_ee", Stand::i2c, "Практикум: EEPROM и опрос ACK", "Practicum: EEPROM and ACK polling",
+                         i2cEeCode);
+    t.statementRu = "Программа пишет в EEPROM 0x50 два байта отдельными записями: 0x42 в ячейку 0x37 и 0x24 в ячейку 0x80. "
+                    "В памяти оказывается только первый. Исправьте ee_write(): каждая запись должна дожидаться "
+                    "готовности микросхемы опросом ACK, а не паузой наугад.";
+    t.statementEn = "The program writes two bytes into EEPROM 0x50 as separate writes: 0x42 into cell 0x37 and 0x24 into "
+                    "cell 0x80. Only the first one ends up in memory. Fix ee_write(): every write has to wait until the "
+                    "chip is ready by ACK polling, not by a guessed pause.";
+    t.hints = {{"После STOP EEPROM около 5 мс сама переписывает страницу и всё это время не подтверждает свой адрес; "
+                "терминал показывает, какая запись не прошла.",
+                "After the STOP the EEPROM rewrites the page on its own for about 5 ms and does not acknowledge its "
+                "address all that time; the terminal shows which write failed."},
+               {"После NACK i2c_start() сама выдаёт STOP и возвращает 0 — повторяйте START с адресом, пока она не "
+                "вернёт 1.",
+                "After a NACK i2c_start() sends a STOP itself and returns 0, so repeat START and the address until it "
+                "returns 1."}};
+    t.explanationRu = "Цикл while (!i2c_start(0x50 << 1)) delay_us(200); заставляет вторую запись ждать, пока EEPROM "
+                      "закончит первую, — около 17 попыток с NACK за 5 мс. delay_ms(1) слишком мало, а delay_ms(10) «на "
+                      "всякий случай» тратит время на каждой записи и ломается на микросхеме с циклом до 10 мс. Опрос "
+                      "ACK отвечает ровно тогда, когда память готова.";
+    t.explanationEn = "The loop while (!i2c_start(0x50 << 1)) delay_us(200); makes the second write wait until the "
+                      "EEPROM has finished the first, about 17 NACKed attempts in 5 ms. delay_ms(1) is too short, and a "
+                      "delay_ms(10) added just in case wastes time on every write and breaks on a chip whose cycle "
+                      "reaches 10 ms. ACK polling answers exactly when the memory is ready.";
+    t.setup = [](PrCtx &ctx) {
+      i2cDefaults(ctx);
+      lab3Preset(ctx, "i2c_eeprom");
+    };
+    t.check = checkI2cEe;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ol_order", Stand::oled, "Дисплей: экран не загорается", "Display: the screen stays dark",
+                           "22а.8");
+    t.exampleId = "ol_order";
+    t.statementRu = "Байты уходят по SPI, в памяти кадра шахматка, а стекло тёмное. Исправьте порядок команд "
+                    "инициализации, чтобы шахматка стала видна. Проверка запускает программу на модели контроллера.";
+    t.statementEn = "The bytes arrive over SPI, the frame memory holds a checkerboard, yet the glass is dark. Fix the "
+                    "order of the init commands so that the checkerboard is visible. The check runs the program on the "
+                    "controller model.";
+    t.hints = {{"Стеклу нужно высокое напряжение, его даёт накачка 0x8D 0x14, а запускается она в момент команды 0xAF.",
+                "The glass needs a high voltage, which the 0x8D 0x14 charge pump gives, and the pump starts at the "
+                "moment of the 0xAF command."},
+               {"Сравните с oled_init() в начале программы: где там стоит 0xAF?",
+                "Compare with oled_init() at the top of the program and look where 0xAF stands there."}};
+    t.explanationRu = "Команда накачки идёт до 0xAF: 0xAF включает панель и запускает накачку, только если та уже "
+                      "разрешена. Здесь 0xAF пришла первой, контроллер считается включённым, а разрешённая позже накачка "
+                      "ждёт следующей 0xAF. Просто убрать раннюю 0xAF мало — тогда экран попросту выключен. Обычный "
+                      "порядок: всё выключить, настройки, накачка, включение.";
+    t.explanationEn = "The pump command goes before 0xAF, because 0xAF switches the panel on and starts the pump only if "
+                      "it is already enabled. Here 0xAF came first, the controller counts as switched on, and the pump "
+                      "enabled later waits for the next 0xAF. Dropping the early 0xAF is not enough, since then the screen "
+                      "is simply off. The usual order is everything off, the settings, the pump, on.";
+    t.check = checkOlOrder;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ol_text", Stand::oled, "Дисплей: строка в нужном месте", "Display: a line in the right place",
+                           "22а.2");
+    t.exampleId = "ol_text";
+    t.statementRu = "Добавьте в программу строку «STM32 LAB»: первая точка — в столбце 30, по высоте — страница 6 (ряды "
+                    "точек 48…55). Остальной экран сохраните. Проверка читает память кадра контроллера.";
+    t.statementEn = "Add the line “STM32 LAB” to the program: its first dot at column 30, its height on page 6 (dot rows "
+                    "48…55). Keep the rest of the screen. The check reads the controller frame memory.";
+    t.hints = {{"oled_text(col, page, s) уже есть: её окно 0x21/0x22 начинается с этого столбца и занимает одну страницу.",
+                "oled_text(col, page, s) already exists and its 0x21/0x22 window starts at that column and spans one "
+                "page."},
+               {"Страница — 8 рядов точек, поэтому передаётся номер страницы, а не ряда: 48 после маски 0…7 станет "
+                "страницей 0.",
+                "A page is 8 dot rows, so the page number is passed, not the row: 48 becomes page 0 after the mask "
+                "0…7."}};
+    t.explanationRu = "oled_text(30, 6, \"STM32 LAB\") пишет 9 символов по 6 столбцов — столбцы 30…83 страницы 6. Байт "
+                      "страницы — столбик из 8 точек с битом 0 сверху, поэтому по вертикали текст ставится только "
+                      "страницами, а «на 3 точки ниже» — это уже сдвиг битов через две страницы. Если передать 48, "
+                      "команда 0x22 возьмёт 48 & 7 = 0, и строка ляжет поверх верхней.";
+    t.explanationEn = "oled_text(30, 6, \"STM32 LAB\") writes 9 characters of 6 columns, columns 30…83 of page 6. A page "
+                      "byte is a column of 8 dots with bit 0 on top, so text is placed vertically only by pages, and "
+                      "“3 dots lower” already means shifting bits across two pages. Passing 48 makes command 0x22 take "
+                      "48 & 7 = 0, and the line lands over the top one.";
+    t.check = checkOlText;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_ol_speed", Stand::oled, "Дисплей: мусор при 36 МГц", "Display: garbage at 36 MHz", "18.3");
+    t.exampleId = "ol_fast";
+    t.statementRu = "Программа выводит «TOO FAST» в левый верхний угол, а на экране мусор. Найдите причину и исправьте "
+                    "настройку SPI: текст на стекле должен совпасть, а SCK — остаться самым быстрым из тех, что "
+                    "выдерживает контроллер.";
+    t.statementEn = "The program prints “TOO FAST” in the top left corner, yet the screen shows garbage. Find the cause "
+                    "and fix the SPI setup: the text on the glass has to match, and SCK has to stay the fastest the "
+                    "controller can take.";
+    t.hints = {{"SCK = fPCLK2 / 2^(BR + 1) при fPCLK2 = 72 МГц: что даёт pins_init(0), если контроллер держит не больше "
+                "10 МГц?",
+                "SCK = fPCLK2 / 2^(BR + 1) with fPCLK2 = 72 MHz: what does pins_init(0) give when the controller takes "
+                "at most 10 MHz?"},
+               {"BR — биты 3…5 SPI1->CR1: SPI_CR1_BR_0 даёт /4, SPI_CR1_BR_1 — /8, оба вместе — /16.",
+                "BR is bits 3 to 5 of SPI1->CR1: SPI_CR1_BR_0 gives /4, SPI_CR1_BR_1 /8, both /16."}};
+    t.explanationRu = "pins_init(SPI_CR1_BR_1) даёт 72 / 8 = 9 МГц — ближайшую частоту не выше 10 МГц. На 36 и 18 МГц "
+                      "контроллер теряет первый бит, каждый байт сдвигается на один, команды становятся другими командами, "
+                      "а символы — мусором. /16 = 4,5 МГц тоже работает, но кадр из 1024 байт идёт вдвое дольше. Предел "
+                      "SCK берётся из документации на дисплей (tcycle), а не на SPI микроконтроллера.";
+    t.explanationEn = "pins_init(SPI_CR1_BR_1) gives 72 / 8 = 9 MHz, the nearest rate not above 10 MHz. At 36 and 18 MHz "
+                      "the controller misses the first bit, every byte shifts by one, commands turn into other commands "
+                      "and glyphs into garbage. /16 = 4.5 MHz also works, but a 1024-byte frame then takes twice as long. "
+                      "The SCK limit comes from the display's datasheet (tcycle), not from the microcontroller's SPI.";
+    t.check = checkOlSpeed;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_adc_n", Stand::adc, "АЦП: сколько усреднять", "ADC: how much to average", "165.8");
+    t.exampleId = "adc_avg";
+    t.statementRu = "Шум источника — 5 мВ: сырые отсчёты разбросаны с σ ≈ 6,2 LSB, среднее из N = 16 — с σ ≈ 1,6 LSB. "
+                    "Подберите N — степень двойки, чтобы деление было сдвигом, — наименьшее, при котором σ среднего "
+                    "(столбец 2) не больше 1 LSB.";
+    t.statementEn = "The source noise is 5 mV — raw samples scatter by σ ≈ 6.2 LSB, the mean of N = 16 by ≈ 1.6 LSB. "
+                    "Pick N — a power of two, so the division is a shift — the smallest one that keeps the σ of the mean "
+                    "(column 2) within 1 LSB.";
+    t.hints = {{"Шум независимых отсчётов падает как √N: чтобы уменьшить его вчетверо, N нужно в 16 раз больше.",
+                "The noise of independent samples falls as √N, so four times less needs 16 times more N."},
+               {"Целочисленный результат добавляет своё квантование 1/√12 ≈ 0,29 LSB: σ² = 6,2²/N + 1/12.",
+                "The integer result adds its own quantisation of 1/√12 ≈ 0.29 LSB, so σ² = 6.2²/N + 1/12."}};
+    t.explanationRu = "N = 64 даёт σ ≈ √(6,2²/64 + 1/12) ≈ 0,83 LSB; 32 — около 1,1, а 128 — около 0,6 при вдвое большем "
+                      "времени: каждое удвоение N снижает шум лишь в √2 раз и удваивает время измерения. Усреднение "
+                      "помогает только против шума, меняющегося от отсчёта к отсчёту; смещение, ошибка опорного "
+                      "напряжения и медленный дрейф остаются.";
+    t.explanationEn = "N = 64 gives σ ≈ √(6.2²/64 + 1/12) ≈ 0.83 LSB; 32 gives ≈ 1.1 and 128 ≈ 0.6 at twice the time, "
+                      "since every doubling of N cuts the noise only by √2 and doubles the measurement time. Averaging "
+                      "only helps against noise that changes from sample to sample, while an offset, a reference error "
+                      "and a slow drift stay.";
+    t.check = checkAdcN;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_adc_hum", Stand::adc, "АЦП: убрать наводку 50 Гц", "ADC: remove the 50 Hz hum", "81.3");
+    t.ownExample = ownEx("pr_adc_hum", Stand::adc, "Практикум: наводка 50 Гц", "Practicum: 50 Hz hum", adcHumCode);
+    t.statementRu = "На входе — сетевая наводка 50 Гц (20 мВ ≈ 25 LSB). Программа усредняет K = 8 отсчётов через "
+                    "500 мкс, и результат гуляет на десятки LSB. Измените усреднение так, чтобы σ результата была не "
+                    "больше 2 LSB.";
+    t.statementEn = "The input carries 50 Hz mains hum (20 mV ≈ 25 LSB). The program averages K = 8 samples 500 µs apart, "
+                    "and the result wanders by tens of LSB. Change the averaging so that the σ of the result is within "
+                    "2 LSB.";
+    t.hints = {{"8 отсчётов через 500 мкс — окно 4 мс, пятая часть периода сети: синус за это время почти не меняется, и "
+                "среднее его не гасит.",
+                "8 samples 500 µs apart make a 4 ms window, a fifth of the mains period, in which the sine barely "
+                "changes, so the mean does not cancel it."},
+               {"Синус, просуммированный за целое число периодов, даёт ноль, а период 50 Гц — 20 мс.",
+                "A sine summed over a whole number of periods gives zero, and the 50 Hz period is 20 ms."}};
+    t.explanationRu = "K = 40 делает окно ровно 20 мс: наводка суммируется в ноль при любой фазе, σ ≈ 0,5 LSB — остаётся "
+                      "только шум. Окно 10 мс (K = 20) хуже, чем кажется: половина периода оставляет до ±16 LSB в "
+                      "зависимости от фазы. Сигма-дельта АЦП с подавлением 50/60 Гц пользуются тем же приёмом — время "
+                      "интегрирования кратно периоду сети.";
+    t.explanationEn = "K = 40 makes the window exactly 20 ms: the hum sums to zero at any phase and σ ≈ 0.5 LSB, only the "
+                      "noise is left. A 10 ms window (K = 20) is worse than it looks: half a sine period leaves ±16 LSB "
+                      "depending on the phase. Sigma-delta ADCs with 50/60 Hz rejection use the same trick, an "
+                      "integration time that is a multiple of the mains period.";
+    t.setup = [](PrCtx &ctx) { adcSet(ctx, [](AdcCfg &c) { adcHumCfg(c); }); };
+    t.check = checkAdcHum;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_adc_smp", Stand::adc, "АЦП: время выборки при Rs = 47 кОм",
+                           "ADC: the sample time at Rs = 47 kΩ", "180.1");
+    t.ownExample = ownEx("pr_adc_smp", Stand::adc, "Практикум: время выборки при 47 кОм",
+                         "Practicum: the sample time at 47 kΩ", adcSmpCode);
+    t.statementRu = "Источник 2,5 В с выходным сопротивлением 47 кОм, и АЦП читает канал 0,5 В прямо перед ним. При "
+                    "SMP = 0 код ≈ 1310 вместо ≈ 3102. Подберите самое короткое время выборки (код SMP), при котором "
+                    "ошибка не больше 2 LSB.";
+    t.statementEn = "A 2.5 V source with a 47 kΩ output resistance, and the ADC reads a 0.5 V channel just before it. At "
+                    "SMP = 0 the code is ≈ 1310 instead of ≈ 3102. Pick the shortest sample time (the SMP code) that "
+                    "keeps the error within 2 LSB.";
+    t.hints = {{"Конденсатор УВХ 8 пФ заряжается через Rs + 1 кОм: τ = 48 кОм · 8 пФ ≈ 0,38 мкс, ошибка — 2 В · "
+                "exp(−tS/τ).",
+                "The 8 pF sample-and-hold capacitor charges through Rs + 1 kΩ: τ = 48 kΩ · 8 pF ≈ 0.38 µs, and the "
+                "error is 2 V · exp(−tS/τ)."},
+               {"2 LSB — это 1,6 мВ: нужно exp(−tS/τ) ≤ 0,0008, то есть tS ≥ 7,1·τ ≈ 2,7 мкс при такте АЦП 1/12 МГц.",
+                "2 LSB are 1.6 mV, which needs exp(−tS/τ) ≤ 0.0008, that is tS ≥ 7.1·τ ≈ 2.7 µs, with an ADC cycle of "
+                "1/12 MHz."}};
+    t.explanationRu = "SMP = 4 (41,5 такта, 3,5 мкс) оставляет ≈ 0,3 LSB; SMP = 3 (28,5 такта, 2,4 мкс) — ≈ 5 LSB, это "
+                      "всего 6,2·τ. Каждое лишнее τ делит ошибку на e, так что от ≈ 1800 LSB при 1,5 такта до долей LSB — "
+                      "меньше десяти τ. Если времени нет, помогает конденсатор на входе или буфер на ОУ (раздел 180.2).";
+    t.explanationEn = "SMP = 4 (41.5 cycles, 3.5 µs) leaves ≈ 0.3 LSB; SMP = 3 (28.5 cycles, 2.4 µs) ≈ 5 LSB, only 6.2·τ. "
+                      "Each extra τ divides the error by e, so from ≈ 1800 LSB at 1.5 cycles to a fraction of an LSB "
+                      "takes under ten τ. Without the time to spare, a capacitor at the input or an op-amp buffer helps "
+                      "(section 180.2).";
+    t.setup = [](PrCtx &ctx) { adcSet(ctx, [](AdcCfg &c) { adcSmpCfg(c); }); };
+    t.check = checkAdcSmp;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = task("pr_adc_median", Stand::adc, "АЦП: медиана против выбросов", "ADC: a median against spikes",
+                           "81.4");
+    t.ownExample = ownEx("pr_adc_median", Stand::adc, "Практикум: медиана против выбросов",
+                         "Practicum: a median against spikes", adcMedianCode);
+    t.statementRu = "На входе 1,65 В со слабым шумом и редкими выбросами ±250 мВ. Программа печатает среднее из 5 "
+                    "отсчётов — и выбросы проходят сквозь него на десятки LSB. Замените фильтр так, чтобы результат "
+                    "никогда не уходил от входа больше чем на 15 LSB.";
+    t.statementEn = "The input is 1.65 V with weak noise and rare ±250 mV spikes. The program prints a mean of 5 samples "
+                    "— and the spikes show through it by tens of LSB. Replace the filter so that the result never strays "
+                    "from the input by more than 15 LSB.";
+    t.hints = {{"Среднее размазывает выброс: 310 LSB / 5 ≈ 60 LSB. Нужен фильтр, которому безразличен один дикий отсчёт "
+                "из пяти.",
+                "A mean smears a spike, 310 LSB / 5 ≈ 60 LSB, so a filter is needed that ignores one wild sample out of "
+                "five."},
+               {"Медиана: отсортируйте копию v[] (пять чисел, сортировка вставками) и возьмите средний элемент s[2].",
+                "The median: sort a copy of v[] (five numbers, insertion sort) and take the middle element s[2]."}};
+    t.explanationRu = "Медиана из 5 отбрасывает до двух выбросов в окне, и худшее отклонение — пара LSB, тогда как один "
+                      "выброс сдвигает среднее на ≈ 60 LSB, а два в одном окне — на ≈ 120. Цена — сортировка, и обычный "
+                      "шум медиана гасит хуже среднего. Выбросить один отсчёт и усреднить остальные не помогает: выброс "
+                      "может попасть на любой из пяти. Отсюда частая пара: медиана из 3…5, затем среднее.";
+    t.explanationEn = "A median of 5 drops up to two spikes per window, so the worst deviation is a couple of LSB, while "
+                      "one spike moves the mean by ≈ 60 LSB and two in one window by ≈ 120. The price is the sort, and the "
+                      "median handles ordinary noise worse than the mean. Dropping one sample and averaging the rest does "
+                      "not help, since a spike can land on any of the five. Hence the common pair, a median of 3 to 5 "
+                      "followed by a mean.";
+    t.setup = [](PrCtx &ctx) { adcSet(ctx, [](AdcCfg &c) { adcSpikeCfg(c); }); };
+    t.check = checkAdcMedian;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
 
 }  // namespace practicum

@@ -1,8 +1,500 @@
+#include "practicum/lab4_tasks.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "board/periph_rs485.h"
+#include "lab/enc_step.h"
+#include "practicum/memo.h"
 #include "practicum/tables.h"
+#include "practicum/toolkit.h"
+#include "practicum/tpl.h"
+#include "sandbox/examples.h"
 
 namespace practicum {
 
-// The Modbus, PID, encoder and stepper tasks; empty until their benches and checks are built.
-std::vector<PracticumTask> lab4Tasks() { return {}; }
+namespace {
+
+std::string num(int64_t v) { return base::itos(v); }
+
+sandbox::Lab4Cfg *liveCfg(const PrCtx &ctx) {
+  return ctx.board ? dynamic_cast<sandbox::Lab4Cfg *>(ctx.board->lab4Cfg.get()) : nullptr;
+}
+
+}  // namespace
+
+std::string l4Real(double v) {
+  std::string s = base::shortest(v);
+  if (!std::isfinite(v) || s.find('.') != std::string::npos) return s;
+  const size_t e = s.find('e');
+  if (e == std::string::npos) return s + ".0";
+  return s.insert(e, ".0");
+}
+
+std::string l4Key(const sandbox::Lab4Cfg &c) {
+  const auto b = [](bool x) { return std::string(x ? "true" : "false"); };
+  return l4Real(c.knobRpm) + " " + b(c.knobBounce) + " " + num(static_cast<int>(c.encSrc)) + " " + num(c.microIdx) +
+         " " + num(c.stepLoadIdx) + " " + num(c.pidLoadIdx) + " " + l4Real(c.pidStepAt) + " " + num(c.pidStepIdx) +
+         " " + b(c.mbTerm) + " " + num(c.mbCableIdx) + " " + num(c.mbBaudIdx) + " " + l4Real(c.mbTemp);
+}
+
+std::shared_ptr<const L4Run> l4Run(Stand stand, const std::string &code, int ms, const L4Cfg &cfg) {
+  sandbox::Lab4Cfg want;
+  want.defaults();
+  if (cfg) cfg(want);
+  const std::string key = runKey({"l4", num(static_cast<int>(stand)), num(ms), l4Key(want)}, code);
+  return cached<L4Run>(key, [&] {
+    L4Run r;
+    RunOpts o;
+    o.stepMs = 50;
+    o.init = [&cfg](sandbox::Board &b) {
+      if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
+        c->defaults();
+        if (cfg) cfg(*c);
+      }
+      if (b.ext) b.ext->reset();
+    };
+    o.onStart = [&r](sandbox::Board &b, sandbox::Machine &m) {
+      r.m = &m;
+      if (auto *pid = dynamic_cast<sandbox::PidBench *>(b.ext.get())) {
+        const sandbox::Machine *mp = &m;
+        pid->globalReader = [mp](std::string_view name) -> std::optional<double> {
+          if (auto v = mp->global(name)) return static_cast<double>(*v);
+          return std::nullopt;
+        };
+      }
+    };
+    r.run = prRun(stand, code, ms, o);
+    return r;
+  });
+}
+
+void l4(PrCtx &ctx, const L4Cfg &cfg) {
+  sandbox::Lab4Cfg *c = liveCfg(ctx);
+  if (!c) return;
+  c->defaults();
+  if (cfg) cfg(*c);
+  if (ctx.board->ext) ctx.board->ext->reset();
+}
+
+std::string l4Tpl(std::string_view id) {
+  auto t = exTpl(id);
+  if (!t) throw std::logic_error("practicum template: no catalogue example " + std::string(id));
+  return *t;
+}
+
+std::string l4Part(std::string_view id, std::string_view marker) { return need(tplCut(l4Tpl(id), "#include", marker)); }
+
+const std::string &mbHeadTpl() {
+  static const std::string s = l4Part("mb_read", "\nint temp, hum;");
+  return s;
+}
+
+const std::string &stHeadTpl() {
+  static const std::string s = l4Part("st_fast", "\nint steps = 0;");
+  return s;
+}
+
+const sandbox::Rs485Bus &prBus(const PrRun &run) {
+  const auto *b = dynamic_cast<const sandbox::Rs485Bus *>(run.board().ext.get());
+  if (!b) throw std::logic_error("practicum: the run has no RS-485 bus");
+  return *b;
+}
+
+const sandbox::PidBench &prPid(const PrRun &run) {
+  const auto *b = dynamic_cast<const sandbox::PidBench *>(run.board().ext.get());
+  if (!b) throw std::logic_error("practicum: the run has no motor bench");
+  return *b;
+}
+
+const sandbox::EncStepBench &prSteps(const PrRun &run) {
+  const auto *b = dynamic_cast<const sandbox::EncStepBench *>(run.board().ext.get());
+  if (!b) throw std::logic_error("practicum: the run has no stepper bench");
+  return *b;
+}
+
+std::string relayList(int64_t bits, bool ru) {
+  std::string s;
+  for (int i = 0; i < 4; ++i)
+    if (bits & (int64_t(1) << i)) s += (s.empty() ? "" : ", ") + num(i + 1);
+  if (s.empty()) return ru ? "ни одно" : "none";
+  return s;
+}
+
+std::optional<int64_t> prMbTempWord(const std::string &code, double tempC) {
+  const auto r = l4Run(Stand::modbus, code, 400, [tempC](sandbox::Lab4Cfg &c) { c.mbTemp = tempC; });
+  if (r->run.failed()) return std::nullopt;
+  const auto &log = prBus(r->run).entries;
+  for (size_t i = log.size(); i-- > 0;) {
+    const sandbox::MbEntry &e = log[i];
+    if (e.from == 1 && e.status == sandbox::MbStatus::ok && e.bytes.size() >= 7 && e.bytes[1] == 3)
+      return int64_t(e.bytes[3]) * 256 + e.bytes[4];
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The Modbus programs
+
+namespace {
+
+const char *kMbMainHead =
+    "\n"
+    "int main(void) {\n"
+    "  uint8_t req[8];\n"
+    "  SystemClock_Config();\n"
+    "  rs485_init(3750);             // [[36 МГц / 3750 = 9600 бод||36 MHz / 3750 = 9600 baud]]\n"
+    "  while (1) {\n";
+
+}  // namespace
+
+const std::string &mbTempCode() {
+  static const std::string s =
+      "// [[Датчик (адрес 1) хранит температуру в регистре 0 в десятых долях градуса.||The sensor (address 1) keeps "
+      "the temperature in register 0 in tenths of a degree.]]\n"
+      "// [[Программа читает его функцией 03, но ответ не разбирает: найдите слово в журнале шины.||The program "
+      "reads it with function 03 but does not decode the answer: find the word in the bus log.]]\n" +
+      mbHeadTpl() + kMbMainHead +
+      "    // [[01 03 00 00 00 01: адрес 1, функция 03, регистр 0, один регистр||01 03 00 00 00 01: address 1, "
+      "function 03, register 0, one register]]\n"
+      "    req[0] = 0x01; req[1] = 0x03;\n"
+      "    req[2] = 0x00; req[3] = 0x00;\n"
+      "    req[4] = 0x00; req[5] = 0x01;\n"
+      "    mb_request(req, 6, 30);\n"
+      "    delay_ms(170);\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &mbRelayCode() {
+  static const std::string s =
+      "// [[Блок реле (адрес 2) держит четыре реле битами регистра 0: бит 0 — реле 1 … бит 3 — реле 4.||The relay "
+      "block (address 2) keeps four relays as bits of register 0: bit 0 is relay 1 … bit 3 is relay 4.]]\n"
+      "// [[Нужно включить реле 1 и 3, а программа только читает регистр.||Relays 1 and 3 have to be on, but the "
+      "program only reads the register.]]\n" +
+      mbHeadTpl() + kMbMainHead +
+      "    // [[02 03 00 00 00 01: прочитать регистр 0 блока реле||02 03 00 00 00 01: read register 0 of the relay "
+      "block]]\n"
+      "    req[0] = 0x02; req[1] = 0x03;\n"
+      "    req[2] = 0x00; req[3] = 0x00;\n"
+      "    req[4] = 0x00; req[5] = 0x01;\n"
+      "    mb_request(req, 6, 30);\n"
+      "    delay_ms(170);\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &mbExcCode() {
+  static const std::string s =
+      "// [[По чужой инструкции температура лежит в регистре 0x10, а у датчика регистры 0…7.||Someone else's manual "
+      "puts the temperature in register 0x10, but the sensor has registers 0…7.]]\n"
+      "// [[Датчик отвечает исключением, а программа берёт байты ответа как данные: смотрите temp и err.||The sensor "
+      "answers with an exception and the program takes the answer bytes as data: look at temp and err.]]\n" +
+      mbHeadTpl() +
+      "\n"
+      "int temp = 0;                   // [[температура × 10||temperature × 10]]\n"
+      "int err = 0;                    // [[код исключения Modbus, 0 — нет||the Modbus exception code, 0 for none]]\n" +
+      kMbMainHead +
+      "    // [[01 03 00 10 00 01: регистр 0x10, один регистр||01 03 00 10 00 01: register 0x10, one register]]\n"
+      "    req[0] = 0x01; req[1] = 0x03;\n"
+      "    req[2] = 0x00; req[3] = 0x10;\n"
+      "    req[4] = 0x00; req[5] = 0x01;\n"
+      "    mb_request(req, 6, 30);\n"
+      "    temp = (rx[3] << 8) | rx[4];  // [[ответ не проверен||the answer is not checked]]\n"
+      "    delay_ms(170);\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// The Modbus checks
+
+namespace {
+
+std::shared_ptr<const L4Run> mbRun(const std::string &code, int ms) { return l4Run(Stand::modbus, code, ms); }
+
+PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {
+  const auto r = mbRun(ctx.code, 700);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Rs485Bus &b = prBus(r->run);
+  const std::string q = num(b.requests), a = num(b.answers), c = num(b.crcErrors);
+  if (b.answers < 2 || b.crcErrors != 0) {
+    if (b.crcErrors == 0)
+      return {false, "Запросов на шине — " + q + ", ответов — " + a + ": обмен не идёт.",
+              q + " requests on the bus, " + a + " answers: no exchange."};
+    return {false, "Ошибок CRC — " + c + ", ответов — " + a + ": ведомый не сходится с CRC запроса и молчит.",
+            c + " CRC errors, " + a + " answers: the slave disagrees with the request CRC and stays silent."};
+  }
+  return {true, "Датчик ответил на " + a + " запросов из " + q + ", ошибок CRC нет.",
+          "The sensor answered " + a + " of " + q + " requests, no CRC errors."};
+}
+
+PrVerdict checkTc(PrCtx &ctx, const PrValues &) {
+  const auto r = mbRun(ctx.code, 700);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Rs485Bus &b = prBus(r->run);
+  const std::string q = num(b.requests), a = num(b.answers), c = num(b.crcErrors), k = num(b.collisions),
+                    cut = num(b.cutFrames);
+  if (b.cutFrames == 0 && b.answers > 1 && b.crcErrors == 0 && b.collisions == 0)
+    return {true, "Кадры выходят целиком: " + a + " ответов на " + q + " запросов.",
+            "Whole frames go out: " + a + " answers to " + q + " requests."};
+  if (b.cutFrames == 0) {
+    if (b.collisions == 0)
+      return {false, "Ответов — " + a + ", ошибок CRC — " + c + ": обмен не идёт.",
+              a + " answers, " + c + " CRC errors: no exchange."};
+    return {false, "Коллизий — " + k + ": DE держится, когда ведомый уже отвечает.",
+            k + " collisions: DE is still up when the slave answers."};
+  }
+  return {false, "DE снят раньше стоп-бита — обрезанных кадров " + cut + ", ответов " + a + ".",
+          "DE drops before the stop bit — " + cut + " cut frames, " + a + " answers."};
+}
+
+PrVerdict checkTemp(PrCtx &ctx, const PrValues &v) {
+  if (v.empty() || !v[0]) return fillAllVerdict();
+  const sandbox::Lab4Cfg *live = liveCfg(ctx);
+  const double tempC = live ? live->mbTemp : sandbox::Lab4Cfg().mbTemp;
+  const auto word = prMbTempWord(ctx.code, tempC);
+  if (!word)
+    return {false, "Программа не получила ответа датчика — откройте задание заново.",
+            "The program got no sensor answer — reopen the task."};
+  const double x = std::round(*v[0]);
+  if (!std::isfinite(x) || x != static_cast<double>(*word)) {
+    const int64_t w = *word;
+    std::string ru, en;
+    if (std::isfinite(x) && x == static_cast<double>((w & 0xFF) * 256 + (w >> 8))) {
+      ru = "байты слова переставлены: данные регистра идут старшим байтом вперёд";
+      en = "the bytes of the word are swapped: register data go high byte first";
+    } else if (std::isfinite(x) && x == std::round(static_cast<double>(w) / 10)) {
+      ru = "это градусы, а нужно слово регистра — в десятых долях";
+      en = "that is degrees; you need the register word — in tenths";
+    } else {
+      ru = "не то слово: ищите ответ ведомого 1 после запроса";
+      en = "wrong word: look for the slave 1 answer after the request";
+    }
+    return {false, "Нет: " + ru + ".", "No: " + en + "."};
+  }
+  // The word is the sensor's signed temperature in tenths.
+  const double t = static_cast<double>(*word >= 0x8000 ? *word - 0x10000 : *word) / 10;
+  const std::string h = hex(*word, 4), d = num(*word);
+  return {true, "Верно: регистр 0 = " + h + " = " + d + " — " + n(1, true, t) + " °C.",
+          "Correct: register 0 = " + h + " = " + d + " — " + n(1, false, t) + " °C."};
+}
+
+PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
+  const auto r = mbRun(ctx.code, 500);
+  if (r->run.failed()) return r->run.verdict();
+  const sandbox::Rs485Bus &b = prBus(r->run);
+  const int64_t reg = b.slaves.size() > 1 && !b.slaves[1].holding.empty() ? b.slaves[1].holding[0] : 0;
+  bool echo = false;
+  for (const sandbox::MbEntry &e : b.entries)
+    if (e.from == 2 && e.status == sandbox::MbStatus::ok && e.bytes.size() > 1 && e.bytes[1] == 6) echo = true;
+  if (reg == 5 && echo)
+    return {true, "Регистр 0 блока реле = 0x0005: горят реле 1 и 3, эхо 06 получено.",
+            "Relay block register 0 = 0x0005: relays 1 and 3 are on, the 06 echo arrived."};
+  if (reg == 0 && !echo)
+    return {false, "Реле не изменились: запись в блок реле не дошла.",
+            "The relays did not change: no write reached the relay block."};
+  const std::string h = hex(reg, 4);
+  return {false, "Регистр 0 = " + h + ": горят реле " + relayList(reg, true) + " — а нужны 1 и 3.",
+          "Register 0 = " + h + ": relays on — " + relayList(reg, false) + "; 1 and 3 are needed."};
+}
+
+PrVerdict checkExc(PrCtx &ctx, const PrValues &) {
+  const auto r = mbRun(ctx.code, 700);
+  if (r->run.failed()) return r->run.verdict();
+  const auto err = r->m ? r->m->global("err") : std::nullopt;
+  const auto temp = r->m ? r->m->global("temp") : std::nullopt;
+  if (!err || !temp)
+    return {false, "В программе нет переменных temp и err — откройте задание заново.",
+            "The program has no temp and err variables — reopen the task."};
+  if (prBus(r->run).exceptions == 0)
+    return {false, "Датчик ни разу не ответил исключением: верните регистр 0x10 — задание о том, как его обработать.",
+            "The sensor never answered with an exception: put register 0x10 back — the task is about handling it."};
+  if (*err == 2 && *temp == 0)
+    return {true, "err = 2 («неверный адрес данных»), temp не тронут.",
+            "err = 2 (“illegal data address”), temp is untouched."};
+  const std::string e = num(*err), t = num(*temp);
+  if (*err != 2)
+    return {false, "err = " + e + ", temp = " + t + " — а нужен код исключения 2 и нетронутый temp.",
+            "err = " + e + ", temp = " + t + " — the exception code 2 and an untouched temp are needed."};
+  return {false, "err = 2 верно, но temp = " + t + ": байты исключения всё равно попали в данные.",
+          "err = 2 is right, but temp = " + t + ": the exception bytes still got into the data."};
+}
+
+PracticumTask base(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = stand;
+  t.titleRu = titleRu;
+  t.titleEn = titleEn;
+  t.section = section;
+  return t;
+}
+
+}  // namespace
+
+// A task with a starting program of its own, carried in both language slots.
+PracticumTask l4Own(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section,
+                    const char *exRu, const char *exEn, const std::string &(*code)()) {
+  PracticumTask t = base(id, stand, titleRu, titleEn, section);
+  t.ownExample = std::make_shared<OwnExample>([id, stand, exRu, exEn, code] {
+    return sandbox::SandboxExample{id, stand, exRu, exEn, code(), code()};
+  });
+  return t;
+}
+
+PracticumTask l4Ex(const char *id, Stand stand, const char *exampleId, const char *titleRu, const char *titleEn,
+                   const char *section) {
+  PracticumTask t = base(id, stand, titleRu, titleEn, section);
+  t.exampleId = exampleId;
+  return t;
+}
+
+std::vector<PracticumTask> lab4ModbusTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = l4Ex("pr_mb_crc", Stand::modbus, "mb_bad_crc", "Modbus: ведомый молчит — порядок CRC",
+                           "Modbus: a silent slave — the CRC order", "198в.2");
+    t.statementRu = "Ведущий шлёт датчику (адрес 1) функцию 03 и не получает ответа: в журнале шины — «CRC не "
+                    "сошёлся». Исправьте код так, чтобы датчик отвечал на каждый запрос.";
+    t.statementEn = "The master sends function 03 to the sensor (address 1) and never gets an answer: the bus log says "
+                    "“CRC mismatch”. Fix the code so that the sensor answers every request.";
+    t.hints = {{"Сравните два последних байта запроса в журнале с тем, что считает crc16, — 0x0BC4: какой байт идёт "
+                "первым?",
+                "Compare the last two request bytes in the log with what crc16 computes, 0x0BC4: which byte goes "
+                "first?"},
+               {"В Modbus RTU только CRC передаётся младшим байтом вперёд: req[6] = c & 0xFF, req[7] = c >> 8.",
+                "In Modbus RTU the CRC is the only field sent low byte first: req[6] = c & 0xFF, req[7] = c >> 8."}};
+    t.explanationRu = "Для 01 03 00 00 00 02 crc16 даёт 0x0BC4, значит кадр должен кончаться на C4 0B, а программа "
+                      "слала 0B C4. Ведомый пересчитал CRC, он не сошёлся, и кадр выброшен без единого слова: на "
+                      "плохой запрос Modbus RTU не отвечает никогда, и ведущий видит только тайм-аут. Адреса и данные "
+                      "идут старшим байтом вперёд, а CRC — наоборот: это самая частая ошибка первого ведущего.";
+    t.explanationEn = "For 01 03 00 00 00 02 crc16 gives 0x0BC4, so the frame must end in C4 0B; the program sent 0B "
+                      "C4. The slave recomputed the CRC, it did not match and the frame was dropped without a word: "
+                      "Modbus RTU never answers a bad request, so the master only sees a time-out. Addresses and data "
+                      "go high byte first while the CRC goes the other way, the most common fault of a first master.";
+    t.check = checkCrc;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Ex("pr_mb_tc", Stand::modbus, "mb_de_early", "RS-485: последний байт обрезан",
+                           "RS-485: the last byte is cut", "16а.4");
+    t.statementRu = "Запрос уходит, но последний байт CRC не доходит до линии, и датчик молчит. Исправьте снятие DE "
+                    "так, чтобы кадр выходил на шину целиком и датчик отвечал на каждый запрос.";
+    t.statementEn = "The request goes out, but the last CRC byte never reaches the line and the sensor stays silent. "
+                    "Fix the DE release so that the whole frame reaches the bus and the sensor answers every request.";
+    t.hints = {{"Поставьте щупы на TX и DE: где падает DE относительно стоп-бита последнего байта?",
+                "Put the probes on TX and DE: where does DE fall relative to the stop bit of the last byte?"},
+               {"TXE = 1 значит, что пуст регистр данных: байт только что ушёл в сдвиговый регистр. Конец стоп-бита "
+                "отмечает TC.",
+                "TXE = 1 means the data register is empty: the byte has just moved into the shift register. The end "
+                "of the stop bit is flagged by TC."}};
+    t.explanationRu = "На 9600 бод байт — это 10 бит, ≈ 1,04 мс. TXE поднимается, как только последний байт ушёл в "
+                      "сдвиговый регистр, поэтому DE падал ≈ за 1 мс до конца кадра, и байт 0B обрезался в самом "
+                      "начале. Ждите TC — он ставится после стоп-бита. Ошибка коварна: на короткой линии со смещением "
+                      "в «1» обрезанный хвост иногда случайно читается верно.";
+    t.explanationEn = "At 9600 baud a byte is 10 bits, ≈ 1.04 ms. TXE rises as soon as the last byte moves into the "
+                      "shift register, so DE fell ≈ 1 ms before the end of the frame and the byte 0B was cut at its "
+                      "very start. Wait for TC, which is set after the stop bit. The fault is treacherous: on a short "
+                      "cable biased to “1” a cut tail is sometimes read correctly by chance.";
+    t.check = checkTc;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Own("pr_mb_temp", Stand::modbus, "Modbus: прочитать регистр температуры",
+                            "Modbus: read the temperature register", "198в.4", "Практикум: регистр температуры",
+                            "Practicum: the temperature register", mbTempCode);
+    t.statementRu = "Программа читает регистр 0 датчика (адрес 1) функцией 03, но ответ не разбирает. Запустите её и "
+                    "введите значение регистра так, как оно пришло по шине, — шестнадцатеричным словом.";
+    t.statementEn = "The program reads register 0 of the sensor (address 1) with function 03 but does not decode the "
+                    "answer. Run it and enter the register value as it came over the bus — as a hex word.";
+    t.fields = {PrField{"Регистр 0", "Register 0", "", "", true}};
+    t.hints = {{"Ответ датчика в журнале: адрес, функция, число байт данных, данные и два байта CRC.",
+                "The sensor's answer in the log: address, function, data byte count, the data, two CRC bytes."},
+               {"Данные регистра идут старшим байтом вперёд: 01 3B — это слово 0x013B; температура в нём — в десятых "
+                "долях градуса.",
+                "Register data go high byte first: 01 3B is the word 0x013B; the temperature in it is in tenths of a "
+                "degree."}};
+    t.explanationRu = "Ответ — 01 03 02 01 3B и CRC: два байта данных, слово 0x013B = 315, то есть 31,5 °C в десятых. "
+                      "Регистр Modbus всегда 16-битный и идёт старшим байтом вперёд, а его смысл и масштаб (×10, со "
+                      "знаком или без) берутся только из карты регистров устройства. Отрицательная температура "
+                      "приходит в дополнительном коде: −12,5 °C — это 0xFF83.";
+    t.explanationEn = "The answer is 01 03 02 01 3B and the CRC: two data bytes, the word 0x013B = 315, that is 31.5 °C "
+                      "in tenths. A Modbus register is always 16 bits, high byte first, while its meaning and scale "
+                      "(×10, signed or not) come only from the device's register map. A negative temperature comes in "
+                      "two's complement: −12.5 °C is 0xFF83.";
+    t.setup = [](PrCtx &c) { l4(c, [](sandbox::Lab4Cfg &g) { g.mbTemp = 31.5; }); };
+    t.check = checkTemp;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Own("pr_mb_relay", Stand::modbus, "Modbus 06: включить реле 1 и 3",
+                            "Modbus 06: switch relays 1 and 3 on", "198в.5", "Практикум: реле функцией 06",
+                            "Practicum: relays with function 06", mbRelayCode);
+    t.statementRu = "Блок реле (адрес 2) держит четыре реле битами регистра 0: бит 0 — реле 1 … бит 3 — реле 4. "
+                    "Исправьте программу так, чтобы реле 1 и 3 были включены, а 2 и 4 — выключены.";
+    t.statementEn = "The relay block (address 2) keeps four relays as bits of register 0: bit 0 — relay 1 … bit 3 — "
+                    "relay 4. Fix the program so that relays 1 and 3 are on and 2 and 4 are off.";
+    t.hints = {{"Функция 03 только читает; запись одного регистра — 06: адрес регистра и новое значение, по два "
+                "байта.",
+                "Function 03 only reads; writing a single register is 06: the register address and the new value, "
+                "two bytes each."},
+               {"Реле 1 и 3 — это биты 0 и 2: 0b0101 = 0x0005.", "Relays 1 and 3 are bits 0 and 2: 0b0101 = 0x0005."}};
+    t.explanationRu = "Запрос — 02 06 00 00 00 05 и CRC. Ответ на 06 — эхо того же кадра: так ведущий узнаёт, что "
+                      "запись прошла. Значение — всё слово целиком, поэтому, чтобы переключить одно реле и не тронуть "
+                      "остальные, слово сначала читают (03), меняют бит и пишут обратно (06). Несколько регистров сразу "
+                      "пишет функция 16 (0x10).";
+    t.explanationEn = "The request is 02 06 00 00 00 05 and the CRC. The answer to 06 is an echo of the same frame, "
+                      "which is how the master knows the write went through. The value is the whole word, so switching "
+                      "one relay without touching the others means reading it first (03), changing the bit and writing "
+                      "it back (06). Several registers at once are written by function 16 (0x10).";
+    t.setup = [](PrCtx &c) { l4(c); };
+    t.check = checkRelay;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Own("pr_mb_exc", Stand::modbus, "Modbus: обработать исключение 02",
+                            "Modbus: handle exception 02", "198в.5", "Практикум: ответ-исключение",
+                            "Practicum: an exception answer", mbExcCode);
+    t.statementRu = "Программа читает «регистр температуры» 0x10, которого у датчика нет, и кладёт байты ответа в temp "
+                    "как данные. Обработайте ответ-исключение: код исключения — в err, а temp не трогать. Регистр 0x10 "
+                    "не меняйте.";
+    t.statementEn = "The program reads the “temperature register” 0x10 the sensor does not have and stores the answer "
+                    "bytes in temp as data. Handle the exception answer: the exception code goes into err, and temp "
+                    "stays untouched. Do not change register 0x10.";
+    t.hints = {{"Посмотрите на ответ в журнале: он короче обычного, и функция в нём не 03.",
+                "Look at the answer in the log: it is shorter than usual, and its function is not 03."},
+               {"Исключение — это функция с битом 0x80 (0x83) и код в следующем байте: if (rx[1] & 0x80) err = rx[2]; "
+                "else temp = ….",
+                "An exception is the function with bit 0x80 set (0x83) and the code in the next byte: if (rx[1] & "
+                "0x80) err = rx[2]; else temp = …."}};
+    t.explanationRu = "Датчик ответил 01 83 02 C0 F1: функция 03 с битом 0x80 и код 02, «неверный адрес данных», "
+                      "потому что у него есть только регистры 0…7. Без проверки программа брала rx[3] и rx[4] — а это "
+                      "байты CRC, и temp = 0xC0F1 = 49393. Коды исключений: 01 — нет такой функции, 02 — нет такого "
+                      "регистра, 03 — недопустимое значение. Их разбирают до данных, а не по длине ответа.";
+    t.explanationEn = "The sensor answered 01 83 02 C0 F1: function 03 with bit 0x80 and code 02, “illegal data "
+                      "address”, because it only has registers 0…7. Without the check the program took rx[3] and rx[4], "
+                      "which are the CRC bytes, so temp = 0xC0F1 = 49393. The exception codes are 01 (no such "
+                      "function), 02 (no such register) and 03 (bad value); they are handled before the data are "
+                      "decoded, not by the length of the answer.";
+    t.setup = [](PrCtx &c) { l4(c); };
+    t.check = checkExc;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+std::vector<PracticumTask> lab4Tasks() {
+  std::vector<PracticumTask> v = lab4ModbusTasks();
+  for (auto part : {lab4PidTasks, lab4StepTasks})
+    for (PracticumTask &t : part()) v.push_back(std::move(t));
+  return v;
+}
 
 }  // namespace practicum

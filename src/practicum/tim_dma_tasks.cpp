@@ -4,6 +4,7 @@
 
 #include "base/numtext.h"
 #include "board/periph_terminal.h"
+#include "practicum/lab3_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
@@ -562,6 +563,7 @@ std::vector<PracticumTask> timDmaTasks() {
     t.check = checkDown;
     v.push_back(std::move(t));
   }
+  for (PracticumTask &t : dmaModeTasks()) v.push_back(std::move(t));
   return v;
 }
 

@@ -2,6 +2,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPalette>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,9 +73,41 @@ class ThemeFollower : public QObject, public QAbstractNativeEventFilter {
   QMainWindow *window_;
 };
 
+// With VOLTARIA_STARTUP_TRACE set the program reports when each start-up step ended
+// ("startup <step> <ms>" on standard error, ms of the system's monotonic clock) and quits
+// after its first painted frame: the start-up benchmark runs it this way.
+class StartupTrace : public QObject {
+ public:
+  StartupTrace() : on_(qEnvironmentVariableIsSet("VOLTARIA_STARTUP_TRACE")) {}
+  void mark(const char *step) {
+    if (!on_) return;
+    QElapsedTimer now;
+    now.start();
+    std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.msecsSinceReference()));
+    std::fflush(stderr);
+  }
+  // The first paint of the window ends the traced run.
+  void watch(QWidget *window) {
+    if (on_) window->installEventFilter(this);
+  }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Paint) {
+      o->removeEventFilter(this);
+      mark("first-frame");
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+    return false;
+  }
+
+ private:
+  bool on_;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  StartupTrace trace;
+  trace.mark("main");
   platform::prepareConsole();
   platform::initCom();
   // Read before the toolkit takes the arguments it knows.
@@ -81,6 +115,7 @@ int main(int argc, char **argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Voltaria");
+  trace.mark("toolkit");
 
   const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath("data");
   const QString libPath = QDir(dataDir).filePath("app.so");
@@ -101,6 +136,7 @@ int main(int argc, char **argv) {
     platform::shutdownCom();
     return 1;
   }
+  trace.mark("library");
 
   QMainWindow window;
   window.setWindowTitle("Voltaria");
@@ -117,9 +153,12 @@ int main(int argc, char **argv) {
     platform::shutdownCom();
     return 1;
   }
+  trace.mark("application");
   // Laid out and polished before it is mapped, so that the first frame is complete.
   window.ensurePolished();
+  trace.watch(&window);
   window.show();
+  trace.mark("shown");
   const int rc = app.exec();
   platform::shutdownCom();
   return rc == 0 ? 0 : 1;

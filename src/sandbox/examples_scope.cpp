@@ -200,13 +200,6 @@ const ScopePresetMap &genExtPresets() {
   return m;
 }
 
-// The benches' own preset tables. Each bench fills its table here as it is built;
-// until then they are empty and the merge below takes nothing from them.
-const ScopePresetMap &twoTrPresets() {
-  static const ScopePresetMap m;
-  return m;
-}
-
 const ScopePresetMap &scopePresets() {
   static const ScopePresetMap m = [] {
     ScopePresetMap t;

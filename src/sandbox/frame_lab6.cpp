@@ -10,6 +10,7 @@
 #include "lab/keypad.h"
 #include "lab/mpu6050.h"
 #include "sandbox/frame_owners.h"
+#include "sandbox/lab6_panel_model.h"
 #include "sandbox/stand_frame.h"
 
 namespace sandbox::frame {
@@ -161,9 +162,7 @@ std::optional<std::string> keypadAct(SandboxSession &s, std::string_view action,
   if (!d) return "the stand has no keypad";
   if (action != "tap" && action != "toggle") return "the keypad takes tap and toggle, not " + std::string(action);
   if (arg < 0 || arg > 15) return "no key " + std::to_string(arg) + " on the keypad (0..15)";
-  s.lab4.before(*s.board);
-  if (action == "tap") d->tap(arg);
-  else d->toggle(arg);
+  sandbox_lab6::tapKey(s.lab4, *s.board, s.scope, arg, action == "toggle", [&s] { s.benchChanged(); });
   return std::nullopt;
 }
 
@@ -223,14 +222,22 @@ void buzzerReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Reado
   watchReadouts(s, out);
 }
 
+// The side panel as the screen shows it, read at the board's present time.
+void lab6Panel(SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+  s.lab4.before(*s.board);
+  const sandbox_lab4::Ctx c{s.lab4, *s.board, ru};
+  for (PanelItem &p : sandbox_lab4::panelItems(c, s.exampleId)) out.push_back(std::move(p));
+}
+
 }  // namespace
 
 void registerLab6Frame() {
+  sandbox_lab6::registerLab6Panels();
   registerOwner({"lab", lab6Fields});
-  registerStand({{Stand::keypad}, {}, keypadAct, keypadReadouts, {}});
-  registerStand({{Stand::dht22}, {}, {}, dhtReadouts, {}});
-  registerStand({{Stand::mpu6050}, {}, {}, mpuReadouts, {}});
-  registerStand({{Stand::buzzer}, {}, {}, buzzerReadouts, {}});
+  registerStand({{Stand::keypad}, {}, keypadAct, keypadReadouts, lab6Panel});
+  registerStand({{Stand::dht22}, {}, {}, dhtReadouts, lab6Panel});
+  registerStand({{Stand::mpu6050}, {}, {}, mpuReadouts, lab6Panel});
+  registerStand({{Stand::buzzer}, {}, {}, buzzerReadouts, lab6Panel});
 }
 
 }  // namespace sandbox::frame

@@ -14,6 +14,7 @@ void registerLab5Frame();  // lab.lab5.*: the LED strip, LCD1602, servo and sona
 void registerLab6Frame();  // lab.lab6.*: the keypad, DHT22, MPU6050 and buzzer stands
 void registerLab7Frame();  // lab.lab7.*: the TM1637, MAX7219, HX711 and NEC receiver stands
 void registerTrAmpFrame();  // amp: the amplifier bench
+void registerTwoTrFrame();  // two: the two-transistor bench
 void registerAnalogFrame();  // analog: the op-amp, filter and PWM-DAC bench
 void registerTrSwitchFrame();  // trBench: the transistor switch
 void registerMosFrame();  // mos: the MOSFET stand

@@ -133,6 +133,7 @@ void SandboxSession::newBoard(Stand s) {
   // two-transistor bench, the op-amp bench, the lab-3 bench, the lab 4..7 controller;
   // the transistor switch last, as the node source of its stand.
   amp.attach(*board, scope);
+  two.attach(*board, scope);
   analog.attach(*board, scope);
   lab3.attach(*board, scope);
   lab4.attach(*board, scope);
@@ -316,6 +317,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   lab4.preset(id, *board);
   if (!id) return;
   TrAmpPreset::preset(amp, id);
+  TwoTrPreset::preset(two, id);
   MosBenchPreset::preset(mosBench, id);
   AnalogPreset::preset(analog, id);
   const ScopePresetMap &presets = scopePresets();

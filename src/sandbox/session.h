@@ -13,6 +13,7 @@
 
 #include "analog/analog_bench.h"
 #include "analog/tr_amp.h"
+#include "analog/two_tr.h"
 #include "base/prefs.h"
 #include "board/board.h"
 #include "board/machine.h"
@@ -130,6 +131,7 @@ class SandboxSession {
   Lab3Bench lab3;
   Lab4Bench lab4;
   TrAmp amp{gen};  // the amplifier bench of the trAmp stand
+  TwoTr two{gen};  // the two-transistor bench of the twoTr stand
   AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
   mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
   std::unique_ptr<Board> board;

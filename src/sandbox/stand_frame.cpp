@@ -79,6 +79,7 @@ void ensureRegistered() {
     registerLab6Frame();
     registerLab7Frame();
     registerTrAmpFrame();
+    registerTwoTrFrame();
     registerAnalogFrame();
     registerTrSwitchFrame();
     registerMosFrame();

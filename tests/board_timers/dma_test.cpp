@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "board/machine.h"
 #include "rig.h"
 #include "toolchain/program.h"
@@ -166,8 +168,9 @@ int main(void) {
   }
 }
 
-// The board is woken exactly at the conversion whose transfer raises an enabled DMA flag.
-TEST(Dma, BoardWakesAtTheHalfAndFullTransfer) {
+// While channel 1 moves results into the program's memory the board wakes at every
+// conversion, so the buffer is current at each tick; the flags come with their transfer.
+TEST(Dma, BoardWakesAtEveryTransferAndTheFlagsWithTheirs) {
   Rig g(Stand::adc);
   Mem mem(g.board, 8);
   channel1(g, 8, MINC | CIRC | P16 | M16 | HTIE | TCIE | EN);
@@ -177,15 +180,59 @@ TEST(Dma, BoardWakesAtTheHalfAndFullTransfer) {
   uint32_t cr2 = 1 | 2 | (1 << 8);
   g.w(kAdc + 0x08, cr2);
   g.w(kAdc + 0x08, cr2);
-  int64_t s = g.board.time;
-  for (int64_t n : {4, 8, 12, 16}) {
-    int64_t e = g.board.nextEvent();
+  const int64_t s = g.board.time;
+  for (int64_t n = 1; n <= 16; ++n) {
+    const int64_t e = g.board.nextEvent();
     EXPECT_EQ(e, s + 84 * n) << n;
     g.to(e - 1);
     EXPECT_EQ(g.dma().transfers, n - 1);
     EXPECT_EQ(g.dma().isr & 6, 0u);
     g.to(e);
-    EXPECT_EQ(g.dma().isr & 6, n % 8 == 4 ? 4u : 2u) << n;
+    EXPECT_EQ(g.dma().transfers, n);
+    EXPECT_EQ(g.dma().isr & 6, n % 8 == 4 ? 4u : n % 8 == 0 ? 2u : 0u) << n;
     g.w(kDma + IFCR, 0xF);
   }
+}
+
+// A program that spins on its DMA buffer without touching a register sees the first
+// result at the conversion's own tick, not up to a millisecond late.
+TEST(Dma, SpinningProgramSeesTheBufferAtOnce) {
+  Program p = compileC(R"(#include "stm32f10x.h"
+volatile uint16_t buf[4];
+volatile uint32_t start = 0, seen = 0;
+int main(void) {
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_ADC1EN;
+  RCC->AHBENR |= RCC_AHBENR_DMA1EN;
+  GPIOA->CRL &= ~0xFFu;
+  DMA1_Channel1->CPAR = (uint32_t)&ADC1->DR;
+  DMA1_Channel1->CMAR = (uint32_t)buf;
+  DMA1_Channel1->CNDTR = 4;
+  DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0 | DMA_CCR1_EN;
+  ADC1->SMPR2 = 7 << 3;
+  ADC1->SQR3 = 1;
+  ADC1->CR2 = ADC_CR2_ADON | ADC_CR2_CONT | ADC_CR2_DMA;
+  start = DWT->CYCCNT;
+  ADC1->CR2 |= ADC_CR2_ADON;
+  while (buf[0] == 0) {}
+  seen = DWT->CYCCNT;
+  while (1) {}
+}
+)");
+  SignalGen gen;
+  Board board(gen, Stand::adc);
+  Machine m(p, board);
+  m.runUntil(3 * kTicksPerMs, std::numeric_limits<int64_t>::max());
+  auto *adc = static_cast<AdcPeriph *>(board.periph(Periph::adc));
+  ASSERT_NE(adc, nullptr);
+  ASSERT_FALSE(adc->log.empty());
+  const auto start = m.global("start"), seen = m.global("seen");
+  ASSERT_TRUE(start && seen && *seen > 0);
+  // CYCCNT counts core cycles at 8 MHz: 9 ticks each. The first conversion takes 252 ADC
+  // cycles at 4 MHz (4536 ticks); the loop leaves within a few instructions of its end,
+  // where a wake-up only every millisecond would have kept it spinning far longer.
+  const int64_t elapsed = (*seen - *start) * 9;
+  EXPECT_GE(elapsed, 4536);
+  EXPECT_LT(elapsed, 4536 + 1000);
 }

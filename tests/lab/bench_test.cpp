@@ -127,9 +127,9 @@ TEST(Lab4Setups, TheLab4Table) {
   for (const char *id : {"mb_read", "mb_write06", "mb_write16", "mb_exception", "mb_bad_crc", "mb_no_de",
                          "mb_de_early", "mb_term", "pid_p", "pid_pi", "pid_pid", "pid_windup", "pid_aw", "pid_kp_big",
                          "pid_load", "enc_timer", "enc_poll", "enc_follow", "st_bitbang", "st_fast", "st_ramp",
-                         "st_micro", "pr_mb_exc", "st_shaft"})
+                         "st_micro", "pr_mb_exc", "pr_enc_timer", "st_shaft"})
     EXPECT_TRUE(m.count(id)) << id;
-  EXPECT_EQ(m.size(), 24 + lab5Setups().size() + lab7Setups().size());
+  EXPECT_EQ(m.size(), 25 + lab5Setups().size() + lab7Setups().size());
   for (const auto &[id, s] : lab5Setups()) EXPECT_TRUE(m.count(id)) << id;
   for (const auto &[id, s] : lab6Setups()) EXPECT_FALSE(m.count(id)) << id;
   EXPECT_TRUE(m.count("pr_mb_exc"));

@@ -525,3 +525,59 @@ TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
   EXPECT_EQ(app->state->themeMode(), 2);
   sheet->dismiss();
 }
+
+// The desktop's keys: Esc and Alt+Left go back (a sheet first), the mouse's back button
+// too, Ctrl+F opens the search from home, Ctrl+= / Ctrl+- / Ctrl+0 step the text scale.
+TEST(DesktopKeys, BackSearchAndTextScale) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.resize(1000, 700);
+  w.show();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  kit::Navigator *nav = app->root->navigator();
+  ASSERT_EQ(nav->depth(), 1);
+  // Esc on the home screen has nothing to close.
+  EXPECT_FALSE(app->root->goBack());
+  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(nav->depth(), 2);
+  // Ctrl+F elsewhere does not stack another search.
+  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(nav->depth(), 2);
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(app->root, &esc);
+  QApplication::processEvents();
+  EXPECT_EQ(nav->depth(), 1);
+  nav->push(screens::make(screens::ScreenId::search, [&] {
+    screens::ScreenArgs a;
+    a.repo = app->repo.get();
+    return a;
+  }()));
+  QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+  QApplication::sendEvent(app->root, &altLeft);
+  EXPECT_EQ(nav->depth(), 1);
+  nav->push(new QLabel("page"));
+  QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(nav->top(), &back);
+  EXPECT_EQ(nav->depth(), 1);
+
+  AppState &st = *app->state;
+  struct Case {
+    Qt::Key key;
+    double expect;
+  };
+  for (const Case c : {Case{Qt::Key_Equal, 1.05}, Case{Qt::Key_Equal, 1.10}, Case{Qt::Key_Minus, 1.05},
+                       Case{Qt::Key_0, 1.0}, Case{Qt::Key_Minus, 0.95}}) {
+    QTest::keyClick(&w, c.key, Qt::ControlModifier);
+    EXPECT_NEAR(st.fontScale(), c.expect, 1e-9);
+  }
+  for (int i = 0; i < 30; ++i) app->root->stepTextScale(1);
+  EXPECT_NEAR(st.fontScale(), 1.5, 1e-9);
+  for (int i = 0; i < 30; ++i) app->root->stepTextScale(-1);
+  EXPECT_NEAR(st.fontScale(), 0.7, 1e-9);
+  app->root->stepTextScale(0);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTest>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -758,4 +759,26 @@ TEST(SandboxScreen, ScopeAndGeneratorSheetsHoldTheirPanels) {
   auto *gen = s.window()->findChild<QScrollArea *>("sbGenSheet");
   ASSERT_NE(gen, nullptr);
   EXPECT_NE(gen->findChild<ui::sb::GeneratorPanel *>(), nullptr);
+}
+
+// F5 and Ctrl+Enter run, F10 steps, Shift+F5 stops, with the focus in the editor too.
+TEST(SandboxScreen, RunStopAndStepFromTheKeyboard) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  s.editor()->setFocus();
+  settle();
+  QTest::keyClick(s.editor(), Qt::Key_F5);
+  EXPECT_TRUE(s.session().running);
+  QTest::keyClick(s.editor(), Qt::Key_F5, Qt::ShiftModifier);
+  EXPECT_FALSE(s.session().running);
+  EXPECT_FALSE(s.session().machine);
+  QTest::keyClick(s.editor(), Qt::Key_F10);
+  ASSERT_TRUE(s.session().machine);
+  EXPECT_FALSE(s.session().running);
+  QTest::keyClick(s.editor(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(s.session().running);
 }

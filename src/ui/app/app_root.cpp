@@ -3,16 +3,23 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
-#include <QPropertyAnimation>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QShortcut>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/kit/navigator.h"
 #include "ui/theme/style.h"
+#include "ui/kit/bottom_sheet.h"
+#include "ui/screens/screens.h"
 
 namespace ui {
 
@@ -32,6 +39,56 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   });
   watchWindow();
   rebuild();
+  // Desktop keys that hold on every screen. Esc and Alt+Left reach keyPressEvent only
+  // when no widget inside took them (a calculator's Esc, an open menu's).
+  auto key = [this](const QKeySequence &seq, std::function<void()> f) {
+    auto *sc = new QShortcut(seq, this);
+    sc->setContext(Qt::WindowShortcut);
+    connect(sc, &QShortcut::activated, this, std::move(f));
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { stepTextScale(1); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { stepTextScale(1); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { stepTextScale(-1); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { stepTextScale(0); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    // Search opens from the home screen, as its app bar's search button does.
+    if (!nav_ || nav_->depth() != 1 || nav_->topOverlay()) return;
+    screens::ScreenArgs a;
+    a.repo = &state_.repo();
+    nav_->push(screens::make(screens::ScreenId::search, a));
+  });
+  // The mouse's back button, wherever in the window it is pressed.
+  qApp->installEventFilter(this);
+}
+
+bool AppRoot::goBack() {
+  if (!nav_) return false;
+  if (kit::BottomSheet *sheet = nav_->topOverlay()) {
+    sheet->dismiss();
+    return true;
+  }
+  return nav_->pop();
+}
+
+void AppRoot::stepTextScale(int direction) {
+  // The settings sheet's slider: 0.70 to 1.50 in steps of 0.05.
+  constexpr double kMin = 0.7, kMax = 1.5, kStep = 0.05;
+  double next = 1.0;
+  if (direction != 0) {
+    const double steps = std::round((state_.fontScale() - kMin) / kStep) + direction;
+    next = std::clamp(kMin + steps * kStep, kMin, kMax);
+  }
+  if (std::fabs(next - state_.fontScale()) > 1e-9) state_.setFontScale(next);
+}
+
+void AppRoot::keyPressEvent(QKeyEvent *e) {
+  const bool esc = e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
+  const bool altLeft = e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier;
+  if ((esc || altLeft || e->key() == Qt::Key_Back) && goBack()) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 AppRoot::~AppRoot() {
@@ -58,6 +115,10 @@ void AppRoot::watchWindow() {
 }
 
 bool AppRoot::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(e)->button() == Qt::BackButton) {
+    auto *w = qobject_cast<QWidget *>(o);
+    if (w && w->window() == window() && goBack()) return true;
+  }
   if (o == watched_ && e->type() == QEvent::DynamicPropertyChange) {
     auto *pe = static_cast<QDynamicPropertyChangeEvent *>(e);
     if (pe->propertyName() == kSystemDarkProperty) state_.setSystemDark(readSystemDark());

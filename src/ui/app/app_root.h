@@ -28,10 +28,17 @@ class AppRoot : public QWidget {
   kit::Navigator *navigator() const { return nav_; }
   // Applies language, theme and text scale to the window.
   void rebuild();
+  // Back as the desktop does it (Esc, Alt+Left, the mouse's back button): the open sheet
+  // closes first, else the top screen goes. False when there is nothing to close.
+  bool goBack();
+  // Ctrl+= / Ctrl+- / Ctrl+0: the text scale a step up or down within the settings'
+  // range, or back to 1.
+  void stepTextScale(int direction);
 
  protected:
   bool eventFilter(QObject *o, QEvent *e) override;
   void showEvent(QShowEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
 
  private:
   void watchWindow();

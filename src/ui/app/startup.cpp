@@ -1,5 +1,7 @@
 #include "ui/app/startup.h"
 
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -52,6 +54,21 @@ StartPlan planStart(const std::optional<std::string> &tileSection, const std::op
   return plan;
 }
 
+namespace {
+
+// The start-up benchmark's trace (see the runner): when each step ended, in ms of the
+// system's monotonic clock.
+void mark(const char *step) {
+  static const bool on = qEnvironmentVariableIsSet("VOLTARIA_STARTUP_TRACE");
+  if (!on) return;
+  QElapsedTimer now;
+  now.start();
+  std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.msecsSinceReference()));
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *window, const std::string &dataDir,
                                                                 const std::string &prefsPath) {
   auto app = std::make_shared<Application>();
@@ -59,6 +76,7 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   app->prefs = std::make_unique<base::FilePrefStore>(prefsPath);
   app->repo = std::make_unique<content::Repository>(assetDir, *app->prefs);
   const content::Status loaded = app->repo->load();
+  mark("content");
   if (!loaded) {
     // The manifest is read first: when it is in, the store is what failed.
     if (!app->repo->loaded()) {
@@ -83,7 +101,10 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   args.repo = &repo;
   args.s = plan.s;
   args.openCalc = plan.openCalc;
-  auto *root = new AppRoot(*state, screens::make(screens::ScreenId::home, args), window);
+  QWidget *home = screens::make(screens::ScreenId::home, args);
+  mark("home");
+  auto *root = new AppRoot(*state, home, window);
+  mark("root");
   state->setParent(root);
   window->setCentralWidget(root);
   app->state = state;

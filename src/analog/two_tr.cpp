@@ -1,0 +1,628 @@
+#include "analog/two_tr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "board/board.h"
+#include "board/scope.h"
+
+namespace sandbox {
+
+using tr_amp::TrNet;
+
+namespace {
+
+// An index into a value list, held inside it whatever the setting says.
+template <size_t N>
+double pick(const std::array<double, N> &list, int idx) {
+  return list[static_cast<size_t>(std::clamp(idx, 0, static_cast<int>(N) - 1))];
+}
+
+constexpr double kTps = 72e6;
+
+}  // namespace
+
+const char *twoTrModeName(TwoTrMode m) {
+  switch (m) {
+    case TwoTrMode::darlington: return "darlington";
+    case TwoTrMode::sziklai: return "sziklai";
+    case TwoTrMode::mirror: return "mirror";
+    case TwoTrMode::diffPair: return "diffPair";
+    case TwoTrMode::astable: return "astable";
+    case TwoTrMode::highSide: return "highSide";
+    case TwoTrMode::limiter: return "limiter";
+  }
+  return "?";
+}
+
+const char *diffDriveName(DiffDrive d) {
+  switch (d) {
+    case DiffDrive::diff: return "diff";
+    case DiffDrive::common: return "common";
+    case DiffDrive::single: return "single";
+  }
+  return "?";
+}
+
+TwoTr::TwoTr(SignalGen &g) : gen(g) {}
+
+void TwoTr::defaults() {
+  static_cast<TwoTrCfg &>(*this) = TwoTrCfg{};
+  changed();
+}
+
+// ---------------------------------------------------------------------------
+// Probe tables
+
+const std::vector<TwoTrProbe> &TwoTr::nodes() const {
+  static const std::vector<TwoTrProbe> darl{{200, "IN"}, {201, "B"}, {202, "E1"}, {203, "C"}};
+  static const std::vector<TwoTrProbe> szik{{200, "IN"}, {201, "B"}, {202, "B2"}, {203, "C"}};
+  static const std::vector<TwoTrProbe> one{{200, "IN"}, {201, "B"}, {203, "C"}};
+  static const std::vector<TwoTrProbe> mirror{
+      {200, "IN"}, {208, "Iref×1k"}, {209, "Iout×1k"}, {203, "OUT"}, {201, "B"}};
+  static const std::vector<TwoTrProbe> diff{{206, "B1"}, {207, "B2"}, {204, "C1"}, {205, "C2"}, {213, "E"}};
+  static const std::vector<TwoTrProbe> ast{{204, "C1"}, {205, "C2"}, {206, "B1"}, {207, "B2"}};
+  static const std::vector<TwoTrProbe> high{{210, "PA8"}, {206, "B1"}, {207, "B2"}, {211, "OUT"}};
+  static const std::vector<TwoTrProbe> direct{{210, "PA8"}, {207, "B2"}, {211, "OUT"}};
+  static const std::vector<TwoTrProbe> limit{{200, "IN"}, {212, "I×100"}, {201, "B"}, {213, "E"}};
+  switch (mode) {
+    case TwoTrMode::darlington: return single ? one : darl;
+    case TwoTrMode::sziklai: return single ? one : szik;
+    case TwoTrMode::mirror: return mirror;
+    case TwoTrMode::diffPair: return diff;
+    case TwoTrMode::astable: return ast;
+    case TwoTrMode::highSide: return npnDriver ? high : direct;
+    case TwoTrMode::limiter: return limit;
+  }
+  return darl;
+}
+
+std::vector<int> TwoTr::probes() {
+  std::vector<int> ids;
+  for (const TwoTrProbe &p : nodes()) ids.push_back(p.id);
+  return ids;
+}
+
+std::string TwoTr::nodeName(int id) {
+  for (const TwoTrProbe &p : nodes())
+    if (p.id == id) return p.label;
+  return "—";
+}
+
+// ---------------------------------------------------------------------------
+// Sources and signatures
+
+TwoTr::GenKey TwoTr::genSig() const {
+  if (mode == TwoTrMode::astable || mode == TwoTrMode::highSide) return {};
+  const GenChannel &c = gen.channels[0];
+  return {c.on ? 1.0 : 0.0,
+          static_cast<double>(c.wave),
+          c.freq,
+          c.amp,
+          c.offset,
+          c.highZ ? 1.0 : 0.0,
+          static_cast<double>(c.mode),
+          c.duty,
+          c.symmetry,
+          c.width,
+          c.phase,
+          c.phaseOffset,
+          static_cast<double>(c.modType),
+          c.amDepth,
+          c.modFreq};
+}
+
+double TwoTr::srcAt(double t) const {
+  const GenChannel &c = gen.channels[0];
+  if (!c.on) return 0;
+  return c.openVolts(t) * (mode == TwoTrMode::diffPair ? att : 1.0);
+}
+
+bool TwoTr::pinAt(double t) const {
+  if (!board || !board->capture) return false;
+  return board->capture->logs[8].levelAt(t);  // PA8
+}
+
+double TwoTr::genTop(double fallback) const {
+  const GenChannel &c = gen.channels[0];
+  return c.on ? c.range().second : fallback;
+}
+
+double TwoTr::astableT() const { return pick(kTwoTrAstR, astR) * 1.38 * pick(kTwoTrAstC, astC) * kTps; }
+
+double TwoTr::periodT() const {
+  if (mode == TwoTrMode::astable) return astableT();
+  const GenChannel &c = gen.channels[0];
+  if (mode == TwoTrMode::highSide || !c.on) return 72000;
+  return c.periodT();
+}
+
+// ---------------------------------------------------------------------------
+// The circuits
+
+std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
+  auto n = std::make_unique<TrNet>();
+  TrNet &N = *n;
+  N.dampedRetry = true;
+  auto konst = [](double v) { return [v](double) { return v; }; };
+  tr_amp::NodeFn src;
+  if (fx.vin)
+    src = konst(*fx.vin);
+  else
+    src = [this](double t) { return srcAt(t); };
+  switch (mode) {
+    case TwoTrMode::darlington:
+    case TwoTrMode::sziklai:
+      N.fix("src", src);
+      N.fix("vcc", konst(12));
+      N.res("src", "in", 50);
+      N.res("in", "b1", pick(kTwoTrRb, rbIdx));
+      N.res("vcc", "c", 1e3);
+      if (single) {
+        N.bjt("c", "b1", "gnd");
+      } else if (mode == TwoTrMode::darlington) {
+        N.bjt("c", "b1", "b2");
+        N.bjt("c", "b2", "gnd");
+        N.res("b2", "gnd", 100e3);
+      } else {
+        N.bjt("b2", "b1", "gnd");
+        N.bjt("gnd", "b2", "c", true);
+        N.res("c", "b2", 100e3);
+      }
+      break;
+    case TwoTrMode::mirror:
+      N.fix("src", src);
+      N.fix("vcc", konst(12));
+      N.res("src", "in", 50);
+      N.res("in", "ref", 10e3);
+      N.bjt("ref", "ref", "gnd");
+      N.bjt("out", "ref", "gnd");
+      N.res("vcc", "out", pick(kTwoTrRl, rlIdx));
+      break;
+    case TwoTrMode::diffPair: {
+      double k1 = 0.5, k2 = -0.5;
+      if (drive == DiffDrive::common) k1 = k2 = 1;
+      if (drive == DiffDrive::single) k1 = 1, k2 = 0;
+      if (fx.b1)
+        N.fix("b1", konst(*fx.b1));
+      else
+        N.fix("b1", [this, k1](double t) { return k1 * srcAt(t); });
+      if (fx.b2)
+        N.fix("b2", konst(*fx.b2));
+      else
+        N.fix("b2", [this, k2](double t) { return k2 * srcAt(t); });
+      N.fix("vcc", konst(9));
+      N.fix("vee", konst(-9));
+      N.res("vcc", "c1", 10e3);
+      N.res("vcc", "c2", 10e3);
+      N.bjt("c1", "b1", "e");
+      N.bjt("c2", "b2", "e");
+      if (tailSource) {
+        N.fix("b3", konst(-7.35));
+        N.bjt("e", "b3", "e3");
+        N.res("e3", "vee", 1e3);
+      } else {
+        N.res("e", "vee", 8.2e3);
+      }
+      break;
+    }
+    case TwoTrMode::astable: {
+      const double vcc = astVcc, r = pick(kTwoTrAstR, astR), c = pick(kTwoTrAstC, astC), start = fx.start;
+      N.fix("vcc", konst(vcc));
+      N.fix("kick", [vcc, start](double t) { return t > start ? vcc + 10 : -1.0; });
+      N.diode("b2", "kick");
+      N.res("vcc", "c1", 1e3);
+      N.res("vcc", "b1", r);
+      N.cap("c1", "gnd", 0.01 * c);
+      N.cap("b1", "gnd", 0.01 * c);
+      N.res("vcc", "c2", 1e3);
+      N.res("vcc", "b2", r);
+      N.cap("c2", "gnd", 0.01 * c);
+      N.cap("b2", "gnd", 0.01 * c);
+      N.bjt("c1", "b1", "gnd");
+      N.bjt("c2", "b2", "gnd");
+      N.cap("c1", "b2", c);
+      N.cap("c2", "b1", c);
+      break;
+    }
+    case TwoTrMode::highSide:
+      N.fix("vcc", konst(12));
+      if (fx.pin)
+        N.fix("pa8", konst(*fx.pin ? 3.3 : 0.0));
+      else
+        N.fix("pa8", [this](double t) { return pinAt(t) ? 3.3 : 0.0; });
+      N.res("pa8", "pin", 40);
+      if (npnDriver) {
+        N.res("pin", "b1", 4.7e3);
+        N.bjt("k1", "b1", "gnd");
+        N.res("k1", "b2", 2.2e3);
+      } else {
+        N.res("pin", "b2", 2.2e3);
+      }
+      N.res("vcc", "b2", 10e3);
+      N.bjt("out", "b2", "vcc", true);
+      N.res("out", "gnd", 100);
+      break;
+    case TwoTrMode::limiter:
+      N.fix("src", src);
+      N.fix("vcc", konst(12));
+      N.res("src", "in", 50);
+      N.res("in", "c", 47);
+      N.res("vcc", "b", 4.7e3);
+      N.bjt("c", "b", "e");
+      N.res("e", "gnd", pick(kTwoTrRs, rsIdx));
+      if (vt2) N.bjt("b", "e", "gnd");
+      break;
+  }
+  N.finish();
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Run cycle
+
+void TwoTr::advance(double t) {
+  if (net && !dirty && count > 0 && cfg() == cfgSeen && genSig() == sig) {
+    const double end = t0 + static_cast<double>(count - 1) * dt;
+    if (t >= end - 2 * dt && (t - end) / dt <= 60000) {
+      run(t);
+      return;
+    }
+  }
+  restart(t);
+}
+
+void TwoTr::restart(double t) {
+  ++restarts;
+  dirty = false;
+  sig = genSig();
+  cfgSeen = cfg();
+  const double P = periodT();
+  if (mode == TwoTrMode::highSide) {
+    dt = 360;
+  } else {
+    double s = P / 200;
+    if (mode == TwoTrMode::astable) s = std::min(P / 600, pick(kTwoTrAstC, astC) * 20 * kTps);
+    dt = std::clamp(s, 36.0, 3600.0);
+  }
+  double w = std::max({6 * P, 14 * (scope ? scope->divT() : 72000.0), 360000.0});
+  w = std::min(w, 32766 * dt);
+  t0 = std::max(0.0, t - w);
+
+  // The old net goes first, and with it everything that pointed into it.
+  rec_.clear();
+  probeFns.clear();
+  rings.clear();
+  net.reset();
+  net = build({.start = t0});
+  const TrNet *N = net.get();
+  auto node = [N](const char *name) -> std::function<double()> {
+    const size_t k = static_cast<size_t>(N->idx(name));
+    return [N, k] { return N->v[k]; };
+  };
+  auto diffOf = [N](const char *a, const char *b, double scale) -> std::function<double()> {
+    const size_t i = static_cast<size_t>(N->idx(a)), j = static_cast<size_t>(N->idx(b));
+    return [N, i, j, scale] { return (N->v[i] - N->v[j]) * scale; };
+  };
+  switch (mode) {
+    case TwoTrMode::darlington:
+    case TwoTrMode::sziklai:
+      probeFns[200] = node("in");
+      probeFns[201] = node("b1");
+      if (!single) probeFns[202] = node("b2");
+      probeFns[203] = node("c");
+      break;
+    case TwoTrMode::mirror:
+      probeFns[200] = node("in");
+      probeFns[208] = diffOf("in", "ref", 1000 / 10e3);
+      probeFns[209] = diffOf("vcc", "out", 1000 / pick(kTwoTrRl, rlIdx));
+      probeFns[203] = node("out");
+      probeFns[201] = node("ref");
+      break;
+    case TwoTrMode::diffPair:
+      probeFns[206] = node("b1");
+      probeFns[207] = node("b2");
+      probeFns[204] = node("c1");
+      probeFns[205] = node("c2");
+      probeFns[213] = node("e");
+      break;
+    case TwoTrMode::astable:
+      probeFns[204] = node("c1");
+      probeFns[205] = node("c2");
+      probeFns[206] = node("b1");
+      probeFns[207] = node("b2");
+      break;
+    case TwoTrMode::highSide:
+      probeFns[210] = node("pin");
+      if (npnDriver) probeFns[206] = node("b1");
+      probeFns[207] = node("b2");
+      probeFns[211] = node("out");
+      break;
+    case TwoTrMode::limiter:
+      probeFns[200] = node("in");
+      probeFns[212] = diffOf("in", "c", 100 / 47.0);
+      probeFns[201] = node("b");
+      probeFns[213] = node("e");
+      break;
+  }
+  for (auto &[id, fn] : probeFns) {
+    std::vector<double> &ring = rings[id];
+    ring.assign(kRing, 0.0);
+    rec_.emplace_back(&fn, ring.data());
+  }
+
+  count = 0;
+  const int64_t before = net->passes;
+  if (!net->dc(t0)) ++dcFailed;
+  passes += net->passes - before;
+  record(0);
+  count = 1;
+  run(t);
+}
+
+void TwoTr::run(double t) {
+  const int64_t before = net->passes, upBefore = net->givenUp;
+  while (t0 + static_cast<double>(count) * dt <= t) {
+    const double tc = t0 + static_cast<double>(count) * dt;
+    if (mode == TwoTrMode::astable) {
+      // The regenerative switch can make Newton settle on a false solution of a whole
+      // 2 µs step, from which no later step recovers; two halves keep it on the real one.
+      net->step(tc - dt, tc - dt / 2);
+      net->step(tc - dt / 2, tc);
+    } else {
+      net->step(tc - dt, tc);
+    }
+    record(count);
+    ++count;
+    ++steps;
+  }
+  passes += net->passes - before;
+  stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TwoTr::record(int64_t k) {
+  const size_t slot = static_cast<size_t>(k & (kRing - 1));
+  for (const auto &[fn, ring] : rec_) ring[slot] = (*fn)();
+}
+
+double TwoTr::voltsAt(int id, double t) const {
+  auto it = rings.find(id);
+  if (it == rings.end() || count == 0) return 0;
+  const std::vector<double> &r = it->second;
+  auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRing - 1))]; };
+  const double x = (t - t0) / dt;
+  const int64_t lo = std::max<int64_t>(count - kRing, 0);
+  if (!(x > static_cast<double>(lo))) return at(lo);  // NaN reads the oldest too
+  if (x >= static_cast<double>(count - 1)) return at(count - 1);
+  const double c = std::floor(x);
+  const auto k = static_cast<int64_t>(c);
+  return at(k) + (at(k + 1) - at(k)) * (x - c);
+}
+
+// ---------------------------------------------------------------------------
+// Scope nodes and attachment
+
+std::function<double(double)> TwoTr::nodeSignal(Board &b, int id) {
+  if (b.stand != Stand::twoTr) return nullptr;
+  board = &b;
+  advance(static_cast<double>(b.time));
+  if (rings.find(id) == rings.end()) return nullptr;
+  return [this, id](double t) { return voltsAt(id, t); };
+}
+
+void TwoTr::attach(Board &b, Scope &sc) {
+  scope = &sc;
+  attached = b.stand == Stand::twoTr;
+  dirty = true;
+  if (attached) {
+    board = &b;
+    b.nodes = this;
+    b.inputHook = nullptr;
+    fixProbes(sc);
+  } else {
+    // The old board goes with the stand change: never read its capture again.
+    board = nullptr;
+  }
+}
+
+void TwoTr::fixProbes(Scope &sc) {
+  if (!attached) return;
+  const std::vector<int> ids = probes();
+  for (int i = 0; i < 2; ++i) {
+    ScopeChannel &ch = sc.channels[static_cast<size_t>(i)];
+    if (std::find(ids.begin(), ids.end(), ch.probe) != ids.end()) continue;
+    ch.probe = i == 0 ? ids.front() : ids.back();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// DC points
+
+std::unique_ptr<TrNet> TwoTr::dcNet(const Fixed &f, bool &converged) {
+  auto n = build(f);
+  converged = n->dc(0);
+  return n;
+}
+
+std::optional<TwoTrComposite> TwoTr::composite(double vin) {
+  if (mode != TwoTrMode::darlington && mode != TwoTrMode::sziklai) return std::nullopt;
+  TwoTrComposite r;
+  auto n = dcNet({.vin = vin}, r.converged);
+  r.vb1 = n->at("b1");
+  r.vc = n->at("c");
+  r.ic = (12 - r.vc) / 1000;
+  r.ib = (n->at("in") - r.vb1) / pick(kTwoTrRb, rbIdx);
+  return r;
+}
+
+std::optional<TwoTrMirror> TwoTr::mirrorAt(double vin) {
+  if (mode != TwoTrMode::mirror) return std::nullopt;
+  TwoTrMirror r;
+  auto n = dcNet({.vin = vin}, r.converged);
+  r.vout = n->at("out");
+  r.iout = (12 - r.vout) / pick(kTwoTrRl, rlIdx);
+  r.iref = (n->at("in") - n->at("ref")) / 10e3;
+  return r;
+}
+
+std::optional<TwoTrLimiter> TwoTr::limiterAt(double vin) {
+  if (mode != TwoTrMode::limiter) return std::nullopt;
+  TwoTrLimiter r;
+  auto n = dcNet({.vin = vin}, r.converged);
+  r.i = (n->at("in") - n->at("c")) / 47;
+  r.vce = n->at("c") - n->at("e");
+  r.p = r.vce * r.i;
+  return r;
+}
+
+std::optional<TwoTrHighSide> TwoTr::highSideAt(bool pinHigh) {
+  if (mode != TwoTrMode::highSide) return std::nullopt;
+  TwoTrHighSide r;
+  auto n = dcNet({.pin = pinHigh}, r.converged);
+  r.iLoad = n->at("out") / 100;
+  r.veb = 12 - n->at("b2");
+  return r;
+}
+
+std::optional<TwoTrDiff> TwoTr::diffAt(double b1, double b2) {
+  if (mode != TwoTrMode::diffPair) return std::nullopt;
+  TwoTrDiff r;
+  auto n = dcNet({.b1 = b1, .b2 = b2}, r.converged);
+  r.c1 = n->at("c1");
+  r.c2 = n->at("c2");
+  r.tail = (18 - r.c1 - r.c2) / 10e3;
+  return r;
+}
+
+std::optional<TwoTrGains> TwoTr::diffGains() {
+  if (mode != TwoTrMode::diffPair) return std::nullopt;
+  const auto dp = diffAt(0.5e-3, -0.5e-3), dn = diffAt(-0.5e-3, 0.5e-3);
+  const auto cp = diffAt(0.5, 0.5), cn = diffAt(-0.5, -0.5);
+  TwoTrGains r;
+  r.converged = dp->converged && dn->converged && cp->converged && cn->converged;
+  r.ad = (dp->c1 - dn->c1) / 0.002;
+  r.acm = (cp->c1 - cn->c1) / 1.0;
+  r.cmrr = r.acm == 0 ? std::numeric_limits<double>::infinity() : std::fabs(r.ad / r.acm);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Readouts
+
+TwoTrSignal TwoTr::analyze() const {
+  const GenChannel &c = gen.channels[0];
+  if (mode != TwoTrMode::diffPair || count < 3 || !c.on || c.mode != GenMode::cont) return {};
+  const double P = c.periodT();
+  const double end = t0 + static_cast<double>(count - 1) * dt;
+  const double oldest = t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt;
+  const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), 4.0));
+  if (m < 1) return {};
+  const int N = m * 128;
+  double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
+  for (int i = 0; i < N; ++i) {
+    const double t = end - m * P + (i + 0.5) * P / 128;
+    const double th = (i + 0.5) * 2 * std::numbers::pi / 128;
+    const double cs = std::cos(th), sn = std::sin(th);
+    const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
+    sc += s * cs;
+    ss -= s * sn;
+    c1c += v1 * cs;
+    c1s -= v1 * sn;
+    c2c += v2 * cs;
+    c2s -= v2 * sn;
+  }
+  const double A = std::hypot(sc, ss);
+  if (A < N * 1e-9) return {};
+  auto wrap = [](double deg) {
+    while (deg > 180) deg -= 360;
+    while (deg <= -180) deg += 360;
+    return deg;
+  };
+  const double argS = std::atan2(ss, sc), arg1 = std::atan2(c1s, c1c), arg2 = std::atan2(c2s, c2c);
+  TwoTrSignal r;
+  r.gainC1 = std::hypot(c1c, c1s) / A;
+  r.gainC2 = std::hypot(c2c, c2s) / A;
+  r.phaseC1 = wrap((arg1 - argS) * 180 / std::numbers::pi);
+  r.phaseC2 = wrap((arg2 - arg1) * 180 / std::numbers::pi);
+  return r;
+}
+
+std::optional<double> TwoTr::astableFreq() const {
+  if (mode != TwoTrMode::astable || count < 10) return std::nullopt;
+  auto it = rings.find(204);
+  if (it == rings.end()) return std::nullopt;
+  const std::vector<double> &r = it->second;
+  const double th = astVcc / 2;
+  std::vector<double> xs;
+  const int64_t lo = std::max<int64_t>(0, count - kRing);
+  for (int64_t i = lo + 1; i < count; ++i) {
+    const double prev = r[static_cast<size_t>((i - 1) & (kRing - 1))], cur = r[static_cast<size_t>(i & (kRing - 1))];
+    if (prev < th && th <= cur) xs.push_back(t0 + (static_cast<double>(i - 1) + (th - prev) / (cur - prev)) * dt);
+  }
+  if (xs.size() < 3) return std::nullopt;
+  const size_t k = xs.size() - 1;  // the first crossing dropped
+  return static_cast<double>(k - 1) * kTps / (xs.back() - xs[1]);
+}
+
+void TwoTr::checkMemo() {
+  const GenChannel &c = gen.channels[0];
+  const auto [lo, hi] = c.range();
+  MemoKey key{cfg(), c.on, lo, hi};
+  if (memoKey_ && *memoKey_ == key) return;
+  memoValues.clear();
+  memoKey_ = key;
+}
+
+// ---------------------------------------------------------------------------
+// Presets
+
+const std::map<std::string, TwoTrSetup, std::less<>> &twoTrSetups() {
+  using M = TwoTrMode;
+  static const std::map<std::string, TwoTrSetup, std::less<>> m{
+      {"tt_darl", [](TwoTr &b) { b.mode = M::darlington; }},
+      {"tt_darl_beta",
+       [](TwoTr &b) {
+         b.mode = M::darlington;
+         b.rbIdx = 2;
+       }},
+      {"tt_sziklai", [](TwoTr &b) { b.mode = M::sziklai; }},
+      {"tt_mirror", [](TwoTr &b) { b.mode = M::mirror; }},
+      {"tt_mirror_end",
+       [](TwoTr &b) {
+         b.mode = M::mirror;
+         b.rlIdx = 3;
+       }},
+      {"tt_diff", [](TwoTr &b) { b.mode = M::diffPair; }},
+      {"tt_diff_cm",
+       [](TwoTr &b) {
+         b.mode = M::diffPair;
+         b.drive = DiffDrive::common;
+         b.att = 1;
+       }},
+      {"tt_astable", [](TwoTr &b) { b.mode = M::astable; }},
+      {"tt_astable_base", [](TwoTr &b) { b.mode = M::astable; }},
+      {"tt_high", [](TwoTr &b) { b.mode = M::highSide; }},
+      {"tt_high_direct",
+       [](TwoTr &b) {
+         b.mode = M::highSide;
+         b.npnDriver = false;
+       }},
+      {"tt_limit", [](TwoTr &b) { b.mode = M::limiter; }},
+  };
+  return m;
+}
+
+void TwoTrPreset::preset(TwoTr &bench, const std::optional<std::string> &id) {
+  if (!id) return;
+  const auto &m = twoTrSetups();
+  auto it = m.find(*id);
+  if (it == m.end()) return;
+  bench.defaults();
+  it->second(bench);
+  bench.changed();
+}
+
+}  // namespace sandbox

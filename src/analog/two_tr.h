@@ -1,0 +1,218 @@
+#pragma once
+// The two-transistor bench of the twoTr stand: seven classic circuits (Darlington and
+// Sziklai pairs, current mirror, differential pair, astable multivibrator, high-side
+// switch on PA8, current limiter) run lazily in board time on a TrNet after generator
+// CH1 or PA8, their probes recorded in rings for the oscilloscope; DC points, gains and
+// the astable frequency for the panel and the practicum on nets of their own.
+#include <any>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analog/tr_net.h"
+#include "board/bench.h"
+#include "board/signal_gen.h"
+
+namespace sandbox {
+
+class Board;
+class Scope;
+
+enum class TwoTrMode { darlington, sziklai, mirror, diffPair, astable, highSide, limiter };
+enum class DiffDrive { diff, common, single };
+
+// "darlington", "sziklai", "mirror", "diffPair", "astable", "highSide", "limiter".
+const char *twoTrModeName(TwoTrMode m);
+// "diff", "common", "single".
+const char *diffDriveName(DiffDrive d);
+
+// The settings' value lists.
+inline constexpr std::array<double, 3> kTwoTrRb{33e3, 330e3, 3.3e6};
+inline constexpr std::array<double, 4> kTwoTrRl{1e3, 4.7e3, 10e3, 22e3};
+inline constexpr std::array<double, 3> kTwoTrAstR{22e3, 47e3, 100e3};
+inline constexpr std::array<double, 4> kTwoTrAstC{22e-9, 47e-9, 100e-9, 220e-9};
+inline constexpr std::array<double, 4> kTwoTrRs{6.8, 10, 22, 68};
+
+// The thirteen settings, compared whole as the settings fingerprint.
+struct TwoTrCfg {
+  TwoTrMode mode = TwoTrMode::darlington;
+  bool single = false;
+  int rbIdx = 0;
+  int rlIdx = 1;
+  DiffDrive drive = DiffDrive::diff;
+  bool tailSource = false;
+  double att = 0.01;
+  int astR = 1;
+  int astC = 2;
+  double astVcc = 9;
+  bool npnDriver = true;
+  int rsIdx = 1;
+  bool vt2 = true;
+  bool operator==(const TwoTrCfg &) const = default;
+};
+
+// Each DC result says whether its solve converged, so that a failed one can be marked.
+struct TwoTrComposite {
+  double vb1 = 0, vc = 0, ic = 0, ib = 0;
+  bool converged = false;
+  double beta() const { return ib > 0 ? ic / ib : 0; }
+};
+struct TwoTrMirror {
+  double iout = 0, iref = 0, vout = 0;
+  bool converged = false;
+};
+struct TwoTrLimiter {
+  double i = 0, p = 0, vce = 0;
+  bool converged = false;
+};
+struct TwoTrHighSide {
+  double iLoad = 0, veb = 0;
+  bool converged = false;
+};
+struct TwoTrDiff {
+  double c1 = 0, c2 = 0, tail = 0;
+  bool converged = false;
+};
+struct TwoTrGains {
+  double acm = 0, ad = 0, cmrr = 0;  // cmrr +∞ when acm is exactly 0
+  bool converged = false;
+};
+
+struct TwoTrSignal {
+  std::optional<double> gainC1, gainC2, phaseC1, phaseC2;
+};
+
+struct TwoTrProbe {
+  int id;
+  const char *label;
+};
+
+class TwoTr : public ScopeNodes, public TwoTrCfg {
+ public:
+  static constexpr int kRing = 32768;
+
+  explicit TwoTr(SignalGen &gen);
+  TwoTr(const TwoTr &) = delete;
+  TwoTr &operator=(const TwoTr &) = delete;
+
+  SignalGen &gen;
+
+  // Run state.
+  bool dirty = true;
+  Board *board = nullptr;
+  std::unique_ptr<tr_amp::TrNet> net;
+  std::map<int, std::function<double()>> probeFns;
+  std::map<int, std::vector<double>> rings;
+  double dt = 72;
+  double t0 = 0;
+  int64_t count = 0;
+  // Channel 1's settings and the bench settings at the last restart, compared whole.
+  using GenKey = std::array<double, 15>;
+  GenKey sig{};
+  TwoTrCfg cfgSeen{};
+  bool attached = false;
+  Scope *scope = nullptr;
+  std::map<std::string, std::any, std::less<>> memoValues;
+
+  // What the solver gave up on over the bench's life, and the work done.
+  int64_t dcFailed = 0;
+  int64_t stepsGivenUp = 0;
+  int64_t steps = 0;
+  int64_t passes = 0;
+  int64_t restarts = 0;
+
+  const TwoTrCfg &cfg() const { return *this; }
+  void defaults();
+  bool changed() {
+    dirty = true;
+    return true;
+  }
+
+  // Run cycle.
+  void advance(double t);
+  double voltsAt(int id, double t) const;
+  GenKey genSig() const;
+  double srcAt(double t) const;
+  bool pinAt(double t) const;
+  double genTop(double fallback) const;
+  double periodT() const;
+  double astableT() const;
+
+  // DC points on nets of their own; none outside their own mode.
+  std::optional<TwoTrComposite> composite(double vin);
+  std::optional<TwoTrMirror> mirrorAt(double vin);
+  std::optional<TwoTrLimiter> limiterAt(double vin);
+  std::optional<TwoTrHighSide> highSideAt(bool pinHigh);
+  std::optional<TwoTrDiff> diffAt(double b1, double b2);
+  std::optional<TwoTrGains> diffGains();
+
+  TwoTrSignal analyze() const;
+  std::optional<double> astableFreq() const;
+
+  // The value cached under key while the settings and CH1's switch and range stay.
+  template <class T>
+  T memo(std::string_view key, const std::function<T()> &compute) {
+    checkMemo();
+    auto it = memoValues.find(key);
+    if (it != memoValues.end())
+      if (const T *v = std::any_cast<T>(&it->second)) return *v;
+    T v = compute();
+    memoValues.insert_or_assign(std::string(key), v);
+    return v;
+  }
+
+  // Scope nodes.
+  const std::vector<TwoTrProbe> &nodes() const;
+  std::vector<int> probes() override;
+  std::string nodeName(int id) override;
+  std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double stepT() override { return dt > 1 ? dt : 1; }
+
+  // The sandbox's side.
+  void attach(Board &board, Scope &scope);
+  void fixProbes(Scope &scope);
+
+  // Fixed values a net may be built with in place of the running sources.
+  struct Fixed {
+    std::optional<double> vin = {};
+    std::optional<double> b1 = {};
+    std::optional<double> b2 = {};
+    std::optional<bool> pin = {};
+    double start = 0;
+  };
+  std::unique_ptr<tr_amp::TrNet> build(const Fixed &f);
+
+ private:
+  void restart(double t);
+  void run(double t);
+  void record(int64_t k);
+  // Solves a net of the current mode with the fixed values at time 0.
+  std::unique_ptr<tr_amp::TrNet> dcNet(const Fixed &f, bool &converged);
+  void checkMemo();
+
+  struct MemoKey {
+    TwoTrCfg cfg;
+    bool on = false;
+    double lo = 0, hi = 0;
+    bool operator==(const MemoKey &) const = default;
+  };
+  std::optional<MemoKey> memoKey_;
+  std::vector<std::pair<const std::function<double()> *, double *>> rec_;
+};
+
+// The two-transistor setups of the examples, applied after the defaults.
+using TwoTrSetup = std::function<void(TwoTr &)>;
+const std::map<std::string, TwoTrSetup, std::less<>> &twoTrSetups();
+
+struct TwoTrPreset {
+  // Defaults, then the example's setup, then changed; nothing for an id without one.
+  static void preset(TwoTr &bench, const std::optional<std::string> &id);
+};
+
+}  // namespace sandbox

@@ -1,0 +1,318 @@
+// ADC1 with DMA in a ring and by halves, and the SPI mode the OLED takes.
+#include <cmath>
+#include <stdexcept>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "board/periph_adc.h"
+#include "board/periph_dma.h"
+#include "board/periph_spi.h"
+#include "lab/lab3_bench.h"
+#include "practicum/lab3_tasks.h"
+#include "practicum/memo.h"
+#include "practicum/toolkit.h"
+#include "practicum/tpl.h"
+
+namespace practicum {
+
+using sandbox::Board;
+
+namespace {
+
+constexpr double kDmaTol[3] = {60, 15, 15};
+
+std::string num(int64_t v) { return base::itos(v); }
+
+const char *kCcrFull = "DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_CIRC | DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0";
+const char *kCcrFault = "DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0";
+
+uint32_t spiCr1(const Board &b) {
+  const auto *s = dynamic_cast<const sandbox::SpiPeriph *>(b.periph(sandbox::Periph::spi));
+  return s ? s->cr1 : 0;
+}
+
+}  // namespace
+
+const std::string &dmaRingFull() {
+  static const std::string s = need(withHeader(
+      need(tplReplace(*exTpl("adc_scan_dma"), {{kCcrFull, kCcrFault}})),
+      "// [[Практикум: средние в терминале неверны и скоро пропадают. Настройте канал DMA так, чтобы buf[48] "
+      "заполнялся тройками 0, 1, 17 по кругу.||Practicum: the terminal means are wrong and soon stop. Set up the DMA "
+      "channel so that buf[48] fills with triples 0, 1, 17 round and round.]]\n"));
+  return s;
+}
+
+const std::string &dmaHalfFull() {
+  static const std::string s = [] {
+    const std::string tpl = *exTpl("adc_scan_dma");
+    // The HT branch, from its test to its closing brace.
+    const std::string from = "    if (DMA1->ISR & DMA_ISR_HTIF1) {";
+    const size_t a = tpl.find(from);
+    const size_t b = a == std::string::npos ? a : tpl.find("    }\n", a);
+    if (b == std::string::npos) throw std::logic_error("practicum template: the HT branch of adc_scan_dma");
+    const std::string branch = tpl.substr(a, b + 6 - a);
+    std::string t = need(tplReplace(
+        tpl, {{branch, "    // [[HT разрешён в CCR (HTIE), но здесь не обрабатывается||HT is enabled in CCR (HTIE) but not "
+                       "handled here]]\n"},
+              {"volatile uint32_t halves = 0;",
+               "volatile uint32_t halves = 0;\nvolatile uint32_t total = 0;   // [[кругов сложено всего||rounds summed "
+               "in total]]"},
+              {"        __enable_irq();\n", "        __enable_irq();\n        total += r;\n"}}));
+    return need(withHeader(
+        t, "// [[Практикум: терминал молчит. Обработайте в прерывании и половину (HT), и конец (TC) буфера, чтобы каждый "
+           "круг очереди попал в сумму ровно один раз.||Practicum: the terminal is silent. Handle both the half (HT) and "
+           "the end (TC) of the buffer in the interrupt so that every round of the sequence lands in the sum exactly "
+           "once.]]\n"));
+  }();
+  return s;
+}
+
+std::vector<double> prDmaRef() {
+  const sandbox::AdcCfg fresh;
+  const double lsb = 3.3 / 4096;
+  return {fresh.vin / lsb - 0.5, 0.5 / lsb - 0.5, 1.20 / lsb - 0.5};
+}
+
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms) {
+  return cached<DmaRun>(runKey({"dma", base::itos(ms)}, code), [&] {
+    DmaRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.init = [](Board &b) {
+      auto cfg = std::make_shared<sandbox::AdcCfg>();
+      if (const auto &setup = sandbox::lab3Setups().at("adc_scan_dma").adc) setup(*cfg);
+      b.adcCfg = cfg;
+      b.reset();
+    };
+    sandbox::Machine *m = nullptr;
+    o.onStart = [&m](Board &, sandbox::Machine &mm) { m = &mm; };
+    r.run = prRun(Stand::adc, code, ms, o);
+    r.m = m;
+    return r;
+  });
+}
+
+int dmaGoodRows(const Board &board) {
+  const std::vector<double> ref = prDmaRef();
+  int good = 0;
+  for (const auto &row : sandbox::parsePlot(prTermTail(board), 100'000)) {
+    if (row.size() != 3) continue;
+    bool ok = true;
+    for (size_t j = 0; j < 3; ++j) ok = ok && std::fabs(row[j] - ref[j]) <= kDmaTol[j];
+    good += ok;
+  }
+  return good;
+}
+
+namespace {
+
+int64_t conversions(const Board &b) {
+  const auto *a = dynamic_cast<const sandbox::AdcPeriph *>(b.periph(sandbox::Periph::adc));
+  return a ? a->conversions : 0;
+}
+
+int64_t transfers(const Board &b) {
+  const auto *d = dynamic_cast<const sandbox::DmaPeriph *>(b.periph(sandbox::Periph::dma));
+  return d ? d->transfers : 0;
+}
+
+PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
+  const auto r = dmaRun(ctx.code, 200);
+  if (r->run.failed()) return r->run.verdict();
+  const auto buf = r->m ? r->m->globalArray() : std::nullopt;
+  if (!buf) return {false, "В программе нет массива buf.", "The program has no buf array."};
+  const std::vector<double> ref = prDmaRef();
+  const int64_t L = int64_t(buf->size());
+  int64_t misplaced = 0, zeros = 0;
+  for (size_t i = 0; i < buf->size(); ++i) {
+    if (std::fabs(double((*buf)[i]) - ref[i % 3]) > kDmaTol[i % 3]) ++misplaced;
+    if ((*buf)[i] == 0) ++zeros;
+  }
+  if (misplaced == 0) {
+    const int64_t conv = conversions(r->run.board()), xfer = transfers(r->run.board());
+    if (xfer >= conv - 3 && xfer > 2 * L)
+      return {true,
+              "buf — тройки 0, 1, 17 на своих местах, DMA: " + num(xfer) + " передач на " + num(conv) +
+                  " преобразований — кольцо.",
+              "buf holds triples 0, 1, 17 in place, DMA: " + num(xfer) + " transfers for " + num(conv) +
+                  " conversions — a ring."};
+    return {false,
+            "Буфер заполнен верно, но DMA сделал " + num(xfer) + " передач на " + num(conv) +
+                " преобразований — канал встал после первого прохода.",
+            "The buffer is filled right, but DMA made " + num(xfer) + " transfers for " + num(conv) +
+                " conversions — the channel stopped after the first pass."};
+  }
+  std::string expected;
+  for (double x : ref) expected += (expected.empty() ? "" : ", ") + num(std::llround(x));
+  return {false,
+          "В buf[" + num(L) + "] не на своих местах " + num(misplaced) + " значений" +
+              (zeros > 0 ? ", нулей — " + num(zeros) : "") + ": ожидались тройки ≈ " + expected + ".",
+          num(misplaced) + " values of buf[" + num(L) + "] are out of place" + (zeros > 0 ? ", " + num(zeros) + " zeros" : "") +
+              ": triples ≈ " + expected + " were expected."};
+}
+
+PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
+  const auto r = dmaRun(ctx.code, 300);
+  if (r->run.failed()) return r->run.verdict();
+  const Board &b = r->run.board();
+  const int good = dmaGoodRows(b);
+  if (good < 3)
+    return {false, "Строк с верными средними в терминале: " + num(good) + " — main() почти не работает или суммы не те.",
+            "Terminal lines with the right means: " + num(good) + " — main() barely runs or the sums are wrong."};
+  int64_t summed = 0;
+  if (r->m) summed = r->m->global("total").value_or(0) + r->m->global("rounds").value_or(0);
+  const int64_t passes = conversions(b) / 3;
+  if (std::llabs(summed - passes) <= 16)
+    return {true, "Сложено " + num(summed) + " кругов из " + num(passes) + ": обе половины, каждая по разу.",
+            num(summed) + " of " + num(passes) + " rounds summed: both halves, each once."};
+  return {false, "Сложено кругов: " + num(summed) + ", а очередь прошла " + num(passes) + " раз — часть буфера теряется.",
+          "Rounds summed: " + num(summed) + ", while the sequence ran " + num(passes) + " times — part of the buffer is "
+          "lost."};
+}
+
+PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
+  const auto run = oledRun(ctx.code, 300);
+  if (run->failed()) return run->verdict();
+  const auto *d = oledOf(run->board());
+  if (!d) return modelFailedVerdict();
+  if (!d->visible()) return {false, "Стекло тёмное — инициализацию не трогайте.", "The glass is dark — leave the init alone."};
+  const bool first = oledGlassText(*d, "MODE 0: OK", 0), second = oledGlassText(*d, "MODE 3: GARBAGE?", 3);
+  if (first && second)
+    return {true, "Обе строки на стекле: SPI снова в режиме 0.", "Both lines are on the glass: SPI is back in mode 0."};
+  const uint32_t cr1 = spiCr1(run->board());
+  const std::string idle = num((cr1 >> 1) & 1);
+  const std::string hx = "0x" + base::hexDigits(cr1, true);
+  std::string ru, en;
+  if (first) {
+    ru = "Второй строки «MODE 3: GARBAGE?» на стекле нет";
+    en = "The second line “MODE 3: GARBAGE?” is missing from the glass";
+  } else if (second) {
+    ru = "Первой строки «MODE 0: OK» на стекле нет";
+    en = "The first line “MODE 0: OK” is missing from the glass";
+  } else {
+    ru = "Обеих строк на стекле нет — мусор затёр и первую";
+    en = "Neither line is on the glass — the garbage overwrote the first one too";
+  }
+  return {false, ru + ". SCK в покое — " + idle + ", SPI1->CR1 = " + hx + "; дисплей принимает только режим 0, старшим битом вперёд.",
+          en + ". SCK idles at " + idle + ", SPI1->CR1 = " + hx + "; the display takes mode 0 only, MSB first."};
+}
+
+PracticumTask modeTask(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {
+  PracticumTask t;
+  t.id = id;
+  t.stand = stand;
+  t.titleRu = titleRu;
+  t.titleEn = titleEn;
+  t.section = section;
+  return t;
+}
+
+void adcDefaults(PrCtx &ctx) {
+  adcSet(ctx, [](sandbox::AdcCfg &c) { c.defaults(); });
+}
+
+}  // namespace
+
+std::vector<PracticumTask> dmaModeTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = modeTask("pr_adc_ring", Stand::adc, "АЦП + DMA: буфер по кругу", "ADC + DMA: a ring buffer", "14.6");
+    t.ownExample = std::make_shared<OwnExample>([] {
+      return sandbox::SandboxExample{"pr_adc_ring", Stand::adc, "Практикум: буфер DMA по кругу",
+                                     "Practicum: a DMA ring buffer", dmaRingFull(), dmaRingFull()};
+    });
+    t.statementRu = "АЦП проходит очередь каналов 0, 1, 17, а канал 1 DMA1 должен раскладывать результаты в buf[48] "
+                    "тройками и в конце начинать сначала. Сейчас средние в терминале неверны и скоро пропадают. "
+                    "Исправьте настройку DMA. Проверка читает массив buf и число передач.";
+    t.statementEn = "The ADC runs a sequence of channels 0, 1, 17, DMA1 channel 1 has to lay the results out in buf[48] "
+                    "as triples and start over at the end. Right now the terminal means are wrong and soon stop. Fix the "
+                    "DMA setup. The check reads the buf array and the transfer count.";
+    t.hints = {{"MINC увеличивает адрес памяти после каждой передачи; без него все 48 результатов ложатся в buf[0].",
+                "MINC increments the memory address after every transfer; without it all 48 results land in buf[0]."},
+               {"CIRC после последнего элемента снова загружает в CNDTR число 48, и запись идёт сначала; без него канал "
+                "встаёт после одного прохода.",
+                "CIRC reloads CNDTR with 48 after the last item so that writing starts over; without it the channel "
+                "stops after one pass."}};
+    t.explanationRu = "С MINC и CIRC в buf[3k] лежит канал 0 (около 2047), в buf[3k + 1] — делитель 0,5 В (около 620), в "
+                      "buf[3k + 2] — VREFINT (около 1489), 16 кругов, и CNDTR перезагружается сам после 48-й передачи. Без "
+                      "MINC всё идёт в buf[0]; без CIRC канал делает 48 передач (около 1 мс) и встаёт, а АЦП работает "
+                      "дальше. Порядок в буфере держится, только если его длина кратна длине очереди: 48 = 16 × 3.";
+    t.explanationEn = "With MINC and CIRC, buf[3k] holds channel 0 (about 2047), buf[3k + 1] the 0.5 V divider (about 620) "
+                      "and buf[3k + 2] VREFINT (about 1489), 16 rounds, and CNDTR reloads by itself after the 48th "
+                      "transfer. Without MINC everything goes to buf[0]; without CIRC the channel does 48 transfers (about "
+                      "1 ms) and stops while the ADC carries on. The order in the buffer holds only when its length is a "
+                      "multiple of the sequence length, 48 = 16 × 3.";
+    t.setup = adcDefaults;
+    t.check = checkRing;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = modeTask("pr_adc_half", Stand::adc, "АЦП + DMA: половина буфера по HT",
+                               "ADC + DMA: half a buffer on HT", "16б.2");
+    t.ownExample = std::make_shared<OwnExample>([] {
+      return sandbox::SandboxExample{"pr_adc_half", Stand::adc, "Практикум: половина буфера по HT",
+                                     "Practicum: half a buffer on HT", dmaHalfFull(), dmaHalfFull()};
+    });
+    t.statementRu = "DMA пишет buf[48] по кругу, прерывание TC суммирует вторую половину. Терминал молчит. Исправьте "
+                    "обработчик: первая половина — по HT, вторая — по TC, и каждый круг очереди попадает в сумму ровно "
+                    "один раз. Проверка сравнивает total с числом преобразований.";
+    t.statementEn = "DMA writes buf[48] as a ring, the TC interrupt sums the second half. The terminal is silent. Fix the "
+                    "handler: the first half on HT, the second on TC, every round of the sequence lands in the sum "
+                    "exactly once. The check compares total with the number of conversions.";
+    t.hints = {{"HTIE в CCR включён, но HTIF никто не сбрасывает: прерывание входит снова и снова, и main() не достаётся "
+                "ни такта.",
+                "HTIE is enabled in CCR but nobody clears HTIF, so the interrupt fires again and again and main() never "
+                "gets a cycle."},
+               {"Добавьте ветку HTIF1: сбросьте флаг (DMA1->IFCR = DMA_IFCR_CHTIF1) и сложите первую половину "
+                "add_half(0).",
+                "Add an HTIF1 branch that clears the flag (DMA1->IFCR = DMA_IFCR_CHTIF1) and sums the first half with "
+                "add_half(0)."}};
+    t.explanationRu = "Прерывание DMA ожидает, пока установлен разрешённый флаг, поэтому HTIF без CHTIF1 — это вечный вход "
+                      "в обработчик. С веткой HT половины чередуются каждые 8 кругов, около 504 мкс: программа суммирует "
+                      "одну половину, пока DMA заполняет другую. Если сбрасывать HTIF без суммирования, теряется каждая "
+                      "вторая порция, и total выходит вдвое меньше числа кругов. Обработчик должен уложиться в половину "
+                      "буфера — 504 мкс. Тем же кольцом HT/TC принимают данные UART.";
+    t.explanationEn = "A DMA interrupt stays pending while an enabled flag is set, so HTIF without CHTIF1 means entering "
+                      "the handler forever. With the HT branch the halves alternate every 8 rounds, about 504 µs, the "
+                      "program summing one half while DMA fills the other. Clearing HTIF without summing loses every "
+                      "other batch and total ends up half the number of rounds. The handler must finish within half a "
+                      "buffer, 504 µs. The same HT/TC ring receives UART data.";
+    t.setup = adcDefaults;
+    t.check = checkHalf;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = modeTask("pr_ol_mode", Stand::oled, "Дисплей: вернуть режим SPI 0", "Display: back to SPI mode 0",
+                               "18.2");
+    t.exampleId = "ol_mode3";
+    t.statementRu = "После обмена с датчиком в режиме 3 вторая строка «MODE 3: GARBAGE?» так и не появляется. Исправьте "
+                    "код: на стекле должны быть обе строки — «MODE 0: OK» на странице 0 и вторая на странице 3, а "
+                    "переключение в режим 3 для датчика остаётся.";
+    t.statementEn = "After an exchange with a mode-3 sensor the second line “MODE 3: GARBAGE?” never appears. Fix the "
+                    "code: the glass has to show both lines — “MODE 0: OK” on page 0 and the second one on page 3, while "
+                    "the switch to mode 3 for the sensor stays.";
+    t.hints = {{"Контроллер дисплея принимает только режим 0 (SCK в покое низкий, бит читается по фронту), а в режиме 3 "
+                "каждый байт сдвигается на бит.",
+                "The display controller takes mode 0 only (SCK idles low, the bit is sampled on the rise), and in mode "
+                "3 every byte shifts by one bit."},
+               {"После датчика дождитесь BSY = 0, снимите SPE, сбросьте CPOL и CPHA, снова поставьте SPE — всё до "
+                "oled_text().",
+                "After the sensor wait for BSY, clear SPE, clear CPOL and CPHA, set SPE, all before oled_text()."}};
+    t.explanationRu = "Режим — свойство каждого устройства на шине, и переключают его перед обменом с другим ведомым, при "
+                      "снятом SPE и после BSY = 0. Режимы 0 и 3 отличаются только уровнем SCK в покое и оба читают по "
+                      "фронту — для 74HC595 этого хватает (он сдвигает по фронту SHCP, и в режиме 3 выходы те же). "
+                      "Контроллер дисплея считает биты от фронтов после CS, и лишний спад режима 3 сбивает счёт на "
+                      "единицу. LSBFIRST тоже всё ломает: дисплею нужен старший бит первым.";
+    t.explanationEn = "The mode belongs to each device on the bus and is switched before talking to another slave, with "
+                      "SPE off and after BSY = 0. Modes 0 and 3 differ only in the idle SCK level and both sample on the "
+                      "rise, which is enough for a 74HC595 (it shifts on the SHCP rise, so its outputs are the same in "
+                      "mode 3). The display controller counts bits from the edges after CS, and the extra fall of mode 3 "
+                      "throws the count off by one. LSBFIRST breaks it as well, since the display wants the most "
+                      "significant bit first.";
+    t.check = checkOlMode;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+}  // namespace practicum

@@ -1,0 +1,83 @@
+#pragma once
+// The lab-3 tasks: the I2C bus, the OLED display and ADC1, with and without DMA. Each
+// check runs the program on a board of its own with bench settings the check chooses.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/periph_adc_cfg.h"
+#include "board/periph_i2c.h"
+#include "board/periph_oled.h"
+#include "practicum/run.h"
+
+namespace practicum {
+
+// ---- I2C
+// "pull cap stuck temp", e.g. "2 0 false 24.5".
+std::string i2cKey(const sandbox::I2cCfg &c);
+// The four settings of c on a new object with a blank EEPROM image.
+std::shared_ptr<sandbox::I2cCfg> i2cOf(const sandbox::I2cCfg &c);
+std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const sandbox::I2cCfg &cfg);
+// The live bench back at its defaults (stuck as asked), the bus restarted.
+void i2cDefaults(PrCtx &ctx, bool stuck = false);
+// The frames on the run's bus from tick 0 on: "S", "Sr", "P", "0x48 W A", "5A N".
+std::vector<std::string> i2cFrames(const sandbox::Board &board);
+// The byte after the first "0x48 R A".
+std::optional<int> i2cFirstRead(const std::vector<std::string> &frames);
+// What print_temp() prints at t °C, without the line end.
+std::string i2cTempText(double t);
+// The SCL rate the bus actually ran at; 0 with fewer than 10 rises.
+double i2cSclHz(const sandbox::Board &board);
+
+// ---- OLED
+std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms);
+const sandbox::OledDevice *oledOf(const sandbox::Board &board);
+// The glass shows text from column 0 of the page, dot for dot.
+bool oledGlassText(const sandbox::OledDevice &d, std::string_view text, int page);
+// The frame memory holds "STM32 LAB" from that column of that page.
+bool oledRamText(const sandbox::OledDevice &d, int col, int page);
+int oledLitBytes(const sandbox::OledDevice &d);
+
+// ---- ADC
+std::string adcKey(const sandbox::AdcCfg &c);
+std::shared_ptr<sandbox::AdcCfg> adcOf(const sandbox::AdcCfg &c);
+std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// Changes the live bench's ADC settings and resets the live ADC1.
+void adcSet(PrCtx &ctx, const std::function<void(sandbox::AdcCfg &)> &change);
+sandbox::AdcCfg &adcHumCfg(sandbox::AdcCfg &c);
+sandbox::AdcCfg &adcSpikeCfg(sandbox::AdcCfg &c);
+sandbox::AdcCfg &adcSmpCfg(sandbox::AdcCfg &c);
+// The terminal's text without its first line when older bytes were dropped (that line
+// may be a cut one).
+std::string prTermTail(const sandbox::Board &board);
+// Value k of each printed row that has one.
+std::vector<double> adcColumn(const sandbox::Board &board, int k);
+struct AdcBurst {
+  int count = 0;
+  double duration = 0;  // s, first to last conversion
+};
+std::vector<AdcBurst> adcBursts(const sandbox::Board &board, double gapS = 0.0003);
+int prAdcSmpMin();
+// Two decimals below 10 in magnitude, none above; a comma in Russian.
+std::string lsb(bool ru, double v);
+// The most frequent value, the first one seen on a tie; 0 for none.
+int mode(const std::vector<int> &v);
+
+// ---- ADC with DMA
+const std::string &dmaRingFull();
+const std::string &dmaHalfFull();
+std::vector<double> prDmaRef();
+struct DmaRun {
+  sandbox::Machine *m = nullptr;  // absent when the program did not build
+  PrRun run;
+};
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms);
+int dmaGoodRows(const sandbox::Board &board);
+
+// "pr_adc_ring", "pr_adc_half", "pr_ol_mode": the end of the timer and DMA table.
+std::vector<PracticumTask> dmaModeTasks();
+
+}  // namespace practicum

@@ -1,0 +1,525 @@
+// The lab-4 motion tasks: the PI speed controller of the DC motor, the encoder knob and
+// the stepper's start rate, ramp and microstepping.
+#include <cmath>
+
+#include "base/numtext.h"
+#include "board/board.h"
+#include "lab/enc_step.h"
+#include "practicum/lab4_tasks.h"
+#include "practicum/memo.h"
+#include "practicum/toolkit.h"
+#include "practicum/tpl.h"
+#include "sandbox/examples.h"
+
+namespace practicum {
+
+namespace {
+
+std::string num(int64_t v) { return base::itos(v); }
+
+struct StFmax {
+  int rate = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The motor
+
+const std::string &pidPCode() {
+  static const std::string s =
+      "// [[Только П, Kp = 10, уставка 2400 об/мин: измерьте статическую ошибку — уставку минус скорость.||P only, "
+      "Kp = 10, a 2400 rpm setpoint: measure the steady-state error, the setpoint minus the speed.]]\n" +
+      need(tplReplace(l4Part("pid_p", "\nint main(void)"), {{"#define KP 16", "#define KP 10"}})) +
+      "\n"
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  motor_init();\n"
+      "  setpoint = 2400;              // [[400 отсчётов за 5 мс||400 counts per 5 ms]]\n"
+      "  while (1) {\n"
+      "    delay_ms(100);\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+std::optional<sandbox::StepMetrics> prPidRun(const std::string &code) {
+  const auto r = l4Run(Stand::pid, code, 900);
+  if (r->run.failed()) return std::nullopt;
+  return prPid(r->run).metrics();
+}
+
+double prPidErrRef() { return 879.1385798813891; }
+
+std::string settleMs(std::optional<double> seconds, bool ru) {
+  if (!seconds) return ru ? "не установилось" : "never settles";
+  return n(0, ru, *seconds * 1000) + (ru ? " мс" : " ms");
+}
+
+namespace {
+
+// The failed run's verdict, or the one that asks for the setpoint the task expects.
+PrVerdict noStep(const std::string &code, const char *setpoint) {
+  const auto r = l4Run(Stand::pid, code, 900);
+  if (r->run.failed()) return r->run.verdict();
+  return {false, std::string("Нет ступени уставки: программа должна задавать setpoint = ") + setpoint + ".",
+          std::string("No setpoint step: the program has to set setpoint = ") + setpoint + "."};
+}
+
+PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
+  const auto m = prPidRun(ctx.code);
+  if (!m) return noStep(ctx.code, "1800");
+  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, установление " + settleMs(m->settle, true);
+  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, settling " + settleMs(m->settle, false);
+  if (std::fabs(m->target - 1800) > 1)
+    return {false, ru + " — но уставка " + n(0, true, m->target) + ", а нужна 1800.",
+            en + " — but the setpoint is " + n(0, false, m->target) + "; 1800 is needed."};
+  if (m->overshoot >= 5) return {false, ru + ": выброс 5 % и больше.", en + ": the overshoot is 5 % or more."};
+  if (m->settle && *m->settle < 0.05)
+    return {true, ru + " — оба условия выполнены.", en + " — both conditions are met."};
+  return {false, ru + ": без выброса, но медленнее 50 мс.", en + ": no overshoot, but slower than 50 ms."};
+}
+
+PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
+  const auto m = prPidRun(ctx.code);
+  if (!m) return noStep(ctx.code, "3120");
+  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, ошибка " + n(0, true, m->error) +
+                   " об/мин, установление " + settleMs(m->settle, true);
+  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, error " + n(0, false, m->error) + " rpm, settling " +
+                   settleMs(m->settle, false);
+  if (std::fabs(m->target - 3120) > 1)
+    return {false, ru + " — но уставка " + n(0, true, m->target) + ", а нужна 3120.",
+            en + " — but the setpoint is " + n(0, false, m->target) + "; 3120 is needed."};
+  if (m->overshoot >= 5)
+    return {false, ru + ": интеграл всё ещё копится в насыщении.", en + ": the integral still winds up in saturation."};
+  if (std::fabs(m->error) > 0.01 * std::fabs(m->target) || !m->settle)
+    return {false, ru + ": выброса нет, но скорость не дошла до уставки — интеграл не работает.",
+            en + ": no overshoot, but the speed misses the setpoint — the integral is not working."};
+  return {true, ru + " — антивиндап работает.", en + " — the anti-windup works."};
+}
+
+PrVerdict checkPerr(PrCtx &, const PrValues &v) {
+  if (v.empty() || !v[0]) return fillAllVerdict();
+  const double ref = prPidErrRef(), x = *v[0];
+  if (std::fabs(x - ref) > 0.03 * ref) {
+    const double speed = 2400 - ref;
+    if (std::fabs(x - speed) <= 0.03 * speed)
+      return {false, "Это скорость, а нужна ошибка: уставка минус скорость.",
+              "That is the speed; you need the error: the setpoint minus the speed."};
+    const auto [ru, en] = off(x, ref);
+    return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±3 %.", "No match: " + en + ". Tolerance ±3 %."};
+  }
+  return {true, "Верно: r / (1 + K·Kp) даёт " + n(0, true, ref) + " об/мин.",
+          "Correct: r / (1 + K·Kp) gives " + n(0, false, ref) + " rpm."};
+}
+
+}  // namespace
+
+std::vector<PracticumTask> lab4PidTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t =
+        l4Ex("pr_pid_tune", Stand::pid, "pid_pi", "ПИ: быстро и без выброса", "PI: fast and without overshoot", "47.8");
+    t.statementRu = "ПИ-регулятор скорости разгоняет мотор 0 → 1800 об/мин с перерегулированием больше 5 %. Подберите "
+                    "KP и KI так, чтобы выброс был меньше 5 %, а время установления в ±5 % — меньше 50 мс.";
+    t.statementEn = "The PI speed controller takes the motor 0 → 1800 rpm with more than 5 % overshoot. Pick KP and KI "
+                    "so that the overshoot is below 5 % and the settling time into ±5 % is under 50 ms.";
+    t.hints = {{"Перерегулирование и время установления — на панели в «Последней ступени». Выброс даёт интеграл, "
+                "набранный за разгон.",
+                "The overshoot and settling time are in the panel under “Last step”; the overshoot comes from the "
+                "integral built up while accelerating."},
+               {"Слишком малый KI убирает выброс, но скорость медленно подползает к уставке: ищите между ними, KI от 16 "
+                "до 32.",
+                "Too small a KI removes the overshoot but creeps up to the setpoint slowly: look in between, KI from 16 "
+                "to 32."}};
+    t.explanationRu = "KP = 16 и KI = 24 дают выброс ≈ 0,1 % и установление ≈ 36 мс. При KI = 32 — ≈ 6 % и ≈ 65 мс: "
+                      "интеграл проносит скорость мимо уставки, и она откатывается. KI = 16 обходится без выброса, но "
+                      "тянется ≈ 104 мс: интеграл медленно добирает остаток ошибки. С KI = 24 годится любой KP от 12 до "
+                      "32; KP = 40 возвращает ≈ 5,5 % — регулятор опаздывает на один такт 5 мс.";
+    t.explanationEn = "KP = 16, KI = 24 give ≈ 0.1 % overshoot and ≈ 36 ms settling. KI = 32 gives ≈ 6 % and ≈ 65 ms, "
+                      "the integral carrying the speed past the setpoint and rolling back. KI = 16 has no overshoot but "
+                      "takes ≈ 104 ms, the integral picking up the remaining error slowly. With KI = 24 any KP from 12 to "
+                      "32 works; KP = 40 brings ≈ 5.5 % back, the controller being one 5 ms tick late.";
+    t.check = checkTune;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Ex("pr_pid_aw", Stand::pid, "pid_windup", "ПИ в насыщении: антивиндап",
+                           "PI in saturation: anti-windup", "47.9");
+    t.statementRu = "Разгон до 3120 об/мин идёт на 100 % скважности, а интеграл всё копится — выброс ≈ 17 %. Не трогая "
+                    "KP и KI, добавьте антивиндап: выброс меньше 5 % и статическая ошибка в пределах 1 %.";
+    t.statementEn = "Accelerating to 3120 rpm runs at 100 % duty while the integral keeps piling up — ≈ 17 % overshoot. "
+                    "Without touching KP and KI, add anti-windup: overshoot below 5 % and a steady-state error within "
+                    "1 %.";
+    t.hints = {{"Пока выход упёрся в 3600, а ошибка толкает дальше в упор, интегрировать бессмысленно.",
+                "While the output is pinned at 3600 and the error pushes further into the limit, integrating is "
+                "pointless."},
+               {"Посчитайте u = KP·e + integ/16 до pwm и интегрируйте, только если (u < 3600 || e < 0) && (u > 0 || e > "
+                "0).",
+                "Compute u = KP·e + integ/16 before pwm and integrate only if (u < 3600 || e < 0) && (u > 0 || e > "
+                "0)."}};
+    t.explanationRu = "Без антивиндапа интеграл набирает лишнее, пока скважность в упоре, и проносит скорость на ≈ 17 % "
+                      "выше уставки; установление — ≈ 0,23 с. Условное интегрирование останавливается, пока выход в "
+                      "упоре и ошибка толкает туда же: выброса практически нет, установление ≈ 0,11 с. Предел нужен с "
+                      "обеих сторон — условие только по нижнему оставляет те же 17 %. Обнулять интеграл или уменьшать "
+                      "KI хуже: возвращается ошибка.";
+    t.explanationEn = "Without anti-windup the integral picks up too much while the duty is pinned and carries the speed "
+                      "≈ 17 % above the setpoint, settling in ≈ 0.23 s. Conditional integration stops while the output "
+                      "is pinned and the error pushes the same way: practically no overshoot, ≈ 0.11 s settling. Both "
+                      "sides need the limit; a lower-only condition leaves the same 17 %. Zeroing the integral or "
+                      "shrinking KI is worse: the error comes back.";
+    t.check = checkAw;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Own("pr_pid_perr", Stand::pid, "П-регулятор: статическая ошибка",
+                            "A P controller: the steady-state error", "47.2", "Практикум: ошибка П-регулятора",
+                            "Practicum: the P controller error", pidPCode);
+    t.statementRu = "Только П-регулятор, KP = 10, уставка 2400 об/мин. Запустите программу и измерьте статическую "
+                    "ошибку — уставку минус скорость. Допуск ±3 %.";
+    t.statementEn = "A P-only controller, KP = 10, a 2400 rpm setpoint. Run the program and measure the steady-state "
+                    "error — the setpoint minus the speed. Tolerance ±3 %.";
+    t.fields = {PrField{"Ошибка", "Error", "об/мин", "rpm", false}};
+    t.hints = {{"Скорость после разгона — на панели и на графике; дождитесь, пока она перестанет меняться.",
+                "The speed after the run-up is in the panel and on the plot; wait until it stops changing."},
+               {"Проверьте себя: e = r / (1 + K·Kp), r = 400 отсчётов за 5 мс, K ≈ 0,173 — он есть на панели.",
+                "Check yourself with e = r / (1 + K·Kp): r = 400 counts per 5 ms, K ≈ 0.173, shown in the panel."}};
+    t.explanationRu = "e = 400 / (1 + 0,173 · 10) ≈ 146 отсчётов за 5 мс ≈ 879 об/мин, так что скорость ≈ 1521 вместо "
+                      "2400. П-регулятору нужна ошибка, чтобы вообще дать скважность (u = Kp·e). Больший Kp оставляет "
+                      "меньше (Kp = 16 на 1800 — ≈ 478 об/мин), но объект с запаздыванием начинает раскачиваться; "
+                      "остаток убирает только интеграл.";
+    t.explanationEn = "e = 400 / (1 + 0.173 · 10) ≈ 146 counts per 5 ms ≈ 879 rpm, so the speed is ≈ 1521 instead of "
+                      "2400. A P controller needs an error to produce any duty at all (u = Kp·e). A larger Kp leaves "
+                      "less (Kp = 16 at 1800 leaves ≈ 478 rpm), but a plant with a delay starts to swing; only the "
+                      "integral removes the rest.";
+    t.setup = [](PrCtx &c) { l4(c); };
+    t.check = checkPerr;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// The encoder and the stepper
+
+const std::string &stFmaxCode() {
+  static const std::string s =
+      "// [[400 шагов сразу на частоте RATE, без разгона: найдите наибольшую RATE без пропусков.||400 steps straight "
+      "at RATE with no ramp: find the highest RATE without missed steps.]]\n"
+      "// [[Меняйте RATE и запускайте снова — смотрите «Потеряно шагов» на панели.||Change RATE and rerun — watch "
+      "“Steps lost” in the panel.]]\n" +
+      stHeadTpl() +
+      "\n"
+      "#define RATE 300\n"
+      "\n"
+      "int steps = 0;                  // [[выданные импульсы STEP||STEP pulses given]]\n"
+      "\n"
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  stepper_init();\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BS0;  // [[DIR = 1||DIR = 1]]\n"
+      "  delay_ms(100);\n"
+      "  for (int i = 0; i < 400; i++) {\n"
+      "    step();\n"
+      "    steps++;\n"
+      "    delay_us(1000000 / RATE - 2);  // [[шаги/с, без разгона||steps/s, no ramp]]\n"
+      "  }\n"
+      "  while (1) {\n"
+      "    delay_ms(100);\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &stRampCode() {
+  static const std::string s =
+      "// [[3200 шагов (16 оборотов) на 1600 шаг/с ногодрыгом: сразу с такой частоты вал не трогается.||3200 steps (16 "
+      "turns) at 1600 steps/s by bit-banging: the shaft cannot start at that rate right away.]]\n"
+      "// [[Пауза после каждого шага — period(i): добавьте разгон и торможение.||The pause after each step is "
+      "period(i): add a ramp up and down.]]\n" +
+      stHeadTpl() +
+      "\n"
+      "#define STEPS 3200\n"
+      "#define FAST 623               // [[мкс между шагами: 1600 шаг/с||µs between steps: 1600 steps/s]]\n"
+      "\n"
+      "int steps = 0;                  // [[выданные импульсы STEP||STEP pulses given]]\n"
+      "\n"
+      "// [[Пауза после шага i, мкс||The pause after step i, µs]]\n"
+      "int period(int i) {\n"
+      "  return FAST;                  // [[без разгона||no ramp]]\n"
+      "}\n"
+      "\n"
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  stepper_init();\n"
+      "  GPIOB->BSRR = GPIO_BSRR_BS0;  // [[DIR = 1||DIR = 1]]\n"
+      "  delay_ms(50);\n"
+      "  for (int i = 0; i < STEPS; i++) {\n"
+      "    step();\n"
+      "    steps++;\n"
+      "    delay_us(period(i));\n"
+      "  }\n"
+      "  while (1) {\n"
+      "    delay_ms(100);\n"
+      "  }\n"
+      "}\n";
+  return s;
+}
+
+const std::string &encPollCode() {
+  // The catalogue's polling loop takes the direction from B, so the spikes after a rising
+  // and after a falling A count one way and the other and the count only wanders; counting
+  // every rising A edge as a forward detent makes it run ahead as the bounce adds up.
+  static const std::string s = need(tplReplace(
+      l4Tpl("enc_poll"),
+      {{"    if (a && !prev) {             // [[фронт A: направление — по B||a rising A edge: B gives the direction]]\n"
+        "      if (GPIOA->IDR & 2) count--;\n"
+        "      else count++;\n",
+        "    if (a && !prev) {             // [[фронт A — щелчок: ручка крутится вперёд||a rising A edge is a detent: "
+        "the knob turns forward]]\n"
+        "      count++;\n"}}));
+  return s;
+}
+
+bool prStStarts(int rate) {
+  std::string tpl = stFmaxCode();
+  const std::string line = "#define RATE 300";
+  tpl.replace(tpl.find(line), line.size(), "#define RATE " + num(rate));
+  const std::string code = sandbox::localizeTemplate(tpl, true);
+  const int ms = 400000 / rate + 400;
+  const auto r = l4Run(Stand::encStep, code, ms);
+  return !r->run.failed() && prSteps(r->run).lostSteps() == 0;
+}
+
+int prStFmax() {
+  return cached<StFmax>("st fmax", [] {
+           int good = 200, bad = 2000;
+           while (bad - good > 5) {
+             const int mid = (good + bad) / 2;
+             (prStStarts(mid) ? good : bad) = mid;
+           }
+           return StFmax{good};
+         })
+      ->rate;
+}
+
+StRamp prStRampRun(const std::string &code) {
+  const auto r = l4Run(Stand::encStep, code, 3200);
+  StRamp out;
+  out.run = r->run;
+  const sandbox::EncStepBench &b = prSteps(r->run);
+  for (size_t i = b.stepLog.times.size(); i-- > 0;)
+    if (b.stepLog.levels[i]) {
+      out.lastRise = static_cast<double>(b.stepLog.times[i]) / 72'000'000.0;
+      break;
+    }
+  out.lost = b.lostSteps();
+  out.pulses = b.stepCount;
+  return out;
+}
+
+StMicro prStMicroRun(const std::string &code, int microIdx) {
+  const auto r = l4Run(Stand::encStep, code, 1000, [microIdx](sandbox::Lab4Cfg &c) { c.microIdx = microIdx; });
+  StMicro out;
+  out.run = r->run;
+  const sandbox::EncStepBench &b = prSteps(r->run);
+  out.steps = b.cmdSteps;
+  out.lost = b.lostSteps();
+  out.micro = b.micro();
+  return out;
+}
+
+double prStMicroRef() { return prStMicroRun(exCode("st_micro"), 0).steps; }
+
+namespace {
+
+PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
+  const auto r = l4Run(Stand::encStep, ctx.code, 2000, [](sandbox::Lab4Cfg &c) {
+    c.knobRpm = 30;
+    c.knobBounce = true;
+  });
+  if (r->run.failed()) return r->run.verdict();
+  const int64_t d = static_cast<int64_t>(std::trunc(prSteps(r->run).knob.pos)) / 4;
+  const auto count = r->m ? r->m->global("count") : std::nullopt;
+  if (!count)
+    return {false, "В программе нет переменной count — откройте задание заново.",
+            "The program has no count variable — reopen the task."};
+  const std::string ds = num(d), cs = num(*count);
+  if (std::llabs(*count - d) > 1)
+    return {false, "За 2 с ручка сделала " + ds + " щелчков, а count = " + cs + ".",
+            "In 2 s the knob made " + ds + " detents, yet count = " + cs + "."};
+  return {true, "За 2 с ручка сделала " + ds + " щелчков, count = " + cs + ": дребезг не мешает.",
+          "In 2 s the knob made " + ds + " detents, count = " + cs + ": the bounce does no harm."};
+}
+
+PrVerdict checkFmax(PrCtx &, const PrValues &v) {
+  if (v.empty() || !v[0]) return fillAllVerdict();
+  const double ref = prStFmax(), x = *v[0];
+  if (std::fabs(x - ref) > 0.1 * ref) {
+    const auto [ru, en] = off(x, ref);
+    return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±10 %.", "No match: " + en + ". Tolerance ±10 %."};
+  }
+  return {true, "Верно: по модели двигатель трогается до ≈ " + n(0, true, ref) + " шаг/с.",
+          "Correct: the model starts up to ≈ " + n(0, false, ref) + " steps/s."};
+}
+
+PrVerdict checkRamp(PrCtx &ctx, const PrValues &) {
+  const StRamp r = prStRampRun(ctx.code);
+  if (r.run.failed()) return r.run.verdict();
+  const std::string l = num(std::llabs(r.lost)), p = num(r.pulses);
+  const std::string ru = "Импульсов " + p + ", последний — на " + n(2, true, r.lastRise) + " с, потеряно шагов " + l;
+  const std::string en = p + " pulses, the last at " + n(2, false, r.lastRise) + " s, " + l + " steps lost";
+  if (r.pulses != 3200)
+    return {false, ru + " — а нужно 3200 импульсов за 2,6 с.", en + " — 3200 pulses within 2.6 s are needed."};
+  if (r.lost != 0)
+    return {false, ru + ": поле проскакивает — разгон слишком резкий или нет торможения.",
+            en + ": the field slips — the ramp is too steep or there is no braking."};
+  if (r.lastRise <= 2.6) return {true, ru + " — чисто и вовремя.", en + " — clean and on time."};
+  return {false, ru + ": без потерь, но дольше 2,6 с — разгон слишком медленный.",
+          en + ": no loss, but longer than 2.6 s — the ramp is too slow."};
+}
+
+PrVerdict checkMicro(PrCtx &ctx, const PrValues &) {
+  const int idx = ctx.board ? sandbox::labCfg(*ctx.board).microIdx : 0;
+  const StMicro r = prStMicroRun(ctx.code, idx);
+  if (r.run.failed()) return r.run.verdict();
+  const double ref = prStMicroRef();
+  // Without a reference there is nothing to compare with.
+  if (!(ref > 0)) return modelFailedVerdict();
+  const std::string ru = "Драйвер ×" + num(r.micro) + ", за 1 с — " + n(1, true, r.steps) + " шага";
+  const std::string en = "Driver ×" + num(r.micro) + ", " + n(1, false, r.steps) + " steps in 1 s";
+  if (r.micro != 8)
+    return {false, ru + ": на драйвере не ×8 — переключите на панели.",
+            en + ": the driver is not at ×8 — switch it in the panel."};
+  if (std::fabs(r.steps - ref) > 2) {
+    if (r.steps == 0) return {false, ru + " — двигатель не вращается.", en + " — the motor does not move."};
+    const double q = r.steps / ref;
+    const bool faster = q > 1;
+    const double factor = faster ? q : 1 / q;
+    return {false, ru + " — в " + n(0, true, factor) + " раз " + (faster ? "быстрее" : "медленнее") + ", чем 100 шаг/с.",
+            en + " — " + n(0, false, factor) + " times " + (faster ? "faster" : "slower") + " than 100 steps/s."};
+  }
+  if (r.lost == 0) return {true, ru + " — скорость прежняя, ход ровный.", en + " — the same speed, smooth motion."};
+  const std::string l = num(std::llabs(r.lost));
+  return {false, ru + ", но потеряно " + l + " шагов.", en + ", but " + l + " steps are lost."};
+}
+
+}  // namespace
+
+std::vector<PracticumTask> lab4StepTasks() {
+  std::vector<PracticumTask> v;
+  {
+    PracticumTask t = l4Own("pr_enc_timer", Stand::encStep, "Энкодер: опрос против таймера",
+                            "An encoder: polling versus the timer", "13.7", "Практикум: опрос энкодера",
+                            "Practicum: polling the encoder", encPollCode);
+    t.statementRu = "Ручка крутится со скоростью 30 об/мин, и её контакты дребезжат. Счётчик count, опрашивающий "
+                    "фронты A, убегает от настоящего числа щелчков. Переведите count на TIM2 в режиме энкодера так, "
+                    "чтобы он совпадал с числом щелчков ручки (±1).";
+    t.statementEn = "The knob turns at 30 rpm and its contacts bounce. The count counter, polling the A edges, runs away "
+                    "from the real number of detents. Move count to TIM2 in encoder mode so that it matches the number "
+                    "of knob detents (±1).";
+    t.hints = {{"TIM2 уже в режиме энкодера (SMS = 011) и считает те же A и B: 4 отсчёта на щелчок.",
+                "TIM2 is already in encoder mode (SMS = 011) and counts the same A and B: 4 counts per detent."},
+               {"count = (int16_t)TIM2->CNT / 4; знак даёт отрицательное число при повороте назад.",
+                "count = (int16_t)TIM2->CNT / 4; the sign makes turning back give a negative number."}};
+    t.explanationRu = "Каждый переход контактов сопровождают 2–4 иголки по 0,5–3 мкс, поэтому опрос видит лишние фронты "
+                      "A и считает их щелчками. Таймер в режиме энкодера на иголке делает +1 и тут же −1: направление "
+                      "каждого перехода он знает по последовательности A и B, и счёт возвращается. Входной фильтр "
+                      "(IC1F) убирает иголки ещё до счётчика. 30 об/мин — это 40 переходов в секунду, 10 щелчков.";
+    t.explanationEn = "Every contact transition comes with 2–4 spikes of 0.5–3 µs, so polling sees extra A edges and "
+                      "counts them as detents. The timer in encoder mode does +1 and then −1 on a spike, knowing the "
+                      "direction of every transition from the A and B sequence, so the count comes back. The input "
+                      "filter (IC1F) removes the spikes before the counter. 30 rpm is 40 transitions a second, 10 "
+                      "detents.";
+    t.setup = [](PrCtx &c) {
+      l4(c, [](sandbox::Lab4Cfg &g) {
+        g.knobRpm = 30;
+        g.knobBounce = true;
+      });
+    };
+    t.check = checkEnc;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Own("pr_st_fmax", Stand::encStep, "Шаговый: частота пуска без разгона",
+                            "A stepper: the start rate without a ramp", "57а.4", "Практикум: частота пуска без разгона",
+                            "Practicum: the start rate without a ramp", stFmaxCode);
+    t.statementRu = "Программа выдаёт 400 шагов сразу на частоте RATE. Найдите наибольшую частоту, на которой двигатель "
+                    "трогается без пропусков (с нагрузкой по умолчанию на панели), и введите её. Допуск ±10 %.";
+    t.statementEn = "The program issues 400 steps straight at RATE. Find the highest rate at which the motor starts "
+                    "without missed steps (with the default load in the panel) and enter it. Tolerance ±10 %.";
+    t.fields = {PrField{"RATE", "RATE", "шаг/с", "steps/s", false}};
+    t.hints = {{"Повышайте RATE и запускайте снова: на панели видны «Потеряно шагов» и отставание ротора.",
+                "Raise RATE and rerun: the panel shows “Steps lost” and the rotor lag."},
+               {"Ищите делением пополам: 300 трогается, 1600 — нет (пример «резкий пуск»).",
+                "Search by halving: 300 starts, 1600 does not (the “abrupt start” example)."}};
+    t.explanationRu = "Около 1000 шаг/с. Выше ротор не успевает за полем за первый шаг, отстаёт больше чем на два шага, "
+                      "и поле проскакивает — вал дрожит на месте. Частота пуска ниже рабочей: момент нужен ещё и на "
+                      "разгон инерции ротора, а он падает с частотой (Tmax = T0 / √(1 + (f/1500)²)). Выше этой частоты — "
+                      "только с разгоном.";
+    t.explanationEn = "About 1000 steps/s; above it the rotor cannot catch up with the field during the first step, lags "
+                      "by more than two steps and the field slips past, the shaft shaking in place. The start rate is "
+                      "below the running rate because torque is needed to accelerate the rotor's inertia too, and it "
+                      "falls with the rate (Tmax = T0 / √(1 + (f/1500)²)); above this rate only with a ramp.";
+    t.setup = [](PrCtx &c) { l4(c); };
+    t.check = checkFmax;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Own("pr_st_ramp", Stand::encStep, "Шаговый: 3200 шагов без потерь",
+                            "A stepper: 3200 steps without a loss", "57а.4", "Практикум: разгон шагового",
+                            "Practicum: a stepper ramp", stRampCode);
+    t.statementRu = "Программа выдаёт 3200 шагов сразу на 1600 шаг/с — вал стоит. Перепишите period(i) так, чтобы "
+                    "двигатель разгонялся и тормозил: все 3200 шагов без потерь, последний импульс — не позже 2,6 с от "
+                    "старта.";
+    t.statementEn = "The program issues 3200 steps straight at 1600 steps/s — the shaft does not move. Rewrite "
+                    "period(i) so that the motor ramps up and down: all 3200 steps without a loss, the last pulse no "
+                    "later than 2.6 s after the start.";
+    t.hints = {{"Начните с частоты, на которой двигатель трогается (≈ 300 шаг/с), и прибавляйте по нескольку шаг/с на "
+                "каждом шаге до FAST.",
+                "Start at a rate the motor can start at (≈ 300 steps/s) and raise it by a few steps/s every step up "
+                "to FAST."},
+               {"k — число шагов до ближнего конца (i или STEPS − 1 − i); пауза = 1000000 / (300 + 6·k), но не меньше "
+                "FAST.",
+                "k is the number of steps to the nearer end of the run (i or STEPS − 1 − i); the pause = 1000000 / "
+                "(300 + 6·k), but no less than FAST."}};
+    t.explanationRu = "Частота 300 + 6·k доходит до 1600 примерно за 220 шагов, ускорение у вершины ≈ 1600 · 6 ≈ 9600 "
+                      "шаг/с², как в примере на TIM1 (10 000). Прогон длится ≈ 2,3 с вместо 2,0 с без разгона, но ни "
+                      "один шаг не теряется. Торможение тоже нужно: вал с инерцией проскакивает остановившееся поле. "
+                      "Без делений в прерывании то же делает формула c −= 2c / (4n + 1) из раздела 57а.4.";
+    t.explanationEn = "The rate 300 + 6·k reaches 1600 within ≈ 220 steps, the acceleration near the top being ≈ 1600 · "
+                      "6 ≈ 9600 steps/s², as in the TIM1 example (10 000). The run takes ≈ 2.3 s instead of 2.0 s "
+                      "without a ramp, but no step is lost. Braking is needed too, since a shaft with inertia overruns a "
+                      "stopped field; without divisions in an interrupt, the formula c −= 2c / (4n + 1) of section "
+                      "57а.4 does it.";
+    t.setup = [](PrCtx &c) { l4(c); };
+    t.check = checkRamp;
+    v.push_back(std::move(t));
+  }
+  {
+    PracticumTask t = l4Ex("pr_st_micro", Stand::encStep, "st_micro", "Микрошаг ×8 на той же скорости",
+                           "Microstep ×8 at the same speed", "57а.3");
+    t.statementRu = "Двигатель делает 100 полных шагов в секунду и дёргается на ×1. Переведите его на микрошаг ×8 так, "
+                    "чтобы скорость вала осталась прежней (100 шаг/с) и шаги не терялись.";
+    t.statementEn = "The motor runs 100 full steps a second and jerks at ×1. Switch to ×8 microstepping so that the "
+                    "shaft speed stays the same (100 steps/s) and no steps are lost.";
+    t.hints = {{"Микрошаг задаётся на драйвере — «Микрошаг» на панели; драйвер делит каждый импульс STEP на 8.",
+                "Microstepping is set on the driver, “Microstep” in the panel; the driver splits every STEP pulse by "
+                "8."},
+               {"На ×8 импульсов нужно в 8 раз больше: MICRO 8 в коде.",
+                "At ×8 you need 8 times more pulses: MICRO 8 in the code."}};
+    t.explanationRu = "Драйвер ×8 превращает импульс STEP в 1/8 шага, поэтому та же скорость требует 800 импульсов в "
+                      "секунду — MICRO 8 в коде. Одна панель делает вал в 8 раз медленнее, один код — в 8 раз быстрее, "
+                      "с риском срыва. На ×8 токи обмоток идут по синусу ступеньками в 1/8 шага, ротор перестаёт "
+                      "прыгать от шага к шагу, и пила на графике скорости исчезает.";
+    t.explanationEn = "A ×8 driver turns a STEP pulse into 1/8 of a step, so the same speed takes 800 pulses a second, "
+                      "MICRO 8 in the code. The panel alone makes the shaft go 8 times slower, the code alone 8 times "
+                      "faster with a risk of stalling. At ×8 the winding currents follow a sine in 1/8 steps and the "
+                      "rotor stops jumping from step to step, so the saw on the speed plot is gone.";
+    t.check = checkMicro;
+    v.push_back(std::move(t));
+  }
+  return v;
+}
+
+}  // namespace practicum

@@ -1,0 +1,398 @@
+// The two-transistor bench: its run cycle, DC points, presets and the stand as the
+// sandbox prepares it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "analog/two_tr.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "sandbox/examples.h"
+#include "sandbox/examples_scope.h"
+#include "sandbox/stand_frame.h"
+
+using namespace sandbox;
+
+namespace {
+
+constexpr double kMs = 72000;
+
+struct Rig {
+  SignalGen gen;
+  Scope scope;
+  TwoTr two{gen};
+  Board board{gen, Stand::twoTr};
+  explicit Rig(const char *id = nullptr) {
+    if (id) {
+      TwoTrPreset::preset(two, std::string(id));
+      scopePresets().at(id).apply(scope, gen);
+    }
+    two.attach(board, scope);
+  }
+};
+
+std::unique_ptr<SandboxSession> prepared(const std::string &id,
+                                         std::vector<std::pair<std::string, std::string>> sets = {}) {
+  frame::Options o;
+  o.stand = Stand::twoTr;
+  o.example = id;
+  o.sets = std::move(sets);
+  std::string err;
+  auto s = frame::prepare(o, err);
+  EXPECT_TRUE(s) << err;
+  return s;
+}
+
+}  // namespace
+
+TEST(TwoTr, GeneratorOff) {
+  SignalGen gen;
+  TwoTr b(gen);
+  for (double t : {0.0, 1e3, 7.7e6}) EXPECT_EQ(b.srcAt(t), 0);
+  EXPECT_EQ(b.genTop(4.5), 4.5);
+  EXPECT_EQ(b.periodT(), 72000);
+  gen.channels[0].on = true;
+  gen.channels[0].amp = 3;
+  gen.channels[0].offset = 1.5;
+  EXPECT_DOUBLE_EQ(b.genTop(4.5), 3);
+}
+
+TEST(TwoTr, SingleDropsTheMiddleProbe) {
+  Rig r;
+  EXPECT_EQ(r.two.probes(), (std::vector<int>{200, 201, 202, 203}));
+  for (int ch : {0, 1}) {
+    r.scope.channels[static_cast<size_t>(ch)].probe = 202;
+    r.two.single = true;
+    r.two.fixProbes(r.scope);
+    EXPECT_EQ(r.scope.channels[static_cast<size_t>(ch)].probe, ch == 0 ? 200 : 203);
+    r.two.single = false;
+  }
+  r.two.single = true;
+  EXPECT_EQ(r.two.probes(), (std::vector<int>{200, 201, 203}));
+  EXPECT_EQ(r.two.nodeName(202), "—");
+  // A channel on a pin moves too.
+  r.scope.channels[0].probe = 8;
+  r.two.fixProbes(r.scope);
+  EXPECT_EQ(r.scope.channels[0].probe, 200);
+}
+
+TEST(TwoTr, AstableStepWindowAndFrequency) {
+  Rig r("tt_astable");
+  EXPECT_DOUBLE_EQ(r.two.periodT(), 466992);
+  EXPECT_FALSE(r.two.astableFreq());  // nothing recorded
+  r.two.advance(100);
+  EXPECT_EQ(r.two.dt, 144);
+  EXPECT_EQ(r.two.count, 1);
+  EXPECT_FALSE(r.two.astableFreq());  // fewer than 10 samples
+  r.two.advance(144 * 20);
+  EXPECT_FALSE(r.two.astableFreq());  // no crossings yet
+  r.two.changed();
+  const double t = 200 * kMs;
+  r.two.advance(t);
+  EXPECT_DOUBLE_EQ(r.two.t0, t - 6 * 466992);
+  auto f = r.two.astableFreq();
+  ASSERT_TRUE(f);
+  EXPECT_NEAR(*f, 149, 149 * 0.02);
+  EXPECT_EQ(r.two.dcFailed, 0);
+  EXPECT_EQ(r.two.stepsGivenUp, 0);
+  r.two.astC = 0;  // 22 nF: the 1 kΩ·C/50 limit lies under the floor
+  r.two.advance(t + kMs);
+  EXPECT_EQ(r.two.dt, 36);
+}
+
+TEST(TwoTr, HighSideStepAndWindow) {
+  Rig r("tt_high");
+  r.scope.tdiv = tdivOf(200e-6);
+  r.gen.channels[0].on = true;
+  const double t = 100 * kMs;
+  r.two.advance(t);
+  EXPECT_EQ(r.two.dt, 360);
+  EXPECT_DOUBLE_EQ(r.two.t0, t - 432000);
+  EXPECT_EQ(r.two.count, 1201);
+  const int64_t restarts = r.two.restarts;
+  r.gen.channels[0].freq = 5000;
+  r.gen.channels[0].wave = GenWave::sine;
+  r.two.advance(t + kMs);
+  EXPECT_EQ(r.two.restarts, restarts);  // the generator does not feed this circuit
+  r.two.npnDriver = false;              // a setting edit that bypasses changed
+  r.two.advance(t + 2 * kMs);
+  EXPECT_EQ(r.two.restarts, restarts + 1);
+}
+
+TEST(TwoTr, PinFromTheEdgeLog) {
+  Rig r("tt_high");
+  r.board.captureEdges(0, 8, {{1000, true}, {500000, false}});
+  EXPECT_FALSE(r.two.pinAt(500));
+  EXPECT_TRUE(r.two.pinAt(2000));
+  EXPECT_FALSE(r.two.pinAt(600000));
+  r.two.advance(700000);
+  EXPECT_NEAR(r.two.voltsAt(211, 400000), 11.93, 0.05);
+  EXPECT_LT(r.two.voltsAt(211, 690000), 0.01);
+  SignalGen g;
+  TwoTr lone(g);
+  EXPECT_FALSE(lone.pinAt(2000));
+}
+
+TEST(TwoTr, DiffGainsAndTail) {
+  SignalGen gen;
+  TwoTr b(gen);
+  b.mode = TwoTrMode::diffPair;
+  auto g = b.diffGains();
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(g->converged);
+  EXPECT_LT(g->ad, 0);
+  EXPECT_NEAR(std::fabs(g->ad), 94, 3);
+  EXPECT_NEAR(g->cmrr, 155, 5);
+  b.tailSource = true;
+  auto s = b.diffGains();
+  ASSERT_TRUE(s);
+  EXPECT_LT(std::fabs(s->acm), std::fabs(g->acm) / 100);
+  EXPECT_GT(s->cmrr, 10000);
+  auto d = b.diffAt(0, 0);
+  ASSERT_TRUE(d);
+  EXPECT_NEAR(d->c1, d->c2, 1e-9);
+  EXPECT_NEAR(d->tail, 2 * (9 - d->c1) / 10e3, 1e-12);
+}
+
+TEST(TwoTr, DcPointsOnlyInTheirOwnMode) {
+  SignalGen gen;
+  TwoTr b(gen);
+  struct Row {
+    TwoTrMode mode;
+    bool composite, mirror, limiter, high, diff;
+  } rows[] = {
+      {TwoTrMode::darlington, true, false, false, false, false},
+      {TwoTrMode::sziklai, true, false, false, false, false},
+      {TwoTrMode::mirror, false, true, false, false, false},
+      {TwoTrMode::diffPair, false, false, false, false, true},
+      {TwoTrMode::astable, false, false, false, false, false},
+      {TwoTrMode::highSide, false, false, false, true, false},
+      {TwoTrMode::limiter, false, false, true, false, false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(twoTrModeName(r.mode));
+    b.mode = r.mode;
+    EXPECT_EQ(b.composite(2).has_value(), r.composite);
+    EXPECT_EQ(b.mirrorAt(5).has_value(), r.mirror);
+    EXPECT_EQ(b.limiterAt(12).has_value(), r.limiter);
+    EXPECT_EQ(b.highSideAt(true).has_value(), r.high);
+    EXPECT_EQ(b.diffAt(0, 0).has_value(), r.diff);
+    EXPECT_EQ(b.diffGains().has_value(), r.diff);
+  }
+}
+
+TEST(TwoTr, NoteFigures) {
+  SignalGen gen;
+  TwoTr b(gen);
+  b.mode = TwoTrMode::darlington;
+  auto c = b.composite(3);
+  ASSERT_TRUE(c && c->converged);
+  EXPECT_NEAR(c->vc, 0.73, 0.03);
+  b.rbIdx = 2;
+  c = b.composite(2);
+  EXPECT_NEAR(c->ic, 8e-3, 1e-3);
+  EXPECT_NEAR(c->ib, 0.22e-6, 0.03e-6);
+  EXPECT_NEAR(c->beta(), 36000, 4000);
+  b.single = true;
+  EXPECT_NEAR(b.composite(5)->ic, 0.3e-3, 0.05e-3);  // at the top of the 0…5 V triangle
+  b.defaults();
+  b.mode = TwoTrMode::mirror;
+  auto m = b.mirrorAt(10);
+  ASSERT_TRUE(m && m->converged);
+  EXPECT_NEAR(m->iref, 0.93e-3, 0.01e-3);
+  EXPECT_NEAR(m->iout / m->iref, 1.06, 0.01);
+  EXPECT_NEAR(m->vout, 7.4, 0.1);
+  b.rlIdx = 3;
+  EXPECT_NEAR(b.mirrorAt(10)->iout, 0.54e-3, 0.01e-3);
+  EXPECT_NEAR(b.mirrorAt(5)->iout / b.mirrorAt(5)->iref, 1.007, 0.005);
+  b.defaults();
+  b.mode = TwoTrMode::limiter;
+  auto l = b.limiterAt(12);
+  ASSERT_TRUE(l && l->converged);
+  EXPECT_NEAR(l->i, 67e-3, 2e-3);
+  EXPECT_NEAR(l->vce, 4.9, 0.2);
+  EXPECT_NEAR(l->p, 0.32, 0.02);
+  b.vt2 = false;
+  EXPECT_GT(b.limiterAt(12)->i, 0.1);
+  b.defaults();
+  b.mode = TwoTrMode::highSide;
+  EXPECT_NEAR(b.highSideAt(true)->iLoad, 0.119, 0.002);
+  EXPECT_LT(b.highSideAt(false)->iLoad, 1e-6);
+  b.npnDriver = false;  // the bug: the load stays on with PA8 low
+  auto low = b.highSideAt(false);
+  EXPECT_NEAR(low->iLoad, 0.119, 0.002);
+  EXPECT_NEAR(low->veb, 0.78, 0.02);
+}
+
+TEST(TwoTr, AnalyzeOnlyWhenItHasAPeriodToMeasure) {
+  Rig r("tt_diff");
+  EXPECT_FALSE(r.two.analyze().gainC1);  // nothing recorded
+  r.two.advance(0.5 * kMs);
+  EXPECT_FALSE(r.two.analyze().gainC1);  // under one period
+  r.two.advance(20 * kMs);
+  auto s = r.two.analyze();
+  ASSERT_TRUE(s.gainC1 && s.gainC2 && s.phaseC1 && s.phaseC2);
+  EXPECT_NEAR(*s.gainC1, 94, 4);
+  EXPECT_NEAR(std::fabs(*s.phaseC1), 180, 2);
+  EXPECT_NEAR(std::fabs(*s.phaseC2), 180, 2);
+  r.gen.channels[0].mode = GenMode::burst;
+  EXPECT_FALSE(r.two.analyze().gainC1);
+  r.gen.channels[0].mode = GenMode::cont;
+  r.gen.channels[0].on = false;
+  EXPECT_FALSE(r.two.analyze().gainC1);
+  r.gen.channels[0].on = true;
+  r.two.mode = TwoTrMode::mirror;
+  EXPECT_FALSE(r.two.analyze().gainC1);
+}
+
+TEST(TwoTr, RecordReadsAndStands) {
+  Rig r("tt_limit");
+  EXPECT_EQ(r.two.voltsAt(200, 1000), 0);  // before the first restart
+  r.two.advance(30 * kMs);
+  EXPECT_NE(r.two.voltsAt(212, 25 * kMs), 0);
+  EXPECT_EQ(r.two.voltsAt(204, 25 * kMs), 0);  // a probe of another mode
+  EXPECT_FALSE(r.two.nodeSignal(r.board, 204));
+  EXPECT_TRUE(r.two.nodeSignal(r.board, 212));
+  SignalGen g;
+  Board other(g, Stand::scope);
+  TwoTr fresh(g);
+  EXPECT_FALSE(fresh.nodeSignal(other, 200));
+  EXPECT_EQ(fresh.count, 0);
+  EXPECT_EQ(fresh.board, nullptr);
+}
+
+TEST(TwoTr, MemoLivesUntilSettingsOrRangeChange) {
+  Rig r("tt_mirror");
+  int computed = 0;
+  std::function<double()> f = [&] { return static_cast<double>(++computed); };
+  EXPECT_EQ(r.two.memo<double>("x", f), 1);
+  EXPECT_EQ(r.two.memo<double>("x", f), 1);
+  r.gen.channels[0].freq = 77;  // not part of the key
+  EXPECT_EQ(r.two.memo<double>("x", f), 1);
+  r.two.rlIdx = 0;
+  EXPECT_EQ(r.two.memo<double>("x", f), 2);
+  r.gen.channels[0].amp = 5;
+  EXPECT_EQ(r.two.memo<double>("x", f), 3);
+  r.gen.channels[0].on = false;
+  EXPECT_EQ(r.two.memo<double>("x", f), 4);
+  EXPECT_EQ(r.two.memo<double>("x", f), 4);
+}
+
+TEST(TwoTrPresets, SetupsAndScopePresets) {
+  SignalGen gen;
+  TwoTr b(gen);
+  b.mode = TwoTrMode::limiter;
+  b.rsIdx = 3;
+  TwoTrPreset::preset(b, std::string("tr_ce"));
+  TwoTrPreset::preset(b, std::nullopt);
+  EXPECT_EQ(b.mode, TwoTrMode::limiter);  // untouched
+  EXPECT_EQ(b.rsIdx, 3);
+  TwoTrPreset::preset(b, std::string("tt_astable"));
+  const TwoTrCfg astable = b.cfg();
+  TwoTrPreset::preset(b, std::string("tt_astable_base"));
+  EXPECT_EQ(b.cfg(), astable);
+  TwoTrPreset::preset(b, std::string("tt_diff_cm"));
+  EXPECT_EQ(b.att, 1);
+  EXPECT_EQ(b.drive, DiffDrive::common);
+  TwoTrPreset::preset(b, std::string("tt_diff"));
+  EXPECT_EQ(b.att, 0.01);
+  EXPECT_EQ(b.drive, DiffDrive::diff);
+  EXPECT_EQ(twoTrPresets().size(), 12u);
+  EXPECT_EQ(twoTrSetups().size(), 12u);
+  for (const auto &[id, p] : twoTrPresets()) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(scopePresets().count(id));
+    EXPECT_TRUE(twoTrSetups().count(id));
+    EXPECT_GE(p.tdiv, 0);
+    const SandboxExample *e = findExample(id);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->stand, Stand::twoTr);
+    Scope sc;
+    SignalGen g;
+    g.channels[0].on = true;
+    p.apply(sc, g);
+    const bool generated = id.find("astable") == std::string::npos && id.find("high") == std::string::npos;
+    EXPECT_EQ(g.channels[0].on, generated);
+  }
+  Scope sc;
+  twoTrPresets().at("tt_diff").apply(sc, gen);
+  EXPECT_TRUE(sc.channels[0].ac && sc.channels[1].ac);
+  EXPECT_DOUBLE_EQ(sc.channels[0].offset, 0.75);
+  EXPECT_EQ(sc.channels[0].vdiv, 5);
+  EXPECT_EQ(sc.level, 0);
+  twoTrPresets().at("tt_limit").apply(sc, gen);
+  EXPECT_FALSE(sc.channels[0].ac);
+  EXPECT_EQ(gen.channels[0].wave, GenWave::ramp);
+  EXPECT_EQ(gen.channels[0].symmetry, 50);
+  EXPECT_EQ(gen.channels[0].amp, 12);
+  EXPECT_EQ(gen.channels[0].offset, 6);
+  EXPECT_EQ(sc.channels[1].probe, 212);
+  EXPECT_DOUBLE_EQ(sc.channels[1].offset, -6);
+  EXPECT_EQ(examplesFor(Stand::twoTr).front().titleEn, "Darlington: two Vbe and shallow saturation");
+}
+
+TEST(TwoTrStand, EachExampleRunsASecond) {
+  for (const SandboxExample &e : examplesFor(Stand::twoTr)) {
+    SCOPED_TRACE(e.id);
+    auto s = prepared(e.id);
+    ASSERT_TRUE(s);
+    auto res = frame::run(*s, e.code(s->ru), 1000);
+    for (auto &m : res.messages) EXPECT_NE(m.kind, MsgKind::error) << m.en;
+    EXPECT_EQ(s->two.dcFailed, 0);
+    EXPECT_EQ(s->two.stepsGivenUp, 0);
+    EXPECT_GT(s->two.count, 1);
+    if (e.id == "tt_high" || e.id == "tt_high_direct") {
+      // PA8 toggles every millisecond; the load follows only through the NPN driver.
+      const double t = static_cast<double>(s->board->time);
+      double lo = 1e9, hi = -1e9;
+      for (double x = t - 4 * kMs; x <= t; x += 0.1 * kMs) {
+        lo = std::min(lo, s->two.voltsAt(211, x));
+        hi = std::max(hi, s->two.voltsAt(211, x));
+      }
+      EXPECT_GT(hi, 11.8);
+      if (e.id == "tt_high")
+        EXPECT_LT(lo, 0.1);
+      else
+        EXPECT_GT(lo, 11.8);
+    }
+  }
+}
+
+TEST(TwoTrStand, SettingsReadoutsAndSession) {
+  auto s = prepared("tt_astable", {{"two.astR", "2"}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->two.astR, 2);
+  std::string err;
+  for (auto [path, value] : std::vector<std::pair<const char *, const char *>>{
+           {"two.astC", "4"}, {"two.mode", "bridge"}, {"two.att", "inf"}, {"two.rbIdx", "-1"}}) {
+    frame::Options bad;
+    bad.stand = Stand::twoTr;
+    bad.sets = {{path, value}};
+    EXPECT_FALSE(frame::prepare(bad, err)) << path;
+  }
+  std::vector<std::string> paths;
+  for (auto &[p, v] : frame::cfg(*s))
+    if (p.rfind("two.", 0) == 0) paths.push_back(p + "=" + v);
+  EXPECT_EQ(paths, (std::vector<std::string>{"two.mode=astable", "two.single=false", "two.rbIdx=0", "two.rlIdx=1",
+                                             "two.drive=diff", "two.tailSource=false", "two.att=0.01", "two.astR=2",
+                                             "two.astC=2", "two.astVcc=9", "two.npnDriver=true", "two.rsIdx=1",
+                                             "two.vt2=true"}));
+  frame::run(*s, std::nullopt, 48);
+  std::vector<std::string> names;
+  for (auto &r : frame::readouts(*s)) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"astable", "step", "probe", "probe", "probe", "probe", "solver"}));
+
+  SandboxSession ss(nullptr, false);
+  ss.restore();
+  ss.setStand(Stand::twoTr, findExample("tt_limit"), false);
+  EXPECT_EQ(ss.board->nodes, &ss.two);
+  EXPECT_FALSE(ss.board->inputHook);
+  EXPECT_EQ(ss.two.mode, TwoTrMode::limiter);
+  EXPECT_EQ(ss.scope.channels[1].probe, 212);
+  EXPECT_EQ(ss.gen.channels[0].amp, 12);
+  ss.setStand(Stand::trAmp, nullptr, false);
+  EXPECT_FALSE(ss.two.attached);
+  EXPECT_EQ(ss.two.board, nullptr);
+  EXPECT_EQ(ss.board->nodes, &ss.amp);
+}

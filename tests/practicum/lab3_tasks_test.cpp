@@ -1,0 +1,265 @@
+// The lab-3 tasks and the ADC-with-DMA and SPI-mode tasks: their checks on edited
+// starting programs, the pull-up settings, the entered ID, and the helpers behind them.
+#include <gtest/gtest.h>
+
+#include "board/board.h"
+#include "board/periph_adc.h"
+#include "board/periph_i2c.h"
+#include "board/periph_terminal.h"
+#include "practicum/host.h"
+#include "practicum/lab3_tasks.h"
+#include "practicum/memo.h"
+#include "practicum/task.h"
+#include "sandbox/stand_frame.h"
+
+namespace practicum {
+namespace {
+
+std::string start(const char *id) { return findTask(id)->example().code(true); }
+
+// The starting program with each piece replaced once; a missing piece fails the test.
+std::string edit(const char *id, const std::vector<std::pair<std::string, std::string>> &pieces) {
+  std::string s = start(id);
+  for (const auto &[from, to] : pieces) {
+    const size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << id << ": " << from;
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+PrVerdict check(const char *id, const std::string &code, std::vector<std::string> boxes = {}) {
+  PrCtx ctx;
+  ctx.code = code;
+  return runCheck(*findTask(id), ctx, boxes);
+}
+
+struct Case {
+  const char *id;
+  std::string code;
+  bool ok;
+  const char *fragment;  // in the English text
+};
+
+void runCases(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    const PrVerdict v = check(c.id, c.code);
+    EXPECT_EQ(v.ok, c.ok) << c.id << ": " << c.fragment << " / " << v.en;
+    EXPECT_NE(v.en.find(c.fragment), std::string::npos) << c.id << ": " << v.en;
+    EXPECT_FALSE(v.ru.empty());
+  }
+}
+
+TEST(Lab3Helpers, KeysTextsAndStatistics) {
+  EXPECT_EQ(i2cKey(sandbox::I2cCfg{}), "2 0 false 24.5");
+  EXPECT_EQ(adcKey(sandbox::AdcCfg{}), "dc 1.65 1 0 3 0 0 0 false");
+  EXPECT_EQ(i2cTempText(24.5), "T=24.5 C");
+  EXPECT_EQ(i2cTempText(-0.0), "T=0.0 C");
+  EXPECT_EQ(i2cFirstRead({"S", "0x48 R A", "5A N", "P"}), 0x5A);
+  EXPECT_EQ(i2cFirstRead({"S", "0x48 R A", "P"}), std::nullopt);
+  EXPECT_EQ(i2cFirstRead({"S", "0x48 R A"}), std::nullopt);
+  EXPECT_EQ(i2cFirstRead({"0x50 R A", "11 N"}), std::nullopt);
+  EXPECT_EQ(lsb(false, 1.57), "1.57");
+  EXPECT_EQ(lsb(true, 1.57), "1,57");
+  EXPECT_EQ(lsb(false, 12.3), "12");
+  EXPECT_EQ(lsb(false, -1.5), "-1.50");
+  EXPECT_EQ(lsb(false, -25.4), "-25");
+  EXPECT_EQ(mode({}), 0);
+  EXPECT_EQ(mode({3, 5, 5, 3}), 3);
+  EXPECT_EQ(mode({1, 2, 2}), 2);
+  EXPECT_EQ(prAdcSmpMin(), 4);
+  const auto ref = prDmaRef();
+  ASSERT_EQ(ref.size(), 3u);
+  EXPECT_DOUBLE_EQ(ref[0], 2047.5);
+  EXPECT_NEAR(ref[1], 620.1060606060606, 1e-9);
+  EXPECT_NEAR(ref[2], 1488.9545454545455, 1e-9);
+  sandbox::I2cCfg c;
+  c.eepromImage[3] = 7;
+  c.pullIdx = 1;
+  auto o = i2cOf(c);
+  EXPECT_EQ(o->pullIdx, 1);
+  EXPECT_EQ(o->eepromImage[3], 0xFF);
+}
+
+TEST(Lab3Helpers, GlassAndFrameMemoryText) {
+  const auto run = oledRun(findTask("pr_ol_mode")->example().code(true), 300);
+  ASSERT_FALSE(run->failed());
+  const sandbox::OledDevice *d = oledOf(run->board());
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(oledGlassText(*d, "MODE 0: OK", 0));
+  // A space is the blank glyph: text over lit dots fails.
+  EXPECT_FALSE(oledGlassText(*d, "MODE 0 OK", 0));
+  EXPECT_FALSE(oledGlassText(*d, "MODE 0: OK", 1));
+  EXPECT_FALSE(oledRamText(*d, 30, 6));
+  EXPECT_FALSE(oledRamText(*d, 100, 0));  // would pass column 127
+}
+
+TEST(Lab3I2c, EnteredId) {
+  const std::string code = start("pr_i2c_id");
+  struct V {
+    std::vector<std::string> boxes;
+    bool ok;
+    const char *fragment;
+  } cases[] = {{{"5A"}, true, "Correct: the sensor answered 0x5A."},
+               {{"0F"}, false, "0x0F is the register number"},
+               {{"48"}, false, "0x48 is the sensor address"},
+               {{"90"}, false, "0x90 is the address byte on the bus"},
+               {{"91"}, false, "0x91 is the address byte on the bus"},
+               {{"33"}, false, "wrong byte: look for the frame right after “0x48 R A”"},
+               {{""}, false, "Fill in all the fields."}};
+  for (const V &c : cases) {
+    const PrVerdict v = check("pr_i2c_id", code, c.boxes);
+    EXPECT_EQ(v.ok, c.ok) << c.fragment;
+    EXPECT_NE(v.en.find(c.fragment), std::string::npos) << v.en;
+  }
+  // Only the pointer is written: no byte was read.
+  const PrVerdict v = check("pr_i2c_id", edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "i2c_start(0x48 << 1); i2c_clear_addr(); i2c_send(0x0F); i2c_stop_after_tx();"}}), {"5A"});
+  EXPECT_FALSE(v.ok);
+  EXPECT_EQ(v.en, "The program read no byte — reopen the task.");
+}
+
+TEST(Lab3I2c, PullUpSettings) {
+  sandbox::frame::Options opt;
+  opt.stand = sandbox::Stand::i2c;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  const PracticumTask &t = *findTask("pr_i2c_pull");
+  openTask(*s, t);
+  auto *p = dynamic_cast<sandbox::I2cPeriph *>(s->board->periph(sandbox::Periph::i2c));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->i2cCfg->pullIdx, 3);
+  EXPECT_EQ(p->i2cCfg->capIdx, 0);
+  struct P {
+    int pull, cap;
+    bool ok;
+    const char *fragment;
+  } cases[] = {{0, 1, false, "put 50 pF back"},
+               {0, 0, false, "No pull-ups"},
+               {3, 0, false, "10 kΩ: 32"},
+               {3, 0, false, "— the edge eats too much of the period."},
+               {2, 0, true, "switch current 0.7 mA — both conditions are met."},
+               {1, 0, false, "3.3 mA — fast, but above the 3 mA"}};
+  for (const P &c : cases) {
+    p->i2cCfg->pullIdx = c.pull;
+    p->i2cCfg->capIdx = c.cap;
+    const PrVerdict v = runCheck(t, prCtx(*s), {});
+    EXPECT_EQ(v.ok, c.ok) << c.fragment << " / " << v.en;
+    EXPECT_NE(v.en.find(c.fragment), std::string::npos) << v.en;
+  }
+}
+
+TEST(Lab3I2c, AddressStuckBusAndEeprom) {
+  const std::string fixed = edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}});
+  runCases({
+      {"pr_i2c_addr", start("pr_i2c_addr"), false, "The decoder shows “0x24 W N”"},
+      {"pr_i2c_addr", fixed, true, "Decoder: “0x48 W A”"},
+      // One ACK, then the bus idles.
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"    delay_ms(20);", "    while (1) delay_ms(20);"}}), false, "0x48 W A"},
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}), false, "does not acknowledge"},
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"  i2c_init(0);", "  uart_puts(\"ACK\\r\\nACK\\r\\nACK\\r\\n\");\n  while (1) delay_ms(20);"}}), false, "The decoder shows “—”"},
+      {"pr_i2c_stuck", start("pr_i2c_stuck"), false, "Clocks: 0. SDA is still low — the slave never released the bus."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
+      {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  delay_ms(6);\n  if (!i2c_start(0x50 << 1)) return 0;"}}), false, "NACK 0 times — the bytes are there, but nobody asked about readiness"},
+  });
+}
+
+TEST(Lab3Oled, OrderTextAndSpeed) {
+  const std::string order = edit("pr_ol_order", {{"    cmd(0xAF);                         // включить", "    // cmd(0xAF);                         // включить"}});
+  runCases({
+      {"pr_ol_order", start("pr_ol_order"), false, "the panel is on, but the pump never started"},
+      {"pr_ol_order", order, false, "the panel is off (no 0xAF)"},
+      {"pr_ol_order",
+       edit("pr_ol_order", {{"    cmd(0xAF);                         // включить", "    cmd(0x8D); cmd(0x14); cmd(0xAF); // включить"},
+                            {"spi_send((i & 1) ? 0xAA : 0x55);", "spi_send(i == 5 ? 0 : ((i & 1) ? 0xAA : 0x55));"}}),
+       false, "the frame memory is not full (1023 of 1024 bytes)"},
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 48, \"STM32 LAB\");\n"}}), false, "on page 0 from column 30"},
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(31, 6, \"STM32 LAB\");\n"}}), false, "on page 6 from column 31"},
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false, "No “STM32 LAB” in the frame memory."},
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_init();\n", "\n"}, {"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n"}}), false, "The glass is dark — leave the init alone."},
+      {"pr_ol_speed", start("pr_ol_speed"), false, "SCK 36 MHz: the glass does not show"},
+      {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_0);"}}), false, "SCK 18 MHz: the glass does not show"},
+      {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}), true, "SCK 9.0 MHz — not above 10 MHz"},
+      {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_0 | SPI_CR1_BR_1);"}}), false, "SCK 4.5 MHz: the text is right, but twice as fast is possible"},
+  });
+}
+
+// Prints "2047 2048"-like lines without ever converting.
+const char *kFakeN = "    while (1) {\n        uart_putnum(2047);\n        uart_putc(' ');\n        uart_putnum(2048);\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {";
+
+TEST(Lab3Adc, AveragingAndFakeOutput) {
+  runCases({
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 128"}}), false, "but N = 64 would do at half the measurement time"},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 48"}}), false, "N is not a power of two"},
+      {"pr_adc_n", edit("pr_adc_n", {{"uart_putnum((sum + N / 2) / N);", "uart_putnum(sum);"}}), false, "check the division by N"},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 4096"}}), false, "Too few terminal lines ("},
+      {"pr_adc_n", edit("pr_adc_n", {{"    while (1) {", kFakeN}}), false, "The printed values were not measured"},
+      // Three conversions, then the same line: too few for the raw noise.
+      {"pr_adc_n", edit("pr_adc_n", {{"    while (1) {", "    uint32_t s3 = adc_read(0) + adc_read(0) + adc_read(0);\n    while (1) {\n        uart_putnum((s3 + 1) / 3);\n        uart_putc(' ');\n        uart_putnum((s3 + 1) / 3);\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {"}}), false, "Too few ADC conversions (3)"},
+      // Printing without a pause for the whole run: only the terminal's tail is graded.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"        delay_ms(1);\n", ""}}), true, "N = 64: "},
+  });
+}
+
+TEST(Lab3Adc, HumSampleTimeAndMedian) {
+  const char *fakeHum = "    while (1) {\n        uart_putnum(2047 + (s_fake++ & 1));\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {";
+  runCases({
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}}), true, "Window ≈ 20.0 ms (40 samples)"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}}), false, "the hum is still there"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"int main(void) {", "int s_fake = 0;\nint main(void) {"}, {"    while (1) {", fakeHum}}), false, "The printed values were not measured"},
+      {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 7"}}), false, "shorter is possible"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}}), false, "the S&H capacitor has no time to charge"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"uart_putnum(adc_read(0));", "adc_read(0);\n        uart_putnum(3103);"}}), false, "The printed values were not measured"},
+      {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
+  });
+}
+
+// 800 ms of printing without a pause overflows the terminal; a line cut by the drop of
+// the oldest bytes is not read as a value.
+TEST(Lab3Adc, ColumnSkipsTheCutLineOfAFullTerminal) {
+  const std::string code = edit("pr_adc_n", {{"    while (1) {", "    while (1) {\n        uart_putnum(204711);\n        uart_putc('\\n');\n    }\n    while (1) {"}});
+  const auto run = adcRun(code, 800, sandbox::AdcCfg{});
+  ASSERT_FALSE(run->failed());
+  EXPECT_GT(sandbox::terminalOf(run->board())->received.size(), sandbox::TerminalDevice::kKeep - sandbox::TerminalDevice::kTrim);
+  const std::vector<double> col = adcColumn(run->board(), 0);
+  EXPECT_GT(col.size(), 400u);
+  for (double v : col) ASSERT_EQ(v, 204711);
+}
+
+TEST(Lab3Adc, RunsAreRepeatable) {
+  sandbox::AdcCfg cfg;
+  adcHumCfg(cfg);
+  const std::string code = start("pr_adc_hum");
+  const std::string first = sandbox::terminalOf(adcRun(code, 60, cfg)->board())->text();
+  clearMemos();
+  const std::string again = sandbox::terminalOf(adcRun(code, 60, cfg)->board())->text();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, again);
+  std::vector<int> a, b;
+  clearMemos();
+  for (const auto &c : dynamic_cast<sandbox::AdcPeriph *>(adcRun(code, 60, cfg)->board().periph(sandbox::Periph::adc))->log) a.push_back(c.code);
+  clearMemos();
+  for (const auto &c : dynamic_cast<sandbox::AdcPeriph *>(adcRun(code, 60, cfg)->board().periph(sandbox::Periph::adc))->log) b.push_back(c.code);
+  EXPECT_GT(a.size(), 50u);
+  EXPECT_EQ(a, b);
+}
+
+TEST(DmaModeTasks, RingHalvesAndMode) {
+  const std::string minc = "DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0";
+  runCases({
+      {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
+      {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
+      {"pr_adc_ring", edit("pr_adc_ring", {{"volatile uint16_t buf[N];", "volatile uint16_t data[N];"}, {"(uint32_t)buf", "(uint32_t)data"}, {"sum0 += buf[i];", "sum0 += data[i];"}, {"sum1 += buf[i + 1];", "sum1 += data[i + 1];"}, {"sum17 += buf[i + 2];", "sum17 += data[i + 2];"}}), false, "The program has no buf array."},
+      {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
+      {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
+      {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
+  });
+}
+
+}  // namespace
+}  // namespace practicum

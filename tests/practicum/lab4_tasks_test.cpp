@@ -1,0 +1,261 @@
+// The lab-4 tasks: the template markers they cut at, the memo key, and the edge cases of
+// the Modbus, PID, encoder and stepper checks on their own boards.
+#include <gtest/gtest.h>
+
+#include "practicum/host.h"
+#include "practicum/lab4_tasks.h"
+#include "practicum/task.h"
+#include "practicum/tpl.h"
+#include "sandbox/examples.h"
+#include "sandbox/stand_frame.h"
+
+namespace practicum {
+namespace {
+
+using sandbox::Stand;
+
+// A headless session with the task open, as the sandbox opens it.
+std::unique_ptr<sandbox::SandboxSession> opened(const char *id) {
+  sandbox::frame::Options opt;
+  opt.stand = findTask(id)->stand;
+  std::string error;
+  auto s = sandbox::frame::prepare(opt, error);
+  openTask(*s, *findTask(id));
+  return s;
+}
+
+std::string verdict(sandbox::SandboxSession &s, const char *id, const std::vector<std::string> &boxes = {},
+                    bool ru = false) {
+  const PrVerdict v = runCheck(*findTask(id), prCtx(s), boxes);
+  return (v.ok ? "ok: " : "fail: ") + (ru ? v.ru : v.en);
+}
+
+// The task's starting program in Russian with each (old, new) replaced.
+std::string edited(const char *id, const std::vector<std::pair<std::string, std::string>> &edits) {
+  return need(tplReplace(findTask(id)->example().code(true), edits));
+}
+
+std::string check(const char *id, const std::string &code) {
+  auto s = opened(id);
+  s->edit(code);
+  return verdict(*s, id);
+}
+
+TEST(Lab4Templates, MarkersSitAfterTheIncludeAndComposedProgramsDiffer) {
+  struct Case {
+    const char *id, *marker;
+  } cases[] = {{"mb_read", "\nint temp, hum;"}, {"st_fast", "\nint steps = 0;"}, {"pid_p", "\nint main(void)"}};
+  for (const Case &c : cases) {
+    const std::string t = l4Tpl(c.id);
+    const size_t inc = t.find("#include");
+    ASSERT_NE(inc, std::string::npos) << c.id;
+    EXPECT_NE(t.find(c.marker, inc), std::string::npos) << c.id;
+  }
+  EXPECT_NE(l4Tpl("pid_p").find("#define KP 16"), std::string::npos);
+  EXPECT_EQ(mbHeadTpl().rfind("#include", 0), 0u);
+  EXPECT_NE(mbHeadTpl().find("int mb_request"), std::string::npos);
+  EXPECT_EQ(stHeadTpl().find("int steps"), std::string::npos);
+  const std::pair<const std::string *, const char *> composed[] = {
+      {&mbTempCode(), "mb_read"}, {&mbRelayCode(), "mb_read"},    {&mbExcCode(), "mb_read"}, {&pidPCode(), "pid_p"},
+      {&stFmaxCode(), "st_fast"}, {&stRampCode(), "st_fast"}, {&encPollCode(), "enc_poll"}};
+  for (const auto &[code, id] : composed) {
+    EXPECT_NE(*code, l4Tpl(id)) << id;
+    EXPECT_NE(code->find("#include"), std::string::npos) << id;
+  }
+  EXPECT_NE(pidPCode().find("#define KP 10"), std::string::npos);
+  EXPECT_EQ(pidPCode().find("#define KP 16"), std::string::npos);
+  EXPECT_THROW(l4Part("mb_read", "\nno such marker"), std::logic_error);
+}
+
+TEST(Lab4Key, RealsKeepAFractionalDigit) {
+  struct Case {
+    double v;
+    const char *want;
+  } cases[] = {{24.5, "24.5"}, {-1, "-1.0"}, {0, "0.0"}, {30, "30.0"}, {0.1, "0.1"}, {1e20, "1.0e+20"}};
+  for (const Case &c : cases) EXPECT_EQ(l4Real(c.v), c.want) << c.v;
+  sandbox::Lab4Cfg c;
+  c.defaults();
+  EXPECT_EQ(l4Key(c), "0.0 false 0 0 0 0 -1.0 0 true 0 0 24.5");
+  c.knobRpm = 30;
+  c.knobBounce = true;
+  c.microIdx = 2;
+  c.mbTemp = 31.5;
+  c.encSrc = sandbox::EncSrc::shaft;
+  EXPECT_EQ(l4Key(c), "30.0 true 1 2 0 0 -1.0 0 true 0 0 31.5");
+}
+
+TEST(Lab4Modbus, RelayList) {
+  struct Case {
+    int64_t bits;
+    const char *ru, *en;
+  } cases[] = {{5, "1, 3", "1, 3"}, {0, "ни одно", "none"}, {0xF, "1, 2, 3, 4", "1, 2, 3, 4"}, {0x30, "ни одно", "none"}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(relayList(c.bits, true), c.ru);
+    EXPECT_EQ(relayList(c.bits, false), c.en);
+  }
+}
+
+TEST(Lab4Modbus, TemperatureWord) {
+  auto s = opened("pr_mb_temp");
+  struct Case {
+    std::vector<std::string> boxes;
+    const char *want;
+  } cases[] = {{{"13B"}, "ok: Correct: register 0 = 0x013B = 315 — 31.5 °C."},
+               {{"3B01"}, "fail: No: the bytes of the word are swapped: register data go high byte first."},
+               {{"20"}, "fail: No: that is degrees; you need the register word — in tenths."},
+               {{"13C"}, "fail: No: wrong word: look for the slave 1 answer after the request."},
+               {{""}, "fail: Fill in all the fields."}};
+  for (const Case &c : cases) EXPECT_EQ(verdict(*s, "pr_mb_temp", c.boxes), c.want) << c.boxes[0];
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"13B"}, true), "ok: Верно: регистр 0 = 0x013B = 315 — 31,5 °C.");
+  // The panel moves the expected word with the temperature; a negative one is two's complement.
+  ASSERT_FALSE(sandbox::frame::set(*s, "lab.mbTemp", "-12.5"));
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"13B"}), "fail: No: wrong word: look for the slave 1 answer after the request.");
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "ok: Correct: register 0 = 0xFF83 = 65411 — -12.5 °C.");
+  s->edit("int main(void) { while (1) { delay_ms(100); } }\n");
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "fail: The program got no sensor answer — reopen the task.");
+}
+
+TEST(Lab4Modbus, CrcAndDeVerdicts) {
+  const std::string crc = findTask("pr_mb_crc")->example().code(true);
+  EXPECT_EQ(check("pr_mb_crc", crc).rfind("fail: 4 CRC errors, 0 answers", 0), 0u);
+  const std::string tc = findTask("pr_mb_tc")->example().code(true);
+  EXPECT_EQ(check("pr_mb_tc", tc), "fail: DE drops before the stop bit — 4 cut frames, 0 answers.");
+  // DE never dropped: the slave answers into the master's driver.
+  const std::string stuck = edited("pr_mb_tc", {{"  GPIOA->BSRR = GPIO_BSRR_BR1;  // DE = 0 — последний", "  // DE = 0 — последний"}});
+  EXPECT_EQ(check("pr_mb_tc", stuck).rfind("fail: ", 0), 0u);
+  EXPECT_NE(check("pr_mb_tc", stuck).find("collisions: DE is still up when the slave answers."), std::string::npos);
+  // Whole frames to an address nobody has: no answer and no CRC error.
+  const std::string nobody = edited("pr_mb_tc", {{"while (!(USART2->SR & USART_SR_TXE)) { }  //",
+                                                  "while (!(USART2->SR & USART_SR_TC)) { }  //"},
+                                                 {"req[0] = 0x01;", "req[0] = 0x05;"}});
+  EXPECT_EQ(check("pr_mb_tc", nobody), "fail: 0 answers, 0 CRC errors: no exchange.");
+}
+
+TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
+  EXPECT_EQ(check("pr_mb_relay", mbRelayCode()), "fail: The relays did not change: no write reached the relay block.");
+  // Function 16: one register from 0, two bytes, 0x0005 — set without a 06 echo.
+  const std::string f16 = edited("pr_mb_relay", {{"    req[0] = 0x02; req[1] = 0x03;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                                                  "    req[4] = 0x00; req[5] = 0x01;\n    mb_request(req, 6, 30);",
+                                                  "    uint8_t w[11];\n    w[0] = 0x02; w[1] = 0x10; w[2] = 0x00; w[3] = 0x00;\n"
+                                                  "    w[4] = 0x00; w[5] = 0x01; w[6] = 0x02; w[7] = 0x00; w[8] = 0x05;\n"
+                                                  "    mb_request(w, 9, 30);"}});
+  EXPECT_EQ(check("pr_mb_relay", f16), "fail: Register 0 = 0x0005: relays on — 1, 3; 1 and 3 are needed.");
+  // Register 0 exists: no exception, even with the answer handled.
+  const std::string reg0 = edited("pr_mb_exc", {{"req[3] = 0x10;", "req[3] = 0x00;"},
+                                                {"    temp = (rx[3] << 8) | rx[4];",
+                                                 "    if (rx[1] & 0x80) err = rx[2]; else temp = (rx[3] << 8) | rx[4];"}});
+  EXPECT_EQ(check("pr_mb_exc", reg0).rfind("fail: The sensor never answered with an exception", 0), 0u);
+  EXPECT_EQ(check("pr_mb_exc", "int temp;\nint main(void) { while (1) { delay_ms(100); } }\n"),
+            "fail: The program has no temp and err variables — reopen the task.");
+}
+
+TEST(Lab4Pid, TuneEndings) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char *want;
+  } cases[] = {
+      {{}, "fail: Overshoot 6.4 %, settling 65 ms: the overshoot is 5 % or more."},
+      {{{"#define KI 32", "#define KI 24"}}, "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
+      {{{"#define KI 32", "#define KI 16"}}, "fail: Overshoot 0.1 %, settling 104 ms: no overshoot, but slower than 50 ms."},
+      {{{"setpoint = 1800;", "setpoint = 0;"}, {"setpoint = 900;", "setpoint = 0;"}},
+       "fail: No setpoint step: the program has to set setpoint = 1800."},
+      {{{"setpoint = 1800;", "setpoint = 1500;"}, {"setpoint = 900;", "setpoint = 1500;"}},
+       "fail: Overshoot 2.8 %, settling 29 ms — but the setpoint is 1500; 1800 is needed."},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(check("pr_pid_tune", c.edits.empty() ? findTask("pr_pid_tune")->example().code(true)
+                                                   : edited("pr_pid_tune", c.edits)),
+              c.want);
+  const std::string other = edited("pr_pid_tune", {{"delay_ms(1000);\n    setpoint = 900;", "delay_ms(400);\n    setpoint = 900;"}});
+  EXPECT_NE(check("pr_pid_tune", other).find(" — but the setpoint is 900; 1800 is needed."), std::string::npos);
+}
+
+TEST(Lab4Pid, WindupEndings) {
+  EXPECT_EQ(check("pr_pid_aw", findTask("pr_pid_aw")->example().code(true)).rfind("fail: Overshoot 17.2 %", 0), 0u);
+  const std::string lowerOnly =
+      edited("pr_pid_aw", {{"  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if (u > 0 || e > 0) integ += KI * e;"}});
+  const std::string v = check("pr_pid_aw", lowerOnly);
+  EXPECT_NE(v.find(": the integral still winds up in saturation."), std::string::npos) << v;
+}
+
+TEST(Lab4Pid, ErrorAnswers) {
+  auto s = opened("pr_pid_perr");
+  struct Case {
+    const char *box, *ru, *en;
+  } cases[] = {{"879", "ok: Верно: r / (1 + K·Kp) даёт 879 об/мин.", "ok: Correct: r / (1 + K·Kp) gives 879 rpm."},
+               {"900", nullptr, "ok: Correct: r / (1 + K·Kp) gives 879 rpm."},
+               {"920", "fail: Не совпало: на 5 % больше, чем по модели. Допуск ±3 %.",
+                "fail: No match: 5 % too high. Tolerance ±3 %."},
+               {"1521", nullptr, "fail: That is the speed; you need the error: the setpoint minus the speed."}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(verdict(*s, "pr_pid_perr", {c.box}), c.en);
+    if (c.ru) {
+      EXPECT_EQ(verdict(*s, "pr_pid_perr", {c.box}, true), c.ru);
+    }
+  }
+}
+
+TEST(Lab4Pid, TheFixedReferenceMatchesTheMotorModel) {
+  const auto m = prPidRun(sandbox::localizeTemplate(pidPCode(), true));
+  ASSERT_TRUE(m);
+  EXPECT_DOUBLE_EQ(m->target, 2400);
+  EXPECT_NEAR(m->error, prPidErrRef(), 0.03 * prPidErrRef());
+}
+
+TEST(Lab4Steps, StartRate) {
+  EXPECT_TRUE(prStStarts(300));
+  EXPECT_FALSE(prStStarts(1600));
+  const int ref = prStFmax();
+  EXPECT_GT(ref, 300);
+  EXPECT_LT(ref, 1600);
+  EXPECT_EQ(prStFmax(), ref);
+  auto s = opened("pr_st_fmax");
+  const std::string r = std::to_string(ref);
+  EXPECT_EQ(verdict(*s, "pr_st_fmax", {std::to_string(ref * 11 / 10)}).rfind("ok: Correct: the model starts up to ≈ " + r, 0), 0u);
+  EXPECT_EQ(verdict(*s, "pr_st_fmax", {std::to_string(ref * 9 / 10 + 1)}).rfind("ok: ", 0), 0u);
+  EXPECT_EQ(verdict(*s, "pr_st_fmax", {std::to_string(ref * 12 / 10)}), "fail: No match: 20 % too high. Tolerance ±10 %.");
+  EXPECT_EQ(verdict(*s, "pr_st_fmax", {}), "fail: Fill in all the fields.");
+}
+
+TEST(Lab4Steps, RampEndings) {
+  EXPECT_NE(check("pr_st_ramp", stRampCode()).find(": the field slips — the ramp is too steep or there is no braking."),
+            std::string::npos);
+  const std::string slow = edited(
+      "pr_st_ramp", {{"  return FAST;", "  int k = i < STEPS - 1 - i ? i : STEPS - 1 - i;\n"
+                                        "  int p = 1000000 / (300 + 2 * k);\n  return p < FAST ? FAST : p;\n  return FAST;"}});
+  EXPECT_NE(check("pr_st_ramp", slow).find(": no loss, but longer than 2.6 s — the ramp is too slow."), std::string::npos);
+  const std::string fewer = edited("pr_st_ramp", {{"#define STEPS 3200", "#define STEPS 3000"}});
+  EXPECT_EQ(check("pr_st_ramp", fewer).rfind("fail: 3000 pulses, the last at ", 0), 0u);
+  EXPECT_NE(check("pr_st_ramp", fewer).find(" — 3200 pulses within 2.6 s are needed."), std::string::npos);
+}
+
+TEST(Lab4Steps, MicroEndings) {
+  struct Case {
+    const char *idx;
+    int micro;
+    const char *want;
+  } cases[] = {{"2", 1, "fail: Driver ×8, 12.5 steps in 1 s — 8 times slower than 100 steps/s."},
+               {"0", 8, "fail: Driver ×1, 800.0 steps in 1 s: the driver is not at ×8 — switch it in the panel."},
+               {"1", 8, "fail: Driver ×2, 400.0 steps in 1 s: the driver is not at ×8 — switch it in the panel."},
+               {"2", 8, "ok: Driver ×8, 100.0 steps in 1 s — the same speed, smooth motion."}};
+  for (const Case &c : cases) {
+    auto s = opened("pr_st_micro");
+    ASSERT_FALSE(sandbox::frame::set(*s, "lab.microIdx", c.idx));
+    if (c.micro != 1) s->edit(edited("pr_st_micro", {{"#define MICRO 1", "#define MICRO " + std::to_string(c.micro)}}));
+    EXPECT_EQ(verdict(*s, "pr_st_micro"), c.want) << c.idx << " " << c.micro;
+  }
+  // A motor that makes no step gets no factor.
+  auto s = opened("pr_st_micro");
+  ASSERT_FALSE(sandbox::frame::set(*s, "lab.microIdx", "2"));
+  s->edit(edited("pr_st_micro", {{"    step();\n", "\n"}}));
+  EXPECT_EQ(verdict(*s, "pr_st_micro"), "fail: Driver ×8, 0.0 steps in 1 s — the motor does not move.");
+  EXPECT_NEAR(prStMicroRef(), 100, 2);
+}
+
+TEST(Lab4Steps, EncoderWithoutCount) {
+  EXPECT_EQ(check("pr_enc_timer", "int timer;\nint main(void) { while (1) { delay_ms(100); } }\n"),
+            "fail: The program has no count variable — reopen the task.");
+}
+
+}  // namespace
+}  // namespace practicum
