@@ -39,7 +39,8 @@ std::unique_ptr<sandbox::SandboxSession> running(Stand st, const char *example) 
 
 void refresh(benchmark::State &state, Stand st, const char *example) {
   auto s = running(st, example);
-  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::ru), [] {}, {}, s->exampleId);
+  l4::Lab4Panel panel(
+      s->lab4, *s->board, s->scope, L10n(Lang::ru), [] {}, {}, s->exampleId);
   panel.resize(420, 1400);
   panel.show();
   int64_t ms = 300;

@@ -60,8 +60,8 @@ Row chips(std::string label, std::vector<std::string> items, int chosen, std::fu
 }
 
 Row flagChips(std::string label, std::string off, std::string on, bool &v, std::string path) {
-  return chips(std::move(label), {std::move(off), std::move(on)}, v ? 1 : 0, [&v](int i) { v = i == 1; },
-               std::move(path));
+  return chips(
+      std::move(label), {std::move(off), std::move(on)}, v ? 1 : 0, [&v](int i) { v = i == 1; }, std::move(path));
 }
 
 Row slider(std::string label, std::string value, double min, double max, int divisions, double &v, std::string path) {
@@ -121,19 +121,20 @@ std::vector<Row> Lab5Panels::strip(const Ctx &c) {
   int chosen = 0;
   for (int i = 0; i < 3; ++i)
     if (kTypes[i] == cfg.stripType) chosen = i;
-  rows.push_back(chips(t.l5Type(), {"WS2812B", "SK6812 RGBW", "SK6812WWA"}, chosen,
-                       [&cfg](int i) { cfg.stripType = kTypes[std::clamp(i, 0, 2)]; }, "lab.lab5.stripType"));
+  rows.push_back(chips(
+      t.l5Type(), {"WS2812B", "SK6812 RGBW", "SK6812WWA"}, chosen,
+      [&cfg](int i) { cfg.stripType = kTypes[std::clamp(i, 0, 2)]; }, "lab.lab5.stripType"));
   rows.push_back(flagChips(t.l5Supply(), t.l5Shifted(), t.l5Raw5v(), cfg.strip5v, "lab.lab5.strip5v"));
   rows.push_back(divider());
 
   rows.push_back(line(t.l5Frames(), count(b->frames), Role::accent, count(b->frameBits) + " " + t.l5Bits()));
   const std::string us = t.us();
-  rows.push_back(line(t.l5Widths(),
-                      "«0» " + widthText(b->last0Min, ru) + "…" + widthText(b->last0Max, ru) + "  «1» " +
-                          widthText(b->last1Min, ru) + "…" + widthText(b->last1Max, ru) + " " + us,
-                      Role::accent,
-                      t.l5Threshold() + " " + num(b->thrUs(), 2, ru) + ", " + t.l5Reset() + " " +
-                          num(b->resetUs(), 0, ru) + " " + us));
+  rows.push_back(line(
+      t.l5Widths(),
+      "«0» " + widthText(b->last0Min, ru) + "…" + widthText(b->last0Max, ru) + "  «1» " + widthText(b->last1Min, ru) +
+          "…" + widthText(b->last1Max, ru) + " " + us,
+      Role::accent,
+      t.l5Threshold() + " " + num(b->thrUs(), 2, ru) + ", " + t.l5Reset() + " " + num(b->resetUs(), 0, ru) + " " + us));
   const double amps = b->currentA();
   rows.push_back(line(t.l5Current(), num(amps, 2, ru) + " " + t.amp(),
                       amps > kCurrentLimit ? Role::error : Role::accent, t.l5PerChannel()));
@@ -189,14 +190,18 @@ std::vector<Row> Lab5Panels::servo(const Ctx &c) {
                       s->periodBad ? Role::error : Role::accent,
                       sig ? num(1000 / std::max(s->periodMs, 0.001), 1, ru) + " " + t.hz() : std::string()));
   std::string note;
-  if (!sig) note = t.l5NoSignal();
-  else if (s->stop) note = t.l5Stall();
-  else if (s->periodBad) note = t.l5Jitter();
-  else note = t.l5Target() + " " + num(s->target, 0, ru) + "°";
+  if (!sig)
+    note = t.l5NoSignal();
+  else if (s->stop)
+    note = t.l5Stall();
+  else if (s->periodBad)
+    note = t.l5Jitter();
+  else
+    note = t.l5Target() + " " + num(s->target, 0, ru) + "°";
   rows.push_back(line(t.l5Angle(), num(s->angle, 0, ru) + "°", s->stop || s->periodBad ? Role::error : Role::accent,
                       std::move(note)));
-  rows.push_back(line(t.l5CurrentWord(), num(s->currentA(), 2, ru) + " " + t.amp(),
-                      s->stop ? Role::error : Role::accent));
+  rows.push_back(
+      line(t.l5CurrentWord(), num(s->currentA(), 2, ru) + " " + t.amp(), s->stop ? Role::error : Role::accent));
 
   Row plot;
   plot.kind = PanelKind::plot;
@@ -223,8 +228,8 @@ std::vector<Row> Lab5Panels::sonar(const Ctx &c) {
   if (!s) return rows;
   sandbox::Lab5Cfg &cfg = cfgOf(c);
 
-  rows.push_back(slider(t.l5Distance(), num(cfg.sonarCm, 0, ru) + " " + t.cm(), 2, 450, 224, cfg.sonarCm,
-                        "lab.lab5.sonarCm"));
+  rows.push_back(
+      slider(t.l5Distance(), num(cfg.sonarCm, 0, ru) + " " + t.cm(), 2, 450, 224, cfg.sonarCm, "lab.lab5.sonarCm"));
   rows.push_back(slider(t.l5Temp(), num(cfg.airC, 0, ru) + " °C", -20, 40, 12, cfg.airC, "lab.lab5.airC"));
   rows.push_back(flagChips(t.l5Target2(), t.l5Hard(), t.l5Soft(), cfg.noEcho, "lab.lab5.noEcho"));
   rows.push_back(flagChips(t.l5Module(), t.l5Orig(), t.l5Clone(), cfg.cloneStuck, "lab.lab5.cloneStuck"));

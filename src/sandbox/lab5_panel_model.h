@@ -80,8 +80,8 @@ enum class LcdShade { blank, normal, dark };
 // Below 0.25 nothing is readable, above 0.85 every box is dark.
 LcdShade lcdShade(double contrast);
 struct LcdGeom {
-  double a = 0, b = 0, a1 = 0, b1 = 0;  // the glass
-  double cw = 0, ch = 0, e = 0;         // cell and pixel pitch
+  double a = 0, b = 0, a1 = 0, b1 = 0;             // the glass
+  double cw = 0, ch = 0, e = 0;                    // cell and pixel pitch
   Pt pixel(int row, int col, int l, int k) const;  // top-left of pixel (l, k) of a cell
 };
 LcdGeom lcdGeom(double w, double h);
@@ -107,7 +107,7 @@ std::string picturePeriod(double ms, bool ru);
 struct SonarGeom {
   double m = 0, t = 0;  // module width, transducer radius
   Box module;
-  Pt upper, lower;      // the transducers
+  Pt upper, lower;  // the transducers
   double x0 = 0, x1 = 0;
 };
 SonarGeom sonarGeom(double w, double h);

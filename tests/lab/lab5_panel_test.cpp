@@ -162,10 +162,8 @@ TEST(Lab5Strip, LedColor) {
     StripType type;
     l5::Rgb want;
   } cases[] = {
-      {{255, 0, 0, 0}, StripType::ws2812b, {255, 0, 0}},
-      {{0, 0, 0, 255}, StripType::sk6812rgbw, {251, 244, 225}},
-      {{0, 0, 0, 0}, StripType::ws2812b, {0, 0, 0}},
-      {{0, 0, 0, 0}, StripType::sk6812wwa, {0, 0, 0}},
+      {{255, 0, 0, 0}, StripType::ws2812b, {255, 0, 0}},     {{0, 0, 0, 255}, StripType::sk6812rgbw, {251, 244, 225}},
+      {{0, 0, 0, 0}, StripType::ws2812b, {0, 0, 0}},         {{0, 0, 0, 0}, StripType::sk6812wwa, {0, 0, 0}},
       {{0, 0, 255, 0}, StripType::sk6812wwa, {255, 158, 0}},
   };
   for (const Case &c : cases) EXPECT_EQ(l5::ledColor(c.ch, c.type), c.want) << c.ch[0] << "/" << c.ch[3];
@@ -200,7 +198,8 @@ TEST(Lab5Lcd, ColdAndWarmAfterAReset) {
   EXPECT_TRUE(find(r, "Commands and data accepted")->note.empty());
   EXPECT_EQ(find(r, "AC")->value, "0x00");
   EXPECT_EQ(find(r, "AC")->note, "DDRAM");
-  EXPECT_EQ(mono(r)->choices, std::vector<std::string>{"«" + std::string(16, ' ') + "»\n«" + std::string(16, ' ') + "»"});
+  EXPECT_EQ(mono(r)->choices,
+            std::vector<std::string>{"«" + std::string(16, ' ') + "»\n«" + std::string(16, ' ') + "»"});
   EXPECT_EQ(find(rows(*s, true), "Режим")->value, "8 бит, 1 строка");
 
   s = stand(Stand::lcd1602, "lcd_warm_reset");
@@ -270,8 +269,8 @@ TEST(Lab5Lcd, CursorAndColours) {
   d.ddram.fill(' ');
   d.ac = 0x42;
   d.blinkOn = true;
-  EXPECT_EQ(l5::lcdCells(d, 0)[1][2][0], 31);                // a lit block for 400 ms
-  EXPECT_EQ(l5::lcdCells(d, 28'800'000)[1][2][0], 0);        // then dark for 400 ms
+  EXPECT_EQ(l5::lcdCells(d, 0)[1][2][0], 31);          // a lit block for 400 ms
+  EXPECT_EQ(l5::lcdCells(d, 28'800'000)[1][2][0], 0);  // then dark for 400 ms
   d.blinkOn = false;
   d.cursorOn = true;
   EXPECT_EQ(l5::lcdCells(d, 0)[1][2], (std::array<int, 8>{0, 0, 0, 0, 0, 0, 0, 31}));
@@ -409,7 +408,8 @@ TEST(Lab5Sonar, SpeedEchoAndDistance) {
 
 TEST(Lab5Sonar, StuckLineOnlyWithTheClone) {
   for (bool clone : {false, true}) {
-    auto s = stand(Stand::sonar, "sr_poll", {{"lab.lab5.sonarCm", "420"}, {"lab.lab5.cloneStuck", clone ? "true" : "false"}});
+    auto s = stand(Stand::sonar, "sr_poll",
+                   {{"lab.lab5.sonarCm", "420"}, {"lab.lab5.cloneStuck", clone ? "true" : "false"}});
     frame::run(*s, code("sr_poll"), 200);
     const auto r = rows(*s, false);
     int echoLines = 0;

@@ -1,3 +1,5 @@
+#include "ui/lab/lab5_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -23,7 +25,6 @@
 #include "ui/kit/controls.h"
 #include "ui/lab/lab4_panel.h"
 #include "ui/lab/lab4_view.h"
-#include "ui/lab/lab5_panel.h"
 #include "ui/lab/lab5_pictures.h"
 #include "ui/sandbox/sandbox_screen.h"
 #include "ui/theme/style.h"
@@ -110,7 +111,8 @@ TEST(Lab5View, StripLedsLightInTheirColoursAndTheCurrentWarns) {
   const auto cs = light();
   const l5::StripGeom g = l5::stripGeom(kW, 168);
   QImage img = render(*s->board);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(img.pixelColor(at(g.led(i))), QColor::fromRgba(cs.surfaceContainerHighest)) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(img.pixelColor(at(g.led(i))), QColor::fromRgba(cs.surfaceContainerHighest)) << i;
   const QRect current(kW - 120, 10, 110, 28);
   EXPECT_EQ(near(img, current, QColor::fromRgba(cs.error)), 0);
   s->lab4.cfg->lab5.stripType = sandbox::StripType::sk6812rgbw;
@@ -213,7 +215,8 @@ TEST(Lab5Panel, SectionsUseTheSetPathAndKeepTheirWidgets) {
   testApp();
   auto s = stand(Stand::ledStrip);
   int changed = 0;
-  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [&] { ++changed; }, {}, std::nullopt);
+  l4::Lab4Panel panel(
+      s->lab4, *s->board, s->scope, L10n(Lang::en), [&] { ++changed; }, {}, std::nullopt);
   panel.resize(420, 900);
   auto *section = dynamic_cast<l5::Lab5Section *>(panel.findChild<QWidget *>("lab5Section"));
   ASSERT_TRUE(section);
@@ -242,11 +245,11 @@ TEST(Lab5Panel, LcdLinesAndContrastSlider) {
   testApp();
   auto s = stand(Stand::lcd1602, "lcd_warm_reset");
   int changed = 0;
-  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::ru), [&] { ++changed; }, {}, std::nullopt);
+  l4::Lab4Panel panel(
+      s->lab4, *s->board, s->scope, L10n(Lang::ru), [&] { ++changed; }, {}, std::nullopt);
   auto *mono = panel.findChild<QWidget *>("lab5Mono");
   ASSERT_TRUE(mono);
-  EXPECT_EQ(mono->findChild<QLabel *>()->text(),
-            QString::fromUtf8("«before MCU reset»\n«                »"));
+  EXPECT_EQ(mono->findChild<QLabel *>()->text(), QString::fromUtf8("«before MCU reset»\n«                »"));
   auto *slider = panel.findChild<kit::ValueSlider *>("lab5Slider");
   ASSERT_TRUE(slider);
   slider->slider()->setValue(4);
@@ -260,7 +263,8 @@ TEST(Lab5Panel, LcdLinesAndContrastSlider) {
 TEST(Lab5Panel, SonarWatchFollowsTheDistanceSlider) {
   testApp();
   auto s = stand(Stand::sonar, "sr_poll");
-  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, s->exampleId);
+  l4::Lab4Panel panel(
+      s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, s->exampleId);
   sandbox::frame::run(*s, sandbox::findExample("sr_poll")->code(false), 300);
   panel.refresh();
   auto values = panel.findChildren<QLabel *>("lab4WatchValue");
@@ -281,7 +285,8 @@ TEST(Lab5Panel, SonarWatchFollowsTheDistanceSlider) {
 TEST(Lab5Panel, ServoSweepSwingsTheHorn) {
   testApp();
   auto s = stand(Stand::servo, "sv_sweep");
-  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, s->exampleId);
+  l4::Lab4Panel panel(
+      s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, s->exampleId);
   std::set<int> angles;
   sandbox::frame::run(*s, sandbox::findExample("sv_sweep")->code(false), 100);
   for (int ms = 200; ms <= 1200; ms += 100) {

@@ -103,7 +103,8 @@ QWidget *Lab5Section::rowWidget(size_t i) {
       auto *box = static_cast<sandbox_lab4::PaintBox *>(w->findChild<QWidget *>("lab4Plot"));
       const bool dark = theme::current().dark();
       updaters_.push_back([box, dark](const Row &n) {
-        auto shared = std::make_shared<sandbox_lab4::TrendPainter>(n.series, scheme(), dark, q(n.emptyText), n.lo, n.hi);
+        auto shared =
+            std::make_shared<sandbox_lab4::TrendPainter>(n.series, scheme(), dark, q(n.emptyText), n.lo, n.hi);
         box->setPainter([shared](QPainter &p, QSizeF s) { shared->paint(p, s); });
       });
       return w;
@@ -136,11 +137,14 @@ QWidget *Lab5Section::rowWidget(size_t i) {
       if (!r.choices.empty()) {
         QStringList items;
         for (const auto &c : r.choices) items << q(c);
-        QWidget *c = Lab4Panel::chips(items, r.chosen, [this, i](int k) {
-          panel_.set([this, i, k] {
-            if (i < rows_.size() && rows_[i].choose) rows_[i].choose(k);
-          });
-        }, accent_);
+        QWidget *c = Lab4Panel::chips(
+            items, r.chosen,
+            [this, i](int k) {
+              panel_.set([this, i, k] {
+                if (i < rows_.size() && rows_[i].choose) rows_[i].choose(k);
+              });
+            },
+            accent_);
         updaters_.push_back([c](const Row &n) {
           const auto list = c->findChildren<kit::Chip *>();
           for (int k = 0; k < list.size(); ++k) list[k]->setChecked(k == n.chosen);
@@ -187,9 +191,8 @@ QWidget *Lab5Section::rowWidget(size_t i) {
     default: break;
   }
   QLabel *l = Lab4Panel::line(q(r.label), q(r.value), roleColor(r.role), q(r.note));
-  updaters_.push_back([this, l](const Row &n) {
-    Lab4Panel::setLine(l, q(n.label), q(n.value), roleColor(n.role), q(n.note));
-  });
+  updaters_.push_back(
+      [this, l](const Row &n) { Lab4Panel::setLine(l, q(n.label), q(n.value), roleColor(n.role), q(n.note)); });
   return l;
 }
 

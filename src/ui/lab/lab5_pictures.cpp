@@ -137,8 +137,7 @@ void LcdPainter::paint(QPainter &p, QSizeF size) {
     }
   p.setRenderHint(QPainter::Antialiasing);
   text(p, "LCD1602 · HD44780", {g.a, 0.09 * h}, 9.5, opt(Al::left, QColor(Qt::white), false, 600));
-  text(p, "RS PA0 · E PA1 · D4…D7 PA4…PA7", {0.93 * w, 0.91 * h}, 8.5,
-       opt(Al::right, alpha(Qt::white, 0.7), true));
+  text(p, "RS PA0 · E PA1 · D4…D7 PA4…PA7", {0.93 * w, 0.91 * h}, 8.5, opt(Al::right, alpha(Qt::white, 0.7), true));
   p.restore();
 }
 
@@ -182,8 +181,7 @@ void ServoPainter::paint(QPainter &p, QSizeF size) {
   p.drawEllipse(o, 9, 9);
 
   const QString mono(sandbox_lab4::kMono);
-  text(p, q(sandbox_lab4::num(angle, 0, ru())) + "°", {0.06 * w, 0.12 * h}, 13,
-       opt(Al::left, horn, true, 700));
+  text(p, q(sandbox_lab4::num(angle, 0, ru())) + "°", {0.06 * w, 0.12 * h}, 13, opt(Al::left, horn, true, 700));
   const bool sig = s && s->hasSignal;
   text(p, "PA8 · " + (sig ? q(sandbox_lab4::num(s->pulseUs, 0, ru()) + " " + t.us()) : QStringLiteral("—")),
        {0.04 * w, 0.9 * h}, 9.5, opt(Al::left, muted(), true));
