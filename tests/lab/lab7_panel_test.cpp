@@ -188,7 +188,9 @@ TEST(Lab7Hx, AfterResetThroughTheFirstConversion) {
   EXPECT_EQ(value(rows, "Чтений / до готовности / отключений / ошибок"), "0 / 0 / 0 / 0");
   EXPECT_EQ(value(rows, "Длиннейший импульс PD_SCK"), "—");
   for (const l7::Item &i : rows)
-    if (i.row.kind == PanelKind::plot) EXPECT_FALSE(l4::trendHasData(i.row.series));
+    if (i.row.kind == PanelKind::plot) {
+      EXPECT_FALSE(l4::trendHasData(i.row.series));
+    }
   s->board->time = 400 * 72'000;
   EXPECT_EQ(value(l7::hx(c), "DOUT"), "0 · готово");
 }
