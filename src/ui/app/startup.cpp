@@ -56,9 +56,11 @@ StartPlan planStart(const std::optional<std::string> &tileSection, const std::op
 
 namespace {
 
-// The start-up benchmark's trace (see the runner): when each step ended, in ms of the
-// system's monotonic clock.
-void mark(const char *step) {
+void mark(const char *step) { startupMark(step); }
+
+}  // namespace
+
+void startupMark(const char *step) {
   static const bool on = qEnvironmentVariableIsSet("VOLTARIA_STARTUP_TRACE");
   if (!on) return;
   QElapsedTimer now;
@@ -66,8 +68,6 @@ void mark(const char *step) {
   std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.msecsSinceReference()));
   std::fflush(stderr);
 }
-
-}  // namespace
 
 std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *window, const std::string &dataDir,
                                                                 const std::string &prefsPath) {
