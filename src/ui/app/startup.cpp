@@ -101,6 +101,7 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   args.repo = &repo;
   args.s = plan.s;
   args.openCalc = plan.openCalc;
+  args.parent = window;
   QWidget *home = screens::make(screens::ScreenId::home, args);
   mark("home");
   auto *root = new AppRoot(*state, home, window);

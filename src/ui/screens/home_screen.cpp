@@ -168,8 +168,7 @@ HomeScreen::HomeScreen(content::Repository &repo, std::optional<std::string> s, 
   col->addWidget(scroll_, 1);
   middle_ = new reading::MiddleClickScroll(scroll_);
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &HomeScreen::rebuild);
-  // A screen made before it has a window is built when shown, at the window's width.
-  if (parentWidget()) rebuild();
+  rebuild();
   startupMark("home-body");
   mascot_nav::installMascot(
       this, repo_, nullptr, [this](const content::Section &s) { open(s); },
@@ -229,7 +228,6 @@ void HomeScreen::fillSome() {
 
 void HomeScreen::fillAll() const {
   auto *self = const_cast<HomeScreen *>(this);
-  if (!scroll_->widget() && !started_) self->rebuild();
   while (!pending_.empty()) self->fillSome();
 }
 
@@ -816,7 +814,7 @@ void HomeScreen::rebuild() {
 
 static Register reg(ScreenId::home, [](const ScreenArgs &a) -> QWidget * {
   if (!a.repo || !a.repo->loaded()) return nullptr;
-  return new HomeScreen(*a.repo, a.s, a.openCalc);
+  return new HomeScreen(*a.repo, a.s, a.openCalc, a.parent);
 });
 
 }  // namespace ui::screens
