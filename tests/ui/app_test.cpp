@@ -17,6 +17,10 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
+#include "base/prefs.h"
+#include "content/assets.h"
+#include "content/repository.h"
+#include "ui/kit/first_frame.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
@@ -167,6 +171,79 @@ TEST(StartUp, StartPlan) {
     EXPECT_EQ(plan.s, c.wantS);
     EXPECT_EQ(plan.openCalc, c.calc);
   }
+}
+
+// Every asset read and the opening of the preference store, in order.
+struct ReadLog {
+  std::vector<std::string> events;
+  ReadLog() {
+    content::setAssetReadObserver([this](std::string_view name) { events.emplace_back(name); });
+  }
+  ~ReadLog() { content::setAssetReadObserver(nullptr); }
+};
+
+struct RecordingPrefs : base::MemoryPrefStore {
+  std::vector<std::string> &log;
+  explicit RecordingPrefs(std::vector<std::string> &l) : log(l) { setOpen(false); }
+  bool open() override {
+    log.push_back("prefs");
+    setOpen(true);
+    return true;
+  }
+};
+
+TEST(StartUp, ManifestThenPreferencesThenNothingElseBeforeTheFirstFrame) {
+  testApp();
+  Sandbox sb(kManifest);
+  for (const char *name : {"hints.json", "search_index.json", "trainer.json", "registers.json", "mcu.json"})
+    std::ofstream(sb.dir / "data/assets" / name) << "{}";
+  {
+    // The repository reads the manifest, then opens the preference store.
+    ReadLog log;
+    RecordingPrefs prefs(log.events);
+    content::Repository repo(sb.data() + "/assets", prefs);
+    ASSERT_TRUE(repo.load());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"manifest.json", "prefs"}));
+  }
+  // The whole start: nothing but the manifest is read before the home screen is on
+  // screen; the start target and the home widgets come after it.
+  ReadLog log;
+  QMainWindow w;
+  w.resize(1280, 720);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  kit::afterFirstFrame(&w, [&] { log.events.push_back("first frame"); });
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  ASSERT_FALSE(log.events.empty());
+  EXPECT_EQ(log.events, (std::vector<std::string>{"manifest.json", "first frame"}));
+  EXPECT_TRUE(app->repo->prefs().isOpen());
+}
+
+TEST(StartUp, ScreenOpenedBeforeItsDataIsReadShowsItIsLoading) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  ReadLog log;
+  screens::ScreenArgs a;
+  a.repo = app->repo.get();
+  app->root->navigator()->push(screens::make(screens::ScreenId::trainer, a));
+  // Opened at once, with the loading indicator; the bank is read after that.
+  QWidget *top = app->root->navigator()->top();
+  ASSERT_NE(top, nullptr);
+  auto *loading = top->findChild<QWidget *>("trainerLoading");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(log.events.empty());
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_EQ(log.events, std::vector<std::string>{"trainer.json"});
+  // No bank: the indicator stays, and input still reaches the window.
+  EXPECT_NE(top->findChild<QWidget *>("trainerLoading"), nullptr);
+  EXPECT_TRUE(app->root->goBack());
 }
 
 TEST(AppStateTest, SettingsPersistAcrossRestart) {

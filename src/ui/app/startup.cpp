@@ -110,9 +110,12 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   window->setCentralWidget(root);
   app->state = state;
   app->root = root;
-  if (target) state->openFromWidget(*target);
-  // The home widgets learn the state once the first frame is on screen.
-  kit::afterFirstFrame(root, [r = &repo] { HomeWidgets::sync(*r); });
+  // A pending tile request opens, and the home widgets learn the state, once the first
+  // frame is on screen.
+  kit::afterFirstFrame(root, [state, target, r = &repo] {
+    if (target) state->openFromWidget(*target);
+    HomeWidgets::sync(*r);
+  });
   return app;
 }
 
