@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "content/assets.h"
 #include "content/repository.h"
 #include "ui/kit/first_frame.h"
+#include "ui/screens/home_screen.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
@@ -218,6 +220,49 @@ TEST(StartUp, ManifestThenPreferencesThenNothingElseBeforeTheFirstFrame) {
   ASSERT_FALSE(log.events.empty());
   EXPECT_EQ(log.events, (std::vector<std::string>{"manifest.json", "first frame"}));
   EXPECT_TRUE(app->repo->prefs().isOpen());
+}
+
+TEST(StartUp, LongHomeListIsWholeAndInOrderAfterTheFirstFrame) {
+  testApp();
+  // Two parts of 24 sections: far more than the first screenful.
+  std::string parts, sections;
+  for (int p = 0; p < 2; ++p) {
+    const std::string title = p == 0 ? "I. Начало" : "II. Таймеры";
+    parts += std::string(p ? "," : "") + R"({"title": ")" + title + R"(", "sections": [)";
+    for (int i = 0; i < 24; ++i) {
+      const std::string id = "s" + std::to_string(p * 24 + i + 1);
+      parts += std::string(i ? "," : "") + "\"" + id + "\"";
+      sections += std::string(sections.empty() ? "" : ",") + R"({"id": ")" + id + R"(", "file": ")" + id +
+                  R"(.md", "number": )" + std::to_string(p * 24 + i + 1) + R"(, "part": ")" + title +
+                  R"(", "title": "Раздел )" + id + "\"}";
+    }
+    parts += "]}";
+  }
+  const std::string manifest = R"({"version": "1", "generated": "2025-01-01", "stats": {"chars": 1, "pdf_pages": 1},
+    "parts": [)" + parts + R"(], "tracks": [], "sections": [)" + sections + "]}";
+  Sandbox sb(manifest.c_str());
+  QMainWindow w;
+  w.resize(1280, 720);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 30; ++i) QApplication::processEvents();
+  auto *home = qobject_cast<screens::HomeScreen *>(app->root->navigator()->pageAt(0));
+  ASSERT_NE(home, nullptr);
+  // Every card is there once the event loop has run, below the one before it.
+  QWidget *column = home->body()->widget();
+  ASSERT_NE(column, nullptr);
+  column->layout()->activate();
+  EXPECT_EQ(column->findChildren<QWidget *>("sectionCard").size(), 48);
+  int y = -1;
+  for (int n = 1; n <= 48; ++n) {
+    const std::string id = "s" + std::to_string(n);
+    QWidget *card = home->cardOf(id);
+    ASSERT_NE(card, nullptr) << id;
+    EXPECT_GT(card->y(), y) << id;
+    y = card->y();
+    if (n == 25) EXPECT_GT(card->y(), home->headerOf("II. Таймеры")->y());
+  }
 }
 
 TEST(StartUp, ScreenOpenedBeforeItsDataIsReadShowsItIsLoading) {

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/app/startup.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/style.h"
 #include "ui/kit/bottom_sheet.h"
@@ -173,7 +172,6 @@ void AppRoot::rebuild() {
     textsLang_ = static_cast<int>(state_.lang());
     loadToolkitTexts(ru);
   }
-  startupMark("root-texts");
   // The theme and text scale apply to everything in the window, sheets and notices too.
   const theme::Theme t = theme::buildTheme(state_.brightness());
   QWidget *w = window();
@@ -187,9 +185,7 @@ void AppRoot::rebuild() {
     appliedSheet_ = sheet;
     w->setStyleSheet(sheet);
   }
-  startupMark("root-sheet");
   w->setFont(theme::sansFont(theme::kBodyPx, state_.fontScale()));
-  startupMark("root-font");
   w->update();
 }
 

@@ -199,7 +199,7 @@ void HomeScreen::showEvent(QShowEvent *e) {
   // Built already when the width was known (its resize comes before the show).
   const int w = window()->width();
   if (!scroll_->widget() || (w >= 900 ? 2 : w >= 600 ? 1 : 0) != widthClass_) rebuild();
-  startupMark("home-shown-body");
+  startupMark("home-shown");
   kit::afterFirstFrame(this, [this] {
     framed_ = true;
     fillSome();
