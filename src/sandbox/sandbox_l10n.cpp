@@ -6,6 +6,7 @@
 
 #include "sandbox/sandbox_lab3_l10n.h"
 #include "sandbox/sandbox_lab6_l10n.h"
+#include "sandbox/sandbox_l10n_lab7.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ std::string SandboxL10n::standName(sandbox::Stand stand) const {
   if (stand == sandbox::Stand::pid) return l4.pdName();
   if (stand == sandbox::Stand::modbus) return l4.mbName();
   if (auto n = SandboxLab6L10n(lang).standName(stand)) return *n;
+  if (std::string n = SandboxLab7L10n(lang).standName(stand); !n.empty()) return n;
   const StandText &t = textOf(stand);
   return s(t.nameRu, t.nameEn);
 }
@@ -169,6 +171,7 @@ std::string SandboxL10n::standHint(sandbox::Stand stand) const {
   if (stand == sandbox::Stand::pid) return l4.pdHint();
   if (stand == sandbox::Stand::modbus) return l4.mbHint();
   if (auto h = SandboxLab6L10n(lang).standHint(stand)) return *h;
+  if (std::string n = SandboxLab7L10n(lang).standHint(stand); !n.empty()) return n;
   const StandText &t = textOf(stand);
   return s(t.hintRu, t.hintEn);
 }
