@@ -105,7 +105,8 @@ struct Known {
 // and practicum texts with the calculator notes. Comment lines are not shown to anyone.
 std::vector<std::pair<std::string, std::string>> sourceTexts() {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const char *dir : {"src/l10n", "src/sandbox", "src/practicum", "src/lab", "src/analog", "src/content"}) {
+  for (const char *dir : {"src/l10n", "src/sandbox", "src/practicum", "src/lab", "src/analog", "src/content",
+                          "src/calc", "src/sci", "src/ui"}) {
     fs::path root = fs::path(VOLTARIA_SOURCE_DIR) / dir;
     if (!fs::exists(root)) continue;
     for (const auto &e : fs::recursive_directory_iterator(root)) {
