@@ -217,6 +217,8 @@ TEST(Kit, OutlinedIconsStrokeTheFilledGlyph) {
     EXPECT_LT(std::abs(path.center().x() - 24), 3) << name;
     EXPECT_LT(std::abs(path.center().y() - 24), 3) << name;
   }
+  // The read mark's unread state has the font's own outlined glyph.
+  EXPECT_TRUE(QFontMetrics(iconFont(20)).inFontUcs4(iconGlyph("check_circle_outline").at(0).unicode()));
   // The button draws the outline in place of the glyph.
   IconButton b("picture_as_pdf");
   b.setStyleSheet("QToolButton { color: black; background: transparent; border: none; }");
