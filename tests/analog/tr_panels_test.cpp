@@ -98,7 +98,9 @@ TEST(TrAmpPanel, RowsPerMode) {
     if (c.readout) {
       EXPECT_NE(find(p.rows, Style::line, c.readout), nullptr);
     }
-    if (c.mode == TrAmpMode::schmitt) EXPECT_EQ(find(p.rows, Style::line, "Q point"), nullptr);
+    if (c.mode == TrAmpMode::schmitt) {
+      EXPECT_EQ(find(p.rows, Style::line, "Q point"), nullptr);
+    }
     if (c.mode == TrAmpMode::mosfet) {
       const std::string q = find(p.rows, Style::line, "Q point")->value;
       EXPECT_EQ(q.rfind("Id ", 0), 0u) << q;

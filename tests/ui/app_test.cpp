@@ -261,7 +261,9 @@ TEST(StartUp, LongHomeListIsWholeAndInOrderAfterTheFirstFrame) {
     ASSERT_NE(card, nullptr) << id;
     EXPECT_GT(card->y(), y) << id;
     y = card->y();
-    if (n == 25) EXPECT_GT(card->y(), home->headerOf("II. Таймеры")->y());
+    if (n == 25) {
+      EXPECT_GT(card->y(), home->headerOf("II. Таймеры")->y());
+    }
   }
 }
 
