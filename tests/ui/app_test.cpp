@@ -556,6 +556,7 @@ TEST(Widgets, CodeBlockHighlightsAndCopies) {
   QTextCursor cur(block->view()->document());
   cur.setPosition(1);
   EXPECT_EQ(cur.charFormat().foreground().color().rgba(), content::CodePalette::light.type);
+  EXPECT_TRUE(block->copyButton()->outlined());
   block->copyButton()->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "int main(void) {\n}");
   auto *host = kit::SnackBarHost::of(&w);
@@ -580,6 +581,7 @@ TEST(Widgets, PdfMenuOpensTheDocumentOrCopiesItsAddress) {
   auto *pdf = w.findChild<widgets::PdfMenuButton *>();
   ASSERT_NE(pdf, nullptr);
   EXPECT_EQ(pdf->toolTip(), "Справочник в PDF");
+  EXPECT_TRUE(pdf->outlined());
   ASSERT_EQ(pdf->menu()->actions().size(), 2);
   pdf->menu()->actions().at(1)->trigger();
   ASSERT_FALSE(fake->calls.empty());
