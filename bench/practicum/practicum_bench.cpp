@@ -18,6 +18,7 @@
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/task.h"
+#include "practicum/tr_tasks.h"
 #include "sandbox/session.h"
 #include "sandbox/stand_frame.h"
 #include "toolchain/program.h"
@@ -44,6 +45,12 @@ std::vector<std::string> values(const PracticumTask &t) {
   std::string box;
   while (std::getline(f, box, '\t')) boxes.push_back(box);
   return boxes;
+}
+
+// The stands whose checks read the session's benches rather than a program.
+bool benchStand(Stand s) {
+  return s == Stand::analog || s == Stand::trSwitch || s == Stand::twoTr || s == Stand::trAmp ||
+         s == Stand::mosModes;
 }
 
 void FirstCheck(benchmark::State &state, const PracticumTask *t, bool ref) {
@@ -132,6 +139,34 @@ void SvRangeRun(benchmark::State &state, bool ref) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(svRangeRun(code));
   }
+}
+
+// The transistor references named, each computed afresh.
+void TrReference(benchmark::State &state, int which) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMemos();
+    state.ResumeTiming();
+    switch (which) {
+      case 0: benchmark::DoNotOptimize(millerRef()); break;
+      case 1: benchmark::DoNotOptimize(relayOff(sandbox::tr_switch::TrClamp::diode)); break;
+      case 2: benchmark::DoNotOptimize(openDrainRef(10e3)); break;
+      case 3: benchmark::DoNotOptimize(astableRef(0, 1, 9)); break;
+      case 4: benchmark::DoNotOptimize(cmrrRef()); break;
+      case 5: benchmark::DoNotOptimize(prCeGain(true)); break;
+      case 6: benchmark::DoNotOptimize(prSchmittTh()); break;
+      case 7: benchmark::DoNotOptimize(ceQ(0.25, 9)); break;
+    }
+  }
+}
+
+// A relay check answered from the memo.
+void MemoHitRelay(benchmark::State &state) {
+  const PracticumTask &t = *findTask("pr_relay");
+  sandbox::tr_switch::trBench.select(sandbox::tr_switch::TrMode::relay);  // the diode clamp
+  PrCtx ctx;
+  runCheck(t, ctx, {});
+  for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
 }
 
 void MemoHit(benchmark::State &state) {
@@ -226,7 +261,7 @@ void registerAll() {
   for (const PracticumTask &t : practicumTasks())
     for (bool ref : {false, true})
       benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(),
-                                   t.stand == sandbox::Stand::analog ? AnalogFirstCheck : FirstCheck, &t, ref)
+                                   benchStand(t.stand) ? AnalogFirstCheck : FirstCheck, &t, ref)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(5)
@@ -243,6 +278,14 @@ void registerAll() {
         ->Iterations(1)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+  const char *trRefs[] = {"millerRef", "relayOff/diode", "openDrainRef/10k", "astableRef/22k_47n_9V",
+                          "cmrrRef", "prCeGain/withCe", "prSchmittTh", "ceQ"};
+  for (int i = 0; i < 8; ++i)
+    benchmark::RegisterBenchmark((std::string("TrReference/") + trRefs[i]).c_str(), TrReference, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
   const char *refs[] = {"AnalogRef/rcCutoff", "AnalogRef/lcPeak", "AnalogRef/schmitt400ms", "AnalogRef/pwm60ms"};
   for (int i = 0; i < 4; ++i)
     benchmark::RegisterBenchmark(refs[i], AnalogRef, i)
@@ -250,6 +293,7 @@ void registerAll() {
         ->Iterations(1)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("MemoHitRelay", MemoHitRelay)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHit", MemoHit)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHitAnalog", MemoHitAnalog)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("MemoHitLab7", MemoHitLab7)->Unit(benchmark::kMicrosecond);

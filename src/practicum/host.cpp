@@ -11,6 +11,9 @@ PrCtx prCtx(sandbox::SandboxSession &s) {
   c.board = s.board.get();
   c.scope = &s.scope;
   c.gen = &s.gen;
+  c.amp = &s.amp;
+  c.two = &s.two;
+  c.mos = &s.mosBench;
   c.analog = &s.analog;
   c.code = s.code();
   return c;

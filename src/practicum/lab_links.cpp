@@ -5,7 +5,10 @@
 
 #include "practicum/lab_links_tables.h"
 #include "practicum/task.h"
+#include "analog/analog_bench.h"
 #include "sandbox/examples_scope.h"
+#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/setups_mos_modes.h"
 
 namespace practicum {
 
@@ -91,11 +94,24 @@ std::vector<std::string> labRefsIn(std::string_view t) {
 LinkMap autoLinks() {
   LinkMap m;
   const sandbox::ScopePresetMap &scope = sandbox::scopePresets();
+  const sandbox::MosPresetMap &mos = sandbox::mosModesSetups();
+  const auto &opAmp = sandbox::analogSetups();
+  const SandboxAnalogL10n anTexts(Lang::ru);
   for (const sandbox::SandboxExample &e : sandbox::catalogue()) {
-    // The notes of the example's setups; the MOSFET-mode and op-amp benches add theirs
-    // once they exist.
-    if (auto it = scope.find(e.id); it != scope.end())
-      for (const std::string &key : labRefsIn(it->second.ru)) m.add(key, e.id);
+    // The Russian notes of the example's scope and MOSFET presets, and the op-amp bench's
+    // description of the mode the example's setup picks (read off a fresh bench: setting
+    // the mode solves no circuit).
+    std::vector<std::string> texts;
+    if (auto it = scope.find(e.id); it != scope.end()) texts.push_back(it->second.ru);
+    if (auto it = mos.find(e.id); it != mos.end()) texts.push_back(it->second.noteRu);
+    if (auto it = opAmp.find(e.id); it != opAmp.end()) {
+      sandbox::SignalGen gen;
+      sandbox::AnalogBench bench(gen);
+      it->second(bench);
+      texts.push_back(anTexts.anModeAbout(bench.mode));
+    }
+    for (const std::string &text : texts)
+      for (const std::string &key : labRefsIn(text)) m.add(key, e.id);
   }
   for (const auto *table : {&lab3Rows(), &lab457Rows(), &lab6Rows()})
     for (const Row &r : *table)

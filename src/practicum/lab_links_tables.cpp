@@ -1,5 +1,7 @@
 #include "practicum/lab_links_tables.h"
 
+#include "sandbox/lab4_panel_model.h"
+
 namespace practicum {
 
 // Course sections and subsections to the examples that show them best.
@@ -160,106 +162,23 @@ const std::vector<Row> &lab3Rows() {
 
 // The lab-4, lab-5 and lab-7 examples to the subsections they illustrate.
 const std::vector<Row> &lab457Rows() {
-  static const std::vector<Row> rows{
-      {"mb_read", {"198в.2", "16а.4", "16.8"}},
-      {"mb_write06", {"198в.5", "198в.4"}},
-      {"mb_write16", {"198в.5"}},
-      {"mb_exception", {"198в.5", "16.8"}},
-      {"mb_bad_crc", {"198в.2", "198в.9"}},
-      {"mb_no_de", {"16а.4", "16а.7"}},
-      {"mb_de_early", {"16а.4", "16а.6"}},
-      {"mb_term", {"16а.2", "160.3", "160.4"}},
-      {"pid_p", {"47.2", "47.6"}},
-      {"pid_pi", {"47.3", "47.8"}},
-      {"pid_pid", {"47.4", "47.6"}},
-      {"pid_windup", {"47.9", "47.3"}},
-      {"pid_aw", {"47.9", "47.7"}},
-      {"pid_kp_big", {"47.2", "47.8"}},
-      {"pid_load", {"47.5", "57.5"}},
-      {"enc_timer", {"13.7", "13.10"}},
-      {"enc_poll", {"13.7", "80.3"}},
-      {"enc_follow", {"13.10", "57а.3"}},
-      {"st_bitbang", {"57а.3", "57а.1"}},
-      {"st_fast", {"57а.4", "57а.8"}},
-      {"st_ramp", {"57а.4", "57а.6"}},
-      {"st_micro", {"57а.3", "57е.4"}},
-      {"st_shaft", {"13.7", "57а.8"}},
-      {"ws_rainbow", {"22г.5", "22.4"}},
-      {"ws_chase", {"22г.1", "22.4"}},
-      {"ws_rgbw", {"22г.3"}},
-      {"ws_wwa", {"22г.3"}},
-      {"ws_fast", {"22г.5", "18.3"}},
-      {"ws_gap", {"22г.1", "22г.2"}},
-      {"ws_bitbang", {"22г.4", "8.2"}},
-      {"ws_rgb_order", {"22г.3"}},
-      {"ws_5v", {"22г.9", "22г.8"}},
-      {"lcd_hello", {"22д.5", "8.2", "22.3"}},
-      {"lcd_counter", {"22д.7", "8.2"}},
-      {"lcd_cgram", {"22д.8", "8.2"}},
-      {"lcd_scroll", {"22д.7", "8.2"}},
-      {"lcd_no_clear_wait", {"22д.6", "8.2", "8.9"}},
-      {"lcd_no_power_wait", {"22д.5", "8.2", "8.9"}},
-      {"lcd_warm_reset", {"22д.5", "8.2", "8.9"}},
-      {"sv_center", {"13а.2", "13а.1", "13.5"}},
-      {"sv_sweep", {"13а.4", "13а.2", "13.5"}},
-      {"sv_bitbang", {"13а.5", "8.2"}},
-      {"sv_1khz", {"13а.7", "13а.2", "36е.9"}},
-      {"sv_range", {"13а.1", "13а.7", "13.12"}},
-      {"sr_poll", {"100.2", "100.7"}},
-      {"sr_capture", {"100.3", "13.6"}},
-      {"sr_temp", {"100.4"}},
-      {"sr_trig_short", {"100.2", "100.7"}},
-      {"sr_no_timeout", {"100.2", "100.7"}},
-      {"tm_count", {"22е.3", "22.3", "8.2"}},
-      {"tm_clock", {"22е.3", "22е.2", "22.6"}},
-      {"tm_fast", {"22е.7", "22е.2", "17.1"}},
-      {"tm_msb", {"22е.7", "22е.2", "17.2"}},
-      {"mx_smile", {"22е.4", "18.4"}},
-      {"mx_scroll", {"22е.5", "22е.6", "18.11"}},
-      {"mx_scanlimit", {"22е.4", "22е.7", "22.8"}},
-      {"mx_nobsy", {"22е.7", "18.4", "18.13"}},
-      {"hx_raw", {"102.2", "102.3"}},
-      {"hx_scale", {"102.6", "102.4"}},
-      {"hx_sign", {"102.3"}},
-      {"hx_sleep", {"102.5", "102.7"}},
-      {"ir_decode", {"22ж.4", "22ж.2", "198о.4"}},
-      {"ir_hold", {"22ж.5", "198о.4"}},
-      {"ir_psc", {"22ж.3", "22ж.7", "13.6"}},
-      {"ir_edge", {"22ж.3", "22ж.7", "198о.3"}},
-  };
+  // One table with the lab panel's course chips.
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> out;
+    for (const auto &[id, labels] : sandbox_lab4::lab457ExampleRows()) out.push_back({id, labels});
+    return out;
+  }();
   return rows;
 }
 
 // The lab-6 examples to the subsections they illustrate.
 const std::vector<Row> &lab6Rows() {
-  static const std::vector<Row> rows{
-      {"kp_scan", {"22.5", "8.5"}},
-      {"kp_nodebounce", {"50.7", "80.4"}},
-      {"kp_nodelay", {"22.5", "22.8"}},
-      {"kp_ghost", {"22.5"}},
-      {"kp_pushpull", {"22.5", "8.1"}},
-      {"kp_lock", {"22.5", "22.7"}},
-      {"bz_tone", {"13б.4", "13б.3", "13.5"}},
-      {"bz_scale", {"13б.4", "13б.3"}},
-      {"bz_melody", {"13б.5", "13б.3"}},
-      {"bz_siren", {"13б.3", "13.4"}},
-      {"bz_quiet", {"13б.6", "82.2"}},
-      {"bz_ultra", {"13б.7", "13б.3", "13.3"}},
-      {"bz_active", {"13б.1", "13б.7", "8.4"}},
-      {"dht_read", {"97.2", "97.3"}},
-      {"dht_tim", {"97.2", "13.2"}},
-      {"dht_short", {"97.2", "97.7"}},
-      {"dht_thresh", {"97.2", "97.3"}},
-      {"dht_sign", {"97.3", "97.7"}},
-      {"dht_fast", {"97.7", "97.1"}},
-      {"mpu_whoami", {"99.3", "17.4"}},
-      {"mpu_accel", {"99.3", "99.5"}},
-      {"mpu_sleep", {"99.3", "99.8"}},
-      {"mpu_gyro", {"99.6", "99.2"}},
-      {"mpu_range", {"99.2", "99.8"}},
-      {"mpu_bytes", {"99.3", "17.2"}},
-      {"mpu_comp", {"99.7", "99.5"}},
-  };
+  // One table with the lab panel's course chips.
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> out;
+    for (const auto &[id, labels] : sandbox_lab4::lab6ExampleRows()) out.push_back({id, labels});
+    return out;
+  }();
   return rows;
 }
 

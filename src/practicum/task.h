@@ -21,8 +21,10 @@ class SignalGen;
 // The analog benches; null in a context until their stands attach them.
 class TrAmp;
 class TwoTr;
-class MosBench;
 class AnalogBench;
+namespace mos_modes {
+struct MosBench;
+}
 }  // namespace sandbox
 
 namespace practicum {
@@ -52,7 +54,7 @@ struct PrCtx {
   sandbox::SignalGen *gen = nullptr;
   sandbox::TrAmp *amp = nullptr;
   sandbox::TwoTr *two = nullptr;
-  sandbox::MosBench *mos = nullptr;
+  sandbox::mos_modes::MosBench *mos = nullptr;
   sandbox::AnalogBench *analog = nullptr;
   std::string code;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/numtext.h"
+#include "sandbox/analog_panel_model.h"
 #include "sandbox/frame_owners.h"
 #include "sandbox/stand_frame.h"
 
@@ -159,6 +160,13 @@ void registerAnalogFrame() {
     s.acquire();
   };
   h.readouts = analogReadouts;
+  h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+    const auto rows = sandbox_analog::panelRows(s.analog, s.scope, s.board->time, ru,
+                                                [&s](const std::function<void()> &change) {
+                                                  sandbox_analog::set(s.analog, s.scope, change, [] {});
+                                                });
+    for (PanelItem &p : sandbox_analog::panelItems(rows)) out.push_back(std::move(p));
+  };
   registerStand(std::move(h));
 }
 

@@ -10,6 +10,8 @@
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
 #include "sandbox/frame_owners.h"
+#include "sandbox/lab4_panel_model.h"
+#include "sandbox/lab7_panel_model.h"
 #include "sandbox/stand_frame.h"
 
 namespace sandbox::frame {
@@ -212,14 +214,22 @@ std::optional<std::string> irAct(SandboxSession &s, std::string_view action, int
   return std::nullopt;
 }
 
+// The side panel as the screen shows it, read at the board's present time.
+void lab7Panel(SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+  s.lab4.before(*s.board);
+  const sandbox_lab4::Ctx c{s.lab4, *s.board, ru};
+  for (PanelItem &p : sandbox_lab4::panelItems(c, s.exampleId)) out.push_back(std::move(p));
+}
+
 }  // namespace
 
 void registerLab7Frame() {
+  sandbox_lab7::registerLab7Bodies();
   registerOwner({"lab", lab7Fields});
-  registerStand({{Stand::tm1637}, {}, {}, tmReadouts, {}});
-  registerStand({{Stand::max7219}, {}, {}, mxReadouts, {}});
-  registerStand({{Stand::hx711}, {}, {}, hxReadouts, {}});
-  registerStand({{Stand::irNec}, {}, irAct, irReadouts, {}});
+  registerStand({{Stand::tm1637}, {}, {}, tmReadouts, lab7Panel});
+  registerStand({{Stand::max7219}, {}, {}, mxReadouts, lab7Panel});
+  registerStand({{Stand::hx711}, {}, {}, hxReadouts, lab7Panel});
+  registerStand({{Stand::irNec}, {}, irAct, irReadouts, lab7Panel});
 }
 
 }  // namespace sandbox::frame

@@ -56,8 +56,8 @@ const std::map<Stand, Labels> &standTable() {
 
 using ExampleTable = std::map<std::string, Labels, std::less<>>;
 
-const ExampleTable &lab457Table() {
-  static const ExampleTable t{
+const std::vector<ExampleLabelRow> &lab457RowsTable() {
+  static const std::vector<ExampleLabelRow> t{
       // RS-485 / Modbus
       {"mb_read", {"198в.2", "16а.4", "16.8"}},
       {"mb_write06", {"198в.5", "198в.4"}},
@@ -139,8 +139,8 @@ const ExampleTable &lab457Table() {
   return t;
 }
 
-const ExampleTable &lab6Table() {
-  static const ExampleTable t{
+const std::vector<ExampleLabelRow> &lab6RowsTable() {
+  static const std::vector<ExampleLabelRow> t{
       // keypad
       {"kp_scan", {"22.5", "8.5"}},
       {"kp_nodebounce", {"50.7", "80.4"}},
@@ -175,6 +175,16 @@ const ExampleTable &lab6Table() {
   return t;
 }
 
+const ExampleTable &lab457Table() {
+  static const ExampleTable t(lab457RowsTable().begin(), lab457RowsTable().end());
+  return t;
+}
+
+const ExampleTable &lab6Table() {
+  static const ExampleTable t(lab6RowsTable().begin(), lab6RowsTable().end());
+  return t;
+}
+
 const Labels *find(const ExampleTable &t, std::string_view id) {
   auto it = t.find(id);
   return it == t.end() ? nullptr : &it->second;
@@ -188,6 +198,8 @@ const std::vector<std::string> &standLabels(Stand stand) {
   return it == standTable().end() ? none : it->second;
 }
 
+const std::vector<ExampleLabelRow> &lab457ExampleRows() { return lab457RowsTable(); }
+const std::vector<ExampleLabelRow> &lab6ExampleRows() { return lab6RowsTable(); }
 const std::vector<std::string> *exampleLabels(std::string_view id) { return find(lab457Table(), id); }
 const std::vector<std::string> *lab6ExampleLabels(std::string_view id) { return find(lab6Table(), id); }
 

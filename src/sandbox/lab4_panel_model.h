@@ -35,6 +35,11 @@ std::string num(double value, int digits, bool ru);
 // the lab 4/5/7 and the lab 6 tables (null for an id that is not there).
 const std::vector<std::string> &standLabels(Stand stand);
 const std::vector<std::string> *exampleLabels(std::string_view id);
+// The same tables in their own order: the lab 4, 5 and 7 examples, and the lab-6 ones,
+// each with the course subsections it illustrates (the practicum's lab links read them).
+using ExampleLabelRow = std::pair<std::string, std::vector<std::string>>;
+const std::vector<ExampleLabelRow> &lab457ExampleRows();
+const std::vector<ExampleLabelRow> &lab6ExampleRows();
 const std::vector<std::string> *lab6ExampleLabels(std::string_view id);
 // The chips' labels: the example's (both tables), then the stand's not yet listed.
 std::vector<std::string> sectionLabels(Stand stand, const std::optional<std::string> &exampleId);

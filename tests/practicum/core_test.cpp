@@ -1,6 +1,9 @@
 // The practicum's core: runs and memos, the toolkit, answer parsing, progress and links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "analog/analog_bench.h"
 #include "base/prefs.h"
 #include "practicum/lab_links.h"
 #include "practicum/memo.h"
@@ -10,6 +13,8 @@
 #include "practicum/task.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
+#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/setups_mos_modes.h"
 
 namespace practicum {
 namespace {
@@ -283,6 +288,29 @@ TEST(LabLinks, QueryAndExample) {
   EXPECT_EQ(labExample(std::string("floating"))->id, "floating");
   EXPECT_EQ(subNo("36е.9"), 9);
   EXPECT_EQ(subNo("36е.x"), 0);
+}
+
+// The op-amp examples are linked under the sections their mode's description cites, and
+// the MOSFET examples under those of their preset notes.
+TEST(LabLinks, ModeTextsAndMosfetNotesLink) {
+  const LinkMap m = autoLinks();
+  const SandboxAnalogL10n ru(Lang::ru);
+  sandbox::SignalGen gen;
+  sandbox::AnalogBench bench(gen);
+  sandbox::analogSetups().at("an_noninv")(bench);
+  const std::vector<std::string> keys = labRefsIn(ru.anModeAbout(bench.mode));
+  ASSERT_FALSE(keys.empty());
+  for (const std::string &k : keys) {
+    const auto *ids = m.find(k);
+    ASSERT_NE(ids, nullptr) << k;
+    EXPECT_NE(std::find(ids->begin(), ids->end(), "an_noninv"), ids->end()) << k;
+  }
+  const auto &mos = sandbox::mosModesSetups().at("mm_reverse");
+  for (const std::string &k : labRefsIn(mos.noteRu)) {
+    const auto *ids = m.find(k);
+    ASSERT_NE(ids, nullptr) << k;
+    EXPECT_NE(std::find(ids->begin(), ids->end(), "mm_reverse"), ids->end()) << k;
+  }
 }
 
 TEST(Templates, CutAndReplaceReportMisses) {

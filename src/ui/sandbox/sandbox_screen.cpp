@@ -22,7 +22,10 @@
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/app_bar.h"
+#include "ui/analog/analog_panel.h"
+#include "ui/analog/analog_view.h"
 #include "ui/lab/lab4_panel.h"
+#include "sandbox/analog_scheme.h"
 #include "ui/lab/lab4_view.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
@@ -31,6 +34,9 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/analog/tr_amp_view.h"
+#include "ui/analog/tr_panels.h"
+#include "ui/analog/two_tr_view.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
@@ -295,7 +301,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   saveTimer_->setInterval(int(::sandbox::kSaveDelayMs));
   connect(saveTimer_, &QTimer::timeout, this, [this] { session_->flushSave(); });
 
-  connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+  connect(editor_, &QTextEdit::textChanged, this, [this] {
     if (loading_) return;
     session_->edit(editor_->toPlainText().toStdString());
     if (session_->saveDue()) saveTimer_->start();
@@ -386,6 +392,12 @@ void SandboxScreen::rebuild() {
   lab3Panel_ = nullptr;
   lab4View_ = nullptr;
   lab4Panel_ = nullptr;
+  ampPanel_ = nullptr;
+  twoPanel_ = nullptr;
+  ampView_ = nullptr;
+  twoView_ = nullptr;
+  anPanel_ = nullptr;
+  anView_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -463,6 +475,9 @@ void SandboxScreen::applyGeometry() {
   bool compact = compact_;
   // A lab 4..7 picture is as high as its stand's factor makes it, not the board's 3:4.
   auto cardHeight = [this](double w) {
+    // In the one scrolling column the analog card is as tall as its picture; beside the
+    // editor it keeps the board's height and its picture scrolls inside it.
+    if (anView_ && kind_ == SbLayout::narrow) return sandbox_analog::pictureHeight(session_->analog, w - 16) + 16;
     return lab4View_ ? (w - 16) * lab4View_->factor() + 16 : standCardHeight(session_->stand(), w);
   };
   switch (kind_) {
@@ -748,7 +763,32 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
     v->addWidget(lab3View_);
     return c;
   }
-  if (::sandbox::Lab4Bench::owns(st)) {
+  if (st == Stand::analog) {
+    // The analog stand draws its circuit, and for a filter its Bode plot, in place of the board.
+    anView_ = new sandbox_analog::AnalogView(session_->analog, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    if (kind_ == SbLayout::narrow) {
+      v->addWidget(anView_, 0, Qt::AlignTop);
+      v->addStretch(1);
+    } else {
+      auto *scroll = new QScrollArea;
+      scroll->setObjectName("anViewScroll");
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidgetResizable(true);
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+      scroll->setWidget(anView_);
+      v->addWidget(scroll, 1);
+    }
+  } else if (st == Stand::trAmp) {
+    // The transistor benches draw their live schematic in place of the board.
+    ampView_ = new sandbox_analog_ui::TrAmpView(session_->amp, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    v->addWidget(ampView_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else if (st == Stand::twoTr) {
+    twoView_ = new sandbox_analog_ui::TwoTrView(session_->two, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    v->addWidget(twoView_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else if (::sandbox::Lab4Bench::owns(st)) {
     // The lab 4..7 stands show their own picture in place of the board.
     lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
     v->addWidget(lab4View_, 0, Qt::AlignTop);
@@ -1038,6 +1078,19 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
           },
           L10n(lang_), [this] { benchChanged(); }, [this](const std::string &label) { return sectionLink(label); });
       return lab4Panel_;
+    case BenchItem::ampPanel:
+      ampPanel_ = new sandbox_analog_ui::TrAmpPanel(session_->amp, session_->scope, *session_->board, L10n(lang_),
+                                                    [this] { benchChanged(); });
+      return ampPanel_;
+    case BenchItem::twoPanel:
+      twoPanel_ = new sandbox_analog_ui::TwoTrPanel(session_->two, session_->scope, *session_->board, L10n(lang_),
+                                                    [this] { benchChanged(); });
+      return twoPanel_;
+    case BenchItem::anPanel:
+      anPanel_ = new sandbox_analog::AnalogPanel(
+          session_->analog, session_->scope, [this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_),
+          [this] { benchChanged(); });
+      return anPanel_;
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1420,6 +1473,18 @@ void SandboxScreen::refresh() {
   if (lab3Panel_) lab3Panel_->refresh();
   if (lab4View_) lab4View_->refresh();
   if (lab4Panel_) lab4Panel_->refresh();
+  if (ampPanel_) ampPanel_->refresh();
+  if (twoPanel_) twoPanel_->refresh();
+  if (ampView_) ampView_->refresh(sandbox_analog::probeList(session_->scope));
+  if (twoView_) twoView_->refresh(sandbox_analog::probeList(session_->scope));
+  if (anPanel_) anPanel_->refresh();
+  if (anView_) {
+    anView_->refresh(sandbox_analog::probeList(session_->scope));
+    // A circuit of another group changes the picture's height.
+    if (kind_ == SbLayout::narrow && boardCard_ && boardCard_->height() !=
+                          int(std::lround(sandbox_analog::pictureHeight(session_->analog, boardCard_->width() - 16) + 16)))
+      applyGeometry();
+  }
   if (board_) {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));

@@ -35,10 +35,20 @@ namespace sandbox_lab3 {
 class Lab3Panel;
 class Lab3View;
 }  // namespace sandbox_lab3
+namespace sandbox_analog {
+class AnalogPanel;
+class AnalogView;
+}  // namespace sandbox_analog
 namespace sandbox_lab4 {
 class Lab4Panel;
 class Lab4View;
 }  // namespace sandbox_lab4
+namespace sandbox_analog_ui {
+class TrAmpPanel;
+class TwoTrPanel;
+class TrAmpView;
+class TwoTrView;
+}  // namespace sandbox_analog_ui
 
 namespace ui::practicum {
 class PracticumCard;
@@ -88,6 +98,12 @@ class SandboxScreen : public QWidget {
   // The lab 4..7 stands' picture and side panel; null on the other stands.
   sandbox_lab4::Lab4View *lab4View() const { return lab4View_; }
   sandbox_lab4::Lab4Panel *lab4Panel() const { return lab4Panel_; }
+  sandbox_analog_ui::TrAmpPanel *ampPanel() const { return ampPanel_; }
+  sandbox_analog_ui::TwoTrPanel *twoPanel() const { return twoPanel_; }
+  sandbox_analog_ui::TrAmpView *ampView() const { return ampView_; }
+  sandbox_analog_ui::TwoTrView *twoView() const { return twoView_; }
+  sandbox_analog::AnalogPanel *analogPanel() const { return anPanel_; }
+  sandbox_analog::AnalogView *analogView() const { return anView_; }
   QWidget *boardCard() const { return boardCard_; }
   ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
@@ -225,6 +241,12 @@ class SandboxScreen : public QWidget {
   sandbox_lab3::Lab3Panel *lab3Panel_ = nullptr;
   sandbox_lab4::Lab4View *lab4View_ = nullptr;
   sandbox_lab4::Lab4Panel *lab4Panel_ = nullptr;
+  sandbox_analog_ui::TrAmpPanel *ampPanel_ = nullptr;
+  sandbox_analog_ui::TwoTrPanel *twoPanel_ = nullptr;
+  sandbox_analog_ui::TrAmpView *ampView_ = nullptr;
+  sandbox_analog_ui::TwoTrView *twoView_ = nullptr;
+  sandbox_analog::AnalogPanel *anPanel_ = nullptr;
+  sandbox_analog::AnalogView *anView_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;

@@ -1,0 +1,124 @@
+#include "ui/analog/analog_common.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/kit/controls.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/sandbox/code_editor.h"
+#include "ui/theme/style.h"
+
+namespace sandbox_analog {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString css(const QColor &c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+}  // namespace
+
+QColor channelQColor(int channel) { return QColor::fromRgba(channelColour(channel)); }
+QColor channelLabelQColor(int channel, bool dark) { return QColor::fromRgba(channelLabelColour(channel, dark)); }
+
+QFont pictureFont(double size, int weight, bool mono) {
+  QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+  if (mono) f.setStyleHint(QFont::Monospace);
+  // Pixel sizes are whole; a half unit is lost, which the scaled picture never shows.
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes, const MarkStyle &s) {
+  for (const ProbeMark &m : probeMarks(spots, probes, s.tagDx, s.tagDy, s.sameShift)) {
+    const QColor c = channelQColor(m.channel);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c, s.ringWidth));
+    p.drawEllipse(QPointF(m.at.x, m.at.y), s.ring, s.ring);
+    p.setPen(QPen(c, s.leaderWidth));
+    p.drawLine(QPointF(m.at.x, m.at.y - s.leaderFrom), QPointF(m.tag.x, m.tag.y + s.leaderTo));
+    const QRectF tag(m.tag.x - s.tagW / 2, m.tag.y - s.tagH / 2, s.tagW, s.tagH);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(tag, s.tagRadius, s.tagRadius);
+    p.setPen(Qt::black);
+    p.setFont(pictureFont(s.textSize, QFont::ExtraBold));
+    p.drawText(tag, Qt::AlignCenter, m.channel == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"));
+    p.restore();
+  }
+}
+
+QColor secondaryText() {
+  const auto &s = theme::current().scheme;
+  return QColor::fromRgba(s.onSurfaceVariant ? s.onSurfaceVariant : s.onSurface);
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color) {
+  auto *l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  ui::sb::setLabelStyle(l, font, color.rgba());
+  return l;
+}
+
+QString readoutHtml(const std::string &label, const std::string &value, const std::string &note,
+                    const QColor &valueColour) {
+  QString h = QStringLiteral(
+                  "<div style=\"line-height:135%\"><span style=\"color:%1\">%2: </span>"
+                  "<span style=\"font-family:'DejaVu Sans Mono'; font-weight:700; color:%3\">%4</span>")
+                  .arg(secondaryText().name(QColor::HexRgb), q(label).toHtmlEscaped(), valueColour.name(QColor::HexRgb),
+                       q(value).toHtmlEscaped());
+  if (!note.empty()) h += QStringLiteral("&nbsp;&nbsp;") + q(note).toHtmlEscaped();
+  return h + QStringLiteral("</div>");
+}
+
+QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control) {
+  auto *w = new QWidget;
+  auto *h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 6, 0, 0);
+  h->setSpacing(0);
+  label->setFixedWidth(labelWidth);
+  h->addWidget(label, 0, Qt::AlignVCenter);
+  h->addWidget(control, 1);
+  return w;
+}
+
+QWidget *choiceChips(const std::vector<std::string> &items, int current, const QColor &colour,
+                     std::function<void(int)> onPick) {
+  auto *w = new QWidget;
+  auto *flow = new kit::FlowLayout(w, 6, 6);
+  flow->setContentsMargins(0, 0, 0, 0);
+  QColor fill = colour;
+  fill.setAlphaF(0.25f);
+  const QColor text = QColor::fromRgba(theme::current().scheme.onSurface);
+  for (size_t i = 0; i < items.size(); ++i) {
+    auto *c = new kit::Chip(q(items[i]), kit::Chip::Kind::choice, w);
+    c->setObjectName(QStringLiteral("anChip"));
+    c->setChecked(static_cast<int>(i) == current);
+    c->setStyleSheet(
+        QStringLiteral("QPushButton[kit=\"chip\"]:checked { background: %1; border-color: %2; color: %3; }")
+            .arg(css(fill), css(colour), css(text)));
+    QObject::connect(c, &QPushButton::clicked, w, [onPick, i, c, w] {
+      // The look follows the model at the next refresh, not the tap.
+      for (auto *o : w->findChildren<kit::Chip *>()) o->setChecked(o == c);
+      if (onPick) onPick(static_cast<int>(i));
+    });
+    flow->addWidget(c);
+  }
+  return w;
+}
+
+void setChipChoice(QWidget *chips, int chosen) {
+  const auto list = chips->findChildren<kit::Chip *>();
+  for (int k = 0; k < list.size(); ++k) list[k]->setChecked(k == chosen);
+}
+
+}  // namespace sandbox_analog

@@ -1,0 +1,56 @@
+#pragma once
+// The Qt half of what the analog benches' panels and pictures share: channel colours,
+// the probe-mark drawer and the fonts of the pictures.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sandbox/analog_common.h"
+
+class QLabel;
+class QPainter;
+class QWidget;
+
+namespace sandbox_analog {
+
+QColor channelQColor(int channel);
+QColor channelLabelQColor(int channel, bool dark);
+
+// A picture's font in its own units (design units or pixels), not scaled by the theme.
+QFont pictureFont(double size, int weight = QFont::Normal, bool mono = false);
+
+// The marks' geometry; each picture's own defaults are the analog stand's.
+struct MarkStyle {
+  double ring = 6.5, ringWidth = 2.4;
+  double tagW = 28, tagH = 13, tagRadius = 3;
+  double tagDx = -4, tagDy = -24, sameShift = 30;
+  double leaderWidth = 1.4, leaderFrom = 7, leaderTo = 6;
+  double textSize = 8;
+};
+
+// CH1 and CH2 at the nodes the picture drew, in the painter's current units.
+void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes,
+                    const MarkStyle &style = {});
+
+// --- The panels' pieces ---
+// The secondary text colour: on-surface-variant, or on-surface where the theme has none.
+QColor secondaryText();
+// A wrapping label of plain text: a "<" in it is shown, never read as markup.
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color);
+// A readout line: "label: " in the secondary colour, the value bold and monospaced in
+// `value`, and the note after two blanks; every text escaped.
+QString readoutHtml(const std::string &label, const std::string &value, const std::string &note,
+                    const QColor &valueColour);
+// A labelled row: the label in a column `labelWidth` wide, the control filling the rest.
+QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control);
+// Compact choice chips in a wrapping row without check marks, the chosen one filled with
+// `colour` at 0.25. Every tap, on the chosen chip too, calls onPick with the chip's index.
+QWidget *choiceChips(const std::vector<std::string> &items, int current, const QColor &colour,
+                     std::function<void(int)> onPick);
+void setChipChoice(QWidget *chips, int chosen);
+
+}  // namespace sandbox_analog

@@ -1,0 +1,377 @@
+// The analog stand's panel rows, number texts, set path and the picture's rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "analog/analog_bench.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "sandbox/analog_panel_model.h"
+#include "sandbox/sandbox_l10n_ext.h"
+
+using namespace sandbox;
+using namespace sandbox_analog;
+
+namespace {
+
+struct Rig {
+  SignalGen gen;
+  AnalogBench bench{gen};
+  Scope scope;
+  Board board{gen, Stand::analog};
+  int changes = 0;
+  Rig() { bench.attach(board, scope); }
+  std::vector<Row> rows(bool ru = false) {
+    return panelRows(bench, scope, board.time, ru,
+                     [this](const std::function<void()> &c) { set(bench, scope, c, [this] { ++changes; }); });
+  }
+  const Row *find(const std::vector<Row> &rows, Style st, const std::string &label = {}) {
+    for (const Row &r : rows)
+      if (r.style == st && (label.empty() || r.label == label)) return &r;
+    return nullptr;
+  }
+};
+
+// The labels of the setting rows under the mode chips.
+std::vector<std::string> settingRows(const std::vector<Row> &rows) {
+  std::vector<std::string> out;
+  for (const Row &r : rows)
+    if (r.style == Style::chips || r.style == Style::slider) out.push_back(r.label);
+  return out;
+}
+
+}  // namespace
+
+TEST(AnalogPanel, RowsPerCircuit) {
+  struct Case {
+    AnMode mode;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases{
+      {AnMode::nonInv, {"Supply", "Output", "Rf"}},
+      {AnMode::inv, {"Supply", "Output", "Rf"}},
+      {AnMode::follower, {"Supply", "Output"}},
+      {AnMode::comparator, {"Supply", "Output", "Noise"}},
+      {AnMode::schmitt, {"Supply", "Output", "Noise", "R2"}},
+      {AnMode::integrator, {"Supply", "Output", "C", "Leak Rf"}},
+      {AnMode::differentiator, {"Supply", "Output", "C"}},
+      {AnMode::rcLow, {"R", "C"}},
+      {AnMode::rc2, {"R", "C"}},
+      {AnMode::lcSeries, {"R", "C", "L"}},
+      {AnMode::lcParallel, {"R", "C", "L"}},
+      {AnMode::bandPass, {"R", "C", "L"}},
+      {AnMode::pwmDac, {"R", "C", "Sections"}},
+  };
+  for (const Case &c : cases) {
+    Rig r;
+    r.bench.mode = c.mode;
+    EXPECT_EQ(settingRows(r.rows()), c.rows) << anModeName(c.mode);
+  }
+}
+
+TEST(AnalogPanel, GroupsAndPerCircuitResistors) {
+  Rig r;
+  auto pickGroup = [&r](int g) { r.find(r.rows(), Style::groups)->choose(g); };
+  pickGroup(1);
+  EXPECT_EQ(r.bench.mode, AnMode::rcLow);
+  pickGroup(2);
+  EXPECT_EQ(r.bench.mode, AnMode::pwmDac);
+  pickGroup(1);
+  EXPECT_EQ(r.bench.mode, AnMode::rcLow);
+  r.bench.mode = AnMode::rcHigh;
+  pickGroup(1);  // the group shown keeps the circuit
+  EXPECT_EQ(r.bench.mode, AnMode::rcHigh);
+  pickGroup(0);
+  EXPECT_EQ(r.bench.mode, AnMode::nonInv);
+  EXPECT_EQ(r.changes, 5);
+
+  r.bench.defaults();
+  const std::vector<std::pair<AnMode, std::string>> fresh{{AnMode::lcParallel, "2.20 kΩ"},
+                                                          {AnMode::lcSeries, "100 Ω"},
+                                                          {AnMode::bandPass, "100 Ω"},
+                                                          {AnMode::rcLow, "10 kΩ"},
+                                                          {AnMode::rc2, "10 kΩ"}};
+  for (const auto &[m, text] : fresh) {
+    r.bench.mode = m;
+    EXPECT_EQ(r.find(r.rows(), Style::slider)->value, text) << anModeName(m);
+  }
+  r.bench.mode = AnMode::rcLow;
+  r.find(r.rows(), Style::slider)->choose(7);
+  EXPECT_EQ(r.find(r.rows(true), Style::slider)->value, "2,20 кОм");
+  r.bench.mode = AnMode::rcHigh;
+  EXPECT_EQ(r.find(r.rows(), Style::slider)->value, "10 kΩ");
+  r.bench.mode = AnMode::rcLow;
+  r.find(r.rows(), Style::slider)->choose(11);
+  EXPECT_EQ(r.find(r.rows(), Style::slider)->value, "47 kΩ");
+}
+
+TEST(AnalogPanel, NumberTexts) {
+  struct Case {
+    std::string unit;
+    bool ru;
+    double x;
+    std::string want;
+  };
+  const std::vector<Case> cases{
+      {"Ω", false, 10000, "10 kΩ"},     {"Ом", true, 10000, "10 кОм"},   {"s", false, 0.0047, "4.70 ms"},
+      {"Hz", false, 158.4, "158 Hz"},   {"Гц", true, 1591, "1,59 кГц"},  {"V", false, 0.05, "50 mV"},
+      {"V", false, 0, "0 V"},           {"Ω", false, 2200, "2.20 kΩ"},   {"F", false, 1e-6, "1 µF"},
+      {"Ф", true, 1e-6, "1 мкФ"},       {"Ω", false, 2.2e6, "2.20 MΩ"},  {"V", false, -1.2, "-1.20 V"},
+      {"F", false, 4.7e-12, "4.70 pF"}, {"V", false, std::nan(""), "—"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(si(c.unit, c.ru, c.x), c.want) << c.x;
+  EXPECT_EQ(num(2, false, 2.5), "2.50");
+  EXPECT_EQ(num(2, true, 2.5), "2,50");
+  EXPECT_EQ(num(0, false, 2.5), "3");
+  EXPECT_EQ(num(0, false, -2.5), "-3");
+  EXPECT_EQ(num(2, false, -0.001), "0.00");
+  EXPECT_EQ(num(1, false, -0.0), "0.0");
+  EXPECT_EQ(num(1, false, std::numeric_limits<double>::infinity()), "—");
+  EXPECT_EQ(num(3, false, -1.5), "-1.500");
+  EXPECT_EQ(shortSi(false, 4700), "4.70k");
+  EXPECT_EQ(shortSi(false, 22000), "22k");
+  EXPECT_EQ(shortSi(false, 1e6), "1M");
+  EXPECT_EQ(shortSi(true, 1e-6), "1мк");
+  EXPECT_EQ(shortSi(false, 1e-8), "10n");
+}
+
+TEST(AnalogPanel, ChipTexts) {
+  Rig r;
+  r.bench.mode = AnMode::schmitt;
+  const auto rows = r.rows();
+  EXPECT_EQ(r.find(rows, Style::chips, "Noise")->choices, (std::vector<std::string>{"0", "±50 mV", "±200 mV"}));
+  EXPECT_EQ(r.find(rows, Style::chips, "Supply")->choices, (std::vector<std::string>{"±5 V", "±12 V", "±15 V"}));
+  r.bench.mode = AnMode::inv;
+  EXPECT_EQ(r.find(r.rows(), Style::chips, "Rf")->choices,
+            (std::vector<std::string>{"10 kΩ", "22 kΩ", "47 kΩ", "100 kΩ", "220 kΩ"}));
+}
+
+TEST(AnalogPanel, ErrorColours) {
+  {
+    // An integrator without its leak resistor drifts into a rail on the op-amp's offset.
+    Rig r;
+    r.bench.mode = AnMode::integrator;
+    r.bench.leak = false;
+    r.bench.ci = 0;
+    r.gen.channels[0].on = false;
+    r.board.time = 72000 * 200;
+    const auto rows = r.rows();
+    const Row *out = r.find(rows, Style::line, "OUT");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->role, Role::error);
+    EXPECT_EQ(out->note, "at a rail!");
+    EXPECT_NE(r.find(rows, Style::noteLine), nullptr);
+  }
+  {
+    // A quiet comparator flips once per period.
+    Rig r;
+    r.bench.mode = AnMode::comparator;
+    GenChannel &c = r.gen.channels[0];
+    c.on = true;
+    c.wave = GenWave::sine;
+    c.freq = 1000;
+    c.amp = 2;
+    c.offset = 0;
+    r.board.time = 72000 * 20;
+    const Row *flips = r.find(r.rows(), Style::line, "Upward flips per period");
+    ASSERT_NE(flips, nullptr);
+    EXPECT_EQ(flips->role, Role::accent);
+    EXPECT_EQ(flips->value, "1");
+  }
+}
+
+TEST(AnalogPanel, FilterAtGenerator) {
+  Rig r;
+  r.bench.mode = AnMode::rcLow;  // 10 kΩ, 10 nF
+  GenChannel &c = r.gen.channels[0];
+  c.on = true;
+  c.wave = GenWave::sine;
+  c.freq = r.bench.fChar();
+  c.amp = 2;
+  c.offset = 0;
+  r.board.time = 72000 * 100;
+  const auto rows = r.rows();
+  const Row *at = nullptr;
+  for (const Row &x : rows)
+    if (x.label.rfind("At the generator frequency", 0) == 0) at = &x;
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->value, "×0.707  -45.0°");
+  // CH1 off: the need-generator note stands in place of these lines.
+  r.gen.channels[0].on = false;
+  const auto off = r.rows();
+  EXPECT_EQ(r.find(off, Style::line, "OUT / IN"), nullptr);
+  ASSERT_NE(r.find(off, Style::noteLine), nullptr);
+  EXPECT_EQ(r.find(off, Style::noteLine)->label, SandboxAnalogL10n(Lang::en).anNeedGen());
+}
+
+TEST(AnalogPanel, ProbeChipsTurnTheChannelOn) {
+  Rig r;
+  r.scope.channels[1].on = false;
+  const auto rows = r.rows();
+  const Row *ch2 = nullptr;
+  for (const Row &x : rows)
+    if (x.style == Style::probes && x.channel == 1) ch2 = &x;
+  ASSERT_NE(ch2, nullptr);
+  EXPECT_EQ(ch2->choices, (std::vector<std::string>{"IN", "V−", "OUT"}));
+  ch2->choose(1);
+  EXPECT_TRUE(r.scope.channels[1].on);
+  EXPECT_EQ(r.scope.channels[1].probe, 201);
+  // A probe that the new circuit lacks moves to its last node.
+  r.find(r.rows(), Style::modes)->choose(2);  // follower
+  EXPECT_EQ(r.scope.channels[1].probe, 203);
+}
+
+namespace {
+
+struct Recorder {
+  std::vector<std::string> &log;
+  void changed() { log.push_back("bench.changed"); }
+  void fixProbes(Recorder &) { log.push_back("bench.fixProbes"); }
+};
+
+}  // namespace
+
+TEST(AnalogPanel, SetPathOrder) {
+  std::vector<std::string> log;
+  Recorder bench{log};
+  struct FakeScope {
+    std::vector<std::string> &log;
+    void changed() { log.push_back("scope.changed"); }
+  };
+  struct FakeBench {
+    std::vector<std::string> &log;
+    void changed() { log.push_back("bench.changed"); }
+    void fixProbes(FakeScope &) { log.push_back("bench.fixProbes"); }
+  } fb{log};
+  FakeScope fs{log};
+  setPath(
+      fb, fs, [&log] { log.push_back("change"); }, [&log] { log.push_back("onChanged"); });
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"change", "bench.changed", "bench.fixProbes", "scope.changed", "onChanged"}));
+  (void)bench;
+}
+
+TEST(AnalogPicture, BodeAxisAndHeight) {
+  struct Case {
+    double maxDb, minDb, top, bottom;
+  };
+  const std::vector<Case> cases{
+      {0, -60, 10, -60},    {1, -60, 10, -60}, {15, -30, 20, -40}, {0, -200, 10, -90},
+      {-0.5, -10, 10, -30}, {-3, -12, 0, -40}, {40, 0, 40, 0},
+  };
+  for (const Case &c : cases) {
+    const BodeAxis a = bodeAxis(c.maxDb, c.minDb);
+    EXPECT_EQ(a.top, c.top) << c.maxDb;
+    EXPECT_EQ(a.bottom, c.bottom) << c.maxDb << " " << c.minDb;
+  }
+  EXPECT_EQ(bodeHeight(300), 210);
+  EXPECT_EQ(bodeHeight(362), 210);
+  EXPECT_DOUBLE_EQ(bodeHeight(500), 290);
+  EXPECT_EQ(bodeHeight(621), 360);
+  EXPECT_EQ(bodeHeight(2000), 360);
+  BodeFrame f{556, 300, {10, -60}};
+  EXPECT_DOUBLE_EQ(f.x(10), 44);
+  EXPECT_DOUBLE_EQ(f.x(1e6), 544);
+  EXPECT_DOUBLE_EQ(f.yDb(10), 22);
+  EXPECT_DOUBLE_EQ(f.yDb(-60), f.yM());
+  EXPECT_DOUBLE_EQ(f.yPhase(90), f.yP());
+  EXPECT_DOUBLE_EQ(f.yPhase(-180), 280);
+  EXPECT_EQ(minus3Level(AnMode::lcSeries, 15), -3);
+  EXPECT_EQ(minus3Level(AnMode::rcLow, 0), -3);
+  EXPECT_EQ(minus3Level(AnMode::lcParallel, -0.5), -3.5);
+}
+
+TEST(AnalogPicture, ProbeMarks) {
+  const std::map<int, Pt> spots{{200, {80, 143}}, {203, {400, 160}}};
+  auto marks = probeMarks(spots, {203, 203});
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].tag, (Pt{396, 136}));
+  EXPECT_EQ(marks[1].tag, (Pt{426, 136}));
+  marks = probeMarks(spots, {200, 203});
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[1].tag, (Pt{396, 136}));
+  EXPECT_TRUE(probeMarks(spots, {-1, 201}).empty());
+  marks = probeMarks(spots, {201, 200});
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].channel, 1);
+  EXPECT_EQ(marks[0].tag, (Pt{76, 119}));
+}
+
+TEST(AnalogTexts, ModesAndReferences) {
+  const std::regex ref(R"(\((\d{1,3}[а-я]?\.\d{1,2}(, \d{1,3}[а-я]?\.\d{1,2})*)\))");
+  for (int i = 0; i < kAnModeCount; ++i) {
+    const auto m = static_cast<AnMode>(i);
+    for (Lang l : {Lang::ru, Lang::en}) {
+      const SandboxAnalogL10n t(l);
+      EXPECT_FALSE(t.anModeTitle(m).empty());
+      EXPECT_FALSE(t.anModeShort(m).empty());
+      EXPECT_FALSE(t.anModeAbout(m).empty());
+    }
+  }
+  auto refs = [&ref](AnMode m) {
+    const std::string s = SandboxAnalogL10n(Lang::ru).anModeAbout(m);
+    std::smatch mt;
+    return std::regex_search(s, mt, ref) ? mt[1].str() : std::string();
+  };
+  EXPECT_EQ(refs(AnMode::pwmDac), "50.5, 13.5");
+  EXPECT_EQ(refs(AnMode::lcSeries), "168.2, 178.3");
+  EXPECT_EQ(refs(AnMode::differentiator), "");
+  EXPECT_NE(SandboxAnalogL10n(Lang::en).anModeAbout(AnMode::inv).find("\"virtual ground\""), std::string::npos);
+}
+
+#include "sandbox/analog_scheme.h"
+
+TEST(AnalogPicture, SchemeNodesAndBadges) {
+  struct Case {
+    AnMode mode;
+    std::vector<int> ids;
+  };
+  const std::vector<Case> cases{
+      {AnMode::nonInv, {200, 201, 203}},  {AnMode::follower, {200, 203}}, {AnMode::comparator, {200, 203}},
+      {AnMode::schmitt, {200, 202, 203}}, {AnMode::rc2, {200, 203, 204}}, {AnMode::rcLow, {200, 203}},
+      {AnMode::pwmDac, {205, 206}},
+  };
+  SignalGen g;
+  AnalogBench b(g);
+  for (const Case &c : cases) {
+    b.mode = c.mode;
+    std::vector<int> ids;
+    for (const auto &[id, p] : analogScheme(b, false).spots) ids.push_back(id);
+    EXPECT_EQ(ids, c.ids) << anModeName(c.mode);
+  }
+  b.mode = AnMode::nonInv;
+  EXPECT_EQ(analogScheme(b, false).spots.at(201), (Pt{196, 177}));
+  b.mode = AnMode::pwmDac;
+  b.stages = 2;
+  EXPECT_EQ(analogScheme(b, false).spots.count(207), 1u);
+  // The badge of two RC sections gives one section's cut-off; part labels in short form.
+  b.defaults();
+  b.mode = AnMode::rc2;
+  const Scheme s = analogScheme(b, true);
+  bool badge = false, label = false;
+  for (const Shape &x : s.shapes) {
+    if (x.kind == Shape::caption && x.text.rfind("fc = 1/(2πRC) = 1,59 кГц", 0) == 0) badge = true;
+    if (x.kind == Shape::part && x.text == "C 10н") label = true;
+  }
+  EXPECT_TRUE(badge);
+  EXPECT_TRUE(label);
+  // Noise note only while the noise is above zero.
+  b.mode = AnMode::comparator;
+  auto hasNoise = [&b] {
+    for (const Shape &x : analogScheme(b, false).shapes)
+      if (x.kind == Shape::caption && x.text.rfind("Noise", 0) == 0) return true;
+    return false;
+  };
+  b.noisei = 0;
+  EXPECT_FALSE(hasNoise());
+  b.noisei = 1;
+  EXPECT_TRUE(hasNoise());
+  // The picture: the schematic alone, or with the plot under a gap of 6.
+  EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300);
+  b.mode = AnMode::rcLow;
+  EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300 + 6 + 0.58 * 480);
+}
