@@ -30,7 +30,7 @@
 #include <QPushButton>
 #include "ui/widgets/pdf_menu.h"
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTextCursor>
 #include <iterator>
 
@@ -212,7 +212,7 @@ TEST(DesktopEdits, EditorTextIsWrittenWhenTheWindowCloses) {
   a.repo = &root->state().repo();
   root->navigator()->push(screens::make(screens::ScreenId::sandbox, a));
   QApplication::processEvents();
-  auto *editor = root->navigator()->top()->findChild<QPlainTextEdit *>("sbEditor");
+  auto *editor = root->navigator()->top()->findChild<QTextEdit *>("sbEditor");
   ASSERT_NE(editor, nullptr);
   editor->moveCursor(QTextCursor::End);
   editor->insertPlainText("\n// typed just before closing\n");
