@@ -345,7 +345,8 @@ void TrAmp::restart(double t) {
   settling = true;
   mean = srcMean();
   const int64_t passesBefore = net->passes;
-  if (!net->dc(t0)) ++dcFailed;
+  dcOk = net->dc(t0);
+  if (!dcOk) ++dcFailed;
   passes += net->passes - passesBefore;
   q = makeQ();
   dcV.clear();

@@ -101,6 +101,8 @@ class TrAmp : public ScopeNodes {
   using GenKey = std::array<double, 15>;
   GenKey sig{};
   std::map<int, double> dcV;
+  // Whether the DC solve of the last restart converged; q and dcV are its guesses if not.
+  bool dcOk = true;
 
   // What the solver gave up on, over the bench's life: DC points that did not converge,
   // intervals kept at their start after ten halvings. Also the steps and Newton passes run.

@@ -7,6 +7,7 @@
 #include "base/numtext.h"
 #include "sandbox/frame_owners.h"
 #include "sandbox/stand_frame.h"
+#include "sandbox/tr_amp_panel_model.h"
 
 namespace sandbox::frame {
 
@@ -138,6 +139,12 @@ void registerTrAmpFrame() {
     s.acquire();
   };
   h.readouts = ampReadouts;
+  h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+    const auto p = sandbox_tr_amp::panel(s.amp, s.scope, s.board->time, ru, [&s](const std::function<void()> &change) {
+      sandbox_tr_amp::set(s.amp, s.scope, change, [] {});
+    });
+    for (PanelItem &item : sandbox_analog::panelItems(p.rows)) out.push_back(std::move(item));
+  };
   registerStand(std::move(h));
 }
 

@@ -7,6 +7,7 @@
 #include "base/numtext.h"
 #include "sandbox/frame_owners.h"
 #include "sandbox/stand_frame.h"
+#include "sandbox/two_tr_panel_model.h"
 
 namespace sandbox::frame {
 
@@ -141,6 +142,12 @@ void registerTwoTrFrame() {
     s.acquire();
   };
   h.readouts = twoReadouts;
+  h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+    const auto rows = sandbox_two_tr::panelRows(s.two, s.scope, s.board->time, ru, [&s](const std::function<void()> &change) {
+      sandbox_two_tr::set(s.two, s.scope, change, [] {});
+    });
+    for (PanelItem &item : sandbox_analog::panelItems(rows)) out.push_back(std::move(item));
+  };
   registerStand(std::move(h));
 }
 

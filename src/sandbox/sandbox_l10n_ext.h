@@ -4,6 +4,7 @@
 // tooltips. Each member builds both forms and returns the one SandboxL10n::s picks.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "l10n/l10n.h"
 #include "sandbox/sandbox_l10n.h"
@@ -223,6 +224,193 @@ class SandboxAnalogL10n {
   std::string anThresholds() const;
   std::string anVirtual() const;
   std::string anWait() const;
+
+ private:
+  SandboxL10n t_;
+};
+
+// The texts of the four transistor benches: amplifier, switch, two-transistor circuits
+// and MOSFET modes.
+namespace sandbox {
+enum class TrAmpMode;
+enum class TrAmpRegion;
+enum class TwoTrMode;
+namespace tr_switch {
+enum class TrMode;
+enum class TrRegion;
+}  // namespace tr_switch
+namespace mos_modes {
+enum class MmView;
+enum class MmDev;
+enum class MmRegion;
+}  // namespace mos_modes
+}  // namespace sandbox
+
+class SandboxTrAmpL10n {
+ public:
+  explicit SandboxTrAmpL10n(Lang lang = Lang::ru) : t_(lang) {}
+  explicit SandboxTrAmpL10n(const L10n &l) : t_(l) {}
+  bool ru() const { return t_.lang == Lang::ru; }
+
+  std::string trAmpName() const;
+  std::string trAmpHint() const;
+  std::string trModeTitle(sandbox::TrAmpMode m) const;
+  std::string trModeShort(sandbox::TrAmpMode m) const;
+  // `mosfet`: the amplifier's mode is the MOSFET stage.
+  std::string trAmpRegion(sandbox::TrAmpRegion r, bool mosfet) const;
+  std::string trAmpModel() const;
+  std::string trAtt() const;
+  std::string trBias() const;
+  std::string trBypassTip() const;
+  std::string trGain() const;
+  std::string trGenNote() const;
+  std::string trHarm() const;
+  std::string trInPhase() const;
+  std::string trInverted() const;
+  std::string trIq() const;
+  std::string trLoad() const;
+  std::string trNoSignal() const;
+  std::string trQ() const;
+  std::string trRout() const;
+  std::string trSchematic() const;
+  std::string trSupply() const;
+  std::string trTheory() const;
+  std::string trThresholds() const;
+
+ private:
+  SandboxL10n t_;
+};
+
+class SandboxTrSwitchL10n {
+ public:
+  explicit SandboxTrSwitchL10n(Lang lang = Lang::ru) : t_(lang) {}
+  explicit SandboxTrSwitchL10n(const L10n &l) : t_(l) {}
+  bool ru() const { return t_.lang == Lang::ru; }
+
+  std::string trSwitchName() const;
+  std::string trSwitchHint() const;
+  std::string trMode(sandbox::tr_switch::TrMode m) const;
+  std::string trModeNote(sandbox::tr_switch::TrMode m) const;
+  // `bipolar`: the switch's mode is the NPN circuit.
+  std::string trRegion(sandbox::tr_switch::TrRegion r, bool bipolar) const;
+  std::string trAval() const;
+  std::string trAvgPeak() const;
+  std::string trCircuit() const;
+  std::string trClampLabel() const;
+  std::string trClampP() const;
+  std::string trContactOff() const;
+  std::string trContactOn() const;
+  std::string trDirect() const;
+  std::string trDrive() const;
+  std::string trLoadI() const;
+  std::string trLogic() const;
+  std::string trModel() const;
+  std::string trMosType() const;
+  std::string trMotorSpeed() const;
+  std::string trNpnDriver() const;
+  std::string trOut5v() const;
+  std::string trPower() const;
+  std::string trPullUp() const;
+  std::string trRpm() const;
+  std::string trState() const;
+  std::string trStd() const;
+  std::string trTj() const;
+  std::string trVswPeak() const;
+  std::string trWindow() const;
+
+ private:
+  SandboxL10n t_;
+};
+
+class SandboxTwoTrL10n {
+ public:
+  explicit SandboxTwoTrL10n(Lang lang = Lang::ru) : t_(lang) {}
+  explicit SandboxTwoTrL10n(const L10n &l) : t_(l) {}
+  bool ru() const { return t_.lang == Lang::ru; }
+
+  std::string twoTrName() const;
+  std::string twoTrHint() const;
+  std::string ttModeTitle(sandbox::TwoTrMode m) const;
+  std::string ttModeShort(sandbox::TwoTrMode m) const;
+  std::string ttModeAbout(sandbox::TwoTrMode m) const;
+  // `volts`: the voltage as the panel formatted it.
+  std::string ttAtInput(std::string_view volts) const;
+  std::string ttAcm() const;
+  std::string ttAd() const;
+  std::string ttAntiphase() const;
+  std::string ttCmrr() const;
+  std::string ttDiffNote() const;
+  std::string ttDirect() const;
+  std::string ttDrive() const;
+  std::string ttDriver() const;
+  std::string ttFreeNote() const;
+  std::string ttFreq() const;
+  std::string ttGenNote() const;
+  std::string ttInPhase() const;
+  std::string ttLimitOff() const;
+  std::string ttLimitOn() const;
+  std::string ttLimitTheory() const;
+  std::string ttLoadI() const;
+  std::string ttMeasured() const;
+  std::string ttMirrorEnd() const;
+  std::string ttModel() const;
+  std::string ttNeedGen() const;
+  std::string ttNpnDriver() const;
+  std::string ttOnVt1() const;
+  std::string ttPair() const;
+  std::string ttPerOutput() const;
+  std::string ttPinNote() const;
+  std::string ttRatio() const;
+  std::string ttRb() const;
+  std::string ttRload() const;
+  std::string ttRs() const;
+  std::string ttSingle() const;
+  std::string ttTail() const;
+  std::string ttTailRes() const;
+  std::string ttTailSrc() const;
+  std::string ttVariant() const;
+  std::string ttVbe() const;
+  std::string ttVce() const;
+  std::string ttWait() const;
+
+ private:
+  SandboxL10n t_;
+};
+
+class SandboxMosModesL10n {
+ public:
+  explicit SandboxMosModesL10n(Lang lang = Lang::ru) : t_(lang) {}
+  explicit SandboxMosModesL10n(const L10n &l) : t_(l) {}
+  bool ru() const { return t_.lang == Lang::ru; }
+
+  std::string mmName() const;
+  std::string mmHint() const;
+  std::string mmViewShort(sandbox::mos_modes::MmView v) const;
+  std::string mmDevTitle(sandbox::mos_modes::MmDev d) const;
+  std::string mmDevShort(sandbox::mos_modes::MmDev d) const;
+  std::string mmRegionName(sandbox::mos_modes::MmRegion r) const;
+  std::string mmRegionWhat(sandbox::mos_modes::MmRegion r) const;
+  std::string mmAxis() const;
+  std::string mmBattery() const;
+  std::string mmCutZone() const;
+  std::string mmDiodeZone() const;
+  std::string mmFormula() const;
+  std::string mmLinearZone() const;
+  std::string mmLoad() const;
+  std::string mmLoadSwitch() const;
+  std::string mmLoadV() const;
+  std::string mmMiller() const;
+  std::string mmMillerOpen() const;
+  std::string mmModelNote() const;
+  std::string mmPin() const;
+  std::string mmPlot() const;
+  std::string mmPoint() const;
+  std::string mmPower() const;
+  std::string mmReversed() const;
+  std::string mmSatZone() const;
+  std::string mmShowRev() const;
+  std::string mmTable() const;
+  std::string mmThLine() const;
 
  private:
   SandboxL10n t_;

@@ -34,6 +34,9 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
+#include "ui/analog/tr_amp_view.h"
+#include "ui/analog/tr_panels.h"
+#include "ui/analog/two_tr_view.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_view.h"
 #include "ui/sandbox/board_view.h"
@@ -389,6 +392,10 @@ void SandboxScreen::rebuild() {
   lab3Panel_ = nullptr;
   lab4View_ = nullptr;
   lab4Panel_ = nullptr;
+  ampPanel_ = nullptr;
+  twoPanel_ = nullptr;
+  ampView_ = nullptr;
+  twoView_ = nullptr;
   anPanel_ = nullptr;
   anView_ = nullptr;
   zoomPill_ = nullptr;
@@ -772,6 +779,15 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
       scroll->setWidget(anView_);
       v->addWidget(scroll, 1);
     }
+  } else if (st == Stand::trAmp) {
+    // The transistor benches draw their live schematic in place of the board.
+    ampView_ = new sandbox_analog_ui::TrAmpView(session_->amp, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    v->addWidget(ampView_, 0, Qt::AlignTop);
+    v->addStretch(1);
+  } else if (st == Stand::twoTr) {
+    twoView_ = new sandbox_analog_ui::TwoTrView(session_->two, L10n(lang_), sandbox_analog::probeList(session_->scope));
+    v->addWidget(twoView_, 0, Qt::AlignTop);
+    v->addStretch(1);
   } else if (::sandbox::Lab4Bench::owns(st)) {
     // The lab 4..7 stands show their own picture in place of the board.
     lab4View_ = new sandbox_lab4::Lab4View([this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_));
@@ -1062,6 +1078,14 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
           },
           L10n(lang_), [this] { benchChanged(); }, [this](const std::string &label) { return sectionLink(label); });
       return lab4Panel_;
+    case BenchItem::ampPanel:
+      ampPanel_ = new sandbox_analog_ui::TrAmpPanel(session_->amp, session_->scope, *session_->board, L10n(lang_),
+                                                    [this] { benchChanged(); });
+      return ampPanel_;
+    case BenchItem::twoPanel:
+      twoPanel_ = new sandbox_analog_ui::TwoTrPanel(session_->two, session_->scope, *session_->board, L10n(lang_),
+                                                    [this] { benchChanged(); });
+      return twoPanel_;
     case BenchItem::anPanel:
       anPanel_ = new sandbox_analog::AnalogPanel(
           session_->analog, session_->scope, [this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_),
@@ -1449,6 +1473,10 @@ void SandboxScreen::refresh() {
   if (lab3Panel_) lab3Panel_->refresh();
   if (lab4View_) lab4View_->refresh();
   if (lab4Panel_) lab4Panel_->refresh();
+  if (ampPanel_) ampPanel_->refresh();
+  if (twoPanel_) twoPanel_->refresh();
+  if (ampView_) ampView_->refresh(sandbox_analog::probeList(session_->scope));
+  if (twoView_) twoView_->refresh(sandbox_analog::probeList(session_->scope));
   if (anPanel_) anPanel_->refresh();
   if (anView_) {
     anView_->refresh(sandbox_analog::probeList(session_->scope));

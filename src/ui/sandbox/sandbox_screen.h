@@ -43,6 +43,12 @@ namespace sandbox_lab4 {
 class Lab4Panel;
 class Lab4View;
 }  // namespace sandbox_lab4
+namespace sandbox_analog_ui {
+class TrAmpPanel;
+class TwoTrPanel;
+class TrAmpView;
+class TwoTrView;
+}  // namespace sandbox_analog_ui
 
 namespace ui::practicum {
 class PracticumCard;
@@ -92,6 +98,10 @@ class SandboxScreen : public QWidget {
   // The lab 4..7 stands' picture and side panel; null on the other stands.
   sandbox_lab4::Lab4View *lab4View() const { return lab4View_; }
   sandbox_lab4::Lab4Panel *lab4Panel() const { return lab4Panel_; }
+  sandbox_analog_ui::TrAmpPanel *ampPanel() const { return ampPanel_; }
+  sandbox_analog_ui::TwoTrPanel *twoPanel() const { return twoPanel_; }
+  sandbox_analog_ui::TrAmpView *ampView() const { return ampView_; }
+  sandbox_analog_ui::TwoTrView *twoView() const { return twoView_; }
   sandbox_analog::AnalogPanel *analogPanel() const { return anPanel_; }
   sandbox_analog::AnalogView *analogView() const { return anView_; }
   QWidget *boardCard() const { return boardCard_; }
@@ -231,6 +241,10 @@ class SandboxScreen : public QWidget {
   sandbox_lab3::Lab3Panel *lab3Panel_ = nullptr;
   sandbox_lab4::Lab4View *lab4View_ = nullptr;
   sandbox_lab4::Lab4Panel *lab4Panel_ = nullptr;
+  sandbox_analog_ui::TrAmpPanel *ampPanel_ = nullptr;
+  sandbox_analog_ui::TwoTrPanel *twoPanel_ = nullptr;
+  sandbox_analog_ui::TrAmpView *ampView_ = nullptr;
+  sandbox_analog_ui::TwoTrView *twoView_ = nullptr;
   sandbox_analog::AnalogPanel *anPanel_ = nullptr;
   sandbox_analog::AnalogView *anView_ = nullptr;
   ZoomPill *zoomPill_ = nullptr;

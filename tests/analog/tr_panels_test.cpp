@@ -1,0 +1,341 @@
+// The amplifier and two-transistor panels' rows, number texts and set path, and the
+// transistor benches' texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analog/mos_modes.h"
+#include "analog/tr_amp.h"
+#include "analog/tr_switch.h"
+#include "analog/two_tr.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/tr_amp_panel_model.h"
+#include "sandbox/two_tr_panel_model.h"
+
+using namespace sandbox;
+using sandbox_analog::Row;
+using sandbox_analog::Style;
+
+namespace {
+
+const Row *find(const std::vector<Row> &rows, Style st, const std::string &label = {}) {
+  for (const Row &r : rows)
+    if (r.style == st && (label.empty() || r.label == label)) return &r;
+  return nullptr;
+}
+
+std::vector<std::string> controlRows(const std::vector<Row> &rows) {
+  std::vector<std::string> out;
+  for (const Row &r : rows)
+    if (r.style == Style::chips || r.style == Style::slider) out.push_back(r.label);
+  return out;
+}
+
+struct AmpRig {
+  SignalGen gen;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  int changes = 0;
+  AmpRig() { amp.attach(board, scope); }
+  sandbox_tr_amp::Panel panel(bool ru = false) {
+    return sandbox_tr_amp::panel(amp, scope, board.time, ru, [this](const std::function<void()> &c) {
+      sandbox_tr_amp::set(amp, scope, c, [this] { ++changes; });
+    });
+  }
+};
+
+struct TwoRig {
+  SignalGen gen;
+  TwoTr two{gen};
+  Scope scope;
+  Board board{gen, Stand::twoTr};
+  int changes = 0;
+  TwoRig() { two.attach(board, scope); }
+  std::vector<Row> rows(bool ru = false) {
+    return sandbox_two_tr::panelRows(two, scope, board.time, ru, [this](const std::function<void()> &c) {
+      sandbox_two_tr::set(two, scope, c, [this] { ++changes; });
+    });
+  }
+};
+
+}  // namespace
+
+TEST(TrAmpPanel, RowsPerMode) {
+  struct Case {
+    TrAmpMode mode;
+    std::vector<std::string> controls;
+    std::vector<std::string> supply;
+    std::vector<std::string> load;
+    const char *readout;  // the line under the divider that must be there, or none
+  };
+  const std::vector<Case> cases{
+      {TrAmpMode::ce, {"Supply", "Ce", "Load", "Attenuator", "Bias"}, {"5 V", "9 V", "12 V"}, {"100 kΩ", "1 kΩ"}, "Q point"},
+      {TrAmpMode::follower, {"Supply", "Load", "Attenuator", "Bias"}, {"5 V", "9 V", "12 V"}, {"100 kΩ", "1 kΩ"}, "Q point"},
+      {TrAmpMode::classB, {"Supply", "Load", "Attenuator"}, {"±5 V", "±9 V", "±12 V"}, {"1 kΩ", "100 Ω"},
+       "Pair quiescent current"},
+      {TrAmpMode::classAB, {"Supply", "Load", "Attenuator"}, {"±5 V", "±9 V", "±12 V"}, {"1 kΩ", "100 Ω"},
+       "Pair quiescent current"},
+      {TrAmpMode::mosfet, {"Supply", "Cs", "Load", "Attenuator", "Bias"}, {"5 V", "9 V", "12 V"}, {"100 kΩ", "1 kΩ"}, "Q point"},
+      {TrAmpMode::schmitt, {"Supply", "Attenuator"}, {"5 V", "9 V", "12 V"}, {}, nullptr},
+  };
+  for (const Case &c : cases) {
+    AmpRig r;
+    r.amp.setMode(c.mode);
+    const auto p = r.panel();
+    SCOPED_TRACE(trAmpModeName(c.mode));
+    EXPECT_EQ(controlRows(p.rows), c.controls);
+    EXPECT_EQ(find(p.rows, Style::chips, "Supply")->choices, c.supply);
+    if (!c.load.empty()) EXPECT_EQ(find(p.rows, Style::chips, "Load")->choices, c.load);
+    EXPECT_EQ(p.hasBias, find(p.rows, Style::slider) != nullptr);
+    if (c.readout) EXPECT_NE(find(p.rows, Style::line, c.readout), nullptr);
+    if (c.mode == TrAmpMode::schmitt) EXPECT_EQ(find(p.rows, Style::line, "Q point"), nullptr);
+    if (c.mode == TrAmpMode::mosfet) {
+      const std::string q = find(p.rows, Style::line, "Q point")->value;
+      EXPECT_EQ(q.rfind("Id ", 0), 0u) << q;
+      EXPECT_NE(q.find(" · Vds "), std::string::npos);
+      EXPECT_NE(q.find(" · Vgs "), std::string::npos);
+    }
+  }
+}
+
+TEST(TrAmpPanel, NumberTexts) {
+  using namespace sandbox_tr_amp;
+  EXPECT_FALSE(invertedAt(90));
+  EXPECT_FALSE(invertedAt(-90));
+  EXPECT_TRUE(invertedAt(90.1));
+  EXPECT_TRUE(invertedAt(-179));
+  EXPECT_EQ(gainText(false, 9.996), "10.00");
+  EXPECT_EQ(gainText(false, 10.0), "10.0");
+  EXPECT_EQ(gainText(true, -9.85), "-9,85");
+  EXPECT_EQ(pairCurrent(false, 0.00005), "0.050 mA");
+  EXPECT_EQ(pairCurrent(false, 0.0001), "0.10 mA");
+  EXPECT_EQ(pairCurrent(true, 0), "0,000 мА");
+  struct O {
+    double x;
+    const char *en, *ru;
+  };
+  for (const O &o : std::vector<O>{{33000, "33k", "33к"},   {1.5e6, "1.5M", "1,5М"}, {2200, "2.2k", "2,2к"},
+                                   {1000, "1k", "1к"},       {9960, "10k", "10к"},    {12345, "12k", "12к"},
+                                   {430, "430", "430"},      {999.96, "1000", "1000"}, {6800, "6.8k", "6,8к"}}) {
+    EXPECT_EQ(ohm(false, o.x), o.en) << o.x;
+    EXPECT_EQ(ohm(true, o.x), o.ru) << o.x;
+  }
+  EXPECT_EQ(ohmUnit(false, 2200), "2.2 kΩ");
+  EXPECT_EQ(ohmUnit(true, 2200), "2,2 кОм");
+  EXPECT_EQ(ohmUnit(false, 31.4), "31 Ω");
+  EXPECT_EQ(ohmUnit(false, 4.7), "4.7 Ω");
+}
+
+TEST(TrAmpPanel, HarmBars) {
+  using namespace sandbox_tr_amp;
+  EXPECT_DOUBLE_EQ(harmBarHeight(50), 18);
+  EXPECT_DOUBLE_EQ(harmBarHeight(80), 18);
+  EXPECT_DOUBLE_EQ(harmBarHeight(0), 1.5);
+  EXPECT_NEAR(harmBarHeight(12.5), 9, 1e-12);
+  // The tooltip keeps a decimal point in Russian too.
+  EXPECT_EQ(harmTooltip("Гармоники выхода", {80, 0.04, std::nan("")}), "Гармоники выхода: H2 80.0%, H3 0.0%, H4 NaN%");
+}
+
+TEST(TrAmpPanel, RunningCeShowsGainTheoryAndThd) {
+  AmpRig r;
+  GenChannel &g = r.gen.channels[0];
+  g.on = true;
+  r.board.time = 72000 * 60;
+  const auto p = r.panel();
+  const Row *gain = find(p.rows, Style::line, "Gain");
+  ASSERT_NE(gain, nullptr);
+  EXPECT_EQ(gain->value.rfind("K = -", 0), 0u) << gain->value;
+  EXPECT_NE(gain->note.find("inverted"), std::string::npos);
+  EXPECT_NE(gain->note.find("theory"), std::string::npos);
+  const Row *thd = find(p.rows, Style::line, "THD ≈");
+  ASSERT_NE(thd, nullptr);
+  EXPECT_FALSE(p.harmonics.empty());
+  EXPECT_NE(thd->note.find("Output harmonics: H2 "), std::string::npos);
+}
+
+TEST(TrAmpPanel, NoSignalNoteKeepsTheQPoint) {
+  AmpRig r;
+  const auto p = r.panel(true);
+  EXPECT_NE(find(p.rows, Style::noteLine, SandboxTrAmpL10n(Lang::ru).trNoSignal()), nullptr);
+  const Row *q = find(p.rows, Style::line, "Рабочая точка");
+  ASSERT_NE(q, nullptr);
+  EXPECT_NE(q->value.find("Uкэ"), std::string::npos);
+  EXPECT_EQ(q->role, Role::accent);
+}
+
+TEST(TrAmpPanel, SetPathAndProbeFixUp) {
+  AmpRig r;
+  r.scope.channels[0].probe = 203;  // E
+  r.scope.channels[1].probe = 202;  // C
+  auto p = r.panel();
+  r.amp.advance(r.board.time);
+  r.amp.dirty = false;
+  // Class B has neither C nor E: CH1 goes to IN, CH2 to OUT.
+  find(p.rows, Style::modes)->choose(static_cast<int>(TrAmpMode::classB));
+  EXPECT_EQ(r.amp.mode, TrAmpMode::classB);
+  EXPECT_TRUE(r.amp.dirty);
+  EXPECT_EQ(r.changes, 1);
+  EXPECT_EQ(r.scope.channels[0].probe, kProbeIn);
+  EXPECT_EQ(r.scope.channels[1].probe, kProbeOut);
+  // A probe chip turns its channel on.
+  r.scope.channels[1].on = false;
+  p = r.panel();
+  const Row *ch2 = find(p.rows, Style::probes, "CH2");
+  ch2->choose(0);
+  EXPECT_TRUE(r.scope.channels[1].on);
+  EXPECT_EQ(r.scope.channels[1].probe, kProbeIn);
+  // The slider keeps each mode's bias.
+  r.amp.setMode(TrAmpMode::ce);
+  p = r.panel();
+  ASSERT_TRUE(p.slide);
+  p.slide(0.25);
+  EXPECT_DOUBLE_EQ(r.amp.bias(), 0.25);
+  r.amp.setMode(TrAmpMode::follower);
+  r.amp.setMode(TrAmpMode::ce);
+  EXPECT_DOUBLE_EQ(r.panel().bias, 0.25);
+}
+
+TEST(TrAmpPanel, UnconvergedDcInErrorColour) {
+  AmpRig r;
+  r.amp.advance(r.board.time);
+  r.amp.dcOk = false;
+  const auto p = r.panel();
+  EXPECT_EQ(find(p.rows, Style::line, "Q point")->role, Role::error);
+}
+
+TEST(TwoTrPanel, InputsWithGeneratorOff) {
+  struct Case {
+    TwoTrMode mode;
+    const char *input;
+  };
+  for (const Case &c : std::vector<Case>{{TwoTrMode::darlington, "at an input of 5.0 V"},
+                                         {TwoTrMode::mirror, "at an input of 10.0 V"},
+                                         {TwoTrMode::limiter, "at an input of 12.0 V"}}) {
+    TwoRig r;
+    r.two.mode = c.mode;
+    r.two.changed();
+    EXPECT_NE(find(r.rows(), Style::inputNote, c.input), nullptr) << c.input;
+  }
+}
+
+TEST(TwoTrPanel, MirrorAtTenVolts) {
+  TwoRig r;
+  r.two.mode = TwoTrMode::mirror;
+  r.two.changed();
+  const auto rows = r.rows(true);
+  const Row *both = find(rows, Style::line, "Iref / Iout");
+  ASSERT_NE(both, nullptr);
+  EXPECT_NE(both->value.find(" мА / "), std::string::npos);
+  const Row *ratio = find(rows, Style::line, "Iвых/Iоп");
+  ASSERT_NE(ratio, nullptr);
+  EXPECT_NE(ratio->value.find(','), std::string::npos);
+  EXPECT_EQ(ratio->note.rfind("Uкэ2 ", 0), 0u);
+  // The panel and the picture share one solve per key.
+  EXPECT_EQ(r.two.memoValues.count("mirTop"), 1u);
+  EXPECT_EQ(r.two.memoValues.size(), 1u);
+}
+
+TEST(TwoTrPanel, SingleNpnMovesProbes) {
+  TwoRig r;
+  r.scope.channels[0].probe = 202;  // E1
+  r.scope.channels[1].probe = 202;
+  auto rows = r.rows();
+  find(rows, Style::chips, "Variant")->choose(1);
+  EXPECT_TRUE(r.two.single);
+  EXPECT_EQ(r.scope.channels[0].probe, 200);
+  EXPECT_EQ(r.scope.channels[1].probe, 203);
+  EXPECT_EQ(r.changes, 1);
+  // A probe still in the list stays.
+  r.scope.channels[0].probe = 201;
+  rows = r.rows();
+  find(rows, Style::chips, "Variant")->choose(0);
+  EXPECT_EQ(r.scope.channels[0].probe, 201);
+}
+
+TEST(TwoTrPanel, NumberTexts) {
+  using namespace sandbox_two_tr;
+  EXPECT_EQ(astableNote(false, 154.2, 154.2), "1/(1.38·R·C) = 154.2 Hz (+0.0 %)");
+  EXPECT_EQ(astableNote(true, 149.0, 154.2), "1/(1,38·R·C) = 154,2 Гц (-3,4 %)");
+  EXPECT_EQ(astableNote(false, std::nullopt, 154.2), "1/(1.38·R·C) = 154.2 Hz");
+  EXPECT_EQ(kcmText(false, -0.6042), "0.604");
+  EXPECT_EQ(kcmText(false, 0.1), "0.100");
+  EXPECT_EQ(kcmText(false, 0.01234), "0.0123");
+  EXPECT_EQ(ohm(false, 3.3e6), "3.3M");
+  EXPECT_EQ(ohm(true, 3.3e6), "3,3М");
+  EXPECT_EQ(ohm(true, 6.8), "6,8");
+  EXPECT_EQ(ohm(false, 8200), "8.2k");
+  EXPECT_EQ(ma(false, 0.65 / 6.8), "95.6 mA");
+  EXPECT_EQ(farad(true, 2.2e-8), "22н");
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(cmrrText(false, inf), "∞");
+  EXPECT_EQ(cmrrDb(false, inf), "∞ dB");
+  EXPECT_EQ(cmrrDb(true, 155), "44 дБ");
+  EXPECT_EQ(ratioText(false, 1e-3, 0), "—");
+  EXPECT_EQ(ratioText(false, 1.056e-3, 1e-3), "1.056");
+}
+
+TEST(TwoTrPanel, ChipLabels) {
+  TwoRig r;
+  auto rows = r.rows(true);
+  EXPECT_EQ(find(rows, Style::chips, "Rб")->choices, (std::vector<std::string>{"33кОм", "330кОм", "3,3МОм"}));
+  r.two.mode = TwoTrMode::limiter;
+  rows = r.rows();
+  EXPECT_EQ(find(rows, Style::chips, "Rs")->choices, (std::vector<std::string>{"6.8 Ω", "10 Ω", "22 Ω", "68 Ω"}));
+  r.two.rsIdx = 0;
+  r.two.changed();
+  rows = r.rows();
+  const Row *load = find(rows, Style::line, "load current");
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load->note, "estimate 0.65/Rs 95.6 mA");
+  r.two.mode = TwoTrMode::astable;
+  rows = r.rows();
+  EXPECT_EQ(find(rows, Style::chips, "C")->choices, (std::vector<std::string>{"22nF", "47nF", "100nF", "220nF"}));
+  EXPECT_EQ(find(rows, Style::line, "Frequency")->value, "—");
+}
+
+TEST(TransistorTexts, EveryModeInBothLanguages) {
+  for (Lang lang : {Lang::ru, Lang::en}) {
+    const SandboxTrAmpL10n a(lang);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_FALSE(a.trModeTitle(static_cast<TrAmpMode>(i)).empty());
+      EXPECT_FALSE(a.trModeShort(static_cast<TrAmpMode>(i)).empty());
+    }
+    const SandboxTrSwitchL10n sw(lang);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_FALSE(sw.trMode(static_cast<tr_switch::TrMode>(i)).empty());
+      EXPECT_FALSE(sw.trModeNote(static_cast<tr_switch::TrMode>(i)).empty());
+    }
+    const SandboxTwoTrL10n tt(lang);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_FALSE(tt.ttModeTitle(static_cast<TwoTrMode>(i)).empty());
+      EXPECT_FALSE(tt.ttModeShort(static_cast<TwoTrMode>(i)).empty());
+      EXPECT_FALSE(tt.ttModeAbout(static_cast<TwoTrMode>(i)).empty());
+    }
+  }
+  const SandboxTrAmpL10n en(Lang::en), ru(Lang::ru);
+  EXPECT_EQ(en.trAmpName(), "Transistor amplifier");
+  for (bool mos : {false, true}) {
+    EXPECT_EQ(ru.trAmpRegion(TrAmpRegion::cutoff, mos), "отсечка");
+    EXPECT_EQ(en.trAmpRegion(TrAmpRegion::cutoff, mos), "cutoff");
+  }
+  EXPECT_EQ(en.trAmpRegion(TrAmpRegion::saturation, true), "linear (triode)");
+  EXPECT_EQ(ru.trAmpRegion(TrAmpRegion::saturation, false), "насыщение");
+  EXPECT_EQ(en.trAmpRegion(TrAmpRegion::active, true), "saturation (amplifying)");
+  const SandboxTrSwitchL10n swEn(Lang::en), swRu(Lang::ru);
+  for (bool bip : {false, true}) EXPECT_EQ(swRu.trRegion(tr_switch::TrRegion::avalanche, bip), "лавина");
+  EXPECT_EQ(swEn.trRegion(tr_switch::TrRegion::on, false), "ohmic (fully on)");
+  EXPECT_EQ(swEn.trRegion(tr_switch::TrRegion::on, true), "saturation");
+  const SandboxMosModesL10n mm(Lang::en), mmRu(Lang::ru);
+  EXPECT_EQ(mm.mmRegionName(mos_modes::MmRegion::diode), "body diode");
+  EXPECT_EQ(mm.mmRegionName(mos_modes::MmRegion::reverse), "reverse current through the open channel");
+  EXPECT_NE(mm.mmRegionWhat(mos_modes::MmRegion::reverse).find("\"ideal diode\""), std::string::npos);
+  EXPECT_EQ(mm.mmDevShort(mos_modes::MmDev::std), "N standard");
+  EXPECT_EQ(mmRu.mmDevShort(mos_modes::MmDev::logic), "N логический");
+  EXPECT_EQ(SandboxTwoTrL10n(Lang::ru).ttAtInput("5,0 В"), "при входе 5,0 В");
+}

@@ -1,0 +1,187 @@
+// The amplifier and two-transistor side panels drawn offscreen.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPainter>
+#include <QSlider>
+
+#include "../ui/qt_main.h"
+#include "analog/tr_amp.h"
+#include "analog/two_tr.h"
+#include "board/board.h"
+#include "board/scope.h"
+#include "ui/analog/tr_panels.h"
+
+using namespace sandbox;
+using sandbox_analog_ui::TrAmpPanel;
+using sandbox_analog_ui::TwoTrPanel;
+
+namespace {
+
+bool anyLabelHas(QWidget *w, const QString &text) {
+  for (QLabel *l : w->findChildren<QLabel *>())
+    if (l->text().contains(text)) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(TrPanels, AmplifierRendersInBothLanguages) {
+  testApp();
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    SignalGen gen;
+    TrAmp amp{gen};
+    Scope scope;
+    Board board{gen, Stand::trAmp};
+    amp.attach(board, scope);
+    gen.channels[0].on = true;
+    board.time = 72000 * 40;
+    int changes = 0;
+    TrAmpPanel panel(amp, scope, board, L10n(lang), [&] { ++changes; });
+    panel.resize(420, 700);
+    panel.show();
+    EXPECT_FALSE(panel.grab().isNull());
+    EXPECT_TRUE(anyLabelHas(&panel, lang == Lang::ru ? "Рабочая точка" : "Q point"));
+    ASSERT_NE(panel.bars(), nullptr);
+    EXPECT_TRUE(panel.bars()->toolTip().startsWith(lang == Lang::ru ? "Гармоники выхода: H2 " : "Output harmonics: H2 "));
+  }
+}
+
+TEST(TrPanels, BiasDragSurvivesFrames) {
+  testApp();
+  SignalGen gen;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  amp.attach(board, scope);
+  int changes = 0;
+  TrAmpPanel panel(amp, scope, board, L10n(Lang::en), [&] { ++changes; });
+  QSlider *slider = panel.biasSlider();
+  ASSERT_NE(slider, nullptr);
+  slider->setSliderDown(true);
+  slider->setValue(300);
+  EXPECT_EQ(changes, 1);
+  EXPECT_NEAR(amp.bias(), 0.3, 1e-9);
+  // Frames of a run refresh the panel; the slider under the finger stays the same widget.
+  for (int i = 1; i <= 3; ++i) {
+    board.time = 72000 * 16 * i;
+    panel.refresh();
+  }
+  EXPECT_EQ(panel.biasSlider(), slider);
+  EXPECT_EQ(slider->value(), 300);
+  slider->setValue(500);
+  EXPECT_NEAR(amp.bias(), 0.5, 1e-9);
+  slider->setSliderDown(false);
+}
+
+TEST(TrPanels, TwoTransistorsRenderInBothLanguages) {
+  testApp();
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    SignalGen gen;
+    TwoTr two{gen};
+    Scope scope;
+    Board board{gen, Stand::twoTr};
+    two.attach(board, scope);
+    two.mode = TwoTrMode::diffPair;
+    two.changed();
+    TwoTrPanel panel(two, scope, board, L10n(lang), [] {});
+    panel.resize(420, 700);
+    panel.show();
+    EXPECT_FALSE(panel.grab().isNull());
+    EXPECT_TRUE(anyLabelHas(&panel, lang == Lang::ru ? "КОСС" : "CMRR"));
+  }
+}
+
+#include <QImage>
+
+#include "sandbox/tr_amp_panel_model.h"
+#include "ui/analog/tr_amp_view.h"
+#include "ui/analog/two_tr_view.h"
+#include "ui/theme/style.h"
+
+namespace {
+
+// Paints into an image and says how many pixels differ from the background.
+template <class P>
+int inked(P &painter) {
+  QImage img(480, 340, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  painter.paint(p, QSizeF(480, 340));
+  p.end();
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(TrViews, AmplifierSchematicPerMode) {
+  testApp();
+  SignalGen gen;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  amp.attach(board, scope);
+  amp.advance(board.time);
+  const auto &th = theme::current();
+  struct Case {
+    TrAmpMode mode;
+    std::vector<int> ids;
+  };
+  for (const Case &c : std::vector<Case>{{TrAmpMode::ce, {200, 201, 202, 203, 204}},
+                                         {TrAmpMode::follower, {200, 201, 203, 204}},
+                                         {TrAmpMode::classB, {200, 204}},
+                                         {TrAmpMode::classAB, {200, 201, 204, 205}},
+                                         {TrAmpMode::mosfet, {200, 201, 202, 203, 204}},
+                                         {TrAmpMode::schmitt, {200, 203, 204, 206}}}) {
+    amp.setMode(c.mode);
+    for (Lang lang : {Lang::en, Lang::ru}) {
+      sandbox_tr_amp::SchemePainter painter(amp, L10n(lang), th.scheme, th.dark(), {200, 200});
+      EXPECT_GT(inked(painter), 2000);
+      std::vector<int> ids;
+      for (const auto &[id, pt] : painter.spots) ids.push_back(id);
+      EXPECT_EQ(ids, c.ids) << trAmpModeName(c.mode);
+    }
+  }
+  amp.setMode(TrAmpMode::ce);
+  sandbox_tr_amp::SchemePainter painter(amp, L10n(Lang::en), th.scheme, th.dark(), {});
+  inked(painter);
+  EXPECT_EQ(painter.spots.at(203).y, 232);
+  EXPECT_EQ(sandbox_tr_amp::supplyText(false, 9, true), "−9 V");
+  EXPECT_EQ(sandbox_tr_amp::offNote(true), "откл.");
+  EXPECT_EQ(sandbox_tr_amp::nodeText(true, "B", 1.634), "B 1,63 В");
+  EXPECT_EQ(sandbox_tr_amp::badgeText(true, 0.00102, 4.31, false), "Ic 1,02 мА  Uкэ 4,31 В");
+}
+
+TEST(TrViews, TwoTransistorSchematicDrawsEveryProbe) {
+  testApp();
+  const auto &th = theme::current();
+  for (int m = 0; m < 7; ++m) {
+    for (bool variant : {false, true}) {
+      SignalGen gen;
+      TwoTr two{gen};
+      Scope scope;
+      Board board{gen, Stand::twoTr};
+      two.attach(board, scope);
+      two.mode = static_cast<TwoTrMode>(m);
+      two.single = variant;
+      two.npnDriver = !variant;
+      two.tailSource = variant;
+      two.changed();
+      for (Lang lang : {Lang::en, Lang::ru}) {
+        sandbox_two_tr::Painter painter(two, L10n(lang), th.scheme, th.dark(), {-1, -1});
+        EXPECT_GT(inked(painter), 2000);
+        for (const TwoTrProbe &p : two.nodes()) EXPECT_EQ(painter.spots.count(p.id), 1u) << twoTrModeName(two.mode) << p.id;
+      }
+      // The picture shares the panel's DC solves.
+      if (two.mode == TwoTrMode::mirror) {
+        EXPECT_EQ(two.memoValues.size(), 1u);
+        EXPECT_EQ(two.memoValues.count("mirTop"), 1u);
+      }
+    }
+  }
+}
