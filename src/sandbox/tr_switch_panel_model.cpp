@@ -1,6 +1,8 @@
 #include "sandbox/tr_switch_panel_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -200,6 +202,72 @@ std::vector<sandbox::PanelItem> panelItems(const Panel &p) {
   m.label = p.model;
   out.push_back(m);
   return out;
+}
+
+std::string voltText(double v) {
+  if (!std::isfinite(v)) return "**** V";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, std::fabs(v) < 10 ? "%.2f V" : "%.1f V", v);
+  std::string out = buf;
+  if (out.rfind("-0.00 ", 0) == 0 || out.rfind("-0.0 ", 0) == 0) out.erase(0, 1);
+  return out;
+}
+
+std::string ampsText(double a) {
+  if (std::isfinite(a) && std::fabs(a) < 1e-6) return "0A";
+  return sandbox::formatSi("A", a);
+}
+
+double heatOpacity(TrMode m, double pAvg) {
+  const double tj = junctionTemp(m, pAvg);
+  if (!std::isfinite(tj)) return std::isnan(tj) ? 0.0 : tj > 0 ? 0.55 : 0.0;
+  if (tj < 40) return 0;
+  return std::min((tj - 40) / 200, 0.55);
+}
+
+double ledGlow(double ledCurrent) {
+  if (!(ledCurrent > 0)) return 0;
+  const double b = std::min(ledCurrent / 0.02, 1.0);
+  return b > 0.03 ? 0.85 * b : 0.0;
+}
+
+double lampGlow(double loadCurrent) {
+  const double a = std::fabs(loadCurrent);
+  if (!(a > 0)) return 0;
+  const double b = std::min(a / 1.0, 1.0);
+  return b > 0.03 ? 0.9 * b : 0.0;
+}
+
+bool contactClosed(double loadCurrent) { return std::fabs(loadCurrent) > 0.018; }
+
+std::map<int, sandbox_analog::Pt> spots(const TrBench &b) {
+  std::map<int, sandbox_analog::Pt> s;
+  s[8] = {92, 220};
+  if (b.mode == TrMode::highSide) {
+    s[200] = {254, 150};
+    s[201] = {330, 214};
+    s[202] = {330, 262};
+    if (b.npnDriver) s[203] = {188, 250};
+    return s;
+  }
+  const double xs = b.mode == TrMode::npnLed ? 240 : 244;
+  s[200] = {204, 250};
+  s[201] = {xs, 190};
+  const double y202 = b.mode == TrMode::relay || b.mode == TrMode::motor ? 112
+                      : b.mode == TrMode::openDrain                      ? 150
+                                                                         : 118;
+  s[202] = {xs, y202};
+  return s;
+}
+
+uint32_t regionColour(TrRegion r, bool dark) {
+  switch (r) {
+    case TrRegion::off: return dark ? 0xFF5F6673 : 0xFF8A919E;
+    case TrRegion::linear: return 0xFFEF6C00;
+    case TrRegion::on: return 0xFF2E7D32;
+    case TrRegion::avalanche: return 0xFFD32F2F;
+  }
+  return 0xFF8A919E;
 }
 
 }  // namespace sandbox_tr_switch

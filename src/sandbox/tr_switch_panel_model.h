@@ -3,6 +3,7 @@
 // groups each circuit offers, the readout tiles of the last 20 ms with their alarms, and
 // the set path every control takes (change, the bench's revision, the screen).
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,5 +66,21 @@ struct Panel {
 // The simulation is brought up to the board's time first.
 Panel panel(TrSwitchSim &sim, sandbox::Board &board, bool ru);
 std::vector<sandbox::PanelItem> panelItems(const Panel &p);
+
+// --- The schematic's rules (480 × 360 design units) ---
+// "0.72 V", "12.0 V": two decimals below 10 in magnitude, else one; chosen before rounding.
+std::string voltText(double v);
+// formatSi in amperes; under 1 µA "0A".
+std::string ampsText(double a);
+// The heat disc's opacity behind the switch: none below Tj 40, at most 0.55.
+double heatOpacity(TrMode m, double pAvg);
+// The LED's glow opacity (none at a brightness of 0.03 or less), and the lamp's.
+double ledGlow(double ledCurrent);
+double lampGlow(double loadCurrent);
+bool contactClosed(double loadCurrent);
+// Where the picture places the probe ids it marks: 8, 200, 201, 202 and, on the high side
+// with the NPN driver, 203.
+std::map<int, sandbox_analog::Pt> spots(const TrBench &b);
+uint32_t regionColour(sandbox::tr_switch::TrRegion r, bool dark);
 
 }  // namespace sandbox_tr_switch

@@ -177,3 +177,56 @@ TEST(SwitchPanel, PanelAfterRestart) {
   EXPECT_EQ(items[1].path, "trBench.mode");
   EXPECT_EQ(items[1].choices.size(), 6u);
 }
+
+TEST(SwitchScheme, Texts) {
+  EXPECT_EQ(voltText(9.996), "10.00 V");
+  EXPECT_EQ(voltText(12), "12.0 V");
+  EXPECT_EQ(voltText(0.72), "0.72 V");
+  EXPECT_EQ(voltText(-0.35), "-0.35 V");
+  EXPECT_EQ(voltText(-0.001), "0.00 V");
+  EXPECT_EQ(ampsText(0.5e-6), "0A");
+  EXPECT_EQ(ampsText(0.0196), "19.6mA");
+  TrBench b;
+  b.rb = 4700;
+  EXPECT_EQ("Rb " + ohm(b.rb), "Rb 4.7kΩ");
+  EXPECT_EQ(ohm(10000), "10kΩ");
+}
+
+TEST(SwitchScheme, HeatGlowContact) {
+  EXPECT_DOUBLE_EQ(heatOpacity(TrMode::nmos, 0.2), 0);
+  EXPECT_NEAR(heatOpacity(TrMode::nmos, 1), 0.235, 1e-12);
+  EXPECT_NEAR(heatOpacity(TrMode::npnLed, 0.1), 0.025, 1e-12);
+  EXPECT_DOUBLE_EQ(heatOpacity(TrMode::nmos, 100), 0.55);
+  EXPECT_DOUBLE_EQ(heatOpacity(TrMode::nmos, std::nan("")), 0);
+  EXPECT_DOUBLE_EQ(ledGlow(0.5e-3), 0);
+  EXPECT_DOUBLE_EQ(ledGlow(0.02), 0.85);
+  EXPECT_DOUBLE_EQ(ledGlow(0.05), 0.85);
+  EXPECT_DOUBLE_EQ(lampGlow(-2), 0.9);
+  EXPECT_FALSE(contactClosed(0.018));
+  EXPECT_TRUE(contactClosed(0.0181));
+  EXPECT_TRUE(contactClosed(-0.02));
+}
+
+TEST(SwitchScheme, SpotsPerCircuit) {
+  const struct {
+    TrMode m;
+    bool driver;
+    double x201, y202;
+    bool has203;
+  } cases[] = {
+      {TrMode::npnLed, true, 240, 118, false},  {TrMode::nmos, true, 244, 118, false},
+      {TrMode::relay, true, 244, 112, false},   {TrMode::motor, true, 244, 112, false},
+      {TrMode::openDrain, true, 244, 150, false}, {TrMode::highSide, true, 330, 262, true},
+      {TrMode::highSide, false, 330, 262, false},
+  };
+  for (const auto &c : cases) {
+    TrBench b;
+    b.select(c.m);
+    b.npnDriver = c.driver;
+    const auto s = spots(b);
+    EXPECT_EQ(s.count(203) == 1, c.has203) << int(c.m);
+    EXPECT_DOUBLE_EQ(s.at(201).x, c.x201);
+    EXPECT_DOUBLE_EQ(s.at(202).y, c.y202);
+    EXPECT_TRUE(s.count(8));
+  }
+}
