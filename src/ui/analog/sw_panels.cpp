@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -182,7 +183,21 @@ MosModesPanel::MosModesPanel(sandbox::mos_modes::MosBench &bench, L10n t, std::f
   rebuild();
 }
 
+void MosModesPanel::rebuildLater() {
+  if (dragging_) {
+    if (dragText_ && dragValue_) dragText_->setText(q(dragValue_()));
+    return;
+  }
+  if (queued_) return;
+  queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    queued_ = false;
+    rebuild();
+  });
+}
+
 void MosModesPanel::rebuild() {
+  dragText_ = nullptr;
   namespace mm = sandbox_mos_modes;
   clear(box_);
   const bool ru = t_.lang == Lang::ru;
@@ -192,7 +207,7 @@ void MosModesPanel::rebuild() {
   const auto &sc = theme::current().scheme;
   // Every control: the change, then the screen rebuilds (which makes a new panel).
   auto run = [this](std::function<void(sandbox::mos_modes::MosBench &)> change) {
-    mm::set(bench_, change, onChanged_ ? onChanged_ : std::function<void()>([this] { rebuild(); }));
+    mm::set(bench_, change, onChanged_ ? onChanged_ : std::function<void()>([this] { rebuildLater(); }));
   };
   auto chipRow = [&](const std::vector<mm::Chip> &cs) {
     std::vector<std::string> labels;
@@ -225,6 +240,20 @@ void MosModesPanel::rebuild() {
     auto move = s.move;
     const double lo = s.min, hi = s.max;
     const int n = s.divisions;
+    const bool isVgs = s.min == 0;
+    connect(sl, &QSlider::sliderPressed, this, [this, val, isVgs] {
+      dragging_ = true;
+      dragText_ = val;
+      dragValue_ = [this, isVgs] {
+        const bool r = t_.lang == Lang::ru;
+        const auto p2 = mm::panel(bench_, r, theme::current().dark(), note_);
+        return isVgs ? p2.vgs.text : p2.vds ? p2.vds->text : std::string();
+      };
+    });
+    connect(sl, &QSlider::sliderReleased, this, [this] {
+      dragging_ = false;
+      rebuildLater();
+    });
     connect(sl, &QSlider::valueChanged, this,
             [run, move, lo, hi, n](int v) { run([=](auto &b) { move(b, lo + (hi - lo) * v / n); }); });
     h->addWidget(sl, 1);

@@ -47,8 +47,15 @@ class MosModesPanel : public QFrame {
                 std::optional<std::string> note, std::function<void(const std::string &)> openExample,
                 QWidget *parent = nullptr);
   void rebuild();
+  // After the control that changed the bench has returned; while a slider is held only
+  // its value text follows, and the panel is rebuilt when it is let go.
+  void rebuildLater();
 
  private:
+  bool dragging_ = false;
+  bool queued_ = false;
+  QLabel *dragText_ = nullptr;
+  std::function<std::string()> dragValue_;
   sandbox::mos_modes::MosBench &bench_;
   L10n t_;
   std::function<void()> onChanged_;
