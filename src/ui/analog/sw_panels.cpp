@@ -21,6 +21,7 @@
 #include "sandbox/tr_switch_panel_model.h"
 #include "ui/analog/analog_common.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_analog_ui {
@@ -54,6 +55,15 @@ QLabel *text(const std::string &s, double size, const QColor &c, int weight = QF
   QFont f = mono ? theme::monoFont(size, scale()) : theme::sansFont(size, scale(), weight);
   f.setWeight(QFont::Weight(weight));
   return sandbox_analog::plainLabel(q(s), f, c);
+}
+
+QLabel *icon(const char *name, const QColor &c) {
+  auto *l = new QLabel(kit::iconGlyph(name));
+  l->setFont(kit::iconFont(18));
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, c);
+  l->setPalette(pal);
+  return l;
 }
 
 QWidget *tileWidget(const sandbox_tr_switch::Tile &t) {
@@ -117,7 +127,7 @@ void TrSwitchPanel::refresh() {
     shape_ = shape;
     clear(controls_);
     auto *head = new QHBoxLayout;
-    head->addWidget(text("⏻", 14, muted()));
+    head->addWidget(icon("memory", muted()));
     head->addWidget(text(p.title, 13.5, onSurface(), QFont::Bold), 1);
     controls_->addLayout(head);
     auto *combo = new QComboBox;
@@ -263,7 +273,7 @@ void MosModesPanel::rebuild() {
   const SandboxMosModesL10n t(t_);
 
   auto *head = new QHBoxLayout;
-  head->addWidget(text("◆", 14, accent));
+  head->addWidget(icon("science", accent));
   head->addWidget(text(p.title, 13.5, onSurface(), QFont::Bold), 1);
   box_->addLayout(head);
   if (p.note) {
