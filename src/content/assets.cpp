@@ -31,7 +31,17 @@ std::optional<std::string> AssetReader::resolve(std::string_view name) const {
   return (fs::path(root_) / fs::path(std::string(name))).string();
 }
 
+namespace {
+std::function<void(std::string_view)> &readObserver() {
+  static std::function<void(std::string_view)> o;
+  return o;
+}
+}  // namespace
+
+void setAssetReadObserver(std::function<void(std::string_view)> observer) { readObserver() = std::move(observer); }
+
 Result<std::string> AssetReader::read(std::string_view name) const {
+  if (readObserver()) readObserver()(name);
   auto path = resolve(name);
   if (!path) return Error{ErrorKind::refused, "asset name leaves the asset folder: " + std::string(name)};
   std::error_code ec;

@@ -2,6 +2,7 @@
 // Reads text assets from the asset folder (data/assets beside the program).
 // Names that come from content data (a section's file, a figure path) are resolved
 // inside that folder only: an absolute name or one with a ".." step is refused.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class AssetReader {
  private:
   std::string root_;
 };
+
+// Told the name of every asset read, in order (none by default): lets a test see what
+// start-up reads and when.
+void setAssetReadObserver(std::function<void(std::string_view)> observer);
 
 // True when a relative asset name stays inside the asset folder.
 bool safeAssetName(std::string_view name);

@@ -156,6 +156,7 @@ int main(int argc, char **argv) {
   trace.mark("application");
   // Laid out and polished before it is mapped, so that the first frame is complete.
   window.ensurePolished();
+  trace.mark("polished");
   trace.watch(&window);
   window.show();
   trace.mark("shown");

@@ -1,5 +1,5 @@
-// The lab-5 settings as frame paths (lab.lab5.<field>) and the readouts of the LED
-// strip, LCD1602, servo and sonar stands.
+// The lab-5 settings as frame paths (lab.lab5.<field>), the readouts of the LED strip,
+// LCD1602, servo and sonar stands and their side panel.
 #include <cmath>
 #include <string>
 
@@ -10,6 +10,8 @@
 #include "lab/servo.h"
 #include "lab/sonar.h"
 #include "sandbox/frame_owners.h"
+#include "sandbox/lab4_panel_model.h"
+#include "sandbox/lab5_panel_model.h"
 #include "sandbox/stand_frame.h"
 
 namespace sandbox::frame {
@@ -47,11 +49,12 @@ std::vector<Field> lab5Fields(SandboxSession &s) {
   f.push_back(numberField("lab5.airC", c.airC));
   f.push_back(field("lab5.noEcho", c.noEcho));
   f.push_back(field("lab5.cloneStuck", c.cloneStuck));
-  // A change takes effect from now, not for time already simulated.
+  // A change takes effect from now, not for time already simulated: the panel's own path.
   for (Field &x : f)
     x.set = [&s, inner = x.set](std::string_view v) {
-      s.lab4.before(*s.board);
-      return inner(v);
+      std::optional<std::string> err;
+      sandbox_lab4::set(s.lab4, *s.board, s.scope, [&] { err = inner(v); }, [&s] { s.benchChanged(); });
+      return err;
     };
   return f;
 }
@@ -136,14 +139,22 @@ void sonarReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readou
   watchReadouts(s, out);
 }
 
+// The side panel as the screen shows it, read at the board's present time.
+void lab5Panel(SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+  s.lab4.before(*s.board);
+  const sandbox_lab4::Ctx c{s.lab4, *s.board, ru};
+  for (PanelItem &p : sandbox_lab4::panelItems(c, s.exampleId)) out.push_back(std::move(p));
+}
+
 }  // namespace
 
 void registerLab5Frame() {
+  sandbox_lab5::registerLab5Panels();
   registerOwner({"lab", lab5Fields});
-  registerStand({{Stand::ledStrip}, {}, {}, stripReadouts, {}});
-  registerStand({{Stand::lcd1602}, {}, {}, lcdReadouts, {}});
-  registerStand({{Stand::servo}, {}, {}, servoReadouts, {}});
-  registerStand({{Stand::sonar}, {}, {}, sonarReadouts, {}});
+  registerStand({{Stand::ledStrip}, {}, {}, stripReadouts, lab5Panel});
+  registerStand({{Stand::lcd1602}, {}, {}, lcdReadouts, lab5Panel});
+  registerStand({{Stand::servo}, {}, {}, servoReadouts, lab5Panel});
+  registerStand({{Stand::sonar}, {}, {}, sonarReadouts, lab5Panel});
 }
 
 }  // namespace sandbox::frame

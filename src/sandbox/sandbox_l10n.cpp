@@ -5,6 +5,7 @@
 #include <array>
 
 #include "sandbox/sandbox_lab3_l10n.h"
+#include "sandbox/sandbox_l10n_lab5.h"
 #include "sandbox/sandbox_lab6_l10n.h"
 #include "sandbox/sandbox_l10n_lab7.h"
 
@@ -153,6 +154,7 @@ std::string SandboxL10n::standName(sandbox::Stand stand) const {
   if (stand == sandbox::Stand::encStep) return l4.esName();
   if (stand == sandbox::Stand::pid) return l4.pdName();
   if (stand == sandbox::Stand::modbus) return l4.mbName();
+  if (auto n = SandboxLab5L10n(lang).standName(stand)) return *n;
   if (auto n = SandboxLab6L10n(lang).standName(stand)) return *n;
   if (std::string n = SandboxLab7L10n(lang).standName(stand); !n.empty()) return n;
   const StandText &t = textOf(stand);
@@ -170,6 +172,7 @@ std::string SandboxL10n::standHint(sandbox::Stand stand) const {
   if (stand == sandbox::Stand::encStep) return l4.esHint();
   if (stand == sandbox::Stand::pid) return l4.pdHint();
   if (stand == sandbox::Stand::modbus) return l4.mbHint();
+  if (auto h = SandboxLab5L10n(lang).standHint(stand)) return *h;
   if (auto h = SandboxLab6L10n(lang).standHint(stand)) return *h;
   if (std::string n = SandboxLab7L10n(lang).standHint(stand); !n.empty()) return n;
   const StandText &t = textOf(stand);

@@ -91,10 +91,16 @@ TEST(TrAmpPanel, RowsPerMode) {
     SCOPED_TRACE(trAmpModeName(c.mode));
     EXPECT_EQ(controlRows(p.rows), c.controls);
     EXPECT_EQ(find(p.rows, Style::chips, "Supply")->choices, c.supply);
-    if (!c.load.empty()) EXPECT_EQ(find(p.rows, Style::chips, "Load")->choices, c.load);
+    if (!c.load.empty()) {
+      EXPECT_EQ(find(p.rows, Style::chips, "Load")->choices, c.load);
+    }
     EXPECT_EQ(p.hasBias, find(p.rows, Style::slider) != nullptr);
-    if (c.readout) EXPECT_NE(find(p.rows, Style::line, c.readout), nullptr);
-    if (c.mode == TrAmpMode::schmitt) EXPECT_EQ(find(p.rows, Style::line, "Q point"), nullptr);
+    if (c.readout) {
+      EXPECT_NE(find(p.rows, Style::line, c.readout), nullptr);
+    }
+    if (c.mode == TrAmpMode::schmitt) {
+      EXPECT_EQ(find(p.rows, Style::line, "Q point"), nullptr);
+    }
     if (c.mode == TrAmpMode::mosfet) {
       const std::string q = find(p.rows, Style::line, "Q point")->value;
       EXPECT_EQ(q.rfind("Id ", 0), 0u) << q;

@@ -403,3 +403,32 @@ TEST(Assets, TrainerBankHasElevenFamiliesOfValidItems) {
 }
 
 }  // namespace
+
+// The register map viewer names the appendix that holds its series' map: a real appendix
+// whose two bodies list every block's base address and every register.
+TEST(Assets, RegisterMapLetterNamesTheAppendixThatHoldsIt) {
+    const auto &c = course();
+    const json regs = loadJson("registers.json");
+    for (const auto &series : regs.at("series")) {
+        const std::string letter = series.at("letter").get<std::string>();
+        auto it = c.idByLabel.find(letter);
+        ASSERT_NE(it, c.idByLabel.end()) << "no appendix " << letter;
+        EXPECT_EQ(c.byId.at(it->second).at("part").get<std::string>(), "X. Приложения");
+        for (const auto *bodies : {&c.ru, &c.en}) {
+            const std::string &body = bodies->at(it->second);
+            for (const auto &b : series.at("blocks")) {
+                const std::string title = b.at("title").get<std::string>();
+                const std::string base = title.substr(title.rfind(' ') + 1);
+                EXPECT_NE(body.find("`" + base + "`"), std::string::npos) << base;
+                // The block's heading, then its registers in the order of the map.
+                const std::string name = b.at("name").get<std::string>();
+                size_t at = body.find(" " + name + ": ");
+                ASSERT_NE(at, std::string::npos) << name;
+                for (const auto &r : b.at("regs")) {
+                    at = body.find("| " + r.at("n").get<std::string>() + " |", at);
+                    ASSERT_NE(at, std::string::npos) << name << " " << r.at("n");
+                }
+            }
+        }
+    }
+}

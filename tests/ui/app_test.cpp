@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <filesystem>
@@ -17,6 +18,11 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
+#include "base/prefs.h"
+#include "content/assets.h"
+#include "content/repository.h"
+#include "ui/kit/first_frame.h"
+#include "ui/screens/home_screen.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
@@ -167,6 +173,124 @@ TEST(StartUp, StartPlan) {
     EXPECT_EQ(plan.s, c.wantS);
     EXPECT_EQ(plan.openCalc, c.calc);
   }
+}
+
+// Every asset read and the opening of the preference store, in order.
+struct ReadLog {
+  std::vector<std::string> events;
+  ReadLog() {
+    content::setAssetReadObserver([this](std::string_view name) { events.emplace_back(name); });
+  }
+  ~ReadLog() { content::setAssetReadObserver(nullptr); }
+};
+
+struct RecordingPrefs : base::MemoryPrefStore {
+  std::vector<std::string> &log;
+  explicit RecordingPrefs(std::vector<std::string> &l) : log(l) { setOpen(false); }
+  bool open() override {
+    log.push_back("prefs");
+    setOpen(true);
+    return true;
+  }
+};
+
+TEST(StartUp, ManifestThenPreferencesThenNothingElseBeforeTheFirstFrame) {
+  testApp();
+  Sandbox sb(kManifest);
+  for (const char *name : {"hints.json", "search_index.json", "trainer.json", "registers.json", "mcu.json"})
+    std::ofstream(sb.dir / "data/assets" / name) << "{}";
+  {
+    // The repository reads the manifest, then opens the preference store.
+    ReadLog log;
+    RecordingPrefs prefs(log.events);
+    content::Repository repo(sb.data() + "/assets", prefs);
+    ASSERT_TRUE(repo.load());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"manifest.json", "prefs"}));
+  }
+  // The whole start: nothing but the manifest is read before the home screen is on
+  // screen; the start target and the home widgets come after it.
+  ReadLog log;
+  QMainWindow w;
+  w.resize(1280, 720);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  kit::afterFirstFrame(&w, [&] { log.events.push_back("first frame"); });
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  ASSERT_FALSE(log.events.empty());
+  EXPECT_EQ(log.events, (std::vector<std::string>{"manifest.json", "first frame"}));
+  EXPECT_TRUE(app->repo->prefs().isOpen());
+}
+
+TEST(StartUp, LongHomeListIsWholeAndInOrderAfterTheFirstFrame) {
+  testApp();
+  // Two parts of 24 sections: far more than the first screenful.
+  std::string parts, sections;
+  for (int p = 0; p < 2; ++p) {
+    const std::string title = p == 0 ? "I. Начало" : "II. Таймеры";
+    parts += std::string(p ? "," : "") + R"({"title": ")" + title + R"(", "sections": [)";
+    for (int i = 0; i < 24; ++i) {
+      const std::string id = "s" + std::to_string(p * 24 + i + 1);
+      parts += std::string(i ? "," : "") + "\"" + id + "\"";
+      sections += std::string(sections.empty() ? "" : ",") + R"({"id": ")" + id + R"(", "file": ")" + id +
+                  R"(.md", "number": )" + std::to_string(p * 24 + i + 1) + R"(, "part": ")" + title +
+                  R"(", "title": "Раздел )" + id + "\"}";
+    }
+    parts += "]}";
+  }
+  const std::string manifest = R"({"version": "1", "generated": "2025-01-01", "stats": {"chars": 1, "pdf_pages": 1},
+    "parts": [)" + parts + R"(], "tracks": [], "sections": [)" + sections + "]}";
+  Sandbox sb(manifest.c_str());
+  QMainWindow w;
+  w.resize(1280, 720);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 30; ++i) QApplication::processEvents();
+  auto *home = qobject_cast<screens::HomeScreen *>(app->root->navigator()->pageAt(0));
+  ASSERT_NE(home, nullptr);
+  // Every card is there once the event loop has run, below the one before it.
+  QWidget *column = home->body()->widget();
+  ASSERT_NE(column, nullptr);
+  column->layout()->activate();
+  EXPECT_EQ(column->findChildren<QWidget *>("sectionCard").size(), 48);
+  int y = -1;
+  for (int n = 1; n <= 48; ++n) {
+    const std::string id = "s" + std::to_string(n);
+    QWidget *card = home->cardOf(id);
+    ASSERT_NE(card, nullptr) << id;
+    EXPECT_GT(card->y(), y) << id;
+    y = card->y();
+    if (n == 25) {
+      EXPECT_GT(card->y(), home->headerOf("II. Таймеры")->y());
+    }
+  }
+}
+
+TEST(StartUp, ScreenOpenedBeforeItsDataIsReadShowsItIsLoading) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  ReadLog log;
+  screens::ScreenArgs a;
+  a.repo = app->repo.get();
+  app->root->navigator()->push(screens::make(screens::ScreenId::trainer, a));
+  // Opened at once, with the loading indicator; the bank is read after that.
+  QWidget *top = app->root->navigator()->top();
+  ASSERT_NE(top, nullptr);
+  auto *loading = top->findChild<QWidget *>("trainerLoading");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(log.events.empty());
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_EQ(log.events, std::vector<std::string>{"trainer.json"});
+  // No bank: the indicator stays, and input still reaches the window.
+  EXPECT_NE(top->findChild<QWidget *>("trainerLoading"), nullptr);
+  EXPECT_TRUE(app->root->goBack());
 }
 
 TEST(AppStateTest, SettingsPersistAcrossRestart) {
@@ -432,6 +556,7 @@ TEST(Widgets, CodeBlockHighlightsAndCopies) {
   QTextCursor cur(block->view()->document());
   cur.setPosition(1);
   EXPECT_EQ(cur.charFormat().foreground().color().rgba(), content::CodePalette::light.type);
+  EXPECT_TRUE(block->copyButton()->outlined());
   block->copyButton()->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "int main(void) {\n}");
   auto *host = kit::SnackBarHost::of(&w);
@@ -456,6 +581,7 @@ TEST(Widgets, PdfMenuOpensTheDocumentOrCopiesItsAddress) {
   auto *pdf = w.findChild<widgets::PdfMenuButton *>();
   ASSERT_NE(pdf, nullptr);
   EXPECT_EQ(pdf->toolTip(), "Справочник в PDF");
+  EXPECT_TRUE(pdf->outlined());
   ASSERT_EQ(pdf->menu()->actions().size(), 2);
   pdf->menu()->actions().at(1)->trigger();
   ASSERT_FALSE(fake->calls.empty());

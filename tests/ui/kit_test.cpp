@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QSlider>
@@ -161,6 +162,72 @@ TEST(Kit, IconsByName) {
   EXPECT_EQ(iconGlyph("close"), QString(QChar(0xe5cd)));
   EXPECT_EQ(iconGlyph("content_copy"), QString(QChar(0xe14d)));
   EXPECT_TRUE(iconGlyph("no_such_icon_name").isEmpty());
+}
+
+namespace {
+
+bool inked(const QImage &img, int x, int y) { return qAlpha(img.pixel(x, y)) > 64; }
+
+int inkedPixels(const QImage &img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += inked(img, x, y);
+  return n;
+}
+
+}  // namespace
+
+// The font's glyphs are filled; an outlined icon strokes the glyph's outline, so the deep
+// inside of a solid glyph (3 px from any edge) stays empty. The copy glyph is line art
+// already and is drawn as it is.
+TEST(Kit, OutlinedIconsStrokeTheFilledGlyph) {
+  testApp();
+  for (const char *name : {"content_copy", "picture_as_pdf", "menu_book", "memory"}) {
+    ASSERT_FALSE(iconGlyph(name).isEmpty()) << name;
+    QImage filled(48, 48, QImage::Format_ARGB32_Premultiplied);
+    filled.fill(Qt::transparent);
+    {
+      QPainter p(&filled);
+      p.setFont(iconFont(48));
+      p.setPen(Qt::black);
+      p.drawText(filled.rect(), Qt::AlignCenter, iconGlyph(name));
+    }
+    const QImage outlined = outlinedIconPixmap(name, 48, Qt::black).toImage();
+    int deep = 0, deepInked = 0;
+    for (int y = 3; y < 45; ++y)
+      for (int x = 3; x < 45; ++x) {
+        bool all = true;
+        for (int dy = -3; dy <= 3 && all; ++dy)
+          for (int dx = -3; dx <= 3 && all; ++dx) all = inked(filled, x + dx, y + dy);
+        if (!all) continue;
+        ++deep;
+        deepInked += inked(outlined, x, y);
+      }
+    EXPECT_GT(inkedPixels(outlined), 40) << name;
+    if (std::string_view(name) == "content_copy") {
+      EXPECT_EQ(deep, 0);
+      EXPECT_NEAR(inkedPixels(outlined), inkedPixels(filled), inkedPixels(filled) / 10);
+    } else if (deep || std::string_view(name) != "memory") {  // the chip has no part that thick
+      EXPECT_GT(deep, 8) << name;
+      EXPECT_LT(deepInked, deep / 4) << name << " " << deepInked << " of " << deep;
+    }
+    // The outline stands where the glyph does.
+    const QRectF path = iconPath(name, 48, QRectF(0, 0, 48, 48)).boundingRect();
+    EXPECT_GT(path.width(), 20) << name;
+    EXPECT_LT(std::abs(path.center().x() - 24), 3) << name;
+    EXPECT_LT(std::abs(path.center().y() - 24), 3) << name;
+  }
+  // The read mark's unread state has the font's own outlined glyph.
+  EXPECT_TRUE(QFontMetrics(iconFont(20)).inFontUcs4(iconGlyph("check_circle_outline").at(0).unicode()));
+  // The button draws the outline in place of the glyph.
+  IconButton b("picture_as_pdf");
+  b.setStyleSheet("QToolButton { color: black; background: transparent; border: none; }");
+  const QImage filledButton = b.grab().toImage();
+  b.setOutlined(true);
+  EXPECT_TRUE(b.outlined());
+  const QImage outlinedButton = b.grab().toImage();
+  EXPECT_GT(inkedPixels(outlinedButton), 20);
+  EXPECT_NE(outlinedButton, filledButton);
 }
 
 TEST(Kit, ChipGroupsChooseOneOrMany) {

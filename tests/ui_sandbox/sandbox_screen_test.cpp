@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
 #include <QTest>
 #include <QLabel>
@@ -781,4 +782,38 @@ TEST(SandboxScreen, RunStopAndStepFromTheKeyboard) {
   EXPECT_FALSE(s.session().running);
   QTest::keyClick(s.editor(), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(s.session().running);
+}
+
+// The editor's lines stand 1.5 of the font's line apart, whether the text was set as a
+// whole, typed with Enter or pasted.
+TEST(SandboxScreen, EditorLinesStandOneAndAHalfApart) {
+  testApp();
+  ui::sb::CodeEditor ed;
+  ed.resize(400, 300);
+  ed.setPlainText("int a;\nint b;\nint c;");
+  ed.show();
+  QApplication::processEvents();
+  // The layout's text line is the font's ascent and descent, each rounded up.
+  const QFontMetricsF fm(ed.document()->defaultFont());
+  const qreal line = ed.document()->firstBlock().layout()->lineAt(0).height();
+  EXPECT_NEAR(line, fm.height(), 1.0);
+  const qreal want = 1.5 * line;
+  auto top = [&](int n) {
+    return ed.document()->documentLayout()->blockBoundingRect(ed.document()->findBlockByNumber(n)).top();
+  };
+  EXPECT_NEAR(top(1) - top(0), want, 0.5);
+  EXPECT_NEAR(top(2) - top(1), want, 0.5);
+  EXPECT_NEAR(ed.linePitch(), want, 0.5);
+  // Enter at the end, then a pasted line.
+  QTextCursor c(ed.document());
+  c.movePosition(QTextCursor::End);
+  ed.setTextCursor(c);
+  ed.setFocus();
+  QTest::keyClick(&ed, Qt::Key_Return);
+  QTest::keyClicks(&ed, "x");
+  ed.insertPlainText(QStringLiteral("\ny\nz"));
+  ASSERT_EQ(ed.blockCount(), 6);
+  for (int n = 3; n < 6; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
+  // The cursor's own box is one text line.
+  EXPECT_LT(ed.cursorRect().height(), want);
 }

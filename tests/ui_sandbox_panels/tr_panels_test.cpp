@@ -185,3 +185,34 @@ TEST(TrViews, TwoTransistorSchematicDrawsEveryProbe) {
     }
   }
 }
+
+#include <QApplication>
+
+#include "base/prefs.h"
+#include "ui/sandbox/sandbox_screen.h"
+
+// The screen fills the bench slots and the board card on both stands, in the narrow and
+// the wide layout, and keeps the panel across a change.
+TEST(TrPanels, SandboxScreenShowsPanelsAndSchematics) {
+  testApp();
+  for (int width : {480, 1280}) {
+    base::MemoryPrefStore prefs;
+    ui::sb::SandboxScreen screen(&prefs, Lang::en, false);
+    screen.resize(width, 720);
+    screen.show();
+    screen.setStand(Stand::trAmp);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_TRUE(screen.ampPanel());
+    EXPECT_TRUE(screen.ampView());
+    EXPECT_FALSE(screen.twoPanel());
+    auto *panel = screen.ampPanel();
+    screen.benchChanged();
+    EXPECT_EQ(screen.ampPanel(), panel);
+    screen.setStand(Stand::twoTr);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(screen.twoPanel());
+    EXPECT_TRUE(screen.twoView());
+    EXPECT_FALSE(screen.ampPanel());
+    EXPECT_FALSE(screen.ampView());
+  }
+}

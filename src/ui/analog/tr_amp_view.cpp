@@ -22,7 +22,6 @@ using sandbox_analog_ui::kRight;
 namespace {
 
 QPointF qp(Pt p) { return {p.x, p.y}; }
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 }  // namespace
 

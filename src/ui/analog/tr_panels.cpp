@@ -16,6 +16,7 @@
 #include "sandbox/two_tr_panel_model.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_analog_ui {
@@ -169,9 +170,10 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
       auto *h = new QHBoxLayout(w);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(8);
-      auto *dot = new QLabel(QStringLiteral("◆"));
-      dot->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(accent().name()));
-      h->addWidget(dot);
+      auto *icon = new QLabel;
+      icon->setPixmap(ui::sb::standIconPixmap(stand(), t.scheme.brightness, 18, devicePixelRatioF()));
+      icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+      h->addWidget(icon);
       h->addWidget(label(r.label, 13.5, QFont::Bold, theme::qcolor(t.scheme.onSurface)), 1);
       return w;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/stand.h"
 #include "l10n/l10n.h"
 #include "sandbox/analog_panel_model.h"
 
@@ -48,6 +49,7 @@ class RowsPanel : public QFrame {
  protected:
   void showRows(std::vector<sandbox_analog::Row> rows);
   virtual QColor accent() const = 0;
+  virtual sandbox::Stand stand() const = 0;
   virtual QWidget *makeSlider(const sandbox_analog::Row &) { return nullptr; }
   virtual void updateSlider(const sandbox_analog::Row &) {}
   // The bars after a THD line, or null.
@@ -81,6 +83,7 @@ class TrAmpPanel : public RowsPanel {
 
  protected:
   QColor accent() const override;
+  sandbox::Stand stand() const override { return sandbox::Stand::trAmp; }
   QWidget *makeSlider(const sandbox_analog::Row &) override;
   void updateSlider(const sandbox_analog::Row &) override;
   QWidget *makeBars() override;
@@ -108,6 +111,7 @@ class TwoTrPanel : public RowsPanel {
 
  protected:
   QColor accent() const override;
+  sandbox::Stand stand() const override { return sandbox::Stand::twoTr; }
 
  private:
   sandbox::TwoTr &two_;

@@ -56,9 +56,11 @@ StartPlan planStart(const std::optional<std::string> &tileSection, const std::op
 
 namespace {
 
-// The start-up benchmark's trace (see the runner): when each step ended, in ms of the
-// system's monotonic clock.
-void mark(const char *step) {
+void mark(const char *step) { startupMark(step); }
+
+}  // namespace
+
+void startupMark(const char *step) {
   static const bool on = qEnvironmentVariableIsSet("VOLTARIA_STARTUP_TRACE");
   if (!on) return;
   QElapsedTimer now;
@@ -66,8 +68,6 @@ void mark(const char *step) {
   std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.msecsSinceReference()));
   std::fflush(stderr);
 }
-
-}  // namespace
 
 std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *window, const std::string &dataDir,
                                                                 const std::string &prefsPath) {
@@ -101,6 +101,7 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   args.repo = &repo;
   args.s = plan.s;
   args.openCalc = plan.openCalc;
+  args.parent = window;
   QWidget *home = screens::make(screens::ScreenId::home, args);
   mark("home");
   auto *root = new AppRoot(*state, home, window);
@@ -109,9 +110,12 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   window->setCentralWidget(root);
   app->state = state;
   app->root = root;
-  if (target) state->openFromWidget(*target);
-  // The home widgets learn the state once the first frame is on screen.
-  kit::afterFirstFrame(root, [r = &repo] { HomeWidgets::sync(*r); });
+  // A pending tile request opens, and the home widgets learn the state, once the first
+  // frame is on screen.
+  kit::afterFirstFrame(root, [state, target, r = &repo] {
+    if (target) state->openFromWidget(*target);
+    HomeWidgets::sync(*r);
+  });
   return app;
 }
 

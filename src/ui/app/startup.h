@@ -51,4 +51,8 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
 void setStartErrorReporter(std::function<void(const QString &)> reporter);
 void reportStartError(const QString &message);
 
+// The start-up benchmark's trace: with VOLTARIA_STARTUP_TRACE set, "startup <step> <ms>" on
+// standard error when a step ended (ms of the system's monotonic clock).
+void startupMark(const char *step);
+
 }  // namespace ui

@@ -1,9 +1,14 @@
 #include "ui/kit/icons.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFontDatabase>
 #include <QHash>
+#include <QPainter>
+#include <QSet>
 #include <QRegularExpression>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace kit {
 namespace {
@@ -86,6 +91,43 @@ QFont iconFont(int pixelSize) {
   return f;
 }
 
+QPainterPath iconPath(std::string_view name, int pixelSize, const QRectF &box) {
+  const QFont f = iconFont(pixelSize);
+  const QFontMetricsF fm(f);
+  const QString g = iconGlyph(name);
+  QPainterPath path;
+  if (g.isEmpty()) return path;
+  const qreal x = box.center().x() - fm.horizontalAdvance(g) / 2;
+  const qreal baseline = box.center().y() + (fm.ascent() - fm.descent()) / 2;
+  path.addText(QPointF(x, baseline), f, g);
+  return path;
+}
+
+void drawOutlinedIcon(QPainter &p, std::string_view name, int pixelSize, const QRectF &box, const QColor &color) {
+  // The copy glyph of the font is line art already; stroking it would double its lines.
+  static const QSet<std::string_view> kLineArt{"content_copy"};
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  if (kLineArt.contains(name)) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+  } else {
+    p.setPen(QPen(color, std::max(1.0, pixelSize / 20.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+  }
+  p.drawPath(iconPath(name, pixelSize, box));
+  p.restore();
+}
+
+QPixmap outlinedIconPixmap(std::string_view name, int pixelSize, const QColor &color, qreal dpr) {
+  QPixmap pm(QSize(pixelSize, pixelSize) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  drawOutlinedIcon(p, name, pixelSize, QRectF(0, 0, pixelSize, pixelSize), color);
+  return pm;
+}
+
 IconButton::IconButton(std::string_view icon, const QString &tooltip, QWidget *parent) : QToolButton(parent) {
   setProperty("kit", "icon");
   setAutoRaise(true);
@@ -96,8 +138,31 @@ IconButton::IconButton(std::string_view icon, const QString &tooltip, QWidget *p
 }
 
 void IconButton::setIconName(std::string_view icon) {
+  name_ = QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()));
   setFont(iconFont(22));
   setText(iconGlyph(icon));
+}
+
+void IconButton::setOutlined(bool outlined) {
+  outlined_ = outlined;
+  update();
+}
+
+void IconButton::paintEvent(QPaintEvent *e) {
+  if (!outlined_) {
+    QToolButton::paintEvent(e);
+    return;
+  }
+  // The button's panel as the style draws it, then the outline where the glyph would be.
+  QStylePainter sp(this);
+  QStyleOptionToolButton opt;
+  initStyleOption(&opt);
+  const QColor color = opt.palette.color(QPalette::ButtonText);
+  opt.text.clear();
+  sp.drawComplexControl(QStyle::CC_ToolButton, opt);
+  const int px = font().pixelSize() > 0 ? font().pixelSize() : 22;
+  const QByteArray name = name_.toUtf8();
+  drawOutlinedIcon(sp, std::string_view(name.constData(), size_t(name.size())), px, QRectF(rect()), color);
 }
 
 }  // namespace kit

@@ -1,6 +1,9 @@
 #pragma once
 // Material Design icons, drawn from the icon font and looked up by name.
+#include <QColor>
 #include <QFont>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QString>
 #include <QToolButton>
 #include <string_view>
@@ -13,12 +16,30 @@ QString iconGlyph(std::string_view name);
 QString iconFamily();
 QFont iconFont(int pixelSize);
 
+// Outlined icons. The system's icon font has filled glyphs only, so an outlined icon is
+// the outline of the font's own filled glyph, stroked instead of filled (a glyph that is
+// line art already is drawn as it is).
+// The glyph's outline at pixelSize, centred in box as drawText with AlignCenter puts it.
+QPainterPath iconPath(std::string_view name, int pixelSize, const QRectF &box);
+void drawOutlinedIcon(QPainter &p, std::string_view name, int pixelSize, const QRectF &box, const QColor &color);
+QPixmap outlinedIconPixmap(std::string_view name, int pixelSize, const QColor &color, qreal dpr = 1.0);
+
 // A round, flat button showing one icon.
 class IconButton : public QToolButton {
   Q_OBJECT
  public:
   explicit IconButton(std::string_view icon, const QString &tooltip = {}, QWidget *parent = nullptr);
   void setIconName(std::string_view icon);
+  // Draws the icon as an outline in the button's text colour.
+  void setOutlined(bool outlined);
+  bool outlined() const { return outlined_; }
+
+ protected:
+  void paintEvent(QPaintEvent *e) override;
+
+ private:
+  QString name_;
+  bool outlined_ = false;
 };
 
 }  // namespace kit

@@ -1,6 +1,9 @@
 #include "ui/sandbox/code_editor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QTextLayout>
+#include <cmath>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -113,28 +116,89 @@ const EditorColors &editorColors(bool dark) {
   return dark ? d : l;
 }
 
-CodeEditor::CodeEditor(QWidget *parent) : QPlainTextEdit(parent) {
+CodeEditor::CodeEditor(QWidget *parent) : QTextEdit(parent) {
   setObjectName("sbEditor");
+  setAcceptRichText(false);
   setFont(theme::monoFont(13, theme::currentScale()));
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setLineWrapMode(QTextEdit::NoWrap);
   setTabStopDistance(fontMetrics().horizontalAdvance(' ') * 4);
   gutter_ = new Gutter(this);
   hl_ = new CHighlighter(document());
-  connect(this, &QPlainTextEdit::blockCountChanged, this, [this] {
+  connect(document(), &QTextDocument::blockCountChanged, this, [this] {
     setViewportMargins(gutterWidth(), 0, 0, 0);
     if (!fill_) setFixedHeight(naturalHeight());
   });
   // Typing and moving keep the margin; a program setting the text does not scroll the page.
-  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+  connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
     if (hasFocus()) keepCursorMargin();
   });
-  connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &r, int dy) {
-    if (dy) gutter_->scroll(0, dy);
-    else gutter_->update(0, r.y(), gutter_->width(), r.height());
-  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, gutter_, qOverload<>(&QWidget::update));
+  connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, gutter_,
+          [this](const QRectF &) { gutter_->update(); });
   setViewportMargins(gutterWidth(), 0, 0, 0);
   document()->setDocumentMargin(10);
+  applyLineHeight();
   setDark(theme::current().dark());
+}
+
+void CodeEditor::applyLineHeight() {
+  QTextBlockFormat f;
+  f.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+  QTextCursor c(document());
+  c.select(QTextCursor::Document);
+  c.mergeBlockFormat(f);
+}
+
+void CodeEditor::setPlainText(const QString &text) {
+  // One edit: the empty first block takes the line height and every line typed or
+  // inserted after it inherits it; listeners see the new text once.
+  QTextDocument *d = document();
+  d->setUndoRedoEnabled(false);
+  QTextCursor c(d);
+  c.beginEditBlock();
+  c.select(QTextCursor::Document);
+  c.removeSelectedText();
+  QTextBlockFormat f;
+  f.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+  c.setBlockFormat(f);
+  c.setBlockCharFormat(QTextCharFormat());
+  c.setCharFormat(QTextCharFormat());
+  c.insertText(text);
+  c.endEditBlock();
+  d->setUndoRedoEnabled(true);
+  d->setModified(false);
+  setTextCursor(QTextCursor(d));
+}
+
+void CodeEditor::appendPlainText(const QString &text) {
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  c.beginEditBlock();
+  if (!document()->isEmpty()) c.insertBlock();
+  c.insertText(text);
+  c.endEditBlock();
+}
+
+int CodeEditor::blockCount() const { return document()->blockCount(); }
+
+qreal CodeEditor::linePitch() const {
+  // The layout's text line is the font's ascent and descent, each rounded up.
+  const QTextBlock b = document()->firstBlock();
+  qreal line = 0;
+  if (b.layout() && b.layout()->lineCount()) line = b.layout()->lineAt(0).height();
+  if (line <= 0) {
+    const QFontMetricsF fm(document()->defaultFont());
+    line = std::ceil(fm.ascent()) + std::ceil(fm.descent());
+  }
+  return line * kLineHeightPercent / 100;
+}
+
+QRectF CodeEditor::lineBox(const QTextBlock &b) const {
+  // The text sits at the top of its block; the box around it shares the extra height
+  // above and below, as the 1.5 line does between two lines.
+  const QRectF r = document()->documentLayout()->blockBoundingRect(b);
+  const qreal pitch = linePitch();
+  return {r.left(), r.top() - (pitch - r.height()) / 2, r.width(), pitch};
 }
 
 void CodeEditor::setDark(bool dark) {
@@ -142,7 +206,7 @@ void CodeEditor::setDark(bool dark) {
   hl_->setPalette(dark ? content::CodePalette::dark : content::CodePalette::light);
   const EditorColors &c = editorColors(dark);
   const auto &pal = dark ? content::CodePalette::dark : content::CodePalette::light;
-  setStyleSheet(QStringLiteral("QPlainTextEdit#sbEditor { background: %1; color: %2; border: 1px solid %3;"
+  setStyleSheet(QStringLiteral("QTextEdit#sbEditor { background: %1; color: %2; border: 1px solid %3;"
                                " border-radius: 12px; %4 }")
                     .arg(theme::cssColor(c.background), theme::cssColor(pal.text), theme::cssColor(c.border),
                          fontSheet(font())));
@@ -170,24 +234,26 @@ void CodeEditor::setMarks(int current, std::vector<int> errors, std::vector<int>
 
 void CodeEditor::setCurrentLine(int line) { setMarks(line, errors_, warnings_); }
 
-void CodeEditor::applyBands() {
-  QList<QTextEdit::ExtraSelection> sel;
-  std::vector<int> lines = errors_;
-  lines.insert(lines.end(), warnings_.begin(), warnings_.end());
-  if (current_ > 0) lines.push_back(current_);
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  for (int n : lines) {
-    const uint32_t c = bandColor(n);
-    const QTextBlock b = document()->findBlockByNumber(n - 1);
-    if (!c || !b.isValid()) continue;
-    QTextEdit::ExtraSelection e;
-    e.cursor = QTextCursor(b);
-    e.format.setBackground(theme::qcolor(c));
-    e.format.setProperty(QTextFormat::FullWidthSelection, true);
-    sel.push_back(e);
+void CodeEditor::applyBands() { viewport()->update(); }
+
+void CodeEditor::paintEvent(QPaintEvent *e) {
+  // The bands span the whole 1.5 line, as in the gutter; the text is drawn over them.
+  if (current_ > 0 || !errors_.empty() || !warnings_.empty()) {
+    QPainter p(viewport());
+    const int dy = verticalScrollBar()->value();
+    const int w = viewport()->width();
+    std::vector<int> lines = errors_;
+    lines.insert(lines.end(), warnings_.begin(), warnings_.end());
+    if (current_ > 0) lines.push_back(current_);
+    for (int n : lines) {
+      const uint32_t c = bandColor(n);
+      const QTextBlock b = document()->findBlockByNumber(n - 1);
+      if (!c || !b.isValid()) continue;
+      const QRectF r = lineBox(b);
+      p.fillRect(QRectF(0, r.top() - dy, w, r.height()), theme::qcolor(c));
+    }
   }
-  setExtraSelections(sel);
+  QTextEdit::paintEvent(e);
 }
 
 void CodeEditor::goToLine(int line) {
@@ -209,12 +275,10 @@ void CodeEditor::keepCursorMargin() {
   if (r.left() < m) hb->setValue(hb->value() - (m - r.left()));
   else if (r.right() > vw - m) hb->setValue(hb->value() + (r.right() - (vw - m)));
   if (fill_) {
-    // The vertical bar counts lines: one unwrapped line per block.
     QScrollBar *vb = verticalScrollBar();
-    const int h = std::max(1, r.height());
     const int vh = viewport()->height();
-    if (r.top() < m) vb->setValue(vb->value() - (m - r.top() + h - 1) / h);
-    else if (r.bottom() > vh - m) vb->setValue(vb->value() + (r.bottom() - (vh - m) + h - 1) / h);
+    if (r.top() < m) vb->setValue(vb->value() - (m - r.top()));
+    else if (r.bottom() > vh - m) vb->setValue(vb->value() + (r.bottom() - (vh - m)));
     return;
   }
   // As high as its text: the page around the editor scrolls.
@@ -243,7 +307,7 @@ void CodeEditor::setFill(bool fill) {
 int CodeEditor::naturalHeight() const {
   const int lines = std::max(8, blockCount());
   const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
-  return lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 2 + scrollBar + 4;
+  return int(std::ceil(lines * linePitch())) + 2 * int(document()->documentMargin()) + 2 + scrollBar + 4;
 }
 
 int CodeEditor::gutterWidth() const {
@@ -253,7 +317,7 @@ int CodeEditor::gutterWidth() const {
 }
 
 void CodeEditor::resizeEvent(QResizeEvent *e) {
-  QPlainTextEdit::resizeEvent(e);
+  QTextEdit::resizeEvent(e);
   const QRect cr = contentsRect();
   gutter_->setGeometry(cr.left(), cr.top(), gutterWidth(), cr.height());
 }
@@ -264,20 +328,33 @@ void CodeEditor::paintGutter(QPaintEvent *e) {
   const EditorColors &c = editorColors(dark_);
   const auto &pal = dark_ ? content::CodePalette::dark : content::CodePalette::light;
   p.fillRect(e->rect(), theme::qcolor(c.gutter));
-  QTextBlock b = firstVisibleBlock();
-  int top = qRound(blockBoundingGeometry(b).translated(contentOffset()).top());
+  const QAbstractTextDocumentLayout *lay = document()->documentLayout();
+  const int dy = verticalScrollBar()->value();
+  QTextBlock b = cursorForPosition(QPoint(0, e->rect().top())).block();
+  if (b.previous().isValid()) b = b.previous();
   const QFont num = theme::monoFont(12, theme::currentScale());
+  const QFontMetrics numM(num);
   const QFont icon = kit::iconFont(12);
   const int w = gutter_->width();
-  while (b.isValid() && top <= e->rect().bottom()) {
-    const int h = qRound(blockBoundingRect(b).height());
+  while (b.isValid()) {
+    const QRectF br = lay->blockBoundingRect(b);
+    const QRectF box = lineBox(b);
+    const int top = qRound(box.top()) - dy;
+    if (top > e->rect().bottom()) break;
+    const int h = qRound(box.height());
     const int n = b.blockNumber() + 1;
     if (const uint32_t band = bandColor(n)) p.fillRect(0, top, w, h, theme::qcolor(band));
     const bool isErr = std::find(errors_.begin(), errors_.end(), n) != errors_.end();
-    // The marker slot: 12 wide, left of the number, 6 from the right edge.
+    // The number stands on the baseline of the line's text, which sits at the top of its
+    // 1.5-line box; the marker is centred on the text line.
+    const QTextLine tl = b.layout() && b.layout()->lineCount() ? b.layout()->lineAt(0) : QTextLine();
+    const qreal baseline = br.top() - dy + (tl.isValid() ? tl.y() + tl.ascent() : fontMetrics().ascent());
+    const qreal textH = tl.isValid() ? tl.height() : fontMetrics().height();
+    const qreal textTop = br.top() - dy + (tl.isValid() ? tl.y() : 0);
     const QString digits = QString::number(n);
-    const int numW = QFontMetrics(num).horizontalAdvance(digits);
-    const QRect slot(w - 6 - numW - 12, top, 12, h);
+    const int numW = numM.horizontalAdvance(digits);
+    // The marker slot: 12 wide, left of the number, 6 from the right edge.
+    const QRectF slot(w - 6 - numW - 12, textTop, 12, textH);
     if (n == current_) {
       p.setFont(icon);
       p.setPen(theme::qcolor(th.scheme.primary));
@@ -285,13 +362,12 @@ void CodeEditor::paintGutter(QPaintEvent *e) {
     } else if (isErr) {
       p.setPen(Qt::NoPen);
       p.setBrush(theme::qcolor(th.scheme.error));
-      p.drawEllipse(QPointF(slot.center()) + QPointF(0.5, 0.5), 3.5, 3.5);
+      p.drawEllipse(slot.center() + QPointF(0.5, 0.5), 3.5, 3.5);
     }
     p.setFont(num);
     p.setPen(theme::qcolor(n == current_ ? th.scheme.primary : pal.comment));
-    p.drawText(0, top, w - 6, h, Qt::AlignRight | Qt::AlignVCenter, digits);
+    p.drawText(QPointF(w - 6 - numW, baseline), digits);
     b = b.next();
-    top += h;
   }
 }
 
@@ -300,7 +376,7 @@ void CodeEditor::keyPressEvent(QKeyEvent *e) {
     insertPlainText(QStringLiteral("    "));
     return;
   }
-  QPlainTextEdit::keyPressEvent(e);
+  QTextEdit::keyPressEvent(e);
 }
 
 EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) : QWidget(parent), editor_(editor) {

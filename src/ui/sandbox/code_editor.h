@@ -3,7 +3,7 @@
 // executing line and the lines with errors or warnings, Tab typed as four spaces; and the
 // message tile of the message list.
 #include <QFrame>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QSyntaxHighlighter>
 #include <functional>
 #include <vector>
@@ -47,10 +47,22 @@ struct EditorColors {
 };
 const EditorColors &editorColors(bool dark);
 
-class CodeEditor : public QPlainTextEdit {
+// A QTextEdit rather than a plain-text edit: the plain layout ignores a block's line
+// height, and the editor's lines stand 1.5 of the font's line apart.
+class CodeEditor : public QTextEdit {
   Q_OBJECT
  public:
   explicit CodeEditor(QWidget *parent = nullptr);
+  // The line height, in percent of the font's line.
+  static constexpr int kLineHeightPercent = 150;
+  // The text as a whole, every line at the editor's line height; no undo across it.
+  void setPlainText(const QString &text);
+  void appendPlainText(const QString &text);
+  int blockCount() const;
+  // The distance between two lines' tops, in pixels.
+  qreal linePitch() const;
+  // A line's band in document coordinates: the full pitch around its text.
+  QRectF lineBox(const QTextBlock &b) const;
   void setDark(bool dark);
   bool dark() const { return dark_; }
   // The line shown as current (1-based; 0 or a line outside the text marks none) and the
@@ -77,10 +89,12 @@ class CodeEditor : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent *e) override;
+  void paintEvent(QPaintEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
 
  private:
   void applyBands();
+  void applyLineHeight();
   QWidget *gutter_;
   CHighlighter *hl_;
   bool dark_ = false;

@@ -305,7 +305,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   saveTimer_->setInterval(int(::sandbox::kSaveDelayMs));
   connect(saveTimer_, &QTimer::timeout, this, [this] { session_->flushSave(); });
 
-  connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+  connect(editor_, &QTextEdit::textChanged, this, [this] {
     if (loading_) return;
     session_->edit(editor_->toPlainText().toStdString());
     if (session_->saveDue()) saveTimer_->start();

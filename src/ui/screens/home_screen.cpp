@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "content/manifest.h"
 #include "content/repository.h"
 #include "ui/app/app_state.h"
+#include "ui/app/startup.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
@@ -167,6 +169,7 @@ HomeScreen::HomeScreen(content::Repository &repo, std::optional<std::string> s, 
   middle_ = new reading::MiddleClickScroll(scroll_);
   if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &HomeScreen::rebuild);
   rebuild();
+  startupMark("home-body");
   mascot_nav::installMascot(
       this, repo_, nullptr, [this](const content::Section &s) { open(s); },
       [this] { widgets::showSettingsSheet(this, repo_); });
@@ -178,11 +181,13 @@ bool HomeScreen::narrow() const { return window()->width() < 600; }
 std::vector<const content::Part *> HomeScreen::parts() const { return repo_.manifest().partsOf(track_); }
 
 QWidget *HomeScreen::cardOf(const std::string &id) const {
+  fillAll();
   auto it = cards_.find(id);
   return it == cards_.end() ? nullptr : it->second.data();
 }
 
 QWidget *HomeScreen::headerOf(const std::string &ruTitle) const {
+  fillAll();
   auto it = heads_.find(ruTitle);
   return it == heads_.end() ? nullptr : it->second.data();
 }
@@ -191,9 +196,39 @@ void HomeScreen::showEvent(QShowEvent *e) {
   QWidget::showEvent(e);
   if (started_) return;
   started_ = true;
-  rebuild();
+  // Built already when the width was known (its resize comes before the show).
+  const int w = window()->width();
+  if (!scroll_->widget() || (w >= 900 ? 2 : w >= 600 ? 1 : 0) != widthClass_) rebuild();
+  startupMark("home-shown");
+  kit::afterFirstFrame(this, [this] {
+    framed_ = true;
+    fillSome();
+  });
   // Start targets open after the first frame, so the home screen lies beneath them.
   kit::afterFirstFrame(this, [this] { startTarget(); });
+}
+
+void HomeScreen::fillSome() {
+  // A few cards a turn, so that input is served in between.
+  const L10n t = App::of(this).t();
+  for (int n = 0; n < 6 && !pending_.empty(); ++n) {
+    const Pending p = pending_.front();
+    pending_.erase(pending_.begin());
+    QWidget *after = p.after ? p.after.data() : lastFilled_.data();
+    if (!pendingCol_ || !after || pendingCol_->indexOf(after) < 0) {
+      pending_.clear();
+      break;
+    }
+    QWidget *card = buildCard(*p.section, t);
+    pendingCol_->insertWidget(pendingCol_->indexOf(after) + 1, card);
+    lastFilled_ = card;
+  }
+  if (!pending_.empty()) QTimer::singleShot(0, this, &HomeScreen::fillSome);
+}
+
+void HomeScreen::fillAll() const {
+  auto *self = const_cast<HomeScreen *>(this);
+  while (!pending_.empty()) self->fillSome();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *e) {
@@ -610,6 +645,8 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
   const content::Manifest &m = repo_.manifest();
   const theme::Theme &th = theme::current();
   const auto &sc = th.scheme;
+  // Before the first frame only what fits the window and a little more is built.
+  int budget = framed_ ? std::numeric_limits<int>::max() : std::max(window()->height(), 720) + 400;
   for (const content::Part *part : parts()) {
     const bool isCollapsed = collapsed_.count(part->title) != 0;
     const int64_t total = static_cast<int64_t>(part->sections.size());
@@ -653,9 +690,30 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
     col->addWidget(head);
     if (isCollapsed) continue;
 
+    budget -= 60;
+    QWidget *last = head;
     for (const std::string &id : part->sections) {
       const content::Section *s = m.byId(id);
       if (!s) continue;
+      if (budget <= 0) {
+        pending_.push_back({s, last});
+        last = nullptr;
+        continue;
+      }
+      budget -= 90;
+      last = buildCard(*s, t);
+      col->addWidget(last);
+    }
+  }
+  pendingCol_ = col;
+}
+
+QWidget *HomeScreen::buildCard(const content::Section &sec, const L10n &t) {
+  const theme::Theme &th = theme::current();
+  const auto &sc = th.scheme;
+  const content::Section *s = &sec;
+  {
+    {
       const uint32_t spc = theme::partColor(s->part, th.scheme.brightness);
       auto *card = new reading::ClickCard;
       card->setObjectName("sectionCard");
@@ -702,7 +760,7 @@ void HomeScreen::buildList(QVBoxLayout *col, const L10n &t) {
       cr->addLayout(marks);
       connect(card, &reading::ClickCard::clicked, this, [this, s] { open(*s); });
       cards_[s->id] = card;
-      col->addWidget(card);
+      return card;
     }
   }
 }
@@ -729,6 +787,7 @@ void HomeScreen::rebuild() {
   const int keep = scroll_->verticalScrollBar()->value();
   cards_.clear();
   heads_.clear();
+  pending_.clear();
   auto *content = new QWidget;
   content->setObjectName("homeColumn");
   auto *col = new QVBoxLayout(content);
@@ -755,7 +814,7 @@ void HomeScreen::rebuild() {
 
 static Register reg(ScreenId::home, [](const ScreenArgs &a) -> QWidget * {
   if (!a.repo || !a.repo->loaded()) return nullptr;
-  return new HomeScreen(*a.repo, a.s, a.openCalc);
+  return new HomeScreen(*a.repo, a.s, a.openCalc, a.parent);
 });
 
 }  // namespace ui::screens

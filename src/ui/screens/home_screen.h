@@ -94,6 +94,10 @@ class HomeScreen : public QWidget {
   QWidget *buildTrackBar(const L10n &t);
   QWidget *viewControls(const L10n &t, bool allCollapsed, bool spread);
   void buildList(QVBoxLayout *col, const L10n &t);
+  QWidget *buildCard(const content::Section &s, const L10n &t);
+  // Cards below the first screenful wait until the first frame is on screen.
+  void fillSome();
+  void fillAll() const;
   QWidget *buildGrid(const L10n &t);
   QWidget *titleBlock(const L10n &t);
   void scrollTo(QWidget *target, double alignment, int ms);
@@ -113,6 +117,14 @@ class HomeScreen : public QWidget {
   QScrollArea *scroll_ = nullptr;
   reading::MiddleClickScroll *middle_ = nullptr;
   std::map<std::string, QPointer<QWidget>> cards_, heads_;
+  struct Pending {
+    const content::Section *section;
+    QPointer<QWidget> after;  // the widget the card goes below
+  };
+  std::vector<Pending> pending_;
+  QPointer<QVBoxLayout> pendingCol_;
+  QPointer<QWidget> lastFilled_;
+  bool framed_ = false;  // the first frame is on screen
 };
 
 }  // namespace ui::screens

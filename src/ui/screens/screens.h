@@ -36,6 +36,7 @@ struct ScreenArgs {
   std::string query;             // search
   std::optional<std::string> ex;    // sandbox: example id
   std::optional<std::string> from;  // sandbox: label of the section it was opened from
+  QWidget *parent = nullptr;        // home: the window it starts in, so it is built at its width
 };
 
 using Factory = std::function<QWidget *(const ScreenArgs &)>;

@@ -65,6 +65,7 @@ CodeBlock::CodeBlock(std::string code, std::string language, const content::Code
 
   copy_ = new kit::IconButton("content_copy", QString(), this);
   copy_->setObjectName("codeCopy");
+  copy_->setOutlined(true);
   copy_->setFixedSize(kCopyDisc, kCopyDisc);
   copy_->setFont(kit::iconFont(18));
   QColor disc = background_;

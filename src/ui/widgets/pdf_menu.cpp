@@ -11,6 +11,7 @@
 #include "ui/app/app_state.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/services/links.h"
+#include "ui/theme/style.h"
 
 namespace ui::widgets {
 namespace {
@@ -39,8 +40,12 @@ QWidget *menuRow(QAction *action, const char *icon, const std::string &title, co
   auto *row = new QHBoxLayout(w);
   row->setContentsMargins(16, 8, 20, 8);
   row->setSpacing(14);
-  auto *ic = new QLabel(kit::iconGlyph(icon), w);
-  ic->setProperty("role", "icon");
+  // The outlined book and chip: outlines of the font's filled glyphs, 24 px as the
+  // icon role's font, in its colour.
+  auto *ic = new QLabel(w);
+  ic->setObjectName("pdfMenuIcon");
+  ic->setPixmap(kit::outlinedIconPixmap(icon, 24, theme::qcolor(theme::current().scheme.onSurfaceVariant),
+                                        w->devicePixelRatioF()));
   row->addWidget(ic, 0, Qt::AlignTop);
   auto *col = new QVBoxLayout;
   col->setSpacing(2);
@@ -57,6 +62,7 @@ QWidget *menuRow(QAction *action, const char *icon, const std::string &title, co
 
 PdfMenuButton::PdfMenuButton(QWidget *parent) : kit::IconButton("picture_as_pdf", QString(), parent) {
   setObjectName("pdfMenu");
+  setOutlined(true);
   menu_ = new QMenu(this);
   menu_->setObjectName("pdfMenuList");
   menu_->setAttribute(Qt::WA_WindowPropagation);
