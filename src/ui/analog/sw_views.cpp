@@ -620,17 +620,17 @@ void PlotPainter::output(QPainter &p, QSizeF size) const {
   }
   for (size_t n = 0; n < curves.size(); ++n) {
     const bool mine = n + 1 == curves.size();
-    QPainterPath path;
+    QPolygonF line;
+    line.reserve(241);
     for (int k = 0; k <= 240; ++k) {
       const double v = r.x0 + k * (r.x1 - r.x0) / 240;
       double i = mmIdN(m, curves[n], v);
       i = std::isfinite(i) ? std::clamp(i, r.y0 - r.y1, 2 * r.y1) : 0;
-      if (k == 0) path.moveTo(X(v), Y(i));
-      else path.lineTo(X(v), Y(i));
+      line << QPointF(X(v), Y(i));
     }
     p.setPen(stroke(mine ? own : other, mine ? 2.6 : 1.4));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    p.drawPolyline(line);
   }
   if (bench.load) {
     QColor e = theme::qcolor(scheme.error);
@@ -719,16 +719,15 @@ void PlotPainter::transfer(QPainter &p, QSizeF size) const {
     const MmModel dm = sandbox::mos_modes::modelOf(d);
     const bool mine = d == bench.dev;
     const QColor c = mine ? QColor::fromRgba(accent(dark)) : QColor::fromRgba(otherCurve(dark));
-    QPainterPath path;
+    QPolygonF line;
+    line.reserve(301);
     for (int n = 0; n <= 300; ++n) {
       const double v = n / 30.0;
-      const double y = std::clamp(Y(mmIdN(dm, v, Vd)), a.top - 4, a.bottom);
-      if (n == 0) path.moveTo(X(v), y);
-      else path.lineTo(X(v), y);
+      line << QPointF(X(v), std::clamp(Y(mmIdN(dm, v, Vd)), a.top - 4, a.bottom));
     }
     p.setPen(stroke(c, mine ? 2.6 : 1.5));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    p.drawPolyline(line);
     QColor mc = c;
     mc.setAlphaF(0.6);
     dashed(p, {{X(dm.vth), a.bottom}, {X(dm.vth), a.top + 30}}, QPen(mc, 1), 2, 3);
