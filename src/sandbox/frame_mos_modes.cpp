@@ -6,6 +6,8 @@
 #include "analog/mos_modes.h"
 #include "base/numtext.h"
 #include "sandbox/frame_owners.h"
+#include "sandbox/mos_modes_panel_model.h"
+#include "sandbox/setups_mos_modes.h"
 #include "sandbox/stand_frame.h"
 
 namespace sandbox::frame {
@@ -84,6 +86,15 @@ void registerMosFrame() {
   StandHooks h;
   h.stands = {Stand::mosModes};
   h.readouts = mosReadouts;
+  h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+    std::optional<std::string> note;
+    if (s.exampleId) {
+      const auto &presets = mosModesSetups();
+      if (auto it = presets.find(*s.exampleId); it != presets.end()) note = ru ? it->second.noteRu : it->second.noteEn;
+    }
+    const auto p = sandbox_mos_modes::panel(s.mosBench, ru, false, note);
+    for (PanelItem &item : sandbox_mos_modes::panelItems(p, ru)) out.push_back(std::move(item));
+  };
   registerStand(std::move(h));
 }
 

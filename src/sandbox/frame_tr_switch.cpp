@@ -9,6 +9,7 @@
 #include "analog/tr_switch_sim.h"
 #include "sandbox/frame_owners.h"
 #include "sandbox/stand_frame.h"
+#include "sandbox/tr_switch_panel_model.h"
 
 namespace sandbox::frame {
 
@@ -127,6 +128,11 @@ void registerTrSwitchFrame() {
   // The panel follows the simulation on every rebuild.
   h.frame = [](SandboxSession &s) { synced(s); };
   h.readouts = switchReadouts;
+  h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
+    TrSwitchSim &sim = TrSwitchSim::of(*s.board);
+    for (PanelItem &item : sandbox_tr_switch::panelItems(sandbox_tr_switch::panel(sim, *s.board, ru)))
+      out.push_back(std::move(item));
+  };
   registerStand(std::move(h));
 }
 

@@ -233,7 +233,8 @@ TEST(BoardView, CanBusFlashesOnThePicture) {
 TEST(BoardView, EveryBoardStandPaintsInBothThemes) {
   for (auto br : {theme::Brightness::dark, theme::Brightness::light}) {
     theme::setCurrent(theme::buildTheme(br), 1.0);
-    for (Stand st : {Stand::leds, Stand::shift, Stand::uart, Stand::bt, Stand::can, Stand::scope, Stand::trSwitch}) {
+    // The transistor-switch stand draws its schematic through the switch view instead.
+    for (Stand st : {Stand::leds, Stand::shift, Stand::uart, Stand::bt, Stand::can, Stand::scope}) {
       Bench b(st, st == Stand::scope ? std::vector<int>{9, 9} : std::vector<int>{});
       b.duty.fill(1.0);
       b.gen.channels[0].on = true;

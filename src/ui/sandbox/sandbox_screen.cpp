@@ -35,6 +35,10 @@
 #include "ui/practicum/practicum_group.h"
 #include "ui/reading/lab_links.h"
 #include "ui/analog/tr_amp_view.h"
+#include "sandbox/examples.h"
+#include "sandbox/setups_mos_modes.h"
+#include "ui/analog/sw_panels.h"
+#include "ui/analog/sw_views.h"
 #include "ui/analog/tr_panels.h"
 #include "ui/analog/two_tr_view.h"
 #include "ui/lab/lab3_panel.h"
@@ -398,6 +402,9 @@ void SandboxScreen::rebuild() {
   twoView_ = nullptr;
   anPanel_ = nullptr;
   anView_ = nullptr;
+  swPanel_ = nullptr;
+  mosPanel_ = nullptr;
+  mosView_ = nullptr;
   zoomPill_ = nullptr;
   bench_ = nullptr;
   terminal_ = nullptr;
@@ -784,6 +791,11 @@ QWidget *SandboxScreen::buildBoardCard(bool zoomable) {
     ampView_ = new sandbox_analog_ui::TrAmpView(session_->amp, L10n(lang_), sandbox_analog::probeList(session_->scope));
     v->addWidget(ampView_, 0, Qt::AlignTop);
     v->addStretch(1);
+  } else if (st == Stand::mosModes) {
+    // The MOSFET stand draws its curves or its reverse-polarity loop in place of the board.
+    mosView_ = new sandbox_mos_modes::MosModesView(session_->mosBench, L10n(lang_));
+    v->addWidget(mosView_, 0, Qt::AlignTop);
+    v->addStretch(1);
   } else if (st == Stand::twoTr) {
     twoView_ = new sandbox_analog_ui::TwoTrView(session_->two, L10n(lang_), sandbox_analog::probeList(session_->scope));
     v->addWidget(twoView_, 0, Qt::AlignTop);
@@ -1091,6 +1103,25 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
           session_->analog, session_->scope, [this]() -> ::sandbox::Board & { return *session_->board; }, L10n(lang_),
           [this] { benchChanged(); });
       return anPanel_;
+    case BenchItem::switchPanel:
+      swPanel_ = new sandbox_analog_ui::TrSwitchPanel(*session_->board, L10n(lang_), [this] { benchChanged(); });
+      return swPanel_;
+    case BenchItem::mosPanel: {
+      std::optional<std::string> note;
+      if (session_->exampleId) {
+        const auto &presets = ::sandbox::mosModesSetups();
+        if (auto it = presets.find(*session_->exampleId); it != presets.end())
+          note = lang_ == Lang::ru ? it->second.noteRu : it->second.noteEn;
+      }
+      mosPanel_ = new sandbox_analog_ui::MosModesPanel(
+          session_->mosBench, L10n(lang_), [this] { mosChanged(); }, note, [this](const std::string &id) {
+            if (const auto *e = ::sandbox::findExample(id)) {
+              const ::sandbox::SandboxExample ex = *e;
+              QTimer::singleShot(0, this, [this, ex] { loadExample(ex); });
+            }
+          });
+      return mosPanel_;
+    }
     // The bench panels of the analog and lab stands join as they land.
     default: return nullptr;
   }
@@ -1489,7 +1520,16 @@ void SandboxScreen::refresh() {
     std::vector<int> probes = boardProbes();
     if (probes != board_->probes()) board_->setProbes(std::move(probes));
     board_->update();
+    // The switch view and panel bring the board's simulation up to its time.
+    if (auto *sv = dynamic_cast<sandbox_tr_switch::TrSwitchBoardView *>(board_->trSwitchView()))
+      sv->refresh(board_->probes());
   }
+  if (swPanel_) swPanel_->refresh();
+}
+
+void SandboxScreen::mosChanged() {
+  if (mosPanel_) mosPanel_->rebuildLater();
+  if (mosView_) mosView_->refresh();
 }
 
 void SandboxScreen::refreshMessages() {

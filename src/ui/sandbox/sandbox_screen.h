@@ -48,7 +48,12 @@ class TrAmpPanel;
 class TwoTrPanel;
 class TrAmpView;
 class TwoTrView;
+class TrSwitchPanel;
+class MosModesPanel;
 }  // namespace sandbox_analog_ui
+namespace sandbox_mos_modes {
+class MosModesView;
+}  // namespace sandbox_mos_modes
 
 namespace ui::practicum {
 class PracticumCard;
@@ -104,6 +109,9 @@ class SandboxScreen : public QWidget {
   sandbox_analog_ui::TwoTrView *twoView() const { return twoView_; }
   sandbox_analog::AnalogPanel *analogPanel() const { return anPanel_; }
   sandbox_analog::AnalogView *analogView() const { return anView_; }
+  sandbox_analog_ui::TrSwitchPanel *switchPanel() const { return swPanel_; }
+  sandbox_analog_ui::MosModesPanel *mosPanel() const { return mosPanel_; }
+  sandbox_mos_modes::MosModesView *mosView() const { return mosView_; }
   QWidget *boardCard() const { return boardCard_; }
   ZoomPill *zoomPill() const { return zoomPill_; }
   StandChips *chips() const { return chips_; }
@@ -247,6 +255,11 @@ class SandboxScreen : public QWidget {
   sandbox_analog_ui::TwoTrView *twoView_ = nullptr;
   sandbox_analog::AnalogPanel *anPanel_ = nullptr;
   sandbox_analog::AnalogView *anView_ = nullptr;
+  sandbox_analog_ui::TrSwitchPanel *swPanel_ = nullptr;
+  sandbox_analog_ui::MosModesPanel *mosPanel_ = nullptr;
+  sandbox_mos_modes::MosModesView *mosView_ = nullptr;
+  // The MOSFET panel's changes only redraw its panel and picture.
+  void mosChanged();
   ZoomPill *zoomPill_ = nullptr;
   QWidget *bench_ = nullptr;
   TerminalPanel *terminal_ = nullptr;

@@ -1,0 +1,67 @@
+#pragma once
+// The side panels of the transistor-switch and MOSFET stands, drawn from their Qt-free
+// view models. The switch panel keeps its controls while the circuit and its parts stay
+// and refreshes its tiles in place every frame; the MOSFET panel is built anew on every
+// change, as the bench has nothing that runs in time.
+#include <QFrame>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "l10n/l10n.h"
+
+class QVBoxLayout;
+class QLabel;
+
+namespace sandbox {
+class Board;
+namespace mos_modes {
+struct MosBench;
+}
+}  // namespace sandbox
+
+namespace sandbox_analog_ui {
+
+class TrSwitchPanel : public QFrame {
+ public:
+  TrSwitchPanel(sandbox::Board &board, L10n t, std::function<void()> onChanged, QWidget *parent = nullptr);
+  // Brings the simulation up to the board's time and shows the last 20 ms.
+  void refresh();
+  // The change, one more revision of the bench, then the screen.
+  void set(const std::function<void()> &change);
+  void chooseMode(int index);
+
+ private:
+  void buildControls();
+  sandbox::Board &board_;
+  L10n t_;
+  std::function<void()> onChanged_;
+  QVBoxLayout *controls_ = nullptr;
+  QWidget *tiles_ = nullptr;
+  std::string shape_;
+};
+
+class MosModesPanel : public QFrame {
+ public:
+  MosModesPanel(sandbox::mos_modes::MosBench &bench, L10n t, std::function<void()> onChanged,
+                std::optional<std::string> note, std::function<void(const std::string &)> openExample,
+                QWidget *parent = nullptr);
+  void rebuild();
+  // After the control that changed the bench has returned; while a slider is held only
+  // its value text follows, and the panel is rebuilt when it is let go.
+  void rebuildLater();
+
+ private:
+  bool dragging_ = false;
+  bool queued_ = false;
+  QLabel *dragText_ = nullptr;
+  std::function<std::string()> dragValue_;
+  sandbox::mos_modes::MosBench &bench_;
+  L10n t_;
+  std::function<void()> onChanged_;
+  std::optional<std::string> note_;
+  std::function<void(const std::string &)> openExample_;
+  QVBoxLayout *box_ = nullptr;
+};
+
+}  // namespace sandbox_analog_ui

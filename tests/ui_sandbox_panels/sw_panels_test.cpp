@@ -1,0 +1,142 @@
+// The transistor-switch and MOSFET panels and pictures drawn offscreen.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+
+#include "../ui/qt_main.h"
+#include "analog/mos_modes.h"
+#include "analog/tr_switch_sim.h"
+#include "board/board.h"
+#include "sandbox/examples.h"
+#include "sandbox/session.h"
+#include "sandbox/stand_frame.h"
+#include "ui/analog/sw_panels.h"
+#include "ui/analog/sw_views.h"
+#include "ui/theme/style.h"
+
+using namespace sandbox;
+
+namespace {
+
+bool anyLabelHas(QWidget *w, const QString &text) {
+  for (QLabel *l : w->findChildren<QLabel *>())
+    if (l->text().contains(text)) return true;
+  return false;
+}
+
+std::unique_ptr<SandboxSession> running(Stand stand, const std::string &id, int ms) {
+  frame::Options o;
+  o.stand = stand;
+  o.example = id;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  EXPECT_TRUE(s) << err;
+  if (!s) return s;
+  const SandboxExample *e = findExample(id);
+  EXPECT_NE(e, nullptr);
+  if (ms > 0 && e) frame::run(*s, e->code(false), ms);
+  return s;
+}
+
+template <class P>
+QImage painted(const P &painter, QSize size) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  painter.paint(p, QSizeF(size));
+  p.end();
+  return img;
+}
+
+int colours(const QImage &img) {
+  QSet<QRgb> seen;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
+  return int(seen.size());
+}
+
+}  // namespace
+
+TEST(SwPanels, RelayWithoutDiodeInBothLanguages) {
+  testApp();
+  auto s = running(Stand::trSwitch, "tr_relay_bare", 100);
+  ASSERT_TRUE(s);
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    int changes = 0;
+    sandbox_analog_ui::TrSwitchPanel panel(*s->board, L10n(lang), [&] { ++changes; });
+    panel.resize(420, 600);
+    panel.show();
+    EXPECT_FALSE(panel.grab().isNull());
+    EXPECT_TRUE(anyLabelHas(&panel, lang == Lang::ru ? "Лавина" : "Avalanche"));
+    EXPECT_TRUE(anyLabelHas(&panel, "69."));
+    sandbox_tr_switch::TrSwitchBoardView view(*s->board, L10n(lang), {201, 202});
+    view.resize(480, 360);
+    view.show();
+    const QImage img = view.grab().toImage();
+    EXPECT_GT(colours(img), 20);
+    EXPECT_EQ(view.accessibleName().startsWith(lang == Lang::ru ? "Транзистор-ключ: " : "Transistor switch: "), true);
+  }
+  // A chip tapped through the panel's path counts a revision and calls the screen.
+  auto &bench = tr_switch::TrSwitchSim::of(*s->board).bench;
+  const int rev = bench.revision;
+  int calls = 0;
+  sandbox_analog_ui::TrSwitchPanel panel(*s->board, L10n(Lang::en), [&] { ++calls; });
+  panel.set([] {});
+  EXPECT_EQ(bench.revision, rev + 1);
+  EXPECT_EQ(calls, 1);
+  panel.chooseMode(int(bench.mode));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(SwPanels, MosfetPicturesInBothLanguages) {
+  testApp();
+  const auto &th = theme::current();
+  for (const char *id : {"mm_output", "mm_reverse"}) {
+    auto s = running(Stand::mosModes, id, 0);
+    ASSERT_TRUE(s);
+    for (Lang lang : {Lang::en, Lang::ru}) {
+      QImage img = s->mosBench.view == mos_modes::MmView::guard
+                       ? painted(sandbox_mos_modes::GuardPainter(s->mosBench, L10n(lang), th.scheme, th.dark()), {480, 270})
+                       : painted(sandbox_mos_modes::PlotPainter(s->mosBench, L10n(lang), th.scheme, th.dark()), {480, 317});
+      EXPECT_GT(colours(img), 20) << id;
+      std::string opened;
+      sandbox_analog_ui::MosModesPanel panel(s->mosBench, L10n(lang), [] {}, std::string("note"),
+                                             [&](const std::string &e) { opened = e; });
+      panel.resize(420, 800);
+      panel.show();
+      EXPECT_FALSE(panel.grab().isNull());
+      auto *btn = panel.findChild<QPushButton *>("mmMillerOpen");
+      ASSERT_NE(btn, nullptr);
+      btn->click();
+      EXPECT_EQ(opened, "tr_miller");
+    }
+  }
+  auto s = running(Stand::mosModes, "mm_output", 0);
+  sandbox_analog_ui::MosModesPanel panel(s->mosBench, L10n(Lang::en), {}, std::nullopt, {});
+  EXPECT_TRUE(anyLabelHas(&panel, "10.6 A"));
+  auto r = running(Stand::mosModes, "mm_reverse", 0);
+  sandbox_analog_ui::MosModesPanel guards(r->mosBench, L10n(Lang::en), {}, std::nullopt, {});
+  EXPECT_TRUE(anyLabelHas(&guards, "No protection"));
+  EXPECT_TRUE(anyLabelHas(&guards, "Diode"));
+  EXPECT_TRUE(anyLabelHas(&guards, "P-MOSFET"));
+}
+
+TEST(SwPanels, SmallMosfetPictureIsBackgroundOnly) {
+  testApp();
+  const auto &th = theme::current();
+  mos_modes::MosBench b;
+  const QImage small = painted(sandbox_mos_modes::PlotPainter(b, L10n(Lang::en), th.scheme, th.dark()), {65, 200});
+  // The background only: away from the rounded corners every pixel is its colour.
+  const QRgb bg = small.pixel(32, 100);
+  for (int y = 8; y < small.height() - 8; ++y)
+    for (int x = 8; x < small.width() - 8; ++x) ASSERT_EQ(small.pixel(x, y), bg) << x << "," << y;
+  const QImage big = painted(sandbox_mos_modes::PlotPainter(b, L10n(Lang::en), th.scheme, th.dark()), {300, 200});
+  EXPECT_GT(colours(big), 20);
+  sandbox_mos_modes::MosModesView view(b, L10n(Lang::en));
+  EXPECT_EQ(view.heightForWidth(100), 230);
+  EXPECT_EQ(view.heightForWidth(1000), 460);
+}
