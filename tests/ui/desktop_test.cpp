@@ -135,7 +135,9 @@ TEST(DesktopTheme, EveryScreenTakesTheTheme) {
       const QColor bg = dominant(img, QRect(at.x(), at.y() + 80, 12, page->height() - 80));
       const bool darkBg = luminance(bg) < 0.2;
       EXPECT_EQ(darkBg, mode == 2) << bg.name().toStdString();
-      if (id != ScreenId::sandbox) EXPECT_EQ(bg.rgb(), theme::qcolor(th.scaffold).rgb()) << bg.name().toStdString();
+      if (id != ScreenId::sandbox) {
+        EXPECT_EQ(bg.rgb(), theme::qcolor(th.scaffold).rgb()) << bg.name().toStdString();
+      }
       for (QLabel *l : page->findChildren<QLabel *>()) {
         if (!l->isVisibleTo(&w) || l->text().trimmed().isEmpty() || Qt::mightBeRichText(l->text()) ||
             !l->pixmap().isNull() || l->width() < 8 || l->height() < 8)
@@ -316,7 +318,10 @@ TEST(DesktopInput, SciInputKeepsFocusAcrossModeSwitches) {
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, b->mapTo(&w, b->rect().center()));
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (mode != 3) EXPECT_TRUE(inputFocused()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    if (mode != 3) {
+      EXPECT_TRUE(inputFocused()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                  : "none");
+    }
   }
 }
 
