@@ -817,3 +817,53 @@ TEST(SandboxScreen, EditorLinesStandOneAndAHalfApart) {
   // The cursor's own box is one text line.
   EXPECT_LT(ed.cursorRect().height(), want);
 }
+
+// Run turns into Pause while running; neither it nor the buttons after it move.
+TEST(SandboxScreen, RunControlsKeepTheirPlaceWhenTheLabelChanges) {
+  testApp();
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, lang, false);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    const auto geometry = [&] {
+      return std::vector<QRect>{s.runButton()->geometry(), s.stepButton()->geometry(), s.stopButton()->geometry()};
+    };
+    const std::vector<QRect> before = geometry();
+    const QString runLabel = s.runButton()->text();
+    s.runClicked();
+    settle();
+    ASSERT_NE(s.runButton()->text(), runLabel);
+    EXPECT_EQ(geometry(), before);
+    // The label fits the reserved width.
+    EXPECT_LE(s.runButton()->sizeHint().width(), s.runButton()->width());
+    s.runClicked();
+    settle();
+    EXPECT_EQ(geometry(), before);
+  }
+}
+
+// The lag note's line is reserved: the editor stays where it was when the note shows.
+TEST(SandboxScreen, LagNoteDoesNotMoveTheEditor) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  s.editor()->setPlainText("int main(void) { volatile int n = 0; while (1) { n++; } }\n");
+  s.speedSlider()->setValue(6);
+  settle();
+  const QPoint before = s.editor()->mapTo(&s, QPoint(0, 0));
+  s.runClicked();
+  int64_t clock = 0;
+  runFrames(s, 2, clock);
+  settle();
+  ASSERT_TRUE(s.laggingNote()->isVisible());
+  EXPECT_EQ(s.editor()->mapTo(&s, QPoint(0, 0)), before);
+  s.runClicked();
+  settle();
+  ASSERT_FALSE(s.laggingNote()->isVisible());
+  EXPECT_EQ(s.editor()->mapTo(&s, QPoint(0, 0)), before);
+}

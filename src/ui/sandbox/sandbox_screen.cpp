@@ -1,5 +1,6 @@
 #include "ui/sandbox/sandbox_screen.h"
 
+#include <algorithm>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QHeaderView>
@@ -870,7 +871,20 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
   }
   stop->setObjectName("sbStop");
   reset->setObjectName("sbReset");
-  for (QToolButton *b : {run, step, stop, reset}) bh->addWidget(b);
+  // Run turns into Pause while running: each button takes the width of its widest label so
+  // that the row does not shift under the pointer.
+  for (QToolButton *b : {run, step, stop, reset}) {
+    b->ensurePolished();
+    int w = b->sizeHint().width();
+    if (b == run) {
+      const QString label = b->text();
+      b->setText(q(t.sbPause()));
+      w = std::max(w, b->sizeHint().width());
+      b->setText(label);
+    }
+    b->setFixedWidth(w);
+    bh->addWidget(b);
+  }
   bh->addStretch(1);
   connect(run, &QToolButton::clicked, this, &SandboxScreen::runClicked);
   connect(step, &QToolButton::clicked, this, &SandboxScreen::stepClicked);
@@ -966,6 +980,11 @@ QWidget *SandboxScreen::buildStatus() {
   const SandboxL10n t(lang_);
   lagNote_ = note("sbLagging", sc.onSurfaceVariant);
   lagNote_->setText(q(t.sbLagging()));
+  // The note comes and goes while a program runs: its line stays reserved so the editor
+  // below does not jump.
+  QSizePolicy lagPolicy = lagNote_->sizePolicy();
+  lagPolicy.setRetainSizeWhenHidden(true);
+  lagNote_->setSizePolicy(lagPolicy);
   editedNote_ = note("sbEdited", sc.tertiary);
   editedNote_->setText(q(t.sbEdited()));
   return box;
