@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <set>
 
 #include "../ui/qt_main.h"
 #include "board/periph_terminal.h"
@@ -866,4 +867,47 @@ TEST(SandboxScreen, LagNoteDoesNotMoveTheEditor) {
   settle();
   ASSERT_FALSE(s.laggingNote()->isVisible());
   EXPECT_EQ(s.editor()->mapTo(&s, QPoint(0, 0)), before);
+}
+
+// A stand change rebuilds the screen; the examples column keeps the groups the user opened
+// and where it was scrolled.
+TEST(SandboxScreen, ExamplesColumnKeepsOpenGroupsAndScrollOverAStandChange) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  const auto finishAnimations = [](QWidget *w) {
+    for (auto *a : w->findChildren<QVariantAnimation *>())
+      if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
+    settle();
+  };
+  ui::sb::ExamplesColumn *col = s.examplesColumn();
+  ASSERT_NE(col, nullptr);
+  const Stand first = s.session().stand();
+  std::vector<Stand> opened;
+  for (int i : {6, 11, 17})
+    if (static_cast<Stand>(i) != first) opened.push_back(static_cast<Stand>(i));
+  for (Stand st : opened) col->header(st)->expandButton()->click();
+  finishAnimations(col);
+  QScrollBar *bar = col->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100);
+  bar->setValue(bar->maximum() / 2);
+  const int scroll = bar->value();
+  std::set<Stand> before;
+  for (int i = 0; i < sandbox::kStandCount; ++i)
+    if (col->isOpen(static_cast<Stand>(i))) before.insert(static_cast<Stand>(i));
+  ASSERT_EQ(before.size(), opened.size() + 1);
+
+  const Stand next = static_cast<Stand>(first == static_cast<Stand>(3) ? 4 : 3);
+  s.setStand(next);
+  settle();
+  col = s.examplesColumn();
+  ASSERT_NE(col, nullptr);
+  ASSERT_EQ(s.session().stand(), next);
+  for (Stand st : before) EXPECT_TRUE(col->isOpen(st)) << int(st);
+  EXPECT_TRUE(col->isOpen(next));
+  for (Stand st : opened) EXPECT_FALSE(col->tiles(st).empty()) << int(st);
+  EXPECT_EQ(col->verticalScrollBar()->value(), scroll);
 }

@@ -1,5 +1,7 @@
 #include "ui/sandbox/examples_column.h"
 
+#include <QScrollBar>
+
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QEvent>
@@ -402,6 +404,30 @@ void ExamplesColumn::setOpen(Stand stand, bool open) {
   }
   g.anim->start();
   g.header->setState(g.header->current(), open);
+}
+
+void ExamplesColumn::restoreView(const std::set<Stand> &open, int scroll) {
+  for (Stand s : open) {
+    if (isOpen(s)) continue;
+    Group &g = groups_[s];
+    open_.insert(s);
+    fillTiles(g);
+    g.body->setMaximumHeight(QWIDGETSIZE_MAX);
+    g.body->show();
+  }
+  syncHeaders();
+  // The range is known only once the new column is laid out.
+  pendingScroll_ = scroll;
+  QScrollBar *bar = verticalScrollBar();
+  auto apply = [this, bar] {
+    if (!pendingScroll_) return;
+    bar->setValue(*pendingScroll_);
+    if (bar->value() == *pendingScroll_) pendingScroll_.reset();
+  };
+  connect(bar, &QScrollBar::rangeChanged, this, apply);
+  // Once the user scrolls, the old position no longer matters.
+  connect(bar, &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
+  apply();
 }
 
 void ExamplesColumn::tapHeader(Stand stand) {

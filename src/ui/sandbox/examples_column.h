@@ -108,6 +108,10 @@ class ExamplesColumn : public QScrollArea {
   QWidget *top() const { return top_; }
 
   bool isOpen(sandbox::Stand stand) const { return open_.count(stand) > 0; }
+  const std::set<sandbox::Stand> &openStands() const { return open_; }
+  // A column built afresh (the screen's rebuild on a stand change) takes back the groups
+  // the old one had open and its scroll position, without animating.
+  void restoreView(const std::set<sandbox::Stand> &open, int scroll);
   StandHeader *header(sandbox::Stand stand) const;
   // The tiles of an expanded group, in catalogue order; none while collapsed.
   std::vector<ExampleTile *> tiles(sandbox::Stand stand) const;
@@ -135,6 +139,7 @@ class ExamplesColumn : public QScrollArea {
   QVBoxLayout *column_;
   std::set<sandbox::Stand> open_;
   std::map<sandbox::Stand, Group> groups_;
+  std::optional<int> pendingScroll_;
 };
 
 }  // namespace ui::sb

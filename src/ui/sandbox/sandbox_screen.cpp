@@ -386,6 +386,7 @@ void SandboxScreen::rebuild() {
     page_->deleteLater();
   }
   if (group_) groupOpen_ = group_->isOpen();
+  if (examples_) examplesView_.emplace(examples_->openStands(), examples_->verticalScrollBar()->value());
   chips_ = nullptr;
   examples_ = nullptr;
   group_ = nullptr;
@@ -742,6 +743,7 @@ QWidget *SandboxScreen::buildExamplesColumn() {
       },
       practicumTop());
   group_ = static_cast<ui::practicum::PracticumGroup *>(examples_->top());
+  if (examplesView_) examples_->restoreView(examplesView_->first, examplesView_->second);
   examples_->setObjectName("sbExamplesColumn");
   examples_->setFixedWidth(kExamplesWidth);
   h->addWidget(examples_);

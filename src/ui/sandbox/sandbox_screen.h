@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,8 @@ class SandboxScreen : public QWidget {
   QWidget *cardScroll_ = nullptr;  // the plain wide layout's card above its side panel
   // The task list's expanded state and open task as the last layout left them.
   std::optional<bool> groupOpen_;
+  // The examples column's open groups and scroll, carried over a rebuild.
+  std::optional<std::pair<std::set<::sandbox::Stand>, int>> examplesView_;
   std::optional<std::string> groupTask_;
   QWidget *boardCard_ = nullptr;
   BoardView *board_ = nullptr;
