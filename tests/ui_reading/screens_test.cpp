@@ -53,7 +53,7 @@ const char *kManifest = R"({
   "sections": [
     {"id": "s1", "file": "s1.md", "number": 1, "part": "I. Основы", "title": "Порты", "title_en": "Ports",
      "chars": 5000, "mcu": ["STM32F103", "STM32F030", "GD32F103"], "subsections": [{"title": "a"}]},
-    {"id": "s2", "file": "s2.md", "number": 2, "part": "I. Основы", "title": "Таймеры", "chars": 800},
+    {"id": "s2", "file": "s2.md", "number": 2, "part": "I. Основы", "title": "Таймеры общего назначения: прерывания, захват, сравнение и широтно-импульсная модуляция", "chars": 800},
     {"id": "s3", "file": "s3.md", "number": 3, "part": "II. Периферия", "title": "Ёмкость", "title_en": "Capacity",
      "chars": 900}
   ]
@@ -530,4 +530,33 @@ TEST(LabTryBlockTest, ExampleButtonsShowTheirStand) {
   auto icons = block->findChildren<QLabel *>("exampleStandIcon");
   ASSERT_EQ(icons.size(), 2);
   EXPECT_FALSE(icons[0]->pixmap().isNull());
+}
+
+// Between 900 and 1250 px the title block and both pills stand side by side without
+// overlapping, and a long continue title ends in an ellipsis.
+TEST(HomeScreenTest, AppBarPillsDoNotOverlapAndTheContinueTitleElides) {
+  Running r({1280, 720}, R"({"last.section": "s2"})");
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  for (int w = 900; w <= 1250; w += 50) {
+    r.resize({w, 720});
+    ASSERT_TRUE(home->wide()) << w;
+    auto *cont = home->findChild<QWidget *>("continuePill");
+    auto *studied = home->findChild<QWidget *>("studiedPill");
+    auto *pills = home->findChild<QWidget *>("homePills");
+    auto *area = home->findChild<QWidget *>("homeTitleArea");
+    auto *name = home->findChild<QLabel *>("continueName");
+    ASSERT_TRUE(cont && studied && pills && area && name) << w;
+    // Where both pills do not fit, the continue pill gives way to the app bar's button.
+    EXPECT_NE(cont->isVisibleTo(home), visible(home, "homeContinue")) << w;
+    if (w >= 1100) EXPECT_TRUE(cont->isVisibleTo(home)) << w;
+    if (!cont->isVisibleTo(home)) continue;
+    EXPECT_LE(cont->geometry().right(), studied->geometry().left()) << w;
+    EXPECT_LE(studied->geometry().right(), pills->width()) << w;
+    EXPECT_LE(pills->geometry().right(), area->width()) << w;
+    const QString full = QStringLiteral("2. Таймеры общего назначения: прерывания, захват, сравнение и широтно-импульсная модуляция");
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << w << " " << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << w;
+    EXPECT_TRUE(full.startsWith(name->text().chopped(1))) << w;
+  }
 }

@@ -1,6 +1,8 @@
 #include "ui/screens/home_screen.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
+#include <functional>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -144,6 +146,42 @@ void HeadLayout::setGeometry(const QRect &r) {
 }
 
 // ---- HomeScreen ----
+
+namespace {
+
+// Keeps a label's text elided to the label's width as it resizes.
+class ElideOnResize : public QObject {
+ public:
+  ElideOnResize(QString full, QLabel *label) : QObject(label), full_(std::move(full)) {}
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Resize) {
+      auto *l = static_cast<QLabel *>(o);
+      const QString shown = l->fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, l->contentsRect().width()));
+      if (shown != l->text()) l->setText(shown);
+    }
+    return false;
+  }
+
+ private:
+  QString full_;
+};
+
+// Calls back after each resize of the object it watches.
+class OnResize : public QObject {
+ public:
+  OnResize(QObject *watched, std::function<void()> fn) : QObject(watched), fn_(std::move(fn)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Resize) fn_();
+    return false;
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+}  // namespace
 
 HomeScreen::HomeScreen(content::Repository &repo, std::optional<std::string> s, bool openCalc, QWidget *parent)
     : QWidget(parent), repo_(repo), s_(std::move(s)), openCalc_(openCalc) {
@@ -422,6 +460,7 @@ void HomeScreen::buildBar(const L10n &t) {
   const QString lastTip =
       last ? qs(t.continueReading() + ": " + last->label() + ". " + last->title()) : QString();
 
+  QToolButton *wideContinue = nullptr;
   if (isWide) {
     auto *area = new QWidget(bar_);
     area->setObjectName("homeTitleArea");
@@ -447,15 +486,19 @@ void HomeScreen::buildBar(const L10n &t) {
       texts->setSpacing(0);
       texts->addWidget(reading::styledLabel(qs(t.continueReading()), 11, reading::withAlpha(sc.onPrimaryContainer, 0.75).rgba(),
                                  400, cont));
-      auto *name = reading::styledLabel(qs(last->label() + ". " + last->title()), 13, sc.onPrimaryContainer, 600, cont);
+      const QString fullName = qs(last->label() + ". " + last->title());
+      auto *name = reading::styledLabel(fullName, 13, sc.onPrimaryContainer, 600, cont);
+      name->setObjectName("continueName");
       name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       name->setMinimumWidth(40);
+      // A long title ends in an ellipsis at the pill's width; the tooltip has it whole.
+      name->installEventFilter(new ElideOnResize(fullName, name));
       texts->addWidget(name);
       cr->addLayout(texts, 1);
       const content::Section *target = last;
       connect(cont, &reading::ClickCard::clicked, this, [this, target] { open(*target); });
-      QFontMetrics fm(theme::sansFont(13, theme::currentScale(), 600));
-      cont->setMinimumWidth(std::min(420, fm.horizontalAdvance(name->text()) + 60));
+      // The pill shrinks down to a few letters rather than overlap the studied pill.
+      cont->setMinimumWidth(120);
       pr->addWidget(cont, 1);
     }
     auto *studied = new QFrame(pills);
@@ -473,6 +516,23 @@ void HomeScreen::buildBar(const L10n &t) {
     pr->addWidget(studied);
     hl->addWidget(pills);
     row->addWidget(area, 1);
+    if (last) {
+      // Where both pills do not fit beside the title, the continue pill gives way to the
+      // app bar's continue button.
+      auto *cont = pills->findChild<QWidget *>("continuePill");
+      auto *b = action("play_circle_outline", lastTip, "homeContinue", bar_);
+      const content::Section *target = last;
+      connect(b, &QToolButton::clicked, this, [this, target] { open(*target); });
+      b->hide();
+      QWidget *title = hl->itemAt(0)->widget();
+      new OnResize(area, [area, hl, title, pills, cont, studied, b] {
+        const int x = int(std::lround(HeadLayout::pillsX(hl->side(), title->sizeHint().width(), area->width())));
+        const bool fits = area->width() - x >= cont->minimumWidth() + 8 + studied->minimumSizeHint().width();
+        if (cont->isVisibleTo(pills) != fits) cont->setVisible(fits);
+        if (b->isVisibleTo(b->parentWidget()) == fits) b->setVisible(!fits);
+      });
+      wideContinue = b;
+    }
   } else {
     auto *tb = titleBlock(t);
     tb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -487,6 +547,7 @@ void HomeScreen::buildBar(const L10n &t) {
     connect(b, &QToolButton::clicked, this, [this, target] { open(*target); });
     actions->addWidget(b);
   }
+  if (wideContinue) actions->addWidget(wideContinue);
   if (isWide) actions->addWidget(viewControls(t, allCollapsed, false));
   if (!isNarrow) {
     auto *b = action("school", qs(t.routes() + ": " + t.navRoutesHint()), "homeRoutes", bar_);
