@@ -375,3 +375,44 @@ TEST(SearchScreenFailureTest, UnreadableIndexLeavesTheScreenAsItWas) {
   }
   fs::remove_all(dir);
 }
+
+// The back arrow keeps its place at the bar's start when the clear button comes and goes,
+// and the filter strip keeps its height when the reset button joins the chips.
+TEST_F(SearchScreenTest, BackArrowAndFilterStripStayPut) {
+  Running &r = *shared;
+  for (int w : {1600, 1000}) {
+    r.window.resize(w, 720);
+    r.settle();
+    SearchScreen *s = r.open();
+    auto *back = s->findChild<QWidget *>("searchBack");
+    auto *bar = s->findChild<QWidget *>("searchBar");
+    auto *strip = s->findChild<QWidget *>("filterStripBox");
+    ASSERT_TRUE(back && bar && strip);
+    const QRect backAt = back->geometry();
+    EXPECT_LE(backAt.left(), 8) << w;
+    // The field still takes the width up to its limit.
+    const int fieldW = s->findChild<QWidget *>("searchFieldBox")->width();
+    if (w >= 1600) EXPECT_EQ(fieldW, 900);
+    else EXPECT_GT(fieldW, w - 160);
+    const int stripH = strip->height();
+    s->field()->setText(QStringLiteral("GPIO"));
+    r.settle();
+    EXPECT_TRUE(s->findChild<QWidget *>("searchClear")->isVisible());
+    EXPECT_EQ(back->geometry(), backAt) << w;
+    kit::Chip *chip = s->filterBar()->levelChips().front();
+    chip->click();
+    r.settle();
+    ASSERT_NE(s->filterBar()->resetButton(), nullptr);
+    EXPECT_EQ(strip->height(), stripH) << w;
+    s->filterBar()->resetButton()->click();
+    r.settle();
+    EXPECT_EQ(strip->height(), stripH) << w;
+    s->field()->clear();
+    r.settle();
+    EXPECT_EQ(back->geometry(), backAt) << w;
+    r.nav()->pop();
+    r.settle();
+  }
+  r.window.resize(1280, 720);
+  r.settle();
+}

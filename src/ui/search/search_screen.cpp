@@ -192,6 +192,9 @@ FilterBar::FilterBar(const std::vector<content::Section> &sections, const std::v
     reset_ = new kit::IconButton("filter_alt_off", qs(t.filterReset()), row);
     reset_->setObjectName("filterReset");
     reset_->setToolTip(qs(t.filterReset()));
+    // As tall as a chip: the strip keeps one height with or without it.
+    const int h = mcu_->sizeHint().height();
+    reset_->setFixedSize(h, h);
     connect(reset_, &QToolButton::clicked, this, [action] { action(SearchFilter::empty()); });
     lay->addWidget(reset_);
   }
@@ -439,7 +442,13 @@ void SearchScreen::buildBar() {
   clear_->setObjectName("searchClear");
   clear_->setVisible(false);
   connect(clear_, &QToolButton::clicked, this, &SearchScreen::clear);
+  // The clear button's place is kept while it is hidden, and the row ends in a stretch, so
+  // the back arrow stays at the bar's start whatever the width.
+  QSizePolicy keep = clear_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  clear_->setSizePolicy(keep);
   row->addWidget(clear_);
+  row->addStretch(0);
 }
 
 void SearchScreen::refreshTexts() {
