@@ -41,7 +41,7 @@ TEST(AnalogBench, StepsAndWindows) {
   b.fCi = 2;  // 100 Ω, 100 nF, 10 mH: τmin = R·C = 10 µs
   EXPECT_NEAR(b.tauMin(), 1e-5, 1e-18);
   b.fCi = 1;
-  EXPECT_NEAR(b.tauMin(), 1e-6, 1e-18);  // the Part's 10 nF default
+  EXPECT_NEAR(b.tauMin(), 1e-6, 1e-18);  // the 10 nF default
   EXPECT_NEAR(b.stepFor(72000), 18, 1e-9);
   b.setFRi(0);
   b.fCi = 0;

@@ -241,7 +241,7 @@ void IrPainter::draw(QPainter &p) {
       p.setBrush(Qt::NoBrush);
       const double rad = 30 * k;
       QPainterPath path;
-      // From 0.72π over 0.5 rad, angles measured as the Part's drawing space does (y down).
+      // From 0.72π over 0.5 rad, angles measured in the drawing space (y down).
       const double start = 2.2619, sweep = 0.5;
       path.moveTo(352 + rad * std::cos(start), 26 + rad * std::sin(start));
       const int steps = 16;
