@@ -2,6 +2,10 @@
 // every change of the field.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
+#include <QScrollArea>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +411,17 @@ TEST_F(SearchScreenTest, BackArrowAndFilterStripStayPut) {
     s->filterBar()->resetButton()->click();
     r.settle();
     EXPECT_EQ(strip->height(), stripH) << w;
+    // Scrolled, the strip takes the bar's elevated colour with it.
+    auto *body = s->findChild<QScrollArea *>("searchBody");
+    ASSERT_NE(body, nullptr);
+    for (bool scrolled : {false, true}) {
+      body->verticalScrollBar()->setValue(scrolled ? body->verticalScrollBar()->maximum() : 0);
+      r.settle();
+      if (scrolled) ASSERT_GT(body->verticalScrollBar()->value(), 0);
+      EXPECT_EQ(bar->property("elevated").toBool(), scrolled);
+      EXPECT_EQ(strip->grab().toImage().pixel(strip->width() - 3, 2), bar->grab().toImage().pixel(bar->width() - 3, 2))
+          << w << " " << scrolled;
+    }
     s->field()->clear();
     r.settle();
     EXPECT_EQ(back->geometry(), backAt) << w;

@@ -363,11 +363,8 @@ SearchScreen::SearchScreen(content::Repository &repo, std::string query, QWidget
   col->addWidget(bar_);
   strip_ = new QFrame(this);
   strip_->setObjectName("filterStripBox");
-  {
-    const theme::Theme &th = theme::current();
-    strip_->setStyleSheet(QStringLiteral("QFrame#filterStripBox { background: %1; border: none; border-bottom: 1px solid %2; }")
-                              .arg(theme::cssColor(th.appBar), theme::cssColor(th.divider)));
-  }
+  // The strip is part of the bar: it takes the bar's colours and its elevation on scroll.
+  strip_->setProperty("kit", "appbar");
   stripLayout_ = new QVBoxLayout(strip_);
   stripLayout_->setContentsMargins(0, 0, 0, 0);
   col->addWidget(strip_);
@@ -378,6 +375,7 @@ SearchScreen::SearchScreen(content::Repository &repo, std::string query, QWidget
   body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   col->addWidget(body_, 1);
   kit::elevateOnScroll(bar_, body_);
+  kit::elevateOnScroll(strip_, body_);
   if (AppState *st = App::instance())
     connect(st, &AppState::rootChanged, this, [this] {
       refreshTexts();
