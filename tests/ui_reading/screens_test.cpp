@@ -549,7 +549,9 @@ TEST(HomeScreenTest, AppBarPillsDoNotOverlapAndTheContinueTitleElides) {
     ASSERT_TRUE(cont && studied && pills && area && name) << w;
     // Where both pills do not fit, the continue pill gives way to the app bar's button.
     EXPECT_NE(cont->isVisibleTo(home), visible(home, "homeContinue")) << w;
-    if (w >= 1100) EXPECT_TRUE(cont->isVisibleTo(home)) << w;
+    if (w >= 1100) {
+      EXPECT_TRUE(cont->isVisibleTo(home)) << w;
+    }
     if (!cont->isVisibleTo(home)) continue;
     EXPECT_LE(cont->geometry().right(), studied->geometry().left()) << w;
     EXPECT_LE(studied->geometry().right(), pills->width()) << w;

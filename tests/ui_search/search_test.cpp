@@ -417,7 +417,9 @@ TEST_F(SearchScreenTest, BackArrowAndFilterStripStayPut) {
     for (bool scrolled : {false, true}) {
       body->verticalScrollBar()->setValue(scrolled ? body->verticalScrollBar()->maximum() : 0);
       r.settle();
-      if (scrolled) ASSERT_GT(body->verticalScrollBar()->value(), 0);
+      if (scrolled) {
+        ASSERT_GT(body->verticalScrollBar()->value(), 0);
+      }
       EXPECT_EQ(bar->property("elevated").toBool(), scrolled);
       EXPECT_EQ(strip->grab().toImage().pixel(strip->width() - 3, 2), bar->grab().toImage().pixel(bar->width() - 3, 2))
           << w << " " << scrolled;
