@@ -911,3 +911,31 @@ TEST(SandboxScreen, ExamplesColumnKeepsOpenGroupsAndScrollOverAStandChange) {
   for (Stand st : opened) EXPECT_FALSE(col->tiles(st).empty()) << int(st);
   EXPECT_EQ(col->verticalScrollBar()->value(), scroll);
 }
+
+// Step brings the line it stopped at into view, without taking the keyboard.
+TEST(SandboxScreen, StepShowsTheCurrentLine) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  // A long program whose first statement sits far below the top.
+  std::string code = "#include \"stm32f10x.h\"\n";
+  for (int i = 0; i < 120; ++i) code += "// filler line " + std::to_string(i) + "\n";
+  code += "int main(void) {\n  int x = 1;\n  while (1) { x++; }\n}\n";
+  s.editor()->setPlainText(QString::fromStdString(code));
+  settle();
+  s.editor()->verticalScrollBar()->setValue(0);
+  s.stepClicked();
+  settle();
+  const int line = s.editor()->currentLine();
+  ASSERT_GT(line, 100);
+  QTextCursor c(s.editor()->document()->findBlockByNumber(line - 1));
+  const QRect r = s.editor()->cursorRect(c);
+  const int vh = s.editor()->viewport()->height();
+  ASSERT_TRUE(s.editor()->fill());  // the wide layout's editor scrolls inside itself
+  EXPECT_GE(r.top(), 0);
+  EXPECT_LE(r.bottom(), vh);
+  EXPECT_FALSE(s.editor()->hasFocus());
+}

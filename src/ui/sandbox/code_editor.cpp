@@ -267,13 +267,23 @@ void CodeEditor::goToLine(int line) {
   keepCursorMargin();
 }
 
-void CodeEditor::keepCursorMargin() {
+void CodeEditor::keepCursorMargin() { keepInView(cursorRect(), true); }
+
+void CodeEditor::showLine(int line) {
+  if (line <= 0 || line > document()->blockCount()) return;
+  const QTextBlock b = document()->findBlockByNumber(line - 1);
+  QTextCursor c(b);
+  keepInView(cursorRect(c), false);
+}
+
+void CodeEditor::keepInView(const QRect &r, bool horizontal) {
   constexpr int m = kScrollPadding;
-  const QRect r = cursorRect();
-  QScrollBar *hb = horizontalScrollBar();
-  const int vw = viewport()->width();
-  if (r.left() < m) hb->setValue(hb->value() - (m - r.left()));
-  else if (r.right() > vw - m) hb->setValue(hb->value() + (r.right() - (vw - m)));
+  if (horizontal) {
+    QScrollBar *hb = horizontalScrollBar();
+    const int vw = viewport()->width();
+    if (r.left() < m) hb->setValue(hb->value() - (m - r.left()));
+    else if (r.right() > vw - m) hb->setValue(hb->value() + (r.right() - (vw - m)));
+  }
   if (fill_) {
     QScrollBar *vb = verticalScrollBar();
     const int vh = viewport()->height();
@@ -285,9 +295,8 @@ void CodeEditor::keepCursorMargin() {
   for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
     auto *area = qobject_cast<QScrollArea *>(p);
     if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
-    const QRect cr = cursorRect();
-    const QPoint c = viewport()->mapTo(area->widget(), cr.center());
-    area->ensureVisible(c.x(), c.y(), m, m + cr.height() - (cr.height() - 1) / 2);
+    const QPoint c = viewport()->mapTo(area->widget(), r.center());
+    area->ensureVisible(c.x(), c.y(), m, m + r.height() - (r.height() - 1) / 2);
     return;
   }
 }

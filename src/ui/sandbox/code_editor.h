@@ -79,6 +79,9 @@ class CodeEditor : public QTextEdit {
   // Scrolls the editor (with fill) or the page around it so that the cursor stands at
   // least kScrollPadding inside the visible part where there is room for that.
   void keepCursorMargin();
+  // Scrolls the editor (or the page around it) so that a 1-based line stands inside the
+  // same margin, without moving the cursor or the focus: Step follows the current line.
+  void showLine(int line);
   // Fill: the editor takes the height it is given and scrolls inside; otherwise it is as
   // high as its text (at least 8 lines).
   void setFill(bool fill);
@@ -94,6 +97,7 @@ class CodeEditor : public QTextEdit {
 
  private:
   void applyBands();
+  void keepInView(const QRect &r, bool horizontal);
   void applyLineHeight();
   QWidget *gutter_;
   CHighlighter *hl_;

@@ -1310,6 +1310,8 @@ void SandboxScreen::stepClicked() {
   ticker_->stop();
   session_->step();
   refresh();
+  // A step shows the line it stopped at.
+  if (editor_) editor_->showLine(editor_->currentLine());
 }
 
 void SandboxScreen::resetClicked() {
