@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -341,4 +342,30 @@ TEST(BitsScreenTest, ThreeFieldsStayInStep) {
   EXPECT_TRUE(has(cardTexts(p), "Not a number"));
   EXPECT_FALSE(p->findChild<QWidget *>("bitGrid")->isVisibleTo(p));
   EXPECT_EQ(p->findChild<Field *>("dec")->text(), "2147483789");
+}
+
+// Sub-tabs that overflow the strip show it: a fade over each edge past which tabs lie.
+TEST(CalcScreenTest, OverflowingTabsShowFadesAtTheirEdges) {
+  Env env;
+  CalcScreen s;
+  s.resize(420, 800);
+  s.show();
+  settle();
+  auto *strip = s.tabs();
+  auto *left = strip->findChild<QWidget *>("tabFadeLeft");
+  auto *right = strip->findChild<QWidget *>("tabFadeRight");
+  ASSERT_TRUE(left && right);
+  ASSERT_TRUE(strip->moreRight());
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_TRUE(right->isVisible());
+  strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+  settle();
+  EXPECT_TRUE(left->isVisible());
+  EXPECT_FALSE(right->isVisible());
+  // Wide enough for every tab: no fade.
+  s.resize(2400, 800);
+  settle();
+  EXPECT_FALSE(strip->moreLeft() || strip->moreRight());
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_FALSE(right->isVisible());
 }

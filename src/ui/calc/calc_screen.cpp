@@ -122,6 +122,47 @@ TabStrip::TabStrip(QWidget *parent) : QScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   // Drag sideways with any pointer.
   QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+  // Fades over an edge past which more tabs lie.
+  for (QWidget **fade : {&fadeLeft_, &fadeRight_}) {
+    *fade = new QWidget(this);
+    (*fade)->setObjectName(fade == &fadeLeft_ ? "tabFadeLeft" : "tabFadeRight");
+    (*fade)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    (*fade)->hide();
+  }
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TabStrip::placeFades);
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TabStrip::placeFades);
+}
+
+bool TabStrip::moreLeft() const { return horizontalScrollBar()->value() > horizontalScrollBar()->minimum(); }
+bool TabStrip::moreRight() const { return horizontalScrollBar()->value() < horizontalScrollBar()->maximum(); }
+
+void TabStrip::resizeEvent(QResizeEvent *e) {
+  QScrollArea::resizeEvent(e);
+  placeFades();
+}
+
+void TabStrip::placeFades() {
+  constexpr int kFade = 28;
+  const QColor bg = palette().color(QPalette::Window);
+  QColor clear = bg;
+  clear.setAlpha(0);
+  auto style = [&](QWidget *w, bool toRight) {
+    // The page colour over the edge, clearing towards the tabs.
+    const QString sheet =
+        QStringLiteral("background: qlineargradient(x1:%1, y1:0, x2:%2, y2:0, stop:0 %3, stop:1 %4);")
+            .arg(toRight ? 0 : 1)
+            .arg(toRight ? 1 : 0)
+            .arg(bg.name(QColor::HexArgb), clear.name(QColor::HexArgb));
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+  };
+  style(fadeLeft_, true);
+  style(fadeRight_, false);
+  fadeLeft_->setGeometry(0, 0, kFade, height());
+  fadeRight_->setGeometry(width() - kFade, 0, kFade, height());
+  fadeLeft_->setVisible(moreLeft());
+  fadeRight_->setVisible(moreRight());
+  fadeLeft_->raise();
+  fadeRight_->raise();
 }
 
 void TabStrip::setTabs(const std::vector<std::pair<const char *, QString>> &tabs) {

@@ -47,6 +47,10 @@ class TabStrip : public QScrollArea {
   void setCurrent(int i);
   int count() const { return static_cast<int>(buttons_.size()); }
   TabButton *button(int i) const { return buttons_.at(size_t(i)); }
+  // Whether tabs lie hidden past the left and the right edge; a fade over that edge
+  // shows it.
+  bool moreLeft() const;
+  bool moreRight() const;
 
  signals:
   void currentChanged(int index);
@@ -54,8 +58,12 @@ class TabStrip : public QScrollArea {
  protected:
   // A vertical wheel or trackpad swipe scrolls the row sideways.
   void wheelEvent(QWheelEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
 
  private:
+  void placeFades();
+  QWidget *fadeLeft_ = nullptr;
+  QWidget *fadeRight_ = nullptr;
   QWidget *row_;
   QHBoxLayout *lay_;
   std::vector<TabButton *> buttons_;
