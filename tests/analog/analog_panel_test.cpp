@@ -177,7 +177,8 @@ TEST(AnalogPanel, ErrorColours) {
     c.amp = 2;
     c.offset = 0;
     r.board.time = 72000 * 20;
-    const Row *flips = r.find(r.rows(), Style::line, "Upward flips per period");
+    const auto rows = r.rows();
+    const Row *flips = r.find(rows, Style::line, "Upward flips per period");
     ASSERT_NE(flips, nullptr);
     EXPECT_EQ(flips->role, Role::accent);
     EXPECT_EQ(flips->value, "1");

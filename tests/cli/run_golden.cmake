@@ -1,16 +1,16 @@
-# Each golden/<name>.args holds one argument per line (@FIXTURES@ and @ASSETS@ are
-# replaced, and so is a leading "../../../tests/fixtures", the fixture folder as seen
-# from build/tests/cli); golden/<name>.out is the expected standard output and, when
-# present, golden/<name>.rc the expected exit code (default 0).
+# Each golden/<name>.args holds one argument per line (@SOURCE@, @FIXTURES@ and @ASSETS@
+# are replaced, so that the cases run from any build folder); golden/<name>.out is the
+# expected standard output and, when present, golden/<name>.rc the expected exit code
+# (default 0).
 cmake_minimum_required(VERSION 3.25)
 file(GLOB cases ${GOLDEN}/*.args)
 set(failed 0)
 foreach(argsfile IN LISTS cases)
   get_filename_component(name ${argsfile} NAME_WE)
   file(STRINGS ${argsfile} args ENCODING UTF-8)
+  list(TRANSFORM args REPLACE "@SOURCE@" "${SOURCE}")
   list(TRANSFORM args REPLACE "@FIXTURES@" "${FIXTURES}")
   list(TRANSFORM args REPLACE "@ASSETS@" "${ASSETS}")
-  list(TRANSFORM args REPLACE "^\\.\\./\\.\\./\\.\\./tests/fixtures" "${FIXTURES}")
   execute_process(COMMAND ${CLI} ${args} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   file(READ ${GOLDEN}/${name}.out want)
   set(want_rc 0)

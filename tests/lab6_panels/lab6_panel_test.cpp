@@ -125,7 +125,8 @@ TEST(Lab6Keypad, StatisticsTurnRedWithTheFirstShort) {
   auto &d = dev<KeypadBench>(*s);
   EXPECT_EQ(find(body(*s, false), "Presses / bounce / shorts")->role, Role::accent);
   d.shorts = 1;
-  const auto *stats = find(body(*s, false), "Presses / bounce / shorts");
+  const auto rows = body(*s, false);
+  const auto *stats = find(rows, "Presses / bounce / shorts");
   EXPECT_EQ(stats->role, Role::error);
   EXPECT_EQ(stats->value, "0 / 0 / 1");
 }

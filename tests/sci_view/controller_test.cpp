@@ -600,7 +600,8 @@ TEST(SciBaseMode, LiveValueInFourBases) {
       if (key.kind == sci_calc_view::Kind::digit) {
         EXPECT_EQ(key.enabled, key.key == "0" || key.key == "1") << key.key;
       }
-  for (auto &key : k.s.fnRows(false)[1]) EXPECT_FALSE(key.enabled);
+  const auto fnRows = k.s.fnRows(false);
+  for (auto &key : fnRows[1]) EXPECT_FALSE(key.enabled);
 }
 
 TEST(SciBaseMode, EqualsAndSettingChanges) {

@@ -38,7 +38,8 @@ class Gutter : public QWidget {
 
 }  // namespace
 
-CHighlighter::CHighlighter(QTextDocument *doc) : QSyntaxHighlighter(static_cast<QObject *>(nullptr)) {
+// Owned by the document, but attached only after the connection below.
+CHighlighter::CHighlighter(QTextDocument *doc) : QSyntaxHighlighter(static_cast<QObject *>(doc)) {
   // The document's revision does not move while undo is off (setPlainText turns it off),
   // so staleness is tracked from the change signal. Connected before the base class
   // attaches, so the flag is set before the changed blocks are highlighted.

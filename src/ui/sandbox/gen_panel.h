@@ -92,6 +92,7 @@ class GenChannelView : public QWidget {
 };
 
 class GeneratorPanel : public QWidget {
+  Q_OBJECT
  public:
   GeneratorPanel(sandbox::SignalGen &gen, sandbox::Board &board, Lang lang, std::function<void()> onChanged,
                  QWidget *parent = nullptr);

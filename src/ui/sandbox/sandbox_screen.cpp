@@ -931,7 +931,7 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    bh->takeAt(bh->count() - 1);  // no stretch: the speed row takes the rest
+    delete bh->takeAt(bh->count() - 1);  // no stretch: the speed row takes the rest
     h->addWidget(buttons);
     h->addSpacing(16);
     speedRow->setMaximumWidth(360);

@@ -23,6 +23,7 @@ class Knob;
 class Seg;
 
 class ScopeControls : public QWidget {
+  Q_OBJECT
  public:
   ScopeControls(sandbox::Scope &scope, sandbox::Board &board, Lang lang, std::function<void()> onChanged,
                 QWidget *parent = nullptr);

@@ -125,6 +125,8 @@ SectionTile::SectionTile(const content::Section &section, const L10n &t, bool re
   applyWidth();
 }
 
+SectionTile::~SectionTile() = default;
+
 QLabel *SectionTile::title() const { return p_->title; }
 
 void SectionTile::applyWidth() {

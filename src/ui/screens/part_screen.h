@@ -4,6 +4,7 @@
 // size that keeps every word of a title on one line.
 #include <QFont>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "l10n/l10n.h"
@@ -39,6 +40,7 @@ class SectionTile : public reading::ClickCard {
   Q_OBJECT
  public:
   SectionTile(const content::Section &section, const L10n &t, bool read, bool bookmarked, QWidget *parent = nullptr);
+  ~SectionTile() override;
   bool wide() const { return wide_; }
   QLabel *title() const;
 
@@ -51,7 +53,7 @@ class SectionTile : public reading::ClickCard {
   L10n t_;
   bool wide_ = true;
   class Parts;
-  Parts *p_;
+  std::unique_ptr<Parts> p_;
 };
 
 // The tile of a part in the home screen's grid.
