@@ -318,11 +318,22 @@ void Rs485Bus::gpioChanged() {
   const GpioPort &g = board.ports[0];
   bool de = board.clocked(0) && g.mode(1) != 0 && g.cnf(1) == 0 && g.odrBit(1);
   if (de != deLog.last()) {
+    const int64_t dropped = deLog.dropped;
     deLog.add(board.time, de, 3);
     ++busRev;
     touch(board.time);
+    if (deLog.dropped != dropped) forgetBeforeDe();
   }
   checkBaud();
+}
+
+// The DE log keeps its last changes only, so the edges worked out from the changes it
+// dropped go too; falls the receivers have still to take stay.
+void Rs485Bus::forgetBeforeDe() {
+  int64_t cut = deLog.times.front();
+  if (auto f = nextFall(rxPos, Line::bus)) cut = std::min(cut, *f);
+  if (auto f = nextFall(masterPos, Line::ro)) cut = std::min(cut, *f);
+  dropBefore(cut);
 }
 
 void Rs485Bus::checkBaud() {

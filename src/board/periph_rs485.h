@@ -150,6 +150,7 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   void refresh() const;
   void rebuildFrom(int64_t x) const;
   void dropBefore(int64_t cut);
+  void forgetBeforeDe();
   bool levelOf(Line kind, int64_t t) const { return kind == Line::ro ? roAt(t) : busAt(t); }
   mutable int64_t dirtyFrom_ = kAll;
   mutable uint64_t fallGen_ = 0;  // moves whenever a fall list may have changed

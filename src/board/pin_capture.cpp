@@ -24,8 +24,15 @@ void EdgeLog::add(int64_t t, bool level, int drive) {
 }
 
 bool EdgeLog::levelAt(double x) const {
-  // The last change at or before x.
-  auto it = std::upper_bound(times.begin(), times.end(), x,
+  // The last change at or before x. Most look-ups fall among the newest changes: gallop
+  // back from the end to a range holding the answer, then bisect it.
+  size_t lo = times.size(), hi = lo, step = 1;
+  while (lo > 0 && x < static_cast<double>(times[lo - 1])) {
+    hi = lo - 1;  // a change after x
+    lo = lo > step ? lo - step : 0;
+    step *= 2;
+  }
+  auto it = std::upper_bound(times.begin() + static_cast<ptrdiff_t>(lo), times.begin() + static_cast<ptrdiff_t>(hi), x,
                              [](double v, int64_t t) { return v < static_cast<double>(t); });
   if (it == times.begin()) return initial;
   return levels[static_cast<size_t>(it - times.begin()) - 1];

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <vector>
@@ -19,6 +20,12 @@ std::vector<MbStatus> statuses(const Rs485Bus &b) {
   std::vector<MbStatus> out;
   for (auto &e : b.entries) out.push_back(e.status);
   return out;
+}
+
+// Bytes the allocator has handed out (glibc; the sanitizers' allocators report none).
+size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 }  // namespace
@@ -319,6 +326,30 @@ TEST(Rs485Bus, EdgeCacheSeesEveryChangeOfTheWire) {
   w.add(s + 1'000'003, 7500, 0x00);  // …and one as many ticks later takes its place
   EXPECT_EQ(b.nextFall(s + 1, Line::bus), std::optional<int64_t>(s + 1'000'003));
   EXPECT_EQ(b.nextFall(s - 10, Line::bus), std::optional<int64_t>(s + 1'000'003));
+}
+
+// A program toggling DE as fast as it can with nobody answering: what the bus works out
+// from the DE changes stays as bounded as the DE log itself, and the bus still works.
+TEST(Rs485Bus, TenMillionDeChangesKeepTheRecordsBounded) {
+  Rig r;
+  Rs485Bus &bus = r.bus();
+  bus.nodeSignal(r.board, 200)(0);  // the scope's A−B steps are kept up as well
+  const size_t heap0 = heapInUse();
+  constexpr int64_t kEdges = 10'000'000;
+  for (int64_t i = 1; i <= kEdges; ++i) {
+    r.board.time = i * 8;
+    r.board.ports[0].odr ^= 2;
+    bus.gpioChanged();
+    if (i % 16 == 0) bus.advance(r.board.time);
+  }
+  EXPECT_EQ(bus.deLog.changes(), kEdges);
+  EXPECT_LE(bus.breaks().size(), 2 * EdgeLog::kCap);
+  const size_t heap1 = heapInUse();
+  EXPECT_LT(heap1 > heap0 ? heap1 - heap0 : 0, size_t{4} << 20);  // 10 million changes in under 4 MB
+  r.wait(10 * kMs);
+  r.request(kRead);
+  r.wait(40 * kMs);
+  EXPECT_EQ(r.received, kAnswer);
 }
 
 TEST(Rs485Scope, NodesNamesAndLogicLines) {
