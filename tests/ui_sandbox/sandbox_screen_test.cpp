@@ -756,11 +756,13 @@ TEST(SandboxScreen, ScopeAndGeneratorSheetsHoldTheirPanels) {
   auto *scope = s.window()->findChild<QScrollArea *>("sbScopeSheet");
   ASSERT_NE(scope, nullptr);
   EXPECT_NE(scope->findChild<ui::sb::ScopeControls *>(), nullptr);
+  EXPECT_EQ(scope->findChild<ui::sb::GeneratorPanel *>(), nullptr);
   s.openGenSheet();
   settle();
   auto *gen = s.window()->findChild<QScrollArea *>("sbGenSheet");
   ASSERT_NE(gen, nullptr);
   EXPECT_NE(gen->findChild<ui::sb::GeneratorPanel *>(), nullptr);
+  EXPECT_EQ(gen->findChild<ui::sb::ScopeControls *>(), nullptr);
 }
 
 // F5 and Ctrl+Enter run, F10 steps, Shift+F5 stops, with the focus in the editor too.
