@@ -408,7 +408,9 @@ std::string formatSi(std::string_view unit, double value, int digits) {
     while (num.back() == '0') num.pop_back();
     if (num.back() == '.') num.pop_back();
   }
-  return (value < 0 ? "-" : "") + num + prefixes[idx] + std::string(unit);
+  std::string out = (value < 0 ? "-" : "") + num + prefixes[idx] + std::string(unit);
+  base::dropNegativeZero(out);
+  return out;
 }
 
 std::string uartByteText(int value, bool ascii) {
