@@ -57,6 +57,22 @@ std::string fixed(double v, int decimals, char sep) {
   return out;
 }
 
+void dropNegativeZero(std::string &text) {
+  if (text.size() < 2 || text[0] != '-' || text[1] != '0') return;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '1' && c <= '9') return;
+    if (c != '0' && c != '.' && c != ',') break;  // the number ends at its unit
+  }
+  text.erase(0, 1);
+}
+
+std::string fixedReadout(double v, int decimals, char sep) {
+  std::string out = fixed(v, decimals, sep);
+  dropNegativeZero(out);
+  return out;
+}
+
 std::string shortest(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";

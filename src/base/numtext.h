@@ -14,6 +14,13 @@ namespace base {
 // "NaN", "Infinity", "-Infinity".
 std::string fixed(double v, int decimals, char sep = '.');
 
+// fixed() for every readout a user sees: a value that rounds to zero shows no minus
+// ("-0.004" at 2 -> "0.00", never "-0.00"); anything else reads as fixed() gives it.
+std::string fixedReadout(double v, int decimals, char sep = '.');
+
+// Drops the minus of a number text whose digits are all zero ("-0,00" -> "0,00", "-0p" -> "0p").
+void dropNegativeZero(std::string &text);
+
 // Shortest text that reads back to the same double ("0.1", "1e+300").
 std::string shortest(double v);
 

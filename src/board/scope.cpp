@@ -408,7 +408,9 @@ std::string formatSi(std::string_view unit, double value, int digits) {
     while (num.back() == '0') num.pop_back();
     if (num.back() == '.') num.pop_back();
   }
-  return (value < 0 ? "-" : "") + num + prefixes[idx] + std::string(unit);
+  std::string out = (value < 0 ? "-" : "") + num + prefixes[idx] + std::string(unit);
+  base::dropNegativeZero(out);
+  return out;
 }
 
 std::string uartByteText(int value, bool ascii) {
@@ -570,8 +572,15 @@ std::optional<double> Scope::search(const Src &src, double start, double end, do
   switch (trigType) {
     case TrigType::edge:
       return src.lastCross(rising, start, end, L);
-    case TrigType::pulse:
-      return lastPulseEnd(src.crossings(start - lookBack(pulseWidth * kTps), end, L), start, end);
+    case TrigType::pulse: {
+      double from = start - lookBack(pulseWidth * kTps);
+      Crossings c = src.crossings(from, end, L);
+      // A pulse already under way when the look-back begins is at least that long: enough to
+      // call it longer than W (an idle line of half a second before a frame), never shorter.
+      if (pulseCond == PulseCond::greater && (src.volts(from) >= L) == rising)
+        c.insert(c.begin(), Crossing{from, rising});
+      return lastPulseEnd(c, start, end);
+    }
     case TrigType::timeout:
       return lastTimeout(src.crossings(start - timeout * kTps, end, L), start, end);
     case TrigType::runt: {

@@ -197,7 +197,7 @@ std::string engFormat(bool ru, std::string_view unit, double value) {
     }
   double x = value / pick->factor;
   int decimals = std::fabs(x) >= 100 ? 0 : std::fabs(x) >= 10 ? 1 : 2;
-  std::string out = base::fixed(x, decimals, ru ? ',' : '.');
+  std::string out = base::fixedReadout(x, decimals, ru ? ',' : '.');
   std::string sym = std::string(ru ? pick->ru : pick->en) + std::string(unit);
   if (!sym.empty()) out += " " + sym;
   return out;

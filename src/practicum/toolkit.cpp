@@ -9,10 +9,7 @@
 namespace practicum {
 
 std::string n(int decimals, bool ru, double x) {
-  std::string s = base::fixed(x, decimals, ru ? ',' : '.');
-  // A value that rounds to zero carries no sign.
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.,") == std::string::npos) s.erase(0, 1);
-  return s;
+  return base::fixedReadout(x, decimals, ru ? ',' : '.');
 }
 
 std::pair<std::string, std::string> off(double a, double b) {

@@ -9,9 +9,7 @@ namespace sandbox_analog {
 
 std::string num(int decimals, bool ru, double x) {
   if (!std::isfinite(x)) return "—";
-  std::string s = base::fixed(x, decimals < 0 ? 0 : decimals, ru ? ',' : '.');
-  if (!s.empty() && s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
-  return s;
+  return base::fixedReadout(x, decimals < 0 ? 0 : decimals, ru ? ',' : '.');
 }
 
 uint32_t channelColour(int channel) { return channel == 0 ? kCh1 : kCh2; }

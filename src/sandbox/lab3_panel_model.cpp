@@ -24,7 +24,7 @@ using sandbox::PanelKind;
 using sandbox::Role;
 using sandbox::Stand;
 
-std::string num(int decimals, bool ru, double x) { return base::fixed(x, decimals, ru ? ',' : '.'); }
+std::string num(int decimals, bool ru, double x) { return base::fixedReadout(x, decimals, ru ? ',' : '.'); }
 
 std::string si(std::string_view unit, bool ru, double x, int digits) {
   if (!std::isfinite(x)) return "—";

@@ -24,9 +24,7 @@ using sandbox::Lab4Bench;
 using sandbox::Lab4Cfg;
 
 std::string num(double value, int digits, bool ru) {
-  std::string s = base::fixed(value, digits, ru ? ',' : '.');
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("0.,", 1) == std::string::npos) s.erase(0, 1);
-  return s;
+  return base::fixedReadout(value, digits, ru ? ',' : '.');
 }
 
 namespace {

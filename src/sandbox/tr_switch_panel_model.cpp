@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -206,11 +205,7 @@ std::vector<sandbox::PanelItem> panelItems(const Panel &p) {
 
 std::string voltText(double v) {
   if (!std::isfinite(v)) return "**** V";
-  char buf[48];
-  std::snprintf(buf, sizeof buf, std::fabs(v) < 10 ? "%.2f V" : "%.1f V", v);
-  std::string out = buf;
-  if (out.rfind("-0.00 ", 0) == 0 || out.rfind("-0.0 ", 0) == 0) out.erase(0, 1);
-  return out;
+  return base::fixedReadout(v, std::fabs(v) < 10 ? 2 : 1) + " V";
 }
 
 std::string ampsText(double a) {

@@ -29,6 +29,24 @@ TEST(Fixed, KeepsSignOfNegativeZeroAndNamesNonFinite) {
   EXPECT_EQ(fixed(-std::numeric_limits<double>::infinity(), 0), "-Infinity");
 }
 
+TEST(Fixed, ReadoutsNeverShowANegativeZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct { double v; int d; char sep; const char *want; } cases[] = {
+      {-0.0, 1, '.', "0.0"},      {-0.004, 2, ',', "0,00"},    {-0.005, 2, '.', "-0.01"},
+      {-0.4, 0, '.', "0"},        {-0.5, 0, '.', "-1"},        {-10.0, 1, '.', "-10.0"},
+      {-0.04, 1, '.', "0.0"},     {0.004, 2, '.', "0.00"},     {-inf, 1, '.', "-Infinity"},
+      {std::nan(""), 1, '.', "NaN"}};
+  for (const auto &c : cases) EXPECT_EQ(fixedReadout(c.v, c.d, c.sep), c.want) << c.v << " @" << c.d;
+  struct { const char *in, *want; } texts[] = {{"-0", "0"},         {"-0pW", "0pW"},    {"-0,00 мВ", "0,00 мВ"},
+                                              {"-0.01", "-0.01"},  {"-0.0 V", "0.0 V"}, {"-Infinity", "-Infinity"},
+                                              {"-10", "-10"},      {"-", "-"},          {"-.5", "-.5"}};
+  for (const auto &c : texts) {
+    std::string t = c.in;
+    dropNegativeZero(t);
+    EXPECT_EQ(t, c.want) << c.in;
+  }
+}
+
 TEST(Parse, IsWholeStringAndLocaleFree) {
   EXPECT_EQ(parseDouble("1.5"), 1.5);
   EXPECT_EQ(parseDouble("+2e3"), 2000.0);

@@ -337,6 +337,42 @@ TEST(Scope, PulseLessThanCatchesOnlyTheGlitch) {
   EXPECT_NEAR(*b.scope.lastTrig, 18 * P + P / 2, 1);
 }
 
+// A serial line idles for half a second between frames, longer than the trigger looks back:
+// "longer than 2 ms" must still fire on the frame's start bit, in either polarity.
+TEST(Scope, PulseLongerThanFiresAfterAnIdleOlderThanTheLookBack) {
+  const int64_t kMsT = 72'000, frame = 600 * kMsT;
+  for (bool rising : {true, false}) {
+    Bench b;
+    b.scope.channels[1].on = false;
+    b.scope.mode = TrigMode::normal;
+    b.scope.trigType = TrigType::pulse;
+    b.scope.pulseCond = PulseCond::greater;
+    b.scope.pulseWidth = 0.002;
+    b.scope.rising = rising;
+    b.pin(0).add(kMsT, rising, 3);
+    for (int i = 0; i < 8; ++i) b.pin(0).add(frame + i * 7'500, (i % 2 == 0) != rising, 3);
+    b.acquireAt(frame + 20 * static_cast<int64_t>(kDiv13));
+    ASSERT_EQ(b.scope.status, ScopeStatus::trigd) << rising;
+    EXPECT_NEAR(*b.scope.lastTrig, static_cast<double>(frame), 20) << rising;
+    // The next frame half a second later fires again.
+    for (int i = 0; i < 8; ++i) b.pin(0).add(frame + 500 * kMsT + i * 7'500, (i % 2 == 0) != rising, 3);
+    b.acquireAt(frame + 500 * kMsT + 20 * static_cast<int64_t>(kDiv13));
+    ASSERT_EQ(b.scope.status, ScopeStatus::trigd) << rising;
+    EXPECT_NEAR(*b.scope.lastTrig, static_cast<double>(frame + 500 * kMsT), 20) << rising;
+  }
+  // Shorter than: the width of a pulse older than the look-back is unknown, so it never qualifies.
+  Bench b;
+  b.scope.channels[1].on = false;
+  b.scope.mode = TrigMode::normal;
+  b.scope.trigType = TrigType::pulse;
+  b.scope.pulseCond = PulseCond::less;
+  b.scope.pulseWidth = 0.002;
+  b.pin(0).add(kMsT, true, 3);
+  b.pin(0).add(frame, false, 3);
+  b.acquireAt(frame + 20 * static_cast<int64_t>(kDiv13));
+  EXPECT_EQ(b.scope.status, ScopeStatus::wait);
+}
+
 TEST(Scope, TriggerRulesOverCrossingLists) {
   Scope s;
   s.pulseWidth = 100.0 / 72e6;  // 100 ticks

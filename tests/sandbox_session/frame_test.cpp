@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "sandbox/examples.h"
 #include "sandbox/stand_frame.h"
 
 namespace sandbox {
@@ -85,6 +88,34 @@ TEST(StandFrame, PanelLineFormat) {
   EXPECT_EQ(panelLine(choice), "row\tPull-up\t2,2 кОм|[4,7 кОм]|10 кОм\t-\taccent");
   PanelItem text{PanelKind::note, "", "a\tb\nc", {}, -1, "", Role::none, ""};
   EXPECT_EQ(panelLine(text), "note\t-\ta\\tb\\nc\t-\t-");
+}
+
+// A number that reads as a minus zero: "-0", "−0,00", "-0.0 mV", "-0pW".
+bool negativeZero(const std::string &text) {
+  static const std::regex re("(^|[^0-9A-Za-z_])(-|\u2212)0([.,]0+)?([^0-9.,]|$)");
+  return std::regex_search(text, re);
+}
+
+TEST(StandFrame, NegativeZeroPattern) {
+  for (const char *yes : {"-0", "-0.00 mV = -0.0 LSB", "P -0pW", "\u2212" "0,0 В", "(-0)"})
+    EXPECT_TRUE(negativeZero(yes)) << yes;
+  for (const char *no : {"0", "-0.01", "10-0", "x-0.5", "-1.0", "PA0", "1-0-1-0", "-100"})
+    EXPECT_FALSE(negativeZero(no)) << no;
+}
+
+// Every example's panel, after a short run in both languages, shows no minus zero.
+TEST(StandFrame, NoPanelReadoutShowsANegativeZero) {
+  for (const SandboxExample &e : catalogue()) {
+    std::string error;
+    auto s = frame::prepare({e.stand, true, e.id, {}}, error);
+    ASSERT_TRUE(s) << e.id << ' ' << error;
+    frame::run(*s, e.code(true), 120);
+    for (bool ru : {true, false})
+      for (const PanelItem &item : frame::panel(*s, ru)) {
+        const std::string line = panelLine(item);
+        EXPECT_FALSE(negativeZero(line)) << e.id << (ru ? " ru: " : " en: ") << line;
+      }
+  }
 }
 
 }  // namespace

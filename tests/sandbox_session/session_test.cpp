@@ -395,3 +395,22 @@ TEST(SandboxSession, ScopePresetOnExampleLoadAndSweepsOnAcquiringStands) {
   frames(leds, 3, clock);
   EXPECT_FALSE(leds.scope.trace);
 }
+
+// Every Modbus example, loaded as the sandbox loads it, triggers on its frames and decodes
+// them, however long the line idles between requests (half a second in "06").
+TEST(SandboxSession, ModbusExamplesTriggerAndDecodeTheirFrames) {
+  for (const char *id : {"mb_read", "mb_write06", "mb_write16", "mb_exception", "mb_bad_crc", "mb_no_de",
+                         "mb_de_early", "mb_term"}) {
+    SandboxSession s(nullptr);
+    s.restore(std::string(id));
+    ASSERT_EQ(s.stand(), Stand::modbus) << id;
+    s.run();
+    int64_t clock = 0;
+    bool decoded = false;
+    for (int i = 0; i < 200 && !decoded; ++i) {
+      frames(s, 1, clock);
+      decoded = s.scope.status == ScopeStatus::trigd && s.scope.trace && !s.scope.trace->uart.empty();
+    }
+    EXPECT_TRUE(decoded) << id << ' ' << statusText(s.scope.status);
+  }
+}

@@ -20,6 +20,9 @@
 #include "ui/app/startup.h"
 #include "ui/kit/navigator.h"
 #include "ui/screens/screens.h"
+#include "ui/screens/section_screen.h"
+#include "ui/search/search_screen.h"
+#include <QLineEdit>
 #include "ui/theme/style.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/snack_bar.h"
@@ -226,6 +229,54 @@ TEST(DesktopEdits, EditorTextIsWrittenWhenTheWindowCloses) {
     qunsetenv("XDG_CONFIG_HOME");
   else
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Ctrl+F reaches the screen in front: a section opens its own find bar, any other screen
+// opens search; Alt+Left goes back even while the code editor has the focus.
+TEST(DesktopKeys, FindAndBackFromTheScreenInFront) {
+  testApp();
+  Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(1200, 800);
+  w.show();
+  w.activateWindow();
+  auto settle = [] {
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  };
+  kit::Navigator *nav = app->root->navigator();
+  screens::ScreenArgs a;
+  a.repo = app->repo.get();
+  a.sectionId = "s1";
+  nav->push(screens::make(screens::ScreenId::section, a));
+  settle();
+  auto *section = qobject_cast<screens::SectionScreen *>(nav->top());
+  ASSERT_TRUE(section && section->loaded());
+  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(nav->depth(), 2);
+  EXPECT_TRUE(section->findOpen());
+  EXPECT_TRUE(section->findField()->hasFocus());
+
+  nav->push(screens::make(screens::ScreenId::sandbox, a));
+  settle();
+  auto *editor = nav->top()->findChild<QTextEdit *>("sbEditor");
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+  settle();
+  ASSERT_EQ(nav->depth(), 4);
+  EXPECT_NE(qobject_cast<search_screen::SearchScreen *>(nav->top()), nullptr);
+  nav->pop();
+  settle();
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_Left, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(nav->depth(), 2);
+  EXPECT_EQ(nav->top(), section);
 }
 
 // The window's title names the screen or section on top.

@@ -32,6 +32,7 @@
 #include "ui/screens/home_screen.h"
 #include "ui/screens/part_screen.h"
 #include "ui/screens/section_screen.h"
+#include "ui/sandbox/sandbox_links.h"
 #include "ui/widgets/code_block.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,7 @@ const char *kManifest = R"({
 std::string longBody(const char *word, int paragraphs) {
   std::string s = "## 1.1 Начало\n\n";
   for (int i = 0; i < paragraphs; ++i) {
+    if (i == 20) s += "## 1.2 Дальше\n\n";
     s += std::string(word) + " абзац " + std::to_string(i) + ". ";
     for (int k = 0; k < 12; ++k) s += "Текст для прокрутки списка блоков. ";
     s += "\n\n";
@@ -364,6 +366,32 @@ TEST(SectionScreenTest, PositionIsWrittenAndResumed) {
   EXPECT_FALSE(r.repo().prefs().getInt("pos.s1").has_value());
 }
 
+// A course reference to a subsection ("1.2") opens its section scrolled to that heading,
+// over the stored reading position; a number the section lacks resumes as usual.
+TEST(SectionScreenTest, SubsectionLinkOpensAtItsHeading) {
+  Running r({1280, 720}, R"({"pos.s1": 5})");
+  ui::sb::SectionAction open = ui::sb::sectionLink(r.home(), &r.repo(), "1.2");
+  ASSERT_TRUE(open);
+  open();
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_TRUE(s && s->loaded());
+  r.settle();
+  int heading = -1;
+  for (size_t i = 0; i < s->blocks().size(); ++i)
+    if (s->blocks()[i].text.starts_with("## 1.2")) heading = static_cast<int>(i);
+  ASSERT_GT(heading, 5);
+  EXPECT_EQ(s->topIndex(), heading);
+  EXPECT_EQ(s->list()->verticalScrollBar()->value(), s->itemAt(heading)->y());
+  r.nav()->pop();
+  r.settle();
+  ui::sb::sectionLink(r.home(), &r.repo(), "1.9")();
+  r.settle();
+  r.settle();
+  ASSERT_TRUE(r.section() && r.section()->loaded());
+  EXPECT_EQ(r.section()->topIndex(), heading);  // where the last visit left off
+}
+
 TEST(SectionScreenTest, OutOfRangePositionIsNotResumed) {
   Running r({1280, 720}, R"({"pos.s3": 1})");
   r.home()->open(r.sec("s3"));
@@ -561,6 +589,36 @@ TEST(HomeScreenTest, AppBarPillsDoNotOverlapAndTheContinueTitleElides) {
     EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width()) << w;
     EXPECT_TRUE(full.startsWith(name->text().chopped(1))) << w;
   }
+}
+
+// On a wide bar the continue pill takes the room it has: the whole title when it fits,
+// else all the space up to the actions, with the caption and title ending in "…".
+TEST(HomeScreenTest, TheContinuePillTakesTheRoomItHas) {
+  Running r({1280, 720}, R"({"last.section": "s2"})");
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  const QString full = QStringLiteral("2. Таймеры общего назначения: прерывания, захват, сравнение и широтно-импульсная модуляция");
+  for (int w : {1000, 1300, 1600, 2200}) {
+    r.resize({w, 800});
+    auto *cont = home->findChild<QWidget *>("continuePill");
+    auto *pills = home->findChild<QWidget *>("homePills");
+    auto *area = home->findChild<QWidget *>("homeTitleArea");
+    auto *name = home->findChild<QLabel *>("continueName");
+    auto *caption = home->findChild<QLabel *>("continueCaption");
+    ASSERT_TRUE(cont && pills && area && name && caption) << w;
+    if (!cont->isVisibleTo(home)) continue;
+    const bool whole = name->text() == full;
+    EXPECT_TRUE(whole || pills->geometry().right() >= area->width() - 2)
+        << w << ": " << name->text().toStdString() << " pills " << pills->geometry().right() << " area "
+        << area->width();
+    for (QLabel *l : {name, caption}) {
+      EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << w;
+      if (l->fontMetrics().horizontalAdvance(l == name ? full : l->text()) > l->contentsRect().width()) {
+        EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << w << ' ' << l->text().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(home->findChild<QLabel *>("continueName")->text(), full);  // 2200 px has room for it all
 }
 
 // On a narrow bar the content date gives way (painted with an ellipsis), and it has room

@@ -5,6 +5,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMouseEvent>
@@ -22,6 +23,8 @@
 #include "ui/theme/style.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/screens/screens.h"
+#include "ui/screens/section_screen.h"
+#include "ui/search/search_screen.h"
 
 namespace ui {
 
@@ -53,13 +56,7 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { stepTextScale(1); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { stepTextScale(-1); });
   key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { stepTextScale(0); });
-  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-    // Search opens from the home screen, as its app bar's search button does.
-    if (!nav_ || nav_->depth() != 1 || nav_->topOverlay()) return;
-    screens::ScreenArgs a;
-    a.repo = &state_.repo();
-    nav_->push(screens::make(screens::ScreenId::search, a));
-  });
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { find(); });
   // The mouse's back button, wherever in the window it is pressed.
   qApp->installEventFilter(this);
 }
@@ -71,6 +68,29 @@ bool AppRoot::goBack() {
     return true;
   }
   return nav_->pop();
+}
+
+void AppRoot::find() {
+  if (!nav_ || nav_->topOverlay()) return;
+  QWidget *top = nav_->top();
+  // A section looks inside itself; search already on top takes the key to its field.
+  if (auto *section = qobject_cast<screens::SectionScreen *>(top)) {
+    if (!section->findOpen()) {
+      section->openFind();
+    } else if (QLineEdit *f = section->findField()) {
+      f->setFocus();
+      f->selectAll();
+    }
+    return;
+  }
+  if (auto *search = qobject_cast<search_screen::SearchScreen *>(top)) {
+    search->field()->setFocus();
+    search->field()->selectAll();
+    return;
+  }
+  screens::ScreenArgs a;
+  a.repo = &state_.repo();
+  nav_->push(screens::make(screens::ScreenId::search, a));
 }
 
 void AppRoot::updateTitle() {

@@ -34,6 +34,9 @@ class AppRoot : public QWidget {
   // Ctrl+= / Ctrl+- / Ctrl+0: the text scale a step up or down within the settings'
   // range, or back to 1.
   void stepTextScale(int direction);
+  // Ctrl+F: a section opens its find bar, the search screen focuses its field, any other
+  // screen opens search; nothing while a sheet is open.
+  void find();
   // The window's title: the top screen's name, or its app bar's title, then "Voltaria".
   void updateTitle();
 

@@ -236,7 +236,7 @@ void BoardPainter::drawCanZone(QPainter &p) const {
   label(p, "CAN_L", {246, 85}, 6.5, {.color = muted()});
   label(p, "120 Ω", {462, 95}, 7, {.center = true, .color = muted()});
   label(p, l10n.sbSensorNode() + " · ID 0x120", {383, 18}, 8, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
-  label(p, base::fixed(sandbox::CanPeriph::tempAt(board.time), 1) + " °C · 100 ms", {383, 31}, 7.5,
+  label(p, base::fixedReadout(sandbox::CanPeriph::tempAt(board.time), 1) + " °C · 100 ms", {383, 31}, 7.5,
         {.center = true, .color = white(0.7)});
   if (can) {
     const CanModeLine mode = canModeLine(*can, l10n);

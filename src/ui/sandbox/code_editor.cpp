@@ -386,6 +386,11 @@ void CodeEditor::keyPressEvent(QKeyEvent *e) {
     insertPlainText(QStringLiteral("    "));
     return;
   }
+  // Alt+Left is the window's back key; the text edit would scroll sideways with it.
+  if (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier) {
+    e->ignore();
+    return;
+  }
   QTextEdit::keyPressEvent(e);
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 constexpr double kTicksPerSecond = 72'000'000.0;
 
-QString fix(double v, int decimals) { return qstr(base::fixed(v + 0.0, decimals)); }
+QString fix(double v, int decimals) { return qstr(base::fixedReadout(v, decimals)); }
 QString si(double v, const char *unit) { return qstr(sandbox::formatSi(unit, v)); }
 // Steps of the amplitude and offset land on hundredths, so float error never shows.
 double hundredths(double v) { return std::round(v * 100) / 100; }

@@ -32,12 +32,15 @@ SectionAction sectionLink(QWidget *context, content::Repository *repo, std::stri
   if (label.empty()) return {};
   const content::Section *sec = repo->sectionByLabel(label);
   if (!sec) return {};
-  return [ctx = QPointer<QWidget>(context), repo, id = sec->id] {
+  // "8.4" opens section 8 at its subsection 8.4.
+  std::string sub = label.size() < ref.size() ? std::string(ref) : std::string();
+  return [ctx = QPointer<QWidget>(context), repo, id = sec->id, sub = std::move(sub)] {
     kit::Navigator *nav = ctx ? kit::Navigator::of(ctx) : nullptr;
     if (!nav) return;
     screens::ScreenArgs a;
     a.repo = repo;
     a.sectionId = id;
+    a.sub = sub;
     nav->push(screens::make(screens::ScreenId::section, a));
   };
 }

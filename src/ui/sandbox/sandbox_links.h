@@ -26,8 +26,9 @@ using SectionLinkFn = std::function<SectionAction(const std::string &ref)>;
 
 // The application's repository (that of the nearest App), or none.
 content::Repository *appRepository();
-// An action that pushes the section page for the reference above context, or none when
-// there is no loaded repository or no section has the reference's label.
+// An action that pushes the section page for the reference above context, scrolled to the
+// reference's subsection when it names one, or none when there is no loaded repository
+// or no section has the reference's label.
 SectionAction sectionLink(QWidget *context, content::Repository *repo, std::string_view ref);
 // sectionLink bound to a context and repository: what the task card and the lab panels get.
 SectionLinkFn sectionLinker(QWidget *context, content::Repository *repo);

@@ -147,8 +147,7 @@ void ScopeControls::channelGroup(int ch) {
     vdiv->set(QStringLiteral("V/div"), si(c->voltsPerDiv(), "V"), when(c->vdiv >= 1, [this, c] { set([c] { c->vdiv -= 1; }); }),
               when(c->vdiv <= 8, [this, c] { set([c] { c->vdiv += 1; }); }), text);
     // Fifth-of-a-division steps can leave a residue like -1e-17, which must not read "-0.00V".
-    std::string o = base::fixed(c->offset + 0.0, 2);
-    if (o == "-0.00") o = "0.00";
+    std::string o = base::fixedReadout(c->offset, 2);
     offset->set(QStringLiteral("Offset"), (o[0] != '-' ? QStringLiteral("+") : QString()) + qstr(o) + "V",
                 [this, c] { set([c] { c->offset -= 0.2 * c->voltsPerDiv(); }); },
                 [this, c] { set([c] { c->offset += 0.2 * c->voltsPerDiv(); }); });

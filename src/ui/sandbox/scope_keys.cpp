@@ -108,7 +108,7 @@ std::vector<std::pair<std::string, std::string>> scopeReadings(const Scope &scop
   if (scope.trace && scope.trace->meas[static_cast<size_t>(ch)]) m = &*scope.trace->meas[static_cast<size_t>(ch)];
   auto opt = [m](std::optional<double> sandbox::ScopeMeas::*f) { return m ? m->*f : std::nullopt; };
   std::string duty = "****";
-  if (m && m->duty) duty = base::fixed(*m->duty + 0.0, 1) + "%";
+  if (m && m->duty) duty = base::fixedReadout(*m->duty, 1) + "%";
   return {
       {"Freq", orStars(opt(&sandbox::ScopeMeas::freq), "Hz", 4)},
       {"Period", orStars(opt(&sandbox::ScopeMeas::period), "s", 4)},

@@ -150,20 +150,38 @@ void HeadLayout::setGeometry(const QRect &r) {
 
 namespace {
 
-// Keeps a label's text elided to the label's width as it resizes.
-class ElideOnResize : public QObject {
+// A one-line label whose text is its full text elided to its width, while its size hint
+// asks for the whole text: a layout with room gives the rest back.
+class ElideLabel : public QLabel {
  public:
-  ElideOnResize(QString full, QLabel *label) : QObject(label), full_(std::move(full)) {}
-  bool eventFilter(QObject *o, QEvent *e) override {
-    if (e->type() == QEvent::Resize) {
-      auto *l = static_cast<QLabel *>(o);
-      const QString shown = l->fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, l->contentsRect().width()));
-      if (shown != l->text()) l->setText(shown);
+  ElideLabel(QString full, QWidget *parent) : QLabel(full, parent), full_(std::move(full)) {}
+  QSize sizeHint() const override {
+    // Measured in the style sheet's font even when asked before the first show.
+    const_cast<ElideLabel *>(this)->ensurePolished();
+    const QSize s = QLabel::sizeHint();
+    const QFontMetrics fm = fontMetrics();
+    return {s.width() + std::max(0, fm.horizontalAdvance(full_) - fm.horizontalAdvance(text())), s.height()};
+  }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent *e) override {
+    QLabel::resizeEvent(e);
+    elide();
+  }
+  void changeEvent(QEvent *e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+      elide();
+      updateGeometry();
     }
-    return false;
   }
 
  private:
+  void elide() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (shown != text()) setText(shown);
+  }
   QString full_;
 };
 
@@ -499,7 +517,6 @@ void HomeScreen::buildBar(const L10n &t) {
       auto *cont = new reading::ClickCard(pills);
       cont->setObjectName("continuePill");
       cont->setToolTip(lastTip);
-      cont->setMaximumWidth(420);
       cont->setStyleSheet(QStringLiteral("QFrame#continuePill { background: %1; border-radius: 20px; }")
                               .arg(theme::cssColor(sc.primaryContainer)));
       auto *cr = new QHBoxLayout(cont);
@@ -507,15 +524,15 @@ void HomeScreen::buildBar(const L10n &t) {
       cr->addWidget(reading::iconLabel("play_circle", 24, sc.primary, cont));
       auto *texts = new QVBoxLayout;
       texts->setSpacing(0);
-      texts->addWidget(reading::styledLabel(qs(t.continueReading()), 11, reading::withAlpha(sc.onPrimaryContainer, 0.75).rgba(),
-                                 400, cont));
-      const QString fullName = qs(last->label() + ". " + last->title());
-      auto *name = reading::styledLabel(fullName, 13, sc.onPrimaryContainer, 600, cont);
+      // The pill asks for its whole title and takes what the bar has; what does not fit
+      // ends in an ellipsis, and the tooltip has it whole.
+      auto *caption = new ElideLabel(qs(t.continueReading()), cont);
+      caption->setObjectName("continueCaption");
+      reading::styleLabel(caption, 11, reading::withAlpha(sc.onPrimaryContainer, 0.75).rgba(), 400);
+      texts->addWidget(caption);
+      auto *name = new ElideLabel(qs(last->label() + ". " + last->title()), cont);
       name->setObjectName("continueName");
-      name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      name->setMinimumWidth(40);
-      // A long title ends in an ellipsis at the pill's width; the tooltip has it whole.
-      name->installEventFilter(new ElideOnResize(fullName, name));
+      reading::styleLabel(name, 13, sc.onPrimaryContainer, 600);
       texts->addWidget(name);
       cr->addLayout(texts, 1);
       const content::Section *target = last;

@@ -18,7 +18,7 @@ namespace ui::screens {
 
 enum class ScreenId {
   home,     // HomeScreen: repo, s (start section id), openCalc
-  section,  // SectionScreen: repo, sectionId
+  section,  // SectionScreen: repo, sectionId, sub
   search,   // SearchScreen: repo, query (empty)
   trainer,  // TrainerScreen: repo, no section
   routes,   // the courses list: repo
@@ -33,6 +33,7 @@ struct ScreenArgs {
   std::optional<std::string> s;  // home: the section to open after start
   bool openCalc = false;         // home: open the calculators after start
   std::string sectionId;         // section
+  std::string sub;               // section: the subsection number to open at ("8.4"), or empty
   std::string query;             // search
   std::optional<std::string> ex;    // sandbox: example id
   std::optional<std::string> from;  // sandbox: label of the section it was opened from

@@ -350,7 +350,9 @@ static Register reg(ScreenId::section, [](const ScreenArgs &a) -> QWidget * {
   if (!a.repo || !a.repo->loaded()) return nullptr;
   const content::Section *s = a.repo->manifest().byId(a.sectionId);
   if (!s) return nullptr;
-  return new SectionScreen(*a.repo, *s);
+  auto *screen = new SectionScreen(*a.repo, *s);
+  if (!a.sub.empty()) screen->openAt(a.sub);
+  return screen;
 });
 
 }  // namespace ui::screens

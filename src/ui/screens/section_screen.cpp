@@ -221,6 +221,12 @@ void SectionScreen::install(std::vector<content::MdBlock> blocks, std::optional<
     return;
   }
   resumeDone_ = true;
+  for (const content::TocEntry &e : toc_) {
+    if (openAt_.empty() || e.number != openAt_) continue;
+    const int at = e.blockIndex;
+    QTimer::singleShot(0, this, [this, at] { resume(at, false); });
+    return;
+  }
   const int64_t p = repo_.readPos(section_.id);
   if (p > 0 && p < static_cast<int64_t>(blocks_->size())) {
     const int pos = static_cast<int>(p);
@@ -228,15 +234,15 @@ void SectionScreen::install(std::vector<content::MdBlock> blocks, std::optional<
   }
 }
 
-void SectionScreen::resume(int p) {
+void SectionScreen::resume(int p, bool announce) {
   if (!blocks_) return;
   QPointer<SectionScreen> self(this);
-  jumpTo(p, [self, p] {
+  jumpTo(p, [self, p, announce] {
     if (!self) return;
-    QTimer::singleShot(reading::instantMotion() ? 0 : kResumeGapMs, self, [self, p] {
+    QTimer::singleShot(reading::instantMotion() ? 0 : kResumeGapMs, self, [self, p, announce] {
       if (!self) return;
-      self->jumpTo(p, [self] {
-        if (!self) return;
+      self->jumpTo(p, [self, announce] {
+        if (!self || !announce) return;
         const L10n t = App::of(self).t();
         kit::SnackBarHost::of(self)->show(qs(t.resumedHere()), kit::SnackBarHost::kDefaultMs, qs(t.toTop()), [self] {
           if (self) animateScroll(self->scroll_->verticalScrollBar(), 0, 300, self);

@@ -51,6 +51,9 @@ class SectionScreen : public QWidget {
 
   // ---- position ----
   void jumpTo(int index, std::function<void()> done = {});
+  // Opens at the heading of a subsection ("8.4") instead of the stored reading position;
+  // a number the section does not have opens it as usual. Call before the first load.
+  void openAt(std::string subsection) { openAt_ = std::move(subsection); }
   void updateTop();
   void onScroll();
   int topIndex() const { return topIndex_; }
@@ -101,7 +104,9 @@ class SectionScreen : public QWidget {
   // Builds the views of the items near the view (and of items from..to).
   void ensureBuilt(int from = -1, int to = -2);
   void materialize(int i);
-  void resume(int p);
+  // Jumps to block p twice (the views around it settle in between); `announce` offers
+  // the way back to the top as a resumed reading position does.
+  void resume(int p, bool announce = true);
   void labelMenu(reading::MdLabel *label, QPoint global);
   void selectionChanged(reading::MdLabel *label);
   void back();
@@ -120,6 +125,7 @@ class SectionScreen : public QWidget {
   std::optional<std::string> loadKey_;
   unsigned loadGen_ = 0;
   bool findOpen_ = false;
+  std::string openAt_;
   std::vector<int> matches_;
   int matchIndex_ = -1;
   std::optional<std::vector<std::string>> plainTexts_;
