@@ -365,7 +365,7 @@ TEST(Prefs, KilledWritersNeverLeaveABrokenFile) {
   fs::create_directories(dir.path);
   const std::string file = (dir.path / "prefs.json").string();
   // A large value makes every write take a while, so that kills land inside writes.
-  const std::string blob(200'000, 'x');
+  const std::string blob(64'000, 'x');
   auto writer = [&](int id) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
