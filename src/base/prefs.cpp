@@ -1,5 +1,6 @@
 #include "base/prefs.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,7 +136,7 @@ std::vector<std::string> JsonPrefStore::keys() const {
   return out;
 }
 
-FilePrefStore::FilePrefStore(std::string path) : path_(std::move(path)) {}
+FilePrefStore::FilePrefStore(std::string path) : path_(std::move(path)), file_(path_) {}
 
 std::string FilePrefStore::defaultPath() {
   const char *xdg = std::getenv("XDG_CONFIG_HOME");
@@ -149,68 +150,161 @@ std::string FilePrefStore::defaultPath() {
   return (dir / "voltaria" / "prefs.json").string();
 }
 
+namespace {
+
+// The path with its symbolic links followed, so that writing keeps a link a link. A
+// chain longer than the system's own limit is left to fail when it is read.
+fs::path followLinks(fs::path p) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return p;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p;
+}
+
+// "<name>.tmp.<pid>" names the process that writes it; "<name>.tmp" is the one name
+// earlier versions used.
+constexpr std::string_view kTmp = ".tmp";
+
+}  // namespace
+
+std::string FilePrefStore::tempPath() const {
+  return file_ + std::string(kTmp) + "." + std::to_string(os::processId());
+}
+
 bool FilePrefStore::open() {
+  lock_.release();
+  open_ = false;
+  busy_ = false;
+  problem_ = {};
+  setAside_.reset();
+  failures_ = 0;
+  data_ = json::object();
   std::error_code ec;
-  fs::path p(path_);
+  const fs::path p = followLinks(fs::path(path_));
+  file_ = p.string();
   if (p.has_parent_path()) {
     fs::create_directories(p.parent_path(), ec);
-    if (ec) return false;
+    if (ec) return fail({PrefProblem::Kind::folder, p.parent_path().string(), ec.message()});
   }
-  // A temporary file left by a write that never finished.
-  fs::remove(fs::path(path_ + ".tmp"), ec);
-  data_ = json::object();
+  // One writer per file: a second store (a second running copy) only reads.
+  std::string why;
+  switch (lock_.acquire(file_ + ".lock", &why)) {
+    case os::FileLock::Result::locked:
+      readOnlyWhy_ = {};
+      removeStaleTemps();
+      break;
+    case os::FileLock::Result::busy:
+      busy_ = true;
+      readOnlyWhy_ = {PrefProblem::Kind::inUse, file_, {}};
+      break;
+    case os::FileLock::Result::failed:
+      readOnlyWhy_ = {PrefProblem::Kind::write, file_ + ".lock", why};
+      break;
+  }
   const fs::file_status st = fs::status(p, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    lock_.release();
+    return fail({PrefProblem::Kind::unreadable, file_, ec.message()});
+  }
   if (fs::exists(st)) {
-    if (!fs::is_regular_file(st)) return false;
+    if (!fs::is_regular_file(st)) {
+      lock_.release();
+      return fail({PrefProblem::Kind::unreadable, file_, {}});
+    }
     std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+      lock_.release();
+      return fail({PrefProblem::Kind::unreadable, file_, {}});
+    }
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
     in.close();
     json parsed = nestsDeeper(text, kMaxDepth) ? json(nullptr) : json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-      if (!moveAside()) return false;
+      // Only the writer sets a file aside; a reader starts empty and leaves it.
+      if (lock_.held() && !moveAside()) {
+        lock_.release();
+        return false;
+      }
     } else {
       data_ = std::move(parsed);
     }
   }
+  problem_ = {};
   open_ = true;
   return true;
+}
+
+void FilePrefStore::removeStaleTemps() {
+  const fs::path file(file_);
+  const std::string prefix = file.filename().string() + std::string(kTmp);
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const int64_t self = os::processId();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    bool stale = rest.empty();
+    if (rest.size() >= 2 && rest.size() <= 20 && rest[0] == '.') {
+      int64_t pid = 0;
+      const auto [end, err] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), pid);
+      if (err == std::errc() && end == rest.data() + rest.size())
+        stale = pid == self || !os::processRunning(pid);
+    }
+    std::error_code ignored;
+    if (stale && fs::is_regular_file(fs::symlink_status(it->path(), ignored))) fs::remove(it->path(), ignored);
+  }
 }
 
 bool FilePrefStore::moveAside() {
   // Every bad file is kept: an earlier one is never overwritten.
   for (int n = 1; n <= kMaxBadFiles; ++n) {
-    const fs::path bad(path_ + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n)));
+    const fs::path bad(file_ + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n)));
     std::error_code ec;
     if (fs::exists(fs::symlink_status(bad, ec))) continue;
-    fs::rename(fs::path(path_), bad, ec);
-    return !ec;
+    fs::rename(fs::path(file_), bad, ec);
+    if (ec) return fail({PrefProblem::Kind::notMovedAside, file_, ec.message()});
+    setAside_ = bad.string();
+    os::syncFolder(bad.parent_path().string());
+    return true;
   }
+  return fail({PrefProblem::Kind::badNamesTaken, file_, {}});
+}
+
+bool FilePrefStore::fail(PrefProblem p) {
+  problem_ = std::move(p);
   return false;
 }
 
 bool FilePrefStore::persist() {
-  std::string tmp = path_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+  if (!lock_.held()) {
+    problem_ = readOnlyWhy_;
+  } else {
+    const std::string tmp = tempPath();
     // Every string went in as valid UTF-8; replacing keeps one bad value from ever
     // blocking the writes after it.
-    out << data_.dump(1, ' ', false, json::error_handler_t::replace);
-    out.flush();
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(tmp, ignored);  // a full disk leaves the old file as it was
-      return false;
+    const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
+    std::string why;
+    // The new text is on the disk before it takes the file's name, and the rename is on
+    // the disk before the write counts.
+    if (os::writeSynced(tmp, text, &why) && os::replaceFile(tmp, file_, &why)) {
+      os::syncFolder(fs::path(file_).parent_path().string());
+      problem_ = {};
+      failures_ = 0;
+      return true;
     }
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(tmp, ignored))) fs::remove(tmp, ignored);  // the old file stays
+    problem_ = {PrefProblem::Kind::write, file_, why};
   }
-  std::error_code ec;
-  fs::rename(tmp, path_, ec);
-  if (!ec) return true;
-  fs::remove(tmp, ec);
+  ++failures_;
+  if (onWriteFailed_) onWriteFailed_();
   return false;
 }
 

@@ -3,6 +3,7 @@
 // Calls are synchronous and report success; nothing throws. While the store is not
 // open, reads give their defaults and writes are skipped (and report false).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/os.h"
+
 namespace base {
+
+// Why a store did not open, or why its last write failed.
+struct PrefProblem {
+  enum class Kind {
+    none,
+    folder,         // the store's folder cannot be made
+    unreadable,     // the file is not a regular file, or cannot be read
+    badNamesTaken,  // the file does not parse, and every name to keep it under is taken
+    notMovedAside,  // the file does not parse, and it cannot be renamed
+    inUse,          // another store (another running copy) writes the file: this one only reads
+    write,          // writing failed
+  };
+  Kind kind = Kind::none;
+  std::string path;    // the file concerned
+  std::string detail;  // the system's reason, when it gave one
+};
 
 class PrefStore {
  public:
@@ -37,6 +56,9 @@ class PrefStore {
 
   // Every key, sorted.
   virtual std::vector<std::string> keys() const = 0;
+
+  // Why the last write (or the opening) failed; none after a write that worked.
+  virtual PrefProblem problem() const { return {}; }
 
   std::string getString(std::string_view key, std::string_view def) const {
     auto v = getString(key);
@@ -85,7 +107,13 @@ class MemoryPrefStore : public JsonPrefStore {
   void setOpen(bool open) { open_ = open; }
 };
 
-// A JSON file, replaced atomically on every write (temporary file, flush, rename).
+// A JSON file, replaced atomically on every write: a temporary file of this process is
+// written and synced, renamed over the file, and the folder synced, so that a crash or a
+// power cut leaves the old file or the new one. A file that is a symbolic link stays one:
+// its target is read and written.
+// One store at a time writes a file: it holds a lock ("<name>.lock") while open. A store
+// that finds the lock taken opens read-only: it reads the file, and its writes fail
+// (problem inUse).
 // A file that does not parse, or nests deeper than the store writes, is moved aside as
 // "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
 // that fails leaves the values in memory as the file holds them.
@@ -96,10 +124,29 @@ class FilePrefStore : public JsonPrefStore {
   static constexpr int kMaxBadFiles = 100;
 
   explicit FilePrefStore(std::string path);
-  // Creates the folder and reads the file; false when either fails. A file that
-  // does not parse and cannot be moved aside fails too: it is never overwritten.
+  // Creates the folder and reads the file; false when either fails (problem() says why).
+  // A file that does not parse and cannot be moved aside fails too: it is never
+  // overwritten.
   bool open() override;
+  // The path given.
   const std::string &path() const { return path_; }
+  // The file read and written: the path with its symbolic links followed (after open).
+  const std::string &filePath() const { return file_; }
+  // This process's temporary file, beside the file.
+  std::string tempPath() const;
+
+  // Open, but another store holds the file: writes fail.
+  bool readOnly() const { return open_ && !lock_.held(); }
+  // Read-only because another store holds the lock (not because it could not be made).
+  bool heldElsewhere() const { return open_ && busy_; }
+  // The name the last open kept an unparsable file under; none when it kept none.
+  const std::optional<std::string> &setAside() const { return setAside_; }
+
+  PrefProblem problem() const override { return problem_; }
+  // Told of every failed write, after problem() has its reason.
+  void setOnWriteFailed(std::function<void()> hook) { onWriteFailed_ = std::move(hook); }
+  // Writes that failed since the last one that worked.
+  int failuresInARow() const { return failures_; }
 
   // $XDG_CONFIG_HOME/voltaria/prefs.json, or ~/.config/voltaria/prefs.json.
   static std::string defaultPath();
@@ -109,7 +156,17 @@ class FilePrefStore : public JsonPrefStore {
 
  private:
   bool moveAside();
+  void removeStaleTemps();
+  bool fail(PrefProblem p);
   std::string path_;
+  std::string file_;
+  os::FileLock lock_;
+  bool busy_ = false;
+  PrefProblem readOnlyWhy_;
+  PrefProblem problem_;
+  std::optional<std::string> setAside_;
+  std::function<void()> onWriteFailed_;
+  int failures_ = 0;
 };
 
 }  // namespace base

@@ -149,9 +149,11 @@ int main(int argc, char **argv) {
   for (std::string &a : args) argvUtf8.push_back(a.data());
   argvUtf8.push_back(nullptr);
   const QByteArray dataUtf8 = dataDir.toUtf8();
-  if (start(&window, dataUtf8.constData(), static_cast<int>(args.size()), argvUtf8.data()) != 0) {
+  // 2: a copy already running took over (it brings its window forward), so this one ends.
+  const int started = start(&window, dataUtf8.constData(), static_cast<int>(args.size()), argvUtf8.data());
+  if (started != 0) {
     platform::shutdownCom();
-    return 1;
+    return started == 2 ? 0 : 1;
   }
   trace.mark("application");
   // Laid out and polished before it is mapped, so that the first frame is complete.

@@ -1,4 +1,6 @@
-// The one exported entry of data/app.so, resolved by the Voltaria runner.
+// The one exported entry of data/app.so, resolved by the Voltaria runner. It returns 0 when
+// the application is in the window, 1 after a failure it told the user of, and 2 when a copy
+// already running took over.
 #include <QMainWindow>
 #include <QObject>
 
@@ -16,6 +18,8 @@ extern "C" __attribute__((visibility("default"))) int voltariaAppStart(QMainWind
     ui::reportStartError(err->message);
     return 1;
   }
+  // The copy already running shows its window: this one ends without showing one.
+  if (std::holds_alternative<ui::HandedOver>(started)) return 2;
   // The application lives as long as the window's pages: a child made after the root
   // view goes after it, so the pages still write their last edits to the store.
   struct Keeper : QObject {

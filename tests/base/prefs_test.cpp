@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/prefs.h"
 
@@ -152,7 +159,7 @@ TEST(Prefs, FailedSaveLeavesMemoryAsTheFileIs) {
   ASSERT_TRUE(s.setInt("a", 1));
   ASSERT_TRUE(s.setString("b", "x"));
   // The temporary file cannot be made: every write fails from here on.
-  fs::create_directories(file + ".tmp/blocked");
+  fs::create_directories(s.tempPath() + "/blocked");
   EXPECT_FALSE(s.setInt("a", 2));
   EXPECT_FALSE(s.setInt("new", 3));
   EXPECT_FALSE(s.remove("b"));
@@ -160,7 +167,7 @@ TEST(Prefs, FailedSaveLeavesMemoryAsTheFileIs) {
   EXPECT_FALSE(s.contains("new"));
   EXPECT_EQ(s.getString("b"), "x");
   EXPECT_EQ(s.keys(), (std::vector<std::string>{"a", "b"}));
-  fs::remove_all(file + ".tmp");
+  fs::remove_all(s.tempPath());
   EXPECT_TRUE(s.setInt("a", 2));
   FilePrefStore again(file);
   ASSERT_TRUE(again.open());
@@ -195,4 +202,216 @@ TEST(Prefs, MalformedUtf8IsReplacedAndLaterWritesWork) {
   EXPECT_EQ(again.getInt("after"), 1);
   EXPECT_EQ(again.getStringList("list"), (std::vector<std::string>{"fine", "bad \xef\xbf\xbd"}));
   EXPECT_FALSE(fs::exists(file + ".bad"));
+}
+
+// A failed write says why, once per failure, and a write that works clears it.
+TEST(Prefs, FailedWriteIsToldWithItsReason) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  int told = 0;
+  s.setOnWriteFailed([&] {
+    ++told;
+    EXPECT_EQ(s.problem().kind, PrefProblem::Kind::write);
+    EXPECT_EQ(s.problem().path, file);
+    EXPECT_FALSE(s.problem().detail.empty());  // the system's reason
+  });
+  fs::create_directories(s.tempPath());
+  EXPECT_FALSE(s.setInt("a", 1));
+  EXPECT_FALSE(s.remove("a"));
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(s.failuresInARow(), 2);
+  // A folder under the name earlier versions wrote through blocks nothing.
+  fs::remove_all(s.tempPath());
+  fs::create_directories(file + ".tmp");
+  EXPECT_TRUE(s.setInt("a", 1));
+  EXPECT_EQ(s.failuresInARow(), 0);
+  EXPECT_EQ(s.problem().kind, PrefProblem::Kind::none);
+  EXPECT_EQ(told, 2);
+}
+
+// One writer per file: a second store reads what the first wrote, and its writes fail
+// with a reason of their own and leave the file alone. Once the first is gone, a new store
+// writes again.
+TEST(Prefs, SecondStoreOnOneFileOnlyReads) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  auto first = std::make_unique<FilePrefStore>(file);
+  ASSERT_TRUE(first->open());
+  EXPECT_FALSE(first->readOnly());
+  ASSERT_TRUE(first->setString("ui.lang", "en"));
+  FilePrefStore second(file);
+  ASSERT_TRUE(second.open());
+  EXPECT_TRUE(second.readOnly());
+  EXPECT_TRUE(second.heldElsewhere());
+  EXPECT_EQ(second.getString("ui.lang"), "en");
+  EXPECT_FALSE(second.setString("ui.lang", "ru"));
+  EXPECT_EQ(second.problem().kind, PrefProblem::Kind::inUse);
+  EXPECT_EQ(second.getString("ui.lang"), "en");
+  EXPECT_EQ(readAll(file).find("\"ru\""), std::string::npos);
+  // The second store never sets aside what it cannot parse: the writer does.
+  first->setOnWriteFailed([] { ADD_FAILURE() << "the writer's writes fail"; });
+  EXPECT_TRUE(first->setInt("n", 2));
+  first.reset();
+  FilePrefStore third(file);
+  ASSERT_TRUE(third.open());
+  EXPECT_FALSE(third.readOnly());
+  EXPECT_TRUE(third.setString("ui.lang", "ru"));
+  EXPECT_EQ(third.getInt("n"), 2);
+}
+
+// Temporary files of processes that no longer run are removed when a store opens; one of
+// a running process is left to it.
+TEST(Prefs, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  std::ofstream(file) << R"({"a":1})";
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const pid_t alive = ::fork();
+  if (alive == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(alive, 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reap{alive};
+  for (const std::string &suffix : std::vector<std::string>{".tmp", ".tmp." + std::to_string(dead), ".tmp." + std::to_string(::getpid()),
+                                   ".tmp." + std::to_string(alive), ".tmp.x1"})
+    std::ofstream(file + suffix) << R"({"a":)";
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  EXPECT_FALSE(fs::exists(file + ".tmp." + std::to_string(dead)));
+  EXPECT_FALSE(fs::exists(file + ".tmp." + std::to_string(::getpid())));
+  EXPECT_TRUE(fs::exists(file + ".tmp." + std::to_string(alive)));
+  EXPECT_TRUE(fs::exists(file + ".tmp.x1"));  // not a name the store writes
+  EXPECT_EQ(s.getInt("a"), 1);
+}
+
+// A file that is a symbolic link stays one: writes go to its target, and a bad target is
+// set aside beside itself.
+TEST(Prefs, SymbolicLinkStaysALink) {
+  TempDir dir;
+  fs::create_directories(dir.path / "real");
+  const fs::path link = dir.path / "prefs.json";
+  const fs::path target = dir.path / "real" / "mine.json";
+  std::ofstream(target) << R"({"a":1})";
+  fs::create_symlink("real/mine.json", link);
+  {
+    FilePrefStore s(link.string());
+    ASSERT_TRUE(s.open());
+    EXPECT_EQ(s.getInt("a"), 1);
+    EXPECT_EQ(fs::path(s.filePath()), target);
+    ASSERT_TRUE(s.setInt("b", 2));
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(readAll(target).find("\"b\""), std::string::npos);
+  std::ofstream(target) << "{broken";
+  FilePrefStore s(link.string());
+  ASSERT_TRUE(s.open());
+  ASSERT_TRUE(s.setAside());
+  EXPECT_EQ(fs::path(*s.setAside()), fs::path(target.string() + ".bad"));
+  EXPECT_EQ(readAll(target.string() + ".bad"), "{broken");
+  ASSERT_TRUE(s.setInt("c", 3));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(readAll(target).find("\"c\""), std::string::npos);
+}
+
+// The store says under which name it kept a file it could not parse, and why it cannot
+// open when every name is taken.
+TEST(Prefs, SetAsideFileIsNamed) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  {
+    FilePrefStore s(file);
+    ASSERT_TRUE(s.open());
+    EXPECT_FALSE(s.setAside());  // nothing to set aside
+  }
+  std::ofstream(file) << "{one";
+  {
+    FilePrefStore s(file);
+    ASSERT_TRUE(s.open());
+    EXPECT_EQ(s.setAside(), file + ".bad");
+  }
+  std::ofstream(file) << "{two";
+  {
+    FilePrefStore s(file);
+    ASSERT_TRUE(s.open());
+    EXPECT_EQ(s.setAside(), file + ".bad.2");
+  }
+  for (int n = 3; n <= FilePrefStore::kMaxBadFiles; ++n) std::ofstream(file + ".bad." + std::to_string(n)) << "x";
+  std::ofstream(file) << "{last";
+  FilePrefStore s(file);
+  EXPECT_FALSE(s.open());
+  EXPECT_EQ(s.problem().kind, PrefProblem::Kind::badNamesTaken);
+  EXPECT_EQ(readAll(file), "{last");
+}
+
+// Writers killed at random moments, with other copies trying to write the same file at the
+// same time, never leave a file that does not parse: every read in between parses too.
+TEST(Prefs, KilledWritersNeverLeaveABrokenFile) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  // A large value makes every write take a while, so that kills land inside writes.
+  const std::string blob(64'000, 'x');
+  auto writer = [&](int id) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    FilePrefStore s(file);
+    if (!s.open()) ::_exit(3);
+    for (int64_t i = 0;; ++i) {
+      const bool ok = s.setInt("n", i) && s.setString("blob", blob) && s.setInt("writer", id);
+      // A copy that found the file taken fails each write, and says why.
+      if (!ok && s.problem().kind != PrefProblem::Kind::inUse) ::_exit(4);
+      if (!ok) ::usleep(200);
+    }
+  };
+  {
+    FilePrefStore s(file);
+    ASSERT_TRUE(s.open());
+    ASSERT_TRUE(s.setString("blob", blob));
+  }
+  std::mt19937 rng(61);
+  int reads = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    std::vector<pid_t> pids;
+    for (int k = 0; k < 3; ++k) pids.push_back(writer(trial * 3 + k));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 + rng() % 30);
+    while (std::chrono::steady_clock::now() < until) {
+      ++reads;
+      if (!nlohmann::json::accept(readAll(file))) {
+        ADD_FAILURE() << "a read of trial " << trial << " does not parse";
+        break;
+      }
+    }
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);
+    for (pid_t pid : pids) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "a writer gave up with " << WEXITSTATUS(status);
+    }
+    EXPECT_TRUE(nlohmann::json::accept(readAll(file))) << "trial " << trial;
+  }
+  EXPECT_GT(reads, 0);
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  EXPECT_FALSE(s.setAside());
+  EXPECT_EQ(s.getString("blob"), blob);
+  // The killed writers' temporary files went with them.
+  int temps = 0;
+  for (const auto &e : fs::directory_iterator(dir.path))
+    temps += e.path().filename().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(temps, 0);
 }

@@ -201,10 +201,13 @@ TEST(Cli, ReadsOnlyRegularFiles) {
   std::filesystem::create_directories(dir);
   const std::string fifo = (dir / "prog.c").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const char *cmd : {"compile", "run --stand leds --ms 10"}) {
+  struct Cmd {
+    const char *before, *after;
+  } cmds[] = {{"compile", ""}, {"run --stand leds --ms 10", ""}, {"practicum check --code", " pr_an_gain"}};
+  for (const auto &[cmd, after] : cmds) {
     const std::string err = (dir / "err.txt").string();
-    const std::string line = "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo +
-                             "' >/dev/null 2>'" + err + "'";
+    const std::string line = "timeout 20 '" + std::string(VOLTARIA_CLI_PATH) + "' " + cmd + " '" + fifo + "'" +
+                             after + " >/dev/null 2>'" + err + "'";
     const int status = std::system(line.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), 2) << cmd;  // a usage error, not the timeout's 124

@@ -18,6 +18,12 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
+#include "ui/app/single_instance.h"
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <functional>
+#include <QLocalSocket>
+#include <QProcess>
 #include "base/prefs.h"
 #include "content/assets.h"
 #include "content/repository.h"
@@ -649,13 +655,13 @@ TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
   kit::BottomSheet *sheet = widgets::showSettingsSheet(app->root->navigator()->top(), *app->repo);
   auto *s = sheet->findChild<widgets::SettingsSheet *>();
   // The store writes through a temporary file; a folder in its place makes writes fail.
-  fs::create_directories(sb.prefs() + ".tmp");
+  fs::create_directories(app->prefs->tempPath());
   s->themeChoice()->button(2)->click();
   EXPECT_EQ(app->state->themeMode(), 0);
   EXPECT_EQ(s->themeChoice()->selectedIndex(), 0);
   EXPECT_TRUE(kit::SnackBarHost::of(&w)->currentText().startsWith("Не удалось сохранить настройку"));
   kit::SnackBarHost::of(&w)->clear();
-  fs::remove_all(sb.prefs() + ".tmp");
+  fs::remove_all(app->prefs->tempPath());
   s->themeChoice()->button(2)->click();
   EXPECT_EQ(app->state->themeMode(), 2);
   sheet->dismiss();
@@ -715,4 +721,152 @@ TEST(DesktopKeys, BackSearchAndTextScale) {
   for (int i = 0; i < 30; ++i) app->root->stepTextScale(-1);
   EXPECT_NEAR(st.fontScale(), 0.7, 1e-9);
   app->root->stepTextScale(0);
+}
+
+// A store that could not be read is set aside, and the window says so once, in both
+// languages (the language setting went with it), naming the file kept.
+TEST(StartUp, SetAsideStoreIsToldOnce) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  std::ofstream(sb.prefs()) << "{\"ui.lang\": \"en\",";
+  for (int run = 0; run < 2; ++run) {
+    QMainWindow w;
+    w.resize(1000, 700);
+    auto app = start(w, sb);
+    ASSERT_TRUE(app);
+    w.show();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    const QString text = kit::SnackBarHost::of(&w)->currentText();
+    if (run == 0) {
+      EXPECT_TRUE(text.contains("Файл настроек не читался")) << text.toStdString();
+      EXPECT_TRUE(text.contains("The settings file could not be read")) << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromStdString(sb.prefs() + ".bad"))) << text.toStdString();
+      EXPECT_TRUE(fs::exists(sb.prefs() + ".bad"));
+    } else {
+      EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    }
+  }
+}
+
+// When every name a damaged store could be kept under is taken, start-up says that, not
+// that the folder cannot be made.
+TEST(StartUp, StoreWhoseKeepingNamesAreTakenSaysSo) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  std::ofstream(sb.prefs()) << "{broken";
+  std::ofstream(sb.prefs() + ".bad") << "x";
+  for (int n = 2; n <= base::FilePrefStore::kMaxBadFiles; ++n) std::ofstream(sb.prefs() + ".bad." + std::to_string(n)) << "x";
+  QMainWindow w;
+  auto r = startApp(&w, sb.data(), sb.prefs());
+  ASSERT_TRUE(std::holds_alternative<StartError>(r));
+  const QString msg = std::get<StartError>(r).message;
+  EXPECT_TRUE(msg.contains(QString::fromStdString(sb.prefs() + ".bad.100"))) << msg.toStdString();
+  EXPECT_TRUE(msg.contains("every name to keep it under")) << msg.toStdString();
+  EXPECT_TRUE(msg.contains("все имена")) << msg.toStdString();
+  EXPECT_FALSE(msg.contains("cannot be created")) << msg.toStdString();
+}
+
+// A save that fails is shown with its reason: once while saves keep failing, and again
+// after one has worked.
+TEST(StartUp, FailedSaveIsShownWithItsReason) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  kit::SnackBarHost *host = kit::SnackBarHost::of(&w);
+  host->clear();
+  fs::create_directories(app->prefs->tempPath());
+  // The reading position is written without a word from its caller.
+  EXPECT_FALSE(app->repo->setReadPos("s1", 4));
+  const QString text = host->currentText();
+  EXPECT_TRUE(text.startsWith("Изменения не сохранены: файл «")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(sb.prefs()))) << text.toStdString();
+  EXPECT_TRUE(text.contains("(")) << text.toStdString();  // the system's reason
+  host->clear();
+  EXPECT_FALSE(app->repo->setReadPos("s1", 5));
+  EXPECT_TRUE(host->currentText().isEmpty());
+  EXPECT_EQ(host->queued(), 0);
+  fs::remove_all(app->prefs->tempPath());
+  EXPECT_TRUE(app->repo->setReadPos("s1", 6));
+  fs::create_directories(app->prefs->tempPath());
+  EXPECT_FALSE(app->state->setLang(Lang::en));
+  EXPECT_TRUE(host->currentText().startsWith("Изменения не сохранены")) << host->currentText().toStdString();
+  fs::remove_all(app->prefs->tempPath());
+}
+
+// A second start on the same store hands over: the first copy's window comes forward, and
+// the second exits with 0 without a window of its own. The running copy acts on nothing
+// but that one request.
+TEST(SingleInstance, SecondStartBringsTheFirstForward) {
+  testApp();
+  Sandbox sb(kManifest);
+  const fs::path xdg = sb.dir / "xdg";
+  QMainWindow w;
+  auto r = startApp(&w, sb.data(), (xdg / "voltaria/prefs.json").string());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  auto *server = w.findChild<single_instance::Server *>();
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(server->listening());
+  int shown = 0;
+  QObject::connect(server, &single_instance::Server::shown, [&] { ++shown; });
+  auto waitFor = [](const std::function<bool()> &done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+
+  const QString name = single_instance::serverName((xdg / "voltaria/prefs.json").string());
+  struct Bad {
+    const char *what;
+    QByteArray request;
+  } bad[] = {{"another word", "hide\n"},
+             {"another case", "SHOW\n"},
+             {"more after the word", "show;rm -rf ~\n"},
+             {"a flood", QByteArray(1 << 16, 's')}};
+  for (const Bad &b : bad) {
+    QLocalSocket peer;
+    peer.connectToServer(name);
+    ASSERT_TRUE(peer.waitForConnected(2000)) << b.what;
+    peer.write(b.request);
+    waitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 3000);
+    EXPECT_EQ(peer.state(), QLocalSocket::UnconnectedState) << b.what;
+    EXPECT_TRUE(peer.readAll().isEmpty()) << b.what;
+    EXPECT_EQ(shown, 0) << b.what;
+    EXPECT_FALSE(w.isVisible()) << b.what;
+  }
+
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(xdg.string()));
+  second.setProcessEnvironment(env);
+  second.start(VOLTARIA_RUNNER_PATH, {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000);
+  if (second.state() != QProcess::NotRunning) {
+    second.kill();
+    second.waitForFinished(5000);
+    FAIL() << "the second start kept running";
+  }
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(w.isVisible());
+}
+
+TEST(SingleInstance, ServerNameHoldsOnlyHexDigits) {
+  const QString a = single_instance::serverName("/home/u/.config/voltaria/prefs.json");
+  EXPECT_EQ(a, single_instance::serverName("/home/u/.config/voltaria/../voltaria/prefs.json"));
+  EXPECT_NE(a, single_instance::serverName("/home/v/.config/voltaria/prefs.json"));
+  for (const char *path : {"/tmp/a b/prefs.json", "/tmp/\"; rm -rf ~; \"/prefs.json", "/tmp/\\\\.\\pipe\\x/prefs.json",
+                           "/tmp/путь/prefs.json"}) {
+    const QString n = single_instance::serverName(path);
+    EXPECT_TRUE(QRegularExpression("^voltaria-[0-9a-f]{32}$").match(n).hasMatch()) << n.toStdString();
+  }
 }

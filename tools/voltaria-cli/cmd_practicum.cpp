@@ -1,7 +1,5 @@
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <utility>
 
 #include "base/numtext.h"
 #include "cli.h"
@@ -94,12 +92,10 @@ int check(const std::vector<std::string> &args) {
   if (values.size() > t->fields.size()) return cli::usageError("more values than answer boxes");
   std::vector<std::string> programs;
   for (const std::string &f : files) {
-    std::error_code ec;
-    std::ifstream in(f, std::ios::binary);
-    if (!std::filesystem::is_regular_file(f, ec) || !in) return cli::usageError("cannot read " + f);
-    std::ostringstream text;
-    text << in.rdbuf();
-    programs.push_back(text.str());
+    // The kind is checked before opening: a FIFO would block the open.
+    auto text = cli::readSource(f, rc);
+    if (!text) return rc;
+    programs.push_back(std::move(*text));
   }
   // The task opens on a fresh session of its stand, as the sandbox opens it.
   sandbox::frame::Options opt;

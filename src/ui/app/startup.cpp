@@ -4,13 +4,17 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
+#include "ui/app/single_instance.h"
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
+#include "ui/kit/snack_bar.h"
 
 namespace ui {
 namespace {
@@ -39,7 +43,76 @@ QString reasonOf(const content::Error &e) {
   return q(e.message);
 }
 
+QString native(const std::string &path) { return QDir::toNativeSeparators(q(path)); }
+
+// Why the store did not open, in both languages.
+QString reasonOf(const base::PrefProblem &p) {
+  using K = base::PrefProblem::Kind;
+  const QString detail = p.detail.empty() ? QString() : QStringLiteral(" (%1)").arg(q(p.detail));
+  switch (p.kind) {
+    case K::folder:
+      return QStringLiteral("папку %1 нельзя создать / the folder %1 cannot be created").arg(native(p.path)) + detail;
+    case K::badNamesTaken: {
+      const QString first = native(p.path + ".bad");
+      const QString last = native(p.path + ".bad." + std::to_string(base::FilePrefStore::kMaxBadFiles));
+      return QStringLiteral("файл повреждён, а все имена для его копии, от %1 до %2, заняты — переместите или "
+                            "удалите их / the file is damaged, and every name to keep it under, %1 to %2, is "
+                            "taken — move or delete them")
+          .arg(first, last);
+    }
+    case K::notMovedAside:
+      return QStringLiteral("файл повреждён, а переименовать его нельзя / the file is damaged and cannot be renamed") +
+             detail;
+    case K::none:
+    case K::unreadable:
+    case K::inUse:
+    case K::write:
+      break;
+  }
+  return QStringLiteral("файл не читается / the file cannot be read") + detail;
+}
+
+// A notice about the store stays this long: it names a file the user may want to find.
+constexpr int kStoreNoticeMs = 15000;
+
+// The user learns once that an unreadable store was set aside, in both languages, since the
+// language setting went with it.
+void tellSetAside(QMainWindow *window, const std::string &kept) {
+  const QString text =
+      QStringLiteral("Файл настроек не читался, поэтому программа начала с настроек по умолчанию. Прежний файл "
+                     "сохранён как «%1».\nThe settings file could not be read, so the program started with the "
+                     "default settings. The old file is kept as “%1”.")
+          .arg(native(kept));
+  kit::SnackBarHost::of(window)->show(text, kStoreNoticeMs, QStringLiteral("OK"));
+}
+
+// A failed write is told with its reason, once while writes keep failing, and never while
+// the window is going away.
+void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore &prefs) {
+  auto told = std::make_shared<bool>(false);
+  prefs.setOnWriteFailed([w = QPointer<QMainWindow>(window), st = QPointer<AppState>(state), p = &prefs, told] {
+    if (p->failuresInARow() == 1) *told = false;
+    if (*told || !w || !st || !w->isVisible()) return;
+    *told = true;
+    const L10n t = st->t();
+    kit::SnackBarHost::of(w)->show(
+        q(t.s("Изменения не сохранены: ", "Changes were not saved: ") + storeWriteFailure(t, p->problem()) + "."),
+        kStoreNoticeMs);
+  });
+}
+
 }  // namespace
+
+std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
+  using K = base::PrefProblem::Kind;
+  if (p.kind == K::inUse)
+    return t.s("файл настроек открыт в другой запущенной копии Voltaria",
+               "the settings file is open in another running copy of Voltaria");
+  if (p.path.empty()) return t.s("файл настроек недоступен для записи", "the settings file cannot be written");
+  const std::string path = QDir::toNativeSeparators(q(p.path)).toStdString();
+  return t.s("файл «", "“") + path + t.s("» не записывается", "” cannot be written") +
+         (p.detail.empty() ? std::string() : " (" + p.detail + ")");
+}
 
 StartPlan planStart(const std::optional<std::string> &tileSection, const std::optional<std::string> &queryS,
                     const std::optional<std::string> &queryP) {
@@ -69,8 +142,7 @@ void startupMark(const char *step) {
   std::fflush(stderr);
 }
 
-std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *window, const std::string &dataDir,
-                                                                const std::string &prefsPath) {
+StartResult startApp(QMainWindow *window, const std::string &dataDir, const std::string &prefsPath) {
   auto app = std::make_shared<Application>();
   const std::string assetDir = dataDir + "/assets";
   app->prefs = std::make_unique<base::FilePrefStore>(prefsPath);
@@ -84,10 +156,14 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
                             .arg(q(assetDir + "/manifest.json"), reasonOf(loaded.error()))};
     }
     return StartError{QStringLiteral("Не удалось открыть файл настроек / Cannot open the settings file:\n%1\n%2")
-                          .arg(q(prefsPath),
-                               QStringLiteral("папку нельзя создать или файл не читается / the folder cannot be "
-                                              "created or the file cannot be read"))};
+                          .arg(native(prefsPath), reasonOf(app->prefs->problem()))};
   }
+  base::FilePrefStore &prefs = *app->prefs;
+  // One running copy per store: the one that writes it brings its window forward instead.
+  const QString instance = single_instance::serverName(prefs.filePath());
+  if (prefs.heldElsewhere() && single_instance::handOver(instance)) return HandedOver{};
+  // A copy that does not answer leaves this one reading the store; its saves say why they fail.
+  if (!prefs.readOnly()) new single_instance::Server(window, instance);
   // The desktop has no tiles and no launch address.
   const std::optional<WidgetTarget> tile = HomeWidgets::takeOpen();
   const StartPlan plan = planStart(tile && tile->kind == "section" ? tile->id : std::nullopt, std::nullopt, std::nullopt);
@@ -110,9 +186,11 @@ std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *win
   window->setCentralWidget(root);
   app->state = state;
   app->root = root;
+  tellWriteFailures(window, state, prefs);
   // A pending tile request opens, and the home widgets learn the state, once the first
   // frame is on screen.
-  kit::afterFirstFrame(root, [state, target, r = &repo] {
+  kit::afterFirstFrame(root, [window, state, target, r = &repo, kept = prefs.setAside()] {
+    if (kept) tellSetAside(window, *kept);
     if (target) state->openFromWidget(*target);
     HomeWidgets::sync(*r);
   });

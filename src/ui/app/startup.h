@@ -10,6 +10,7 @@
 
 #include "base/prefs.h"
 #include "content/repository.h"
+#include "l10n/l10n.h"
 
 class QMainWindow;
 
@@ -41,10 +42,18 @@ struct StartError {
   QString message;  // bilingual, names the file and the reason
 };
 
+// Another running copy writes the same store: it brought its window forward, and this
+// copy has nothing to show.
+struct HandedOver {};
+
+using StartResult = std::variant<std::shared_ptr<Application>, StartError, HandedOver>;
+
 // Builds the application into window: dataDir holds "assets"; prefsPath is the store's file.
-// On failure nothing is put into the window.
-std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *window, const std::string &dataDir,
-                                                                const std::string &prefsPath);
+// On failure, and after a hand-over, nothing is put into the window.
+StartResult startApp(QMainWindow *window, const std::string &dataDir, const std::string &prefsPath);
+
+// Why the store did not take a write, as a clause in t's language.
+std::string storeWriteFailure(const L10n &t, const base::PrefProblem &problem);
 
 // How a start-up failure reaches the user (a message box, and standard error); tests
 // replace it.

@@ -11,6 +11,7 @@
 #include "base/numtext.h"
 #include "l10n/config.h"
 #include "ui/app/app_state.h"
+#include "ui/app/startup.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
@@ -186,8 +187,8 @@ void SettingsSheet::saved(bool ok) {
   const L10n t = App::of(this).t();
   kit::SnackBarHost *host = kit::SnackBarHost::of(this);
   host->hideCurrent();
-  host->show(q(t.s("Не удалось сохранить настройку: файл настроек недоступен для записи.",
-                   "Could not save the setting: the settings file cannot be written.")));
+  host->show(q(t.s("Не удалось сохранить настройку: ", "Could not save the setting: ") +
+               storeWriteFailure(t, App::of(this).repo().prefs().problem()) + "."));
 }
 
 QString SettingsSheet::textSizeLabel() const {

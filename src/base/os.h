@@ -1,0 +1,55 @@
+#pragma once
+// What the preference store and the single running copy need of the operating system
+// beyond std::filesystem: a lock held while a store is open, a write that is on the disk
+// before it counts, whether the process that left a temporary file still runs, and the
+// foreground handed to the running copy. A POSIX side (os_posix.cpp) and a Windows side
+// (os_win.cpp); paths are UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base::os {
+
+// An exclusive lock on a file of its own. The system drops it when the process ends, so
+// a killed program never leaves its store locked.
+class FileLock {
+ public:
+  enum class Result { locked, busy, failed };
+
+  FileLock() = default;
+  ~FileLock() { release(); }
+  FileLock(const FileLock &) = delete;
+  FileLock &operator=(const FileLock &) = delete;
+
+  // Creates the file when it is missing and takes the lock without waiting: busy when
+  // another holder has it (another process, or another lock in this one); failed when
+  // the file cannot be made or locked, with the system's reason in error.
+  Result acquire(const std::string &path, std::string *error);
+  void release();
+  bool held() const { return handle_ != kNone; }
+
+ private:
+  static constexpr intptr_t kNone = -1;
+  intptr_t handle_ = kNone;
+};
+
+// Writes data to path (made or emptied first) and waits until the system has it on the
+// disk. False with the system's reason in error; a partial file may be left behind.
+bool writeSynced(const std::string &path, std::string_view data, std::string *error);
+
+// Puts source in target's place in one step (both in one folder).
+bool replaceFile(const std::string &source, const std::string &target, std::string *error);
+
+// Waits until the folder's entries (a rename in it) are on the disk. Where the system has
+// no such call the rename itself was written through.
+void syncFolder(const std::string &dir);
+
+int64_t processId();
+// Whether a process with this id runs; one that cannot be asked counts as running.
+bool processRunning(int64_t pid);
+
+// Lets the process this one hands over to bring its window to the foreground; the
+// system lets only the program the user just started do that.
+void allowForegroundHandover();
+
+}  // namespace base::os

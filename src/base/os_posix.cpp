@@ -1,0 +1,110 @@
+// The POSIX side of base/os.h.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "base/os.h"
+
+namespace base::os {
+namespace {
+
+std::string reason(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+void setError(std::string *error, int err) {
+  if (error) *error = reason(err);
+}
+
+}  // namespace
+
+FileLock::Result FileLock::acquire(const std::string &path, std::string *error) {
+  release();
+  // Not inherited by programs started from here (the browser), which would keep it.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    setError(error, errno);
+    return Result::failed;
+  }
+  // flock belongs to the open file, so a second store in this process is refused too.
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return Result::busy;
+    setError(error, err);
+    return Result::failed;
+  }
+  handle_ = fd;
+  return Result::locked;
+}
+
+void FileLock::release() {
+  if (handle_ == kNone) return;
+  ::close(static_cast<int>(handle_));  // closing drops the lock
+  handle_ = kNone;
+}
+
+bool writeSynced(const std::string &path, std::string_view data, std::string *error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    setError(error, errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      setError(error, n < 0 ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  const int syncErr = rc != 0 ? errno : 0;
+  if (::close(fd) != 0 && syncErr == 0 && errno != EINTR) {
+    setError(error, errno);
+    return false;
+  }
+  if (syncErr != 0) {
+    setError(error, syncErr);
+    return false;
+  }
+  return true;
+}
+
+bool replaceFile(const std::string &source, const std::string &target, std::string *error) {
+  if (std::rename(source.c_str(), target.c_str()) == 0) return true;
+  setError(error, errno);
+  return false;
+}
+
+void syncFolder(const std::string &dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  ::close(fd);
+}
+
+int64_t processId() { return static_cast<int64_t>(::getpid()); }
+
+bool processRunning(int64_t pid) {
+  if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+  return errno == EPERM;  // it runs, under another user
+}
+
+void allowForegroundHandover() {}
+
+}  // namespace base::os
