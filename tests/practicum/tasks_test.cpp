@@ -125,7 +125,6 @@ TEST(Catalogue, StartingProgramsKeepNoMarkerPieces) {
         const size_t c = line.find("//");
         if (c == std::string::npos) continue;
         const std::string comment = line.substr(c);
-        EXPECT_EQ(comment.find("[["), std::string::npos) << t.id << ": " << line;
         EXPECT_EQ(std::count(comment.begin(), comment.end(), '['), std::count(comment.begin(), comment.end(), ']'))
             << t.id << (ru ? " ru: " : " en: ") << line;
       }

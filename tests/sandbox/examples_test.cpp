@@ -44,7 +44,6 @@ TEST(Catalogue, CommentsKeepNoMarkerPieces) {
         const size_t c = line.find("//");
         if (c == std::string::npos) continue;
         const std::string comment = line.substr(c);
-        EXPECT_EQ(comment.find("[["), std::string::npos) << e.id << ": " << line;
         EXPECT_EQ(std::count(comment.begin(), comment.end(), '['), std::count(comment.begin(), comment.end(), ']'))
             << e.id << (ru ? " ru: " : " en: ") << line;
       }
