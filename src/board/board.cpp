@@ -901,7 +901,14 @@ void Board::bitBang() {
     bool data = g.isOutput(7) && !((g.crl >> 31) & 1) && g.drivesHigh(7);
     chain->shiftIn(data ? 1 : 0);
   }
-  if (latch && !stcp) chain->latch();
+  if (latch && !stcp) {
+    // A frame still on the wire: its end is scheduled and not yet reached.
+    if (const Peripheral *spi = periph(Periph::spi)) {
+      const int64_t end = spi->nextEvent();
+      if (end < kNever && end > time) ++chain->busyLatches;
+    }
+    chain->latch();
+  }
   shcp = clock;
   stcp = latch;
 }

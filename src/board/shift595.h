@@ -10,6 +10,9 @@ struct Shift595Chain {
   uint32_t latched = 0;  // the output latches
   int64_t bitsSinceLatch = 0;
   int64_t latches = 0;
+  // Latch edges that came while SPI1 still had a frame on the wire: a real 595 would
+  // take half-shifted bits there, while this chain only ever holds whole frames.
+  int64_t busyLatches = 0;
 
   void shiftIn(int bit) {
     shift = ((shift << 1) | (bit & 1)) & 0xFFFF;

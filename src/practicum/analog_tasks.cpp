@@ -324,8 +324,11 @@ PrVerdict checkSchmitt(PrCtx &ctx, const PrValues &) {
   const AnFlips f = anFlipsRef(b);
   if (b.mode == AnMode::comparator || f.flips > 1)
     return {false,
-            "Дребезг: модель насчитала до " + base::itos(f.flips) + " переключений вверх за период вместо одного.",
-            "Chatter: the model counts up to " + base::itos(f.flips) + " upward flips per period instead of one."};
+            "Дребезг: модель насчитала до " + base::itos(f.flips) + " " +
+                std::string(ruForm(f.flips, "переключения", "переключений", "переключений")) +
+                " вверх за период вместо одного.",
+            "Chatter: the model counts up to " + enCount(f.flips, "upward flip", "upward flips") +
+                " per period instead of one."};
   const auto [thUp, thDown] = b.thTheory();
   const double up = figure(f.up.value_or(thUp)), down = figure(f.down.value_or(thDown));
   const double r2 = sandbox::kAnR2[size_t(b.r2i)];

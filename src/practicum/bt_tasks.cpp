@@ -34,10 +34,10 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
   });
 }
 
-std::string gotTxt(const std::vector<std::string> &lines) {
+std::string gotTxt(const std::vector<std::string> &lines, bool ru) {
   if (lines.empty()) return "—";
   std::string s;
-  for (size_t i = 0; i < lines.size(); ++i) s += (i ? ", «" : "«") + lines[i] + "»";
+  for (size_t i = 0; i < lines.size(); ++i) s += (i ? ", " : "") + (ru ? "«" + lines[i] + "»" : "“" + lines[i] + "”");
   return s;
 }
 
@@ -172,7 +172,7 @@ PrVerdict checkName(PrCtx &ctx, const PrValues &) {
 PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
   const auto r = btRun(ctx.code, 400, true);
   if (r->run.failed()) return r->run.verdict();
-  const std::string ru = "Телефон получил: " + gotTxt(r->got), en = "The phone got: " + gotTxt(r->got);
+  const std::string ru = "Телефон получил: " + gotTxt(r->got), en = "The phone got: " + gotTxt(r->got, false);
   auto any = [&](int64_t from, int64_t to, bool lit) {
     for (const auto &[t, l] : r->led)
       if (t >= from && t <= to && l == lit) return true;

@@ -20,6 +20,6 @@ struct BtRun {
 // With phone: it connects at 20 ms, sends "ON" at 100 ms and "OFF" at 250 ms.
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone = false);
 // «line», «line»; "—" for none.
-std::string gotTxt(const std::vector<std::string> &lines);
+std::string gotTxt(const std::vector<std::string> &lines, bool ru = true);
 
 }  // namespace practicum

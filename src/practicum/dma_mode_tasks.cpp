@@ -1,4 +1,5 @@
 // ADC1 with DMA in a ring and by halves, and the SPI mode the OLED takes.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@ using sandbox::Board;
 namespace {
 
 constexpr double kDmaTol[3] = {60, 15, 15};
+constexpr int64_t kHalfMark = 0xFFFF;  // what a half of buf holds while DMA writes it
 
 std::string num(int64_t v) { return base::itos(v); }
 
@@ -73,8 +75,8 @@ std::vector<double> prDmaRef() {
   return {fresh.vin / lsb - 0.5, 0.5 / lsb - 0.5, 1.20 / lsb - 0.5};
 }
 
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms) {
-  return cached<DmaRun>(runKey({"dma", base::itos(ms)}, code), [&] {
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves) {
+  return cached<DmaRun>(runKey({markHalves ? "dma-halves" : "dma", base::itos(ms)}, code), [&] {
     DmaRun r;
     RunOpts o;
     o.stepMs = 10;
@@ -85,7 +87,23 @@ std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms) {
       b.reset();
     };
     sandbox::Machine *m = nullptr;
-    o.onStart = [&m](Board &, sandbox::Machine &mm) { m = &mm; };
+    o.onStart = [&m, markHalves](Board &b, sandbox::Machine &mm) {
+      m = &mm;
+      if (!markHalves) return;
+      // DMA writes through this hook; the machine resets it when it goes.
+      b.memWrite = [write = b.memWrite, &mm](int64_t p, int64_t v) {
+        if (!write || !write(p, v)) return false;
+        const auto buf = mm.global("buf");
+        const int64_t n = p / 65536, i = p % 65536;
+        if (!buf || n != *buf || n > int64_t(mm.arrays.size())) return true;
+        auto &a = mm.arrays[size_t(n - 1)];
+        const int64_t half = int64_t(a.size()) / 2;
+        if (half < 1) return true;
+        if (i == half - 1) std::fill(a.begin() + half, a.end(), kHalfMark);  // HT: the second half is next
+        else if (i == 2 * half - 1) std::fill(a.begin(), a.begin() + half, kHalfMark);  // TC: the first is next
+        return true;
+      };
+    };
     r.run = prRun(Stand::adc, code, ms, o);
     r.m = m;
     return r;
@@ -132,29 +150,40 @@ PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
     const int64_t conv = conversions(r->run.board()), xfer = transfers(r->run.board());
     if (xfer >= conv - 3 && xfer > 2 * L)
       return {true,
-              "buf — тройки 0, 1, 17 на своих местах, DMA: " + num(xfer) + " передач на " + num(conv) +
-                  " преобразований — кольцо.",
-              "buf holds triples 0, 1, 17 in place, DMA: " + num(xfer) + " transfers for " + num(conv) +
-                  " conversions — a ring."};
+              "buf — тройки 0, 1, 17 на своих местах, DMA: " + ruCount(xfer, "передача", "передачи", "передач") +
+                  " на " + ruCount(conv, "преобразование", "преобразования", "преобразований") + " — кольцо.",
+              "buf holds triples 0, 1, 17 in place, DMA: " + enCount(xfer, "transfer", "transfers") + " for " +
+                  enCount(conv, "conversion", "conversions") + " — a ring."};
     return {false,
-            "Буфер заполнен верно, но DMA сделал " + num(xfer) + " передач на " + num(conv) +
-                " преобразований — канал встал после первого прохода.",
-            "The buffer is filled right, but DMA made " + num(xfer) + " transfers for " + num(conv) +
-                " conversions — the channel stopped after the first pass."};
+            "Буфер заполнен верно, но DMA сделал " + ruCount(xfer, "передачу", "передачи", "передач") + " на " +
+                ruCount(conv, "преобразование", "преобразования", "преобразований") +
+                " — канал встал после первого прохода.",
+            "The buffer is filled right, but DMA made " + enCount(xfer, "transfer", "transfers") + " for " +
+                enCount(conv, "conversion", "conversions") + " — the channel stopped after the first pass."};
   }
   std::string expected;
   for (double x : ref) expected += (expected.empty() ? "" : ", ") + num(std::llround(x));
   return {false,
-          "В buf[" + num(L) + "] не на своих местах " + num(misplaced) + " значений" +
+          "В buf[" + num(L) + "] не на своих местах " + ruCount(misplaced, "значение", "значения", "значений") +
               (zeros > 0 ? ", нулей — " + num(zeros) : "") + ": ожидались тройки ≈ " + expected + ".",
-          num(misplaced) + " values of buf[" + num(L) + "] are out of place" + (zeros > 0 ? ", " + num(zeros) + " zeros" : "") +
-              ": triples ≈ " + expected + " were expected."};
+          enCount(misplaced, "value", "values") + " of buf[" + num(L) + "] " + (misplaced == 1 ? "is" : "are") +
+              " out of place" + (zeros > 0 ? ", " + enCount(zeros, "zero", "zeros") : "") + ": triples ≈ " + expected +
+              " were expected."};
 }
 
 PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
-  const auto r = dmaRun(ctx.code, 300);
+  const auto r = dmaRun(ctx.code, 300, true);
   if (r->run.failed()) return r->run.verdict();
   const Board &b = r->run.board();
+  bool marked = false;
+  for (const auto &row : sandbox::parsePlot(prTermTail(b), 100'000))
+    for (double x : row) marked = marked || x > 4095;
+  if (marked)
+    return {false,
+            "В средних терминала есть числа больше 4095: обработчик сложил половину buf, которую DMA ещё пишет. По HT "
+            "готова первая половина, buf[0]…buf[23], по TC — вторая, buf[24]…buf[47].",
+            "The terminal means hold numbers above 4095: a handler summed the half of buf that DMA is still writing. "
+            "On HT the first half is ready, buf[0]…buf[23]; on TC the second, buf[24]…buf[47]."};
   const int good = dmaGoodRows(b);
   if (good < 3)
     return {false, "Строк с верными средними в терминале: " + num(good) + " — main() почти не работает или суммы не те.",
@@ -163,11 +192,13 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   if (r->m) summed = r->m->global("total").value_or(0) + r->m->global("rounds").value_or(0);
   const int64_t passes = conversions(b) / 3;
   if (std::llabs(summed - passes) <= 16)
-    return {true, "Сложено " + num(summed) + " кругов из " + num(passes) + ": обе половины, каждая по разу.",
+    return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
             num(summed) + " of " + num(passes) + " rounds summed: both halves, each once."};
-  return {false, "Сложено кругов: " + num(summed) + ", а очередь прошла " + num(passes) + " раз — часть буфера теряется.",
-          "Rounds summed: " + num(summed) + ", while the sequence ran " + num(passes) + " times — part of the buffer is "
-          "lost."};
+  return {false,
+          "Сложено кругов: " + num(summed) + ", а очередь прошла " + ruCount(passes, "раз", "раза", "раз") +
+              " — часть буфера теряется.",
+          "Rounds summed: " + num(summed) + ", while the sequence ran " + enCount(passes, "time", "times") +
+              " — part of the buffer is lost."};
 }
 
 PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {

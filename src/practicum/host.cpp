@@ -34,8 +34,11 @@ bool openTask(sandbox::SandboxSession &s, const PracticumTask &task) {
 PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::string> &boxes) {
   try {
     PrValues values;
-    for (size_t i = 0; i < task.fields.size(); ++i)
+    for (size_t i = 0; i < task.fields.size(); ++i) {
       values.push_back(i < boxes.size() ? prParse(boxes[i], task.fields[i].hex) : std::nullopt);
+      // Text that reads as no number is not an empty box: say so rather than "fill in".
+      if (!values.back() && i < boxes.size() && !prBlank(boxes[i])) return notNumberVerdict(task.fields[i]);
+    }
     return task.check(ctx, values);
   } catch (const std::exception &) {
     return modelFailedVerdict();

@@ -16,7 +16,8 @@ PrCtx prCtx(sandbox::SandboxSession &s);
 // makes it the open task and announces a bench change. True when the example replaced
 // the user's own text, which undoLoad brings back.
 bool openTask(sandbox::SandboxSession &s, const PracticumTask &task);
-// Reads the boxes and runs the check; a check that throws gives the model-failed verdict.
+// Reads the boxes and runs the check; a box whose text reads as no number gives its own
+// verdict first, and a check that throws gives the model-failed verdict.
 PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::string> &boxes);
 
 }  // namespace practicum

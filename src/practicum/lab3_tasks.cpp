@@ -573,6 +573,12 @@ PrVerdict checkI2cPull(PrCtx &ctx, const PrValues &) {
   return {false, ru + " — фронт съедает слишком много периода.", en + " — the edge eats too much of the period."};
 }
 
+int64_t nacks(const std::string &text) {
+  int64_t k = 0;
+  for (size_t p = text.find("NACK"); p != std::string::npos; p = text.find("NACK", p + 4)) ++k;
+  return k;
+}
+
 PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
   const auto run = i2cRun(ctx.code, 50, I2cCfg{});
   if (run->failed()) return run->verdict();
@@ -595,8 +601,22 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
   }
   const bool sensorAck = std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
   if (text.find("NACK") == std::string::npos && acks > 1 && sensorAck)
-    return {true, "Декодер: «" + first + "», в терминале ACK " + num(acks) + " раза подряд.",
+    return {true, "Декодер: «" + first + "», в терминале ACK " + ruCount(acks, "раз", "раза", "раз") + " подряд.",
             "Decoder: “" + first + "”, the terminal shows ACK " + num(acks) + " times in a row."};
+  if (first.rfind("0x48 R", 0) == 0)
+    return {false,
+            "Декодер показывает «" + first + "» — это адрес чтения: бит R/W равен 1. Нужен адрес записи, (0x48 << 1) "
+            "с нулевым младшим битом, — «0x48 W A».",
+            "The decoder shows “" + first + "” — that is the read address: the R/W bit is 1. The write address is "
+            "needed, (0x48 << 1) with the lowest bit clear — “0x48 W A”."};
+  if (first == "0x48 W A") {
+    const std::string k = num(nacks(text));
+    return {false,
+            "Декодер показывает «0x48 W A», но в терминале ACK — " + num(acks) + ", NACK — " + k +
+                ": нужны одни ACK, не меньше двух.",
+            "The decoder shows “0x48 W A”, but the terminal counts " + num(acks) + " ACK and " + k +
+                " NACK: only ACK is wanted, at least two."};
+  }
   return {false, "Декодер показывает «" + first + "» — датчик 0x48 этот адрес не подтверждает.",
           "The decoder shows “" + first + "” — sensor 0x48 does not acknowledge it."};
 }
@@ -637,9 +657,9 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
   const int b = p->i2cCfg->eepromImage[0x37], c = p->i2cCfg->eepromImage[0x80];
   const int nacks = p->eeprom.busyNacks;
   const std::string ru = "В памяти: ячейка 0x37 = " + hex(b) + ", 0x80 = " + hex(c) + "; занятая EEPROM ответила NACK " +
-                         num(nacks) + " раз";
+                         ruCount(nacks, "раз", "раза", "раз");
   const std::string en = "In memory: cell 0x37 = " + hex(b) + ", 0x80 = " + hex(c) + "; the busy EEPROM answered NACK " +
-                         num(nacks) + " times";
+                         enCount(nacks, "time", "times");
   if (b == 0x42 && c == 0x24 && nacks != 0)
     return {true, ru + " — вторая запись дождалась конца первой.", en + " — the second write waited for the first one to finish."};
   if (b == 0x42 && c == 0x24)
@@ -771,8 +791,8 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   if (!bursts.empty()) D /= double(bursts.size());
   const int K = mode(counts);
   const double w = D * K / std::max(K - 1, 1) * 1000;
-  const std::string ru = "Окно ≈ " + n(1, true, w) + " мс (" + num(K) + " отсчётов): σ " + lsb(true, sd) + " LSB";
-  const std::string en = "Window ≈ " + n(1, false, w) + " ms (" + num(K) + " samples): σ " + lsb(false, sd) + " LSB";
+  const std::string ru = "Окно ≈ " + n(1, true, w) + " мс (" + ruCount(K, "отсчёт", "отсчёта", "отсчётов") + "): σ " + lsb(true, sd) + " LSB";
+  const std::string en = "Window ≈ " + n(1, false, w) + " ms (" + enCount(K, "sample", "samples") + "): σ " + lsb(false, sd) + " LSB";
   if (std::fabs(m - 2047.5) > 2)
     return {false, ru + ", но среднее " + n(0, true, m) + " — не то, что на входе.",
             en + ", but the mean " + n(0, false, m) + " is not what is at the input."};
@@ -815,9 +835,11 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   double worst = 0;
   for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));
   const double sd = sdOf(col);
-  const std::string L = num(int64_t(col.size()));
-  const std::string ru = "Худшее отклонение " + lsb(true, worst) + " LSB за " + L + " строк, σ " + lsb(true, sd);
-  const std::string en = "Worst deviation " + lsb(false, worst) + " LSB over " + L + " lines, σ " + lsb(false, sd);
+  const int64_t L = int64_t(col.size());
+  const std::string ru =
+      "Худшее отклонение " + lsb(true, worst) + " LSB за " + ruCount(L, "строку", "строки", "строк") + ", σ " + lsb(true, sd);
+  const std::string en =
+      "Worst deviation " + lsb(false, worst) + " LSB over " + enCount(L, "line", "lines") + ", σ " + lsb(false, sd);
   if (sd < 0.05)
     return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
   if (worst <= 15) return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};

@@ -74,7 +74,10 @@ struct DmaRun {
   sandbox::Machine *m = nullptr;  // absent when the program did not build
   PrRun run;
 };
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms);
+// With markHalves, each half of buf is filled with 0xFFFF the moment DMA starts writing it
+// (the other half is then complete), so that a handler reading the wrong half sums values
+// no ADC gives.
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false);
 int dmaGoodRows(const sandbox::Board &board);
 
 // "pr_adc_ring", "pr_adc_half", "pr_ol_mode": the end of the timer and DMA table.

@@ -58,6 +58,18 @@ std::string settleMs(std::optional<double> seconds, bool ru) {
 
 namespace {
 
+// "установление 36 мс", or the clause that says it never came into ±5 %.
+std::string settleClause(std::optional<double> seconds, bool ru) {
+  if (!seconds) return ru ? "скорость так и не вошла в ±5 %" : "the speed never settles within ±5 %";
+  return (ru ? "установление " : "settling ") + settleMs(seconds, ru);
+}
+
+// What the overshoot below the limit is called: none when its figure reads zero.
+std::pair<std::string, std::string> smallOvershoot(double overshoot) {
+  if (n(1, false, overshoot) == "0.0") return {"без выброса", "no overshoot"};
+  return {"выброс в пределах нормы", "the overshoot is within the limit"};
+}
+
 // The failed run's verdict, or the one that asks for the setpoint the task expects.
 PrVerdict noStep(const std::string &code, const char *setpoint) {
   const auto r = l4Run(Stand::pid, code, 900);
@@ -69,32 +81,35 @@ PrVerdict noStep(const std::string &code, const char *setpoint) {
 PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
   const auto m = prPidRun(ctx.code);
   if (!m) return noStep(ctx.code, "1800");
-  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, установление " + settleMs(m->settle, true);
-  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, settling " + settleMs(m->settle, false);
+  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, " + settleClause(m->settle, true);
+  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, " + settleClause(m->settle, false);
   if (std::fabs(m->target - 1800) > 1)
     return {false, ru + " — но уставка " + n(0, true, m->target) + ", а нужна 1800.",
             en + " — but the setpoint is " + n(0, false, m->target) + "; 1800 is needed."};
   if (m->overshoot >= 5) return {false, ru + ": выброс 5 % и больше.", en + ": the overshoot is 5 % or more."};
   if (m->settle && *m->settle < 0.05)
     return {true, ru + " — оба условия выполнены.", en + " — both conditions are met."};
-  return {false, ru + ": без выброса, но медленнее 50 мс.", en + ": no overshoot, but slower than 50 ms."};
+  const auto [smallRu, smallEn] = smallOvershoot(m->overshoot);
+  return {false, ru + ": " + smallRu + ", но медленнее 50 мс.", en + ": " + smallEn + ", but slower than 50 ms."};
 }
 
 PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   const auto m = prPidRun(ctx.code);
   if (!m) return noStep(ctx.code, "3120");
-  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, ошибка " + n(0, true, m->error) +
-                   " об/мин, установление " + settleMs(m->settle, true);
-  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, error " + n(0, false, m->error) + " rpm, settling " +
-                   settleMs(m->settle, false);
+  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, ошибка " + n(0, true, m->error) + " об/мин, " +
+                   settleClause(m->settle, true);
+  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, error " + n(0, false, m->error) + " rpm, " +
+                   settleClause(m->settle, false);
   if (std::fabs(m->target - 3120) > 1)
     return {false, ru + " — но уставка " + n(0, true, m->target) + ", а нужна 3120.",
             en + " — but the setpoint is " + n(0, false, m->target) + "; 3120 is needed."};
   if (m->overshoot >= 5)
     return {false, ru + ": интеграл всё ещё копится в насыщении.", en + ": the integral still winds up in saturation."};
-  if (std::fabs(m->error) > 0.01 * std::fabs(m->target) || !m->settle)
-    return {false, ru + ": выброса нет, но скорость не дошла до уставки — интеграл не работает.",
-            en + ": no overshoot, but the speed misses the setpoint — the integral is not working."};
+  if (std::fabs(m->error) > 0.01 * std::fabs(m->target) || !m->settle) {
+    const auto [smallRu, smallEn] = smallOvershoot(m->overshoot);
+    return {false, ru + ": " + smallRu + ", но скорость не дошла до уставки — интеграл не работает.",
+            en + ": " + smallEn + ", but the speed misses the setpoint — the integral is not working."};
+  }
   return {true, ru + " — антивиндап работает.", en + " — the anti-windup works."};
 }
 
@@ -346,10 +361,13 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
             "The program has no count variable — reopen the task."};
   const std::string ds = num(d), cs = num(*count);
   if (std::llabs(*count - d) > 1)
-    return {false, "За 2 с ручка сделала " + ds + " щелчков, а count = " + cs + ".",
-            "In 2 s the knob made " + ds + " detents, yet count = " + cs + "."};
-  return {true, "За 2 с ручка сделала " + ds + " щелчков, count = " + cs + ": дребезг не мешает.",
-          "In 2 s the knob made " + ds + " detents, count = " + cs + ": the bounce does no harm."};
+    return {false, "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) +
+                       ", а count = " + cs + ".",
+            "In 2 s the knob made " + enCount(d, "detent", "detents") + ", yet count = " + cs + "."};
+  return {true,
+          "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) + ", count = " + cs +
+              ": дребезг не мешает.",
+          "In 2 s the knob made " + enCount(d, "detent", "detents") + ", count = " + cs + ": the bounce does no harm."};
 }
 
 PrVerdict checkFmax(PrCtx &, const PrValues &v) {
@@ -396,12 +414,15 @@ PrVerdict checkMicro(PrCtx &ctx, const PrValues &) {
     const double q = r.steps / ref;
     const bool faster = q > 1;
     const double factor = faster ? q : 1 / q;
-    return {false, ru + " — в " + n(0, true, factor) + " раз " + (faster ? "быстрее" : "медленнее") + ", чем 100 шаг/с.",
+    return {false,
+            ru + " — в " + n(0, true, factor) + " " + std::string(ruForm(std::llround(factor), "раз", "раза", "раз")) +
+                " " + (faster ? "быстрее" : "медленнее") + ", чем 100 шаг/с.",
             en + " — " + n(0, false, factor) + " times " + (faster ? "faster" : "slower") + " than 100 steps/s."};
   }
   if (r.lost == 0) return {true, ru + " — скорость прежняя, ход ровный.", en + " — the same speed, smooth motion."};
-  const std::string l = num(std::llabs(r.lost));
-  return {false, ru + ", но потеряно " + l + " шагов.", en + ", but " + l + " steps are lost."};
+  const int64_t l = std::llabs(r.lost);
+  return {false, ru + ", но потеряно " + ruCount(l, "шаг", "шага", "шагов") + ".",
+          en + ", but " + enCount(l, "step is", "steps are") + " lost."};
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {
     return {false, "Ошибок CRC — " + c + ", ответов — " + a + ": ведомый не сходится с CRC запроса и молчит.",
             c + " CRC errors, " + a + " answers: the slave disagrees with the request CRC and stays silent."};
   }
-  return {true, "Датчик ответил на " + a + " запросов из " + q + ", ошибок CRC нет.",
+  return {true, "Датчик ответил на " + ruCount(b.answers, "запрос", "запроса", "запросов") + " из " + q + ", ошибок CRC нет.",
           "The sensor answered " + a + " of " + q + " requests, no CRC errors."};
 }
 
@@ -242,7 +242,9 @@ PrVerdict checkTc(PrCtx &ctx, const PrValues &) {
   const std::string q = num(b.requests), a = num(b.answers), c = num(b.crcErrors), k = num(b.collisions),
                     cut = num(b.cutFrames);
   if (b.cutFrames == 0 && b.answers > 1 && b.crcErrors == 0 && b.collisions == 0)
-    return {true, "Кадры выходят целиком: " + a + " ответов на " + q + " запросов.",
+    return {true,
+            "Кадры выходят целиком: " + ruCount(b.answers, "ответ", "ответа", "ответов") + " на " +
+                ruCount(b.requests, "запрос", "запроса", "запросов") + ".",
             "Whole frames go out: " + a + " answers to " + q + " requests."};
   if (b.cutFrames == 0) {
     if (b.collisions == 0)

@@ -133,12 +133,13 @@ std::string rgb(const Rgbw &c, bool w) {
   return s;
 }
 
-std::vector<std::string> wrongLeds(const sandbox::LedStripBench &strip, const std::function<Rgbw(int)> &want, bool w) {
+std::vector<std::string> wrongLeds(const sandbox::LedStripBench &strip, const std::function<Rgbw(int)> &want, bool w,
+                                   bool ru) {
   std::vector<std::string> out;
   for (int i = 0; i < 8; ++i) {
     const Rgbw have{strip.leds[size_t(i)][0], strip.leds[size_t(i)][1], strip.leds[size_t(i)][2],
                     strip.leds[size_t(i)][3]};
-    if (have != want(i)) out.push_back("№" + base::itos(i) + " — " + rgb(have, w));
+    if (have != want(i)) out.push_back((ru ? "№" : "#") + base::itos(i) + (ru ? " — " : " is ") + rgb(have, w));
   }
   return out;
 }
@@ -151,7 +152,7 @@ std::pair<std::string, std::string> widths(const sandbox::LedStripBench &strip) 
   std::string ru = "импульсы «0» " + z + ", «1» " + o + " мкс при пороге " + t + " мкс";
   for (char &c : ru)
     if (c == '.') c = ',';
-  return {ru, "pulses «0» " + z + ", «1» " + o + " µs against a " + t + " µs threshold"};
+  return {ru, "pulses “0” " + z + ", “1” " + o + " µs against a " + t + " µs threshold"};
 }
 
 Rgbw prWsGrbWant(int i) {

@@ -36,13 +36,14 @@ PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
   const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  const auto wrong = wrongLeds(s, lilac);
+  const auto wrong = wrongLeds(s, lilac), wrongEn = wrongLeds(s, lilac, false, false);
   const auto [wRu, wEn] = widths(s);
   if (s.frames == 0) return noFrame();
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
     return {false, "Не тот цвет у " + k + " из 8 (" + wrong[0] + "): " + wRu + ".",
-            k + " of 8 have the wrong colour (" + wrong[0] + "): " + wEn + "."};
+            k + " of 8 " + (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + "): " + wEn +
+                "."};
   }
   return {true, "Все восемь светодиодов — 60/0/60: " + wRu + ".", "All eight LEDs are 60/0/60: " + wEn + "."};
 }
@@ -52,14 +53,18 @@ PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
-  const auto wrong = wrongLeds(s, prWsGrbWant);
+  const auto wrong = wrongLeds(s, prWsGrbWant), wrongEn = wrongLeds(s, prWsGrbWant, false, false);
   if (wrong.empty())
     return {true, "№3 — 0/80/0, №6 — 80/0/0, остальные — 0/0/20: порядок G, R, B.",
             "#3 is 0/80/0, #6 80/0/0, the rest 0/0/20: the G, R, B order."};
-  std::string list;
-  for (size_t i = 0; i < wrong.size() && i < 3; ++i) list += (i ? ", " : "") + wrong[i];
-  if (wrong.size() > 3) list += "…";
-  return {false, "Не тот цвет: " + list + ".", "Wrong colour: " + list + "."};
+  std::string list, listEn;
+  for (size_t i = 0; i < wrong.size() && i < 3; ++i) {
+    list += (i ? ", " : "") + wrong[i];
+    listEn += (i ? ", " : "") + wrongEn[i];
+  }
+  // A cut list ends in the ellipsis alone.
+  const std::string end = wrong.size() > 3 ? "…" : ".";
+  return {false, "Не тот цвет: " + list + end, "Wrong colour: " + listEn + end};
 }
 
 PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
@@ -67,14 +72,16 @@ PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
-  const auto wrong = wrongLeds(s, prWsGapWant);
+  const auto wrong = wrongLeds(s, prWsGapWant), wrongEn = wrongLeds(s, prWsGapWant, false, false);
   const std::string bits = num(s.frameBits);
+  const std::string bitsRu = ruCount(s.frameBits, "бит", "бита", "бит");
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Последний кадр — " + bits + " бит из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
-            "The last frame is " + bits + " bits of 192, " + k + " of 8 have the wrong colour (" + wrong[0] + ")."};
+    return {false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
+            "The last frame is " + bits + " bits of 192, " + k + " of 8 " + (wrong.size() == 1 ? "has" : "have") +
+                " the wrong colour (" + wrongEn[0] + ")."};
   }
-  return {true, "Все восемь со своим цветом: кадр " + bits + " бит целиком.",
+  return {true, "Все восемь со своим цветом: кадр в " + bitsRu + " целиком.",
           "All eight have their colour: a whole " + bits + "-bit frame."};
 }
 
@@ -83,12 +90,12 @@ PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
-  const auto wrong = wrongLeds(s, whiteW, true);
+  const auto wrong = wrongLeds(s, whiteW, true), wrongEn = wrongLeds(s, whiteW, true, false);
   const double a = s.currentA();
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
     return {false, "Каналы R/G/B/W не те у " + k + " из 8 (" + wrong[0] + "), ток " + n(2, true, a) + " А.",
-            "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrong[0] + "), " + n(2, false, a) + " A."};
+            "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrongEn[0] + "), " + n(2, false, a) + " A."};
   }
   return {true, "Все восемь — 0/0/0/100, ток ленты " + n(2, true, a) + " А.",
           "All eight are 0/0/0/100, the strip draws " + n(2, false, a) + " A."};
@@ -144,7 +151,7 @@ PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
   if (l0 == pad16("Hello, STM32!") && l1 == pad16("HD44780 4-bit") && d.lost == 0)
     return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
   return {false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
-          "The screen shows \"" + rtrim(l0) + "\" / \"" + rtrim(l1) + "\", " + lost + " nibbles lost."};
+          "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + lost + " nibbles lost."};
 }
 
 PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
@@ -154,17 +161,17 @@ PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
   const std::string l0 = d.line(0), l1 = d.line(1);
   const bool top = l0 == pad16("Hello, STM32!");
   if (top && l1 == pad16("   OK 42"))
-    return {true, "Вторая строка: «   OK 42», первая не тронута.", "Line 2 reads \"   OK 42\", line 1 is intact."};
+    return {true, "Вторая строка: «   OK 42», первая не тронута.", "Line 2 reads “   OK 42”, line 1 is intact."};
   if (top) {
     const size_t p = l1.find("OK 42");
     if (p == std::string::npos)
       return {false, "Во второй строке «" + rtrim(l1) + "» — текста там нет.",
-              "Line 2 reads \"" + rtrim(l1) + "\" — the text is not there."};
+              "Line 2 reads “" + rtrim(l1) + "” — the text is not there."};
     const std::string col = num(columnOf(l1, p));
     return {false, "«OK 42» во второй строке с позиции " + col + ", а нужна 3.",
-            "\"OK 42\" is in line 2 from position " + col + ", while 3 is wanted."};
+            "“OK 42” is in line 2 from position " + col + ", while 3 is wanted."};
   }
-  return {false, "Первая строка испорчена: «" + rtrim(l0) + "».", "Line 1 is spoiled: \"" + rtrim(l0) + "\"."};
+  return {false, "Первая строка испорчена: «" + rtrim(l0) + "».", "Line 1 is spoiled: “" + rtrim(l0) + "”."};
 }
 
 PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
@@ -184,9 +191,9 @@ PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
   const std::string l0 = d.line(0);
   const size_t c6 = size_t((d.shift + 6) % 40), c7 = size_t((d.shift + 7) % 40);
   if (l0.rfind("T = 23", 0) == 0 && d.displayOn && d.ddram[c6] == 0 && d.ddram[c7] == 67)
-    return {true, "Символ 0 — градус, на экране «T = 23°C».", "Character 0 is a degree sign, the screen reads \"T = 23°C\"."};
+    return {true, "Символ 0 — градус, на экране «T = 23°C».", "Character 0 is a degree sign, the screen reads “T = 23°C”."};
   return {false, "Градус в CGRAM есть, но на экране «" + rtrim(l0) + "» — знака 0 нет в позиции 6.",
-          "The degree is in CGRAM, but the screen shows \"" + rtrim(l0) + "\" — no code 0 at position 6."};
+          "The degree is in CGRAM, but the screen shows “" + rtrim(l0) + "” — no code 0 at position 6."};
 }
 
 PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
@@ -200,10 +207,10 @@ PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
   if (d.lost > 0 || !line || !digit) {
     const std::string lost = num(d.lost);
     return {false, "Потеряно полубайтов: " + lost + ", первая строка — «" + rtrim(l0) + "».",
-            lost + " nibbles lost, line 1 reads \"" + rtrim(l0) + "\"."};
+            lost + " nibbles lost, line 1 reads “" + rtrim(l0) + "”."};
   }
   const std::string dg(1, char(cell));
-  return {true, "Потерь нет, на экране «Count:» и " + dg + ".", "Nothing lost, the screen shows \"Count:\" and " + dg + "."};
+  return {true, "Потерь нет, на экране «Count:» и " + dg + ".", "Nothing lost, the screen shows “Count:” and " + dg + "."};
 }
 
 // ---- servo ----
@@ -319,17 +326,17 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   const std::string ks = num(k);
   if (k < 5)
     return {false, "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа висит.",
-            "Without an echo, " + ks + " lines after \"start\" in 1.5 s. The program hangs."};
+            "Without an echo, " + ks + " lines after “start” in 1.5 s. The program hangs."};
   const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
   const sandbox::TerminalDevice *term = sandbox::terminalOf(r2->run.board());
   if (!term || term->text().find("50 cm") == std::string::npos)
     return {false,
             "Без эха программа живёт, но цель на 50 см больше не меряется — в терминале нет «50 cm».",
-            "The program survives without an echo, but a 50 cm target is no longer measured — no \"50 cm\" in the "
+            "The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in the "
             "terminal."};
-  return {true, "Без эха — " + ks + " строк за 1,5 с, цель на 50 см — «50 cm».",
-          "Without an echo — " + ks + " lines in 1.5 s, a 50 cm target reads \"50 cm\"."};
+  return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за 1,5 с, цель на 50 см — «50 cm».",
+          "Without an echo — " + enCount(k, "line", "lines") + " in 1.5 s, a 50 cm target reads “50 cm”."};
 }
 
 // ---- the table ----

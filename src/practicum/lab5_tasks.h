@@ -103,9 +103,10 @@ const std::string &srTempCode();
 using Rgbw = std::array<int, 4>;
 // "60/0/60", with w "0/0/0/100".
 std::string rgb(const Rgbw &c, bool w = false);
-// "№i — r/g/b/w" for each LED whose channels differ from the wanted ones.
+// "№i — r/g/b/w" ("#i is r/g/b/w" in English) for each LED whose channels differ from the
+// wanted ones.
 std::vector<std::string> wrongLeds(const sandbox::LedStripBench &strip, const std::function<Rgbw(int)> &want,
-                                   bool w = false);
+                                   bool w = false, bool ru = true);
 // The last frame's pulse widths against the threshold: (Russian, English).
 std::pair<std::string, std::string> widths(const sandbox::LedStripBench &strip);
 Rgbw prWsGrbWant(int i);

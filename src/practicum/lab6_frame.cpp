@@ -175,9 +175,9 @@ const std::string &kpLockCode() {
   static const std::string s =
       "// [[Практикум: кодовый замок — цифры копятся, «#» — проверить, «*» — стереть. Код — 5807.||Practicum: a code "
       "lock — digits pile up, \"#\" checks, \"*\" clears. The code is 5807.]]\n"
-      "// [[Стенд сам набирает 1 2 3 #, потом 5 8 0 7 #, потом 5 8 0 9 #. После неверного кода замок не открывается "
-      "и верным.||The bench types 1 2 3 #, then 5 8 0 7 #, then 5 8 0 9 #. After a wrong code the lock will not open "
-      "even for the right one.]]\n" +
+      "// [[Стенд сам набирает 1 2 3 #, потом дважды 5 8 0 7 #, потом 5 8 0 9 #. После неверного кода замок не "
+      "открывается и верным.||The bench types 1 2 3 #, then 5 8 0 7 # twice, then 5 8 0 9 #. After a wrong code the "
+      "lock will not open even for the right one.]]\n" +
       patch("kp_lock", "        }\n        len = 0;\n    } else if", "        }\n    } else if");
   return s;
 }
@@ -389,14 +389,20 @@ KpTyped prKpRun2(const std::string &code) {
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn) {
   if (r.rec->run.failed()) return r.rec->run.verdict();
   const std::string W = r.wanted;
-  const std::string N = itos(int64_t(W.size()));
+  const int64_t N = int64_t(W.size());
   if (r.printed == W)
-    return {true, "Нажато " + N + " кнопок — напечатано ровно «" + W + "», по символу на нажатие.",
-            N + " keys pressed — exactly “" + W + "” printed, one character per press."};
+    return {true,
+            std::string(practicum::ruForm(N, "Нажата ", "Нажаты ", "Нажато ")) +
+                practicum::ruCount(N, "кнопка", "кнопки", "кнопок") + " — напечатано ровно «" + W +
+                "», по символу на нажатие.",
+            practicum::enCount(N, "key", "keys") + " pressed — exactly “" + W + "” printed, one character per press."};
   const std::string P = r.printed.empty() ? "—" : r.printed;
-  const std::string M = itos(int64_t(r.printed.size()));
-  return {false, "Нажаты «" + W + "», а напечатано «" + P + "» (" + M + " символов): " + reasonRu + ".",
-          "Pressed “" + W + "” but printed “" + P + "” (" + M + " characters): " + reasonEn + "."};
+  const int64_t M = int64_t(r.printed.size());
+  return {false,
+          "Нажаты «" + W + "», а напечатано «" + P + "» (" + practicum::ruCount(M, "символ", "символа", "символов") +
+              "): " + reasonRu + ".",
+          "Pressed “" + W + "” but printed “" + P + "” (" + practicum::enCount(M, "character", "characters") +
+              "): " + reasonEn + "."};
 }
 
 std::string prKpLastKeys(const std::string &text) {
@@ -409,7 +415,8 @@ std::string prKpLastKeys(const std::string &text) {
 }
 
 std::vector<sandbox::Lab6Key> prKpLockScript() {
-  const std::string typed = "123#5807#5809#";
+  // The right code twice in a row: the entry must start over after OPEN as well as after ERR.
+  const std::string typed = "123#5807#5807#5809#";
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)

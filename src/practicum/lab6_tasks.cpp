@@ -1,4 +1,5 @@
 // The keypad, buzzer, DHT22 and MPU6050 tasks: their texts, setups and checks.
+#include <charconv>
 #include <cmath>
 #include <regex>
 
@@ -10,6 +11,7 @@
 #include "lab/lab4_models.h"
 #include "lab/mpu6050.h"
 #include "practicum/lab6_tasks.h"
+#include "practicum/toolkit.h"
 #include "practicum/tables.h"
 
 namespace practicum_lab6 {
@@ -59,15 +61,17 @@ PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
   const std::string L = prKpLastKeys(term(rec->run));
   if (S == 0 && L == E) return {true, "Замыканий нет, терминал: «" + L + "».", "No shorts, the terminal: “" + L + "”."};
   if (S >= 1)
-    return {false, "Замыкание строк повторилось " + itos(S) + " раз: неактивные строки всё ещё тянут вверх.",
-            "The rows shorted " + itos(S) + " times: the idle rows still pull up."};
+    return {false,
+            "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
+                ": неактивные строки всё ещё тянут вверх.",
+            "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
   const std::string shown = L.empty() ? "—" : L;
   return {false, "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
           "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
 }
 
 PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
-  const auto rec = l6Run(Stand::keypad, ctx.code, 4900, [](sandbox::Lab4Cfg &c) {
+  const auto rec = l6Run(Stand::keypad, ctx.code, 6400, [](sandbox::Lab4Cfg &c) {
     c.defaults();
     lockCfg(c.lab6);
   });
@@ -98,8 +102,12 @@ PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
   const auto note = sandbox::noteOf(F);
   const std::string NO = prNoteName(F), SC = note ? centsText(note->cents) : "+0";
   const std::string P = num(D * 100, 0, true), Pe = num(D * 100, 0, false);
-  const std::string Tr = num(F, 1, true) + " Гц — " + NO + " " + SC + " цента, скважность " + P + " %";
-  const std::string Te = num(F, 1, false) + " Hz — " + NO + " " + SC + " cents, duty " + Pe + " %";
+  int cents = 0;
+  std::from_chars(SC.data() + 1, SC.data() + SC.size(), cents);
+  const std::string Tr = num(F, 1, true) + " Гц — " + NO + " " + SC + " " +
+                         std::string(practicum::ruForm(cents, "цент", "цента", "центов")) + ", скважность " + P + " %";
+  const std::string Te = num(F, 1, false) + " Hz — " + NO + " " + SC + (cents == 1 ? " cent" : " cents") + ", duty " +
+                         Pe + " %";
   if (!freqOk) return {false, "Звучит " + Tr + "; нужно 440 Гц ±0,5 %.", "It sounds at " + Te + "; 440 Hz ±0.5 % is required."};
   if (!dutyOk)
     return {false, "Частота верна, но скважность " + P + " % — нужен меандр 50 %.",
@@ -215,8 +223,8 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
     return {false, "Ответов старыми данными — " + itos(S) + " из " + itos(N) + ": опрос чаще раза в 2 с.",
             itos(S) + " of " + itos(N) + " answers carry old data: polling faster than every 2 s."};
   if (N <= 1)
-    return {false, "За 4 с датчик опрошен " + itos(N) + " раз — слишком редко.",
-            "The sensor was polled " + itos(N) + " times in 4 s — too rarely."};
+    return {false, "За 4 с датчик опрошен " + practicum::ruCount(N, "раз", "раза", "раз") + " — слишком редко.",
+            "The sensor was polled " + practicum::enCount(N, "time", "times") + " in 4 s — too rarely."};
   if (contains(term(rec->run), E))
     return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
             itos(N) + " polls, no stale answers, the new temperature is in the terminal: " + E + "."};
@@ -436,23 +444,25 @@ std::vector<PracticumTask> tasks() {
   {
     PracticumTask t = own("pr_kp_lock", Stand::keypad, "Практикум: кодовый замок", "Practicum: a code lock", kpLockCode,
                           "Кодовый замок: верный код открывает", "A code lock: the right code opens it", "22.7", lockCfg);
-    t.statementRu = "Стенд набирает 1 2 3 #, потом 5 8 0 7 #, потом 5 8 0 9 #. Код — 5807, но замок отвечает ERR на "
-                    "всё. Исправьте программу так, чтобы ответы в терминале были ERR, OPEN, ERR.";
-    t.statementEn = "The bench types 1 2 3 #, then 5 8 0 7 #, then 5 8 0 9 #. The code is 5807, yet the lock answers "
-                    "ERR to everything. Fix the program so that the terminal answers are ERR, OPEN, ERR.";
+    t.statementRu = "Стенд набирает 1 2 3 #, потом дважды 5 8 0 7 #, потом 5 8 0 9 #. Код — 5807, но замок отвечает "
+                    "ERR на всё. Исправьте программу так, чтобы ответы в терминале были ERR, OPEN, OPEN, ERR.";
+    t.statementEn = "The bench types 1 2 3 #, then 5 8 0 7 # twice, then 5 8 0 9 #. The code is 5807, yet the lock "
+                    "answers ERR to everything. Fix the program so that the terminal answers are ERR, OPEN, OPEN, ERR.";
     t.hints = {{"Следите за переменной len в мониторе: что с ней происходит после первого «#»?",
                 "Watch the len variable in the monitor: what happens to it after the first “#”?"},
                {"После проверки (и OPEN, и ERR) набор должен начинаться заново: len = 0 в ветке «#».",
                 "After a check (both OPEN and ERR) the entry must start over: len = 0 in the “#” branch."}};
     t.explanationRu = "Без сброса len после первого «#» в буфере остаются три цифры первого набора, верный код "
                       "дописывается к ним — семь цифр, и проверка длины его отвергает. Замок — конечный автомат: каждое "
-                      "событие (цифра, «#», «*») ведёт в известное состояние, и после проверки состояние пустое. Третий "
-                      "набор нужен, чтобы замок не открывался на что попало: сравнивать надо все четыре цифры и длину.";
+                      "событие (цифра, «#», «*») ведёт в известное состояние, и после проверки — и OPEN, и ERR — состояние "
+                      "пустое: поэтому верный код набирается дважды подряд. Последний набор нужен, чтобы замок не "
+                      "открывался на что попало: сравнивать надо все четыре цифры и длину.";
     t.explanationEn = "Without resetting len after the first “#” the buffer keeps the three digits of the first entry, "
                       "the right code is appended to them, seven digits, and the length check rejects it. A lock is a "
-                      "state machine in which every event (digit, “#”, “*”) leads to a known state, and after a check the "
-                      "state is empty. The third entry is there so that the lock does not open for anything: all four "
-                      "digits and the length must be compared.";
+                      "state machine in which every event (digit, “#”, “*”) leads to a known state, and after a check, OPEN "
+                      "or ERR alike, the state is empty: that is why the right code is typed twice in a row. The last "
+                      "entry is there so that the lock does not open for anything: all four digits and the length must be "
+                      "compared.";
     t.check = checkLock;
     v.push_back(std::move(t));
   }

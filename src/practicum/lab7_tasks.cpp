@@ -185,9 +185,11 @@ PrVerdict irVerdict(const PrRun &run) {
   const std::vector<int> &pressed = prIrPressed();
   if (printed == pressed)
     return {true,
-            "Нажато " + num(int64_t(pressed.size())) + " кнопок — напечатаны все коды по порядку: " +
-                hexList(printed) + ".",
-            num(int64_t(pressed.size())) + " keys pressed — every code printed in order: " + hexList(printed) + "."};
+            std::string(ruForm(int64_t(pressed.size()), "Нажата ", "Нажаты ", "Нажато ")) +
+                ruCount(int64_t(pressed.size()), "кнопка", "кнопки", "кнопок") +
+                " — напечатаны все коды по порядку: " + hexList(printed) + ".",
+            enCount(int64_t(pressed.size()), "key", "keys") + " pressed — every code printed in order: " +
+                hexList(printed) + "."};
   return {false, "Стенд нажал " + hexList(pressed) + ", а программа напечатала " + hexList(printed) + ".",
           "The bench pressed " + hexList(pressed) + ", while the program printed " + hexList(printed) + "."};
 }
@@ -216,8 +218,8 @@ PrVerdict checkHxSleep(const std::string &code) {
     return {false, "Отключений посреди чтения: " + num(hx->sleepsMidRead) + ".",
             num(hx->sleepsMidRead) + " power-downs in the middle of a read."};
   if (hx->reads <= 4)
-    return {false, "За 1,5 с прочитано " + num(hx->reads) + " чисел — ждали хотя бы 5.",
-            "Only " + num(hx->reads) + " numbers read in 1.5 s — at least 5 expected."};
+    return {false, "За 1,5 с прочитано " + ruCount(hx->reads, "число", "числа", "чисел") + " — ждали хотя бы 5.",
+            "Only " + enCount(hx->reads, "number", "numbers") + " read in 1.5 s — at least 5 expected."};
   const double p = hx->lastMaxHighUs;
   if (p > 50)
     return {false,
@@ -227,7 +229,8 @@ PrVerdict checkHxSleep(const std::string &code) {
   const std::optional<int64_t> raw = prHxLastRaw(practicum_lab7::term(run));
   if (raw && std::fabs(double(*raw) + 128849) <= 2000)
     return {true,
-            "Прочитано " + num(hx->reads) + " чисел без отключений, импульс " + practicum_lab7::n(true, p) +
+            "Прочитано " + ruCount(hx->reads, "число", "числа", "чисел") + " без отключений, импульс " +
+                practicum_lab7::n(true, p) +
                 " мкс, raw=" + num(*raw) + ".",
             num(hx->reads) + " numbers read without power-downs, a " + practicum_lab7::n(false, p) +
                 " µs pulse, raw=" + num(*raw) + "."};

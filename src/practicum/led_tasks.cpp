@@ -54,7 +54,8 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
     }
   }
   PrVerdict v;
-  v.ru = "Кнопка отпущена: светодиод горел в " + num(litReleased) + " опросах из " + num(released) +
+  v.ru = "Кнопка отпущена: светодиод горел в " + num(litReleased) + " " +
+         std::string(ruForm(litReleased, "опросе", "опросах", "опросах")) + " из " + num(released) +
          "; нажата — в " + num(litPressed) + " из " + num(pressed);
   v.en = "Button released: the LED was lit in " + num(litReleased) + " of " + num(released) +
          " samples; pressed — in " + num(litPressed) + " of " + num(pressed);

@@ -4,6 +4,7 @@
 
 #include "base/numtext.h"
 #include "board/periph_terminal.h"
+#include "board/shift595.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
@@ -62,14 +63,15 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
       r.frames.push_back(std::move(f));
     };
     r.run = prRun(Stand::shift, code, ms, o);
+    if (const sandbox::Shift595Chain *chain = r.run.board().chain.get()) r.busyLatches = chain->busyLatches;
     return r;
   });
 }
 
-std::vector<std::string> shown(const std::vector<ShiftFrame> &frames) {
+std::vector<std::string> shown(const std::vector<ShiftFrame> &frames, bool ru) {
   std::vector<std::string> out;
   for (const ShiftFrame &f : frames) {
-    const std::string t = "«" + f.text + "»";
+    const std::string t = ru ? "«" + f.text + "»" : "“" + f.text + "”";
     if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
   }
   return out;
@@ -85,10 +87,16 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
     hits += f.text == text;
     colonLost |= !f.colon;
   }
-  const std::vector<std::string> pics = shown(frames);
-  std::string seen;
-  for (size_t i = 0; i < pics.size() && i < 4; ++i) seen += (i ? ", " : "") + pics[i];
-  if (pics.size() > 4) seen += "…";
+  const std::vector<std::string> pics = shown(frames), picsEn = shown(frames, false);
+  std::string seen, seenEn;
+  for (size_t i = 0; i < pics.size() && i < 4; ++i) {
+    seen += (i ? ", " : "") + pics[i];
+    seenEn += (i ? ", " : "") + picsEn[i];
+  }
+  if (pics.size() > 4) {
+    seen += "…";
+    seenEn += "…";
+  }
   if (hits != frames.size() || (colon && colonLost)) {
     if (hits == frames.size())
       return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время.",
@@ -97,8 +105,16 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
       return {false, "Индикатор тёмный: выходы 595 так и не обновились.",
               "The display is dark: the 595 outputs never updated."};
     return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре.",
-            "The eye sees in 20 ms frames: " + seen + " — and “" + text + "” is needed in every frame."};
+            "The eye sees in 20 ms frames: " + seenEn + " — and “" + text + "” is needed in every frame."};
   }
+  // The model hands a frame to the 595 only when it has left the wire, so an early latch
+  // still shows the right picture here; on a chip it latches half-shifted bits.
+  if (r->busyLatches > 0)
+    return {false,
+            "Картинка «" + text + "» верная, но фронт STCP приходит, пока SPI ещё передаёт байт: на настоящем 595 "
+            "в выходы попадут недодвинутые биты. Перед защёлкой дождитесь BSY = 0.",
+            "The picture “" + text + "” is right, but the STCP edge comes while SPI is still sending a byte: a real "
+            "595 would latch half-shifted bits. Wait for BSY = 0 before the latch."};
   return {true, "В каждом кадре 20 мс — «" + text + "»" + (colon ? " и двоеточие" : "") + ": картинка стоит.",
           "Every 20 ms frame shows “" + text + "”" + (colon ? " and the colon" : "") + ": the picture is steady."};
 }
@@ -226,12 +242,13 @@ PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
     if (r->text.empty() && r->fe == 0)
       return {false, "Терминал ничего не принял — передача не идёт.", "The terminal received nothing — no transmission."};
     return {false,
-            "Терминал на 9600: ошибок кадра — " + num(r->fe) + ", «Hello» целиком — " + num(int64_t(hello)) +
-                " раз. Скорости МК и терминала не совпадают.",
+            "Терминал на 9600: ошибок кадра — " + num(r->fe) + ", «Hello» целиком — " +
+                ruCount(int64_t(hello), "раз", "раза", "раз") + ". Скорости МК и терминала не совпадают.",
             "Terminal at 9600: " + num(r->fe) + " framing errors, " + num(int64_t(hello)) +
                 " complete “Hello”. The MCU and terminal rates differ."};
   }
-  return {true, "Терминал на 9600 принял «Hello» " + num(int64_t(hello)) + " раза без единой ошибки кадра.",
+  return {true, "Терминал на 9600 принял «Hello» " + ruCount(int64_t(hello), "раз", "раза", "раз") +
+                    " без единой ошибки кадра.",
           "The 9600 baud terminal received “Hello” " + num(int64_t(hello)) + " times without a single framing error."};
 }
 
@@ -252,19 +269,20 @@ PrVerdict checkUaFind(PrCtx &ctx, const PrValues &v) {
 }
 
 PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
-  const auto r = uartRun(ctx.code, 60, 9600, std::string("stm32 ok\r"));
+  // 'a' and 'z' are in the typed text, so that a range test off by one at either end shows.
+  const auto r = uartRun(ctx.code, 60, 9600, std::string("stm32 az ok\r"));
   if (r->run.failed()) return r->run.verdict();
   std::string answer = r->text;
   const std::string banner = "Echo ready\r\n";
   if (size_t p = answer.find(banner); p != std::string::npos) answer = answer.substr(p + banner.size());
-  if (answer == "STM32 OK\r")
-    return {true, "На «stm32 ok⏎» вернулось «STM32 OK⏎».", "“stm32 ok⏎” came back as “STM32 OK⏎”."};
-  if (answer == "stm32 ok\r")
-    return {false, "Вернулось «stm32 ok⏎» — эхо как было, без перевода в верхний регистр.",
-            "“stm32 ok⏎” came back — a plain echo, no upper case."};
+  if (answer == "STM32 AZ OK\r")
+    return {true, "На «stm32 az ok⏎» вернулось «STM32 AZ OK⏎».", "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."};
+  if (answer == "stm32 az ok\r")
+    return {false, "Вернулось «stm32 az ok⏎» — эхо как было, без перевода в верхний регистр.",
+            "“stm32 az ok⏎” came back — a plain echo, no upper case."};
   const std::string s = caseShown(answer);
-  return {false, "На «stm32 ok⏎» вернулось «" + s + "» — а нужно «STM32 OK⏎».",
-          "“stm32 ok⏎” came back as “" + s + "” — “STM32 OK⏎” is needed."};
+  return {false, "На «stm32 az ok⏎» вернулось «" + s + "» — а нужно «STM32 AZ OK⏎».",
+          "“stm32 az ok⏎” came back as “" + s + "” — “STM32 AZ OK⏎” is needed."};
 }
 
 bool wanted(const sandbox::CanFrame &f) {
@@ -285,7 +303,7 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
                   " — 0x2A5 [3] 11 22 33 is needed."};
   const int64_t n = int64_t(r->mcu.size());
   if (n >= 4)
-    return {true, "За 450 мс — " + num(n) + " кадров 0x2A5 [3] 11 22 33, все подтверждены.",
+    return {true, "За 450 мс — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
             num(n) + " frames 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
   return {false, "Кадр верный, но за 450 мс их всего " + num(n) + " — нужно каждые 100 мс.",
           "The frame is right, but there are only " + num(n) + " in 450 ms — every 100 ms is needed."};
@@ -448,24 +466,26 @@ std::vector<PracticumTask> oldStandTasks() {
     PracticumTask t =
         task("pr_ua_upper", Stand::uart, "uart_echo", "Эхо в верхнем регистре", "Echo in upper case", "16.4");
     t.statementRu = "Измените эхо: строчные латинские буквы должны возвращаться заглавными, остальное — без изменений. "
-                    "Проверка запускает программу и набирает в терминале «stm32 ok» и Enter — в ответ должно прийти "
-                    "«STM32 OK».";
+                    "Проверка запускает программу и набирает в терминале «stm32 az ok» и Enter — в ответ должно прийти "
+                    "«STM32 AZ OK».";
     t.statementEn = "Change the echo: lower-case Latin letters have to come back in upper case, everything else "
-                    "unchanged. The check runs the program and types “stm32 ok” and Enter into the terminal — the answer "
-                    "has to be “STM32 OK”.";
+                    "unchanged. The check runs the program and types “stm32 az ok” and Enter into the terminal — the "
+                    "answer has to be “STM32 AZ OK”.";
     t.hints = {{"Обработайте принятый символ c между чтением DR и uart_putc(c).",
                 "Handle the received character c between the read of DR and uart_putc(c)."},
                {"В ASCII заглавная буква на 32 меньше строчной ('a' = 0x61, 'A' = 0x41), но только для 'a'…'z': "
                 "цифры и пробел остаются как есть.",
                 "In ASCII an upper-case letter is 32 less than the lower-case one ('a' = 0x61, 'A' = 0x41), but only "
                 "for 'a' to 'z': digits and the space stay."}};
-    t.explanationRu = "if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; — и эхо возвращает STM32 OK. Без проверки "
+    t.explanationRu = "if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; — и эхо возвращает STM32 AZ OK. Без проверки "
                       "диапазона вычитание 32 ломает всё остальное: '3' становится управляющим символом 0x13, пробел — "
-                      "0x00, а CR — байтом 0xED. Обработка на приёме должна быть короткой: при опросе RXNE следующий "
+                      "0x00, а CR — байтом 0xED. Буквы a и z в строке проверки ловят границы: с c > 'a' или c < 'z' "
+                      "одна из них вернётся строчной. Обработка на приёме должна быть короткой: при опросе RXNE следующий "
                       "байт на 9600 бод приходит примерно через 1 мс.";
-    t.explanationEn = "if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; makes the echo return STM32 OK. Without the range "
+    t.explanationEn = "if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; makes the echo return STM32 AZ OK. Without the range "
                       "test, subtracting 32 breaks everything else: '3' becomes the control character 0x13, the space "
-                      "0x00 and CR the byte 0xED. Processing on the receive side stays short: with RXNE polling the next "
+                      "0x00 and CR the byte 0xED. The letters a and z of the test text catch the ends of the range: with "
+                      "c > 'a' or c < 'z' one of them comes back in lower case. Processing on the receive side stays short: with RXNE polling the next "
                       "byte arrives about 1 ms later at 9600 baud.";
     t.check = checkUaUpper;
     v.push_back(std::move(t));

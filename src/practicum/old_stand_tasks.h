@@ -17,12 +17,13 @@ struct ShiftFrame {
 struct ShiftRun {
   std::vector<ShiftFrame> frames;
   PrRun run;
+  int64_t busyLatches = 0;  // STCP edges while SPI1 still had a frame on the wire
 };
 // What the eye sees in each 20 ms frame of a run on the shift-register stand.
 std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms);
 PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colon = false, int ms = 300);
-// The distinct frame texts in «» marks, in order of first appearance.
-std::vector<std::string> shown(const std::vector<ShiftFrame> &frames);
+// The distinct frame texts in «» marks (“” in English), in order of first appearance.
+std::vector<std::string> shown(const std::vector<ShiftFrame> &frames, bool ru = true);
 
 struct TermText {
   int fe = 0;

@@ -69,7 +69,10 @@ PrVerdict checkMiller(const PrValues &v) {
     ru += (ru.empty() ? "" : ", ") + std::string("длительность ") + oru;
     en += (en.empty() ? "" : ", ") + std::string("the length is ") + oen;
   }
-  return {false, "Не совпало: " + ru + ". Допуск ±10 %.", "No match: " + en + ". Tolerance ±10 %."};
+  // The unit note the scope tasks give: a length entered in seconds is a million times too small.
+  const std::string unitRu = tOk ? "" : " Длительность — в микросекундах.";
+  const std::string unitEn = tOk ? "" : " The length is in microseconds.";
+  return {false, "Не совпало: " + ru + ". Допуск ±10 %." + unitRu, "No match: " + en + ". Tolerance ±10 %." + unitEn};
 }
 
 PrVerdict checkNpnRb() {

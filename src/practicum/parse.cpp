@@ -22,7 +22,8 @@ bool space(std::string_view s, size_t i, size_t &len) {
   return false;
 }
 
-// The text with its ends trimmed, inner blanks and no-break spaces dropped, "," as ".".
+// The text with its ends trimmed, inner blanks and no-break spaces dropped, "," as "." and
+// the minus sign U+2212 as "-".
 std::string clean(std::string_view s) {
   size_t b = 0, e = s.size(), len = 0;
   while (b < e && space(s, b, len)) b += len;
@@ -38,6 +39,9 @@ std::string clean(std::string_view s) {
       ++i;
     } else if (s.compare(i, 2, "\xC2\xA0") == 0) {
       i += 2;
+    } else if (s.compare(i, 3, "\xE2\x88\x92") == 0) {  // U+2212, the minus the programs print
+      out += '-';
+      i += 3;
     } else {
       out += s[i] == ',' ? '.' : s[i];
       ++i;
@@ -68,6 +72,8 @@ bool decimalForm(std::string_view t) {
 }
 
 }  // namespace
+
+bool prBlank(std::string_view text) { return clean(text).empty(); }
 
 std::optional<double> prParse(std::string_view text, bool hex) {
   std::string t = clean(text);

@@ -51,6 +51,14 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
     if (m.state == sandbox::VmState::error) {
       r.errorRu = "Программа остановилась с ошибкой на " + base::itos(t) + "-й миллисекунде.";
       r.errorEn = "The program stopped with an error at " + base::itos(t) + " ms.";
+      // The machine's own message, as the sandbox shows it, so that the reason needs no rerun.
+      for (auto it = m.messages.rbegin(); it != m.messages.rend(); ++it)
+        if (it->kind == sandbox::MsgKind::error) {
+          const std::string line = it->line >= 1 ? base::itos(it->line) : "";
+          *r.errorRu += (line.empty() ? " " : " Строка " + line + ": ") + it->ru;
+          *r.errorEn += (line.empty() ? " " : " Line " + line + ": ") + it->en;
+          break;
+        }
       return r;
     }
     if (m.cycles < target) m.cycles = target;

@@ -13,6 +13,13 @@ PrVerdict modelFailedVerdict() {
           "The model could not be computed — reopen the task."};
 }
 
+PrVerdict notNumberVerdict(const PrField &f) {
+  if (f.hex)
+    return {false, "В поле «" + f.labelRu + "» не шестнадцатеричное число (до 16 цифр).",
+            "The “" + f.labelEn + "” field does not hold a hexadecimal number (up to 16 digits)."};
+  return {false, "В поле «" + f.labelRu + "» не число.", "The “" + f.labelEn + "” field does not hold a number."};
+}
+
 const sandbox::SandboxExample &OwnExample::get() const {
   std::call_once(once_, [this] { ex_ = make_(); });
   return ex_;

@@ -46,6 +46,8 @@ struct PrVerdict {
 PrVerdict fillAllVerdict();
 // What the card answers when a check throws.
 PrVerdict modelFailedVerdict();
+// A box that holds text which reads as no number.
+PrVerdict notNumberVerdict(const PrField &field);
 
 // What a setup or a check sees of the live sandbox, made fresh at each use.
 struct PrCtx {

@@ -13,9 +13,31 @@ std::string n(int decimals, bool ru, double x) {
 }
 
 std::pair<std::string, std::string> off(double a, double b) {
-  const std::string p = n(0, false, std::fabs((a - b) / b * 100.0));
+  const double pct = std::fabs((a - b) / b * 100.0);
+  // A hundredfold miss needs no figure, and an absurd entry must not print hundreds of digits.
+  if (!(pct < kFarOff)) {
+    if (a > b) return {"намного больше", "far too high"};
+    return {"намного меньше", "far too low"};
+  }
+  const std::string p = n(0, false, pct);
   if (a > b) return {"на " + p + " % больше", p + " % too high"};
   return {"на " + p + " % меньше", p + " % too low"};
+}
+
+std::string_view ruForm(int64_t count, std::string_view one, std::string_view few, std::string_view many) {
+  const int64_t n10 = base::floorMod(count, 10), n100 = base::floorMod(count, 100);
+  if (n100 >= 11 && n100 <= 14) return many;
+  if (n10 == 1) return one;
+  if (n10 >= 2 && n10 <= 4) return few;
+  return many;
+}
+
+std::string ruCount(int64_t count, std::string_view one, std::string_view few, std::string_view many) {
+  return base::itos(count) + " " + std::string(ruForm(count, one, few, many));
+}
+
+std::string enCount(int64_t count, std::string_view one, std::string_view many) {
+  return base::itos(count) + " " + std::string(count == 1 ? one : many);
 }
 
 std::string ohmTxt(bool ru, double r) {

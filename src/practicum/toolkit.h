@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,16 @@ namespace practicum {
 
 // x with exactly that many decimals, ties away from zero, a comma in Russian; never "-0".
 std::string n(int decimals, bool ru, double x);
-// How far a is from the reference b, in whole percent of b: (Russian, English).
+// How far a is from the reference b, in whole percent of b: (Russian, English). From
+// kFarOff percent on, "намного больше" / "far too high" (or lower) without a figure.
+inline constexpr double kFarOff = 10'000;
 std::pair<std::string, std::string> off(double a, double b);
+// The Russian noun after a whole count: one (1, 21, …), few (2–4, 22–24, …) or many (0, 5–20,
+// 25–30, …), by n mod 10 and n mod 100; ruCount puts the count before it.
+std::string_view ruForm(int64_t n, std::string_view one, std::string_view few, std::string_view many);
+std::string ruCount(int64_t n, std::string_view one, std::string_view few, std::string_view many);
+// The English count with its noun, singular only for 1.
+std::string enCount(int64_t n, std::string_view one, std::string_view many);
 std::string ohmTxt(bool ru, double ohms);
 std::string farTxt(bool ru, double farads);
 std::string capTxt(bool ru, double farads);

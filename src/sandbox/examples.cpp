@@ -26,10 +26,13 @@ std::string localizeTemplate(std::string_view text, bool ru) {
   while (i < text.size()) {
     size_t open = text.find("[[", i);
     if (open == std::string_view::npos) break;
-    // The leftmost "[[" that completes a template on its own line; both halves are the
-    // shortest possible, so the first "||" and the first "]]" after it close it.
+    // The leftmost "[[" that completes a template on its own line; the first "||" after it
+    // parts the halves, and the first run of "]" that is two or longer closes it with its
+    // last two, so that a half may end in "]" ("buf[48]]]").
     size_t sep = findOnLine(text, "||", open + 2);
     size_t close = sep == std::string_view::npos ? sep : findOnLine(text, "]]", sep + 2);
+    if (close != std::string_view::npos)
+      while (close + 2 < text.size() && text[close + 2] == ']') ++close;
     if (close == std::string_view::npos) {
       out.append(text.substr(i, open + 1 - i));
       i = open + 1;

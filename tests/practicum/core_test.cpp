@@ -56,8 +56,9 @@ TEST(PrRun, RunErrorNamesTheStepEnd) {
   const PrRun r = prRun(Stand::leds,
                         "int main(void) { HAL_Delay(21); int z = 0; int y = 5 / z; while (1) {} }\n", 100);
   ASSERT_TRUE(r.failed());
-  EXPECT_EQ(*r.errorRu, "Программа остановилась с ошибкой на 40-й миллисекунде.");
-  EXPECT_EQ(*r.errorEn, "The program stopped with an error at 40 ms.");
+  // The machine's own message follows, with its line, so that the reason needs no rerun.
+  EXPECT_EQ(*r.errorRu, "Программа остановилась с ошибкой на 40-й миллисекунде. Строка 1: Деление на ноль");
+  EXPECT_EQ(*r.errorEn, "The program stopped with an error at 40 ms. Line 1: Division by zero");
 }
 
 TEST(PrRun, AtRunsOnlyAtAStepEnd) {
@@ -119,11 +120,29 @@ TEST(Toolkit, OffPhrases) {
                {95, 100, "на 5 % меньше", "5 % too low"},
                {100, 100, "на 0 % меньше", "0 % too low"},
                {102.5, 100, "на 3 % больше", "3 % too high"},
-               {-5, -100, "на 95 % больше", "95 % too high"}};
+               {-5, -100, "на 95 % больше", "95 % too high"},
+               // From a hundredfold miss on, no figure: an absurd entry prints no hundreds of digits.
+               {1e308, 1.7, "намного больше", "far too high"},
+               {-1e308, 1.7, "намного меньше", "far too low"},
+               {99, 1, "на 9800 % больше", "9800 % too high"}};
   for (const Case &c : cases) {
     auto [ru, en] = off(c.a, c.b);
     EXPECT_EQ(ru, c.ru);
     EXPECT_EQ(en, c.en);
+  }
+}
+
+TEST(Toolkit, CountsAgreeWithTheirNouns) {
+  struct Case {
+    int64_t n;
+    const char *ru, *en;
+  } cases[] = {{0, "0 запросов", "0 requests"},    {1, "1 запрос", "1 request"},     {2, "2 запроса", "2 requests"},
+               {4, "4 запроса", "4 requests"},     {5, "5 запросов", "5 requests"},  {11, "11 запросов", "11 requests"},
+               {14, "14 запросов", "14 requests"}, {21, "21 запрос", "21 requests"}, {22, "22 запроса", "22 requests"},
+               {111, "111 запросов", "111 requests"}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(ruCount(c.n, "запрос", "запроса", "запросов"), c.ru);
+    EXPECT_EQ(enCount(c.n, "request", "requests"), c.en);
   }
 }
 
@@ -194,7 +213,10 @@ TEST(PrParse, Boxes) {
                {"1\xC2\xA0" "200,5", false, 1200.5}, {"abc", false, {}}, {"1e", false, {}},
                {"0X1F", true, 31},        {"1Fh", true, 31},          {"1f", true, 31},
                {"0x4F", true, 79},        {"0x", true, {}},           {"g1", true, {}},
-               {"inf", false, {}},        {".5", false, 0.5}};
+               {"inf", false, {}},        {".5", false, 0.5},
+               // The minus sign U+2212, as the programs print it.
+               {"\xE2\x88\x92" "5", false, -5}, {"1e\xE2\x88\x92" "3", false, 0.001}, {"\xE2\x88\x92" "1F", true, -31},
+               {"5\xE2\x88\x92", false, {}}};
   for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
 }
 

@@ -156,7 +156,8 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
       {"pr_i2c_addr", fixed, true, "Decoder: “0x48 W A”"},
       // One ACK, then the bus idles.
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"    delay_ms(20);", "    while (1) delay_ms(20);"}}), false, "0x48 W A"},
-      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}), false, "does not acknowledge"},
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}), false,
+       "The decoder shows “0x48 W A”, but the terminal counts "},
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"  i2c_init(0);", "  uart_puts(\"ACK\\r\\nACK\\r\\nACK\\r\\n\");\n  while (1) delay_ms(20);"}}), false, "The decoder shows “—”"},
       {"pr_i2c_stuck", start("pr_i2c_stuck"), false, "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
@@ -251,12 +252,23 @@ TEST(Lab3Adc, RunsAreRepeatable) {
 
 TEST(DmaModeTasks, RingHalvesAndMode) {
   const std::string minc = "DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0";
+  // The half-transfer branch summing from ht, the transfer-complete one from tc.
+  auto halves = [](const std::string &ht, const std::string &tc) {
+    return edit("pr_adc_half", {{"        add_half(N / 2);", "        add_half(" + tc + ");"},
+                                {"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
+                                                     "        add_half(" + ht + ");\n    }\n    // HT разрешён"}});
+  };
   runCases({
       {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
       {"pr_adc_ring", edit("pr_adc_ring", {{"volatile uint16_t buf[N];", "volatile uint16_t data[N];"}, {"(uint32_t)buf", "(uint32_t)data"}, {"sum0 += buf[i];", "sum0 += data[i];"}, {"sum1 += buf[i + 1];", "sum1 += data[i + 1];"}, {"sum17 += buf[i + 2];", "sum17 += data[i + 2];"}}), false, "The program has no buf array."},
       {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
+      {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
+      // The right number of rounds, but read from the half that DMA is writing.
+      {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
+      {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},
+      {"pr_adc_half", halves("0", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
   });
 }

@@ -156,7 +156,7 @@ TEST(Lab4Pid, TuneEndings) {
   } cases[] = {
       {{}, "fail: Overshoot 6.4 %, settling 65 ms: the overshoot is 5 % or more."},
       {{{"#define KI 32", "#define KI 24"}}, "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
-      {{{"#define KI 32", "#define KI 16"}}, "fail: Overshoot 0.1 %, settling 104 ms: no overshoot, but slower than 50 ms."},
+      {{{"#define KI 32", "#define KI 16"}}, "fail: Overshoot 0.1 %, settling 104 ms: the overshoot is within the limit, but slower than 50 ms."},
       {{{"setpoint = 1800;", "setpoint = 0;"}, {"setpoint = 900;", "setpoint = 0;"}},
        "fail: No setpoint step: the program has to set setpoint = 1800."},
       {{{"setpoint = 1800;", "setpoint = 1500;"}, {"setpoint = 900;", "setpoint = 1500;"}},

@@ -153,15 +153,16 @@ TEST(Lab5Frame, LiveKnobsDoNotReachCodeChecks) {
 TEST(Lab5Strip, Verdicts) {
   const std::string gap = start("pr_ws_gap");
   const PrVerdict g = verdict("pr_ws_gap", gap);
-  EXPECT_EQ(g.ru, "Последний кадр — 24 бит из 192, не тот цвет у 8 из 8 (№0 — 0/0/60).");
-  EXPECT_EQ(g.en, "The last frame is 24 bits of 192, 8 of 8 have the wrong colour (№0 — 0/0/60).");
+  EXPECT_EQ(g.ru, "Последний кадр — 24 бита из 192, не тот цвет у 8 из 8 (№0 — 0/0/60).");
+  EXPECT_EQ(g.en, "The last frame is 24 bits of 192, 8 of 8 have the wrong colour (#0 is 0/0/60).");
   EXPECT_EQ(verdict("pr_ws_grb", start("pr_ws_grb")).ru, "Не тот цвет: №3 — 80/0/0, №6 — 0/80/0.");
   const std::string bgr = edit(start("pr_ws_grb"), "    put_byte(r);\n    put_byte(g);\n    put_byte(b);",
                                "    put_byte(b);\n    put_byte(g);\n    put_byte(r);");
-  EXPECT_EQ(check("pr_ws_grb", bgr), "fail: Wrong colour: №0 — 0/20/0, №1 — 0/20/0, №2 — 0/20/0….");
+  EXPECT_EQ(check("pr_ws_grb", bgr), "fail: Wrong colour: #0 is 0/20/0, #1 is 0/20/0, #2 is 0/20/0…");
+  EXPECT_EQ(verdict("pr_ws_grb", bgr).ru, "Не тот цвет: №0 — 0/20/0, №1 — 0/20/0, №2 — 0/20/0…");
   // No "1" pulse at all: the widths are dashes, never a number.
   const PrVerdict d = verdict("pr_ws_div", start("pr_ws_div"));
-  EXPECT_NE(d.en.find("(№0 — 0/0/0): pulses «0» 0.22…0.44, «1» —…— µs against a 0.60 µs threshold."),
+  EXPECT_NE(d.en.find("(#0 is 0/0/0): pulses “0” 0.22…0.44, “1” —…— µs against a 0.60 µs threshold."),
             std::string::npos)
       << d.en;
   EXPECT_NE(d.ru.find("«1» —…— мкс при пороге 0,60 мкс"), std::string::npos) << d.ru;
@@ -209,30 +210,30 @@ TEST(Lab5Lcd, Verdicts) {
   }
   // The pass reads the DDRAM cell, though the line shows code 0 as "·".
   EXPECT_EQ(check("pr_lcd_cgram", fixture("pr_lcd_cgram")),
-            "ok: Character 0 is a degree sign, the screen reads \"T = 23°C\".");
+            "ok: Character 0 is a degree sign, the screen reads “T = 23°C”.");
   EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, fixture("pr_lcd_cgram"), 200)->run).line(0), std::string("T = 23·C") + std::string(8, ' '));
 
   const std::string pos = fixture("pr_lcd_pos");
   EXPECT_EQ(verdict("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC0);")).ru,
             "«OK 42» во второй строке с позиции 0, а нужна 3.");
   EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0x43);")),
-            "fail: Line 2 reads \"\" — the text is not there.");
+            "fail: Line 2 reads “” — the text is not there.");
   EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_cmd(0x80);")),
-            "fail: Line 1 is spoiled: \"OK 42, STM32!\".");
+            "fail: Line 1 is spoiled: “OK 42, STM32!”.");
 
   const std::string early = edit(fixture("pr_lcd_init"), "delay_ms(40);", "delay_ms(5);");
   EXPECT_FALSE(verdict("pr_lcd_init", early).ok);
 
   // Nothing lost, but no digit in the first visible column of line 2.
   const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
-  EXPECT_EQ(check("pr_lcd_clear", noDigit), "fail: 0 nibbles lost, line 1 reads \"Count:\".");
+  EXPECT_EQ(check("pr_lcd_clear", noDigit), "fail: 0 nibbles lost, line 1 reads “Count:”.");
   EXPECT_EQ(verdict("pr_lcd_clear", start("pr_lcd_clear")).ok, false);
   // A display shifted one cell left is read through the shift.
   const std::string shifted =
       edit(edit(fixture("pr_lcd_clear"), "        lcd_puts(\"Count:\");",
                      "        lcd_cmd(0x18);\n        lcd_goto(0, 1);\n        lcd_puts(\"Count:\");"),
                 "lcd_goto(1, 0);", "lcd_goto(1, 1);");
-  EXPECT_EQ(check("pr_lcd_clear", shifted).rfind("ok: Nothing lost, the screen shows \"Count:\" and ", 0), 0u)
+  EXPECT_EQ(check("pr_lcd_clear", shifted).rfind("ok: Nothing lost, the screen shows “Count:” and ", 0), 0u)
       << check("pr_lcd_clear", shifted);
   EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, shifted, 1000)->run).shift, 1);
   const std::string unshifted = edit(shifted, "lcd_goto(1, 1);", "lcd_goto(1, 0);");
@@ -332,7 +333,7 @@ TEST(Lab5Sonar, TimeoutLines) {
   // A program that survives but no longer prints the distance.
   const std::string deaf = edit(fixture("pr_sr_timeout"), "uart_putnum(cm);", "uart_putnum(cm + 1);");
   EXPECT_EQ(check("pr_sr_timeout", deaf),
-            "fail: The program survives without an echo, but a 50 cm target is no longer measured — no \"50 cm\" in "
+            "fail: The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in "
             "the terminal.");
 }
 

@@ -162,11 +162,11 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   EXPECT_EQ(prKpScripted("kp_nodebounce"), "159D*0");
   EXPECT_EQ(prKpScripted("kp_pushpull"), "14");
   EXPECT_EQ(prKpTaps2Want(), "26A#73BC");
-  EXPECT_EQ(prKpLockWant(), (std::vector<std::string>{"ERR", "OPEN", "ERR"}));
+  EXPECT_EQ(prKpLockWant(), (std::vector<std::string>{"ERR", "OPEN", "OPEN", "ERR"}));
   EXPECT_EQ(prKpLockSaid("code?\r\n***\r\nERR\r\n****\r\nOPEN\r\nclear"), (std::vector<std::string>{"ERR", "OPEN"}));
   const auto script = prKpLockScript();
-  ASSERT_EQ(script.size(), 14u);
-  EXPECT_EQ(script.back().ms, 4300);
+  ASSERT_EQ(script.size(), 19u);
+  EXPECT_EQ(script.back().ms, 5800);
   EXPECT_EQ(script.back().key, 14);
 }
 
@@ -193,11 +193,17 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
        "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
-      {"pr_kp_lock", startOf("pr_kp_lock"), "fail: The lock answers: ERR, ERR, ERR, but it must be ERR, OPEN, ERR."},
-      {"pr_kp_lock", lock, "ok: The lock answers: ERR, OPEN, ERR — as required."},
+      {"pr_kp_lock", startOf("pr_kp_lock"),
+       "fail: The lock answers: ERR, ERR, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
+      {"pr_kp_lock", lock, "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
       {"pr_kp_lock", edit(lock, {{"i < 4; i++) {\n        if (buf[i]", "i < 3; i++) {\n        if (buf[i]"}}),
-       "fail: The lock answers: ERR, OPEN, OPEN, but it must be ERR, OPEN, ERR."},
-      {"pr_kp_lock", kIdle, "fail: The lock answers: —, but it must be ERR, OPEN, ERR."},
+       "fail: The lock answers: ERR, OPEN, OPEN, OPEN, but it must be ERR, OPEN, OPEN, ERR."},
+      // The entry starts over after ERR only: after one OPEN the right code is refused.
+      {"pr_kp_lock",
+       edit(lock, {{"            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;\n",
+                    "            say(\"\\r\\nERR\\r\\n\");\n            len = 0;\n        }\n"}}),
+       "fail: The lock answers: ERR, OPEN, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
+      {"pr_kp_lock", kIdle, "fail: The lock answers: —, but it must be ERR, OPEN, OPEN, ERR."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
@@ -270,7 +276,7 @@ TEST(Lab6Buzzer, Verdicts) {
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
   PrCtx c;
   c.code = a4("2272", "1136");
-  EXPECT_EQ(practicum::runCheck(*findTask("pr_bz_a4"), c, {}).ru, "Звучит 439,9 Гц — A4 +0 цента, скважность 50 %.");
+  EXPECT_EQ(practicum::runCheck(*findTask("pr_bz_a4"), c, {}).ru, "Звучит 439,9 Гц — A4 +0 центов, скважность 50 %.");
 }
 
 // ---- DHT22 ----
@@ -312,7 +318,7 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
-       "fail: The sensor was polled 1 times in 4 s — too rarely."},
+       "fail: The sensor was polled 1 time in 4 s — too rarely."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
        "fail: No stale data, but T=30.0C never reached the terminal."},
       {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},

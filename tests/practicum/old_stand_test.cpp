@@ -49,19 +49,35 @@ const std::string kLatch = "            while (SPI1->SR & SPI_SR_BSY) {}\n      
 
 TEST(ShiftTasks, Verdicts) {
   runRows({
-      {"pr_sh_number", startOf("pr_sh_number"), {}, false, "The eye sees in 20 ms frames: «1234» — and “2026”"},
+      {"pr_sh_number", startOf("pr_sh_number"), {}, false, "The eye sees in 20 ms frames: “1234” — and “2026”"},
       {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}}), {}, false,
        "The digits are right, but the colon goes out"},
       {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"}}), {},
        true, "ru:В каждом кадре 20 мс — «2026» и двоеточие: картинка стоит."},
-      {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "«1   », «12  »"},
+      {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "“1   ”, “12  ”"},
+      {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "ru:«1   », «"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(10);"}}), {}, false, "— and “1234” is needed"},
       {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: the 595 outputs never updated."},
       {"pr_sh_latch", edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n", kLatch}}), {}, true,
        "Every 20 ms frame shows “1234”: the picture is steady."},
       // A latch after the whole sweep: only the last digit is lit.
       {"pr_sh_latch", edit("pr_sh_latch", {{"            delay_ms(2);\n        }\n", "            delay_ms(2);\n        }\n" + kLatch}}),
-       {}, false, "«   4»"},
+       {}, false, "“   4”"},
+      // A latch that does not wait for BSY: the model's display looks right, a real 595 would not.
+      {"pr_sh_latch",
+       edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n",
+                             "            GPIOA->BSRR = (1u << 4);\n            GPIOA->BSRR = (1u << 20);\n"}}),
+       {}, false, "The picture “1234” is right, but the STCP edge comes while SPI is still sending a byte"},
+      {"pr_sh_latch",
+       edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n",
+                             "            GPIOA->BSRR = (1u << 4);\n            GPIOA->BSRR = (1u << 20);\n"}}),
+       {}, false, "ru:Картинка «1234» верная, но фронт STCP приходит, пока SPI ещё передаёт байт"},
+      // Waiting for TXE only: the last byte is still shifting, and even the model shows garbage.
+      {"pr_sh_latch",
+       edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n",
+                             "            while (!(SPI1->SR & SPI_SR_TXE)) {}\n            GPIOA->BSRR = (1u << 4);\n"
+                             "            GPIOA->BSRR = (1u << 20);\n"}}),
+       {}, false, "The eye sees in 20 ms frames: “????”"},
       {"pr_sh_latch", "int main(void) { int x = ; }\n", {}, false, "The program does not build"},
   });
 }
@@ -82,12 +98,19 @@ TEST(UartTasks, Verdicts) {
       {"pr_ua_find", startOf("pr_ua_find"), {"4000000"}, false, "At 4000000 baud"},
       {"pr_ua_find", startOf("pr_ua_find"), {"4000001"}, false, "No UART runs at that rate"},
       {"pr_ua_find", startOf("pr_ua_find"), {""}, false, "Fill in all the fields."},
-      {"pr_ua_upper", startOf("pr_ua_upper"), {}, false, "“stm32 ok⏎” came back — a plain echo, no upper case."},
+      {"pr_ua_upper", startOf("pr_ua_upper"), {}, false, "“stm32 az ok⏎” came back — a plain echo, no upper case."},
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      c = c - 32; uart_putc(c); "}}), {}, false,
-       "came back as “STM···OK·” — “STM32 OK⏎” is needed."},
+       "came back as “STM···AZ·OK·” — “STM32 AZ OK⏎” is needed."},
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; uart_putc(c); "}}),
-       {}, true, "“stm32 ok⏎” came back as “STM32 OK⏎”."},
+       {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
+      // A range that leaves out one of its ends.
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c < 'z') c = c - 'a' + 'A'; uart_putc(c); "}}),
+       {}, false, "came back as “STM32 Az OK⏎”"},
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c > 'a' && c <= 'z') c = c - 32; uart_putc(c); "}}),
+       {}, false, "ru:На «stm32 az ok⏎» вернулось «STM32 aZ OK⏎» — а нужно «STM32 AZ OK⏎»."},
   });
 }
 
@@ -133,7 +156,7 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
        {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
-      {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: «?», «?» — the LED did not light up on “ON”."},
+      {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: “?”, “?” — the LED did not light up on “ON”."},
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"GPIOC->BSRR = 1u << 13;  ", "GPIOC->BRR = 1u << 13;   "}}), {}, false,
        "— the LED is lit before any command."},
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"      char c = USART2->DR;\n", "      char c = USART2->DR;\n      continue;\n"}}),
@@ -145,6 +168,7 @@ TEST(BtTasks, Verdicts) {
   });
   EXPECT_EQ(gotTxt({}), "—");
   EXPECT_EQ(gotTxt({"a", "b"}), "«a», «b»");
+  EXPECT_EQ(gotTxt({"a", "b"}, false), "“a”, “b”");
 }
 
 }  // namespace

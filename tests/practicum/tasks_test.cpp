@@ -115,6 +115,22 @@ TEST(Catalogue, EqualsTheFixtureRestrictedToBuiltTables) {
   EXPECT_EQ(findTask("pr_nothing"), nullptr);
 }
 
+// No starting program shows a piece of a bilingual marker in its comments.
+TEST(Catalogue, StartingProgramsKeepNoMarkerPieces) {
+  for (const PracticumTask &t : practicumTasks())
+    for (bool ru : {true, false}) {
+      std::istringstream in(t.example().code(ru));
+      std::string line;
+      while (std::getline(in, line)) {
+        const size_t c = line.find("//");
+        if (c == std::string::npos) continue;
+        const std::string comment = line.substr(c);
+        EXPECT_EQ(std::count(comment.begin(), comment.end(), '['), std::count(comment.begin(), comment.end(), ']'))
+            << t.id << (ru ? " ru: " : " en: ") << line;
+      }
+    }
+}
+
 TEST(Catalogue, KindRules) {
   struct Case {
     const char *id;
@@ -219,6 +235,66 @@ TEST(LedTasks, AThrowingCheckGivesTheModelVerdict) {
   const PrVerdict v = runCheck(t, PrCtx{}, {});
   EXPECT_FALSE(v.ok);
   EXPECT_EQ(v.en, "The model could not be computed — reopen the task.");
+}
+
+// The texts of verdicts that used to mislead: what each says in both languages.
+TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
+  auto edited = [](const char *id, const std::string &from, const std::string &to) {
+    std::string s = findTask(id)->example().code(true);
+    const size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << id << ": " << from;
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+    return s;
+  };
+  const std::string crash = "int z = 0;\nint main(void) {\n  HAL_Delay(30);\n  z = 5 / z;\n  while (1) {}\n}\n";
+  struct Case {
+    const char *id;
+    std::string code;
+    std::vector<std::string> boxes;
+    const char *ru, *en;
+  } cases[] = {
+      {"pr_i2c_addr", edited("pr_i2c_addr", "i2c_start(0x48)", "i2c_start((0x48 << 1) | 1)"), {},
+       "Декодер показывает «0x48 R A» — это адрес чтения: бит R/W равен 1. Нужен адрес записи, (0x48 << 1) с нулевым "
+       "младшим битом, — «0x48 W A».",
+       "The decoder shows “0x48 R A” — that is the read address: the R/W bit is 1. The write address is needed, "
+       "(0x48 << 1) with the lowest bit clear — “0x48 W A”."},
+      {"pr_pid_tune", edited("pr_pid_tune", "#define KI 32", "#define KI 16"), {},
+       "Перерегулирование 0,1 %, установление 104 мс: выброс в пределах нормы, но медленнее 50 мс.",
+       "Overshoot 0.1 %, settling 104 ms: the overshoot is within the limit, but slower than 50 ms."},
+      {"pr_pid_aw", edited("pr_pid_aw", "#define KI", "#define KI 0 //"), {},
+       "Перерегулирование 0,0 %, ошибка 828 об/мин, скорость так и не вошла в ±5 %: без выброса, но скорость не "
+       "дошла до уставки — интеграл не работает.",
+       "Overshoot 0.0 %, error 828 rpm, the speed never settles within ±5 %: no overshoot, but the speed misses the "
+       "setpoint — the integral is not working."},
+      {"pr_led_2hz", crash, {}, "Программа остановилась с ошибкой на 32-й миллисекунде. Строка 4: Деление на ноль",
+       "The program stopped with an error at 32 ms. Line 4: Division by zero"},
+      // A length in seconds where microseconds are wanted.
+      {"pr_miller", "", {"1,7", "1.5e-5"},
+       "Не совпало: длительность на 100 % меньше. Допуск ±10 %. Длительность — в микросекундах.",
+       "No match: the length is 100 % too low. Tolerance ±10 %. The length is in microseconds."},
+      // The minus sign U+2212 reads as a minus: a value far below, not an empty box.
+      {"pr_miller", "", {"\xE2\x88\x92" "1,7", "15"}, "Не совпало: напряжение на 199 % меньше, чем в модели. Допуск ±10 %.",
+       "No match: the voltage is 199 % too low. Tolerance ±10 %."},
+      {"pr_miller", "", {"1,7 В", "15"}, "В поле «Uплато» не число.", "The “Vplateau” field does not hold a number."},
+      {"pr_i2c_id", "", {"0x123456789ABCDEF01"}, "В поле «ID» не шестнадцатеричное число (до 16 цифр).",
+       "The “ID” field does not hold a hexadecimal number (up to 16 digits)."},
+      {"pr_pid_perr", "", {"1e308"}, "Не совпало: намного больше, чем по модели. Допуск ±3 %.",
+       "No match: far too high. Tolerance ±3 %."},
+      {"pr_pid_perr", "", {"-1e308"}, "Не совпало: намного меньше, чем по модели. Допуск ±3 %.",
+       "No match: far too low. Tolerance ±3 %."},
+      // The Russian noun agrees with the count before it.
+      {"pr_mb_crc", readFile(fixtures() + "pr_mb_crc.c").value_or(""), {},
+       "Датчик ответил на 4 запроса из 4, ошибок CRC нет.", "The sensor answered 4 of 4 requests, no CRC errors."},
+      {"pr_mb_tc", readFile(fixtures() + "pr_mb_tc.c").value_or(""), {}, "Кадры выходят целиком: 4 ответа на 4 запроса.",
+       "Whole frames go out: 4 answers to 4 requests."},
+  };
+  for (const Case &c : cases) {
+    PrCtx ctx;
+    ctx.code = c.code;
+    const PrVerdict v = runCheck(*findTask(c.id), ctx, c.boxes);
+    EXPECT_EQ(v.ru, c.ru) << c.id;
+    EXPECT_EQ(v.en, c.en) << c.id;
+  }
 }
 
 // Every built task: its start fails, its reference in the fixtures passes; a measure

@@ -133,7 +133,8 @@ TEST(TrSwitchTasks, MillerEachValueOnItsOwn) {
   EXPECT_FALSE(both.ok);
   EXPECT_TRUE(has(both.en, "the voltage is 20 % too high, the length is 20 % too low")) << both.en;
   const PrVerdict one = check(r.v, r.t * 1e6 * 1.2);
-  EXPECT_EQ(one.en, "No match: the length is 20 % too high. Tolerance ±10 %.");
+  EXPECT_EQ(one.en, "No match: the length is 20 % too high. Tolerance ±10 %. The length is in microseconds.");
+  EXPECT_EQ(check(r.v * 1.2, r.t * 1e6).en, "No match: the voltage is 20 % too high. Tolerance ±10 %.");
   EXPECT_EQ(runCheck(*findTask("pr_miller"), PrCtx{}, {"1.7"}).en, "Fill in all the fields.");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "board/machine.h"
@@ -17,12 +18,36 @@ TEST(Templates, Resolution) {
       {"// [[open\n// ||x]]", "// [[open\n// ||x]]", "// [[open\n// ||x]]"},  // never across lines
       {"// [[x||y\n]]", "// [[x||y\n]]", "// [[x||y\n]]"},
       {"int a[[2]];", "int a[[2]];", "int a[[2]];"},
-      {"[[[a||b]]]", "[a]", "b]"},
+      // The closing "]]" is the last two of a run of brackets, so a half may end in "]".
+      {"[[[a||b]]]", "[a", "b]"},
+      {"// [[в buf[48]||into buf[48]]]", "// в buf[48]", "// into buf[48]"},
+      {"// [[a[1]||b[2]]] x [[c||d]]", "// a[1] x c", "// b[2] x d"},
   };
   for (auto &c : cases) {
     EXPECT_EQ(localizeTemplate(c.in, true), c.ru) << c.in;
     EXPECT_EQ(localizeTemplate(c.in, false), c.en) << c.in;
   }
+}
+
+// Brackets of every comment line of every example, both languages: no half of a template
+// is left behind.
+TEST(Catalogue, CommentsKeepNoMarkerPieces) {
+  for (auto &e : catalogue())
+    for (bool ru : {true, false}) {
+      const std::string code = e.code(ru);
+      size_t from = 0;
+      while (from < code.size()) {
+        size_t eol = code.find('\n', from);
+        if (eol == std::string::npos) eol = code.size();
+        const std::string line = code.substr(from, eol - from);
+        from = eol + 1;
+        const size_t c = line.find("//");
+        if (c == std::string::npos) continue;
+        const std::string comment = line.substr(c);
+        EXPECT_EQ(std::count(comment.begin(), comment.end(), '['), std::count(comment.begin(), comment.end(), ']'))
+            << e.id << (ru ? " ru: " : " en: ") << line;
+      }
+    }
 }
 
 TEST(Catalogue, LedsStand) {

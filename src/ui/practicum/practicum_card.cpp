@@ -265,7 +265,7 @@ void PracticumCard::build() {
       edit->setFont(theme::monoFont(13, scale));
       if (!f.hex)
         edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[\\s\\x{00A0}]*[-+]?[0-9\\s\\x{00A0}]*([.,][0-9]*)?([eE][-+]?[0-9]*)?[\\s\\x{00A0}]*")),
+            QRegularExpression(QStringLiteral("[\\s\\x{00A0}]*[-+\\x{2212}]?[0-9\\s\\x{00A0}]*([.,][0-9]*)?([eE][-+\\x{2212}]?[0-9]*)?[\\s\\x{00A0}]*")),
             edit));
       row->addWidget(edit, 1);
       auto *unit = new QLabel(q(ru ? f.unitRu : f.unitEn));
