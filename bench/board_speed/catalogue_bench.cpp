@@ -18,6 +18,8 @@
 
 #include "board/board.h"
 #include "board/machine.h"
+#include "board/periph_terminal.h"
+#include "board/pin_capture.h"
 #include "board/scope.h"
 #include "board/signal_gen.h"
 #include "sandbox/examples.h"
@@ -30,10 +32,54 @@ using namespace sandbox;
 
 namespace {
 
-// VOLTARIA_BENCH_MS shortens the runs for profiling.
+// VOLTARIA_BENCH_MS shortens the runs for profiling; VOLTARIA_BENCH_DIGEST=FILE writes one
+// line per example of what the run left (pins, terminal, machine, messages), to compare
+// two builds.
 int64_t runMs() {
   const char *e = std::getenv("VOLTARIA_BENCH_MS");
   return e && std::atoll(e) > 0 ? std::atoll(e) : 2000;
+}
+
+// FNV-1a over the observable end of a run.
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  Fnv &operator<<(int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= static_cast<uint64_t>(v >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+    return *this;
+  }
+  Fnv &operator<<(const std::string &s) {
+    for (unsigned char c : s) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+    return *this << static_cast<int64_t>(s.size());
+  }
+};
+std::vector<std::string> gDigests;
+
+void digestRun(const std::string &id, SandboxSession &s, const frame::RunResult &run) {
+  Fnv d;
+  Board &b = *s.board;
+  if (b.capture)
+    for (const EdgeLog &l : b.capture->logs) {
+      d << static_cast<int64_t>(l.initial) << l.changes();
+      for (size_t i = 0; i < l.size(); ++i) d << l.times[i] << static_cast<int64_t>(l.levels[i]);
+    }
+  if (TerminalDevice *t = terminalOf(b)) d << t->text();
+  for (const SbMessage &m : run.messages) d << m.toString();
+  std::string line = id + " time " + std::to_string(b.time);
+  if (s.machine) {
+    const Machine &m = *s.machine;
+    line += " state " + std::string(vmStateName(m.state)) + " cycles " + std::to_string(m.cycles) + " instr " +
+            std::to_string(m.instructions) + " pc " + std::to_string(m.pc) + " irqs " + std::to_string(m.irqCount);
+    for (int64_t g : m.globals) d << g;
+  }
+  char hex[24];
+  std::snprintf(hex, sizeof hex, " %016llx", static_cast<unsigned long long>(d.h));
+  gDigests.push_back(line + hex);
 }
 
 struct Figure {
@@ -65,7 +111,8 @@ Result runExample(const SandboxExample &ex) {
   Result r;
   if (!s) return r;
   s->board->enableCapture();
-  frame::run(*s, ex.code(false), runMs());
+  frame::RunResult run = frame::run(*s, ex.code(false), runMs());
+  if (std::getenv("VOLTARIA_BENCH_DIGEST")) digestRun(ex.id, *s, run);
   if (s->machine) {
     r.instructions = s->machine->instructions;
     r.state = s->machine->state;
@@ -172,6 +219,13 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (const char *path = std::getenv("VOLTARIA_BENCH_DIGEST")) {
+    std::sort(gDigests.begin(), gDigests.end());
+    if (FILE *f = std::fopen(path, "w")) {
+      for (const std::string &l : gDigests) std::fprintf(f, "%s\n", l.c_str());
+      std::fclose(f);
+    }
+  }
 
   std::sort(gFigures.begin(), gFigures.end(), [](const Figure &a, const Figure &b) { return a.simPerWall < b.simPerWall; });
   std::printf("\n%-16s %-10s %14s %12s  %s\n", "example", "stand", "sim ms/wall ms", "Minstr/s", "state");

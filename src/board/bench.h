@@ -26,10 +26,16 @@ class BoardExt {
   virtual void gpioChanged() {}
   // Bring the model to tick t (called with non-decreasing times, possibly repeated).
   virtual void advance(int64_t /*t*/) {}
+  // False when advance does nothing (the model's state follows from the tick and the
+  // board's writes alone): the board then never calls it.
+  virtual bool advances() const { return true; }
   // The earliest tick at which the model changes a pin or its state by itself.
   virtual int64_t nextEvent() const { return kNever; }
   // The level the model drives on a pin at the board's current time (port 0 = A).
   virtual std::optional<bool> pinLevel(int /*port*/, int /*pin*/) { return std::nullopt; }
+  // The pins the model may drive, bit port * 16 + pin: pinLevel answers none, and does
+  // nothing, for every other pin, so an IDR read asks only about these.
+  virtual uint64_t drivenPins() const { return ~uint64_t{0}; }
 };
 
 // A model that can answer its pin levels at any tick, past or future (input capture).

@@ -472,15 +472,16 @@ uint32_t Board::cyccnt() {
 void Board::advanceTo(int64_t t) {
   if (t > time) time = t;
   if (stepOrder_.empty() && !ext && !chain && !capture) return;
+  BoardExt *moving = ext && ext->advances() ? ext.get() : nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
     bool quiet = settleAll();
     if (!quiet)
       for (const StepSlot &s : steps_) step(s);
-    if (ext) ext->advance(time);
+    if (moving) moving->advance(time);
     if (chain && chain->latches != latches) litChanged();
     // Nothing was due and no device model moved: a second pass would settle the same.
-    if (quiet && !ext) break;
+    if (quiet && !moving) break;
   }
   if (capture) logPwm();
   if (chain && chain->latches == 0 && chain->bitsSinceLatch > 31 && wantsHint("no-latch")) {
@@ -612,9 +613,12 @@ uint32_t Board::idr(int port) {
   const GpioPort &g = ports[port];
   Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;
   const bool outside = wiredInputs_ || inputHook || ext;
-  // Without a hook or a device model only these pins are fed from outside (external):
-  // PA1, PA3, PA10, PA11, PB0, PB1, PB8. IDR is read in polling loops: skip the rest.
-  const uint32_t wired = inputHook || ext ? 0xFFFFu : port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;
+  // Without a hook only these pins are fed from outside (external): PA1, PA3, PA10,
+  // PA11, PB0, PB1, PB8, and the pins the device model drives. IDR is read in polling
+  // loops: skip the rest.
+  const uint32_t extPins = ext ? static_cast<uint32_t>(ext->drivenPins() >> (16 * port)) & 0xFFFFu : 0u;
+  const uint32_t wired =
+      inputHook ? 0xFFFFu : (wiredInputs_ ? (port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u) : 0u) | extPins;
   // Per pin: an output (mode ≠ 0), and its CNF bits, as 16-bit masks.
   // Bit 0 of each nibble of x, packed into 8 bits.
   auto pack = [](uint32_t x) {
@@ -633,7 +637,7 @@ uint32_t Board::idr(int port) {
   // input read their ODR bit, everything else reads 0.
   uint32_t v = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
   // The pins that need a closer look, each as before.
-  uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (ext ? out & cnf0 & ~cnf1 & g.odr : 0u);
+  uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
   if (i2c) special = 0xFFFF;
   if (port == 2) special |= 1u << 13;
   if (stand == Stand::leds && port == 1) special |= 1u << 12;

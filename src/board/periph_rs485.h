@@ -85,6 +85,7 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   void advance(int64_t now) override;
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return uint64_t{1} << 3; }  // PA3 (RO)
 
   // Line levels at any tick (true is high).
   bool deAt(int64_t t) const;

@@ -520,6 +520,13 @@ void TimPeriph::logPwm(int64_t t) {
     pwmKey_ = quietKey();
     pwmNextValid_.fill(false);
   }
+  // Input capture enables CCxE too: with no output channel that could be active and none
+  // being logged there is nothing to look at (the timer is read on every poll).
+  if (!pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]) {
+    bool any = false;
+    for (int ch = 0; ch < 4 && !any; ++ch) any = ccEnabled(ch) && ccOut(ch) && ocm(ch) != 0;
+    if (!any) return;
+  }
   for (int ch = 0; ch < 4; ++ch) {
     auto &logT = pwmLogT[static_cast<size_t>(ch)];
     if (!pwmActive(ch) || arrActive == 0) {

@@ -45,6 +45,8 @@ class Dht22Bench : public BoardExt {
   void reset() override;
   void gpioChanged() override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return uint64_t{1} << 1; }  // PA1
+  bool advances() const override { return false; }
 
   // The five bytes of an answer: humidity, temperature in sign and magnitude, checksum.
   static std::array<int, 5> frame(int humX10, int tempX10);

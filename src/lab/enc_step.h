@@ -77,6 +77,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void gpioChanged() override;
   void advance(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
 

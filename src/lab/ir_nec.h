@@ -48,6 +48,7 @@ class IrNecBench : public TimedPins {
   void advance(int64_t t) override;
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return 1u; }  // PA0
   std::optional<bool> levelAt(int port, int pin, int64_t t) override;
 
   void press(int key, int64_t t, int holdMs = 0);

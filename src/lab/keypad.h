@@ -58,6 +58,7 @@ class KeypadBench : public BoardExt {
   void advance(int64_t t) override;
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return 0xFu; }  // PA0..PA3, the columns
 
   int rowDrive(int row) const;
   bool contact(int key, int64_t t) const;

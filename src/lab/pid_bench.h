@@ -49,6 +49,7 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   void reset() override;
   void advance(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
 
   std::vector<int> probes() override { return {200, 201, 202, 203}; }

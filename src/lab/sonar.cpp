@@ -11,7 +11,7 @@ namespace sandbox {
 
 SonarBench::SonarBench(Board &b) : board(b) { reset(); }
 
-const Lab5Cfg &SonarBench::cfg() const { return labCfg(board).lab5; }
+const Lab5Cfg &SonarBench::cfg() const { return cfg_.get(board).lab5; }
 
 double SonarBench::speed() const { return 331.3 + 0.606 * cfg().airC; }
 bool SonarBench::hasEcho() const { return cfg().sonarCm <= 400 && !cfg().noEcho; }

@@ -6,6 +6,7 @@
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
+#include "lab/lab4_models.h"
 
 namespace sandbox {
 
@@ -28,6 +29,8 @@ class SonarBench : public TimedPins {
   void gpioChanged() override;
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return uint64_t{1} << 1; }  // PA1 (ECHO)
+  bool advances() const override { return false; }
   std::optional<bool> levelAt(int port, int pin, int64_t t) override;
 
   double speed() const;  // m/s
@@ -39,6 +42,7 @@ class SonarBench : public TimedPins {
 
  private:
   const Lab5Cfg &cfg() const;
+  LabCfgRef cfg_;  // ECHO is read in polling loops: no type check per read
 };
 
 }  // namespace sandbox

@@ -214,3 +214,36 @@ TEST(Lab4Frame, SettingsByPathAndClicks) {
   auto l = frame::prepare(leds, error);
   EXPECT_TRUE(frame::set(*l, "lab.knobRpm", "5"));
 }
+
+// An IDR read asks a device model only about the pins it says it drives: every other pin
+// must get no answer from it, whatever the pins are set to and whenever it is asked.
+TEST(Lab4Bench, DevicesAnswerOnlyForThePinsTheyDrive) {
+  for (int i = 0; i < kStandCount; ++i) {
+    const auto stand = static_cast<Stand>(i);
+    if (!Lab4Bench::owns(stand)) continue;
+    Lab4Bench lab;
+    SignalGen gen;
+    Board board(gen, stand);
+    Scope scope;
+    lab.attach(board, scope);
+    if (!board.ext) continue;
+    const uint64_t driven = board.ext->drivenPins();
+    // Clocked ports, every pin once an input with pull-up and once an open-drain output.
+    board.rcc[rccAPB2ENR] |= 0x1C;
+    for (uint32_t nibble : {0x8u, 0x7u}) {
+      for (GpioPort &g : board.ports) {
+        g.crl = g.crh = nibble * 0x11111111u;
+        g.odr = 0xFFFF;
+      }
+      board.ext->gpioChanged();
+      for (int64_t t : {int64_t{0}, int64_t{720'000}, int64_t{36'000'000}}) {
+        board.advanceTo(t);
+        for (int pin = 0; pin < 48; ++pin) {
+          if ((driven >> pin) & 1) continue;
+          EXPECT_FALSE(board.ext->pinLevel(pin / 16, pin % 16).has_value())
+              << standName(stand) << " " << pinName(pin) << " at " << t;
+        }
+      }
+    }
+  }
+}
