@@ -289,7 +289,7 @@ TEST(MosTasks, Guard) {
       {"none", "12", false, "reversed — 1000 mA — a reversed battery"},
       {"diode", "12", false, "it protects, but loses too much"},
       {"pmos", "12", true, "reversed — 0.000 mA — the protection is nearly free"},
-      {"pmos", "10", false, "The task is for a 12 Ω load: set it back in the panel."},
+      {"pmos", "100", false, "The task is for a 12 Ω load: set it back in the panel."},
   };
   for (const Case &c : cases) {
     const PrVerdict v = checkOn("pr_mm_guard", {{"mos.guard", c.guard}, {"mos.rLoad", c.load}});
