@@ -199,6 +199,7 @@ void Board::reset() {
 
 void Board::enableCapture() {
   if (capture) return;
+  recordOnly_ = true;
   capture = std::make_unique<PinCapture>();
   capture->reset();
   for (int p = 0; p < 3; ++p) capturePort(p);
@@ -950,7 +951,9 @@ std::optional<bool> Board::afIdle(int port, int pin) {
 void Board::capturePort(int p) {
   int64_t t = time;
   bool on = clocked(p);
+  recording_ = recordOnly_;
   uint32_t v = on ? idr(p) : 0;
+  recording_ = false;
   const GpioPort &g = ports[p];
   for (int n = 0; n < 16; ++n) {
     EdgeLog &L = capture->logs[p * 16 + n];

@@ -118,7 +118,8 @@ class Board {
   int lowestPendingIrq() const;
   void hint(std::string_view key, std::string_view ru, std::string_view en);
   // True when the key has not been shown since the last reset (build texts only then).
-  bool wantsHint(std::string_view key) const { return shown.find(key) == shown.end(); }
+  // Never while the tool's capture reads the pins.
+  bool wantsHint(std::string_view key) const { return !recording_ && shown.find(key) == shown.end(); }
   std::vector<BoardHint> takeHints();
   bool hasHints() const { return !hints.empty(); }
 
@@ -143,6 +144,10 @@ class Board {
   // Makes the board keep a pin capture from now on, whatever the stand (the headless
   // tool records pins on every stand); the present levels are logged at once.
   void enableCapture();
+  // True while a capture that only the tool keeps reads the pins: such a reading must
+  // change nothing the run shows (no hints, no counts), or asking for the pin table would
+  // change the results.
+  bool recording() const { return recording_; }
 
  public:
   struct Block;  // a row of the address map
@@ -203,6 +208,8 @@ class Board {
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};
   bool extMade_ = false;
+  bool recordOnly_ = false;  // the capture is the tool's, not the stand's
+  bool recording_ = false;
 };
 
 // Pin names "PA0".."PC15" for a pin number 0..47.

@@ -97,8 +97,15 @@ void BuzzerBench::measure(int64_t t) {
 
 void BuzzerBench::decide() {
   if (cfg().buzzType == BuzzType::active) {
-    soundHz = duty > 0 ? 2400 : 0;
-    loudness = freq > 0 ? duty : (duty >= 1 ? 1 : 0);
+    if (freq > 30) {
+      soundHz = duty > 0 ? 2400 : 0;
+      loudness = duty;
+    } else {
+      // Switched on and off slowly it beeps: it sounds only while the drive is high.
+      const bool on = freq > 0 ? driveHigh(stepAt) : duty >= 1;
+      soundHz = on ? 2400 : 0;
+      loudness = on ? 1 : 0;
+    }
     if (freq > 30 && duty > 0 && duty < 1 && board.wantsHint("buz-active-pwm"))
       board.hint("buz-active-pwm",
                  "У активного зуммера свой генератор 2,4 кГц: ШИМ на входе его то включает, то выключает — вместо "
@@ -135,6 +142,11 @@ void BuzzerBench::decide() {
                    " % duty: the sound is quiet — the piezo loudness is the first harmonic, ∝ sin(π·D), largest at 50 %. "
                    "Use duty for volume only within 10…50 %, the period for pitch (82.2)");
   }
+}
+
+bool BuzzerBench::driveHigh(int64_t t) {
+  if (source == "GPIO") return pinHigh;
+  return levelAt(t);
 }
 
 bool BuzzerBench::levelAt(int64_t t) {

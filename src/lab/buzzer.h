@@ -59,6 +59,8 @@ class BuzzerBench : public BoardExt {
   const Lab6Cfg &cfg() const;
   void measure(int64_t t);
   void decide();
+  // PA8's level at the tick of this millisecond.
+  bool driveHigh(int64_t t);
 };
 
 }  // namespace sandbox

@@ -208,7 +208,9 @@ std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
   if (port != 0 || pin < 0 || pin > 3) return std::nullopt;
   const int64_t t = board.time;
   advance(t);
-  if (auto l = colLevel(pin, t)) return l;
+  KeypadColArgs args;
+  args.report = !board.recording();
+  if (auto l = colLevel(pin, t, args)) return l;
   if (board.wantsHint("kp-float")) {
     const std::string n = std::to_string(pin);
     board.hint("kp-float",

@@ -36,6 +36,8 @@ void PidBench::reset() {
   thetaHist.clear();
   currentHist.clear();
   samples.clear();
+  held_.reset();
+  trimmed_ = false;
 }
 
 double PidBench::duty() const {
@@ -79,7 +81,13 @@ void PidBench::advance(int64_t t) {
     if ((simT / kSimStep) % 50 == 0) {
       const std::optional<double> sp = setpoint();
       samples.push_back({simT, sp ? *sp : kNaN, rpm(), d * 100, loadAt(simT)});
-      if (samples.size() > kSamplesMax) samples.erase(samples.begin(), samples.begin() + 2000);
+      if (samples.size() > kSamplesMax) {
+        // A step about to lose its samples keeps the figures its window gave.
+        constexpr size_t kDrop = 2000;
+        if (auto a = stepIndex(); a && *a <= kDrop) held_ = measure(*a);
+        samples.erase(samples.begin(), samples.begin() + kDrop);
+        trimmed_ = true;
+      }
     }
   }
 }
@@ -132,18 +140,25 @@ std::function<double(double)> PidBench::nodeSignal(Board &b, int id) {
 }
 
 std::optional<StepMetrics> PidBench::metrics() const {
+  // A step still in the samples is measured; otherwise the last one that was, if any.
+  if (auto a = stepIndex()) return measure(*a);
+  return held_;
+}
+
+std::optional<size_t> PidBench::stepIndex() const {
   const auto &s = samples;
   if (s.empty()) return std::nullopt;
   // 1. The latest setpoint change.
-  std::optional<size_t> a;
-  for (size_t i = s.size(); i-- > 1;) {
-    if (std::isfinite(s[i].set) && std::isfinite(s[i - 1].set) && s[i].set != s[i - 1].set) {
-      a = i;
-      break;
-    }
-  }
-  if (!a && std::isfinite(s[0].set) && s[0].set != 0) a = 0;
-  if (!a) return std::nullopt;
+  for (size_t i = s.size(); i-- > 1;)
+    if (std::isfinite(s[i].set) && std::isfinite(s[i - 1].set) && s[i].set != s[i - 1].set) return i;
+  // Once samples were dropped, the first one left did not start from rest.
+  if (!trimmed_ && std::isfinite(s[0].set) && s[0].set != 0) return 0;
+  return std::nullopt;
+}
+
+std::optional<StepMetrics> PidBench::measure(size_t from) const {
+  const auto &s = samples;
+  const std::optional<size_t> a = from;
   // 2. The window ends before the load step when the step comes later.
   size_t end = s.size();
   const Lab4Cfg &c = cfg_.get(board);

@@ -67,7 +67,14 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
  private:
   TimPeriph *tim1() const;
   LabCfgRef cfg_;
+  // The figures of a step whose samples were dropped, held until the next step; and
+  // whether any were dropped (then the first sample is no step from rest).
+  std::optional<StepMetrics> held_;
+  bool trimmed_ = false;
   double angleAt(int64_t t) const;
+  // The latest step in the samples (its index), and its figures.
+  std::optional<size_t> stepIndex() const;
+  std::optional<StepMetrics> measure(size_t a) const;
 };
 
 }  // namespace sandbox

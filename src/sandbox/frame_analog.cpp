@@ -60,10 +60,11 @@ std::vector<Field> analogFields(SandboxSession &s) {
   f.push_back(index("rfi", b, b.rfi, 0, 4));
   Field supply;
   supply.name = "supply";
+  // The supply's chips.
   supply.set = [&b](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (!d || !std::isfinite(*d) || *d <= 0) return "not a positive number: " + std::string(text);
-    b.supply = *d;
+    double d = 0;
+    if (auto err = readIn(text, Range::oneOf({5, 12, 15}), d)) return err;
+    b.supply = d;
     b.changed();
     return std::nullopt;
   };
@@ -78,8 +79,10 @@ std::vector<Field> analogFields(SandboxSession &s) {
   fri.name = "fRi";
   fri.set = [&b](std::string_view text) -> std::optional<std::string> {
     auto d = base::parseInt(text);
-    if (!d) return "not a whole number: " + std::string(text);
-    b.setFRi(static_cast<int>(std::clamp<int64_t>(*d, -1, 13)));
+    const int64_t top = static_cast<int64_t>(kAnFilterR.size()) - 1;
+    if (!d || *d < 0 || *d > top)
+      return "not a whole number from 0 to " + std::to_string(top) + ": " + std::string(text);
+    b.setFRi(static_cast<int>(*d));
     b.changed();
     return std::nullopt;
   };

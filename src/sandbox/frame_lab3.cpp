@@ -77,7 +77,7 @@ std::vector<Field> i2cFields(SandboxSession &s) {
   if (s.stand() != Stand::i2c) return {};
   I2cCfg &c = *s.lab3.i2c;
   return told(s, {choice("pullIdx", c.pullIdx, 4), choice("capIdx", c.capIdx, 3), field("stuck", c.stuck),
-                  field("tempC", c.tempC), bytesField("eepromImage", c.eepromImage)});
+                  field("tempC", c.tempC, Range::span(-20, 85)), bytesField("eepromImage", c.eepromImage)});
 }
 
 std::vector<Field> adcFields(SandboxSession &s) {
@@ -85,7 +85,8 @@ std::vector<Field> adcFields(SandboxSession &s) {
   AdcCfg &c = *s.lab3.adc;
   return told(s, {enumField<AdcSrc>("source", c.source,
                                     {{"dc", AdcSrc::dc}, {"sine", AdcSrc::sine}, {"square", AdcSrc::square}}),
-                  field("vin", c.vin), field("amp", c.amp), choice("freq", c.freq, 3), choice("noise", c.noise, 6),
+                  field("vin", c.vin, Range::span(0, 3.3)),
+                  field("amp", c.amp, Range::span(0, 3)), choice("freq", c.freq, 3), choice("noise", c.noise, 6),
                   choice("hum", c.hum, 4), choice("enob", c.enob, 4), choice("rs", c.rs, 4), field("spikes", c.spikes)});
 }
 

@@ -29,34 +29,22 @@ Field indexField(std::string name, int &v, int n) {
   return f;
 }
 
-// A finite number.
-Field numberField(std::string name, double &v) {
-  Field f = field(std::move(name), v);
-  f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
-    v = *d;
-    return std::nullopt;
-  };
-  return f;
-}
-
 std::vector<Field> labFields(SandboxSession &s) {
   std::vector<Field> f;
   if (!lab4Stand(s.stand())) return f;
   Lab4Cfg &c = *s.lab4.cfg;
-  f.push_back(numberField("knobRpm", c.knobRpm));
+  f.push_back(field("knobRpm", c.knobRpm, Range::span(-120, 120)));
   f.push_back(field("knobBounce", c.knobBounce));
   f.push_back(enumField<EncSrc>("encSrc", c.encSrc, {{"knob", EncSrc::knob}, {"shaft", EncSrc::shaft}}));
   f.push_back(indexField("microIdx", c.microIdx, 3));
   f.push_back(indexField("stepLoadIdx", c.stepLoadIdx, 3));
   f.push_back(indexField("pidLoadIdx", c.pidLoadIdx, 4));
-  f.push_back(numberField("pidStepAt", c.pidStepAt));
+  f.push_back(field("pidStepAt", c.pidStepAt, kStepAt));
   f.push_back(indexField("pidStepIdx", c.pidStepIdx, 4));
   f.push_back(field("mbTerm", c.mbTerm));
   f.push_back(indexField("mbCableIdx", c.mbCableIdx, 3));
   f.push_back(indexField("mbBaudIdx", c.mbBaudIdx, 3));
-  f.push_back(numberField("mbTemp", c.mbTemp));
+  f.push_back(field("mbTemp", c.mbTemp, Range::span(-20, 60)));
   // A change takes effect from now, not for time already simulated: the panel's own path.
   for (Field &x : f)
     x.set = [&s, inner = x.set](std::string_view v) {

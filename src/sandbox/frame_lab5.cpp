@@ -20,18 +20,6 @@ namespace {
 
 bool lab5Stand(Stand s) { return s == Stand::ledStrip || s == Stand::lcd1602 || s == Stand::servo || s == Stand::sonar; }
 
-// A finite number.
-Field numberField(std::string name, double &v) {
-  Field f = field(std::move(name), v);
-  f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
-    v = *d;
-    return std::nullopt;
-  };
-  return f;
-}
-
 std::vector<Field> lab5Fields(SandboxSession &s) {
   if (!lab5Stand(s.stand())) return {};
   Lab5Cfg &c = s.lab4.cfg->lab5;
@@ -41,12 +29,12 @@ std::vector<Field> lab5Fields(SandboxSession &s) {
                                     {"sk6812rgbw", StripType::sk6812rgbw},
                                     {"sk6812wwa", StripType::sk6812wwa}}));
   f.push_back(field("lab5.strip5v", c.strip5v));
-  f.push_back(numberField("lab5.lcdContrast", c.lcdContrast));
+  f.push_back(field("lab5.lcdContrast", c.lcdContrast, Range::span(0, 1)));
   f.push_back(field("lab5.lcdBacklight", c.lcdBacklight));
   f.push_back(field("lab5.lcdWarm", c.lcdWarm));
   f.push_back(field("lab5.servoWide", c.servoWide));
-  f.push_back(numberField("lab5.sonarCm", c.sonarCm));
-  f.push_back(numberField("lab5.airC", c.airC));
+  f.push_back(field("lab5.sonarCm", c.sonarCm, Range::span(2, 450)));
+  f.push_back(field("lab5.airC", c.airC, Range::span(-20, 40)));
   f.push_back(field("lab5.noEcho", c.noEcho));
   f.push_back(field("lab5.cloneStuck", c.cloneStuck));
   // A change takes effect from now, not for time already simulated: the panel's own path.

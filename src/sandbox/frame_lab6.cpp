@@ -19,18 +19,6 @@ namespace {
 
 bool lab6Stand(Stand s) { return s == Stand::keypad || s == Stand::dht22 || s == Stand::mpu6050 || s == Stand::buzzer; }
 
-// A finite number.
-Field numberField(std::string name, double &v) {
-  Field f = field(std::move(name), v);
-  f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
-    v = *d;
-    return std::nullopt;
-  };
-  return f;
-}
-
 std::optional<int64_t> wholeNumber(std::string_view t) {
   auto d = base::parseDouble(t);
   if (!d || !std::isfinite(*d) || *d != std::floor(*d) || std::abs(*d) > 1e12) return std::nullopt;
@@ -54,8 +42,10 @@ Field keyScriptField(std::string name, std::vector<Lab6Key> &v) {
         return "not an MS:KEY:HOLD entry: " + std::string(item);
       auto ms = wholeNumber(item.substr(0, a)), key = wholeNumber(item.substr(a + 1, b - a - 1)),
            hold = wholeNumber(item.substr(b + 1));
-      if (!ms || !key || !hold || *ms < 0 || *hold < 0 || *key < 0 || *key > 15)
-        return "not an MS:KEY:HOLD entry (key 0..15, times from 0): " + std::string(item);
+      // The same bounds as the remote's script.
+      constexpr int64_t kHour = 3'600'000;
+      if (!ms || !key || !hold || *ms < 0 || *ms > kHour || *hold < 0 || *hold > kHour || *key < 0 || *key > 15)
+        return "not an MS:KEY:HOLD entry (key 0..15, times from 0 to 3600000 ms): " + std::string(item);
       out.push_back({*ms, static_cast<int>(*key), *hold});
       pos = end + 1;
     }
@@ -80,13 +70,13 @@ std::vector<Field> lab6Fields(SandboxSession &s) {
   f.push_back(field("lab6.bounce", c.bounce));
   f.push_back(field("lab6.diodes", c.diodes));
   f.push_back(keyScriptField("lab6.keyScript", c.keyScript));
-  f.push_back(numberField("lab6.temp", c.temp));
-  f.push_back(numberField("lab6.humidity", c.humidity));
-  f.push_back(numberField("lab6.tempStepAt", c.tempStepAt));
-  f.push_back(numberField("lab6.tempStep", c.tempStep));
-  f.push_back(numberField("lab6.roll", c.roll));
-  f.push_back(numberField("lab6.pitch", c.pitch));
-  f.push_back(numberField("lab6.yawRate", c.yawRate));
+  f.push_back(field("lab6.temp", c.temp, Range::span(-40, 80)));
+  f.push_back(field("lab6.humidity", c.humidity, Range::span(0, 100)));
+  f.push_back(field("lab6.tempStepAt", c.tempStepAt, kStepAt));
+  f.push_back(field("lab6.tempStep", c.tempStep, Range::span(-40, 80)));
+  f.push_back(field("lab6.roll", c.roll, Range::span(-90, 90)));
+  f.push_back(field("lab6.pitch", c.pitch, Range::span(-90, 90)));
+  f.push_back(field("lab6.yawRate", c.yawRate, Range::span(-200, 200)));
   Field vib = field("lab6.vibIdx", c.vibIdx);
   vib.set = [&v = c.vibIdx](std::string_view text) -> std::optional<std::string> {
     auto n = wholeNumber(text);

@@ -20,18 +20,6 @@ namespace {
 
 bool lab7Stand(Stand s) { return s == Stand::tm1637 || s == Stand::max7219 || s == Stand::hx711 || s == Stand::irNec; }
 
-// A finite number.
-Field numberField(std::string name, double &v) {
-  Field f = field(std::move(name), v);
-  f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
-    v = *d;
-    return std::nullopt;
-  };
-  return f;
-}
-
 // A whole number in lo..hi.
 Field rangeField(std::string name, int &v, int lo, int hi) {
   Field f = field(std::move(name), v);
@@ -90,11 +78,11 @@ std::vector<Field> lab7Fields(SandboxSession &s) {
   std::vector<Field> f;
   f.push_back(field("lab7.caps", c.caps));
   f.push_back(field("lab7.cascade", c.cascade));
-  f.push_back(numberField("lab7.grams", c.grams));
+  f.push_back(field("lab7.grams", c.grams, Range::span(0, 5000)));
   f.push_back(rangeField("lab7.noiseIdx", c.noiseIdx, 0, 2));
   f.push_back(field("lab7.fastRate", c.fastRate));
-  f.push_back(numberField("lab7.gramsStepAt", c.gramsStepAt));
-  f.push_back(numberField("lab7.gramsStep", c.gramsStep));
+  f.push_back(field("lab7.gramsStepAt", c.gramsStepAt, kStepAt));
+  f.push_back(field("lab7.gramsStep", c.gramsStep, Range::span(0, 5000)));
   f.push_back(field("lab7.irNoise", c.irNoise));
   f.push_back(scriptField("lab7.irScript", c.irScript));
   // A change takes effect from now, not for time already simulated.

@@ -27,33 +27,17 @@ const char *regionName(MmRegion r) {
   return "cutoff";
 }
 
-Field finite(Field f) {
-  auto set = f.set;
-  f.set = [set](std::string_view v) -> std::optional<std::string> {
-    auto d = base::parseDouble(v);
-    if (d && !std::isfinite(*d)) return "not a finite number: " + std::string(v);
-    return set(v);
-  };
-  return f;
-}
-
 std::vector<Field> mosFields(MosBench &b) {
   std::vector<Field> f;
   f.push_back(enumField<MmView>("view", b.view,
                                 {{"output", MmView::output}, {"transfer", MmView::transfer}, {"guard", MmView::guard}}));
   f.push_back(enumField<MmDev>("dev", b.dev, {{"logic", MmDev::logic}, {"std", MmDev::std}, {"p", MmDev::p}}));
-  f.push_back(finite(field("vgs", b.vgs)));
-  f.push_back(finite(field("vds", b.vds)));
+  // The sliders' ends and the chips' values.
+  f.push_back(field("vgs", b.vgs, Range::span(0, 10)));
+  f.push_back(field("vds", b.vds, Range::span(-1, 12)));
   f.push_back(field("load", b.load));
-  Field r = field("rLoad", b.rLoad);
-  auto setR = r.set;
-  r.set = [setR](std::string_view v) -> std::optional<std::string> {
-    auto d = base::parseDouble(v);
-    if (d && !(*d > 0 && std::isfinite(*d))) return "not a positive number: " + std::string(v);
-    return setR(v);
-  };
-  f.push_back(std::move(r));
-  f.push_back(finite(field("axis", b.axis)));
+  f.push_back(field("rLoad", b.rLoad, Range::oneOf({1, 12, 100})));
+  f.push_back(field("axis", b.axis, Range::oneOf({0.2, 1, 3, 12})));
   f.push_back(field("showRev", b.showRev));
   f.push_back(field("logScale", b.logScale));
   f.push_back(enumField<MmGuard>("guard", b.guard,

@@ -22,13 +22,13 @@ Field setter(std::string name, std::function<std::optional<std::string>(std::str
   return f;
 }
 
-Field number(std::string name, TrAmp &a, double TrAmp::*member, void (TrAmp::*put)(double)) {
+Field number(std::string name, TrAmp &a, double TrAmp::*member, void (TrAmp::*put)(double), Range r) {
   return setter(
       std::move(name),
-      [&a, put](std::string_view text) -> std::optional<std::string> {
-        auto d = base::parseDouble(text);
-        if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
-        (a.*put)(*d);
+      [&a, put, r](std::string_view text) -> std::optional<std::string> {
+        double d = 0;
+        if (auto err = readIn(text, r, d)) return err;
+        (a.*put)(d);
         return std::nullopt;
       },
       [&a, member] { return base::shortest(a.*member); });
@@ -61,16 +61,17 @@ std::vector<Field> ampFields(SandboxSession &s) {
         return "not a value of this setting: " + std::string(text);
       },
       [&a] { return std::string(trAmpModeName(a.mode)); }));
-  f.push_back(number("vcc", a, &TrAmp::vcc, &TrAmp::setVcc));
+  f.push_back(number("vcc", a, &TrAmp::vcc, &TrAmp::setVcc, Range::oneOf({5, 9, 12})));
   f.push_back(boolean("bypass", a, &TrAmp::bypass, &TrAmp::setBypass));
   f.push_back(boolean("heavyLoad", a, &TrAmp::heavyLoad, &TrAmp::setHeavyLoad));
-  f.push_back(number("att", a, &TrAmp::att, &TrAmp::setAtt));
+  f.push_back(number("att", a, &TrAmp::att, &TrAmp::setAtt, Range::oneOf({1, 0.1, 0.01})));
   f.push_back(setter(
       "bias",
+      // The slider's position from end to end.
       [&a](std::string_view text) -> std::optional<std::string> {
-        auto d = base::parseDouble(text);
-        if (!d || !std::isfinite(*d)) return "not a number: " + std::string(text);
-        a.setBias(*d);
+        double d = 0;
+        if (auto err = readIn(text, Range::span(0, 1), d)) return err;
+        a.setBias(d);
         return std::nullopt;
       },
       [&a] { return base::shortest(a.bias()); }));

@@ -60,24 +60,15 @@ std::vector<Field> benchFields() {
     return std::nullopt;
   };
   f.push_back(std::move(mode));
-  f.push_back(changing(field("rb", b.rb)));
-  f.push_back(changing(field("beta", b.beta)));
+  // The chips' values.
+  f.push_back(changing(field("rb", b.rb, Range::oneOf({1000, 4700, 10000, 47000, 100000}))));
+  f.push_back(changing(field("beta", b.beta, Range::oneOf({50, 100, 200, 400}))));
   f.push_back(changing(field("logicLevel", b.logicLevel)));
-  f.push_back(changing(field("rg", b.rg)));
+  f.push_back(changing(field("rg", b.rg, Range::oneOf({10, 100, 1000, 10000}))));
   f.push_back(changing(enumField<TrClamp>(
       "clamp", b.clamp, {{"none", TrClamp::none}, {"diode", TrClamp::diode}, {"zener", TrClamp::zener}})));
   f.push_back(changing(field("npnDriver", b.npnDriver)));
-  f.push_back(changing(field("rPull", b.rPull)));
-  // The model takes any positive resistance and gain.
-  for (Field &x : f) {
-    if (x.name != "rb" && x.name != "beta" && x.name != "rg" && x.name != "rPull") continue;
-    auto set = x.set;
-    x.set = [set](std::string_view v) -> std::optional<std::string> {
-      auto d = base::parseDouble(v);
-      if (!d || !(*d > 0) || !std::isfinite(*d)) return "not a positive number: " + std::string(v);
-      return set(v);
-    };
-  }
+  f.push_back(changing(field("rPull", b.rPull, Range::oneOf({1000, 10000, 100000}))));
   return f;
 }
 

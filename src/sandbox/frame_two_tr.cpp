@@ -29,16 +29,6 @@ Field index(std::string name, int &v, int size) {
   return f;
 }
 
-Field finite(Field f) {
-  auto set = f.set;
-  f.set = [set](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (d && !std::isfinite(*d)) return "not a finite number: " + std::string(text);
-    return set(text);
-  };
-  return f;
-}
-
 std::vector<Field> twoFields(SandboxSession &s) {
   if (s.stand() != Stand::twoTr) return {};
   TwoTr &b = s.two;
@@ -58,10 +48,10 @@ std::vector<Field> twoFields(SandboxSession &s) {
   f.push_back(enumField<DiffDrive>("drive", b.drive,
                                    {{"diff", DiffDrive::diff}, {"common", DiffDrive::common}, {"single", DiffDrive::single}}));
   f.push_back(field("tailSource", b.tailSource));
-  f.push_back(finite(field("att", b.att)));
+  f.push_back(field("att", b.att, Range::oneOf({1, 0.1, 0.01})));
   f.push_back(index("astR", b.astR, static_cast<int>(kTwoTrAstR.size())));
   f.push_back(index("astC", b.astC, static_cast<int>(kTwoTrAstC.size())));
-  f.push_back(finite(field("astVcc", b.astVcc)));
+  f.push_back(field("astVcc", b.astVcc, Range::oneOf({5, 9, 12})));
   f.push_back(field("npnDriver", b.npnDriver));
   f.push_back(index("rsIdx", b.rsIdx, static_cast<int>(kTwoTrRs.size())));
   f.push_back(field("vt2", b.vt2));

@@ -1,6 +1,7 @@
 #include "sandbox/stand_frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "base/numtext.h"
@@ -109,26 +110,93 @@ std::string num(double v) { return base::shortest(v); }
 std::string num(std::optional<double> v) { return v ? base::shortest(*v) : "-"; }
 std::string flag(bool v) { return v ? "1" : "0"; }
 
-Field field(std::string name, double &v) {
+bool Range::holds(double v) const {
+  if (!std::isfinite(v)) return false;
+  if (!only.empty()) return std::find(only.begin(), only.end(), v) != only.end();
+  return v >= lo && v <= hi;
+}
+
+namespace {
+
+// Range ends as people write them: 10000000, not 1e+07.
+std::string end(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return base::itos(static_cast<int64_t>(v));
+  return base::shortest(v);
+}
+
+}  // namespace
+
+std::string Range::text() const {
+  if (!only.empty()) {
+    std::string s = "one of ";
+    for (size_t i = 0; i < only.size(); ++i) s += (i ? ", " : "") + end(only[i]);
+    return s;
+  }
+  const bool low = std::isfinite(lo), high = std::isfinite(hi);
+  if (low && high) return "from " + end(lo) + " to " + end(hi);
+  if (low) return "from " + end(lo) + " up";
+  if (high) return "up to " + end(hi);
+  return "";
+}
+
+namespace {
+
+// "not a number from 0 to 10: 12", "not a whole number: 2.5", "not one of 5, 9, 12: 7".
+std::string refusal(const Range &r, bool whole, std::string_view text) {
+  const std::string what = whole ? "a whole number" : "a number";
+  const std::string range = r.text();
+  if (!r.only.empty()) return "not " + range + ": " + std::string(text);
+  if (range.empty()) return "not " + std::string(whole ? "a whole" : "a finite") + " number: " + std::string(text);
+  return "not " + what + " " + range + ": " + std::string(text);
+}
+
+std::optional<std::string> readChecked(std::string_view text, const Range &r, bool whole, double &out) {
+  auto d = base::parseDouble(text);
+  if (!d) return std::string(whole ? "not a whole number: " : "not a number: ") + std::string(text);
+  if (whole && (!std::isfinite(*d) || *d != std::floor(*d))) return "not a whole number: " + std::string(text);
+  if (!r.holds(*d)) return refusal(r, whole, text);
+  out = *d;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> readIn(std::string_view text, const Range &r, double &out) {
+  return readChecked(text, r, false, out);
+}
+
+Field ranged(Field f, Range r, bool whole) {
+  f.set = [set = f.set, r = std::move(r), whole](std::string_view text) -> std::optional<std::string> {
+    double d = 0;
+    if (auto err = readChecked(text, r, whole, d)) return err;
+    return set(text);
+  };
+  return f;
+}
+
+Field field(std::string name, double &v, const Range &r) {
   Field f;
   f.name = std::move(name);
-  f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseDouble(text);
-    if (!d) return "not a number: " + std::string(text);
-    v = *d;
+  f.set = [&v, r](std::string_view text) -> std::optional<std::string> {
+    double d = 0;
+    if (auto err = readChecked(text, r, false, d)) return err;
+    v = d;
     return std::nullopt;
   };
   f.get = [&v] { return base::shortest(v); };
   return f;
 }
 
-Field field(std::string name, int &v) {
+Field field(std::string name, int &v, const Range &r) {
+  Range whole = r;
+  whole.lo = std::max(r.lo, double(std::numeric_limits<int>::min()));
+  whole.hi = std::min(r.hi, double(std::numeric_limits<int>::max()));
   Field f;
   f.name = std::move(name);
-  f.set = [&v](std::string_view text) -> std::optional<std::string> {
+  f.set = [&v, whole, r](std::string_view text) -> std::optional<std::string> {
     auto d = base::parseInt(text);
-    if (!d || *d < std::numeric_limits<int>::min() || *d > std::numeric_limits<int>::max())
-      return "not a whole number: " + std::string(text);
+    if (!d) return "not a whole number: " + std::string(text);
+    if (!whole.holds(double(*d))) return refusal(r, true, text);
     v = static_cast<int>(*d);
     return std::nullopt;
   };
@@ -195,6 +263,12 @@ std::unique_ptr<SandboxSession> prepare(const Options &opt, std::string &error) 
       error = "unknown example: " + *opt.example;
       return nullptr;
     }
+    // Its setup and presets are for its own stand's benches.
+    if (e->stand != opt.stand) {
+      error = "example " + *opt.example + " is for the " + std::string(standName(e->stand)) + " stand, not " +
+              std::string(standName(opt.stand));
+      return nullptr;
+    }
     s->exampleId = e->id;
     s->applyPreset(e->id);
   }
@@ -229,6 +303,14 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
     return s.machine && (s.machine->state == VmState::halted || s.machine->state == VmState::error);
   };
   int64_t t = s.board->time;
+  auto benchFrame = [&] {
+    for (const StandHooks &h : standHooks())
+      if (serves(h, s.stand()) && h.frame) h.frame(s);
+  };
+  // The benches follow the board from the run's start, as the screen's panels do when
+  // a run begins: a bench that starts following only at its first frame's end would
+  // miss what the board did before it.
+  benchFrame();
   auto pressDue = [&] {
     while (nextAct < acts.size() && acts[nextAct].ms * kTicksPerMs <= t) {
       const Act &a = acts[nextAct];
@@ -253,9 +335,7 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
     // keeps the time it stopped at, as the headless run reports it.
     if (!s.machine && s.board->time < end) s.board->advanceTo(end);
     t = end;
-    if (t % frameTicks == 0 || t == target)
-      for (const StandHooks &h : standHooks())
-        if (serves(h, s.stand()) && h.frame) h.frame(s);
+    if (t % frameTicks == 0 || t == target) benchFrame();
   }
   pressDue();
   if (each) each(s);

@@ -6,6 +6,7 @@
 // they see the same board as the screen.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,11 +29,42 @@ struct Field {
   std::function<std::string()> get;
 };
 
+// The values a panel's control gives a number: a closed span, with an infinite end where
+// the control has no limit that way, or for a row of chips exactly the chips' values.
+// A number is always finite.
+struct Range {
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  std::vector<double> only;
+
+  static Range span(double lo, double hi) { return {lo, hi, {}}; }
+  static Range atLeast(double lo) { return {lo, std::numeric_limits<double>::infinity(), {}}; }
+  static Range atMost(double hi) { return {-std::numeric_limits<double>::infinity(), hi, {}}; }
+  static Range oneOf(std::vector<double> values) { return {0, 0, std::move(values)}; }
+
+  bool holds(double v) const;
+  // "from 1 to 10000000", "from 0 up", "up to 86400", "one of 5, 9, 12", or "" for any
+  // finite number.
+  std::string text() const;
+};
+
+// The longest headless run: one day of board time.
+inline constexpr int64_t kMaxRunMs = 86'400'000;
+// A scripted step's board time in seconds: negative for none, at most the longest run.
+inline const Range kStepAt = Range::atMost(kMaxRunMs / 1000);
+
+// The number in `text` when the range holds it; else an error that names the range
+// ("not a number from 0 to 10: 12").
+std::optional<std::string> readIn(std::string_view text, const Range &r, double &out);
+
 // Plain member settings. Numbers print in their shortest form, booleans as true/false,
-// enumerators by their bare names.
-Field field(std::string name, double &v);
-Field field(std::string name, int &v);
+// enumerators by their bare names. A number field takes finite numbers only, and only
+// those of its range; a whole-number field only whole numbers.
+Field field(std::string name, double &v, const Range &r = {});
+Field field(std::string name, int &v, const Range &r = {});
 Field field(std::string name, bool &v);
+// The same check in front of a field's own setter, for settings set through their owner.
+Field ranged(Field f, Range r, bool whole = false);
 template <class E>
 Field enumField(std::string name, E &v, std::vector<std::pair<std::string_view, E>> names) {
   Field f;

@@ -214,3 +214,25 @@ TEST(Lab4Examples, PollingCountsTheBounceTheTimerDoesNot) {
   EXPECT_GT(b.knob.glitches, 0);
   EXPECT_NE(count, timer);
 }
+
+TEST(Lab4Examples, LastStepFiguresOutliveTheSamplesThatHeldTheStep) {
+  // The step's figures at 7.99 s, just before the oldest samples (the step with them)
+  // are first dropped, stay the same ever after.
+  ExRun ref = runExample("pid_load", 7990);
+  const auto m0 = dynamic_cast<PidBench *>(ref.s->board->ext.get())->metrics();
+  ASSERT_TRUE(m0 && m0->settle && m0->rise);
+  EXPECT_GT(*m0->settle, 0.01);
+  EXPECT_GT(*m0->rise, 0.01);
+  for (int64_t ms : {8010, 12000, 60000}) {
+    ExRun r = runExample("pid_load", ms);
+    auto &b = *dynamic_cast<PidBench *>(r.s->board->ext.get());
+    const auto m = b.metrics();
+    ASSERT_TRUE(m) << ms;
+    EXPECT_EQ(m->target, m0->target) << ms;
+    EXPECT_EQ(m->start, m0->start) << ms;
+    EXPECT_EQ(m->overshoot, m0->overshoot) << ms;
+    EXPECT_EQ(m->settle, m0->settle) << ms;
+    EXPECT_EQ(m->rise, m0->rise) << ms;
+    EXPECT_EQ(m->error, m0->error) << ms;
+  }
+}

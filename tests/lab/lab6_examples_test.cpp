@@ -5,6 +5,7 @@
 
 #include "board/machine.h"
 #include "board/periph_terminal.h"
+#include "lab/buzzer.h"
 #include "lab/dht22.h"
 #include "lab/keypad.h"
 #include "lab/lab_chain.h"
@@ -186,6 +187,36 @@ TEST(Lab6Examples, MpuBytesTearsAndSleepReadsZeros) {
   ExRun accel("mpu_accel", false, 1000);
   EXPECT_NEAR(accel.global("roll"), 2000, 100);
   EXPECT_NEAR(accel.global("pitch"), -1000, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lab6Examples, ActiveBuzzerBeepsOnlyWhileTheDriveIsHigh) {
+  // bz_active: PA8 high 200 ms, low 300 ms, from just after the start.
+  struct Case {
+    int64_t ms;
+    bool sounding;
+  };
+  const Case cases[] = {{100, true}, {250, false}, {450, false}, {600, true}, {2800, false}, {3050, true}};
+  for (const Case &c : cases) {
+    ExRun r("bz_active", true, c.ms);
+    auto &d = r.dev<BuzzerBench>();
+    EXPECT_EQ(d.soundHz, c.sounding ? 2400 : 0) << c.ms;
+    EXPECT_EQ(d.loudness, c.sounding ? 1 : 0) << c.ms;
+  }
+  // Six beeps end within three seconds: six notes of 200 ms, and the log shows the gaps.
+  ExRun r("bz_active", true, 3000);
+  auto &d = r.dev<BuzzerBench>();
+  ASSERT_EQ(d.notes.size(), 6u);
+  for (const BuzzNote &n : d.notes) {
+    EXPECT_EQ(n.hz, 2400);
+    EXPECT_NEAR(static_cast<double>(n.ms), 200, 2);
+  }
+  size_t silent = 0;
+  for (const BuzzSample &x : d.samples) silent += x.hz == 0;
+  EXPECT_NEAR(static_cast<double>(silent), 1800, 20);
 }
 
 }  // namespace

@@ -94,15 +94,17 @@ TEST(AnalogTasks, Verdicts) {
       {"pr_an_pwm", {{"analog.pwCi", "2"}}, {}, false,
        "One section 10 kΩ / 1 µF: ripple 5.9 mV, settling 46.2 ms — both the ripple and the settling miss."},
       {"pr_an_pwm", {{"analog.mode", "rcLow"}}, {}, false, "The panel circuit is not the PWM DAC. Reopen the task."},
-      // Rails inside the output drop: the reference does not converge.
-      {"pr_an_gain", {{"analog.rfi", "4"}, {"analog.supply", "0.001"}}, {}, false,
-       "The model could not be computed — reopen the task."},
   };
   for (const Case &c : cases) {
     const PrVerdict v = checkOf(c.id, c.sets, c.boxes);
     EXPECT_EQ(v.ok, c.ok) << c.id << ": " << v.en;
     EXPECT_EQ(v.en, c.en) << c.id;
   }
+  // Rails inside the output drop (a supply no chip offers): the reference does not converge.
+  Opened o = open("pr_an_gain", {{"analog.rfi", "4"}});
+  o.s->analog.supply = 0.001;
+  o.s->analog.changed();
+  EXPECT_EQ(runCheck(*o.task, prCtx(*o.s), {}).en, "The model could not be computed — reopen the task.");
 }
 
 // The references take their generator from the example's preset: a generator the

@@ -103,13 +103,19 @@ TEST(TrSwitchTasks, NpnBaseResistor) {
       {"10000", "50", false, "active region"},
       {"1000", "50", false, "base current is above 1 mA"},
       {"4700", "100", false, "We check the worst part: set β back to 50."},
-      {"4700", "49.9", false, "We check the worst part: set β back to 50."},
   };
   for (const Case &c : cases) {
     const PrVerdict v = checkOn("pr_npn_rb", {{"trBench.rb", c.rb}, {"trBench.beta", c.beta}});
     EXPECT_EQ(v.ok, c.ok) << c.rb << " " << c.beta << ": " << v.en;
     EXPECT_TRUE(has(v.en, c.en)) << v.en;
   }
+  // A gain no chip offers (set by a setup, say) is no worst part either.
+  auto s = opened("pr_npn_rb", {{"trBench.rb", "4700"}});
+  trBench.beta = 49.9;
+  trBench.changed();
+  const PrVerdict near = runCheck(*findTask("pr_npn_rb"), prCtx(*s), {});
+  EXPECT_FALSE(near.ok);
+  EXPECT_TRUE(has(near.en, "We check the worst part: set β back to 50.")) << near.en;
 }
 
 TEST(TrSwitchTasks, MosLogicOnlyTheFlagCounts) {
@@ -196,7 +202,7 @@ TEST(TwoTrTasks, LimiterTexts) {
 
 TEST(AmpTasks, CeQuiescentCurrent) {
   EXPECT_TRUE(checkOn("pr_ce_q", {{"amp.bias", "0.25"}}).ok);
-  const PrVerdict supply = checkOn("pr_ce_q", {{"amp.bias", "0.25"}, {"amp.vcc", "10"}});
+  const PrVerdict supply = checkOn("pr_ce_q", {{"amp.bias", "0.25"}, {"amp.vcc", "12"}});
   EXPECT_FALSE(supply.ok);
   EXPECT_TRUE(has(supply.en, "but the supply has to be 9 V")) << supply.en;
   EXPECT_EQ(checkOn("pr_ce_q", {{"amp.mode", "follower"}}).en, "The panel circuit is not CE. Reopen the task.");
@@ -211,7 +217,7 @@ TEST(AmpTasks, SwingEndings) {
       {{}, false, "the bottom hits saturation"},
       {{{"amp.bias", "0.64"}}, true, "clean."},
       {{{"amp.bias", "0.5"}}, false, "the junction bends the sine"},
-      {{{"amp.bias", "0.64"}, {"amp.vcc", "10"}}, false, "The task is for a 9 V supply"},
+      {{{"amp.bias", "0.64"}, {"amp.vcc", "12"}}, false, "The task is for a 9 V supply"},
       {{{"amp.bias", "0.64"}, {"amp.bypass", "false"}}, false, "The task is for a 9 V supply"},
       {{{"amp.bias", "0.64"}, {"amp.heavyLoad", "true"}}, false, "The task is for a 9 V supply"},
   };
@@ -284,7 +290,7 @@ TEST(MosTasks, Guard) {
       {"none", "12", false, "reversed — 1000 mA — a reversed battery"},
       {"diode", "12", false, "it protects, but loses too much"},
       {"pmos", "12", true, "reversed — 0.000 mA — the protection is nearly free"},
-      {"pmos", "10", false, "The task is for a 12 Ω load: set it back in the panel."},
+      {"pmos", "100", false, "The task is for a 12 Ω load: set it back in the panel."},
   };
   for (const Case &c : cases) {
     const PrVerdict v = checkOn("pr_mm_guard", {{"mos.guard", c.guard}, {"mos.rLoad", c.load}});

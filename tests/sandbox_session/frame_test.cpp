@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "board/machine.h"
 #include "sandbox/examples.h"
 #include "sandbox/stand_frame.h"
 
@@ -33,12 +34,99 @@ TEST(StandFrame, BadSettingsAndExamplesAreRefused) {
       {std::nullopt, "gen3.freq", "1", "unknown setting: gen3.freq"},
       {std::nullopt, "freq", "1", "unknown setting: freq"},
       {"no_such_example", "gen1.freq", "1", "unknown example: no_such_example"},
+      // An example's setup belongs to its own stand.
+      {"blink_regs", "gen1.freq", "1", "example blink_regs is for the leds stand, not scope"},
   };
   for (const Case &c : cases) {
     std::string error;
     auto s = frame::prepare({Stand::scope, true, c.example, {{c.path, c.value}}}, error);
     EXPECT_FALSE(s) << c.path;
     EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(StandFrame, NumbersStayInsideTheirControlsRange) {
+  struct Case {
+    Stand stand;
+    std::string path, value, error;  // error empty: taken
+  };
+  const Case cases[] = {
+      // The generator's knobs.
+      {Stand::scope, "gen1.freq", "1", ""},
+      {Stand::scope, "gen1.freq", "10000000", ""},
+      {Stand::scope, "gen1.freq", "0.5", "gen1.freq: not a number from 1 to 10000000: 0.5"},
+      {Stand::scope, "gen1.freq", "2e7", "gen1.freq: not a number from 1 to 10000000: 2e7"},
+      {Stand::scope, "gen1.freq", "nan", "gen1.freq: not a number from 1 to 10000000: nan"},
+      {Stand::scope, "gen2.freq", "inf", "gen2.freq: not a number from 1 to 10000000: inf"},
+      {Stand::scope, "gen1.amp", "inf", "gen1.amp: not a number from 0 up: inf"},
+      {Stand::scope, "gen1.amp", "-1", "gen1.amp: not a number from 0 up: -1"},
+      {Stand::scope, "gen1.amp", "25", ""},
+      {Stand::scope, "gen1.offset", "-inf", "gen1.offset: not a finite number: -inf"},
+      {Stand::scope, "gen1.offset", "-7.5", ""},
+      {Stand::scope, "gen1.phase", "-360", ""},
+      {Stand::scope, "gen1.phase", "400", "gen1.phase: not a number from -360 to 360: 400"},
+      {Stand::scope, "gen1.modFreq", "0.01", ""},
+      {Stand::scope, "gen1.amDepth", "121", "gen1.amDepth: not a number from 0 to 120: 121"},
+      {Stand::scope, "gen1.sweepTime", "600", "gen1.sweepTime: not a number from 0.001 to 500: 600"},
+      {Stand::scope, "gen1.burstCycles", "0", "gen1.burstCycles: not a whole number from 1 up: 0"},
+      {Stand::scope, "gen1.burstCycles", "1000", ""},
+      // Lab sliders.
+      {Stand::adc, "adc.vin", "3.3", ""},
+      {Stand::adc, "adc.vin", "3.4", "adc.vin: not a number from 0 to 3.3: 3.4"},
+      {Stand::i2c, "i2c.tempC", "Infinity", "i2c.tempC: not a number from -20 to 85: Infinity"},
+      {Stand::encStep, "lab.knobRpm", "-121", "lab.knobRpm: not a number from -120 to 120: -121"},
+      {Stand::modbus, "lab.mbTemp", "60", ""},
+      {Stand::pid, "lab.pidStepAt", "1e300", "lab.pidStepAt: not a number up to 86400: 1e300"},
+      {Stand::pid, "lab.pidStepAt", "-1", ""},
+      {Stand::lcd1602, "lab.lab5.lcdContrast", "inf", "lab.lab5.lcdContrast: not a number from 0 to 1: inf"},
+      {Stand::sonar, "lab.lab5.sonarCm", "-5", "lab.lab5.sonarCm: not a number from 2 to 450: -5"},
+      {Stand::dht22, "lab.lab6.humidity", "101", "lab.lab6.humidity: not a number from 0 to 100: 101"},
+      {Stand::mpu6050, "lab.lab6.yawRate", "-200", ""},
+      {Stand::hx711, "lab.lab7.grams", "5001", "lab.lab7.grams: not a number from 0 to 5000: 5001"},
+      // Analog benches: sliders' ends and chips' values.
+      {Stand::analog, "analog.fRi", "20", "analog.fRi: not a whole number from 0 to 12: 20"},
+      {Stand::analog, "analog.fRi", "12", ""},
+      {Stand::analog, "analog.supply", "9", "analog.supply: not one of 5, 12, 15: 9"},
+      {Stand::trAmp, "amp.vcc", "1e200", "amp.vcc: not one of 5, 9, 12: 1e200"},
+      {Stand::trAmp, "amp.bias", "1.5", "amp.bias: not a number from 0 to 1: 1.5"},
+      {Stand::trAmp, "amp.att", "0.1", ""},
+      {Stand::twoTr, "two.astVcc", "nan", "two.astVcc: not one of 5, 9, 12: nan"},
+      {Stand::mosModes, "mos.vgs", "-2.6", "mos.vgs: not a number from 0 to 10: -2.6"},
+      {Stand::mosModes, "mos.vgs", "1e200", "mos.vgs: not a number from 0 to 10: 1e200"},
+      {Stand::mosModes, "mos.vds", "-1", ""},
+      {Stand::mosModes, "mos.rLoad", "0", "mos.rLoad: not one of 1, 12, 100: 0"},
+      {Stand::trSwitch, "trBench.rb", "4700", ""},
+      {Stand::trSwitch, "trBench.rb", "4800", "trBench.rb: not one of 1000, 4700, 10000, 47000, 100000: 4800"},
+  };
+  for (const Case &c : cases) {
+    std::string error;
+    auto s = frame::prepare({c.stand, true, std::nullopt, {{c.path, c.value}}}, error);
+    EXPECT_EQ(error, c.error) << c.path << "=" << c.value;
+    EXPECT_EQ(bool(s), c.error.empty()) << c.path << "=" << c.value;
+  }
+}
+
+TEST(StandFrame, ThePinTableChangesNothingElse) {
+  // Stands that keep no capture of their own: the tool's capture only records. Each
+  // example reads its device's pins, where a reading could raise a hint or count.
+  for (const char *id : {"kp_scan", "kp_pushpull", "dht_read", "dht_short", "hx_raw", "bz_active", "enc_poll"}) {
+    const SandboxExample *e = findExample(id);
+    ASSERT_TRUE(e) << id;
+    std::vector<std::string> seen[2];
+    for (int pins = 0; pins < 2; ++pins) {
+      std::string error;
+      auto s = frame::prepare({e->stand, true, std::string(id), {}}, error);
+      ASSERT_TRUE(s) << error;
+      if (pins) s->board->enableCapture();
+      const frame::RunResult r = frame::run(*s, e->code(true), 700);
+      for (const SbMessage &m : r.messages) seen[pins].push_back(m.key.value_or("-") + " " + m.en);
+      for (const frame::Readout &x : frame::readouts(*s)) {
+        std::string line = x.name;
+        for (const std::string &v : x.values) line += " " + v;
+        seen[pins].push_back(line);
+      }
+    }
+    EXPECT_EQ(seen[0], seen[1]) << id;
   }
 }
 
@@ -65,8 +153,8 @@ TEST(StandFrame, RunsInFramesAndPressesAtTheirTimes) {
   EXPECT_EQ(seen[0], std::make_pair(std::string("tap:1"), int64_t{0}));
   EXPECT_EQ(seen[1], std::make_pair(std::string("tap:3"), 40 * kTicksPerMs));
   EXPECT_EQ(seen[2], std::make_pair(std::string("tap:2"), 100 * kTicksPerMs));
-  // 16 ms frames: six whole ones and the last, short one.
-  EXPECT_EQ(frames, 7);
+  // The run's start, then 16 ms frames: six whole ones and the last, short one.
+  EXPECT_EQ(frames, 8);
   EXPECT_EQ(frame::act(*s, "hold", 1), std::optional<std::string>("no hold"));
 }
 

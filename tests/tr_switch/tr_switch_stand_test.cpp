@@ -178,3 +178,17 @@ TEST_F(TrSwitchStand, FrameSettingsBumpTheRevision) {
   ASSERT_GE(cfg.size(), 8u);
   EXPECT_EQ(cfg[0], (std::pair<std::string, std::string>{"trBench.mode", "motor"}));
 }
+
+TEST_F(TrSwitchStand, ReadoutsDescribeTheBoardAtTheRunsEnd) {
+  // tr_relay_bare switches off about 10 ms in; the drain then avalanches near 69 V. A
+  // run that ends at any later moment, inside the first frame or not, has seen it.
+  for (int64_t ms : {12, 14, 16, 17, 40}) {
+    auto s = standWith("tr_relay_bare");
+    frame::run(*s, findExample("tr_relay_bare")->code(true), ms);
+    TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+    sim.sync(*s->board);
+    EXPECT_EQ(sim.t, static_cast<double>(ms * kTicksPerMs)) << ms;
+    EXPECT_NEAR(sim.stats().vPeak, 69, 2) << ms;
+    EXPECT_GT(sim.stats().eAval, 0) << ms;
+  }
+}

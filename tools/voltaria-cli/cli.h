@@ -72,7 +72,8 @@ void printMessages(const std::vector<sandbox::SbMessage> &messages);
 int runPrepared(sandbox::SandboxSession &s, const std::optional<std::string> &source, int64_t ms,
                 std::vector<sandbox::frame::Act> acts, const RunPrint &p,
                 const std::function<void(sandbox::SandboxSession &)> &after = {});
-// --ms N as board milliseconds below "never".
+// --ms N as whole board milliseconds, at most a day; badMs reports one that is not.
 std::optional<int64_t> parseMs(const std::string &text);
+int badMs(const std::string &text);
 
 }  // namespace cli

@@ -43,7 +43,8 @@ std::optional<frame::Act> parseAct(const std::string &text) {
   auto ms = cli::parseMs(text.substr(0, a));
   std::string action = text.substr(a + 1, b - a - 1);
   auto arg = base::parseInt(text.substr(b + 1));
-  if (!ms || !arg || *arg < 0 || *arg > 1'000'000) return std::nullopt;
+  // A knob's back step is a negative click.
+  if (!ms || !arg || *arg < -1'000'000 || *arg > 1'000'000) return std::nullopt;
   if (action != "click" && action != "tap" && action != "toggle" && action != "hold") return std::nullopt;
   return frame::Act{*ms, action, static_cast<int>(*arg)};
 }
@@ -71,7 +72,7 @@ bool parse(const std::vector<std::string> &args, BenchArgs &out, bool panel) {
       const std::string *v = value();
       if (!v) return cli::usageError(usage), false;
       out.ms = cli::parseMs(*v);
-      if (!out.ms) return cli::usageError("bad --ms: " + *v), false;
+      if (!out.ms) return cli::badMs(*v), false;
     } else if (a == "--example") {
       const std::string *v = value();
       if (!v) return cli::usageError(usage), false;
@@ -133,6 +134,13 @@ int prepareAndRun(BenchArgs &a, const std::function<void(SandboxSession &)> &aft
     for (const frame::StandHooks &h : frame::standHooks())
       if (std::find(h.stands.begin(), h.stands.end(), *a.stand) != h.stands.end() && h.act) taken = true;
     if (!taken) return cli::usageError("the stand takes no " + act.action);
+    // A press after the run's end never happens, yet is checked as any other: on a
+    // scratch board prepared alike.
+    if (act.ms > *a.ms) {
+      auto scratch = frame::prepare({*a.stand, a.ru, a.example, a.sets}, error);
+      if (auto err = scratch ? frame::act(*scratch, act.action, act.arg) : std::optional<std::string>(error))
+        return cli::usageError(base::itos(act.ms) + ":" + act.action + ":" + base::itos(act.arg) + ": " + *err);
+    }
   }
   return cli::runPrepared(*session, source, *a.ms, a.acts, a.print, after);
 }
@@ -149,7 +157,9 @@ int bench(const std::vector<std::string> &args) {
     std::string error;
     auto session = frame::prepare({*a.stand, true, a.example, a.sets}, error);
     if (!session) return cli::usageError(error);
-    for (const auto &[path, value] : frame::cfg(*session)) std::cout << "cfg " << path << ' ' << value << '\n';
+    // An empty value (a key script without keys) leaves no trailing blank.
+    for (const auto &[path, value] : frame::cfg(*session))
+      std::cout << "cfg " << path << (value.empty() ? "" : " ") << value << '\n';
     return cli::ok;
   }
   return prepareAndRun(a, [&](SandboxSession &s) {

@@ -58,7 +58,7 @@ int run(const std::vector<std::string> &args) {
       const std::string *v = value();
       if (!v) return cli::usageError(kUsage);
       ms = cli::parseMs(*v);
-      if (!ms) return cli::usageError("bad --ms: " + *v);
+      if (!ms) return cli::badMs(*v);
     } else if (options && a == "--example") {
       const std::string *v = value();
       if (!v) return cli::usageError(kUsage);

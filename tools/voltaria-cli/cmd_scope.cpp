@@ -64,8 +64,8 @@ int scope(const std::vector<std::string> &args) {
     } else if (options && a == "--ms") {
       const std::string *v = value();
       if (!v) return cli::usageError(kUsage);
-      ms = base::parseInt(*v);
-      if (!ms || *ms < 0 || *ms > kNever / kTicksPerMs) return cli::usageError("bad --ms: " + *v);
+      ms = cli::parseMs(*v);
+      if (!ms) return cli::badMs(*v);
     } else if (options && a == "--example") {
       const std::string *v = value();
       if (!v) return cli::usageError(kUsage);

@@ -10,9 +10,15 @@ using namespace sandbox;
 
 std::optional<int64_t> parseMs(const std::string &text) {
   auto ms = base::parseInt(text);
-  // Board time must stay below "never" (2^51 − 1 ticks, about 362 days).
-  if (!ms || *ms < 0 || *ms > kNever / kTicksPerMs) return std::nullopt;
+  // At most a day of board time: far below "never" (2^51 − 1 ticks), and a run that long
+  // already takes minutes.
+  if (!ms || *ms < 0 || *ms > frame::kMaxRunMs) return std::nullopt;
   return ms;
+}
+
+int badMs(const std::string &text) {
+  return usageError("bad --ms: " + text + " (whole ms from 0 to " + base::itos(frame::kMaxRunMs) +
+                    ", one day of board time)");
 }
 
 int runOption(const std::vector<std::string> &args, size_t &i, RunPrint &p) {
