@@ -11,6 +11,7 @@
 #include "ui/app/app_state.h"
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
+#include "ui/kit/wheel_guard.h"
 
 namespace ui {
 namespace {
@@ -72,6 +73,7 @@ void startupMark(const char *step) {
 std::variant<std::shared_ptr<Application>, StartError> startApp(QMainWindow *window, const std::string &dataDir,
                                                                 const std::string &prefsPath) {
   auto app = std::make_shared<Application>();
+  kit::installWheelGuard();
   const std::string assetDir = dataDir + "/assets";
   app->prefs = std::make_unique<base::FilePrefStore>(prefsPath);
   app->repo = std::make_unique<content::Repository>(assetDir, *app->prefs);
