@@ -27,6 +27,8 @@
 #include "sandbox/examples.h"
 #include "sandbox/setups_mos_modes.h"
 #include "ui/analog/sw_panels.h"
+#include "ui/kit/bottom_sheet.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/wheel_guard.h"
@@ -329,7 +331,7 @@ TEST(StandWalk, BuzzerRowsKeepTheirPlaceBetweenNotes) {
   s.show();
   settle();
   ASSERT_NE(s.lab4Panel(), nullptr);
-  s.runClicked();
+  s.session().run();  // frames come from the test's clock alone
   int64_t clock = 0;
   std::set<int> loudnessY;
   bool withNote = false, withoutNote = false;
@@ -348,7 +350,7 @@ TEST(StandWalk, BuzzerRowsKeepTheirPlaceBetweenNotes) {
   }
   EXPECT_TRUE(withNote);
   EXPECT_TRUE(withoutNote);
-  EXPECT_EQ(loudnessY.size(), 1u);
+  EXPECT_EQ(loudnessY.size(), 1u) << *loudnessY.begin() << " " << *loudnessY.rbegin();
 }
 
 // A chip press on the switch stand updates its controls in place: the scrolled column
@@ -385,4 +387,29 @@ TEST(StandWalk, SwitchColumnStaysPutAfterAChipPress) {
   EXPECT_TRUE(pressed->isChecked());
   EXPECT_EQ(bar->value(), before);
   EXPECT_EQ(pressed->mapTo(column->viewport(), QPoint(0, 0)), at);
+}
+
+// At 480 pixels the examples sheet rises to 0.8 of the screen's height, with its drag
+// handle on top and the dimmed ground over the whole screen.
+TEST(StandWalk, NarrowExamplesSheetIsFourFifthsHighWithAHandle) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(480, 900);
+  s.show();
+  settle();
+  s.openExamplesSheet();
+  settle();
+  auto *sheet = s.findChild<kit::BottomSheet *>();
+  ASSERT_NE(sheet, nullptr);
+  auto *col = sheet->findChild<QWidget *>("sbExamplesSheet");
+  ASSERT_NE(col, nullptr);
+  EXPECT_NEAR(col->height(), 0.8 * s.height(), 1.0);
+  EXPECT_GE(sheet->panelHeight(), col->height());
+  auto *handle = sheet->panel()->findChild<QFrame *>("dragHandle");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(handle->isVisibleTo(sheet));
+  EXPECT_LT(handle->mapTo(sheet->panel(), QPoint(0, 0)).y(), col->mapTo(sheet->panel(), QPoint(0, 0)).y());
+  EXPECT_EQ(sheet->geometry(), s.rect());
+  sheet->dismiss();
 }

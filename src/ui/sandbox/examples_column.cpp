@@ -270,7 +270,9 @@ QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window
 void StandHeader::showHint() {
   const QString text = toolTip();
   if (text.isEmpty()) return;
-  QToolTip::showText(mapToGlobal(QPoint(width(), height() / 2)), text, this, rect());
+  // As rich text the tip wraps into a compact block that fits beside the column.
+  QToolTip::showText(mapToGlobal(QPoint(width(), height() / 2)), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()),
+                     this, rect());
   // The toolkit puts its tip under the pointer, over the list; it goes beside the header.
   const QRect header(mapToGlobal(QPoint(0, 0)), size());
   const QWidget *win = window();

@@ -1256,6 +1256,7 @@ void showPanelSheet(QWidget *host, const char *name, int side, Make make, std::f
   scroll->setObjectName(name);
   kit::SheetOptions opt;
   opt.maxHeightFactor = 0.75;
+  opt.handle = true;
   kit::BottomSheet::showModal(host, scroll, {}, opt);
 }
 
@@ -1451,6 +1452,7 @@ void SandboxScreen::openExamplesSheet() {
   col->setFixedHeight(int(std::lround(height() * 0.8)));
   kit::SheetOptions opt;
   opt.maxHeightFactor = 0.9;
+  opt.handle = true;
   *sheet = kit::BottomSheet::showModal(this, col, {}, opt);
 }
 
