@@ -68,7 +68,9 @@ Lab3Bench::Lab3Bench() : i2c(std::make_shared<I2cCfg>()), adc(std::make_shared<A
 
 void Lab3Bench::resetControllers(Board &board) {
   if (auto *p = dynamic_cast<I2cPeriph *>(board.periph(Periph::i2c))) {
-    p->i2cCfg = i2c;
+    // Only the I2C stand's bus is the bench's: another stand keeps its controller's own
+    // default bus, so a slow edge chosen there never shows up in that stand's hints.
+    if (board.stand == Stand::i2c) p->i2cCfg = i2c;
     p->reset();
   }
   if (auto *a = board.periph(Periph::adc)) a->reset();

@@ -1,7 +1,8 @@
 #pragma once
 // The lab-3 bench: the I2C bus settings and the ADC source settings that the panel edits
-// and the examples preset. The same two objects are lent to every board, so they outlive
-// stand changes, resets and rebuilds (the EEPROM image with them).
+// and the examples preset. The same two objects are lent to every board (the bus settings
+// to the I2C stand's only), so they outlive stand changes, resets and rebuilds (the EEPROM
+// image with them).
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,8 +35,8 @@ class Lab3Bench {
   const std::shared_ptr<I2cCfg> i2c;
   const std::shared_ptr<AdcCfg> adc;
 
-  // Lends the settings to a fresh board, resets the controllers that read them and, on
-  // the I2C stand, offers the bus lines to the scope.
+  // Lends the settings to a fresh board (the bus settings only on the I2C stand), resets
+  // the controllers that read them and, on the I2C stand, offers the bus lines to the scope.
   void attach(Board &board, Scope &scope);
   // The setup of an example; nothing for an id without one.
   void preset(const std::optional<std::string_view> &id, Board &board);

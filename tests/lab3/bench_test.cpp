@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/periph_adc.h"
 #include "board/periph_i2c.h"
 #include "lab/lab3_bench.h"
@@ -68,11 +70,38 @@ TEST(Lab3Bench, EveryBoardGetsTheSameSettingsObjects) {
   for (Stand st : {Stand::i2c, Stand::adc, Stand::mpu6050, Stand::leds}) {
     s.prepareStand(st);
     EXPECT_EQ(s.board->adcCfg, s.lab3.adc);
+    // The bus settings are the I2C stand's; another stand's bus is the controller's own.
     if (auto *p = i2cOf(s)) {
-      EXPECT_EQ(p->i2cCfg, s.lab3.i2c);
-      EXPECT_EQ(p->sensor.cfg, s.lab3.i2c);
+      EXPECT_EQ(p->i2cCfg == s.lab3.i2c, st == Stand::i2c) << standName(st);
+      EXPECT_EQ(p->sensor.cfg, p->i2cCfg) << standName(st);
     }
   }
+}
+
+TEST(Lab3Bench, TheI2cStandsSlowBusStaysOffTheMpu6050Stand) {
+  // The slow-edge example leaves 10 kΩ and 400 pF on the bench; the MPU6050 stand's bus
+  // is not that bench and gives no edge hint, while the I2C stand still has its setting.
+  SandboxSession s(nullptr);
+  s.loadExample(*findExample("i2c_400k_rc"));
+  s.run();
+  for (int i = 1; i <= 20; ++i) s.onTick(i * 16'700);
+  auto hasRise = [&s] {
+    return std::any_of(s.messages.begin(), s.messages.end(),
+                       [](const SbMessage &m) { return m.key && *m.key == "i2c-rise"; });
+  };
+  ASSERT_TRUE(hasRise());
+  for (const SandboxExample &e : catalogue()) {
+    if (e.stand != Stand::mpu6050) continue;
+    s.loadExample(e);
+    s.run();
+    for (int i = 1; i <= 20; ++i) s.onTick(i * 16'700);
+    EXPECT_FALSE(hasRise()) << e.id;
+    EXPECT_EQ(i2cOf(s)->pullOhms(), 4700.0) << e.id;
+  }
+  // The bench keeps its setting for the I2C stand's next board.
+  EXPECT_EQ(s.lab3.i2c->pullIdx, 3);
+  s.prepareStand(Stand::i2c);
+  EXPECT_EQ(i2cOf(s)->pullOhms(), 10000.0);
 }
 
 TEST(Lab3Bench, EepromWrittenByAProgramOutlivesStandChangesAndExamples) {

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "sandbox/sandbox_l10n_ext.h"
 #include "sandbox/tr_switch_panel_model.h"
 #include "ui/analog/analog_common.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/theme/style.h"
@@ -59,10 +59,8 @@ QLabel *text(const std::string &s, double size, const QColor &c, int weight = QF
 
 QLabel *icon(const char *name, const QColor &c) {
   auto *l = new QLabel(kit::iconGlyph(name));
-  l->setFont(kit::iconFont(18));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, c);
-  l->setPalette(pal);
+  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::cssColor(c.rgba())));
+  kit::setIconFont(l, 18);
   return l;
 }
 
@@ -122,10 +120,17 @@ void TrSwitchPanel::refresh() {
   const bool ru = t_.lang == Lang::ru;
   TrSwitchSim &sim = TrSwitchSim::of(board_);
   const sandbox_tr_switch::Panel p = sandbox_tr_switch::panel(sim, board_, ru);
-  std::string shape = std::to_string(p.mode) + ":" + std::to_string(sim.bench.revision);
+  // The controls are built again only when the circuit's set of controls changes; a chip
+  // press updates them in place, so the column under the pointer keeps its place.
+  std::string shape = std::to_string(p.mode) + ":" + p.title + ":" + p.circuitLabel;
+  for (const auto &g : p.groups) {
+    shape += "|" + g.key + ":" + g.label;
+    for (const auto &c : g.chips) shape += ":" + c.label;
+  }
   if (shape != shape_) {
     shape_ = shape;
     clear(controls_);
+    chipRows_.clear();
     auto *head = new QHBoxLayout;
     head->addWidget(icon("memory", muted()));
     head->addWidget(text(p.title, 13.5, onSurface(), QFont::Bold), 1);
@@ -136,25 +141,42 @@ void TrSwitchPanel::refresh() {
     combo->setCurrentIndex(p.mode);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { chooseMode(i); });
+    combo_ = combo;
     auto *lbl = text(p.circuitLabel, 12.5, muted());
     controls_->addWidget(sandbox_analog::labelledRow(lbl, 64, combo));
     const QColor accent = theme::qcolor(theme::current().scheme.primary);
-    for (const auto &g : p.groups) {
+    for (size_t gi = 0; gi < p.groups.size(); ++gi) {
+      const auto &g = p.groups[gi];
       std::vector<std::string> labels;
       int chosen = -1;
       for (size_t i = 0; i < g.chips.size(); ++i) {
         labels.push_back(g.chips[i].label);
         if (g.chips[i].selected) chosen = int(i);
       }
-      auto apply = g.chips;
-      auto *chips = sandbox_analog::choiceChips(labels, chosen, accent, [this, apply](int i) {
+      auto *chips = sandbox_analog::choiceChips(labels, chosen, accent, [this, gi, ru](int i) {
         TrSwitchSim &s = TrSwitchSim::of(board_);
-        sandbox_tr_switch::set(s.bench, apply[size_t(i)].apply, onChanged_);
+        const auto now = sandbox_tr_switch::groups(s.bench, ru);
+        if (gi < now.size() && size_t(i) < now[gi].chips.size())
+          sandbox_tr_switch::set(s.bench, now[gi].chips[size_t(i)].apply, onChanged_);
       });
+      chipRows_.push_back(chips);
       auto *gl = text(g.label, 12.5, muted());
       controls_->addWidget(sandbox_analog::labelledRow(gl, 64, chips));
     }
-    controls_->addWidget(text(p.note, 12.5, onSurface()));
+    note_ = text(p.note, 12.5, onSurface());
+    controls_->addWidget(note_);
+  } else {
+    if (combo_ && combo_->currentIndex() != p.mode) {
+      const QSignalBlocker block(combo_);
+      combo_->setCurrentIndex(p.mode);
+    }
+    for (size_t gi = 0; gi < p.groups.size() && gi < chipRows_.size(); ++gi) {
+      int chosen = -1;
+      for (size_t i = 0; i < p.groups[gi].chips.size(); ++i)
+        if (p.groups[gi].chips[i].selected) chosen = int(i);
+      if (chipRows_[gi]) sandbox_analog::setChipChoice(chipRows_[gi], chosen);
+    }
+    if (note_ && note_->text() != q(p.note)) note_->setText(q(p.note));
   }
   QLayout *flow = tiles_->layout();
   if (flow->count() != int(p.tiles.size())) {
@@ -231,12 +253,21 @@ void MosModesPanel::rebuild() {
   auto row = [&](const std::string &label, QWidget *control) {
     box_->addWidget(sandbox_analog::labelledRow(text(label, 12.5, muted()), 90, control));
   };
+  // A switch in the theme's colours (readable on either ground), with its text after it.
   auto toggle = [&](bool on, std::function<void(sandbox::mos_modes::MosBench &, bool)> write,
-                    const std::string &after = {}) {
-    auto *c = new QCheckBox(q(after));
+                    const std::string &after = {}) -> QWidget * {
+    auto *c = new kit::Switch;
+    c->setObjectName("mmSwitch");
     c->setChecked(on);
-    connect(c, &QCheckBox::toggled, this, [run, write](bool v) { run([write, v](auto &b) { write(b, v); }); });
-    return c;
+    connect(c, &QAbstractButton::toggled, this, [run, write](bool v) { run([write, v](auto &b) { write(b, v); }); });
+    if (after.empty()) return c;
+    auto *w = new QWidget;
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(c);
+    h->addWidget(text(after, 12.5, onSurface()), 1);
+    return w;
   };
   auto slider = [&](const mm::Slider &s) {
     auto *w = new QWidget;

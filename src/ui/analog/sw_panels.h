@@ -7,11 +7,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "l10n/l10n.h"
 
 class QVBoxLayout;
 class QLabel;
+class QComboBox;
 
 namespace sandbox {
 class Board;
@@ -38,6 +40,9 @@ class TrSwitchPanel : public QFrame {
   std::function<void()> onChanged_;
   QVBoxLayout *controls_ = nullptr;
   QWidget *tiles_ = nullptr;
+  QComboBox *combo_ = nullptr;
+  std::vector<QWidget *> chipRows_;
+  QLabel *note_ = nullptr;
   std::string shape_;
 };
 

@@ -46,6 +46,18 @@ BottomSheet::BottomSheet(QWidget *overlayParent, QWidget *content, Options optio
   auto *lay = new QVBoxLayout(panel_);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
+  if (opt_.handle) {
+    auto *strip = new QWidget(panel_);
+    strip->setObjectName("sheetHandleStrip");
+    strip->setFixedHeight(22);
+    auto *sv = new QVBoxLayout(strip);
+    sv->setContentsMargins(0, 10, 0, 8);
+    auto *bar = new QFrame(strip);
+    bar->setObjectName("dragHandle");
+    bar->setFixedSize(32, 4);
+    sv->addWidget(bar, 0, Qt::AlignHCenter);
+    lay->addWidget(strip);
+  }
   content->setParent(panel_);
   lay->addWidget(content);
   panel_->installEventFilter(this);
@@ -70,7 +82,12 @@ void BottomSheet::place() {
   setGeometry(0, 0, p->width(), p->height());
   const int w = std::min(p->width(), opt_.maxWidth);
   const int limit = maxPanelHeight();
-  int want = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+  // A content of fixed height is as tall as it says (a scroll area's height for width
+  // would be its inner list's); the handle's strip comes on top.
+  int want = content_->minimumHeight() == content_->maximumHeight() ? content_->minimumHeight()
+             : content_->hasHeightForWidth()                         ? content_->heightForWidth(w)
+                                                                      : content_->sizeHint().height();
+  if (opt_.handle) want += 22;
   int h = std::min(want, limit);
   int drop = 0;
   if (userHeight_ >= 0) {

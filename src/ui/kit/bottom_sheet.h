@@ -21,6 +21,8 @@ struct SheetOptions {
   double minHeightFactor = 0;
   int maxWidth = 720;
   bool draggable = true;
+  // A drag handle (a short bar) centred in a strip above the content.
+  bool handle = false;
 };
 
 class BottomSheet : public QWidget {

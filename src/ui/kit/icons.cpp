@@ -91,6 +91,19 @@ QFont iconFont(int pixelSize) {
   return f;
 }
 
+void setIconFont(QWidget *w, int pixelSize) {
+  w->setFont(iconFont(pixelSize));
+  QString sheet = w->styleSheet();
+  if (!sheet.isEmpty() && !sheet.trimmed().endsWith(';') && !sheet.trimmed().endsWith('}')) sheet += ';';
+  // Plain declarations when the sheet has no rules of its own, else one more rule.
+  const QString decl = QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(iconFamily()).arg(pixelSize);
+  if (sheet.contains('{'))
+    sheet += QStringLiteral(" %1 { %2 }").arg(QString::fromLatin1(w->metaObject()->className()), decl);
+  else
+    sheet += QStringLiteral(" ") + decl;
+  w->setStyleSheet(sheet.trimmed());
+}
+
 QPainterPath iconPath(std::string_view name, int pixelSize, const QRectF &box) {
   const QFont f = iconFont(pixelSize);
   const QFontMetricsF fm(f);

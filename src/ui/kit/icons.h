@@ -15,6 +15,10 @@ QString iconGlyph(std::string_view name);
 // The icon font family (loaded once from the system's font package).
 QString iconFamily();
 QFont iconFont(int pixelSize);
+// Gives a label or button that shows a glyph the icon font at pixelSize. The font goes
+// into the widget's own style sheet too, since the application's sheet names a text font
+// for every widget and would otherwise draw the glyph as an empty box.
+void setIconFont(QWidget *w, int pixelSize);
 
 // Outlined icons. The system's icon font has filled glyphs only, so an outlined icon is
 // the outline of the font's own filled glyph, stroked instead of filled (a glyph that is

@@ -330,7 +330,7 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
       h->setSpacing(4);
       auto button = [&](const char *icon, int dir, const std::string &tip) {
         auto *b = new QToolButton;
-        b->setFont(kit::iconFont(18));
+        kit::setIconFont(b, 18);
         b->setText(kit::iconGlyph(icon));
         b->setToolTip(q(tip));
         b->setAutoRaise(true);

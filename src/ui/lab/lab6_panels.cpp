@@ -13,6 +13,7 @@
 
 #include "board/board.h"
 #include "lab/keypad.h"
+#include "sandbox/sandbox_lab6_l10n.h"
 #include "ui/kit/controls.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/sandbox/code_editor.h"
@@ -59,6 +60,7 @@ class Lab6Section : public Lab4Section {
 
   void refresh() override {
     entries_ = sandbox_lab6::lab6Body(panel_.ctx());
+    holdPlaces();
     std::string s;
     for (const Entry &e : entries_)
       s += e.keys ? "k\n" : e.trace ? "t\n" : std::to_string(int(e.row.kind)) + (e.row.slider ? "s" : "") + ":" +
@@ -72,6 +74,30 @@ class Lab6Section : public Lab4Section {
   }
 
  private:
+  // A line that comes and goes while the program runs (the buzzer's note) keeps its
+  // place as an empty row of its height, so the rows under it stay where they are.
+  void holdPlaces() {
+    held_.assign(entries_.size(), false);
+    const auto c = panel_.ctx();
+    if (c.board.stand != sandbox::Stand::buzzer) return;
+    const SandboxLab6L10n t(c.ru ? Lang::ru : Lang::en);
+    auto isLine = [](const Entry &e, const std::string &label) {
+      return !e.keys && !e.trace && e.row.kind == PanelKind::line && e.row.label == label;
+    };
+    size_t after = entries_.size();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (isLine(entries_[i], t.bzNote())) return;
+      if (isLine(entries_[i], t.bzSound())) after = i + 1;
+    }
+    if (after > entries_.size()) return;
+    Entry place;
+    place.row.kind = PanelKind::line;
+    place.row.label = t.bzNote();
+    entries_.insert(entries_.begin() + std::ptrdiff_t(after), std::move(place));
+    held_.insert(held_.begin() + std::ptrdiff_t(after), true);
+    held_.resize(entries_.size(), false);
+  }
+
   void rebuild() {
     while (QLayoutItem *it = box_->takeAt(0)) {
       if (it->widget()) {
@@ -186,8 +212,13 @@ class Lab6Section : public Lab4Section {
       default: break;
     }
     QLabel *l = Lab4Panel::line(q(r.label), q(r.value), roleColor(r.role, acc), q(r.note));
-    updaters_.push_back([l, acc](const Entry &n) {
-      Lab4Panel::setLine(l, q(n.row.label), q(n.row.value), roleColor(n.row.role, acc), q(n.row.note));
+    QSizePolicy keep = l->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(keep);
+    updaters_.push_back([this, l, acc, i](const Entry &n) {
+      const bool held = i < held_.size() && held_[i];
+      if (!held) Lab4Panel::setLine(l, q(n.row.label), q(n.row.value), roleColor(n.row.role, acc), q(n.row.note));
+      l->setVisible(!held);
     });
     return l;
   }
@@ -223,6 +254,7 @@ class Lab6Section : public Lab4Section {
   QColor accent_;
   QVBoxLayout *box_ = nullptr;
   std::vector<Entry> entries_;
+  std::vector<bool> held_;
   std::string shape_;
   std::vector<std::function<void(const Entry &)>> updaters_;
 };

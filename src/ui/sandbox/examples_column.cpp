@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "sandbox/sandbox_l10n.h"
 #include "ui/kit/icons.h"
@@ -256,6 +258,29 @@ void StandHeader::mouseReleaseEvent(QMouseEvent *e) {
   QWidget::mouseReleaseEvent(e);
 }
 
+QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window) {
+  constexpr int kGap = 8;
+  QPoint p(header.right() + 1 + kGap, header.center().y() - tip.height() / 2);
+  if (p.x() + tip.width() > window.right() + 1) p = QPoint(header.left() + kGap, header.top() - kGap / 2 - tip.height());
+  p.setX(std::max(window.left(), std::min(p.x(), window.right() + 1 - tip.width())));
+  p.setY(std::max(window.top(), p.y()));
+  return p;
+}
+
+void StandHeader::showHint() {
+  const QString text = toolTip();
+  if (text.isEmpty()) return;
+  // As rich text the tip wraps into a compact block that fits beside the column.
+  QToolTip::showText(mapToGlobal(QPoint(width(), height() / 2)), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()),
+                     this, rect());
+  // The toolkit puts its tip under the pointer, over the list; it goes beside the header.
+  const QRect header(mapToGlobal(QPoint(0, 0)), size());
+  const QWidget *win = window();
+  const QRect bounds(win->mapToGlobal(QPoint(0, 0)), win->size());
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) w->move(standHintPlace(header, w->size(), bounds));
+}
+
 bool StandHeader::event(QEvent *e) {
   switch (e->type()) {
     case QEvent::ToolTip:
@@ -263,7 +288,7 @@ bool StandHeader::event(QEvent *e) {
     case QEvent::Enter: {
       // The hint shows once the pointer has rested on the header for a while.
       QTimer::singleShot(kHintDelayMs, this, [this] {
-        if (underMouse()) QToolTip::showText(QCursor::pos(), toolTip(), this);
+        if (underMouse()) showHint();
       });
       break;
     }

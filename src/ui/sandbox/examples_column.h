@@ -47,6 +47,11 @@ class ExampleTile : public QAbstractButton {
 
 // A stand's header: its icon and name, the example count while collapsed and the
 // expand button. The stand's hint shows after the pointer rests on it.
+// Where a header's stand hint goes, all in global pixels: beside the header, right of it and
+// centred on it, so it never covers the header's own example tiles below; where the window
+// leaves no room there (the narrow sheet), just above the header.
+QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window);
+
 class StandHeader : public QWidget {
   Q_OBJECT
   Q_PROPERTY(qreal tint READ tint WRITE setTint)
@@ -65,6 +70,8 @@ class StandHeader : public QWidget {
   void setTint(qreal t);
   qreal turn() const { return turn_; }
   void setTurn(qreal t);
+  // Shows the stand hint at standHintPlace.
+  void showHint();
 
  protected:
   void paintEvent(QPaintEvent *) override;

@@ -22,6 +22,7 @@
 #include "sandbox/sandbox_l10n.h"
 #include "sandbox/sandbox_l10n_ext.h"
 #include "ui/app/app_state.h"
+#include "ui/kit/wheel_guard.h"
 #include "ui/kit/app_bar.h"
 #include "ui/analog/analog_panel.h"
 #include "ui/analog/analog_view.h"
@@ -214,6 +215,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
                              std::optional<std::string> from, QWidget *parent)
     : QWidget(parent), lang_(lang), from_(std::move(from)) {
   setObjectName("sandboxScreen");
+  kit::installWheelGuard();
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
   prefs_ = prefs;
   const SandboxL10n t(lang);
@@ -1128,14 +1130,8 @@ QWidget *SandboxScreen::buildBenchItem(BenchItem item) {
       swPanel_ = new sandbox_analog_ui::TrSwitchPanel(*session_->board, L10n(lang_), [this] { benchChanged(); });
       return swPanel_;
     case BenchItem::mosPanel: {
-      std::optional<std::string> note;
-      if (session_->exampleId) {
-        const auto &presets = ::sandbox::mosModesSetups();
-        if (auto it = presets.find(*session_->exampleId); it != presets.end())
-          note = lang_ == Lang::ru ? it->second.noteRu : it->second.noteEn;
-      }
       mosPanel_ = new sandbox_analog_ui::MosModesPanel(
-          session_->mosBench, L10n(lang_), [this] { mosChanged(); }, note, [this](const std::string &id) {
+          session_->mosBench, L10n(lang_), [this] { mosChanged(); }, mosNote(), [this](const std::string &id) {
             if (const auto *e = ::sandbox::findExample(id)) {
               const ::sandbox::SandboxExample ex = *e;
               QTimer::singleShot(0, this, [this, ex] { loadExample(ex); });
@@ -1260,6 +1256,7 @@ void showPanelSheet(QWidget *host, const char *name, int side, Make make, std::f
   scroll->setObjectName(name);
   kit::SheetOptions opt;
   opt.maxHeightFactor = 0.75;
+  opt.handle = true;
   kit::BottomSheet::showModal(host, scroll, {}, opt);
 }
 
@@ -1341,42 +1338,36 @@ void SandboxScreen::refreshBench() {
   updateScopeNote();
 }
 
-void SandboxScreen::afterStandChange(Stand before) {
+std::optional<std::string> SandboxScreen::mosNote() const {
+  if (!session_->exampleId) return std::nullopt;
+  const auto &presets = ::sandbox::mosModesSetups();
+  const auto it = presets.find(*session_->exampleId);
+  if (it == presets.end()) return std::nullopt;
+  return lang_ == Lang::ru ? it->second.noteRu : it->second.noteEn;
+}
+
+void SandboxScreen::afterStandChange() {
   loadEditor();
-  if (session_->stand() != before) rebuild();
-  else {
-    if (examples_) examples_->refresh(session_->stand(), session_->exampleId);
-    rebuildTheory();
-    refreshBench();
-    refresh();
-  }
+  // An example sets its stand's bench up anew, also on the stand that stays: every panel,
+  // picture and note is built again from that setup (the examples column keeps its view).
+  rebuild();
   if (session_->saveDue()) saveTimer_->start();
 }
 
 void SandboxScreen::setStand(Stand s) {
   ticker_->stop();
   saveTimer_->stop();
-  const Stand before = session_->stand();
-  session_->setStand(s);
   // The same stand chosen again opens it afresh on a new board.
-  if (s == before) {
-    loadEditor();
-    rebuild();
-    if (session_->saveDue()) saveTimer_->start();
-    return;
-  }
-  afterStandChange(before);
+  session_->setStand(s);
+  afterStandChange();
 }
 
 void SandboxScreen::loadExample(const ::sandbox::SandboxExample &e) {
   ticker_->stop();
-  const Stand before = session_->stand();
-  const bool hadTask = session_->taskId.has_value();
   const bool undo = session_->loadExample(e);
-  afterStandChange(before);
   // The open task's card goes with it.
-  if (hadTask && session_->stand() == before) rebuild();
-  else if (group_) group_->setOpenId(session_->taskId);
+  afterStandChange();
+  if (group_) group_->setOpenId(session_->taskId);
   if (undo) showUndo();
 }
 
@@ -1461,6 +1452,7 @@ void SandboxScreen::openExamplesSheet() {
   col->setFixedHeight(int(std::lround(height() * 0.8)));
   kit::SheetOptions opt;
   opt.maxHeightFactor = 0.9;
+  opt.handle = true;
   *sheet = kit::BottomSheet::showModal(this, col, {}, opt);
 }
 

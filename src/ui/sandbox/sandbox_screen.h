@@ -193,7 +193,7 @@ class SandboxScreen : public QWidget {
   void applyGeometry();
   void startTicker();
   void showUndo();
-  void afterStandChange(::sandbox::Stand before);
+  void afterStandChange();
   // Builders of one layout's pieces; each is made anew when the structure changes.
   QWidget *buildNarrow();
   QWidget *buildWide();
@@ -211,6 +211,8 @@ class SandboxScreen : public QWidget {
   QWidget *buildBenchItem(BenchItem item);
   QWidget *buildScopeBench(bool compact);
   void refreshBench();
+  // The MOSFET setup's note of the loaded example, in the screen's language.
+  std::optional<std::string> mosNote() const;
   void updateScopeNote();
   void rebuildTheory();
   QString tr2(std::string_view ru, std::string_view en) const;

@@ -1,0 +1,415 @@
+// Walks through the stands the way a student does: examples loaded one after another, the
+// wheel over a column of settings, the icons of every stand under the application's sheet.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QWheelEvent>
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "../ui/qt_main.h"
+#include "analog/tr_switch_sim.h"
+#include "calc/screen_model.h"
+#include "sandbox/examples.h"
+#include "sandbox/setups_mos_modes.h"
+#include "ui/analog/sw_panels.h"
+#include "ui/kit/bottom_sheet.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/wheel_guard.h"
+#include "ui/lab/lab4_panel.h"
+#include "ui/sandbox/sandbox_screen.h"
+#include "ui/sandbox/stand_look.h"
+#include "ui/theme/style.h"
+#include "ui/theme/theme.h"
+
+using sandbox::Stand;
+using ui::sb::SandboxScreen;
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// What a panel shows, in reading order: texts, chosen chips and switches, drop-downs and
+// slider positions of every widget shown under root.
+std::vector<std::string> shown(QWidget *root) {
+  struct Item {
+    int y, x;
+    std::string what;
+  };
+  std::vector<Item> items;
+  if (!root) return {};
+  for (QWidget *w : root->findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(root)) continue;
+    std::string what;
+    if (auto *l = qobject_cast<QLabel *>(w)) what = "label " + l->text().toStdString();
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+      what = "button " + b->text().toStdString() + (b->isChecked() ? " [on]" : "");
+    else if (auto *c = qobject_cast<QComboBox *>(w)) what = "combo " + c->currentText().toStdString();
+    else if (auto *s = qobject_cast<QAbstractSlider *>(w); s && !qobject_cast<QScrollBar *>(w))
+      what = "slider " + std::to_string(s->value());
+    else continue;
+    const QPoint at = w->mapTo(root, QPoint(0, 0));
+    items.push_back({at.y(), at.x(), what});
+  }
+  std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+    return std::tie(a.y, a.x, a.what) < std::tie(b.y, b.x, b.what);
+  });
+  std::vector<std::string> out;
+  for (const Item &i : items) out.push_back(i.what);
+  return out;
+}
+
+// The first place where two readings of a panel differ, or empty when they agree.
+std::string firstDifference(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "(none)", y = i < b.size() ? b[i] : "(none)";
+    if (x != y) return "#" + std::to_string(i) + ": " + x + " | " + y;
+  }
+  return {};
+}
+
+std::vector<const sandbox::SandboxExample *> examplesOf(Stand st) {
+  std::vector<const sandbox::SandboxExample *> out;
+  for (const auto &e : sandbox::catalogue())
+    if (e.stand == st) out.push_back(&e);
+  return out;
+}
+
+}  // namespace
+
+// An example loaded on the stand that is open shows its setup and its note at once: the
+// panel and the picture read as on a screen opened with that example.
+TEST(StandWalk, EveryStandFollowsALoadedExampleAtOnce) {
+  testApp();
+  base::MemoryPrefStore walked;
+  SandboxScreen a(&walked, Lang::en, false);
+  a.resize(1280, 800);
+  a.show();
+  settle();
+  int compared = 0;
+  for (int i = 0; i < sandbox::kStandCount; ++i) {
+    const Stand st = static_cast<Stand>(i);
+    const auto list = examplesOf(st);
+    if (list.size() < 2) continue;
+    // The MOSFET stand's examples each set the bench their own way: all of them; elsewhere
+    // the last example after the first.
+    std::vector<const sandbox::SandboxExample *> loads{list.back()};
+    if (st == Stand::mosModes) loads.assign(list.begin() + 1, list.end());
+    a.loadExample(*list.front());
+    settle();
+    for (const sandbox::SandboxExample *e : loads) {
+      a.loadExample(*e);
+      settle();
+      ASSERT_EQ(a.session().stand(), st);
+      base::MemoryPrefStore fresh;
+      SandboxScreen b(&fresh, Lang::en, false, e->id);
+      b.resize(1280, 800);
+      b.show();
+      settle();
+      ASSERT_EQ(b.session().stand(), st);
+      EXPECT_EQ(firstDifference(shown(a.benchArea()), shown(b.benchArea())), "") << e->id;
+      EXPECT_EQ(firstDifference(shown(a.boardCard()), shown(b.boardCard())), "") << e->id;
+      ASSERT_EQ(a.boardCard()->size(), b.boardCard()->size()) << e->id;
+      EXPECT_TRUE(a.boardCard()->grab().toImage() == b.boardCard()->grab().toImage()) << e->id;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 25);
+}
+
+// The MOSFET panel's note is the loaded example's, in the panel at once.
+TEST(StandWalk, MosfetNoteFollowsTheExample) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("mm_output"));
+  s.resize(1280, 800);
+  s.show();
+  settle();
+  auto noteShown = [&s](const std::string &id) {
+    const auto &setups = sandbox::mosModesSetups();
+    const auto it = setups.find(id);
+    if (it == setups.end()) return false;
+    for (QLabel *l : s.mosPanel()->findChildren<QLabel *>())
+      if (l->isVisibleTo(s.mosPanel()) && l->text().endsWith(QString::fromStdString(it->second.noteEn))) return true;
+    return false;
+  };
+  for (const char *id : {"mm_load", "mm_threshold", "mm_output"}) {
+    const auto *e = sandbox::findExample(id);
+    ASSERT_NE(e, nullptr) << id;
+    s.loadExample(*e);
+    settle();
+    EXPECT_TRUE(noteShown(id)) << id;
+  }
+}
+
+// The wheel over a drop-down in the switch stand's scrolling column scrolls the column;
+// the circuit changes only once the drop-down has the focus.
+TEST(StandWalk, WheelOverTheCircuitDropDownScrollsTheColumn) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.setStand(Stand::trSwitch);
+  s.resize(1280, 560);
+  s.show();
+  settle();
+  auto *column = s.findChild<QScrollArea *>("sbRightColumn");
+  ASSERT_NE(column, nullptr);
+  auto *combo = s.switchPanel()->findChild<QComboBox *>("trCircuit");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+  QScrollBar *bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  const int mode = combo->currentIndex();
+  auto &sim = sandbox::tr_switch::TrSwitchSim::of(*s.session().board);
+  const int revision = sim.bench.revision;
+  auto wheel = [&](QWidget *w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+    settle();
+  };
+  wheel(combo);
+  EXPECT_EQ(combo->currentIndex(), mode);
+  EXPECT_EQ(sim.bench.revision, revision);
+  EXPECT_GT(bar->value(), 0);
+  combo->setFocus();
+  ASSERT_TRUE(combo->hasFocus());
+  wheel(combo);  // the new circuit brings its own controls: the drop-down is made anew
+  auto *now = s.switchPanel()->findChild<QComboBox *>("trCircuit");
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now->currentIndex(), mode);
+  EXPECT_GT(sim.bench.revision, revision);
+}
+
+// The guard's reach: value controls in a scrolling panel, never the panel's own scroll bar,
+// nothing outside a scrolling panel, nothing that has the focus.
+TEST(StandWalk, WheelGuardCoversDropDownsSlidersAndSpinBoxesInScrollingPanels) {
+  testApp();
+  kit::installWheelGuard();
+  QWidget window;
+  auto *outside = new QSlider(Qt::Horizontal, &window);
+  auto *area = new QScrollArea(&window);
+  auto *inner = new QWidget;
+  auto *combo = new QComboBox(inner);
+  combo->addItems({"a", "b", "c"});
+  auto *slider = new QSlider(Qt::Horizontal, inner);
+  auto *spin = new QSpinBox(inner);
+  area->setWidget(inner);
+  window.show();
+  settle();
+  EXPECT_TRUE(kit::wheelGuarded(combo));
+  EXPECT_TRUE(kit::wheelGuarded(slider));
+  EXPECT_TRUE(kit::wheelGuarded(spin));
+  EXPECT_FALSE(kit::wheelGuarded(area->verticalScrollBar()));
+  EXPECT_FALSE(kit::wheelGuarded(outside));
+  EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+  EXPECT_EQ(spin->focusPolicy(), Qt::StrongFocus);
+  spin->setFocus();
+  EXPECT_FALSE(kit::wheelGuarded(spin));
+}
+
+// Rendered under the application's style sheet on every stand, wide and narrow, each label
+// and button that shows an icon glyph draws it in the icon font, which has the glyph.
+TEST(StandWalk, EveryStandsIconsAreDrawnInTheIconFont) {
+  testApp();
+  qApp->setStyleSheet(theme::styleSheetFor(theme::current(), 1.0));
+  const QString family = kit::iconFamily();
+  const QRawFont raw = QRawFont::fromFont(kit::iconFont(24));
+  ASSERT_TRUE(raw.isValid());
+  for (int width : {1280, 480}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false);
+    s.resize(width, 800);
+    s.show();
+    for (int i = 0; i < sandbox::kStandCount; ++i) {
+      const Stand st = static_cast<Stand>(i);
+      s.setStand(st);
+      settle();
+      (void)s.grab();
+      std::vector<QWidget *> widgets;
+      for (QLabel *l : s.findChildren<QLabel *>()) widgets.push_back(l);
+      for (QAbstractButton *b : s.findChildren<QAbstractButton *>()) widgets.push_back(b);
+      for (QWidget *w : widgets) {
+        const QString text = qobject_cast<QLabel *>(w) ? static_cast<QLabel *>(w)->text()
+                                                       : static_cast<QAbstractButton *>(w)->text();
+        if (text.size() != 1 || text[0].unicode() < 0xE000 || text[0].unicode() > 0xF8FF || !w->isVisibleTo(&s))
+          continue;
+        w->ensurePolished();
+        EXPECT_EQ(QFontInfo(w->font()).family().toStdString(), family.toStdString())
+            << width << " " << sandbox::standName(st) << " " << w->objectName().toStdString() << " "
+            << w->metaObject()->className();
+        EXPECT_TRUE(raw.supportsCharacter(text[0])) << sandbox::standName(st);
+      }
+    }
+  }
+  qApp->setStyleSheet(QString());
+}
+
+// Every icon name the interface asks for exists in the icon font: the names written in the
+// interface's code, the stand looks and the calculators' tables.
+TEST(StandWalk, EveryIconNameUsedIsInTheIconFont) {
+  testApp();
+  const QRawFont raw = QRawFont::fromFont(kit::iconFont(24));
+  ASSERT_TRUE(raw.isValid());
+  std::map<std::string, std::string> names;  // name -> where
+  // A literal first or second argument of a call that takes an icon name.
+  static const QRegularExpression call(
+      R"re(\b(iconGlyph|IconButton|iconLabel|iconBtn|textIconButton|filledIconButton|knobButton|key|filledButton|Pill|glyph|glyphIcon|icon|ActionTile|action|chip|button|setIconName|outlinedIconPixmap|drawOutlinedIcon|iconPath|standIconGlyph|IconBadge|PanelFrame|outlinedButton|setIconFont)\s*\(\s*(?:[^(),;"]+,\s*)?"([a-z0-9_]+)")re");
+  // A look or style table's row: an icon name beside colours.
+  static const QRegularExpression table(R"re(\{\s*"([a-z0-9_]+)"\s*,\s*0x|,\s*"([a-z0-9_]+)"\s*\}|icon\s*=\s*"([a-z0-9_]+)")re");
+  QDirIterator it(QStringLiteral(VOLTARIA_SOURCE_DIR "/src/ui"), {"*.cpp", "*.h"}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  int files = 0;
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString text = QString::fromUtf8(f.readAll());
+    ++files;
+    const QString where = path.mid(path.indexOf(QStringLiteral("/src/ui/")) + 1);
+    for (auto m = call.globalMatch(text); m.hasNext();) {
+      const auto hit = m.next();
+      names.emplace(hit.captured(2).toStdString(), where.toStdString());
+    }
+    // The icon tables: the stand looks and the message tiles.
+    if (!path.endsWith(QStringLiteral("stand_look.cpp")) && !path.endsWith(QStringLiteral("code_editor.cpp"))) continue;
+    for (auto m = table.globalMatch(text); m.hasNext();) {
+      const auto hit = m.next();
+      for (int k = 1; k <= 3; ++k)
+        if (!hit.captured(k).isEmpty()) names.emplace(hit.captured(k).toStdString(), where.toStdString());
+    }
+  }
+  ASSERT_GT(files, 100);
+  for (const auto &g : ::calc::calcGroups()) {
+    names.emplace(g.icon, "calc group");
+    for (const auto &t : g.tabs) names.emplace(t.icon, "calc tab");
+  }
+  // The stand looks go through their own lookup ("_outlined" names, "threed_rotation").
+  std::set<std::string> looks;
+  for (int i = 0; i < sandbox::kStandCount; ++i) {
+    const auto look = ui::sb::standLook(static_cast<Stand>(i), theme::Brightness::light);
+    looks.insert(std::string(look.icon));
+    const QString g = ui::sb::standIconGlyph(look.icon);
+    ASSERT_EQ(g.size(), 1) << look.icon;
+    EXPECT_TRUE(raw.supportsCharacter(g[0])) << look.icon;
+  }
+  ASSERT_GT(names.size(), 60u);
+  for (const auto &[name, where] : names) {
+    if (looks.count(name)) continue;
+    const QString g = kit::iconGlyph(name);
+    ASSERT_EQ(g.size(), 1) << name << " in " << where;
+    EXPECT_TRUE(raw.supportsCharacter(g[0])) << name << " in " << where;
+  }
+}
+
+// While a melody plays, the buzzer's note line comes and goes; the rows under it stay put.
+TEST(StandWalk, BuzzerRowsKeepTheirPlaceBetweenNotes) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("bz_melody"));
+  s.resize(1280, 900);
+  s.show();
+  settle();
+  ASSERT_NE(s.lab4Panel(), nullptr);
+  s.session().run();  // frames come from the test's clock alone
+  int64_t clock = 0;
+  std::set<int> loudnessY;
+  bool withNote = false, withoutNote = false;
+  for (int i = 0; i < 240; ++i) {
+    clock += 16'700;
+    s.frame(clock);
+    settle();
+    bool note = false;
+    for (QLabel *l : s.lab4Panel()->findChildren<QLabel *>()) {
+      if (!l->isVisibleTo(s.lab4Panel())) continue;
+      const QString t = l->text();
+      if (t.contains(QStringLiteral("Loudness"))) loudnessY.insert(l->mapTo(s.lab4Panel(), QPoint(0, 0)).y());
+      if (t.contains(QStringLiteral("Note"))) note = true;
+    }
+    (note ? withNote : withoutNote) = true;
+  }
+  EXPECT_TRUE(withNote);
+  EXPECT_TRUE(withoutNote);
+  EXPECT_EQ(loudnessY.size(), 1u) << *loudnessY.begin() << " " << *loudnessY.rbegin();
+}
+
+// A chip press on the switch stand updates its controls in place: the scrolled column
+// stays where it was and the pressed chip is still the one under the pointer.
+TEST(StandWalk, SwitchColumnStaysPutAfterAChipPress) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.setStand(Stand::trSwitch);
+  s.resize(1280, 560);
+  s.show();
+  settle();
+  auto *column = s.findChild<QScrollArea *>("sbRightColumn");
+  ASSERT_NE(column, nullptr);
+  QScrollBar *bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 60);
+  bar->setValue(bar->maximum());
+  const int before = bar->value();
+  auto chips = s.switchPanel()->findChildren<kit::Chip *>("anChip");
+  ASSERT_GT(chips.size(), 3);
+  kit::Chip *pressed = nullptr;
+  for (kit::Chip *c : chips)
+    if (!c->isChecked()) {
+      pressed = c;
+      break;
+    }
+  ASSERT_NE(pressed, nullptr);
+  QPointer<kit::Chip> alive(pressed);
+  const QPoint at = pressed->mapTo(column->viewport(), QPoint(0, 0));
+  pressed->click();
+  settle();
+  settle();
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(pressed->isChecked());
+  EXPECT_EQ(bar->value(), before);
+  EXPECT_EQ(pressed->mapTo(column->viewport(), QPoint(0, 0)), at);
+}
+
+// At 480 pixels the examples sheet rises to 0.8 of the screen's height, with its drag
+// handle on top and the dimmed ground over the whole screen.
+TEST(StandWalk, NarrowExamplesSheetIsFourFifthsHighWithAHandle) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(480, 900);
+  s.show();
+  settle();
+  s.openExamplesSheet();
+  settle();
+  auto *sheet = s.findChild<kit::BottomSheet *>();
+  ASSERT_NE(sheet, nullptr);
+  auto *col = sheet->findChild<QWidget *>("sbExamplesSheet");
+  ASSERT_NE(col, nullptr);
+  EXPECT_NEAR(col->height(), 0.8 * s.height(), 1.0);
+  EXPECT_GE(sheet->panelHeight(), col->height());
+  auto *handle = sheet->panel()->findChild<QFrame *>("dragHandle");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(handle->isVisibleTo(sheet));
+  EXPECT_LT(handle->mapTo(sheet->panel(), QPoint(0, 0)).y(), col->mapTo(sheet->panel(), QPoint(0, 0)).y());
+  EXPECT_EQ(sheet->geometry(), s.rect());
+  sheet->dismiss();
+}
