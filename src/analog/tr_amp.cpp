@@ -351,6 +351,15 @@ void TrAmp::restart(double t) {
   q = makeQ();
   dcV.clear();
   for (const TrProbe &p : table) dcV[p.id] = net->at(p.node);
+  if (!dcOk) {
+    // The voltages a failed solve reached are no operating point: no figure shows them,
+    // and the readouts leave the first sample out.
+    for (auto &[id, v] : dcV) v = NAN;
+    q->ic = q->vce = q->vbe = NAN;
+    q->gain.reset();
+    q->rOut.reset();
+  }
+  validFrom = dcOk ? 0 : 1;
   settling = false;
   record(0);
   count = 1;
@@ -399,7 +408,7 @@ double TrAmp::voltsAt(int id, double t) const {
 TrReadout TrAmp::analyze() const {
   const GenChannel &c = gen.channels[0];
   if (count <= 2 || !c.on) return {};
-  const double a = t0 + static_cast<double>(std::max<int64_t>(count - kRingLen, 0)) * dt;
+  const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
   const double b = t0 + static_cast<double>(count - 1) * dt;
   if (mode == TrAmpMode::schmitt) return thresholds(a, b);
   if (c.mode != GenMode::cont) return {};
