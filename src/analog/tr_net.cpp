@@ -494,33 +494,12 @@ bool TrNet::stepOnce(double t0, double t1) {
   save = v;
   if (newton(40, t1, x)) return true;
   v = save;
-  if (newtonLimited(100, t1, x)) {
+  if (newtonLimited(60, t1, x)) {
     ++rescued;
     return true;
   }
-  // A fixed node that jumps (a square edge) is not helped by a shorter step: the
-  // sources are moved to their new values in stages, each stage from the last one's
-  // solution, the last stage being the step itself.
   v = save;
-  from_ = save;
-  double lambda = 0, h = 0.25;
-  while (lambda < 1) {
-    const double next = std::min(1.0, lambda + h);
-    const std::vector<double> keep = v;
-    if (newtonLimited(100, t1, x, &from_, next)) {
-      lambda = next;
-      h = std::min(2 * h, 0.5);
-    } else {
-      v = keep;
-      h /= 4;
-      if (h < 1e-3) {
-        v = save;
-        return false;
-      }
-    }
-  }
-  ++rescued;
-  return true;
+  return false;
 }
 
 bool TrNet::dc(double t) {
@@ -555,30 +534,46 @@ bool TrNet::dc(double t) {
   return ok;
 }
 
-void TrNet::step(double t0, double t1, int) {
+void TrNet::step(double t0, double t1, int depth) {
+  // Plain Newton, then limited junctions; a step that neither finishes is halved, down to
+  // 1/1024 of the interval first asked for.
+  constexpr int kDepth = 10;
   if (stepOnce(t0, t1)) {
     for (Dyn *d : dyns) d->accept(v);
     return;
   }
-  // Sub-steps from t0 on: halved after a failure, doubled after a success. Below the
-  // floor (1/1024 of the interval) the rest is given up: v keeps the values reached.
-  const double floor = (t1 - t0) / 1024;
-  double tc = t0, h = (t1 - t0) / 2;
-  while (tc < t1) {
-    double te = tc + h;
-    if (te > t1 || t1 - te < floor / 2) te = t1;
-    if (stepOnce(tc, te)) {
-      for (Dyn *d : dyns) d->accept(v);
-      tc = te;
-      h *= 2;
+  if (depth < kDepth) {
+    const double mid = (t0 + t1) / 2;
+    step(t0, mid, depth + 1);
+    step(mid, t1, depth + 1);
+    return;
+  }
+  // A fixed node that jumps (a square edge) is not helped by a shorter step: at the
+  // floor the sources are moved to their new values in stages, each stage from the last
+  // one's solution, the last stage being the sub-step itself.
+  const double x = 7.2e7 / (t1 - t0);
+  from_ = v;
+  double lambda = 0, h = 0.25;
+  while (lambda < 1) {
+    const double next = std::min(1.0, lambda + h);
+    const std::vector<double> keep = v;
+    if (newtonLimited(60, t1, x, &from_, next)) {
+      lambda = next;
+      h = std::min(2 * h, 0.5);
     } else {
-      h /= 2;
-      if (h < floor) {
-        ++givenUp;
-        return;
-      }
+      v = keep;
+      h /= 4;
+      if (h < 1e-3) break;
     }
   }
+  if (lambda >= 1) {
+    ++rescued;
+    for (Dyn *d : dyns) d->accept(v);
+    return;
+  }
+  // Given up: the interval keeps its starting values and no history changes.
+  v = from_;
+  ++givenUp;
 }
 
 }  // namespace tr_amp

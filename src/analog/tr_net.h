@@ -215,9 +215,9 @@ class TrNet {
 
   // Solving and reading.
   bool dc(double t);
-  // A step that plain Newton cannot finish is tried with limited junctions, then with its
-  // sources moved in stages, then in sub-steps down to 1/1024 of the interval; what is
-  // left below that is given up (counted in givenUp). The third argument is not used.
+  // A step that plain Newton cannot finish is tried with limited junctions, then halved
+  // down to 1/1024 of the interval (depth 10), where its sources are also moved in stages;
+  // a sub-step that still fails is given up (counted in givenUp).
   void step(double t0, double t1, int depth = 0);
   // The node's voltage; 0 V for a name that is no node.
   double at(std::string_view name) const;

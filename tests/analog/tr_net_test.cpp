@@ -209,8 +209,7 @@ TEST(TrNet, StepGivenUpKeepsStartAndHistory) {
   n.step(0, 720);
   EXPECT_EQ(n.v, before);
   EXPECT_EQ(static_cast<Cap *>(n.dyns[0])->vPrev, hist);
-  // The sub-steps halve down to 1/1024 of the interval, then the rest is given up once.
-  EXPECT_EQ(n.givenUp, 1);
+  EXPECT_EQ(n.givenUp, 1024);  // every sub-step of the tenth halving
 }
 
 TEST(TrNet, RcStepFollowsBackwardEuler) {
