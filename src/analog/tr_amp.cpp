@@ -351,6 +351,15 @@ void TrAmp::restart(double t) {
   q = makeQ();
   dcV.clear();
   for (const TrProbe &p : table) dcV[p.id] = net->at(p.node);
+  if (!dcOk) {
+    // The voltages a failed solve reached are no operating point: no figure shows them,
+    // and the readouts leave the first sample out.
+    for (auto &[id, v] : dcV) v = NAN;
+    q->ic = q->vce = q->vbe = NAN;
+    q->gain.reset();
+    q->rOut.reset();
+  }
+  validFrom = dcOk ? 0 : 1;
   settling = false;
   record(0);
   count = 1;
@@ -399,7 +408,7 @@ double TrAmp::voltsAt(int id, double t) const {
 TrReadout TrAmp::analyze() const {
   const GenChannel &c = gen.channels[0];
   if (count <= 2 || !c.on) return {};
-  const double a = t0 + static_cast<double>(std::max<int64_t>(count - kRingLen, 0)) * dt;
+  const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
   const double b = t0 + static_cast<double>(count - 1) * dt;
   if (mode == TrAmpMode::schmitt) return thresholds(a, b);
   if (c.mode != GenMode::cont) return {};
@@ -448,9 +457,27 @@ TrReadout TrAmp::thresholds(double a, double b) const {
   const int n = static_cast<int>(std::min(std::floor(span), 20000.0));
   if (n <= 3) return {};
   const double step = (b - a) / n;
+  // The two rings looked up once: the search reads up to 40,000 points.
+  auto ringAt = [this](int id) -> const std::vector<double> * {
+    auto it = rings.find(id);
+    return it == rings.end() ? nullptr : &it->second;
+  };
+  const std::vector<double> *inRing = ringAt(kProbeIn), *outRing = ringAt(kProbeOut);
+  auto read = [this](const std::vector<double> *r, double t) {
+    if (!r || count == 0) return 0.0;
+    auto at = [r](int64_t k) { return (*r)[static_cast<size_t>(k & (kRingLen - 1))]; };
+    const double x = (t - t0) / dt;
+    const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+    if (!(x > static_cast<double>(lo))) return at(lo);
+    if (x >= static_cast<double>(count - 1)) return at(count - 1);
+    const double c = std::floor(x);
+    const auto k = static_cast<int64_t>(c);
+    const double w = x - c;
+    return at(k) + (at(k + 1) - at(k)) * w;
+  };
   double hi = -INFINITY, lo = INFINITY;
   for (int k = 0; k <= n; ++k) {
-    const double v = voltsAt(kProbeOut, a + k * step);
+    const double v = read(outRing, a + k * step);
     hi = std::max(hi, v);
     lo = std::min(lo, v);
   }
@@ -458,17 +485,17 @@ TrReadout TrAmp::thresholds(double a, double b) const {
   const double mid = (hi + lo) / 2;
   double upSum = 0, downSum = 0;
   int ups = 0, downs = 0;
-  bool state = voltsAt(kProbeOut, a) >= mid;
+  bool state = read(outRing, a) >= mid;
   for (int k = 1; k <= n; ++k) {
     const double t = a + k * step;
-    const bool s = voltsAt(kProbeOut, t) >= mid;
+    const bool s = read(outRing, t) >= mid;
     if (s == state) continue;
     state = s;
     if (s) {
-      upSum += voltsAt(kProbeIn, t);
+      upSum += read(inRing, t);
       ++ups;
     } else {
-      downSum += voltsAt(kProbeIn, t);
+      downSum += read(inRing, t);
       ++downs;
     }
   }

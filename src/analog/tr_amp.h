@@ -101,8 +101,10 @@ class TrAmp : public ScopeNodes {
   using GenKey = std::array<double, 15>;
   GenKey sig{};
   std::map<int, double> dcV;
-  // Whether the DC solve of the last restart converged; q and dcV are its guesses if not.
+  // Whether the DC solve of the last restart converged; if not, q's and dcV's voltages
+  // are NaN, and the readouts start at sample validFrom (1), after the failed point.
   bool dcOk = true;
+  int64_t validFrom = 0;
 
   // What the solver gave up on, over the bench's life: DC points that did not converge,
   // intervals kept at their start after ten halvings. Also the steps and Newton passes run.

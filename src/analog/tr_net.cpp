@@ -1,6 +1,7 @@
 #include "analog/tr_net.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace tr_amp {
 
@@ -18,7 +19,29 @@ void stampG(Mat &j, int a, int b, double g) {
   j[b][a] -= g;
 }
 
+double pnLimit(double vNew, double vOld) {
+  // Vt · ln(Vt / (√2 · Is)) for Is = 1e-14 A.
+  static const double vCrit = kVt * std::log(kVt / (std::numbers::sqrt2 * 1e-14));
+  if (vNew > vCrit && std::fabs(vNew - vOld) > 2 * kVt) {
+    if (vOld > 0) {
+      const double arg = 1 + (vNew - vOld) / kVt;
+      return arg > 0 ? vOld + kVt * std::log(arg) : vCrit;
+    }
+    return kVt * std::log(vNew / kVt);
+  }
+  return vNew;
+}
+
 namespace {
+
+// A limited junction voltage: counts the pass as held back when it moved.
+inline double limited(Limiter *lim, double vNew, double &vOld) {
+  if (!lim || !lim->on) return vNew;
+  const double v = pnLimit(vNew, vOld);
+  if (v != vNew) ++lim->hits;
+  vOld = v;
+  return v;
+}
 
 inline void flow(std::vector<double> &f, int a, int b, double i) {
   f[static_cast<size_t>(a)] += i;
@@ -82,16 +105,24 @@ void Ind::accept(const std::vector<double> &v) {
 }
 
 void Diode::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
-  const auto [e, de] = tr_amp::exp(at(v, a) - at(v, b));
-  flow(f, a, b, 1e-14 * (e - 1));
+  const double vd = at(v, a) - at(v, b);
+  const double vl = limited(lim, vd, vdLim_);
+  const auto [e, de] = tr_amp::exp(vl);
+  const double g = 1e-14 * de / kVt;
+  // Linearised at the limited voltage; the same current when nothing was limited.
+  flow(f, a, b, vl == vd ? 1e-14 * (e - 1) : 1e-14 * (e - 1) + g * (vd - vl));
   // The extra 1e-12 S helps the Jacobian of a reverse-biased junction only.
-  stampG(j, a, b, 1e-14 * de / kVt + 1e-12);
+  stampG(j, a, b, g + 1e-12);
 }
+
+void Diode::limitFrom(const std::vector<double> &v) { vdLim_ = at(v, a) - at(v, b); }
 
 void TrBjt::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
   const double p = pol;
-  const double vbe_ = p * (at(v, b) - at(v, e));
-  const double vbc = p * (at(v, b) - at(v, c));
+  const double vbeRaw = p * (at(v, b) - at(v, e));
+  const double vbcRaw = p * (at(v, b) - at(v, c));
+  const double vbe_ = limited(lim, vbeRaw, vbeLim_);
+  const double vbc = limited(lim, vbcRaw, vbcLim_);
   const auto [e1, de1] = tr_amp::exp(vbe_);
   const auto [e2, de2] = tr_amp::exp(vbc);
   const double iF = 1e-14 * (e1 - 1), iR = 1e-14 * (e2 - 1);
@@ -103,12 +134,20 @@ void TrBjt::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   }
   const double iC = (iF - iR) * k - iR / 2;
   const double iB = iF / 200 + iR / 2;
-  f[static_cast<size_t>(c)] += p * iC;
-  f[static_cast<size_t>(b)] += p * iB;
-  f[static_cast<size_t>(e)] -= p * (iC + iB);
   const double cA = gF * k + (iF - iR) * r, cB = -gR * k - (iF - iR) * r - gR / 2;
   const double bA = gF / 200, bB = gR / 2;
   const double eA = -(cA + bA), eB = -(cB + bB);
+  if (vbe_ == vbeRaw && vbc == vbcRaw) {
+    f[static_cast<size_t>(c)] += p * iC;
+    f[static_cast<size_t>(b)] += p * iB;
+    f[static_cast<size_t>(e)] -= p * (iC + iB);
+  } else {
+    // Linearised at the limited junction voltages.
+    const double dA = vbeRaw - vbe_, dB = vbcRaw - vbc;
+    f[static_cast<size_t>(c)] += p * (iC + cA * dA + cB * dB);
+    f[static_cast<size_t>(b)] += p * (iB + bA * dA + bB * dB);
+    f[static_cast<size_t>(e)] -= p * (iC + iB - eA * dA - eB * dB);
+  }
   auto row = [&](int x, double dA, double dB) {
     j[x][b] += dA + dB;
     j[x][e] -= dA;
@@ -123,11 +162,40 @@ void TrBjt::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   vce = vbe_ - vbc;
 }
 
+void TrBjt::limitFrom(const std::vector<double> &v) {
+  vbeLim_ = pol * (at(v, b) - at(v, e));
+  vbcLim_ = pol * (at(v, b) - at(v, c));
+}
+
+namespace {
+
+// A gate voltage's change per pass, held to half a volt near the threshold and more
+// above it (a simple form of SPICE's FET limit).
+inline double fetLimited(Limiter *lim, double vNew, double &vOld) {
+  if (!lim || !lim->on) return vNew;
+  const double most = 0.5 + 0.5 * std::fabs(vOld - 2.0);
+  const double v = std::clamp(vNew, vOld - most, vOld + most);
+  if (v != vNew) ++lim->hits;
+  vOld = v;
+  return v;
+}
+
+}  // namespace
+
 void TrMos::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
-  const bool reversed = at(v, d) < at(v, s);
+  // With limiting, the gate and drain are read as their limited voltages against the
+  // source, and the currents linearised there.
+  const double vsN = at(v, s);
+  const double vgsRaw = at(v, g) - vsN, vgdRaw = at(v, g) - at(v, d);
+  const double vgsL = fetLimited(lim, vgsRaw, vgsLim_);
+  const double vgdL = fetLimited(lim, vgdRaw, vgdLim_);
+  const double vgN = vsN + vgsL, vdN = vgN - vgdL;
+  const bool lim_ = vgsL != vgsRaw || vgdL != vgdRaw;
+  auto V = [&](int k) { return k == g ? (lim_ ? vgN : at(v, g)) : k == d ? (lim_ ? vdN : at(v, d)) : at(v, k); };
+  const bool reversed = V(d) < V(s);
   const int dD = reversed ? s : d, sS = reversed ? d : s;
-  const double vov = at(v, g) - at(v, sS) - 2.0;
-  const double vds_ = at(v, dD) - at(v, sS);
+  const double vov = V(g) - V(sS) - 2.0;
+  const double vds_ = V(dD) - V(sS);
   double iD = 0, gm = 0, gds = 0;
   if (vov > 0) {
     const double m = 1 + 0.01 * vds_;
@@ -142,8 +210,16 @@ void TrMos::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
       gds = 0.04 * (vov - vds_) * m + 0.01 * id0;
     }
   }
-  f[static_cast<size_t>(dD)] += iD;
-  f[static_cast<size_t>(sS)] -= iD;
+  double i = iD;
+  if (lim_) {
+    // dI/dv of the drain-side current by each node, applied to the distance from the limited point.
+    const double dg = at(v, g) - vgN;
+    const double dd = at(v, d) - vdN;
+    const double byG = gm, byDD = gds;
+    i += byG * dg + (dD == d ? byDD * dd : -(gm + gds) * dd);
+  }
+  f[static_cast<size_t>(dD)] += i;
+  f[static_cast<size_t>(sS)] -= i;
   j[dD][g] += gm;
   j[dD][sS] -= gm + gds;
   j[dD][dD] += gds;
@@ -152,9 +228,14 @@ void TrMos::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   j[sS][dD] -= gds;
   if (!reversed) {
     id = iD;
-    vgs = at(v, g) - at(v, s);
+    vgs = V(g) - V(s);
     vds = vds_;
   }
+}
+
+void TrMos::limitFrom(const std::vector<double> &v) {
+  vgsLim_ = at(v, g) - at(v, s);
+  vgdLim_ = at(v, g) - at(v, d);
 }
 
 void OpAmp::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
@@ -244,11 +325,13 @@ Ind &TrNet::ind(std::string_view a_, std::string_view b_, double henries) {
 void TrNet::diode(std::string_view anode, std::string_view cathode) {
   const int na = node(anode), nc = node(cathode);
   els.push_back(std::make_unique<Diode>(na, nc));
+  els.back()->lim = lim_.get();
 }
 
 TrBjt &TrNet::bjt(std::string_view c, std::string_view b, std::string_view e, bool pnp) {
   const int nc = node(c), nb = node(b), ne = node(e);
   auto t = std::make_unique<TrBjt>(nc, nb, ne, pnp ? -1 : 1);
+  t->lim = lim_.get();
   TrBjt &ref = *t;
   els.push_back(std::move(t));
   return ref;
@@ -257,6 +340,7 @@ TrBjt &TrNet::bjt(std::string_view c, std::string_view b, std::string_view e, bo
 TrMos &TrNet::nmos() {
   const int nd = node("d"), ng = node("g"), ns = node("s");
   auto t = std::make_unique<TrMos>(nd, ng, ns);
+  t->lim = lim_.get();
   TrMos &ref = *t;
   els.push_back(std::move(t));
   return ref;
@@ -363,25 +447,132 @@ bool TrNet::newton(int count, double t, double x) {
   return false;
 }
 
+bool TrNet::newtonLimited(int count, double t, double x, const std::vector<double> *from, double lambda) {
+  for (auto &[k, fn] : fixed) {
+    const size_t i = static_cast<size_t>(k);
+    v[i] = from ? (*from)[i] + lambda * (fn(t) - (*from)[i]) : fn(t);
+  }
+  for (auto &e : els) e->limitFrom(v);
+  lim_->on = true;
+  const int n = static_cast<int>(unk.size());
+  bool ok = false;
+  for (int i = 0; i < count && !ok; ++i) {
+    ++passes;
+    lim_->hits = 0;
+    std::fill(f.begin(), f.end(), 0.0);
+    j.zero();
+    for (auto &e : els) e->load(v, f, j, x);
+    for (int k = 0; k < n; ++k) {
+      const int d = unk[static_cast<size_t>(k)];
+      double *row = a[k];
+      const double *jr = j[d];
+      for (int l = 0; l < n; ++l) row[l] = jr[unk[static_cast<size_t>(l)]];
+      row[k] += 1e-12;
+      row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
+    }
+    if (!solve(n)) break;
+    double largest = 0;
+    bool bad = false;
+    for (int l = 0; l < n; ++l) {
+      const double dx = rhs[static_cast<size_t>(l)];
+      if (!std::isfinite(dx)) bad = true;
+      largest = std::max(largest, std::fabs(dx));
+    }
+    if (bad) break;
+    // The whole update shrinks together, keeping Newton's direction; the junctions
+    // themselves are held back by their limits.
+    const double scale = largest > 10 ? 10 / largest : 1.0;
+    for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += scale * rhs[static_cast<size_t>(l)];
+    ok = largest < 1e-7 && lim_->hits == 0;
+  }
+  lim_->on = false;
+  return ok;
+}
+
+bool TrNet::stepOnce(double t0, double t1) {
+  const double x = 7.2e7 / (t1 - t0);
+  save = v;
+  if (newton(40, t1, x)) return true;
+  v = save;
+  if (newtonLimited(60, t1, x)) {
+    ++rescued;
+    return true;
+  }
+  v = save;
+  return false;
+}
+
 bool TrNet::dc(double t) {
-  const bool ok = newton(600, t, 0);
+  const std::vector<double> start = v;
+  bool ok = newton(600, t, 0);
+  if (!ok) {
+    v = start;
+    ok = newtonLimited(200, t, 0);
+    // Source stepping: every fixed node rises from 0 V to its value in stages, each
+    // stage starting from the last one's operating point (all zero at 0 V).
+    if (!ok) {
+      std::fill(v.begin(), v.end(), 0.0);
+      from_.assign(v.size(), 0.0);
+      double lambda = 0, h = 0.1;
+      while (lambda < 1) {
+        const double next = std::min(1.0, lambda + h);
+        const std::vector<double> keep = v;
+        if (newtonLimited(200, t, 0, &from_, next)) {
+          lambda = next;
+          h = std::min(2 * h, 0.5);
+        } else {
+          v = keep;
+          h /= 4;
+          if (h < 1e-6) break;
+        }
+      }
+      ok = lambda >= 1;
+    }
+    if (ok) ++rescued;
+  }
   for (Dyn *d : dyns) d->accept(v);
   return ok;
 }
 
 void TrNet::step(double t0, double t1, int depth) {
-  save = v;  // same size: copies in place
-  if (newton(40, t1, 7.2e7 / (t1 - t0))) {
+  // Plain Newton, then limited junctions; a step that neither finishes is halved, down to
+  // 1/1024 of the interval first asked for.
+  constexpr int kDepth = 10;
+  if (stepOnce(t0, t1)) {
     for (Dyn *d : dyns) d->accept(v);
     return;
   }
-  v = save;
-  if (depth < 10) {
+  if (depth < kDepth) {
     const double mid = (t0 + t1) / 2;
     step(t0, mid, depth + 1);
     step(mid, t1, depth + 1);
     return;
   }
+  // A fixed node that jumps (a square edge) is not helped by a shorter step: at the
+  // floor the sources are moved to their new values in stages, each stage from the last
+  // one's solution, the last stage being the sub-step itself.
+  const double x = 7.2e7 / (t1 - t0);
+  from_ = v;
+  double lambda = 0, h = 0.25;
+  while (lambda < 1) {
+    const double next = std::min(1.0, lambda + h);
+    const std::vector<double> keep = v;
+    if (newtonLimited(60, t1, x, &from_, next)) {
+      lambda = next;
+      h = std::min(2 * h, 0.5);
+    } else {
+      v = keep;
+      h /= 4;
+      if (h < 1e-3) break;
+    }
+  }
+  if (lambda >= 1) {
+    ++rescued;
+    for (Dyn *d : dyns) d->accept(v);
+    return;
+  }
+  // Given up: the interval keeps its starting values and no history changes.
+  v = from_;
   ++givenUp;
 }
 

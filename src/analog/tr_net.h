@@ -40,11 +40,25 @@ std::pair<double, double> exp(double vd);
 // Adds g between nodes a and b of the Jacobian.
 void stampG(Mat &j, int a, int b, double g);
 
+// Junction limiting between Newton passes, for the solves that plain Newton could not
+// finish: a junction's voltage may rise only logarithmically above its critical voltage
+// from one pass to the next, so that the exponential never throws the next pass far off.
+struct Limiter {
+  bool on = false;
+  int hits = 0;  // junctions held back in the present pass
+};
+
+// The SPICE junction limit: the new junction voltage against the last one, Is 1e-14 A.
+double pnLimit(double vNew, double vOld);
+
 class El {
  public:
   virtual ~El() = default;
   // Adds this element's currents to f and their derivatives to j; x is 1/step in 1/s (0 in DC).
   virtual void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) = 0;
+  // Takes the junction voltages of v as the start of limiting (elements without junctions: none).
+  virtual void limitFrom(const std::vector<double> &) {}
+  Limiter *lim = nullptr;
 };
 
 // An element with memory: takes the converged voltages of a finished step as its history.
@@ -101,6 +115,10 @@ class Diode : public El {
   int a, b;  // anode, cathode
   double isat = 1e-14;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void limitFrom(const std::vector<double> &v) override;
+
+ private:
+  double vdLim_ = 0;
 };
 
 struct BjtParams {
@@ -141,6 +159,10 @@ class TrBjt : public El {
   const BjtParams &params = kBjt;
   double ic = 0, ib = 0, vbe = 0, vce = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void limitFrom(const std::vector<double> &v) override;
+
+ private:
+  double vbeLim_ = 0, vbcLim_ = 0;
 };
 
 // Square-law n-channel MOSFET, Vth 2 V, K 0.04 A/V², λ 0.01 1/V, symmetric in d and s.
@@ -150,6 +172,10 @@ class TrMos : public El {
   int d, g, s;
   double id = 0, vgs = 0, vds = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void limitFrom(const std::vector<double> &v) override;
+
+ private:
+  double vgsLim_ = 0, vgdLim_ = 0;
 };
 
 using NodeFn = std::function<double(double)>;
@@ -168,9 +194,11 @@ class TrNet {
   std::vector<int> unk;
   bool dampedRetry = false;
 
-  // What the benches count: Newton passes run, and intervals given up at depth 10.
+  // What the benches count: Newton passes run, and intervals given up at the floor.
   int64_t passes = 0;
   int64_t givenUp = 0;
+  // Solves that plain Newton could not finish and the limited one did.
+  int64_t rescued = 0;
 
   // Building.
   int node(std::string_view name);
@@ -187,6 +215,9 @@ class TrNet {
 
   // Solving and reading.
   bool dc(double t);
+  // A step that plain Newton cannot finish is tried with limited junctions, then halved
+  // down to 1/1024 of the interval (depth 10), where its sources are also moved in stages;
+  // a sub-step that still fails is given up (counted in givenUp).
   void step(double t0, double t1, int depth = 0);
   // The node's voltage; 0 V for a name that is no node.
   double at(std::string_view name) const;
@@ -194,9 +225,15 @@ class TrNet {
 
   bool newton(int count, double t, double x);
   bool solve(int n);
+  // Newton with junction limiting and whole-vector damping, the fixed nodes at
+  // from + lambda · (their values at t − from) (from: none means lambda 1).
+  bool newtonLimited(int count, double t, double x, const std::vector<double> *from = nullptr, double lambda = 1);
 
  private:
   bool isFixed(int k) const;
+  bool stepOnce(double t0, double t1);
+  std::unique_ptr<Limiter> lim_ = std::make_unique<Limiter>();
+  std::vector<double> from_;
 };
 
 }  // namespace tr_amp

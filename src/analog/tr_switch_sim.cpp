@@ -14,6 +14,7 @@ constexpr double kTicksPerS = 7.2e7;
 constexpr double kTicksPerMsD = 72000.0;
 constexpr double kFloor = 2e-9;
 constexpr double kCeiling = 1e-4;
+constexpr double kLongStep = 1e-6;
 constexpr size_t kEdgeStepsKept = 32;
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
@@ -52,8 +53,17 @@ void TrSwitchSim::restart(bool high, double x) {
   ms = std::isfinite(x) ? msOf(x) : 0;
   steps = 0;
   edgeSteps.clear();
+  powersNow();
   record();
   names();
+}
+
+void TrSwitchSim::powersNow() {
+  const TrOp o = circuit->op();
+  pSw_ = o.p;
+  pAval_ = o.region == TrRegion::avalanche ? o.p : 0.0;
+  pClamp_ = circuit->clampPower();
+  region_ = o.region;
 }
 
 void TrSwitchSim::sync(Board &board) {
@@ -109,7 +119,11 @@ void TrSwitchSim::run(double x) {
         const double xs = saved[size_t(k)];
         const double y = xs + (xs - q[size_t(k)]) * h / prevDt;
         const double xk = c.x[size_t(k)];
-        const double tol = 0.005 * std::fabs(xk) + (cir.isNode[size_t(k)] ? 0.04 : 3e-4);
+        // A long step's error adds up over a slow decay (a coil's current over a
+        // millisecond), so currents are held tighter there than just after an edge.
+        const double tol = cir.isNode[size_t(k)] ? 0.005 * std::fabs(xk) + 0.04
+                           : h > kLongStep     ? 0.0006 * std::fabs(xk) + 2e-5
+                                               : 0.005 * std::fabs(xk) + 3e-4;
         e = std::max(e, std::fabs(xk - y) / tol);
       }
       if (e > 6 && h > 2.02e-9) {
@@ -145,14 +159,28 @@ void TrSwitchSim::account(double h) {
   }
   Bucket &b = buckets[size_t(ms % kBuckets)];
   const TrOp o = circuit->op();
+  // A step's power falls or rises along it: the end power alone misses a long step's
+  // start, most of all the last step of an avalanche, which ends where the power is gone.
+  const double pAval = o.region == TrRegion::avalanche ? o.p : 0.0;
+  const double pClamp = circuit->clampPower();
   b.time += h;
-  b.energy += o.p * h;
+  b.energy += 0.5 * (pSw_ + o.p) * h;
   b.charge += std::fabs(o.iLoad) * h;
   b.iPeak = std::max(b.iPeak, std::fabs(o.iLoad));
   b.vPeak = std::max(b.vPeak, o.v);
-  b.regionTime[size_t(o.region)] += h;
-  if (o.region == TrRegion::avalanche) b.eAval += o.p * h;
-  b.eClamp += circuit->clampPower() * h;
+  // A step that leaves a region is shared half and half with the one it enters.
+  if (o.region == region_) {
+    b.regionTime[size_t(o.region)] += h;
+  } else {
+    b.regionTime[size_t(o.region)] += h / 2;
+    b.regionTime[size_t(region_)] += h / 2;
+  }
+  region_ = o.region;
+  b.eAval += 0.5 * (pAval_ + pAval) * h;
+  b.eClamp += 0.5 * (pClamp_ + pClamp) * h;
+  pSw_ = o.p;
+  pAval_ = pAval;
+  pClamp_ = pClamp;
 }
 
 double TrSwitchSim::scale() const {

@@ -83,6 +83,11 @@ class TrSwitchSim : public ScopeNodes {
   void record();
   void names();
   double scale() const;
+  // The powers and the region at the start of the next step (the end of the last one):
+  // switch, its avalanche share, clamp. Energies are integrated over each step as trapezoids.
+  void powersNow();
+  double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
+  TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
 };
 

@@ -137,8 +137,8 @@ const ScopePresetMap &analogPresets() {
                             "На f0 весь вход на R: ×1,000 и 0°. Полоса −3 дБ = f0/Q ≈ 1,6 кГц (4,3…5,9 кГц); вдали — +20 дБ/дек ниже и −20 дБ/дек выше",
                             "At f0 the whole input is across R: ×1.000 at 0°. The −3 dB band is f0/Q ≈ 1.6 kHz (4.3…5.9 kHz); far away +20 dB/dec below and −20 dB/dec above"));
     t.emplace("an_pwm", entry(205, 206, 5e-05, nullptr, chans(1.0, -3.0, 0.02, 0.0, 1.65),
-                            "Скважность 25,1 % (такты цикла добавляют свои доли), среднее ≈ 0,827 В = D·3,3 В. Пила ≈ 61 мВ размахом, оценка 3,3·D·(1−D)·T/τ ≈ 62 мВ. Два звена — меньше 1 мВ",
-                            "Duty 25.1 % (the loop adds its own cycles), average ≈ 0.827 V = D·3.3 V. A ≈ 61 mV p-p sawtooth, the estimate 3.3·D·(1−D)·T/τ ≈ 62 mV. Two sections — under 1 mV"));
+                            "Скважность 25,1 % (такты цикла добавляют свои доли), среднее ≈ 0,827 В = D·3,3 В. Пила ≈ 60 мВ размахом, оценка 3,3·D·(1−D)·T/τ ≈ 62 мВ. Два звена — меньше 1 мВ",
+                            "Duty 25.1 % (the loop adds its own cycles), average ≈ 0.827 V = D·3.3 V. A ≈ 60 mV p-p sawtooth, the estimate 3.3·D·(1−D)·T/τ ≈ 62 mV. Two sections — under 1 mV"));
     t.emplace("an_pwm_step", entry(205, 206, 0.005, nullptr, chans(2.0, -2.0, 0.5, -3.0, 1.65),
                             "Скважность 10 % ↔ 90 %: выход ходит 0,33 ↔ 2,97 В с τ = 1 мс и встаёт до 1 % за ≈ 4,6 мс. Пульсации на 10 % и на 90 % одинаковы — ≈ 29 мВ: D·(1−D) симметрично",
                             "Duty 10 % ↔ 90 %: the output moves 0.33 ↔ 2.97 V with τ = 1 ms and settles to 1 % in ≈ 4.6 ms. The ripple at 10 % and 90 % is the same — ≈ 29 mV: D·(1−D) is symmetric"));

@@ -68,9 +68,9 @@ const ScopePresetMap &trAmpPresets() {
     ScopePresetMap t;
     t.emplace("tr_ce",
               make({204, 200e-6, 1000, 0.6, 0, 0.02, 2, 0.5, -2, 0,
-                    "Вход 60 мВ (генератор 0,6 Vpp через ÷10), выход ≈ 2,1 В: K ≈ −36 = −Rc/(re + Re1). Пик выхода — "
+                    "Вход 60 мВ (генератор 0,6 Vpp через ÷10), выход ≈ 2,1 В: K ≈ −35 = −Rc/(re + Re1). Пик выхода — "
                     "против впадины входа: инверсия (фаза 180°)",
-                    "Input 60 mV (generator 0.6 Vpp through ÷10), output ≈ 2.1 V: K ≈ −36 = −Rc/(re + Re1). The "
+                    "Input 60 mV (generator 0.6 Vpp through ÷10), output ≈ 2.1 V: K ≈ −35 = −Rc/(re + Re1). The "
                     "output peak sits against the input trough: inversion (180° phase)"}));
     t.emplace("tr_ce_noce",
               make({204, 200e-6, 1000, 0.6, 0, 0.02, 2, 0.5, -2, 0,

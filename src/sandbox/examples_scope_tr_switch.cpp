@@ -78,14 +78,14 @@ const ScopePresetMap &trSwitchPresets() {
     t["tr_npn_sat"] = preset(
         5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::npnLed, base12),
         "CH1 — база: полка ≈ 0,75 В, выше не поднимается (переход Б-Э). CH2 — коллектор: ≈ 4 В (погасший светодиод "
-        "держит часть 5 В) ↔ ≈ 0,05 В. На панели — «насыщение», P ≈ 1,5 мВт",
+        "держит часть 5 В) ↔ ≈ 0,05 В. На панели — «насыщение», P ≈ 1,4 мВт",
         "CH1 — base: a shelf at ≈ 0.75 V, it never goes higher (the B-E junction). CH2 — collector: ≈ 4 V (the dark "
-        "LED holds part of the 5 V) ↔ ≈ 0.05 V. The panel says \"saturation\", P ≈ 1.5 mW");
+        "LED holds part of the 5 V) ↔ ≈ 0.05 V. The panel says \"saturation\", P ≈ 1.4 mW");
     t["tr_npn_active"] = preset(
         5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::npnLed, base12, [](TrBench &b) { b.rb = 100e3; }),
-        "Коллектор опускается только до ≈ 2,8 В: «активный режим», мощность ≈ 4 мВт против 1,5 мВт в насыщении при "
+        "Коллектор опускается только до ≈ 2,8 В: «активный режим», мощность ≈ 4 мВт против 1,4 мВт в насыщении при "
         "вдесятеро меньшем токе. Поднимите β на панели — ток вырастет: его задаёт β",
-        "The collector only goes down to ≈ 2.8 V: \"active region\", ≈ 4 mW versus 1.5 mW saturated at a tenth of the "
+        "The collector only goes down to ≈ 2.8 V: \"active region\", ≈ 4 mW versus 1.4 mW saturated at a tenth of the "
         "current. Raise β on the panel — the current grows: β sets it");
     t["tr_mos_logic"] = preset(5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::nmos, gate15),
                                "CH2 — сток: 12 В ↔ ≈ 0,03 В. Ключ «омический», средняя мощность ≈ 15 мВт: радиатор не "
@@ -107,9 +107,9 @@ const ScopePresetMap &trSwitchPresets() {
     t["tr_relay_bare"] = preset(
         5e-5, 150e-6, 0, false, 1.65, kNormal,
         bench(TrMode::relay, {{0, 8, 2, 0.5}, {1, 201, 10, -3.8}}, [](TrBench &b) { b.clamp = TrClamp::none; }),
-        "Запуск по спаду PA8. CH2 — сток: выброс до ≈ 70 В — лавина ключа держит его ≈ 150 мкс, пока ток катушки не "
+        "Запуск по спаду PA8. CH2 — сток: выброс до ≈ 70 В — лавина ключа держит его ≈ 135 мкс, пока ток катушки не "
         "кончится, затем звон катушки с ёмкостью стока. На панели — энергия лавины за каждое выключение",
-        "Trigger on the PA8 fall. CH2 — drain: a spike up to ≈ 70 V — the switch avalanche holds it for ≈ 150 µs until "
+        "Trigger on the PA8 fall. CH2 — drain: a spike up to ≈ 70 V — the switch avalanche holds it for ≈ 135 µs until "
         "the coil current is gone, then the coil rings with the drain capacitance. The panel shows the avalanche "
         "energy per switch-off");
     t["tr_relay_diode"] = preset(
@@ -141,10 +141,10 @@ const ScopePresetMap &trSwitchPresets() {
         "driver\" on the panel");
     t["tr_od_shift"] = preset(
         1e-5, 0, 0, true, 1.65, kAuto, bench(TrMode::openDrain, {{0, 8, 2, 0.5}, {1, 201, 2, -3.5}}),
-        "CH1 — PA8 (3,3 В), CH2 — выход (5 В, инверсия). Подъём выхода ≈ 2 мкс (10–90 %), спад — доли мкс. Подтяжка 1 "
-        "кОм — быстрее, но 5 мА в открытом ключе; 100 кОм — фронт 20 мкс",
-        "CH1 — PA8 (3.3 V), CH2 — output (5 V, inverted). The output rise is ≈ 2 µs (10–90 %), the fall a fraction of "
-        "a µs. A 1 kΩ pull-up is faster but costs 5 mA while on; 100 kΩ gives a 20 µs edge");
+        "CH1 — PA8 (3,3 В), CH2 — выход (5 В, инверсия). Подъём выхода ≈ 2,8 мкс (10–90 %), спад — доли мкс. Подтяжка 1 "
+        "кОм — быстрее, но 5 мА в открытом ключе; 100 кОм — фронт 28 мкс",
+        "CH1 — PA8 (3.3 V), CH2 — output (5 V, inverted). The output rise is ≈ 2.8 µs (10–90 %), the fall a fraction of "
+        "a µs. A 1 kΩ pull-up is faster but costs 5 mA while on; 100 kΩ gives a 28 µs edge");
     return t;
   }();
   return m;

@@ -71,6 +71,7 @@ std::string supplyText(bool ru, double vcc, bool negative) {
 }
 std::string nodeText(bool ru, const std::string &name, std::optional<double> volts) {
   if (!volts) return name;
+  if (!std::isfinite(*volts)) return name + " —";
   return name + " " + num(2, ru, *volts) + (ru ? " В" : " V");
 }
 std::string badgeText(bool ru, double ic, double vce, bool mosfet) {

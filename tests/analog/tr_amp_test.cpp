@@ -6,6 +6,7 @@
 #include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
+#include "sandbox/examples_scope.h"
 
 using namespace sandbox;
 
@@ -318,4 +319,94 @@ TEST(TrAmpSettings, SchmittHasNoLoad) {
     EXPECT_EQ(a.net->els.size(), 14u);  // seven resistors, two transistors, five capacitors: no load
   }
   EXPECT_EQ(dc[0], dc[1]);
+}
+
+// Settings the generator panel offers that once made Newton give up step after step
+// (a square edge through the coupling capacitor, a large swing into saturation): every
+// step now converges and the output keeps moving.
+TEST(TrAmpSolver, NoSettingGivesUpAStep) {
+  struct Case {
+    TrAmpMode mode;
+    GenWave wave;
+    double vpp;
+  } cases[] = {
+      {TrAmpMode::ce, GenWave::square, 3.3},      {TrAmpMode::ce, GenWave::square, 40},
+      {TrAmpMode::ce, GenWave::noise, 20},        {TrAmpMode::follower, GenWave::square, 40},
+      {TrAmpMode::classB, GenWave::sine, 20},     {TrAmpMode::classB, GenWave::square, 40},
+      {TrAmpMode::classAB, GenWave::sine, 40},    {TrAmpMode::classAB, GenWave::pulse, 40},
+      {TrAmpMode::mosfet, GenWave::sine, 40},     {TrAmpMode::mosfet, GenWave::square, 40},
+      {TrAmpMode::schmitt, GenWave::square, 40},  {TrAmpMode::schmitt, GenWave::sine, 4},
+  };
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, 1000, k.vpp, 0);
+    g.channels[0].wave = k.wave;
+    TrAmp a(g);
+    a.setMode(k.mode);
+    a.setAtt(1);
+    a.advance(72000 * 10);
+    a.advance(72000 * 26);
+    const std::string what = std::string(trAmpModeName(k.mode)) + " " + std::to_string(int(k.wave)) + " " +
+                             std::to_string(k.vpp);
+    EXPECT_EQ(a.stepsGivenUp, 0) << what;
+    EXPECT_EQ(a.dcFailed, 0) << what;
+    // The last period of OUT is not flat.
+    double lo = 1e9, hi = -1e9;
+    for (double t = 72000 * 25; t <= 72000 * 26; t += a.dt) {
+      lo = std::min(lo, a.voltsAt(kProbeOut, t));
+      hi = std::max(hi, a.voltsAt(kProbeOut, t));
+    }
+    EXPECT_GT(hi - lo, 0.05) << what;
+    EXPECT_LT(hi, 2 * a.vcc + 1) << what;
+    EXPECT_GT(lo, -2 * a.vcc - 1) << what;
+  }
+}
+
+// The Schmitt trigger with the input's mean inside its hysteresis: the DC point is found
+// (three solutions; plain Newton used to stop between them), every node lies within the
+// supply, and the thresholds read right from the first frame: 1.10/0.86 V at 5 V (the
+// Part's figures), 1.565/1.124 V at 9 V (an independent simulator's), 1.91/1.31 V at 12 V.
+TEST(TrAmpSolver, SchmittThresholdsFromTheFirstFrame) {
+  struct Case {
+    double vcc, up, down;
+  } cases[] = {{5, 1.10, 0.86}, {9, 1.565, 1.124}, {12, 1.91, 1.31}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, 50, 2, 1.2);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.setVcc(k.vcc);
+    a.advance(72000 * 1000);
+    EXPECT_TRUE(a.dcOk) << k.vcc;
+    for (const auto &[id, v] : a.dcV) {
+      EXPECT_GE(v, -0.01) << k.vcc << " " << id;
+      EXPECT_LE(v, k.vcc + 0.01) << k.vcc << " " << id;
+    }
+    // The first frame after the restart, and one a second later.
+    for (int64_t t : {72000 * 1016, 72000 * 2016}) {
+      a.advance(t);
+      const TrReadout r = a.analyze();
+      ASSERT_TRUE(r.thUp && r.thDown) << k.vcc << " " << t;
+      EXPECT_NEAR(*r.thUp, k.up, 0.02) << k.vcc;
+      EXPECT_NEAR(*r.thDown, k.down, 0.02) << k.vcc;
+    }
+    EXPECT_EQ(a.stepsGivenUp, 0) << k.vcc;
+  }
+}
+
+// The CE example's note quotes the gain the bench measures and the formula gives.
+TEST(TrAmpPresets, CeNoteQuotesTheGain) {
+  SignalGen g;
+  Scope scope;
+  scopePresets().at("tr_ce").apply(scope, g);
+  EXPECT_NE(scopePresets().at("tr_ce").ru.find("K ≈ −35"), std::string::npos);
+  EXPECT_NE(scopePresets().at("tr_ce").en.find("K ≈ −35"), std::string::npos);
+  TrAmp a(g);
+  TrAmpPreset::preset(a, std::string("tr_ce"));
+  a.scope = &scope;
+  a.advance(72000 * 100);
+  const TrReadout r = a.analyze();
+  ASSERT_TRUE(r.gain && a.q && a.q->gain);
+  EXPECT_NEAR(*r.gain, 34.1, 0.3);
+  EXPECT_NEAR(*a.q->gain, -34.7, 0.3);
 }

@@ -7,6 +7,7 @@
 #include "analog/tr_switch_sim.h"
 #include "board/board.h"
 #include "board/pin_capture.h"
+#include "sandbox/examples_scope.h"
 
 using namespace sandbox;
 using namespace sandbox::tr_switch;
@@ -246,4 +247,138 @@ TEST(TrSwitchSim, MillerPlateau) {
   EXPECT_NEAR((t1 - t0) / kUs, 15, 5);
   const double mid = crossing(s, 1, kMs, 6, false);
   EXPECT_NEAR(s.nodeVolts(200, mid), 1.7, 0.1);
+}
+
+namespace {
+
+// The relay switched off, stepped at a fixed fine step: the avalanche energy and time,
+// the supply's work and the coil's loss, and the times the coil current falls to 1/e
+// and to a tenth of its start.
+struct FineRelay {
+  double eAval = 0, tAval = 0, supply = 0, coil = 0, i0 = 0, tE = NAN, tTenth = NAN;
+};
+
+FineRelay fineRelay(TrClamp clamp, double h, double until) {
+  TrBench b = benchOf(TrMode::relay, [&](TrBench &x) { x.clamp = clamp; });
+  TrCircuit c(b);
+  c.settle(true);
+  FineRelay r;
+  r.i0 = c.loadCurrent();
+  TrOp o = c.op();
+  double pA = o.region == TrRegion::avalanche ? o.p : 0, iPrev = r.i0;
+  for (double t = h; t <= until; t += h) {
+    c.step(h, 0);
+    o = c.op();
+    const double p = o.region == TrRegion::avalanche ? o.p : 0, i = c.loadCurrent();
+    r.eAval += 0.5 * (pA + p) * h;
+    if (o.region == TrRegion::avalanche) r.tAval += h;
+    r.supply += 12 * 0.5 * (iPrev + i) * h;
+    r.coil += 400 * 0.5 * (iPrev * iPrev + i * i) * h;
+    auto cross = [&](double level, double &at) {
+      if (std::isnan(at) && i <= level) at = t - h + h * (iPrev - level) / (iPrev - i);
+    };
+    cross(r.i0 / std::exp(1.0), r.tE);
+    cross(r.i0 / 10, r.tTenth);
+    pA = p;
+    iPrev = i;
+  }
+  return r;
+}
+
+// When the coil current (ring 2, ×100 Ω) falls through a level after the edge, read back
+// by interpolation as the scope does.
+double fallAt(const TrSwitchSim &s, double from, double to, double level) {
+  double lo = from, hi = to;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    (s.nodeVolts(202, mid) <= level ? hi : lo) = mid;
+  }
+  return hi - from;
+}
+
+}  // namespace
+
+TEST(TrSwitchSim, RelayEnergyAndDecayAgainstFineSteps) {
+  // The bare coil: its ½·L·I² and the supply's work go into the avalanche, less the
+  // coil's own loss; the adaptive run finds the same energy and time as 10 ns steps.
+  const FineRelay ref = fineRelay(TrClamp::none, 10e-9, 300e-6);
+  EXPECT_NEAR(ref.i0, 0.03, 1e-4);
+  const double closed = 0.5 * 0.3 * ref.i0 * ref.i0 + ref.supply - ref.coil;
+  EXPECT_NEAR(ref.eAval, closed, 0.01 * closed);
+  EXPECT_NEAR(ref.eAval, 143e-6, 3e-6);
+  {
+    TrBench b = benchOf(TrMode::relay, [](TrBench &x) { x.clamp = TrClamp::none; });
+    TrSwitchSim s(b);
+    s.restart(true, 0);
+    EdgeLog log = edges({{kMs, false}}, true);
+    s.advance(&log, 4 * kMs);
+    EXPECT_NEAR(s.stats().eAval, ref.eAval, 0.03 * ref.eAval);
+    EXPECT_NEAR(avalancheTime(s), ref.tAval, 0.02 * ref.tAval);
+  }
+  // The clamped coil: the current's fall to 1/e (diode) and to a tenth (zener).
+  struct Case {
+    TrClamp clamp;
+    double h, until;
+    bool toE;
+  } cases[] = {{TrClamp::diode, 50e-9, 3e-3, true}, {TrClamp::zener, 20e-9, 1e-3, false}};
+  for (const Case &k : cases) {
+    const FineRelay f = fineRelay(k.clamp, k.h, k.until);
+    const double want = k.toE ? f.tE : f.tTenth;
+    TrBench b = benchOf(TrMode::relay, [&](TrBench &x) { x.clamp = k.clamp; });
+    TrSwitchSim s(b);
+    s.restart(true, 0);
+    EdgeLog log = edges({{kMs, false}}, true);
+    s.advance(&log, 5 * kMs);
+    const double level = 100 * (k.toE ? f.i0 / std::exp(1.0) : f.i0 / 10);
+    const double got = fallAt(s, kMs, 5 * kMs, level) / 7.2e7;
+    EXPECT_NEAR(got, want, 0.02 * want) << int(k.clamp);
+  }
+}
+
+// The notes quote what the model gives, in both languages: the open-drain edges, the bare
+// relay's avalanche, the saturated NPN's power.
+TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
+  struct Quote {
+    const char *id, *ru, *en;
+  } quotes[] = {{"tr_od_shift", "Подъём выхода ≈ 2,8 мкс", "The output rise is ≈ 2.8 µs"},
+                {"tr_od_shift", "фронт 28 мкс", "a 28 µs edge"},
+                {"tr_relay_bare", "≈ 135 мкс", "≈ 135 µs"},
+                {"tr_npn_sat", "P ≈ 1,4 мВт", "P ≈ 1.4 mW"},
+                {"tr_npn_active", "1,4 мВт в насыщении", "1.4 mW saturated"}};
+  for (const Quote &q : quotes) {
+    const ScopePreset &p = scopePresets().at(q.id);
+    EXPECT_NE(p.ru.find(q.ru), std::string::npos) << q.id;
+    EXPECT_NE(p.en.find(q.en), std::string::npos) << q.id;
+  }
+  for (auto [rPull, riseUs] : {std::pair{10e3, 2.8}, std::pair{100e3, 28.0}}) {
+    TrBench b = benchOf(TrMode::openDrain, [&](TrBench &x) { x.rPull = rPull; });
+    TrSwitchSim s(b);
+    s.restart(true, 0);
+    EdgeLog log = edges({{kMs, false}}, true);
+    s.advance(&log, 1.5 * kMs);
+    auto at = [&](double level) {
+      double lo = kMs, hi = 1.5 * kMs;
+      for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (s.nodeVolts(201, mid) >= level ? hi : lo) = mid;
+      }
+      return hi;
+    };
+    EXPECT_NEAR((at(4.5) - at(0.5)) / kUs, riseUs, 0.05 * riseUs) << rPull;
+  }
+  {
+    TrBench b = benchOf(TrMode::relay, [](TrBench &x) { x.clamp = TrClamp::none; });
+    TrSwitchSim s(b);
+    s.restart(true, 0);
+    EdgeLog log = edges({{kMs, false}}, true);
+    s.advance(&log, 4 * kMs);
+    EXPECT_NEAR(avalancheTime(s), 135e-6, 5e-6);
+  }
+  {
+    TrBench b = benchOf(TrMode::npnLed);
+    TrSwitchSim s(b);
+    EdgeLog log = square(500 * kUs, 40 * kMs);
+    s.advance(&log, 30 * kMs);
+    EXPECT_NEAR(s.stats().pAvg, 1.4e-3, 0.05e-3);
+  }
 }

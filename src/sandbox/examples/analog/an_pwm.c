@@ -1,5 +1,5 @@
 // [[ШИМ-ЦАП: программный ШИМ 10 кГц, 25 % на PA8, за ним RC-фильтр 10 кОм / 100 нФ (τ = 1 мс)||A PWM DAC: software PWM at 10 kHz, 25 % on PA8, followed by an RC filter of 10 kΩ / 100 nF (τ = 1 ms)]]
-// [[CH1 — PA8, CH2 — выход фильтра (20 мВ/дел): среднее ≈ 0,83 В = D·3,3 В и пила ≈ 61 мВ. Панель сравнивает её с оценкой||CH1 is PA8, CH2 the filter output (20 mV/div): an average of ≈ 0.83 V = D·3.3 V and a ≈ 61 mV sawtooth. The panel compares it with the estimate]]
+// [[CH1 — PA8, CH2 — выход фильтра (20 мВ/дел): среднее ≈ 0,83 В = D·3,3 В и пила ≈ 60 мВ. Панель сравнивает её с оценкой||CH1 is PA8, CH2 the filter output (20 mV/div): an average of ≈ 0.83 V = D·3.3 V and a ≈ 60 mV sawtooth. The panel compares it with the estimate]]
 #include "stm32f10x.h"
 
 #define PERIOD_US 100                                   // [[период ШИМ 100 мкс — 10 кГц||a 100 µs PWM period — 10 kHz]]

@@ -1,4 +1,4 @@
-// [[Каскад ОЭ, 9 В, Ce на месте: вход 60 мВ через ÷10, на выходе ≈ 2,1 В — K ≈ −36. CH1 — вход, CH2 — выход: пик выхода против впадины входа||A CE stage, 9 V, Ce fitted: 60 mV in through ÷10, ≈ 2.1 V out — K ≈ −36. CH1 is the input, CH2 the output: the output peak sits against the input trough]]
+// [[Каскад ОЭ, 9 В, Ce на месте: вход 60 мВ через ÷10, на выходе ≈ 2,1 В — K ≈ −35. CH1 — вход, CH2 — выход: пик выхода против впадины входа||A CE stage, 9 V, Ce fitted: 60 mV in through ÷10, ≈ 2.1 V out — K ≈ −35. CH1 is the input, CH2 the output: the output peak sits against the input trough]]
 // [[Выход ≈ ±1 В вокруг нуля не доходит до порога 1,7 В входа PA0: в терминале «PA0: no edges» — малому сигналу нужен компаратор||An output of ≈ ±1 V around zero never reaches PA0's 1.7 V threshold: the terminal says "PA0: no edges" — a small signal needs a comparator]]
 #define WINDOW_MS 250                                   // [[окно счёта фронтов||the edge-counting window]]
 #include "stm32f10x.h"
