@@ -6,8 +6,8 @@
 
 #include "common/board_session.h"
 #include "board/scope.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
 
 using namespace sandbox;
 

@@ -8,7 +8,7 @@
 #include "analog/analog_bench.h"
 #include "board/board.h"
 #include "board/scope.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/presets/scope_presets.h"
 
 using namespace sandbox;
 

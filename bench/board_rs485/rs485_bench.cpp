@@ -14,7 +14,7 @@
 #include "board/lab4_cfg.h"
 #include "board/machine.h"
 #include "board/periph_rs485.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -22,10 +22,10 @@
 #include "board/pin_capture.h"
 #include "board/scope.h"
 #include "board/signal_gen.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

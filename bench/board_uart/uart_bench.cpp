@@ -11,7 +11,7 @@
 #include "../common/board_session.h"
 #include "board/machine.h"
 #include "board/periph_terminal.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 

@@ -12,7 +12,7 @@
 #include "../common/board_session.h"
 #include "lab/lab4_models.h"
 #include "lab/lab_chain.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 using namespace sandbox;
 

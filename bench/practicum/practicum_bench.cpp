@@ -19,8 +19,8 @@
 #include "practicum/memo.h"
 #include "practicum/task.h"
 #include "practicum/tr_tasks.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace {

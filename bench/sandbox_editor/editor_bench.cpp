@@ -9,7 +9,7 @@
 #include <QTextCursor>
 
 #include "base/prefs.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/sandbox_screen.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "content/highlight.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 
 namespace {
 

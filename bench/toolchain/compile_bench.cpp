@@ -10,7 +10,7 @@
 
 #include "toolchain/program.h"
 #ifdef VOLTARIA_HAVE_SANDBOX
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #endif
 
 namespace {

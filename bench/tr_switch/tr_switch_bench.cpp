@@ -6,7 +6,7 @@
 
 #include "analog/tr_switch_sim.h"
 #include "board/pin_capture.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/presets/scope_presets.h"
 
 using namespace sandbox;
 using namespace sandbox::tr_switch;

@@ -8,8 +8,8 @@
 
 #include "board/periph_adc.h"
 #include "board/periph_terminal.h"
-#include "sandbox/examples.h"
-#include "sandbox/session.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/session.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_view.h"
 

@@ -11,9 +11,9 @@
 
 #include "board/board.h"
 #include "lab/servo.h"
-#include "sandbox/examples.h"
-#include "sandbox/lab4_panel_model.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/panels/lab4_panel.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/lab/lab4_panel.h"
 #include "ui/lab/lab4_view.h"
 #include "ui/theme/style.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/prefs.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 #include "ui/sandbox/sandbox_screen.h"
 
 namespace {

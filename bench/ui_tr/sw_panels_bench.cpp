@@ -7,9 +7,9 @@
 #include <QPainter>
 
 #include "analog/mos_modes.h"
-#include "sandbox/examples.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/analog/sw_panels.h"
 #include "ui/analog/sw_views.h"
 #include "ui/theme/style.h"

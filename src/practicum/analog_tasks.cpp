@@ -11,7 +11,7 @@
 #include "practicum/memo.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/presets/scope_presets.h"
 #include "toolchain/program.h"
 
 namespace practicum {

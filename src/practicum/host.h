@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "practicum/task.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 
 namespace practicum {
 

@@ -13,8 +13,8 @@
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/lab3_panel_model.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/panels/lab3_panel.h"
 
 namespace practicum {
 

@@ -9,7 +9,7 @@
 #include "practicum/memo.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace practicum {
 

@@ -12,7 +12,7 @@
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace practicum {
 

@@ -11,7 +11,7 @@
 #include "lab/servo.h"
 #include "practicum/lab5_tasks.h"
 #include "practicum/toolkit.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace practicum {
 

@@ -6,9 +6,9 @@
 #include "practicum/lab_links_tables.h"
 #include "practicum/task.h"
 #include "analog/analog_bench.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/sandbox_l10n_ext.h"
-#include "sandbox/setups_mos_modes.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/texts/analog_texts.h"
+#include "sandbox/presets/mos_modes_presets.h"
 
 namespace practicum {
 

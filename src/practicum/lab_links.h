@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace practicum {
 

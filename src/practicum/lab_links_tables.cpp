@@ -1,6 +1,6 @@
 #include "practicum/lab_links_tables.h"
 
-#include "sandbox/lab4_panel_model.h"
+#include "sandbox/panels/lab4_panel.h"
 
 namespace practicum {
 

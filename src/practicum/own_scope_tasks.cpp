@@ -11,7 +11,7 @@
 #include "practicum/run.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 #include "toolchain/program.h"
 
 namespace practicum {

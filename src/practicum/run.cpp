@@ -1,7 +1,7 @@
 #include "practicum/run.h"
 
 #include "base/numtext.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 #include "toolchain/program.h"
 
 namespace practicum {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/stand.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
 
 namespace sandbox {
 class Board;

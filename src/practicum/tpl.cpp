@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace practicum {
 

@@ -11,7 +11,7 @@
 #include "practicum/memo.h"
 #include "practicum/toolkit.h"
 #include "practicum/tr_tasks.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/presets/scope_presets.h"
 
 namespace practicum {
 

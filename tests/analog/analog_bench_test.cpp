@@ -7,9 +7,9 @@
 #include "analog/analog_bench.h"
 #include "board/board.h"
 #include "board/scope.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 

@@ -10,8 +10,8 @@
 #include "analog/analog_bench.h"
 #include "board/board.h"
 #include "board/scope.h"
-#include "sandbox/analog_panel_model.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/panels/analog_panel.h"
+#include "sandbox/texts/analog_texts.h"
 
 using namespace sandbox;
 using namespace sandbox_analog;
@@ -324,7 +324,7 @@ TEST(AnalogTexts, ModesAndReferences) {
   EXPECT_NE(SandboxAnalogL10n(Lang::en).anModeAbout(AnMode::inv).find("\"virtual ground\""), std::string::npos);
 }
 
-#include "sandbox/analog_scheme.h"
+#include "sandbox/panels/analog_scheme.h"
 
 TEST(AnalogPicture, SchemeNodesAndBadges) {
   struct Case {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "sandbox/mos_modes_panel_model.h"
+#include "sandbox/panels/mos_modes_panel.h"
 
 using namespace sandbox_mos_modes;
 

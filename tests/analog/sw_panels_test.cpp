@@ -8,7 +8,7 @@
 
 #include "analog/tr_switch_sim.h"
 #include "board/board.h"
-#include "sandbox/tr_switch_panel_model.h"
+#include "sandbox/panels/tr_switch_panel.h"
 
 using namespace sandbox_tr_switch;
 using sandbox::tr_switch::TrClamp;

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "board/periph_terminal.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 

@@ -6,7 +6,7 @@
 #include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/presets/scope_presets.h"
 
 using namespace sandbox;
 

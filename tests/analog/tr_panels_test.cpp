@@ -13,9 +13,12 @@
 #include "analog/two_tr.h"
 #include "board/board.h"
 #include "board/scope.h"
-#include "sandbox/sandbox_l10n_ext.h"
-#include "sandbox/tr_amp_panel_model.h"
-#include "sandbox/two_tr_panel_model.h"
+#include "sandbox/texts/mos_modes_texts.h"
+#include "sandbox/texts/tr_amp_texts.h"
+#include "sandbox/texts/tr_switch_texts.h"
+#include "sandbox/texts/two_tr_texts.h"
+#include "sandbox/panels/tr_amp_panel.h"
+#include "sandbox/panels/two_tr_panel.h"
 
 using namespace sandbox;
 using sandbox_analog::Row;

@@ -6,7 +6,7 @@
 #include "board/machine.h"
 #include "board/periph_i2c.h"
 #include "board/periph_terminal.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
 
 using namespace sandbox;
 

@@ -5,8 +5,8 @@
 
 #include "board/machine.h"
 #include "board/scope.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -32,8 +32,8 @@
 #include "board/periph_tim.h"
 #include "board/periph_uart.h"
 #include "board/scope.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

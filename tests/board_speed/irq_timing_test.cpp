@@ -11,7 +11,7 @@
 #include "board/periph_adc.h"
 #include "board/periph_terminal.h"
 #include "board/periph_tim.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -6,7 +6,7 @@
 #include "board/periph_can.h"
 #include "board/periph_oled.h"
 #include "board/periph_spi.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -3,7 +3,7 @@
 #include "board/machine.h"
 #include "board/periph_adc.h"
 #include "board/periph_terminal.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -7,7 +7,7 @@
 #include "board/machine.h"
 #include "board/periph_hc05.h"
 #include "board/periph_terminal.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

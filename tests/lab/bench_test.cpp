@@ -4,9 +4,9 @@
 #include "lab/lab4_bench.h"
 #include "lab/pid_bench.h"
 #include "rig.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace lab_test;
 

@@ -8,8 +8,8 @@
 #include "lab/enc_step.h"
 #include "lab/lab4_bench.h"
 #include "lab/pid_bench.h"
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -7,8 +7,8 @@
 #include "board/periph_tim.h"
 #include "lab/enc_step.h"
 #include "lab/pid_bench.h"
-#include "sandbox/lab4_panel_model.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/panels/lab4_panel.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 namespace l4 = sandbox_lab4;

@@ -9,7 +9,7 @@
 #include "lab/servo.h"
 #include "lab/sonar.h"
 #include "lab5_rig.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace lab5_test;
@@ -213,7 +213,7 @@ TEST(Lab5Examples, PracticumMarkers) {
 
 }  // namespace
 
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "lab/led_strip.h"
 #include "lab/servo.h"
 #include "lab/sonar.h"
-#include "sandbox/examples.h"
-#include "sandbox/lab5_panel_model.h"
-#include "sandbox/sandbox_l10n.h"
-#include "sandbox/sandbox_l10n_lab5.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/panels/lab5_panel.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "sandbox/texts/lab5_texts.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 namespace l5 = sandbox_lab5;

@@ -10,8 +10,8 @@
 #include "lab/keypad.h"
 #include "lab/lab_chain.h"
 #include "lab/mpu6050.h"
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 

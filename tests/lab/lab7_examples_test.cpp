@@ -10,9 +10,9 @@
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
 #include "lab7_rig.h"
-#include "sandbox/examples.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace lab7_test;

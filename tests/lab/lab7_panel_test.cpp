@@ -8,9 +8,9 @@
 #include "lab/ir_nec.h"
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
-#include "sandbox/lab7_panel_model.h"
-#include "sandbox/sandbox_l10n.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/panels/lab7_panel.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 namespace l4 = sandbox_lab4;

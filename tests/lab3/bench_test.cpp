@@ -5,9 +5,9 @@
 #include "board/periph_adc.h"
 #include "board/periph_i2c.h"
 #include "lab/lab3_bench.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace sandbox {
 namespace {

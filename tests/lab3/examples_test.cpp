@@ -6,8 +6,8 @@
 #include "board/periph_oled.h"
 #include "board/periph_terminal.h"
 #include "lab/lab3_adc.h"
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace sandbox {
 namespace {

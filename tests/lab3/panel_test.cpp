@@ -8,9 +8,9 @@
 #include "board/periph_spi.h"
 #include "board/periph_terminal.h"
 #include "lab/lab3_adc.h"
-#include "sandbox/lab3_panel_model.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/panels/lab3_panel.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace sandbox_lab3 {
 namespace {

@@ -8,9 +8,9 @@
 #include "lab/keypad.h"
 #include "lab/lab4_bench.h"
 #include "lab/mpu6050.h"
-#include "sandbox/examples.h"
-#include "sandbox/lab6_panel_model.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/panels/lab6_panel.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 namespace l6 = sandbox_lab6;

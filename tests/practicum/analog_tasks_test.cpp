@@ -9,7 +9,7 @@
 #include "practicum/analog_tasks.h"
 #include "practicum/host.h"
 #include "practicum/memo.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace practicum {
 namespace {

@@ -13,8 +13,8 @@
 #include "practicum/task.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
-#include "sandbox/sandbox_l10n_ext.h"
-#include "sandbox/setups_mos_modes.h"
+#include "sandbox/texts/analog_texts.h"
+#include "sandbox/presets/mos_modes_presets.h"
 
 namespace practicum {
 namespace {

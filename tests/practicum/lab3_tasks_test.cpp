@@ -10,7 +10,7 @@
 #include "practicum/lab3_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/task.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace practicum {
 namespace {

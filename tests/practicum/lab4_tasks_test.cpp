@@ -6,8 +6,8 @@
 #include "practicum/lab4_tasks.h"
 #include "practicum/task.h"
 #include "practicum/tpl.h"
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace practicum {
 namespace {

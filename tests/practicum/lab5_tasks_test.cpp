@@ -12,7 +12,7 @@
 #include "practicum/host.h"
 #include "practicum/lab5_tasks.h"
 #include "practicum/task.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace practicum {

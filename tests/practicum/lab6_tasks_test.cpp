@@ -10,7 +10,7 @@
 #include "practicum/host.h"
 #include "practicum/lab6_tasks.h"
 #include "practicum/task.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace practicum_lab6 {
 namespace {

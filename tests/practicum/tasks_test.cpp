@@ -14,7 +14,7 @@
 #include "practicum/memo.h"
 #include "practicum/tables.h"
 #include "practicum/task.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace practicum {
 namespace {

@@ -12,7 +12,7 @@
 #include "practicum/task.h"
 #include "practicum/toolkit.h"
 #include "practicum/tr_tasks.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace practicum {
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

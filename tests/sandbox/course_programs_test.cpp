@@ -13,7 +13,7 @@
 
 #include "board/stand.h"
 #include "content/manifest.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace fs = std::filesystem;
 using namespace sandbox;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "board/machine.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/machine.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;

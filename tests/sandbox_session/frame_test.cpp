@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "board/machine.h"
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace sandbox {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 
 using sandbox::Stand;
 

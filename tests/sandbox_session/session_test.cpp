@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sandbox/examples_scope.h"
-#include "sandbox/session.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
 
 using namespace sandbox;
 

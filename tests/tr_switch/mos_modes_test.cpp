@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "analog/mos_modes.h"
-#include "sandbox/setups_mos_modes.h"
+#include "sandbox/presets/mos_modes_presets.h"
 
 using namespace sandbox;
 using namespace sandbox::mos_modes;
@@ -90,8 +90,8 @@ TEST(MosModes, BenchAndSetups) {
   EXPECT_NEAR(b.idN() * b.model().sign(), -5.30, 0.005);
 }
 
-#include "sandbox/examples.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/stand_frame.h"
 
 // Every MOSFET example loads its setup into the session's bench and runs a simulated second.
 TEST(MosModes, ExamplesLoadTheirSetups) {

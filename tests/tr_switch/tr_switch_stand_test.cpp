@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "analog/tr_switch_sim.h"
-#include "sandbox/examples.h"
-#include "sandbox/examples_scope.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 using namespace sandbox::tr_switch;

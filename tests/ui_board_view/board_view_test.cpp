@@ -7,7 +7,7 @@
 #include "../ui/qt_main.h"
 #include "board/board.h"
 #include "board/periph_can.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/theme/style.h"
 

@@ -28,7 +28,7 @@
 #include "ui/reading/hint_popover.h"
 #include "ui/reading/lab_links.h"
 #include "ui/reading/md_view.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/screens/home_screen.h"
 #include "ui/screens/part_screen.h"
 #include "ui/screens/section_screen.h"

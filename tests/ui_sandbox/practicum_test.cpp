@@ -11,7 +11,7 @@
 #include "../ui/qt_main.h"
 #include "practicum/progress.h"
 #include "practicum/task.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/texts/practicum_texts.h"
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/sandbox/code_editor.h"

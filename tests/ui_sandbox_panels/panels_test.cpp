@@ -17,7 +17,7 @@
 #include "board/periph_hc05.h"
 #include "board/periph_terminal.h"
 #include "board/periph_uart.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "toolchain/program.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"

@@ -95,7 +95,7 @@ TEST(TrPanels, TwoTransistorsRenderInBothLanguages) {
 
 #include <QImage>
 
-#include "sandbox/tr_amp_panel_model.h"
+#include "sandbox/panels/tr_amp_panel.h"
 #include "ui/analog/tr_amp_view.h"
 #include "ui/analog/two_tr_view.h"
 #include "ui/theme/style.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/texts/scope_texts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "board/board.h"
 #include "board/machine.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace cli {

@@ -5,7 +5,7 @@
 #include "base/numtext.h"
 #include "cli.h"
 #include "lab/lab4_models.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "practicum/host.h"
 #include "practicum/lab_links.h"
 #include "practicum/task.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "board/machine.h"
 #include "board/periph_terminal.h"
 #include "cli.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace {

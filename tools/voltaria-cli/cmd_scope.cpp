@@ -9,7 +9,7 @@
 #include "board/machine.h"
 #include "board/scope.h"
 #include "cli.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 namespace {

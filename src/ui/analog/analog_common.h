@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/analog_common.h"
+#include "sandbox/panels/analog_common.h"
 
 class QLabel;
 class QPainter;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "l10n/l10n.h"
-#include "sandbox/analog_panel_model.h"
+#include "sandbox/panels/analog_panel.h"
 
 namespace sandbox {
 class AnalogBench;

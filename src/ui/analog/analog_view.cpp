@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "analog/analog_bench.h"
-#include "sandbox/analog_panel_model.h"
-#include "sandbox/analog_scheme.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/panels/analog_panel.h"
+#include "sandbox/panels/analog_scheme.h"
+#include "sandbox/texts/analog_texts.h"
 #include "ui/analog/analog_common.h"
 #include "ui/theme/style.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "l10n/l10n.h"
-#include "sandbox/analog_common.h"
+#include "sandbox/panels/analog_common.h"
 #include "ui/theme/theme.h"
 
 class QPainter;

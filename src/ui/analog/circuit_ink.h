@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "sandbox/analog_common.h"
+#include "sandbox/panels/analog_common.h"
 #include "ui/theme/theme.h"
 
 class QPainter;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "analog/tr_amp.h"
-#include "sandbox/sandbox_l10n_ext.h"
-#include "sandbox/tr_amp_panel_model.h"
+#include "sandbox/texts/tr_amp_texts.h"
+#include "sandbox/panels/tr_amp_panel.h"
 #include "ui/analog/analog_common.h"
 #include "ui/analog/circuit_ink.h"
 #include "ui/theme/style.h"

@@ -11,7 +11,7 @@
 
 #include "board/stand.h"
 #include "l10n/l10n.h"
-#include "sandbox/analog_panel_model.h"
+#include "sandbox/panels/analog_panel.h"
 
 class QVBoxLayout;
 class QSlider;

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "analog/two_tr.h"
-#include "sandbox/sandbox_l10n_ext.h"
-#include "sandbox/two_tr_panel_model.h"
+#include "sandbox/texts/two_tr_texts.h"
+#include "sandbox/panels/two_tr_panel.h"
 #include "ui/analog/analog_common.h"
 #include "ui/theme/style.h"
 

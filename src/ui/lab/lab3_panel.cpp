@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "base/numtext.h"
-#include "sandbox/sandbox_lab3_l10n.h"
-#include "sandbox/session.h"
-#include "sandbox/stand_frame.h"
+#include "sandbox/texts/lab3_texts.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/lab/lab3_pictures.h"

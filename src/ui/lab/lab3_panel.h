@@ -11,7 +11,7 @@
 
 #include "l10n/l10n.h"
 #include "lab/lab3_adc.h"
-#include "sandbox/lab3_panel_model.h"
+#include "sandbox/panels/lab3_panel.h"
 #include "ui/sandbox/sandbox_links.h"
 
 class QVBoxLayout;

@@ -10,8 +10,8 @@
 #include "board/periph_i2c.h"
 #include "board/periph_oled.h"
 #include "lab/lab3_adc.h"
-#include "sandbox/lab3_panel_model.h"
-#include "sandbox/sandbox_lab3_l10n.h"
+#include "sandbox/panels/lab3_panel.h"
+#include "sandbox/texts/lab3_texts.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_lab3 {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "board/periph_oled.h"
-#include "sandbox/sandbox_lab3_l10n.h"
-#include "sandbox/session.h"
+#include "sandbox/texts/lab3_texts.h"
+#include "sandbox/session/session.h"
 #include "ui/lab/lab3_pictures.h"
 #include "ui/theme/style.h"
 

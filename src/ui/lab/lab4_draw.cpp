@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "sandbox/lab4_panel_model.h"
+#include "sandbox/panels/lab4_panel.h"
 
 namespace sandbox_lab4 {
 

@@ -10,8 +10,8 @@
 
 #include "board/board.h"
 #include "lab/lab4_bench.h"
-#include "sandbox/sandbox_l10n.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "sandbox/texts/lab4_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"

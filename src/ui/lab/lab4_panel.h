@@ -12,7 +12,7 @@
 
 #include "board/stand.h"
 #include "l10n/l10n.h"
-#include "sandbox/lab4_panel_model.h"
+#include "sandbox/panels/lab4_panel.h"
 
 class QLabel;
 class QVBoxLayout;

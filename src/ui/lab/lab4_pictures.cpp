@@ -10,8 +10,8 @@
 #include "board/periph_tim.h"
 #include "lab/enc_step.h"
 #include "lab/pid_bench.h"
-#include "sandbox/lab4_panel_model.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/panels/lab4_panel.h"
+#include "sandbox/texts/lab4_texts.h"
 #include "ui/sandbox/stand_look.h"
 
 // Text options are given by name, the rest keep their defaults.

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "board/board.h"
-#include "sandbox/lab4_panel_model.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/panels/lab4_panel.h"
+#include "sandbox/texts/lab4_texts.h"
 #include "ui/lab/lab4_pictures.h"
 #include "ui/theme/style.h"
 

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "board/board.h"
-#include "sandbox/lab5_panel_model.h"
-#include "sandbox/sandbox_l10n_lab5.h"
+#include "sandbox/panels/lab5_panel.h"
+#include "sandbox/texts/lab5_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/lab/lab4_draw.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/lab4_panel_model.h"
+#include "sandbox/panels/lab4_panel.h"
 #include "ui/lab/lab4_panel.h"
 
 namespace sandbox_lab5 {

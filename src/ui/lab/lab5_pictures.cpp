@@ -9,8 +9,8 @@
 #include "lab/led_strip.h"
 #include "lab/servo.h"
 #include "lab/sonar.h"
-#include "sandbox/lab5_panel_model.h"
-#include "sandbox/sandbox_l10n_lab5.h"
+#include "sandbox/panels/lab5_panel.h"
+#include "sandbox/texts/lab5_texts.h"
 
 namespace sandbox_lab5 {
 

@@ -13,7 +13,7 @@
 
 #include "board/board.h"
 #include "lab/keypad.h"
-#include "sandbox/sandbox_lab6_l10n.h"
+#include "sandbox/texts/lab6_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/sandbox/code_editor.h"

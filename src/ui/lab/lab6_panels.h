@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/lab6_panel_model.h"
+#include "sandbox/panels/lab6_panel.h"
 #include "ui/lab/lab4_panel.h"
 
 class QVBoxLayout;

@@ -14,9 +14,9 @@
 #include "lab/keypad.h"
 #include "lab/lab4_models.h"
 #include "lab/mpu6050.h"
-#include "sandbox/lab4_panel_model.h"
-#include "sandbox/lab6_panel_model.h"
-#include "sandbox/sandbox_lab6_l10n.h"
+#include "sandbox/panels/lab4_panel.h"
+#include "sandbox/panels/lab6_panel.h"
+#include "sandbox/texts/lab6_texts.h"
 #include "ui/lab/lab4_view.h"
 
 // Text options are given by name, the rest keep their defaults.

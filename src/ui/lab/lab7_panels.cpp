@@ -13,7 +13,7 @@
 #include "board/board.h"
 #include "lab/ir_nec.h"
 #include "lab/lab4_bench.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/sandbox/code_editor.h"

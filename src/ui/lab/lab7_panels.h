@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "sandbox/lab7_panel_model.h"
+#include "sandbox/panels/lab7_panel.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/lab/lab4_panel.h"
 

@@ -11,8 +11,8 @@
 #include "lab/ir_nec.h"
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
-#include "sandbox/lab7_panel_model.h"
-#include "sandbox/sandbox_l10n_lab7.h"
+#include "sandbox/panels/lab7_panel.h"
+#include "sandbox/texts/lab7_texts.h"
 #include "ui/lab/lab4_view.h"
 
 // Text options are given by name, the rest keep their defaults.

@@ -19,7 +19,7 @@
 #include "content/manifest.h"
 #include "content/repository.h"
 #include "l10n/config.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/app/app_state.h"
 #include "ui/reading/bits.h"
 #include "ui/kit/bottom_sheet.h"

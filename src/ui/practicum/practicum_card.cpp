@@ -14,8 +14,8 @@
 
 #include "practicum/host.h"
 #include "practicum/progress.h"
-#include "sandbox/sandbox_l10n.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "sandbox/texts/practicum_texts.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/practicum/practicum_group.h"

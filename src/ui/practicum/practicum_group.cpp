@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "practicum/progress.h"
-#include "sandbox/sandbox_l10n.h"
-#include "sandbox/sandbox_l10n_ext.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "sandbox/texts/practicum_texts.h"
 #include "ui/kit/icons.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/stand_look.h"

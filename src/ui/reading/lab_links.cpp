@@ -13,7 +13,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/reading/bits.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/screens/screens.h"
 #include "ui/theme/style.h"

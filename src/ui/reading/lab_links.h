@@ -11,7 +11,7 @@
 
 #include "l10n/l10n.h"
 #include "practicum/lab_links.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace content {
 class Repository;

@@ -14,7 +14,7 @@
 
 #include "board/board.h"
 #include "l10n/l10n.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/theme/theme.h"
 
 class QPainter;

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "sandbox/sandbox_l10n.h"
-#include "sandbox/session.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "sandbox/session/session.h"
 #include "ui/theme/style.h"
 
 namespace ui::sb {

@@ -10,7 +10,7 @@
 #include "board/periph_can.h"
 #include "board/shift595.h"
 #include "board/signal_gen.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 
 namespace ui::sb {
 

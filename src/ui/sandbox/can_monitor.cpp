@@ -10,7 +10,7 @@
 #include "base/utf.h"
 #include "board/board.h"
 #include "board/periph_can.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 

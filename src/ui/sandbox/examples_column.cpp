@@ -17,7 +17,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/icons.h"
 #include "ui/theme/style.h"
 

@@ -12,7 +12,7 @@
 
 #include "board/stand.h"
 #include "l10n/l10n.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 #include "ui/theme/theme.h"
 
 class QLabel;

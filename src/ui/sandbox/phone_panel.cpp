@@ -9,7 +9,7 @@
 
 #include "board/board.h"
 #include "board/periph_hc05.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/theme/style.h"
 

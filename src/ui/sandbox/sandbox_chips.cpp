@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"

@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "content/repository.h"
-#include "sandbox/examples.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/navigator.h"
 #include "ui/reading/lab_links.h"

@@ -16,7 +16,7 @@
 
 #include "l10n/l10n.h"
 #include "practicum/task.h"
-#include "sandbox/session.h"
+#include "sandbox/session/session.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/sandbox/sandbox_bench.h"
 

@@ -7,7 +7,7 @@
 #include "board/board.h"
 #include "board/scope.h"
 #include "base/numtext.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/sandbox/scope_kit.h"
 #include "ui/theme/style.h"

@@ -11,7 +11,7 @@
 #include "board/bench.h"
 #include "board/board.h"
 #include "board/scope.h"
-#include "sandbox/sandbox_l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/sandbox/scope_kit.h"
 #include "ui/theme/style.h"
 

@@ -12,7 +12,7 @@
 
 #include "content/markdown.h"
 #include "l10n/l10n.h"
-#include "sandbox/examples.h"
+#include "sandbox/examples/examples.h"
 
 namespace content {
 class Repository;

@@ -1,0 +1,436 @@
+#include "sandbox/session/session.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "analog/tr_switch_sim.h"
+#include "base/numtext.h"
+#include "sandbox/presets/scope_presets.h"
+#include "sandbox/presets/mos_modes_presets.h"
+
+namespace sandbox {
+
+std::string prefCode(Stand stand) {
+  if (stand == Stand::leds) return "sandbox.code";
+  return "sandbox.code." + std::string(standName(stand));
+}
+
+std::string fmtSpeed(double factor) {
+  char buf[32];
+  if (std::isfinite(factor) && factor == std::floor(factor) && std::fabs(factor) < 1e15) {
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(factor));
+    return std::string(buf, r.ptr);
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, factor);
+  return std::string(buf, r.ptr);
+}
+
+bool isUnchangedExample(Stand stand, std::string_view text) {
+  for (const SandboxExample &e : catalogue())
+    if (e.stand == stand && (e.code(true) == text || e.code(false) == text)) return true;
+  return false;
+}
+
+bool acquires(Stand s) {
+  switch (s) {
+    case Stand::scope: case Stand::trSwitch: case Stand::trAmp: case Stand::twoTr: case Stand::analog:
+    case Stand::i2c: case Stand::oled: case Stand::encStep: case Stand::pid: case Stand::modbus:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+bool blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+const SandboxExample *firstOf(Stand stand) {
+  for (const SandboxExample &e : catalogue())
+    if (e.stand == stand) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+SandboxSession::SandboxSession(base::PrefStore *prefs, bool ru) : ru(ru), prefs_(prefs) {
+  board = std::make_unique<Board>(gen, Stand::leds);
+  if (const SandboxExample *e = firstOf(Stand::leds)) {
+    code_ = e->code(ru);
+    exampleId = e->id;
+  }
+  resetDuty();
+}
+
+SandboxSession::~SandboxSession() {
+  // An edit younger than the save delay is not lost on close.
+  flushSave();
+  machine.reset();
+}
+
+void SandboxSession::store(Stand stand, const std::string &text) {
+  if (storeOpen()) prefs_->setString(prefCode(stand), text);
+}
+
+void SandboxSession::restore(const std::optional<std::string> &ex) {
+  int64_t idx = storeOpen() ? prefs_->getInt("sandbox.stand", 0) : 0;
+  if (idx < 0 || idx >= kStandCount) idx = 0;
+  // Text typed before the stored state arrived wins over it.
+  const bool keep = editedEarly_;
+  const std::string typed = code_;
+  setStand(static_cast<Stand>(idx), nullptr, false);
+  if (ex)
+    if (const SandboxExample *e = findExample(*ex)) setStand(e->stand, e, false);
+  if (keep) {
+    code_ = typed;
+    exampleId.reset();
+  }
+  ready_ = true;
+  if (keep) saveStand_ = stand();
+}
+
+void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persist) {
+  if (taskStand && *taskStand != s) closeTask();
+  if (ready_) {
+    saveStand_.reset();
+    store(board->stand, code_);
+  }
+  halt();
+  newBoard(s);
+  resetDuty();
+  messages.clear();
+  std::optional<std::string> saved;
+  if (storeOpen()) saved = prefs_->getString(prefCode(s));
+  undo_.reset();
+  if (example) {
+    if (ready_ && saved && !blank(*saved) && !isUnchangedExample(s, *saved)) undo_ = Undo{s, *saved, std::nullopt};
+    code_ = example->code(ru);
+    exampleId = example->id;
+  } else if (saved && !blank(*saved)) {
+    code_ = *saved;
+    exampleId.reset();
+  } else if (const SandboxExample *e = firstOf(s)) {
+    code_ = e->code(ru);
+    exampleId = e->id;
+  } else {
+    code_.clear();
+    exampleId.reset();
+  }
+  applyPreset(exampleId);
+  if (persist && storeOpen()) prefs_->setInt("sandbox.stand", static_cast<int>(s));
+  // Setting the text counts as an edit: a loaded example replaces the stand's text.
+  if (ready_) saveStand_ = s;
+}
+
+void SandboxSession::newBoard(Stand s) {
+  tr_switch::registerBoardSim();
+  board = std::make_unique<Board>(gen, s);
+  // The benches attach here, in this order: the amplifier bench first (on every other
+  // stand its attach clears its node source and moves node probes back to pins), the
+  // two-transistor bench, the op-amp bench, the lab-3 bench, the lab 4..7 controller;
+  // the transistor switch last, as the node source of its stand.
+  amp.attach(*board, scope);
+  two.attach(*board, scope);
+  analog.attach(*board, scope);
+  lab3.attach(*board, scope);
+  lab4.attach(*board, scope);
+  if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
+}
+
+void SandboxSession::prepareStand(Stand s) {
+  closeTask();
+  halt();
+  newBoard(s);
+  resetDuty();
+  messages.clear();
+  undo_.reset();
+  code_.clear();
+  exampleId.reset();
+}
+
+bool SandboxSession::loadExample(const SandboxExample &example) {
+  closeTask();
+  if (example.stand != stand()) {
+    setStand(example.stand, &example, true);
+    return undo_.has_value();
+  }
+  undo_.reset();
+  if (!blank(code_) && !isUnchangedExample(stand(), code_)) undo_ = Undo{stand(), code_, exampleId};
+  halt();
+  board->reset();
+  resetDuty();
+  messages.clear();
+  code_ = example.code(ru);
+  exampleId = example.id;
+  applyPreset(exampleId);
+  if (ready_) saveStand_ = stand();
+  return undo_.has_value();
+}
+
+void SandboxSession::undoLoad() {
+  if (!undo_) return;
+  Undo u = std::move(*undo_);
+  undo_.reset();
+  if (u.stand != stand()) return;  // the stand changed since: nothing to bring back here
+  halt();
+  code_ = std::move(u.text);
+  exampleId = u.exampleId;
+  if (ready_) saveStand_ = stand();
+}
+
+void SandboxSession::edit(std::string text) {
+  if (text == code_) return;
+  code_ = std::move(text);
+  if (!ready_) {
+    editedEarly_ = true;
+    return;
+  }
+  saveStand_ = stand();
+}
+
+void SandboxSession::flushSave() {
+  if (!saveStand_) return;
+  // A stand change stores the old text itself, so the noted stand is the current one.
+  if (*saveStand_ == stand()) store(*saveStand_, code_);
+  saveStand_.reset();
+}
+
+bool SandboxSession::buildProgram() {
+  machine.reset();
+  lab4.machine(nullptr, *board);
+  board->reset();
+  scope.clear();
+  messages.clear();
+  try {
+    auto p = std::make_unique<Program>(compileC(code_));
+    program_ = std::move(p);
+    machine = std::make_unique<Machine>(*program_, *board);
+    lab4.machine(machine.get(), *board);
+    builtCode = code_;
+    resetDuty();
+    return true;
+  } catch (const SandboxError &e) {
+    builtCode.reset();
+    messages.push_back(errorMessage(e));
+    return false;
+  }
+}
+
+bool SandboxSession::stale() const {
+  if (!machine || machine->state == VmState::halted || machine->state == VmState::error) return true;
+  return !builtCode || *builtCode != code_;
+}
+
+void SandboxSession::halt() {
+  running = false;
+  machine.reset();
+  lab4.machine(nullptr, *board);
+  builtCode.reset();
+}
+
+void SandboxSession::start() {
+  if (!machine) return;
+  targetCycles = static_cast<double>(machine->cycles);
+  lastElapsed = 0;
+  running = true;
+  lagging = false;
+}
+
+void SandboxSession::pause() { running = false; }
+
+void SandboxSession::run() {
+  if (running) {
+    pause();
+    return;
+  }
+  if (stale() && !buildProgram()) return;
+  start();
+}
+
+void SandboxSession::step() {
+  if (running) pause();
+  if (stale() && !buildProgram()) return;
+  machine->step();
+  acquire();
+  collect(*machine);
+  duty = smooth(board->sampleDuty());
+}
+
+void SandboxSession::reset() {
+  const bool was = running;
+  running = false;
+  if (buildProgram() && was) start();
+}
+
+void SandboxSession::stop() {
+  halt();
+  board->reset();
+  scope.clear();
+  resetDuty();
+}
+
+void SandboxSession::onTick(int64_t elapsedUs) {
+  if (!machine || !running) return;
+  double dt = static_cast<double>(kFirstFrameMs);
+  if (lastElapsed != 0) dt = std::min(static_cast<double>(elapsedUs - lastElapsed) / 1000.0, double(kMaxFrameMs));
+  if (dt < 0) dt = 0;  // a clock that went back moves nothing
+  lastElapsed = elapsedUs;
+  targetCycles += dt * kSpeedFactors[static_cast<size_t>(speed)] * static_cast<double>(kTicksPerMs);
+  // Board time never reaches "never".
+  targetCycles = std::min(targetCycles, static_cast<double>(kNever - 1));
+  const int64_t target = static_cast<int64_t>(std::floor(targetCycles));
+  machine->runUntil(target, kFrameBudget);
+  lagging = machine->state == VmState::ready && machine->cycles < target;
+  if (lagging) targetCycles = static_cast<double>(machine->cycles);
+  acquire();
+  collect(*machine);
+  duty = smooth(board->sampleDuty());
+  if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
+}
+
+void SandboxSession::setSpeed(int index) { speed = std::clamp(index, 0, static_cast<int>(kSpeedFactors.size()) - 1); }
+
+void SandboxSession::setButton(bool pressed) {
+  if (board->button == pressed) return;
+  board->button = pressed;
+  if (machine) machine->poke();
+}
+
+void SandboxSession::benchChanged() {
+  if (!machine) return;
+  machine->poke();
+  acquire();
+}
+
+void SandboxSession::acquire() {
+  if (acquires(board->stand)) scope.acquire(*board);
+}
+
+void SandboxSession::applyPreset(const std::optional<std::string> &id) {
+  // The benches' own setups come first, in this order: the lab-3 bench, the lab 4..7
+  // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
+  // nothing for an id without a setup. The scope and generator preset comes last.
+  if (id) lab3.preset(*id, *board);
+  lab4.preset(id, *board);
+  if (!id) return;
+  TrAmpPreset::preset(amp, id);
+  TwoTrPreset::preset(two, id);
+  MosBenchPreset::preset(mosBench, id);
+  AnalogPreset::preset(analog, id);
+  const ScopePresetMap &presets = scopePresets();
+  auto it = presets.find(*id);
+  if (it == presets.end()) return;
+  it->second.apply(scope, gen);
+  gen.resetRun();
+}
+
+void SandboxSession::collect(Machine &m) {
+  for (SbMessage &msg : m.takeMessages()) {
+    if (msg.key && std::any_of(messages.begin(), messages.end(),
+                               [&](const SbMessage &o) { return o.key && *o.key == *msg.key; }))
+      continue;
+    messages.push_back(std::move(msg));
+  }
+  if (messages.size() > kMessagesKept)
+    messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(messages.size() - kMessagesKept));
+}
+
+std::array<double, kLightCount> SandboxSession::smooth(const std::array<double, kLightCount> &sample) const {
+  std::array<double, kLightCount> out = sample;
+  for (size_t i = 10; i < kLightCount; ++i) {
+    const double v = i == 42 ? sample[i] : std::min(sample[i] * 3.2, 1.0);
+    out[i] = std::max(v, 0.55 * duty[i]);
+  }
+  return out;
+}
+
+RunWord SandboxSession::runWord() const {
+  if (!machine) return RunWord::off;
+  switch (machine->state) {
+    case VmState::ready: return running ? RunWord::running : RunWord::paused;
+    case VmState::waiting: return running ? RunWord::waiting : RunWord::paused;
+    case VmState::idle: return RunWord::idle;
+    case VmState::sleep: return RunWord::sleep;
+    case VmState::halted: return RunWord::halted;
+    case VmState::error: return RunWord::error;
+  }
+  return RunWord::off;
+}
+
+std::string SandboxSession::secondsText() const {
+  if (!machine) return "0.000";
+  return base::fixed(static_cast<double>(machine->cycles) / static_cast<double>(kTicksPerSecond), 3);
+}
+
+StatusLine SandboxSession::status(const SandboxL10n &t) const {
+  StatusLine st;
+  static constexpr std::string_view kSep = "  ·  ";
+  st.text = "⏱ " + t.sbSeconds(secondsText());
+  if (machine && machine->line >= 1) st.text += std::string(kSep) + t.sbLine() + " " + base::itos(machine->line);
+  std::string word;
+  switch (runWord()) {
+    case RunWord::off: word = t.sbStateOff(); break;
+    case RunWord::running: word = t.sbStateRunning(); st.dot = StatusLine::Dot::green; break;
+    case RunWord::paused:
+      word = t.sbStateReady();
+      // A program paused inside a delay keeps its green dot.
+      if (machine->state == VmState::waiting) st.dot = StatusLine::Dot::green;
+      break;
+    case RunWord::waiting: word = t.sbStateWaiting(); st.dot = StatusLine::Dot::green; break;
+    case RunWord::idle: word = t.sbStateIdle(); break;
+    case RunWord::sleep: word = t.sbStateSleep(); st.dot = StatusLine::Dot::green; break;
+    case RunWord::halted: word = t.sbStateHalted(); break;
+    case RunWord::error: word = t.sbStateError(); st.dot = StatusLine::Dot::error; break;
+  }
+  st.text += std::string(kSep) + word;
+  if (machine) {
+    st.text += std::string(kSep) + t.sbMhz(board->clockMhz);
+    if (machine->irqCount > 0) st.text += std::string(kSep) + t.sbIrqs(machine->irqCount);
+  }
+  st.lagging = running && lagging;
+  st.edited = machine && builtCode && *builtCode != code_;
+  return st;
+}
+
+RunMarks SandboxSession::runMarks() {
+  RunMarks m;
+  for (const SbMessage &msg : messages) {
+    if (msg.line < 1) continue;
+    if (msg.kind == MsgKind::error) m.errors.push_back(int(msg.line));
+    else if (msg.kind != MsgKind::info) m.warnings.push_back(int(msg.line));
+  }
+  int raw = 0;
+  if (machine && machine->state != VmState::halted && machine->state != VmState::error && builtCode &&
+      *builtCode == code_)
+    raw = int(machine->line);
+  if (!running) {
+    lineHeat.clear();
+    shownLine = raw;
+    m.current = shownLine;
+    return m;
+  }
+  // Frequently visited lines win over the one the frame happened to end on, so a loop
+  // with a delay shows its delay line rather than flickering between lines.
+  for (auto &e : lineHeat) e.second *= 0.93;
+  lineHeat.erase(std::remove_if(lineHeat.begin(), lineHeat.end(), [](const auto &e) { return e.second < 0.05; }),
+                 lineHeat.end());
+  auto it = std::find_if(lineHeat.begin(), lineHeat.end(), [&](const auto &e) { return e.first == raw; });
+  if (it == lineHeat.end()) lineHeat.emplace_back(raw, 1.0);
+  else it->second += 1.0;
+  const auto *best = &lineHeat.front();
+  for (const auto &e : lineHeat)
+    if (e.second > best->second) best = &e;
+  auto own = std::find_if(lineHeat.begin(), lineHeat.end(), [&](const auto &e) { return e.first == shownLine; });
+  if (shownLine != 0 && own != lineHeat.end()) {
+    if (best->second > 1.5 * own->second) shownLine = best->first;
+  } else {
+    shownLine = best->first;
+  }
+  m.current = shownLine;
+  return m;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,186 @@
+#pragma once
+// session/: the sandbox session, the headless stand frame and each bench family's frame registration.
+// The sandbox session: the board of the current stand, the machine of the last build,
+// the run loop that advances it once per displayed frame, the message list and the
+// editor text kept per stand. No widgets: the screen feeds it frames and edits and
+// draws what it holds.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analog/analog_bench.h"
+#include "analog/tr_amp.h"
+#include "analog/two_tr.h"
+#include "base/prefs.h"
+#include "board/board.h"
+#include "board/machine.h"
+#include "board/scope.h"
+#include "board/signal_gen.h"
+#include "board/stand.h"
+#include "lab/lab3_bench.h"
+#include "lab/lab4_bench.h"
+#include "analog/mos_modes.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/texts/sandbox_texts.h"
+#include "toolchain/program.h"
+
+namespace sandbox {
+
+inline constexpr std::array<double, 7> kSpeedFactors{0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0};
+inline constexpr int64_t kFirstFrameMs = 16;
+inline constexpr int64_t kMaxFrameMs = 100;
+inline constexpr int64_t kFrameBudget = 150'000;
+inline constexpr size_t kMessagesKept = 30;
+inline constexpr int64_t kSaveDelayMs = 800;
+
+// "sandbox.code" for leds, "sandbox.code." + the stand's name otherwise.
+std::string prefCode(Stand stand);
+// "1", "10", "0.25": whole numbers without decimals, others in their shortest form.
+std::string fmtSpeed(double factor);
+// Whether the text is one of the stand's examples, unchanged, in either language.
+bool isUnchangedExample(Stand stand, std::string_view text);
+
+// Stands on which the oscilloscope takes a sweep after every frame, step and bench change.
+bool acquires(Stand stand);
+
+// What the status line says about the run.
+enum class RunWord { off, running, paused, waiting, idle, sleep, halted, error };
+
+// The status line: its text, the colour of its dot and the notes under it.
+struct StatusLine {
+  enum class Dot { outline, green, error };
+  std::string text;
+  Dot dot = Dot::outline;
+  bool lagging = false;  // "slower than real time"
+  bool edited = false;   // the editor text differs from the program on the board
+};
+
+// Lines the editor marks: the current one and those of error, warning and hint messages.
+struct RunMarks {
+  int current = 0;
+  std::vector<int> errors;
+  std::vector<int> warnings;
+};
+
+class SandboxSession {
+ public:
+  // prefs may be null or closed: then nothing is read or stored. ru picks the
+  // language of example texts.
+  explicit SandboxSession(base::PrefStore *prefs, bool ru = true);
+  ~SandboxSession();
+  SandboxSession(const SandboxSession &) = delete;
+  SandboxSession &operator=(const SandboxSession &) = delete;
+
+  // Reads the stored stand and its text, then opens the example `ex` when the
+  // catalogue has it. Edits made before this keep their text.
+  void restore(const std::optional<std::string> &ex = std::nullopt);
+  bool ready() const { return ready_; }
+
+  Stand stand() const { return board->stand; }
+  void setStand(Stand stand, const SandboxExample *example = nullptr, bool persist = true);
+  // Puts an example into the editor. When it replaced the user's own text, that text
+  // can be brought back with undoLoad (true then).
+  bool loadExample(const SandboxExample &example);
+  bool canUndoLoad() const { return undo_.has_value(); }
+  void undoLoad();
+
+  // The editor changed. The text is stored kSaveDelayMs later (saveDue/flushSave,
+  // driven by the screen's timer), at once on a stand change and on close.
+  void edit(std::string text);
+  const std::string &code() const { return code_; }
+  bool saveDue() const { return saveStand_.has_value(); }
+  void flushSave();
+  void cancelSave() { saveStand_.reset(); }
+
+  bool buildProgram();
+  bool stale() const;
+  void run();
+  void start();
+  void pause();
+  void step();
+  void reset();
+  void stop();
+  void halt();
+  // One displayed frame; elapsedUs is the time since the frame clock started.
+  void onTick(int64_t elapsedUs);
+  void setSpeed(int index);
+  void setButton(bool pressed);
+  void benchChanged();
+  // A fresh board of the stand with its benches attached, no program and no example:
+  // the headless frame starts here.
+  void prepareStand(Stand stand);
+  // A sweep at the board's present time on the stands that keep the scope running.
+  void acquire();
+  // The bench and scope presets of an example or task id; nothing for an unknown id.
+  void applyPreset(const std::optional<std::string> &id);
+  void clearMessages() { messages.clear(); }
+
+  RunWord runWord() const;
+  // Machine seconds, written with three decimals and a point ("0.000" with no program).
+  std::string secondsText() const;
+  StatusLine status(const SandboxL10n &t) const;
+  // The editor's marks for this rebuild; while running the current line is smoothed
+  // over frames (shownLine, lineHeat), so call it once per rebuild.
+  RunMarks runMarks();
+
+  SignalGen gen;
+  Scope scope;
+  Lab3Bench lab3;
+  Lab4Bench lab4;
+  TrAmp amp{gen};  // the amplifier bench of the trAmp stand
+  TwoTr two{gen};  // the two-transistor bench of the twoTr stand
+  AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
+  mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
+  std::unique_ptr<Board> board;
+  std::unique_ptr<Machine> machine;
+  std::optional<std::string> builtCode;
+  bool running = false;
+  int speed = 3;
+  double zoom = 1.0;
+  std::optional<double> split;  // share of the split layouts' left column; none: default
+  int shownLine = 0;
+  std::vector<std::pair<int, double>> lineHeat;  // in the order lines were first seen
+  int64_t lastElapsed = 0;
+  double targetCycles = 0;
+  bool lagging = false;
+  std::array<double, kLightCount> duty{};
+  std::vector<SbMessage> messages;
+  std::optional<std::string> exampleId;
+  bool ru = true;
+  // The open practicum task and its stand; cleared by loading an example, by a change to
+  // another stand and by closing the task.
+  std::optional<std::string> taskId;
+  std::optional<Stand> taskStand;
+  void closeTask() {
+    taskId.reset();
+    taskStand.reset();
+  }
+
+ private:
+  void collect(Machine &m);
+  // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
+  void newBoard(Stand stand);
+  std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
+  void resetDuty() { duty = board->sampleDuty(); }
+  bool storeOpen() const { return prefs_ && prefs_->isOpen(); }
+  void store(Stand stand, const std::string &text);
+
+  base::PrefStore *prefs_;
+  std::unique_ptr<Program> program_;
+  std::string code_;
+  bool ready_ = false;
+  bool editedEarly_ = false;
+  std::optional<Stand> saveStand_;
+  struct Undo {
+    Stand stand;
+    std::string text;
+    std::optional<std::string> exampleId;
+  };
+  std::optional<Undo> undo_;
+};
+
+}  // namespace sandbox

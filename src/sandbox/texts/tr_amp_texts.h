@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "l10n/l10n.h"
+#include "sandbox/texts/sandbox_texts.h"
+
+namespace sandbox {
+enum class TrAmpMode;
+enum class TrAmpRegion;
+}  // namespace sandbox
+
+class SandboxTrAmpL10n {
+ public:
+  explicit SandboxTrAmpL10n(Lang lang = Lang::ru) : t_(lang) {}
+  explicit SandboxTrAmpL10n(const L10n &l) : t_(l) {}
+  bool ru() const { return t_.lang == Lang::ru; }
+
+  std::string trAmpName() const;
+  std::string trAmpHint() const;
+  std::string trModeTitle(sandbox::TrAmpMode m) const;
+  std::string trModeShort(sandbox::TrAmpMode m) const;
+  // `mosfet`: the amplifier's mode is the MOSFET stage.
+  std::string trAmpRegion(sandbox::TrAmpRegion r, bool mosfet) const;
+  std::string trAmpModel() const;
+  std::string trAtt() const;
+  std::string trBias() const;
+  std::string trBypassTip() const;
+  std::string trGain() const;
+  std::string trGenNote() const;
+  std::string trHarm() const;
+  std::string trInPhase() const;
+  std::string trInverted() const;
+  std::string trIq() const;
+  std::string trLoad() const;
+  std::string trNoSignal() const;
+  std::string trQ() const;
+  std::string trRout() const;
+  std::string trSchematic() const;
+  std::string trSupply() const;
+  std::string trTheory() const;
+  std::string trThresholds() const;
+
+ private:
+  SandboxL10n t_;
+};
