@@ -7,6 +7,7 @@
 #include "board/machine.h"
 #include "board/scope.h"
 #include "lab/lab4_models.h"
+#include "lab/lab_chain.h"
 #include "lab/pid_bench.h"
 
 namespace sandbox {

@@ -74,13 +74,6 @@ class Hist {
   double sample(int64_t j) const { return data[static_cast<size_t>(j % static_cast<int64_t>(data.size()))]; }
 };
 
-// The device model of a lab 4..7 stand: the lab-4 devices here, then lab 5, 6 and 7.
-std::unique_ptr<BoardExt> lab4Ext(Board &board);
-
 }  // namespace lab4_models
-
-// Installs the lab chain as the board's bench factory, ahead of any factory already
-// registered (which it asks for the stands it does not serve). Once per process.
-void registerLab4Factory();
 
 }  // namespace sandbox

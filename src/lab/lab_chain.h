@@ -26,4 +26,13 @@ const Lab4SetupMap &lab5Setups();
 const Lab4SetupMap &lab6Setups();
 const Lab4SetupMap &lab7Setups();
 
+namespace lab4_models {
+// The device model of a lab 4..7 stand: the lab-4 devices here, then lab 5, 6 and 7.
+std::unique_ptr<BoardExt> lab4Ext(Board &board);
+}  // namespace lab4_models
+
+// Installs the lab chain as the board's bench factory, ahead of any factory already
+// registered (which it asks for the stands it does not serve). Once per process.
+void registerLab4Factory();
+
 }  // namespace sandbox

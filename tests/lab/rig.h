@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/lab4_cfg.h"
 #include "lab/lab4_models.h"
+#include "lab/lab_chain.h"
 
 namespace lab_test {
 

@@ -86,7 +86,7 @@ struct Running {
   AppState &state() const { return *app->state; }
   QWidget *home() const { return nav()->pageAt(0); }
   NavigatorBody *body() const {
-    kit::BottomSheet *s = nav()->topOverlay();
+    auto *s = qobject_cast<kit::BottomSheet *>(nav()->topOverlay());
     return s ? s->findChild<NavigatorBody *>() : nullptr;
   }
   // Opens a section as the home screen does and waits for it.
@@ -202,7 +202,7 @@ TEST_F(MascotNavTest, SheetDragStopsAtItsFloorBeforeClosing) {
   QWidget *home = r.home();
   showNavigatorSheet(home, nullptr, {}, {}, r.repo());
   r.settle();
-  kit::BottomSheet *sheet = r.nav()->topOverlay();
+  auto *sheet = qobject_cast<kit::BottomSheet *>(r.nav()->topOverlay());
   ASSERT_NE(sheet, nullptr);
   const int H = sheet->height();
   EXPECT_NEAR(sheet->panelHeight(), 0.62 * H, 2);

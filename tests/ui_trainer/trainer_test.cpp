@@ -191,7 +191,7 @@ TEST(TrainerScreenTest, SectionSheetListsSectionsWithItemsAndChooses) {
   s->setOnlyRead(true);  // the sheet counts the whole bank all the same
   s->pickSection();
   settle();
-  kit::BottomSheet *sheet = b.nav()->topOverlay();
+  auto *sheet = qobject_cast<kit::BottomSheet *>(b.nav()->topOverlay());
   ASSERT_NE(sheet, nullptr);
   auto rows = sheet->findChildren<reading::ClickCard *>("trainerSheetRow");
   std::set<std::string> withItems;

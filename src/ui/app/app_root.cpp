@@ -35,7 +35,7 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   lay->setContentsMargins(0, 0, 0, 0);
   nav_ = new kit::Navigator(this);
   lay->addWidget(nav_);
-  state_.setRoot(this);
+  state_.setRoot(this, {[this] { rebuild(); }, [this](const WidgetTarget &t) { openTarget(t); }});
   nav_->push(home);
   connect(nav_, &QStackedWidget::currentChanged, this, [this] { QTimer::singleShot(0, this, &AppRoot::updateTitle); });
   connect(&state_, &AppState::rootChanged, this, [this] { QTimer::singleShot(0, this, &AppRoot::updateTitle); });
@@ -63,7 +63,7 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
 
 bool AppRoot::goBack() {
   if (!nav_) return false;
-  if (kit::BottomSheet *sheet = nav_->topOverlay()) {
+  if (kit::Overlay *sheet = nav_->topOverlay()) {
     sheet->dismiss();
     return true;
   }
@@ -204,6 +204,30 @@ void AppRoot::fadeFrom(const QPixmap &before) {
   anim->setEndValue(0.0);
   connect(anim, &QPropertyAnimation::finished, shot, &QObject::deleteLater);
   anim->start();
+}
+
+void AppRoot::openTarget(const WidgetTarget &target) {
+  content::Repository &repo = state_.repo();
+  screens::ScreenArgs args;
+  args.repo = &repo;
+  if (target.kind == "section") {
+    const content::Section *sec = target.id ? repo.manifest().byId(*target.id) : nullptr;
+    if (!sec) return;
+    repo.setLastSection(sec->id);
+    args.sectionId = sec->id;
+    nav_->push(screens::make(screens::ScreenId::section, args));
+  } else if (target.kind == "search") {
+    nav_->push(screens::make(screens::ScreenId::search, args));
+  } else if (target.kind == "trainer") {
+    nav_->push(screens::make(screens::ScreenId::trainer, args),
+               [&repo](std::any) { HomeWidgets::sync(repo); });
+  } else if (target.kind == "sci") {
+    nav_->push(screens::make(screens::ScreenId::sci, args));
+  } else if (target.kind == "bits") {
+    nav_->push(screens::make(screens::ScreenId::bits, args));
+  } else if (target.kind == "calc") {
+    nav_->push(screens::make(screens::ScreenId::calc, args));
+  }
 }
 
 void AppRoot::rebuild() {

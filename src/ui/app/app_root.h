@@ -39,6 +39,8 @@ class AppRoot : public QWidget {
   void find();
   // The window's title: the top screen's name, or its app bar's title, then "Voltaria".
   void updateTitle();
+  // Opens a home-screen tile request on the navigator.
+  void openTarget(const WidgetTarget &target);
 
  protected:
   bool eventFilter(QObject *o, QEvent *e) override;

@@ -2,14 +2,13 @@
 
 #include <QWidget>
 
-#include "ui/app/app_root.h"
-#include "ui/kit/navigator.h"
-#include "ui/screens/screens.h"
 #include "ui/theme/style.h"
 
 namespace ui {
 namespace {
 AppState *g_instance = nullptr;
+// The root widget carries its state under this property, so App::of finds it from any child.
+constexpr const char *kStateProperty = "voltariaAppState";
 }
 
 AppState::AppState(content::Repository &repo, QObject *parent)
@@ -29,8 +28,8 @@ AppState::AppState(content::Repository &repo, QObject *parent)
 void AppState::changed() {
   // The root takes the new theme before any screen rebuilds from it: a screen that read
   // the old one would keep dark text on a dark page.
-  if (root_)
-    root_->rebuild();
+  if (root_ && hooks_.rebuild)
+    hooks_.rebuild();
   else
     theme::setCurrent(theme::buildTheme(brightness()), fontScale_);
   emit rootChanged();
@@ -104,33 +103,18 @@ bool AppState::setMascotSize(MascotSize size) {
 }
 
 void AppState::openFromWidget(const WidgetTarget &target) {
-  if (!root_) return;
-  kit::Navigator *nav = root_->navigator();
-  screens::ScreenArgs args;
-  args.repo = &repo_;
-  if (target.kind == "section") {
-    const content::Section *sec = target.id ? repo_.manifest().byId(*target.id) : nullptr;
-    if (!sec) return;
-    repo_.setLastSection(sec->id);
-    args.sectionId = sec->id;
-    nav->push(screens::make(screens::ScreenId::section, args));
-  } else if (target.kind == "search") {
-    nav->push(screens::make(screens::ScreenId::search, args));
-  } else if (target.kind == "trainer") {
-    nav->push(screens::make(screens::ScreenId::trainer, args),
-              [this](std::any) { HomeWidgets::sync(repo_); });
-  } else if (target.kind == "sci") {
-    nav->push(screens::make(screens::ScreenId::sci, args));
-  } else if (target.kind == "bits") {
-    nav->push(screens::make(screens::ScreenId::bits, args));
-  } else if (target.kind == "calc") {
-    nav->push(screens::make(screens::ScreenId::calc, args));
-  }
+  if (root_ && hooks_.open) hooks_.open(target);
+}
+
+void AppState::setRoot(QWidget *root, RootHooks hooks) {
+  root_ = root;
+  hooks_ = std::move(hooks);
+  root->setProperty(kStateProperty, QVariant::fromValue(static_cast<QObject *>(this)));
 }
 
 AppState &App::of(const QWidget *w) {
   for (const QWidget *p = w; p; p = p->parentWidget())
-    if (auto *root = qobject_cast<const AppRoot *>(p)) return root->state();
+    if (auto *st = qobject_cast<AppState *>(p->property(kStateProperty).value<QObject *>())) return *st;
   // Pop-ups and sheets made before they are parented still belong to the one root.
   if (g_instance) return *g_instance;
   qFatal("App::of called outside the application root");

@@ -3,6 +3,7 @@
 // scale, side-by-side reading, mascot). Every screen reaches it through App::of.
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,6 @@
 class QWidget;
 
 namespace ui {
-
-class AppRoot;
 
 // A home-screen tile request; on the desktop none is ever made.
 struct WidgetTarget {
@@ -66,8 +65,14 @@ class AppState : public QObject {
 
   // Opens a tile request on the root navigator.
   void openFromWidget(const WidgetTarget &target);
-  void setRoot(AppRoot *root) { root_ = root; }
-  AppRoot *root() const { return root_; }
+
+  // What the window's root does for the state: take new settings before the screens
+  // rebuild, and open a tile request. The root hands these over when it is made.
+  struct RootHooks {
+    std::function<void()> rebuild;
+    std::function<void(const WidgetTarget &)> open;
+  };
+  void setRoot(QWidget *root, RootHooks hooks);
 
  signals:
   // Language, theme, text scale or side-by-side reading changed: the root rebuilds.
@@ -83,7 +88,8 @@ class AppState : public QObject {
   bool parallel_;
   MascotPrefs mascot_;
   bool systemDark_ = false;
-  AppRoot *root_ = nullptr;  // the root owns this state
+  QPointer<QWidget> root_;  // the root owns this state
+  RootHooks hooks_;
 };
 
 // The root view's access point.

@@ -36,7 +36,7 @@ BottomSheet *BottomSheet::showModal(QWidget *host, QWidget *content, std::functi
 }
 
 BottomSheet::BottomSheet(QWidget *overlayParent, QWidget *content, Options options)
-    : QWidget(overlayParent), opt_(options), content_(content) {
+    : Overlay(overlayParent), opt_(options), content_(content) {
   setObjectName("sheetScrim");
   setAttribute(Qt::WA_StyledBackground, false);
   setFocusPolicy(Qt::StrongFocus);

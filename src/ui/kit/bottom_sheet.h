@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/kit/overlay.h"
+
 class QFrame;
 class QVBoxLayout;
 
@@ -25,7 +27,7 @@ struct SheetOptions {
   bool handle = false;
 };
 
-class BottomSheet : public QWidget {
+class BottomSheet : public Overlay {
   Q_OBJECT
  public:
   using Options = SheetOptions;
@@ -35,9 +37,9 @@ class BottomSheet : public QWidget {
                                 SheetOptions options = SheetOptions());
   static BottomSheet *showModal(QWidget *host, QWidget *content, std::function<void()> onClosed, double maxHeightFactor);
 
-  void dismiss();
-  bool isClosing() const { return closing_; }
-  Navigator *navigator() const { return nav_; }
+  void dismiss() override;
+  bool isClosing() const override { return closing_; }
+  Navigator *navigator() const override { return nav_; }
   QWidget *content() const { return content_; }
   QFrame *panel() const { return panel_; }
   // Panel height now and its limit, in pixels.

@@ -1,6 +1,6 @@
 #include "ui/kit/navigator.h"
 
-#include "ui/kit/bottom_sheet.h"
+#include "ui/kit/overlay.h"
 
 namespace kit {
 
@@ -37,7 +37,7 @@ void Navigator::replace(QWidget *page, ResultFn onResult) {
 bool Navigator::canPop() const { return topOverlay() != nullptr || routes_.size() > 1; }
 
 bool Navigator::pop(std::any result) {
-  if (BottomSheet *sheet = topOverlay()) {
+  if (Overlay *sheet = topOverlay()) {
     sheet->dismiss();
     return true;
   }
@@ -65,20 +65,20 @@ QWidget *Navigator::pageAt(int i) const {
   return i >= 0 && i < depth() ? routes_[static_cast<size_t>(i)].page.data() : nullptr;
 }
 
-void Navigator::addOverlay(BottomSheet *sheet) { overlays_.push_back({sheet, depth()}); }
+void Navigator::addOverlay(Overlay *sheet) { overlays_.push_back({sheet, depth()}); }
 
-void Navigator::removeOverlay(BottomSheet *sheet) {
-  std::erase_if(overlays_, [sheet](const Overlay &o) { return !o.sheet || o.sheet == sheet; });
+void Navigator::removeOverlay(Overlay *sheet) {
+  std::erase_if(overlays_, [sheet](const Layer &o) { return !o.sheet || o.sheet == sheet; });
 }
 
-BottomSheet *Navigator::topOverlay() const {
+Overlay *Navigator::topOverlay() const {
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
     if (it->sheet && !it->sheet->isClosing() && it->depth == depth()) return it->sheet;
   return nullptr;
 }
 
 void Navigator::syncOverlays() {
-  for (const Overlay &o : overlays_) {
+  for (const Layer &o : overlays_) {
     if (!o.sheet || o.sheet->isClosing()) continue;
     o.sheet->setVisible(o.depth == depth());
     if (o.depth == depth()) o.sheet->raise();
@@ -89,7 +89,7 @@ Navigator *Navigator::of(const QWidget *w) {
   for (const QWidget *p = w; p; p = p->parentWidget()) {
     if (auto *n = qobject_cast<Navigator *>(const_cast<QWidget *>(p))) return n;
     // A sheet lives beside the pages, as a child of the navigator's parent.
-    if (auto *s = qobject_cast<const BottomSheet *>(p)) {
+    if (auto *s = qobject_cast<const Overlay *>(p)) {
       if (s->navigator()) return s->navigator();
     }
   }

@@ -10,7 +10,7 @@
 
 namespace kit {
 
-class BottomSheet;
+class Overlay;
 
 class Navigator : public QStackedWidget {
   Q_OBJECT
@@ -44,9 +44,9 @@ class Navigator : public QStackedWidget {
   QWidget *pageAt(int i) const;
 
   // Sheets register themselves while they are open.
-  void addOverlay(BottomSheet *sheet);
-  void removeOverlay(BottomSheet *sheet);
-  BottomSheet *topOverlay() const;
+  void addOverlay(Overlay *sheet);
+  void removeOverlay(Overlay *sheet);
+  Overlay *topOverlay() const;
 
   // The nearest navigator that holds w; null when there is none.
   static Navigator *of(const QWidget *w);
@@ -61,12 +61,12 @@ class Navigator : public QStackedWidget {
   };
   void removeTop(std::any result);
   std::vector<Route> routes_;
-  struct Overlay {
-    QPointer<BottomSheet> sheet;
+  struct Layer {
+    QPointer<Overlay> sheet;
     int depth;  // the number of pages when it opened; shown only while that holds
   };
   void syncOverlays();
-  std::vector<Overlay> overlays_;
+  std::vector<Layer> overlays_;
 };
 
 }  // namespace kit

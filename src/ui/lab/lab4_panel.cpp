@@ -16,7 +16,7 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/lab/lab4_draw.h"
-#include "ui/sandbox/code_editor.h"
+#include "ui/kit/label_style.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -38,7 +38,7 @@ QFont sans(double px, int weight = QFont::Normal) { return theme::sansFont(px, t
 QLabel *label(const QString &text, const QFont &font, const QColor &color, bool wrap = false) {
   auto *l = new QLabel(text);
   // The font goes into the style sheet too, or the application's sheet would win.
-  ui::sb::setLabelStyle(l, font, color.rgba());
+  kit::setLabelStyle(l, font, color.rgba());
   l->setWordWrap(wrap);
   return l;
 }
@@ -106,7 +106,7 @@ QLabel *Lab4Panel::line(const QString &lab, const QString &value, const QColor &
   auto *l = new QLabel;
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
-  ui::sb::setLabelStyle(l, sans(12.5));
+  kit::setLabelStyle(l, sans(12.5));
   l->setContentsMargins(0, 3, 0, 0);
   setLine(l, lab, value, color, note);
   return l;
@@ -387,7 +387,7 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
     auto *l = new QLabel;
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
-    ui::sb::setLabelStyle(l, sans(11.5));
+    kit::setLabelStyle(l, sans(11.5));
     l->setContentsMargins(0, 4, 0, 0);
     auto fill = [this, roleColor](QLabel *l, const Row &n) {
       const QString h =

@@ -14,7 +14,7 @@
 #include "ui/lab/lab4_draw.h"
 #include "ui/lab/lab4_view.h"
 #include "ui/lab/lab5_pictures.h"
-#include "ui/sandbox/code_editor.h"
+#include "ui/kit/label_style.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_lab5 {
@@ -40,7 +40,7 @@ QFont mono(double px) {
 
 QLabel *monoLabel(const QString &text, double px) {
   auto *l = new QLabel(text);
-  ui::sb::setLabelStyle(l, mono(px), scheme().onSurface);
+  kit::setLabelStyle(l, mono(px), scheme().onSurface);
   return l;
 }
 
@@ -172,7 +172,7 @@ QWidget *Lab5Section::rowWidget(size_t i) {
         });
       });
       QLabel *value = monoLabel(q(r.value), 12.5);
-      ui::sb::setLabelStyle(value, mono(12.5), roleColor(r.role).rgba());
+      kit::setLabelStyle(value, mono(12.5), roleColor(r.role).rgba());
       value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       value->setMinimumWidth(64);
       value->setObjectName("lab5SliderValue");

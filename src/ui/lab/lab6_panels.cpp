@@ -16,7 +16,7 @@
 #include "sandbox/texts/lab6_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/lab/lab4_draw.h"
-#include "ui/sandbox/code_editor.h"
+#include "ui/kit/label_style.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -163,7 +163,7 @@ class Lab6Section : public Lab4Section {
         l->setContentsMargins(0, 6, 0, 0);
         QFont mono(kMono);
         mono.setPixelSize(theme::scaled(11.5, theme::currentScale()));
-        ui::sb::setLabelStyle(l, mono, scheme().onSurface);
+        kit::setLabelStyle(l, mono, scheme().onSurface);
         auto fill = [l](const Entry &n) {
           QStringList parts;
           for (const std::string &s : n.row.choices) parts << q(s).replace(' ', QChar(0xA0));
@@ -390,7 +390,7 @@ QWidget *Lab6Panels::slider(Lab4Panel &, const QString &label, int divisions, co
   auto *l = new QLabel(value);
   QFont mono(kMono);
   mono.setPixelSize(theme::scaled(12.5, theme::currentScale()));
-  ui::sb::setLabelStyle(l, mono, scheme().onSurface);
+  kit::setLabelStyle(l, mono, scheme().onSurface);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   l->setFixedWidth(70);
   l->setObjectName("lab6SliderValue");

@@ -16,7 +16,7 @@
 #include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
-#include "ui/sandbox/code_editor.h"
+#include "ui/kit/label_style.h"
 #include "ui/theme/style.h"
 
 namespace Lab7Panels {
@@ -356,7 +356,7 @@ QWidget *slider7(Lab4Panel &, const Ctx &, const QString &label, const QString &
   QFont mono(sandbox_lab4::kMono);
   mono.setPixelSize(theme::scaled(12.5, theme::currentScale()));
   auto *text = new QLabel(valueText);
-  ui::sb::setLabelStyle(text, mono, scheme().onSurface);
+  kit::setLabelStyle(text, mono, scheme().onSurface);
   text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   text->setFixedWidth(70);
   text->setObjectName("lab7SliderValue");

@@ -95,22 +95,6 @@ void CHighlighter::highlightBlock(const QString &text) {
   }
 }
 
-QString fontSheet(const QFont &f) {
-  const int px = f.pixelSize() > 0 ? f.pixelSize() : int(std::lround(f.pointSizeF() * 96 / 72));
-  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3; font-style: %4;")
-      .arg(f.family())
-      .arg(px)
-      .arg(f.weight())
-      .arg(f.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
-}
-
-void setLabelStyle(QLabel *label, const QFont &font, uint32_t color) {
-  label->setFont(font);
-  QString css = fontSheet(font);
-  if (color) css += QStringLiteral(" color: %1;").arg(theme::cssColor(color));
-  label->setStyleSheet(css);
-}
-
 const EditorColors &editorColors(bool dark) {
   static const EditorColors d{0xFF16181C, 0xFF2A2D34, 0xFF1B1E23, 0x55FF5252, 0x33FFB74D, 0x333D8BFD};
   static const EditorColors l{0xFFF6F8FA, 0xFFDDE0E5, 0xFFECEFF3, 0x33E53935, 0x33FFA000, 0x261565C0};

@@ -11,6 +11,7 @@
 #include "board/machine.h"
 #include "content/highlight.h"
 #include "l10n/l10n.h"
+#include "ui/kit/label_style.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -36,10 +37,8 @@ class CHighlighter : public QSyntaxHighlighter {
   std::vector<Run> runs_;
 };
 
-// The application's style sheet sets every widget's font, so our own fonts go into the
-// widgets' style sheets too: the declarations of a font, and a label styled with one.
-QString fontSheet(const QFont &font);
-void setLabelStyle(QLabel *label, const QFont &font, uint32_t color = 0);
+using kit::fontSheet;
+using kit::setLabelStyle;
 
 // Colours of the editor frame and its bands, per theme brightness.
 struct EditorColors {

@@ -35,6 +35,12 @@ const char *iconOf(ScreenId id) {
   return "construction";
 }
 
+// A screen that has no factory yet gets a stand-in page; home gets the entry page.
+const RegisterFallback kStandIns([](ScreenId id, const ScreenArgs &args) -> QWidget * {
+  if (id == ScreenId::home) return new HomeEntry(args);
+  return new ComingPage(id);
+});
+
 }  // namespace
 
 QString screenTitle(ScreenId id) {

@@ -2,17 +2,21 @@
 
 #include <map>
 
-#include "ui/screens/coming_page.h"
-
 namespace ui::screens {
 namespace {
 std::map<ScreenId, Factory> &factories() {
   static std::map<ScreenId, Factory> f;
   return f;
 }
+Fallback &fallback() {
+  static Fallback f;
+  return f;
+}
 }  // namespace
 
 Register::Register(ScreenId id, Factory factory) { factories()[id] = std::move(factory); }
+
+RegisterFallback::RegisterFallback(Fallback f) { fallback() = std::move(f); }
 
 bool isRegistered(ScreenId id) { return factories().count(id) != 0; }
 
@@ -21,8 +25,7 @@ QWidget *make(ScreenId id, const ScreenArgs &args) {
   if (it != factories().end() && it->second) {
     if (QWidget *w = it->second(args)) return w;
   }
-  if (id == ScreenId::home) return new HomeEntry(args);
-  return new ComingPage(id);
+  return fallback() ? fallback()(id, args) : nullptr;
 }
 
 }  // namespace ui::screens

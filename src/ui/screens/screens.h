@@ -50,4 +50,10 @@ bool isRegistered(ScreenId id);
 // A new screen widget; a "coming" page when the screen is not built yet.
 QWidget *make(ScreenId id, const ScreenArgs &args);
 
+// What make gives for a screen with no factory; the stand-in pages register it.
+using Fallback = std::function<QWidget *(ScreenId, const ScreenArgs &)>;
+struct RegisterFallback {
+  explicit RegisterFallback(Fallback fallback);
+};
+
 }  // namespace ui::screens

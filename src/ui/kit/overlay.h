@@ -1,0 +1,22 @@
+#pragma once
+// A layer over a navigator's pages that a back step closes before any page goes (the bottom
+// sheet is one). The navigator knows its layers only through this.
+#include <QWidget>
+
+namespace kit {
+
+class Navigator;
+
+class Overlay : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+
+  // Starts closing; the layer leaves the navigator when it has closed.
+  virtual void dismiss() = 0;
+  virtual bool isClosing() const = 0;
+  // The navigator it lies over; null over a bare window.
+  virtual Navigator *navigator() const = 0;
+};
+
+}  // namespace kit
