@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "practicum/tables.h"
-
 namespace practicum {
 
 PrVerdict fillAllVerdict() { return {false, "Введите числа во все поля.", "Fill in all the fields."}; }
@@ -65,18 +63,6 @@ bool PracticumTask::codeTask() const {
 TaskKind PracticumTask::kind() const {
   if (!fields.empty()) return TaskKind::measure;
   return codeTask() ? TaskKind::code : TaskKind::achieve;
-}
-
-const std::vector<PracticumTask> &practicumTasks() {
-  static const std::vector<PracticumTask> all = [] {
-    std::vector<PracticumTask> v;
-    for (auto table : {ownSwitchTasks, ampMore, ownMosTasks, mosMore, ownScopeTasks, analogTasks, ledTasks,
-                       oldStandTasks, btTasks, lab3Tasks, lab4Tasks, timDmaTasks, practicumLab5Tasks,
-                       practicumLab6Tasks, practicumLab7Tasks})
-      for (PracticumTask &t : table()) v.push_back(std::move(t));
-    return v;
-  }();
-  return all;
 }
 
 const PracticumTask *findTask(std::string_view id) {
