@@ -18,7 +18,7 @@
 #include "ui/kit/controls.h"
 #include "ui/lab/lab4_panel.h"
 #include "ui/lab/lab4_view.h"
-#include "ui/lab/lab6_panels.h"
+#include "ui/lab/lab6_panel.h"
 #include "ui/lab/lab6_pictures.h"
 #include "ui/theme/style.h"
 

@@ -20,7 +20,7 @@
 #include "ui/kit/controls.h"
 #include "ui/lab/lab4_panel.h"
 #include "ui/lab/lab4_view.h"
-#include "ui/lab/lab7_panels.h"
+#include "ui/lab/lab7_panel.h"
 #include "ui/lab/lab7_pictures.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"

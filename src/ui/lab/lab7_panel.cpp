@@ -1,4 +1,4 @@
-#include "ui/lab/lab7_panels.h"
+#include "ui/lab/lab7_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/lab/lab6_panels.h"
+#include "ui/lab/lab6_panel.h"
 
 #include <QFrame>
 #include <QGridLayout>
