@@ -89,6 +89,7 @@ class SchemePainter {
     p.setRenderHint(QPainter::Antialiasing);
     const double k = size.width() / 480;
     p.scale(k, k);
+    const sandbox_analog::PictureScale readable(k);
     p.setPen(Qt::NoPen);
     p.setBrush(paper);
     p.drawRoundedRect(QRectF(0, 0, 480, 360), 8, 8);
@@ -754,6 +755,7 @@ void GuardPainter::paint(QPainter &p, QSizeF size) const {
   if (g.u > 0 && std::isfinite(g.u)) {
     p.translate(g.dx, g.dy);
     p.scale(g.u, g.u);
+    const sandbox_analog::PictureScale readable(g.u);
     draw(p);
   }
   p.restore();

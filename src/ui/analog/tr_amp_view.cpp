@@ -240,6 +240,7 @@ void SchemePainter::paint(QPainter &p, QSizeF size) {
   p.setRenderHint(QPainter::Antialiasing);
   const double k = size.width() / kSchemeW;
   p.scale(k, k);
+  const sandbox_analog::PictureScale readable(k);
   p_ = &p;
   spots.clear();
   switch (amp_.mode) {

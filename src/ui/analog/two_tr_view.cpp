@@ -319,6 +319,7 @@ void Painter::paint(QPainter &p, QSizeF size) {
   p.setRenderHint(QPainter::Antialiasing);
   const double k = size.width() / 480;
   p.scale(k, k);
+  const sandbox_analog::PictureScale readable(k);
   p_ = &p;
   spots.clear();
   switch (two_.mode) {
