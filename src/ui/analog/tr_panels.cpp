@@ -160,7 +160,10 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
     auto *l = new QLabel(q(text));
     l->setFont(theme::sansFont(px, scale, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::cssColor(c.rgba())));
+    // The size in the label's own sheet: the window's sheet would set its text size over the font.
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px;")
+                         .arg(theme::cssColor(c.rgba()))
+                         .arg(theme::scaled(px, scale)));
     l->setWordWrap(true);
     return l;
   };
@@ -242,8 +245,9 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
     mono.setWeight(QFont::ExtraBold);
     name->setFont(mono);
     name->setFixedWidth(theme::scaled(44, scale));
-    name->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                            .arg(theme::cssColor(sandbox_analog::channelLabelColour(r.channel, t.dark()))));
+    name->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px;")
+                            .arg(theme::cssColor(sandbox_analog::channelLabelColour(r.channel, t.dark())))
+                            .arg(theme::scaled(12.5, scale)));
     h->addWidget(name, 0, Qt::AlignTop);
   } else if (r.style != Style::modes) {
     QLabel *name = label(r.label, 12.5, QFont::Normal, muted);
