@@ -333,7 +333,8 @@ class SchemePainter {
     heat(p, T + QPointF(24, 0), bip ? 21 : 22, st.pAvg);
     auto [U, L] = bip ? npn(p, T) : mos(p, T, false);
     const double xs = U.x();
-    volt(p, vc, {200, 260}, Align::right);
+    // Left of the gate's pull-down node, which the MOSFET circuits draw at x 190.
+    volt(p, vc, {bip ? 200.0 : 183.0, 260}, Align::right);
     if (!bip) {
       dot(p, {190, 250});
       res(p, {190, 250}, {190, 316}, std::nullopt, "100k", true);
@@ -350,7 +351,8 @@ class SchemePainter {
     const QPointF s202(sp.at(202).x, sp.at(202).y);
     switch (b.mode) {
       case TrMode::npnLed:
-        res(p, {xs, 96}, {xs, 150}, 5, "150");
+        // The value on the left: the load current's label sits on the right.
+        res(p, {xs, 96}, {xs, 150}, 5, "150", true);
         diode(p, {xs, 150}, D, false, ledGlow(c.ledCurrent()));
         label(p, "LED", {xs + 14, 164}, muted(), 9);
         break;
@@ -397,8 +399,9 @@ class SchemePainter {
     label(p, std::string(bip ? "Vce " : "Vds ") + voltText(op.v), {xs + 30, 236}, muted(), 9.5, 400, Align::left, true);
     label(p, std::string(bip ? "Ic " : "Id ") + ampsText(op.i), {xs + 30, 248}, muted(), 9.5, 400, Align::left, true);
     if (b.mode == TrMode::motor)
-      label(p, intText(c.motorSpeed() * 60 / (2 * M_PI)) + " " + t.trRpm(), {xs + 30, 140}, muted(), 9.5, 400,
-            Align::left, true);
+      // Under the motor's own values, clear of the flyback diode on the right.
+      label(p, intText(c.motorSpeed() * 60 / (2 * M_PI)) + " " + t.trRpm(), {xs - 22, 156}, muted(), 9.5, 400,
+            Align::right, true);
   }
   void drawHighSide(QPainter &p, const sandbox::tr_switch::TrOp &op, const sandbox::tr_switch::TrStats &st) {
     const auto &b = sim.bench;
