@@ -666,8 +666,9 @@ void PlotPainter::output(QPainter &p, QSizeF size) const {
   pointDisc(p, {P.x, P.y}, c, dark);
   const std::string lbl = volt(ru, s * bench.vdsN()) + " · " + amp(ru, s * bench.idN());
   const bool leftHalf = P.x < (a.left + a.right) / 2;
-  text(p, lbl, {P.x + (leftHalf ? 10 : -10), P.y - 16}, c, 10, leftHalf ? Align::left : Align::right, false,
-       std::nullopt, true, 700);
+  // A point near the axis has its label above the cutoff zone's label.
+  text(p, lbl, {P.x + (leftHalf ? 10 : -10), std::min(P.y - 16, Y(0) - 30)}, c, 10,
+       leftHalf ? Align::left : Align::right, false, std::nullopt, true, 700);
 }
 
 void PlotPainter::transfer(QPainter &p, QSizeF size) const {
