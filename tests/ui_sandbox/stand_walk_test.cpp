@@ -429,6 +429,7 @@ class TextSizeProbe : public QPaintDevice {
   QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine_); }
   double smallest = 1e9;
   std::string smallestText;
+  std::vector<std::pair<QRectF, std::string>> boxes;
 
  protected:
   int metric(PaintDeviceMetric m) const override {
@@ -455,12 +456,17 @@ class TextSizeProbe : public QPaintDevice {
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &ti) override {
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override {
       if (ti.text().trimmed().isEmpty()) return;
       const QTransform t = painter()->combinedTransform();
       const double k = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
       const QFont f = ti.font();
       const double px = (f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 96 / 72) * k;
+      // The text's box on the device, for the overlap check.
+      const QFontMetricsF fm(ti.font());
+      dev->boxes.push_back({t.mapRect(QRectF(p.x(), p.y() - fm.ascent(), ti.width(), fm.ascent() + fm.descent()))
+                                .adjusted(0.5, 0.5, -0.5, -0.5),
+                            ti.text().toStdString()});
       if (px < dev->smallest) {
         dev->smallest = px;
         dev->smallestText = ti.text().toStdString();
@@ -540,5 +546,29 @@ TEST(StandWalk, PictureTextIsNeverBelowNinePixels) {
       TextSizeProbe probe(card->size());
       card->render(&probe);
       EXPECT_GE(probe.smallest, 8.95) << probe.smallest << " stand " << i << " at " << width << " px: \"" << probe.smallestText << "\"";
+    }
+}
+
+// The labels of a picture never cover one another: the pictures where a value met another
+// label (load current and resistor, motor speed, operating point and cutoff zone).
+TEST(StandWalk, PictureLabelsDoNotOverlap) {
+  testApp();
+  for (const char *id : {"tr_npn_sat", "tr_motor_1k", "tr_mos", "mm_load", "tr_ce", "tt_diff"})
+    for (Lang lang : {Lang::en, Lang::ru}) {
+      base::MemoryPrefStore prefs;
+      SandboxScreen s(&prefs, lang, false, std::string(id));
+      s.resize(1600, 1000);
+      s.show();
+      settle();
+      QWidget *card = s.boardCard();
+      ASSERT_NE(card, nullptr);
+      TextSizeProbe probe(card->size());
+      card->render(&probe);
+      ASSERT_FALSE(probe.boxes.empty()) << id;
+      for (size_t i = 0; i < probe.boxes.size(); ++i)
+        for (size_t j = i + 1; j < probe.boxes.size(); ++j)
+          EXPECT_FALSE(probe.boxes[i].first.intersects(probe.boxes[j].first))
+              << id << (lang == Lang::ru ? " ru: \"" : " en: \"") << probe.boxes[i].second << "\" and \""
+              << probe.boxes[j].second << "\"";
     }
 }
