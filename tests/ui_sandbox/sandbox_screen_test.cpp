@@ -142,7 +142,10 @@ TEST(SandboxScreen, LayoutChoiceMarginsAndSplit) {
                                          {1280, Stand::trSwitch, SbLayout::scope}, {1280, Stand::analog, SbLayout::scope},
                                          {1280, Stand::mosModes, SbLayout::mos}, {1280, Stand::i2c, SbLayout::lab3},
                                          {1280, Stand::adc, SbLayout::lab3}, {1280, Stand::encStep, SbLayout::lab3},
-                                         {1280, Stand::irNec, SbLayout::lab3}})
+                                         {1280, Stand::irNec, SbLayout::lab3},
+                                         // Too narrow for a split with a readable picture: one column.
+                                         {1000, Stand::analog, SbLayout::narrow}, {1110, Stand::i2c, SbLayout::narrow},
+                                         {1111, Stand::mosModes, SbLayout::mos}, {1000, Stand::leds, SbLayout::wide}})
     EXPECT_EQ(ui::sb::layoutFor(c.width, c.stand), c.layout) << c.width << " " << int(c.stand);
   EXPECT_DOUBLE_EQ(ui::sb::narrowMargin(592), 16);
   EXPECT_DOUBLE_EQ(ui::sb::narrowMargin(800), 120);
@@ -155,6 +158,10 @@ TEST(SandboxScreen, LayoutChoiceMarginsAndSplit) {
   EXPECT_DOUBLE_EQ(ui::sb::splitAfterDrag(977, 600, 5000), 0.75);
   EXPECT_DOUBLE_EQ(ui::sb::splitDefault(SbLayout::scope, 977), 977 * 0.44);
   EXPECT_DOUBLE_EQ(ui::sb::splitDefault(SbLayout::mos, 1400), 720);
+  // The picture column keeps 448 while the right side keeps 360.
+  EXPECT_DOUBLE_EQ(ui::sb::splitLeft(977, SbLayout::scope, std::nullopt), 448);
+  EXPECT_DOUBLE_EQ(ui::sb::splitLeft(977, SbLayout::scope, 0.25), 448);
+  EXPECT_DOUBLE_EQ(ui::sb::splitLeft(1400, SbLayout::scope, std::nullopt), 560);
 }
 
 TEST(SandboxScreen, BenchItemsByStand) {

@@ -15,9 +15,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QPaintEngine>
+#include <QPaintDevice>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -412,4 +417,158 @@ TEST(StandWalk, NarrowExamplesSheetIsFourFifthsHighWithAHandle) {
   EXPECT_LT(handle->mapTo(sheet->panel(), QPoint(0, 0)).y(), col->mapTo(sheet->panel(), QPoint(0, 0)).y());
   EXPECT_EQ(sheet->geometry(), s.rect());
   sheet->dismiss();
+}
+
+namespace {
+
+// A paint device that draws nothing and keeps the smallest text size it was asked to draw,
+// in device pixels: the font's pixel size times the painter's scale.
+class TextSizeProbe : public QPaintDevice {
+ public:
+  explicit TextSizeProbe(QSize size) : size_(size), engine_(this) {}
+  QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine_); }
+  double smallest = 1e9;
+  std::string smallestText;
+  std::vector<std::pair<QRectF, std::string>> boxes;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / 960;
+      case PdmHeightMM: return size_.height() * 254 / 960;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmNumColors: return INT_MAX;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    explicit Engine(TextSizeProbe *d) : QPaintEngine(AllFeatures), dev(d) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override {
+      if (ti.text().trimmed().isEmpty()) return;
+      const QTransform t = painter()->combinedTransform();
+      const double k = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+      const QFont f = ti.font();
+      const double px = (f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 96 / 72) * k;
+      // The text's box on the device, for the overlap check.
+      const QFontMetricsF fm(ti.font());
+      dev->boxes.push_back({t.mapRect(QRectF(p.x(), p.y() - fm.ascent(), ti.width(), fm.ascent() + fm.descent()))
+                                .adjusted(0.5, 0.5, -0.5, -0.5),
+                            ti.text().toStdString()});
+      if (px < dev->smallest) {
+        dev->smallest = px;
+        dev->smallestText = ti.text().toStdString();
+      }
+    }
+    Type type() const override { return User; }
+    TextSizeProbe *dev;
+  };
+  QSize size_;
+  Engine engine_;
+};
+
+// The screen under the application's sheet and font at a text size, as the window has it.
+void dress(QWidget &w, double scale) {
+  const theme::Theme t = theme::buildTheme(theme::Brightness::light);
+  theme::setCurrent(t, scale);
+  w.setStyleSheet(theme::styleSheetFor(t, scale));
+  w.setFont(theme::sansFont(theme::kBodyPx, scale));
+}
+
+}  // namespace
+
+// The run bar at every width from 480 px up, in both languages and at both text sizes: no
+// button overlaps another or leaves the bar, and each is as wide as its label needs.
+TEST(StandWalk, RunBarButtonsNeverOverlapAndKeepTheirLabels) {
+  testApp();
+  for (const auto &[lang, scale] : std::vector<std::pair<Lang, double>>{{Lang::en, 1.0}, {Lang::ru, 1.2}})
+      for (Stand st : {Stand::leds, Stand::analog, Stand::mosModes})
+        for (int width : {480, 900, 1000, 1111, 1600}) {
+          base::MemoryPrefStore prefs;
+          SandboxScreen s(&prefs, lang, false);
+          dress(s, scale);
+          s.setStand(st);
+          s.resize(width, 900);
+          s.show();
+          settle();
+          const std::string at = std::to_string(width) + " px, stand " + std::to_string(int(st)) + ", ×" +
+                                 std::to_string(scale) + (lang == Lang::ru ? " ru" : " en");
+          QWidget *bar = nullptr;
+          for (auto *w : s.findChildren<QWidget *>("sbRunBar"))
+            if (w->isVisibleTo(&s)) bar = w;
+          ASSERT_NE(bar, nullptr) << at;
+          std::vector<QToolButton *> buttons;
+          for (auto *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            if (b->isVisibleTo(bar)) buttons.push_back(b);
+          ASSERT_EQ(buttons.size(), 4u) << at;
+          for (size_t i = 0; i < buttons.size(); ++i) {
+            const QRect r = buttons[i]->geometry();
+            EXPECT_TRUE(bar->rect().contains(r)) << buttons[i]->objectName().toStdString() << " leaves the bar at " << at;
+            if (!buttons[i]->text().isEmpty() && buttons[i]->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+              EXPECT_GE(r.width(), buttons[i]->sizeHint().width()) << buttons[i]->objectName().toStdString() << " at " << at;
+            }
+            for (size_t j = i + 1; j < buttons.size(); ++j)
+              EXPECT_FALSE(r.intersects(buttons[j]->geometry()))
+                  << buttons[i]->objectName().toStdString() << " overlaps " << buttons[j]->objectName().toStdString()
+                  << " at " << at;
+          }
+        }
+  theme::setCurrent(theme::buildTheme(theme::Brightness::light), 1.0);
+}
+
+// The text in every stand's picture stays 9 px or larger at the widths a window takes from
+// 480 px up.
+TEST(StandWalk, PictureTextIsNeverBelowNinePixels) {
+  testApp();
+  for (int width : {480, 700, 1000, 1111, 1280, 1600})
+    for (Stand st : {Stand::trSwitch, Stand::trAmp, Stand::twoTr, Stand::mosModes, Stand::analog}) {
+      const int i = int(st);
+      base::MemoryPrefStore prefs;
+      SandboxScreen s(&prefs, Lang::en, false);
+      s.setStand(st);
+      s.resize(width, 1000);
+      s.show();
+      settle();
+      QWidget *card = s.boardCard();
+      ASSERT_NE(card, nullptr);
+      TextSizeProbe probe(card->size());
+      card->render(&probe);
+      EXPECT_GE(probe.smallest, 8.95) << probe.smallest << " stand " << i << " at " << width << " px: \"" << probe.smallestText << "\"";
+    }
+}
+
+// The labels of a picture never cover one another: the pictures where a value met another
+// label (load current and resistor, motor speed, operating point and cutoff zone).
+TEST(StandWalk, PictureLabelsDoNotOverlap) {
+  testApp();
+  for (const char *id : {"tr_npn_sat", "tr_motor_1k", "tr_mos", "mm_load", "tr_ce", "tt_diff"})
+    for (Lang lang : {Lang::en, Lang::ru}) {
+      base::MemoryPrefStore prefs;
+      SandboxScreen s(&prefs, lang, false, std::string(id));
+      s.resize(1600, 1000);
+      s.show();
+      settle();
+      QWidget *card = s.boardCard();
+      ASSERT_NE(card, nullptr);
+      TextSizeProbe probe(card->size());
+      card->render(&probe);
+      ASSERT_FALSE(probe.boxes.empty()) << id;
+      for (size_t i = 0; i < probe.boxes.size(); ++i)
+        for (size_t j = i + 1; j < probe.boxes.size(); ++j)
+          EXPECT_FALSE(probe.boxes[i].first.intersects(probe.boxes[j].first))
+              << id << (lang == Lang::ru ? " ru: \"" : " en: \"") << probe.boxes[i].second << "\" and \""
+              << probe.boxes[j].second << "\"";
+    }
 }

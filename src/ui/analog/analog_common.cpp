@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -26,16 +27,30 @@ QString css(const QColor &c) {
 QColor channelQColor(int channel) { return QColor::fromRgba(channelColour(channel)); }
 QColor channelLabelQColor(int channel, bool dark) { return QColor::fromRgba(channelLabelColour(channel, dark)); }
 
+namespace {
+thread_local double paintScale = 0;
+}  // namespace
+
+PictureScale::PictureScale(double k) : prev_(paintScale) { paintScale = k; }
+PictureScale::~PictureScale() { paintScale = prev_; }
+
 QFont pictureFont(double size, int weight, bool mono) {
   QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
   if (mono) f.setStyleHint(QFont::Monospace);
   // Pixel sizes are whole; a half unit is lost, which the scaled picture never shows.
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  int px = std::max(1, static_cast<int>(std::lround(size)));
+  // A picture drawn small keeps its text readable.
+  if (paintScale > 0) px = std::max(px, static_cast<int>(std::ceil(kMinPictureTextPx / paintScale - 1e-6)));
+  f.setPixelSize(px);
   f.setWeight(static_cast<QFont::Weight>(weight));
   return f;
 }
 
 void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes, const MarkStyle &s) {
+  // In a small picture the tag grows so that its text keeps 9 px on the screen.
+  const QTransform tr = p.worldTransform();
+  const double k = std::sqrt(std::abs(tr.m11() * tr.m22() - tr.m12() * tr.m21()));
+  const double grow = k > 0 ? std::max(1.0, kMinPictureTextPx / (s.textSize * k)) : 1.0;
   for (const ProbeMark &m : probeMarks(spots, probes, s.tagDx, s.tagDy, s.sameShift)) {
     const QColor c = channelQColor(m.channel);
     p.save();
@@ -45,12 +60,14 @@ void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vect
     p.drawEllipse(QPointF(m.at.x, m.at.y), s.ring, s.ring);
     p.setPen(QPen(c, s.leaderWidth));
     p.drawLine(QPointF(m.at.x, m.at.y - s.leaderFrom), QPointF(m.tag.x, m.tag.y + s.leaderTo));
-    const QRectF tag(m.tag.x - s.tagW / 2, m.tag.y - s.tagH / 2, s.tagW, s.tagH);
+    const QRectF tag(m.tag.x - s.tagW * grow / 2, m.tag.y - s.tagH * grow / 2, s.tagW * grow, s.tagH * grow);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawRoundedRect(tag, s.tagRadius, s.tagRadius);
     p.setPen(Qt::black);
-    p.setFont(pictureFont(s.textSize, QFont::ExtraBold));
+    QFont f = pictureFont(s.textSize, QFont::ExtraBold);
+    f.setPixelSize(std::max(1, static_cast<int>(std::ceil(s.textSize * grow))));
+    p.setFont(f);
     p.drawText(tag, Qt::AlignCenter, m.channel == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"));
     p.restore();
   }

@@ -20,6 +20,22 @@ namespace sandbox_analog {
 QColor channelQColor(int channel);
 QColor channelLabelQColor(int channel, bool dark);
 
+// The smallest text a picture shows on the screen, in pixels.
+inline constexpr double kMinPictureTextPx = 9;
+
+// While one lives, pictureFont knows the painter's scale and keeps text at
+// kMinPictureTextPx on the screen or more.
+class PictureScale {
+ public:
+  explicit PictureScale(double k);
+  ~PictureScale();
+  PictureScale(const PictureScale &) = delete;
+  PictureScale &operator=(const PictureScale &) = delete;
+
+ private:
+  double prev_;
+};
+
 // A picture's font in its own units (design units or pixels), not scaled by the theme.
 QFont pictureFont(double size, int weight = QFont::Normal, bool mono = false);
 

@@ -194,7 +194,7 @@ QWidget *AnalogPanel::make(size_t i) {
       auto *box = new QLabel(q(r.value));
       box->setTextFormat(Qt::PlainText);
       box->setObjectName("anSliderValue");
-      box->setFixedWidth(64);
+      box->setFixedWidth(theme::scaled(64, theme::currentScale()));
       box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       ui::sb::setLabelStyle(box, theme::monoFont(12.5, theme::currentScale()), scheme().onSurface);
       QObject::connect(s, &kit::ValueSlider::valueChanged, s, [this, i](double v) {

@@ -122,6 +122,7 @@ void SchemePainter::paint(QPainter &p, QSizeF size) {
   p.setRenderHint(QPainter::TextAntialiasing);
   const double s = designScale(size.width());
   p.scale(s, s);
+  const sandbox_analog::PictureScale readable(s);
   for (const Shape &x : sc.shapes) {
     const QPointF at = x.pts.empty() ? QPointF() : QPointF(x.pts[0].x, x.pts[0].y);
     switch (x.kind) {

@@ -277,7 +277,7 @@ void MosModesPanel::rebuild() {
     sl->setRange(0, s.divisions);
     sl->setValue(int(std::lround((s.value - s.min) / (s.max - s.min) * s.divisions)));
     auto *val = text(s.text, 12.5, accent, QFont::Bold, true);
-    val->setFixedWidth(72);
+    val->setFixedWidth(theme::scaled(72, theme::currentScale()));
     auto move = s.move;
     const double lo = s.min, hi = s.max;
     const int n = s.divisions;

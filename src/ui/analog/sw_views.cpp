@@ -90,6 +90,7 @@ class SchemePainter {
     p.setRenderHint(QPainter::Antialiasing);
     const double k = size.width() / 480;
     p.scale(k, k);
+    const sandbox_analog::PictureScale readable(k);
     p.setPen(Qt::NoPen);
     p.setBrush(paper);
     p.drawRoundedRect(QRectF(0, 0, 480, 360), 8, 8);
@@ -333,7 +334,8 @@ class SchemePainter {
     heat(p, T + QPointF(24, 0), bip ? 21 : 22, st.pAvg);
     auto [U, L] = bip ? npn(p, T) : mos(p, T, false);
     const double xs = U.x();
-    volt(p, vc, {200, 260}, Align::right);
+    // Left of the gate's pull-down node, which the MOSFET circuits draw at x 190.
+    volt(p, vc, {bip ? 200.0 : 183.0, 260}, Align::right);
     if (!bip) {
       dot(p, {190, 250});
       res(p, {190, 250}, {190, 316}, std::nullopt, "100k", true);
@@ -350,7 +352,8 @@ class SchemePainter {
     const QPointF s202(sp.at(202).x, sp.at(202).y);
     switch (b.mode) {
       case TrMode::npnLed:
-        res(p, {xs, 96}, {xs, 150}, 5, "150");
+        // The value on the left: the load current's label sits on the right.
+        res(p, {xs, 96}, {xs, 150}, 5, "150", true);
         diode(p, {xs, 150}, D, false, ledGlow(c.ledCurrent()));
         label(p, "LED", {xs + 14, 164}, muted(), 9);
         break;
@@ -397,8 +400,9 @@ class SchemePainter {
     label(p, std::string(bip ? "Vce " : "Vds ") + voltText(op.v), {xs + 30, 236}, muted(), 9.5, 400, Align::left, true);
     label(p, std::string(bip ? "Ic " : "Id ") + ampsText(op.i), {xs + 30, 248}, muted(), 9.5, 400, Align::left, true);
     if (b.mode == TrMode::motor)
-      label(p, intText(c.motorSpeed() * 60 / (2 * M_PI)) + " " + t.trRpm(), {xs + 30, 140}, muted(), 9.5, 400,
-            Align::left, true);
+      // Under the motor's own values, clear of the flyback diode on the right.
+      label(p, intText(c.motorSpeed() * 60 / (2 * M_PI)) + " " + t.trRpm(), {xs - 22, 156}, muted(), 9.5, 400,
+            Align::right, true);
   }
   void drawHighSide(QPainter &p, const sandbox::tr_switch::TrOp &op, const sandbox::tr_switch::TrStats &st) {
     const auto &b = sim.bench;
@@ -663,8 +667,9 @@ void PlotPainter::output(QPainter &p, QSizeF size) const {
   pointDisc(p, {P.x, P.y}, c, dark);
   const std::string lbl = volt(ru, s * bench.vdsN()) + " · " + amp(ru, s * bench.idN());
   const bool leftHalf = P.x < (a.left + a.right) / 2;
-  text(p, lbl, {P.x + (leftHalf ? 10 : -10), P.y - 16}, c, 10, leftHalf ? Align::left : Align::right, false,
-       std::nullopt, true, 700);
+  // A point near the axis has its label above the cutoff zone's label.
+  text(p, lbl, {P.x + (leftHalf ? 10 : -10), std::min(P.y - 16, Y(0) - 30)}, c, 10,
+       leftHalf ? Align::left : Align::right, false, std::nullopt, true, 700);
 }
 
 void PlotPainter::transfer(QPainter &p, QSizeF size) const {
@@ -755,6 +760,7 @@ void GuardPainter::paint(QPainter &p, QSizeF size) const {
   if (g.u > 0 && std::isfinite(g.u)) {
     p.translate(g.dx, g.dy);
     p.scale(g.u, g.u);
+    const sandbox_analog::PictureScale readable(g.u);
     draw(p);
   }
   p.restore();

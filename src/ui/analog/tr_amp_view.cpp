@@ -97,7 +97,7 @@ void SchemePainter::drawCe(bool mosfet) {
   w({{396, 136}, {440, 136}});
   dot({440, 136});
   port({440, 136}, "OUT", true);
-  res({440, 136}, {440, 314}, "RL " + ohm(ru_, amp_.rLoad()));
+  res({440, 136}, {440, 314}, "RL " + ohm(ru_, amp_.rLoad()), 26, true);
   gnd({440, 314});
   const bool on = amp_.bypass;
   QColor line = on ? wire_ : muted_;
@@ -152,7 +152,7 @@ void SchemePainter::drawFollower() {
   w({{396, 240}, {440, 240}});
   dot({440, 240});
   port({440, 240}, "OUT", true);
-  res({440, 240}, {440, 314}, "RL " + ohm(ru_, amp_.rLoad()));
+  res({440, 240}, {440, 314}, "RL " + ohm(ru_, amp_.rLoad()), 26, true);
   gnd({440, 314});
   node(sandbox::kProbeIn, {70, 190});
   node(201, {230, 190}, {-26, -11});
@@ -190,7 +190,7 @@ void SchemePainter::drawPush(bool ab) {
   w({{36, 185}, {220, 185}});
   w({{302, 185}, {430, 185}});
   port({430, 185}, "OUT", true);
-  res({430, 185}, {430, 300}, "RL " + ohm(ru_, amp_.rLoad()));
+  res({430, 185}, {430, 300}, "RL " + ohm(ru_, amp_.rLoad()), 26, true);
   gnd({430, 300});
   node(sandbox::kProbeIn, {80, 185});
   node(sandbox::kProbeOut, {400, 185});
@@ -240,6 +240,7 @@ void SchemePainter::paint(QPainter &p, QSizeF size) {
   p.setRenderHint(QPainter::Antialiasing);
   const double k = size.width() / kSchemeW;
   p.scale(k, k);
+  const sandbox_analog::PictureScale readable(k);
   p_ = &p;
   spots.clear();
   switch (amp_.mode) {

@@ -160,7 +160,10 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
     auto *l = new QLabel(q(text));
     l->setFont(theme::sansFont(px, scale, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::cssColor(c.rgba())));
+    // The size in the label's own sheet: the window's sheet would set its text size over the font.
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px;")
+                         .arg(theme::cssColor(c.rgba()))
+                         .arg(theme::scaled(px, scale)));
     l->setWordWrap(true);
     return l;
   };
@@ -241,13 +244,14 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
     QFont mono = theme::monoFont(12.5, scale);
     mono.setWeight(QFont::ExtraBold);
     name->setFont(mono);
-    name->setFixedWidth(44);
-    name->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                            .arg(theme::cssColor(sandbox_analog::channelLabelColour(r.channel, t.dark()))));
+    name->setFixedWidth(theme::scaled(44, scale));
+    name->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px;")
+                            .arg(theme::cssColor(sandbox_analog::channelLabelColour(r.channel, t.dark())))
+                            .arg(theme::scaled(12.5, scale)));
     h->addWidget(name, 0, Qt::AlignTop);
   } else if (r.style != Style::modes) {
     QLabel *name = label(r.label, 12.5, QFont::Normal, muted);
-    name->setFixedWidth(92);
+    name->setFixedWidth(theme::scaled(92, scale));
     h->addWidget(name, 0, Qt::AlignTop);
   }
   if (r.style == Style::slider) {
@@ -341,7 +345,7 @@ QWidget *TrAmpPanel::makeSlider(const Row &) {
   slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(accent().name()));
   auto *value = new QLabel;
   value->setObjectName("trBiasValue");
-  value->setFixedWidth(74);
+  value->setFixedWidth(theme::scaled(74, theme::currentScale()));
   QFont mono = theme::monoFont(12.5, theme::currentScale());
   mono.setBold(true);
   value->setFont(mono);

@@ -159,7 +159,9 @@ void Painter::diff() {
   const SandboxTwoTrL10n t(t_.lang);
   const std::string rc = ru_ ? "Rк" : "Rc";
   w({{150, 40}, {330, 40}});
-  supply({240, 40}, ru_ ? "+9 В" : "+9 V", true);
+  // The supply on a stub above the rail, so that its label stays off the rail line.
+  w({{240, 40}, {240, 24}});
+  supply({240, 24}, ru_ ? "+9 В" : "+9 V", true);
   res({150, 40}, {150, 105}, rc + " " + ohm(ru_, 10000), 26, true);
   res({330, 40}, {330, 105}, rc + " " + ohm(ru_, 10000));
   w({{150, 105}, {150, 116}});
@@ -319,6 +321,7 @@ void Painter::paint(QPainter &p, QSizeF size) {
   p.setRenderHint(QPainter::Antialiasing);
   const double k = size.width() / 480;
   p.scale(k, k);
+  const sandbox_analog::PictureScale readable(k);
   p_ = &p;
   spots.clear();
   switch (two_.mode) {

@@ -226,7 +226,7 @@ QWidget *Lab3Panel::make(size_t i) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
   QLabel *name = label(r.item.label, 12.5, QFont::Normal, muted);
-  name->setFixedWidth(104);
+  name->setFixedWidth(theme::scaled(104, theme::currentScale()));
   h->addWidget(name, 0, Qt::AlignTop);
   const std::string path = r.item.path;
   if (r.control == Control::chips) {
@@ -261,7 +261,7 @@ QWidget *Lab3Panel::make(size_t i) {
     slider->setRange(0, r.steps);
     slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(acc.name()));
     auto *value = new QLabel;
-    value->setFixedWidth(64);
+    value->setFixedWidth(theme::scaled(64, theme::currentScale()));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setFont(theme::monoFont(12.5, scale));
     value->setStyleSheet(QStringLiteral("background: transparent; border: none;"));

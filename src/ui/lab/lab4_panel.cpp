@@ -91,7 +91,7 @@ QWidget *Lab4Panel::row(const QString &text, QWidget *control) {
   h->setContentsMargins(0, 8, 0, 0);
   h->setSpacing(0);
   QLabel *l = label(text, sans(12.5), variant(), true);
-  l->setFixedWidth(104);
+  l->setFixedWidth(theme::scaled(104, theme::currentScale()));
   h->addWidget(l, 0, Qt::AlignVCenter);
   h->addWidget(control, 1);
   return w;

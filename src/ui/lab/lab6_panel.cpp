@@ -392,7 +392,7 @@ QWidget *Lab6Panels::slider(Lab4Panel &, const QString &label, int divisions, co
   mono.setPixelSize(theme::scaled(12.5, theme::currentScale()));
   kit::setLabelStyle(l, mono, scheme().onSurface);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setFixedWidth(70);
+  l->setFixedWidth(theme::scaled(70, theme::currentScale()));
   l->setObjectName("lab6SliderValue");
   h->addWidget(l);
   return Lab4Panel::row(label, ctl);

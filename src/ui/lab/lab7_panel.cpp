@@ -358,7 +358,7 @@ QWidget *slider7(Lab4Panel &, const Ctx &, const QString &label, const QString &
   auto *text = new QLabel(valueText);
   kit::setLabelStyle(text, mono, scheme().onSurface);
   text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  text->setFixedWidth(70);
+  text->setFixedWidth(theme::scaled(70, theme::currentScale()));
   text->setObjectName("lab7SliderValue");
   h->addWidget(text);
   return Lab4Panel::row(label, ctl);

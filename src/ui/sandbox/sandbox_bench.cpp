@@ -14,14 +14,18 @@ bool isLab4Stand(Stand s) { return static_cast<int>(s) >= static_cast<int>(Stand
 
 SbLayout layoutFor(int windowWidth, Stand s) {
   if (windowWidth < kWideFrom) return SbLayout::narrow;
+  SbLayout split = SbLayout::wide;
   switch (s) {
-    case Stand::i2c: case Stand::oled: case Stand::adc: return SbLayout::lab3;
-    case Stand::mosModes: return SbLayout::mos;
+    case Stand::i2c: case Stand::oled: case Stand::adc: split = SbLayout::lab3; break;
+    case Stand::mosModes: split = SbLayout::mos; break;
     case Stand::scope: case Stand::trSwitch: case Stand::trAmp: case Stand::twoTr: case Stand::analog:
-      return SbLayout::scope;
+      split = SbLayout::scope;
+      break;
     case Stand::leds: case Stand::shift: case Stand::uart: case Stand::bt: case Stand::can: return SbLayout::wide;
-    default: return isLab4Stand(s) ? SbLayout::lab3 : SbLayout::wide;
+    default: if (!isLab4Stand(s)) return SbLayout::wide; split = SbLayout::lab3; break;
   }
+  // A split too narrow for its picture's text shows the one column instead.
+  return windowWidth < kSplitFrom ? SbLayout::narrow : split;
 }
 
 double narrowMargin(double width) { return width > kNarrowMax + 32 ? (width - kNarrowMax) / 2 : 16; }
@@ -61,6 +65,10 @@ double splitDefault(SbLayout layout, double a) {
     case SbLayout::mos: return std::min(0.58 * a, 720.0);
     default: return std::min(0.44 * a, 560.0);
   }
+}
+
+double splitLeft(double total, SbLayout layout, std::optional<double> split) {
+  return std::max(leftW(total, splitDefault(layout, total), split), std::min(kMinPictureColumn, total - 360));
 }
 
 double splitAfterDrag(double total, double left, double delta) {

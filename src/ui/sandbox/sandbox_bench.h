@@ -14,6 +14,11 @@ inline constexpr int kExamplesWidth = 270;
 inline constexpr int kNarrowMax = 560;
 inline constexpr int kCompactBelow = 480;
 inline constexpr int kSplitterWidth = 12;
+// A picture drawn 480 units wide shows its 10-unit labels at 9 px or more from this column
+// on (432 px and the card's insets); the split layouts give it that much beside a right
+// side of 360, and below the width that allows both they take the one scrolling column.
+inline constexpr double kMinPictureColumn = 448;
+inline constexpr int kSplitFrom = kExamplesWidth + 1 + 32 + int(kMinPictureColumn) + 360;
 
 enum class SbLayout { narrow, wide, scope, lab3, mos };
 SbLayout layoutFor(int windowWidth, sandbox::Stand stand);
@@ -40,6 +45,9 @@ WideGeom wideGeom(double W, double H, double zoom, bool panel);
 // 320 … max(total − 360, 320).
 double leftW(double total, double fallback, std::optional<double> split);
 double splitDefault(SbLayout layout, double a);
+// The picture column of a split layout: leftW on the layout's default, kept at
+// kMinPictureColumn or more while the right side keeps its 360.
+double splitLeft(double total, SbLayout layout, std::optional<double> split);
 // A drag of the splitter: the new share, 0.25 … 0.75.
 double splitAfterDrag(double total, double left, double delta);
 

@@ -31,6 +31,7 @@
 #include "ui/lab/lab4_view.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/practicum/practicum_card.h"
@@ -197,13 +198,18 @@ QToolButton *textIconButton(std::string_view icon, const QString &text, bool fil
   b->setIcon(QIcon(pm));
   b->setIconSize(QSize(18, 18));
   b->setCursor(Qt::PointingHandCursor);
+  // The text size is the button's own: its width is fixed from a measure taken before it
+  // joins the window, whose sheet would otherwise grow the text past that width.
+  const int px = theme::scaled(theme::kBodyPx, theme::currentScale());
   b->setStyleSheet(
       filled ? QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                              " padding: 6px 16px; } QToolButton:disabled { background: %3; }")
+                              " padding: 6px 16px; font-size: %4px; } QToolButton:disabled { background: %3; }")
                    .arg(theme::cssColor(sc.primary), theme::cssColor(sc.onPrimary), theme::cssColor(sc.outlineVariant))
+                   .arg(px)
              : QStringLiteral("QToolButton { background: transparent; color: %1; border: 1px solid %2;"
-                              " border-radius: 18px; padding: 6px 14px; } QToolButton:disabled { color: %3; }")
-                   .arg(theme::cssColor(sc.primary), theme::cssColor(sc.outline), theme::cssColor(sc.outlineVariant)));
+                              " border-radius: 18px; padding: 6px 14px; font-size: %4px; } QToolButton:disabled { color: %3; }")
+                   .arg(theme::cssColor(sc.primary), theme::cssColor(sc.outline), theme::cssColor(sc.outlineVariant))
+                   .arg(px));
   return b;
 }
 
@@ -479,16 +485,26 @@ double standCardHeight(Stand stand, double width) {
 
 }  // namespace
 
+namespace {
+// Under a split layout's card: the run bar, the status and the first lines of the editor.
+constexpr double kRoomUnderCard = 280;
+}  // namespace
+
 void SandboxScreen::applyGeometry() {
   // The body spans the screen under the app bar; its own geometry may lag behind a resize.
   const double W = width();
   const double H = std::max(0, height() - bar_->sizeHint().height());
   bool compact = compact_;
   // A lab 4..7 picture is as high as its stand's factor makes it, not the board's 3:4.
-  auto cardHeight = [this](double w) {
+  auto cardHeight = [this, H](double w) {
     // In the one scrolling column the analog card is as tall as its picture; beside the
-    // editor it keeps the board's height and its picture scrolls inside it.
-    if (anView_ && kind_ == SbLayout::narrow) return sandbox_analog::pictureHeight(session_->analog, w - 16) + 16;
+    // editor it grows to its picture as far as the run bar, the status and a few lines of
+    // the editor leave room, and only past that its picture scrolls inside it.
+    if (anView_) {
+      const double pic = sandbox_analog::pictureHeight(session_->analog, w - 16) + 16;
+      if (kind_ == SbLayout::narrow) return pic;
+      return std::max(standCardHeight(session_->stand(), w), std::min(pic, H - kRoomUnderCard));
+    }
     return lab4View_ ? (w - 16) * lab4View_->factor() + 16 : standCardHeight(session_->stand(), w);
   };
   switch (kind_) {
@@ -519,7 +535,7 @@ void SandboxScreen::applyGeometry() {
     }
     default: {
       const double a = W - kExamplesWidth - 1 - 32;
-      const double L = leftW(a, splitDefault(kind_, a), session_->split);
+      const double L = splitLeft(a, kind_, session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
       if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(L))));
       compact = L < kCompactBelow;
@@ -666,7 +682,7 @@ QWidget *SandboxScreen::buildWide() {
 QWidget *SandboxScreen::buildSplit() {
   const double W = width();
   const double a = W - kExamplesWidth - 1 - 32;
-  compact_ = leftW(a, splitDefault(kind_, a), session_->split) < kCompactBelow;
+  compact_ = splitLeft(a, kind_, session_->split) < kCompactBelow;
   auto *page = new QWidget;
   page->setObjectName(kind_ == SbLayout::scope ? "sbWideScope" : kind_ == SbLayout::mos ? "sbWideMos" : "sbWideLab3");
   auto *h = new QHBoxLayout(page);
@@ -696,7 +712,7 @@ QWidget *SandboxScreen::buildSplit() {
       [this](double d) {
         const double Wn = width();
         const double an = Wn - kExamplesWidth - 1 - 32;
-        const double L = leftCol_ ? leftCol_->width() : leftW(an, splitDefault(kind_, an), session_->split);
+        const double L = leftCol_ ? leftCol_->width() : splitLeft(an, kind_, session_->split);
         setSplit(splitAfterDrag(an, L, d));
       },
       [this] { setSplit(std::nullopt); }));
@@ -855,7 +871,11 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
   auto *box = new QWidget;
   box->setObjectName("sbControls");
   auto *buttons = new QWidget;
-  auto *bh = new QHBoxLayout(buttons);
+  buttons->setObjectName("sbRunBar");
+  // In a column the buttons wrap onto a second line rather than overlap when it is narrow.
+  QLayout *bh = nullptr;
+  if (oneLine) bh = new QHBoxLayout(buttons);
+  else bh = new kit::FlowLayout(buttons, 8, 8);
   bh->setContentsMargins(0, 0, 0, 0);
   bh->setSpacing(8);
   auto *run = textIconButton("play_arrow", q(t.sbRun()), true);
@@ -889,7 +909,6 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
     b->setFixedWidth(w);
     bh->addWidget(b);
   }
-  bh->addStretch(1);
   connect(run, &QToolButton::clicked, this, &SandboxScreen::runClicked);
   connect(step, &QToolButton::clicked, this, &SandboxScreen::stepClicked);
   connect(stop, &QToolButton::clicked, this, &SandboxScreen::stopClicked);
@@ -924,20 +943,18 @@ QWidget *SandboxScreen::buildControls(bool compact, bool oneLine) {
   connect(speed_, &QSlider::sliderReleased, speedDrag_, &QWidget::hide);
   sh->addWidget(speed_, 1);
   speedLabel_ = new QLabel;
-  speedLabel_->setFixedWidth(44);
+  speedLabel_->setFixedWidth(theme::scaled(44, theme::currentScale()));
   speedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setLabelStyle(speedLabel_, theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
   sh->addWidget(speedLabel_);
 
   if (oneLine) {
-    auto *h = new QHBoxLayout(box);
+    // The speed row goes under the buttons when the line has no room for both.
+    auto *h = new kit::FlowLayout(box, 16, 4);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    delete bh->takeAt(bh->count() - 1);  // no stretch: the speed row takes the rest
     h->addWidget(buttons);
-    h->addSpacing(16);
-    speedRow->setMaximumWidth(360);
-    h->addWidget(speedRow, 1);
+    speedRow->setFixedWidth(360);
+    h->addWidget(speedRow);
   } else {
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
