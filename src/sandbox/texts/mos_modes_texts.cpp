@@ -1,21 +1,14 @@
+// The texts of the MOSFET modes stand.
 #include "sandbox/texts/mos_modes_texts.h"
-// The texts of the transistor benches.
+
 #include <string>
 
 #include "analog/mos_modes.h"
-#include "analog/tr_amp.h"
-#include "analog/tr_switch.h"
-#include "analog/two_tr.h"
 #include "board/stand.h"
 
 using sandbox::mos_modes::MmDev;
 using sandbox::mos_modes::MmRegion;
 using sandbox::mos_modes::MmView;
-using sandbox::TrAmpMode;
-using sandbox::TrAmpRegion;
-using sandbox::tr_switch::TrMode;
-using sandbox::tr_switch::TrRegion;
-using sandbox::TwoTrMode;
 
 std::string SandboxMosModesL10n::mmName() const { return t_.standName(sandbox::Stand::mosModes); }
 std::string SandboxMosModesL10n::mmHint() const { return t_.standHint(sandbox::Stand::mosModes); }

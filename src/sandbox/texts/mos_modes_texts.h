@@ -1,4 +1,5 @@
 #pragma once
+// The texts of the MOSFET modes stand.
 #include <cstdint>
 #include <string>
 #include <string_view>

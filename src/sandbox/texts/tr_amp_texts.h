@@ -1,4 +1,5 @@
 #pragma once
+// The texts of the transistor amplifier stand.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,21 +1,13 @@
+// The texts of the transistor switch stand.
 #include "sandbox/texts/tr_switch_texts.h"
-// The texts of the transistor benches.
+
 #include <string>
 
-#include "analog/mos_modes.h"
-#include "analog/tr_amp.h"
 #include "analog/tr_switch.h"
-#include "analog/two_tr.h"
 #include "board/stand.h"
 
-using sandbox::mos_modes::MmDev;
-using sandbox::mos_modes::MmRegion;
-using sandbox::mos_modes::MmView;
-using sandbox::TrAmpMode;
-using sandbox::TrAmpRegion;
 using sandbox::tr_switch::TrMode;
 using sandbox::tr_switch::TrRegion;
-using sandbox::TwoTrMode;
 
 std::string SandboxTrSwitchL10n::trSwitchName() const { return t_.standName(sandbox::Stand::trSwitch); }
 std::string SandboxTrSwitchL10n::trSwitchHint() const { return t_.standHint(sandbox::Stand::trSwitch); }

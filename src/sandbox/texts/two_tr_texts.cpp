@@ -1,20 +1,11 @@
+// The texts of the two-transistor stand.
 #include "sandbox/texts/two_tr_texts.h"
-// The texts of the transistor benches.
+
 #include <string>
 
-#include "analog/mos_modes.h"
-#include "analog/tr_amp.h"
-#include "analog/tr_switch.h"
 #include "analog/two_tr.h"
 #include "board/stand.h"
 
-using sandbox::mos_modes::MmDev;
-using sandbox::mos_modes::MmRegion;
-using sandbox::mos_modes::MmView;
-using sandbox::TrAmpMode;
-using sandbox::TrAmpRegion;
-using sandbox::tr_switch::TrMode;
-using sandbox::tr_switch::TrRegion;
 using sandbox::TwoTrMode;
 
 std::string SandboxTwoTrL10n::twoTrName() const { return t_.standName(sandbox::Stand::twoTr); }

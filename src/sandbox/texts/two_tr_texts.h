@@ -1,4 +1,5 @@
 #pragma once
+// The texts of the two-transistor stand.
 #include <cstdint>
 #include <string>
 #include <string_view>
