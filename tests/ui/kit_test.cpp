@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <memory>
 
 #include "qt_main.h"
 #include "ui/kit/app_bar.h"
@@ -147,12 +148,12 @@ TEST(Kit, FlowLayoutWraps) {
   // Centred lines: three of 100 with 8 between use 316 of 330, so the first starts at 7,
   // the second (two items, 208) at 61; a lone item sits in the middle.
   flow->setCentered(true);
-  flow->takeAt(5)->widget()->deleteLater();
+  std::unique_ptr<QLayoutItem>(flow->takeAt(5))->widget()->deleteLater();
   flow->setGeometry(QRect(0, 0, 330, 100));
   EXPECT_EQ(flow->itemAt(0)->geometry().x(), 7);
   EXPECT_EQ(flow->itemAt(2)->geometry().x(), 7 + 2 * 108);
   EXPECT_EQ(flow->itemAt(3)->geometry().x(), 61);
-  flow->takeAt(4)->widget()->deleteLater();
+  std::unique_ptr<QLayoutItem>(flow->takeAt(4))->widget()->deleteLater();
   flow->setGeometry(QRect(0, 0, 330, 100));
   EXPECT_EQ(flow->itemAt(3)->geometry().x(), 115);
 }
