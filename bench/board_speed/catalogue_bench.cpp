@@ -27,6 +27,7 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
+#include "lua_run.h"
 
 using namespace sandbox;
 
@@ -186,17 +187,9 @@ void BM_LuaLoop(benchmark::State &state) {
       "local s, t = 1, os.clock() for i = 0, " + std::to_string(kLoopN - 1) +
       " do s = (s * 3 + (i ~ (s >> 5))) & 0xFFFFFFFF end io.write(string.format('%.6f %d', os.clock() - t, s))";
   for (auto _ : state) {
-    std::string cmd = "lua5.4 -e \"" + script + "\" 2>/dev/null";
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) {
-      state.SkipWithError("lua5.4 not found");
-      return;
-    }
     double secs = 0;
     long long result = 0;
-    int got = std::fscanf(f, "%lf %lld", &secs, &result);
-    pclose(f);
-    if (got != 2 || secs <= 0) {
+    if (!runLua(script, secs, result)) {
       state.SkipWithError("lua5.4 not found");
       return;
     }

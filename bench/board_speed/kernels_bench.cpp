@@ -17,6 +17,7 @@
 #include "board/machine.h"
 #include "board/signal_gen.h"
 #include "toolchain/program.h"
+#include "lua_run.h"
 
 using namespace sandbox;
 
@@ -139,17 +140,9 @@ void BM_Lua(benchmark::State &state, const Kernel *k) {
     script.replace(at, 1, std::to_string(k->n));
   Pace &pace = gPace[k->name];
   for (auto _ : state) {
-    std::string cmd = "lua5.4 -e \"" + script + "\" 2>/dev/null";
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) {
-      state.SkipWithError("lua5.4 not found");
-      return;
-    }
     double secs = 0;
     long long result = 0;
-    int got = std::fscanf(f, "%lf %lld", &secs, &result);
-    pclose(f);
-    if (got != 2 || secs <= 0) {
+    if (!runLua(script, secs, result)) {
       state.SkipWithError("lua5.4 not found");
       return;
     }

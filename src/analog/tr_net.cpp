@@ -413,23 +413,29 @@ bool TrNet::solve(int n) {
   return true;
 }
 
+// Loads every element at the present voltages and writes the reduced system of the
+// unknown nodes into a, with a tiny conductance to ground on each.
+void TrNet::assemble(int n, double x) {
+  std::fill(f.begin(), f.end(), 0.0);
+  j.zero();
+  for (auto &e : els) e->load(v, f, j, x);
+  for (int k = 0; k < n; ++k) {
+    const int d = unk[static_cast<size_t>(k)];
+    double *row = a[k];
+    const double *jr = j[d];
+    for (int l = 0; l < n; ++l) row[l] = jr[unk[static_cast<size_t>(l)]];
+    row[k] += 1e-12;
+    row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
+  }
+}
+
 bool TrNet::newton(int count, double t, double x) {
   for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t);
   const int budget = dampedRetry ? 3 * count : count;
   const int n = static_cast<int>(unk.size());
   for (int i = 0; i < budget; ++i) {
     ++passes;
-    std::fill(f.begin(), f.end(), 0.0);
-    j.zero();
-    for (auto &e : els) e->load(v, f, j, x);
-    for (int k = 0; k < n; ++k) {
-      const int d = unk[static_cast<size_t>(k)];
-      double *row = a[k];
-      const double *jr = j[d];
-      for (int l = 0; l < n; ++l) row[l] = jr[unk[static_cast<size_t>(l)]];
-      row[k] += 1e-12;
-      row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
-    }
+    assemble(n, x);
     if (!solve(n)) return false;
     double largest = 0;
     for (int l = 0; l < n; ++l) {
@@ -459,17 +465,7 @@ bool TrNet::newtonLimited(int count, double t, double x, const std::vector<doubl
   for (int i = 0; i < count && !ok; ++i) {
     ++passes;
     lim_->hits = 0;
-    std::fill(f.begin(), f.end(), 0.0);
-    j.zero();
-    for (auto &e : els) e->load(v, f, j, x);
-    for (int k = 0; k < n; ++k) {
-      const int d = unk[static_cast<size_t>(k)];
-      double *row = a[k];
-      const double *jr = j[d];
-      for (int l = 0; l < n; ++l) row[l] = jr[unk[static_cast<size_t>(l)]];
-      row[k] += 1e-12;
-      row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
-    }
+    assemble(n, x);
     if (!solve(n)) break;
     double largest = 0;
     bool bad = false;

@@ -225,6 +225,7 @@ class TrNet {
 
   bool newton(int count, double t, double x);
   bool solve(int n);
+  void assemble(int n, double x);
   // Newton with junction limiting and whole-vector damping, the fixed nodes at
   // from + lambda · (their values at t − from) (from: none means lambda 1).
   bool newtonLimited(int count, double t, double x, const std::vector<double> *from = nullptr, double lambda = 1);
