@@ -168,7 +168,8 @@ void HxPainter::draw(QPainter &p) {
   const std::string state = b->poweredDown ? t.hxDown() : dout ? t.hxBusy() : t.hxReady();
   text(p, q(state), {180, 118}, 8, {.center = true, .color = white});
 
-  const QRgb wires[] = {0xFFE53935, 0xFF212121, 0xFF43A047, 0xFFFFFFFF};
+  // The black lead in a grey the dark theme's card does not swallow.
+  const QRgb wires[] = {0xFFE53935, dark ? 0xFF8A8A8Au : 0xFF212121u, 0xFF43A047, 0xFFFFFFFF};
   for (int k = 0; k < 4; ++k) {
     p.setPen(stroke(c(wires[k]), 1.6));
     p.drawLine(QPointF(220, 84 + 14 * k), QPointF(262, 120 + 3 * k));

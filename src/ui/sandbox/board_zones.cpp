@@ -94,9 +94,11 @@ void BoardPainter::drawShiftZone(QPainter &p) const {
   const Wire wires[] = {{208, "A4", "STCP"}, {229, "A5", "SHCP"}, {271, "A7", "DS"}};
   for (const auto &w : wires) wirePath(p, {{w.x, kBottomRowY}, {w.x, 262}}, false, pinWire(w.pin));
   p.save();
-  p.setPen(Qt::NoPen);
+  // The chips' black bodies get the display's edge on the dark theme's card, or they vanish.
+  p.setPen(dark ? QPen(argb(0xFF4A4F57), 1) : QPen(Qt::NoPen));
   p.setBrush(argb(0xFF1E1F22));
   p.drawRoundedRect(QRectF(QPointF(190, 262), QPointF(290, 314)), 3, 3);
+  p.setPen(Qt::NoPen);
   p.setBrush(argb(0xFF9AA1AB));
   p.drawEllipse(QPointF(196, 308), 2, 2);
   p.restore();
@@ -239,8 +241,10 @@ void BoardPainter::drawCanZone(QPainter &p) const {
   p.setPen(Qt::NoPen);
   p.setBrush(argb(0xFFD9C29A));
   p.drawRoundedRect(QRectF(458, 58, 8, 28), 2, 2);
+  p.setPen(dark ? QPen(argb(0xFF4A4F57), 1) : QPen(Qt::NoPen));
   p.setBrush(argb(0xFF1E1F22));
   p.drawRoundedRect(QRectF(QPointF(160, 54), QPointF(240, 92)), 3, 3);
+  p.setPen(Qt::NoPen);
   p.setBrush(argb(dark ? 0xFF2E3B2E : 0xFF2E7D32));
   p.drawRoundedRect(QRectF(QPointF(318, 8), QPointF(448, 40)), 4, 4);
   p.restore();
