@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "../ui/qt_main.h"
 #include "board/board.h"
@@ -245,6 +246,23 @@ TEST(BoardView, EveryBoardStandPaintsInBothThemes) {
           << int(st);
     }
   }
+}
+
+// On the dark theme's card the black chips of the CAN and shift zones keep a visible edge
+// (the transceiver at x = 160, the shift registers at x = 190), not black on near-black.
+TEST(BoardView, DarkChipsKeepAnEdge) {
+  theme::setCurrent(theme::buildTheme(theme::Brightness::dark), 1.0);
+  Bench b(Stand::can);
+  QImage img(480, 360, QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor::fromRgba(theme::current().scheme.surfaceContainerLow));
+  {
+    QPainter p(&img);
+    b.painter().paint(p, QSizeF(480, 360));
+  }
+  EXPECT_FALSE(near(img.pixelColor(160, 73), 0xFF1E1F22, 8)) << img.pixelColor(160, 73).name().toStdString();
+  EXPECT_FALSE(near(img.pixelColor(190, 288), 0xFF1E1F22, 8)) << img.pixelColor(190, 288).name().toStdString();
+  EXPECT_TRUE(near(img.pixelColor(200, 80), 0xFF1E1F22, 4));  // the body itself stays black
+  theme::setCurrent(theme::buildTheme(theme::Brightness::light), 1.0);
 }
 
 TEST(BoardView, AccessibleLabel) {

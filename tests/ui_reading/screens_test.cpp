@@ -621,6 +621,33 @@ TEST(HomeScreenTest, TheContinuePillTakesTheRoomItHas) {
   EXPECT_EQ(home->findChild<QLabel *>("continueName")->text(), full);  // 2200 px has room for it all
 }
 
+// Widened step by step from a bar that cuts it, the pill shows its title whole as soon as
+// there is room, and until then takes the whole room. A cut title once asked for its whole
+// width rounded to the nearest pixel, a fraction short of the text, and stayed cut with the
+// rest of the bar empty (in Russian, where the widths rounded down).
+TEST(HomeScreenTest, TheContinuePillGrowsBackStepByStep) {
+  Running r({1000, 800}, R"({"last.section": "s2"})");
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  const QString full = QStringLiteral("2. Таймеры общего назначения: прерывания, захват, сравнение и широтно-импульсная модуляция");
+  bool sawWhole = false, sawCut = false;
+  for (int w = 1000; w <= 2300; w += 12) {
+    r.resize({w, 800});
+    auto *cont = home->findChild<QWidget *>("continuePill");
+    auto *pills = home->findChild<QWidget *>("homePills");
+    auto *area = home->findChild<QWidget *>("homeTitleArea");
+    auto *name = home->findChild<QLabel *>("continueName");
+    ASSERT_TRUE(cont && pills && area && name) << w;
+    if (!cont->isVisibleTo(home)) continue;
+    const bool whole = name->text() == full;
+    (whole ? sawWhole : sawCut) = true;
+    if (!whole) {
+      EXPECT_GE(pills->geometry().right(), area->width() - 2) << w << ": " << name->text().toStdString();
+    }
+  }
+  EXPECT_TRUE(sawWhole && sawCut);
+}
+
 // On a narrow bar the content date gives way (painted with an ellipsis), and it has room
 // for its whole text again when the window widens.
 TEST(HomeScreenTest, TheDateGivesWayAndComesBack) {

@@ -549,6 +549,61 @@ TEST(StandWalk, PictureTextIsNeverBelowNinePixels) {
     }
 }
 
+namespace {
+
+// The text of a stand's picture after a short run, on a screen of a size in a language:
+// every line at 9 px or more, and no line over another.
+void expectReadablePicture(Stand st, QSize size, Lang lang) {
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, lang, false);
+  s.setStand(st);
+  s.resize(size);
+  s.show();
+  settle();
+  // A run fills the readouts (the shift counts, the CAN mode lines, the lab values).
+  s.runClicked();
+  for (int f = 0; f < 5; ++f) s.frame(16000);
+  settle();
+  QWidget *card = s.boardCard();
+  ASSERT_NE(card, nullptr);
+  const std::string at = "stand " + std::to_string(int(st)) + " at " + std::to_string(size.width()) + "×" +
+                         std::to_string(size.height()) + (lang == Lang::ru ? " ru" : " en");
+  TextSizeProbe probe(card->size());
+  card->render(&probe);
+  // The card's zoom buttons are icon glyphs, not the picture's text.
+  std::erase_if(probe.boxes, [](const auto &b) {
+    const QString t = QString::fromStdString(b.second);
+    return !t.isEmpty() && t.front().unicode() >= 0xE000 && t.front().unicode() <= 0xF8FF;
+  });
+  EXPECT_GE(probe.smallest, 8.95) << probe.smallest << " " << at << ": \"" << probe.smallestText << "\"";
+  for (size_t i = 0; i < probe.boxes.size(); ++i)
+    for (size_t j = i + 1; j < probe.boxes.size(); ++j)
+      EXPECT_FALSE(probe.boxes[i].first.intersects(probe.boxes[j].first))
+          << at << ": \"" << probe.boxes[i].second << "\" and \"" << probe.boxes[j].second << "\"";
+}
+
+}  // namespace
+
+// The board picture keeps its text at 9 px or more, and no text covers another, at the
+// widths and heights a window takes from 480 px up, in both languages: where a small
+// picture has no room, a label is left out or cut short instead.
+TEST(StandWalk, BoardPictureTextIsReadableAtEveryWidth) {
+  testApp();
+  for (Lang lang : {Lang::ru, Lang::en})
+    for (QSize size : {QSize(480, 800), QSize(900, 720), QSize(1280, 720), QSize(1600, 1000)})
+      for (Stand st : {Stand::leds, Stand::shift, Stand::uart, Stand::bt, Stand::can, Stand::scope})
+        expectReadablePicture(st, size, lang);
+}
+
+// The same for the lab stands' pictures (I2C to the NEC remote): their text grows in a small
+// picture, the ADC's noise box round its two lines, the remote's keys closer set.
+TEST(StandWalk, LabPictureTextIsReadableAtEveryWidth) {
+  testApp();
+  for (const auto &[size, lang] : std::vector<std::pair<QSize, Lang>>{
+           {{480, 800}, Lang::ru}, {{480, 800}, Lang::en}, {{1280, 720}, Lang::ru}, {{1600, 1000}, Lang::en}})
+    for (int i = int(Stand::i2c); i < sandbox::kStandCount; ++i) expectReadablePicture(Stand(i), size, lang);
+}
+
 // The labels of a picture never cover one another: the pictures where a value met another
 // label (load current and resistor, motor speed, operating point and cutoff zone).
 TEST(StandWalk, PictureLabelsDoNotOverlap) {

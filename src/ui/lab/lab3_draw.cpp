@@ -1,5 +1,7 @@
 #include "ui/lab/lab3_draw.h"
 
+#include "ui/kit/picture_text.h"
+
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
@@ -26,7 +28,9 @@ QColor voltColor(double volts, bool dark, QColor accentColour) {
 
 QFont font(double size, bool mono, int weight) {
   QFont f(mono ? theme::kMonoFamily : theme::kSansFamily);
-  f.setPixelSize(std::max(1, int(std::lround(size))));
+  // Whole pixels; raised in a small picture, up rather than to the nearest.
+  const double s = kit::pictureTextSize(size);
+  f.setPixelSize(std::max(1, s > size ? int(std::ceil(s - 1e-6)) : int(std::lround(size))));
   f.setWeight(QFont::Weight(weight));
   return f;
 }

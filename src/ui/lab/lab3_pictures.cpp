@@ -12,6 +12,7 @@
 #include "lab/lab3_adc.h"
 #include "sandbox/panels/lab3_panel.h"
 #include "sandbox/texts/lab3_texts.h"
+#include "ui/kit/picture_text.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_lab3 {
@@ -73,6 +74,7 @@ void I2cPainter::paint(double width) {
   p_.save();
   p_.setRenderHint(QPainter::Antialiasing);
   p_.scale(width / kDesignWidth, width / kDesignWidth);
+  const kit::PictureTextScale textScale(width / kDesignWidth);
   const QColor acc = accent(sandbox::Stand::i2c, dark_);
   const QColor muted = qcolor(sc_.onSurfaceVariant), err = qcolor(sc_.error), surface = qcolor(sc_.surface);
   const double now = double(board_.time);
@@ -213,6 +215,7 @@ void AdcPainter::paint(double width) {
   p_.save();
   p_.setRenderHint(QPainter::Antialiasing);
   p_.scale(width / kDesignWidth, width / kDesignWidth);
+  const kit::PictureTextScale textScale(width / kDesignWidth);
   const QColor acc = accent(sandbox::Stand::adc, dark_);
   const QColor muted = qcolor(sc_.onSurfaceVariant), ink = qcolor(sc_.onSurface), surface = qcolor(sc_.surface);
   const char *volt = ru ? "В" : "V";
@@ -228,9 +231,12 @@ void AdcPainter::paint(double width) {
   text(q(num(2, ru, cfg.vin)) + " " + volt, {36, 70}, 9.5, TextOpt().centred().mono());
   p_.setPen(stroke(ink, 1.4));
   p_.drawLine(QPointF(52, 44), QPointF(80, 44));
-  box(QRectF(QPointF(80, 30), QPointF(150, 58)), surface, muted);
-  text("+ " + q(t.adNoiseBox()), {115, 40}, 9, TextOpt().centred());
-  text("σ " + q(si(volt, ru, cfg.noiseV())), {115, 51}, 8.5, TextOpt().centred().colour(muted).mono());
+  // Two lines that keep apart when a small picture raises their size; the box grows round them.
+  const double h1 = kit::pictureTextSize(9) * 1.2, h2 = kit::pictureTextSize(8.5) * 1.2;
+  const double y1 = std::min(40.0, 44 - (h1 + h2) / 2 + h1 / 2), y2 = std::max(51.0, y1 + (h1 + h2) / 2);
+  box(QRectF(QPointF(80, std::min(30.0, y1 - h1 / 2 - 1)), QPointF(150, std::max(58.0, y2 + h2 / 2 + 1))), surface, muted);
+  text("+ " + q(t.adNoiseBox()), {115, y1}, 9, TextOpt().centred());
+  text("σ " + q(si(volt, ru, cfg.noiseV())), {115, y2}, 8.5, TextOpt().centred().colour(muted).mono());
   p_.setPen(stroke(ink, 1.4));
   p_.setBrush(Qt::NoBrush);
   p_.drawLine(QPointF(150, 44), QPointF(168, 44));
@@ -256,7 +262,9 @@ void AdcPainter::paint(double width) {
   p_.drawLine(QPointF(321, 59), QPointF(339, 59));
   p_.drawLine(QPointF(330, 59), QPointF(330, 68));
   ground({330, 68}, ink);
-  text("CADC 8p", {344, 60}, 8.5, TextOpt().colour(muted));
+  // Kept clear of the ADC's box when a small picture raises its size.
+  const double cadcW = QFontMetricsF(font(8.5)).horizontalAdvance(QStringLiteral("CADC 8p"));
+  text("CADC 8p", {std::max(341.0, std::min(344.0, 388 - cadcW)), 60}, 8.5, TextOpt().colour(muted));
   box(QRectF(QPointF(392, 24), QPointF(462, 64)), surface, acc);
   text("ADC1", {427, 38}, 10, TextOpt().centred().weight(QFont::Bold));
   text("12 bit", {427, 53}, 8.5, TextOpt().centred().colour(muted));

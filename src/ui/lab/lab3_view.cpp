@@ -23,7 +23,8 @@ constexpr double kCaptionH = 16;
 
 double pictureHeight(Stand stand, double width) {
   switch (stand) {
-    case Stand::i2c: return std::round(width * 0.5);
+    // Room under the bus for the model's note on three lines, as a small picture wraps it.
+    case Stand::i2c: return std::round(width * 0.535);
     case Stand::oled: return std::round(0.62 * std::min(width, 640.0) + 6 + kCaptionH);
     default: return std::round(width * 0.62);
   }
@@ -90,7 +91,7 @@ Lab3View::Lab3View(sandbox::SandboxSession &session, Lang lang, QWidget *parent)
   const SandboxLab3L10n t(lang);
   switch (session.stand()) {
     case Stand::i2c:
-      picture_ = new PictureBox(session, lang, 0.5);
+      picture_ = new PictureBox(session, lang, pictureHeight(Stand::i2c, 1000) / 1000);
       picture_->setAccessibleName(QString::fromStdString(t.i2Hint()));
       break;
     case Stand::oled:

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "sandbox/panels/lab4_panel.h"
+#include "ui/kit/picture_text.h"
 
 namespace sandbox_lab4 {
 
@@ -79,7 +80,9 @@ void Draw::shaft(QPainter &p, QPointF centre, const QColor &color, double r, dou
 
 QFont Draw::font(double size, const std::optional<QString> &family, std::optional<int> weight) {
   QFont f(family ? *family : QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(std::max(1, int(std::lround(size))));
+  // Whole pixels; raised in a small picture, up rather than to the nearest.
+  const double s = kit::pictureTextSize(size);
+  f.setPixelSize(std::max(1, s > size ? int(std::ceil(s - 1e-6)) : int(std::lround(size))));
   if (weight) f.setWeight(QFont::Weight(std::clamp(*weight, 100, 900)));
   return f;
 }

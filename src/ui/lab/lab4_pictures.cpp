@@ -12,6 +12,7 @@
 #include "lab/pid_bench.h"
 #include "sandbox/panels/lab4_panel.h"
 #include "sandbox/texts/lab4_texts.h"
+#include "ui/kit/picture_text.h"
 #include "ui/sandbox/stand_look.h"
 
 // Text options are given by name, the rest keep their defaults.
@@ -33,6 +34,7 @@ void Lab4Picture::paint(QPainter &p, QSizeF size) {
   p.setRenderHint(QPainter::Antialiasing);
   const double k = size.width() / 480.0;
   p.scale(k, k);
+  const kit::PictureTextScale textScale(k);
   draw(p);
   p.restore();
 }

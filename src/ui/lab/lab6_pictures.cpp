@@ -1,5 +1,6 @@
 #include "ui/lab/lab6_pictures.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -222,8 +223,15 @@ void BuzzPainter::draw(QPainter &p) {
 
   box(p, QRectF(QPointF(10, 50), QPointF(100, 140)), c(cs.surfaceContainerHighest), outline);
   text(p, "STM32", {55, 66}, 11, {.center = true, .weight = 700});
-  text(p, q(d->source.empty() ? std::string("PA8") : "PA8 · " + d->source), {55, 100}, 8.5,
-       {.center = true, .family = kMonoQ});
+  // On two lines where a small picture raises the text past the chip's width.
+  const QString pin = q(d->source.empty() ? std::string("PA8") : "PA8 · " + d->source);
+  if (!d->source.empty() && QFontMetricsF(font(8.5, kMonoQ)).horizontalAdvance(pin) > 84) {
+    const double h = QFontMetricsF(font(8.5, kMonoQ)).height();
+    text(p, "PA8", {55, 100 - h / 2}, 8.5, {.center = true, .family = kMonoQ});
+    text(p, q(d->source), {55, 100 + h / 2}, 8.5, {.center = true, .family = kMonoQ});
+  } else {
+    text(p, pin, {55, 100}, 8.5, {.center = true, .family = kMonoQ});
+  }
   p.setPen(stroke(d->duty > 0 ? acc : outline, 2));
   p.drawLine(QPointF(100, 100), QPointF(200, 100));
 

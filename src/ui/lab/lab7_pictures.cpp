@@ -1,5 +1,6 @@
 #include "ui/lab/lab7_pictures.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
@@ -167,7 +168,8 @@ void HxPainter::draw(QPainter &p) {
   const std::string state = b->poweredDown ? t.hxDown() : dout ? t.hxBusy() : t.hxReady();
   text(p, q(state), {180, 118}, 8, {.center = true, .color = white});
 
-  const QRgb wires[] = {0xFFE53935, 0xFF212121, 0xFF43A047, 0xFFFFFFFF};
+  // The black lead in a grey the dark theme's card does not swallow.
+  const QRgb wires[] = {0xFFE53935, dark ? 0xFF8A8A8Au : 0xFF212121u, 0xFF43A047, 0xFFFFFFFF};
   for (int k = 0; k < 4; ++k) {
     p.setPen(stroke(c(wires[k]), 1.6));
     p.drawLine(QPointF(220, 84 + 14 * k), QPointF(262, 120 + 3 * k));
@@ -229,8 +231,15 @@ void IrPainter::draw(QPainter &p) {
     p.setPen(Qt::NoPen);
     p.setBrush(recent && i == b->lastKey ? acc : c(0xFF424242));
     p.drawRoundedRect(rect, 3, 3);
-    text(p, QString::fromUtf8(sandbox::necKeys[size_t(i)].label), rect.center(), 6.5,
-         {.center = true, .color = QColor(255, 255, 255), .family = kMonoQ});
+    // A label that a small picture raises past its key's width draws its letters closer.
+    const QString label = QString::fromUtf8(sandbox::necKeys[size_t(i)].label);
+    QFont f = font(6.5, kMonoQ);
+    const double w = QFontMetricsF(f).horizontalAdvance(label);
+    if (w > rect.width() - 1 && !label.isEmpty())
+      f.setLetterSpacing(QFont::AbsoluteSpacing, std::max(-0.12 * f.pixelSize(), (rect.width() - 1 - w) / label.size()));
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 255));
+    p.drawText(rect.adjusted(-4, -4, 4, 4), Qt::AlignCenter, label);
   }
   if (low) {
     for (int k = 1; k <= 3; ++k) {

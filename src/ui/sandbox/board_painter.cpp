@@ -225,17 +225,35 @@ void BoardPainter::wirePath(QPainter &p, const std::vector<QPointF> &points, boo
   p.restore();
 }
 
-void BoardPainter::label(QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style) const {
+namespace {
+
+QFont labelFont(const QPainter &p, double size, int weight) {
   QFont f(QString::fromLatin1(theme::kSansFamily));
   const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
   f.setPointSizeF(size * 72.0 / dpi);
-  f.setWeight(QFont::Weight(style.weight));
-  const QFontMetricsF fm(f, p.device());
-  const QStringList lines = qs(text).split(QLatin1Char('\n'));
-  const double lineH = size * 1.1;
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+}  // namespace
+
+double BoardPainter::textSize(const QPainter &p, double size) const {
+  const QTransform t = p.worldTransform();
+  const double k = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+  return k > 0 ? std::max(size, kMinBoardTextPx / k) : size;
+}
+
+double BoardPainter::textWidth(const QPainter &p, std::string_view text, double size, int weight) const {
+  const QFontMetricsF fm(labelFont(p, textSize(p, size), weight), p.device());
   double w = 0;
-  for (const auto &l : lines) w = std::max(w, fm.horizontalAdvance(l));
-  const double h = lineH * double(lines.size());
+  for (const auto &l : qs(text).split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(l));
+  return w;
+}
+
+QRectF BoardPainter::labelBox(const QPainter &p, std::string_view text, QPointF pos, double size,
+                              const LabelStyle &style) const {
+  const double w = textWidth(p, text, size, style.weight);
+  const double h = lineHeight(p, size) * double(qs(text).count(QLatin1Char('\n')) + 1);
   double left = pos.x(), top = pos.y();
   if (style.center) {
     left -= w / 2;
@@ -244,6 +262,28 @@ void BoardPainter::label(QPainter &p, std::string_view text, QPointF pos, double
     left -= w;
     top -= h / 2;
   }
+  // A label grown for a small picture stays inside the frame.
+  left = std::clamp(left, 1.0, std::max(1.0, kFrameW - 1 - w));
+  return {left, top, w, h};
+}
+
+void BoardPainter::label(QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style) const {
+  if (style.maxWidth > 0 && textWidth(p, text, size, style.weight) > style.maxWidth) return;
+  if (style.optional > 0) {
+    pending_.push_back({std::string(text), pos, size, style});
+    return;
+  }
+  drawLabel(p, text, pos, size, style);
+}
+
+void BoardPainter::drawLabel(QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style) const {
+  const double s = textSize(p, size);
+  const QFont f = labelFont(p, s, style.weight);
+  const QFontMetricsF fm(f, p.device());
+  const QStringList lines = qs(text).split(QLatin1Char('\n'));
+  const QRectF box = labelBox(p, text, pos, size, style);
+  placed_.push_back(box);
+  const double lineH = s * 1.1;
   p.save();
   p.setFont(f);
   p.setPen(style.color ? *style.color : theme::qcolor(scheme.onSurface));
@@ -251,10 +291,27 @@ void BoardPainter::label(QPainter &p, std::string_view text, QPointF pos, double
   const double pad = (lineH - (fm.ascent() + fm.descent())) / 2;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const double lw = fm.horizontalAdvance(lines[i]);
-    const double x = style.center ? left + (w - lw) / 2 : style.right ? left + (w - lw) : left;
-    p.drawText(QPointF(x, top + lineH * double(i) + pad + fm.ascent()), lines[i]);
+    const double x = style.center ? box.left() + (box.width() - lw) / 2
+                     : style.right ? box.right() - lw
+                                   : box.left();
+    p.drawText(QPointF(x, box.top() + lineH * double(i) + pad + fm.ascent()), lines[i]);
   }
   p.restore();
+}
+
+void BoardPainter::flushLabels(QPainter &p) const {
+  for (int level = 1; level <= 2; ++level)
+    for (const Pending &l : pending_) {
+      if (l.style.optional != level) continue;
+      // Neighbours closer than a sliver of their text size count as touching; the stand's
+      // own pins, placed first, may stand closer than the rest.
+      const double gap = (level == 1 ? 0.1 : 0.3) * textSize(p, l.size);
+      const QRectF box = labelBox(p, l.text, l.pos, l.size, l.style).adjusted(-gap, 0, gap, 0);
+      if (std::any_of(placed_.begin(), placed_.end(), [&](const QRectF &r) { return r.intersects(box); })) continue;
+      drawLabel(p, l.text, l.pos, l.size, l.style);
+    }
+  pending_.clear();
+  placed_.clear();
 }
 
 void BoardPainter::glow(QPainter &p, QPointF centre, QColor color, double radius, double level) const {
@@ -353,10 +410,12 @@ void BoardPainter::drawPin(QPainter &p, std::string_view name, QPointF pos, bool
   }
   p.restore();
   const QPointF at(pos.x(), pos.y() + (top ? 13 : -13));
+  // Where a small picture has no room for every name at a readable size, a name that would
+  // touch its neighbour is left out, the stand's own pins first to be kept.
   if (used)
-    label(p, name, at, 8.5, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
+    label(p, name, at, 8.5, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold, .optional = 1});
   else
-    label(p, name, at, 7, {.center = true, .color = white(0.6)});
+    label(p, name, at, 7, {.center = true, .color = white(0.6), .optional = 2});
 }
 
 void BoardPainter::drawPcb(QPainter &p) const {
@@ -370,7 +429,7 @@ void BoardPainter::drawPcb(QPainter &p) const {
   p.setBrush(argb(0xFFB8BEC6));
   p.drawRect(QRectF(QPointF(6, 160), QPointF(34, 196)));
   p.restore();
-  label(p, "USB", {20, 178}, 7, {.center = true, .color = argb(0xFF3C4148), .weight = QFont::Bold});
+  label(p, "USB", {20, 178}, 7, {.center = true, .color = argb(0xFF3C4148), .weight = QFont::Bold, .maxWidth = 30});
 
   // The microcontroller, turned by 45°: legs first, then the package over them.
   p.save();
@@ -388,7 +447,8 @@ void BoardPainter::drawPcb(QPainter &p) const {
   p.setBrush(argb(0xFF1E1F22));
   p.drawRect(QRectF(-20, -20, 40, 40));
   p.restore();
-  label(p, "STM32\nF103C8", {220, 178}, 7, {.center = true, .color = white(0.7), .weight = QFont::Bold});
+  label(p, "STM32\nF103C8", {220, 178}, 7,
+        {.center = true, .color = white(0.7), .weight = QFont::Bold, .optional = 2, .maxWidth = 46});
 
   // Headers.
   for (int i = 0; i < 20; ++i) {
@@ -404,19 +464,23 @@ void BoardPainter::drawPcb(QPainter &p) const {
   p.setBrush(mix(argb(0xFF214A2E), argb(0xFF2BD15A), v));
   p.drawRoundedRect(QRectF(311, 164, 14, 8), 1.5, 1.5);
   p.restore();
-  label(p, "PC13", {330, 159}, 8.5, {.color = QColor(Qt::white), .weight = QFont::Bold});
-  label(p, l10n.sbLedLow(), {330, 170}, 7, {.color = white(0.7)});
+  // The two lines beside the LED, centred on it.
+  const double ledTop = std::min(159.0, 168 - (lineHeight(p, 8.5) + lineHeight(p, 7)) / 2);
+  label(p, "PC13", {330, ledTop}, 8.5, {.color = QColor(Qt::white), .weight = QFont::Bold});
+  label(p, l10n.sbLedLow(), {330, std::max(170.0, ledTop + lineHeight(p, 8.5))}, 7, {.color = white(0.7)});
 
   // Port clocks.
-  label(p, l10n.sbClock() + ":", {372, 196}, 8, {.right = true, .color = white(0.7)});
+  const std::string clockWord = l10n.sbClock() + ":";
+  label(p, clockWord, {372, 196}, 8, {.right = true, .color = white(0.7)});
   const char *letters[] = {"A", "B", "C"};
+  const double discR = std::clamp(lineHeight(p, 8.5) / 2 + 0.5, 8.0, 10.0);
   for (int port = 0; port < 3; ++port) {
     const bool on = board.clocked(port);
     const QPointF c(386 + 22.0 * port, 196);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(argb(on ? kClockOn : kClockOff));
-    p.drawEllipse(c, 8, 8);
+    p.drawEllipse(c, discR, discR);
     p.restore();
     label(p, letters[port], c, 8.5, {.center = true, .color = on ? QColor(Qt::white) : white(0.54), .weight = QFont::Bold});
   }
@@ -425,12 +489,17 @@ void BoardPainter::drawPcb(QPainter &p) const {
   if (auto b = standBlock(board.stand)) {
     const uint32_t enr = board.rcc[b->bus == 2 ? sandbox::rccAPB2ENR : sandbox::rccAPB1ENR];
     const bool on = (enr >> b->bit) & 1;
+    // The pill holds its name and ends short of the clock word, both grown in a small picture.
+    const double w = std::max(46.0, textWidth(p, b->name, 7.5, QFont::Bold) + 10);
+    const double h = std::max(15.0, lineHeight(p, 7.5) + 1);
+    const double right = std::min(318 + 23.0, 372 - textWidth(p, clockWord, 8) - 6);
+    const QRectF pill(right - w, 196 - h / 2, w, h);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(argb(on ? kClockOn : kClockOff));
-    p.drawRoundedRect(QRectF(318 - 23, 196 - 7.5, 46, 15), 7.5, 7.5);
+    p.drawRoundedRect(pill, h / 2, h / 2);
     p.restore();
-    label(p, b->name, {318, 196}, 7.5, {.center = true, .color = on ? QColor(Qt::white) : white(0.54), .weight = QFont::Bold});
+    label(p, b->name, pill.center(), 7.5, {.center = true, .color = on ? QColor(Qt::white) : white(0.54), .weight = QFont::Bold});
   }
 }
 
@@ -466,19 +535,21 @@ void BoardPainter::drawButton(QPainter &p) const {
   }
   p.restore();
 
+  // Three lines, their spacing growing with their text in a small picture.
+  const double y1 = 40 + std::max(16.0, lineHeight(p, 10) + 1), y2 = y1 + std::max(15.0, lineHeight(p, 9) + 1);
   label(p, "PB12 · " + l10n.sbButton(), {64, 40}, 10, {.color = std::nullopt, .weight = QFont::Bold});
   switch (buttonNote()) {
     case ButtonNote::floating:
-      label(p, l10n.sbFloating(), {64, 56}, 9, {.color = argb(dark ? 0xFFFF8A80 : 0xFFC62828), .weight = QFont::DemiBold});
+      label(p, l10n.sbFloating(), {64, y1}, 9, {.color = argb(dark ? 0xFFFF8A80 : 0xFFC62828), .weight = QFont::DemiBold});
       break;
     case ButtonNote::pullUp:
     case ButtonNote::pullDown:
-      label(p, buttonNote() == ButtonNote::pullUp ? l10n.sbPullUp() : l10n.sbPullDown(), {64, 56}, 9,
+      label(p, buttonNote() == ButtonNote::pullUp ? l10n.sbPullUp() : l10n.sbPullDown(), {64, y1}, 9,
             {.color = argb(dark ? 0xFF81C784 : 0xFF2E7D32), .weight = QFont::DemiBold});
       break;
-    case ButtonNote::press: label(p, l10n.sbPressHint(), {64, 56}, 9, {.color = muted()}); break;
+    case ButtonNote::press: label(p, l10n.sbPressHint(), {64, y1}, 9, {.color = muted()}); break;
   }
-  label(p, "IDR12 = " + std::to_string(level), {64, 71}, 9, {.color = muted()});
+  label(p, "IDR12 = " + std::to_string(level), {64, y2}, 9, {.color = muted()});
 }
 
 void BoardPainter::drawLedPa8(QPainter &p) const {
@@ -531,7 +602,7 @@ void BoardPainter::drawDisplay(QPainter &p) const {
   const double seg[8] = {duty[2], duty[3], duty[4], duty[5], duty[6], duty[7], duty[8], duty[9]};
   sevenSeg(p, {box.center().x() - 26, 284}, true, seg);
   label(p, "PA0…PA7", {293, 258}, 9, {.color = std::nullopt, .weight = QFont::Bold});
-  label(p, l10n.sbDisplay(), {293, 270}, 8, {.color = muted()});
+  label(p, l10n.sbDisplay(), {293, 258 + std::max(12.0, lineHeight(p, 9) + 1)}, 8, {.color = muted()});
 }
 
 void BoardPainter::drawLegend(QPainter &p, bool top) const {
@@ -547,8 +618,9 @@ void BoardPainter::drawLegend(QPainter &p, bool top) const {
                       {lowColor(), true, l10n.sbLegendLow()},
                       {muted(), false, l10n.sbLegendIn()},
                       {argb(kViolet), true, "AF"}};
+  const double step = std::max(16.0, lineHeight(p, 9) + 1);
   for (int i = 0; i < rows; ++i) {
-    const QPointF c(first.x(), first.y() + 16.0 * i);
+    const QPointF c(first.x(), first.y() + step * i);
     const QRectF sq(c.x() - 4.5, c.y() - 4.5, 9, 9);
     p.save();
     if (all[i].filled) {
@@ -561,7 +633,7 @@ void BoardPainter::drawLegend(QPainter &p, bool top) const {
       p.drawRect(sq.adjusted(0.7, 0.7, -0.7, -0.7));
     }
     p.restore();
-    label(p, all[i].text, {c.x() + 9, c.y() - 9 * 0.55}, 9, {.color = muted()});
+    label(p, all[i].text, {c.x() + 9, c.y() - lineHeight(p, 9) / 2}, 9, {.color = muted()});
   }
 }
 
@@ -609,6 +681,7 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const {
       break;
     default: drawPcb(p); break;
   }
+  flushLabels(p);
   p.restore();
 }
 

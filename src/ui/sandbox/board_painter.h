@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,11 +57,19 @@ bool isUsedPin(sandbox::Stand stand, std::string_view label);
 // The leds stand's button: the hit area of a press.
 QRectF boardButtonRect();
 
+// The smallest text the picture shows on the screen, in pixels.
+inline constexpr double kMinBoardTextPx = 9;
+
 struct LabelStyle {
   bool center = false;
   bool right = false;
   std::optional<QColor> color;
   int weight = QFont::Normal;
+  // 0: always drawn. 1, 2: drawn after the rest, in that order, and only where they cover
+  // no text already drawn, so that a small picture leaves them out rather than shrink them.
+  int optional = 0;
+  // Widest the text may be, in frame units, before it is left out; 0 for no limit.
+  double maxWidth = 0;
 };
 
 // What the middle line under the leds stand's button says.
@@ -89,6 +98,12 @@ class BoardPainter {
   void wirePath(QPainter &p, const std::vector<QPointF> &points, bool active,
                 std::optional<QColor> color = std::nullopt) const;
   void label(QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style = {}) const;
+  // The size a label of a size is drawn at: raised so that it stays kMinBoardTextPx on the
+  // device, however small the picture is scaled.
+  double textSize(const QPainter &p, double size) const;
+  // A label's line height and the width of its widest line, in frame units.
+  double lineHeight(const QPainter &p, double size) const { return textSize(p, size) * 1.1; }
+  double textWidth(const QPainter &p, std::string_view text, double size, int weight = QFont::Normal) const;
   void glow(QPainter &p, QPointF centre, QColor color, double radius, double level) const;
   QColor muted() const;
   QColor idleWire() const;
@@ -119,6 +134,20 @@ class BoardPainter {
   const bool dark;
   const bool hover;
   const std::vector<int> &probes;
+
+ private:
+  struct Pending {
+    std::string text;
+    QPointF pos;
+    double size;
+    LabelStyle style;
+  };
+  QRectF labelBox(const QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style) const;
+  void drawLabel(QPainter &p, std::string_view text, QPointF pos, double size, const LabelStyle &style) const;
+  void flushLabels(QPainter &p) const;
+  // Per paint: the boxes of the texts drawn so far and the optional ones still to come.
+  mutable std::vector<QRectF> placed_;
+  mutable std::vector<Pending> pending_;
 };
 
 }  // namespace ui::sb

@@ -94,16 +94,31 @@ void BoardPainter::drawShiftZone(QPainter &p) const {
   const Wire wires[] = {{208, "A4", "STCP"}, {229, "A5", "SHCP"}, {271, "A7", "DS"}};
   for (const auto &w : wires) wirePath(p, {{w.x, kBottomRowY}, {w.x, 262}}, false, pinWire(w.pin));
   p.save();
-  p.setPen(Qt::NoPen);
+  // The chips' black bodies get the display's edge on the dark theme's card, or they vanish.
+  p.setPen(dark ? QPen(argb(0xFF4A4F57), 1) : QPen(Qt::NoPen));
   p.setBrush(argb(0xFF1E1F22));
   p.drawRoundedRect(QRectF(QPointF(190, 262), QPointF(290, 314)), 3, 3);
+  p.setPen(Qt::NoPen);
   p.setBrush(argb(0xFF9AA1AB));
   p.drawEllipse(QPointF(196, 308), 2, 2);
   p.restore();
-  for (const auto &w : wires) label(p, w.name, {w.x, 270}, 5.5, {.center = true, .color = white(0.7)});
-  label(p, "74HC595 ×2", {240, 287}, 9, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
-  label(p, "Q7' → DS", {240, 301}, 7, {.center = true, .color = white(0.6)});
-  if (board.chain) label(p, shiftCountsText(*board.chain, l10n), {240, 323}, 7.5, {.center = true, .color = muted()});
+  // The pin names 21 apart give way to one another in a small picture; the chip's two
+  // lines move down under them.
+  const double nameH = lineHeight(p, 5.5);
+  for (const auto &w : wires) label(p, w.name, {w.x, 262 + nameH / 2 + 1}, 5.5, {.center = true, .color = white(0.7), .optional = 2});
+  const double titleY = std::max(287.0, 262 + nameH + 1 + lineHeight(p, 9) / 2);
+  label(p, "74HC595 ×2", {240, titleY}, 9, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
+  label(p, "Q7' → DS", {240, std::max(301.0, titleY + (lineHeight(p, 9) + lineHeight(p, 7)) / 2)}, 7,
+        {.center = true, .color = white(0.6), .optional = 1});
+  if (board.chain) {
+    // On two lines where one would reach under the card's zoom control.
+    std::string counts = shiftCountsText(*board.chain, l10n);
+    const std::string sep = " · ";
+    if (const size_t at = counts.find(sep); at != std::string::npos && textWidth(p, counts, 7.5) > 120)
+      counts.replace(at, sep.size(), "\n");
+    const double h = lineHeight(p, 7.5) * (counts.find('\n') == std::string::npos ? 1 : 2);
+    label(p, counts, {298, std::max(323.0, 315 + h / 2)}, 7.5, {.right = true, .color = muted()});
+  }
 
   // Thick connector to the display.
   p.save();
@@ -119,7 +134,7 @@ void BoardPainter::drawShiftZone(QPainter &p) const {
     const double seg[8] = {duty[first],     duty[first + 1], duty[first + 2], duty[first + 3],
                            duty[first + 4], duty[first + 5], duty[first + 6], duty[first + 7]};
     sevenSeg(p, {lefts[d], 266}, false, seg);
-    label(p, std::to_string(d + 1), {lefts[d] + 12, 323}, 7, {.center = true, .color = white(0.38)});
+    label(p, std::to_string(d + 1), {lefts[d] + 12, 323}, 7, {.center = true, .color = white(0.38), .optional = 1});
   }
   p.save();
   p.setPen(Qt::NoPen);
@@ -144,11 +159,15 @@ void BoardPainter::drawUartZone(QPainter &p) const {
   p.setBrush(argb(dark ? 0xFF26323F : 0xFF37474F));
   p.drawRoundedRect(QRectF(QPointF(110, 34), QPointF(262, 88)), 4, 4);
   p.restore();
-  label(p, l10n.sbAdapter(), {186, 47}, 9, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
+  // The adapter's name is cut to its kind where the box has no room for it whole.
+  const std::string adapter = textWidth(p, l10n.sbAdapter(), 9, QFont::Bold) > 146 ? "USB-UART" : l10n.sbAdapter();
+  label(p, adapter, {186, 47}, 9, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
   const std::string baud = term ? std::to_string(term->baud) : "9600";
-  label(p, "CH340 · " + baud + " 8N1", {186, 61}, 7.5, {.center = true, .color = white(0.7)});
-  label(p, "RX", {145, 80}, 7, {.center = true, .color = white(0.7)});
-  label(p, "TX", {166, 80}, 7, {.center = true, .color = white(0.7)});
+  label(p, "CH340 · " + baud + " 8N1", {186, std::max(61.0, 47 + (lineHeight(p, 9) + lineHeight(p, 7.5)) / 2)}, 7.5,
+        {.center = true, .color = white(0.7)});
+  // Each beside its own wire, so that grown in a small picture they keep apart.
+  label(p, "RX", {143, 80}, 7, {.right = true, .color = white(0.7)});
+  label(p, "TX", {168, 80 - lineHeight(p, 7) / 2}, 7, {.color = white(0.7)});
   label(p, "TX → RX", {139, 109}, 7.5, {.right = true, .color = muted()});
   label(p, l10n.sbToTerminal(), {284, 56}, 8, {.color = muted()});
 }
@@ -178,18 +197,16 @@ void BoardPainter::drawBtZone(QPainter &p) const {
   p.drawPath(ant);
   p.restore();
   const char *names[] = {"STATE", "RXD", "TXD"};
-  for (int i = 0; i < 3; ++i) label(p, names[i], {145 + 21.0 * i, 275}, 5.5, {.center = true, .color = white(0.7)});
+  for (int i = 0; i < 3; ++i)
+    label(p, names[i], {145 + 21.0 * i, 268 + lineHeight(p, 5.5) / 2 + 1}, 5.5, {.center = true, .color = white(0.7), .optional = 2});
 
   const std::string name = bt ? bt->name : "HC-05";
-  label(p, name, {130, 286}, 10, {.color = QColor(Qt::white), .weight = QFont::Bold});
-  {
-    QFont f(QString::fromLatin1(theme::kSansFamily));
-    f.setPointSizeF(10 * 72.0 / (p.device() ? p.device()->logicalDpiY() : 96));
-    f.setBold(true);
-    const double w = QFontMetricsF(f, p.device()).horizontalAdvance(QString::fromStdString(name));
-    label(p, "9600 · USART2", {130 + w + 8, 288}, 7.5, {.color = white(0.6)});
-  }
-  label(p, connected ? l10n.sbLinked() : l10n.sbWaiting(), {130, 303}, 8, {.color = white(0.7)});
+  const double nameY = std::max(286.0, 268 + lineHeight(p, 5.5) + 2);
+  label(p, name, {130, nameY}, 10, {.color = QColor(Qt::white), .weight = QFont::Bold});
+  label(p, "9600 · USART2", {130 + textWidth(p, name, 10, QFont::Bold) + 8, nameY + 2}, 7.5,
+        {.color = white(0.6), .optional = 1});
+  label(p, connected ? l10n.sbLinked() : l10n.sbWaiting(), {130, std::max(303.0, nameY + lineHeight(p, 10) + 1)}, 8,
+        {.color = white(0.7)});
 
   const QPointF led(296, 322);
   const bool lit = btLedLit(connected, board.time);
@@ -224,26 +241,37 @@ void BoardPainter::drawCanZone(QPainter &p) const {
   p.setPen(Qt::NoPen);
   p.setBrush(argb(0xFFD9C29A));
   p.drawRoundedRect(QRectF(458, 58, 8, 28), 2, 2);
+  p.setPen(dark ? QPen(argb(0xFF4A4F57), 1) : QPen(Qt::NoPen));
   p.setBrush(argb(0xFF1E1F22));
   p.drawRoundedRect(QRectF(QPointF(160, 54), QPointF(240, 92)), 3, 3);
+  p.setPen(Qt::NoPen);
   p.setBrush(argb(dark ? 0xFF2E3B2E : 0xFF2E7D32));
   p.drawRoundedRect(QRectF(QPointF(318, 8), QPointF(448, 40)), 4, 4);
   p.restore();
   label(p, "TJA1050", {200, 67}, 9, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
-  label(p, "RX", {187, 85}, 6.5, {.center = true, .color = white(0.7)});
-  label(p, "TX", {208, 85}, 6.5, {.center = true, .color = white(0.7)});
-  label(p, "CAN_H", {246, 50}, 6.5, {.color = muted()});
-  label(p, "CAN_L", {246, 85}, 6.5, {.color = muted()});
-  label(p, "120 Ω", {462, 95}, 7, {.center = true, .color = muted()});
-  label(p, l10n.sbSensorNode() + " · ID 0x120", {383, 18}, 8, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
-  label(p, base::fixedReadout(sandbox::CanPeriph::tempAt(board.time), 1) + " °C · 100 ms", {383, 31}, 7.5,
+  label(p, "RX", {185, 85}, 6.5, {.right = true, .color = white(0.7)});
+  label(p, "TX", {210, 85 - lineHeight(p, 6.5) / 2}, 6.5, {.color = white(0.7)});
+  label(p, "CAN_H", {246, std::min(50.0, 61 - lineHeight(p, 6.5))}, 6.5, {.color = muted(), .optional = 1});
+  label(p, "CAN_L", {246, 85}, 6.5, {.color = muted(), .optional = 1});
+  label(p, "120 Ω", {462, std::max(95.0, 86 + lineHeight(p, 7) / 2 + 1)}, 7, {.center = true, .color = muted()});
+  // The node's two lines fit its box: in a small picture they keep what matters most.
+  constexpr double nodeW = 126;
+  std::string node = l10n.sbSensorNode() + " · ID 0x120";
+  if (textWidth(p, node, 8, QFont::Bold) > nodeW) node = l10n.sbSensorNode();
+  const std::string temp = base::fixedReadout(sandbox::CanPeriph::tempAt(board.time), 1) + " °C";
+  std::string reading = temp + " · 100 ms";
+  if (textWidth(p, reading, 7.5) > nodeW) reading = temp;
+  const double nodeY = std::min(18.0, 24 - (lineHeight(p, 8) + lineHeight(p, 7.5)) / 2 + lineHeight(p, 8) / 2);
+  label(p, node, {383, nodeY}, 8, {.center = true, .color = QColor(Qt::white), .weight = QFont::Bold});
+  label(p, reading, {383, std::max(31.0, nodeY + (lineHeight(p, 8) + lineHeight(p, 7.5)) / 2)}, 7.5,
         {.center = true, .color = white(0.7)});
   if (can) {
     const CanModeLine mode = canModeLine(*can, l10n);
+    const double step = std::max(14.0, lineHeight(p, 9) + 1);
     label(p, mode.text, {40, 34}, 9,
           {.color = mode.red ? argb(kRed) : theme::qcolor(scheme.onSurface), .weight = QFont::Bold});
-    label(p, canRateText(can->bitrate()), {40, 48}, 9, {.color = can->rateOk() ? muted() : argb(kRed)});
-    label(p, canCountersText(can->tec, can->rec), {40, 62}, 9, {.color = muted()});
+    label(p, canRateText(can->bitrate()), {40, 34 + step}, 9, {.color = can->rateOk() ? muted() : argb(kRed)});
+    label(p, canCountersText(can->tec, can->rec), {40, 34 + 2 * step}, 9, {.color = muted()});
   }
 }
 
@@ -267,7 +295,7 @@ void BoardPainter::drawGenZone(QPainter &p) const {
     p.setBrush(argb(ch.on ? dots[c] : 0xFF555B66));
     p.drawEllipse(dot, 4, 4);
     p.restore();
-    label(p, genLineText(ch, c), {260, dot.y() - 8 * 0.55}, 8,
+    label(p, genLineText(ch, c), {260, dot.y() - lineHeight(p, 8) / 2}, 8,
           {.color = ch.on ? QColor(Qt::white) : white(0.54), .weight = ch.on ? QFont::DemiBold : QFont::Normal});
   }
 }
@@ -289,7 +317,10 @@ void BoardPainter::drawProbes(QPainter &p) const {
     p.drawLine(from, to);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    p.drawRoundedRect(QRectF(m.tag.x() - 13, m.tag.y() - 6, 26, 12), 3, 3);
+    // The tag holds its text, grown with it in a small picture.
+    const double tw = std::max(26.0, textWidth(p, "CH1", 7, QFont::ExtraBold) + 6);
+    const double th = std::max(12.0, lineHeight(p, 7) + 1);
+    p.drawRoundedRect(QRectF(m.tag.x() - tw / 2, m.tag.y() - th / 2, tw, th), 3, 3);
     p.restore();
     label(p, m.channel == 0 ? "CH1" : "CH2", m.tag, 7, {.center = true, .color = QColor(Qt::black), .weight = QFont::ExtraBold});
   }

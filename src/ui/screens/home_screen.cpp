@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <functional>
 #include <QLabel>
 #include <QMenu>
@@ -159,8 +160,10 @@ class ElideLabel : public QLabel {
     // Measured in the style sheet's font even when asked before the first show.
     const_cast<ElideLabel *>(this)->ensurePolished();
     const QSize s = QLabel::sizeHint();
-    const QFontMetrics fm = fontMetrics();
-    return {s.width() + std::max(0, fm.horizontalAdvance(full_) - fm.horizontalAdvance(text())), s.height()};
+    // The whole text's width rounded up: rounded to the nearest pixel it can fall a fraction
+    // short, and the text is then cut although the bar has room for it.
+    const int whole = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+    return {s.width() - fontMetrics().horizontalAdvance(text()) + whole, s.height()};
   }
   QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
@@ -179,7 +182,7 @@ class ElideLabel : public QLabel {
 
  private:
   void elide() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+    const QString shown = QFontMetricsF(font()).elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
     if (shown != text()) setText(shown);
   }
   QString full_;
