@@ -43,9 +43,16 @@ class EncKnob : public QuadInput {
   double position() const { return pos; }
 
  private:
-  double speed() const;
-  void move(double dt);
+  double speed(double rpm) const;
+  void move(double dt, double rpm);
+  void run(double target, double rpm);
   LabCfgRef cfg_;
+  // Before this tick no crossing and no end of a click is due at the speed of knobRpm
+  // lazyRpm_: an advance may leave the motion to a later one (only floor(pos) is read,
+  // and it cannot change before then).
+  double lazyUntil_ = 0;
+  double lazyRpm_ = 0;
+  double lagT_ = 0;  // the last tick an advance was asked for
   void log(int64_t t, int64_t state);
 };
 
