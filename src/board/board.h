@@ -207,6 +207,15 @@ class Board {
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};
+  // Board::idr's masks for a port, worked out from its configuration and ODR.
+  struct IdrMemo {
+    bool valid = false;
+    bool hook = false;
+    const BoardExt *ext = nullptr;
+    uint32_t crl = 0, crh = 0, odr = 0;
+    uint32_t base = 0, special = 0, wired = 0;
+  };
+  std::array<IdrMemo, 3> idrMemo_{};
   bool extMade_ = false;
   bool recordOnly_ = false;  // the capture is the tool's, not the stand's
   bool recording_ = false;

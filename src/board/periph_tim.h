@@ -63,10 +63,11 @@ class TimPeriph : public Peripheral {
   // running one before its next update and compare match as last worked out. settle
   // does that bookkeeping.
   // With tracked inputs, also no input edge due by t (inputsQuietAt).
-  bool quietAt(int64_t t) const {
-    if (!running && !icActive()) return true;
-    return quietValid_ && t < quietUntil_ && comparedT >= quietFrom_ && keyIs(quietKey_) &&
-           (!icActive() || inputsQuietAt(t));
+  [[gnu::always_inline]] bool quietAt(int64_t t) const {
+    const bool ic = icActive();
+    if (!running && !ic) return true;
+    if (!(quietValid_ && t < quietUntil_ && comparedT >= quietFrom_ && keyIs(quietKey_))) return false;
+    return !ic || inputsQuietAt(t);
   }
   void settle(int64_t t) {
     if (running && comparedT < t) comparedT = t;

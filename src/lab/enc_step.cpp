@@ -170,6 +170,12 @@ void EncKnob::run(double target, double rpm) {
   }
 }
 
+int64_t EncKnob::due() const {
+  if (cfg_.get(board).knobRpm != lazyRpm_) return 0;
+  const double d = std::max(lazyUntil_, simT);
+  return d >= 9e15 ? kNever : static_cast<int64_t>(std::ceil(d));
+}
+
 void EncKnob::click(int n) {
   advance(board.time);
   // Catch up with the last access, then move on at the click's speed.
