@@ -473,7 +473,8 @@ uint32_t Board::cyccnt() {
 void Board::advanceTo(int64_t t) {
   if (t > time) time = t;
   if (stepOrder_.empty() && !ext && !chain && !capture) return;
-  BoardExt *moving = ext && ext->advances() && ext->advanceDue(time) <= time ? ext.get() : nullptr;
+  BoardExt *moving =
+      ext && ext->advances() && (exactSteps || ext->advanceDue(time) <= time) ? ext.get() : nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
     bool quiet = settleAll();

@@ -71,6 +71,9 @@ class Board {
   std::shared_ptr<AdcCfg> adcCfg = std::make_shared<AdcCfg>();
   std::unique_ptr<BoardExt> ext;
   InputHook inputHook;
+  // Every access steps every part in full, without the shortcuts for polled reads (a
+  // timer quiet until its input's next edge, a device model not yet due): tests compare.
+  bool exactSteps = false;
   ScopeNodes *nodes = nullptr;
   // The stand's own time simulation, made with the board by the bench factory; it lives
   // and dies with the board, so a new board never sees an old simulation.

@@ -792,7 +792,7 @@ int64_t TimPeriph::genQuietUntil(int x) const {
 }
 
 bool TimPeriph::inputsQuietAt(int64_t t) const {
-  if (board_.inputHook) return false;
+  if (board_.inputHook || board_.exactSteps) return false;
   for (size_t i = 0; i < 4; ++i) {
     if (!tiOn[i]) continue;
     if (tiPending[i]) {
@@ -808,6 +808,7 @@ void TimPeriph::lookAhead(int64_t t) {
   // A generator on an input is a pure function of time: search on to its next edge now,
   // so that the polls before it find the timer quiet.
   constexpr int64_t kLook = 1'440'000;
+  if (board_.exactSteps) return;
   for (int x = 0; x < 4; ++x) {
     auto i = static_cast<size_t>(x);
     if (!tiOn[i] || tiPending[i] || !genIn_[i] || genQuietUntil(x) > t + 1) continue;

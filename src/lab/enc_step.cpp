@@ -88,7 +88,7 @@ void EncKnob::advance(int64_t t) {
   const double rpm = cfg_.get(board).knobRpm;
   // The board advances the knob on every register access: between crossings there is
   // nothing anyone can see.
-  if (target < lazyUntil_ && rpm == lazyRpm_) {
+  if (target < lazyUntil_ && rpm == lazyRpm_ && !board.exactSteps) {
     lagT_ = target;
     return;
   }
