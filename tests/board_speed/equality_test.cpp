@@ -516,7 +516,7 @@ std::vector<ShortcutCase> shortcutCases() {
 }
 
 // The lab models on the boards made while it lives (the other tests here run without
-// them), the factory before afterwards.
+// them), and the factory before afterwards.
 struct LabModels {
   BenchFactory saved = benchFactory();
   LabModels() {
