@@ -78,6 +78,28 @@ int main(void) {
 }
 )";
 
+// TIM3 capturing the generator's 1 kHz square on PB0, its CC3IF flag polled.
+const char *kTimCapture = R"(#include "stm32f10x.h"
+uint32_t period = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;
+  TIM3->ARR = 0xFFFF;
+  TIM3->CCMR2 = TIM_CCMR2_CC3S_0;
+  TIM3->CCER = TIM_CCER_CC3E;
+  TIM3->CR1 = TIM_CR1_CEN;
+  uint16_t last = 0;
+  while (1) {
+    while (!(TIM3->SR & TIM_SR_CC3IF)) {}
+    uint16_t r = TIM3->CCR3;
+    period = (uint16_t)(r - last);
+    last = r;
+  }
+}
+)";
+
 void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator,
              int64_t slice = kTicksPerMs) {
   bench_common::BoardSession s(src, Stand::scope);
@@ -110,6 +132,9 @@ BENCHMARK(BM_PollUsartTxeLong)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PollGpioIdr(benchmark::State &state) { simRate(state, "poll GPIOB IDR", kGpioIdr, true); }
 BENCHMARK(BM_PollGpioIdr)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_PollTimCapture(benchmark::State &state) { simRate(state, "poll TIM3 capture of gen", kTimCapture, true); }
+BENCHMARK(BM_PollTimCapture)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PollTimUif(benchmark::State &state) { simRate(state, "poll TIM2 UIF with PWM", kTimUif, false); }
 BENCHMARK(BM_PollTimUif)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -29,6 +29,9 @@ class BoardExt {
   // False when advance does nothing (the model's state follows from the tick and the
   // board's writes alone): the board then never calls it.
   virtual bool advances() const { return true; }
+  // The earliest tick at which advance would change anything: before it the board skips
+  // the call. t is the board's time, for a model that keeps track of when it was asked.
+  virtual int64_t advanceDue(int64_t t) { return t; }
   // The earliest tick at which the model changes a pin or its state by itself.
   virtual int64_t nextEvent() const { return kNever; }
   // The level the model drives on a pin at the board's current time (port 0 = A).

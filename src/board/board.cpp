@@ -473,7 +473,8 @@ uint32_t Board::cyccnt() {
 void Board::advanceTo(int64_t t) {
   if (t > time) time = t;
   if (stepOrder_.empty() && !ext && !chain && !capture) return;
-  BoardExt *moving = ext && ext->advances() ? ext.get() : nullptr;
+  BoardExt *moving =
+      ext && ext->advances() && (exactSteps || ext->advanceDue(time) <= time) ? ext.get() : nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
     bool quiet = settleAll();
@@ -613,35 +614,53 @@ bool Board::pinAfOut(int port, int pin) const {
 uint32_t Board::idr(int port) {
   const GpioPort &g = ports[port];
   Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;
-  const bool outside = wiredInputs_ || inputHook || ext;
-  // Without a hook only these pins are fed from outside (external): PA1, PA3, PA10,
-  // PA11, PB0, PB1, PB8, and the pins the device model drives. IDR is read in polling
-  // loops: skip the rest.
-  const uint32_t extPins = ext ? static_cast<uint32_t>(ext->drivenPins() >> (16 * port)) & 0xFFFFu : 0u;
-  const uint32_t wired =
-      inputHook ? 0xFFFFu : (wiredInputs_ ? (port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u) : 0u) | extPins;
-  // Per pin: an output (mode ≠ 0), and its CNF bits, as 16-bit masks.
-  // Bit 0 of each nibble of x, packed into 8 bits.
-  auto pack = [](uint32_t x) {
-    x &= 0x11111111u;
-    x = (x | x >> 3) & 0x03030303u;
-    x = (x | x >> 6) & 0x000F000Fu;
-    return (x | x >> 12) & 0xFFu;
-  };
-  auto mask = [&](int shift, bool either) {
-    uint32_t lo = either ? g.crl | g.crl >> 1 : g.crl >> shift, hi = either ? g.crh | g.crh >> 1 : g.crh >> shift;
-    return pack(lo) | pack(hi) << 8;
-  };
-  const uint32_t out = mask(0, true), cnf0 = mask(2, false), cnf1 = mask(3, false);
-  const uint32_t in = ~out & 0xFFFF;
-  // Most pins follow from the configuration alone: a push-pull output and a pulled
-  // input read their ODR bit, everything else reads 0.
-  uint32_t v = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
-  // The pins that need a closer look, each as before.
-  uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
-  if (i2c) special = 0xFFFF;
-  if (port == 2) special |= 1u << 13;
-  if (stand == Stand::leds && port == 1) special |= 1u << 12;
+  // What follows from the port's configuration and ODR alone is worked out once per
+  // configuration: IDR is read in polling loops.
+  IdrMemo &memo = idrMemo_[static_cast<size_t>(port)];
+  const bool hook = static_cast<bool>(inputHook);
+  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.odr != g.odr || memo.hook != hook ||
+      memo.ext != ext.get()) {
+    const bool outside = wiredInputs_ || hook || ext;
+    // Without a hook only these pins are fed from outside (external): PA1, PA3, PA10,
+    // PA11, PB0, PB1, PB8, and the pins the device model drives: skip the rest.
+    const uint32_t extPins = ext ? static_cast<uint32_t>(ext->drivenPins() >> (16 * port)) & 0xFFFFu : 0u;
+    const uint32_t wired =
+        hook ? 0xFFFFu : (wiredInputs_ ? (port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u) : 0u) | extPins;
+    // Per pin: an output (mode ≠ 0), and its CNF bits, as 16-bit masks.
+    // Bit 0 of each nibble of x, packed into 8 bits.
+    auto pack = [](uint32_t x) {
+      x &= 0x11111111u;
+      x = (x | x >> 3) & 0x03030303u;
+      x = (x | x >> 6) & 0x000F000Fu;
+      return (x | x >> 12) & 0xFFu;
+    };
+    auto mask = [&](int shift, bool either) {
+      uint32_t lo = either ? g.crl | g.crl >> 1 : g.crl >> shift, hi = either ? g.crh | g.crh >> 1 : g.crh >> shift;
+      return pack(lo) | pack(hi) << 8;
+    };
+    const uint32_t out = mask(0, true), cnf0 = mask(2, false), cnf1 = mask(3, false);
+    const uint32_t in = ~out & 0xFFFF;
+    // Most pins follow from the configuration alone: a push-pull output and a pulled
+    // input read their ODR bit, everything else reads 0.
+    memo.base = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
+    // The pins that need a closer look, each as before.
+    uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
+    if (i2c) special = 0xFFFF;
+    if (port == 2) special |= 1u << 13;
+    if (stand == Stand::leds && port == 1) special |= 1u << 12;
+    memo.special = special;
+    memo.wired = wired;
+    memo.crl = g.crl;
+    memo.crh = g.crh;
+    memo.odr = g.odr;
+    memo.hook = hook;
+    memo.ext = ext.get();
+    memo.valid = true;
+  }
+  const bool outside = wiredInputs_ || hook || ext;
+  const uint32_t wired = memo.wired;
+  uint32_t v = memo.base;
+  const uint32_t special = memo.special;
   for (uint32_t rest = special & 0xFFFF; rest; rest &= rest - 1) {
     const int n = __builtin_ctz(rest);
     bool bit = false;

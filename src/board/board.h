@@ -71,6 +71,9 @@ class Board {
   std::shared_ptr<AdcCfg> adcCfg = std::make_shared<AdcCfg>();
   std::unique_ptr<BoardExt> ext;
   InputHook inputHook;
+  // Every access steps every part in full, without the shortcuts for polled reads (a
+  // timer quiet until its input's next edge, a device model not yet due): tests compare.
+  bool exactSteps = false;
   ScopeNodes *nodes = nullptr;
   // The stand's own time simulation, made with the board by the bench factory; it lives
   // and dies with the board, so a new board never sees an old simulation.
@@ -207,6 +210,15 @@ class Board {
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};
+  // Board::idr's masks for a port, worked out from its configuration and ODR.
+  struct IdrMemo {
+    bool valid = false;
+    bool hook = false;
+    const BoardExt *ext = nullptr;
+    uint32_t crl = 0, crh = 0, odr = 0;
+    uint32_t base = 0, special = 0, wired = 0;
+  };
+  std::array<IdrMemo, 3> idrMemo_{};
   bool extMade_ = false;
   bool recordOnly_ = false;  // the capture is the tool's, not the stand's
   bool recording_ = false;

@@ -56,6 +56,7 @@ void TimPeriph::reset() {
   tiLevel.fill(false);
   tiPending.fill(std::nullopt);
   icCount.fill(0);
+  genIn_.fill(false);
   encBase = encQ0 = encQLast = 0;
   encDown = false;
   aheadValid_ = false;
@@ -244,7 +245,8 @@ void TimPeriph::advance(int64_t t) {
     }
   }
   compareUpTo(t);
-  if (!icActive()) noteQuiet();
+  noteQuiet();
+  if (icActive()) lookAhead(t);
 }
 
 void TimPeriph::noteQuiet() {
@@ -648,6 +650,7 @@ void TimPeriph::icSync(int64_t now) {
       tiLevel[i] = src(x).level(now);
       tiT[i] = now;
       tiPending[i].reset();
+      genIn_[i] = false;
     }
     tiOn[i] = need;
   }
@@ -718,6 +721,7 @@ std::optional<std::pair<int64_t, bool>> TimPeriph::scanTi(int x, int64_t t) {
     return std::nullopt;
   }
   TimInput in = src(x);
+  noteGenInput(x, in);
   int64_t f = filterOf(x);
   bool level = tiLevel[i];
   int64_t c = tiT[i];
@@ -763,6 +767,55 @@ std::optional<int64_t> TimPeriph::peek(int x, int64_t horizon) const {
     c = *r;
   }
   return std::nullopt;
+}
+
+void TimPeriph::noteGenInput(int x, const TimInput &in) {
+  auto i = static_cast<size_t>(x);
+  genIn_[i] = in.kind == TimInput::Kind::gen;
+  if (!genIn_[i]) return;
+  auto [port, pin] = chPin(x);
+  genNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
+}
+
+int64_t TimPeriph::genQuietUntil(int x) const {
+  auto i = static_cast<size_t>(x);
+  if (!genIn_[i]) return 0;
+  auto [port, pin] = chPin(x);
+  if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != genNibble_[i]) return 0;
+  const ScanMemo &m = memo_[i][tiLevel[i] ? 1 : 0];
+  if (!m.valid || m.kind != TimInput::Kind::gen || m.from > tiT[i]) return 0;
+  if (!(m.gen == board_.gen.channels[static_cast<size_t>(m.channel)])) return 0;
+  // firstDiffOf's own answers from the memo: the known first change, or no change up to
+  // the end of the search.
+  if (m.found) return tiT[i] < *m.found ? *m.found : 0;
+  return tiT[i] <= m.to ? m.to + 1 : 0;
+}
+
+bool TimPeriph::inputsQuietAt(int64_t t) const {
+  if (board_.inputHook || board_.exactSteps) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!tiOn[i]) continue;
+    if (tiPending[i]) {
+      if (tiPending[i]->first <= t) return false;
+      continue;
+    }
+    if (genQuietUntil(static_cast<int>(i)) <= t) return false;
+  }
+  return true;
+}
+
+void TimPeriph::lookAhead(int64_t t) {
+  // A generator on an input is a pure function of time: search on to its next edge now,
+  // so that the polls before it find the timer quiet.
+  constexpr int64_t kLook = 1'440'000;
+  if (board_.exactSteps) return;
+  for (int x = 0; x < 4; ++x) {
+    auto i = static_cast<size_t>(x);
+    if (!tiOn[i] || tiPending[i] || !genIn_[i] || genQuietUntil(x) > t + 1) continue;
+    TimInput in = src(x);
+    noteGenInput(x, in);
+    if (in.kind == TimInput::Kind::gen) firstDiffOf(x, in, tiT[i], t + kLook, tiLevel[i]);
+  }
 }
 
 int64_t TimPeriph::ahead() const {

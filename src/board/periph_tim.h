@@ -62,12 +62,19 @@ class TimPeriph : public Peripheral {
   // advance(t) would be only bookkeeping: a stopped timer without tracked inputs, or a
   // running one before its next update and compare match as last worked out. settle
   // does that bookkeeping.
-  bool quietAt(int64_t t) const {
-    if (!running && !icActive()) return true;
-    return quietValid_ && t < quietUntil_ && !icActive() && comparedT >= quietFrom_ && keyIs(quietKey_);
+  // With tracked inputs, also no input edge due by t (inputsQuietAt).
+  [[gnu::always_inline]] bool quietAt(int64_t t) const {
+    const bool ic = icActive();
+    if (!running && !ic) return true;
+    if (!(quietValid_ && t < quietUntil_ && comparedT >= quietFrom_ && keyIs(quietKey_))) return false;
+    return !ic || inputsQuietAt(t);
   }
   void settle(int64_t t) {
     if (running && comparedT < t) comparedT = t;
+    // What scanTi leaves when it finds no edge up to t.
+    if (icActive())
+      for (size_t i = 0; i < 4; ++i)
+        if (tiOn[i] && !tiPending[i] && tiT[i] < t) tiT[i] = t;
   }
   // True when logPwm has nothing to do: no channel enabled and none being logged.
   bool pwmIdle() const { return !(ccer & 0x1111) && !pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]; }
@@ -141,6 +148,10 @@ class TimPeriph : public Peripheral {
   void onEdge(int64_t e, int x, bool v);
   void capture(int ch, int64_t e);
   int64_t ahead() const;
+  bool inputsQuietAt(int64_t t) const;
+  int64_t genQuietUntil(int x) const;
+  void noteGenInput(int x, const TimInput &in);
+  void lookAhead(int64_t t);
   void invalidate() { aheadValid_ = false; }
 
   int64_t q(int64_t t) const;
@@ -194,6 +205,11 @@ class TimPeriph : public Peripheral {
     GenChannel gen;
   };
   mutable std::array<std::array<ScanMemo, 2>, 4> memo_{};  // per input, per level
+  // Per input: the last scan found the generator driving it, with the pin's nibble then.
+  // While the nibble, the port clock and the generator's settings hold (and no input
+  // hook appears), the input stays the generator and its memo answers without a scan.
+  std::array<bool, 4> genIn_{};
+  std::array<uint32_t, 4> genNibble_{};
 };
 
 // The timer of a board by number 1..4, or none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -48,18 +49,19 @@ void EncKnob::reset() {
   pending = 0;
   seed = Rng(1);
   glitches = 0;
+  lazyUntil_ = lagT_ = 0;
   ++generation;
 }
 
-double EncKnob::speed() const {
-  double v = cfg_.get(board).knobRpm * 80.0 / 60.0 / 72'000'000.0;
+double EncKnob::speed(double rpm) const {
+  double v = rpm * 80.0 / 60.0 / 72'000'000.0;
   if (!std::isfinite(v)) v = 0;
   if (std::fabs(pending) > 1e-9) v += (pending > 0 ? 1.0 : -1.0) / kClickRate;
   return v;
 }
 
-void EncKnob::move(double dt) {
-  const double v = speed();
+void EncKnob::move(double dt, double rpm) {
+  const double v = speed(rpm);
   const double fl = std::floor(pos);
   pos += v * dt;
   // Rounding must not carry the position over a crossing that was not logged.
@@ -83,9 +85,22 @@ void EncKnob::log(int64_t t, int64_t state) {
 void EncKnob::advance(int64_t t) {
   const double target = static_cast<double>(t);
   if (simT >= target) return;
+  const double rpm = cfg_.get(board).knobRpm;
+  // The board advances the knob on every register access: between crossings there is
+  // nothing anyone can see.
+  if (target < lazyUntil_ && rpm == lazyRpm_ && !board.exactSteps) {
+    lagT_ = target;
+    return;
+  }
+  // A new speed counts from the last access, as if each had moved the knob.
+  if (lagT_ > simT && rpm != lazyRpm_) run(lagT_, lazyRpm_);
+  run(target, rpm);
+}
+
+void EncKnob::run(double target, double rpm) {
   ++generation;
   for (int round = 0; round < 100000 && simT < target; ++round) {
-    const double v = speed();
+    const double v = speed(rpm);
     if (v == 0) {
       simT = target;
       break;
@@ -97,18 +112,18 @@ void EncKnob::advance(int64_t t) {
       const double m = std::fabs(pending) * kClickRate;
       if (m < l) {
         if (target < simT + m) {
-          move(target - simT);
+          move(target - simT, rpm);
           simT = target;
           break;
         }
-        move(m);
+        move(m, rpm);
         simT += m;
         pending = 0;
         continue;
       }
     }
     if (target < simT + l) {
-      move(target - simT);
+      move(target - simT, rpm);
       simT = target;
       break;
     }
@@ -139,6 +154,15 @@ void EncKnob::advance(int64_t t) {
       }
     }
   }
+  lazyUntil_ = std::numeric_limits<double>::infinity();
+  lazyRpm_ = rpm;
+  if (const double v = speed(rpm); v != 0) {
+    const double fl = std::floor(pos);
+    double l = v > 0 ? (fl + 1 - pos) / v : (pos - fl) / -v;
+    if (std::fabs(pending) > 1e-9) l = std::min(l, std::fabs(pending) * kClickRate);
+    // Two ticks early: the catch-up moves in one step and may round a little apart.
+    lazyUntil_ = simT + l - 2;
+  }
   if (times.size() > 6000) {
     baseState = states[1999];
     times.erase(times.begin(), times.begin() + 2000);
@@ -146,8 +170,17 @@ void EncKnob::advance(int64_t t) {
   }
 }
 
+int64_t EncKnob::due() const {
+  if (cfg_.get(board).knobRpm != lazyRpm_) return 0;
+  const double d = std::max(lazyUntil_, simT);
+  return d >= 9e15 ? kNever : static_cast<int64_t>(std::ceil(d));
+}
+
 void EncKnob::click(int n) {
   advance(board.time);
+  // Catch up with the last access, then move on at the click's speed.
+  if (simT < lagT_) run(lagT_, lazyRpm_);
+  lazyUntil_ = 0;
   pending += 4.0 * n;
   ++generation;
 }

@@ -2,6 +2,7 @@
 // The encStep stand: a hand-turned encoder knob on PA0/PA1 and a 1.8° stepper behind a
 // STEP (PA8) / DIR (PB0) / EN (PB1, active low) driver, with a 400-count encoder on the
 // shaft as the other possible source of TIM2's encoder inputs.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,11 +42,23 @@ class EncKnob : public QuadInput {
   void reset();
   // Position in transitions; the state index is its floor.
   double position() const { return pos; }
+  // The first tick at which advance moves the knob; before it, advance(t) only notes t.
+  int64_t due() const;
+  void note(int64_t t) {
+    if (static_cast<double>(t) > simT) lagT_ = static_cast<double>(t);
+  }
 
  private:
-  double speed() const;
-  void move(double dt);
+  double speed(double rpm) const;
+  void move(double dt, double rpm);
+  void run(double target, double rpm);
   LabCfgRef cfg_;
+  // Before this tick no crossing and no end of a click is due at the speed of knobRpm
+  // lazyRpm_: an advance may leave the motion to a later one (only floor(pos) is read,
+  // and it cannot change before then).
+  double lazyUntil_ = 0;
+  double lazyRpm_ = 0;
+  double lagT_ = 0;  // the last tick an advance was asked for
   void log(int64_t t, int64_t state);
 };
 
@@ -76,6 +89,11 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  int64_t advanceDue(int64_t t) override {
+    const int64_t due = std::min(knob.due(), simT + kSimStep);
+    if (t < due) knob.note(t);  // what the skipped advance would have noted
+    return due;
+  }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
   void onPwm(int64_t t);

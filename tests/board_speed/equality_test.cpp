@@ -11,10 +11,12 @@
 // To see where two builds differ, VOLTARIA_SPEED_DUMP=DIR writes every run as text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/lab4_cfg.h"
 #include "board/machine.h"
 #include "board/periph_adc.h"
 #include "board/periph_can.h"
@@ -32,6 +35,8 @@
 #include "board/periph_tim.h"
 #include "board/periph_uart.h"
 #include "board/scope.h"
+#include "lab/enc_step.h"
+#include "lab/lab_chain.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
 #include "toolchain/program.h"
@@ -392,4 +397,170 @@ TEST(BoardSpeed, DigestSeesOneByte) {
   Outcome rc = runCase({"x", Stand::uart, a}, false, 10, false);
   EXPECT_EQ(ra.digest, rc.digest);
   EXPECT_NE(ra.digest, rb.digest);
+}
+
+namespace {
+
+// Polling programs whose reads the board answers with shortcuts: a timer capturing the
+// generator stays quiet until the input's next edge, the encoder bench is not advanced
+// before it is due. Each runs once with the shortcuts and once stepping every part on
+// every access; a setting changes halfway, between two runs, as a panel would.
+const char *kCapturePoll = R"(#include "stm32f10x.h"
+uint32_t n3 = 0, n4 = 0, ovf = 0, sum = 0, last = 0, mix = 0, c4 = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x44u;
+  TIM3->PSC = 0;
+  TIM3->ARR = 0xFFFF;
+  TIM3->CCMR2 = 1u | (1u << 8) | (3u << 12);
+  TIM3->CCER = 0x100u | 0x1000u | 0x2000u;
+  TIM3->CR1 = 1u;
+  while (1) {
+    uint32_t sr = TIM3->SR;
+    if (sr & 8u) {
+      uint32_t r = TIM3->CCR3;
+      sum += (uint16_t)(r - last);
+      mix = mix * 31u + r;
+      last = r;
+      n3++;
+    }
+    if (sr & 0x10u) {
+      c4 = c4 * 31u + TIM3->CCR4;
+      n4++;
+    }
+    if (sr & 0x1800u) {
+      TIM3->SR = ~0x1800u;
+      ovf++;
+    }
+    int i = 0;
+    while (i < (int)(n3 & 7)) i++;
+  }
+}
+)";
+
+const char *kKnobPoll = R"(#include "stm32f10x.h"
+int edges = 0, cnt = 0, dirs = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;
+  GPIOA->BSRR = 3u;
+  TIM2->CCMR1 = 0x0101u;
+  TIM2->SMCR = 3u;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CR1 = 1u;
+  int prev = GPIOA->IDR & 3;
+  while (1) {
+    int a = GPIOA->IDR & 3;
+    if (a != prev) {
+      edges++;
+      prev = a;
+    }
+    cnt = (int16_t)TIM2->CNT;
+    if (TIM2->CR1 & 0x10u) dirs++;
+  }
+}
+)";
+
+struct ShortcutCase {
+  std::string id;
+  Stand stand;
+  const char *code;
+  std::function<void(Board &, SignalGen &)> setup, halfway;
+};
+
+Lab4Cfg &labCfg(Board &b) { return *dynamic_cast<Lab4Cfg *>(b.lab4Cfg.get()); }
+
+std::vector<ShortcutCase> shortcutCases() {
+  auto pulse = [](GenChannel &c, double f, double w) {
+    c.on = true;
+    c.wave = GenWave::pulse;
+    c.freq = f;
+    c.width = w;
+  };
+  return {
+      {"square and pulse, the square retuned", Stand::scope, kCapturePoll,
+       [pulse](Board &, SignalGen &g) {
+         g.channels[0].on = true;
+         g.channels[0].freq = 1237.3;
+         pulse(g.channels[1], 3000, 20e-6);
+       },
+       [](Board &, SignalGen &g) { g.channels[0].freq = 4700; }},
+      {"linear sweep, then a log one", Stand::scope, kCapturePoll,
+       [](Board &, SignalGen &g) {
+         GenChannel &c = g.channels[0];
+         c.on = true;
+         c.mode = GenMode::sweep;
+         c.sweepStart = 500;
+         c.sweepStop = 20000;
+         c.sweepTime = 0.1;
+         g.channels[1].on = true;
+         g.channels[1].freq = 700;
+         g.channels[1].duty = 30;
+       },
+       [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
+      {"bouncing knob, then turned back and clicked", Stand::encStep, kKnobPoll,
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 30;
+         labCfg(b).knobBounce = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = -45;
+         dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
+       }},
+  };
+}
+
+// The lab models on the boards made while it lives (the other tests here run without
+// them), and the factory before afterwards.
+struct LabModels {
+  BenchFactory saved = benchFactory();
+  LabModels() {
+    static const BenchFactory lab = [] {
+      registerLab4Factory();
+      return benchFactory();
+    }();
+    registerBenchFactory(lab);
+  }
+  ~LabModels() { registerBenchFactory(saved); }
+};
+
+uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
+  LabModels lab;
+  Digest d(false);
+  SignalGen gen;
+  Board board(gen, c.stand);
+  board.exactSteps = exact;
+  c.setup(board, gen);
+  gen.resetRun();
+  board.enableCapture();
+  Program program = compileC(c.code);
+  Machine m(program, board);
+  for (int run = 1; run <= 40; ++run) {
+    if (run == 21) c.halfway(board, gen);
+    m.runUntil(run * 10 * kMs, int64_t{1} << 40);
+    digestFrame(d, m, board, 0);
+  }
+  for (int64_t g : m.globals) d << g;
+  for (const BoardHint &h : board.takeHints()) d << h.key;
+  for (const EdgeLog &l : board.capture->logs) digestLog(d, l);
+  digestRegisters(d, board);
+  if (auto *enc = dynamic_cast<EncStepBench *>(board.ext.get())) {
+    for (int64_t t : enc->knob.times) d << t;
+    for (int64_t s : enc->knob.states) d << s;
+    d << static_cast<int64_t>(std::floor(enc->knob.position()));
+  }
+  return d.value();
+}
+
+}  // namespace
+
+// The shortcuts for polled reads leave every run as stepping everything would.
+TEST(BoardSpeed, PollingShortcutsChangeNothing) {
+  for (const ShortcutCase &c : shortcutCases())
+    EXPECT_EQ(hex(runShortcutCase(c, false)), hex(runShortcutCase(c, true))) << c.id;
 }
