@@ -795,6 +795,10 @@ enum DOp : int32_t {
   D_LDEG, D_LDEL, D_LDEG_L, D_LDEL_L, D_STEG, D_STEL, D_STEG_POP, D_STEL_POP,
   D_CALL, D_RET,
   D_GOTO,  // no instruction: the laid-out form's jump to a step placed elsewhere
+  D_LDL_C, D_LDG_C,        // a variable pushed and converted
+  D_CSTL_POP, D_CSTG_POP,  // the top converted and stored, then dropped
+  // A constant, local or global stored into a local or global (the POP after it folded in).
+  D_MOV_KL, D_MOV_KG, D_MOV_LL, D_MOV_LG, D_MOV_GL, D_MOV_GG,
   D_BIN0,  // then kForms × kStores steps per binary operation, in VOLTARIA_BINOPS order
 };
 
@@ -935,6 +939,12 @@ void Machine::decode() {
         }
         d.op = D_LDL;
         d.a = slot;
+        if (is(i + 2, Op::CONV)) {
+          d.op = D_LDL_C;
+          d.b = opd(i + 2, 1);
+          d.n = 2;
+          d.next = i + 4;
+        }
         break;
       }
       case static_cast<int64_t>(Op::LDEG):
@@ -965,6 +975,12 @@ void Machine::decode() {
         if (n && binAt(next, fGK, g, k, 1 + n)) break;
         d.op = D_LDG;
         d.a = g;
+        if (is(i + 2, Op::CONV)) {
+          d.op = D_LDG_C;
+          d.b = opd(i + 2, 1);
+          d.n = 2;
+          d.next = i + 4;
+        }
         break;
       }
       case static_cast<int64_t>(Op::STG):
@@ -1025,6 +1041,23 @@ void Machine::decode() {
     const Dec *n = plainNext(d);
     if (!n || n->op != D_POP) continue;
     d.op = d.op == D_STG ? D_STG_POP : d.op == D_STL ? D_STL_POP : d.op == D_STEG ? D_STEG_POP : D_STEL_POP;
+    d.n += n->n;
+    d.next = n->next;
+  }
+  // Pass 3b: a conversion or a value pushed just to be stored and dropped.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op != D_CONV && d.op != D_PUSH && d.op != D_LDL && d.op != D_LDG) continue;
+    const Dec *n = plainNext(d);
+    if (!n || (n->op != D_STL_POP && n->op != D_STG_POP)) continue;
+    const bool toLocal = n->op == D_STL_POP;
+    switch (d.op) {
+      case D_CONV: d.op = toLocal ? D_CSTL_POP : D_CSTG_POP; break;
+      case D_PUSH: d.op = toLocal ? D_MOV_KL : D_MOV_KG; break;
+      case D_LDL: d.op = toLocal ? D_MOV_LL : D_MOV_LG; break;
+      default: d.op = toLocal ? D_MOV_GL : D_MOV_GG; break;
+    }
+    d.t = n->a;
     d.n += n->n;
     d.next = n->next;
   }
@@ -1209,21 +1242,29 @@ int64_t Machine::execFast(int64_t budget) {
   // Handlers of the decoded steps, in DOp order.
 #define VOLTARIA_L3(x, f) &&L_##x##_##f##_0, &&L_##x##_##f##_1, &&L_##x##_##f##_2,
 #define VOLTARIA_LBIN(x) VOLTARIA_L3(x, 0) VOLTARIA_L3(x, 1) VOLTARIA_L3(x, 2) VOLTARIA_L3(x, 3) VOLTARIA_L3(x, 4)
+#define VOLTARIA_U3(x, f) &&U_##x##_##f##_0, &&U_##x##_##f##_1, &&U_##x##_##f##_2,
+#define VOLTARIA_UBIN(x) VOLTARIA_U3(x, 0) VOLTARIA_U3(x, 1) VOLTARIA_U3(x, 2) VOLTARIA_U3(x, 3) VOLTARIA_U3(x, 4)
 #define VOLTARIA_LCJ2(x, f) &&CJ_##x##_##f##_0, &&CJ_##x##_##f##_1,
 #define VOLTARIA_LCJ(x) VOLTARIA_LCJ2(x, 0) VOLTARIA_LCJ2(x, 1) VOLTARIA_LCJ2(x, 2) VOLTARIA_LCJ2(x, 3) VOLTARIA_LCJ2(x, 4)
   static const void *const kLabels[] = {
       &&L_SLOW, &&L_PUSH, &&L_POP, &&L_DUP, &&L_LDG, &&L_STG, &&L_LDL, &&L_STL, &&L_STL_POP, &&L_STG_POP,
       &&L_CONV, &&L_CONV2, &&L_NEG, &&L_BNOT, &&L_LNOT, &&L_JMP, &&L_JZ, &&L_JNZ, &&L_PADD, &&L_PSUB, &&L_MKPTR,
       &&L_LDEG, &&L_LDEL, &&L_LDEG_L, &&L_LDEL_L, &&L_STEG, &&L_STEL, &&L_STEG_POP, &&L_STEL_POP,
-      &&L_CALL, &&L_RET, &&L_GOTO,
+      &&L_CALL, &&L_RET, &&L_GOTO, &&L_LDL_C, &&L_LDG_C, &&L_CSTL_POP, &&L_CSTG_POP,
+      &&L_MOV_KL, &&L_MOV_KG, &&L_MOV_LL, &&L_MOV_LG, &&L_MOV_GL, &&L_MOV_GG,
       VOLTARIA_BINOPS(VOLTARIA_LBIN) VOLTARIA_CMPS(VOLTARIA_LCJ)};
 #undef VOLTARIA_LCJ
 #undef VOLTARIA_LCJ2
+  // The unsigned versions of the binary steps, in the same order.
+  static const void *const kUnsigned[] = {VOLTARIA_BINOPS(VOLTARIA_UBIN)};
+#undef VOLTARIA_UBIN
+#undef VOLTARIA_U3
 #undef VOLTARIA_LBIN
 #undef VOLTARIA_L3
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
+  static_assert(sizeof(kUnsigned) / sizeof(kUnsigned[0]) == D_CJ0 - D_BIN0);
   if (!bound_) {
-    for (auto &s : steps_) s.h = kLabels[s.op];
+    for (auto &s : steps_) s.h = isBinStep(s.op) && s.u ? kUnsigned[s.op - D_BIN0] : kLabels[s.op];
     bound_ = true;
   }
 
@@ -1305,6 +1346,16 @@ int64_t Machine::execFast(int64_t budget) {
     st[sp - 1] = norm(0, static_cast<uint64_t>(st[sp - 1]) - static_cast<uint64_t>(static_cast<uint32_t>(st[sp])));
     NEXT();
   L_MKPTR: st[sp - 1] *= 65536; NEXT();
+  L_LDL_C: ROOM(); st[sp++] = conv(e->b, lp[e->a]); NEXT();
+  L_LDG_C: ROOM(); st[sp++] = conv(e->b, gl[e->a]); NEXT();
+  L_CSTL_POP: ROOM(); lp[e->t] = conv(e->a, st[--sp]); NEXT();
+  L_CSTG_POP: ROOM(); gl[e->t] = conv(e->a, st[--sp]); NEXT();
+  L_MOV_KL: ROOM(); lp[e->t] = e->a; NEXT();
+  L_MOV_KG: ROOM(); gl[e->t] = e->a; NEXT();
+  L_MOV_LL: ROOM(); lp[e->t] = lp[e->a]; NEXT();
+  L_MOV_LG: ROOM(); gl[e->t] = lp[e->a]; NEXT();
+  L_MOV_GL: ROOM(); lp[e->t] = gl[e->a]; NEXT();
+  L_MOV_GG: ROOM(); gl[e->t] = gl[e->a]; NEXT();
 
 // The element of the array a variable holds; no array or an index out of bounds is left
 // to the one-by-one loop, which reports it.
@@ -1369,17 +1420,20 @@ int64_t Machine::execFast(int64_t budget) {
 #define VOLTARIA_PUT_PUSH_0(r) st[sp++] = (r)
 #define VOLTARIA_PUT_PUSH_1(r) lp[e->t] = (r)
 #define VOLTARIA_PUT_PUSH_2(r) gl[e->t] = (r)
-#define VOLTARIA_STEPS(x, s)                                                                  \
-  L_##x##_0_##s : {                                                                           \
+// Each in a signed (L_) and an unsigned (U_) version, so that the result's width is fixed.
+#define VOLTARIA_STEPS(P, x, s, u)                                                            \
+  P##_##x##_0_##s : {                                                                         \
     int64_t b = st[--sp];                                                                     \
-    VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, e->u));                             \
+    VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, u));                                \
     NEXT();                                                                                   \
   }                                                                                           \
-  L_##x##_1_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
-  L_##x##_2_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
-  L_##x##_3_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
-  L_##x##_4_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
-#define VOLTARIA_BIN_STEPS(x) VOLTARIA_STEPS(x, 0) VOLTARIA_STEPS(x, 1) VOLTARIA_STEPS(x, 2)
+  P##_##x##_1_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, u)); NEXT();    \
+  P##_##x##_2_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], u)); NEXT(); \
+  P##_##x##_3_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, u)); NEXT();     \
+  P##_##x##_4_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, u)); NEXT();
+#define VOLTARIA_BIN_STEPS(x)                                                                 \
+  VOLTARIA_STEPS(L, x, 0, 0) VOLTARIA_STEPS(L, x, 1, 0) VOLTARIA_STEPS(L, x, 2, 0)            \
+  VOLTARIA_STEPS(U, x, 0, 1) VOLTARIA_STEPS(U, x, 1, 1) VOLTARIA_STEPS(U, x, 2, 1)
     VOLTARIA_BINOPS(VOLTARIA_BIN_STEPS)
 #undef VOLTARIA_BIN_STEPS
 #undef VOLTARIA_STEPS
