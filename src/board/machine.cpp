@@ -770,9 +770,13 @@ bool Machine::builtin(int64_t id, int64_t argc) {
 // The fast loop. Each code address gets a decoded step; a step may stand for a short
 // run of simple instructions: a constant, local or global operand folded into an
 // arithmetic instruction, a store and the POP after it, a conversion that cannot change
-// the value, a jump. A step runs only when all the instructions it stands for fit in
-// the budget and before the limit, so counts, time, interrupts and messages are exactly
-// those of the one-by-one loop, which takes every other instruction.
+// the value, a jump. Array elements, calls and returns are steps too. A step runs only
+// when all the instructions it stands for fit in the budget and before the limit, so
+// counts, time, interrupts and messages are exactly those of the one-by-one loop, which
+// takes every other instruction and every case a step gives up on (a fault, a return
+// from an interrupt or one that drops arrays, the locals or frames at their bound).
+// The steps are laid out in the order they run, so going on is moving to the next
+// entry; each keeps its code address, where the other loop takes over.
 
 namespace sandbox {
 

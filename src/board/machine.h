@@ -110,8 +110,8 @@ class Machine {
   // One instruction at a time, exactly as the code format says (single-line mode, and
   // whatever the fast loop hands over).
   int64_t execPlain(int64_t budget, bool singleLine);
-  // The hot loop over the pre-decoded code: common runs of simple instructions are
-  // fused into one step; everything else goes through execPlain.
+  // The hot loop over the laid-out steps: common runs of simple instructions are fused
+  // into one step; everything else goes through execPlain.
   int64_t execFast(int64_t budget);
   void decode();
   void layOut();
