@@ -75,7 +75,6 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
   roCount = static_cast<int64_t>(arrays.size());
   stack_.assign(static_cast<size_t>(kStackMax + kStackSlack), 0);
   locals_.assign(1024, 0);
-  frames_.reserve(kMaxFrames + 1);
   for (const auto &f : program.funcs) fns_.push_back({f.addr, f.params, f.locals, f.name == kInitName});
   handlerOf_.fill(-1);
   for (auto [irq, fn] : program.irqHandlers)

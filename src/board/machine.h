@@ -155,7 +155,18 @@ class Machine {
   int64_t sp_ = 0;  // number of values on the stack
   std::vector<int64_t> locals_;
   int64_t localsTop_ = 0;
-  std::vector<Frame> frames_;
+  // Call and interrupt frames: at most 64 calls and one interrupt frame, in place.
+  struct FrameStack {
+    std::array<Frame, kMaxFrames + 1> f{};
+    size_t n = 0;
+    bool empty() const { return n == 0; }
+    size_t size() const { return n; }
+    Frame &back() { return f[n - 1]; }
+    const Frame &back() const { return f[n - 1]; }
+    void push_back(const Frame &x) { f[n++] = x; }
+    void pop_back() { --n; }
+  };
+  FrameStack frames_;
   // Per function: entry, parameters, local slots, and whether it is <init>.
   struct Fn {
     int64_t addr;
