@@ -74,8 +74,7 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
   for (const auto &ro : program.roArrays) arrays.push_back(ro);
   roCount = static_cast<int64_t>(arrays.size());
   stack_.assign(static_cast<size_t>(kStackMax + kStackSlack), 0);
-  locals_.reserve(1024);
-  frames_.reserve(kMaxFrames + 1);
+  locals_.assign(1024, 0);
   for (const auto &f : program.funcs) fns_.push_back({f.addr, f.params, f.locals, f.name == kInitName});
   handlerOf_.fill(-1);
   for (auto [irq, fn] : program.irqHandlers)
@@ -218,9 +217,11 @@ bool Machine::tryIrq() {
   int h = handlerOf_[static_cast<size_t>(n)];
   if (h >= 0) {
     const Fn &f = fns_[static_cast<size_t>(h)];
-    frames_.push_back({pc, static_cast<int64_t>(locals_.size()), static_cast<int64_t>(arrays.size()), true,
-                       state == VmState::sleep ? VmState::ready : state, wakeAt, line});
-    locals_.resize(locals_.size() + static_cast<size_t>(f.locals), 0);
+    pushFrame({pc, localsTop_, static_cast<int64_t>(arrays.size()), true,
+               state == VmState::sleep ? VmState::ready : state, wakeAt, line, stepAt(pc)});
+    growLocals(localsTop_ + f.locals);
+    std::fill_n(locals_.begin() + localsTop_, f.locals, 0);
+    localsTop_ += f.locals;
     pc = f.addr;
     state = VmState::ready;
     ++isrDepth;
@@ -269,12 +270,12 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
   int64_t cyc = cycles;
   int64_t *st = stack_.data();
   int64_t sp = sp_;
-  int64_t *lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
+  int64_t *lp = locals_.data() + base();
 
 #define SAVE() (pc = ip, cycles = cyc, sp_ = sp)
 #define LOAD()                                                                 \
   (ip = pc, cyc = cycles, st = stack_.data(), sp = sp_,                        \
-   lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base))
+   lp = locals_.data() + base())
 #define TOP st[sp - 1]
 #define POP() st[--sp]
 #define FAIL(ru, en)     \
@@ -560,10 +561,14 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
                "Calls nested too deep (over 64) — recursion without an exit?");
         if (fi < 0 || fi >= static_cast<int64_t>(fns_.size())) FAIL("Внутренняя ошибка лаборатории: команда 46", "Internal lab error: opcode 46");
         const Fn &f = fns_[static_cast<size_t>(fi)];
-        int64_t base = static_cast<int64_t>(locals_.size());
-        locals_.resize(static_cast<size_t>(base + std::max(f.locals, f.params)), 0);
+        int64_t base = localsTop_;
+        int64_t slots = std::max(f.locals, f.params);
+        growLocals(base + slots);
+        std::fill_n(locals_.begin() + base, slots, 0);
+        localsTop_ = base + slots;
         for (int64_t k = f.params - 1; k >= 0; --k) locals_[static_cast<size_t>(base + k)] = POP();
-        frames_.push_back({ip + 2, base, f.init ? -1 : static_cast<int64_t>(arrays.size()), false, VmState::ready, 0, 0});
+        pushFrame({ip + 2, base, f.init ? -1 : static_cast<int64_t>(arrays.size()), false, VmState::ready, 0, 0,
+                   stepAt(ip + 2)});
         lp = locals_.data() + base;
         ip = f.addr;
         break;
@@ -577,10 +582,10 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         }
         Frame fr = frames_.back();
         frames_.pop_back();
-        locals_.resize(static_cast<size_t>(fr.base));
+        localsTop_ = fr.base;
         if (fr.arrayMark >= 0 && fr.arrayMark < static_cast<int64_t>(arrays.size())) dropArrays(fr.arrayMark);
         ip = fr.ret;
-        lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
+        lp = locals_.data() + base();
         if (fr.isr) {
           --isrDepth;
           state = fr.savedState;
@@ -764,9 +769,13 @@ bool Machine::builtin(int64_t id, int64_t argc) {
 // The fast loop. Each code address gets a decoded step; a step may stand for a short
 // run of simple instructions: a constant, local or global operand folded into an
 // arithmetic instruction, a store and the POP after it, a conversion that cannot change
-// the value, a jump. A step runs only when all the instructions it stands for fit in
-// the budget and before the limit, so counts, time, interrupts and messages are exactly
-// those of the one-by-one loop, which takes every other instruction.
+// the value, a jump. Array elements, calls and returns are steps too. A step runs only
+// when all the instructions it stands for fit in the budget and before the limit, so
+// counts, time, interrupts and messages are exactly those of the one-by-one loop, which
+// takes every other instruction and every case a step gives up on (a fault, a return
+// from an interrupt or one that drops arrays, the locals or frames at their bound).
+// The steps are laid out in the order they run, so going on is moving to the next
+// entry; each keeps its code address, where the other loop takes over.
 
 namespace sandbox {
 
@@ -784,6 +793,15 @@ enum DOp : int32_t {
   D_SLOW,
   D_PUSH, D_POP, D_DUP, D_LDG, D_STG, D_LDL, D_STL, D_STL_POP, D_STG_POP, D_CONV, D_CONV2,
   D_NEG, D_BNOT, D_LNOT, D_JMP, D_JZ, D_JNZ, D_PADD, D_PSUB, D_MKPTR,
+  // Array elements: the index on the stack, or in a local (pushes); stores, with the
+  // POP after them or not.
+  D_LDEG, D_LDEL, D_LDEG_L, D_LDEL_L, D_STEG, D_STEL, D_STEG_POP, D_STEL_POP,
+  D_CALL, D_RET,
+  D_GOTO,  // no instruction: the laid-out form's jump to a step placed elsewhere
+  D_LDL_C, D_LDG_C,        // a variable pushed and converted
+  D_CSTL_POP, D_CSTG_POP,  // the top converted and stored, then dropped
+  // A constant, local or global stored into a local or global (the POP after it folded in).
+  D_MOV_KL, D_MOV_KG, D_MOV_LL, D_MOV_LG, D_MOV_GL, D_MOV_GG,
   D_BIN0,  // then kForms × kStores steps per binary operation, in VOLTARIA_BINOPS order
 };
 
@@ -914,10 +932,45 @@ void Machine::decode() {
         int n = constant(i + 2, k, next);
         if (n && binAt(next, fLK, slot, k, 1 + n)) break;
         if (binAt(i + 2, fL, slot, 0, 1)) break;
+        if (is(i + 2, Op::LDEL) || (is(i + 2, Op::LDEG) && globalOk(opd(i + 2, 1)))) {
+          d.op = is(i + 2, Op::LDEL) ? D_LDEL_L : D_LDEG_L;
+          d.a = opd(i + 2, 1);
+          d.t = slot;
+          d.n = 2;
+          d.next = i + 5;
+          break;
+        }
         d.op = D_LDL;
         d.a = slot;
+        if (is(i + 2, Op::CONV)) {
+          d.op = D_LDL_C;
+          d.b = opd(i + 2, 1);
+          d.n = 2;
+          d.next = i + 4;
+        }
         break;
       }
+      case static_cast<int64_t>(Op::LDEG):
+      case static_cast<int64_t>(Op::STEG):
+        if (!globalOk(opd(i, 1))) break;
+        d.op = op == static_cast<int64_t>(Op::LDEG) ? D_LDEG : D_STEG;
+        d.a = opd(i, 1);
+        break;
+      case static_cast<int64_t>(Op::LDEL): d.op = D_LDEL; d.a = opd(i, 1); break;
+      case static_cast<int64_t>(Op::STEL): d.op = D_STEL; d.a = opd(i, 1); break;
+      case static_cast<int64_t>(Op::CALL): {
+        int64_t f = opd(i, 1);
+        if (f < 0 || f >= static_cast<int64_t>(fns_.size())) break;
+        const Fn &fn = fns_[static_cast<size_t>(f)];
+        if (fn.addr < 0 || fn.addr > size || fn.params < 0 || fn.locals < 0) break;
+        d.op = D_CALL;
+        d.a = fn.params;
+        d.b = std::max(fn.locals, fn.params);
+        d.t = fn.init;
+        d.u = fn.addr;
+        break;
+      }
+      case static_cast<int64_t>(Op::RET): d.op = D_RET; break;
       case static_cast<int64_t>(Op::LDG): {
         int64_t g = opd(i, 1);
         if (!globalOk(g)) break;
@@ -925,6 +978,12 @@ void Machine::decode() {
         if (n && binAt(next, fGK, g, k, 1 + n)) break;
         d.op = D_LDG;
         d.a = g;
+        if (is(i + 2, Op::CONV)) {
+          d.op = D_LDG_C;
+          d.b = opd(i + 2, 1);
+          d.n = 2;
+          d.next = i + 4;
+        }
         break;
       }
       case static_cast<int64_t>(Op::STG):
@@ -981,10 +1040,27 @@ void Machine::decode() {
   // Pass 3: a store followed by POP.
   for (int64_t i = size - 1; i >= 0; --i) {
     Dec &d = step(i);
-    if (d.op != D_STG && d.op != D_STL) continue;
+    if (d.op != D_STG && d.op != D_STL && d.op != D_STEG && d.op != D_STEL) continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_POP) continue;
-    d.op = d.op == D_STG ? D_STG_POP : D_STL_POP;
+    d.op = d.op == D_STG ? D_STG_POP : d.op == D_STL ? D_STL_POP : d.op == D_STEG ? D_STEG_POP : D_STEL_POP;
+    d.n += n->n;
+    d.next = n->next;
+  }
+  // Pass 3b: a conversion or a value pushed just to be stored and dropped.
+  for (int64_t i = 0; i < size; ++i) {
+    Dec &d = step(i);
+    if (d.op != D_CONV && d.op != D_PUSH && d.op != D_LDL && d.op != D_LDG) continue;
+    const Dec *n = plainNext(d);
+    if (!n || (n->op != D_STL_POP && n->op != D_STG_POP)) continue;
+    const bool toLocal = n->op == D_STL_POP;
+    switch (d.op) {
+      case D_CONV: d.op = toLocal ? D_CSTL_POP : D_CSTG_POP; break;
+      case D_PUSH: d.op = toLocal ? D_MOV_KL : D_MOV_KG; break;
+      case D_LDL: d.op = toLocal ? D_MOV_LL : D_MOV_LG; break;
+      default: d.op = toLocal ? D_MOV_GL : D_MOV_GG; break;
+    }
+    d.t = n->a;
     d.n += n->n;
     d.next = n->next;
   }
@@ -1015,7 +1091,9 @@ void Machine::decode() {
   // Pass 5: a jump after a step that does not jump itself.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
-    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ || d.op >= D_CJ0) continue;
+    if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ || d.op == D_CALL || d.op == D_RET ||
+        d.op >= D_CJ0)
+      continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_JMP) continue;
     d.n += n->n;
@@ -1055,7 +1133,106 @@ void Machine::decode() {
     }
     d.peak = static_cast<int16_t>(peak);
   }
+  layOut();
 }
+
+// Chains of steps in the order they run: each step that goes on is followed by the
+// step it goes on to, while that one is not yet placed. When it is, a loop's closing
+// step gets the condition at its head turned round (jump back while it holds, else go
+// on to what follows the loop), a few steps are copied, or a GOTO step jumps there.
+void Machine::layOut() {
+  const int64_t size = static_cast<int64_t>(dec_.size()) - 1;
+  constexpr int kCopies = 8;
+  std::vector<int64_t> at(dec_.size(), -1);
+  std::vector<int64_t> toAddr;
+  steps_.clear();
+  steps_.reserve(dec_.size());
+  toAddr.reserve(dec_.size());
+  auto isCond = [](int op) { return op == D_JZ || op == D_JNZ || op >= D_CJ0; };
+  auto condTarget = [&](const Dec &d) -> int64_t { return d.op >= D_CJ0 ? d.t : d.a; };
+  auto put = [&](int64_t addr, const Dec &d, int64_t to) -> Step & {
+    Step s;
+    s.op = d.op;
+    s.n = d.op == D_SLOW ? 1 << 30 : d.n;  // a slow step never fits: always handed over
+    s.peak = d.peak;
+    s.a = d.a;
+    s.b = d.b;
+    s.u = d.u;
+    s.t = d.t;
+    s.line = d.line;
+    s.addr = addr;
+    s.next = d.next;
+    steps_.push_back(s);
+    toAddr.push_back(to);
+    return steps_.back();
+  };
+  auto targetOf = [&](const Dec &d) -> int64_t {
+    if (d.op == D_JMP) return d.a;
+    if (d.op == D_CALL) return d.u;
+    return isCond(d.op) ? condTarget(d) : -1;
+  };
+  auto chain = [&](int64_t cur) {
+    bool fresh = true;
+    int copies = 0;
+    for (;;) {
+      const Dec &d = dec_[static_cast<size_t>(cur)];
+      if (fresh) at[static_cast<size_t>(cur)] = static_cast<int64_t>(steps_.size());
+      put(cur, d, targetOf(d));
+      if (d.op == D_SLOW || d.op == D_RET) return;
+      const bool jmp = d.op == D_JMP;
+      const int64_t nx = jmp ? d.a : d.next;
+      if (nx < 0 || nx > size) return;
+      if (at[static_cast<size_t>(nx)] < 0 && (dec_[static_cast<size_t>(nx)].n > 0 || nx == size)) {
+        cur = nx;
+        fresh = true;
+        continue;
+      }
+      if (jmp) return;
+      const Dec &s = dec_[static_cast<size_t>(nx)];
+      if (isCond(s.op) && at[static_cast<size_t>(condTarget(s))] < 0) {
+        Dec turned = s;
+        turned.op = static_cast<int16_t>(s.op >= D_CJ0 ? D_CJ0 + ((s.op - D_CJ0) ^ 1) : s.op == D_JZ ? D_JNZ : D_JZ);
+        const int64_t body = condTarget(s);
+        put(nx, turned, s.next);
+        cur = body;
+        fresh = true;
+        if (dec_[static_cast<size_t>(cur)].n > 0 || cur == size) continue;
+        Dec slow{};
+        put(cur, slow, -1);
+        at[static_cast<size_t>(cur)] = static_cast<int64_t>(steps_.size()) - 1;
+        return;
+      }
+      if (copies < kCopies && s.op != D_SLOW && s.n > 0) {
+        ++copies;
+        cur = nx;
+        fresh = false;
+        continue;
+      }
+      Dec go{};
+      go.op = D_GOTO;
+      put(nx, go, nx);
+      return;
+    }
+  };
+  for (int64_t i = 0; i <= size; ++i)
+    if (at[static_cast<size_t>(i)] < 0 && (dec_[static_cast<size_t>(i)].n > 0 || i == size)) chain(i);
+  // Targets inside an instruction (only a damaged program has them) get a slow step.
+  for (size_t k = 0; k < toAddr.size(); ++k) {
+    const int64_t to = toAddr[k];
+    if (to >= 0 && to <= size && at[static_cast<size_t>(to)] < 0) {
+      at[static_cast<size_t>(to)] = static_cast<int64_t>(steps_.size());
+      put(to, Dec{}, -1);
+    }
+  }
+  for (size_t k = 0; k < steps_.size(); ++k)
+    if (toAddr[k] >= 0) steps_[k].to = &steps_[static_cast<size_t>(at[static_cast<size_t>(toAddr[k])])];
+  entry_.assign(dec_.size(), nullptr);
+  for (size_t k = 0; k < at.size(); ++k)
+    if (at[k] >= 0) entry_[k] = &steps_[static_cast<size_t>(at[k])];
+  dec_.clear();
+  dec_.shrink_to_fit();
+}
+
 
 int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
   limit_ = limit;
@@ -1068,32 +1245,41 @@ int64_t Machine::execFast(int64_t budget) {
   // Handlers of the decoded steps, in DOp order.
 #define VOLTARIA_L3(x, f) &&L_##x##_##f##_0, &&L_##x##_##f##_1, &&L_##x##_##f##_2,
 #define VOLTARIA_LBIN(x) VOLTARIA_L3(x, 0) VOLTARIA_L3(x, 1) VOLTARIA_L3(x, 2) VOLTARIA_L3(x, 3) VOLTARIA_L3(x, 4)
+#define VOLTARIA_U3(x, f) &&U_##x##_##f##_0, &&U_##x##_##f##_1, &&U_##x##_##f##_2,
+#define VOLTARIA_UBIN(x) VOLTARIA_U3(x, 0) VOLTARIA_U3(x, 1) VOLTARIA_U3(x, 2) VOLTARIA_U3(x, 3) VOLTARIA_U3(x, 4)
 #define VOLTARIA_LCJ2(x, f) &&CJ_##x##_##f##_0, &&CJ_##x##_##f##_1,
 #define VOLTARIA_LCJ(x) VOLTARIA_LCJ2(x, 0) VOLTARIA_LCJ2(x, 1) VOLTARIA_LCJ2(x, 2) VOLTARIA_LCJ2(x, 3) VOLTARIA_LCJ2(x, 4)
   static const void *const kLabels[] = {
       &&L_SLOW, &&L_PUSH, &&L_POP, &&L_DUP, &&L_LDG, &&L_STG, &&L_LDL, &&L_STL, &&L_STL_POP, &&L_STG_POP,
       &&L_CONV, &&L_CONV2, &&L_NEG, &&L_BNOT, &&L_LNOT, &&L_JMP, &&L_JZ, &&L_JNZ, &&L_PADD, &&L_PSUB, &&L_MKPTR,
+      &&L_LDEG, &&L_LDEL, &&L_LDEG_L, &&L_LDEL_L, &&L_STEG, &&L_STEL, &&L_STEG_POP, &&L_STEL_POP,
+      &&L_CALL, &&L_RET, &&L_GOTO, &&L_LDL_C, &&L_LDG_C, &&L_CSTL_POP, &&L_CSTG_POP,
+      &&L_MOV_KL, &&L_MOV_KG, &&L_MOV_LL, &&L_MOV_LG, &&L_MOV_GL, &&L_MOV_GG,
       VOLTARIA_BINOPS(VOLTARIA_LBIN) VOLTARIA_CMPS(VOLTARIA_LCJ)};
 #undef VOLTARIA_LCJ
 #undef VOLTARIA_LCJ2
+  // The unsigned versions of the binary steps, in the same order.
+  static const void *const kUnsigned[] = {VOLTARIA_BINOPS(VOLTARIA_UBIN)};
+#undef VOLTARIA_UBIN
+#undef VOLTARIA_U3
 #undef VOLTARIA_LBIN
 #undef VOLTARIA_L3
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
+  static_assert(sizeof(kUnsigned) / sizeof(kUnsigned[0]) == D_CJ0 - D_BIN0);
   if (!bound_) {
-    for (auto &d : dec_) {
-      d.h = kLabels[d.op];
-      if (d.op == D_SLOW) d.n = 1 << 30;  // never fits: always handed over
-    }
+    for (auto &s : steps_) s.h = isBinStep(s.op) && s.u ? kUnsigned[s.op - D_BIN0] : kLabels[s.op];
     bound_ = true;
   }
 
-  Dec *const dec = dec_.data();
-  const int64_t decSize = static_cast<int64_t>(dec_.size()) - 1;
   int64_t *const gl = globals.data();
   int64_t count = 0;
   for (;;) {
     // Again after every hand-over: a built-in there may have changed the core clock.
-    const int64_t cost = 72 / std::max(board.clockMhz, 1);
+    if (board.clockMhz != cost72_) {
+      cost72_ = board.clockMhz;
+      cost_ = 72 / std::max(cost72_, 1);
+    }
+    const int64_t cost = cost_;
     if (count >= budget) return count;
     if (irqCheck) {
       tryIrq();
@@ -1101,27 +1287,30 @@ int64_t Machine::execFast(int64_t budget) {
     }
     if (cycles >= limit_) return count;
     // Instructions that may still start before the limit and within the budget.
-    const int64_t room = std::min(budget - count, (limit_ - cycles + cost - 1) / cost);
+    const int64_t ahead = limit_ - cycles;
+    const int64_t room = std::min(budget - count, cost == 1 ? ahead : (ahead + cost - 1) / cost);
     int64_t *st = stack_.data();
     int64_t sp = sp_;
-    int64_t ip = pc;
-    int64_t *lp = locals_.data() + (frames_.empty() ? 0 : frames_.back().base);
+    int64_t *lp = locals_.data() + base();
+    // Arrays change only outside the fast loop (allocation, a return that drops some).
+    const std::vector<int64_t> *const ar = arrays.data();
+    const uint64_t arCount = arrays.size();
     int64_t ln = line;
     int64_t rem = room;
-    const Dec *e = nullptr;
+    bool bailed = false;  // a step gave up (not for want of room): the other loop takes one
+    const Step *e = stepAt(pc);
     // Past the operand stack's bound the one-by-one loop reports it.
-    if (ip < 0 || ip >= decSize || sp > kStackMax) goto handOver;
+    if (!e || sp > kStackMax) goto handOver;
 
 #define DISPATCH()                  \
   do {                              \
-    e = dec + ip;                   \
     rem -= e->n;                    \
     if (rem < 0) goto leave;        \
     if (e->line) ln = e->line;      \
     goto *e->h;                     \
   } while (0)
-#define NEXT()   \
-  ip = e->next;  \
+#define NEXT() \
+  ++e;         \
   DISPATCH()
 
     DISPATCH();
@@ -1148,15 +1337,69 @@ int64_t Machine::execFast(int64_t budget) {
                       : norm(0, ~static_cast<uint64_t>(st[sp - 1]));
     NEXT();
   L_LNOT: st[sp - 1] = st[sp - 1] == 0; NEXT();
-  L_JMP: ip = e->a; DISPATCH();
-  L_JZ: ip = st[--sp] == 0 ? e->a : e->next; DISPATCH();
-  L_JNZ: ip = st[--sp] != 0 ? e->a : e->next; DISPATCH();
+  L_JMP:
+  L_GOTO:
+    e = e->to;
+    DISPATCH();
+  L_JZ: e = st[--sp] == 0 ? e->to : e + 1; DISPATCH();
+  L_JNZ: e = st[--sp] != 0 ? e->to : e + 1; DISPATCH();
   L_PADD: --sp; st[sp - 1] += st[sp]; NEXT();
   L_PSUB:
     --sp;
     st[sp - 1] = norm(0, static_cast<uint64_t>(st[sp - 1]) - static_cast<uint64_t>(static_cast<uint32_t>(st[sp])));
     NEXT();
   L_MKPTR: st[sp - 1] *= 65536; NEXT();
+  L_LDL_C: ROOM(); st[sp++] = conv(e->b, lp[e->a]); NEXT();
+  L_LDG_C: ROOM(); st[sp++] = conv(e->b, gl[e->a]); NEXT();
+  L_CSTL_POP: ROOM(); lp[e->t] = conv(e->a, st[--sp]); NEXT();
+  L_CSTG_POP: ROOM(); gl[e->t] = conv(e->a, st[--sp]); NEXT();
+  L_MOV_KL: ROOM(); lp[e->t] = e->a; NEXT();
+  L_MOV_KG: ROOM(); gl[e->t] = e->a; NEXT();
+  L_MOV_LL: ROOM(); lp[e->t] = lp[e->a]; NEXT();
+  L_MOV_LG: ROOM(); gl[e->t] = lp[e->a]; NEXT();
+  L_MOV_GL: ROOM(); lp[e->t] = gl[e->a]; NEXT();
+  L_MOV_GG: ROOM(); gl[e->t] = gl[e->a]; NEXT();
+
+// The element of the array a variable holds; no array or an index out of bounds is left
+// to the one-by-one loop, which reports it.
+#define ELEM(var, index, out)                                      \
+  const uint64_t n_ = static_cast<uint64_t>(var) - 1;              \
+  const uint64_t i_ = static_cast<uint64_t>(index);                \
+  if (n_ >= arCount || i_ >= ar[n_].size()) goto leave;            \
+  int64_t &out = const_cast<int64_t &>(ar[n_].data()[i_])
+  L_LDEG: { ELEM(gl[e->a], st[sp - 1], x); st[sp - 1] = x; NEXT(); }
+  L_LDEL: { ELEM(lp[e->a], st[sp - 1], x); st[sp - 1] = x; NEXT(); }
+  L_LDEG_L: { ROOM(); ELEM(gl[e->a], lp[e->t], x); st[sp++] = x; NEXT(); }
+  L_LDEL_L: { ROOM(); ELEM(lp[e->a], lp[e->t], x); st[sp++] = x; NEXT(); }
+  L_STEG: { ELEM(gl[e->a], st[sp - 2], x); x = st[sp - 1]; st[sp - 2] = x; --sp; NEXT(); }
+  L_STEL: { ELEM(lp[e->a], st[sp - 2], x); x = st[sp - 1]; st[sp - 2] = x; --sp; NEXT(); }
+  L_STEG_POP: { ELEM(gl[e->a], st[sp - 2], x); x = st[sp - 1]; sp -= 2; NEXT(); }
+  L_STEL_POP: { ELEM(lp[e->a], st[sp - 2], x); x = st[sp - 1]; sp -= 2; NEXT(); }
+#undef ELEM
+
+  // A call: a = parameters, b = local slots, t = whether the callee is <init>.
+  L_CALL: {
+    if (frames_.size() >= kMaxFrames || localsTop_ + e->b > static_cast<int64_t>(locals_.size())) goto leave;
+    const int64_t at = localsTop_;
+    lp = locals_.data() + at;
+    for (int64_t k = e->a - 1; k >= 0; --k) lp[k] = st[--sp];
+    for (int64_t k = e->a; k < e->b; ++k) lp[k] = 0;
+    localsTop_ = at + e->b;
+    frames_.push_back({e->next, at, e->t ? -1 : static_cast<int64_t>(arCount), false, VmState::ready, 0, 0, e + 1});
+    e = e->to;
+    DISPATCH();
+  }
+  // A return from a call that leaves no arrays behind; the value stays on the stack.
+  L_RET: {
+    if (frames_.empty()) goto leave;
+    const Frame &fr = frames_.back();
+    if (fr.isr || !fr.resume || (fr.arrayMark >= 0 && static_cast<uint64_t>(fr.arrayMark) < arCount)) goto leave;
+    localsTop_ = fr.base;
+    e = fr.resume;
+    frames_.pop_back();
+    lp = locals_.data() + base();
+    DISPATCH();
+  }
 
 #define VOLTARIA_CALC_ADD(a, b, u) norm(u, static_cast<uint64_t>(a) + static_cast<uint64_t>(b))
 #define VOLTARIA_CALC_SUB(a, b, u) norm(u, static_cast<uint64_t>(a) - static_cast<uint64_t>(b))
@@ -1180,23 +1423,26 @@ int64_t Machine::execFast(int64_t budget) {
 #define VOLTARIA_PUT_PUSH_0(r) st[sp++] = (r)
 #define VOLTARIA_PUT_PUSH_1(r) lp[e->t] = (r)
 #define VOLTARIA_PUT_PUSH_2(r) gl[e->t] = (r)
-#define VOLTARIA_STEPS(x, s)                                                                  \
-  L_##x##_0_##s : {                                                                           \
+// Each in a signed (L_) and an unsigned (U_) version, so that the result's width is fixed.
+#define VOLTARIA_STEPS(P, x, s, u)                                                            \
+  P##_##x##_0_##s : {                                                                         \
     int64_t b = st[--sp];                                                                     \
-    VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, e->u));                             \
+    VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], b, u));                                \
     NEXT();                                                                                   \
   }                                                                                           \
-  L_##x##_1_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, e->u)); NEXT();    \
-  L_##x##_2_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], e->u)); NEXT(); \
-  L_##x##_3_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, e->u)); NEXT();     \
-  L_##x##_4_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, e->u)); NEXT();
-#define VOLTARIA_BIN_STEPS(x) VOLTARIA_STEPS(x, 0) VOLTARIA_STEPS(x, 1) VOLTARIA_STEPS(x, 2)
+  P##_##x##_1_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], e->b, u)); NEXT();    \
+  P##_##x##_2_##s : ROOM(); VOLTARIA_PUT_TOP_##s(VOLTARIA_CALC_##x(st[sp - 1], lp[e->a], u)); NEXT(); \
+  P##_##x##_3_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(lp[e->a], e->b, u)); NEXT();     \
+  P##_##x##_4_##s : ROOM(); VOLTARIA_PUT_PUSH_##s(VOLTARIA_CALC_##x(gl[e->a], e->b, u)); NEXT();
+#define VOLTARIA_BIN_STEPS(x)                                                                 \
+  VOLTARIA_STEPS(L, x, 0, 0) VOLTARIA_STEPS(L, x, 1, 0) VOLTARIA_STEPS(L, x, 2, 0)            \
+  VOLTARIA_STEPS(U, x, 0, 1) VOLTARIA_STEPS(U, x, 1, 1) VOLTARIA_STEPS(U, x, 2, 1)
     VOLTARIA_BINOPS(VOLTARIA_BIN_STEPS)
 #undef VOLTARIA_BIN_STEPS
 #undef VOLTARIA_STEPS
 // Comparison and jump: JZ (0) jumps when the comparison is false, JNZ (1) when true.
-#define VOLTARIA_GO_0(r) ip = (r) ? e->next : e->t
-#define VOLTARIA_GO_1(r) ip = (r) ? e->t : e->next
+#define VOLTARIA_GO_0(r) e = (r) ? e + 1 : e->to
+#define VOLTARIA_GO_1(r) e = (r) ? e->to : e + 1
 #define VOLTARIA_CJ_STEPS(x, j)                                                   \
   CJ_##x##_0_##j : {                                                              \
     sp -= 2;                                                                      \
@@ -1218,19 +1464,20 @@ int64_t Machine::execFast(int64_t budget) {
 #undef ROOM
 
   leave:
-    rem += e->n;  // the step at ip did not run
+    if (rem >= 0) bailed = true;  // it had room: its handler gave up
+    rem += e->n;                  // the step at e did not run
     count += room - rem;
     cycles += (room - rem) * cost;
-    pc = ip;
+    pc = e->addr;
     sp_ = sp;
     line = ln;
     if (count >= budget || cycles >= limit_) return count;
   handOver: {
-    // A step that is not simple, or one too long for what is left: the one-by-one loop
-    // takes it (all that still fits, when the step is simple but too long).
+    // A step that is not simple, one too long for what is left or one that gave up: the
+    // one-by-one loop takes it (all that still fits, when the step is simple but too long).
     int64_t left = budget - count;
-    const Dec *d = ip >= 0 && ip < decSize ? &dec[ip] : nullptr;
-    int64_t take = d && d->op != D_SLOW ? left : 1;
+    const Step *d = stepAt(pc);
+    int64_t take = d && d->op != D_SLOW && !bailed ? left : 1;
     int64_t ran = execPlain(std::min(take, left), false);
     count += ran;
     if (state != VmState::ready || ran == 0) return count;

@@ -77,6 +77,7 @@ class Machine {
   int64_t instructions = 0;  // executed by runUntil since construction (benchmarks)
 
  private:
+  struct Step;
   struct Frame {
     int64_t ret;
     int64_t base;
@@ -85,6 +86,7 @@ class Machine {
     VmState savedState;
     int64_t savedWake;
     int64_t savedLine;
+    const Step *resume;  // the fast loop's step at ret
   };
   static constexpr size_t kMaxFrames = 64;
 
@@ -108,10 +110,21 @@ class Machine {
   // One instruction at a time, exactly as the code format says (single-line mode, and
   // whatever the fast loop hands over).
   int64_t execPlain(int64_t budget, bool singleLine);
-  // The hot loop over the pre-decoded code: common runs of simple instructions are
-  // fused into one step; everything else goes through execPlain.
+  // The hot loop over the laid-out steps: common runs of simple instructions are fused
+  // into one step; everything else goes through execPlain.
   int64_t execFast(int64_t budget);
   void decode();
+  void layOut();
+  // Frames and locals: slots up to localsTop_ are in use; the vector only grows.
+  void pushFrame(const Frame &f) { frames_.push_back(f); }
+  int64_t base() const { return frames_.empty() ? 0 : frames_.back().base; }
+  void growLocals(int64_t need) {
+    if (need > static_cast<int64_t>(locals_.size()))
+      locals_.resize(std::max<size_t>(static_cast<size_t>(need), locals_.size() * 2), 0);
+  }
+  const Step *stepAt(int64_t addr) const {
+    return addr >= 0 && addr < static_cast<int64_t>(entry_.size()) ? entry_[static_cast<size_t>(addr)] : nullptr;
+  }
   bool builtin(int64_t id, int64_t argc);
   bool tryIrq();
   void watchdog();
@@ -141,7 +154,19 @@ class Machine {
   std::vector<int64_t> stack_;
   int64_t sp_ = 0;  // number of values on the stack
   std::vector<int64_t> locals_;
-  std::vector<Frame> frames_;
+  int64_t localsTop_ = 0;
+  // Call and interrupt frames: at most 64 calls and one interrupt frame, in place.
+  struct FrameStack {
+    std::array<Frame, kMaxFrames + 1> f{};
+    size_t n = 0;
+    bool empty() const { return n == 0; }
+    size_t size() const { return n; }
+    Frame &back() { return f[n - 1]; }
+    const Frame &back() const { return f[n - 1]; }
+    void push_back(const Frame &x) { f[n++] = x; }
+    void pop_back() { --n; }
+  };
+  FrameStack frames_;
   // Per function: entry, parameters, local slots, and whether it is <init>.
   struct Fn {
     int64_t addr;
@@ -160,10 +185,26 @@ class Machine {
     int64_t u = 0;
     int64_t t = 0;      // slot of a folded store
     int64_t next = 0;   // code address after the run
-    const void *h = nullptr;  // handler in the fast loop, bound on first use
   };
-  bool bound_ = false;
   std::vector<Dec> dec_;
+  // The fast loop's form: the decoded steps laid out so that the step after one that
+  // goes on is the next entry; jumps and calls point at their targets.
+  struct Step {
+    const void *h = nullptr;  // handler in the fast loop, bound on first use
+    int32_t n = 0;
+    int16_t op = 0;
+    int16_t peak = 0;
+    int64_t a = 0, b = 0, u = 0, t = 0;
+    int64_t line = 0;
+    const Step *to = nullptr;  // where it jumps or calls
+    int64_t addr = 0;          // code address it stands at
+    int64_t next = 0;          // code address after it (a call's return address)
+  };
+  std::vector<Step> steps_;
+  std::vector<const Step *> entry_;  // the step that starts at each code address
+  bool bound_ = false;
+  int cost72_ = -1;  // the core clock cost_ was worked out for
+  int64_t cost_ = 0;
   std::array<int, 256> handlerOf_{};
   bool hasHandlers_ = false;
 };
