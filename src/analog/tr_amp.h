@@ -166,6 +166,10 @@ class TrAmp : public ScopeNodes {
   const tr_amp::TrMos *mos_ = nullptr;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
+  // Whether channel 1 still has the settings of the last restart, bit for bit.
+  bool sigSame() const;
+  // The OUT probe's ring, which every pin read interpolates; none when the mode has no OUT.
+  const std::vector<double> *outRing_ = nullptr;
   // The time of the latest pin read, and how far back a look-back searches.
   double pinT_ = 0;
   static constexpr int kSamplesBack = 200;
