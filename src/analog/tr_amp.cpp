@@ -311,9 +311,10 @@ TrQ TrAmp::makeQ() const {
 // ---------------------------------------------------------------------------
 // Run cycle
 
-void TrAmp::advance(int64_t tick) {
-  const double t = static_cast<double>(tick);
-  if (net && !dirty && count > 0 && sigSame()) {
+void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), net && !dirty && count > 0 && sigSame()); }
+
+void TrAmp::advanceIf(double t, bool same) {
+  if (same) {
     const double last = t0 + static_cast<double>(count - 1) * dt;
     if (t >= last - 2 * dt && (t - last) / dt <= 60000) {
       run(t);
@@ -554,6 +555,8 @@ void TrAmp::attach(Board &board, Scope &sc) {
   const bool on = board.stand == Stand::trAmp;
   if (on) {
     board.inputHook = [this](int port, int pin, int64_t t) { return pinIn(port, pin, t); };
+    board.inputScan = [this](int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
+                             std::optional<int64_t> &found) { return pinScan(port, pin, from, to, level, step, found); };
     board.nodes = this;
   } else if (board.nodes == this) {
     // The board's own node sources (the I2C lines, the RS-485 pair) stay.
@@ -578,7 +581,42 @@ void TrAmp::fixProbes(Scope &sc) {
 std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
   if (port != 0 || pin != 0) return std::nullopt;
   advance(t);
-  const double tt = static_cast<double>(t);
+  return pinLevel(static_cast<double>(t));
+}
+
+bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
+                    std::optional<int64_t> &found) {
+  if (port != 0 || pin != 0) return false;
+  // The timer's probe-and-bisect search, each read as pinIn makes it. Nothing changes the
+  // generator during a search, and a restart takes its present settings: the key needs
+  // comparing only before the first read.
+  bool sameKey = sigSame();
+  auto read = [&](int64_t t) {
+    advanceIf(static_cast<double>(t), net && !dirty && count > 0 && sameKey);
+    sameKey = true;
+    return pinLevel(static_cast<double>(t));
+  };
+  found.reset();
+  const int64_t s = std::max<int64_t>(1, step);
+  int64_t lo = from;
+  while (lo < to) {
+    const int64_t probe = to - lo > s ? lo + s : to;
+    if (read(probe) != level) {
+      int64_t hi = probe;
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (read(mid) != level) hi = mid;
+        else lo = mid;
+      }
+      found = hi;
+      return true;
+    }
+    lo = probe;
+  }
+  return true;
+}
+
+bool TrAmp::pinLevel(double tt) {
   auto clamped = [this](double at) {
     return std::clamp(outRing_ && count > 0 ? ringAt(*outRing_, at, t0, dt, count) : 0.0, -0.6, 3.9);
   };
@@ -596,7 +634,7 @@ std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
       if (v >= 1.7) return true;
       if (v <= 1.5) return false;
     }
-    return pinState;
+    return *pinState;
   }
   const double u = clamped(tt);
   if (u >= 1.7)
@@ -606,7 +644,7 @@ std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
   else if (!pinState)
     pinState = u >= 1.6;
   pinT_ = tt;
-  return pinState;
+  return *pinState;
 }
 
 // ---------------------------------------------------------------------------
