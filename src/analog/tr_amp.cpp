@@ -1,8 +1,8 @@
 #include "analog/tr_amp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "board/board.h"
@@ -155,6 +155,18 @@ TrAmp::GenKey TrAmp::genSig() const {
           c.modFreq};
 }
 
+bool TrAmp::sigSame() const {
+  // The pin input asks this for every probe of a timer's scan: the fields are compared
+  // in place, as the bytes of genSig() would be, without building the key.
+  const GenChannel &c = gen.channels[0];
+  auto same = [this](size_t i, double x) { return std::bit_cast<uint64_t>(sig[i]) == std::bit_cast<uint64_t>(x); };
+  return same(0, c.on ? 1.0 : 0.0) && same(1, static_cast<double>(c.wave)) && same(2, c.freq) && same(3, c.amp) &&
+         same(4, c.offset) && same(5, c.highZ ? 1.0 : 0.0) && same(6, static_cast<double>(c.mode)) &&
+         same(7, c.duty) && same(8, c.symmetry) && same(9, c.width) && same(10, c.phase) &&
+         same(11, c.phaseOffset) && same(12, static_cast<double>(c.modType)) && same(13, c.amDepth) &&
+         same(14, c.modFreq);
+}
+
 double TrAmp::srcMean() const {
   const GenChannel &c = gen.channels[0];
   if (!c.on) return 0;
@@ -299,9 +311,10 @@ TrQ TrAmp::makeQ() const {
 // ---------------------------------------------------------------------------
 // Run cycle
 
-void TrAmp::advance(int64_t tick) {
-  const double t = static_cast<double>(tick);
-  if (net && !dirty && std::memcmp(sig.data(), genSig().data(), sizeof(GenKey)) == 0 && count > 0) {
+void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), net && !dirty && count > 0 && sigSame()); }
+
+void TrAmp::advanceIf(double t, bool same) {
+  if (same) {
     const double last = t0 + static_cast<double>(count - 1) * dt;
     if (t >= last - 2 * dt && (t - last) / dt <= 60000) {
       run(t);
@@ -326,6 +339,7 @@ void TrAmp::restart(double t) {
   net.reset();
   net = build();
   rings.clear();
+  outRing_ = nullptr;
   probeNode.clear();
   const auto &table = trAmpProbes(mode);
   for (const TrProbe &p : table) {
@@ -333,6 +347,7 @@ void TrAmp::restart(double t) {
     rings[p.id].assign(kRingLen, 0.0);
   }
   for (const TrProbe &p : table) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
+  if (auto it = rings.find(kProbeOut); it != rings.end()) outRing_ = &it->second;
 
   const GenChannel &c = gen.channels[0];
   const double period = c.on ? c.periodT() : 72000.0;
@@ -387,10 +402,10 @@ void TrAmp::record(int64_t k) {
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
 }
 
-double TrAmp::voltsAt(int id, double t) const {
-  auto it = rings.find(id);
-  if (it == rings.end() || count == 0) return 0;
-  const std::vector<double> &r = it->second;
+namespace {
+
+// A ring's value at t: the oldest held sample before it, the newest after it, linear between.
+double ringAt(const std::vector<double> &r, double t, double t0, double dt, int64_t count) {
   auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRingLen - 1))]; };
   const double x = (t - t0) / dt;
   const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
@@ -400,6 +415,14 @@ double TrAmp::voltsAt(int id, double t) const {
   const auto k = static_cast<int64_t>(c);
   const double w = x - c;
   return at(k) + (at(k + 1) - at(k)) * w;
+}
+
+}  // namespace
+
+double TrAmp::voltsAt(int id, double t) const {
+  auto it = rings.find(id);
+  if (it == rings.end() || count == 0) return 0;
+  return ringAt(it->second, t, t0, dt, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -532,6 +555,8 @@ void TrAmp::attach(Board &board, Scope &sc) {
   const bool on = board.stand == Stand::trAmp;
   if (on) {
     board.inputHook = [this](int port, int pin, int64_t t) { return pinIn(port, pin, t); };
+    board.inputScan = [this](int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
+                             std::optional<int64_t> &found) { return pinScan(port, pin, from, to, level, step, found); };
     board.nodes = this;
   } else if (board.nodes == this) {
     // The board's own node sources (the I2C lines, the RS-485 pair) stay.
@@ -556,15 +581,52 @@ void TrAmp::fixProbes(Scope &sc) {
 std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
   if (port != 0 || pin != 0) return std::nullopt;
   advance(t);
-  const double tt = static_cast<double>(t);
-  auto clamped = [this](double at) { return std::clamp(voltsAt(kProbeOut, at), -0.6, 3.9); };
+  return pinLevel(static_cast<double>(t));
+}
+
+bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
+                    std::optional<int64_t> &found) {
+  if (port != 0 || pin != 0) return false;
+  // The timer's probe-and-bisect search, each read as pinIn makes it. Nothing changes the
+  // generator during a search, and a restart takes its present settings: the key needs
+  // comparing only before the first read.
+  bool sameKey = sigSame();
+  auto read = [&](int64_t t) {
+    advanceIf(static_cast<double>(t), net && !dirty && count > 0 && sameKey);
+    sameKey = true;
+    return pinLevel(static_cast<double>(t));
+  };
+  found.reset();
+  const int64_t s = std::max<int64_t>(1, step);
+  int64_t lo = from;
+  while (lo < to) {
+    const int64_t probe = to - lo > s ? lo + s : to;
+    if (read(probe) != level) {
+      int64_t hi = probe;
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (read(mid) != level) hi = mid;
+        else lo = mid;
+      }
+      found = hi;
+      return true;
+    }
+    lo = probe;
+  }
+  return true;
+}
+
+bool TrAmp::pinLevel(double tt) {
+  auto clamped = [this](double at) {
+    return std::clamp(outRing_ && count > 0 ? ringAt(*outRing_, at, t0, dt, count) : 0.0, -0.6, 3.9);
+  };
   if (pinState && tt < pinT_) {
     // A look back (a timer bisecting an edge it scanned past): the comparator's state
     // then is the side of the last sample outside the band, not the state of later reads.
     const double u = clamped(tt);
     if (u >= 1.7) return true;
     if (u <= 1.5) return false;
-    const auto &ring = rings.at(kProbeOut);
+    const auto &ring = *outRing_;
     const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
     int64_t k = std::clamp<int64_t>(static_cast<int64_t>(std::floor((tt - t0) / dt)), lo, count - 1);
     for (int n = 0; k >= lo && n < 2 * kSamplesBack; --k, ++n) {
@@ -572,7 +634,7 @@ std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
       if (v >= 1.7) return true;
       if (v <= 1.5) return false;
     }
-    return pinState;
+    return *pinState;
   }
   const double u = clamped(tt);
   if (u >= 1.7)
@@ -582,7 +644,7 @@ std::optional<bool> TrAmp::pinIn(int port, int pin, int64_t t) {
   else if (!pinState)
     pinState = u >= 1.6;
   pinT_ = tt;
-  return pinState;
+  return *pinState;
 }
 
 // ---------------------------------------------------------------------------

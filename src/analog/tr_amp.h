@@ -154,6 +154,8 @@ class TrAmp : public ScopeNodes {
   void attach(Board &board, Scope &scope);
   void fixProbes(Scope &scope);
   std::optional<bool> pinIn(int port, int pin, int64_t t);
+  // A timer's search of PA0 for a change, read by read as pinIn would be asked.
+  bool pinScan(int port, int pin, int64_t from, int64_t to, bool level, int64_t step, std::optional<int64_t> &found);
 
  private:
   std::unique_ptr<tr_amp::TrNet> build();
@@ -166,6 +168,14 @@ class TrAmp : public ScopeNodes {
   const tr_amp::TrMos *mos_ = nullptr;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
+  // Whether channel 1 still has the settings of the last restart, bit for bit.
+  bool sigSame() const;
+  // advance, told whether the net may run on (a net, clean, recorded, the same key).
+  void advanceIf(double t, bool same);
+  // PA0's comparator at t, the bench already advanced to t.
+  bool pinLevel(double t);
+  // The OUT probe's ring, which every pin read interpolates; none when the mode has no OUT.
+  const std::vector<double> *outRing_ = nullptr;
   // The time of the latest pin read, and how far back a look-back searches.
   double pinT_ = 0;
   static constexpr int kSamplesBack = 200;

@@ -43,47 +43,68 @@ inline double limited(Limiter *lim, double vNew, double &vOld) {
   return v;
 }
 
-inline void flow(std::vector<double> &f, int a, int b, double i) {
-  f[static_cast<size_t>(a)] += i;
-  f[static_cast<size_t>(b)] -= i;
+inline void flow(double *f, int a, int b, double i) {
+  f[a] += i;
+  f[b] -= i;
 }
 
-inline double at(const std::vector<double> &v, int k) { return v[static_cast<size_t>(k)]; }
+// g between a and b, in stampG's order.
+template <class S>
+inline void stampPair(S &jac, int a, int b, double g) {
+  jac.add(a, a, g);
+  jac.add(b, b, g);
+  jac.sub(a, b, g);
+  jac.sub(b, a, g);
+}
 
 }  // namespace
 
-void Res::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
-  flow(f, a, b, g * (at(v, a) - at(v, b)));
-  stampG(j, a, b, g);
-}
+#define TR_NET_ELEMENT(Cls)                                                                        \
+  void Cls::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) {         \
+    JacSink jac{j};                                                                                \
+    eval(v.data(), f.data(), jac, x);                                                              \
+  }                                                                                                \
+  void Cls::stamp(const double *v, double *f, UnkSink &sink, double x) { eval(v, f, sink, x); }
 
-void Cap::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) {
+template <class S>
+void Res::eval(const double *v, double *f, S &jac, double) {
+  flow(f, a, b, g * (v[a] - v[b]));
+  stampPair(jac, a, b, g);
+}
+TR_NET_ELEMENT(Res)
+
+template <class S>
+void Cap::eval(const double *v, double *f, S &jac, double x) {
   if (x == 0) return;
   const double geq = c * x;
-  flow(f, a, b, geq * (at(v, a) - at(v, b) - vPrev));
-  stampG(j, a, b, geq);
+  flow(f, a, b, geq * (v[a] - v[b] - vPrev));
+  stampPair(jac, a, b, geq);
 }
+TR_NET_ELEMENT(Cap)
 
-void Cap::accept(const std::vector<double> &v) { vPrev = at(v, a) - at(v, b); }
+void Cap::accept(const std::vector<double> &v) { vPrev = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)]; }
 
-void CapTr::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) {
+template <class S>
+void CapTr::eval(const double *v, double *f, S &jac, double x) {
   if (x == 0) {
     geq = 0;
     return;
   }
   geq = 2 * c * x;
-  flow(f, a, b, geq * (at(v, a) - at(v, b) - vPrev) - iPrev);
-  stampG(j, a, b, geq);
+  flow(f, a, b, geq * (v[a] - v[b] - vPrev) - iPrev);
+  stampPair(jac, a, b, geq);
 }
+TR_NET_ELEMENT(CapTr)
 
 void CapTr::accept(const std::vector<double> &v) {
-  const double vab = at(v, a) - at(v, b);
+  const double vab = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)];
   iPrev = geq != 0 ? geq * (vab - vPrev) - iPrev : 0;
   vPrev = vab;
 }
 
-void Ind::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) {
-  const double vab = at(v, a) - at(v, b);
+template <class S>
+void Ind::eval(const double *v, double *f, S &jac, double x) {
+  const double vab = v[a] - v[b];
   double i;
   if (x == 0) {
     dcMode = true;
@@ -95,32 +116,36 @@ void Ind::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, dou
     i = iPrev + geq * (vab + vPrev);
   }
   flow(f, a, b, i);
-  stampG(j, a, b, geq);
+  stampPair(jac, a, b, geq);
 }
+TR_NET_ELEMENT(Ind)
 
 void Ind::accept(const std::vector<double> &v) {
-  const double vab = at(v, a) - at(v, b);
+  const double vab = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)];
   iPrev = dcMode ? 1000 * vab : iPrev + geq * (vPrev + vab);
   vPrev = vab;
 }
 
-void Diode::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
-  const double vd = at(v, a) - at(v, b);
+template <class S>
+void Diode::eval(const double *v, double *f, S &jac, double) {
+  const double vd = v[a] - v[b];
   const double vl = limited(lim, vd, vdLim_);
   const auto [e, de] = tr_amp::exp(vl);
   const double g = 1e-14 * de / kVt;
   // Linearised at the limited voltage; the same current when nothing was limited.
   flow(f, a, b, vl == vd ? 1e-14 * (e - 1) : 1e-14 * (e - 1) + g * (vd - vl));
   // The extra 1e-12 S helps the Jacobian of a reverse-biased junction only.
-  stampG(j, a, b, g + 1e-12);
+  stampPair(jac, a, b, g + 1e-12);
 }
+TR_NET_ELEMENT(Diode)
 
-void Diode::limitFrom(const std::vector<double> &v) { vdLim_ = at(v, a) - at(v, b); }
+void Diode::limitFrom(const std::vector<double> &v) { vdLim_ = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)]; }
 
-void TrBjt::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
+template <class S>
+void TrBjt::eval(const double *v, double *f, S &jac, double) {
   const double p = pol;
-  const double vbeRaw = p * (at(v, b) - at(v, e));
-  const double vbcRaw = p * (at(v, b) - at(v, c));
+  const double vbeRaw = p * (v[b] - v[e]);
+  const double vbcRaw = p * (v[b] - v[c]);
   const double vbe_ = limited(lim, vbeRaw, vbeLim_);
   const double vbc = limited(lim, vbcRaw, vbcLim_);
   const auto [e1, de1] = tr_amp::exp(vbe_);
@@ -138,20 +163,20 @@ void TrBjt::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   const double bA = gF / 200, bB = gR / 2;
   const double eA = -(cA + bA), eB = -(cB + bB);
   if (vbe_ == vbeRaw && vbc == vbcRaw) {
-    f[static_cast<size_t>(c)] += p * iC;
-    f[static_cast<size_t>(b)] += p * iB;
-    f[static_cast<size_t>(e)] -= p * (iC + iB);
+    f[c] += p * iC;
+    f[b] += p * iB;
+    f[e] -= p * (iC + iB);
   } else {
     // Linearised at the limited junction voltages.
     const double dA = vbeRaw - vbe_, dB = vbcRaw - vbc;
-    f[static_cast<size_t>(c)] += p * (iC + cA * dA + cB * dB);
-    f[static_cast<size_t>(b)] += p * (iB + bA * dA + bB * dB);
-    f[static_cast<size_t>(e)] -= p * (iC + iB - eA * dA - eB * dB);
+    f[c] += p * (iC + cA * dA + cB * dB);
+    f[b] += p * (iB + bA * dA + bB * dB);
+    f[e] -= p * (iC + iB - eA * dA - eB * dB);
   }
   auto row = [&](int x, double dA, double dB) {
-    j[x][b] += dA + dB;
-    j[x][e] -= dA;
-    j[x][c] -= dB;
+    jac.add(x, b, dA + dB);
+    jac.sub(x, e, dA);
+    jac.sub(x, c, dB);
   };
   row(c, cA, cB);
   row(b, bA, bB);
@@ -161,10 +186,11 @@ void TrBjt::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   vbe = vbe_;
   vce = vbe_ - vbc;
 }
+TR_NET_ELEMENT(TrBjt)
 
 void TrBjt::limitFrom(const std::vector<double> &v) {
-  vbeLim_ = pol * (at(v, b) - at(v, e));
-  vbcLim_ = pol * (at(v, b) - at(v, c));
+  vbeLim_ = pol * (v[static_cast<size_t>(b)] - v[static_cast<size_t>(e)]);
+  vbcLim_ = pol * (v[static_cast<size_t>(b)] - v[static_cast<size_t>(c)]);
 }
 
 namespace {
@@ -182,16 +208,17 @@ inline double fetLimited(Limiter *lim, double vNew, double &vOld) {
 
 }  // namespace
 
-void TrMos::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
+template <class S>
+void TrMos::eval(const double *v, double *f, S &jac, double) {
   // With limiting, the gate and drain are read as their limited voltages against the
   // source, and the currents linearised there.
-  const double vsN = at(v, s);
-  const double vgsRaw = at(v, g) - vsN, vgdRaw = at(v, g) - at(v, d);
+  const double vsN = v[s];
+  const double vgsRaw = v[g] - vsN, vgdRaw = v[g] - v[d];
   const double vgsL = fetLimited(lim, vgsRaw, vgsLim_);
   const double vgdL = fetLimited(lim, vgdRaw, vgdLim_);
   const double vgN = vsN + vgsL, vdN = vgN - vgdL;
   const bool lim_ = vgsL != vgsRaw || vgdL != vgdRaw;
-  auto V = [&](int k) { return k == g ? (lim_ ? vgN : at(v, g)) : k == d ? (lim_ ? vdN : at(v, d)) : at(v, k); };
+  auto V = [&](int k) { return k == g ? (lim_ ? vgN : v[g]) : k == d ? (lim_ ? vdN : v[d]) : v[k]; };
   const bool reversed = V(d) < V(s);
   const int dD = reversed ? s : d, sS = reversed ? d : s;
   const double vov = V(g) - V(sS) - 2.0;
@@ -213,48 +240,50 @@ void TrMos::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   double i = iD;
   if (lim_) {
     // dI/dv of the drain-side current by each node, applied to the distance from the limited point.
-    const double dg = at(v, g) - vgN;
-    const double dd = at(v, d) - vdN;
+    const double dg = v[g] - vgN;
+    const double dd = v[d] - vdN;
     const double byG = gm, byDD = gds;
     i += byG * dg + (dD == d ? byDD * dd : -(gm + gds) * dd);
   }
-  f[static_cast<size_t>(dD)] += i;
-  f[static_cast<size_t>(sS)] -= i;
-  j[dD][g] += gm;
-  j[dD][sS] -= gm + gds;
-  j[dD][dD] += gds;
-  j[sS][g] -= gm;
-  j[sS][sS] += gm + gds;
-  j[sS][dD] -= gds;
+  f[dD] += i;
+  f[sS] -= i;
+  jac.add(dD, g, gm);
+  jac.sub(dD, sS, gm + gds);
+  jac.add(dD, dD, gds);
+  jac.sub(sS, g, gm);
+  jac.add(sS, sS, gm + gds);
+  jac.sub(sS, dD, gds);
   if (!reversed) {
     id = iD;
     vgs = V(g) - V(s);
     vds = vds_;
   }
 }
+TR_NET_ELEMENT(TrMos)
 
 void TrMos::limitFrom(const std::vector<double> &v) {
-  vgsLim_ = at(v, g) - at(v, s);
-  vgdLim_ = at(v, g) - at(v, d);
+  vgsLim_ = v[static_cast<size_t>(g)] - v[static_cast<size_t>(s)];
+  vgdLim_ = v[static_cast<size_t>(g)] - v[static_cast<size_t>(d)];
 }
 
-void OpAmp::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double) {
+template <class S>
+void OpAmp::eval(const double *v, double *f, S &jac, double) {
   const double gm = model.gain / OpAmpModel::rInt;  // 1e-3 S: gm · Rint is the open-loop gain
   constexpr double imax = OpAmpModel::imax;
-  const double vd = at(v, p) - at(v, n) + model.vos;
+  const double vd = v[p] - v[n] + model.vos;
   const double u = gm * vd / imax;
   const double T = u > 20 ? 1.0 : u < -20 ? -1.0 : std::tanh(u);
-  f[static_cast<size_t>(mid)] -= imax * T;
-  j[mid][p] -= gm * (1 - T * T);
-  j[mid][n] += gm * (1 - T * T);
+  f[mid] -= imax * T;
+  jac.sub(mid, p, gm * (1 - T * T));
+  jac.add(mid, n, gm * (1 - T * T));
 
-  const double w = at(v, mid);
+  const double w = v[mid];
   if (w > hi + 0.05) {
-    f[static_cast<size_t>(mid)] += 0.01 * (w - hi - 0.05);
-    j[mid][mid] += 0.01;
+    f[mid] += 0.01 * (w - hi - 0.05);
+    jac.add(mid, mid, 0.01);
   } else if (w < lo - 0.05) {
-    f[static_cast<size_t>(mid)] += 0.01 * (w - lo + 0.05);
-    j[mid][mid] += 0.01;
+    f[mid] += 0.01 * (w - lo + 0.05);
+    jac.add(mid, mid, 0.01);
   }
 
   auto sp = [](double z) { return z > 30 ? z : z < -30 ? 0.0 : std::log1p(std::exp(z)); };
@@ -262,10 +291,13 @@ void OpAmp::load(const std::vector<double> &v, std::vector<double> &f, Mat &j, d
   const double zh = (w - hi) / 0.03, zl = (lo - w) / 0.03;
   const double vs = w - 0.03 * sp(zh) + 0.03 * sp(zl);
   const double gOut = 1 / model.rOut;
-  f[static_cast<size_t>(out)] += gOut * (at(v, out) - vs);
-  j[out][out] += gOut;
-  j[out][mid] -= gOut * (1 - sig(zh) - sig(zl));
+  f[out] += gOut * (v[out] - vs);
+  jac.add(out, out, gOut);
+  jac.sub(out, mid, gOut * (1 - sig(zh) - sig(zl)));
 }
+TR_NET_ELEMENT(OpAmp)
+
+#undef TR_NET_ELEMENT
 
 // ---------------------------------------------------------------------------
 // The net
@@ -377,53 +409,62 @@ void TrNet::finish() {
   save.assign(static_cast<size_t>(N), 0.0);
   j.size(N, N);
   unk.clear();
+  unkOf_.assign(static_cast<size_t>(N), -1);
   for (int k = 0; k < N; ++k)
-    if (!isFixed(k)) unk.push_back(k);
+    if (!isFixed(k)) {
+      unkOf_[static_cast<size_t>(k)] = static_cast<int>(unk.size());
+      unk.push_back(k);
+    }
   const int n = static_cast<int>(unk.size());
   a.size(n, n + 1);
   rhs.assign(static_cast<size_t>(n), 0.0);
+  rows_.assign(static_cast<size_t>(n), nullptr);
 }
 
 bool TrNet::solve(int n) {
+  // Rows are exchanged by their pointers; columns left of the pivot are never read again,
+  // so neither exchanging nor eliminating touches them.
+  double **r = rows_.data();
+  for (int i = 0; i < n; ++i) r[i] = a[i];
   for (int i = 0; i < n; ++i) {
-    int r = i;
-    double best = std::fabs(a[i][i]);
+    int p = i;
+    double best = std::fabs(r[i][i]);
     for (int row = i + 1; row < n; ++row)
-      if (std::fabs(a[row][i]) > best) {
-        best = std::fabs(a[row][i]);
-        r = row;
+      if (std::fabs(r[row][i]) > best) {
+        best = std::fabs(r[row][i]);
+        p = row;
       }
     if (best < 1e-30) return false;
-    if (r != i)
-      for (int c = 0; c <= n; ++c) std::swap(a[r][c], a[i][c]);
-    const double *piv = a[i];
+    std::swap(r[p], r[i]);
+    const double *piv = r[i];
     for (int row = i + 1; row < n; ++row) {
-      double *x = a[row];
+      double *x = r[row];
       const double fac = x[i] / piv[i];
       if (fac == 0) continue;
-      for (int c = i; c <= n; ++c) x[c] -= piv[c] * fac;
+      for (int c = i + 1; c <= n; ++c) x[c] -= piv[c] * fac;
     }
   }
-  for (int r = n - 1; r >= 0; --r) {
-    const double *x = a[r];
+  for (int k = n - 1; k >= 0; --k) {
+    const double *x = r[k];
     double s = x[n];
-    for (int c = r + 1; c < n; ++c) s -= x[c] * rhs[static_cast<size_t>(c)];
-    rhs[static_cast<size_t>(r)] = s / x[r];
+    for (int c = k + 1; c < n; ++c) s -= x[c] * rhs[static_cast<size_t>(c)];
+    rhs[static_cast<size_t>(k)] = s / x[k];
   }
   return true;
 }
 
-// Loads every element at the present voltages and writes the reduced system of the
-// unknown nodes into a, with a tiny conductance to ground on each.
+// Loads every element at the present voltages into the reduced system of the unknown
+// nodes in a, with a tiny conductance to ground on each.
 void TrNet::assemble(int n, double x) {
   std::fill(f.begin(), f.end(), 0.0);
-  j.zero();
-  for (auto &e : els) e->load(v, f, j, x);
+  a.zero();
+  UnkSink sink{a[0], unkOf_.data(), n + 1};
+  double *fv = f.data();
+  const double *vv = v.data();
+  for (auto &e : els) e->stamp(vv, fv, sink, x);
   for (int k = 0; k < n; ++k) {
     const int d = unk[static_cast<size_t>(k)];
     double *row = a[k];
-    const double *jr = j[d];
-    for (int l = 0; l < n; ++l) row[l] = jr[unk[static_cast<size_t>(l)]];
     row[k] += 1e-12;
     row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
   }

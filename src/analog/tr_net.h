@@ -40,6 +40,29 @@ std::pair<double, double> exp(double vd);
 // Adds g between nodes a and b of the Jacobian.
 void stampG(Mat &j, int a, int b, double g);
 
+// Where an element's derivatives go: the whole Jacobian (load), or straight into the
+// unknowns' rows of the augmented matrix (the Newton passes), where the rows and columns
+// of fixed nodes are never read and so are not written. Both add in the same order, so
+// the two give the same numbers.
+struct JacSink {
+  Mat &j;
+  void add(int r, int c, double g) { j[r][c] += g; }
+  void sub(int r, int c, double g) { j[r][c] -= g; }
+};
+struct UnkSink {
+  double *a;         // n rows of n + 1
+  const int *u;      // node -> unknown number, -1 for a fixed node
+  int stride;
+  void add(int r, int c, double g) {
+    const int ur = u[r], uc = u[c];
+    if ((ur | uc) >= 0) a[ur * stride + uc] += g;
+  }
+  void sub(int r, int c, double g) {
+    const int ur = u[r], uc = u[c];
+    if ((ur | uc) >= 0) a[ur * stride + uc] -= g;
+  }
+};
+
 // Junction limiting between Newton passes, for the solves that plain Newton could not
 // finish: a junction's voltage may rise only logarithmically above its critical voltage
 // from one pass to the next, so that the exponential never throws the next pass far off.
@@ -56,6 +79,8 @@ class El {
   virtual ~El() = default;
   // Adds this element's currents to f and their derivatives to j; x is 1/step in 1/s (0 in DC).
   virtual void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) = 0;
+  // The same into the unknowns' rows of the Newton system.
+  virtual void stamp(const double *v, double *f, UnkSink &s, double x) = 0;
   // Takes the junction voltages of v as the start of limiting (elements without junctions: none).
   virtual void limitFrom(const std::vector<double> &) {}
   Limiter *lim = nullptr;
@@ -73,6 +98,9 @@ class Res : public El {
   int a, b;
   double g;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
 };
 
 // Backward-Euler capacitor.
@@ -83,6 +111,9 @@ class Cap : public Dyn {
   double c;
   double vPrev = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
   void accept(const std::vector<double> &v) override;
 };
 
@@ -94,6 +125,9 @@ class CapTr : public Dyn {
   double c;
   double vPrev = 0, iPrev = 0, geq = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
   void accept(const std::vector<double> &v) override;
 };
 
@@ -106,6 +140,9 @@ class Ind : public Dyn {
   double vPrev = 0, iPrev = 0, geq = 0;
   bool dcMode = true;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
   void accept(const std::vector<double> &v) override;
 };
 
@@ -115,6 +152,9 @@ class Diode : public El {
   int a, b;  // anode, cathode
   double isat = 1e-14;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
 
  private:
@@ -148,6 +188,9 @@ class OpAmp : public El {
   const OpAmpModel &model = kOpAmp;
   double hi, lo;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
 };
 
 // Ebers–Moll transport model with the Early effect; the kept operating point is in the NPN frame.
@@ -159,6 +202,9 @@ class TrBjt : public El {
   const BjtParams &params = kBjt;
   double ic = 0, ib = 0, vbe = 0, vce = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
 
  private:
@@ -172,6 +218,9 @@ class TrMos : public El {
   int d, g, s;
   double id = 0, vgs = 0, vds = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
+  void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  template <class S>
+  void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
 
  private:
@@ -235,6 +284,8 @@ class TrNet {
   bool stepOnce(double t0, double t1);
   std::unique_ptr<Limiter> lim_ = std::make_unique<Limiter>();
   std::vector<double> from_;
+  std::vector<int> unkOf_;      // node -> unknown number, -1 when fixed
+  std::vector<double *> rows_;  // the solve's row order
 };
 
 }  // namespace tr_amp

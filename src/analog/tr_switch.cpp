@@ -29,8 +29,6 @@ void Ctx::make(int unknowns) {
   f.assign(size_t(n), 0.0);
   j.assign(size_t(n * n), 0.0);
   dx.assign(size_t(n), 0.0);
-  ja.assign(size_t(n * n), 0.0);
-  fb.assign(size_t(n), 0.0);
 }
 
 namespace {
@@ -198,16 +196,18 @@ bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double>
         piv = r;
       }
     if (!(best >= 1e-30)) return false;
+    // Columns left of the pivot are never read again: neither the exchange nor the
+    // elimination touches them, nor the pivot column below the pivot.
     if (piv != i) {
       double *rp = a + piv * n;
-      for (int col = 0; col < n; ++col) std::swap(ri[col], rp[col]);
+      for (int col = i; col < n; ++col) std::swap(ri[col], rp[col]);
       std::swap(b[i], b[piv]);
     }
     for (int r = i + 1; r < n; ++r) {
       double *rr = a + r * n;
       const double factor = rr[i] / ri[i];
       if (factor == 0) continue;
-      for (int col = i; col < n; ++col) rr[col] -= factor * ri[col];
+      for (int col = i + 1; col < n; ++col) rr[col] -= factor * ri[col];
       b[r] -= factor * b[i];
     }
   }
@@ -360,9 +360,8 @@ bool TrCircuit::step(double dt, double pinVolts) {
     std::fill(c.f.begin(), c.f.end(), 0.0);
     std::fill(c.j.begin(), c.j.end(), 0.0);
     for (const auto &e : elements) e->load(c);
-    c.ja = c.j;
-    c.fb = c.f;
-    if (!solve(c.ja, c.fb, c.dx, n)) break;
+    // The solve works in place: the next pass fills j and f afresh.
+    if (!solve(c.j, c.f, c.dx, n)) break;
     double m = 0;
     for (int k = 3; k < c.count; ++k)
       if (isNode[size_t(k)]) m = std::max(m, std::fabs(c.dx[size_t(k - 3)]));

@@ -39,7 +39,7 @@ struct Ctx {
   int count = 0;
   std::vector<int> map;
   int n = 0;
-  std::vector<double> x, x0, f, j, dx, ja, fb;
+  std::vector<double> x, x0, f, j, dx;
   double dt = 1e-9;
 
   void make(int unknowns);

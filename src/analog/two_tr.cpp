@@ -421,6 +421,7 @@ void TwoTr::attach(Board &b, Scope &sc) {
     board = &b;
     b.nodes = this;
     b.inputHook = nullptr;
+    b.inputScan = nullptr;
     fixProbes(sc);
   } else {
     // The old board goes with the stand change: never read its capture again.

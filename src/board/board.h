@@ -43,6 +43,12 @@ class TimPeriph;
 class UsartPeriph;
 
 using InputHook = std::function<std::optional<bool>(int port, int pin, int64_t t)>;
+// A timer's search of a hooked input for its first level other than `level` in (from, to],
+// made by the hook's owner with the very reads, in the very order, that the timer's own
+// probe-and-bisect search would make (TimPeriph::firstDiff); false when it does not serve
+// that pin, and the timer probes the hook itself.
+using InputScan = std::function<bool(int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
+                                     std::optional<int64_t> &found)>;
 using MemWriteHook = std::function<bool(int64_t pointer, int64_t value)>;
 using Lights = std::array<bool, kLightCount>;
 
@@ -74,6 +80,7 @@ class Board {
   // Every access steps every part in full, without the shortcuts for polled reads (a
   // timer quiet until its input's next edge, a device model not yet due): tests compare.
   bool exactSteps = false;
+  InputScan inputScan;  // only with inputHook, from the same owner
   ScopeNodes *nodes = nullptr;
   // The stand's own time simulation, made with the board by the bench factory; it lives
   // and dies with the board, so a new board never sees an old simulation.

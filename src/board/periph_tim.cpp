@@ -670,6 +670,10 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
     return std::nullopt;
   }
   if (in.isConstant()) return in.value != level ? std::optional<int64_t>(from + 1) : std::nullopt;
+  if (in.kind == TimInput::Kind::hook && in.board->inputHook && in.board->inputScan) {
+    std::optional<int64_t> found;
+    if (in.board->inputScan(in.port, in.pin, from, to, level, in.step, found)) return found;
+  }
   int64_t s = std::max<int64_t>(1, in.step);
   int64_t lo = from;
   while (lo < to) {

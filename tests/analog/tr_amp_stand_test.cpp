@@ -197,3 +197,39 @@ TEST(TrAmpStand, SessionAttachesOnEachNewBoard) {
   EXPECT_FALSE(s.board->inputHook);
   EXPECT_FALSE(s.amp.attached);
 }
+
+// The amplifier searches PA0 for the timers itself, read by read as the timer would probe
+// it: the programs see the same edges, at the same ticks, as with the timer probing.
+TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
+  for (const char *id : {"tr_schmitt", "tr_ce", "tr_ce_clip", "tr_classb"}) {
+    SCOPED_TRACE(id);
+    struct Outcome {
+      std::string out;
+      std::vector<int64_t> globals;
+      int64_t steps = 0, restarts = 0, time = 0;
+    };
+    auto runOnce = [id](bool ownSearch) {
+      auto s = prepared(id);
+      Outcome o;
+      if (!s) return o;
+      EXPECT_TRUE(static_cast<bool>(s->board->inputScan));
+      const SandboxExample *e = findExample(id);
+      frame::run(*s, e->code(false), 400, {}, [ownSearch](SandboxSession &x) {
+        if (!ownSearch) x.board->inputScan = nullptr;
+      });
+      o.out = terminal(*s);
+      if (s->machine) o.globals = s->machine->globals;
+      o.steps = s->amp.steps;
+      o.restarts = s->amp.restarts;
+      o.time = s->board->time;
+      return o;
+    };
+    const Outcome a = runOnce(true), b = runOnce(false);
+    EXPECT_FALSE(a.out.empty());
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.globals, b.globals);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.restarts, b.restarts);
+    EXPECT_EQ(a.time, b.time);
+  }
+}
