@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PKGS=(
-  build-essential cmake ninja-build ccache pkg-config git python3
+  build-essential cmake ninja-build ccache lld pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libmd4c-dev libmd4c-html0-dev nlohmann-json3-dev libgmp-dev
