@@ -88,10 +88,11 @@ void tellSetAside(QMainWindow *window, const std::string &kept) {
 }
 
 // A failed write is told with its reason, once while writes keep failing, and never while
-// the window is going away.
+// the window is going away. The window is held as a plain widget: pages that save as they die
+// write while it is already past its QMainWindow part.
 void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore &prefs) {
   auto told = std::make_shared<bool>(false);
-  prefs.setOnWriteFailed([w = QPointer<QMainWindow>(window), st = QPointer<AppState>(state), p = &prefs, told] {
+  prefs.setOnWriteFailed([w = QPointer<QWidget>(window), st = QPointer<AppState>(state), p = &prefs, told] {
     if (p->failuresInARow() == 1) *told = false;
     if (*told || !w || !st || !w->isVisible()) return;
     *told = true;
