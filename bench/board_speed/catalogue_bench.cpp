@@ -159,25 +159,9 @@ int main(void) {
 double gVmLoopRate = 0, gLuaLoopRate = 0;
 int64_t gVmLoopResult = 0;
 
-// Processor time, as Lua's os.clock gives it: the two compare fairly on a busy machine.
-double cpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 void BM_VmLoop(benchmark::State &state) {
   Program p = compileC(kLoopC);
-  for (auto _ : state) {
-    SignalGen gen;
-    Board board(gen, Stand::leds);
-    Machine m(p, board);
-    double t0 = cpuSeconds();
-    while (m.state == VmState::ready || m.state == VmState::waiting) m.runUntil(kNever - 1, int64_t{1} << 50);
-    double cpu = cpuSeconds() - t0;
-    gVmLoopRate = static_cast<double>(kLoopN) / cpu;
-    gVmLoopResult = m.global("s").value_or(-1);
-  }
+  for (auto _ : state) gVmLoopRate = static_cast<double>(kLoopN) / runMachine(p, "s", gVmLoopResult);
   state.counters["Miter/s"] = gVmLoopRate / 1e6;
 }
 

@@ -105,13 +105,6 @@ struct Pace {
 };
 std::map<std::string, Pace> gPace;
 
-// Processor time, as Lua's os.clock gives it: the two compare fairly on a busy machine.
-double cpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 void BM_Machine(benchmark::State &state, const Kernel *k) {
   Program p;
   try {
@@ -121,16 +114,7 @@ void BM_Machine(benchmark::State &state, const Kernel *k) {
     return;
   }
   Pace &pace = gPace[k->name];
-  for (auto _ : state) {
-    SignalGen gen;
-    Board board(gen, Stand::leds);
-    Machine m(p, board);
-    double t0 = cpuSeconds();
-    while (m.state == VmState::ready || m.state == VmState::waiting) m.runUntil(kNever - 1, int64_t{1} << 50);
-    double cpu = cpuSeconds() - t0;
-    pace.vm = static_cast<double>(k->n) / cpu;
-    pace.vmResult = m.global("s").value_or(-1);
-  }
+  for (auto _ : state) pace.vm = static_cast<double>(k->n) / runMachine(p, "s", pace.vmResult);
   state.counters["Miter/s"] = pace.vm / 1e6;
 }
 

@@ -550,25 +550,29 @@ bool TrNet::dc(double t) {
     if (!ok) {
       std::fill(v.begin(), v.end(), 0.0);
       from_.assign(v.size(), 0.0);
-      double lambda = 0, h = 0.1;
-      while (lambda < 1) {
-        const double next = std::min(1.0, lambda + h);
-        const std::vector<double> keep = v;
-        if (newtonLimited(200, t, 0, &from_, next)) {
-          lambda = next;
-          h = std::min(2 * h, 0.5);
-        } else {
-          v = keep;
-          h /= 4;
-          if (h < 1e-6) break;
-        }
-      }
-      ok = lambda >= 1;
+      ok = stageSources(200, t, 0, 0.1, 1e-6);
     }
     if (ok) ++rescued;
   }
   for (Dyn *d : dyns) d->accept(v);
   return ok;
+}
+
+bool TrNet::stageSources(int count, double t, double x, double h, double hMin) {
+  double lambda = 0;
+  while (lambda < 1) {
+    const double next = std::min(1.0, lambda + h);
+    const std::vector<double> keep = v;
+    if (newtonLimited(count, t, x, &from_, next)) {
+      lambda = next;
+      h = std::min(2 * h, 0.5);
+    } else {
+      v = keep;
+      h /= 4;
+      if (h < hMin) return false;
+    }
+  }
+  return true;
 }
 
 void TrNet::step(double t0, double t1, int depth) {
@@ -590,20 +594,7 @@ void TrNet::step(double t0, double t1, int depth) {
   // one's solution, the last stage being the sub-step itself.
   const double x = 7.2e7 / (t1 - t0);
   from_ = v;
-  double lambda = 0, h = 0.25;
-  while (lambda < 1) {
-    const double next = std::min(1.0, lambda + h);
-    const std::vector<double> keep = v;
-    if (newtonLimited(60, t1, x, &from_, next)) {
-      lambda = next;
-      h = std::min(2 * h, 0.5);
-    } else {
-      v = keep;
-      h /= 4;
-      if (h < 1e-3) break;
-    }
-  }
-  if (lambda >= 1) {
+  if (stageSources(60, t1, x, 0.25, 1e-3)) {
     ++rescued;
     for (Dyn *d : dyns) d->accept(v);
     return;

@@ -282,6 +282,9 @@ class TrNet {
  private:
   bool isFixed(int k) const;
   bool stepOnce(double t0, double t1);
+  // Moves the sources from from_ to their values at t in shares, each solved from the
+  // last; the share starts at h, grows on success, shrinks on failure until below hMin.
+  bool stageSources(int count, double t, double x, double h, double hMin);
   std::unique_ptr<Limiter> lim_ = std::make_unique<Limiter>();
   std::vector<double> from_;
   std::vector<int> unkOf_;      // node -> unknown number, -1 when fixed
