@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "board/board.h"
+#include "board/level_scan.h"
 #include "board/scope.h"
 
 namespace sandbox {
@@ -596,23 +597,7 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
     sameKey = true;
     return pinLevel(static_cast<double>(t));
   };
-  found.reset();
-  const int64_t s = std::max<int64_t>(1, step);
-  int64_t lo = from;
-  while (lo < to) {
-    const int64_t probe = to - lo > s ? lo + s : to;
-    if (read(probe) != level) {
-      int64_t hi = probe;
-      while (hi - lo > 1) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        if (read(mid) != level) hi = mid;
-        else lo = mid;
-      }
-      found = hi;
-      return true;
-    }
-    lo = probe;
-  }
+  found = firstLevelChange(from, to, level, step, read);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/numtext.h"
 #include "board/board.h"
+#include "board/level_scan.h"
 
 namespace sandbox {
 
@@ -674,22 +675,7 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
     std::optional<int64_t> found;
     if (in.board->inputScan(in.port, in.pin, from, to, level, in.step, found)) return found;
   }
-  int64_t s = std::max<int64_t>(1, in.step);
-  int64_t lo = from;
-  while (lo < to) {
-    int64_t probe = to - lo > s ? lo + s : to;
-    if (in.level(probe) != level) {
-      int64_t hi = probe;
-      while (hi - lo > 1) {
-        int64_t mid = lo + (hi - lo) / 2;
-        if (in.level(mid) != level) hi = mid;
-        else lo = mid;
-      }
-      return hi;
-    }
-    lo = probe;
-  }
-  return std::nullopt;
+  return firstLevelChange(from, to, level, in.step, [&in](int64_t t) { return in.level(t); });
 }
 
 std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t from, int64_t to, bool level) const {

@@ -1,0 +1,31 @@
+#pragma once
+// The first tick in (from, to] at which a sampled input is no longer at `level`: probes
+// every `step` ticks, then bisects the probe interval that changed. The timers' capture
+// search and a bench that answers it for its own pin make the same reads in this order.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace sandbox {
+
+template <class Read>
+std::optional<int64_t> firstLevelChange(int64_t from, int64_t to, bool level, int64_t step, Read &&read) {
+  const int64_t s = std::max<int64_t>(1, step);
+  int64_t lo = from;
+  while (lo < to) {
+    const int64_t probe = to - lo > s ? lo + s : to;
+    if (read(probe) != level) {
+      int64_t hi = probe;
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (read(mid) != level) hi = mid;
+        else lo = mid;
+      }
+      return hi;
+    }
+    lo = probe;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sandbox
