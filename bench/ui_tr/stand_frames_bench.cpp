@@ -12,8 +12,11 @@
 
 namespace {
 
-const char *const kHeaviest[] = {"tr_ce", "tr_schmitt", "tt_diff", "tt_astable", "an_pwm",
-                                  "an_lc_ring", "mm_output", "tr_motor_10k"};
+// The heaviest examples of each stand by the catalogue's headless run, and one light one each.
+const char *const kHeaviest[] = {"tr_ce",      "tr_ce_q",      "tr_classb",  "tr_schmitt", "tt_diff",
+                                  "tt_astable", "an_slew",      "an_band",    "an_tank",    "an_pwm",
+                                  "an_lc_ring", "mm_output",    "tr_motor_10k", "tr_motor_1k", "tr_od_shift"};
+constexpr int kCount = sizeof(kHeaviest) / sizeof(kHeaviest[0]);
 
 void BM_StandFrame(benchmark::State &state) {
   const std::string id = kHeaviest[state.range(0)];
@@ -36,6 +39,6 @@ void BM_StandFrame(benchmark::State &state) {
   }
   state.SetLabel(id);
 }
-BENCHMARK(BM_StandFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandFrame)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
