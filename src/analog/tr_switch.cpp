@@ -351,15 +351,63 @@ TrCircuit::TrCircuit(const TrBench &b) : bench(b) {
 // ---------------------------------------------------------------------------
 // Newton, settling, the operating point
 
-bool TrCircuit::step(double dt, double pinVolts) {
+void TrCircuit::gather() {
+  gathered_ = elements.size();
+  const int n = c.n, cnt = c.count;
+  nonlinear_.clear();
+  g_.assign(size_t(n * cnt), 0.0);
+  cap_.assign(size_t(n * cnt), 0.0);
+  jLin_.assign(size_t(n * n), 0.0);
+  fLin_.assign(size_t(n), 0.0);
+  auto put = [&](std::vector<double> &m, int a, int b, double v) {
+    if (int r = c.map[size_t(a)]; r >= 0) {
+      m[size_t(r * cnt + a)] += v;
+      m[size_t(r * cnt + b)] -= v;
+    }
+    if (int r = c.map[size_t(b)]; r >= 0) {
+      m[size_t(r * cnt + b)] += v;
+      m[size_t(r * cnt + a)] -= v;
+    }
+  };
+  for (const auto &e : elements) {
+    if (const auto *r = dynamic_cast<const Res *>(e.get())) put(g_, r->a, r->b, r->g);
+    else if (const auto *k = dynamic_cast<const Cap *>(e.get())) put(cap_, k->a, k->b, k->c);
+    else nonlinear_.push_back(e.get());
+  }
+}
+
+bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
+  if (gathered_ != elements.size()) gather();
   c.dt = dt;
   c.x0 = c.x;
   c.x[2] = c.x0[2] = pinVolts;
-  const int n = c.n;
+  const int n = c.n, cnt = c.count;
+  // The fixed unknowns do not move within a step, so their capacitor currents are zero:
+  // f = jLin·x(free) + fLin, with the history of the capacitors in fLin.
+  for (int r = 0; r < n; ++r) {
+    const double *g = g_.data() + r * cnt, *k = cap_.data() + r * cnt;
+    double *jr = jLin_.data() + r * n;
+    double f = 0;
+    for (int col = 0; col < 3; ++col) f += g[col] * c.x[size_t(col)];
+    for (int col = 3; col < cnt; ++col) {
+      const double kc = k[col] / dt;
+      jr[col - 3] = g[col] + kc;
+      f -= kc * c.x0[size_t(col)];
+    }
+    fLin_[size_t(r)] = f;
+  }
+  if (guess)
+    for (int k = 3; k < cnt; ++k) c.x[size_t(k)] = guess[k];
   for (int pass = 0; pass < 60; ++pass) {
-    std::fill(c.f.begin(), c.f.end(), 0.0);
-    std::fill(c.j.begin(), c.j.end(), 0.0);
-    for (const auto &e : elements) e->load(c);
+    std::copy(jLin_.begin(), jLin_.end(), c.j.begin());
+    for (int r = 0; r < n; ++r) {
+      const double *jr = jLin_.data() + r * n;
+      const double *xs = c.x.data() + 3;
+      double f = fLin_[size_t(r)];
+      for (int col = 0; col < n; ++col) f += jr[col] * xs[col];
+      c.f[size_t(r)] = f;
+    }
+    for (const El *e : nonlinear_) e->load(c);
     // The solve works in place: the next pass fills j and f afresh.
     if (!solve(c.j, c.f, c.dx, n)) break;
     double m = 0;

@@ -175,7 +175,9 @@ class TrCircuit {
   TrCircuit &operator=(const TrCircuit &) = delete;
 
   // One backward-Euler step; false (unknowns as before, the pin excepted) without convergence.
-  bool step(double dt, double pinVolts);
+  // Newton starts from guess (all unknowns, fixed ones ignored) when given, else from the
+  // unknowns as they are.
+  bool step(double dt, double pinVolts, const double *guess = nullptr);
   void settle(bool pinHigh);
   TrOp op() const;
   double volts(int k) const { return k < 0 || k >= c.count ? 0.0 : c.x[size_t(k)]; }
@@ -209,6 +211,15 @@ class TrCircuit {
   void mosWithCaps(int g, int d, int s, const MosParams &p);
   void addClamp(int d);
   void build();
+  // Splits the elements into the resistors and capacitors, whose part of the system is fixed
+  // for a step and is summed once per step, and the rest, loaded at every Newton pass.
+  void gather();
+  size_t gathered_ = size_t(-1);
+  std::vector<const El *> nonlinear_;
+  // Free rows × all unknowns: conductances, capacitances.
+  std::vector<double> g_, cap_;
+  // The linear part for the present step: its Jacobian and its residual at zero free unknowns.
+  std::vector<double> jLin_, fLin_;
 };
 
 }  // namespace sandbox::tr_switch

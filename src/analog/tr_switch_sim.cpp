@@ -43,6 +43,7 @@ void TrSwitchSim::restart(bool high, double x) {
   circuit = std::make_unique<TrCircuit>(bench);
   circuit->settle(high);
   scratch_.assign(size_t(circuit->c.count), 0.0);
+  guess_.assign(size_t(circuit->c.count), 0.0);
   t = x;
   pinHigh = high;
   dt = kFloor;
@@ -104,7 +105,18 @@ void TrSwitchSim::run(double x) {
     // Land on the target, but never with a step over the ceiling.
     if (h >= 0.8 * d && d <= kCeiling) h = d;
     saved = c.x;
-    if (!cir.step(h, pin)) {
+    // Newton starts from the straight line through the last two points, the same the
+    // error estimate predicts; a start it cannot finish from is tried again from the last point.
+    const double *guess = nullptr;
+    if (prev && prevDt > 0) {
+      const std::vector<double> &q = *prev;
+      for (int k = 3; k < c.count; ++k) {
+        const double xs = saved[size_t(k)];
+        guess_[size_t(k)] = xs + (xs - q[size_t(k)]) * h / prevDt;
+      }
+      guess = guess_.data();
+    }
+    if (!cir.step(h, pin, guess) && !(guess && cir.step(h, pin))) {
       if (h > 2.02e-9) {
         dt = h / 4;
         continue;

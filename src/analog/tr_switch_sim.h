@@ -89,6 +89,7 @@ class TrSwitchSim : public ScopeNodes {
   double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
   TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
+  std::vector<double> guess_;
 };
 
 // Installs the board simulation in the bench factory's chain: every trSwitch board is made
