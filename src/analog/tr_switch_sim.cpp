@@ -16,6 +16,12 @@ constexpr double kFloor = 2e-9;
 constexpr double kCeiling = 1e-4;
 constexpr double kLongStep = 1e-6;
 constexpr size_t kEdgeStepsKept = 32;
+// A stretch is replayed when every unknown at its edge is within this share of its step
+// tolerance of the recorded one; longer stretches than this many steps are not recorded.
+constexpr double kReplayShare = 0.25;
+constexpr size_t kMaxTaken = 4096;
+// Ticks within which a replayed step counts as landing on the target.
+constexpr double kLand = 1e-3;
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
 
@@ -53,18 +59,35 @@ void TrSwitchSim::restart(bool high, double x) {
   for (Bucket &b : buckets) b = Bucket{};
   ms = std::isfinite(x) ? msOf(x) : 0;
   steps = 0;
+  replayed = 0;
   edgeSteps.clear();
+  for (Stretch &st : stretches_) st.valid = false;
+  taking = false;
+  replay_ = nullptr;
+  offset_.assign(size_t(circuit->c.count), 0.0);
   powersNow();
   record();
   names();
 }
 
-void TrSwitchSim::powersNow() {
+TrSwitchSim::Acc TrSwitchSim::measure() const {
   const TrOp o = circuit->op();
-  pSw_ = o.p;
-  pAval_ = o.region == TrRegion::avalanche ? o.p : 0.0;
-  pClamp_ = circuit->clampPower();
-  region_ = o.region;
+  Acc a;
+  a.p = o.p;
+  a.pAval = o.region == TrRegion::avalanche ? o.p : 0.0;
+  a.pClamp = circuit->clampPower();
+  a.iLoad = std::fabs(o.iLoad);
+  a.v = o.v;
+  a.region = o.region;
+  return a;
+}
+
+void TrSwitchSim::powersNow() {
+  const Acc a = measure();
+  pSw_ = a.p;
+  pAval_ = a.pAval;
+  pClamp_ = a.pClamp;
+  region_ = a.region;
 }
 
 void TrSwitchSim::sync(Board &board) {
@@ -87,11 +110,66 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) {
         dt = kFloor;
         prev.reset();
         edgeSteps.clear();
+        edge();
       }
       if (it != ts.end() && double(*it) < x) target = double(*it);
     }
     run(target);
   }
+}
+
+void TrSwitchSim::edge() {
+  Ctx &c = circuit->c;
+  if (taking && !taking_.steps.empty()) {
+    std::swap(stretches_[size_t(!pinHigh)], taking_);
+    stretches_[size_t(!pinHigh)].valid = true;
+  }
+  taking = false;
+  replay_ = nullptr;
+  const Stretch &st = stretches_[size_t(pinHigh)];
+  bool same = replay && st.valid;
+  for (int k = 3; same && k < c.count; ++k) {
+    const double xk = c.x[size_t(k)], tol = circuit->isNode[size_t(k)] ? 0.005 * std::fabs(xk) + 0.04
+                                                                      : 0.0006 * std::fabs(xk) + 2e-5;
+    if (!(std::fabs(xk - st.start[size_t(k)]) <= kReplayShare * tol)) same = false;
+  }
+  if (same) {
+    // The offset at the edge rides along the whole stretch, so a slow drift carries on.
+    for (int k = 3; k < c.count; ++k) offset_[size_t(k)] = c.x[size_t(k)] - st.start[size_t(k)];
+    replay_ = &st;
+    cursor_ = 0;
+    return;
+  }
+  taking = true;
+  taking_.valid = false;
+  taking_.start = c.x;
+  taking_.xs.clear();
+  taking_.steps.clear();
+}
+
+bool TrSwitchSim::replayStep(double x) {
+  if (cursor_ >= replay_->steps.size()) return false;
+  const Taken &k = replay_->steps[cursor_];
+  const double end = t + k.h * kTicksPerS;
+  if (end > x + kLand) return false;
+  Ctx &c = circuit->c;
+  scratch_ = c.x;
+  const double *xs = replay_->xs.data() + cursor_ * size_t(c.count);
+  for (int i = 3; i < c.count; ++i) c.x[size_t(i)] = xs[i] + offset_[size_t(i)];
+  c.x[2] = c.x0[2] = pinHigh ? 3.3 : 0.0;
+  const double at = std::fabs(end - x) <= kLand ? x : end;
+  account(k.h, k.acc, at);
+  t = at;
+  if (prev) *prev = scratch_;
+  else prev = scratch_;
+  prevDt = k.h;
+  ++steps;
+  ++replayed;
+  if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
+  record();
+  dt = k.dtNext;
+  ++cursor_;
+  return true;
 }
 
 void TrSwitchSim::run(double x) {
@@ -100,6 +178,11 @@ void TrSwitchSim::run(double x) {
   const double pin = pinHigh ? 3.3 : 0.0;
   std::vector<double> &saved = scratch_;
   while (t < x - 1e-9) {
+    if (replay_) {
+      if (replayStep(x)) continue;
+      // Cut short or run out: the rest of the stretch is solved, and not kept.
+      replay_ = nullptr;
+    }
     double h = std::min(dt, kCeiling);
     const double d = (x - t) / kTicksPerS;
     // Land on the target, but never with a step over the ceiling.
@@ -144,7 +227,8 @@ void TrSwitchSim::run(double x) {
         continue;
       }
     }
-    account(h);
+    const Acc acc = measure();
+    account(h, acc, t + h * kTicksPerS);
     t += h * kTicksPerS;
     if (prev) *prev = saved;
     else prev = saved;
@@ -154,12 +238,20 @@ void TrSwitchSim::run(double x) {
     record();
     const double grow = e > 0.02 ? std::clamp(0.9 / std::sqrt(e), 0.3, 3.0) : 4.0;
     dt = std::max(h * grow, kFloor);
+    if (taking) {
+      if (taking_.steps.size() < kMaxTaken) {
+        taking_.xs.insert(taking_.xs.end(), c.x.begin(), c.x.end());
+        taking_.steps.push_back({h, dt, acc});
+      } else {
+        taking = false;
+      }
+    }
   }
   t = std::max(t, x);
 }
 
-void TrSwitchSim::account(double h) {
-  const int64_t stepMs = msOf(t + h * kTicksPerS);
+void TrSwitchSim::account(double h, const Acc &a, double end) {
+  const int64_t stepMs = msOf(end);
   // A long jump clears every bucket once, not once per millisecond.
   if (stepMs - ms > kBuckets) {
     for (Bucket &b : buckets) b = Bucket{};
@@ -170,29 +262,26 @@ void TrSwitchSim::account(double h) {
     buckets[size_t(ms % kBuckets)] = Bucket{};
   }
   Bucket &b = buckets[size_t(ms % kBuckets)];
-  const TrOp o = circuit->op();
   // A step's power falls or rises along it: the end power alone misses a long step's
   // start, most of all the last step of an avalanche, which ends where the power is gone.
-  const double pAval = o.region == TrRegion::avalanche ? o.p : 0.0;
-  const double pClamp = circuit->clampPower();
   b.time += h;
-  b.energy += 0.5 * (pSw_ + o.p) * h;
-  b.charge += std::fabs(o.iLoad) * h;
-  b.iPeak = std::max(b.iPeak, std::fabs(o.iLoad));
-  b.vPeak = std::max(b.vPeak, o.v);
+  b.energy += 0.5 * (pSw_ + a.p) * h;
+  b.charge += a.iLoad * h;
+  b.iPeak = std::max(b.iPeak, a.iLoad);
+  b.vPeak = std::max(b.vPeak, a.v);
   // A step that leaves a region is shared half and half with the one it enters.
-  if (o.region == region_) {
-    b.regionTime[size_t(o.region)] += h;
+  if (a.region == region_) {
+    b.regionTime[size_t(a.region)] += h;
   } else {
-    b.regionTime[size_t(o.region)] += h / 2;
+    b.regionTime[size_t(a.region)] += h / 2;
     b.regionTime[size_t(region_)] += h / 2;
   }
-  region_ = o.region;
-  b.eAval += 0.5 * (pAval_ + pAval) * h;
-  b.eClamp += 0.5 * (pClamp_ + pClamp) * h;
-  pSw_ = o.p;
-  pAval_ = pAval;
-  pClamp_ = pClamp;
+  region_ = a.region;
+  b.eAval += 0.5 * (pAval_ + a.pAval) * h;
+  b.eClamp += 0.5 * (pClamp_ + a.pClamp) * h;
+  pSw_ = a.p;
+  pAval_ = a.pAval;
+  pClamp_ = a.pClamp;
 }
 
 double TrSwitchSim::scale() const {

@@ -72,14 +72,41 @@ class TrSwitchSim : public ScopeNodes {
   std::array<Bucket, kBuckets> buckets{};
   int64_t ms = 0;
   std::map<int, std::string> nameMap;
-  // Steps accepted since the last restart.
+  // Steps accepted since the last restart, and how many of them were replayed.
   int64_t steps = 0;
+  int64_t replayed = 0;
   // The sizes of the steps accepted since the last edge or restart, first ones only (tests).
   std::vector<double> edgeSteps;
+  // Repeated stretches are replayed (off: every step is solved, for comparisons).
+  bool replay = true;
 
  private:
+  // What the statistics take from the circuit after a step.
+  struct Acc {
+    double p = 0, pAval = 0, pClamp = 0, iLoad = 0, v = 0;
+    TrRegion region = TrRegion::off;
+  };
+  // One accepted step of a stretch: its size, the step tried next, the circuit's figures.
+  struct Taken {
+    double h = 0, dtNext = 0;
+    Acc acc;
+  };
+  // A stretch from a pin edge to the next one as it was stepped: the unknowns at the edge
+  // and after every step. PWM repeats its stretches, and once the circuit's state at an edge
+  // repeats too, the stretch is replayed rather than solved again.
+  struct Stretch {
+    bool valid = false;
+    std::vector<double> start, xs;
+    std::vector<Taken> steps;
+  };
   void run(double x);
-  void account(double h);
+  Acc measure() const;
+  // A step of h seconds that ends at the tick end.
+  void account(double h, const Acc &a, double end);
+  // At a pin edge: keeps the stretch that ends there, then replays or records the next one.
+  void edge();
+  // One replayed step when it fits before x; false when the rest must be solved.
+  bool replayStep(double x);
   void record();
   void names();
   double scale() const;
@@ -90,6 +117,12 @@ class TrSwitchSim : public ScopeNodes {
   TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;
+  std::array<Stretch, 2> stretches_;  // by the pin level
+  Stretch taking_;
+  bool taking = false;
+  const Stretch *replay_ = nullptr;
+  size_t cursor_ = 0;
+  std::vector<double> offset_;
 };
 
 // Installs the board simulation in the bench factory's chain: every trSwitch board is made

@@ -382,3 +382,39 @@ TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
     EXPECT_NEAR(s.stats().pAvg, 1.4e-3, 0.05e-3);
   }
 }
+
+// A square wave repeats its stretches: once the state at an edge repeats, they are replayed,
+// and the replayed run reads as the one solved step by step, in the statistics, on the
+// scope and in the state it ends in; a sync that cuts a stretch solves its rest.
+TEST(TrSwitchSim, RepeatedStretchesReplayAsSolved) {
+  struct Case {
+    TrMode mode;
+    double halfUs, untilMs;
+  } cases[] = {{TrMode::openDrain, 50, 12}, {TrMode::relay, 2000, 30}, {TrMode::nmos, 200, 12}};
+  for (const Case &k : cases) {
+    TrBench b = benchOf(k.mode, [&](TrBench &x) { x.clamp = TrClamp::none; });
+    EdgeLog log = square(k.halfUs * kUs, (k.untilMs + 1) * kMs);
+    TrSwitchSim fast(b), slow(b);
+    slow.replay = false;
+    // Cut by syncs in odd places, as frames cut it.
+    for (double at = 0.37 * kMs; at < k.untilMs * kMs; at += 0.7 * kMs) {
+      fast.advance(&log, at);
+      slow.advance(&log, at);
+    }
+    fast.advance(&log, k.untilMs * kMs);
+    slow.advance(&log, k.untilMs * kMs);
+    EXPECT_GT(fast.replayed, fast.steps / 2) << int(k.mode);
+    EXPECT_EQ(slow.replayed, 0);
+    const TrStats f = fast.stats(), s = slow.stats();
+    EXPECT_NEAR(f.pAvg, s.pAvg, 0.005 * s.pAvg + 1e-9) << int(k.mode);
+    EXPECT_NEAR(f.iAvg, s.iAvg, 0.005 * s.iAvg + 1e-9) << int(k.mode);
+    EXPECT_NEAR(f.eAval, s.eAval, 0.005 * s.eAval + 1e-12) << int(k.mode);
+    for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(f.shares[r], s.shares[r], 0.002) << int(k.mode);
+    for (int id : {200, 201, 202})
+      for (double at = (k.untilMs - 2) * kMs; at < k.untilMs * kMs; at += 3.3 * kUs)
+        ASSERT_NEAR(fast.nodeVolts(id, at), slow.nodeVolts(id, at), 0.01 * std::fabs(slow.nodeVolts(id, at)) + 0.02)
+            << int(k.mode) << " " << id << " " << at;
+    for (int u = 3; u < fast.circuit->c.count; ++u)
+      EXPECT_NEAR(fast.circuit->volts(u), slow.circuit->volts(u), 0.005 * std::fabs(slow.circuit->volts(u)) + 0.01);
+  }
+}
