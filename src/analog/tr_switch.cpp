@@ -184,8 +184,13 @@ void Motor::load(Ctx &c) const {
   c.eqDer(w, i, -0.02);
 }
 
-bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double> &outv, int n) {
-  double *a = av.data(), *b = bv.data(), *out = outv.data();
+namespace {
+
+// The elimination for n known at compile time (the netlists have 2 to 5 unknowns), so that
+// the loops unroll; the same operations in the same order as for any n.
+template <int N>
+bool solveN(double *a, double *b, double *out, int n) {
+  if constexpr (N > 0) n = N;
   for (int i = 0; i < n; ++i) {
     double *ri = a + i * n;
     int piv = i;
@@ -218,6 +223,19 @@ bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double>
     out[i] = s / ri[i];
   }
   return true;
+}
+
+}  // namespace
+
+bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double> &outv, int n) {
+  double *a = av.data(), *b = bv.data(), *out = outv.data();
+  switch (n) {
+    case 2: return solveN<2>(a, b, out, n);
+    case 3: return solveN<3>(a, b, out, n);
+    case 4: return solveN<4>(a, b, out, n);
+    case 5: return solveN<5>(a, b, out, n);
+    default: return solveN<0>(a, b, out, n);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -398,6 +416,7 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
   }
   if (guess)
     for (int k = 3; k < cnt; ++k) c.x[size_t(k)] = guess[k];
+  double rLast = 0;
   for (int pass = 0; pass < 60; ++pass) {
     std::copy(jLin_.begin(), jLin_.end(), c.j.begin());
     for (int r = 0; r < n; ++r) {
@@ -415,14 +434,19 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
       if (isNode[size_t(k)]) m = std::max(m, std::fabs(c.dx[size_t(k - 3)]));
     // No node moves by more than 1 V in a pass.
     const double s = m > 1 ? 1 / m : 1;
-    bool done = s == 1;
+    // The largest move against the tolerance of 1e-7 · (|x| + 1).
+    double r = 0;
     for (int k = 3; k < c.count; ++k) {
       const double h = s * c.dx[size_t(k - 3)];
       double &xk = c.x[size_t(k)];
       xk -= h;
-      if (!(std::fabs(h) <= (std::fabs(xk) + 1) * 1e-7)) done = false;
+      r = std::max(r, std::fabs(h) / ((std::fabs(xk) + 1) * 1e-7));
     }
-    if (done) return true;
+    if (s == 1 && !(r > 1)) return true;
+    // Converging quadratically (the move shrank at least tenfold), the next move is about
+    // r³/rLast²: when that is well within the tolerance, the pass that would show it is spared.
+    if (s == 1 && rLast > 0 && r <= 0.1 * rLast && r * r * r <= 0.1 * rLast * rLast) return true;
+    rLast = s == 1 ? r : 0;
   }
   c.x = c.x0;
   return false;
