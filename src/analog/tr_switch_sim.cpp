@@ -327,16 +327,30 @@ void TrSwitchSim::names() {
 double TrSwitchSim::nodeVolts(int id, double x) const {
   if (id < 200 || id > 203 || used == 0) return 0;
   const std::vector<double> &r = rings[size_t(id - 200)];
-  auto phys = [this](int age) { return size_t((start + age) % kRing); };
+  auto phys = [this](int age) {
+    const int i = start + age;
+    return size_t(i >= kRing ? i - kRing : i);
+  };
   if (x <= times[phys(0)]) return r[phys(0)];
   if (x >= times[phys(used - 1)]) return r[phys(used - 1)];
-  // The first sample later than x.
-  int lo = 0, hi = used - 1;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (times[phys(mid)] > x) hi = mid;
-    else lo = mid + 1;
+  // The first sample later than x. The scope reads along the time, so the last answer and
+  // the few after it are tried before the search.
+  int hi = -1;
+  for (int age = std::max(hint_, 1), end = std::min(hint_ + 4, used); age < end; ++age)
+    if (times[phys(age)] > x) {
+      if (times[phys(age - 1)] <= x) hi = age;
+      break;
+    }
+  if (hi < 0) {
+    int lo = 0;
+    hi = used - 1;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (times[phys(mid)] > x) hi = mid;
+      else lo = mid + 1;
+    }
   }
+  hint_ = hi;
   const size_t a = phys(hi - 1), b = phys(hi);
   const double ta = times[a], tb = times[b];
   if (tb == ta) return r[b];

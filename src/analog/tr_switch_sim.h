@@ -117,6 +117,8 @@ class TrSwitchSim : public ScopeNodes {
   TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;
+  // The age of the sample the last reading found (mutable: readings are const).
+  mutable int hint_ = 1;
   std::array<Stretch, 2> stretches_;  // by the pin level
   Stretch taking_;
   bool taking = false;
