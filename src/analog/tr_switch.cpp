@@ -37,10 +37,18 @@ constexpr double kVt = 0.02585;
 constexpr double kIs = 1e-14;
 constexpr double kGmin = 1e-12;
 
+// Far below the knee the ramp is below 1e-19 and the junction's conductance below
+// 1e-19 S, ten million times less than its Gmin: taken as zero, without the exponential.
+constexpr double kNone = -44;
+
 double softRamp(double u) {
   if (u > 30) return u;
-  if (u < -30) return std::exp(u);
-  return std::log1p(std::exp(u));
+  if (u < kNone) return 0;
+  const double e = std::exp(u);
+  if (u < -30) return e;
+  // log1p(e) for a small e, to within rounding.
+  if (u < -18) return e * (1 - e * (0.5 - e / 3));
+  return std::log1p(e);
 }
 
 // Both at once, with one exponential.
@@ -48,11 +56,13 @@ void softBoth(double u, double &ramp, double &slope) {
   if (u > 30) {
     ramp = u;
     slope = 1;
+  } else if (u < kNone) {
+    ramp = slope = 0;
   } else if (u < -30) {
     ramp = slope = std::exp(u);
   } else {
     const double e = std::exp(u);
-    ramp = std::log1p(e);
+    ramp = u < -18 ? e * (1 - e * (0.5 - e / 3)) : std::log1p(e);
     slope = e / (1 + e);
   }
 }
@@ -191,10 +201,12 @@ namespace {
 template <int N>
 bool solveN(double *a, double *b, double *out, int n) {
   if constexpr (N > 0) n = N;
+#pragma GCC unroll 8
   for (int i = 0; i < n; ++i) {
     double *ri = a + i * n;
     int piv = i;
     double best = std::fabs(ri[i]);
+#pragma GCC unroll 8
     for (int r = i + 1; r < n; ++r)
       if (std::fabs(a[r * n + i]) > best) {
         best = std::fabs(a[r * n + i]);
@@ -205,20 +217,25 @@ bool solveN(double *a, double *b, double *out, int n) {
     // elimination touches them, nor the pivot column below the pivot.
     if (piv != i) {
       double *rp = a + piv * n;
+#pragma GCC unroll 8
       for (int col = i; col < n; ++col) std::swap(ri[col], rp[col]);
       std::swap(b[i], b[piv]);
     }
+#pragma GCC unroll 8
     for (int r = i + 1; r < n; ++r) {
       double *rr = a + r * n;
       const double factor = rr[i] / ri[i];
       if (factor == 0) continue;
+#pragma GCC unroll 8
       for (int col = i + 1; col < n; ++col) rr[col] -= factor * ri[col];
       b[r] -= factor * b[i];
     }
   }
+#pragma GCC unroll 8
   for (int i = n - 1; i >= 0; --i) {
     const double *ri = a + i * n;
     double s = b[i];
+#pragma GCC unroll 8
     for (int col = i + 1; col < n; ++col) s -= ri[col] * out[col];
     out[i] = s / ri[i];
   }
