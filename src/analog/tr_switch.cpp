@@ -394,6 +394,8 @@ void TrCircuit::gather() {
   cap_.assign(size_t(n * cnt), 0.0);
   jLin_.assign(size_t(n * n), 0.0);
   fLin_.assign(size_t(n), 0.0);
+  freeIsNode_.assign(size_t(n), 0);
+  for (int k = 3; k < cnt; ++k) freeIsNode_[size_t(k - 3)] = isNode[size_t(k)];
   auto put = [&](std::vector<double> &m, int a, int b, double v) {
     if (int r = c.map[size_t(a)]; r >= 0) {
       m[size_t(r * cnt + a)] += v;
@@ -433,31 +435,52 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
   }
   if (guess)
     for (int k = 3; k < cnt; ++k) c.x[size_t(k)] = guess[k];
+  bool ok;
+  switch (n) {
+    case 2: ok = newton<2>(); break;
+    case 3: ok = newton<3>(); break;
+    case 4: ok = newton<4>(); break;
+    case 5: ok = newton<5>(); break;
+    default: ok = newton<0>(); break;
+  }
+  if (!ok) c.x = c.x0;
+  return ok;
+}
+
+template <int N>
+bool TrCircuit::newton() {
+  int n = c.n;
+  if constexpr (N > 0) n = N;
+  double *x = c.x.data() + 3, *j = c.j.data(), *f = c.f.data(), *dx = c.dx.data();
+  const double *jl = jLin_.data(), *fl = fLin_.data();
+  const char *node = freeIsNode_.data();
   double rLast = 0;
   for (int pass = 0; pass < 60; ++pass) {
-    std::copy(jLin_.begin(), jLin_.end(), c.j.begin());
+#pragma GCC unroll 25
+    for (int k = 0; k < n * n; ++k) j[k] = jl[k];
+#pragma GCC unroll 8
     for (int r = 0; r < n; ++r) {
-      const double *jr = jLin_.data() + r * n;
-      const double *xs = c.x.data() + 3;
-      double f = fLin_[size_t(r)];
-      for (int col = 0; col < n; ++col) f += jr[col] * xs[col];
-      c.f[size_t(r)] = f;
+      double fr = fl[r];
+#pragma GCC unroll 8
+      for (int col = 0; col < n; ++col) fr += jl[r * n + col] * x[col];
+      f[r] = fr;
     }
     for (const El *e : nonlinear_) e->load(c);
     // The solve works in place: the next pass fills j and f afresh.
-    if (!solve(c.j, c.f, c.dx, n)) break;
+    if (!solve(c.j, c.f, c.dx, n)) return false;
     double m = 0;
-    for (int k = 3; k < c.count; ++k)
-      if (isNode[size_t(k)]) m = std::max(m, std::fabs(c.dx[size_t(k - 3)]));
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k)
+      if (node[k]) m = std::max(m, std::fabs(dx[k]));
     // No node moves by more than 1 V in a pass.
     const double s = m > 1 ? 1 / m : 1;
     // The largest move against the tolerance of 1e-7 · (|x| + 1).
     double r = 0;
-    for (int k = 3; k < c.count; ++k) {
-      const double h = s * c.dx[size_t(k - 3)];
-      double &xk = c.x[size_t(k)];
-      xk -= h;
-      r = std::max(r, std::fabs(h) / ((std::fabs(xk) + 1) * 1e-7));
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k) {
+      const double h = s * dx[k];
+      x[k] -= h;
+      r = std::max(r, std::fabs(h) / ((std::fabs(x[k]) + 1) * 1e-7));
     }
     if (s == 1 && !(r > 1)) return true;
     // Converging quadratically (the move shrank at least tenfold), the next move is about
@@ -465,7 +488,6 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
     if (s == 1 && rLast > 0 && r <= 0.1 * rLast && r * r * r <= 0.1 * rLast * rLast) return true;
     rLast = s == 1 ? r : 0;
   }
-  c.x = c.x0;
   return false;
 }
 

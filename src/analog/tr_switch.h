@@ -220,6 +220,10 @@ class TrCircuit {
   std::vector<double> g_, cap_;
   // The linear part for the present step: its Jacobian and its residual at zero free unknowns.
   std::vector<double> jLin_, fLin_;
+  std::vector<char> freeIsNode_;
+  // The Newton passes of a step for n unknowns (0: any n); false without convergence.
+  template <int N>
+  bool newton();
 };
 
 }  // namespace sandbox::tr_switch
