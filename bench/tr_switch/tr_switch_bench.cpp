@@ -2,7 +2,9 @@
 // wall millisecond and accepted steps per edge.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "analog/tr_switch_sim.h"
 #include "board/pin_capture.h"
@@ -15,48 +17,63 @@ namespace {
 
 constexpr double kMs = 72000;
 
-// A square wave on PA8 with the given half period, high first.
-EdgeLog square(double halfTicks, double untilTicks) {
+// A square wave on PA8 with the given half period, high first, its edges from `from` on.
+EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
   EdgeLog log;
-  log.clear(false);
-  bool level = true;
-  for (double t = halfTicks; t < untilTicks; t += halfTicks, level = !level) log.add(int64_t(t), level, 3);
+  const int64_t before = from > halfTicks ? int64_t(std::floor(from / halfTicks)) : 0;
+  log.clear(before % 2 == 1);
+  bool level = before % 2 == 0;
+  for (double t = double(before + 1) * halfTicks; t < untilTicks; t += halfTicks, level = !level)
+    if (t >= from) log.add(int64_t(t), level, 3);
   return log;
 }
 
-void follow(benchmark::State &state, const char *id, double halfUs) {
+// warmMs of the wave run first, untimed and in pieces the log can hold, so that a motor
+// has spun up and the stretches between edges repeat.
+void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);  // puts the example's circuit on the global bench
   TrBench bench = trBench;
   constexpr double kSpanMs = 50;
   const double half = halfUs * 72;
   // The log keeps 16384 entries: run in pieces short enough for it.
-  EdgeLog log = square(half, kSpanMs * kMs + half);
+  const double from = warmMs * kMs;
+  EdgeLog log = square(half, from + kSpanMs * kMs + half, from);
   double simMs = 0, wallMs = 0;
-  int64_t steps = 0, edges = 0;
+  int64_t steps = 0, edges = 0, replayed = 0;
   for (auto _ : state) {
     TrSwitchSim sim(bench);
+    for (double t = 0; t < from;) {
+      const double next = std::min(from, t + 500 * kMs);
+      const EdgeLog piece = square(half, next + half, t);
+      sim.advance(&piece, next);
+      t = next;
+    }
+    const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
     const auto t0 = std::chrono::steady_clock::now();
-    sim.advance(&log, kSpanMs * kMs);
+    sim.advance(&log, from + kSpanMs * kMs);
     const auto t1 = std::chrono::steady_clock::now();
     wallMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     simMs += kSpanMs;
-    steps += sim.steps;
+    steps += sim.steps - steps0;
+    replayed += sim.replayed - replayed0;
     edges += int64_t(kSpanMs * kMs / half);
     benchmark::DoNotOptimize(sim.t);
   }
   state.counters["sim_ms_per_wall_ms"] = simMs / wallMs;
   state.counters["steps_per_edge"] = double(steps) / double(edges);
+  state.counters["replayed_share"] = double(replayed) / double(std::max<int64_t>(steps, 1));
 }
 
 }  // namespace
 
 // tr_npn_sat: 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
-// tr_motor_10k and tr_od_shift: 10 kHz.
+// tr_motor_10k and tr_od_shift: 10 kHz. From rest, and the motor after a second of PWM.
 BENCHMARK_CAPTURE(follow, tr_npn_sat, "tr_npn_sat", 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_miller, "tr_miller", 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_relay_bare, "tr_relay_bare", 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_motor_10k, "tr_motor_10k", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_od_shift, "tr_od_shift", 50)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
