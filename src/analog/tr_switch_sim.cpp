@@ -16,9 +16,14 @@ constexpr double kFloor = 2e-9;
 constexpr double kCeiling = 1e-4;
 constexpr double kLongStep = 1e-6;
 constexpr size_t kEdgeStepsKept = 32;
-// A stretch is replayed when every unknown at its edge is within this share of its step
-// tolerance of the recorded one; longer stretches than this many steps are not recorded.
-constexpr double kReplayShare = 0.25;
+// A stretch is replayed when every unknown at its edge is within these shares of its
+// long-step tolerance of the recorded one (the solver's own scatter from edge to edge is
+// about that of a current). After 16 replays one is solved again, so that the record follows
+// a slow drift and the statistics do not rest on one stretch's steps. Longer stretches than
+// kMaxTaken steps are not recorded.
+constexpr double kReplayNode = 0.05;
+constexpr double kReplayBranch = 0.5;
+constexpr int kReplays = 16;
 constexpr size_t kMaxTaken = 4096;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
@@ -62,6 +67,7 @@ void TrSwitchSim::restart(bool high, double x) {
   replayed = 0;
   edgeSteps.clear();
   for (Stretch &st : stretches_) st.valid = false;
+  replays_ = {};
   taking = false;
   replay_ = nullptr;
   offset_.assign(size_t(circuit->c.count), 0.0);
@@ -127,12 +133,14 @@ void TrSwitchSim::edge() {
   taking = false;
   replay_ = nullptr;
   const Stretch &st = stretches_[size_t(pinHigh)];
-  bool same = replay && st.valid;
+  bool same = replay && st.valid && replays_[size_t(pinHigh)] < kReplays;
   for (int k = 3; same && k < c.count; ++k) {
     const double xk = c.x[size_t(k)], tol = circuit->isNode[size_t(k)] ? 0.005 * std::fabs(xk) + 0.04
                                                                       : 0.0006 * std::fabs(xk) + 2e-5;
-    if (!(std::fabs(xk - st.start[size_t(k)]) <= kReplayShare * tol)) same = false;
+    if (!(std::fabs(xk - st.start[size_t(k)]) <= (circuit->isNode[size_t(k)] ? kReplayNode : kReplayBranch) * tol)) same = false;
   }
+  if (same) ++replays_[size_t(pinHigh)];
+  else replays_[size_t(pinHigh)] = 0;
   if (same) {
     // The offset at the edge rides along the whole stretch, so a slow drift carries on.
     for (int k = 3; k < c.count; ++k) offset_[size_t(k)] = c.x[size_t(k)] - st.start[size_t(k)];

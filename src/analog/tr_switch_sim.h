@@ -124,6 +124,7 @@ class TrSwitchSim : public ScopeNodes {
   bool taking = false;
   const Stretch *replay_ = nullptr;
   size_t cursor_ = 0;
+  std::array<int, 2> replays_{};  // replays in a row, by the pin level
   std::vector<double> offset_;
 };
 
