@@ -135,9 +135,10 @@ void TrSwitchSim::edge() {
   const Stretch &st = stretches_[size_t(pinHigh)];
   bool same = replay && st.valid && replays_[size_t(pinHigh)] < kReplays;
   for (int k = 3; same && k < c.count; ++k) {
-    const double xk = c.x[size_t(k)], tol = circuit->isNode[size_t(k)] ? 0.005 * std::fabs(xk) + 0.04
-                                                                      : 0.0006 * std::fabs(xk) + 2e-5;
-    if (!(std::fabs(xk - st.start[size_t(k)]) <= (circuit->isNode[size_t(k)] ? kReplayNode : kReplayBranch) * tol)) same = false;
+    const double xk = c.x[size_t(k)];
+    const double within = circuit->isNode[size_t(k)] ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
+                                                     : kReplayBranch * (0.0006 * std::fabs(xk) + 2e-5);
+    if (!(std::fabs(xk - st.start[size_t(k)]) <= within)) same = false;
   }
   if (same) ++replays_[size_t(pinHigh)];
   else replays_[size_t(pinHigh)] = 0;
