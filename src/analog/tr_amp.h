@@ -176,6 +176,20 @@ class TrAmp : public ScopeNodes {
   bool pinLevel(double t);
   // The OUT probe's ring, which every pin read interpolates; none when the mode has no OUT.
   const std::vector<double> *outRing_ = nullptr;
+  // Per OUT sample, which side of the comparator's whole band it lies on (kAbove, kBelow,
+  // or 0 inside the band or NaN): a read between two samples on one side needs no more.
+  std::vector<uint8_t> side_;
+  // Per OUT sample, the first sample of the run on its side that it ends.
+  std::vector<int64_t> runFrom_;
+  static constexpr uint8_t kAbove = 1, kBelow = 2;
+  // pinScan's read at t when the net need not run and both samples it reads lie on one
+  // side: the level, with pinLevel's effect on the comparator. -1 when the full read is due.
+  int heldLevel(double t);
+  // The last of the probes lo + k·step (or to) that all read `level` from held samples of
+  // one run, the comparator set as those reads leave it; lo when there is none.
+  int64_t skipHeld(int64_t lo, int64_t to, int64_t step, bool level);
+  // The samples ringAt interpolates at t.
+  std::pair<int64_t, int64_t> samplesAt(double t) const;
   // The time of the latest pin read, and how far back a look-back searches.
   double pinT_ = 0;
   static constexpr int kSamplesBack = 200;
