@@ -569,6 +569,9 @@ void TrAmp::attach(Board &board, Scope &sc) {
     board.inputHook = [this](int port, int pin, int64_t t) { return pinIn(port, pin, t); };
     board.inputScan = [this](int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
                              std::optional<int64_t> &found) { return pinScan(port, pin, from, to, level, step, found); };
+    board.inputQuiet = [this](int port, int pin, int64_t from, bool level) {
+      return pinQuietUntil(port, pin, from, level);
+    };
     board.nodes = this;
   } else if (board.nodes == this) {
     // The board's own node sources (the I2C lines, the RS-485 pair) stay.
@@ -616,6 +619,44 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
   };
   found = firstLevelChange(from, to, level, step, read, skip);
   return true;
+}
+
+int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
+  if (port != 0 || pin != 0) return from;
+  // A read before pinT_ looks back and leaves the comparator; one at a time the record
+  // holds, before the next sample's, leaves the net. Both must hold for every tick after
+  // from up to the answer, and the net be the one those reads would keep.
+  if (!net || dirty || count <= 0 || !outRing_ || !pinState || !sigSame()) return from;
+  const double f = static_cast<double>(from);
+  const int64_t ringLo = std::max<int64_t>(count - kRingLen, 0);
+  if (!(f >= t0 + static_cast<double>(ringLo) * dt) || !(f < pinT_)) return from;
+  double until = std::min(pinT_, t0 + static_cast<double>(count) * dt);
+  const uint8_t want = level ? kAbove : kBelow;
+  const int64_t a = samplesAt(f).first;
+  auto sideOf = [this](int64_t k) { return side_[static_cast<size_t>(k & (kRingLen - 1))]; };
+  if (sideOf(a) != want) return from;
+  // The first sample off the side after a; the search goes on from where the last ended.
+  const bool reuse = runRestart_ == restarts && runSide_ == want && runA_ >= ringLo && runA_ <= a &&
+                     (runEnd_ >= 0 ? a < runEnd_ : a <= runSeen_ + 1);
+  if (!reuse) {
+    runRestart_ = restarts;
+    runSide_ = want;
+    runA_ = a;
+    runSeen_ = a;
+    runEnd_ = -1;
+  }
+  if (runEnd_ < 0) {
+    int64_t k = runSeen_ + 1;
+    while (k < count && sideOf(k) == want) ++k;
+    runSeen_ = k - 1;
+    if (k < count) runEnd_ = k;
+  }
+  // A read interpolates samples floor(x) and the next: before sample end − 1 (a tick of
+  // margin for the division's rounding) it reads none at or after end.
+  if (runEnd_ >= 0) until = std::min(until, t0 + static_cast<double>(runEnd_ - 1) * dt - 1);
+  const double limit = std::ceil(until);
+  if (!(limit > f)) return from;
+  return static_cast<int64_t>(limit);
 }
 
 std::pair<int64_t, int64_t> TrAmp::samplesAt(double t) const {

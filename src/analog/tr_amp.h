@@ -156,6 +156,9 @@ class TrAmp : public ScopeNodes {
   std::optional<bool> pinIn(int port, int pin, int64_t t);
   // A timer's search of PA0 for a change, read by read as pinIn would be asked.
   bool pinScan(int port, int pin, int64_t from, int64_t to, bool level, int64_t step, std::optional<int64_t> &found);
+  // The first tick after from at which a read of PA0 might not give level, or might move
+  // the comparator; from when there is none.
+  int64_t pinQuietUntil(int port, int pin, int64_t from, bool level);
 
  private:
   std::unique_ptr<tr_amp::TrNet> build();
@@ -190,6 +193,10 @@ class TrAmp : public ScopeNodes {
   int64_t skipHeld(int64_t lo, int64_t to, int64_t step, bool level);
   // The samples ringAt interpolates at t.
   std::pair<int64_t, int64_t> samplesAt(double t) const;
+  // How far the run of OUT samples on one side from runA_ was last followed: the first
+  // sample off it (runEnd_), or none yet up to runSeen_. For the restart runRestart_.
+  int64_t runA_ = -1, runSeen_ = -1, runEnd_ = -1, runRestart_ = -1;
+  uint8_t runSide_ = 0;
   // The time of the latest pin read, and how far back a look-back searches.
   double pinT_ = 0;
   static constexpr int kSamplesBack = 200;
