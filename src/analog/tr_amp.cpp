@@ -340,6 +340,7 @@ void TrAmp::restart(double t) {
   net.reset();
   net = build();
   rings.clear();
+  ringOf_.fill(nullptr);
   outRing_ = nullptr;
   probeNode.clear();
   const auto &table = trAmpProbes(mode);
@@ -348,6 +349,9 @@ void TrAmp::restart(double t) {
     rings[p.id].assign(kRingLen, 0.0);
   }
   for (const TrProbe &p : table) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
+  ringOf_.fill(nullptr);
+  for (const auto &[id, ring] : rings)
+    if (id >= kProbeIn && id < kProbeIn + static_cast<int>(ringOf_.size())) ringOf_[static_cast<size_t>(id - kProbeIn)] = &ring;
   if (auto it = rings.find(kProbeOut); it != rings.end()) outRing_ = &it->second;
   side_.assign(kRingLen, 0);
   runFrom_.assign(kRingLen, 0);
@@ -432,9 +436,10 @@ double ringAt(const std::vector<double> &r, double t, double t0, double dt, int6
 }  // namespace
 
 double TrAmp::voltsAt(int id, double t) const {
-  auto it = rings.find(id);
-  if (it == rings.end() || count == 0) return 0;
-  return ringAt(it->second, t, t0, dt, count);
+  if (id < kProbeIn || id >= kProbeIn + static_cast<int>(ringOf_.size())) return 0;
+  const std::vector<double> *r = ringOf_[static_cast<size_t>(id - kProbeIn)];
+  if (!r || count == 0) return 0;
+  return ringAt(*r, t, t0, dt, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -627,6 +632,10 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
   // holds, before the next sample's, leaves the net. Both must hold for every tick after
   // from up to the answer, and the net be the one those reads would keep.
   if (!net || dirty || count <= 0 || !outRing_ || !pinState || !sigSame()) return from;
+  QuietMemo &m = quietMemo_;
+  if (m.count == count && m.restarts == restarts && m.pinT == pinT_ && m.level == level && from >= m.from &&
+      from < m.until)
+    return m.until;
   const double f = static_cast<double>(from);
   const int64_t ringLo = std::max<int64_t>(count - kRingLen, 0);
   if (!(f >= t0 + static_cast<double>(ringLo) * dt) || !(f < pinT_)) return from;
@@ -656,7 +665,8 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
   if (runEnd_ >= 0) until = std::min(until, t0 + static_cast<double>(runEnd_ - 1) * dt - 1);
   const double limit = std::ceil(until);
   if (!(limit > f)) return from;
-  return static_cast<int64_t>(limit);
+  m = {from, static_cast<int64_t>(limit), count, restarts, pinT_, level};
+  return m.until;
 }
 
 std::pair<int64_t, int64_t> TrAmp::samplesAt(double t) const {

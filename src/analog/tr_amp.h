@@ -171,6 +171,8 @@ class TrAmp : public ScopeNodes {
   const tr_amp::TrMos *mos_ = nullptr;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
+  // The ring of probe kProbeIn + i, or none: the scope's sweep reads one per point.
+  std::array<const std::vector<double> *, 8> ringOf_{};
   // Whether channel 1 still has the settings of the last restart, bit for bit.
   bool sigSame() const;
   // advance, told whether the net may run on (a net, clean, recorded, the same key).
@@ -197,6 +199,13 @@ class TrAmp : public ScopeNodes {
   // sample off it (runEnd_), or none yet up to runSeen_. For the restart runRestart_.
   int64_t runA_ = -1, runSeen_ = -1, runEnd_ = -1, runRestart_ = -1;
   uint8_t runSide_ = 0;
+  // The last answer of pinQuietUntil, which holds for any later from before it while no
+  // sample, restart or forward read comes between.
+  struct QuietMemo {
+    int64_t from = 0, until = 0, count = -1, restarts = -1;
+    double pinT = 0;
+    bool level = false;
+  } quietMemo_;
   // The time of the latest pin read, and how far back a look-back searches.
   double pinT_ = 0;
   static constexpr int kSamplesBack = 200;
