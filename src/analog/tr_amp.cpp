@@ -340,6 +340,7 @@ void TrAmp::restart(double t) {
   net.reset();
   net = build();
   rings.clear();
+  ringOf_.fill(nullptr);
   outRing_ = nullptr;
   probeNode.clear();
   const auto &table = trAmpProbes(mode);
@@ -348,7 +349,12 @@ void TrAmp::restart(double t) {
     rings[p.id].assign(kRingLen, 0.0);
   }
   for (const TrProbe &p : table) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
+  ringOf_.fill(nullptr);
+  for (const auto &[id, ring] : rings)
+    if (id >= kProbeIn && id < kProbeIn + static_cast<int>(ringOf_.size())) ringOf_[static_cast<size_t>(id - kProbeIn)] = &ring;
   if (auto it = rings.find(kProbeOut); it != rings.end()) outRing_ = &it->second;
+  side_.assign(kRingLen, 0);
+  runFrom_.assign(kRingLen, 0);
 
   const GenChannel &c = gen.channels[0];
   const double period = c.on ? c.periodT() : 72000.0;
@@ -401,6 +407,15 @@ void TrAmp::record(int64_t k) {
   const size_t slot = static_cast<size_t>(k & (kRingLen - 1));
   const std::vector<double> &v = net->v;
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
+  if (outRing_) {
+    // The margins keep an interpolation's rounding inside the side; the clamp in
+    // pinLevel moves no value across the band.
+    const double o = (*outRing_)[slot];
+    const uint8_t side = o >= 1.7 + 1e-9 ? kAbove : o <= 1.5 - 1e-9 ? kBelow : 0;
+    const size_t prev = static_cast<size_t>((k - 1) & (kRingLen - 1));
+    side_[slot] = side;
+    runFrom_[slot] = k > 0 && side_[prev] == side ? runFrom_[prev] : k;
+  }
 }
 
 namespace {
@@ -421,9 +436,10 @@ double ringAt(const std::vector<double> &r, double t, double t0, double dt, int6
 }  // namespace
 
 double TrAmp::voltsAt(int id, double t) const {
-  auto it = rings.find(id);
-  if (it == rings.end() || count == 0) return 0;
-  return ringAt(it->second, t, t0, dt, count);
+  if (id < kProbeIn || id >= kProbeIn + static_cast<int>(ringOf_.size())) return 0;
+  const std::vector<double> *r = ringOf_[static_cast<size_t>(id - kProbeIn)];
+  if (!r || count == 0) return 0;
+  return ringAt(*r, t, t0, dt, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +574,9 @@ void TrAmp::attach(Board &board, Scope &sc) {
     board.inputHook = [this](int port, int pin, int64_t t) { return pinIn(port, pin, t); };
     board.inputScan = [this](int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
                              std::optional<int64_t> &found) { return pinScan(port, pin, from, to, level, step, found); };
+    board.inputQuiet = [this](int port, int pin, int64_t from, bool level) {
+      return pinQuietUntil(port, pin, from, level);
+    };
     board.nodes = this;
   } else if (board.nodes == this) {
     // The board's own node sources (the I2C lines, the RS-485 pair) stay.
@@ -593,12 +612,147 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
   // comparing only before the first read.
   bool sameKey = sigSame();
   auto read = [&](int64_t t) {
-    advanceIf(static_cast<double>(t), net && !dirty && count > 0 && sameKey);
+    const double tt = static_cast<double>(t);
+    if (sameKey && net && !dirty && count > 0)
+      if (const int held = heldLevel(tt); held >= 0) return held == 1;
+    advanceIf(tt, net && !dirty && count > 0 && sameKey);
     sameKey = true;
-    return pinLevel(static_cast<double>(t));
+    return pinLevel(tt);
   };
-  found = firstLevelChange(from, to, level, step, read);
+  auto skip = [&](int64_t lo, int64_t end, int64_t s) {
+    return sameKey && net && !dirty && count > 0 ? skipHeld(lo, end, s, level) : lo;
+  };
+  found = firstLevelChange(from, to, level, step, read, skip);
   return true;
+}
+
+int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
+  if (port != 0 || pin != 0) return from;
+  // A read before pinT_ looks back and leaves the comparator; one at a time the record
+  // holds, before the next sample's, leaves the net. Both must hold for every tick after
+  // from up to the answer, and the net be the one those reads would keep.
+  if (!net || dirty || count <= 0 || !outRing_ || !pinState || !sigSame()) return from;
+  QuietMemo &m = quietMemo_;
+  if (m.count == count && m.restarts == restarts && m.pinT == pinT_ && m.level == level && from >= m.from &&
+      from < m.until)
+    return m.until;
+  const double f = static_cast<double>(from);
+  const int64_t ringLo = std::max<int64_t>(count - kRingLen, 0);
+  if (!(f >= t0 + static_cast<double>(ringLo) * dt) || !(f < pinT_)) return from;
+  double until = std::min(pinT_, t0 + static_cast<double>(count) * dt);
+  const uint8_t want = level ? kAbove : kBelow;
+  const int64_t a = samplesAt(f).first;
+  auto sideOf = [this](int64_t k) { return side_[static_cast<size_t>(k & (kRingLen - 1))]; };
+  if (sideOf(a) != want) return from;
+  // The first sample off the side after a; the search goes on from where the last ended.
+  const bool reuse = runRestart_ == restarts && runSide_ == want && runA_ >= ringLo && runA_ <= a &&
+                     (runEnd_ >= 0 ? a < runEnd_ : a <= runSeen_ + 1);
+  if (!reuse) {
+    runRestart_ = restarts;
+    runSide_ = want;
+    runA_ = a;
+    runSeen_ = a;
+    runEnd_ = -1;
+  }
+  if (runEnd_ < 0) {
+    int64_t k = runSeen_ + 1;
+    while (k < count && sideOf(k) == want) ++k;
+    runSeen_ = k - 1;
+    if (k < count) runEnd_ = k;
+  }
+  // A read interpolates samples floor(x) and the next: before sample end − 1 (a tick of
+  // margin for the division's rounding) it reads none at or after end.
+  if (runEnd_ >= 0) until = std::min(until, t0 + static_cast<double>(runEnd_ - 1) * dt - 1);
+  const double limit = std::ceil(until);
+  if (!(limit > f)) return from;
+  m = {from, static_cast<int64_t>(limit), count, restarts, pinT_, level};
+  return m.until;
+}
+
+std::pair<int64_t, int64_t> TrAmp::samplesAt(double t) const {
+  const double x = (t - t0) / dt;
+  const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+  if (!(x > static_cast<double>(lo))) return {lo, lo};
+  if (x >= static_cast<double>(count - 1)) return {count - 1, count - 1};
+  const auto a = static_cast<int64_t>(std::floor(x));
+  return {a, a + 1};
+}
+
+int64_t TrAmp::skipHeld(int64_t lo, int64_t to, int64_t step, bool level) {
+  if (!outRing_) return lo;
+  const double last = t0 + static_cast<double>(count - 1) * dt;
+  const double next = t0 + static_cast<double>(count) * dt;
+  // Probes before the next sample's time leave the net as it is; the first must not be a
+  // time advanceIf starts afresh at (and then no later one is).
+  const int64_t first = to - lo > step ? lo + step : to;
+  const double f = static_cast<double>(first);
+  if (!(f < next)) return lo;
+  const int64_t ringLo = std::max<int64_t>(count - kRingLen, 0);
+  if (!(f >= last - 2 * dt) && !(f >= t0 + static_cast<double>(ringLo) * dt)) return lo;
+  const uint8_t want = level ? kAbove : kBelow;
+  const int64_t a = samplesAt(f).first;
+  auto held = [&](int64_t p) {
+    const int64_t b = samplesAt(static_cast<double>(p)).second;
+    const size_t sb = static_cast<size_t>(b & (kRingLen - 1));
+    return side_[sb] == want && runFrom_[sb] <= a;
+  };
+  if (!held(first)) return lo;
+  // The last probe: to itself, or the last of the grid before the next sample's time.
+  int64_t k = 1;
+  auto probeAt = [&](int64_t j) { return to - lo > j * step ? lo + j * step : to; };
+  int64_t kMax = (to - lo + step - 1) / step;  // probeAt(kMax) == to
+  while (kMax > k && !(static_cast<double>(probeAt(kMax)) < next)) {
+    // Rounding aside, the grid's last probe before next; the loop settles the edge.
+    const int64_t guess = static_cast<int64_t>(std::floor((next - static_cast<double>(lo)) / static_cast<double>(step)));
+    kMax = std::clamp<int64_t>(guess < kMax ? guess : kMax - 1, k, kMax - 1);
+  }
+  // The held reads end where the run does: bisect the probes for the last held one.
+  if (held(probeAt(kMax))) {
+    k = kMax;
+  } else {
+    int64_t hi = kMax;
+    while (hi - k > 1) {
+      const int64_t mid = k + (hi - k) / 2;
+      if (held(probeAt(mid))) k = mid;
+      else hi = mid;
+    }
+  }
+  const int64_t p = probeAt(k);
+  if (!(pinState && static_cast<double>(p) < pinT_)) {
+    pinState = level;
+    pinT_ = static_cast<double>(p);
+  }
+  return p;
+}
+
+int TrAmp::heldLevel(double t) {
+  // The timers scan far ahead and back over the same stretch many times: most reads fall
+  // among samples already held, clear of the comparator's band, where advanceIf has
+  // nothing to do and pinLevel's answer does not depend on its history.
+  if (!outRing_) return -1;
+  const double last = t0 + static_cast<double>(count - 1) * dt;
+  if (!(t < t0 + static_cast<double>(count) * dt)) return -1;
+  const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+  if (!(t >= last - 2 * dt) && !(t >= t0 + static_cast<double>(lo) * dt)) return -1;
+  // The samples ringAt reads at t.
+  const double x = (t - t0) / dt;
+  int64_t a = lo, b = lo;
+  if (!(x > static_cast<double>(lo))) {
+  } else if (x >= static_cast<double>(count - 1)) {
+    a = b = count - 1;
+  } else {
+    a = static_cast<int64_t>(std::floor(x));
+    b = a + 1;
+  }
+  const uint8_t s = side_[static_cast<size_t>(a & (kRingLen - 1))];
+  if (s == 0 || side_[static_cast<size_t>(b & (kRingLen - 1))] != s) return -1;
+  const bool high = s == kAbove;
+  // A forward read sets the comparator; a look back leaves it.
+  if (!(pinState && t < pinT_)) {
+    pinState = high;
+    pinT_ = t;
+  }
+  return high ? 1 : 0;
 }
 
 bool TrAmp::pinLevel(double tt) {

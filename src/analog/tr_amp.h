@@ -156,6 +156,9 @@ class TrAmp : public ScopeNodes {
   std::optional<bool> pinIn(int port, int pin, int64_t t);
   // A timer's search of PA0 for a change, read by read as pinIn would be asked.
   bool pinScan(int port, int pin, int64_t from, int64_t to, bool level, int64_t step, std::optional<int64_t> &found);
+  // The first tick after from at which a read of PA0 might not give level, or might move
+  // the comparator; from when there is none.
+  int64_t pinQuietUntil(int port, int pin, int64_t from, bool level);
 
  private:
   std::unique_ptr<tr_amp::TrNet> build();
@@ -168,6 +171,8 @@ class TrAmp : public ScopeNodes {
   const tr_amp::TrMos *mos_ = nullptr;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
+  // The ring of probe kProbeIn + i, or none: the scope's sweep reads one per point.
+  std::array<const std::vector<double> *, 8> ringOf_{};
   // Whether channel 1 still has the settings of the last restart, bit for bit.
   bool sigSame() const;
   // advance, told whether the net may run on (a net, clean, recorded, the same key).
@@ -176,6 +181,31 @@ class TrAmp : public ScopeNodes {
   bool pinLevel(double t);
   // The OUT probe's ring, which every pin read interpolates; none when the mode has no OUT.
   const std::vector<double> *outRing_ = nullptr;
+  // Per OUT sample, which side of the comparator's whole band it lies on (kAbove, kBelow,
+  // or 0 inside the band or NaN): a read between two samples on one side needs no more.
+  std::vector<uint8_t> side_;
+  // Per OUT sample, the first sample of the run on its side that it ends.
+  std::vector<int64_t> runFrom_;
+  static constexpr uint8_t kAbove = 1, kBelow = 2;
+  // pinScan's read at t when the net need not run and both samples it reads lie on one
+  // side: the level, with pinLevel's effect on the comparator. -1 when the full read is due.
+  int heldLevel(double t);
+  // The last of the probes lo + k·step (or to) that all read `level` from held samples of
+  // one run, the comparator set as those reads leave it; lo when there is none.
+  int64_t skipHeld(int64_t lo, int64_t to, int64_t step, bool level);
+  // The samples ringAt interpolates at t.
+  std::pair<int64_t, int64_t> samplesAt(double t) const;
+  // How far the run of OUT samples on one side from runA_ was last followed: the first
+  // sample off it (runEnd_), or none yet up to runSeen_. For the restart runRestart_.
+  int64_t runA_ = -1, runSeen_ = -1, runEnd_ = -1, runRestart_ = -1;
+  uint8_t runSide_ = 0;
+  // The last answer of pinQuietUntil, which holds for any later from before it while no
+  // sample, restart or forward read comes between.
+  struct QuietMemo {
+    int64_t from = 0, until = 0, count = -1, restarts = -1;
+    double pinT = 0;
+    bool level = false;
+  } quietMemo_;
   // The time of the latest pin read, and how far back a look-back searches.
   double pinT_ = 0;
   static constexpr int kSamplesBack = 200;

@@ -49,6 +49,10 @@ using InputHook = std::function<std::optional<bool>(int port, int pin, int64_t t
 // that pin, and the timer probes the hook itself.
 using InputScan = std::function<bool(int port, int pin, int64_t from, int64_t to, bool level, int64_t step,
                                      std::optional<int64_t> &found)>;
+// The first tick after `from` at which a read of a hooked input might not give `level`, or
+// might change what later reads give (a comparator's memory): until then a timer may pass
+// over the input without reading it. `from` itself when the owner cannot tell.
+using InputQuiet = std::function<int64_t(int port, int pin, int64_t from, bool level)>;
 using MemWriteHook = std::function<bool(int64_t pointer, int64_t value)>;
 using Lights = std::array<bool, kLightCount>;
 
@@ -81,6 +85,7 @@ class Board {
   // timer quiet until its input's next edge, a device model not yet due): tests compare.
   bool exactSteps = false;
   InputScan inputScan;  // only with inputHook, from the same owner
+  InputQuiet inputQuiet;  // likewise
   ScopeNodes *nodes = nullptr;
   // The stand's own time simulation, made with the board by the bench factory; it lives
   // and dies with the board, so a new board never sees an old simulation.

@@ -8,11 +8,15 @@
 
 namespace sandbox {
 
-template <class Read>
-std::optional<int64_t> firstLevelChange(int64_t from, int64_t to, bool level, int64_t step, Read &&read) {
+// skip(lo, to, step) may pass over probes it knows would read `level`: it returns the last
+// of them (lo + k·step, or to), having done what those reads would have done, or lo.
+template <class Read, class Skip>
+std::optional<int64_t> firstLevelChange(int64_t from, int64_t to, bool level, int64_t step, Read &&read, Skip &&skip) {
   const int64_t s = std::max<int64_t>(1, step);
   int64_t lo = from;
   while (lo < to) {
+    lo = skip(lo, to, s);
+    if (lo >= to) break;
     const int64_t probe = to - lo > s ? lo + s : to;
     if (read(probe) != level) {
       int64_t hi = probe;
@@ -26,6 +30,11 @@ std::optional<int64_t> firstLevelChange(int64_t from, int64_t to, bool level, in
     lo = probe;
   }
   return std::nullopt;
+}
+
+template <class Read>
+std::optional<int64_t> firstLevelChange(int64_t from, int64_t to, bool level, int64_t step, Read &&read) {
+  return firstLevelChange(from, to, level, step, read, [](int64_t lo, int64_t, int64_t) { return lo; });
 }
 
 }  // namespace sandbox

@@ -58,6 +58,7 @@ void TimPeriph::reset() {
   tiPending.fill(std::nullopt);
   icCount.fill(0);
   genIn_.fill(false);
+  hookIn_.fill(false);
   encBase = encQ0 = encQLast = 0;
   encDown = false;
   aheadValid_ = false;
@@ -652,6 +653,7 @@ void TimPeriph::icSync(int64_t now) {
       tiT[i] = now;
       tiPending[i].reset();
       genIn_[i] = false;
+      hookIn_[i] = false;
     }
     tiOn[i] = need;
   }
@@ -762,16 +764,17 @@ std::optional<int64_t> TimPeriph::peek(int x, int64_t horizon) const {
 void TimPeriph::noteGenInput(int x, const TimInput &in) {
   auto i = static_cast<size_t>(x);
   genIn_[i] = in.kind == TimInput::Kind::gen;
-  if (!genIn_[i]) return;
+  hookIn_[i] = in.kind == TimInput::Kind::hook;
+  if (!genIn_[i] && !hookIn_[i]) return;
   auto [port, pin] = chPin(x);
-  genNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
+  inNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
 }
 
 int64_t TimPeriph::genQuietUntil(int x) const {
   auto i = static_cast<size_t>(x);
   if (!genIn_[i]) return 0;
   auto [port, pin] = chPin(x);
-  if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != genNibble_[i]) return 0;
+  if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
   const ScanMemo &m = memo_[i][tiLevel[i] ? 1 : 0];
   if (!m.valid || m.kind != TimInput::Kind::gen || m.from > tiT[i]) return 0;
   if (!(m.gen == board_.gen.channels[static_cast<size_t>(m.channel)])) return 0;
@@ -781,15 +784,26 @@ int64_t TimPeriph::genQuietUntil(int x) const {
   return tiT[i] <= m.to ? m.to + 1 : 0;
 }
 
+int64_t TimPeriph::hookQuietUntil(int x) const {
+  auto i = static_cast<size_t>(x);
+  if (!hookIn_[i] || !board_.inputQuiet) return 0;
+  auto [port, pin] = chPin(x);
+  if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
+  // scanTi from tiT would read only ticks after it, and src() the board's present one.
+  return board_.inputQuiet(port, pin, tiT[i], tiLevel[i]);
+}
+
 bool TimPeriph::inputsQuietAt(int64_t t) const {
-  if (board_.inputHook || board_.exactSteps) return false;
+  if (board_.exactSteps) return false;
+  // With an input hook, every input must be one its owner vouches for.
+  const bool hook = static_cast<bool>(board_.inputHook);
   for (size_t i = 0; i < 4; ++i) {
     if (!tiOn[i]) continue;
     if (tiPending[i]) {
       if (tiPending[i]->first <= t) return false;
       continue;
     }
-    if (genQuietUntil(static_cast<int>(i)) <= t) return false;
+    if ((hook ? hookQuietUntil(static_cast<int>(i)) : genQuietUntil(static_cast<int>(i))) <= t) return false;
   }
   return true;
 }

@@ -150,6 +150,7 @@ class TimPeriph : public Peripheral {
   int64_t ahead() const;
   bool inputsQuietAt(int64_t t) const;
   int64_t genQuietUntil(int x) const;
+  int64_t hookQuietUntil(int x) const;
   void noteGenInput(int x, const TimInput &in);
   void lookAhead(int64_t t);
   void invalidate() { aheadValid_ = false; }
@@ -209,7 +210,9 @@ class TimPeriph : public Peripheral {
   // While the nibble, the port clock and the generator's settings hold (and no input
   // hook appears), the input stays the generator and its memo answers without a scan.
   std::array<bool, 4> genIn_{};
-  std::array<uint32_t, 4> genNibble_{};
+  // Likewise a hooked input, whose owner tells how long it stays as last found.
+  std::array<bool, 4> hookIn_{};
+  std::array<uint32_t, 4> inNibble_{};
 };
 
 // The timer of a board by number 1..4, or none.

@@ -199,8 +199,11 @@ TEST(TrAmpStand, SessionAttachesOnEachNewBoard) {
 }
 
 // The amplifier searches PA0 for the timers itself, read by read as the timer would probe
-// it: the programs see the same edges, at the same ticks, as with the timer probing.
+// it, and tells the timers how long PA0 stays as they last found it, so that polled reads
+// pass over it: the programs see the same edges, at the same ticks, as with the timer
+// probing and the board stepping every part in full.
 TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
+  enum class Way { own, timerProbes, exact };
   for (const char *id : {"tr_schmitt", "tr_ce", "tr_ce_clip", "tr_classb"}) {
     SCOPED_TRACE(id);
     struct Outcome {
@@ -208,14 +211,16 @@ TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
       std::vector<int64_t> globals;
       int64_t steps = 0, restarts = 0, time = 0;
     };
-    auto runOnce = [id](bool ownSearch) {
+    auto runOnce = [id](Way way) {
       auto s = prepared(id);
       Outcome o;
       if (!s) return o;
       EXPECT_TRUE(static_cast<bool>(s->board->inputScan));
+      EXPECT_TRUE(static_cast<bool>(s->board->inputQuiet));
       const SandboxExample *e = findExample(id);
-      frame::run(*s, e->code(false), 400, {}, [ownSearch](SandboxSession &x) {
-        if (!ownSearch) x.board->inputScan = nullptr;
+      frame::run(*s, e->code(false), 400, {}, [way](SandboxSession &x) {
+        if (way != Way::own) x.board->inputScan = nullptr;
+        if (way == Way::exact) x.board->exactSteps = true;
       });
       o.out = terminal(*s);
       if (s->machine) o.globals = s->machine->globals;
@@ -224,12 +229,43 @@ TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
       o.time = s->board->time;
       return o;
     };
-    const Outcome a = runOnce(true), b = runOnce(false);
+    const Outcome a = runOnce(Way::own);
     EXPECT_FALSE(a.out.empty());
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.globals, b.globals);
-    EXPECT_EQ(a.steps, b.steps);
-    EXPECT_EQ(a.restarts, b.restarts);
-    EXPECT_EQ(a.time, b.time);
+    for (Way way : {Way::timerProbes, Way::exact}) {
+      const Outcome b = runOnce(way);
+      EXPECT_EQ(a.out, b.out);
+      EXPECT_EQ(a.globals, b.globals);
+      EXPECT_EQ(a.steps, b.steps);
+      EXPECT_EQ(a.restarts, b.restarts);
+      EXPECT_EQ(a.time, b.time);
+    }
   }
+}
+
+// How long PA0 stays as the timer last found it: every read up to the answer gives that
+// level and leaves the comparator as it was, across the Schmitt trigger's edges.
+TEST(TrAmpStand, PinQuietSpansReadOnlyThatLevel) {
+  auto s = prepared("tr_schmitt");
+  ASSERT_TRUE(s);
+  frame::run(*s, findExample("tr_schmitt")->code(false), 100);
+  TrAmp &amp = s->amp;
+  const int64_t now = s->board->time;
+  EXPECT_EQ(amp.pinQuietUntil(0, 1, now, false), now);
+  int spans = 0, crossed = 0;
+  for (int64_t from = now - 720'000; from < now + 720'000; from += 4'999) {
+    for (bool level : {false, true}) {
+      const int64_t until = amp.pinQuietUntil(0, 0, from, level);
+      ASSERT_GE(until, from);
+      if (until == from) continue;
+      ++spans;
+      const int64_t stride = std::max<int64_t>(1, (until - from) / 300);
+      for (int64_t t = from + 1; t < until; t += stride) ASSERT_EQ(amp.pinIn(0, 0, t), level) << from << " " << t;
+      ASSERT_EQ(amp.pinIn(0, 0, until - 1), level);
+      EXPECT_EQ(amp.pinQuietUntil(0, 0, from, level), until);
+      // The other level from the same tick is never quiet that far.
+      if (amp.pinQuietUntil(0, 0, from, !level) == from) ++crossed;
+    }
+  }
+  EXPECT_GT(spans, 20);
+  EXPECT_GT(crossed, 20);
 }
