@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
 #include <QTest>
@@ -866,6 +868,11 @@ TEST(SandboxScreen, LagNoteDoesNotMoveTheEditor) {
   s.speedSlider()->setValue(6);
   settle();
   const QPoint before = s.editor()->mapTo(&s, QPoint(0, 0));
+  // Only the test's clock may drive frames: a real tick during settle() would redo the lag
+  // from the wall clock.
+  auto *ticker = s.findChild<QTimer *>("sbTicker");
+  ASSERT_NE(ticker, nullptr);
+  ticker->blockSignals(true);
   s.runClicked();
   int64_t clock = 0;
   runFrames(s, 2, clock);

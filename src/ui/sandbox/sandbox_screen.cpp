@@ -306,6 +306,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   editorBox_->setObjectName("sbEditorBox");
 
   ticker_ = new QTimer(this);
+  ticker_->setObjectName("sbTicker");
   ticker_->setInterval(16);
   ticker_->setTimerType(Qt::PreciseTimer);
   connect(ticker_, &QTimer::timeout, this, [this] { frame(clock_.nsecsElapsed() / 1000); });
