@@ -64,7 +64,11 @@ inline void stampPair(S &jac, int a, int b, double g) {
     JacSink jac{j};                                                                                \
     eval(v.data(), f.data(), jac, x);                                                              \
   }                                                                                                \
-  void Cls::stamp(const double *v, double *f, UnkSink &sink, double x) { eval(v, f, sink, x); }
+  void Cls::stamp(const double *v, double *f, UnkSink &sink, double x) { eval(v, f, sink, x); }    \
+  void Cls::flows(const double *v, double *f, double x) {                                          \
+    NoSink none;                                                                                   \
+    eval(v, f, none, x);                                                                           \
+  }
 
 template <class S>
 void Res::eval(const double *v, double *f, S &jac, double) {
@@ -419,6 +423,83 @@ void TrNet::finish() {
   a.size(n, n + 1);
   rhs.assign(static_cast<size_t>(n), 0.0);
   rows_.assign(static_cast<size_t>(n), nullptr);
+  linear_ = std::all_of(els.begin(), els.end(), [](const auto &e) { return e->linear(); });
+  factored_ = false;
+  lu_.size(n, n + 1);
+  luRows_.assign(static_cast<size_t>(n), nullptr);
+  perm_.assign(static_cast<size_t>(n), 0);
+}
+
+bool TrNet::factor(int n) {
+  // As solve eliminates, on a copy of a's matrix; each multiplier is kept where it zeroed
+  // its element, a column that elimination never reads again.
+  double **r = luRows_.data();
+  for (int i = 0; i < n; ++i) {
+    r[i] = lu_[i];
+    std::copy(a[i], a[i] + n, r[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    int p = i;
+    double best = std::fabs(r[i][i]);
+    for (int row = i + 1; row < n; ++row)
+      if (std::fabs(r[row][i]) > best) {
+        best = std::fabs(r[row][i]);
+        p = row;
+      }
+    if (best < 1e-30) return false;
+    std::swap(r[p], r[i]);
+    perm_[static_cast<size_t>(i)] = p;
+    const double *piv = r[i];
+    for (int row = i + 1; row < n; ++row) {
+      double *x = r[row];
+      const double fac = x[i] / piv[i];
+      x[i] = fac;
+      if (fac == 0) continue;
+      for (int c = i + 1; c < n; ++c) x[c] -= piv[c] * fac;
+    }
+  }
+  return true;
+}
+
+bool TrNet::linearStep(double t, double x) {
+  // Linear: the first Newton pass lands on the solution, and the matrix changes only with
+  // x, so the factors of the last step serve while x stays. The step's length in ticks,
+  // a difference of two large times, wanders by about 1e-10 of itself from step to step:
+  // within 1e-9 it counts as the same.
+  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t);
+  ++passes;
+  const int n = static_cast<int>(unk.size());
+  double *b = rhs.data();
+  if (!factored_ || std::fabs(x - xFactored_) > 1e-9 * std::fabs(xFactored_)) {
+    assemble(n, x);
+    factored_ = factor(n);
+    if (!factored_) return false;
+    xFactored_ = x;
+    for (int k = 0; k < n; ++k) b[k] = a[k][n];
+  } else {
+    std::fill(f.begin(), f.end(), 0.0);
+    double *fv = f.data();
+    const double *vv = v.data();
+    for (auto &e : els) e->flows(vv, fv, x);
+    for (int k = 0; k < n; ++k) {
+      const size_t d = static_cast<size_t>(unk[static_cast<size_t>(k)]);
+      b[k] = -(f[d] + 1e-12 * v[d]);
+    }
+  }
+  for (int i = 0; i < n; ++i) std::swap(b[perm_[static_cast<size_t>(i)]], b[i]);
+  double *const *r = luRows_.data();
+  for (int i = 0; i < n; ++i)
+    for (int row = i + 1; row < n; ++row) b[row] -= b[i] * r[row][i];
+  for (int k = n - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = b[k];
+    for (int c = k + 1; c < n; ++c) s -= q[c] * b[c];
+    b[k] = s / q[k];
+  }
+  for (int l = 0; l < n; ++l)
+    if (!(std::fabs(b[l]) <= 1e4)) return false;
+  for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += b[l];
+  return true;
 }
 
 bool TrNet::solve(int n) {
@@ -529,6 +610,8 @@ bool TrNet::newtonLimited(int count, double t, double x, const std::vector<doubl
 bool TrNet::stepOnce(double t0, double t1) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
+  if (linear_ && linearStep(t1, x)) return true;
+  v = save;
   if (newton(40, t1, x)) return true;
   v = save;
   if (newtonLimited(60, t1, x)) {
