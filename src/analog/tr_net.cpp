@@ -423,7 +423,12 @@ void TrNet::finish() {
   a.size(n, n + 1);
   rhs.assign(static_cast<size_t>(n), 0.0);
   rows_.assign(static_cast<size_t>(n), nullptr);
-  linear_ = std::all_of(els.begin(), els.end(), [](const auto &e) { return e->linear(); });
+  isLin_.clear();
+  for (const auto &e : els) isLin_.push_back(e->linear());
+  linear_ = std::all_of(isLin_.begin(), isLin_.end(), [](char l) { return l != 0; });
+  linKept_ = false;
+  linA_.assign(static_cast<size_t>(n) * static_cast<size_t>(n + 1), 0.0);
+  fLin_.assign(static_cast<size_t>(N), 0.0);
   factored_ = false;
   lu_.size(n, n + 1);
   luRows_.assign(static_cast<size_t>(n), nullptr);
@@ -502,15 +507,21 @@ bool TrNet::linearStep(double t, double x) {
   return true;
 }
 
-bool TrNet::solve(int n) {
-  // Rows are exchanged by their pointers; columns left of the pivot are never read again,
-  // so neither exchanging nor eliminating touches them.
-  double **r = rows_.data();
-  for (int i = 0; i < n; ++i) r[i] = a[i];
-  for (int i = 0; i < n; ++i) {
+namespace {
+
+// Gaussian elimination of the augmented rows r (m of m + 1), partial pivoting, into x.
+// Rows are exchanged by their pointers; columns left of the pivot are never read again,
+// so neither exchanging nor eliminating touches them. N > 0 fixes m at compile time,
+// which lets the small systems' loops unroll; the arithmetic is the same either way.
+template <int N>
+bool eliminate(int n, double **r, double *x) {
+  const int m = N > 0 ? N : n;
+#pragma GCC unroll 8
+  for (int i = 0; i < m; ++i) {
     int p = i;
     double best = std::fabs(r[i][i]);
-    for (int row = i + 1; row < n; ++row)
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row)
       if (std::fabs(r[row][i]) > best) {
         best = std::fabs(r[row][i]);
         p = row;
@@ -518,36 +529,75 @@ bool TrNet::solve(int n) {
     if (best < 1e-30) return false;
     std::swap(r[p], r[i]);
     const double *piv = r[i];
-    for (int row = i + 1; row < n; ++row) {
-      double *x = r[row];
-      const double fac = x[i] / piv[i];
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row) {
+      double *q = r[row];
+      const double fac = q[i] / piv[i];
       if (fac == 0) continue;
-      for (int c = i + 1; c <= n; ++c) x[c] -= piv[c] * fac;
+#pragma GCC unroll 8
+      for (int c = i + 1; c <= m; ++c) q[c] -= piv[c] * fac;
     }
   }
-  for (int k = n - 1; k >= 0; --k) {
-    const double *x = r[k];
-    double s = x[n];
-    for (int c = k + 1; c < n; ++c) s -= x[c] * rhs[static_cast<size_t>(c)];
-    rhs[static_cast<size_t>(k)] = s / x[k];
+#pragma GCC unroll 8
+  for (int k = m - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = q[m];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < m; ++c) s -= q[c] * x[c];
+    x[k] = s / q[k];
   }
   return true;
 }
 
+}  // namespace
+
+bool TrNet::solve(int n) {
+  double **r = rows_.data();
+  for (int i = 0; i < n; ++i) r[i] = a[i];
+  double *x = rhs.data();
+  switch (n) {
+    case 0: return true;
+    case 1: return eliminate<1>(n, r, x);
+    case 2: return eliminate<2>(n, r, x);
+    case 3: return eliminate<3>(n, r, x);
+    case 4: return eliminate<4>(n, r, x);
+    case 5: return eliminate<5>(n, r, x);
+    case 6: return eliminate<6>(n, r, x);
+    case 7: return eliminate<7>(n, r, x);
+    default: return eliminate<0>(n, r, x);
+  }
+}
+
 // Loads every element at the present voltages into the reduced system of the unknown
-// nodes in a, with a tiny conductance to ground on each.
+// nodes in a, with a tiny conductance to ground on each. The linear elements' part of the
+// matrix depends on x alone: it is kept and copied in, and they add only their currents.
 void TrNet::assemble(int n, double x) {
   std::fill(f.begin(), f.end(), 0.0);
-  a.zero();
+  const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n + 1);
+  if (!linKept_ || (x != linX_ && std::fabs(x - linX_) > 1e-9 * std::fabs(linX_))) {
+    a.zero();
+    UnkSink sink{a[0], unkOf_.data(), n + 1};
+    std::fill(fLin_.begin(), fLin_.end(), 0.0);
+    for (size_t e = 0; e < els.size(); ++e)
+      if (isLin_[e]) els[e]->stamp(v.data(), fLin_.data(), sink, x);
+    for (int k = 0; k < n; ++k) a[k][k] += 1e-12;
+    if (cells > 0) std::copy(a[0], a[0] + cells, linA_.begin());
+    linX_ = x;
+    linKept_ = true;
+  } else if (cells > 0) {
+    std::copy(linA_.begin(), linA_.end(), a[0]);
+  }
   UnkSink sink{a[0], unkOf_.data(), n + 1};
   double *fv = f.data();
   const double *vv = v.data();
-  for (auto &e : els) e->stamp(vv, fv, sink, x);
+  for (size_t e = 0; e < els.size(); ++e)
+    if (isLin_[e])
+      els[e]->flows(vv, fv, x);
+    else
+      els[e]->stamp(vv, fv, sink, x);
   for (int k = 0; k < n; ++k) {
     const int d = unk[static_cast<size_t>(k)];
-    double *row = a[k];
-    row[k] += 1e-12;
-    row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
+    a[k][n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
   }
 }
 

@@ -315,6 +315,11 @@ class TrNet {
   // The kept factors of a linear net: the eliminated rows in their final order with the
   // multipliers left of the diagonal, each step's pivot row, and the x they belong to.
   bool linear_ = false;
+  // The linear elements' part of the matrix at linX_, and which elements are linear.
+  std::vector<char> isLin_;
+  bool linKept_ = false;
+  double linX_ = 0;
+  std::vector<double> linA_, fLin_;
   bool factored_ = false;
   double xFactored_ = 0;
   Mat lu_;
