@@ -672,6 +672,25 @@ bool TrNet::stepOnce(double t0, double t1) {
   return false;
 }
 
+bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
+  const double x = 7.2e7 / (t1 - t0);
+  save = v;
+  const bool damped = dampedRetry;
+  dampedRetry = false;
+  bool ok = newton(count, t1, x);
+  dampedRetry = damped;
+  for (size_t l = 0; ok && l < unk.size(); ++l) {
+    const size_t k = static_cast<size_t>(unk[l]);
+    ok = std::fabs(v[k] - save[k]) <= maxMove;
+  }
+  if (!ok) {
+    v = save;
+    return false;
+  }
+  for (Dyn *d : dyns) d->accept(v);
+  return true;
+}
+
 bool TrNet::dc(double t) {
   const std::vector<double> start = v;
   bool ok = newton(600, t, 0);

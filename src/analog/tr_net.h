@@ -291,6 +291,9 @@ class TrNet {
   // A net of linear elements alone solves each step once, with the factors of its matrix
   // kept from the last step of the same length; the others run Newton.
   void step(double t0, double t1, int depth = 0);
+  // One step by plain Newton with at most `count` passes, kept (histories too) only when
+  // it converged and no unknown moved by more than maxMove volts; otherwise nothing changes.
+  bool tryStep(double t0, double t1, double maxMove, int count = 6);
   // The node's voltage; 0 V for a name that is no node.
   double at(std::string_view name) const;
   int idx(std::string_view name) const;

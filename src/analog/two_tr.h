@@ -203,6 +203,7 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
     bool operator==(const MemoKey &) const = default;
   };
   std::optional<MemoKey> memoKey_;
+  int halves_ = 0;  // astable steps still to be taken as two halves
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
 };
 
