@@ -270,6 +270,19 @@ void TrMos::limitFrom(const std::vector<double> &v) {
   vgdLim_ = v[static_cast<size_t>(g)] - v[static_cast<size_t>(d)];
 }
 
+int OpAmp::region(const double *v) const {
+  // The same tests as eval: beyond them tanh, the soft rails and their slopes are constant
+  // or straight.
+  const double gm = model.gain / OpAmpModel::rInt;
+  const double u = gm * (v[p] - v[n] + model.vos) / OpAmpModel::imax;
+  const double w = v[mid];
+  const double zh = (w - hi) / 0.03, zl = (lo - w) / 0.03;
+  auto far = [](double z, double lim) { return z > lim || z < -lim; };
+  if (!far(u, 20) || !far(zh, 30) || !far(zl, 30)) return -1;
+  const int rail = w > hi + 0.05 ? 1 : w < lo - 0.05 ? 2 : 0;
+  return (u > 20 ? 1 : 0) | (zh > 30 ? 2 : 0) | (zl > 30 ? 4 : 0) | rail << 3;
+}
+
 template <class S>
 void OpAmp::eval(const double *v, double *f, S &jac, double) {
   const double gm = model.gain / OpAmpModel::rInt;  // 1e-3 S: gm · Rint is the open-loop gain
@@ -424,7 +437,12 @@ void TrNet::finish() {
   rhs.assign(static_cast<size_t>(n), 0.0);
   rows_.assign(static_cast<size_t>(n), nullptr);
   isLin_.clear();
-  for (const auto &e : els) isLin_.push_back(e->linear());
+  nonlin_.clear();
+  for (const auto &e : els) {
+    isLin_.push_back(e->linear());
+    if (!e->linear()) nonlin_.push_back(e.get());
+  }
+  regions_.assign(nonlin_.size(), -1);
   linear_ = std::all_of(isLin_.begin(), isLin_.end(), [](char l) { return l != 0; });
   linKept_ = false;
   linA_.assign(static_cast<size_t>(n) * static_cast<size_t>(n + 1), 0.0);
@@ -466,16 +484,24 @@ bool TrNet::factor(int n) {
   return true;
 }
 
+namespace {
+
+// The step's length in ticks is a difference of two large times and wanders by up to a
+// few 1e-8 of itself from step to step (a 1.8-tick step two seconds in): within 1e-7 it
+// counts as the same. A Jacobian that much off changes nothing Newton converges to, and a
+// linear step's answer by less than 1e-7 of that step's change.
+bool sameX(double x, double kept) { return x == kept || std::fabs(x - kept) <= 1e-7 * std::fabs(kept); }
+
+}  // namespace
+
 bool TrNet::linearStep(double t, double x) {
   // Linear: the first Newton pass lands on the solution, and the matrix changes only with
-  // x, so the factors of the last step serve while x stays. The step's length in ticks,
-  // a difference of two large times, wanders by about 1e-10 of itself from step to step:
-  // within 1e-9 it counts as the same.
+  // x, so the factors of the last step serve while x stays (sameX).
   for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t);
   ++passes;
   const int n = static_cast<int>(unk.size());
   double *b = rhs.data();
-  if (!factored_ || std::fabs(x - xFactored_) > 1e-9 * std::fabs(xFactored_)) {
+  if (!factored_ || !sameX(x, xFactored_)) {
     assemble(n, x);
     factored_ = factor(n);
     if (!factored_) return false;
@@ -574,7 +600,7 @@ bool TrNet::solve(int n) {
 void TrNet::assemble(int n, double x) {
   std::fill(f.begin(), f.end(), 0.0);
   const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n + 1);
-  if (!linKept_ || (x != linX_ && std::fabs(x - linX_) > 1e-9 * std::fabs(linX_))) {
+  if (!linKept_ || !sameX(x, linX_)) {
     a.zero();
     UnkSink sink{a[0], unkOf_.data(), n + 1};
     std::fill(fLin_.begin(), fLin_.end(), 0.0);
@@ -609,6 +635,10 @@ bool TrNet::newton(int count, double t, double x) {
     ++passes;
     assemble(n, x);
     if (!solve(n)) return false;
+    // Where every nonlinear element sits in an affine stretch, the system is affine there
+    // and a whole Newton step lands on its solution; if the step also ends in the same
+    // stretches (convex, so it never left them), the next pass would only confirm it.
+    const bool affine = affineStop_ && i < count && affineRegions();
     double largest = 0;
     for (int l = 0; l < n; ++l) {
       double dx = rhs[static_cast<size_t>(l)];
@@ -621,8 +651,20 @@ bool TrNet::newton(int count, double t, double x) {
       v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += dx;
     }
     if (largest < 1e-7) return true;
+    if (affine && largest <= 0.5) {
+      bool same = true;
+      for (size_t e = 0; e < nonlin_.size() && same; ++e) same = nonlin_[e]->region(v.data()) == regions_[e];
+      if (same) return true;
+    }
   }
   return false;
+}
+
+bool TrNet::affineRegions() {
+  if (nonlin_.empty()) return false;
+  for (size_t e = 0; e < nonlin_.size(); ++e)
+    if ((regions_[e] = nonlin_[e]->region(v.data())) < 0) return false;
+  return true;
 }
 
 bool TrNet::newtonLimited(int count, double t, double x, const std::vector<double> *from, double lambda) {
@@ -662,7 +704,10 @@ bool TrNet::stepOnce(double t0, double t1) {
   save = v;
   if (linear_ && linearStep(t1, x)) return true;
   v = save;
-  if (newton(40, t1, x)) return true;
+  affineStop_ = true;
+  const bool ok = newton(40, t1, x);
+  affineStop_ = false;
+  if (ok) return true;
   v = save;
   if (newtonLimited(60, t1, x)) {
     ++rescued;

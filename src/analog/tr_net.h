@@ -90,6 +90,9 @@ class El {
   virtual void flows(const double *v, double *f, double x) = 0;
   // True when the derivatives depend on x alone, never on the voltages.
   virtual bool linear() const { return false; }
+  // For a nonlinear element: a number for the stretch of voltages around v where its
+  // currents are affine in them (a convex set), or −1 where they are not.
+  virtual int region(const double *) const { return -1; }
   // Takes the junction voltages of v as the start of limiting (elements without junctions: none).
   virtual void limitFrom(const std::vector<double> &) {}
   Limiter *lim = nullptr;
@@ -202,6 +205,7 @@ inline constexpr OpAmpModel kOpAmp{};
 class OpAmp : public El {
  public:
   OpAmp(int p, int n, int mid, int out, double hi, double lo) : p(p), n(n), mid(mid), out(out), hi(hi), lo(lo) {}
+  int region(const double *v) const override;
   int p, n, mid, out;
   const OpAmpModel &model = kOpAmp;
   double hi, lo;
@@ -320,6 +324,10 @@ class TrNet {
   bool linear_ = false;
   // The linear elements' part of the matrix at linX_, and which elements are linear.
   std::vector<char> isLin_;
+  std::vector<El *> nonlin_;
+  std::vector<int> regions_;
+  bool affineStop_ = false;  // newton may stop where the last pass stayed in affine regions
+  bool affineRegions();
   bool linKept_ = false;
   double linX_ = 0;
   std::vector<double> linA_, fLin_;

@@ -300,6 +300,7 @@ void TwoTr::restart(double t) {
   rec_.clear();
   probeFns.clear();
   rings.clear();
+  ringId_ = kNoRing;
   net.reset();
   net = build({.start = t0});
   const TrNet *N = net.get();
@@ -399,10 +400,20 @@ void TwoTr::record(int64_t k) {
   for (const auto &[fn, ring] : rec_) ring[slot] = (*fn)();
 }
 
+const std::vector<double> *TwoTr::ringOf(int id) const {
+  // The scope reads one ring thousands of times a frame: the last one found is kept.
+  if (id != ringId_) {
+    auto it = rings.find(id);
+    ring_ = it == rings.end() ? nullptr : &it->second;
+    ringId_ = id;
+  }
+  return ring_;
+}
+
 double TwoTr::voltsAt(int id, double t) const {
-  auto it = rings.find(id);
-  if (it == rings.end() || count == 0) return 0;
-  const std::vector<double> &r = it->second;
+  const std::vector<double> *ring = ringOf(id);
+  if (!ring || count == 0) return 0;
+  const std::vector<double> &r = *ring;
   auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRing - 1))]; };
   const double x = (t - t0) / dt;
   const int64_t lo = std::max<int64_t>(count - kRing, 0);
