@@ -270,3 +270,30 @@ TEST(TrNet, TryStepKeepsOnlyACalmStep) {
   EXPECT_GT(n->at("b"), 0.4);
   EXPECT_EQ(static_cast<Cap *>(n->dyns[0])->vPrev, n->at("b"));
 }
+
+TEST(TrNet, SlewingOpAmpStepsInOnePass) {
+  // A follower whose input jumps 5 V slews at 0.5 V/µs: its internal node runs straight,
+  // a Newton step lands on the answer and the confirming pass is left out.
+  auto follower = [] {
+    auto n = std::make_unique<TrNet>();
+    n->fix("in", [](double t) { return t > 0 ? 5.0 : 0.0; });
+    n->opamp("in", "out", 12, -12);
+    n->res("out", "gnd", 10e3);
+    n->dampedRetry = true;
+    n->finish();
+    n->dc(0);
+    return n;
+  };
+  auto a = follower(), b = follower();
+  for (int k = 0; k < 6; ++k) {
+    const double t0 = 72.0 * k, t1 = t0 + 72;
+    const int64_t before = a->passes;
+    a->step(t0, t1);
+    EXPECT_EQ(a->passes - before, 1) << k;
+    // The same step by plain Newton to its own end.
+    ASSERT_TRUE(b->newton(40, t1, 7.2e7 / (t1 - t0)));
+    for (Dyn *d : b->dyns) d->accept(b->v);
+    EXPECT_NEAR(a->at("out"), b->at("out"), 1e-9) << k;
+  }
+  EXPECT_NEAR(a->at("out"), 6 * 0.5, 0.05);  // 6 µs at the slew rate
+}
