@@ -213,6 +213,11 @@ class AnalogBench : public ScopeNodes {
   void record(int64_t k);
 
   std::vector<std::pair<int, double *>> rec_;
+  // The ring voltsAt read last, found again only for another id or after a restart.
+  static constexpr int kNoRing = -1;
+  const std::vector<double> *ringOf(int id) const;
+  mutable int ringId_ = kNoRing;
+  mutable const std::vector<double> *ring_ = nullptr;
 };
 
 // Noise in (−1, 1), a smooth function of the tick with a knot every 100 µs.

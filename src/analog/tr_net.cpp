@@ -64,7 +64,11 @@ inline void stampPair(S &jac, int a, int b, double g) {
     JacSink jac{j};                                                                                \
     eval(v.data(), f.data(), jac, x);                                                              \
   }                                                                                                \
-  void Cls::stamp(const double *v, double *f, UnkSink &sink, double x) { eval(v, f, sink, x); }
+  void Cls::stamp(const double *v, double *f, UnkSink &sink, double x) { eval(v, f, sink, x); }    \
+  void Cls::flows(const double *v, double *f, double x) {                                          \
+    NoSink none;                                                                                   \
+    eval(v, f, none, x);                                                                           \
+  }
 
 template <class S>
 void Res::eval(const double *v, double *f, S &jac, double) {
@@ -266,6 +270,19 @@ void TrMos::limitFrom(const std::vector<double> &v) {
   vgdLim_ = v[static_cast<size_t>(g)] - v[static_cast<size_t>(d)];
 }
 
+int OpAmp::region(const double *v) const {
+  // The same tests as eval: beyond them tanh, the soft rails and their slopes are constant
+  // or straight.
+  const double gm = model.gain / OpAmpModel::rInt;
+  const double u = gm * (v[p] - v[n] + model.vos) / OpAmpModel::imax;
+  const double w = v[mid];
+  const double zh = (w - hi) / 0.03, zl = (lo - w) / 0.03;
+  auto far = [](double z, double lim) { return z > lim || z < -lim; };
+  if (!far(u, 20) || !far(zh, 30) || !far(zl, 30)) return -1;
+  const int rail = w > hi + 0.05 ? 1 : w < lo - 0.05 ? 2 : 0;
+  return (u > 20 ? 1 : 0) | (zh > 30 ? 2 : 0) | (zl > 30 ? 4 : 0) | rail << 3;
+}
+
 template <class S>
 void OpAmp::eval(const double *v, double *f, S &jac, double) {
   const double gm = model.gain / OpAmpModel::rInt;  // 1e-3 S: gm · Rint is the open-loop gain
@@ -419,13 +436,31 @@ void TrNet::finish() {
   a.size(n, n + 1);
   rhs.assign(static_cast<size_t>(n), 0.0);
   rows_.assign(static_cast<size_t>(n), nullptr);
+  isLin_.clear();
+  nonlin_.clear();
+  for (const auto &e : els) {
+    isLin_.push_back(e->linear());
+    if (!e->linear()) nonlin_.push_back(e.get());
+  }
+  regions_.assign(nonlin_.size(), -1);
+  linear_ = std::all_of(isLin_.begin(), isLin_.end(), [](char l) { return l != 0; });
+  linKept_ = false;
+  linA_.assign(static_cast<size_t>(n) * static_cast<size_t>(n + 1), 0.0);
+  fLin_.assign(static_cast<size_t>(N), 0.0);
+  factored_ = false;
+  lu_.size(n, n + 1);
+  luRows_.assign(static_cast<size_t>(n), nullptr);
+  perm_.assign(static_cast<size_t>(n), 0);
 }
 
-bool TrNet::solve(int n) {
-  // Rows are exchanged by their pointers; columns left of the pivot are never read again,
-  // so neither exchanging nor eliminating touches them.
-  double **r = rows_.data();
-  for (int i = 0; i < n; ++i) r[i] = a[i];
+bool TrNet::factor(int n) {
+  // As solve eliminates, on a copy of a's matrix; each multiplier is kept where it zeroed
+  // its element, a column that elimination never reads again.
+  double **r = luRows_.data();
+  for (int i = 0; i < n; ++i) {
+    r[i] = lu_[i];
+    std::copy(a[i], a[i] + n, r[i]);
+  }
   for (int i = 0; i < n; ++i) {
     int p = i;
     double best = std::fabs(r[i][i]);
@@ -436,37 +471,159 @@ bool TrNet::solve(int n) {
       }
     if (best < 1e-30) return false;
     std::swap(r[p], r[i]);
+    perm_[static_cast<size_t>(i)] = p;
     const double *piv = r[i];
     for (int row = i + 1; row < n; ++row) {
       double *x = r[row];
       const double fac = x[i] / piv[i];
+      x[i] = fac;
       if (fac == 0) continue;
-      for (int c = i + 1; c <= n; ++c) x[c] -= piv[c] * fac;
+      for (int c = i + 1; c < n; ++c) x[c] -= piv[c] * fac;
     }
-  }
-  for (int k = n - 1; k >= 0; --k) {
-    const double *x = r[k];
-    double s = x[n];
-    for (int c = k + 1; c < n; ++c) s -= x[c] * rhs[static_cast<size_t>(c)];
-    rhs[static_cast<size_t>(k)] = s / x[k];
   }
   return true;
 }
 
+namespace {
+
+// The step's length in ticks is a difference of two large times and wanders by up to a
+// few 1e-8 of itself from step to step (a 1.8-tick step two seconds in): within 1e-7 it
+// counts as the same. A Jacobian that much off changes nothing Newton converges to, and a
+// linear step's answer by less than 1e-7 of that step's change.
+bool sameX(double x, double kept) { return x == kept || std::fabs(x - kept) <= 1e-7 * std::fabs(kept); }
+
+}  // namespace
+
+bool TrNet::linearStep(double t, double x) {
+  // Linear: the first Newton pass lands on the solution, and the matrix changes only with
+  // x, so the factors of the last step serve while x stays (sameX).
+  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t);
+  ++passes;
+  const int n = static_cast<int>(unk.size());
+  double *b = rhs.data();
+  if (!factored_ || !sameX(x, xFactored_)) {
+    assemble(n, x);
+    factored_ = factor(n);
+    if (!factored_) return false;
+    xFactored_ = x;
+    for (int k = 0; k < n; ++k) b[k] = a[k][n];
+  } else {
+    std::fill(f.begin(), f.end(), 0.0);
+    double *fv = f.data();
+    const double *vv = v.data();
+    for (auto &e : els) e->flows(vv, fv, x);
+    for (int k = 0; k < n; ++k) {
+      const size_t d = static_cast<size_t>(unk[static_cast<size_t>(k)]);
+      b[k] = -(f[d] + 1e-12 * v[d]);
+    }
+  }
+  for (int i = 0; i < n; ++i) std::swap(b[perm_[static_cast<size_t>(i)]], b[i]);
+  double *const *r = luRows_.data();
+  for (int i = 0; i < n; ++i)
+    for (int row = i + 1; row < n; ++row) b[row] -= b[i] * r[row][i];
+  for (int k = n - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = b[k];
+    for (int c = k + 1; c < n; ++c) s -= q[c] * b[c];
+    b[k] = s / q[k];
+  }
+  for (int l = 0; l < n; ++l)
+    if (!(std::fabs(b[l]) <= 1e4)) return false;
+  for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += b[l];
+  return true;
+}
+
+namespace {
+
+// Gaussian elimination of the augmented rows r (m of m + 1), partial pivoting, into x.
+// Rows are exchanged by their pointers; columns left of the pivot are never read again,
+// so neither exchanging nor eliminating touches them. N > 0 fixes m at compile time,
+// which lets the small systems' loops unroll; the arithmetic is the same either way.
+template <int N>
+bool eliminate(int n, double **r, double *x) {
+  const int m = N > 0 ? N : n;
+#pragma GCC unroll 8
+  for (int i = 0; i < m; ++i) {
+    int p = i;
+    double best = std::fabs(r[i][i]);
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row)
+      if (std::fabs(r[row][i]) > best) {
+        best = std::fabs(r[row][i]);
+        p = row;
+      }
+    if (best < 1e-30) return false;
+    std::swap(r[p], r[i]);
+    const double *piv = r[i];
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row) {
+      double *q = r[row];
+      const double fac = q[i] / piv[i];
+      if (fac == 0) continue;
+#pragma GCC unroll 8
+      for (int c = i + 1; c <= m; ++c) q[c] -= piv[c] * fac;
+    }
+  }
+#pragma GCC unroll 8
+  for (int k = m - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = q[m];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < m; ++c) s -= q[c] * x[c];
+    x[k] = s / q[k];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TrNet::solve(int n) {
+  double **r = rows_.data();
+  for (int i = 0; i < n; ++i) r[i] = a[i];
+  double *x = rhs.data();
+  switch (n) {
+    case 0: return true;
+    case 1: return eliminate<1>(n, r, x);
+    case 2: return eliminate<2>(n, r, x);
+    case 3: return eliminate<3>(n, r, x);
+    case 4: return eliminate<4>(n, r, x);
+    case 5: return eliminate<5>(n, r, x);
+    case 6: return eliminate<6>(n, r, x);
+    case 7: return eliminate<7>(n, r, x);
+    default: return eliminate<0>(n, r, x);
+  }
+}
+
 // Loads every element at the present voltages into the reduced system of the unknown
-// nodes in a, with a tiny conductance to ground on each.
+// nodes in a, with a tiny conductance to ground on each. The linear elements' part of the
+// matrix depends on x alone: it is kept and copied in, and they add only their currents.
 void TrNet::assemble(int n, double x) {
   std::fill(f.begin(), f.end(), 0.0);
-  a.zero();
+  const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n + 1);
+  if (!linKept_ || !sameX(x, linX_)) {
+    a.zero();
+    UnkSink sink{a[0], unkOf_.data(), n + 1};
+    std::fill(fLin_.begin(), fLin_.end(), 0.0);
+    for (size_t e = 0; e < els.size(); ++e)
+      if (isLin_[e]) els[e]->stamp(v.data(), fLin_.data(), sink, x);
+    for (int k = 0; k < n; ++k) a[k][k] += 1e-12;
+    if (cells > 0) std::copy(a[0], a[0] + cells, linA_.begin());
+    linX_ = x;
+    linKept_ = true;
+  } else if (cells > 0) {
+    std::copy(linA_.begin(), linA_.end(), a[0]);
+  }
   UnkSink sink{a[0], unkOf_.data(), n + 1};
   double *fv = f.data();
   const double *vv = v.data();
-  for (auto &e : els) e->stamp(vv, fv, sink, x);
+  for (size_t e = 0; e < els.size(); ++e)
+    if (isLin_[e])
+      els[e]->flows(vv, fv, x);
+    else
+      els[e]->stamp(vv, fv, sink, x);
   for (int k = 0; k < n; ++k) {
     const int d = unk[static_cast<size_t>(k)];
-    double *row = a[k];
-    row[k] += 1e-12;
-    row[n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
+    a[k][n] = -(f[static_cast<size_t>(d)] + 1e-12 * v[static_cast<size_t>(d)]);
   }
 }
 
@@ -478,6 +635,10 @@ bool TrNet::newton(int count, double t, double x) {
     ++passes;
     assemble(n, x);
     if (!solve(n)) return false;
+    // Where every nonlinear element sits in an affine stretch, the system is affine there
+    // and a whole Newton step lands on its solution; if the step also ends in the same
+    // stretches (convex, so it never left them), the next pass would only confirm it.
+    const bool affine = affineStop_ && i < count && affineRegions();
     double largest = 0;
     for (int l = 0; l < n; ++l) {
       double dx = rhs[static_cast<size_t>(l)];
@@ -490,8 +651,20 @@ bool TrNet::newton(int count, double t, double x) {
       v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += dx;
     }
     if (largest < 1e-7) return true;
+    if (affine && largest <= 0.5) {
+      bool same = true;
+      for (size_t e = 0; e < nonlin_.size() && same; ++e) same = nonlin_[e]->region(v.data()) == regions_[e];
+      if (same) return true;
+    }
   }
   return false;
+}
+
+bool TrNet::affineRegions() {
+  if (nonlin_.empty()) return false;
+  for (size_t e = 0; e < nonlin_.size(); ++e)
+    if ((regions_[e] = nonlin_[e]->region(v.data())) < 0) return false;
+  return true;
 }
 
 bool TrNet::newtonLimited(int count, double t, double x, const std::vector<double> *from, double lambda) {
@@ -529,7 +702,12 @@ bool TrNet::newtonLimited(int count, double t, double x, const std::vector<doubl
 bool TrNet::stepOnce(double t0, double t1) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
-  if (newton(40, t1, x)) return true;
+  if (linear_ && linearStep(t1, x)) return true;
+  v = save;
+  affineStop_ = true;
+  const bool ok = newton(40, t1, x);
+  affineStop_ = false;
+  if (ok) return true;
   v = save;
   if (newtonLimited(60, t1, x)) {
     ++rescued;
@@ -537,6 +715,25 @@ bool TrNet::stepOnce(double t0, double t1) {
   }
   v = save;
   return false;
+}
+
+bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
+  const double x = 7.2e7 / (t1 - t0);
+  save = v;
+  const bool damped = dampedRetry;
+  dampedRetry = false;
+  bool ok = newton(count, t1, x);
+  dampedRetry = damped;
+  for (size_t l = 0; ok && l < unk.size(); ++l) {
+    const size_t k = static_cast<size_t>(unk[l]);
+    ok = std::fabs(v[k] - save[k]) <= maxMove;
+  }
+  if (!ok) {
+    v = save;
+    return false;
+  }
+  for (Dyn *d : dyns) d->accept(v);
+  return true;
 }
 
 bool TrNet::dc(double t) {

@@ -62,6 +62,11 @@ struct UnkSink {
     if ((ur | uc) >= 0) a[ur * stride + uc] -= g;
   }
 };
+// Currents only, for the steps that reuse the factors of an unchanged matrix.
+struct NoSink {
+  void add(int, int, double) {}
+  void sub(int, int, double) {}
+};
 
 // Junction limiting between Newton passes, for the solves that plain Newton could not
 // finish: a junction's voltage may rise only logarithmically above its critical voltage
@@ -81,6 +86,13 @@ class El {
   virtual void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) = 0;
   // The same into the unknowns' rows of the Newton system.
   virtual void stamp(const double *v, double *f, UnkSink &s, double x) = 0;
+  // The currents alone, as stamp adds them.
+  virtual void flows(const double *v, double *f, double x) = 0;
+  // True when the derivatives depend on x alone, never on the voltages.
+  virtual bool linear() const { return false; }
+  // For a nonlinear element: a number for the stretch of voltages around v where its
+  // currents are affine in them (a convex set), or −1 where they are not.
+  virtual int region(const double *) const { return -1; }
   // Takes the junction voltages of v as the start of limiting (elements without junctions: none).
   virtual void limitFrom(const std::vector<double> &) {}
   Limiter *lim = nullptr;
@@ -94,11 +106,13 @@ class Dyn : public El {
 
 class Res : public El {
  public:
+  bool linear() const override { return true; }
   Res(int a, int b, double g) : a(a), b(b), g(g) {}
   int a, b;
   double g;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
 };
@@ -106,12 +120,14 @@ class Res : public El {
 // Backward-Euler capacitor.
 class Cap : public Dyn {
  public:
+  bool linear() const override { return true; }
   Cap(int a, int b, double c) : a(a), b(b), c(c) {}
   int a, b;
   double c;
   double vPrev = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void accept(const std::vector<double> &v) override;
@@ -120,12 +136,14 @@ class Cap : public Dyn {
 // Trapezoidal capacitor.
 class CapTr : public Dyn {
  public:
+  bool linear() const override { return true; }
   CapTr(int a, int b, double c) : a(a), b(b), c(c) {}
   int a, b;
   double c;
   double vPrev = 0, iPrev = 0, geq = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void accept(const std::vector<double> &v) override;
@@ -134,6 +152,7 @@ class CapTr : public Dyn {
 // Trapezoidal inductor; a 1 mΩ short in DC.
 class Ind : public Dyn {
  public:
+  bool linear() const override { return true; }
   Ind(int a, int b, double l) : a(a), b(b), l(l) {}
   int a, b;
   double l;
@@ -141,6 +160,7 @@ class Ind : public Dyn {
   bool dcMode = true;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void accept(const std::vector<double> &v) override;
@@ -153,6 +173,7 @@ class Diode : public El {
   double isat = 1e-14;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
@@ -184,11 +205,13 @@ inline constexpr OpAmpModel kOpAmp{};
 class OpAmp : public El {
  public:
   OpAmp(int p, int n, int mid, int out, double hi, double lo) : p(p), n(n), mid(mid), out(out), hi(hi), lo(lo) {}
+  int region(const double *v) const override;
   int p, n, mid, out;
   const OpAmpModel &model = kOpAmp;
   double hi, lo;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
 };
@@ -203,6 +226,7 @@ class TrBjt : public El {
   double ic = 0, ib = 0, vbe = 0, vce = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
@@ -219,6 +243,7 @@ class TrMos : public El {
   double id = 0, vgs = 0, vds = 0;
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
+  void flows(const double *v, double *f, double x) override;
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
@@ -267,7 +292,12 @@ class TrNet {
   // A step that plain Newton cannot finish is tried with limited junctions, then halved
   // down to 1/1024 of the interval (depth 10), where its sources are also moved in stages;
   // a sub-step that still fails is given up (counted in givenUp).
+  // A net of linear elements alone solves each step once, with the factors of its matrix
+  // kept from the last step of the same length; the others run Newton.
   void step(double t0, double t1, int depth = 0);
+  // One step by plain Newton with at most `count` passes, kept (histories too) only when
+  // it converged and no unknown moved by more than maxMove volts; otherwise nothing changes.
+  bool tryStep(double t0, double t1, double maxMove, int count = 6);
   // The node's voltage; 0 V for a name that is no node.
   double at(std::string_view name) const;
   int idx(std::string_view name) const;
@@ -289,6 +319,25 @@ class TrNet {
   std::vector<double> from_;
   std::vector<int> unkOf_;      // node -> unknown number, -1 when fixed
   std::vector<double *> rows_;  // the solve's row order
+  // The kept factors of a linear net: the eliminated rows in their final order with the
+  // multipliers left of the diagonal, each step's pivot row, and the x they belong to.
+  bool linear_ = false;
+  // The linear elements' part of the matrix at linX_, and which elements are linear.
+  std::vector<char> isLin_;
+  std::vector<El *> nonlin_;
+  std::vector<int> regions_;
+  bool affineStop_ = false;  // newton may stop where the last pass stayed in affine regions
+  bool affineRegions();
+  bool linKept_ = false;
+  double linX_ = 0;
+  std::vector<double> linA_, fLin_;
+  bool factored_ = false;
+  double xFactored_ = 0;
+  Mat lu_;
+  std::vector<double *> luRows_;
+  std::vector<int> perm_;
+  bool factor(int n);
+  bool linearStep(double t, double x);
 };
 
 }  // namespace tr_amp

@@ -22,6 +22,10 @@ double pick(const std::array<double, N> &list, int idx) {
 }
 
 constexpr double kTps = 72e6;
+// The astable's whole steps: the most a node may move in one, and the halved steps after
+// one that moved more.
+constexpr double kCalmMove = 0.05;
+constexpr int kHalvesAfter = 8;
 
 }  // namespace
 
@@ -296,6 +300,7 @@ void TwoTr::restart(double t) {
   rec_.clear();
   probeFns.clear();
   rings.clear();
+  ringId_ = kNoRing;
   net.reset();
   net = build({.start = t0});
   const TrNet *N = net.get();
@@ -355,6 +360,7 @@ void TwoTr::restart(double t) {
   }
 
   count = 0;
+  halves_ = 0;
   const int64_t before = net->passes;
   if (!net->dc(t0)) ++dcFailed;
   passes += net->passes - before;
@@ -369,9 +375,15 @@ void TwoTr::run(double t) {
     const double tc = t0 + static_cast<double>(count) * dt;
     if (mode == TwoTrMode::astable) {
       // The regenerative switch can make Newton settle on a false solution of a whole
-      // 2 µs step, from which no later step recovers; two halves keep it on the real one.
-      net->step(tc - dt, tc - dt / 2);
-      net->step(tc - dt / 2, tc);
+      // step, from which no later step recovers; two halves keep it on the real one.
+      // Between the edges every node creeps by millivolts a step, and a whole step that
+      // moves none of them far is safe: a step that moves more, or is hard to solve, is
+      // taken again as two halves, and so are the next few.
+      if (halves_ > 0 || !net->tryStep(tc - dt, tc, kCalmMove)) {
+        halves_ = halves_ > 0 ? halves_ - 1 : kHalvesAfter;
+        net->step(tc - dt, tc - dt / 2);
+        net->step(tc - dt / 2, tc);
+      }
     } else {
       net->step(tc - dt, tc);
     }
@@ -388,10 +400,20 @@ void TwoTr::record(int64_t k) {
   for (const auto &[fn, ring] : rec_) ring[slot] = (*fn)();
 }
 
+const std::vector<double> *TwoTr::ringOf(int id) const {
+  // The scope reads one ring thousands of times a frame: the last one found is kept.
+  if (id != ringId_) {
+    auto it = rings.find(id);
+    ring_ = it == rings.end() ? nullptr : &it->second;
+    ringId_ = id;
+  }
+  return ring_;
+}
+
 double TwoTr::voltsAt(int id, double t) const {
-  auto it = rings.find(id);
-  if (it == rings.end() || count == 0) return 0;
-  const std::vector<double> &r = it->second;
+  const std::vector<double> *ring = ringOf(id);
+  if (!ring || count == 0) return 0;
+  const std::vector<double> &r = *ring;
   auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRing - 1))]; };
   const double x = (t - t0) / dt;
   const int64_t lo = std::max<int64_t>(count - kRing, 0);

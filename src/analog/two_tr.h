@@ -203,6 +203,12 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
     bool operator==(const MemoKey &) const = default;
   };
   std::optional<MemoKey> memoKey_;
+  int halves_ = 0;  // astable steps still to be taken as two halves
+  // The ring voltsAt read last, found again only for another id or after a restart.
+  static constexpr int kNoRing = -1;
+  const std::vector<double> *ringOf(int id) const;
+  mutable int ringId_ = kNoRing;
+  mutable const std::vector<double> *ring_ = nullptr;
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "analog/tr_net.h"
 
@@ -223,4 +225,75 @@ TEST(TrNet, RcStepFollowsBackwardEuler) {
   n.step(0, 72000);
   EXPECT_NEAR(n.at("b"), 0.5, 1e-6);
   (void)fixedV;
+}
+
+TEST(TrNet, LinearNetRefactorsWhenTheStepChanges) {
+  // Backward Euler on RC (τ = 1 ms) from 0 V toward 1 V: v ← (v + r) / (1 + r), r = h/τ.
+  TrNet n;
+  n.fix("a", [](double t) { return t > 0 ? 1.0 : 0.0; });
+  n.res("a", "b", 1000);
+  n.cap("b", "gnd", 1e-6);
+  n.finish();
+  n.dc(0);
+  double want = 0, t = 0;
+  for (double h : {72000.0, 72000.0, 36000.0, 36000.0, 7200.0, 72000.0}) {
+    const double r = h / 72000;
+    want = (want + r) / (1 + r);
+    n.step(t, t + h);
+    t += h;
+    EXPECT_NEAR(n.at("b"), want, 1e-8) << h;  // the 1e-12 S on each node aside
+  }
+  EXPECT_EQ(n.passes - 1, 6);  // after the DC point, one pass a step
+}
+
+TEST(TrNet, TryStepKeepsOnlyACalmStep) {
+  auto rc = [] {
+    auto n = std::make_unique<TrNet>();
+    n->fix("a", [](double t) { return t > 0 ? 1.0 : 0.0; });
+    n->res("a", "b", 1000);
+    n->diode("b", "gnd");  // not linear: Newton's path
+    n->cap("b", "gnd", 1e-6);
+    n->finish();
+    n->dc(0);
+    return n;
+  };
+  auto n = rc();
+  const std::vector<double> before = n->v;
+  const double hist = static_cast<Cap *>(n->dyns[0])->vPrev;
+  EXPECT_FALSE(n->tryStep(0, 72000, 0.1));  // b would rise by about 0.5 V
+  EXPECT_EQ(n->v, before);
+  EXPECT_EQ(static_cast<Cap *>(n->dyns[0])->vPrev, hist);
+  ASSERT_TRUE(n->tryStep(0, 72000, 1.0));
+  auto m = rc();
+  m->step(0, 72000);
+  EXPECT_NEAR(n->at("b"), m->at("b"), 1e-7);
+  EXPECT_GT(n->at("b"), 0.4);
+  EXPECT_EQ(static_cast<Cap *>(n->dyns[0])->vPrev, n->at("b"));
+}
+
+TEST(TrNet, SlewingOpAmpStepsInOnePass) {
+  // A follower whose input jumps 5 V slews at 0.5 V/µs: its internal node runs straight,
+  // a Newton step lands on the answer and the confirming pass is left out.
+  auto follower = [] {
+    auto n = std::make_unique<TrNet>();
+    n->fix("in", [](double t) { return t > 0 ? 5.0 : 0.0; });
+    n->opamp("in", "out", 12, -12);
+    n->res("out", "gnd", 10e3);
+    n->dampedRetry = true;
+    n->finish();
+    n->dc(0);
+    return n;
+  };
+  auto a = follower(), b = follower();
+  for (int k = 0; k < 6; ++k) {
+    const double t0 = 72.0 * k, t1 = t0 + 72;
+    const int64_t before = a->passes;
+    a->step(t0, t1);
+    EXPECT_EQ(a->passes - before, 1) << k;
+    // The same step by plain Newton to its own end.
+    ASSERT_TRUE(b->newton(40, t1, 7.2e7 / (t1 - t0)));
+    for (Dyn *d : b->dyns) d->accept(b->v);
+    EXPECT_NEAR(a->at("out"), b->at("out"), 1e-9) << k;
+  }
+  EXPECT_NEAR(a->at("out"), 6 * 0.5, 0.05);  // 6 µs at the slew rate
 }
