@@ -139,14 +139,31 @@ namespace {
 // The glow is drawn opaque into a layer that is then laid on at its opacity, so that the
 // overlapping ends of neighbouring segments do not show as beads.
 void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, double opacity, const ScopeGeom &g) {
+  if (lines.isEmpty()) return;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage layer(QSize(int(std::ceil(g.width() * dpr)), int(std::ceil(g.height() * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
+  // The layer covers only the lines (with their caps and a pixel of antialiasing), in
+  // whole device pixels from the screen's corner, so that they fall on the same pixels.
+  double x0 = lines[0].x1(), x1 = x0, y0 = lines[0].y1(), y1 = y0;
+  for (const QLineF &l : lines) {
+    x0 = std::min({x0, l.x1(), l.x2()});
+    x1 = std::max({x1, l.x1(), l.x2()});
+    y0 = std::min({y0, l.y1(), l.y2()});
+    y1 = std::max({y1, l.y1(), l.y2()});
+  }
+  const double pad = width + 2;
+  const int fullW = int(std::ceil(g.width() * dpr)), fullH = int(std::ceil(g.height() * dpr));
+  const int left = std::clamp(int(std::floor((x0 - pad - g.left) * dpr)), 0, fullW);
+  const int top = std::clamp(int(std::floor((y0 - pad - g.top) * dpr)), 0, fullH);
+  const int right = std::clamp(int(std::ceil((x1 + pad - g.left) * dpr)), left, fullW);
+  const int bottom = std::clamp(int(std::ceil((y1 + pad - g.top) * dpr)), top, fullH);
+  if (right <= left || bottom <= top) return;
+  QImage layer(QSize(right - left, bottom - top), QImage::Format_ARGB32_Premultiplied);
   layer.setDevicePixelRatio(dpr);
   layer.fill(Qt::transparent);
+  const QPointF at(g.left + left / dpr, g.top + top / dpr);
   QPainter lp(&layer);
   lp.setRenderHint(QPainter::Antialiasing);
-  lp.translate(-g.left, -g.top);
+  lp.translate(-at);
   QPen pen(c, width);
   pen.setCapStyle(Qt::SquareCap);
   lp.setPen(pen);
@@ -154,7 +171,7 @@ void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, dou
   lp.end();
   p.save();
   p.setOpacity(opacity);
-  p.drawImage(QPointF(g.left, g.top), layer);
+  p.drawImage(at, layer);
   p.restore();
 }
 
