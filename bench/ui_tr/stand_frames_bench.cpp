@@ -1,9 +1,14 @@
 // A whole sandbox frame at ×1 on each analog stand's heaviest example, as the window runs
 // it: 16.7 ms of board time with the program, the bench brought up to it and the scope
-// sweep (the screen's frame), then the screen painted with its panel and picture. The
-// budget is 4 ms a frame.
+// sweep (the screen's frame), then the screen's refresh and the repaint of what it marked
+// changed, with the window exposed as on a desktop. The budget is 4 ms a frame; the
+// counters split it into the simulation (sim_ms) and the screen's share (ui_ms).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QWindow>
 #include <string>
 
 #include "base/prefs.h"
@@ -18,25 +23,64 @@ const char *const kHeaviest[] = {"tr_ce",      "tr_ce_q",      "tr_classb",  "tr
                                   "an_lc_ring", "mm_output",    "tr_motor_10k", "tr_motor_1k", "tr_od_shift"};
 constexpr int kCount = sizeof(kHeaviest) / sizeof(kHeaviest[0]);
 
+// The screen's own timers stay out of it: only the posted events run (layout requests,
+// update requests and the paint they bring).
+void paintPending() { QCoreApplication::sendPostedEvents(); }
+
+// The screen's half of a frame, apart so that a profiler can count it alone.
+[[gnu::noinline]] void showAndPaint(ui::sb::SandboxScreen &s) {
+  s.showFrame();
+  paintPending();
+}
+
 void BM_StandFrame(benchmark::State &state) {
   const std::string id = kHeaviest[state.range(0)];
   base::MemoryPrefStore prefs;
   ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
   s.resize(1280, 720);
   s.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  if (!s.windowHandle() || !s.windowHandle()->isExposed()) {
+    state.SkipWithError("the window was never exposed");
+    return;
+  }
   s.session().setSpeed(3);  // ×1
   s.runClicked();
+  // The MOSFET bench has nothing that runs in time: its frames that cost are those of a
+  // dragged gate slider (the value beside it and the picture follow, the panel waits).
+  QSlider *vgs = nullptr;
+  if (QWidget *panel = s.findChild<QWidget *>("mosModesPanel")) vgs = panel->findChild<QSlider *>();
+  if (vgs) vgs->setSliderDown(true);
+  int step = 1;
+  auto drag = [&] {
+    if (!vgs) return;
+    if (vgs->value() + step > vgs->maximum() || vgs->value() + step < vgs->minimum()) step = -step;
+    vgs->setValue(vgs->value() + step);
+  };
   int64_t clock = 0;
   // The first second: the bench's restart and the scope's first sweeps.
   for (int i = 0; i < 60; ++i) {
     clock += 16'667;
     s.frame(clock);
+    paintPending();
   }
+  double simMs = 0, uiMs = 0;
+  QElapsedTimer t;
   for (auto _ : state) {
     clock += 16'667;
-    s.frame(clock);
-    s.repaint();
+    t.start();
+    s.session().onTick(clock);
+    simMs += double(t.nsecsElapsed()) / 1e6;
+    t.start();
+    drag();
+    showAndPaint(s);
+    uiMs += double(t.nsecsElapsed()) / 1e6;
   }
+  state.counters["sim_ms"] = simMs / double(state.iterations());
+  state.counters["ui_ms"] = uiMs / double(state.iterations());
   state.SetLabel(id);
 }
 BENCHMARK(BM_StandFrame)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 // MOSFET panel with its output family or its guard loop.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -63,6 +65,8 @@ void BM_MosModesFrame(benchmark::State &state) {
   QImage img(560, 370, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     panel.rebuild();
+    // The old rows go as in the window, at the event loop's next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panel.repaint();
     view.refresh();
     QPainter p(&img);

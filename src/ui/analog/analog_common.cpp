@@ -10,6 +10,7 @@
 
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/theme/style.h"
 
@@ -79,7 +80,7 @@ QColor secondaryText() {
 }
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color) {
-  auto *l = new QLabel(text);
+  auto *l = new kit::WrapLabel(text);
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   ui::sb::setLabelStyle(l, font, color.rgba());

@@ -15,6 +15,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
@@ -227,7 +228,7 @@ QWidget *AnalogPanel::make(size_t i) {
       updaters_.push_back([](const Row &) {});
       return new Divider;
     case Style::line: {
-      auto *l = new QLabel;
+      auto *l = new kit::WrapLabel;
       l->setTextFormat(Qt::RichText);
       l->setWordWrap(true);
       ui::sb::setLabelStyle(l, sans(12.5), scheme().onSurface);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analog/analog_bench.h"
+#include "board/signal_gen.h"
 #include "sandbox/panels/analog_panel.h"
 #include "sandbox/panels/analog_scheme.h"
 #include "sandbox/texts/analog_texts.h"
@@ -366,11 +367,41 @@ AnalogView::AnalogView(sandbox::AnalogBench &bench, const L10n &t, std::vector<i
   place();
 }
 
+namespace {
+
+bool sameShapes(const std::vector<Shape> &a, const std::vector<Shape> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Shape &x = a[i], &y = b[i];
+    if (x.kind != y.kind || x.pts != y.pts || x.text != y.text || x.letter != y.letter || x.flag != y.flag ||
+        x.right != y.right || !(x.offset == y.offset) || x.id != y.id || x.size != y.size || x.weight != y.weight ||
+        x.ink != y.ink || x.align != y.align || x.mono != y.mono || x.width != y.width)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void AnalogView::refresh(std::vector<int> probes) {
+  const bool probesMoved = probes != probes_;
   probes_ = std::move(probes);
   place();
-  scheme_->update();
-  bode_->update();
+  // Each picture is painted again only when what it shows has changed; a new size or
+  // theme repaints it anyway.
+  Scheme sc = analogScheme(bench_, t_.lang == Lang::ru);
+  if (probesMoved || !shownScheme_ || !sameShapes(sc.shapes, *shownScheme_)) {
+    shownScheme_ = std::move(sc.shapes);
+    scheme_->update();
+  }
+  if (bode_->isVisible()) {
+    const sandbox::GenChannel &g = bench_.gen.channels[0];
+    BodeKey key{bench_.cfg(), g.on, g.freq};
+    if (key != shownBode_) {
+      shownBode_ = key;
+      bode_->update();
+    }
+  }
 }
 
 int AnalogView::heightForWidth(int w) const { return int(std::lround(pictureHeight(bench_, w))); }

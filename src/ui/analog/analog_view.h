@@ -2,11 +2,14 @@
 // The analog stand's picture in the board card: the live schematic with its part values,
 // formula badge and probe marks, and for the filters the Bode plot below it.
 #include <QWidget>
+#include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "l10n/l10n.h"
 #include "sandbox/panels/analog_common.h"
+#include "sandbox/panels/analog_scheme.h"
 #include "ui/theme/theme.h"
 
 class QPainter;
@@ -65,11 +68,20 @@ class AnalogView : public QWidget {
 
  private:
   void place();
+  // What each picture showed at its last refresh.
+  struct BodeKey {
+    std::array<double, 15> cfg{};
+    bool genOn = false;
+    double genFreq = 0;
+    bool operator==(const BodeKey &) const = default;
+  };
   sandbox::AnalogBench &bench_;
   L10n t_;
   std::vector<int> probes_;
   QWidget *scheme_ = nullptr;
   QWidget *bode_ = nullptr;
+  std::optional<std::vector<Shape>> shownScheme_;
+  std::optional<BodeKey> shownBode_;
 };
 
 }  // namespace sandbox_analog

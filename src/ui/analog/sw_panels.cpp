@@ -22,6 +22,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_analog_ui {
@@ -337,7 +338,7 @@ void MosModesPanel::rebuild() {
       if (!l.region.empty())
         html += QStringLiteral(" — <span style='color:%1'>%2</span>")
                     .arg(QColor::fromRgba(l.colour).name(), q(l.region).toHtmlEscaped());
-      auto *lbl = new QLabel(html);
+      auto *lbl = new kit::WrapLabel(html);
       lbl->setTextFormat(Qt::RichText);
       lbl->setWordWrap(true);
       box_->addWidget(lbl);
@@ -366,12 +367,12 @@ void MosModesPanel::rebuild() {
     divider();
     const QColor rc = QColor::fromRgba(mm::mmRegionColor(p.region, dark));
     const std::string pre = t.mmPoint() + ": ";
-    auto *pt = new QLabel(QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3;font-family:DejaVuSansMono;font-weight:700'>%4</span>")
+    auto *pt = new kit::WrapLabel(QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3;font-family:DejaVuSansMono;font-weight:700'>%4</span>")
                               .arg(muted().name(), q(pre).toHtmlEscaped(), rc.name(),
                                    q(p.point.substr(pre.size())).toHtmlEscaped()));
     pt->setWordWrap(true);
     box_->addWidget(pt);
-    auto *rg = new QLabel(QStringLiteral("<span style='color:%1;font-weight:800'>%2</span> — %3")
+    auto *rg = new kit::WrapLabel(QStringLiteral("<span style='color:%1;font-weight:800'>%2</span> — %3")
                               .arg(rc.name(), q(p.regionName).toHtmlEscaped(), q(p.regionWhat).toHtmlEscaped()));
     rg->setWordWrap(true);
     box_->addWidget(rg);

@@ -571,17 +571,48 @@ void PlotPainter::paint(QPainter &p, QSizeF size) const {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
+  const bool full = !drawsOnlyBackground(size.width(), size.height());
+  if (full && bench.view == MmView::output && layer) {
+    // What does not follow the operating point (the ground, grid, axes and the other
+    // curves) is kept in a layer while the range and the device stay.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const OutputRange r = outputRange(bench);
+    const std::vector<double> key{size.width(), size.height(), dpr, double(dark), double(l10n.lang),
+                                  double(bench.dev), bench.axis, double(bench.showRev), r.x0, r.x1, r.y0, r.y1,
+                                  double(scheme.surface), double(scheme.onSurface)};
+    if (layer->key != key) {
+      layer->key = key;
+      layer->image = QImage(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+                            QImage::Format_ARGB32_Premultiplied);
+      layer->image.setDevicePixelRatio(dpr);
+      layer->image.fill(Qt::transparent);
+      QPainter lp(&layer->image);
+      lp.setRenderHint(QPainter::Antialiasing);
+      lp.setPen(Qt::NoPen);
+      lp.setBrush(bgColour(scheme));
+      lp.drawRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
+      outputGround(lp, size);
+    }
+    p.drawImage(QPointF(0, 0), layer->image);
+    outputLive(p, size);
+    p.restore();
+    return;
+  }
   p.setBrush(bgColour(scheme));
   p.drawRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
   // Too small to hold the plot rectangle: the background alone.
-  if (!drawsOnlyBackground(size.width(), size.height())) {
-    if (bench.view == MmView::transfer) transfer(p, size);
-    else output(p, size);
+  if (full) {
+    if (bench.view == MmView::transfer) {
+      transfer(p, size);
+    } else {
+      outputGround(p, size);
+      outputLive(p, size);
+    }
   }
   p.restore();
 }
 
-void PlotPainter::output(QPainter &p, QSizeF size) const {
+void PlotPainter::outputGround(QPainter &p, QSizeF size) const {
   const bool ru = l10n.lang == Lang::ru;
   const MmModel m = bench.model();
   const int s = m.sign();
@@ -610,9 +641,6 @@ void PlotPainter::output(QPainter &p, QSizeF size) const {
   p.drawLine(QPointF(a.left, Y(0)), QPointF(a.right, Y(0)));
   text(p, ru ? "Vds, В" : "Vds, V", {a.right, a.bottom + 15}, mu, 10, Align::right, false, std::nullopt, false, 600);
   text(p, ru ? "Id, А" : "Id, A", {a.left - 40, 4}, mu, 10, Align::left, false, std::nullopt, false, 600);
-  const QColor own = QColor::fromRgba(accent(dark)), other = QColor::fromRgba(otherCurve(dark));
-  std::vector<double> curves = bench.family();
-  curves.push_back(bench.vgs);
   p.save();
   p.setClipRect(QRectF(a.left, a.top, a.right - a.left, a.bottom - a.top));
   {
@@ -623,20 +651,41 @@ void PlotPainter::output(QPainter &p, QSizeF size) const {
     }
     dashed(p, bnd, QPen(axis(), 1.2));
   }
-  for (size_t n = 0; n < curves.size(); ++n) {
-    const bool mine = n + 1 == curves.size();
-    QPolygonF line;
-    line.reserve(241);
-    for (int k = 0; k <= 240; ++k) {
-      const double v = r.x0 + k * (r.x1 - r.x0) / 240;
-      double i = mmIdN(m, curves[n], v);
-      i = std::isfinite(i) ? std::clamp(i, r.y0 - r.y1, 2 * r.y1) : 0;
-      line << QPointF(X(v), Y(i));
-    }
-    p.setPen(stroke(mine ? own : other, mine ? 2.6 : 1.4));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(line);
+  for (double vg : bench.family()) curve(p, a, r, vg, false);
+  p.restore();
+}
+
+void PlotPainter::curve(QPainter &p, const Area &a, const OutputRange &r, double vg, bool mine) const {
+  const MmModel m = bench.model();
+  QPolygonF line;
+  line.reserve(241);
+  for (int k = 0; k <= 240; ++k) {
+    const double v = r.x0 + k * (r.x1 - r.x0) / 240;
+    double i = mmIdN(m, vg, v);
+    i = std::isfinite(i) ? std::clamp(i, r.y0 - r.y1, 2 * r.y1) : 0;
+    line << QPointF(a.x(v, r.x0, r.x1), a.y(i, r.y0, r.y1));
   }
+  p.setPen(stroke(QColor::fromRgba(mine ? accent(dark) : otherCurve(dark)), mine ? 2.6 : 1.4));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(line);
+}
+
+void PlotPainter::outputLive(QPainter &p, QSizeF size) const {
+  const bool ru = l10n.lang == Lang::ru;
+  const MmModel m = bench.model();
+  const int s = m.sign();
+  const double Vmax = bench.axis;
+  const Area a = plotArea(size.width(), size.height());
+  const OutputRange r = outputRange(bench);
+  auto X = [&](double v) { return a.x(v, r.x0, r.x1); };
+  auto Y = [&](double i) { return a.y(i, r.y0, r.y1); };
+  const QColor mu = mutedOf(scheme);
+  const QColor own = QColor::fromRgba(accent(dark)), other = QColor::fromRgba(otherCurve(dark));
+  std::vector<double> curves = bench.family();
+  curves.push_back(bench.vgs);
+  p.save();
+  p.setClipRect(QRectF(a.left, a.top, a.right - a.left, a.bottom - a.top));
+  curve(p, a, r, bench.vgs, true);
   if (bench.load) {
     QColor e = theme::qcolor(scheme.error);
     e.setAlphaF(0.85);
@@ -900,8 +949,13 @@ void MosModesView::resizeEvent(QResizeEvent *) {
 void MosModesView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const auto &th = theme::current();
-  if (bench_.view == MmView::guard) GuardPainter(bench_, l10n_, th.scheme, th.dark()).paint(p, size());
-  else PlotPainter(bench_, l10n_, th.scheme, th.dark()).paint(p, size());
+  if (bench_.view == MmView::guard) {
+    GuardPainter(bench_, l10n_, th.scheme, th.dark()).paint(p, size());
+  } else {
+    PlotPainter painter(bench_, l10n_, th.scheme, th.dark());
+    painter.layer = &layer_;
+    painter.paint(p, size());
+  }
 }
 
 }  // namespace sandbox_mos_modes

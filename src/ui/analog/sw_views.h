@@ -3,6 +3,7 @@
 // brings the board's simulation up to date when it is built or refreshed, never while it
 // paints; the MOSFET view draws the bench's closed-form model anew at every paint.
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <vector>
 
@@ -44,6 +45,15 @@ void registerBoardView();
 
 namespace sandbox_mos_modes {
 
+struct Area;
+struct OutputRange;
+
+// The output plot's part that does not follow the operating point, and what it was drawn for.
+struct PlotLayer {
+  QImage image;
+  std::vector<double> key;
+};
+
 class PlotPainter {
  public:
   PlotPainter(const sandbox::mos_modes::MosBench &bench, L10n l10n, theme::ColorScheme scheme, bool dark)
@@ -53,9 +63,13 @@ class PlotPainter {
   L10n l10n;
   theme::ColorScheme scheme;
   bool dark;
+  // Where the output plot's ground is kept between paints (none: drawn each time).
+  PlotLayer *layer = nullptr;
 
  private:
-  void output(QPainter &p, QSizeF size) const;
+  void outputGround(QPainter &p, QSizeF size) const;
+  void outputLive(QPainter &p, QSizeF size) const;
+  void curve(QPainter &p, const Area &a, const OutputRange &r, double vg, bool mine) const;
   void transfer(QPainter &p, QSizeF size) const;
   QColor axis() const;
   QColor grid() const;
@@ -89,6 +103,7 @@ class MosModesView : public QWidget {
  private:
   const sandbox::mos_modes::MosBench &bench_;
   L10n l10n_;
+  PlotLayer layer_;
 };
 
 }  // namespace sandbox_mos_modes

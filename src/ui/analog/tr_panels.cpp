@@ -16,6 +16,7 @@
 #include "sandbox/panels/two_tr_panel.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -158,7 +159,7 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
   const double scale = theme::currentScale();
   const QColor muted = theme::qcolor(t.scheme.onSurfaceVariant);
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
-    auto *l = new QLabel(q(text));
+    auto *l = new kit::WrapLabel(q(text));
     l->setFont(theme::sansFont(px, scale, weight));
     // The size in the label's own sheet: the window's sheet would set its text size over the font.
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px;")
@@ -201,7 +202,7 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
       return l;
     }
     case Style::line: {
-      auto *l = new QLabel;
+      auto *l = new kit::WrapLabel;
       l->setWordWrap(true);
       l->setFont(theme::sansFont(12.5, scale));
       l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));

@@ -18,6 +18,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/scope_kit.h"
 #include "ui/theme/style.h"
 
@@ -610,7 +611,7 @@ GeneratorPanel::GeneratorPanel(sandbox::SignalGen &gen, sandbox::Board &board, L
   head->addStretch(1);
   head->addWidget(align_);
   v->addLayout(head);
-  auto *pins = new QLabel(qstr(sb.sbGenPins()), this);
+  auto *pins = new kit::WrapLabel(qstr(sb.sbGenPins()), this);
   pins->setWordWrap(true);
   setSheetFont(pins, theme::sansFont(12, sc), QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
   v->addWidget(pins);

@@ -26,6 +26,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/analog/analog_panel.h"
 #include "ui/analog/analog_view.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/lab/lab4_panel.h"
 #include "sandbox/panels/analog_scheme.h"
 #include "ui/lab/lab4_view.h"
@@ -990,7 +991,7 @@ QWidget *SandboxScreen::buildStatus() {
   line->addLayout(time, 1);
   v->addLayout(line);
   auto note = [&](const char *name, uint32_t color) {
-    auto *l = new QLabel;
+    auto *l = new kit::WrapLabel;
     l->setObjectName(name);
     setLabelStyle(l, theme::sansFont(12, theme::currentScale()), color);
     l->setContentsMargins(17, 4, 0, 0);
@@ -1045,7 +1046,7 @@ QWidget *SandboxScreen::buildMessageList() {
     refresh();
   });
   v->addWidget(clear_, 0, Qt::AlignRight);
-  startHint_ = new QLabel(q(t.sbNoMessages()));
+  startHint_ = new kit::WrapLabel(q(t.sbNoMessages()));
   startHint_->setObjectName("sbStartHint");
   startHint_->setWordWrap(true);
   setLabelStyle(startHint_, theme::sansFont(13, theme::currentScale()), theme::current().scheme.onSurfaceVariant);
@@ -1070,7 +1071,7 @@ QWidget *SandboxScreen::buildMessagePane(bool withCard) {
     v->addWidget(card_);
     v->addWidget(gap(8));
   }
-  standHint_ = new QLabel(q(SandboxL10n(lang_).standHint(session_->stand())));
+  standHint_ = new kit::WrapLabel(q(SandboxL10n(lang_).standHint(session_->stand())));
   standHint_->setObjectName("sbStandHint");
   standHint_->setWordWrap(true);
   setLabelStyle(standHint_, theme::sansFont(13, theme::currentScale(), QFont::DemiBold));
@@ -1187,7 +1188,7 @@ QWidget *SandboxScreen::buildScopeBench(bool compact) {
                          .arg(tint.name(QColor::HexArgb)));
   auto *bl = new QVBoxLayout(box);
   bl->setContentsMargins(10, 7, 10, 7);
-  scopeNoteText_ = new QLabel;
+  scopeNoteText_ = new kit::WrapLabel;
   scopeNoteText_->setWordWrap(true);
   scopeNoteText_->setTextFormat(Qt::RichText);
   setLabelStyle(scopeNoteText_, theme::sansFont(12.5, theme::currentScale()));
@@ -1216,7 +1217,7 @@ QWidget *SandboxScreen::buildScopeBench(bool compact) {
     v->addWidget(scopeControls_);
   }
   v->addWidget(gap(8));
-  auto *model = new QLabel(q(SandboxGenBusL10n(lang_).sbScopeModelBus()));
+  auto *model = new kit::WrapLabel(q(SandboxGenBusL10n(lang_).sbScopeModelBus()));
   model->setObjectName("sbScopeModel");
   model->setWordWrap(true);
   setLabelStyle(model, theme::sansFont(11, theme::currentScale()), sc.onSurfaceVariant);
@@ -1311,6 +1312,10 @@ void SandboxScreen::startTicker() {
 
 void SandboxScreen::frame(int64_t elapsedUs) {
   session_->onTick(elapsedUs);
+  showFrame();
+}
+
+void SandboxScreen::showFrame() {
   if (!session_->running) ticker_->stop();
   refresh();
 }

@@ -152,6 +152,8 @@ class SandboxScreen : public QWidget {
 
   // One frame of the run loop at the given frame-clock time (the timer passes its own).
   void frame(int64_t elapsedUs);
+  // A frame's second half, once the board has run: the controls, panels and pictures follow.
+  void showFrame();
   void runClicked();
   void stepClicked();
   void resetClicked();

@@ -9,6 +9,7 @@
 #include "base/numtext.h"
 #include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/scope_kit.h"
 #include "ui/theme/style.h"
 
@@ -186,7 +187,7 @@ ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(pare
     h->setSpacing(10);
     badge = new QLabel(name, row);
     setSheetFont(badge, badgeFont);
-    text = new QLabel(row);
+    text = new kit::WrapLabel({}, row);
     QFont tf = theme::monoFont(11.5, sc);
     tf.setBold(true);
     setSheetFont(text, tf);

@@ -13,6 +13,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/theme/style.h"
 
 namespace ui::sb {
@@ -228,7 +229,7 @@ Group::Group(const QString &title, std::optional<theme::Argb> color, bool withSw
 void Group::add(QWidget *w) { flow_->addWidget(w); }
 
 QLabel *Group::addNote(const QString &text) {
-  auto *l = new QLabel(text, this);
+  auto *l = new kit::WrapLabel(text, this);
   l->setWordWrap(true);
   setSheetFont(l, theme::sansFont(11.5, theme::currentScale()),
                QStringLiteral("color: %1;").arg(css(theme::current().scheme.onSurfaceVariant)));

@@ -139,14 +139,31 @@ namespace {
 // The glow is drawn opaque into a layer that is then laid on at its opacity, so that the
 // overlapping ends of neighbouring segments do not show as beads.
 void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, double opacity, const ScopeGeom &g) {
+  if (lines.isEmpty()) return;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage layer(QSize(int(std::ceil(g.width() * dpr)), int(std::ceil(g.height() * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
+  // The layer covers only the lines (with their caps and a pixel of antialiasing), in
+  // whole device pixels from the screen's corner, so that they fall on the same pixels.
+  double x0 = lines[0].x1(), x1 = x0, y0 = lines[0].y1(), y1 = y0;
+  for (const QLineF &l : lines) {
+    x0 = std::min({x0, l.x1(), l.x2()});
+    x1 = std::max({x1, l.x1(), l.x2()});
+    y0 = std::min({y0, l.y1(), l.y2()});
+    y1 = std::max({y1, l.y1(), l.y2()});
+  }
+  const double pad = width + 2;
+  const int fullW = int(std::ceil(g.width() * dpr)), fullH = int(std::ceil(g.height() * dpr));
+  const int left = std::clamp(int(std::floor((x0 - pad - g.left) * dpr)), 0, fullW);
+  const int top = std::clamp(int(std::floor((y0 - pad - g.top) * dpr)), 0, fullH);
+  const int right = std::clamp(int(std::ceil((x1 + pad - g.left) * dpr)), left, fullW);
+  const int bottom = std::clamp(int(std::ceil((y1 + pad - g.top) * dpr)), top, fullH);
+  if (right <= left || bottom <= top) return;
+  QImage layer(QSize(right - left, bottom - top), QImage::Format_ARGB32_Premultiplied);
   layer.setDevicePixelRatio(dpr);
   layer.fill(Qt::transparent);
+  const QPointF at(g.left + left / dpr, g.top + top / dpr);
   QPainter lp(&layer);
   lp.setRenderHint(QPainter::Antialiasing);
-  lp.translate(-g.left, -g.top);
+  lp.translate(-at);
   QPen pen(c, width);
   pen.setCapStyle(Qt::SquareCap);
   lp.setPen(pen);
@@ -154,7 +171,7 @@ void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, dou
   lp.end();
   p.save();
   p.setOpacity(opacity);
-  p.drawImage(QPointF(g.left, g.top), layer);
+  p.drawImage(at, layer);
   p.restore();
 }
 
@@ -189,10 +206,7 @@ double ScopePainter::yOf(const ScopeGeom &g, int ch, double volts) const {
   return g.cy() - (volts + c.offset) / c.voltsPerDiv() * g.dh;
 }
 
-void ScopePainter::paint(QPainter &p, QSizeF size) const {
-  const ScopeGeom g = scopeGeom(size.width(), size.height());
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
+void ScopePainter::graticule(QPainter &p, const ScopeGeom &g) {
   p.setPen(Qt::NoPen);
   p.setBrush(kBackground);
   p.drawRoundedRect(QRectF(0, 0, g.W, g.H), 8, 8);
@@ -225,11 +239,36 @@ void ScopePainter::paint(QPainter &p, QSizeF size) const {
   }
   p.setPen(QPen(col(kScopeOff), 0));
   p.drawRect(g.screen());
+}
+
+void ScopePainter::paint(QPainter &p, QSizeF size) const {
+  const ScopeGeom g = scopeGeom(size.width(), size.height());
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  if (background) {
+    // The ground and graticule change only with the size: drawn once into a layer.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize px(int(std::ceil(g.W * dpr)), int(std::ceil(g.H * dpr)));
+    if (background->size() != px || background->devicePixelRatio() != dpr) {
+      *background = QImage(px, QImage::Format_ARGB32_Premultiplied);
+      background->setDevicePixelRatio(dpr);
+      background->fill(Qt::transparent);
+      QPainter bp(background);
+      bp.setRenderHint(QPainter::Antialiasing);
+      graticule(bp, g);
+    }
+    p.drawImage(QPointF(0, 0), *background);
+  } else {
+    graticule(p, g);
+  }
 
   p.save();
   p.setClipRect(g.screen());
-  if (scope.trace && scope.persist != sandbox::Persist::off && !scope.rolling()) persistence(p, g);
-  if (!scope.trace) {
+  // A screen scrolled out of sight needs nothing drawn on it.
+  const bool seen = !visible || visible->intersects(g.screen());
+  if (seen && scope.trace && scope.persist != sandbox::Persist::off && !scope.rolling()) persistence(p, g);
+  if (!seen) {
+  } else if (!scope.trace) {
     text(p, qstr(SandboxL10n(lang).sbScopeEmpty()), QPointF(g.cx(), g.cy()), QColor(255, 255, 255, 138), 11,
          {.bg = std::nullopt, .center = true, .right = false, .weight = 400});
   } else {
@@ -255,7 +294,16 @@ void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
     const auto &lo = t.lo[static_cast<size_t>(ch)];
     const auto &hi = t.hi[static_cast<size_t>(ch)];
     if (!c.on || !lo || !hi) continue;
-    const QVector<QLineF> lines = scopeTraceLines(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); });
+    QVector<QLineF> lines = scopeTraceLines(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); });
+    if (visible) {
+      // Segments wholly outside what is being painted (with the glow's width about them)
+      // would only be clipped away.
+      const QRectF v = visible->adjusted(-8, -8, 8, 8);
+      lines.removeIf([&v](const QLineF &l) {
+        return std::max(l.x1(), l.x2()) < v.left() || std::min(l.x1(), l.x2()) > v.right() ||
+               std::max(l.y1(), l.y2()) < v.top() || std::min(l.y1(), l.y2()) > v.bottom();
+      });
+    }
     glow(p, lines, col(kScopeCh[ch]), 4, 0.16, g);
     QPen line(col(kScopeCh[ch]), 1.3);
     line.setCapStyle(Qt::SquareCap);
@@ -274,6 +322,7 @@ void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
       if (!std::isfinite(l) || !std::isfinite(h)) continue;
       if (std::abs(h - l) / vpd * g.dh < 1.5) continue;
       const double x = g.left + (double(i) + 0.5) / double(n) * g.width();
+      if (visible && (x + colW < visible->left() || x - colW > visible->right())) continue;
       p.drawLine(QPointF(x, yOf(g, ch, l)), QPointF(x, yOf(g, ch, h)));
     }
   }
@@ -527,9 +576,12 @@ void ScopeScreen::refresh() {
   update();
 }
 
-void ScopeScreen::paintEvent(QPaintEvent *) {
+void ScopeScreen::paintEvent(QPaintEvent *e) {
   QPainter p(this);
-  ScopePainter(scope_, lang_, &board_).paint(p, QSizeF(size()));
+  ScopePainter painter(scope_, lang_, &board_);
+  painter.background = &background_;
+  painter.visible = QRectF(e->rect());
+  painter.paint(p, QSizeF(size()));
 }
 
 void ScopeScreen::drag(QPointF pos, bool start) {

@@ -3,6 +3,7 @@
 // (graticule, traces, persistence, cursors, decode strip, markers, status line, channel
 // labels); ScopeScreen sizes it to its width and turns drags into cursor and position
 // changes. The instrument's labels are English in both languages.
+#include <QImage>
 #include <QLineF>
 #include <QVector>
 #include <QPointF>
@@ -73,6 +74,10 @@ class ScopePainter {
   const sandbox::Scope &scope;
   Lang lang;
   sandbox::Board *board;
+  // Where the ground and graticule are kept between paints (none: drawn each time).
+  QImage *background = nullptr;
+  // The part being painted, when not the whole picture; what lies outside may be left out.
+  std::optional<QRectF> visible;
 
   void paint(QPainter &p, QSizeF size) const;
   bool shouldRepaint() const { return true; }
@@ -90,6 +95,7 @@ class ScopePainter {
   }
 
  private:
+  static void graticule(QPainter &p, const ScopeGeom &g);
   double yOf(const ScopeGeom &g, int ch, double volts) const;
   void traces(QPainter &p, const ScopeGeom &g) const;
   void persistence(QPainter &p, const ScopeGeom &g) const;
@@ -130,6 +136,7 @@ class ScopeScreen : public QWidget {
   sandbox::Board &board_;
   std::optional<double> lastX_;
   int lastHeight_ = -1;
+  QImage background_;
 };
 
 }  // namespace ui::sb
