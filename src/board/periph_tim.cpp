@@ -52,6 +52,7 @@ void TimPeriph::reset() {
   nextUpdateT = kNever;
   updates = captures = 0;
   pwmLogT.fill(std::nullopt);
+  pwmLogging_ = false;
   tiOn.fill(false);
   tiT.fill(0);
   tiLevel.fill(false);
@@ -577,6 +578,7 @@ void TimPeriph::logPwm(int64_t t) {
     auto [port, pin] = chPin(ch);
     board_.captureEdges(port, pin, records_);
   }
+  notePwmLogging();
 }
 
 int64_t TimPeriph::activeCounts() const {

@@ -3,6 +3,7 @@
 // and the length of one count give it at any tick, and update events, compare matches
 // and input edges are found in closed form and applied in time order.
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -77,7 +78,7 @@ class TimPeriph : public Peripheral {
         if (tiOn[i] && !tiPending[i] && tiT[i] < t) tiT[i] = t;
   }
   // True when logPwm has nothing to do: no channel enabled and none being logged.
-  bool pwmIdle() const { return !(ccer & 0x1111) && !pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]; }
+  bool pwmIdle() const { return !(ccer & 0x1111) && !pwmLogging_; }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;
@@ -114,7 +115,13 @@ class TimPeriph : public Peripheral {
   int64_t matchAfter(int ch, int64_t a) const;
   int64_t filterOf(int x) const;
   int64_t filterTicks() const { return filterOf(0); }
-  bool icActive() const { return tiOn[0] || tiOn[1] || tiOn[2] || tiOn[3]; }
+  // One load for the four flags: every register access of the board asks each timer.
+  bool icActive() const {
+    static_assert(sizeof(tiOn) == sizeof(uint32_t));
+    uint32_t w;
+    std::memcpy(&w, tiOn.data(), sizeof w);
+    return w != 0;
+  }
   bool encReady(bool warn);
   int64_t encAt(int64_t t);
 
@@ -177,7 +184,9 @@ class TimPeriph : public Peripheral {
   void noteQuiet();
 
   Board &board_;
-  const int *clock_;  // the board's core clock in MHz
+  const int *clock_;
+  bool pwmLogging_ = false;  // some pwmLogT is set (kept by logPwm and reset)
+  void notePwmLogging() { pwmLogging_ = pwmLogT[0] || pwmLogT[1] || pwmLogT[2] || pwmLogT[3]; }  // the board's core clock in MHz
   // No update before quietUntil_ and no compare match after quietFrom_ before it, while
   // the key holds.
   bool quietValid_ = false;
