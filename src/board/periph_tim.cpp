@@ -1,6 +1,7 @@
 #include "board/periph_tim.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -686,7 +687,7 @@ std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t
   ScanMemo &m = memo_[static_cast<size_t>(x)][level ? 1 : 0];
   const GenChannel *g = in.kind == TimInput::Kind::gen ? &board_.gen.channels[static_cast<size_t>(in.channel)] : nullptr;
   bool usable = m.valid && m.kind == in.kind && m.channel == in.channel && m.step == in.step && m.from <= from &&
-                (!g || m.gen == *g);
+                (!g || sameGen(m, *g));
   if (usable && m.found && from < *m.found) return *m.found <= to ? m.found : std::nullopt;
   if (usable && !m.found && from <= m.to) {
     if (to <= m.to) return std::nullopt;
@@ -702,7 +703,10 @@ std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t
   m.from = from;
   m.to = p ? *p : to;
   m.found = p;
-  if (g) m.gen = *g;
+  if (g) {
+    m.gen = *g;
+    std::memcpy(m.genBytes.data(), static_cast<const void *>(g), sizeof(GenChannel));
+  }
   return p;
 }
 
@@ -769,14 +773,25 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
   genNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
 }
 
+bool TimPeriph::sameGen(ScanMemo &m, const GenChannel &g) {
+  // Byte for byte the same settings behave the same; the gate records live outside the
+  // object. Anything else (padding, a −0 for a 0) is left to the comparison proper.
+  if (std::memcmp(m.genBytes.data(), static_cast<const void *>(&g), sizeof(GenChannel)) == 0 &&
+      g.gateTimes == m.gen.gateTimes && g.gateLevels == m.gen.gateLevels)
+    return true;
+  if (!(m.gen == g)) return false;
+  std::memcpy(m.genBytes.data(), static_cast<const void *>(&g), sizeof(GenChannel));
+  return true;
+}
+
 int64_t TimPeriph::genQuietUntil(int x) const {
   auto i = static_cast<size_t>(x);
   if (!genIn_[i]) return 0;
   auto [port, pin] = chPin(x);
   if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != genNibble_[i]) return 0;
-  const ScanMemo &m = memo_[i][tiLevel[i] ? 1 : 0];
+  ScanMemo &m = memo_[i][tiLevel[i] ? 1 : 0];
   if (!m.valid || m.kind != TimInput::Kind::gen || m.from > tiT[i]) return 0;
-  if (!(m.gen == board_.gen.channels[static_cast<size_t>(m.channel)])) return 0;
+  if (!sameGen(m, board_.gen.channels[static_cast<size_t>(m.channel)])) return 0;
   // firstDiffOf's own answers from the memo: the known first change, or no change up to
   // the end of the search.
   if (m.found) return tiT[i] < *m.found ? *m.found : 0;

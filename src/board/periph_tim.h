@@ -78,7 +78,14 @@ class TimPeriph : public Peripheral {
         if (tiOn[i] && !tiPending[i] && tiT[i] < t) tiT[i] = t;
   }
   // True when logPwm has nothing to do: no channel enabled and none being logged.
-  bool pwmIdle() const { return !(ccer & 0x1111) && !pwmLogging_; }
+  bool pwmIdle() const {
+    if (pwmLogging_) return false;
+    if (!(ccer & 0x1111)) return true;
+    // Enabled capture channels alone give logPwm nothing to look at either.
+    for (int ch = 0; ch < 4; ++ch)
+      if (ccEnabled(ch) && ccOut(ch) && ocm(ch) != 0) return false;
+    return true;
+  }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;
@@ -212,7 +219,11 @@ class TimPeriph : public Peripheral {
     int64_t from = 0, to = 0;
     std::optional<int64_t> found;
     GenChannel gen;
+    // gen's bytes as the live channel had them: sameGen's quick test (asked on every poll).
+    std::array<unsigned char, sizeof(GenChannel)> genBytes{};
   };
+  // The generator's settings are still those the memo was made with.
+  static bool sameGen(ScanMemo &m, const GenChannel &g);
   mutable std::array<std::array<ScanMemo, 2>, 4> memo_{};  // per input, per level
   // Per input: the last scan found the generator driving it, with the pin's nibble then.
   // While the nibble, the port clock and the generator's settings hold (and no input
