@@ -678,7 +678,13 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
     std::optional<int64_t> found;
     if (in.board->inputScan(in.port, in.pin, from, to, level, in.step, found)) return found;
   }
-  return firstLevelChange(from, to, level, in.step, [&in](int64_t t) { return in.level(t); });
+  auto read = [&in](int64_t t) { return in.level(t); };
+  if (in.kind == TimInput::Kind::gen && !board_.exactSteps) {
+    // The generator's plateaus are known in closed form: no probing across them.
+    const GenChannel &g = board_.gen.channels[static_cast<size_t>(in.channel)];
+    return firstLevelChange(from, to, level, in.step, read, [&g](int64_t t) { return g.levelHoldsThrough(t); });
+  }
+  return firstLevelChange(from, to, level, in.step, read);
 }
 
 std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t from, int64_t to, bool level) const {

@@ -546,6 +546,19 @@ std::vector<ShortcutCase> shortcutCases() {
          g.channels[1].duty = 30;
        },
        [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
+      {"down sweeps with a phase, a fixed-width pulse beside", Stand::scope, kCapturePoll,
+       [pulse](Board &, SignalGen &g) {
+         GenChannel &c = g.channels[0];
+         c.on = true;
+         c.mode = GenMode::sweep;
+         c.sweepStart = 15000;
+         c.sweepStop = 400;
+         c.sweepTime = 0.03;
+         c.duty = 35;
+         c.phase = 140;
+         pulse(g.channels[1], 1500, 40e-6);
+       },
+       [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
       {"bouncing knob, then turned back and clicked", Stand::encStep, kKnobPoll,
        [](Board &b, SignalGen &) {
          labCfg(b).knobRpm = 30;
