@@ -119,14 +119,6 @@ bool TimPeriph::downAt(int64_t t) {
   return downAtPos(posAt(t));
 }
 
-std::pair<int, int> TimPeriph::chPin(int ch) const {
-  static const std::pair<int, int> pins[4][4] = {{{0, 8}, {0, 9}, {0, 10}, {0, 11}},
-                                                 {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
-                                                 {{0, 6}, {0, 7}, {1, 0}, {1, 1}},
-                                                 {{1, 6}, {1, 7}, {1, 8}, {1, 9}}};
-  return pins[number - 1][ch & 3];
-}
-
 void TimPeriph::rebase(int64_t t) {
   if (encoder()) return;
   if (counting()) {
@@ -949,6 +941,20 @@ int64_t TimPeriph::edges(int64_t n) const {
 
 bool TimPeriph::encReady(bool warn) {
   if (!quad) return false;
+  // Asked twice on every CNT read: the answer follows from CCMR1, the two pins' port
+  // configuration and the port clocks; only a "not ready" has hints to give.
+  auto a = chPin(0), b = chPin(1);
+  const GpioPort &pa = board_.ports[static_cast<size_t>(a.first)], &pb = board_.ports[static_cast<size_t>(b.first)];
+  const std::array<uint32_t, 6> key{ccmr1, pa.crl, pa.crh, pb.crl, pb.crh, board_.rcc[rccAPB2ENR]};
+  if (encMemoValid_ && key == encMemoKey_ && (encMemo_ || !warn)) return encMemo_;
+  const bool ready = encReadyNow(warn, a, b);
+  encMemoValid_ = true;
+  encMemoKey_ = key;
+  encMemo_ = ready;
+  return ready;
+}
+
+bool TimPeriph::encReadyNow(bool warn, std::pair<int, int> a, std::pair<int, int> b) {
   if (ccs(0) != 1 || ccs(1) != 1) {
     if (warn)
       hintOnce(name + "-cc1s",
@@ -959,7 +965,6 @@ bool TimPeriph::encReady(bool warn) {
                    name + "->CCMR1 = TIM_CCMR1_CC1S_0 | TIM_CCMR1_CC2S_0");
     return false;
   }
-  auto a = chPin(0), b = chPin(1);
   if (!board_.pinIn(a.first, a.second) || !board_.pinIn(b.first, b.second)) {
     if (warn) {
       std::string pins = pinName(a.first * 16 + a.second) + "/" + pinName(b.first * 16 + b.second);

@@ -109,7 +109,13 @@ class TimPeriph : public Peripheral {
   int64_t timeAtPos(int64_t p, int64_t a) const;
   int64_t cntAt(int64_t t);
   bool downAt(int64_t t);
-  std::pair<int, int> chPin(int ch) const;
+  std::pair<int, int> chPin(int ch) const {
+    static constexpr std::pair<int, int> pins[4][4] = {{{0, 8}, {0, 9}, {0, 10}, {0, 11}},
+                                                       {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
+                                                       {{0, 6}, {0, 7}, {1, 0}, {1, 1}},
+                                                       {{1, 6}, {1, 7}, {1, 8}, {1, 9}}};
+    return pins[number - 1][ch & 3];
+  }
   bool ccOut(int ch) const { return ccs(ch) == 0; }
   bool pwmActive(int ch, bool warn = false);
   bool levelAtPos(int ch, int64_t pos) const;
@@ -193,6 +199,9 @@ class TimPeriph : public Peripheral {
   Board &board_;
   const int *clock_;
   bool pwmLogging_ = false;  // some pwmLogT is set (kept by logPwm and reset)
+  bool encReadyNow(bool warn, std::pair<int, int> a, std::pair<int, int> b);
+  bool encMemoValid_ = false, encMemo_ = false;
+  std::array<uint32_t, 6> encMemoKey_{};
   void notePwmLogging() { pwmLogging_ = pwmLogT[0] || pwmLogT[1] || pwmLogT[2] || pwmLogT[3]; }  // the board's core clock in MHz
   // No update before quietUntil_ and no compare match after quietFrom_ before it, while
   // the key holds.
