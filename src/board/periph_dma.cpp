@@ -108,6 +108,7 @@ void DmaPeriph::write(uint32_t off, uint32_t v) {
 }
 
 void DmaPeriph::irqs(IrqList &out) const {
+  if (!isr) return;  // asked before every instruction while any interrupt is enabled
   for (int n = 0; n < 7; ++n) {
     uint32_t enables = (channels[static_cast<size_t>(n)].ccr >> 1) & 7;  // TCIE, HTIE, TEIE
     uint32_t flags = (isr >> (4 * n + 1)) & 7;                           // TCIF, HTIF, TEIF

@@ -126,7 +126,15 @@ void I2cPeriph::updAll(double t) {
   upd(1, t);
 }
 
-void I2cPeriph::hint(std::string_view key, std::string_view ru, std::string_view en) { board.hint(key, ru, en); }
+void I2cPeriph::hint(std::string_view key, std::string_view ru, std::string_view en) {
+  // A program stuck on START reads SR1 in a loop and asks for the same hint on each read.
+  if (key == lastHint_ && board.shown.size() == lastHintShown_) return;
+  board.hint(key, ru, en);
+  if (board.shown.find(key) != board.shown.end()) {
+    lastHint_ = key;
+    lastHintShown_ = board.shown.size();
+  }
+}
 
 // ---- Registers ----
 
@@ -257,6 +265,7 @@ void I2cPeriph::softReset() {
 
 void I2cPeriph::reset() {
   softReset();
+  lastHint_.clear();
   slaveSdaAt = kInf;
   period = 0;
   bytes = nacks = 0;
@@ -408,6 +417,19 @@ void I2cPeriph::advance(int64_t t) {
     }
   }
   if (startReq && !msl && step == Step::none && (cr1 & kPe) && busFree(tt)) startCond(tt);
+}
+
+bool I2cPeriph::busHeldAt(int64_t t) const {
+  if (board.exactSteps) return false;
+  if (heldValid_ && heldVer_[0] == scl.version && heldVer_[1] == sda.version && t >= heldFrom_ && t <= heldThrough_)
+    return true;
+  // busFree needs both lines above VIH: it stays false while either is not.
+  heldValid_ = true;
+  heldVer_[0] = scl.version;
+  heldVer_[1] = sda.version;
+  heldFrom_ = t;
+  heldThrough_ = std::max(scl.belowThrough(t, kI2cVih), sda.belowThrough(t, kI2cVih));
+  return t <= heldThrough_;
 }
 
 bool I2cPeriph::busFree(double t) const { return !msl && scl.vAt(t) > kI2cVih && sda.vAt(t) > kI2cVih; }

@@ -49,6 +49,7 @@ class BusLine {
   static constexpr size_t kTrim = 5'000;
   std::vector<double> starts, v0s, targets, taus;
   double idleV = 3.3;
+  uint64_t version = 0;  // counts changes of the segments
 
   BusLine();
   void clear(double v);
@@ -59,6 +60,9 @@ class BusLine {
   void set(double target, double tau, double t);
   std::optional<double> reach(double t, double v) const;
   std::vector<std::pair<double, bool>> crossings(double a, double b) const;
+  // The last tick through which vAt stays at or below v from tick t on, as the segments
+  // stand (kNever: for good); t − 1 when it is above v at t or when that cannot be promised.
+  int64_t belowThrough(int64_t t, double v) const;
 };
 
 class TempSensor : public I2cDevice {
@@ -175,11 +179,15 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
-  // advance(t) would change nothing: the board then skips it.
+  // advance(t) would change nothing: the board then skips it. A START waiting for the
+  // bus is quiet until a line can first pass VIH (busHeldAt).
   bool quietAt(int64_t t) const {
     auto tt = static_cast<double>(t);
-    return !startReq && stepAt > tt && slaveSdaAt > tt;
+    if (!(stepAt > tt && slaveSdaAt > tt)) return false;
+    return !startReq || msl || step != Step::none || !(cr1 & 1) || busHeldAt(t);
   }
+  // busFree is false at tick t, known without reading the lines while their segments hold.
+  bool busHeldAt(int64_t t) const;
   int64_t nextEvent() const override;
   void reset() override;
   void gpioChanged() override;
@@ -235,6 +243,14 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   void hang(double t);
   void hint(std::string_view key, std::string_view ru, std::string_view en);
   double stopT0_ = 0;
+  // The last hint this block found shown, and the board's count of shown hints then.
+  std::string lastHint_;
+  size_t lastHintShown_ = 0;
+  // busHeldAt's answer: busFree is false over [heldFrom_, heldThrough_] while the lines'
+  // versions are heldVer_.
+  mutable bool heldValid_ = false;
+  mutable uint64_t heldVer_[2] = {0, 0};
+  mutable int64_t heldFrom_ = 0, heldThrough_ = -1;
   bool sdaTargetHigh(double t) const { return sda.targetAt(t) > kI2cMid; }
   bool sclTargetHigh(double t) const { return scl.targetAt(t) > kI2cMid; }
 };

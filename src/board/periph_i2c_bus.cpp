@@ -20,6 +20,7 @@ void BusLine::clear(double v) {
   targets.clear();
   taus.clear();
   idleV = v;
+  ++version;
 }
 
 int BusLine::seg(double t) const {
@@ -49,8 +50,10 @@ void BusLine::set(double target, double tau, double t) {
     v0s.pop_back();
     targets.pop_back();
     taus.pop_back();
+    ++version;
   }
   if (!starts.empty() && targets.back() == target && taus.back() == tau) return;
+  ++version;
   double v = vAt(t);
   starts.push_back(t);
   v0s.push_back(v);
@@ -76,6 +79,24 @@ std::optional<double> BusLine::reach(double t, double v) const {
   }
   if (v <= d) return t;
   return std::nullopt;
+}
+
+int64_t BusLine::belowThrough(int64_t t, double v) const {
+  const auto tt = static_cast<double>(t);
+  if (vAt(tt) > v) return t - 1;
+  if (starts.empty()) return kNever;
+  const size_t i = starts.size() - 1;
+  if (starts[i] > tt) return t - 1;
+  const double T = targets[i], tau = taus[i];
+  // Along the last segment the level moves monotonically from its value at t towards
+  // the target: when the target is no higher, it never rises past v.
+  if (tau <= 0 || T <= v) return kNever;
+  // It rises through v at tc; the tick before floor(tc) is checked, not trusted.
+  const double tc = starts[i] + tau * std::log((v0s[i] - T) / (v - T));
+  if (!(tc < 4e15)) return t - 1;
+  const auto b = static_cast<int64_t>(std::floor(tc)) - 1;
+  if (b < t || segV(*this, i, static_cast<double>(b)) > v) return t - 1;
+  return b;
 }
 
 std::vector<std::pair<double, bool>> BusLine::crossings(double a, double b) const {

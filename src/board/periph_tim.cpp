@@ -1,6 +1,7 @@
 #include "board/periph_tim.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -52,6 +53,7 @@ void TimPeriph::reset() {
   nextUpdateT = kNever;
   updates = captures = 0;
   pwmLogT.fill(std::nullopt);
+  pwmLogging_ = false;
   tiOn.fill(false);
   tiT.fill(0);
   tiLevel.fill(false);
@@ -116,14 +118,6 @@ int64_t TimPeriph::cntAt(int64_t t) {
 bool TimPeriph::downAt(int64_t t) {
   if (encoder()) return encDown;
   return downAtPos(posAt(t));
-}
-
-std::pair<int, int> TimPeriph::chPin(int ch) const {
-  static const std::pair<int, int> pins[4][4] = {{{0, 8}, {0, 9}, {0, 10}, {0, 11}},
-                                                 {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
-                                                 {{0, 6}, {0, 7}, {1, 0}, {1, 1}},
-                                                 {{1, 6}, {1, 7}, {1, 8}, {1, 9}}};
-  return pins[number - 1][ch & 3];
 }
 
 void TimPeriph::rebase(int64_t t) {
@@ -578,6 +572,7 @@ void TimPeriph::logPwm(int64_t t) {
     auto [port, pin] = chPin(ch);
     board_.captureEdges(port, pin, records_);
   }
+  notePwmLogging();
 }
 
 int64_t TimPeriph::activeCounts() const {
@@ -677,7 +672,13 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
     std::optional<int64_t> found;
     if (in.board->inputScan(in.port, in.pin, from, to, level, in.step, found)) return found;
   }
-  return firstLevelChange(from, to, level, in.step, [&in](int64_t t) { return in.level(t); });
+  auto read = [&in](int64_t t) { return in.level(t); };
+  if (in.kind == TimInput::Kind::gen && !board_.exactSteps) {
+    // The generator's plateaus are known in closed form: no probing across them.
+    const GenChannel &g = board_.gen.channels[static_cast<size_t>(in.channel)];
+    return firstLevelChangeHolding(from, to, level, in.step, read, [&g](int64_t t) { return g.levelHoldsThrough(t); });
+  }
+  return firstLevelChange(from, to, level, in.step, read);
 }
 
 std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t from, int64_t to, bool level) const {
@@ -686,7 +687,7 @@ std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t
   ScanMemo &m = memo_[static_cast<size_t>(x)][level ? 1 : 0];
   const GenChannel *g = in.kind == TimInput::Kind::gen ? &board_.gen.channels[static_cast<size_t>(in.channel)] : nullptr;
   bool usable = m.valid && m.kind == in.kind && m.channel == in.channel && m.step == in.step && m.from <= from &&
-                (!g || m.gen == *g);
+                (!g || sameGen(m, *g));
   if (usable && m.found && from < *m.found) return *m.found <= to ? m.found : std::nullopt;
   if (usable && !m.found && from <= m.to) {
     if (to <= m.to) return std::nullopt;
@@ -702,7 +703,10 @@ std::optional<int64_t> TimPeriph::firstDiffOf(int x, const TimInput &in, int64_t
   m.from = from;
   m.to = p ? *p : to;
   m.found = p;
-  if (g) m.gen = *g;
+  if (g) {
+    m.gen = *g;
+    std::memcpy(m.genBytes.data(), static_cast<const void *>(g), sizeof(GenChannel));
+  }
   return p;
 }
 
@@ -770,14 +774,25 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
   inNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
 }
 
+bool TimPeriph::sameGen(ScanMemo &m, const GenChannel &g) {
+  // Byte for byte the same settings behave the same; the gate records live outside the
+  // object. Anything else (padding, a −0 for a 0) is left to the comparison proper.
+  if (std::memcmp(m.genBytes.data(), static_cast<const void *>(&g), sizeof(GenChannel)) == 0 &&
+      g.gateTimes == m.gen.gateTimes && g.gateLevels == m.gen.gateLevels)
+    return true;
+  if (!(m.gen == g)) return false;
+  std::memcpy(m.genBytes.data(), static_cast<const void *>(&g), sizeof(GenChannel));
+  return true;
+}
+
 int64_t TimPeriph::genQuietUntil(int x) const {
   auto i = static_cast<size_t>(x);
   if (!genIn_[i]) return 0;
   auto [port, pin] = chPin(x);
   if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
-  const ScanMemo &m = memo_[i][tiLevel[i] ? 1 : 0];
+  ScanMemo &m = memo_[i][tiLevel[i] ? 1 : 0];
   if (!m.valid || m.kind != TimInput::Kind::gen || m.from > tiT[i]) return 0;
-  if (!(m.gen == board_.gen.channels[static_cast<size_t>(m.channel)])) return 0;
+  if (!sameGen(m, board_.gen.channels[static_cast<size_t>(m.channel)])) return 0;
   // firstDiffOf's own answers from the memo: the known first change, or no change up to
   // the end of the search.
   if (m.found) return tiT[i] < *m.found ? *m.found : 0;
@@ -940,6 +955,20 @@ int64_t TimPeriph::edges(int64_t n) const {
 
 bool TimPeriph::encReady(bool warn) {
   if (!quad) return false;
+  // Asked twice on every CNT read: the answer follows from CCMR1, the two pins' port
+  // configuration and the port clocks; only a "not ready" has hints to give.
+  auto a = chPin(0), b = chPin(1);
+  const GpioPort &pa = board_.ports[static_cast<size_t>(a.first)], &pb = board_.ports[static_cast<size_t>(b.first)];
+  const std::array<uint32_t, 6> key{ccmr1, pa.crl, pa.crh, pb.crl, pb.crh, board_.rcc[rccAPB2ENR]};
+  if (encMemoValid_ && key == encMemoKey_ && (encMemo_ || !warn)) return encMemo_;
+  const bool ready = encReadyNow(warn, a, b);
+  encMemoValid_ = true;
+  encMemoKey_ = key;
+  encMemo_ = ready;
+  return ready;
+}
+
+bool TimPeriph::encReadyNow(bool warn, std::pair<int, int> a, std::pair<int, int> b) {
   if (ccs(0) != 1 || ccs(1) != 1) {
     if (warn)
       hintOnce(name + "-cc1s",
@@ -950,7 +979,6 @@ bool TimPeriph::encReady(bool warn) {
                    name + "->CCMR1 = TIM_CCMR1_CC1S_0 | TIM_CCMR1_CC2S_0");
     return false;
   }
-  auto a = chPin(0), b = chPin(1);
   if (!board_.pinIn(a.first, a.second) || !board_.pinIn(b.first, b.second)) {
     if (warn) {
       std::string pins = pinName(a.first * 16 + a.second) + "/" + pinName(b.first * 16 + b.second);

@@ -3,6 +3,7 @@
 // and the length of one count give it at any tick, and update events, compare matches
 // and input edges are found in closed form and applied in time order.
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -77,7 +78,14 @@ class TimPeriph : public Peripheral {
         if (tiOn[i] && !tiPending[i] && tiT[i] < t) tiT[i] = t;
   }
   // True when logPwm has nothing to do: no channel enabled and none being logged.
-  bool pwmIdle() const { return !(ccer & 0x1111) && !pwmLogT[0] && !pwmLogT[1] && !pwmLogT[2] && !pwmLogT[3]; }
+  bool pwmIdle() const {
+    if (pwmLogging_) return false;
+    if (!(ccer & 0x1111)) return true;
+    // Enabled capture channels alone give logPwm nothing to look at either.
+    for (int ch = 0; ch < 4; ++ch)
+      if (ccEnabled(ch) && ccOut(ch) && ocm(ch) != 0) return false;
+    return true;
+  }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;
@@ -101,7 +109,13 @@ class TimPeriph : public Peripheral {
   int64_t timeAtPos(int64_t p, int64_t a) const;
   int64_t cntAt(int64_t t);
   bool downAt(int64_t t);
-  std::pair<int, int> chPin(int ch) const;
+  std::pair<int, int> chPin(int ch) const {
+    static constexpr std::pair<int, int> pins[4][4] = {{{0, 8}, {0, 9}, {0, 10}, {0, 11}},
+                                                       {{0, 0}, {0, 1}, {0, 2}, {0, 3}},
+                                                       {{0, 6}, {0, 7}, {1, 0}, {1, 1}},
+                                                       {{1, 6}, {1, 7}, {1, 8}, {1, 9}}};
+    return pins[number - 1][ch & 3];
+  }
   bool ccOut(int ch) const { return ccs(ch) == 0; }
   bool pwmActive(int ch, bool warn = false);
   bool levelAtPos(int ch, int64_t pos) const;
@@ -114,7 +128,13 @@ class TimPeriph : public Peripheral {
   int64_t matchAfter(int ch, int64_t a) const;
   int64_t filterOf(int x) const;
   int64_t filterTicks() const { return filterOf(0); }
-  bool icActive() const { return tiOn[0] || tiOn[1] || tiOn[2] || tiOn[3]; }
+  // One load for the four flags: every register access of the board asks each timer.
+  bool icActive() const {
+    static_assert(sizeof(tiOn) == sizeof(uint32_t));
+    uint32_t w;
+    std::memcpy(&w, tiOn.data(), sizeof w);
+    return w != 0;
+  }
   bool encReady(bool warn);
   int64_t encAt(int64_t t);
 
@@ -178,7 +198,12 @@ class TimPeriph : public Peripheral {
   void noteQuiet();
 
   Board &board_;
-  const int *clock_;  // the board's core clock in MHz
+  const int *clock_;
+  bool pwmLogging_ = false;  // some pwmLogT is set (kept by logPwm and reset)
+  bool encReadyNow(bool warn, std::pair<int, int> a, std::pair<int, int> b);
+  bool encMemoValid_ = false, encMemo_ = false;
+  std::array<uint32_t, 6> encMemoKey_{};
+  void notePwmLogging() { pwmLogging_ = pwmLogT[0] || pwmLogT[1] || pwmLogT[2] || pwmLogT[3]; }  // the board's core clock in MHz
   // No update before quietUntil_ and no compare match after quietFrom_ before it, while
   // the key holds.
   bool quietValid_ = false;
@@ -204,7 +229,11 @@ class TimPeriph : public Peripheral {
     int64_t from = 0, to = 0;
     std::optional<int64_t> found;
     GenChannel gen;
+    // gen's bytes as the live channel had them: sameGen's quick test (asked on every poll).
+    std::array<unsigned char, sizeof(GenChannel)> genBytes{};
   };
+  // The generator's settings are still those the memo was made with.
+  static bool sameGen(ScanMemo &m, const GenChannel &g);
   mutable std::array<std::array<ScanMemo, 2>, 4> memo_{};  // per input, per level
   // Per input: the last scan found the generator driving it, with the pin's nibble then.
   // While the nibble, the port clock and the generator's settings hold (and no input

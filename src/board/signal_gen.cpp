@@ -72,6 +72,63 @@ std::optional<bool> GenChannel::logicAt(double t) const {
   return v >= 1.6;
 }
 
+int64_t GenChannel::levelHoldsThrough(int64_t t) const {
+  if (!on || (mode != GenMode::cont && mode != GenMode::sweep)) return t;
+  if (wave != GenWave::square && !(wave == GenWave::pulse && mode == GenMode::cont)) return t;
+  const double td = static_cast<double>(t);
+  // On a plateau the shape is exactly ±1 and the envelope 1: every tick of it reads the
+  // same voltage, and it must be one logicAt decides without looking back.
+  const double v = pinVolts(td);
+  if (v > 1.5 && v < 1.7) return t;
+  const double f = freqAt(td);
+  const double d = std::clamp(wave == GenWave::square ? duty / 100 : width * f, 0.0001, 0.9999);
+  // The phase argument as phaseAt builds it; its floor stays while the plateau lasts.
+  const double c0 = phase / 360;
+  auto arg = [&](double x) { return cycles(x) + c0 + phaseOffset; };
+  const double a = arg(td);
+  const double n = std::floor(a), p = a - n;
+  // The ramps take at most 1 % of a period (shapeAt's g): high from 0.01 to d, low from
+  // d + 0.01 to the wrap.
+  double bound;
+  if (p >= 0.0101 && p < d) bound = d;
+  else if (p >= d + 0.0101) bound = 1;
+  else return t;
+  const double target = n + bound - c0 - phaseOffset;  // the cycles() value at the boundary
+  double end;  // a tick at or after the boundary (or the sweep's restart)
+  double sweepIdx = 0, T = 0;
+  if (mode == GenMode::cont) {
+    if (!(freq > 0) || !std::isfinite(freq)) return t;
+    end = target / freq * kTps;
+  } else {
+    T = std::max(sweepTime, 0.001);
+    const double s0 = std::max(sweepStart, 0.001), s1 = std::max(sweepStop, 0.001);
+    const double tau = td / kTps;
+    sweepIdx = std::floor(tau / T);
+    const double x0 = sweepIdx * T;
+    const double c = target;  // cycles since the sweep began
+    double x = T;             // the sweep restarts first unless the boundary comes sooner
+    if (sweepType == SweepType::linear || std::fabs(s1 - s0) < 1e-9) {
+      const double k = (s1 - s0) / T, disc = s0 * s0 + 2 * k * c;
+      if (disc >= 0) x = std::min(x, 2 * c / (s0 + std::sqrt(disc)));
+    } else {
+      const double g = std::log(s1 / s0), u = c * g / (s0 * T);
+      if (u > -1) x = std::min(x, T / g * std::log1p(u));
+    }
+    end = (x0 + x) * kTps;
+  }
+  if (!(end < 4e15)) return t;
+  // A few ticks short of the computed boundary, then checked with the very arithmetic
+  // logicAt uses; the argument grows with time, so what holds there holds before.
+  const int64_t cand = static_cast<int64_t>(std::floor(end)) - 2;
+  if (cand <= t) return t;
+  const double cd = static_cast<double>(cand);
+  if (mode == GenMode::sweep && std::floor(cd / kTps / T) != sweepIdx) return t;
+  const double ac = arg(cd);
+  const double slack = 1e-9 * (1 + std::fabs(ac) + std::fabs(a));
+  if (std::floor(ac) != n || ac - n >= bound - slack || ac < a) return t;
+  return cand;
+}
+
 double GenChannel::syncVolts(double t) const {
   if (!sync || !on || wave == GenWave::noise) return 0;
   switch (mode) {

@@ -65,6 +65,10 @@ class GenChannel {
   double openVolts(double t) const;
   double pinVolts(double t) const;
   std::optional<bool> logicAt(double t) const;
+  // The last tick through which logicAt keeps its level at tick t, worked out from the
+  // phase in closed form (a square wave, or a pulse of fixed width, running on or swept,
+  // with plateaus clear of the input's thresholds); t itself where that cannot be promised.
+  int64_t levelHoldsThrough(int64_t t) const;
   double syncVolts(double t) const;
 
   double shapeAt(double t) const;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <vector>
+
 #include "board/signal_gen.h"
 
 using namespace sandbox;
@@ -120,6 +124,103 @@ TEST(SignalGen, SweepSyncAndRetune) {
   g.channels[0].phaseOffset = 0.3;
   g.alignPhase();
   EXPECT_EQ(g.channels[0].phaseOffset, 0);
+}
+
+// levelHoldsThrough promises a level over a stretch of ticks: every tick of it reads the
+// level of its first, the promise ends within a few ticks of the edge it stops short of,
+// and settings it cannot vouch for get no promise.
+TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
+  struct Case {
+    const char *name;
+    std::function<void(GenChannel &)> set;
+    bool promises;
+  };
+  const std::vector<Case> cases = {
+      {"square 1237.3 Hz, phase 77°, retuned",
+       [](GenChannel &c) {
+         c.freq = 1237.3;
+         c.phase = 77;
+         c.retune(1237.3);
+       },
+       true},
+      {"square, duty 3 %", [](GenChannel &c) { c.duty = 3; }, true},
+      {"pulse 20 µs at 3 kHz, 50 Ω load",
+       [](GenChannel &c) {
+         c.wave = GenWave::pulse;
+         c.freq = 3000;
+         c.width = 20e-6;
+         c.highZ = false;
+         c.amp = 1.6;
+         c.offset = 0.8;
+       },
+       true},
+      {"linear sweep up",
+       [](GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepStart = 200;
+         c.sweepStop = 2000;
+         c.sweepTime = 0.02;
+       },
+       true},
+      {"linear sweep down, duty 30 %",
+       [](GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepStart = 9000;
+         c.sweepStop = 300;
+         c.sweepTime = 0.013;
+         c.duty = 30;
+       },
+       true},
+      {"log sweep up, phase 200°",
+       [](GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepType = SweepType::log;
+         c.sweepStart = 500;
+         c.sweepStop = 20000;
+         c.sweepTime = 0.01;
+         c.phase = 200;
+       },
+       true},
+      {"log sweep down",
+       [](GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepType = SweepType::log;
+         c.sweepStart = 20000;
+         c.sweepStop = 700;
+         c.sweepTime = 0.007;
+       },
+       true},
+      {"plateaus inside the hysteresis band", [](GenChannel &c) { c.amp = 0.06; }, false},
+      {"sine", [](GenChannel &c) { c.wave = GenWave::sine; }, false},
+      {"burst", [](GenChannel &c) { c.mode = GenMode::burst; }, false},
+      {"switched off", [](GenChannel &c) { c.on = false; }, false},
+  };
+  for (const Case &k : cases) {
+    GenChannel c;
+    c.on = true;
+    k.set(c);
+    auto level = [&](int64_t t) { return c.logicAt(static_cast<double>(t)).value_or(false); };
+    int promised = 0;
+    for (int64_t t = 1000; t < 40 * kMs; t += 13001) {
+      const int64_t h = c.levelHoldsThrough(t);
+      ASSERT_GE(h, t) << k.name;
+      if (h == t) continue;
+      ++promised;
+      const bool l = level(t);
+      // Every tick near both ends, a sample of those between.
+      for (int64_t u = t; u <= h; u += (u - t < 2000 || h - u < 2000) ? 1 : 173)
+        ASSERT_EQ(level(u), l) << k.name << " from " << t << " at " << u << " through " << h;
+      // Short of an edge (not a sweep's restart): the edge is close.
+      bool edge = false;
+      for (int64_t u = h + 1; u <= h + 8 && !edge; ++u) edge = level(u) != l;
+      const double span = c.sweepTime * 72e6;
+      const bool restart = c.mode == GenMode::sweep &&
+                           std::floor((h + 8) / span) != std::floor(static_cast<double>(h) / span);
+      EXPECT_TRUE(edge || restart) << k.name << " from " << t << " through " << h;
+    }
+    if (k.promises) EXPECT_GT(promised, 60) << k.name;
+    else EXPECT_EQ(promised, 0) << k.name;
+  }
 }
 
 TEST(SignalGen, NoiseIsRepeatableAndBounded) {

@@ -465,6 +465,40 @@ int main(void) {
 }
 )";
 
+// START after START on I2C1, each straight after the STOP before it: the block waits for
+// both lines to pass VIH (never, without pull-ups), polling SR1 and SR2 all the while.
+const char *kStartPoll = R"(#include "stm32f10x.h"
+uint32_t ok = 0, nacks = 0, polls = 0, busy = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_I2C1EN;
+  GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0xFF000000u;
+  I2C1->CR2 = 36;
+  I2C1->CCR = 0x8000u | 30;
+  I2C1->TRISE = 11;
+  I2C1->CR1 = 1u;
+  while (1) {
+    I2C1->CR1 |= 0x100u;
+    while (!(I2C1->SR1 & 1u)) {
+      polls++;
+      busy += (I2C1->SR2 >> 1) & 1u;
+    }
+    I2C1->DR = 0x90;
+    while (!(I2C1->SR1 & 0x402u)) polls++;
+    if (I2C1->SR1 & 0x400u) {
+      I2C1->SR1 = ~0x400u;
+      nacks++;
+    } else {
+      (void)I2C1->SR1;
+      (void)I2C1->SR2;
+      ok++;
+    }
+    I2C1->CR1 |= 0x200u;
+  }
+}
+)";
+
 struct ShortcutCase {
   std::string id;
   Stand stand;
@@ -481,7 +515,17 @@ std::vector<ShortcutCase> shortcutCases() {
     c.freq = f;
     c.width = w;
   };
+  auto bus = [](int pull, int cap) {
+    return [pull, cap](Board &b, SignalGen &) {
+      auto &i2c = dynamic_cast<I2cPeriph &>(*b.periph(Periph::i2c));
+      i2c.i2cCfg->pullIdx = pull;
+      i2c.i2cCfg->capIdx = cap;
+      i2c.benchChanged();
+    };
+  };
   return {
+      {"no pull-ups, then slow 10 kΩ lines", Stand::i2c, kStartPoll, bus(0, 0), bus(3, 2)},
+      {"slow lines, then the pull-ups removed", Stand::i2c, kStartPoll, bus(3, 2), bus(0, 2)},
       {"square and pulse, the square retuned", Stand::scope, kCapturePoll,
        [pulse](Board &, SignalGen &g) {
          g.channels[0].on = true;
@@ -500,6 +544,19 @@ std::vector<ShortcutCase> shortcutCases() {
          g.channels[1].on = true;
          g.channels[1].freq = 700;
          g.channels[1].duty = 30;
+       },
+       [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
+      {"down sweeps with a phase, a fixed-width pulse beside", Stand::scope, kCapturePoll,
+       [pulse](Board &, SignalGen &g) {
+         GenChannel &c = g.channels[0];
+         c.on = true;
+         c.mode = GenMode::sweep;
+         c.sweepStart = 15000;
+         c.sweepStop = 400;
+         c.sweepTime = 0.03;
+         c.duty = 35;
+         c.phase = 140;
+         pulse(g.channels[1], 1500, 40e-6);
        },
        [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
       {"bouncing knob, then turned back and clicked", Stand::encStep, kKnobPoll,
