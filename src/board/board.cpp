@@ -481,20 +481,18 @@ bool Board::pollable(uint32_t a) const {
 
 std::optional<uint32_t> Board::pollRead(int64_t address) {
   const uint32_t a = static_cast<uint32_t>(address);
-  const bool pure = pollable(a);
-  if (pure && time < horizon_) {
+  if (time < horizon_ && pollable(a)) {
     pollT_ = time;
     return busRead(a);
   }
   advanceTo(time);
-  if (!pure) {
-    auto v = busRead(a);
-    dropHorizon();
-    return v;
+  // Worked out from the second read on since anything was written (a read between two
+  // writes would only waste it), and only for a read that changes nothing it rests on:
+  // after any other the catch-up is made again.
+  if (settled_ && !noHorizon_ && pollable(a) && ++pollRun_ >= 2) {
+    horizon_ = quietHorizon();
+    noHorizon_ = horizon_ == kNoHorizon;
   }
-  // Worked out from the second read on since anything was written: a read between two
-  // writes would only waste it.
-  if (settled_ && ++pollRun_ >= 2) horizon_ = quietHorizon();
   return busRead(a);
 }
 
@@ -575,7 +573,7 @@ bool settled(Peripheral *p, int64_t t) {
 }
 
 template <class T>
-bool allQuiet(const std::vector<T *> &v, int64_t t) {
+[[gnu::always_inline]] inline bool allQuiet(const std::vector<T *> &v, int64_t t) {
   for (T *x : v)
     if (!x->quietAt(t)) return false;
   return true;
@@ -628,7 +626,8 @@ int64_t Board::quietHorizon() const {
   const int64_t t = time;
   int64_t h = extDue_;
   for (const TimPeriph *x : quiet_.tim) {
-    if (x->icActive()) return kNoHorizon;  // tracked inputs are looked at on every access
+    // Tracked inputs: the timer's own word for them (by default, due at every access).
+    if (x->icActive()) h = std::min(h, x->quietUntil(t));
     if (!x->running) continue;
     // The next update or compare match (only an output channel of a counting timer).
     h = std::min(h, x->nextUpdateT);
@@ -705,11 +704,6 @@ std::vector<BoardHint> Board::takeHints() {
 
 // ---------------------------------------------------------------------------
 // Pins
-
-bool Board::pinIn(int port, int pin) const {
-  const GpioPort &g = ports[port];
-  return clocked(port) && g.mode(pin) == 0 && (g.cnf(pin) == 1 || g.cnf(pin) == 2);
-}
 
 bool Board::pinAfOut(int port, int pin) const {
   const GpioPort &g = ports[port];

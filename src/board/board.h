@@ -118,6 +118,8 @@ class Board {
   // pollRead at tick t (not before the board's time) for the machine's fast loop, only
   // when it steps nothing: false, with nothing changed, when a catch-up is needed.
   bool pollFast(int64_t address, int64_t t, uint32_t &out);
+  // Before this tick pollFast may answer (never, while there is no horizon).
+  int64_t pollHorizon() const { return horizon_; }
   // Forgets what the last catch-up found quiet: the caller changed the board's state
   // around the register bus (the core clock, RCC or NVIC set by a built-in; a panel's
   // change before a single step).
@@ -125,6 +127,7 @@ class Board {
     horizon_ = kNoHorizon;
     settled_ = false;
     pollRun_ = 0;
+    noHorizon_ = false;
   }
   uint32_t cyccnt();
   // Whether reading this address may schedule a board event: I2C1 goes on with its
@@ -155,7 +158,11 @@ class Board {
   bool hasHints() const { return !hints.empty(); }
 
   // Pins.
-  bool pinIn(int port, int pin) const;
+  // An input with pull or floating on a clocked port (a timer's encoder pins, asked on every read).
+  bool pinIn(int port, int pin) const {
+    const uint32_t nib = ports[port].nibble(pin);
+    return clocked(port) && (nib == 0x4 || nib == 0x8);
+  }
   bool pinAfOut(int port, int pin) const;
   uint32_t idr(int port);
   bool pb12Level();
@@ -243,6 +250,9 @@ class Board {
   bool settled_ = false;     // the last catch-up stepped nothing: a horizon can be had
   int64_t extDue_ = kNever;  // the bench model's advanceDue then
   int pollRun_ = 0;          // polled reads since the last drop
+  // The last horizon worked out was none: a part looks at every access (a timer's tracked
+  // input, PWM being logged) until something is written.
+  bool noHorizon_ = false;
   int64_t pollT_ = -1;       // the last read that skipped asking the bench model
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).

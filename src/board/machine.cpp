@@ -1376,7 +1376,7 @@ int64_t Machine::execFast(int64_t budget) {
     ROOM();
     const int64_t now = cycles + (room - rem) * cost;
     uint32_t v;
-    if (!board.pollFast(st[sp - 1] + e->a, now, v)) goto leave;
+    if (now >= board.pollHorizon() || !board.pollFast(st[sp - 1] + e->a, now, v)) goto leave;
     st[sp - 1] = v;
     progressAt = now;
     loopWarned = false;
