@@ -309,7 +309,13 @@ bool Board::write(int64_t address, int64_t value) {
   uint32_t a = static_cast<uint32_t>(address);
   uint32_t v = static_cast<uint32_t>(value);
   advanceTo(time);
+  // A serial port's write leaves what made the last horizon none (a timer's tracked
+  // input, PWM being logged) as it was: no point in working one out again.
+  const uint32_t page = a & ~0x3FFu;
+  const bool serial = page == 0x40013800u || page == 0x40004400u || page == 0x40013000u || page == 0x40005400u;
+  const bool none = noHorizon_ && serial;
   dropHorizon();
+  noHorizon_ = none;
   if ((a & ~0x3FFu) == kGpioaBase) return writeGpio(0, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiobBase) return writeGpio(1, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiocBase) return writeGpio(2, a & 0x3FF, v);
@@ -628,6 +634,7 @@ int64_t Board::quietHorizon() const {
   for (const TimPeriph *x : quiet_.tim) {
     // Tracked inputs: the timer's own word for them (by default, due at every access).
     if (x->icActive()) h = std::min(h, x->quietUntil(t));
+    if (h <= t) return kNoHorizon;
     if (!x->running) continue;
     // The next update or compare match (only an output channel of a counting timer).
     h = std::min(h, x->nextUpdateT);
