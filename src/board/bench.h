@@ -31,6 +31,9 @@ class BoardExt {
   virtual bool advances() const { return true; }
   // The earliest tick at which advance would change anything: before it the board skips
   // the call. t is the board's time, for a model that keeps track of when it was asked.
+  // Polled reads before the answer may skip asking: the board then asks with the last
+  // such read's tick before it next steps anything, so a model that keeps track must
+  // only need the latest tick.
   virtual int64_t advanceDue(int64_t t) { return t; }
   // The earliest tick at which the model changes a pin or its state by itself.
   virtual int64_t nextEvent() const { return kNever; }

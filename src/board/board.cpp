@@ -129,9 +129,16 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
       case StepKind::can: quiet_.can.push_back(static_cast<CanPeriph *>(x)); break;
       case StepKind::adc: quiet_.adc.push_back(static_cast<AdcPeriph *>(x)); break;
       case StepKind::i2c: quiet_.i2c.push_back(static_cast<I2cPeriph *>(x)); break;
-      case StepKind::other: quiet_.other = true; break;
+      case StepKind::other: quiet_.other.push_back(x); break;
     }
   }
+  for (int i = 0; i < kPeriphCount; ++i) {
+    Peripheral *x = periphs_[static_cast<size_t>(i)].get();
+    const std::type_info *t = x ? &typeid(*x) : nullptr;
+    pollSlot_[static_cast<size_t>(i)] = !t || *t == typeid(TimPeriph) || *t == typeid(UsartPeriph) ||
+                                        *t == typeid(SpiPeriph) || *t == typeid(AdcPeriph);
+  }
+  dropHorizon();
   for (int n = 0; n < 4; ++n) {
     Peripheral *x = periph(static_cast<Periph>(static_cast<int>(Periph::tim1) + n));
     pwmSlots_[static_cast<size_t>(n)] = x;
@@ -195,6 +202,8 @@ void Board::reset() {
     capture->reset();
     for (int p = 0; p < 3; ++p) capturePort(p);
   }
+  dropHorizon();
+  pollT_ = -1;
 }
 
 void Board::enableCapture() {
@@ -203,6 +212,7 @@ void Board::enableCapture() {
   capture = std::make_unique<PinCapture>();
   capture->reset();
   for (int p = 0; p < 3; ++p) capturePort(p);
+  dropHorizon();
 }
 
 // ---------------------------------------------------------------------------
@@ -299,6 +309,13 @@ bool Board::write(int64_t address, int64_t value) {
   uint32_t a = static_cast<uint32_t>(address);
   uint32_t v = static_cast<uint32_t>(value);
   advanceTo(time);
+  // A serial port's write leaves what made the last horizon none (a timer's tracked
+  // input, PWM being logged) as it was: no point in working one out again.
+  const uint32_t page = a & ~0x3FFu;
+  const bool serial = page == 0x40013800u || page == 0x40004400u || page == 0x40013000u || page == 0x40005400u;
+  const bool none = noHorizon_ && serial;
+  dropHorizon();
+  noHorizon_ = none;
   if ((a & ~0x3FFu) == kGpioaBase) return writeGpio(0, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiobBase) return writeGpio(1, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiocBase) return writeGpio(2, a & 0x3FF, v);
@@ -456,6 +473,44 @@ std::optional<uint32_t> Board::read(int64_t address) {
   return busRead(address);
 }
 
+bool Board::pollable(uint32_t a) const {
+  const uint32_t page = a & ~0x3FFu;
+  if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
+    const uint32_t off = a & 0x3FF;
+    return off <= 24 && (off & 3) == 0;
+  }
+  if (a >= kRccBase && a < kRccBase + 40) return true;
+  const Block *b = block(a);
+  if (!b) return false;
+  return b->kind != BlockKind::periph || pollSlot_[static_cast<size_t>(b->slot)];
+}
+
+std::optional<uint32_t> Board::pollRead(int64_t address) {
+  const uint32_t a = static_cast<uint32_t>(address);
+  if (time < horizon_ && pollable(a)) {
+    pollT_ = time;
+    return busRead(a);
+  }
+  advanceTo(time);
+  // Worked out from the second read on since anything was written (a read between two
+  // writes would only waste it), and only for a read that changes nothing it rests on:
+  // after any other the catch-up is made again.
+  if (settled_ && !noHorizon_ && pollable(a) && ++pollRun_ >= 2) {
+    horizon_ = quietHorizon();
+    noHorizon_ = horizon_ == kNoHorizon;
+  }
+  return busRead(a);
+}
+
+bool Board::pollFast(int64_t address, int64_t t, uint32_t &out) {
+  const uint32_t a = static_cast<uint32_t>(address);
+  if (t >= horizon_ || !pollable(a)) return false;
+  if (t > time) time = t;
+  pollT_ = time;
+  out = busRead(a).value_or(0);  // every pollable address is mapped
+  return true;
+}
+
 uint32_t Board::cyccnt() {
   bool counting = ((demcr >> 24) & 1) && (dwtCtrl & 1);
   if (!counting) return static_cast<uint32_t>(cycBase);
@@ -472,9 +527,21 @@ uint32_t Board::cyccnt() {
 
 void Board::advanceTo(int64_t t) {
   if (t > time) time = t;
-  if (stepOrder_.empty() && !ext && !chain && !capture) return;
-  BoardExt *moving =
-      ext && ext->advances() && (exactSteps || ext->advanceDue(time) <= time) ? ext.get() : nullptr;
+  horizon_ = kNoHorizon;
+  settled_ = false;
+  const bool asks = ext && ext->advances() && !exactSteps;
+  // Polled reads that skipped asking the model: it hears of the last one first.
+  if (pollT_ >= 0) {
+    if (asks) ext->advanceDue(pollT_);
+    pollT_ = -1;
+  }
+  if (stepOrder_.empty() && !ext && !chain && !capture) {
+    settled_ = !exactSteps;
+    extDue_ = kNever;
+    return;
+  }
+  extDue_ = asks ? ext->advanceDue(time) : kNever;
+  BoardExt *moving = ext && ext->advances() && (exactSteps || extDue_ <= time) ? ext.get() : nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
     bool quiet = settleAll();
@@ -483,7 +550,10 @@ void Board::advanceTo(int64_t t) {
     if (moving) moving->advance(time);
     if (chain && chain->latches != latches) litChanged();
     // Nothing was due and no device model moved: a second pass would settle the same.
-    if (quiet && !moving) break;
+    if (quiet && !moving) {
+      settled_ = pass == 0 && !exactSteps;
+      break;
+    }
   }
   if (capture) logPwm();
   if (chain && chain->latches == 0 && chain->bitsSinceLatch > 31 && wantsHint("no-latch")) {
@@ -509,7 +579,7 @@ bool settled(Peripheral *p, int64_t t) {
 }
 
 template <class T>
-bool allQuiet(const std::vector<T *> &v, int64_t t) {
+[[gnu::always_inline]] inline bool allQuiet(const std::vector<T *> &v, int64_t t) {
   for (T *x : v)
     if (!x->quietAt(t)) return false;
   return true;
@@ -533,7 +603,7 @@ void Board::step(const StepSlot &s) {
     case StepKind::can: done = settled<CanPeriph>(s.p, time); break;
     case StepKind::adc: done = static_cast<AdcPeriph *>(s.p)->quietAt(time); break;
     case StepKind::i2c: done = static_cast<I2cPeriph *>(s.p)->quietAt(time); break;
-    case StepKind::other: break;
+    case StepKind::other: done = s.p->quietUntil(time) > time; break;
   }
   if (!done) s.p->advance(time);
 }
@@ -542,15 +612,56 @@ bool Board::settleAll() {
   // Each check looks only at its own slot and changes nothing, so the whole pass is
   // settled only when every slot is quiet; otherwise the steps go in order.
   const int64_t t = time;
-  if (quiet_.other || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
+  if (!allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
       !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t) ||
       !allQuiet(quiet_.adc, t) || !allQuiet(quiet_.i2c, t))
     return false;
+  for (const Peripheral *x : quiet_.other)
+    if (x->quietUntil(t) <= t) return false;
   settleEach(quiet_.usart, t);
   settleEach(quiet_.terminal, t);
   settleEach(quiet_.hc05, t);
   settleEach(quiet_.tim, t);
   return true;
+}
+
+int64_t Board::quietHorizon() const {
+  // Every part was found quiet at `time` (settleAll) and nothing has changed since. Each
+  // part's quiet test holds up to some tick and fails from then on; the bound taken here
+  // for each is checked against that test at the tick before the earliest of them.
+  const int64_t t = time;
+  int64_t h = extDue_;
+  for (const TimPeriph *x : quiet_.tim) {
+    // Tracked inputs: the timer's own word for them (by default, due at every access).
+    if (x->icActive()) h = std::min(h, x->quietUntil(t));
+    if (h <= t) return kNoHorizon;
+    if (!x->running) continue;
+    // The next update or compare match (only an output channel of a counting timer).
+    h = std::min(h, x->nextUpdateT);
+    if (x->counting())
+      for (int ch = 0; ch < 4; ++ch)
+        if (x->ccOut(ch)) h = std::min(h, x->matchAfter(ch, t));
+  }
+  for (const SpiPeriph *x : quiet_.spi) h = std::min(h, x->frameEnd);
+  // Their quiet tests hold until the next event they report.
+  for (const UsartPeriph *x : quiet_.usart) h = std::min(h, x->nextEvent());
+  for (const TerminalDevice *x : quiet_.terminal) h = std::min(h, x->nextEvent());
+  for (const Hc05Device *x : quiet_.hc05) h = std::min(h, x->nextEvent());
+  for (const CanPeriph *x : quiet_.can) h = std::min(h, x->nextStart);
+  for (const I2cPeriph *x : quiet_.i2c) h = std::min(h, x->nextEvent());
+  for (const AdcPeriph *x : quiet_.adc) h = std::min(h, x->calEndT ? std::min(*x->calEndT, x->convEndT) : x->convEndT);
+  for (const Peripheral *x : quiet_.other) h = std::min(h, x->quietUntil(t));
+  if (h <= t) return kNoHorizon;
+  // The timers' PWM outputs are logged on every catch-up while one may change.
+  if (capture)
+    for (size_t n = 0; n < 4; ++n)
+      if (pwmSlots_[n] && !(pwmTims_[n] && pwmTims_[n]->pwmIdle())) return kNoHorizon;
+  const int64_t last = h - 1;
+  if (!allQuiet(quiet_.spi, last) || !allQuiet(quiet_.usart, last) || !allQuiet(quiet_.terminal, last) ||
+      !allQuiet(quiet_.hc05, last) || !allQuiet(quiet_.can, last) || !allQuiet(quiet_.tim, last) ||
+      !allQuiet(quiet_.adc, last) || !allQuiet(quiet_.i2c, last))
+    return kNoHorizon;
+  return h;
 }
 
 int64_t Board::nextEvent() const {
@@ -600,11 +711,6 @@ std::vector<BoardHint> Board::takeHints() {
 
 // ---------------------------------------------------------------------------
 // Pins
-
-bool Board::pinIn(int port, int pin) const {
-  const GpioPort &g = ports[port];
-  return clocked(port) && g.mode(pin) == 0 && (g.cnf(pin) == 1 || g.cnf(pin) == 2);
-}
 
 bool Board::pinAfOut(int port, int pin) const {
   const GpioPort &g = ports[port];

@@ -116,6 +116,24 @@ class Board {
   bool write(int64_t address, int64_t value);
   std::optional<uint32_t> busRead(int64_t address);
   std::optional<uint32_t> read(int64_t address);
+  // The machine's register read at the board's time. While no part of the board or its
+  // bench can have changed since the last catch-up (no peripheral step and no bench
+  // step due, nothing written since), a read that changes none of that steps nothing.
+  std::optional<uint32_t> pollRead(int64_t address);
+  // pollRead at tick t (not before the board's time) for the machine's fast loop, only
+  // when it steps nothing: false, with nothing changed, when a catch-up is needed.
+  bool pollFast(int64_t address, int64_t t, uint32_t &out);
+  // Before this tick pollFast may answer (never, while there is no horizon).
+  int64_t pollHorizon() const { return horizon_; }
+  // Forgets what the last catch-up found quiet: the caller changed the board's state
+  // around the register bus (the core clock, RCC or NVIC set by a built-in; a panel's
+  // change before a single step).
+  void dropHorizon() {
+    horizon_ = kNoHorizon;
+    settled_ = false;
+    pollRun_ = 0;
+    noHorizon_ = false;
+  }
   uint32_t cyccnt();
   // Whether reading this address may schedule a board event: I2C1 goes on with its
   // transfer when SR1, SR2 or DR is read. Every other read only reports and clears
@@ -131,6 +149,12 @@ class Board {
   std::vector<int> pendingIrqs() const;
   // The lowest pending and enabled interrupt number, or −1: the machine's hot path.
   int lowestPendingIrq() const;
+  // Some interrupt is enabled in NVIC: only then can lowestPendingIrq find one.
+  bool irqsEnabled() const {
+    uint32_t enabled = 0;
+    for (uint32_t w : iser) enabled |= w;
+    return enabled != 0;
+  }
   void hint(std::string_view key, std::string_view ru, std::string_view en);
   // True when the key has not been shown since the last reset (build texts only then).
   // Never while the tool's capture reads the pins.
@@ -139,7 +163,11 @@ class Board {
   bool hasHints() const { return !hints.empty(); }
 
   // Pins.
-  bool pinIn(int port, int pin) const;
+  // An input with pull or floating on a clocked port (a timer's encoder pins, asked on every read).
+  bool pinIn(int port, int pin) const {
+    const uint32_t nib = ports[port].nibble(pin);
+    return clocked(port) && (nib == 0x4 || nib == 0x8);
+  }
   bool pinAfOut(int port, int pin) const;
   uint32_t idr(int port);
   bool pb12Level();
@@ -216,9 +244,26 @@ class Board {
     std::vector<TimPeriph *> tim;
     std::vector<AdcPeriph *> adc;  // quiet ones change nothing: nothing to settle
     std::vector<I2cPeriph *> i2c;
-    bool other = false;  // a slot that only its own advance can step
+    std::vector<Peripheral *> other;  // quiet only while its quietUntil lies ahead
   } quiet_;
   bool settleAll();
+  // Polled reads: before horizon_ no part steps and no bench model is due, so a read
+  // that changes none of that needs no catch-up. Worked out on a polled read after a
+  // catch-up that found everything quiet, and dropped by anything that may change it.
+  static constexpr int64_t kNoHorizon = INT64_MIN;
+  int64_t horizon_ = kNoHorizon;
+  bool settled_ = false;     // the last catch-up stepped nothing: a horizon can be had
+  int64_t extDue_ = kNever;  // the bench model's advanceDue then
+  int pollRun_ = 0;          // polled reads since the last drop
+  // The last horizon worked out was none: a part looks at every access (a timer's tracked
+  // input, PWM being logged) until something is written.
+  bool noHorizon_ = false;
+  int64_t pollT_ = -1;       // the last read that skipped asking the bench model
+  // Slots whose register reads change nothing a horizon rests on (the board's own
+  // timers, USARTs, SPI and ADC; an empty slot).
+  std::array<bool, kPeriphCount> pollSlot_{};
+  bool pollable(uint32_t address) const;
+  int64_t quietHorizon() const;
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};

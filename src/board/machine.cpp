@@ -182,6 +182,8 @@ int64_t Machine::runUntil(int64_t target, int64_t budget) {
 }
 
 void Machine::step() {
+  // A panel may have changed the bench since the last run.
+  board.dropHorizon();
   if (state == VmState::waiting) {
     cycles = std::max(cycles, wakeAt);
     board.advanceTo(cycles);
@@ -444,7 +446,7 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         int64_t addr = POP() + code[ip + 1];
         SAVE();
         syncBoardTime();
-        auto v = board.read(addr);
+        auto v = board.pollRead(addr);
         if (!v) {
           failBadAddress(addr);
           return count;
@@ -672,6 +674,9 @@ bool Machine::builtin(int64_t id, int64_t argc) {
   };
   // A negative count (held as a huge unsigned value) ends the delay at once.
   auto delayArg = [](int64_t v) { return std::max<int64_t>(static_cast<int32_t>(v), 0); };
+  // These set the board's state directly, past the register bus: what the board found
+  // quiet may not hold any more.
+  if (id == 5 || (id >= 10 && id <= 18)) board.dropHorizon();
   switch (id) {
     case 0:
     case 1: delay(delayArg(a[0]) * 72'000); break;
@@ -781,7 +786,8 @@ namespace sandbox {
 
 namespace {
 
-#define VOLTARIA_BINOPS(X) X(ADD) X(SUB) X(MUL) X(AND) X(OR) X(XOR) X(SHL) X(SHR) X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE)
+#define VOLTARIA_BINOPS(X) \
+  X(ADD) X(SUB) X(MUL) X(AND) X(OR) X(XOR) X(SHL) X(SHR) X(DIV) X(MOD) X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE)
 
 // Operand forms of a binary step: plain (both on the stack), K (constant right operand),
 // L (local right operand), LK (local left, constant right; pushes), GK (global left,
@@ -802,6 +808,7 @@ enum DOp : int32_t {
   D_CSTL_POP, D_CSTG_POP,  // the top converted and stored, then dropped
   // A constant, local or global stored into a local or global (the POP after it folded in).
   D_MOV_KL, D_MOV_KG, D_MOV_LL, D_MOV_LG, D_MOV_GL, D_MOV_GG,
+  D_RDREG,  // a register read the board answers without a catch-up; else handed over
   D_BIN0,  // then kForms × kStores steps per binary operation, in VOLTARIA_BINOPS order
 };
 
@@ -847,7 +854,9 @@ int64_t stackDelta(int64_t op) {
 }
 
 bool isCompare(int64_t op) { return op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE); }
-bool canFail(int bin) { return bin == B_SHL || bin == B_SHR; }
+// Operations that fail for some right operands: only a constant one that cannot makes a step.
+bool canFail(int bin) { return bin == B_SHL || bin == B_SHR || bin == B_DIV || bin == B_MOD; }
+bool safeOperand(int bin, int64_t b) { return bin == B_DIV || bin == B_MOD ? b != 0 : b >= 0 && b <= 31; }
 bool isBinStep(int32_t dop) { return dop >= D_BIN0 && dop < D_CJ0; }
 int formOf(int32_t dop) { return (dop - D_BIN0) % kBinSteps / kStores; }
 int storeOf(int32_t dop) { return (dop - D_BIN0) % kStores; }
@@ -907,7 +916,7 @@ void Machine::decode() {
       int bin = binOf(at(j));
       if (bin < 0 || width(j) == 0) return false;
       if (canFail(bin) && (form != fK && form != fLK && form != fGK)) return false;
-      if (canFail(bin) && (b < 0 || b > 31)) return false;
+      if (canFail(bin) && !safeOperand(bin, b)) return false;
       d.op = binStep(bin, form, sNone);
       d.a = a;
       d.b = b;
@@ -1013,6 +1022,7 @@ void Machine::decode() {
       case static_cast<int64_t>(Op::PADD): d.op = D_PADD; break;
       case static_cast<int64_t>(Op::PSUB): d.op = D_PSUB; break;
       case static_cast<int64_t>(Op::MKPTR): d.op = D_MKPTR; break;
+      case static_cast<int64_t>(Op::RDREG): d.op = D_RDREG; d.a = opd(i, 1); break;
       default: binAt(i, fPlain, 0, 0, 0); break;
     }
     i += w;
@@ -1091,8 +1101,9 @@ void Machine::decode() {
   // Pass 5: a jump after a step that does not jump itself.
   for (int64_t i = 0; i < size; ++i) {
     Dec &d = step(i);
+    // A register read stays one instruction: a hand-over takes exactly it.
     if (d.op == D_SLOW || d.op == D_JMP || d.op == D_JZ || d.op == D_JNZ || d.op == D_CALL || d.op == D_RET ||
-        d.op >= D_CJ0)
+        d.op == D_RDREG || d.op >= D_CJ0)
       continue;
     const Dec *n = plainNext(d);
     if (!n || n->op != D_JMP) continue;
@@ -1254,7 +1265,7 @@ int64_t Machine::execFast(int64_t budget) {
       &&L_CONV, &&L_CONV2, &&L_NEG, &&L_BNOT, &&L_LNOT, &&L_JMP, &&L_JZ, &&L_JNZ, &&L_PADD, &&L_PSUB, &&L_MKPTR,
       &&L_LDEG, &&L_LDEL, &&L_LDEG_L, &&L_LDEL_L, &&L_STEG, &&L_STEL, &&L_STEG_POP, &&L_STEL_POP,
       &&L_CALL, &&L_RET, &&L_GOTO, &&L_LDL_C, &&L_LDG_C, &&L_CSTL_POP, &&L_CSTG_POP,
-      &&L_MOV_KL, &&L_MOV_KG, &&L_MOV_LL, &&L_MOV_LG, &&L_MOV_GL, &&L_MOV_GG,
+      &&L_MOV_KL, &&L_MOV_KG, &&L_MOV_LL, &&L_MOV_LG, &&L_MOV_GL, &&L_MOV_GG, &&L_RDREG,
       VOLTARIA_BINOPS(VOLTARIA_LBIN) VOLTARIA_CMPS(VOLTARIA_LCJ)};
 #undef VOLTARIA_LCJ
 #undef VOLTARIA_LCJ2
@@ -1359,6 +1370,28 @@ int64_t Machine::execFast(int64_t budget) {
   L_MOV_LG: ROOM(); gl[e->t] = lp[e->a]; NEXT();
   L_MOV_GL: ROOM(); lp[e->t] = gl[e->a]; NEXT();
   L_MOV_GG: ROOM(); gl[e->t] = gl[e->a]; NEXT();
+  // A register read at the tick the one-by-one loop would make it, when the board needs
+  // no catch-up for it; anything else is handed over.
+  L_RDREG: {
+    ROOM();
+    const int64_t now = cycles + (room - rem) * cost;
+    uint32_t v;
+    if (now >= board.pollHorizon() || !board.pollFast(st[sp - 1] + e->a, now, v)) goto leave;
+    st[sp - 1] = v;
+    progressAt = now;
+    loopWarned = false;
+    if (board.hasHints()) {
+      line = ln;
+      drainHints();
+    }
+    // The one-by-one loop looks at interrupts after a read: only an enabled one can be
+    // taken, and only outside a handler.
+    if (isrDepth == 0 && board.irqsEnabled()) {
+      irqCheck = true;
+      goto after;
+    }
+    NEXT();
+  }
 
 // The element of the array a variable holds; no array or an index out of bounds is left
 // to the one-by-one loop, which reports it.
@@ -1409,6 +1442,10 @@ int64_t Machine::execFast(int64_t budget) {
 #define VOLTARIA_CALC_XOR(a, b, u) norm(u, static_cast<uint64_t>((a) ^ (b)))
 #define VOLTARIA_CALC_SHL(a, b, u) norm(u, static_cast<uint64_t>(a) << ((b) & 31))
 #define VOLTARIA_CALC_SHR(a, b, u) norm(u, static_cast<uint64_t>((a) >> ((b) & 31)))
+// Truncating, as the one-by-one loop divides; a step has a non-zero constant divisor.
+#define VOLTARIA_CALC_DIV(a, b, u) \
+  norm(u, (b) == -1 ? 0 - static_cast<uint64_t>(a) : (b) == 0 ? 0 : static_cast<uint64_t>((a) / (b)))
+#define VOLTARIA_CALC_MOD(a, b, u) norm(u, (b) == -1 || (b) == 0 ? 0 : static_cast<uint64_t>((a) % (b)))
 #define VOLTARIA_CALC_EQ(a, b, u) static_cast<int64_t>((a) == (b))
 #define VOLTARIA_CALC_NE(a, b, u) static_cast<int64_t>((a) != (b))
 #define VOLTARIA_CALC_LT(a, b, u) static_cast<int64_t>((a) < (b))
@@ -1462,6 +1499,14 @@ int64_t Machine::execFast(int64_t budget) {
 #undef DISPATCH
 #undef NEXT
 #undef ROOM
+
+  after:  // the step at e ran and went on to the code after it; the outer loop goes on
+    count += room - rem;
+    cycles += (room - rem) * cost;
+    pc = e->next;
+    sp_ = sp;
+    line = ln;
+    continue;
 
   leave:
     if (rem >= 0) bailed = true;  // it had room: its handler gave up

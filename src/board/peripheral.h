@@ -42,6 +42,11 @@ class Peripheral {
   virtual void advance(int64_t /*t*/) {}
   // The earliest tick of a self-timed change.
   virtual int64_t nextEvent() const { return kNever; }
+  // The earliest tick at which advance could change anything, while no register is
+  // written and nothing outside the board changes: before it the board skips the step,
+  // and a polled read before every part's answer steps nothing. t is the board's time;
+  // answering t (the default) means "step me at every access".
+  virtual int64_t quietUntil(int64_t t) const { return t; }
   // Interrupt lines whose flag and enable bit are both set (before NVIC filtering).
   virtual void irqs(IrqList & /*out*/) const {}
   virtual void reset() {}

@@ -51,6 +51,8 @@ class BuzzerBench : public BoardExt {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The next millisecond step: advance does nothing before it.
+  int64_t advanceDue(int64_t) override { return stepAt + kStepT; }
 
   // PA8's drive level at a tick, for the panel's trace.
   bool levelAt(int64_t t);

@@ -187,10 +187,25 @@ void EncKnob::click(int n) {
 
 int64_t EncKnob::quadAt(int64_t t, int64_t filter) {
   advance(std::max(t, board.time));
+  if (filter <= 0 && spanGen_ == generation && t >= spanLo_ && t < spanHi_) return spanState_;
   auto it = std::upper_bound(times.begin(), times.end(), t);
-  if (it == times.begin()) return baseState;
+  if (it == times.begin()) {
+    if (filter <= 0) {
+      spanGen_ = generation;
+      spanLo_ = std::numeric_limits<int64_t>::min();
+      spanHi_ = times.empty() ? std::numeric_limits<int64_t>::max() : times.front();
+      spanState_ = baseState;
+    }
+    return baseState;
+  }
   size_t i = static_cast<size_t>(it - times.begin()) - 1;
-  if (filter <= 0) return states[i];
+  if (filter <= 0) {
+    spanGen_ = generation;
+    spanLo_ = times[i];
+    spanHi_ = i + 1 < times.size() ? times[i + 1] : std::numeric_limits<int64_t>::max();
+    spanState_ = states[i];
+    return states[i];
+  }
   for (size_t j = i + 1; j-- > 0;) {
     const bool last = j + 1 >= times.size();
     const bool longEnough = last || times[j + 1] - times[j] >= filter;

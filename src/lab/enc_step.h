@@ -59,6 +59,10 @@ class EncKnob : public QuadInput {
   double lazyUntil_ = 0;
   double lazyRpm_ = 0;
   double lagT_ = 0;  // the last tick an advance was asked for
+  // quadAt without a filter: the state from spanLo_ up to spanHi_ while the timeline is
+  // of generation spanGen_ (the timer reads it on every poll).
+  uint64_t spanGen_ = ~uint64_t{0};
+  int64_t spanLo_ = 0, spanHi_ = 0, spanState_ = 0;
   void log(int64_t t, int64_t state);
 };
 

@@ -24,7 +24,7 @@ const Lab4Cfg &labCfg(const Board &board) {
   return defaults;
 }
 
-const Lab4Cfg &LabCfgRef::get(const Board &board) const {
+const Lab4Cfg &LabCfgRef::fetch(const Board &board) const {
   if (board.lab4Cfg != held_ || !held_) {
     held_ = board.lab4Cfg;
     cfg_ = dynamic_cast<const Lab4Cfg *>(held_.get());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/bench.h"
+#include "board/board.h"
 #include "board/lab4_cfg.h"
 
 namespace sandbox {
@@ -41,9 +42,13 @@ const Lab4Cfg &labCfg(const Board &board);
 // settings object changes (the object is held, so its address cannot be reused).
 class LabCfgRef {
  public:
-  const Lab4Cfg &get(const Board &board) const;
+  const Lab4Cfg &get(const Board &board) const {
+    if (cfg_ && board.lab4Cfg.get() == held_.get()) return *cfg_;
+    return fetch(board);
+  }
 
  private:
+  const Lab4Cfg &fetch(const Board &board) const;
   mutable std::shared_ptr<BenchCfg> held_;
   mutable const Lab4Cfg *cfg_ = nullptr;
 };

@@ -69,6 +69,8 @@ class Mpu6050Bench : public BoardExt {
 
   void reset() override;
   void advance(int64_t t) override;
+  // The next millisecond step: advance does nothing before it.
+  int64_t advanceDue(int64_t) override { return stepAt + kStepT; }
 
   int samplePeriodMs() const;
   // The gravity vector in g for a tilt in degrees.

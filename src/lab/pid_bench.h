@@ -48,6 +48,8 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
 
   void reset() override;
   void advance(int64_t t) override;
+  // The next simulation step: advance does nothing before it.
+  int64_t advanceDue(int64_t) override { return simT + kSimStep; }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
   int64_t quadAt(int64_t t, int64_t filterTicks) override;

@@ -499,10 +499,67 @@ int main(void) {
 }
 )";
 
+// Timers counting with compare flags polled (edge-aligned and center-aligned) and an
+// update interrupt taken between the polled reads.
+const char *kTimerFlags = R"(#include "stm32f10x.h"
+volatile uint32_t ups = 0;
+uint32_t c1 = 0, c2 = 0, u2 = 0, c4 = 0, mix = 0, idle = 0;
+void TIM3_IRQHandler(void) {
+  TIM3->SR = ~1u;
+  ups++;
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN | RCC_APB1ENR_TIM3EN | RCC_APB1ENR_TIM4EN;
+  TIM2->PSC = 71;
+  TIM2->ARR = 999;
+  TIM2->CCR1 = 250;
+  TIM2->CCR2 = 700;
+  TIM2->CR1 = 1u;
+  TIM4->PSC = 35;
+  TIM4->ARR = 500;
+  TIM4->CCR1 = 120;
+  TIM4->CR1 = 0x20u | 1u;
+  TIM3->PSC = 719;
+  TIM3->ARR = 49;
+  TIM3->DIER = 1u;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = 1u;
+  while (1) {
+    uint32_t sr = TIM2->SR;
+    if (sr & 2u) {
+      c1++;
+      TIM2->SR = ~2u;
+      mix = mix * 31u + TIM2->CNT;
+    }
+    if (sr & 4u) {
+      c2++;
+      TIM2->SR = ~4u;
+    }
+    if (sr & 1u) {
+      u2++;
+      TIM2->SR = ~1u;
+    }
+    if (TIM4->SR & 2u) {
+      c4++;
+      TIM4->SR = 0;
+      mix ^= TIM4->CNT;
+    }
+    if (GPIOB->IDR & 1u) idle++;
+  }
+}
+)";
+
+std::string exampleCode(const char *id) {
+  const SandboxExample *ex = findExample(id);
+  return ex ? ex->code(false) : std::string();
+}
+
 struct ShortcutCase {
   std::string id;
   Stand stand;
-  const char *code;
+  std::string code;
   std::function<void(Board &, SignalGen &)> setup, halfway;
 };
 
@@ -569,6 +626,12 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).knobRpm = -45;
          dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
        }},
+      {"timer flags polled, an update interrupt between", Stand::leds, kTimerFlags, [](Board &, SignalGen &) {},
+       [](Board &, SignalGen &) {}},
+      {"sonar echo timed by polling, the target moved", Stand::sonar, exampleCode("sr_poll"),
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { labCfg(b).lab5.sonarCm = 123; }},
+      {"MPU6050 over I2C with the terminal, the board tilted", Stand::mpu6050, exampleCode("mpu_bytes"),
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { labCfg(b).lab6.roll = 25; }},
   };
 }
 
@@ -595,6 +658,7 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
   c.setup(board, gen);
   gen.resetRun();
   board.enableCapture();
+  EXPECT_FALSE(c.code.empty()) << c.id;
   Program program = compileC(c.code);
   Machine m(program, board);
   for (int run = 1; run <= 40; ++run) {

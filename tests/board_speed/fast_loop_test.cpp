@@ -160,6 +160,31 @@ int main(void) {
        "#include \"stm32f10x.h\"\nuint32_t s = 0;\n" + manyLocals() +
            "int main(void) {\n  s = deep(60);\n  s += deep(10);\n  return 0;\n}\n",
        VmState::halted, "main() returned"},
+      {"division_by_constants",
+       R"(#include "stm32f10x.h"
+int32_t s = 0;
+uint32_t u = 0;
+int32_t g = -7;
+uint32_t ug = 4000000000u;
+int main(void) {
+  int32_t low = (int32_t)0x80000000u;
+  for (int i = -40; i < 40; i++) {
+    int a = i * 123457;
+    s += a / 7 + a % 7 - a / -1 + a % -1 + a / -3;
+    s ^= g / 3 + g % -5;
+    u += (uint32_t)a / 10u + (uint32_t)a % 10u;
+    u ^= ug / 7u + ug % 1000u;
+    s += low / -1 + low % -1;
+    int q = a % 9;
+    q = q / 2;
+    s += q;
+    g = g * 5 / 3;
+    ug = ug / 3u + 1u;
+  }
+  return 0;
+}
+)",
+       VmState::halted, "main() returned"},
       {"division_by_zero_in_a_call",
        R"(#include "stm32f10x.h"
 int32_t s = 0;
