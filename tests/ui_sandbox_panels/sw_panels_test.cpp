@@ -171,6 +171,8 @@ TEST(SwPanels, MosfetPanelShowsAChangeInPlaceAsARebuildWould) {
   const std::vector<Case> cases = {
       {"mm_output", [](MosBench &b, QWidget &) { b.vgs = 3.0; }, true},
       {"mm_output", [](MosBench &b, QWidget &) { b.vds = 7; b.axis = 3; b.showRev = true; }, true},
+      // Into the linear region: another colour and other formulas, as many of them.
+      {"mm_output", [](MosBench &b, QWidget &) { b.vds = 0.5; }, true},
       {"mm_output", [](MosBench &b, QWidget &) { b.view = mos_modes::MmView::transfer; b.logScale = false; }, false},
       {"mm_output", [](MosBench &b, QWidget &) { b.vgs = 1.0; }, false},  // cutoff: no formulas
       {"mm_output", [](MosBench &b, QWidget &) { b.load = true; }, false},
@@ -203,6 +205,13 @@ TEST(SwPanels, MosfetPanelShowsAChangeInPlaceAsARebuildWould) {
       EXPECT_NE(after, before);
       sandbox_analog_ui::MosModesPanel fresh(s->mosBench, L10n(lang), [] {}, std::string("note"), {});
       EXPECT_EQ(after, shown(&fresh));
+      // And looks the same, once both have laid out their rows.
+      fresh.resize(panel.size());
+      fresh.show();
+      QCoreApplication::sendPostedEvents();
+      const QImage look = panel.grab().toImage();
+      EXPECT_GT(colours(look), 20);
+      EXPECT_EQ(look, fresh.grab().toImage());
     }
   }
 }
