@@ -63,7 +63,12 @@ void BM_MosModesFrame(benchmark::State &state) {
   sandbox_mos_modes::MosModesView view(s->mosBench, L10n(Lang::en));
   view.resize(560, 370);
   QImage img(560, 370, QImage::Format_ARGB32_Premultiplied);
+  int k = 0;
   for (auto _ : state) {
+    // A value moves as under a dragged slider (Vgs in steps, or the battery turned round),
+    // so every frame has new texts to show.
+    if (state.range(0)) s->mosBench.reversed = !s->mosBench.reversed;
+    else s->mosBench.vgs = 2.5 + 0.05 * (k++ % 20);
     panel.rebuild();
     // The old rows go as in the window, at the event loop's next turn.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

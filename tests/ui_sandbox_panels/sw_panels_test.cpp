@@ -1,9 +1,13 @@
 // The transistor-switch and MOSFET panels and pictures drawn offscreen.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -57,6 +61,19 @@ int colours(const QImage &img) {
   for (int y = 0; y < img.height(); y += 2)
     for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
   return int(seen.size());
+}
+
+// What a panel shows, widget by widget in the order they were made: texts, checked
+// states and slider positions.
+QStringList shown(QWidget *panel) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList out;
+  for (QWidget *w : panel->findChildren<QWidget *>()) {
+    if (auto *l = qobject_cast<QLabel *>(w)) out << "label " + l->text();
+    else if (auto *b = qobject_cast<QAbstractButton *>(w)) out << QString("button %1 %2").arg(b->text()).arg(b->isChecked());
+    else if (auto *sl = qobject_cast<QSlider *>(w)) out << QString("slider %1").arg(sl->value());
+  }
+  return out;
 }
 
 }  // namespace
@@ -139,4 +156,62 @@ TEST(SwPanels, SmallMosfetPictureIsBackgroundOnly) {
   sandbox_mos_modes::MosModesView view(b, L10n(Lang::en));
   EXPECT_EQ(view.heightForWidth(100), 230);
   EXPECT_EQ(view.heightForWidth(1000), 460);
+}
+
+// A change of values keeps the panel's widgets and shows in them what a panel built anew
+// for the same bench shows; a change of rows builds them again.
+TEST(SwPanels, MosfetPanelShowsAChangeInPlaceAsARebuildWould) {
+  testApp();
+  using mos_modes::MosBench;
+  struct Case {
+    const char *example;
+    std::function<void(MosBench &, QWidget &)> change;
+    bool inPlace;
+  };
+  const std::vector<Case> cases = {
+      {"mm_output", [](MosBench &b, QWidget &) { b.vgs = 3.0; }, true},
+      {"mm_output", [](MosBench &b, QWidget &) { b.vds = 7; b.axis = 3; b.showRev = true; }, true},
+      // Into the linear region: another colour and other formulas, as many of them.
+      {"mm_output", [](MosBench &b, QWidget &) { b.vds = 0.5; }, true},
+      {"mm_output", [](MosBench &b, QWidget &) { b.view = mos_modes::MmView::transfer; b.logScale = false; }, false},
+      {"mm_output", [](MosBench &b, QWidget &) { b.vgs = 1.0; }, false},  // cutoff: no formulas
+      {"mm_output", [](MosBench &b, QWidget &) { b.load = true; }, false},
+      {"mm_reverse", [](MosBench &b, QWidget &) { b.reversed = true; }, true},
+      {"mm_reverse", [](MosBench &b, QWidget &) { b.guard = mos_modes::MmGuard::diode; }, true},
+      // Through the panel's own slider, as a step of the keyboard or a click on the groove.
+      {"mm_output", [](MosBench &, QWidget &p) {
+         auto *sl = p.findChild<QSlider *>();
+         sl->setValue(sl->value() + 10);
+       }, true},
+  };
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << cases[i].example << " case " << i << " lang " << int(lang));
+      auto s = running(Stand::mosModes, cases[i].example, 0);
+      ASSERT_TRUE(s);
+      int calls = 0;
+      sandbox_analog_ui::MosModesPanel panel(s->mosBench, L10n(lang), [&] { ++calls; }, std::string("note"), {});
+      panel.resize(420, 900);
+      panel.show();
+      const QStringList before = shown(&panel);
+      QPointer<QLabel> first = panel.findChild<QLabel *>();
+      cases[i].change(s->mosBench, panel);
+      const int changes = calls;
+      panel.rebuild();
+      // Bringing the controls up to date sends nothing back to the bench.
+      EXPECT_EQ(calls, changes);
+      const QStringList after = shown(&panel);
+      EXPECT_EQ(!first.isNull(), cases[i].inPlace);
+      EXPECT_NE(after, before);
+      sandbox_analog_ui::MosModesPanel fresh(s->mosBench, L10n(lang), [] {}, std::string("note"), {});
+      EXPECT_EQ(after, shown(&fresh));
+      // And looks the same, once both have laid out their rows.
+      fresh.resize(panel.size());
+      fresh.show();
+      QCoreApplication::sendPostedEvents();
+      const QImage look = panel.grab().toImage();
+      EXPECT_GT(colours(look), 20);
+      EXPECT_EQ(look, fresh.grab().toImage());
+    }
+  }
 }

@@ -229,37 +229,174 @@ void MosModesPanel::rebuildLater() {
   });
 }
 
+namespace {
+
+namespace mm = sandbox_mos_modes;
+
+QString pointHtml(const mm::Panel &p, const std::string &pre, const QColor &rc) {
+  return QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3;font-family:DejaVuSansMono;font-weight:700'>%4</span>")
+      .arg(muted().name(), q(pre).toHtmlEscaped(), rc.name(), q(p.point.substr(pre.size())).toHtmlEscaped());
+}
+
+QString regionHtml(const mm::Panel &p, const QColor &rc) {
+  return QStringLiteral("<span style='color:%1;font-weight:800'>%2</span> — %3")
+      .arg(rc.name(), q(p.regionName).toHtmlEscaped(), q(p.regionWhat).toHtmlEscaped());
+}
+
+QString lineHtml(const mm::Line &l, const QColor &accent) {
+  const auto &sc = theme::current().scheme;
+  const QColor vc = l.chosen ? accent : onSurface();
+  QString html = QStringLiteral("<span style='color:%1;%2'>%3</span><span style='color:%4;font-family:DejaVuSansMono;%5'>%6</span>")
+                     .arg(muted().name(), l.chosen ? "font-weight:700;" : "", q(l.label).toHtmlEscaped(), vc.name(),
+                          l.chosen ? "font-weight:700;" : "", q(l.value).toHtmlEscaped());
+  if (!l.warning.empty())
+    html += QStringLiteral(" — <span style='color:%1'>%2</span>")
+                .arg(theme::qcolor(sc.error).name(), q(l.warning).toHtmlEscaped());
+  if (!l.region.empty())
+    html += QStringLiteral(" — <span style='color:%1'>%2</span>")
+                .arg(QColor::fromRgba(l.colour).name(), q(l.region).toHtmlEscaped());
+  return html;
+}
+
+// The chip rows in the order the panel shows them.
+std::vector<const std::vector<mm::Chip> *> chipGroups(const mm::Panel &p) {
+  std::vector<const std::vector<mm::Chip> *> g{&p.views};
+  if (p.guardView) {
+    g.push_back(&p.guards);
+  } else {
+    g.push_back(&p.devices);
+    if (p.load) g.push_back(&p.loads);
+    g.push_back(p.output ? &p.axes : &p.scales);
+  }
+  return g;
+}
+
+int chosenChip(const std::vector<mm::Chip> &cs) {
+  int chosen = -1;
+  for (size_t i = 0; i < cs.size(); ++i)
+    if (cs[i].selected) chosen = int(i);
+  return chosen;
+}
+
+int sliderPos(const mm::Slider &s) { return int(std::lround((s.value - s.min) / (s.max - s.min) * s.divisions)); }
+
+// Everything that decides which widgets the panel has; the rest are texts and states.
+std::string shapeOf(const mm::Panel &p, bool dark) {
+  std::string k = std::to_string(dark) + ":" + std::to_string(scale()) + (p.note ? ":n" : ":-") +
+                  (p.guardView ? ":g" : ":d") + (p.vds ? ":s" : p.vdsText ? ":t" : ":-") + (p.load ? ":l" : ":-") +
+                  (p.output ? ":o" : ":-");
+  k += ":" + std::to_string(p.formulas.size()) + ":" + std::to_string(p.guardLines.size());
+  for (const auto &r : p.table) k += ":" + std::to_string(r.size());
+  for (const mm::Slider *s : {&p.vgs, p.vds ? &*p.vds : nullptr})
+    if (s) k += ":" + std::to_string(s->min) + "/" + std::to_string(s->max) + "/" + std::to_string(s->divisions);
+  for (const auto *g : chipGroups(p)) {
+    k += "|";
+    for (const auto &c : *g) k += c.label + "\x1f";
+  }
+  return k;
+}
+
+void setTextIfNew(QLabel *l, const QString &s) {
+  if (l && l->text() != s) l->setText(s);
+}
+
+void setCheckedQuietly(QAbstractButton *b, bool on) {
+  if (!b || b->isChecked() == on) return;
+  const QSignalBlocker block(b);
+  b->setChecked(on);
+}
+
+void setSliderQuietly(QSlider *sl, QLabel *val, const mm::Slider &s) {
+  if (sl && !sl->isSliderDown() && sl->value() != sliderPos(s)) {
+    const QSignalBlocker block(sl);
+    sl->setValue(sliderPos(s));
+  }
+  setTextIfNew(val, q(s.text));
+}
+
+}  // namespace
+
 void MosModesPanel::rebuild() {
+  const bool dark = theme::current().dark();
+  const mm::Panel p = mm::panel(bench_, t_.lang == Lang::ru, dark, note_);
+  // Building the rows costs a style sheet per label; a value change keeps them.
+  std::string shape = shapeOf(p, dark);
+  if (shape == shape_) {
+    fill(p);
+    return;
+  }
+  shape_ = std::move(shape);
+  build(p);
+}
+
+void MosModesPanel::fill(const mm::Panel &p) {
+  const bool dark = theme::current().dark();
+  const QColor accent = QColor::fromRgba(mm::accent(dark));
+  const Shown &w = shown_;
+  setTextIfNew(w.title, q(p.title));
+  if (p.note) setTextIfNew(w.note, q(*p.note));
+  const auto groups = chipGroups(p);
+  for (size_t i = 0; i < groups.size() && i < w.chips.size(); ++i)
+    sandbox_analog::setChipChoice(w.chips[i], chosenChip(*groups[i]));
+  if (p.guardView) {
+    setCheckedQuietly(w.reversed, p.reversed);
+    for (size_t i = 0; i < p.guardLines.size() && i < w.lines.size(); ++i)
+      setTextIfNew(w.lines[i], lineHtml(p.guardLines[i], accent));
+  } else {
+    setTextIfNew(w.devTitle, q(p.devTitle));
+    setSliderQuietly(w.vgs, w.vgsText, p.vgs);
+    if (p.vds) setSliderQuietly(w.vds, w.vdsText, *p.vds);
+    else if (p.vdsText) setTextIfNew(w.vdsText, q(*p.vdsText));
+    setCheckedQuietly(w.load, p.load);
+    if (p.output) setCheckedQuietly(w.showRev, p.showRev);
+    const QColor rc = QColor::fromRgba(mm::mmRegionColor(p.region, dark));
+    setTextIfNew(w.point, pointHtml(p, SandboxMosModesL10n(t_).mmPoint() + ": ", rc));
+    setTextIfNew(w.region, regionHtml(p, rc));
+    for (size_t i = 0; i < p.formulas.size() && i < w.formulas.size(); ++i)
+      setTextIfNew(w.formulas[i], q(p.formulas[i]));
+    setTextIfNew(w.tableTitle, q(p.tableTitle));
+    size_t n = 0;
+    for (const auto &r : p.table)
+      for (const auto &c : r)
+        if (n < w.cells.size()) setTextIfNew(w.cells[n++], q(c));
+  }
+  setTextIfNew(w.miller, q(p.miller));
+  if (w.millerOpen && w.millerOpen->text() != q(p.millerOpen)) w.millerOpen->setText(q(p.millerOpen));
+  setTextIfNew(w.modelNote, q(p.modelNote));
+}
+
+void MosModesPanel::build(const mm::Panel &p) {
   dragText_ = nullptr;
-  namespace mm = sandbox_mos_modes;
   clear(box_);
+  shown_ = Shown{};
+  Shown &shown = shown_;
   const bool ru = t_.lang == Lang::ru;
   const bool dark = theme::current().dark();
-  const mm::Panel p = mm::panel(bench_, ru, dark, note_);
   const QColor accent = QColor::fromRgba(mm::accent(dark));
   const auto &sc = theme::current().scheme;
-  // Every control: the change, then the screen rebuilds (which makes a new panel).
+  // Every control: the change, then the screen shows the bench again.
   auto run = [this](std::function<void(sandbox::mos_modes::MosBench &)> change) {
     mm::set(bench_, change, onChanged_ ? onChanged_ : std::function<void()>([this] { rebuildLater(); }));
   };
+  // A chip's change is fixed by its label, and the labels are part of the shape.
   auto chipRow = [&](const std::vector<mm::Chip> &cs) {
     std::vector<std::string> labels;
-    int chosen = -1;
-    for (size_t i = 0; i < cs.size(); ++i) {
-      labels.push_back(cs[i].label);
-      if (cs[i].selected) chosen = int(i);
-    }
-    return sandbox_analog::choiceChips(labels, chosen, accent, [run, cs](int i) { run(cs[size_t(i)].apply); });
+    for (const auto &c : cs) labels.push_back(c.label);
+    QWidget *w = sandbox_analog::choiceChips(labels, chosenChip(cs), accent,
+                                             [run, cs](int i) { run(cs[size_t(i)].apply); });
+    shown.chips.push_back(w);
+    return w;
   };
   auto row = [&](const std::string &label, QWidget *control) {
     box_->addWidget(sandbox_analog::labelledRow(text(label, 12.5, muted()), 90, control));
   };
   // A switch in the theme's colours (readable on either ground), with its text after it.
   auto toggle = [&](bool on, std::function<void(sandbox::mos_modes::MosBench &, bool)> write,
-                    const std::string &after = {}) -> QWidget * {
+                    QAbstractButton **out, const std::string &after = {}) -> QWidget * {
     auto *c = new kit::Switch;
     c->setObjectName("mmSwitch");
     c->setChecked(on);
+    *out = c;
     connect(c, &QAbstractButton::toggled, this, [run, write](bool v) { run([write, v](auto &b) { write(b, v); }); });
     if (after.empty()) return c;
     auto *w = new QWidget;
@@ -270,15 +407,17 @@ void MosModesPanel::rebuild() {
     h->addWidget(text(after, 12.5, onSurface()), 1);
     return w;
   };
-  auto slider = [&](const mm::Slider &s) {
+  auto slider = [&](const mm::Slider &s, QSlider **outSlider, QLabel **outText) {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     auto *sl = new QSlider(Qt::Horizontal);
     sl->setRange(0, s.divisions);
-    sl->setValue(int(std::lround((s.value - s.min) / (s.max - s.min) * s.divisions)));
+    sl->setValue(sliderPos(s));
     auto *val = text(s.text, 12.5, accent, QFont::Bold, true);
     val->setFixedWidth(theme::scaled(72, theme::currentScale()));
+    *outSlider = sl;
+    *outText = val;
     auto move = s.move;
     const double lo = s.min, hi = s.max;
     const int n = s.divisions;
@@ -306,7 +445,8 @@ void MosModesPanel::rebuild() {
 
   auto *head = new QHBoxLayout;
   head->addWidget(icon("science", accent));
-  head->addWidget(text(p.title, 13.5, onSurface(), QFont::Bold), 1);
+  shown.title = text(p.title, 13.5, onSurface(), QFont::Bold);
+  head->addWidget(shown.title, 1);
   box_->addLayout(head);
   if (p.note) {
     auto *n = text(*p.note, 12.5, theme::qcolor(sc.onSecondaryContainer));
@@ -315,6 +455,7 @@ void MosModesPanel::rebuild() {
                          .arg(bg.red())
                          .arg(bg.green())
                          .arg(bg.blue()));
+    shown.note = n;
     box_->addWidget(n);
   }
   box_->addWidget(chipRow(p.views));
@@ -325,81 +466,82 @@ void MosModesPanel::rebuild() {
   };
   if (p.guardView) {
     row(t.mmLoad(), chipRow(p.guards));
-    row(t.mmBattery(), toggle(p.reversed, [](auto &b, bool v) { b.reversed = v; }, t.mmReversed()));
+    row(t.mmBattery(), toggle(p.reversed, [](auto &b, bool v) { b.reversed = v; }, &shown.reversed, t.mmReversed()));
     divider();
     for (const auto &l : p.guardLines) {
-      const QColor vc = l.chosen ? accent : onSurface();
-      QString html = QStringLiteral("<span style='color:%1;%2'>%3</span><span style='color:%4;font-family:DejaVuSansMono;%5'>%6</span>")
-                         .arg(muted().name(), l.chosen ? "font-weight:700;" : "", q(l.label).toHtmlEscaped(),
-                              vc.name(), l.chosen ? "font-weight:700;" : "", q(l.value).toHtmlEscaped());
-      if (!l.warning.empty())
-        html += QStringLiteral(" — <span style='color:%1'>%2</span>")
-                    .arg(theme::qcolor(sc.error).name(), q(l.warning).toHtmlEscaped());
-      if (!l.region.empty())
-        html += QStringLiteral(" — <span style='color:%1'>%2</span>")
-                    .arg(QColor::fromRgba(l.colour).name(), q(l.region).toHtmlEscaped());
-      auto *lbl = new kit::WrapLabel(html);
+      auto *lbl = new kit::WrapLabel(lineHtml(l, accent));
       lbl->setTextFormat(Qt::RichText);
       lbl->setWordWrap(true);
+      shown.lines.push_back(lbl);
       box_->addWidget(lbl);
     }
   } else {
     row(ru ? "Прибор" : "Device", chipRow(p.devices));
-    box_->addWidget(text(p.devTitle, 11.5, muted()));
-    row("Vgs", slider(p.vgs));
-    if (p.vds) row("Vds", slider(*p.vds));
-    else if (p.vdsText) row("Vds", text(*p.vdsText, 12.5, accent, QFont::Bold, true));
+    shown.devTitle = text(p.devTitle, 11.5, muted());
+    box_->addWidget(shown.devTitle);
+    row("Vgs", slider(p.vgs, &shown.vgs, &shown.vgsText));
+    if (p.vds) {
+      row("Vds", slider(*p.vds, &shown.vds, &shown.vdsText));
+    } else if (p.vdsText) {
+      shown.vdsText = text(*p.vdsText, 12.5, accent, QFont::Bold, true);
+      row("Vds", shown.vdsText);
+    }
     {
       auto *w = new QWidget;
       auto *h = new QHBoxLayout(w);
       h->setContentsMargins(0, 0, 0, 0);
-      h->addWidget(toggle(p.load, [](auto &b, bool v) { b.load = v; }));
+      h->addWidget(toggle(p.load, [](auto &b, bool v) { b.load = v; }, &shown.load));
       if (p.load) h->addWidget(chipRow(p.loads), 1);
       else h->addStretch(1);
       row(t.mmLoadSwitch(), w);
     }
     if (p.output) {
       row(t.mmAxis(), chipRow(p.axes));
-      row(t.mmShowRev(), toggle(p.showRev, [](auto &b, bool v) { b.showRev = v; }));
+      row(t.mmShowRev(), toggle(p.showRev, [](auto &b, bool v) { b.showRev = v; }, &shown.showRev));
     } else {
       row(ru ? "Шкала" : "Scale", chipRow(p.scales));
     }
     divider();
     const QColor rc = QColor::fromRgba(mm::mmRegionColor(p.region, dark));
-    const std::string pre = t.mmPoint() + ": ";
-    auto *pt = new kit::WrapLabel(QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3;font-family:DejaVuSansMono;font-weight:700'>%4</span>")
-                              .arg(muted().name(), q(pre).toHtmlEscaped(), rc.name(),
-                                   q(p.point.substr(pre.size())).toHtmlEscaped()));
-    pt->setWordWrap(true);
-    box_->addWidget(pt);
-    auto *rg = new kit::WrapLabel(QStringLiteral("<span style='color:%1;font-weight:800'>%2</span> — %3")
-                              .arg(rc.name(), q(p.regionName).toHtmlEscaped(), q(p.regionWhat).toHtmlEscaped()));
-    rg->setWordWrap(true);
-    box_->addWidget(rg);
-    for (const auto &f : p.formulas) box_->addWidget(text(f, 12.5, onSurface(), QFont::DemiBold, true));
-    box_->addWidget(text(p.tableTitle, 12.5, onSurface(), QFont::Bold));
+    shown.point = new kit::WrapLabel(pointHtml(p, t.mmPoint() + ": ", rc));
+    shown.point->setWordWrap(true);
+    box_->addWidget(shown.point);
+    shown.region = new kit::WrapLabel(regionHtml(p, rc));
+    shown.region->setWordWrap(true);
+    box_->addWidget(shown.region);
+    for (const auto &f : p.formulas) {
+      shown.formulas.push_back(text(f, 12.5, onSurface(), QFont::DemiBold, true));
+      box_->addWidget(shown.formulas.back());
+    }
+    shown.tableTitle = text(p.tableTitle, 12.5, onSurface(), QFont::Bold);
+    box_->addWidget(shown.tableTitle);
     auto *tw = new QWidget;
     auto *grid = new QGridLayout(tw);
     grid->setContentsMargins(0, 0, 0, 0);
     for (size_t r = 0; r < p.table.size(); ++r)
-      for (size_t c = 0; c < p.table[r].size(); ++c)
-        grid->addWidget(r == 0 ? text(p.table[r][c], 11.5, muted(), QFont::Bold)
-                               : text(p.table[r][c], 12, onSurface(), QFont::Normal, true),
-                        int(r), int(c));
+      for (size_t c = 0; c < p.table[r].size(); ++c) {
+        QLabel *cell = r == 0 ? text(p.table[r][c], 11.5, muted(), QFont::Bold)
+                              : text(p.table[r][c], 12, onSurface(), QFont::Normal, true);
+        shown.cells.push_back(cell);
+        grid->addWidget(cell, int(r), int(c));
+      }
     box_->addWidget(tw);
   }
   divider();
   auto *mrow = new QHBoxLayout;
-  mrow->addWidget(text(p.miller, 12, muted()), 1);
+  shown.miller = text(p.miller, 12, muted());
+  mrow->addWidget(shown.miller, 1);
   auto *btn = new QPushButton(q(p.millerOpen));
   btn->setObjectName("mmMillerOpen");
   btn->setFlat(true);
   connect(btn, &QPushButton::clicked, this, [this] {
     if (openExample_) openExample_(sandbox_mos_modes::kMillerExample);
   });
+  shown.millerOpen = btn;
   mrow->addWidget(btn);
   box_->addLayout(mrow);
-  box_->addWidget(text(p.modelNote, 11, muted()));
+  shown.modelNote = text(p.modelNote, 11, muted());
+  box_->addWidget(shown.modelNote);
 }
 
 }  // namespace sandbox_analog_ui

@@ -14,6 +14,9 @@
 class QVBoxLayout;
 class QLabel;
 class QComboBox;
+class QSlider;
+class QAbstractButton;
+class QPushButton;
 
 namespace sandbox {
 class Board;
@@ -21,6 +24,10 @@ namespace mos_modes {
 struct MosBench;
 }
 }  // namespace sandbox
+
+namespace sandbox_mos_modes {
+struct Panel;
+}
 
 namespace sandbox_analog_ui {
 
@@ -51,6 +58,7 @@ class MosModesPanel : public QFrame {
   MosModesPanel(sandbox::mos_modes::MosBench &bench, L10n t, std::function<void()> onChanged,
                 std::optional<std::string> note, std::function<void(const std::string &)> openExample,
                 QWidget *parent = nullptr);
+  // Shows the bench: in the widgets it has while the rows stay the same, else anew.
   void rebuild();
   // After the control that changed the bench has returned; while a slider is held only
   // its value text follows, and the panel is rebuilt when it is let go.
@@ -67,6 +75,19 @@ class MosModesPanel : public QFrame {
   std::optional<std::string> note_;
   std::function<void(const std::string &)> openExample_;
   QVBoxLayout *box_ = nullptr;
+  // The widgets whose texts and states follow the bench, and the rows they were built for.
+  struct Shown {
+    QLabel *title = nullptr, *note = nullptr, *devTitle = nullptr, *vgsText = nullptr, *vdsText = nullptr,
+           *point = nullptr, *region = nullptr, *tableTitle = nullptr, *miller = nullptr, *modelNote = nullptr;
+    QSlider *vgs = nullptr, *vds = nullptr;
+    QAbstractButton *reversed = nullptr, *load = nullptr, *showRev = nullptr;
+    QPushButton *millerOpen = nullptr;
+    std::vector<QWidget *> chips;
+    std::vector<QLabel *> lines, formulas, cells;
+  } shown_;
+  std::string shape_;
+  void build(const sandbox_mos_modes::Panel &p);
+  void fill(const sandbox_mos_modes::Panel &p);
 };
 
 }  // namespace sandbox_analog_ui
