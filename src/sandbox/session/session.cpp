@@ -303,6 +303,7 @@ void SandboxSession::setButton(bool pressed) {
 
 void SandboxSession::benchChanged() {
   if (!machine) return;
+  base::clearUpperVectorState();  // a bench may restart here, right after a paint
   machine->poke();
   acquire();
 }
