@@ -8,6 +8,9 @@ namespace tr_amp {
 std::pair<double, double> exp(double vd) {
   const double u = vd / kVt;
   if (u > 40) return {(u + 1 - 40) * kE40, kE40};
+  // Below about −745.13 exp rounds to +0, which the library reaches by a slow underflow
+  // path (a hard reverse-biased junction, every pass).
+  if (u < -746) return {0.0, 0.0};
   const double e = std::exp(u);
   return {e, e};
 }

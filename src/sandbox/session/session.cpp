@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analog/tr_switch_sim.h"
+#include "base/cpu.h"
 #include "base/numtext.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/presets/mos_modes_presets.h"
@@ -274,6 +275,7 @@ void SandboxSession::stop() {
 
 void SandboxSession::onTick(int64_t elapsedUs) {
   if (!machine || !running) return;
+  base::clearUpperVectorState();
   double dt = static_cast<double>(kFirstFrameMs);
   if (lastElapsed != 0) dt = std::min(static_cast<double>(elapsedUs - lastElapsed) / 1000.0, double(kMaxFrameMs));
   if (dt < 0) dt = 0;  // a clock that went back moves nothing
@@ -301,6 +303,7 @@ void SandboxSession::setButton(bool pressed) {
 
 void SandboxSession::benchChanged() {
   if (!machine) return;
+  base::clearUpperVectorState();  // a bench may restart here, right after a paint
   machine->poke();
   acquire();
 }
