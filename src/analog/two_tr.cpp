@@ -381,8 +381,13 @@ void TwoTr::run(double t) {
       // taken again as two halves, and so are the next few.
       if (halves_ > 0 || !net->tryStep(tc - dt, tc, kCalmMove)) {
         halves_ = halves_ > 0 ? halves_ - 1 : kHalvesAfter;
+        // Damped passes almost never rescue a half-step here that plain Newton missed;
+        // the limited junctions do, in far fewer passes.
+        const bool damped = net->dampedRetry;
+        net->dampedRetry = false;
         net->step(tc - dt, tc - dt / 2);
         net->step(tc - dt / 2, tc);
+        net->dampedRetry = damped;
       }
     } else {
       net->step(tc - dt, tc);
