@@ -382,7 +382,7 @@ void AnalogBench::restart(double t) {
   net = build();
   probeFns.clear();
   rings.clear();
-  ringId_ = kNoRing;
+  lastRing_.forget();
   for (const AnProbe &p : nodes()) {
     const int k = net->idx(p.node);
     const TrNet *N = net.get();
@@ -427,18 +427,8 @@ double AnalogBench::recStart() const {
   return t0 + static_cast<double>(std::max<int64_t>(0, count - 32768)) * dt;
 }
 
-const std::vector<double> *AnalogBench::ringOf(int id) const {
-  // The scope reads one ring thousands of times a frame: the last one found is kept.
-  if (id != ringId_) {
-    auto it = rings.find(id);
-    ring_ = it == rings.end() ? nullptr : &it->second;
-    ringId_ = id;
-  }
-  return ring_;
-}
-
 double AnalogBench::voltsAt(int id, double t) const {
-  const std::vector<double> *ring = ringOf(id);
+  const std::vector<double> *ring = lastRing_.find(rings, id);
   if (!ring || count == 0) return 0;
   const std::vector<double> &r = *ring;
   auto s = [&r](int64_t j) { return r[static_cast<size_t>(j & 32767)]; };

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "analog/last_ring.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -213,11 +214,7 @@ class AnalogBench : public ScopeNodes {
   void record(int64_t k);
 
   std::vector<std::pair<int, double *>> rec_;
-  // The ring voltsAt read last, found again only for another id or after a restart.
-  static constexpr int kNoRing = -1;
-  const std::vector<double> *ringOf(int id) const;
-  mutable int ringId_ = kNoRing;
-  mutable const std::vector<double> *ring_ = nullptr;
+  LastRing lastRing_;  // forgotten on a restart
 };
 
 // Noise in (−1, 1), a smooth function of the tick with a knot every 100 µs.

@@ -300,7 +300,7 @@ void TwoTr::restart(double t) {
   rec_.clear();
   probeFns.clear();
   rings.clear();
-  ringId_ = kNoRing;
+  lastRing_.forget();
   net.reset();
   net = build({.start = t0});
   const TrNet *N = net.get();
@@ -405,18 +405,8 @@ void TwoTr::record(int64_t k) {
   for (const auto &[fn, ring] : rec_) ring[slot] = (*fn)();
 }
 
-const std::vector<double> *TwoTr::ringOf(int id) const {
-  // The scope reads one ring thousands of times a frame: the last one found is kept.
-  if (id != ringId_) {
-    auto it = rings.find(id);
-    ring_ = it == rings.end() ? nullptr : &it->second;
-    ringId_ = id;
-  }
-  return ring_;
-}
-
 double TwoTr::voltsAt(int id, double t) const {
-  const std::vector<double> *ring = ringOf(id);
+  const std::vector<double> *ring = lastRing_.find(rings, id);
   if (!ring || count == 0) return 0;
   const std::vector<double> &r = *ring;
   auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRing - 1))]; };

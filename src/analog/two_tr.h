@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/last_ring.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -204,11 +205,7 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   };
   std::optional<MemoKey> memoKey_;
   int halves_ = 0;  // astable steps still to be taken as two halves
-  // The ring voltsAt read last, found again only for another id or after a restart.
-  static constexpr int kNoRing = -1;
-  const std::vector<double> *ringOf(int id) const;
-  mutable int ringId_ = kNoRing;
-  mutable const std::vector<double> *ring_ = nullptr;
+  LastRing lastRing_;  // forgotten on a restart
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
 };
 

@@ -38,34 +38,19 @@ std::optional<int64_t> firstLevelChange(int64_t from, int64_t to, bool level, in
 }
 
 // The same search, told by `holdsThrough(t)` the last tick through which the input keeps
-// the level it reads at probe t: the probes in between would all read `level`, so the
-// search steps over them on its own grid and lands exactly where probing would.
+// the level it reads at probe t: past the first probe, the probes in between would all
+// read `level`, so the search steps over them on its own grid and lands exactly where
+// probing would.
 template <class Read, class Holds>
 std::optional<int64_t> firstLevelChangeHolding(int64_t from, int64_t to, bool level, int64_t step, Read &&read,
                                                Holds &&holdsThrough) {
-  const int64_t s = std::max<int64_t>(1, step);
-  int64_t lo = from;
-  bool probed = false;  // lo is a probe that read `level`
-  while (lo < to) {
-    if (probed) {
-      const int64_t sure = holdsThrough(lo);
-      if (sure >= to) return std::nullopt;
-      if (sure - lo >= s) lo += (sure - lo) / s * s;
-    }
-    const int64_t probe = to - lo > s ? lo + s : to;
-    if (read(probe) != level) {
-      int64_t hi = probe;
-      while (hi - lo > 1) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        if (read(mid) != level) hi = mid;
-        else lo = mid;
-      }
-      return hi;
-    }
-    lo = probe;
-    probed = true;
-  }
-  return std::nullopt;
+  auto skip = [&](int64_t lo, int64_t end, int64_t s) {
+    if (lo == from) return lo;  // nothing probed yet
+    const int64_t sure = holdsThrough(lo);
+    if (sure >= end) return end;
+    return sure - lo >= s ? lo + (sure - lo) / s * s : lo;
+  };
+  return firstLevelChange(from, to, level, step, read, skip);
 }
 
 }  // namespace sandbox

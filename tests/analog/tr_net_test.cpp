@@ -13,6 +13,15 @@ namespace {
 
 double fixedV(double v) { return v; }
 
+// 1 kΩ into 1 µF (τ = 1 ms), driven by a step from 0 to 1 V at t = 0, at its DC point.
+void rcStepFromZero(TrNet &n) {
+  n.fix("a", [](double t) { return t > 0 ? 1.0 : 0.0; });
+  n.res("a", "b", 1000);
+  n.cap("b", "gnd", 1e-6);
+  n.finish();
+  n.dc(0);
+}
+
 }  // namespace
 
 TEST(TrNet, AllFixedConvergesAtOnce) {
@@ -216,11 +225,7 @@ TEST(TrNet, StepGivenUpKeepsStartAndHistory) {
 
 TEST(TrNet, RcStepFollowsBackwardEuler) {
   TrNet n;
-  n.fix("a", [](double t) { return t > 0 ? 1.0 : 0.0; });
-  n.res("a", "b", 1000);
-  n.cap("b", "gnd", 1e-6);
-  n.finish();
-  n.dc(0);
+  rcStepFromZero(n);
   // One step of 1 ms (τ): v = 1 / (1 + τ/h)... = 0.5 for h = τ.
   n.step(0, 72000);
   EXPECT_NEAR(n.at("b"), 0.5, 1e-6);
@@ -230,11 +235,7 @@ TEST(TrNet, RcStepFollowsBackwardEuler) {
 TEST(TrNet, LinearNetRefactorsWhenTheStepChanges) {
   // Backward Euler on RC (τ = 1 ms) from 0 V toward 1 V: v ← (v + r) / (1 + r), r = h/τ.
   TrNet n;
-  n.fix("a", [](double t) { return t > 0 ? 1.0 : 0.0; });
-  n.res("a", "b", 1000);
-  n.cap("b", "gnd", 1e-6);
-  n.finish();
-  n.dc(0);
+  rcStepFromZero(n);
   double want = 0, t = 0;
   for (double h : {72000.0, 72000.0, 36000.0, 36000.0, 7200.0, 72000.0}) {
     const double r = h / 72000;
