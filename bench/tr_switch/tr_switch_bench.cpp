@@ -65,6 +65,30 @@ void follow(benchmark::State &state, const char *id, double halfUs, double warmM
   state.counters["replayed_share"] = double(replayed) / double(std::max<int64_t>(steps, 1));
 }
 
+// One sandbox frame at ×1 (16.7 ms of board time) after warmMs of the wave, as the stand
+// advances it once the circuit runs steadily: the simulation's share of the frame.
+[[gnu::noinline]] void frameOf(TrSwitchSim &sim, double half, double &t) {
+  const double next = t + 16.667 * kMs;
+  const EdgeLog piece = square(half, next + half, t);
+  sim.advance(&piece, next);
+  t = next;
+}
+
+void frames(benchmark::State &state, const char *id, double halfUs, double warmMs) {
+  Scope scope;
+  scopePresets().at(id).scopeHook(scope);
+  TrBench bench = trBench;
+  const double half = halfUs * 72;
+  TrSwitchSim sim(bench);
+  double t = 0;
+  while (t < warmMs * kMs) frameOf(sim, half, t);
+  const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
+  for (auto _ : state) frameOf(sim, half, t);
+  state.counters["replayed_share"] =
+      double(sim.replayed - replayed0) / double(std::max<int64_t>(sim.steps - steps0, 1));
+  state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
+}
+
 }  // namespace
 
 // tr_npn_sat: 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
@@ -75,5 +99,10 @@ BENCHMARK_CAPTURE(follow, tr_relay_bare, "tr_relay_bare", 10000)->Unit(benchmark
 BENCHMARK_CAPTURE(follow, tr_motor_10k, "tr_motor_10k", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_od_shift, "tr_od_shift", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Frames after a second of PWM, as the stand runs them.
+BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1k, "tr_motor_1k", 500, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_od_shift, "tr_od_shift", 50, 1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -418,3 +418,40 @@ TEST(TrSwitchSim, RepeatedStretchesReplayAsSolved) {
       EXPECT_NEAR(fast.circuit->volts(u), slow.circuit->volts(u), 0.005 * std::fabs(slow.circuit->volts(u)) + 0.01);
   }
 }
+
+// Every example's statistics with replays read as with every step solved, along the example's
+// own wave on PA8 cut into frames; the motors start near the speed their PWM holds.
+TEST(TrSwitchSim, ExamplesReplayAsSolved) {
+  struct Case {
+    const char *id;
+    double halfUs, untilMs, speed;
+  } cases[] = {{"tr_npn_sat", 500, 40, 0},      {"tr_npn_active", 500, 40, 0},  {"tr_mos_logic", 500, 40, 0},
+               {"tr_mos_std", 500, 40, 0},      {"tr_miller", 200, 40, 0},      {"tr_relay_bare", 10000, 120, 0},
+               {"tr_relay_diode", 10000, 120, 0}, {"tr_motor_1k", 500, 60, 293.6}, {"tr_motor_10k", 50, 40, 172.2},
+               {"tr_high_npn", 500, 40, 0},     {"tr_high_direct", 500, 40, 0}, {"tr_od_shift", 50, 40, 0}};
+  for (const Case &k : cases) {
+    Scope scope;
+    scopePresets().at(k.id).scopeHook(scope);
+    const TrBench b = trBench;
+    TrBench bf = b, bs = b;
+    EdgeLog log = square(k.halfUs * kUs, (k.untilMs + 1) * kMs);
+    TrSwitchSim fast(bf), slow(bs);
+    slow.replay = false;
+    for (TrSwitchSim *s : {&fast, &slow})
+      if (s->circuit->speedUnknown >= 0) s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
+    for (double at = 16.667 * kMs; at < k.untilMs * kMs; at += 16.667 * kMs) {
+      fast.advance(&log, at);
+      slow.advance(&log, at);
+    }
+    fast.advance(&log, k.untilMs * kMs);
+    slow.advance(&log, k.untilMs * kMs);
+    const TrStats f = fast.stats(), s = slow.stats();
+    EXPECT_NEAR(f.pAvg, s.pAvg, 0.005 * s.pAvg) << k.id;
+    EXPECT_NEAR(f.iAvg, s.iAvg, 0.005 * s.iAvg) << k.id;
+    EXPECT_NEAR(f.pClamp, s.pClamp, 0.005 * s.pClamp) << k.id;
+    EXPECT_NEAR(f.eAval, s.eAval, 0.005 * s.eAval) << k.id;
+    EXPECT_NEAR(f.iPeak, s.iPeak, 0.005 * s.iPeak) << k.id;
+    EXPECT_NEAR(f.vPeak, s.vPeak, 0.005 * std::fabs(s.vPeak)) << k.id;
+    for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(f.shares[r], s.shares[r], 0.002) << k.id;
+  }
+}
