@@ -8,7 +8,10 @@
 
 #include "analog/tr_switch_sim.h"
 #include "board/pin_capture.h"
+#include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 using namespace sandbox::tr_switch;
@@ -89,6 +92,35 @@ void frames(benchmark::State &state, const char *id, double halfUs, double warmM
   state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
 }
 
+// The example on a headless session at ×1, frame by frame after the first second: the
+// program, the simulation brought up to the board and the scope's sweep, without the screen.
+[[gnu::noinline]] void sessionFrame(SandboxSession &s, int64_t &clock) {
+  clock += 16'667;
+  s.onTick(clock);
+}
+
+void session(benchmark::State &state, const char *id) {
+  frame::Options o;
+  o.stand = Stand::trSwitch;
+  o.example = id;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  if (!s) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  s->edit(findExample(id)->code(true));
+  if (!s->buildProgram()) {
+    state.SkipWithError("the example does not build");
+    return;
+  }
+  s->setSpeed(3);
+  s->start();
+  int64_t clock = 0;
+  for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
+  for (auto _ : state) sessionFrame(*s, clock);
+}
+
 }  // namespace
 
 // tr_npn_sat: 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
@@ -104,5 +136,9 @@ BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(ben
 BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_1k, "tr_motor_1k", 500, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_od_shift, "tr_od_shift", 50, 1000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(session, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(session, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(session, tr_od_shift, "tr_od_shift")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -17,13 +17,14 @@ constexpr double kCeiling = 1e-4;
 constexpr double kLongStep = 1e-6;
 constexpr size_t kEdgeStepsKept = 32;
 // A stretch is replayed when every unknown at its edge is within these shares of its
-// long-step tolerance of the recorded one (the solver's own scatter from edge to edge is
-// about that of a current). After 16 replays one is solved again, so that the record follows
-// a slow drift and the statistics do not rest on one stretch's steps. Longer stretches than
-// kMaxTaken steps are not recorded.
+// long-step tolerance of the recorded one: a node's at its present value, a current's or
+// speed's at the largest it reaches along the stretch (a current that rings about zero at
+// the edge matters no more than its tolerance at the stretch's peak). After 64 replays one
+// is solved again, so that the record follows a slow drift and the statistics do not rest on
+// one stretch's steps. Longer stretches than kMaxTaken steps are not recorded.
 constexpr double kReplayNode = 0.05;
-constexpr double kReplayBranch = 0.5;
-constexpr int kReplays = 16;
+constexpr double kReplayBranch = 1;
+constexpr int kReplays = 64;
 constexpr size_t kMaxTaken = 4096;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
@@ -136,15 +137,19 @@ void TrSwitchSim::edge() {
   bool same = replay && st.valid && replays_[size_t(pinHigh)] < kReplays;
   for (int k = 3; same && k < c.count; ++k) {
     const double xk = c.x[size_t(k)];
-    const double within = circuit->isNode[size_t(k)] ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
-                                                     : kReplayBranch * (0.0006 * std::fabs(xk) + 2e-5);
+    const double within = circuit->isNode[size_t(k)]
+                              ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
+                              : kReplayBranch * (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
     if (!(std::fabs(xk - st.start[size_t(k)]) <= within)) same = false;
   }
   if (same) ++replays_[size_t(pinHigh)];
   else replays_[size_t(pinHigh)] = 0;
   if (same) {
-    // The offset at the edge rides along the whole stretch, so a slow drift carries on.
-    for (int k = 3; k < c.count; ++k) offset_[size_t(k)] = c.x[size_t(k)] - st.start[size_t(k)];
+    // The offset of a current or a speed at the edge rides along the whole stretch, so a slow
+    // drift carries on. A node forgets its start within nanoseconds to microseconds: carried,
+    // its offset would pass from stretch to stretch and keep the next edges from matching.
+    for (int k = 3; k < c.count; ++k)
+      offset_[size_t(k)] = circuit->isNode[size_t(k)] ? 0.0 : c.x[size_t(k)] - st.start[size_t(k)];
     replay_ = &st;
     cursor_ = 0;
     return;
@@ -152,6 +157,8 @@ void TrSwitchSim::edge() {
   taking = true;
   taking_.valid = false;
   taking_.start = c.x;
+  taking_.peak.assign(c.x.size(), 0.0);
+  for (size_t k = 0; k < c.x.size(); ++k) taking_.peak[k] = std::fabs(c.x[k]);
   taking_.xs.clear();
   taking_.steps.clear();
 }
@@ -250,6 +257,7 @@ void TrSwitchSim::run(double x) {
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {
         taking_.xs.insert(taking_.xs.end(), c.x.begin(), c.x.end());
+        for (size_t k = 0; k < c.x.size(); ++k) taking_.peak[k] = std::max(taking_.peak[k], std::fabs(c.x[k]));
         taking_.steps.push_back({h, dt, acc});
       } else {
         taking = false;
@@ -303,6 +311,7 @@ double TrSwitchSim::scale() const {
 }
 
 void TrSwitchSim::record() {
+  forgetPair();
   int i;
   if (used == kRing) {
     i = start;
@@ -336,6 +345,9 @@ void TrSwitchSim::names() {
 double TrSwitchSim::nodeVolts(int id, double x) const {
   if (id < 200 || id > 203 || used == 0) return 0;
   const std::vector<double> &r = rings[size_t(id - 200)];
+  // The scope reads along the time, many times between two samples: the pair the last
+  // reading found answers without a search.
+  if (x >= pairTa_ && x < pairTb_) return r[pairA_] + (r[pairB_] - r[pairA_]) * (x - pairTa_) / (pairTb_ - pairTa_);
   auto phys = [this](int age) {
     const int i = start + age;
     return size_t(i >= kRing ? i - kRing : i);
@@ -363,6 +375,10 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
   const size_t a = phys(hi - 1), b = phys(hi);
   const double ta = times[a], tb = times[b];
   if (tb == ta) return r[b];
+  pairA_ = a;
+  pairB_ = b;
+  pairTa_ = ta;
+  pairTb_ = tb;
   return r[a] + (r[b] - r[a]) * (x - ta) / (tb - ta);
 }
 

@@ -97,6 +97,8 @@ class TrSwitchSim : public ScopeNodes {
   struct Stretch {
     bool valid = false;
     std::vector<double> start, xs;
+    // The largest magnitude of each unknown along the stretch.
+    std::vector<double> peak;
     std::vector<Taken> steps;
   };
   void run(double x);
@@ -117,8 +119,12 @@ class TrSwitchSim : public ScopeNodes {
   TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;
-  // The age of the sample the last reading found (mutable: readings are const).
+  // The age of the sample the last reading found, and the two samples around it with their
+  // times (mutable: readings are const). Every new sample forgets the pair.
   mutable int hint_ = 1;
+  mutable size_t pairA_ = 0, pairB_ = 0;
+  mutable double pairTa_ = 0, pairTb_ = 0;
+  void forgetPair() { pairTa_ = pairTb_ = 0; }
   std::array<Stretch, 2> stretches_;  // by the pin level
   Stretch taking_;
   bool taking = false;
