@@ -64,6 +64,7 @@ void TrSwitchSim::restart(bool high, double x) {
   start = 0;
   for (Bucket &b : buckets) b = Bucket{};
   ms = std::isfinite(x) ? msOf(x) : 0;
+  msSeen_ = INT64_MIN;
   steps = 0;
   replayed = 0;
   edgeSteps.clear();
@@ -72,6 +73,7 @@ void TrSwitchSim::restart(bool high, double x) {
   taking = false;
   replay_ = nullptr;
   offset_.assign(size_t(circuit->c.count), 0.0);
+  scale_ = scale();
   powersNow();
   record();
   names();
@@ -163,28 +165,40 @@ void TrSwitchSim::edge() {
   taking_.steps.clear();
 }
 
-bool TrSwitchSim::replayStep(double x) {
-  if (cursor_ >= replay_->steps.size()) return false;
-  const Taken &k = replay_->steps[cursor_];
-  const double end = t + k.h * kTicksPerS;
-  if (end > x + kLand) return false;
+bool TrSwitchSim::replaySteps(double x) {
+  const Stretch &st = *replay_;
   Ctx &c = circuit->c;
+  const size_t cnt = size_t(c.count), n = st.steps.size();
+  const size_t first = cursor_;
+  // The unknowns before the first step, should it be the only one.
   scratch_ = c.x;
-  const double *xs = replay_->xs.data() + cursor_ * size_t(c.count);
-  for (int i = 3; i < c.count; ++i) c.x[size_t(i)] = xs[i] + offset_[size_t(i)];
   c.x[2] = c.x0[2] = pinHigh ? 3.3 : 0.0;
-  const double at = std::fabs(end - x) <= kLand ? x : end;
-  account(k.h, k.acc, at);
-  t = at;
+  while (cursor_ < n && t < x - 1e-9) {
+    const Taken &k = st.steps[cursor_];
+    const double end = t + k.h * kTicksPerS;
+    if (end > x + kLand) break;
+    const double *xs = st.xs.data() + cursor_ * cnt;
+    for (size_t i = 3; i < cnt; ++i) c.x[i] = xs[i] + offset_[i];
+    const double at = std::fabs(end - x) <= kLand ? x : end;
+    account(k.h, k.acc, at);
+    t = at;
+    prevDt = k.h;
+    if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
+    record();
+    dt = k.dtNext;
+    ++cursor_;
+  }
+  const size_t done = cursor_ - first;
+  if (done == 0) return false;
+  steps += int64_t(done);
+  replayed += int64_t(done);
+  // The unknowns before the last step.
+  if (done > 1) {
+    const double *xs = st.xs.data() + (cursor_ - 2) * cnt;
+    for (size_t i = 3; i < cnt; ++i) scratch_[i] = xs[i] + offset_[i];
+  }
   if (prev) *prev = scratch_;
   else prev = scratch_;
-  prevDt = k.h;
-  ++steps;
-  ++replayed;
-  if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
-  record();
-  dt = k.dtNext;
-  ++cursor_;
   return true;
 }
 
@@ -195,7 +209,7 @@ void TrSwitchSim::run(double x) {
   std::vector<double> &saved = scratch_;
   while (t < x - 1e-9) {
     if (replay_) {
-      if (replayStep(x)) continue;
+      if (replaySteps(x)) continue;
       // Cut short or run out: the rest of the stretch is solved, and not kept.
       replay_ = nullptr;
     }
@@ -268,15 +282,24 @@ void TrSwitchSim::run(double x) {
 }
 
 void TrSwitchSim::account(double h, const Acc &a, double end) {
-  const int64_t stepMs = msOf(end);
-  // A long jump clears every bucket once, not once per millisecond.
-  if (stepMs - ms > kBuckets) {
-    for (Bucket &b : buckets) b = Bucket{};
-    ms = stepMs;
-  }
-  while (ms < stepMs) {
-    ++ms;
-    buckets[size_t(ms % kBuckets)] = Bucket{};
+  // Most steps end in the millisecond of the last one: from an end already found in it up to
+  // a tick before the next (the millisecond of a tick never falls as the tick grows).
+  if (!(msSeen_ == ms && end >= msLo_ && end <= msHi_)) {
+    const int64_t stepMs = msOf(end);
+    // A long jump clears every bucket once, not once per millisecond.
+    if (stepMs - ms > kBuckets) {
+      for (Bucket &b : buckets) b = Bucket{};
+      ms = stepMs;
+    }
+    while (ms < stepMs) {
+      ++ms;
+      buckets[size_t(ms % kBuckets)] = Bucket{};
+    }
+    if (stepMs == ms) {
+      msLo_ = msSeen_ == ms ? std::min(msLo_, end) : end;
+      msSeen_ = ms;
+      msHi_ = double(ms + 1) * kTicksPerMsD - 1;
+    }
   }
   Bucket &b = buckets[size_t(ms % kBuckets)];
   // A step's power falls or rises along it: the end power alone misses a long step's
@@ -315,17 +338,24 @@ void TrSwitchSim::record() {
   int i;
   if (used == kRing) {
     i = start;
-    start = (start + 1) % kRing;
+    start = start + 1 == kRing ? 0 : start + 1;
   } else {
-    i = (start + used) % kRing;
+    i = start + used;
+    if (i >= kRing) i -= kRing;
     ++used;
   }
   const TrCircuit &cir = *circuit;
-  times[size_t(i)] = t;
-  rings[0][size_t(i)] = cir.volts(cir.nCtrl);
-  rings[1][size_t(i)] = cir.volts(cir.nSw);
-  rings[2][size_t(i)] = cir.loadCurrent() * scale();
-  rings[3][size_t(i)] = cir.volts(cir.nAux);
+  const double *x = cir.c.x.data();
+  const size_t k = size_t(i);
+  times[k] = t;
+  rings[0][k] = cir.nCtrl >= 0 ? x[cir.nCtrl] : 0.0;
+  rings[1][k] = cir.nSw >= 0 ? x[cir.nSw] : 0.0;
+  // The load current as the circuit reads it, inline: this runs at every step.
+  const double load = cir.iUnknown >= 0                      ? x[cir.iUnknown]
+                      : cir.loadA < 0 || cir.loadB < 0 ? 0.0
+                                                       : (x[cir.loadA] - x[cir.loadB]) / cir.loadOhms;
+  rings[2][k] = load * scale_;
+  rings[3][k] = cir.nAux >= 0 ? x[cir.nAux] : 0.0;
 }
 
 void TrSwitchSim::names() {

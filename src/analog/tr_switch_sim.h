@@ -107,15 +107,19 @@ class TrSwitchSim : public ScopeNodes {
   void account(double h, const Acc &a, double end);
   // At a pin edge: keeps the stretch that ends there, then replays or records the next one.
   void edge();
-  // One replayed step when it fits before x; false when the rest must be solved.
-  bool replayStep(double x);
+  // The replayed steps that fit before x, up to x; false when none does and the rest must be solved.
+  bool replaySteps(double x);
   void record();
   void names();
   double scale() const;
+  double scale_ = 1;
   // The powers and the region at the start of the next step (the end of the last one):
   // switch, its avalanche share, clamp. Energies are integrated over each step as trapezoids.
   void powersNow();
   double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
+  // The earliest step end found in the millisecond msSeen_, and a tick before its end.
+  int64_t msSeen_ = INT64_MIN;
+  double msLo_ = 0, msHi_ = 0;
   TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;
