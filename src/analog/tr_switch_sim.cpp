@@ -377,7 +377,7 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
   const std::vector<double> &r = rings[size_t(id - 200)];
   // The scope reads along the time, many times between two samples: the pair the last
   // reading found answers without a search.
-  if (x >= pairTa_ && x < pairTb_) return r[pairA_] + (r[pairB_] - r[pairA_]) * (x - pairTa_) / (pairTb_ - pairTa_);
+  if (inPair(x)) return pairAt(r.data(), x);
   auto phys = [this](int age) {
     const int i = start + age;
     return size_t(i >= kRing ? i - kRing : i);
@@ -461,7 +461,9 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   const std::vector<int> p = probes();
   if (std::find(p.begin(), p.end(), id) == p.end()) return nullptr;
   sync(board);
-  return [this, id](double x) { return nodeVolts(id, x); };
+  // The rings are never reallocated; the pair's answer is tried before the call.
+  const double *r = rings[size_t(id - 200)].data();
+  return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
 }
 
 void registerBoardSim() {

@@ -129,6 +129,10 @@ class TrSwitchSim : public ScopeNodes {
   mutable size_t pairA_ = 0, pairB_ = 0;
   mutable double pairTa_ = 0, pairTb_ = 0;
   void forgetPair() { pairTa_ = pairTb_ = 0; }
+  bool inPair(double x) const { return x >= pairTa_ && x < pairTb_; }
+  double pairAt(const double *r, double x) const {
+    return r[pairA_] + (r[pairB_] - r[pairA_]) * (x - pairTa_) / (pairTb_ - pairTa_);
+  }
   std::array<Stretch, 2> stretches_;  // by the pin level
   Stretch taking_;
   bool taking = false;
