@@ -68,7 +68,9 @@ void TrSwitchSim::restart(bool high, double x) {
   steps = 0;
   replayed = 0;
   edgeSteps.clear();
-  for (Stretch &st : stretches_) st.valid = false;
+  for (auto &level : stretches_)
+    for (Stretch &st : level) st.valid = false;
+  newest_ = {};
   replays_ = {};
   taking = false;
   replay_ = nullptr;
@@ -130,29 +132,44 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) {
 void TrSwitchSim::edge() {
   Ctx &c = circuit->c;
   if (taking && !taking_.steps.empty()) {
-    std::swap(stretches_[size_t(!pinHigh)], taking_);
-    stretches_[size_t(!pinHigh)].valid = true;
+    // The newer record takes the place of the older one of that level.
+    const size_t level = size_t(!pinHigh);
+    Stretch &into = stretches_[level][size_t(newest_[level] ^ 1)];
+    std::swap(into, taking_);
+    into.valid = true;
+    newest_[level] ^= 1;
   }
   taking = false;
   replay_ = nullptr;
-  const Stretch &st = stretches_[size_t(pinHigh)];
-  bool same = replay && st.valid && replays_[size_t(pinHigh)] < kReplays;
-  for (int k = 3; same && k < c.count; ++k) {
-    const double xk = c.x[size_t(k)];
-    const double within = circuit->isNode[size_t(k)]
-                              ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
-                              : kReplayBranch * (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
-    if (!(std::fabs(xk - st.start[size_t(k)]) <= within)) same = false;
-  }
-  if (same) ++replays_[size_t(pinHigh)];
+  // Of the two records of this level, the one whose edge lies nearer within its tolerance:
+  // a circuit whose stretches alternate between two forms matches the one of two edges back.
+  const Stretch *best = nullptr;
+  double bestRatio = 0;
+  if (replay && replays_[size_t(pinHigh)] < kReplays)
+    for (const Stretch &st : stretches_[size_t(pinHigh)]) {
+      if (!st.valid) continue;
+      double ratio = 0;
+      for (int k = 3; ratio <= 1 && k < c.count; ++k) {
+        const double xk = c.x[size_t(k)];
+        const double within = circuit->isNode[size_t(k)]
+                                  ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
+                                  : kReplayBranch * (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
+        ratio = std::max(ratio, std::fabs(xk - st.start[size_t(k)]) / within);
+      }
+      if (ratio <= 1 && (!best || ratio < bestRatio)) {
+        best = &st;
+        bestRatio = ratio;
+      }
+    }
+  if (best) ++replays_[size_t(pinHigh)];
   else replays_[size_t(pinHigh)] = 0;
-  if (same) {
+  if (best) {
     // The offset of a current or a speed at the edge rides along the whole stretch, so a slow
     // drift carries on. A node forgets its start within nanoseconds to microseconds: carried,
     // its offset would pass from stretch to stretch and keep the next edges from matching.
     for (int k = 3; k < c.count; ++k)
-      offset_[size_t(k)] = circuit->isNode[size_t(k)] ? 0.0 : c.x[size_t(k)] - st.start[size_t(k)];
-    replay_ = &st;
+      offset_[size_t(k)] = circuit->isNode[size_t(k)] ? 0.0 : c.x[size_t(k)] - best->start[size_t(k)];
+    replay_ = best;
     cursor_ = 0;
     return;
   }

@@ -133,7 +133,9 @@ class TrSwitchSim : public ScopeNodes {
   double pairAt(const double *r, double x) const {
     return r[pairA_] + (r[pairB_] - r[pairA_]) * (x - pairTa_) / (pairTb_ - pairTa_);
   }
-  std::array<Stretch, 2> stretches_;  // by the pin level
+  // The last two records by the pin level, and which of each pair is the newer.
+  std::array<std::array<Stretch, 2>, 2> stretches_;
+  std::array<int, 2> newest_{};
   Stretch taking_;
   bool taking = false;
   const Stretch *replay_ = nullptr;

@@ -455,3 +455,19 @@ TEST(TrSwitchSim, ExamplesReplayAsSolved) {
     for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(f.shares[r], s.shares[r], 0.002) << k.id;
   }
 }
+
+// The 1 kHz motor's solved stretches settle into two forms that alternate edge by edge, a
+// little apart, with the current ringing about zero at the start of each on-stretch: each
+// edge still finds a record of its form, and nearly every step is replayed.
+TEST(TrSwitchSim, AlternatingStretchesStillReplay) {
+  Scope scope;
+  scopePresets().at("tr_motor_1k").scopeHook(scope);
+  TrBench b = trBench;
+  EdgeLog log = square(500 * kUs, 401 * kMs);
+  TrSwitchSim s(b);
+  s.circuit->c.x[size_t(s.circuit->speedUnknown)] = 293.6;
+  s.advance(&log, 300 * kMs);
+  const int64_t steps = s.steps, replayed = s.replayed;
+  s.advance(&log, 400 * kMs);
+  EXPECT_GT(double(s.replayed - replayed), 0.93 * double(s.steps - steps));
+}
