@@ -76,6 +76,9 @@ void TrSwitchSim::restart(bool high, double x) {
   replay_ = nullptr;
   offset_.assign(size_t(circuit->c.count), 0.0);
   scale_ = scale();
+  branches_.clear();
+  for (int k = 3; k < circuit->c.count; ++k)
+    if (!circuit->isNode[size_t(k)]) branches_.push_back(k);
   powersNow();
   record();
   names();
@@ -288,7 +291,7 @@ void TrSwitchSim::run(double x) {
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {
         taking_.xs.insert(taking_.xs.end(), c.x.begin(), c.x.end());
-        for (size_t k = 0; k < c.x.size(); ++k) taking_.peak[k] = std::max(taking_.peak[k], std::fabs(c.x[k]));
+        for (int k : branches_) taking_.peak[size_t(k)] = std::max(taking_.peak[size_t(k)], std::fabs(c.x[size_t(k)]));
         taking_.steps.push_back({h, dt, acc});
       } else {
         taking = false;

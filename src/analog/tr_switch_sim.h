@@ -97,7 +97,8 @@ class TrSwitchSim : public ScopeNodes {
   struct Stretch {
     bool valid = false;
     std::vector<double> start, xs;
-    // The largest magnitude of each unknown along the stretch.
+    // The largest magnitude of each current or speed along the stretch (of a node, its
+    // magnitude at the edge).
     std::vector<double> peak;
     std::vector<Taken> steps;
   };
@@ -113,6 +114,8 @@ class TrSwitchSim : public ScopeNodes {
   void names();
   double scale() const;
   double scale_ = 1;
+  // The unknowns that are currents or speeds.
+  std::vector<int> branches_;
   // The powers and the region at the start of the next step (the end of the last one):
   // switch, its avalanche share, clamp. Energies are integrated over each step as trapezoids.
   void powersNow();
