@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <numbers>
 
 #include "board/board.h"
 #include "board/scope.h"
@@ -53,6 +55,311 @@ double anNoise(double t) {
 }
 
 AnalogBench::AnalogBench(SignalGen &g) : gen(g) {}
+
+// ---------------------------------------------------------------------------
+// Steps by kept solutions
+
+// The bench's nets hold resistors, capacitors, inductors and at most one op-amp. Without
+// an op-amp, and wherever the op-amp sits in a stretch where its currents are affine in
+// the voltages (OpAmp::region), the step's equations are linear with a matrix that only
+// the step length sets, so the unknowns are one fixed affine function of the histories and
+// the sources: it is worked out once per stretch and each step is a small product. Steps
+// that leave the stretch, and those in the op-amp's curved part, go through the net's own
+// Newton; the histories move between the two at each change.
+class AnalogBench::Stepper {
+ public:
+  static std::unique_ptr<Stepper> make(TrNet &net, double x) {
+    auto st = std::unique_ptr<Stepper>(new Stepper(net));
+    const int N = static_cast<int>(net.v.size());
+    st->col_.assign(static_cast<size_t>(N), -1);
+    for (size_t l = 0; l < net.unk.size(); ++l) st->col_[static_cast<size_t>(net.unk[l])] = static_cast<int>(l);
+    st->n_ = static_cast<int>(net.unk.size());
+    for (const auto &e : net.els) {
+      El *el = e.get();
+      if (auto *r = dynamic_cast<tr_amp::Res *>(el)) {
+        st->res_.push_back({r->a, r->b, r->g});
+      } else if (auto *c = dynamic_cast<tr_amp::Cap *>(el)) {
+        st->dyn_.push_back({kBe, c->a, c->b, c->c * x, st->m_, el});
+        st->m_ += 1;
+      } else if (auto *ct = dynamic_cast<tr_amp::CapTr *>(el)) {
+        st->dyn_.push_back({kTr, ct->a, ct->b, 2 * ct->c * x, st->m_, el});
+        st->m_ += 2;
+      } else if (auto *l = dynamic_cast<tr_amp::Ind *>(el)) {
+        st->dyn_.push_back({kInd, l->a, l->b, 1 / (2 * l->l * x), st->m_, el});
+        st->m_ += 2;
+      } else if (auto *o = dynamic_cast<tr_amp::OpAmp *>(el); o && !st->op_) {
+        st->op_ = o;
+      } else {
+        return nullptr;
+      }
+    }
+    if (st->n_ > kMaxUnk) return nullptr;
+    st->p_ = static_cast<int>(net.fixed.size());
+    for (const auto &[k, fn] : net.fixed) {
+      st->fixNode_.push_back(k);
+      st->fns_.push_back(&fn);
+    }
+    st->cols_ = st->m_ + st->p_ + 1;
+    st->w_.assign(static_cast<size_t>(st->cols_), 0.0);
+    st->w_.back() = 1;
+    st->v_ = net.v;
+    st->vNew_ = net.v;
+    st->take();
+    return st;
+  }
+
+  // The present voltages of every node.
+  const double *v() const { return on_ ? v_.data() : net_.v.data(); }
+
+  void step(double t0, double t1) {
+    if (on_) {
+      double *w = w_.data();
+      for (int q = 0; q < p_; ++q) w[m_ + q] = (*fns_[static_cast<size_t>(q)])(t1);
+      double *vn = vNew_.data();
+      for (int q = 0; q < p_; ++q) vn[fixNode_[static_cast<size_t>(q)]] = w[m_ + q];
+      bool ok = true;
+      const double *K = K_;
+      for (int i = 0; i < n_; ++i, K += cols_) {
+        double sum = 0;
+        for (int j = 0; j < cols_; ++j) sum += K[j] * w[j];
+        ok = ok && std::fabs(sum) < 1e4;
+        vn[net_.unk[static_cast<size_t>(i)]] = sum;
+      }
+      if (ok && (!op_ || op_->region(vn) == r_)) {
+        for (const Dy &d : dyn_) {
+          const double vab = vn[d.a] - vn[d.b];
+          double *s = w + d.s;
+          switch (d.kind) {
+            case kBe: s[0] = vab; break;
+            case kTr:
+              s[1] = d.g * (vab - s[0]) - s[1];
+              s[0] = vab;
+              break;
+            case kInd:
+              s[1] += d.g * (s[0] + vab);
+              s[0] = vab;
+              break;
+          }
+        }
+        v_.swap(vNew_);
+        ++net_.passes;
+        return;
+      }
+      give();
+    }
+    net_.step(t0, t1);
+    take();
+  }
+
+  // Leaves the net as if it had made every step itself.
+  void sync() {
+    if (on_) give();
+    take();
+  }
+
+ private:
+  static constexpr int kMaxUnk = 8;
+  enum Kind { kBe, kTr, kInd };
+  using El = tr_amp::El;
+  struct Dy {
+    Kind kind;
+    int a, b;
+    double g;  // the companion conductance at this step length
+    int s;     // its first history in w_
+    El *el;
+  };
+  struct Rs {
+    int a, b;
+    double g;
+  };
+
+  explicit Stepper(TrNet &net) : net_(net) {}
+
+  // The histories from the elements, when the net's present point allows kept solutions.
+  void take() {
+    on_ = false;
+    const int r = op_ ? op_->region(net_.v.data()) : 0;
+    if (r < 0) return;
+    if (r != r_ || !K_) {
+      K_ = solution(r);
+      r_ = r;
+    }
+    if (!K_) return;
+    for (const Dy &d : dyn_) {
+      double *s = w_.data() + d.s;
+      switch (d.kind) {
+        case kBe: s[0] = static_cast<tr_amp::Cap *>(d.el)->vPrev; break;
+        case kTr: {
+          auto *c = static_cast<tr_amp::CapTr *>(d.el);
+          s[0] = c->vPrev;
+          s[1] = c->iPrev;
+          break;
+        }
+        case kInd: {
+          auto *l = static_cast<tr_amp::Ind *>(d.el);
+          s[0] = l->vPrev;
+          s[1] = l->iPrev;
+          break;
+        }
+      }
+    }
+    v_ = net_.v;
+    on_ = true;
+  }
+
+  // The histories back into the elements, as their accept after a step of this length leaves them.
+  void give() {
+    for (const Dy &d : dyn_) {
+      const double *s = w_.data() + d.s;
+      switch (d.kind) {
+        case kBe: static_cast<tr_amp::Cap *>(d.el)->vPrev = s[0]; break;
+        case kTr: {
+          auto *c = static_cast<tr_amp::CapTr *>(d.el);
+          c->vPrev = s[0];
+          c->iPrev = s[1];
+          c->geq = d.g;
+          break;
+        }
+        case kInd: {
+          auto *l = static_cast<tr_amp::Ind *>(d.el);
+          l->vPrev = s[0];
+          l->iPrev = s[1];
+          l->geq = d.g;
+          l->dcMode = false;
+          break;
+        }
+      }
+    }
+    net_.v = v_;
+    on_ = false;
+  }
+
+  // The unknowns as rows over w_ (histories, sources, 1) in the op-amp's region r: the
+  // step's equations G·v + H·w = 0 solved for v. Null where G is singular.
+  const double *solution(int r) {
+    for (auto &[reg, K] : kept_)
+      if (reg == r) return K.empty() ? nullptr : K.data();
+    const int n = n_, c = cols_;
+    std::vector<double> g(static_cast<size_t>(n * n), 0.0), b(static_cast<size_t>(n * c), 0.0);
+    // An entry of the whole Jacobian (row node d, column node e); fixed columns go right.
+    auto jac = [&](int d, int e, double val) {
+      const int rd = col_[static_cast<size_t>(d)];
+      if (rd < 0) return;
+      const int ce = col_[static_cast<size_t>(e)];
+      if (ce >= 0)
+        g[static_cast<size_t>(rd * n + ce)] += val;
+      else
+        b[static_cast<size_t>(rd * c + m_ + fixOf(e))] -= val;
+    };
+    auto pair = [&](int a, int bb, double val) {
+      jac(a, a, val);
+      jac(bb, bb, val);
+      jac(a, bb, -val);
+      jac(bb, a, -val);
+    };
+    // A current val · w[j] leaving node d.
+    auto term = [&](int d, int j, double val) {
+      const int rd = col_[static_cast<size_t>(d)];
+      if (rd >= 0) b[static_cast<size_t>(rd * c + j)] -= val;
+    };
+    for (const Rs &e : res_) pair(e.a, e.b, e.g);
+    for (const Dy &d : dyn_) {
+      pair(d.a, d.b, d.g);
+      switch (d.kind) {
+        case kBe:
+          term(d.a, d.s, -d.g);
+          term(d.b, d.s, d.g);
+          break;
+        case kTr:
+          term(d.a, d.s, -d.g);
+          term(d.a, d.s + 1, -1);
+          term(d.b, d.s, d.g);
+          term(d.b, d.s + 1, 1);
+          break;
+        case kInd:
+          term(d.a, d.s, d.g);
+          term(d.a, d.s + 1, 1);
+          term(d.b, d.s, -d.g);
+          term(d.b, d.s + 1, -1);
+          break;
+      }
+    }
+    if (op_) {
+      // OpAmp::eval with the input stage at ±imax, the clamp and the soft limit straight.
+      const tr_amp::OpAmp &o = *op_;
+      const int one = c - 1;
+      term(o.mid, one, -tr_amp::OpAmpModel::imax * ((r & 1) ? 1.0 : -1.0));
+      const int rail = r >> 3;
+      if (rail == 1) {
+        jac(o.mid, o.mid, 0.01);
+        term(o.mid, one, -0.01 * (o.hi + 0.05));
+      } else if (rail == 2) {
+        jac(o.mid, o.mid, 0.01);
+        term(o.mid, one, 0.01 * (0.05 - o.lo));
+      }
+      const double H = (r & 2) ? 1.0 : 0.0, L = (r & 4) ? 1.0 : 0.0;
+      const double gOut = 1 / o.model.rOut;
+      jac(o.out, o.out, gOut);
+      jac(o.out, o.mid, -gOut * (1 - H - L));
+      term(o.out, one, -gOut * (o.hi * H + o.lo * L));
+    }
+    for (int i = 0; i < n; ++i) g[static_cast<size_t>(i * n + i)] += 1e-12;
+    // Gauss–Jordan with partial pivoting over [g | b].
+    std::vector<double> K;
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+      int piv = i;
+      for (int row = i + 1; row < n; ++row)
+        if (std::fabs(g[static_cast<size_t>(row * n + i)]) > std::fabs(g[static_cast<size_t>(piv * n + i)])) piv = row;
+      if (!(std::fabs(g[static_cast<size_t>(piv * n + i)]) >= 1e-30)) {
+        ok = false;
+        break;
+      }
+      if (piv != i) {
+        for (int k = 0; k < n; ++k) std::swap(g[static_cast<size_t>(i * n + k)], g[static_cast<size_t>(piv * n + k)]);
+        for (int k = 0; k < c; ++k) std::swap(b[static_cast<size_t>(i * c + k)], b[static_cast<size_t>(piv * c + k)]);
+      }
+      const double d = g[static_cast<size_t>(i * n + i)];
+      for (int row = 0; row < n; ++row) {
+        if (row == i) continue;
+        const double f = g[static_cast<size_t>(row * n + i)] / d;
+        if (f == 0) continue;
+        for (int k = i; k < n; ++k) g[static_cast<size_t>(row * n + k)] -= f * g[static_cast<size_t>(i * n + k)];
+        for (int k = 0; k < c; ++k) b[static_cast<size_t>(row * c + k)] -= f * b[static_cast<size_t>(i * c + k)];
+      }
+    }
+    if (ok) {
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < c; ++k) b[static_cast<size_t>(i * c + k)] /= g[static_cast<size_t>(i * n + i)];
+      K = std::move(b);
+    }
+    kept_.emplace_back(r, std::move(K));
+    return kept_.back().second.empty() ? nullptr : kept_.back().second.data();
+  }
+
+  int fixOf(int node) const {
+    for (size_t q = 0; q < fixNode_.size(); ++q)
+      if (fixNode_[q] == node) return static_cast<int>(q);
+    return 0;
+  }
+
+  TrNet &net_;
+  int n_ = 0, m_ = 0, p_ = 0, cols_ = 0;
+  std::vector<int> col_;  // node -> unknown number, -1 when fixed
+  std::vector<Rs> res_;
+  std::vector<Dy> dyn_;
+  tr_amp::OpAmp *op_ = nullptr;
+  std::vector<int> fixNode_;
+  std::vector<const tr_amp::NodeFn *> fns_;
+  std::vector<double> w_;  // histories, sources at the step's end, 1
+  std::vector<double> v_, vNew_;
+  std::list<std::pair<int, std::vector<double>>> kept_;
+  int r_ = -1;
+  const double *K_ = nullptr;
+  bool on_ = false;  // the histories live here rather than in the elements
+};
+
+AnalogBench::~AnalogBench() = default;
 
 // ---------------------------------------------------------------------------
 // Settings
@@ -158,6 +465,8 @@ double AnalogBench::srcAt(double t) const {
   double v;
   if (settling)
     v = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
+  else if (t == srcT_)
+    v = srcV_;
   else
     v = c.on ? c.openVolts(t) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
@@ -378,17 +687,32 @@ void AnalogBench::restart(double t) {
     t0 += frac(0.25 - phi) * T;
   }
   rec_.clear();
+  stepper_.reset();
   net.reset();
   net = build();
   probeFns.clear();
-  rings.clear();
   lastRing_.forget();
-  for (const AnProbe &p : nodes()) {
+  // The rings keep their memory from one restart to the next: fresh pages cost more than
+  // the whole fill. Samples are read only where written, so the old ones may stay.
+  const std::vector<AnProbe> &ps = nodes();
+  for (auto it = rings.begin(); it != rings.end();)
+    it = std::any_of(ps.begin(), ps.end(), [&](const AnProbe &p) { return p.id == it->first; }) ? std::next(it)
+                                                                                                : rings.erase(it);
+  for (const AnProbe &p : ps) {
     const int k = net->idx(p.node);
     const TrNet *N = net.get();
     probeFns[p.id] = [N, k] { return k >= 0 ? N->v[static_cast<size_t>(k)] : 0.0; };
-    rings[p.id].assign(32768, 0.0);
-    rec_.emplace_back(k, rings[p.id].data());
+    std::vector<double> &ring = rings[p.id];
+    if (ring.size() != 32768) ring.assign(32768, 0.0);
+    rec_.emplace_back(k, ring.data());
+  }
+  srcT_ = -1;
+  sineK_ = -1;
+  sineSteps_ = usesGen() && c.on && c.wave == GenWave::sine && c.mode == GenMode::cont;
+  if (sineSteps_) {
+    const double turn = 2 * std::numbers::pi * c.freq * dt / 72e6;
+    turnC_ = std::cos(turn);
+    turnS_ = std::sin(turn);
   }
   count = 0;
   settling = true;
@@ -400,6 +724,7 @@ void AnalogBench::restart(double t) {
   if (!net->dc(t0)) ++dcFailed;
   passes += net->passes - p0;
   settling = false;
+  if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   record(0);
   count = 1;
   run(t);
@@ -408,18 +733,47 @@ void AnalogBench::restart(double t) {
 void AnalogBench::run(double t) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
-    net->step(t0 + static_cast<double>(count - 1) * dt, t0 + static_cast<double>(count) * dt);
+    const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
+    if (sineSteps_) {
+      srcV_ = sineAt(count);
+      srcT_ = b;
+    }
+    if (stepper_)
+      stepper_->step(a, b);
+    else
+      net->step(a, b);
     record(count);
     ++count;
     ++steps;
   }
+  if (stepper_) stepper_->sync();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
 }
 
+double AnalogBench::sineAt(int64_t k) {
+  // CH1's open voltage at step k: exact every 64 steps, in between the phasor turned by
+  // one step at a time, which strays by a few 1e-16 a turn.
+  const GenChannel &c = gen.channels[0];
+  const double t = t0 + static_cast<double>(k) * dt;
+  const double lf = c.highZ ? 1.0 : 2.0;
+  if (k != sineK_ + 1 || (k & 63) == 0) {
+    const double ph = 2 * std::numbers::pi * c.phaseAt(t).value_or(0);
+    cos_ = std::cos(ph);
+    sin_ = std::sin(ph);
+    sineK_ = k;
+    return c.openVolts(t);
+  }
+  const double cn = cos_ * turnC_ - sin_ * turnS_;
+  sin_ = sin_ * turnC_ + cos_ * turnS_;
+  cos_ = cn;
+  sineK_ = k;
+  return lf * (c.offset + c.amp / 2 * sin_);
+}
+
 void AnalogBench::record(int64_t k) {
   const size_t slot = static_cast<size_t>(k & 32767);
-  const std::vector<double> &v = net->v;
+  const double *v = stepper_ ? stepper_->v() : net->v.data();
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
 }
 

@@ -423,3 +423,41 @@ TEST(AnalogStand, ExamplesRunASecond) {
     }
   }
 }
+
+// Kept solutions (a linear net, the op-amp in a straight stretch of its model) against
+// the net's own Newton at every step: the same record within the solver's tolerance, for
+// every example, over a restart and the frames that run on from it.
+TEST(AnalogBench, KeptSolutionsMatchNewton) {
+  struct Rig {
+    SignalGen gen;
+    Scope scope;
+    Board board{gen, Stand::analog};
+    AnalogBench bench{gen};
+    Rig(const std::string &id, bool fast) {
+      scopePresets().at(id).apply(scope, gen);
+      AnalogPreset::preset(bench, id);
+      bench.fastSteps = fast;
+      bench.attach(board, scope);
+      board.enableCapture();
+      EdgeLog &L = board.capture->logs[8];
+      for (int64_t t = 0; t < 72000 * 40; t += 7200) {
+        L.add(t, true, 3);
+        L.add(t + 1800 + (t / 7200 % 7) * 300, false, 3);
+      }
+    }
+  };
+  for (const auto &[id, setup] : analogSetups()) {
+    Rig fast(id, true), slow(id, false);
+    double worst = 0;
+    for (int64_t t = 72000 * 10; t <= 72000 * 30; t += 16 * 72000) {
+      fast.bench.advance(t);
+      slow.bench.advance(t);
+      ASSERT_EQ(fast.bench.count, slow.bench.count) << id;
+      for (const auto &[pid, ring] : slow.bench.rings)
+        for (size_t k = 0; k < ring.size() && static_cast<int64_t>(k) < slow.bench.count; ++k)
+          worst = std::max(worst, std::fabs(ring[k] - fast.bench.rings.at(pid)[k]));
+    }
+    EXPECT_LT(worst, 1e-8) << id;
+    EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << id;
+  }
+}
