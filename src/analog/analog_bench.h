@@ -225,6 +225,7 @@ class AnalogBench : public ScopeNodes {
   // CH1's sine at the step times: the source's value at srcT_, and the rotating phasor
   // behind it (step k_, cos and sin of its phase, the turn of one step).
   double srcT_ = -1, srcV_ = 0;
+  mutable size_t hfHint_ = 0;  // highFrac's last place in PA8's log
   bool sineSteps_ = false;
   int64_t sineK_ = -1;
   double cos_ = 1, sin_ = 0, turnC_ = 1, turnS_ = 0;
