@@ -204,7 +204,7 @@ struct OpAmpModel {
 inline constexpr OpAmpModel kOpAmp{};
 
 // The op-amp input stage's tanh, exactly ±1 beyond ±20 (where tanh rounds to ±1 anyway).
-// By one exp, which is several times cheaper than tanh and off by a few 1e-17 at most,
+// By one exp, which is several times cheaper than tanh and off by about 2e-16 at most,
 // far below anything the solver resolves.
 inline double opTanh(double u) {
   if (u > 20) return 1.0;
