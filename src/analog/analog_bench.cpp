@@ -200,15 +200,31 @@ class AnalogBench::Stepper {
 
   explicit Stepper(TrNet &net) : net_(net) {}
 
-  // The unknowns by a kept solution.
+  // The unknowns by a kept solution, the usual widths unrolled.
   bool kept(double *vn, const double *K) const {
-    const double *w = w_.data();
     if (!K) return false;
+    switch (colsK_) {
+      case 3: return product<3>(K, vn);
+      case 4: return product<4>(K, vn);
+      case 5: return product<5>(K, vn);
+      case 6: return product<6>(K, vn);
+      case 7: return product<7>(K, vn);
+      case 8: return product<8>(K, vn);
+      default: return product<0>(K, vn);
+    }
+  }
+  template <int C>
+  bool product(const double *K, double *vn) const {
+    const int c = C > 0 ? C : colsK_;
+    const double *w = w_.data();
+    const int *unk = net_.unk.data();
     bool ok = true;
-    for (int i = 0; i < n_; ++i, K += colsK_) {
-      const double sum = dot(K, w, colsK_);
+    for (int i = 0; i < n_; ++i, K += c) {
+      double sum = 0;
+#pragma GCC unroll 8
+      for (int j = 0; j < c; ++j) sum += K[j] * w[j];
       ok = ok && std::fabs(sum) < 1e4;
-      vn[net_.unk[static_cast<size_t>(i)]] = sum;
+      vn[unk[i]] = sum;
     }
     return ok;
   }

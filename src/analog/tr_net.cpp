@@ -288,6 +288,8 @@ int OpAmp::region(const double *v) const {
 
 int OpAmp::outRegion(const double *v) const {
   const double w = v[mid];
+  // More than 30 · 0.03 V inside both limits: the usual case, decided at once.
+  if (w < hi - 1 && w > lo + 1) return 0;
   const double zh = (w - hi) / 0.03, zl = (lo - w) / 0.03;
   auto far = [](double z, double lim) { return z > lim || z < -lim; };
   if (!far(zh, 30) || !far(zl, 30)) return -1;
