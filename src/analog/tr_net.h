@@ -205,10 +205,15 @@ inline constexpr OpAmpModel kOpAmp{};
 
 // The op-amp input stage's tanh, exactly ±1 beyond ±20 (where tanh rounds to ±1 anyway).
 // By one exp, which is several times cheaper than tanh and off by about 2e-16 at most,
-// far below anything the solver resolves.
+// far below anything the solver resolves; near 0, where that would be a large share of
+// the value, by its series (the next term is below 1e-22 there).
 inline double opTanh(double u) {
   if (u > 20) return 1.0;
   if (u < -20) return -1.0;
+  if (std::fabs(u) < 1e-3) {
+    const double q = u * u;
+    return u * (1 - q / 3 * (1 - q * 0.4));
+  }
   const double e = std::exp(-2 * std::fabs(u));
   const double t = (1 - e) / (1 + e);
   return u < 0 ? -t : t;

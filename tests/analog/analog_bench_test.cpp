@@ -461,3 +461,44 @@ TEST(AnalogBench, KeptSolutionsMatchNewton) {
     EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << id;
   }
 }
+
+// PA8's high share is found from the last place in its log: moving on, jumping back, and
+// after the log was refilled, it must be the share the log holds.
+TEST(AnalogBench, PinShareFromTheLastPlaceInTheLog) {
+  SignalGen g;
+  Scope sc;
+  Board board(g, Stand::analog);
+  board.enableCapture();
+  AnalogBench b(g);
+  b.attach(board, sc);
+  b.mode = AnMode::pwmDac;
+  EdgeLog &L = board.capture->logs[8];
+  auto fill = [&](int64_t from, int64_t period, int64_t high) {
+    L.clear(false);
+    for (int64_t t = from; t < from + 72000 * 5; t += period) {
+      L.add(t, true, 3);
+      L.add(t + high, false, 3);
+    }
+  };
+  // The high time in a..b, interval by interval of the log.
+  auto share = [&](double a, double z) {
+    double high = 0, from = -1e300;
+    bool level = false;
+    for (size_t i = 0; i <= L.times.size(); ++i) {
+      const double to = i < L.times.size() ? static_cast<double>(L.times[i]) : 1e300;
+      if (level) high += std::max(0.0, std::min(to, z) - std::max(from, a));
+      if (i < L.times.size()) {
+        level = L.levels[i];
+        from = to;
+      }
+    }
+    return high / (z - a);
+  };
+  auto check = [&](double a, double z) { EXPECT_NEAR(b.highFrac(a, z), share(a, z), 1e-12) << a << ".." << z; };
+  fill(7200, 7200, 1800);
+  for (double t = 0; t < 72000 * 6; t += 144) check(t - 144, t);
+  for (double t = 72000 * 3; t > 0; t -= 10007) check(t - 5000, t);  // backwards
+  check(7200, 7200 + 1800);                                          // edge to edge
+  fill(72000, 1000, 333);
+  for (double t = 72000; t < 72000 * 2; t += 97) check(t - 144, t);
+}
