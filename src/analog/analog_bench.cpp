@@ -60,13 +60,14 @@ AnalogBench::AnalogBench(SignalGen &g) : gen(g) {}
 // Steps by kept solutions
 
 // The bench's nets hold resistors, capacitors, inductors and at most one op-amp, and the
-// bench steps them itself. Without an op-amp, and wherever the op-amp sits in a stretch
-// where its currents are affine in the voltages (OpAmp::region), the step's equations are
-// linear with a matrix that only the step length sets, so the unknowns are one fixed
-// affine function of the histories and the sources: it is worked out once per stretch and
-// each step is a small product. In the op-amp's curved part the step runs Newton as the
-// net does, on the same equations kept flat. A step that Newton does not finish here goes
-// to the net itself (halving, limiting), the histories handed over and taken back.
+// bench steps them itself. A net without an op-amp has linear step equations whose matrix
+// only the step length sets, so the unknowns are one fixed affine function of the
+// histories and the sources: it is worked out once and each step is a small product. With
+// the op-amp's output stage in a straight stretch (OpAmp::outRegion) the same holds with
+// the input stage's current as one more input, and the step comes down to one equation in
+// that current (opStep). Elsewhere the step runs Newton as the net does, on the same
+// equations kept flat; a step that this does not finish goes to the net itself (halving,
+// limiting), the histories handed over and taken back.
 class AnalogBench::Stepper {
  public:
   static std::unique_ptr<Stepper> make(TrNet &net, double x) {
