@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <numbers>
 
 #include "board/board.h"
 #include "board/scope.h"
@@ -53,6 +55,579 @@ double anNoise(double t) {
 }
 
 AnalogBench::AnalogBench(SignalGen &g) : gen(g) {}
+
+// ---------------------------------------------------------------------------
+// Steps by kept solutions
+
+// The bench's nets hold resistors, capacitors, inductors and at most one op-amp, and the
+// bench steps them itself. A net without an op-amp has linear step equations whose matrix
+// only the step length sets, so the unknowns are one fixed affine function of the
+// histories and the sources: it is worked out once and each step is a small product. With
+// the op-amp's output stage in a straight stretch (OpAmp::outRegion) the same holds with
+// the input stage's current as one more input, and the step comes down to one equation in
+// that current (opStep). Elsewhere the step runs Newton as the net does, on the same
+// equations kept flat; a step that this does not finish goes to the net itself (halving,
+// limiting), the histories handed over and taken back.
+class AnalogBench::Stepper {
+ public:
+  static std::unique_ptr<Stepper> make(TrNet &net, double x) {
+    auto st = std::unique_ptr<Stepper>(new Stepper(net));
+    Stepper &S = *st;
+    const int N = static_cast<int>(net.v.size());
+    S.col_.assign(static_cast<size_t>(N), -1);
+    for (size_t l = 0; l < net.unk.size(); ++l) S.col_[static_cast<size_t>(net.unk[l])] = static_cast<int>(l);
+    S.n_ = static_cast<int>(net.unk.size());
+    for (const auto &e : net.els) {
+      El *el = e.get();
+      if (auto *r = dynamic_cast<tr_amp::Res *>(el)) {
+        S.res_.push_back({r->a, r->b, r->g});
+      } else if (auto *c = dynamic_cast<tr_amp::Cap *>(el)) {
+        S.dyn_.push_back({kBe, c->a, c->b, c->c * x, S.m_, el});
+        S.m_ += 1;
+      } else if (auto *ct = dynamic_cast<tr_amp::CapTr *>(el)) {
+        S.dyn_.push_back({kTr, ct->a, ct->b, 2 * ct->c * x, S.m_, el});
+        S.m_ += 2;
+      } else if (auto *l = dynamic_cast<tr_amp::Ind *>(el)) {
+        S.dyn_.push_back({kInd, l->a, l->b, 1 / (2 * l->l * x), S.m_, el});
+        S.m_ += 2;
+      } else if (auto *o = dynamic_cast<tr_amp::OpAmp *>(el); o && !S.op_) {
+        S.op_ = o;
+      } else {
+        return nullptr;
+      }
+    }
+    if (S.n_ > kMaxUnk || S.n_ == 0) return nullptr;
+    S.x_ = x;
+    // Ground (node 0, fixed at 0 V from the start) adds nothing to any equation.
+    for (const auto &[k, fn] : net.fixed) {
+      if (k == 0) continue;
+      S.fixNode_.push_back(k);
+      S.fns_.push_back(&fn);
+    }
+    S.p_ = static_cast<int>(S.fixNode_.size());
+    S.cols_ = S.m_ + S.p_ + 1;
+    S.colsK_ = S.cols_ + (S.op_ ? 1 : 0);
+    S.w_.assign(static_cast<size_t>(S.colsK_), 0.0);
+    S.w_[static_cast<size_t>(S.cols_ - 1)] = 1;
+    S.v_ = net.v;
+    S.vNew_ = net.v;
+    S.f_.assign(net.v.size(), 0.0);
+    S.a_.assign(static_cast<size_t>(S.n_ * (S.n_ + 1)), 0.0);
+    S.bw_.assign(static_cast<size_t>(S.n_), 0.0);
+    S.dx_.assign(static_cast<size_t>(S.n_), 0.0);
+    S.equations(-1, S.g_, S.b_);
+    st->take();
+    return st;
+  }
+
+  // The present voltages of every node.
+  const double *v() const { return on_ ? v_.data() : net_.v.data(); }
+
+  void step(double t0, double t1) {
+    if (on_) {
+      double *w = w_.data();
+      for (int q = 0; q < p_; ++q) w[m_ + q] = (*fns_[static_cast<size_t>(q)])(t1);
+      double *vn = vNew_.data();
+      for (int q = 0; q < p_; ++q) vn[fixNode_[static_cast<size_t>(q)]] = w[m_ + q];
+      if (op_ ? opStep(vn) : kept(vn, K_ ? K_->K.data() : nullptr)) {
+        ++net_.passes;
+        finish(vn);
+        return;
+      }
+      if (op_ && newton(vn)) {
+        finish(vn);
+        settle(vn);
+        return;
+      }
+      give();
+    }
+    net_.step(t0, t1);
+    take();
+  }
+
+  // Leaves the net as if it had made every step itself.
+  void sync() {
+    if (on_) give();
+    take();
+  }
+
+ private:
+  static constexpr int kMaxUnk = 8;
+  enum Kind { kBe, kTr, kInd };
+  using El = tr_amp::El;
+  struct Dy {
+    Kind kind;
+    int a, b;
+    double g;  // the companion conductance at this step length
+    int s;     // its first history in w_
+    El *el;
+  };
+  struct Rs {
+    int a, b;
+    double g;
+  };
+  // A kept solution: the unknowns as rows over w_, and for an op-amp the row of its
+  // input difference.
+  struct Kept {
+    int r = 0;
+    std::vector<double> K, d;
+  };
+
+  template <int C>
+  static double dotN(const double *a, const double *b) {
+    double s = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < C; ++j) s += a[j] * b[j];
+    return s;
+  }
+  // Σ a[j]·b[j] over j < c, the usual widths unrolled.
+  static double dot(const double *a, const double *b, int c) {
+    switch (c) {
+      case 2: return dotN<2>(a, b);
+      case 3: return dotN<3>(a, b);
+      case 4: return dotN<4>(a, b);
+      case 5: return dotN<5>(a, b);
+      case 6: return dotN<6>(a, b);
+      case 7: return dotN<7>(a, b);
+      case 8: return dotN<8>(a, b);
+      case 9: return dotN<9>(a, b);
+      default: {
+        double s = 0;
+        for (int j = 0; j < c; ++j) s += a[j] * b[j];
+        return s;
+      }
+    }
+  }
+
+  explicit Stepper(TrNet &net) : net_(net) {}
+
+  // The unknowns by a kept solution, the usual widths unrolled.
+  bool kept(double *vn, const double *K) const {
+    if (!K) return false;
+    switch (colsK_) {
+      case 3: return product<3>(K, vn);
+      case 4: return product<4>(K, vn);
+      case 5: return product<5>(K, vn);
+      case 6: return product<6>(K, vn);
+      case 7: return product<7>(K, vn);
+      case 8: return product<8>(K, vn);
+      default: return product<0>(K, vn);
+    }
+  }
+  template <int C>
+  bool product(const double *K, double *vn) const {
+    const int c = C > 0 ? C : colsK_;
+    const double *w = w_.data();
+    const int *unk = net_.unk.data();
+    bool ok = true;
+    for (int i = 0; i < n_; ++i, K += c) {
+      double sum = 0;
+#pragma GCC unroll 8
+      for (int j = 0; j < c; ++j) sum += K[j] * w[j];
+      ok = ok && std::fabs(sum) < 1e4;
+      vn[unk[i]] = sum;
+    }
+    return ok;
+  }
+
+  // With the output stage straight (outRegion), the unknowns are affine in the input
+  // stage's current I, and so is the input difference: v[p] − v[n] = α + β·I. The step
+  // is then the one equation I = imax · tanh(gm · (α + β·I + vos) / imax). With β ≤ 0
+  // (no positive feedback) it has one root; with β > 0 only a saturated input stage is
+  // taken here (the op-amp's affine stretch), the rest goes to Newton.
+  bool opStep(double *vn) {
+    const tr_amp::OpAmp &o = *op_;
+    constexpr double imax = tr_amp::OpAmpModel::imax;
+    const double gm = o.model.gain / tr_amp::OpAmpModel::rInt;
+    int code = code_;
+    for (int tries = 0; tries < 3 && code >= 0; ++tries) {
+      const Kept *k = kCode_ == code ? kCur_ : solution(code);
+      if (!k) return false;
+      kCode_ = code;
+      kCur_ = k;
+      const double *K = k->K.data(), *D = k->d.data();
+      // D: the row of v[p] − v[n] (fixed nodes' values enter through fixedD).
+      const double alpha = dot(D, w_.data(), cols_) + fixedD(vNew_.data()), beta = D[cols_];
+      // In the input stage's own variable u = gm · (v[p] − v[n] + vos) / imax, with
+      // I = imax · T(u): u + γ · T(u) = u0, γ = −gm · β.
+      const double u0 = gm * (alpha + o.model.vos) / imax, gamma = -gm * beta;
+      double u, t;
+      if (gamma < 0) {
+        // Positive feedback: only the saturated input stage of the last step.
+        u = u_ >= 0 ? u0 + gamma : u0 - gamma;
+        if (!(u_ >= 0 ? u > 20 : u < -20)) return false;
+        t = u_ >= 0 ? 1.0 : -1.0;
+      } else if (gamma == 0) {
+        u = u0;
+        t = tr_amp::opTanh(u);
+      } else {
+        // One root, inside [u0 − γ, u0 + γ]: Newton from the last steps' trend, kept
+        // inside a shrinking bracket. Its last step is below 1e-7, so the answer is off
+        // by some 1e-14, and tanh there is taken on its tangent (off by less).
+        double lo = u0 - gamma, hi = u0 + gamma;
+        u = std::clamp(u_ + du_, lo, hi);
+        bool done = false;
+        for (int it = 0; it < 100 && !done; ++it) {
+          t = tr_amp::opTanh(u);
+          const double g = u + gamma * t - u0;
+          if (g == 0) {
+            done = true;
+            break;
+          }
+          (g > 0 ? hi : lo) = u;
+          const double d = g / (1 + gamma * (1 - t * t));
+          const double next = u - d;
+          if (!(next >= lo && next <= hi)) {
+            u = 0.5 * (lo + hi);
+            continue;
+          }
+          if (std::fabs(d) <= 1e-7) {
+            t += (1 - t * t) * (next - u);
+            done = true;
+          }
+          u = next;
+        }
+        if (!done) return false;
+      }
+      const double I = imax * t;
+      w_[static_cast<size_t>(cols_)] = I;
+      if (!kept(vn, K)) return false;
+      const int now = o.outRegion(vn);
+      if (now == code) {
+        code_ = code;
+        du_ = u - u_;
+        u_ = u;
+        return true;
+      }
+      code = now;
+    }
+    return false;
+  }
+
+  // After a step by Newton: the output stage's stretch and the input stage's variable.
+  void settle(const double *vn) {
+    const tr_amp::OpAmp &o = *op_;
+    constexpr double imax = tr_amp::OpAmpModel::imax;
+    u_ = o.model.gain / tr_amp::OpAmpModel::rInt * (vn[o.p] - vn[o.n] + o.model.vos) / imax;
+    code_ = o.outRegion(vn);
+    du_ = 0;
+  }
+
+  // TrNet::newton's first 40 passes from the last step's voltages, each solving the
+  // linear part's kept equations with the op-amp's stamp at the present voltages.
+  bool newton(double *vn) {
+    const int n = n_, c = cols_;
+    const double *w = w_.data();
+    for (int i = 0; i < n; ++i) {
+      const size_t d = static_cast<size_t>(net_.unk[static_cast<size_t>(i)]);
+      vn[d] = v_[d];
+      double sum = 0;
+      const double *B = b_.data() + i * colsK_;
+      for (int j = 0; j < c; ++j) sum += B[j] * w[j];
+      bw_[static_cast<size_t>(i)] = sum;
+    }
+    const tr_amp::OpAmp &o = *op_;
+    for (int pass = 0; pass < 40; ++pass) {
+      ++net_.passes;
+      const int r0 = o.region(vn);
+      double *a = a_.data();
+      for (int i = 0; i < n; ++i) {
+        const double *G = g_.data() + i * n;
+        double *row = a + i * (n + 1);
+        double sum = bw_[static_cast<size_t>(i)];
+        for (int j = 0; j < n; ++j) {
+          row[j] = G[j];
+          sum += G[j] * vn[net_.unk[static_cast<size_t>(j)]];
+        }
+        row[n] = sum;
+      }
+      f_[static_cast<size_t>(o.mid)] = 0;
+      f_[static_cast<size_t>(o.out)] = 0;
+      tr_amp::UnkSink sink{a, col_.data(), n + 1};
+      op_->stamp(vn, f_.data(), sink, x_);
+      for (int i = 0; i < n; ++i) {
+        const size_t d = static_cast<size_t>(net_.unk[static_cast<size_t>(i)]);
+        double &rhs = a[i * (n + 1) + n];
+        rhs = -(rhs + (static_cast<int>(d) == o.mid || static_cast<int>(d) == o.out ? f_[d] : 0.0));
+      }
+      if (!solve()) return false;
+      double largest = 0;
+      for (int l = 0; l < n; ++l) {
+        const double dx = dx_[static_cast<size_t>(l)];
+        if (std::isnan(dx) || std::fabs(dx) > 1e4) return false;
+        largest = std::max(largest, std::fabs(dx));
+        vn[net_.unk[static_cast<size_t>(l)]] += std::clamp(dx, -0.5, 0.5);
+      }
+      if (largest < 1e-7) return true;
+      if (r0 >= 0 && largest <= 0.5 && o.region(vn) == r0) return true;
+    }
+    return false;
+  }
+
+  // Gaussian elimination with partial pivoting of a_ into dx_.
+  bool solve() {
+    const int n = n_, s = n + 1;
+    double *r[kMaxUnk];
+    for (int i = 0; i < n; ++i) r[i] = a_.data() + i * s;
+    for (int i = 0; i < n; ++i) {
+      int p = i;
+      double best = std::fabs(r[i][i]);
+      for (int row = i + 1; row < n; ++row)
+        if (std::fabs(r[row][i]) > best) {
+          best = std::fabs(r[row][i]);
+          p = row;
+        }
+      if (best < 1e-30) return false;
+      std::swap(r[p], r[i]);
+      const double *piv = r[i];
+      for (int row = i + 1; row < n; ++row) {
+        double *q = r[row];
+        const double fac = q[i] / piv[i];
+        if (fac == 0) continue;
+        for (int col = i + 1; col <= n; ++col) q[col] -= piv[col] * fac;
+      }
+    }
+    double *x = dx_.data();
+    for (int k = n - 1; k >= 0; --k) {
+      const double *q = r[k];
+      double sum = q[n];
+      for (int col = k + 1; col < n; ++col) sum -= q[col] * x[col];
+      x[k] = sum / q[k];
+    }
+    return true;
+  }
+
+  // The step's voltages vn are taken: the histories accept them.
+  void finish(const double *vn) {
+    double *w = w_.data();
+    for (const Dy &d : dyn_) {
+      const double vab = vn[d.a] - vn[d.b];
+      double *s = w + d.s;
+      switch (d.kind) {
+        case kBe: s[0] = vab; break;
+        case kTr:
+          s[1] = d.g * (vab - s[0]) - s[1];
+          s[0] = vab;
+          break;
+        case kInd:
+          s[1] += d.g * (s[0] + vab);
+          s[0] = vab;
+          break;
+      }
+    }
+    v_.swap(vNew_);
+  }
+
+  // v[p] − v[n] of the fixed nodes among p and n.
+  double fixedD(const double *vn) const {
+    const tr_amp::OpAmp &o = *op_;
+    return (col_[static_cast<size_t>(o.p)] < 0 ? vn[o.p] : 0.0) - (col_[static_cast<size_t>(o.n)] < 0 ? vn[o.n] : 0.0);
+  }
+
+  // The histories from the elements.
+  void take() {
+    if (op_)
+      settle(net_.v.data());
+    else if (!K_)
+      K_ = solution(0);
+    for (const Dy &d : dyn_) {
+      double *s = w_.data() + d.s;
+      switch (d.kind) {
+        case kBe: s[0] = static_cast<tr_amp::Cap *>(d.el)->vPrev; break;
+        case kTr: {
+          auto *c = static_cast<tr_amp::CapTr *>(d.el);
+          s[0] = c->vPrev;
+          s[1] = c->iPrev;
+          break;
+        }
+        case kInd: {
+          auto *l = static_cast<tr_amp::Ind *>(d.el);
+          s[0] = l->vPrev;
+          s[1] = l->iPrev;
+          break;
+        }
+      }
+    }
+    v_ = net_.v;
+    on_ = op_ || K_;
+  }
+
+  // The histories back into the elements, as their accept after a step of this length leaves them.
+  void give() {
+    for (const Dy &d : dyn_) {
+      const double *s = w_.data() + d.s;
+      switch (d.kind) {
+        case kBe: static_cast<tr_amp::Cap *>(d.el)->vPrev = s[0]; break;
+        case kTr: {
+          auto *c = static_cast<tr_amp::CapTr *>(d.el);
+          c->vPrev = s[0];
+          c->iPrev = s[1];
+          c->geq = d.g;
+          break;
+        }
+        case kInd: {
+          auto *l = static_cast<tr_amp::Ind *>(d.el);
+          l->vPrev = s[0];
+          l->iPrev = s[1];
+          l->geq = d.g;
+          l->dcMode = false;
+          break;
+        }
+      }
+    }
+    net_.v = v_;
+    on_ = false;
+  }
+
+  // The step's equations G·v + B·w = 0 over the unknowns v, with the op-amp's output
+  // stage in its stretch r (outRegion) and its input stage a current w[cols_], or without
+  // the op-amp for r < 0: G is n × n, B n × colsK_ over w_.
+  void equations(int r, std::vector<double> &g, std::vector<double> &b) const {
+    const int n = n_, c = colsK_;
+    g.assign(static_cast<size_t>(n * n), 0.0);
+    b.assign(static_cast<size_t>(n * c), 0.0);
+    // An entry of the whole Jacobian (row node d, column node e); fixed columns go to B.
+    auto jac = [&](int d, int e, double val) {
+      const int rd = col_[static_cast<size_t>(d)];
+      if (rd < 0) return;
+      const int ce = col_[static_cast<size_t>(e)];
+      if (ce >= 0)
+        g[static_cast<size_t>(rd * n + ce)] += val;
+      else if (const int q = fixOf(e); q >= 0)
+        b[static_cast<size_t>(rd * c + m_ + q)] += val;
+    };
+    auto pair = [&](int a, int bb, double val) {
+      jac(a, a, val);
+      jac(bb, bb, val);
+      jac(a, bb, -val);
+      jac(bb, a, -val);
+    };
+    // A current val · w[j] leaving node d.
+    auto term = [&](int d, int j, double val) {
+      const int rd = col_[static_cast<size_t>(d)];
+      if (rd >= 0) b[static_cast<size_t>(rd * c + j)] += val;
+    };
+    for (const Rs &e : res_) pair(e.a, e.b, e.g);
+    for (const Dy &d : dyn_) {
+      pair(d.a, d.b, d.g);
+      switch (d.kind) {
+        case kBe:
+          term(d.a, d.s, -d.g);
+          term(d.b, d.s, d.g);
+          break;
+        case kTr:
+          term(d.a, d.s, -d.g);
+          term(d.a, d.s + 1, -1);
+          term(d.b, d.s, d.g);
+          term(d.b, d.s + 1, 1);
+          break;
+        case kInd:
+          term(d.a, d.s, d.g);
+          term(d.a, d.s + 1, 1);
+          term(d.b, d.s, -d.g);
+          term(d.b, d.s + 1, -1);
+          break;
+      }
+    }
+    if (op_ && r >= 0) {
+      // OpAmp::eval with the clamp and the soft limit straight.
+      const tr_amp::OpAmp &o = *op_;
+      const int one = cols_ - 1;
+      term(o.mid, cols_, -1);
+      const int rail = r >> 3;
+      if (rail == 1) {
+        jac(o.mid, o.mid, 0.01);
+        term(o.mid, one, -0.01 * (o.hi + 0.05));
+      } else if (rail == 2) {
+        jac(o.mid, o.mid, 0.01);
+        term(o.mid, one, 0.01 * (0.05 - o.lo));
+      }
+      const double H = (r & 2) ? 1.0 : 0.0, L = (r & 4) ? 1.0 : 0.0;
+      const double gOut = 1 / o.model.rOut;
+      jac(o.out, o.out, gOut);
+      jac(o.out, o.mid, -gOut * (1 - H - L));
+      term(o.out, one, -gOut * (o.hi * H + o.lo * L));
+    }
+    for (int i = 0; i < n; ++i) g[static_cast<size_t>(i * n + i)] += 1e-12;
+  }
+
+  // The unknowns as rows over w_ for the stretch r: v = −G⁻¹·B·w. Null where G is
+  // singular.
+  const Kept *solution(int r) {
+    for (const Kept &k : kept_)
+      if (k.r == r) return k.K.empty() ? nullptr : &k;
+    const int n = n_, c = colsK_;
+    std::vector<double> g, b;
+    equations(r, g, b);
+    // Gauss–Jordan with partial pivoting over [g | b].
+    auto G = [&](int i, int k) -> double & { return g[static_cast<size_t>(i * n + k)]; };
+    auto B = [&](int i, int k) -> double & { return b[static_cast<size_t>(i * c + k)]; };
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+      int piv = i;
+      for (int row = i + 1; row < n; ++row)
+        if (std::fabs(G(row, i)) > std::fabs(G(piv, i))) piv = row;
+      if (!(std::fabs(G(piv, i)) >= 1e-30)) {
+        ok = false;
+        break;
+      }
+      if (piv != i) {
+        for (int k = 0; k < n; ++k) std::swap(G(i, k), G(piv, k));
+        for (int k = 0; k < c; ++k) std::swap(B(i, k), B(piv, k));
+      }
+      const double d = G(i, i);
+      for (int row = 0; row < n; ++row) {
+        if (row == i) continue;
+        const double f = G(row, i) / d;
+        if (f == 0) continue;
+        for (int k = i; k < n; ++k) G(row, k) -= f * G(i, k);
+        for (int k = 0; k < c; ++k) B(row, k) -= f * B(i, k);
+      }
+    }
+    Kept &kept = kept_.emplace_back();
+    kept.r = r;
+    if (!ok) return nullptr;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < c; ++k) B(i, k) /= -G(i, i);
+    kept.K = std::move(b);
+    if (op_) {
+      kept.d.assign(static_cast<size_t>(c), 0.0);
+      const int up = col_[static_cast<size_t>(op_->p)], un = col_[static_cast<size_t>(op_->n)];
+      for (int k = 0; k < c; ++k)
+        kept.d[static_cast<size_t>(k)] = (up >= 0 ? kept.K[static_cast<size_t>(up * c + k)] : 0.0) -
+                                         (un >= 0 ? kept.K[static_cast<size_t>(un * c + k)] : 0.0);
+    }
+    return &kept;
+  }
+
+  int fixOf(int node) const {
+    for (size_t q = 0; q < fixNode_.size(); ++q)
+      if (fixNode_[q] == node) return static_cast<int>(q);
+    return -1;
+  }
+
+  TrNet &net_;
+  double x_ = 0;
+  int n_ = 0, m_ = 0, p_ = 0, cols_ = 0, colsK_ = 0;
+  std::vector<int> col_;  // node -> unknown number, -1 when fixed
+  std::vector<Rs> res_;
+  std::vector<Dy> dyn_;
+  tr_amp::OpAmp *op_ = nullptr;
+  std::vector<int> fixNode_;
+  std::vector<const tr_amp::NodeFn *> fns_;
+  std::vector<double> w_;      // histories, sources at the step's end, 1, the input stage's current
+  std::vector<double> g_, b_;  // the equations without the op-amp
+  std::vector<double> v_, vNew_, f_, a_, bw_, dx_;
+  std::list<Kept> kept_;
+  const Kept *K_ = nullptr;  // a linear net's solution
+  int kCode_ = -2;           // the op-amp's last solution and its stretch
+  const Kept *kCur_ = nullptr;
+  int code_ = -1;              // the op-amp's output stretch at the last step
+  double u_ = 0, du_ = 0;      // and its input stage's variable, with its last change
+  bool on_ = false;  // the histories live here rather than in the elements
+};
+
+AnalogBench::~AnalogBench() = default;
 
 // ---------------------------------------------------------------------------
 // Settings
@@ -158,6 +733,8 @@ double AnalogBench::srcAt(double t) const {
   double v;
   if (settling)
     v = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
+  else if (t == srcT_)
+    v = srcV_;
   else
     v = c.on ? c.openVolts(t) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
@@ -170,9 +747,19 @@ double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * hi
 double AnalogBench::highFrac(double a, double b) const {
   if (!board || !board->capture || a >= b) return 0;
   const EdgeLog &L = board->capture->logs[8];
-  // The level at a: the last change at or before a.
-  auto it = std::upper_bound(L.times.begin(), L.times.end(), a,
-                             [](double x, int64_t t) { return x < static_cast<double>(t); });
+  // The level at a: the last change at or before a. The steps ask for a moving forward,
+  // so the last answer, walked on a little, is nearly always the new one; it is checked
+  // to be exactly what the binary search would find.
+  const size_t size = L.times.size();
+  auto after = [&](size_t i) { return a < static_cast<double>(L.times[i]); };
+  size_t at = std::min(hfHint_, size);
+  for (int k = 0; k < 8 && at < size && !after(at); ++k) ++at;
+  if (!((at == 0 || !after(at - 1)) && (at == size || after(at))))
+    at = static_cast<size_t>(std::upper_bound(L.times.begin(), L.times.end(), a,
+                                              [](double x, int64_t t) { return x < static_cast<double>(t); }) -
+                             L.times.begin());
+  hfHint_ = at;
+  auto it = L.times.begin() + static_cast<std::ptrdiff_t>(at);
   bool level = it == L.times.begin() ? L.initial : L.levels[static_cast<size_t>(it - L.times.begin() - 1)];
   double high = 0, from = a;
   for (; it != L.times.end() && static_cast<double>(*it) <= b; ++it) {
@@ -378,17 +965,32 @@ void AnalogBench::restart(double t) {
     t0 += frac(0.25 - phi) * T;
   }
   rec_.clear();
+  stepper_.reset();
   net.reset();
   net = build();
   probeFns.clear();
-  rings.clear();
   lastRing_.forget();
-  for (const AnProbe &p : nodes()) {
+  // The rings keep their memory from one restart to the next: fresh pages cost more than
+  // the whole fill. Samples are read only where written, so the old ones may stay.
+  const std::vector<AnProbe> &ps = nodes();
+  for (auto it = rings.begin(); it != rings.end();)
+    it = std::any_of(ps.begin(), ps.end(), [&](const AnProbe &p) { return p.id == it->first; }) ? std::next(it)
+                                                                                                : rings.erase(it);
+  for (const AnProbe &p : ps) {
     const int k = net->idx(p.node);
     const TrNet *N = net.get();
     probeFns[p.id] = [N, k] { return k >= 0 ? N->v[static_cast<size_t>(k)] : 0.0; };
-    rings[p.id].assign(32768, 0.0);
-    rec_.emplace_back(k, rings[p.id].data());
+    std::vector<double> &ring = rings[p.id];
+    if (ring.size() != 32768) ring.assign(32768, 0.0);
+    rec_.emplace_back(k, ring.data());
+  }
+  srcT_ = -1;
+  sineK_ = -1;
+  sineSteps_ = usesGen() && c.on && c.wave == GenWave::sine && c.mode == GenMode::cont;
+  if (sineSteps_) {
+    const double turn = 2 * std::numbers::pi * c.freq * dt / 72e6;
+    turnC_ = std::cos(turn);
+    turnS_ = std::sin(turn);
   }
   count = 0;
   settling = true;
@@ -400,6 +1002,7 @@ void AnalogBench::restart(double t) {
   if (!net->dc(t0)) ++dcFailed;
   passes += net->passes - p0;
   settling = false;
+  if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   record(0);
   count = 1;
   run(t);
@@ -408,18 +1011,47 @@ void AnalogBench::restart(double t) {
 void AnalogBench::run(double t) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
-    net->step(t0 + static_cast<double>(count - 1) * dt, t0 + static_cast<double>(count) * dt);
+    const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
+    if (sineSteps_) {
+      srcV_ = sineAt(count);
+      srcT_ = b;
+    }
+    if (stepper_)
+      stepper_->step(a, b);
+    else
+      net->step(a, b);
     record(count);
     ++count;
     ++steps;
   }
+  if (stepper_) stepper_->sync();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
 }
 
+double AnalogBench::sineAt(int64_t k) {
+  // CH1's open voltage at step k: exact every 256 steps, in between the phasor turned by
+  // one step at a time, which strays by a few 1e-16 a turn.
+  const GenChannel &c = gen.channels[0];
+  const double t = t0 + static_cast<double>(k) * dt;
+  const double lf = c.highZ ? 1.0 : 2.0;
+  if (k != sineK_ + 1 || (k & 255) == 0) {
+    const double ph = 2 * std::numbers::pi * c.phaseAt(t).value_or(0);
+    cos_ = std::cos(ph);
+    sin_ = std::sin(ph);
+    sineK_ = k;
+    return c.openVolts(t);
+  }
+  const double cn = cos_ * turnC_ - sin_ * turnS_;
+  sin_ = sin_ * turnC_ + cos_ * turnS_;
+  cos_ = cn;
+  sineK_ = k;
+  return lf * (c.offset + c.amp / 2 * sin_);
+}
+
 void AnalogBench::record(int64_t k) {
   const size_t slot = static_cast<size_t>(k & 32767);
-  const std::vector<double> &v = net->v;
+  const double *v = stepper_ ? stepper_->v() : net->v.data();
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
 }
 

@@ -79,6 +79,7 @@ struct AnProbe {
 class AnalogBench : public ScopeNodes {
  public:
   explicit AnalogBench(SignalGen &gen);
+  ~AnalogBench() override;
   AnalogBench(const AnalogBench &) = delete;
   AnalogBench &operator=(const AnalogBench &) = delete;
 
@@ -127,6 +128,8 @@ class AnalogBench : public ScopeNodes {
   int64_t steps = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // False: every step goes through TrNet::step (the tests compare the two ways).
+  bool fastSteps = true;
 
   AnGroup group() const;
   bool usesGen() const { return group() != AnGroup::pwm; }
@@ -208,13 +211,24 @@ class AnalogBench : public ScopeNodes {
   double recStart() const;
 
  private:
+  class Stepper;
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
   void record(int64_t k);
 
+  double sineAt(int64_t k);
+
   std::vector<std::pair<int, double *>> rec_;
   LastRing lastRing_;  // forgotten on a restart
+  std::unique_ptr<Stepper> stepper_;
+  // CH1's sine at the step times: the source's value at srcT_, and the rotating phasor
+  // behind it (step k_, cos and sin of its phase, the turn of one step).
+  double srcT_ = -1, srcV_ = 0;
+  mutable size_t hfHint_ = 0;  // highFrac's last place in PA8's log
+  bool sineSteps_ = false;
+  int64_t sineK_ = -1;
+  double cos_ = 1, sin_ = 0, turnC_ = 1, turnS_ = 0;
 };
 
 // Noise in (−1, 1), a smooth function of the tick with a knot every 100 µs.

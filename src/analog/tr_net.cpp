@@ -286,13 +286,24 @@ int OpAmp::region(const double *v) const {
   return (u > 20 ? 1 : 0) | (zh > 30 ? 2 : 0) | (zl > 30 ? 4 : 0) | rail << 3;
 }
 
+int OpAmp::outRegion(const double *v) const {
+  const double w = v[mid];
+  // More than 30 · 0.03 V inside both limits: the usual case, decided at once.
+  if (w < hi - 1 && w > lo + 1) return 0;
+  const double zh = (w - hi) / 0.03, zl = (lo - w) / 0.03;
+  auto far = [](double z, double lim) { return z > lim || z < -lim; };
+  if (!far(zh, 30) || !far(zl, 30)) return -1;
+  const int rail = w > hi + 0.05 ? 1 : w < lo - 0.05 ? 2 : 0;
+  return (zh > 30 ? 2 : 0) | (zl > 30 ? 4 : 0) | rail << 3;
+}
+
 template <class S>
 void OpAmp::eval(const double *v, double *f, S &jac, double) {
   const double gm = model.gain / OpAmpModel::rInt;  // 1e-3 S: gm · Rint is the open-loop gain
   constexpr double imax = OpAmpModel::imax;
   const double vd = v[p] - v[n] + model.vos;
   const double u = gm * vd / imax;
-  const double T = u > 20 ? 1.0 : u < -20 ? -1.0 : std::tanh(u);
+  const double T = opTanh(u);
   f[mid] -= imax * T;
   jac.sub(mid, p, gm * (1 - T * T));
   jac.add(mid, n, gm * (1 - T * T));

@@ -4,6 +4,7 @@
 // damped Newton over dense Gaussian elimination. Every working array is sized by
 // finish(); the passes after it allocate nothing.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -202,10 +203,29 @@ struct OpAmpModel {
 };
 inline constexpr OpAmpModel kOpAmp{};
 
+// The op-amp input stage's tanh, exactly ±1 beyond ±20 (where tanh rounds to ±1 anyway).
+// By one exp, which is several times cheaper than tanh and off by about 2e-16 at most,
+// far below anything the solver resolves; near 0, where that would be a large share of
+// the value, by its series (the next term is below 1e-22 there).
+inline double opTanh(double u) {
+  if (u > 20) return 1.0;
+  if (u < -20) return -1.0;
+  if (std::fabs(u) < 1e-3) {
+    const double q = u * u;
+    return u * (1 - q / 3 * (1 - q * 0.4));
+  }
+  const double e = std::exp(-2 * std::fabs(u));
+  const double t = (1 - e) / (1 + e);
+  return u < 0 ? -t : t;
+}
+
 class OpAmp : public El {
  public:
   OpAmp(int p, int n, int mid, int out, double hi, double lo) : p(p), n(n), mid(mid), out(out), hi(hi), lo(lo) {}
   int region(const double *v) const override;
+  // The output stage's part of region (the clamp and the soft limit), −1 where it is
+  // not straight: with it fixed, the currents are affine but for the input stage's.
+  int outRegion(const double *v) const;
   int p, n, mid, out;
   const OpAmpModel &model = kOpAmp;
   double hi, lo;

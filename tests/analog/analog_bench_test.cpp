@@ -423,3 +423,82 @@ TEST(AnalogStand, ExamplesRunASecond) {
     }
   }
 }
+
+// Kept solutions (a linear net, the op-amp in a straight stretch of its model) against
+// the net's own Newton at every step: the same record within the solver's tolerance, for
+// every example, over a restart and the frames that run on from it.
+TEST(AnalogBench, KeptSolutionsMatchNewton) {
+  struct Rig {
+    SignalGen gen;
+    Scope scope;
+    Board board{gen, Stand::analog};
+    AnalogBench bench{gen};
+    Rig(const std::string &id, bool fast) {
+      scopePresets().at(id).apply(scope, gen);
+      AnalogPreset::preset(bench, id);
+      bench.fastSteps = fast;
+      bench.attach(board, scope);
+      board.enableCapture();
+      EdgeLog &L = board.capture->logs[8];
+      for (int64_t t = 0; t < 72000 * 40; t += 7200) {
+        L.add(t, true, 3);
+        L.add(t + 1800 + (t / 7200 % 7) * 300, false, 3);
+      }
+    }
+  };
+  for (const auto &[id, setup] : analogSetups()) {
+    Rig fast(id, true), slow(id, false);
+    double worst = 0;
+    for (int64_t t = 72000 * 10; t <= 72000 * 30; t += 16 * 72000) {
+      fast.bench.advance(t);
+      slow.bench.advance(t);
+      ASSERT_EQ(fast.bench.count, slow.bench.count) << id;
+      for (const auto &[pid, ring] : slow.bench.rings)
+        for (size_t k = 0; k < ring.size() && static_cast<int64_t>(k) < slow.bench.count; ++k)
+          worst = std::max(worst, std::fabs(ring[k] - fast.bench.rings.at(pid)[k]));
+    }
+    EXPECT_LT(worst, 1e-8) << id;
+    EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << id;
+  }
+}
+
+// PA8's high share is found from the last place in its log: moving on, jumping back, and
+// after the log was refilled, it must be the share the log holds.
+TEST(AnalogBench, PinShareFromTheLastPlaceInTheLog) {
+  SignalGen g;
+  Scope sc;
+  Board board(g, Stand::analog);
+  board.enableCapture();
+  AnalogBench b(g);
+  b.attach(board, sc);
+  b.mode = AnMode::pwmDac;
+  EdgeLog &L = board.capture->logs[8];
+  auto fill = [&](int64_t from, int64_t period, int64_t high) {
+    L.clear(false);
+    for (int64_t t = from; t < from + 72000 * 5; t += period) {
+      L.add(t, true, 3);
+      L.add(t + high, false, 3);
+    }
+  };
+  // The high time in a..b, interval by interval of the log.
+  auto share = [&](double a, double z) {
+    double high = 0, from = -1e300;
+    bool level = false;
+    for (size_t i = 0; i <= L.times.size(); ++i) {
+      const double to = i < L.times.size() ? static_cast<double>(L.times[i]) : 1e300;
+      if (level) high += std::max(0.0, std::min(to, z) - std::max(from, a));
+      if (i < L.times.size()) {
+        level = L.levels[i];
+        from = to;
+      }
+    }
+    return high / (z - a);
+  };
+  auto check = [&](double a, double z) { EXPECT_NEAR(b.highFrac(a, z), share(a, z), 1e-12) << a << ".." << z; };
+  fill(7200, 7200, 1800);
+  for (double t = 0; t < 72000 * 6; t += 144) check(t - 144, t);
+  for (double t = 72000 * 3; t > 0; t -= 10007) check(t - 5000, t);  // backwards
+  check(7200, 7200 + 1800);                                          // edge to edge
+  fill(72000, 1000, 333);
+  for (double t = 72000; t < 72000 * 2; t += 97) check(t - 144, t);
+}

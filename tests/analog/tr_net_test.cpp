@@ -298,3 +298,19 @@ TEST(TrNet, SlewingOpAmpStepsInOnePass) {
   }
   EXPECT_NEAR(a->at("out"), 6 * 0.5, 0.05);  // 6 µs at the slew rate
 }
+
+// The op-amp input stage's tanh by one exp stays within a couple of ulps of tanh, keeps
+// its sign and oddness, and is exactly ±1 in the saturated stretch.
+TEST(TrNet, OpAmpTanhByOneExp) {
+  for (double u : {0.0, 1e-300, 1e-12, 1e-6, 9.99e-4, 1e-3, 0.01, 0.3, 0.5493, 1.0, 1.6879, 3.0, 8.0, 19.06, 19.99,
+                   20.0}) {
+    EXPECT_NEAR(tr_amp::opTanh(u), std::tanh(u), 3e-16) << u;
+    if (u < 1e-3) {
+      EXPECT_NEAR(tr_amp::opTanh(u), std::tanh(u), 4e-16 * u) << u;
+    }
+    EXPECT_EQ(tr_amp::opTanh(-u), -tr_amp::opTanh(u)) << u;
+  }
+  EXPECT_EQ(tr_amp::opTanh(20.0001), 1.0);
+  EXPECT_EQ(tr_amp::opTanh(-700.0), -1.0);
+  EXPECT_GT(tr_amp::opTanh(1e-300), 0.0);
+}
