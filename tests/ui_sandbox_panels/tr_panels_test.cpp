@@ -216,3 +216,48 @@ TEST(TrPanels, SandboxScreenShowsPanelsAndSchematics) {
     EXPECT_FALSE(screen.ampView());
   }
 }
+
+// The picture of a running bench is painted again only when what it shows moves: a run's
+// frames leave it alone, a setting or a new probe paints it once.
+TEST(TrViews, AmplifierPictureRepaintsOnlyOnChange) {
+  testApp();
+  SignalGen gen;
+  gen.channels[0].on = true;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  amp.attach(board, scope);
+  TrAmpPreset::preset(amp, std::string("tr_schmitt"));
+  amp.advance(board.time);
+  sandbox_analog_ui::TrAmpView view(amp, L10n(Lang::en), {200, 204});
+  int paints = 0;
+  struct Counting : QObject {
+    int *n;
+    explicit Counting(int *n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  view.installEventFilter(&counter);
+  view.resize(480, 340);
+  view.show();
+  auto frame = [&](std::vector<int> probes) {
+    board.time += 16'667 * 72;
+    amp.advance(board.time);
+    view.refresh(std::move(probes));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  frame({200, 204});
+  const int first = paints;
+  EXPECT_GE(first, 1);
+  for (int i = 0; i < 5; ++i) frame({200, 204});
+  EXPECT_EQ(paints, first);
+  frame({200, 206});
+  EXPECT_EQ(paints, first + 1);
+  amp.setVcc(9);
+  frame({200, 206});
+  EXPECT_EQ(paints, first + 2);
+  frame({200, 206});
+  EXPECT_EQ(paints, first + 2);
+}
