@@ -383,6 +383,7 @@ void TrAmp::restart(double t) {
   }
   validFrom = dcOk ? 0 : 1;
   settling = false;
+  havePrev_ = 0;
   record(0);
   count = 1;
   pinState.reset();
@@ -394,13 +395,35 @@ void TrAmp::run(double t) {
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double tc = t0 + static_cast<double>(count) * dt;
-    net->step(tc - dt, tc);
+    stepTo(tc);
     record(count);
     ++count;
     ++steps;
   }
   passes += net->passes - passesBefore;
   stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TrAmp::stepTo(double tc) {
+  TrNet &N = *net;
+  if (havePrev_ >= 1 && mode != TrAmpMode::schmitt) {
+    lastV_ = N.v;
+    for (const int k : N.unk) {
+      const auto i = static_cast<size_t>(k);
+      N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
+    }
+    if (N.tryStep(tc - dt, tc, INFINITY, 6)) {
+      olderV_.swap(prevV_);
+      prevV_.swap(lastV_);
+      havePrev_ = 2;
+      return;
+    }
+    N.v = lastV_;
+  }
+  olderV_ = prevV_;
+  prevV_ = N.v;
+  havePrev_ = havePrev_ >= 1 ? 2 : 1;
+  N.step(tc - dt, tc);
 }
 
 void TrAmp::record(int64_t k) {

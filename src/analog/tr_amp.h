@@ -164,11 +164,18 @@ class TrAmp : public ScopeNodes {
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
+  // One step of the record to tc, Newton starting from the line through the last two
+  // solutions where that is safe; from the last solution as before where it fails.
+  void stepTo(double tc);
   void record(int64_t k);
   TrQ makeQ() const;
 
   const tr_amp::TrBjt *bjt_ = nullptr;
   const tr_amp::TrMos *mos_ = nullptr;
+  // The solutions at the last two sample times (before the net's present one), the older
+  // first; empty after a restart until two steps have run.
+  std::vector<double> olderV_, prevV_, lastV_;
+  int havePrev_ = 0;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
   // The ring of probe kProbeIn + i, or none: the scope's sweep reads one per point.

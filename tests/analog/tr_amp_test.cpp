@@ -510,6 +510,30 @@ TEST(TrAmpSolver, SchmittThresholdsFromTheFirstFrame) {
   }
 }
 
+// A smooth input moves every node a little from one sample to the next: each step starts
+// Newton from the curve through the last solutions, and one pass lands within its
+// tolerance, the next confirms it.
+TEST(TrAmpSolver, StepsStartFromTheLastSolutionsCurve) {
+  struct Case {
+    const char *id;
+    double most;  // Newton passes per step
+  } cases[] = {{"tr_ce", 2.1}, {"tr_ce_q", 2.3}, {"tr_classb", 2.4}, {"tr_classab", 2.3}, {"tr_mos", 2.1}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    Scope scope;
+    scopePresets().at(k.id).apply(scope, g);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string(k.id));
+    a.scope = &scope;
+    a.advance(72000 * 100);
+    const int64_t steps = a.steps, passes = a.passes;
+    a.advance(72000 * 150);
+    EXPECT_EQ(a.steps - steps, 50 * 72000 / 360) << k.id;
+    EXPECT_LE(double(a.passes - passes) / double(a.steps - steps), k.most) << k.id;
+    EXPECT_EQ(a.stepsGivenUp, 0) << k.id;
+  }
+}
+
 // The CE example's note quotes the gain the bench measures and the formula gives.
 TEST(TrAmpPresets, CeNoteQuotesTheGain) {
   SignalGen g;
