@@ -480,12 +480,27 @@ TrReadout TrAmp::analyze() const {
   if (m <= 0) return {};
   const int N = 128 * m;
   std::array<double, 9> ci{}, si{}, co{}, so{};
+  // The panel asks every frame: the cosines and sines of the at most 512 points, worked
+  // out once.
+  struct Turn {
+    std::array<double, 9> cs, sn;
+  };
+  static const std::vector<Turn> turns = [] {
+    std::vector<Turn> out(4 * 128);
+    for (int i = 0; i < 4 * 128; ++i)
+      for (int h = 1; h <= 8; ++h) {
+        const double ang = h * 2 * std::numbers::pi * (i + 0.5) / 128;
+        out[size_t(i)].cs[size_t(h)] = std::cos(ang);
+        out[size_t(i)].sn[size_t(h)] = std::sin(ang);
+      }
+    return out;
+  }();
   for (int i = 0; i < N; ++i) {
     const double t = b - m * P + (i + 0.5) * P / 128;
     const double vi = voltsAt(kProbeIn, t), vo = voltsAt(kProbeOut, t);
+    const Turn &turn = turns[size_t(i)];
     for (int h = 1; h <= 8; ++h) {
-      const double ang = h * 2 * std::numbers::pi * (i + 0.5) / 128;
-      const double cs = std::cos(ang), sn = std::sin(ang);
+      const double cs = turn.cs[size_t(h)], sn = turn.sn[size_t(h)];
       ci[size_t(h)] += vi * cs;
       si[size_t(h)] -= vi * sn;
       co[size_t(h)] += vo * cs;
