@@ -261,3 +261,36 @@ TEST(TrViews, AmplifierPictureRepaintsOnlyOnChange) {
   frame({200, 206});
   EXPECT_EQ(paints, first + 2);
 }
+
+// The harmonic bars paint again only when a bar or the tooltip would change.
+TEST(TrViews, HarmonicBarsRepaintOnlyOnChange) {
+  testApp();
+  sandbox_analog_ui::HarmBars bars({1.0, 0.5, 0.2}, Qt::red, "H");
+  int paints = 0;
+  struct Counting : QObject {
+    int *n;
+    explicit Counting(int *n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  bars.installEventFilter(&counter);
+  bars.resize(200, 30);
+  bars.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const int first = paints;
+  EXPECT_GE(first, 1);
+  auto set = [&](std::vector<double> v) {
+    bars.setValues(std::move(v), "H");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  set({1.0 + 1e-6, 0.5, 0.2});  // far below a pixel
+  EXPECT_EQ(paints, first);
+  EXPECT_EQ(bars.values()[0], 1.0);
+  set({1.3, 0.5, 0.2});
+  EXPECT_EQ(paints, first + 1);
+  EXPECT_EQ(bars.toolTip(), "H: H2 1.3%, H3 0.5%, H4 0.2%");
+  set({1.3, 0.5, 0.2, 0.1});
+  EXPECT_EQ(paints, first + 2);
+}
