@@ -606,7 +606,7 @@ struct ThresholdSearch {
   // the last place beyond them, which the slack covers. Blocks of samples are looked at
   // whole first: on a plateau or a settled swing none of their points needs reading.
   std::optional<TrReadout> fast() const {
-    if (!out || count < 2 || n < 1) return std::nullopt;
+    if (!out || count < 2 || n < 1 || !std::isfinite(at(0)) || !std::isfinite(at(n))) return std::nullopt;
     const int64_t jA = pairAt(at(0)), jB = pairAt(at(n));
     // Block b holds the pairs from jA + 64·b (64 of them, fewer in the last) and the
     // samples they read.

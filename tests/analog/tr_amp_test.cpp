@@ -351,6 +351,7 @@ TEST(TrAmpReadout, SchmittSearchMatchesEveryPoint) {
     check(what, from, to);
     check(what + " past both ends", from - 7.5 * a.dt, to + 11.25 * a.dt);
     check(what + " inside", from + 0.3 * a.dt, from + 0.61 * (to - from));
+    check(what + " without end", from, INFINITY);
   };
   // The record from the first frame on, until the ring has wrapped.
   for (int64_t t = 72000 * 1016; a.count < kRingLen + 5000; t += 72000 * 97) {
