@@ -383,6 +383,7 @@ void TrAmp::restart(double t) {
   }
   validFrom = dcOk ? 0 : 1;
   settling = false;
+  havePrev_ = 0;
   record(0);
   count = 1;
   pinState.reset();
@@ -394,13 +395,35 @@ void TrAmp::run(double t) {
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double tc = t0 + static_cast<double>(count) * dt;
-    net->step(tc - dt, tc);
+    stepTo(tc);
     record(count);
     ++count;
     ++steps;
   }
   passes += net->passes - passesBefore;
   stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TrAmp::stepTo(double tc) {
+  TrNet &N = *net;
+  if (havePrev_ >= 1 && mode != TrAmpMode::schmitt) {
+    lastV_ = N.v;
+    for (const int k : N.unk) {
+      const auto i = static_cast<size_t>(k);
+      N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
+    }
+    if (N.tryStep(tc - dt, tc, INFINITY, 6)) {
+      olderV_.swap(prevV_);
+      prevV_.swap(lastV_);
+      havePrev_ = 2;
+      return;
+    }
+    N.v = lastV_;
+  }
+  olderV_ = prevV_;
+  prevV_ = N.v;
+  havePrev_ = havePrev_ >= 1 ? 2 : 1;
+  N.step(tc - dt, tc);
 }
 
 void TrAmp::record(int64_t k) {
@@ -457,12 +480,27 @@ TrReadout TrAmp::analyze() const {
   if (m <= 0) return {};
   const int N = 128 * m;
   std::array<double, 9> ci{}, si{}, co{}, so{};
+  // The panel asks every frame: the cosines and sines of the at most 512 points, worked
+  // out once.
+  struct Turn {
+    std::array<double, 9> cs, sn;
+  };
+  static const std::vector<Turn> turns = [] {
+    std::vector<Turn> out(4 * 128);
+    for (int i = 0; i < 4 * 128; ++i)
+      for (int h = 1; h <= 8; ++h) {
+        const double ang = h * 2 * std::numbers::pi * (i + 0.5) / 128;
+        out[size_t(i)].cs[size_t(h)] = std::cos(ang);
+        out[size_t(i)].sn[size_t(h)] = std::sin(ang);
+      }
+    return out;
+  }();
   for (int i = 0; i < N; ++i) {
     const double t = b - m * P + (i + 0.5) * P / 128;
     const double vi = voltsAt(kProbeIn, t), vo = voltsAt(kProbeOut, t);
+    const Turn &turn = turns[size_t(i)];
     for (int h = 1; h <= 8; ++h) {
-      const double ang = h * 2 * std::numbers::pi * (i + 0.5) / 128;
-      const double cs = std::cos(ang), sn = std::sin(ang);
+      const double cs = turn.cs[size_t(h)], sn = turn.sn[size_t(h)];
       ci[size_t(h)] += vi * cs;
       si[size_t(h)] -= vi * sn;
       co[size_t(h)] += vo * cs;
@@ -491,58 +529,228 @@ TrReadout TrAmp::analyze() const {
   return r;
 }
 
+namespace {
+
+// The threshold search over the held record: the output read at the points a + k · step,
+// k = 0..n, its crossings of the middle of its swing, the input read at each crossing.
+struct ThresholdSearch {
+  const std::vector<double> *in, *out;
+  double t0, dt;
+  int64_t count;
+  double a, step;
+  int n;
+
+  int64_t lo() const { return std::max<int64_t>(count - kRingLen, 0); }
+  double sample(int64_t k) const { return (*out)[static_cast<size_t>(k & (kRingLen - 1))]; }
+  double at(int k) const { return a + k * step; }
+  double outAt(double t) const { return ringAt(*out, t, t0, dt, count); }
+  double inAt(double t) const { return in ? ringAt(*in, t, t0, dt, count) : 0.0; }
+
+  TrReadout finish(double upSum, int ups, double downSum, int downs) const {
+    TrReadout r;
+    if (ups > 0) r.thUp = upSum / ups;
+    if (downs > 0) r.thDown = downSum / downs;
+    return r;
+  }
+
+  // Every point read as it stands.
+  TrReadout plain() const {
+    auto outRead = [this](double t) { return out && count > 0 ? outAt(t) : 0.0; };
+    auto inRead = [this](double t) { return count > 0 ? inAt(t) : 0.0; };
+    double hi = -INFINITY, lo = INFINITY;
+    for (int k = 0; k <= n; ++k) {
+      const double v = outRead(at(k));
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    if (hi - lo < 0.5) return {};
+    const double mid = (hi + lo) / 2;
+    double upSum = 0, downSum = 0;
+    int ups = 0, downs = 0;
+    bool state = outRead(a) >= mid;
+    for (int k = 1; k <= n; ++k) {
+      const double t = at(k);
+      const bool s = outRead(t) >= mid;
+      if (s == state) continue;
+      state = s;
+      if (s) {
+        upSum += inRead(t);
+        ++ups;
+      } else {
+        downSum += inRead(t);
+        ++downs;
+      }
+    }
+    return finish(upSum, ups, downSum, downs);
+  }
+
+  // The pair of samples (j, j + 1) whose span holds the value read at t.
+  int64_t pairAt(double t) const {
+    const double x = (t - t0) / dt;
+    if (!(x > static_cast<double>(lo()))) return lo();
+    if (x >= static_cast<double>(count - 1)) return count - 2;
+    return static_cast<int64_t>(std::floor(x));
+  }
+  // The first point from `from` on that reads pair j or a later one; n + 1 when none.
+  int firstPoint(int64_t j, int from) const {
+    const double guess = std::ceil(((t0 + static_cast<double>(j) * dt) - a) / step);
+    int k = guess >= n + 1 ? n + 1 : guess <= from ? from : static_cast<int>(guess);
+    while (k > from && pairAt(at(k - 1)) >= j) --k;
+    while (k <= n && pairAt(at(k)) < j) ++k;
+    return k;
+  }
+
+  // The same answer as plain(), reading only the points whose value the samples around
+  // them leave open. A point lies between its two samples whenever their difference is
+  // exact (same sign within a factor of two, or a zero); otherwise at most a few units of
+  // the last place beyond them, which the slack covers. Blocks of samples are looked at
+  // whole first: on a plateau or a settled swing none of their points needs reading.
+  std::optional<TrReadout> fast() const {
+    if (!out || count < 2 || n < 1 || !std::isfinite(at(0)) || !std::isfinite(at(n))) return std::nullopt;
+    const int64_t jA = pairAt(at(0)), jB = pairAt(at(n));
+    // Block b holds the pairs from jA + 64·b (64 of them, fewer in the last) and the
+    // samples they read.
+    constexpr int64_t kBlock = 64;
+    const int64_t blocks = (jB - jA) / kBlock + 1;
+    std::vector<double> bMax(static_cast<size_t>(blocks)), bMin(static_cast<size_t>(blocks));
+    bool finite = true;
+    for (int64_t b = 0; b < blocks; ++b) {
+      const int64_t from = jA + b * kBlock, to = std::min(from + kBlock, jB + 1);
+      double mx0 = sample(from), mx1 = mx0, mn0 = mx0, mn1 = mx0;
+      finite &= std::fabs(mx0) < 1e150;
+      for (int64_t j = from + 1; j + 1 <= to; j += 2) {
+        const double s0 = sample(j), s1 = sample(j + 1);
+        finite &= std::fabs(s0) < 1e150 && std::fabs(s1) < 1e150;
+        mx0 = std::max(mx0, s0), mn0 = std::min(mn0, s0);
+        mx1 = std::max(mx1, s1), mn1 = std::min(mn1, s1);
+      }
+      if ((to - from) % 2 == 1) {
+        const double s = sample(to);
+        finite &= std::fabs(s) < 1e150;
+        mx0 = std::max(mx0, s), mn0 = std::min(mn0, s);
+      }
+      bMax[static_cast<size_t>(b)] = std::max(mx0, mx1);
+      bMin[static_cast<size_t>(b)] = std::min(mn0, mn1);
+    }
+    if (!finite) return std::nullopt;  // NaN, infinities, overflow: read every point
+    const auto bHi = static_cast<int64_t>(std::max_element(bMax.begin(), bMax.end()) - bMax.begin());
+    const auto bLo = static_cast<int64_t>(std::min_element(bMin.begin(), bMin.end()) - bMin.begin());
+    const double sMax = bMax[static_cast<size_t>(bHi)], sMin = bMin[static_cast<size_t>(bLo)];
+    const double slack = 2e-15 * std::max(std::fabs(sMax), std::fabs(sMin)) + 1e-300;
+    auto exact = [](double x, double y) {
+      if (x == y || x == 0 || y == 0) return true;
+      if ((x > 0) != (y > 0)) return false;
+      const double ax = std::fabs(x), ay = std::fabs(y);
+      return ax <= 2 * ay && ay <= 2 * ax;
+    };
+    auto blockExact = [&](int64_t b) {
+      const double mx = bMax[static_cast<size_t>(b)], mn = bMin[static_cast<size_t>(b)];
+      return (mn > 0 && mx <= 2 * mn) || (mx < 0 && mn >= 2 * mx);
+    };
+    auto pairsOf = [&](int64_t b) {
+      const int64_t from = jA + b * kBlock;
+      return std::pair{from, std::min(from + kBlock - 1, jB)};
+    };
+
+    double hi = -INFINITY, lo = INFINITY;
+    auto readPair = [&](int64_t j) {
+      if (j < jA || j > jB) return;
+      const int end = firstPoint(j + 1, 0);
+      for (int k = firstPoint(j, 0); k < end; ++k) {
+        const double v = outAt(at(k));
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+      }
+    };
+    // The points around the extreme samples first, so that few blocks are left that
+    // could beat them.
+    for (auto [b, want] : {std::pair{bHi, sMax}, std::pair{bLo, sMin}}) {
+      const auto [from, to] = pairsOf(b);
+      for (int64_t j = from; j <= to + 1; ++j)
+        if (sample(j) == want) {
+          readPair(j - 1);
+          readPair(j);
+          break;
+        }
+    }
+    for (int64_t b = 0; b < blocks; ++b) {
+      const double mx = bMax[static_cast<size_t>(b)], mn = bMin[static_cast<size_t>(b)];
+      const bool sure = blockExact(b);
+      if ((sure ? mx <= hi : mx + slack <= hi) && (sure ? mn >= lo : mn - slack >= lo)) continue;
+      const auto [from, to] = pairsOf(b);
+      for (int64_t j = from; j <= to; ++j) {
+        const double s0 = sample(j), s1 = sample(j + 1);
+        const double pmx = std::max(s0, s1), pmn = std::min(s0, s1);
+        const bool up = pmx > hi || (pmx + slack > hi && !exact(s0, s1));
+        const bool down = pmn < lo || (pmn - slack < lo && !exact(s0, s1));
+        if (up || down) readPair(j);
+      }
+    }
+    if (hi - lo < 0.5) return TrReadout{};
+    const double mid = (hi + lo) / 2;
+    // +1: every point of the pair (or block) reads at or above mid; −1: below; 0: read it.
+    auto sideOf = [&](double mx, double mn) { return mn >= mid + slack ? 1 : mx < mid - slack ? -1 : 0; };
+    auto side = [&](int64_t j) {
+      const double s0 = sample(j), s1 = sample(j + 1);
+      return sideOf(std::max(s0, s1), std::min(s0, s1));
+    };
+    double upSum = 0, downSum = 0;
+    int ups = 0, downs = 0;
+    bool state = outAt(a) >= mid;
+    int k = 1;
+    while (k <= n) {
+      const double t = at(k);
+      const int64_t j = pairAt(t);
+      const int c = side(j);
+      if (c != 0 && (c > 0) == state) {
+        // No crossing up to the next pair on another side.
+        int64_t j2 = j + 1;
+        while (j2 <= jB) {
+          const int64_t b = (j2 - jA) / kBlock;
+          if (j2 == pairsOf(b).first &&
+              sideOf(bMax[static_cast<size_t>(b)], bMin[static_cast<size_t>(b)]) == c) {
+            j2 += kBlock;
+            continue;
+          }
+          if (side(j2) != c) break;
+          ++j2;
+        }
+        if (j2 > jB) break;
+        k = firstPoint(j2, k + 1);
+        continue;
+      }
+      const bool s = c != 0 ? c > 0 : outAt(t) >= mid;
+      if (s != state) {
+        state = s;
+        if (s) {
+          upSum += inAt(t);
+          ++ups;
+        } else {
+          downSum += inAt(t);
+          ++downs;
+        }
+      }
+      ++k;
+    }
+    return finish(upSum, ups, downSum, downs);
+  }
+};
+
+}  // namespace
+
 TrReadout TrAmp::thresholds(double a, double b) const {
   const double span = (b - a) / dt;
   if (!(span > 3)) return {};
   const int n = static_cast<int>(std::min(std::floor(span), 20000.0));
   if (n <= 3) return {};
-  const double step = (b - a) / n;
-  // The two rings looked up once: the search reads up to 40,000 points.
-  auto ringAt = [this](int id) -> const std::vector<double> * {
+  auto ring = [this](int id) -> const std::vector<double> * {
     auto it = rings.find(id);
     return it == rings.end() ? nullptr : &it->second;
   };
-  const std::vector<double> *inRing = ringAt(kProbeIn), *outRing = ringAt(kProbeOut);
-  auto read = [this](const std::vector<double> *r, double t) {
-    if (!r || count == 0) return 0.0;
-    auto at = [r](int64_t k) { return (*r)[static_cast<size_t>(k & (kRingLen - 1))]; };
-    const double x = (t - t0) / dt;
-    const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
-    if (!(x > static_cast<double>(lo))) return at(lo);
-    if (x >= static_cast<double>(count - 1)) return at(count - 1);
-    const double c = std::floor(x);
-    const auto k = static_cast<int64_t>(c);
-    const double w = x - c;
-    return at(k) + (at(k + 1) - at(k)) * w;
-  };
-  double hi = -INFINITY, lo = INFINITY;
-  for (int k = 0; k <= n; ++k) {
-    const double v = read(outRing, a + k * step);
-    hi = std::max(hi, v);
-    lo = std::min(lo, v);
-  }
-  if (hi - lo < 0.5) return {};
-  const double mid = (hi + lo) / 2;
-  double upSum = 0, downSum = 0;
-  int ups = 0, downs = 0;
-  bool state = read(outRing, a) >= mid;
-  for (int k = 1; k <= n; ++k) {
-    const double t = a + k * step;
-    const bool s = read(outRing, t) >= mid;
-    if (s == state) continue;
-    state = s;
-    if (s) {
-      upSum += read(inRing, t);
-      ++ups;
-    } else {
-      downSum += read(inRing, t);
-      ++downs;
-    }
-  }
-  TrReadout r;
-  if (ups > 0) r.thUp = upSum / ups;
-  if (downs > 0) r.thDown = downSum / downs;
-  return r;
+  const ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, count, a, (b - a) / n, n};
+  // The panel asks every frame: up to 20,000 points, most of them far from any crossing.
+  if (auto r = search.fast()) return *r;
+  return search.plain();
 }
 
 // ---------------------------------------------------------------------------

@@ -164,11 +164,19 @@ class TrAmp : public ScopeNodes {
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
+  // One step of the record to tc, Newton starting from the curve through the last three
+  // solutions (the line through two, early on) where that is safe; from the last
+  // solution where that start does not converge within a few passes.
+  void stepTo(double tc);
   void record(int64_t k);
   TrQ makeQ() const;
 
   const tr_amp::TrBjt *bjt_ = nullptr;
   const tr_amp::TrMos *mos_ = nullptr;
+  // The solutions at the two sample times before the net's present one, the older first,
+  // and how many of them this restart has (0..2); lastV_ keeps the present one during a step.
+  std::vector<double> olderV_, prevV_, lastV_;
+  int havePrev_ = 0;
   // (node index, ring) of each probe, for recording without lookups.
   std::vector<std::pair<int, double *>> rec_;
   // The ring of probe kProbeIn + i, or none: the scope's sweep reads one per point.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "analog/tr_amp.h"
 #include "board/board.h"
@@ -274,6 +277,120 @@ TEST(TrAmpReadout, SchmittThresholdSearch) {
   EXPECT_FALSE(r.thDown);
 }
 
+namespace {
+
+// The threshold search read point by point, as the readout is defined.
+TrReadout thresholdsByEveryPoint(const TrAmp &amp, double a, double b) {
+  const double span = (b - a) / amp.dt;
+  if (!(span > 3)) return {};
+  const int n = static_cast<int>(std::min(std::floor(span), 20000.0));
+  if (n <= 3) return {};
+  const double step = (b - a) / n;
+  auto read = [&](int id, double t) {
+    const std::vector<double> &r = amp.rings.at(id);
+    auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRingLen - 1))]; };
+    const double x = (t - amp.t0) / amp.dt;
+    const int64_t lo = std::max<int64_t>(amp.count - kRingLen, 0);
+    if (!(x > static_cast<double>(lo))) return at(lo);
+    if (x >= static_cast<double>(amp.count - 1)) return at(amp.count - 1);
+    const double c = std::floor(x);
+    const auto k = static_cast<int64_t>(c);
+    return at(k) + (at(k + 1) - at(k)) * (x - c);
+  };
+  double hi = -INFINITY, lo = INFINITY;
+  for (int k = 0; k <= n; ++k) {
+    hi = std::max(hi, read(kProbeOut, a + k * step));
+    lo = std::min(lo, read(kProbeOut, a + k * step));
+  }
+  if (hi - lo < 0.5) return {};
+  const double mid = (hi + lo) / 2;
+  double up = 0, down = 0;
+  int ups = 0, downs = 0;
+  bool state = read(kProbeOut, a) >= mid;
+  for (int k = 1; k <= n; ++k) {
+    const double t = a + k * step;
+    const bool s = read(kProbeOut, t) >= mid;
+    if (s == state) continue;
+    state = s;
+    (s ? up : down) += read(kProbeIn, t);
+    ++(s ? ups : downs);
+  }
+  TrReadout r;
+  if (ups > 0) r.thUp = up / ups;
+  if (downs > 0) r.thDown = down / downs;
+  return r;
+}
+
+std::string bits(const std::optional<double> &x) {
+  if (!x) return "none";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%a", *x);
+  return buf;
+}
+
+}  // namespace
+
+// The search skips the points its samples decide; what it finds is bit for bit what
+// reading every point finds, on running records and on hand-made ones with flat and
+// rounding-level plateaus, edges at the middle, signs changing, NaN and a span that
+// reaches past the record.
+TEST(TrAmpReadout, SchmittSearchMatchesEveryPoint) {
+  SignalGen g;
+  sine(g, 50, 2, 1.2);
+  TrAmp a(g);
+  TrAmpPreset::preset(a, std::string("tr_schmitt"));
+  a.advance(72000 * 1000);
+  auto check = [&](const std::string &what, double from, double to) {
+    const TrReadout want = thresholdsByEveryPoint(a, from, to), got = a.thresholds(from, to);
+    EXPECT_EQ(bits(got.thUp), bits(want.thUp)) << what;
+    EXPECT_EQ(bits(got.thDown), bits(want.thDown)) << what;
+  };
+  auto held = [&](const std::string &what) {
+    const double from = a.t0 + double(std::max<int64_t>(a.count - kRingLen, 0)) * a.dt;
+    const double to = a.t0 + double(a.count - 1) * a.dt;
+    check(what, from, to);
+    check(what + " past both ends", from - 7.5 * a.dt, to + 11.25 * a.dt);
+    check(what + " inside", from + 0.3 * a.dt, from + 0.61 * (to - from));
+    check(what + " without end", from, INFINITY);
+  };
+  // The record from the first frame on, until the ring has wrapped.
+  for (int64_t t = 72000 * 1016; a.count < kRingLen + 5000; t += 72000 * 97) {
+    a.advance(t);
+    held("run " + std::to_string(a.count));
+  }
+  EXPECT_TRUE(a.analyze().thUp);
+  auto &in = a.rings.at(kProbeIn);
+  auto &out = a.rings.at(kProbeOut);
+  // Hand-made records over the same span.
+  struct Rec {
+    const char *what;
+    std::function<double(int64_t)> out;
+  };
+  const Rec recs[] = {
+      {"flat", [](int64_t k) { return k % 3000 < 1400 ? 4.5 : 0.8; }},
+      {"rounding plateau",
+       [](int64_t k) { return (k % 3000 < 1400 ? 4.5 : 0.8) + double((k * 7919) % 5) * 0x1p-50; }},
+      {"edges at mid",
+       [](int64_t k) {
+         const int64_t p = k % 1000;
+         return p < 500 ? 4.0 : p == 500 ? 2.5 : p == 999 ? 2.5 : 1.0;
+       }},
+      {"through zero", [](int64_t k) { return 1.3 * std::sin(double(k) * 0.0021) + 0x1p-40 * double(k % 3); }},
+      {"tiny around zero", [](int64_t k) { return k % 700 < 350 ? 0.6 : -1e-300 * double(k % 7); }},
+      {"steps", [](int64_t k) { return double((k / 97) % 4); }},
+      {"lone dips", [](int64_t k) { return k % 67 == 0 ? 0.2 : 4.0; }},
+      {"one NaN", [](int64_t k) { return k % 5000 == 17 ? NAN : k % 3000 < 1400 ? 4.5 : 0.8; }},
+  };
+  for (const Rec &r : recs) {
+    for (int64_t k = 0; k < kRingLen; ++k) {
+      const int64_t sample = a.count - kRingLen + k;
+      out[size_t(sample & (kRingLen - 1))] = r.out(sample);
+      in[size_t(sample & (kRingLen - 1))] = 0.001 * double(sample % 4000);
+    }
+    held(r.what);
+  }
+}
+
 TEST(TrAmpReadout, ClassBAtRestIsCutOff) {
   SignalGen g;
   sine(g, 1000, 4, 0);
@@ -391,6 +508,30 @@ TEST(TrAmpSolver, SchmittThresholdsFromTheFirstFrame) {
       EXPECT_NEAR(*r.thDown, k.down, 0.02) << k.vcc;
     }
     EXPECT_EQ(a.stepsGivenUp, 0) << k.vcc;
+  }
+}
+
+// A smooth input moves every node a little from one sample to the next: each step starts
+// Newton from the curve through the last solutions, and one pass lands within its
+// tolerance, the next confirms it.
+TEST(TrAmpSolver, StepsStartFromTheLastSolutionsCurve) {
+  struct Case {
+    const char *id;
+    double most;  // Newton passes per step
+  } cases[] = {{"tr_ce", 2.1}, {"tr_ce_q", 2.3}, {"tr_classb", 2.4}, {"tr_classab", 2.3}, {"tr_mos", 2.1}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    Scope scope;
+    scopePresets().at(k.id).apply(scope, g);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string(k.id));
+    a.scope = &scope;
+    a.advance(72000 * 100);
+    const int64_t steps = a.steps, passes = a.passes;
+    a.advance(72000 * 150);
+    EXPECT_EQ(a.steps - steps, 50 * 72000 / 360) << k.id;
+    EXPECT_LE(double(a.passes - passes) / double(a.steps - steps), k.most) << k.id;
+    EXPECT_EQ(a.stepsGivenUp, 0) << k.id;
   }
 }
 

@@ -216,3 +216,81 @@ TEST(TrPanels, SandboxScreenShowsPanelsAndSchematics) {
     EXPECT_FALSE(screen.ampView());
   }
 }
+
+// The picture of a running bench is painted again only when what it shows moves: a run's
+// frames leave it alone, a setting or a new probe paints it once.
+TEST(TrViews, AmplifierPictureRepaintsOnlyOnChange) {
+  testApp();
+  SignalGen gen;
+  gen.channels[0].on = true;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  amp.attach(board, scope);
+  TrAmpPreset::preset(amp, std::string("tr_schmitt"));
+  amp.advance(board.time);
+  sandbox_analog_ui::TrAmpView view(amp, L10n(Lang::en), {200, 204});
+  int paints = 0;
+  struct Counting : QObject {
+    int *n;
+    explicit Counting(int *n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  view.installEventFilter(&counter);
+  view.resize(480, 340);
+  view.show();
+  auto frame = [&](std::vector<int> probes) {
+    board.time += 16'667 * 72;
+    amp.advance(board.time);
+    view.refresh(std::move(probes));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  frame({200, 204});
+  const int first = paints;
+  EXPECT_GE(first, 1);
+  for (int i = 0; i < 5; ++i) frame({200, 204});
+  EXPECT_EQ(paints, first);
+  frame({200, 206});
+  EXPECT_EQ(paints, first + 1);
+  amp.setVcc(9);
+  frame({200, 206});
+  EXPECT_EQ(paints, first + 2);
+  frame({200, 206});
+  EXPECT_EQ(paints, first + 2);
+}
+
+// The harmonic bars paint again only when a bar or the tooltip would change.
+TEST(TrViews, HarmonicBarsRepaintOnlyOnChange) {
+  testApp();
+  sandbox_analog_ui::HarmBars bars({1.0, 0.5, 0.2}, Qt::red, "H");
+  int paints = 0;
+  struct Counting : QObject {
+    int *n;
+    explicit Counting(int *n) : n(n) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  bars.installEventFilter(&counter);
+  bars.resize(200, 30);
+  bars.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const int first = paints;
+  EXPECT_GE(first, 1);
+  auto set = [&](std::vector<double> v) {
+    bars.setValues(std::move(v), "H");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  set({1.0 + 1e-6, 0.5, 0.2});  // far below a pixel
+  EXPECT_EQ(paints, first);
+  EXPECT_EQ(bars.values()[0], 1.0);
+  set({1.3, 0.5, 0.2});
+  EXPECT_EQ(paints, first + 1);
+  EXPECT_EQ(bars.toolTip(), "H: H2 1.3%, H3 0.5%, H4 0.2%");
+  set({1.3, 0.5, 0.2, 0.1});
+  EXPECT_EQ(paints, first + 2);
+}

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <bit>
 #include <cmath>
 
 #include "analog/tr_amp.h"
@@ -272,9 +273,38 @@ TrAmpView::TrAmpView(sandbox::TrAmp &amp, const L10n &t, std::vector<int> probes
 
 void TrAmpView::refresh(std::vector<int> probes) {
   probes_ = std::move(probes);
+  std::vector<uint64_t> key = shownKey();
+  // A run's frames leave the picture as it was: it changes with a restart or a setting.
+  if (key == shown_) return;
+  shown_ = std::move(key);
   const SandboxTrAmpL10n tx(t_.lang);
   setAccessibleName(QString::fromStdString(tx.trSchematic() + ": " + tx.trModeTitle(amp_.mode)));
   update();
+}
+
+std::vector<uint64_t> TrAmpView::shownKey() const {
+  std::vector<uint64_t> k;
+  auto d = [&k](double x) { k.push_back(std::bit_cast<uint64_t>(x)); };
+  k.push_back(uint64_t(amp_.mode));
+  d(amp_.vcc);
+  k.push_back(amp_.bypass);
+  d(amp_.r2().value_or(-1));
+  d(amp_.rLoad());
+  k.push_back(amp_.dcOk);
+  for (const auto &[id, v] : amp_.dcV) {
+    k.push_back(uint64_t(id));
+    d(v);
+  }
+  k.push_back(amp_.q.has_value());
+  if (amp_.q) {
+    d(amp_.q->ic);
+    d(amp_.q->vce);
+    k.push_back(uint64_t(amp_.q->region));
+  }
+  d(amp_.quiescent());
+  k.push_back(probes_.size());
+  for (int id : probes_) k.push_back(uint64_t(id));
+  return k;
 }
 
 int TrAmpView::heightForWidth(int w) const { return int(std::lround(sandbox_tr_amp::schemeHeight(w))); }

@@ -2,6 +2,7 @@
 // The amplifier bench's live schematic in the board card: parts with their values, DC
 // node voltages, the operating-point badge or the pair current, and the probe tags.
 #include <QWidget>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -52,6 +53,7 @@ namespace sandbox_analog_ui {
 class TrAmpView : public QWidget {
  public:
   TrAmpView(sandbox::TrAmp &amp, const L10n &t, std::vector<int> probes, QWidget *parent = nullptr);
+  // Paints again only when something the picture shows has changed.
   void refresh(std::vector<int> probes);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
@@ -61,9 +63,13 @@ class TrAmpView : public QWidget {
   void paintEvent(QPaintEvent *) override;
 
  private:
+  // Everything the picture reads from the bench, bit for bit.
+  std::vector<uint64_t> shownKey() const;
+
   sandbox::TrAmp &amp_;
   L10n t_;
   std::vector<int> probes_;
+  std::vector<uint64_t> shown_;
 };
 
 }  // namespace sandbox_analog_ui

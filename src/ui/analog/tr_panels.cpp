@@ -60,8 +60,15 @@ HarmBars::HarmBars(std::vector<double> values, QColor color, std::string title, 
 }
 
 void HarmBars::setValues(std::vector<double> values, const std::string &title) {
+  // A running bench's harmonics move a little every frame; bars that would move by less
+  // than a 512th of a unit stay as drawn.
+  const QString tip = q(sandbox_tr_amp::harmTooltip(title, values));
+  bool same = values.size() == values_.size() && tip == toolTip();
+  for (size_t i = 0; same && i < values.size(); ++i)
+    same = std::fabs(sandbox_tr_amp::harmBarHeight(values[i]) - sandbox_tr_amp::harmBarHeight(values_[i])) < 1.0 / 512;
+  if (same) return;
   values_ = std::move(values);
-  setToolTip(q(sandbox_tr_amp::harmTooltip(title, values_)));
+  setToolTip(tip);
   update();
 }
 
