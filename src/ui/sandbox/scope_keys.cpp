@@ -1,7 +1,6 @@
 #include "ui/sandbox/scope_keys.h"
 
 #include <QBoxLayout>
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 
@@ -212,15 +211,13 @@ namespace {
 // A reading keeps the size its text asks for as its fixed size: a value that changes
 // while its width stays then lays out nothing, not every layout up to the window. The
 // label sizes itself no narrower than its minimum, so it is let go before it is asked
-// again, which is only when the text's width changes.
-void fitReading(QLabel *l, const QString &name, const QString &value) {
-  l->ensurePolished();
-  QFont bold = l->font();
-  bold.setBold(true);
-  const QVariant key = QString::number(QFontMetricsF(l->font()).horizontalAdvance(name)) + " " +
-                       QString::number(QFontMetricsF(bold).horizontalAdvance(value));
+// again, which is only when the text's width changes: in the mono font, when the
+// number of characters does.
+void fitReading(QLabel *l, qsizetype nameChars, qsizetype valueChars) {
+  const QVariant key = QSize(int(nameChars), int(valueChars));
   if (l->property("fitFor") == key) return;
   l->setProperty("fitFor", key);
+  l->ensurePolished();
   l->setMinimumSize(0, 0);
   l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   l->setFixedSize(l->sizeHint().expandedTo(l->minimumSizeHint()));
@@ -244,7 +241,7 @@ void ScopeMeasureView::refresh() {
       const auto &[name, value] = readings[static_cast<size_t>(i)];
       values_[ch][i]->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><b style=\"color:%3\">%4</b>")
                                   .arg(muted, qstr(name).toHtmlEscaped(), color, qstr(value).toHtmlEscaped()));
-      fitReading(values_[ch][i], qstr(name + " "), qstr(value));
+      fitReading(values_[ch][i], qstr(name).size(), qstr(value).size());
     }
   }
   i2cRow_->setVisible(scope_.i2cDecode);
