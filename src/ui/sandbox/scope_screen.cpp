@@ -185,8 +185,8 @@ class TraceInk {
 
   // Column X's coverage by each brush (b 0 the line, 1 the glow), as steps and ends:
   // the share of row r is the running sum of step[b] up to r plus end[b][r]. Both have
-  // rows + 1 entries; [first, last] widens over the rows touched.
-  void column(int X, float *step[2], float *end[2], int &first, int &last) {
+  // rows + 1 entries; the rows where either has an entry are added to `marks`.
+  void column(int X, float *step[2], float *end[2], std::vector<int> &marks) {
     constexpr int kSamples = 4;
     constexpr float kShare = 1.0f / kSamples;
     for (int k = 0; k < kSamples; ++k) {
@@ -203,8 +203,8 @@ class TraceInk {
         step[b][rh] -= kShare;
         end[b][rl] -= float(l - rl) * kShare;
         end[b][rh] += float(h - rh) * kShare;
-        first = std::min(first, rl);
-        last = std::max(last, rh);
+        marks.push_back(rl);
+        marks.push_back(rh);
       }
     }
   }
@@ -309,6 +309,17 @@ void inkTrace(QPainter &p, const std::vector<QPointF> &line, QColor c, double wi
   float *end[2] = {buf.data() + 2 * (H + 1), buf.data() + 3 * (H + 1)};
   auto *bits = layer.bits();
   const qsizetype stride = layer.bytesPerLine();
+  // The glow laid on at its opacity, then the line over it; both of one colour.
+  auto pixel = [&](double l, double g) -> QRgb {
+    l = std::clamp(l, 0.0, 1.0);
+    g = std::clamp(g, 0.0, 1.0);
+    const double a = 1 - (1 - glowOpacity * ca * g) * (1 - ca * l);
+    if (!(a > 0)) return 0;
+    const double k = a / ca;
+    return qRgba(int(cr * k * 255 + 0.5), int(cg * k * 255 + 0.5), int(cb * k * 255 + 0.5), int(a * 255 + 0.5));
+  };
+  std::vector<int> marks;
+  marks.reserve(32);
   // Laid on in strips of columns, each only as tall as its ink, so that the flat stretches
   // of a trace cost no more than their few rows.
   constexpr int kStrip = 16;
@@ -316,21 +327,30 @@ void inkTrace(QPainter &p, const std::vector<QPointF> &line, QColor c, double wi
     const int x1s = std::min(W, x0s + kStrip);
     int stripTop = H, stripBottom = -1;
     for (int X = x0s; X < x1s; ++X) {
-      int first = H + 1, last = -1;
-      ink.column(X, step, end, first, last);
-      float runLine = 0, runGlow = 0;
-      for (int row = first; row <= last; ++row) {
+      marks.clear();
+      ink.column(X, step, end, marks);
+      std::sort(marks.begin(), marks.end());
+      marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+      // Between the marked rows the coverage holds: one colour for the whole run.
+      double runLine = 0, runGlow = 0;
+      int prev = -1;
+      for (const int row : marks) {
+        if (prev >= 0 && row > prev + 1) {
+          const QRgb c = pixel(runLine, runGlow);
+          const int r1 = std::min(row, H);
+          if (c && prev + 1 < r1) {
+            for (int r = prev + 1; r < r1; ++r) reinterpret_cast<QRgb *>(bits + stride * r)[X] = c;
+            stripTop = std::min(stripTop, prev + 1);
+            stripBottom = std::max(stripBottom, r1 - 1);
+          }
+        }
         runLine += step[0][row];
         runGlow += step[1][row];
-        const double l = std::clamp(runLine + end[0][row], 0.0f, 1.0f), g = std::clamp(runGlow + end[1][row], 0.0f, 1.0f);
+        const QRgb c = pixel(runLine + end[0][row], runGlow + end[1][row]);
         step[0][row] = step[1][row] = end[0][row] = end[1][row] = 0;
-        if (row >= H) continue;
-        // The glow laid on at its opacity, then the line over it; both of one colour.
-        const double a = 1 - (1 - glowOpacity * ca * g) * (1 - ca * l);
-        if (!(a > 0)) continue;
-        const double k = a / ca;
-        auto *px = reinterpret_cast<QRgb *>(bits + stride * row) + X;
-        *px = qRgba(int(cr * k * 255 + 0.5), int(cg * k * 255 + 0.5), int(cb * k * 255 + 0.5), int(a * 255 + 0.5));
+        prev = row;
+        if (row >= H || !c) continue;
+        reinterpret_cast<QRgb *>(bits + stride * row)[X] = c;
         stripTop = std::min(stripTop, row);
         stripBottom = std::max(stripBottom, row);
       }
