@@ -179,6 +179,8 @@ class TraceInk {
       s.x0 = std::min(pts[i].x(), b.x());
       s.x1 = std::max(pts[i].x(), b.x());
       s.spread = s.dx + std::abs(s.dy);
+      s.invDx = 1 / s.dx;
+      s.invDy = std::abs(s.dy) > 1e-12 ? 1 / s.dy : 0;
       segs_.push_back(s);
     }
   }
@@ -216,6 +218,7 @@ class TraceInk {
     double half = 0;        // half the length
     double x0 = 0, x1 = 0;  // the ends' x
     double spread = 1;      // how far beyond the ends a pen of half width 1 reaches in x
+    double invDx = 1, invDy = 0;  // 1 / dx, and 1 / dy unless the segment is level
   };
 
   // Each pen's reach down the vertical line at x: the union of the segments' rectangles
@@ -233,9 +236,9 @@ class TraceInk {
         const double h = h_[b], a = s.half + h;
         if (px < s.x0 - s.c.x() - h * s.spread || px > s.x1 - s.c.x() + h * s.spread) continue;
         // Points c + (px, t): across the pen |t·dx − px·dy| ≤ h, along it |px·dx + t·dy| ≤ a.
-        double t0 = (px * s.dy - h) / s.dx, t1 = (px * s.dy + h) / s.dx;
-        if (std::abs(s.dy) > 1e-12) {
-          double u0 = (-a - px * s.dx) / s.dy, u1 = (a - px * s.dx) / s.dy;
+        double t0 = (px * s.dy - h) * s.invDx, t1 = (px * s.dy + h) * s.invDx;
+        if (s.invDy != 0) {
+          double u0 = (-a - px * s.dx) * s.invDy, u1 = (a - px * s.dx) * s.invDy;
           if (u0 > u1) std::swap(u0, u1);
           t0 = std::max(t0, u0);
           t1 = std::min(t1, u1);
