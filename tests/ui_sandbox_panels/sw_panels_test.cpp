@@ -109,6 +109,50 @@ TEST(SwPanels, RelayWithoutDiodeInBothLanguages) {
   EXPECT_EQ(calls, 1);
 }
 
+// The switch panel's tiles take new values in place, resized where a value grew or
+// shrank, and show what a panel built anew for the same moment shows, text and pixels.
+TEST(SwPanels, SwitchTilesTakeNewValuesInPlaceAsAFreshPanelShowsThem) {
+  testApp();
+  for (const char *id : {"tr_motor_10k", "tr_od_shift"})
+    for (Lang lang : {Lang::en, Lang::ru}) {
+      SCOPED_TRACE(testing::Message() << id << " lang " << int(lang));
+      auto s = running(Stand::trSwitch, id, 0);
+      ASSERT_TRUE(s);
+      sandbox_analog_ui::TrSwitchPanel panel(*s->board, L10n(lang), [] {});
+      panel.resize(420, 700);
+      panel.show();
+      QCoreApplication::sendPostedEvents();
+      const QStringList before = shown(&panel);
+      QList<QPointer<QWidget>> tiles;
+      QList<QSize> sizes;
+      for (QWidget *w : panel.findChildren<QWidget *>("trTile")) {
+        tiles << w;
+        sizes << w->size();
+      }
+      ASSERT_GE(tiles.size(), 5);
+      // From the bench at rest to a running circuit: other values, of other lengths.
+      frame::run(*s, findExample(id)->code(false), 60);
+      panel.refresh();
+      QCoreApplication::sendPostedEvents();
+      const QStringList after = shown(&panel);
+      EXPECT_NE(after, before);
+      bool resized = false;
+      for (int i = 0; i < tiles.size(); ++i) {
+        ASSERT_FALSE(tiles[i].isNull());
+        resized = resized || tiles[i]->size() != sizes[i];
+      }
+      EXPECT_TRUE(resized);
+      sandbox_analog_ui::TrSwitchPanel fresh(*s->board, L10n(lang), [] {});
+      fresh.resize(panel.size());
+      fresh.show();
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(after, shown(&fresh));
+      const QImage look = panel.grab().toImage();
+      EXPECT_GT(colours(look), 20);
+      EXPECT_EQ(look, fresh.grab().toImage());
+    }
+}
+
 TEST(SwPanels, MosfetPicturesInBothLanguages) {
   testApp();
   const auto &th = theme::current();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -120,6 +122,37 @@ TEST_F(ScopeViewTest, ReadingsShowStarsForWhatCannotBeMeasured) {
   EXPECT_EQ(view.channelRows(), 0);
   EXPECT_FALSE(view.uartText()->parentWidget()->isHidden());
   EXPECT_EQ(view.uartText()->text(), "—");
+}
+
+// Readings that change in place, longer or shorter, sit where a view built anew for the
+// same sweep puts them.
+TEST_F(ScopeViewTest, ReadingsChangedInPlaceLookAsAFreshView) {
+  ui::sb::ScopeMeasureView view(scope);
+  view.resize(460, 120);
+  view.show();
+  QCoreApplication::sendPostedEvents();
+  const QSize stars = view.reading(0, 0)->size();
+  auto t = std::make_shared<ScopeTrace>();
+  sandbox::ScopeMeas m;
+  m.freq = 12345.6;
+  m.period = 1 / 12345.6;
+  m.vpp = 3.3;
+  m.vavg = 1.65;
+  t->meas[0] = m;
+  m.freq = 5;
+  m.period = 0.2;
+  t->meas[1] = m;
+  scope.trace = t;
+  view.refresh();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_NE(view.reading(0, 0)->size(), stars);
+  ui::sb::ScopeMeasureView fresh(scope);
+  fresh.resize(view.size());
+  fresh.show();
+  QCoreApplication::sendPostedEvents();
+  for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(view.reading(ch, i)->text(), fresh.reading(ch, i)->text());
+  EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
 }
 
 TEST_F(ScopeViewTest, DecodedTrafficReadout) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "../ui/qt_main.h"
@@ -206,6 +207,113 @@ TEST(ScopePainter, OneDecodeStripAndNoPersistenceWhileRolling) {
   EXPECT_TRUE(nearColour(render(s, &board).pixel(cell), ui::sb::kScopeCh[0], 90));
   s.tdiv = 20;  // 50 ms/div rolls
   EXPECT_FALSE(nearColour(render(s, &board).pixel(cell), ui::sb::kScopeCh[0], 90));
+}
+
+// The traces' ink against the same line stroked by the painter as separate square-ended
+// segments (the glow in its own layer at 0.16, the 1.3 px line over it): a sine, a square
+// wave with a gap in it, and a noisy flat line, at 1× and 2× pixel density.
+TEST(ScopePainter, TraceInkLooksAsStrokedSegmentsDo) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  const std::vector<std::function<double(int)>> waves = {
+      [](int i) { return 1.65 + 1.6 * std::sin(i * 0.05); },
+      [](int i) { return i >= 240 && i < 260 ? kNaN : ((i / 40) % 2 ? 3.0 : 0.2) + 0.03 * std::sin(i * 2.0); },
+      [](int i) { return 1.0 + 0.02 * std::sin(i * 1.7) + 0.01 * std::cos(i * 0.3); }};
+  for (const double dpr : {1.0, 2.0})
+    for (size_t w = 0; w < waves.size(); ++w) {
+      SCOPED_TRACE(testing::Message() << "wave " << w << " dpr " << dpr);
+      Scope s;
+      s.channels[0].offset = -1.65;
+      auto t = std::make_shared<ScopeTrace>();
+      t->span = 10 * 200e-6 * 72e6;
+      std::vector<double> v(500);
+      for (int i = 0; i < 500; ++i) v[size_t(i)] = waves[w](i);
+      t->lo[0] = t->hi[0] = v;
+      s.trace = t;
+      const int W = 512, H = int(std::ceil(ui::sb::scopeHeightFor(s, W)));
+      auto paint = [&](bool withTrace) {
+        QImage img(int(W * dpr), int(H * dpr), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        Scope bare = s;
+        bare.channels[0].on = withTrace;
+        ui::sb::ScopePainter(bare, Lang::en, &board).paint(p, QSizeF(W, H));
+        return img;
+      };
+      const QImage ink = paint(true);
+      // The reference: the screen without the trace, and the segments stroked over it.
+      QImage ref = paint(false);
+      {
+        const auto g = scopeGeom(W, H);
+        const auto yOf = [&](double volts) { return g.cy() - (volts + s.channels[0].offset) / 1.0 * g.dh; };
+        ASSERT_DOUBLE_EQ(s.channels[0].voltsPerDiv(), 1.0);
+        const QVector<QLineF> lines = ui::sb::scopeTraceLines(v, v, g, yOf);
+        const QColor c = QColor::fromRgba(ui::sb::kScopeCh[0]);
+        QImage glow(ref.size(), QImage::Format_ARGB32_Premultiplied);
+        glow.setDevicePixelRatio(dpr);
+        glow.fill(Qt::transparent);
+        QPainter gp(&glow);
+        gp.setRenderHint(QPainter::Antialiasing);
+        QPen wide(c, 4);
+        wide.setCapStyle(Qt::SquareCap);
+        gp.setPen(wide);
+        gp.drawLines(lines);
+        gp.end();
+        QPainter p(&ref);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(g.screen());
+        p.setOpacity(0.16);
+        p.drawImage(QPointF(0, 0), glow);
+        p.setOpacity(1);
+        QPen pen(c, 1.3);
+        pen.setCapStyle(Qt::SquareCap);
+        p.setPen(pen);
+        p.drawLines(lines);
+      }
+      const QImage bare = paint(false);
+      // The ink each adds to the bare screen, in the red channel where the yellow shows;
+      // clear of the level markers at the sides, which differ with the channel off.
+      const auto g = scopeGeom(W, H);
+      const QRect screen(int(20 * dpr), int(std::ceil(g.top * dpr)) + 1, int((W - 40) * dpr),
+                         int(g.height() * dpr) - 2);
+      double inkSum = 0, refSum = 0, diffSum = 0;
+      int strongMissed = 0, strong = 0, strayed = 0;
+      for (int y = screen.top(); y <= screen.bottom(); ++y)
+        for (int x = screen.left(); x <= screen.right(); ++x) {
+          const int b = qRed(bare.pixel(x, y)), a = qRed(ink.pixel(x, y)) - b, r = qRed(ref.pixel(x, y)) - b;
+          inkSum += a;
+          refSum += r;
+          diffSum += std::abs(a - r);
+          if (r > 120) {
+            ++strong;
+            // The line's core is inked too, give or take a pixel of antialiasing.
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+              for (int dx = -1; dx <= 1 && !near; ++dx) {
+                const QPoint q(x + dx, y + dy);
+                near = ink.rect().contains(q) && qRed(ink.pixel(q)) - qRed(bare.pixel(q)) > 120;
+              }
+            if (!near) ++strongMissed;
+          }
+          // No ink where the reference has none within two pixels.
+          if (a > 40) {
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+              for (int dx = -2; dx <= 2 && !near; ++dx) {
+                const QPoint q(x + dx, y + dy);
+                near = ref.rect().contains(q) && qRed(ref.pixel(q)) - qRed(bare.pixel(q)) > 10;
+              }
+            if (!near) ++strayed;
+          }
+        }
+      ASSERT_GT(strong, 100);
+      EXPECT_EQ(strongMissed, 0);
+      EXPECT_EQ(strayed, 0);
+      EXPECT_NEAR(inkSum / refSum, 1.0, 0.12);
+      EXPECT_LT(diffSum / refSum, 0.35);  // what differs is the antialiasing at the edges
+    }
 }
 
 TEST(ScopeScreenGestures, CursorDragsAndPositionDrag) {

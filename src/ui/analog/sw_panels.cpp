@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "analog/mos_modes.h"
@@ -65,6 +66,18 @@ QLabel *icon(const char *name, const QColor &c) {
   return l;
 }
 
+constexpr int kTileMinWidth = 140;
+
+// A tile keeps the size its texts ask for as its fixed size: a value that changes while
+// its size stays then lays out the tile alone, not every layout up to the window.
+void fitTile(QWidget *tile) {
+  // The sizes of the fonts its style sheets give.
+  tile->ensurePolished();
+  QSize want = tile->layout()->totalSizeHint().expandedTo(tile->layout()->totalMinimumSize());
+  want.setWidth(std::max(want.width(), kTileMinWidth));
+  if (want != tile->minimumSize() || want != tile->maximumSize()) tile->setFixedSize(want);
+}
+
 QWidget *tileWidget(const sandbox_tr_switch::Tile &t) {
   const auto &sc = theme::current().scheme;
   auto *w = new QFrame;
@@ -76,7 +89,6 @@ QWidget *tileWidget(const sandbox_tr_switch::Tile &t) {
                        .arg(fill.green())
                        .arg(fill.blue())
                        .arg(fill.alphaF()));
-  w->setMinimumWidth(140);
   auto *v = new QVBoxLayout(w);
   v->setContentsMargins(8, 6, 8, 6);
   v->setSpacing(2);
@@ -182,7 +194,11 @@ void TrSwitchPanel::refresh() {
   QLayout *flow = tiles_->layout();
   if (flow->count() != int(p.tiles.size())) {
     clear(flow);
-    for (const auto &t : p.tiles) flow->addWidget(tileWidget(t));
+    for (const auto &t : p.tiles) {
+      QWidget *w = tileWidget(t);
+      flow->addWidget(w);
+      fitTile(w);
+    }
   } else {
     for (size_t i = 0; i < p.tiles.size(); ++i) {
       QWidget *w = flow->itemAt(int(i))->widget();
@@ -190,10 +206,13 @@ void TrSwitchPanel::refresh() {
       if (labels.size() < 2) continue;
       labels[0]->setText(q(p.tiles[i].label));
       labels[1]->setText(q(p.tiles[i].value));
-      QPalette pal = labels[1]->palette();
-      pal.setColor(QPalette::WindowText,
-                   p.tiles[i].alarm ? theme::qcolor(theme::current().scheme.error) : onSurface());
-      labels[1]->setPalette(pal);
+      const QColor c = p.tiles[i].alarm ? theme::qcolor(theme::current().scheme.error) : onSurface();
+      if (labels[1]->palette().color(QPalette::WindowText) != c) {
+        QPalette pal = labels[1]->palette();
+        pal.setColor(QPalette::WindowText, c);
+        labels[1]->setPalette(pal);
+      }
+      fitTile(w);
     }
   }
 }

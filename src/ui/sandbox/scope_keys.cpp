@@ -206,6 +206,25 @@ ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(pare
   refresh();
 }
 
+namespace {
+
+// A reading keeps the size its text asks for as its fixed size: a value that changes
+// while its width stays then lays out nothing, not every layout up to the window. The
+// label sizes itself no narrower than its minimum, so it is let go before it is asked
+// again, which is only when the text's width changes: in the mono font, when the
+// number of characters does.
+void fitReading(QLabel *l, qsizetype nameChars, qsizetype valueChars) {
+  const QVariant key = QSize(int(nameChars), int(valueChars));
+  if (l->property("fitFor") == key) return;
+  l->setProperty("fitFor", key);
+  l->ensurePolished();
+  l->setMinimumSize(0, 0);
+  l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  l->setFixedSize(l->sizeHint().expandedTo(l->minimumSizeHint()));
+}
+
+}  // namespace
+
 int ScopeMeasureView::channelRows() const { return int(!rows_[0]->isHidden()) + int(!rows_[1]->isHidden()); }
 
 void ScopeMeasureView::refresh() {
@@ -222,6 +241,7 @@ void ScopeMeasureView::refresh() {
       const auto &[name, value] = readings[static_cast<size_t>(i)];
       values_[ch][i]->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><b style=\"color:%3\">%4</b>")
                                   .arg(muted, qstr(name).toHtmlEscaped(), color, qstr(value).toHtmlEscaped()));
+      fitReading(values_[ch][i], qstr(name).size(), qstr(value).size());
     }
   }
   i2cRow_->setVisible(scope_.i2cDecode);

@@ -1,12 +1,14 @@
 #include "ui/sandbox/scope_screen.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/bench.h"
 #include "board/board.h"
@@ -44,6 +46,21 @@ QFont monoPx(double px, int weight) {
   f.setPixelSize(std::max(1, int(std::lround(px))));
   f.setWeight(QFont::Weight(weight));
   return f;
+}
+
+// A text's width in a font. The status line and labels are the same most frames, and
+// measuring one lays it out; the answers are kept.
+double advance(const QFont &f, const QString &t) {
+  static QHash<QString, double> known;
+  QString key = f.key();
+  key += QChar(0x1F);
+  key += t;
+  const auto it = known.constFind(key);
+  if (it != known.cend()) return *it;
+  if (known.size() >= 4096) known.clear();
+  const double w = QFontMetricsF(f).horizontalAdvance(t);
+  known.insert(key, w);
+  return w;
 }
 
 }  // namespace
@@ -136,43 +153,217 @@ QVector<QLineF> scopeTraceLines(const std::vector<double> &lo, const std::vector
 
 namespace {
 
-// The glow is drawn opaque into a layer that is then laid on at its opacity, so that the
-// overlapping ends of neighbouring segments do not show as beads.
-void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, double opacity, const ScopeGeom &g) {
-  if (lines.isEmpty()) return;
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  // The layer covers only the lines (with their caps and a pixel of antialiasing), in
-  // whole device pixels from the screen's corner, so that they fall on the same pixels.
-  double x0 = lines[0].x1(), x1 = x0, y0 = lines[0].y1(), y1 = y0;
-  for (const QLineF &l : lines) {
-    x0 = std::min({x0, l.x1(), l.x2()});
-    x1 = std::max({x1, l.x1(), l.x2()});
-    y0 = std::min({y0, l.y1(), l.y2()});
-    y1 = std::max({y1, l.y1(), l.y2()});
+// A trace's ink, worked out column by column: each segment between neighbouring
+// columns' midpoints is a pen's rectangle (square ends), the ink is their union, and it
+// is antialiased by four samples across each pixel column and the exact overlap down it.
+// One layer is then laid on, instead of stroking a thousand segments twice.
+class TraceInk {
+ public:
+  // pts: the line in layer pixels, left to right; a NaN y ends a run. Two pens by their
+  // half widths: the line's and the glow's, the glow's the wider.
+  TraceInk(const std::vector<QPointF> &pts, int rows, double hLine, double hGlow)
+      : rows_(rows), h_{hLine, hGlow} {
+    segs_.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+      if (!std::isfinite(pts[i].y())) continue;
+      Seg s;
+      const bool lone = !(i + 1 < pts.size() && std::isfinite(pts[i + 1].y()));
+      if (lone && i > 0 && std::isfinite(pts[i - 1].y())) continue;  // a run's end: its segment has it
+      const QPointF b = lone ? pts[i] : pts[i + 1];
+      s.c = (pts[i] + b) / 2;
+      const double len = std::hypot(b.x() - pts[i].x(), b.y() - pts[i].y());
+      // A lone point is a square of the pen's width.
+      s.dx = len > 0 ? (b.x() - pts[i].x()) / len : 1;
+      s.dy = len > 0 ? (b.y() - pts[i].y()) / len : 0;
+      s.half = len / 2;
+      s.x0 = std::min(pts[i].x(), b.x());
+      s.x1 = std::max(pts[i].x(), b.x());
+      s.spread = s.dx + std::abs(s.dy);
+      s.invDx = 1 / s.dx;
+      s.invDy = std::abs(s.dy) > 1e-12 ? 1 / s.dy : 0;
+      segs_.push_back(s);
+    }
   }
-  const double pad = width + 2;
-  const int fullW = int(std::ceil(g.width() * dpr)), fullH = int(std::ceil(g.height() * dpr));
-  const int left = std::clamp(int(std::floor((x0 - pad - g.left) * dpr)), 0, fullW);
-  const int top = std::clamp(int(std::floor((y0 - pad - g.top) * dpr)), 0, fullH);
-  const int right = std::clamp(int(std::ceil((x1 + pad - g.left) * dpr)), left, fullW);
-  const int bottom = std::clamp(int(std::ceil((y1 + pad - g.top) * dpr)), top, fullH);
+
+  // Column X's coverage by each brush (b 0 the line, 1 the glow), as steps and ends:
+  // the share of row r is the running sum of step[b] up to r plus end[b][r]. Both have
+  // rows + 1 entries; the rows where either has an entry are added to `marks`.
+  void column(int X, float *step[2], float *end[2], std::vector<int> &marks) {
+    constexpr int kSamples = 4;
+    constexpr float kShare = 1.0f / kSamples;
+    for (int k = 0; k < kSamples; ++k) {
+      const double x = X + (k + 0.5) / kSamples;
+      double lo[2], hi[2];
+      if (!extent(x, lo, hi)) continue;
+      for (int b = 0; b < 2; ++b) {
+        const double l = std::clamp(lo[b], 0.0, double(rows_)), h = std::clamp(hi[b], 0.0, double(rows_));
+        if (!(h > l)) continue;
+        // Rows from floor(l) up to floor(h) are covered whole, less what lies above l in
+        // the first and plus what lies above floor(h) in the last.
+        const int rl = int(l), rh = int(h);
+        step[b][rl] += kShare;
+        step[b][rh] -= kShare;
+        end[b][rl] -= float(l - rl) * kShare;
+        end[b][rh] += float(h - rh) * kShare;
+        marks.push_back(rl);
+        marks.push_back(rh);
+      }
+    }
+  }
+
+ private:
+  struct Seg {
+    QPointF c;              // the middle
+    double dx = 1, dy = 0;  // the unit direction, dx > 0
+    double half = 0;        // half the length
+    double x0 = 0, x1 = 0;  // the ends' x
+    double spread = 1;      // how far beyond the ends a pen of half width 1 reaches in x
+    double invDx = 1, invDy = 0;  // 1 / dx, and 1 / dy unless the segment is level
+  };
+
+  // Each pen's reach down the vertical line at x: the union of the segments' rectangles
+  // met there. The line runs left to right, so that union is one interval. Columns are
+  // asked for in order.
+  bool extent(double x, double lo[2], double hi[2]) {
+    const size_t n = segs_.size();
+    const double hg = h_[1];
+    while (start_ < n && segs_[start_].x1 + hg * segs_[start_].spread < x) ++start_;
+    bool any[2] = {false, false};
+    for (size_t i = start_; i < n && segs_[i].x0 - hg * 1.5 <= x; ++i) {
+      const Seg &s = segs_[i];
+      const double px = x - s.c.x();
+      for (int b = 0; b < 2; ++b) {
+        const double h = h_[b], a = s.half + h;
+        if (px < s.x0 - s.c.x() - h * s.spread || px > s.x1 - s.c.x() + h * s.spread) continue;
+        // Points c + (px, t): across the pen |t·dx − px·dy| ≤ h, along it |px·dx + t·dy| ≤ a.
+        double t0 = (px * s.dy - h) * s.invDx, t1 = (px * s.dy + h) * s.invDx;
+        if (s.invDy != 0) {
+          double u0 = (-a - px * s.dx) * s.invDy, u1 = (a - px * s.dx) * s.invDy;
+          if (u0 > u1) std::swap(u0, u1);
+          t0 = std::max(t0, u0);
+          t1 = std::min(t1, u1);
+        } else if (std::abs(px * s.dx) > a) {
+          continue;
+        }
+        if (t1 <= t0) continue;
+        take(s.c.y() + t0, s.c.y() + t1, lo[b], hi[b], any[b]);
+      }
+    }
+    for (int b = 0; b < 2; ++b)
+      if (!any[b]) lo[b] = hi[b] = 0;
+    return any[1];
+  }
+  static void take(double a, double b, double &lo, double &hi, bool &any) {
+    lo = any ? std::min(lo, a) : a;
+    hi = any ? std::max(hi, b) : b;
+    any = true;
+  }
+
+  int rows_;
+  double h_[2];
+  std::vector<Seg> segs_;
+  size_t start_ = 0;
+};
+
+// The line (width `width`) with its glow (width `glowWidth` at `glowOpacity`), as the
+// painter would lay one over the other, drawn in one layer within `area` (the screen,
+// and only the part being painted).
+void inkTrace(QPainter &p, const std::vector<QPointF> &line, QColor c, double width, double glowWidth,
+              double glowOpacity, const QRectF &area, QImage *scratch) {
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+  for (const QPointF &pt : line) {
+    if (!std::isfinite(pt.y())) continue;
+    x0 = std::min(x0, pt.x());
+    x1 = std::max(x1, pt.x());
+    y0 = std::min(y0, pt.y());
+    y1 = std::max(y1, pt.y());
+  }
+  if (!(x0 <= x1)) return;
+  // The layer: whole device pixels from the area's corner, so that the ink falls on the
+  // same pixels as the screen's.
+  const double pad = glowWidth / 2 + 2;
+  const int fullW = int(std::ceil(area.width() * dpr)), fullH = int(std::ceil(area.height() * dpr));
+  const int left = std::clamp(int(std::floor((x0 - pad - area.left()) * dpr)), 0, fullW);
+  const int top = std::clamp(int(std::floor((y0 - pad - area.top()) * dpr)), 0, fullH);
+  const int right = std::clamp(int(std::ceil((x1 + pad - area.left()) * dpr)), left, fullW);
+  const int bottom = std::clamp(int(std::ceil((y1 + pad - area.top()) * dpr)), top, fullH);
   if (right <= left || bottom <= top) return;
-  QImage layer(QSize(right - left, bottom - top), QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
-  const QPointF at(g.left + left / dpr, g.top + top / dpr);
-  QPainter lp(&layer);
-  lp.setRenderHint(QPainter::Antialiasing);
-  lp.translate(-at);
-  QPen pen(c, width);
-  pen.setCapStyle(Qt::SquareCap);
-  lp.setPen(pen);
-  lp.drawLines(lines);
-  lp.end();
-  p.save();
-  p.setOpacity(opacity);
-  p.drawImage(at, layer);
-  p.restore();
+  const int W = right - left, H = bottom - top;
+  const QPointF at(area.left() + left / dpr, area.top() + top / dpr);
+  std::vector<QPointF> pts;
+  pts.reserve(line.size());
+  for (const QPointF &pt : line) pts.emplace_back((pt.x() - at.x()) * dpr, (pt.y() - at.y()) * dpr);
+
+  // The layer is kept clear between uses: each strip is cleared again once laid on.
+  QImage local;
+  QImage &layer = scratch ? *scratch : local;
+  if (layer.width() < W || layer.height() < H || layer.format() != QImage::Format_ARGB32_Premultiplied) {
+    layer = QImage(QSize(std::max(W, layer.width()), std::max(H, layer.height())), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+  }
+  const double ca = c.alphaF();
+  if (!(ca > 0)) return;
+  const double cr = c.redF() * ca, cg = c.greenF() * ca, cb = c.blueF() * ca;
+  const double rLine = width * dpr / 2, rGlow = glowWidth * dpr / 2;
+  TraceInk ink(pts, H, rLine, rGlow);  // half widths
+  std::vector<float> buf(4 * size_t(H + 1), 0.f);
+  float *step[2] = {buf.data(), buf.data() + (H + 1)};
+  float *end[2] = {buf.data() + 2 * (H + 1), buf.data() + 3 * (H + 1)};
+  auto *bits = layer.bits();
+  const qsizetype stride = layer.bytesPerLine();
+  // The glow laid on at its opacity, then the line over it; both of one colour.
+  auto pixel = [&](double l, double g) -> QRgb {
+    l = std::clamp(l, 0.0, 1.0);
+    g = std::clamp(g, 0.0, 1.0);
+    const double a = 1 - (1 - glowOpacity * ca * g) * (1 - ca * l);
+    if (!(a > 0)) return 0;
+    const double k = a / ca;
+    return qRgba(int(cr * k * 255 + 0.5), int(cg * k * 255 + 0.5), int(cb * k * 255 + 0.5), int(a * 255 + 0.5));
+  };
+  std::vector<int> marks;
+  marks.reserve(32);
+  // Laid on in strips of columns, each only as tall as its ink, so that the flat stretches
+  // of a trace cost no more than their few rows.
+  constexpr int kStrip = 16;
+  for (int x0s = 0; x0s < W; x0s += kStrip) {
+    const int x1s = std::min(W, x0s + kStrip);
+    int stripTop = H, stripBottom = -1;
+    for (int X = x0s; X < x1s; ++X) {
+      marks.clear();
+      ink.column(X, step, end, marks);
+      std::sort(marks.begin(), marks.end());
+      marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+      // Between the marked rows the coverage holds: one colour for the whole run.
+      double runLine = 0, runGlow = 0;
+      int prev = -1;
+      for (const int row : marks) {
+        if (prev >= 0 && row > prev + 1) {
+          const QRgb c = pixel(runLine, runGlow);
+          const int r1 = std::min(row, H);
+          if (c && prev + 1 < r1) {
+            for (int r = prev + 1; r < r1; ++r) reinterpret_cast<QRgb *>(bits + stride * r)[X] = c;
+            stripTop = std::min(stripTop, prev + 1);
+            stripBottom = std::max(stripBottom, r1 - 1);
+          }
+        }
+        runLine += step[0][row];
+        runGlow += step[1][row];
+        const QRgb c = pixel(runLine + end[0][row], runGlow + end[1][row]);
+        step[0][row] = step[1][row] = end[0][row] = end[1][row] = 0;
+        prev = row;
+        if (row >= H || !c) continue;
+        reinterpret_cast<QRgb *>(bits + stride * row)[X] = c;
+        stripTop = std::min(stripTop, row);
+        stripBottom = std::max(stripBottom, row);
+      }
+    }
+    if (stripBottom < stripTop) continue;
+    const QRectF src(x0s, stripTop, x1s - x0s, stripBottom - stripTop + 1);
+    p.drawImage(QRectF(at + src.topLeft() / dpr, src.size() / dpr), layer, src);
+    for (int row = stripTop; row <= stripBottom; ++row)
+      std::memset(bits + stride * row + x0s * qsizetype(sizeof(QRgb)), 0, size_t(x1s - x0s) * sizeof(QRgb));
+  }
 }
 
 }  // namespace
@@ -181,8 +372,7 @@ void glow(QPainter &p, const QVector<QLineF> &lines, QColor c, double width, dou
 
 double ScopePainter::text(QPainter &p, const QString &s, QPointF at, QColor color, double size, TextOpts o) {
   const QFont f = monoPx(size, o.weight);
-  const QFontMetricsF fm(f);
-  const double w = fm.horizontalAdvance(s);
+  const double w = advance(f, s);
   const double h = size * 1.1;
   double x = at.x();
   if (o.center) x -= w / 2;
@@ -287,28 +477,32 @@ void ScopePainter::paint(QPainter &p, QSizeF size) const {
   p.restore();
 }
 
+std::vector<QPointF> scopeTracePoints(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
+                                      const std::function<double(double)> &yOf) {
+  const size_t n = std::min(lo.size(), hi.size());
+  std::vector<QPointF> pts;
+  pts.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double x = g.left + (double(i) + 0.5) / double(n) * g.width();
+    const bool ok = std::isfinite(lo[i]) && std::isfinite(hi[i]);
+    pts.emplace_back(x, ok ? yOf((lo[i] + hi[i]) / 2) : NAN);
+  }
+  return pts;
+}
+
 void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
   const sandbox::ScopeTrace &t = *scope.trace;
+  // The ink goes where the screen is being painted, with the glow's width about it.
+  QRectF area = g.screen();
+  if (visible) area = area.intersected(visible->adjusted(-8, -8, 8, 8));
+  if (area.isEmpty()) return;
   for (int ch : {1, 0}) {
     const auto &c = scope.channels[static_cast<size_t>(ch)];
     const auto &lo = t.lo[static_cast<size_t>(ch)];
     const auto &hi = t.hi[static_cast<size_t>(ch)];
     if (!c.on || !lo || !hi) continue;
-    QVector<QLineF> lines = scopeTraceLines(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); });
-    if (visible) {
-      // Segments wholly outside what is being painted (with the glow's width about them)
-      // would only be clipped away.
-      const QRectF v = visible->adjusted(-8, -8, 8, 8);
-      lines.removeIf([&v](const QLineF &l) {
-        return std::max(l.x1(), l.x2()) < v.left() || std::min(l.x1(), l.x2()) > v.right() ||
-               std::max(l.y1(), l.y2()) < v.top() || std::min(l.y1(), l.y2()) > v.bottom();
-      });
-    }
-    glow(p, lines, col(kScopeCh[ch]), 4, 0.16, g);
-    QPen line(col(kScopeCh[ch]), 1.3);
-    line.setCapStyle(Qt::SquareCap);
-    p.setPen(line);
-    p.drawLines(lines);
+    inkTrace(p, scopeTracePoints(*lo, *hi, g, [&](double v) { return yOf(g, ch, v); }), col(kScopeCh[ch]), 1.3, 4,
+             0.16, area, traceLayer);
     // Peak columns wider than 1.5 pixels show their range as a bar.
     const size_t n = std::min(lo->size(), hi->size());
     if (n == 0) continue;
@@ -410,8 +604,7 @@ void hexagon(QPainter &p, double xs, double xe, double s, QColor c) {
 // The label goes in the middle only when it fits between the bevels.
 void hexLabel(QPainter &p, const QString &label, double xs, double xe, double s, QColor c) {
   const double f = std::min((xe - xs) / 4, 4.0);
-  const QFontMetricsF fm(monoPx(10, 700));
-  if (fm.horizontalAdvance(label) < xe - xs - 2 * f)
+  if (advance(monoPx(10, 700), label) < xe - xs - 2 * f)
     ScopePainter::text(p, label, QPointF((xs + xe) / 2, s + 8), c, 10,
                        {.bg = std::nullopt, .center = true, .right = false, .weight = 700});
 }
@@ -527,8 +720,8 @@ void ScopePainter::statusLine(QPainter &p, const ScopeGeom &g) const {
        {.bg = std::nullopt, .center = false, .right = true, .weight = 400});
   if (scope.position != 0 && !scope.rolling()) {
     const QString pos = qstr("◆" + si(scope.position, "s"));
-    const double w = QFontMetricsF(monoPx(10, 400)).horizontalAdvance(pos);
-    const double rw = QFontMetricsF(monoPx(10.5, 400)).horizontalAdvance(right);
+    const double w = advance(monoPx(10, 400), pos);
+    const double rw = advance(monoPx(10.5, 400), right);
     if (134 + w + 8 < g.W - 10 - rw) text(p, pos, QPointF(134, 13), orange, 10);
   }
 }
@@ -536,11 +729,10 @@ void ScopePainter::statusLine(QPainter &p, const ScopeGeom &g) const {
 void ScopePainter::labels(QPainter &p, const ScopeGeom &g) const {
   double x = 8;
   const QFont f = monoPx(10.5, 400);
-  const QFontMetricsF fm(f);
   for (int ch = 0; ch < 2; ++ch) {
     const QString s = qstr(scopeChannelLabel(scope, board, ch));
     const QColor c = col(scope.channels[static_cast<size_t>(ch)].on ? kScopeCh[ch] : kScopeOff);
-    const double w = fm.horizontalAdvance(s);
+    const double w = advance(f, s);
     QColor fill = c;
     fill.setAlphaF(0.16f);
     p.setBrush(fill);
@@ -580,6 +772,7 @@ void ScopeScreen::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   ScopePainter painter(scope_, lang_, &board_);
   painter.background = &background_;
+  painter.traceLayer = &traceLayer_;
   painter.visible = QRectF(e->rect());
   painter.paint(p, QSizeF(size()));
 }

@@ -66,6 +66,9 @@ TrigPosMarker scopeTrigPos(const sandbox::Scope &scope, const ScopeGeom &g);
 // a NaN column ends the line. Separate segments keep the painter on its fast path.
 QVector<QLineF> scopeTraceLines(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
                                 const std::function<double(double)> &yOf);
+// The same line as one point per column, left to right; a NaN y where a column has no data.
+std::vector<QPointF> scopeTracePoints(const std::vector<double> &lo, const std::vector<double> &hi, const ScopeGeom &g,
+                                      const std::function<double(double)> &yOf);
 
 class ScopePainter {
  public:
@@ -76,6 +79,8 @@ class ScopePainter {
   sandbox::Board *board;
   // Where the ground and graticule are kept between paints (none: drawn each time).
   QImage *background = nullptr;
+  // Where the traces are inked before they are laid on (none: a new image each time).
+  QImage *traceLayer = nullptr;
   // The part being painted, when not the whole picture; what lies outside may be left out.
   std::optional<QRectF> visible;
 
@@ -137,6 +142,7 @@ class ScopeScreen : public QWidget {
   std::optional<double> lastX_;
   int lastHeight_ = -1;
   QImage background_;
+  QImage traceLayer_;
 };
 
 }  // namespace ui::sb
