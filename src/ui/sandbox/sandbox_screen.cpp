@@ -987,7 +987,8 @@ QWidget *SandboxScreen::buildStatus() {
   status_->setObjectName("sbStatusLine");
   setLabelStyle(status_, theme::monoFont(12.5, theme::currentScale()), sc.onSurface);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  time->addWidget(status_, 1);
+  time->addWidget(status_);
+  time->addStretch(1);
   line->addLayout(time, 1);
   v->addLayout(line);
   auto note = [&](const char *name, uint32_t color) {
@@ -1494,7 +1495,11 @@ void SandboxScreen::refresh() {
   const auto &sc = theme::current().scheme;
   if (run_) {
     run_->setText(q(s.running ? t.sbPause() : t.sbRun()));
-    if (auto *tb = qobject_cast<QToolButton *>(run_)) {
+    // A new icon lays out the whole run bar: it is drawn only when the look it shows changes.
+    const QString iconKey = QStringLiteral("%1:%2").arg(int(s.running)).arg(sc.onPrimary);
+    auto *tb = qobject_cast<QToolButton *>(run_);
+    if (tb && tb->property("iconFor").toString() != iconKey) {
+      tb->setProperty("iconFor", iconKey);
       QPixmap pm(36, 36);
       pm.setDevicePixelRatio(2);
       pm.fill(Qt::transparent);
@@ -1518,6 +1523,11 @@ void SandboxScreen::refresh() {
     // The stopwatch mark is the timer icon beside the line.
     if (text.startsWith(kTimerMark)) text.remove(0, kTimerMark.size());
     status_->setText(text);
+    // The line keeps the size its text asks for as its fixed size: a time that keeps its
+    // width then repaints the line alone, where a free label lays out the whole window
+    // every frame.
+    const QSize want = status_->sizeHint();
+    if (status_->minimumSize() != want || status_->maximumSize() != want) status_->setFixedSize(want);
     QColor c = theme::qcolor(sc.outline);
     if (st.dot == ::sandbox::StatusLine::Dot::green) c = QColor::fromRgba(0xFF2E7D32);
     if (st.dot == ::sandbox::StatusLine::Dot::error) c = theme::qcolor(sc.error);

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include "board/board.h"
@@ -157,6 +158,52 @@ std::string scopeUartText(const Scope &scope) {
   return out.empty() ? "—" : out;
 }
 
+namespace {
+
+// A reading: its name in the muted colour, then its value in bold. The label holds the
+// plain "name value" (what it sizes by and what is read back) and paints the two runs
+// itself: a rich-text label would parse and lay out a document for every new value,
+// several times a frame.
+class ReadingLabel : public QLabel {
+ public:
+  explicit ReadingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  void set(const QString &name, const QColor &nameColour, const QString &value, const QColor &valueColour) {
+    if (name == name_ && value == value_ && nameColour == nameColour_ && valueColour == valueColour_) return;
+    name_ = name;
+    value_ = value;
+    nameColour_ = nameColour;
+    valueColour_ = valueColour;
+    const QString plain = name + QLatin1Char(' ') + value;
+    if (text() != plain)
+      setText(plain);
+    else
+      update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    const QRect r = contentsRect();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF fm(font());
+    const QString head = name_ + QLatin1Char(' ');
+    const double baseline = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+    p.setFont(font());
+    p.setPen(nameColour_);
+    p.drawText(QPointF(r.left(), baseline), head);
+    p.setFont(bold);
+    p.setPen(valueColour_);
+    p.drawText(QPointF(r.left() + fm.horizontalAdvance(head), baseline), value_);
+  }
+
+ private:
+  QString name_, value_;
+  QColor nameColour_, valueColour_;
+};
+
+}  // namespace
+
 ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(parent), scope_(scope) {
   const double sc = theme::currentScale();
   auto *v = new QVBoxLayout(this);
@@ -173,9 +220,8 @@ ScopeMeasureView::ScopeMeasureView(Scope &scope, QWidget *parent) : QWidget(pare
                                    .arg(css(kScopeCh[ch])));
     flow->addWidget(badges_[ch]);
     for (int i = 0; i < 8; ++i) {
-      values_[ch][i] = new QLabel(rows_[ch]);
+      values_[ch][i] = new ReadingLabel(rows_[ch]);
       setSheetFont(values_[ch][i], theme::monoFont(11.5, sc));
-      values_[ch][i]->setTextFormat(Qt::RichText);
       flow->addWidget(values_[ch][i]);
     }
     v->addWidget(rows_[ch]);
@@ -230,17 +276,16 @@ int ScopeMeasureView::channelRows() const { return int(!rows_[0]->isHidden()) + 
 void ScopeMeasureView::refresh() {
   const auto &t = theme::current();
   const bool dark = t.dark();
-  const QString muted = css(t.scheme.onSurfaceVariant);
+  const QColor muted = theme::qcolor(t.scheme.onSurfaceVariant);
   for (int ch = 0; ch < 2; ++ch) {
     const bool on = scope_.channels[static_cast<size_t>(ch)].on;
     rows_[ch]->setVisible(on);
     if (!on) continue;
     const auto readings = scopeReadings(scope_, ch);
-    const QString color = css(chTextColor(ch, dark));
+    const QColor color = theme::qcolor(chTextColor(ch, dark));
     for (int i = 0; i < 8; ++i) {
       const auto &[name, value] = readings[static_cast<size_t>(i)];
-      values_[ch][i]->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><b style=\"color:%3\">%4</b>")
-                                  .arg(muted, qstr(name).toHtmlEscaped(), color, qstr(value).toHtmlEscaped()));
+      static_cast<ReadingLabel *>(values_[ch][i])->set(qstr(name), muted, qstr(value), color);
       fitReading(values_[ch][i], qstr(name).size(), qstr(value).size());
     }
   }
