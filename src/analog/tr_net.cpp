@@ -84,12 +84,16 @@ template <class S>
 void Cap::eval(const double *v, double *f, S &jac, double x) {
   if (x == 0) return;
   const double geq = c * x;
-  flow(f, a, b, geq * (v[a] - v[b] - vPrev));
+  flow(f, a, b, geq * (v[a] - v[b] - vHist));
   stampPair(jac, a, b, geq);
 }
 TR_NET_ELEMENT(Cap)
 
-void Cap::accept(const std::vector<double> &v) { vPrev = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)]; }
+void Cap::accept(const std::vector<double> &v) {
+  vPrev2 = vPrev;
+  vPrev = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)];
+  vHist = vPrev;
+}
 
 template <class S>
 void CapTr::eval(const double *v, double *f, S &jac, double x) {
@@ -446,6 +450,11 @@ void TrNet::finish() {
     if (!e->linear()) nonlin_.push_back(e.get());
   }
   regions_.assign(nonlin_.size(), -1);
+  caps_.clear();
+  for (Dyn *d : dyns)
+    if (auto *c = dynamic_cast<Cap *>(d)) caps_.push_back(c);
+  onlyCaps_ = caps_.size() == dyns.size();
+  hLast_ = 0;
   linear_ = std::all_of(isLin_.begin(), isLin_.end(), [](char l) { return l != 0; });
   linKept_ = false;
   linA_.assign(static_cast<size_t>(n) * static_cast<size_t>(n + 1), 0.0);
@@ -720,22 +729,52 @@ bool TrNet::stepOnce(double t0, double t1) {
   return false;
 }
 
+void TrNet::accepted(double h) {
+  for (Dyn *d : dyns) d->accept(v);
+  hLast_ = h;
+}
+
+bool TrNet::keep(double maxMove) {
+  for (size_t l = 0; l < unk.size(); ++l) {
+    const size_t k = static_cast<size_t>(unk[l]);
+    if (!(std::fabs(v[k] - save[k]) <= maxMove)) return false;
+  }
+  return true;
+}
+
 bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
   const bool damped = dampedRetry;
   dampedRetry = false;
-  bool ok = newton(count, t1, x);
+  const bool ok = newton(count, t1, x) && keep(maxMove);
   dampedRetry = damped;
-  for (size_t l = 0; ok && l < unk.size(); ++l) {
-    const size_t k = static_cast<size_t>(unk[l]);
-    ok = std::fabs(v[k] - save[k]) <= maxMove;
-  }
   if (!ok) {
     v = save;
     return false;
   }
-  for (Dyn *d : dyns) d->accept(v);
+  accepted(t1 - t0);
+  return true;
+}
+
+bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {
+  const double h = t1 - t0;
+  if (!onlyCaps_ || hLast_ <= 0 || h > 2 * hLast_) return false;
+  // v' at t1 ≈ (a0·v1 − a1·v0 + a2·v−1) / h with w = h / hLast_.
+  const double w = h / hLast_;
+  const double a0 = (1 + 2 * w) / (1 + w), a1 = 1 + w, a2 = w * w / (1 + w);
+  for (Cap *c : caps_) c->vHist = (a1 * c->vPrev - a2 * c->vPrev2) / a0;
+  save = v;
+  const bool damped = dampedRetry;
+  dampedRetry = false;
+  const bool ok = newton(count, t1, a0 * 7.2e7 / h) && keep(maxMove);
+  dampedRetry = damped;
+  if (!ok) {
+    v = save;
+    for (Cap *c : caps_) c->vHist = c->vPrev;
+    return false;
+  }
+  accepted(h);
   return true;
 }
 
@@ -755,6 +794,7 @@ bool TrNet::dc(double t) {
     if (ok) ++rescued;
   }
   for (Dyn *d : dyns) d->accept(v);
+  hLast_ = 0;
   return ok;
 }
 
@@ -780,7 +820,7 @@ void TrNet::step(double t0, double t1, int depth) {
   // 1/1024 of the interval first asked for.
   constexpr int kDepth = 10;
   if (stepOnce(t0, t1)) {
-    for (Dyn *d : dyns) d->accept(v);
+    accepted(t1 - t0);
     return;
   }
   if (depth < kDepth) {
@@ -796,11 +836,12 @@ void TrNet::step(double t0, double t1, int depth) {
   from_ = v;
   if (stageSources(60, t1, x, 0.25, 1e-3)) {
     ++rescued;
-    for (Dyn *d : dyns) d->accept(v);
+    accepted(t1 - t0);
     return;
   }
   // Given up: the interval keeps its starting values and no history changes.
   v = from_;
+  hLast_ = 0;
   ++givenUp;
 }
 

@@ -26,6 +26,11 @@ constexpr double kTps = 72e6;
 // one that moved more.
 constexpr double kCalmMove = 0.05;
 constexpr int kHalvesAfter = 8;
+// Long steps: at most this many samples, each step's estimated truncation error (volts on
+// any node) within kLongTol, and none tried for a while after one that failed.
+constexpr int kLongMax = 8;
+constexpr double kLongTol = 1e-4;
+constexpr int kCoolAfter = 16;
 
 }  // namespace
 
@@ -361,19 +366,90 @@ void TwoTr::restart(double t) {
 
   count = 0;
   halves_ = 0;
+  solved_ = 0;
+  span_ = 1;
+  cool_ = 0;
+  hLast_ = hPrev_ = 0;
+  bjts_.clear();
+  for (const auto &e : net->els)
+    if (const auto *b = dynamic_cast<const tr_amp::TrBjt *>(e.get())) bjts_.push_back(b);
   const int64_t before = net->passes;
   if (!net->dc(t0)) ++dcFailed;
   passes += net->passes - before;
+  const size_t n = net->unk.size();
+  vBefore_.resize(n);
+  for (size_t i = 0; i < n; ++i) vBefore_[i] = net->v[static_cast<size_t>(net->unk[i])];
+  slope_.assign(n, 0.0);
+  slopePrev_.assign(n, 0.0);
   record(0);
   count = 1;
   run(t);
 }
 
+void TwoTr::noteStep(double h) {
+  const std::vector<double> &v = net->v;
+  for (size_t i = 0; i < vBefore_.size(); ++i) {
+    const double now = v[static_cast<size_t>(net->unk[i])];
+    slopePrev_[i] = slope_[i];
+    slope_[i] = (now - vBefore_[i]) / h;
+    vBefore_[i] = now;
+  }
+  hPrev_ = hLast_;
+  hLast_ = h;
+}
+
+int TwoTr::longSpan() const {
+  if (mode != TwoTrMode::astable || halves_ > 0 || cool_ > 0 || hPrev_ == 0) return 1;
+  // Only while each transistor is cut off or saturated: near an edge the loop gain makes a
+  // long implicit step settle where the circuit would switch.
+  for (const tr_amp::TrBjt *b : bjts_)
+    if (b->vbe >= 0.45 && b->vbe - b->vce <= 0.4) return 1;
+  // Backward Euler's local error over H is about H²/2 · |v''|.
+  double d2 = 0;
+  for (size_t i = 0; i < slope_.size(); ++i) d2 = std::max(d2, std::fabs(slope_[i] - slopePrev_[i]));
+  d2 /= (hLast_ + hPrev_) / 2;
+  // The second-order steps may grow to twice the last one at most.
+  const double most = std::min<double>(kLongMax, std::floor(2 * net->lastStep() / dt));
+  const double h = d2 == 0 ? most * dt : std::sqrt(2 * kLongTol / d2);
+  return static_cast<int>(std::clamp(std::floor(h / dt), 1.0, std::max(most, 1.0)));
+}
+
+void TwoTr::recordBetween(int64_t k) {
+  const size_t slot = static_cast<size_t>(k & (kRing - 1));
+  if (k == solved_) {
+    for (const auto &[fn, ring] : rec_) ring[slot] = (*fn)();
+    return;
+  }
+  const int64_t from = solved_ - span_;
+  const size_t base = static_cast<size_t>(from & (kRing - 1));
+  const double share = static_cast<double>(k - from) / span_;
+  for (const auto &[fn, ring] : rec_) ring[slot] = ring[base] + ((*fn)() - ring[base]) * share;
+}
+
 void TwoTr::run(double t) {
   const int64_t before = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
+    if (count <= solved_) {
+      // A sample inside the last long step.
+      recordBetween(count);
+      ++count;
+      ++steps;
+      continue;
+    }
     const double tc = t0 + static_cast<double>(count) * dt;
     if (mode == TwoTrMode::astable) {
+      // Where nothing switches, the nodes creep along smooth curves, and one step may span
+      // several samples while its truncation error stays small.
+      const int m = longSpan();
+      if (m > 1) {
+        if (net->tryStep2(tc - dt, tc - dt + m * dt, kCalmMove)) {
+          noteStep(m * dt);
+          span_ = m;
+          solved_ = count - 1 + m;
+          continue;
+        }
+        cool_ = kCoolAfter;
+      }
       // The regenerative switch can make Newton settle on a false solution of a whole
       // step, from which no later step recovers; two halves keep it on the real one.
       // Between the edges every node creeps by millivolts a step, and a whole step that
@@ -389,9 +465,12 @@ void TwoTr::run(double t) {
         net->step(tc - dt / 2, tc);
         net->dampedRetry = damped;
       }
+      noteStep(dt);
+      if (cool_ > 0) --cool_;
     } else {
       net->step(tc - dt, tc);
     }
+    solved_ = count;
     record(count);
     ++count;
     ++steps;
