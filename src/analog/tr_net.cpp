@@ -8,9 +8,10 @@ namespace tr_amp {
 std::pair<double, double> exp(double vd) {
   const double u = vd / kVt;
   if (u > 40) return {(u + 1 - 40) * kE40, kE40};
-  // Below about −745.13 exp rounds to +0, which the library reaches by a slow underflow
-  // path (a hard reverse-biased junction, every pass).
-  if (u < -746) return {0.0, 0.0};
+  // Far below, e^u (under 2e-22) vanishes beside the 1 in Is·(e^u − 1) and its slope
+  // beside the 1e-12 S every junction carries: a reverse-biased junction costs no exp
+  // (and never reaches the library's slow underflow path).
+  if (u < -50) return {0.0, 0.0};
   const double e = std::exp(u);
   return {e, e};
 }

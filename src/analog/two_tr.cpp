@@ -493,9 +493,9 @@ double TwoTr::voltsAt(int id, double t) const {
   const int64_t lo = std::max<int64_t>(count - kRing, 0);
   if (!(x > static_cast<double>(lo))) return at(lo);  // NaN reads the oldest too
   if (x >= static_cast<double>(count - 1)) return at(count - 1);
-  const double c = std::floor(x);
-  const auto k = static_cast<int64_t>(c);
-  return at(k) + (at(k + 1) - at(k)) * (x - c);
+  // x > lo ≥ 0 here, so truncation is the floor.
+  const auto k = static_cast<int64_t>(x);
+  return at(k) + (at(k + 1) - at(k)) * (x - static_cast<double>(k));
 }
 
 // ---------------------------------------------------------------------------
