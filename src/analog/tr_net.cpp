@@ -718,11 +718,11 @@ bool TrNet::stepOnce(double t0, double t1) {
   if (linear_ && linearStep(t1, x)) return true;
   v = save;
   affineStop_ = true;
-  const bool ok = newton(40, t1, x);
+  const bool ok = newton(plainPasses, t1, x);
   affineStop_ = false;
   if (ok) return true;
   v = save;
-  if (newtonLimited(60, t1, x)) {
+  if (limitedPasses > 0 && newtonLimited(limitedPasses, t1, x)) {
     ++rescued;
     return true;
   }

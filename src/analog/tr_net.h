@@ -269,6 +269,9 @@ class TrNet {
   Mat a;
   std::vector<int> unk;
   bool dampedRetry = false;
+  // The passes step gives plain and then limited Newton before it halves the step.
+  int plainPasses = 40;
+  int limitedPasses = 60;
 
   // What the benches count: Newton passes run, and intervals given up at the floor.
   int64_t passes = 0;

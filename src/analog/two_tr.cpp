@@ -31,6 +31,9 @@ constexpr int kHalvesAfter = 8;
 constexpr int kLongMax = 8;
 constexpr double kLongTol = 1e-4;
 constexpr int kCoolAfter = 16;
+// The passes a half-step gets before it is halved again.
+constexpr int kEdgePlain = 10;
+constexpr int kEdgeLimited = 20;
 
 }  // namespace
 
@@ -458,11 +461,17 @@ void TwoTr::run(double t) {
       if (halves_ > 0 || !net->tryStep(tc - dt, tc, kCalmMove)) {
         halves_ = halves_ > 0 ? halves_ - 1 : kHalvesAfter;
         // Damped passes almost never rescue a half-step here that plain Newton missed;
-        // the limited junctions do, in far fewer passes.
+        // the limited junctions sometimes do. Across the switch a half-step mostly has
+        // no nearby solution at all, and one that takes either more than a few passes
+        // is cheaper halved.
         const bool damped = net->dampedRetry;
         net->dampedRetry = false;
+        net->plainPasses = kEdgePlain;
+        net->limitedPasses = kEdgeLimited;
         net->step(tc - dt, tc - dt / 2);
         net->step(tc - dt / 2, tc);
+        net->plainPasses = 40;
+        net->limitedPasses = 60;
         net->dampedRetry = damped;
       }
       noteStep(dt);
