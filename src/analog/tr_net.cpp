@@ -730,9 +730,20 @@ bool TrNet::stepOnce(double t0, double t1) {
   return false;
 }
 
-void TrNet::accepted(double h) {
+void TrNet::accepted(double h, const std::vector<double> &start) {
   for (Dyn *d : dyns) d->accept(v);
   hLast_ = h;
+  back_ = start;
+}
+
+void TrNet::guess(double h) {
+  // Each unknown goes on along the last step's line.
+  if (!predict || hLast_ <= 0) return;
+  const double r = h / hLast_;
+  for (const int k : unk) {
+    const size_t i = static_cast<size_t>(k);
+    v[i] += r * (v[i] - back_[i]);
+  }
 }
 
 bool TrNet::keep(double maxMove) {
@@ -746,6 +757,7 @@ bool TrNet::keep(double maxMove) {
 bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
+  guess(t1 - t0);
   const bool damped = dampedRetry;
   dampedRetry = false;
   const bool ok = newton(count, t1, x) && keep(maxMove);
@@ -754,7 +766,7 @@ bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
     v = save;
     return false;
   }
-  accepted(t1 - t0);
+  accepted(t1 - t0, save);
   return true;
 }
 
@@ -766,6 +778,7 @@ bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {
   const double a0 = (1 + 2 * w) / (1 + w), a1 = 1 + w, a2 = w * w / (1 + w);
   for (Cap *c : caps_) c->vHist = (a1 * c->vPrev - a2 * c->vPrev2) / a0;
   save = v;
+  guess(h);
   const bool damped = dampedRetry;
   dampedRetry = false;
   const bool ok = newton(count, t1, a0 * 7.2e7 / h) && keep(maxMove);
@@ -775,7 +788,7 @@ bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {
     for (Cap *c : caps_) c->vHist = c->vPrev;
     return false;
   }
-  accepted(h);
+  accepted(h, save);
   return true;
 }
 
@@ -821,7 +834,7 @@ void TrNet::step(double t0, double t1, int depth) {
   // 1/1024 of the interval first asked for.
   constexpr int kDepth = 10;
   if (stepOnce(t0, t1)) {
-    accepted(t1 - t0);
+    accepted(t1 - t0, save);
     return;
   }
   if (depth < kDepth) {
@@ -837,7 +850,7 @@ void TrNet::step(double t0, double t1, int depth) {
   from_ = v;
   if (stageSources(60, t1, x, 0.25, 1e-3)) {
     ++rescued;
-    accepted(t1 - t0);
+    accepted(t1 - t0, from_);
     return;
   }
   // Given up: the interval keeps its starting values and no history changes.

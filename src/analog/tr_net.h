@@ -272,6 +272,9 @@ class TrNet {
   // The passes step gives plain and then limited Newton before it halves the step.
   int plainPasses = 40;
   int limitedPasses = 60;
+  // tryStep and tryStep2 start Newton from the last step's line carried on, not from
+  // the last solution.
+  bool predict = false;
 
   // What the benches count: Newton passes run, and intervals given up at the floor.
   int64_t passes = 0;
@@ -333,7 +336,9 @@ class TrNet {
   double hLast_ = 0;
   std::vector<Cap *> caps_;
   bool onlyCaps_ = false;
-  void accepted(double h);
+  std::vector<double> back_;  // the voltages where the last accepted step began
+  void accepted(double h, const std::vector<double> &start);
+  void guess(double h);
   bool keep(double maxMove);
   std::vector<double> from_;
   std::vector<int> unkOf_;      // node -> unknown number, -1 when fixed

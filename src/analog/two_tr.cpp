@@ -25,6 +25,9 @@ constexpr double kTps = 72e6;
 // The astable's whole steps: the most a node may move in one, and the halved steps after
 // one that moved more.
 constexpr double kCalmMove = 0.05;
+// The same while no transistor is in its active region: the collector that recovers
+// after an edge may move that much in one whole step.
+constexpr double kSettledMove = 0.5;
 constexpr int kHalvesAfter = 8;
 // Long steps: at most this many samples, each step's estimated truncation error (volts on
 // any node) within kLongTol, and none tried for a while after one that failed.
@@ -376,6 +379,7 @@ void TwoTr::restart(double t) {
   bjts_.clear();
   for (const auto &e : net->els)
     if (const auto *b = dynamic_cast<const tr_amp::TrBjt *>(e.get())) bjts_.push_back(b);
+  net->predict = mode == TwoTrMode::astable;
   const int64_t before = net->passes;
   if (!net->dc(t0)) ++dcFailed;
   passes += net->passes - before;
@@ -401,12 +405,16 @@ void TwoTr::noteStep(double h) {
   hLast_ = h;
 }
 
-int TwoTr::longSpan() const {
-  if (mode != TwoTrMode::astable || halves_ > 0 || cool_ > 0 || hPrev_ == 0) return 1;
-  // Only while each transistor is cut off or saturated: near an edge the loop gain makes a
-  // long implicit step settle where the circuit would switch.
+bool TwoTr::settled() const {
+  // Near an edge the loop gain makes an implicit step settle where the circuit would
+  // switch; while each transistor is cut off or saturated there is no such gain.
   for (const tr_amp::TrBjt *b : bjts_)
-    if (b->vbe >= 0.45 && b->vbe - b->vce <= 0.4) return 1;
+    if (b->vbe >= 0.45 && b->vbe - b->vce <= 0.4) return false;
+  return true;
+}
+
+int TwoTr::longSpan() const {
+  if (mode != TwoTrMode::astable || halves_ > 0 || cool_ > 0 || hPrev_ == 0 || !settled()) return 1;
   // Backward Euler's local error over H is about H²/2 · |v''|.
   double d2 = 0;
   for (size_t i = 0; i < slope_.size(); ++i) d2 = std::max(d2, std::fabs(slope_[i] - slopePrev_[i]));
@@ -458,7 +466,7 @@ void TwoTr::run(double t) {
       // Between the edges every node creeps by millivolts a step, and a whole step that
       // moves none of them far is safe: a step that moves more, or is hard to solve, is
       // taken again as two halves, and so are the next few.
-      if (halves_ > 0 || !net->tryStep(tc - dt, tc, kCalmMove)) {
+      if (halves_ > 0 || !net->tryStep(tc - dt, tc, settled() ? kSettledMove : kCalmMove)) {
         halves_ = halves_ > 0 ? halves_ - 1 : kHalvesAfter;
         // Damped passes almost never rescue a half-step here that plain Newton missed;
         // the limited junctions sometimes do. Across the switch a half-step mostly has

@@ -216,6 +216,7 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   std::vector<double> vBefore_, slope_, slopePrev_;
   double hLast_ = 0, hPrev_ = 0;
   std::vector<const tr_amp::TrBjt *> bjts_;
+  bool settled() const;
   int longSpan() const;
   void noteStep(double h);
   void recordBetween(int64_t k);

@@ -312,6 +312,30 @@ TEST(TrNet, SecondOrderStepFollowsTheExponential) {
   EXPECT_FALSE(coil->tryStep2(720, 1440, 1.0));  // an inductor's history is not kept for it
 }
 
+TEST(TrNet, PredictedStartSavesPasses) {
+  // A forward diode fed through 10 kΩ from a rising source: each step's answer lies
+  // close to the last step's line carried on.
+  auto net = [](bool predict) {
+    auto n = std::make_unique<TrNet>();
+    n->fix("a", [](double t) { return 5 + 50 * t / 7.2e7; });
+    n->res("a", "b", 10e3);
+    n->diode("b", "gnd");
+    n->cap("b", "gnd", 1e-6);
+    n->predict = predict;
+    n->finish();
+    n->dc(0);
+    return n;
+  };
+  auto plain = net(false), predicted = net(true);
+  for (int k = 0; k < 40; ++k) {
+    const double t0 = 720.0 * k;
+    ASSERT_TRUE(plain->tryStep(t0, t0 + 720, 1.0)) << k;
+    ASSERT_TRUE(predicted->tryStep(t0, t0 + 720, 1.0)) << k;
+    EXPECT_NEAR(predicted->at("b"), plain->at("b"), 1e-7) << k;
+  }
+  EXPECT_LT(predicted->passes, plain->passes - 20) << plain->passes;
+}
+
 TEST(TrNet, SlewingOpAmpStepsInOnePass) {
   // A follower whose input jumps 5 V slews at 0.5 V/µs: its internal node runs straight,
   // a Newton step lands on the answer and the confirming pass is left out.
