@@ -733,7 +733,7 @@ bool TrNet::stepOnce(double t0, double t1) {
 void TrNet::accepted(double h, const std::vector<double> &start) {
   for (Dyn *d : dyns) d->accept(v);
   hLast_ = h;
-  back_ = start;
+  if (predict) back_ = start;
 }
 
 void TrNet::guess(double h) {

@@ -273,7 +273,7 @@ class TrNet {
   int plainPasses = 40;
   int limitedPasses = 60;
   // tryStep and tryStep2 start Newton from the last step's line carried on, not from
-  // the last solution.
+  // the last solution (set before the DC point).
   bool predict = false;
 
   // What the benches count: Newton passes run, and intervals given up at the floor.
