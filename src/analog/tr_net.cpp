@@ -730,12 +730,6 @@ bool TrNet::stepOnce(double t0, double t1) {
   return false;
 }
 
-void TrNet::accepted(double h, const std::vector<double> &start) {
-  for (Dyn *d : dyns) d->accept(v);
-  hLast_ = h;
-  if (predict) back_ = start;
-}
-
 void TrNet::guess(double h) {
   // Each unknown goes on along the last step's line.
   if (!predict || hLast_ <= 0) return;

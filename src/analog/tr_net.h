@@ -337,7 +337,11 @@ class TrNet {
   std::vector<Cap *> caps_;
   bool onlyCaps_ = false;
   std::vector<double> back_;  // the voltages where the last accepted step began
-  void accepted(double h, const std::vector<double> &start);
+  void accepted(double h, const std::vector<double> &start) {
+    for (Dyn *d : dyns) d->accept(v);
+    hLast_ = h;
+    if (predict) back_ = start;
+  }
   void guess(double h);
   bool keep(double maxMove);
   std::vector<double> from_;
