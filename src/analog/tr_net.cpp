@@ -507,6 +507,29 @@ bool sameX(double x, double kept) { return x == kept || std::fabs(x - kept) <= 1
 
 }  // namespace
 
+namespace {
+
+// Forward and back substitution with kept factors (the multipliers left of the diagonal),
+// b in place; N > 0 fixes n at compile time for the small systems, as in eliminate.
+template <int N>
+void substitute(int n, double *const *r, double *b) {
+  const int m = N > 0 ? N : n;
+#pragma GCC unroll 8
+  for (int i = 0; i < m; ++i)
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row) b[row] -= b[i] * r[row][i];
+#pragma GCC unroll 8
+  for (int k = m - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = b[k];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < m; ++c) s -= q[c] * b[c];
+    b[k] = s / q[k];
+  }
+}
+
+}  // namespace
+
 bool TrNet::linearStep(double t, double x) {
   // Linear: the first Newton pass lands on the solution, and the matrix changes only with
   // x, so the factors of the last step serve while x stays (sameX).
@@ -532,13 +555,15 @@ bool TrNet::linearStep(double t, double x) {
   }
   for (int i = 0; i < n; ++i) std::swap(b[perm_[static_cast<size_t>(i)]], b[i]);
   double *const *r = luRows_.data();
-  for (int i = 0; i < n; ++i)
-    for (int row = i + 1; row < n; ++row) b[row] -= b[i] * r[row][i];
-  for (int k = n - 1; k >= 0; --k) {
-    const double *q = r[k];
-    double s = b[k];
-    for (int c = k + 1; c < n; ++c) s -= q[c] * b[c];
-    b[k] = s / q[k];
+  switch (n) {
+    case 1: substitute<1>(n, r, b); break;
+    case 2: substitute<2>(n, r, b); break;
+    case 3: substitute<3>(n, r, b); break;
+    case 4: substitute<4>(n, r, b); break;
+    case 5: substitute<5>(n, r, b); break;
+    case 6: substitute<6>(n, r, b); break;
+    case 7: substitute<7>(n, r, b); break;
+    default: substitute<0>(n, r, b); break;
   }
   for (int l = 0; l < n; ++l)
     if (!(std::fabs(b[l]) <= 1e4)) return false;
