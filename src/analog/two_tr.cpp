@@ -665,6 +665,15 @@ TwoTrSignal TwoTr::analyze() const {
 }
 
 std::optional<double> TwoTr::astableFreq() const {
+  // The panel and the picture both ask every frame; the walk covers the whole record.
+  const FreqKey key{count, restarts, t0, astVcc, mode};
+  if (freqKey_ && *freqKey_ == key) return freq_;
+  freq_ = freqOfRecord();
+  freqKey_ = key;
+  return freq_;
+}
+
+std::optional<double> TwoTr::freqOfRecord() const {
   if (mode != TwoTrMode::astable || count < 10) return std::nullopt;
   auto it = rings.find(204);
   if (it == rings.end()) return std::nullopt;

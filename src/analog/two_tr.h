@@ -204,6 +204,15 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
     bool operator==(const MemoKey &) const = default;
   };
   std::optional<MemoKey> memoKey_;
+  struct FreqKey {
+    int64_t count, restarts;
+    double t0, vcc;
+    TwoTrMode mode;
+    bool operator==(const FreqKey &) const = default;
+  };
+  mutable std::optional<FreqKey> freqKey_;
+  mutable std::optional<double> freq_;
+  std::optional<double> freqOfRecord() const;
   int halves_ = 0;  // astable steps still to be taken as two halves
   // The astable's long steps, each spanning several samples where nothing switches: the
   // net stands at sample solved_ (at or after count − 1), and the samples from span_
