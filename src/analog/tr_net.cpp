@@ -740,8 +740,10 @@ bool TrNet::newtonLimited(int count, double t, double x, const std::vector<doubl
 bool TrNet::stepOnce(double t0, double t1) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
-  if (linear_ && linearStep(t1, x)) return true;
-  v = save;
+  if (linear_) {
+    if (linearStep(t1, x)) return true;
+    v = save;
+  }
   affineStop_ = true;
   const bool ok = newton(plainPasses, t1, x);
   affineStop_ = false;
