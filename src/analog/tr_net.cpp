@@ -8,9 +8,10 @@ namespace tr_amp {
 std::pair<double, double> exp(double vd) {
   const double u = vd / kVt;
   if (u > 40) return {(u + 1 - 40) * kE40, kE40};
-  // Below about −745.13 exp rounds to +0, which the library reaches by a slow underflow
-  // path (a hard reverse-biased junction, every pass).
-  if (u < -746) return {0.0, 0.0};
+  // Far below, e^u (under 2e-22) vanishes beside the 1 in Is·(e^u − 1) and its slope
+  // beside the 1e-12 S every junction carries: a reverse-biased junction costs no exp
+  // (and never reaches the library's slow underflow path).
+  if (u < -50) return {0.0, 0.0};
   const double e = std::exp(u);
   return {e, e};
 }
@@ -84,12 +85,16 @@ template <class S>
 void Cap::eval(const double *v, double *f, S &jac, double x) {
   if (x == 0) return;
   const double geq = c * x;
-  flow(f, a, b, geq * (v[a] - v[b] - vPrev));
+  flow(f, a, b, geq * (v[a] - v[b] - vHist));
   stampPair(jac, a, b, geq);
 }
 TR_NET_ELEMENT(Cap)
 
-void Cap::accept(const std::vector<double> &v) { vPrev = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)]; }
+void Cap::accept(const std::vector<double> &v) {
+  vPrev2 = vPrev;
+  vPrev = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)];
+  vHist = vPrev;
+}
 
 template <class S>
 void CapTr::eval(const double *v, double *f, S &jac, double x) {
@@ -457,6 +462,11 @@ void TrNet::finish() {
     if (!e->linear()) nonlin_.push_back(e.get());
   }
   regions_.assign(nonlin_.size(), -1);
+  caps_.clear();
+  for (Dyn *d : dyns)
+    if (auto *c = dynamic_cast<Cap *>(d)) caps_.push_back(c);
+  onlyCaps_ = caps_.size() == dyns.size();
+  hLast_ = 0;
   linear_ = std::all_of(isLin_.begin(), isLin_.end(), [](char l) { return l != 0; });
   linKept_ = false;
   linA_.assign(static_cast<size_t>(n) * static_cast<size_t>(n + 1), 0.0);
@@ -508,6 +518,29 @@ bool sameX(double x, double kept) { return x == kept || std::fabs(x - kept) <= 1
 
 }  // namespace
 
+namespace {
+
+// Forward and back substitution with kept factors (the multipliers left of the diagonal),
+// b in place; N > 0 fixes n at compile time for the small systems, as in eliminate.
+template <int N>
+void substitute(int n, double *const *r, double *b) {
+  const int m = N > 0 ? N : n;
+#pragma GCC unroll 8
+  for (int i = 0; i < m; ++i)
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row) b[row] -= b[i] * r[row][i];
+#pragma GCC unroll 8
+  for (int k = m - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = b[k];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < m; ++c) s -= q[c] * b[c];
+    b[k] = s / q[k];
+  }
+}
+
+}  // namespace
+
 bool TrNet::linearStep(double t, double x) {
   // Linear: the first Newton pass lands on the solution, and the matrix changes only with
   // x, so the factors of the last step serve while x stays (sameX).
@@ -533,13 +566,15 @@ bool TrNet::linearStep(double t, double x) {
   }
   for (int i = 0; i < n; ++i) std::swap(b[perm_[static_cast<size_t>(i)]], b[i]);
   double *const *r = luRows_.data();
-  for (int i = 0; i < n; ++i)
-    for (int row = i + 1; row < n; ++row) b[row] -= b[i] * r[row][i];
-  for (int k = n - 1; k >= 0; --k) {
-    const double *q = r[k];
-    double s = b[k];
-    for (int c = k + 1; c < n; ++c) s -= q[c] * b[c];
-    b[k] = s / q[k];
+  switch (n) {
+    case 1: substitute<1>(n, r, b); break;
+    case 2: substitute<2>(n, r, b); break;
+    case 3: substitute<3>(n, r, b); break;
+    case 4: substitute<4>(n, r, b); break;
+    case 5: substitute<5>(n, r, b); break;
+    case 6: substitute<6>(n, r, b); break;
+    case 7: substitute<7>(n, r, b); break;
+    default: substitute<0>(n, r, b); break;
   }
   for (int l = 0; l < n; ++l)
     if (!(std::fabs(b[l]) <= 1e4)) return false;
@@ -716,14 +751,16 @@ bool TrNet::newtonLimited(int count, double t, double x, const std::vector<doubl
 bool TrNet::stepOnce(double t0, double t1) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
-  if (linear_ && linearStep(t1, x)) return true;
-  v = save;
+  if (linear_) {
+    if (linearStep(t1, x)) return true;
+    v = save;
+  }
   affineStop_ = true;
-  const bool ok = newton(40, t1, x);
+  const bool ok = newton(plainPasses, t1, x);
   affineStop_ = false;
   if (ok) return true;
   v = save;
-  if (newtonLimited(60, t1, x)) {
+  if (limitedPasses > 0 && newtonLimited(limitedPasses, t1, x)) {
     ++rescued;
     return true;
   }
@@ -731,22 +768,59 @@ bool TrNet::stepOnce(double t0, double t1) {
   return false;
 }
 
+void TrNet::guess(double h) {
+  // Each unknown goes on along the last step's line.
+  if (!predict || hLast_ <= 0) return;
+  const double r = h / hLast_;
+  for (const int k : unk) {
+    const size_t i = static_cast<size_t>(k);
+    v[i] += r * (v[i] - back_[i]);
+  }
+}
+
+bool TrNet::keep(double maxMove) {
+  for (size_t l = 0; l < unk.size(); ++l) {
+    const size_t k = static_cast<size_t>(unk[l]);
+    if (!(std::fabs(v[k] - save[k]) <= maxMove)) return false;
+  }
+  return true;
+}
+
 bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
   const double x = 7.2e7 / (t1 - t0);
   save = v;
+  guess(t1 - t0);
   const bool damped = dampedRetry;
   dampedRetry = false;
-  bool ok = newton(count, t1, x);
+  const bool ok = newton(count, t1, x) && keep(maxMove);
   dampedRetry = damped;
-  for (size_t l = 0; ok && l < unk.size(); ++l) {
-    const size_t k = static_cast<size_t>(unk[l]);
-    ok = std::fabs(v[k] - save[k]) <= maxMove;
-  }
   if (!ok) {
     v = save;
     return false;
   }
-  for (Dyn *d : dyns) d->accept(v);
+  accepted(t1 - t0, save);
+  return true;
+}
+
+bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {
+  const double h = t1 - t0;
+  if (!onlyCaps_ || hLast_ <= 0 || h > 2 * hLast_) return false;
+  // v' at t1 ≈ (a0·v1 − a1·v0 + a2·v−1) / h with w = h / hLast_.
+  const double w = h / hLast_;
+  const double a0 = (1 + 2 * w) / (1 + w), a1 = 1 + w, a2 = w * w / (1 + w);
+  for (Cap *c : caps_) c->vHist = (a1 * c->vPrev - a2 * c->vPrev2) / a0;
+  save = v;
+  guess(h);
+  const bool damped = dampedRetry;
+  dampedRetry = false;
+  const bool ok = newton(count, t1, a0 * 7.2e7 / h) && keep(maxMove);
+  dampedRetry = damped;
+  if (!ok) {
+    v = save;
+    for (Cap *c : caps_) c->vHist = c->vPrev;
+    return false;
+  }
+  accepted(h, save);
   return true;
 }
 
@@ -766,6 +840,7 @@ bool TrNet::dc(double t) {
     if (ok) ++rescued;
   }
   for (Dyn *d : dyns) d->accept(v);
+  hLast_ = 0;
   return ok;
 }
 
@@ -791,7 +866,7 @@ void TrNet::step(double t0, double t1, int depth) {
   // 1/1024 of the interval first asked for.
   constexpr int kDepth = 10;
   if (stepOnce(t0, t1)) {
-    for (Dyn *d : dyns) d->accept(v);
+    accepted(t1 - t0, save);
     return;
   }
   if (depth < kDepth) {
@@ -807,11 +882,12 @@ void TrNet::step(double t0, double t1, int depth) {
   from_ = v;
   if (stageSources(60, t1, x, 0.25, 1e-3)) {
     ++rescued;
-    for (Dyn *d : dyns) d->accept(v);
+    accepted(t1 - t0, from_);
     return;
   }
   // Given up: the interval keeps its starting values and no history changes.
   v = from_;
+  hLast_ = 0;
   ++givenUp;
 }
 

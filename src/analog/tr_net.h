@@ -118,14 +118,16 @@ class Res : public El {
   void eval(const double *v, double *f, S &s, double x);
 };
 
-// Backward-Euler capacitor.
+// Backward-Euler capacitor; for TrNet::tryStep2, the variable-step second-order backward
+// formula, written as a backward-Euler step at a scaled x from the voltage vHist.
 class Cap : public Dyn {
  public:
   bool linear() const override { return true; }
   Cap(int a, int b, double c) : a(a), b(b), c(c) {}
   int a, b;
   double c;
-  double vPrev = 0;
+  double vPrev = 0, vPrev2 = 0;
+  double vHist = 0;  // vPrev, but for a second-order step
   void load(const std::vector<double> &v, std::vector<double> &f, Mat &j, double x) override;
   void stamp(const double *v, double *f, UnkSink &s, double x) override;
   void flows(const double *v, double *f, double x) override;
@@ -287,6 +289,12 @@ class TrNet {
   Mat a;
   std::vector<int> unk;
   bool dampedRetry = false;
+  // The passes step gives plain and then limited Newton before it halves the step.
+  int plainPasses = 40;
+  int limitedPasses = 60;
+  // tryStep and tryStep2 start Newton from the last step's line carried on, not from
+  // the last solution (set before the DC point).
+  bool predict = false;
 
   // What the benches count: Newton passes run, and intervals given up at the floor.
   int64_t passes = 0;
@@ -318,6 +326,13 @@ class TrNet {
   // One step by plain Newton with at most `count` passes, kept (histories too) only when
   // it converged and no unknown moved by more than maxMove volts; otherwise nothing changes.
   bool tryStep(double t0, double t1, double maxMove, int count = 6);
+  // The same by the second-order backward formula over the last two points, for a net
+  // whose only elements with memory are Cap; false (nothing changed) when the net has
+  // others, when no step was taken since the DC point, or when the step is more than
+  // twice the last one (where the formula loses its stability).
+  bool tryStep2(double t0, double t1, double maxMove, int count = 6);
+  // The length of the last accepted step in ticks; 0 when none was taken since the DC point.
+  double lastStep() const { return hLast_; }
   // The node's voltage; 0 V for a name that is no node.
   double at(std::string_view name) const;
   int idx(std::string_view name) const;
@@ -336,6 +351,19 @@ class TrNet {
   // last; the share starts at h, grows on success, shrinks on failure until below hMin.
   bool stageSources(int count, double t, double x, double h, double hMin);
   std::unique_ptr<Limiter> lim_ = std::make_unique<Limiter>();
+  // The length of the last accepted step in ticks (0: none since the DC point), and the
+  // net's capacitors when they are its only elements with memory.
+  double hLast_ = 0;
+  std::vector<Cap *> caps_;
+  bool onlyCaps_ = false;
+  std::vector<double> back_;  // the voltages where the last accepted step began
+  void accepted(double h, const std::vector<double> &start) {
+    for (Dyn *d : dyns) d->accept(v);
+    hLast_ = h;
+    if (predict) back_ = start;
+  }
+  void guess(double h);
+  bool keep(double maxMove);
   std::vector<double> from_;
   std::vector<int> unkOf_;      // node -> unknown number, -1 when fixed
   std::vector<double *> rows_;  // the solve's row order

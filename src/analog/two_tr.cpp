@@ -25,7 +25,18 @@ constexpr double kTps = 72e6;
 // The astable's whole steps: the most a node may move in one, and the halved steps after
 // one that moved more.
 constexpr double kCalmMove = 0.05;
+// The same while no transistor is in its active region: the collector that recovers
+// after an edge may move that much in one whole step.
+constexpr double kSettledMove = 0.5;
 constexpr int kHalvesAfter = 8;
+// Long steps: at most this many samples, each step's estimated truncation error (volts on
+// any node) within kLongTol, and none tried for a while after one that failed.
+constexpr int kLongMax = 8;
+constexpr double kLongTol = 1e-4;
+constexpr int kCoolAfter = 16;
+// The passes a half-step gets before it is halved again.
+constexpr int kEdgePlain = 10;
+constexpr int kEdgeLimited = 20;
 
 }  // namespace
 
@@ -361,37 +372,122 @@ void TwoTr::restart(double t) {
 
   count = 0;
   halves_ = 0;
+  solved_ = 0;
+  span_ = 1;
+  cool_ = 0;
+  hLast_ = hPrev_ = 0;
+  bjts_.clear();
+  for (const auto &e : net->els)
+    if (const auto *b = dynamic_cast<const tr_amp::TrBjt *>(e.get())) bjts_.push_back(b);
+  net->predict = mode == TwoTrMode::astable;
   const int64_t before = net->passes;
   if (!net->dc(t0)) ++dcFailed;
   passes += net->passes - before;
+  const size_t n = net->unk.size();
+  vBefore_.resize(n);
+  for (size_t i = 0; i < n; ++i) vBefore_[i] = net->v[static_cast<size_t>(net->unk[i])];
+  slope_.assign(n, 0.0);
+  slopePrev_.assign(n, 0.0);
   record(0);
   count = 1;
   run(t);
 }
 
+void TwoTr::noteStep(double h) {
+  const std::vector<double> &v = net->v;
+  for (size_t i = 0; i < vBefore_.size(); ++i) {
+    const double now = v[static_cast<size_t>(net->unk[i])];
+    slopePrev_[i] = slope_[i];
+    slope_[i] = (now - vBefore_[i]) / h;
+    vBefore_[i] = now;
+  }
+  hPrev_ = hLast_;
+  hLast_ = h;
+}
+
+bool TwoTr::settled() const {
+  // Near an edge the loop gain makes an implicit step settle where the circuit would
+  // switch; while each transistor is cut off or saturated there is no such gain.
+  for (const tr_amp::TrBjt *b : bjts_)
+    if (b->vbe >= 0.45 && b->vbe - b->vce <= 0.4) return false;
+  return true;
+}
+
+int TwoTr::longSpan() const {
+  if (mode != TwoTrMode::astable || halves_ > 0 || cool_ > 0 || hPrev_ == 0 || !settled()) return 1;
+  // Backward Euler's local error over H is about H²/2 · |v''|.
+  double d2 = 0;
+  for (size_t i = 0; i < slope_.size(); ++i) d2 = std::max(d2, std::fabs(slope_[i] - slopePrev_[i]));
+  d2 /= (hLast_ + hPrev_) / 2;
+  // The second-order steps may grow to twice the last one at most.
+  const double most = std::min<double>(kLongMax, std::floor(2 * net->lastStep() / dt));
+  const double h = d2 == 0 ? most * dt : std::sqrt(2 * kLongTol / d2);
+  return static_cast<int>(std::clamp(std::floor(h / dt), 1.0, std::max(most, 1.0)));
+}
+
+void TwoTr::recordBetween(int64_t k) {
+  const size_t slot = static_cast<size_t>(k & (kRing - 1));
+  if (k == solved_) {
+    for (const auto &[fn, ring] : rec_) ring[slot] = (*fn)();
+    return;
+  }
+  const int64_t from = solved_ - span_;
+  const size_t base = static_cast<size_t>(from & (kRing - 1));
+  const double share = static_cast<double>(k - from) / span_;
+  for (const auto &[fn, ring] : rec_) ring[slot] = ring[base] + ((*fn)() - ring[base]) * share;
+}
+
 void TwoTr::run(double t) {
   const int64_t before = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
+    if (count <= solved_) {
+      // A sample inside the last long step.
+      recordBetween(count);
+      ++count;
+      ++steps;
+      continue;
+    }
     const double tc = t0 + static_cast<double>(count) * dt;
     if (mode == TwoTrMode::astable) {
+      // Where nothing switches, the nodes creep along smooth curves, and one step may span
+      // several samples while its truncation error stays small.
+      const int m = longSpan();
+      if (m > 1) {
+        if (net->tryStep2(tc - dt, tc - dt + m * dt, kCalmMove)) {
+          noteStep(m * dt);
+          span_ = m;
+          solved_ = count - 1 + m;
+          continue;
+        }
+        cool_ = kCoolAfter;
+      }
       // The regenerative switch can make Newton settle on a false solution of a whole
       // step, from which no later step recovers; two halves keep it on the real one.
       // Between the edges every node creeps by millivolts a step, and a whole step that
       // moves none of them far is safe: a step that moves more, or is hard to solve, is
       // taken again as two halves, and so are the next few.
-      if (halves_ > 0 || !net->tryStep(tc - dt, tc, kCalmMove)) {
+      if (halves_ > 0 || !net->tryStep(tc - dt, tc, settled() ? kSettledMove : kCalmMove)) {
         halves_ = halves_ > 0 ? halves_ - 1 : kHalvesAfter;
         // Damped passes almost never rescue a half-step here that plain Newton missed;
-        // the limited junctions do, in far fewer passes.
+        // the limited junctions sometimes do. Across the switch a half-step mostly has
+        // no nearby solution at all, and one that takes either more than a few passes
+        // is cheaper halved.
         const bool damped = net->dampedRetry;
         net->dampedRetry = false;
+        net->plainPasses = kEdgePlain;
+        net->limitedPasses = kEdgeLimited;
         net->step(tc - dt, tc - dt / 2);
         net->step(tc - dt / 2, tc);
+        net->plainPasses = 40;
+        net->limitedPasses = 60;
         net->dampedRetry = damped;
       }
+      noteStep(dt);
+      if (cool_ > 0) --cool_;
     } else {
       net->step(tc - dt, tc);
     }
+    solved_ = count;
     record(count);
     ++count;
     ++steps;
@@ -414,9 +510,9 @@ double TwoTr::voltsAt(int id, double t) const {
   const int64_t lo = std::max<int64_t>(count - kRing, 0);
   if (!(x > static_cast<double>(lo))) return at(lo);  // NaN reads the oldest too
   if (x >= static_cast<double>(count - 1)) return at(count - 1);
-  const double c = std::floor(x);
-  const auto k = static_cast<int64_t>(c);
-  return at(k) + (at(k + 1) - at(k)) * (x - c);
+  // x > lo ≥ 0 here, so truncation is the floor.
+  const auto k = static_cast<int64_t>(x);
+  return at(k) + (at(k + 1) - at(k)) * (x - static_cast<double>(k));
 }
 
 // ---------------------------------------------------------------------------
@@ -569,6 +665,15 @@ TwoTrSignal TwoTr::analyze() const {
 }
 
 std::optional<double> TwoTr::astableFreq() const {
+  // The panel and the picture both ask every frame; the walk covers the whole record.
+  const FreqKey key{count, restarts, t0, astVcc, mode};
+  if (freqKey_ && *freqKey_ == key) return freq_;
+  freq_ = freqOfRecord();
+  freqKey_ = key;
+  return freq_;
+}
+
+std::optional<double> TwoTr::freqOfRecord() const {
   if (mode != TwoTrMode::astable || count < 10) return std::nullopt;
   auto it = rings.find(204);
   if (it == rings.end()) return std::nullopt;

@@ -204,7 +204,31 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
     bool operator==(const MemoKey &) const = default;
   };
   std::optional<MemoKey> memoKey_;
+  struct FreqKey {
+    int64_t count, restarts;
+    double t0, vcc;
+    TwoTrMode mode;
+    bool operator==(const FreqKey &) const = default;
+  };
+  mutable std::optional<FreqKey> freqKey_;
+  mutable std::optional<double> freq_;
+  std::optional<double> freqOfRecord() const;
   int halves_ = 0;  // astable steps still to be taken as two halves
+  // The astable's long steps, each spanning several samples where nothing switches: the
+  // net stands at sample solved_ (at or after count − 1), and the samples from span_
+  // before it are filled in as they fall due, on the straight line between its ends.
+  int64_t solved_ = 0;
+  int span_ = 1;
+  int cool_ = 0;  // samples to go before the next long step is tried
+  // The last two steps' slopes of every unknown node and their lengths, for the
+  // truncation error a longer step would make.
+  std::vector<double> vBefore_, slope_, slopePrev_;
+  double hLast_ = 0, hPrev_ = 0;
+  std::vector<const tr_amp::TrBjt *> bjts_;
+  bool settled() const;
+  int longSpan() const;
+  void noteStep(double h);
+  void recordBetween(int64_t k);
   LastRing lastRing_;  // forgotten on a restart
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
 };

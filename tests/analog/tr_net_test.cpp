@@ -272,6 +272,70 @@ TEST(TrNet, TryStepKeepsOnlyACalmStep) {
   EXPECT_EQ(static_cast<Cap *>(n->dyns[0])->vPrev, n->at("b"));
 }
 
+TEST(TrNet, SecondOrderStepFollowsTheExponential) {
+  // 1 V through 1 kΩ into 1 µF: τ = 1 ms = 72000 ticks.
+  auto rc = [](bool coil) {
+    auto n = std::make_unique<TrNet>();
+    n->fix("a", [](double t) { return t > 0 ? 1.0 : 0.0; });
+    n->res("a", "b", 1000);
+    n->cap("b", "gnd", 1e-6);
+    if (coil) n->ind("b", "gnd", 1e3);
+    n->finish();
+    n->dc(0);
+    return n;
+  };
+  auto second = rc(false), first = rc(false);
+  const std::vector<double> atDc = second->v;
+  EXPECT_FALSE(second->tryStep2(0, 720, 1.0));  // no step since the DC point
+  EXPECT_EQ(second->v, atDc);
+  ASSERT_TRUE(second->tryStep(0, 720, 1.0));
+  ASSERT_TRUE(first->tryStep(0, 720, 1.0));
+  EXPECT_FALSE(second->tryStep2(720, 2880, 1.0));  // three times the last step
+  const double held = second->at("b");
+  EXPECT_FALSE(second->tryStep2(720, 2160, 1e-4));  // moves too far: nothing kept
+  EXPECT_EQ(second->at("b"), held);
+  EXPECT_EQ(static_cast<Cap *>(second->dyns[0])->vHist, held);
+  double t = 720, h = 720;
+  while (t < 72000) {
+    h = std::min(2 * h, 5760.0);
+    ASSERT_TRUE(second->tryStep2(t, t + h, 1.0)) << t;
+    ASSERT_TRUE(first->tryStep(t, t + h, 1.0)) << t;
+    t += h;
+  }
+  const double exact = 1 - std::exp(-t / 72000);
+  // Backward Euler lags by about h/2τ of the change; the second-order steps stay close.
+  EXPECT_GT(exact - first->at("b"), 5e-3);
+  EXPECT_LT(std::fabs(second->at("b") - exact), 1e-3);
+  EXPECT_LT(std::fabs(second->at("b") - exact), std::fabs(first->at("b") - exact) / 10);
+  auto coil = rc(true);
+  ASSERT_TRUE(coil->tryStep(0, 720, 1.0));
+  EXPECT_FALSE(coil->tryStep2(720, 1440, 1.0));  // an inductor's history is not kept for it
+}
+
+TEST(TrNet, PredictedStartSavesPasses) {
+  // A forward diode fed through 10 kΩ from a rising source: each step's answer lies
+  // close to the last step's line carried on.
+  auto net = [](bool predict) {
+    auto n = std::make_unique<TrNet>();
+    n->fix("a", [](double t) { return 5 + 50 * t / 7.2e7; });
+    n->res("a", "b", 10e3);
+    n->diode("b", "gnd");
+    n->cap("b", "gnd", 1e-6);
+    n->predict = predict;
+    n->finish();
+    n->dc(0);
+    return n;
+  };
+  auto plain = net(false), predicted = net(true);
+  for (int k = 0; k < 40; ++k) {
+    const double t0 = 720.0 * k;
+    ASSERT_TRUE(plain->tryStep(t0, t0 + 720, 1.0)) << k;
+    ASSERT_TRUE(predicted->tryStep(t0, t0 + 720, 1.0)) << k;
+    EXPECT_NEAR(predicted->at("b"), plain->at("b"), 1e-7) << k;
+  }
+  EXPECT_LT(predicted->passes, plain->passes - 20) << plain->passes;
+}
+
 TEST(TrNet, SlewingOpAmpStepsInOnePass) {
   // A follower whose input jumps 5 V slews at 0.5 V/µs: its internal node runs straight,
   // a Newton step lands on the answer and the confirming pass is left out.

@@ -94,6 +94,9 @@ TEST(TwoTr, AstableStepWindowAndFrequency) {
   auto f = r.two.astableFreq();
   ASSERT_TRUE(f);
   EXPECT_NEAR(*f, 149, 149 * 0.02);
+  // The long steps between the edges keep the period within a few 1e-4 of the plain
+  // 2 µs steps' 148.99 Hz.
+  EXPECT_NEAR(*f, 148.99, 148.99 * 3e-4);
   EXPECT_EQ(r.two.dcFailed, 0);
   EXPECT_EQ(r.two.stepsGivenUp, 0);
   r.two.astC = 0;  // 22 nF: the 1 kΩ·C/50 limit lies under the floor
