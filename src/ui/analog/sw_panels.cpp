@@ -71,6 +71,14 @@ constexpr int kTileMinWidth = 140;
 // A tile keeps the size its texts ask for as its fixed size: a value that changes while
 // its size stays then lays out the tile alone, not every layout up to the window.
 void fitTile(QWidget *tile) {
+  // Digits are all as wide: texts that differ only in them ask for the same size, and
+  // asking means laying the texts out.
+  QString shape;
+  for (const QLabel *l : tile->findChildren<QLabel *>()) shape += l->text() + QLatin1Char('\n');
+  for (QChar &c : shape)
+    if (c.isDigit()) c = QLatin1Char('0');
+  if (tile->property("fitFor").toString() == shape) return;
+  tile->setProperty("fitFor", shape);
   // The sizes of the fonts its style sheets give.
   tile->ensurePolished();
   QSize want = tile->layout()->totalSizeHint().expandedTo(tile->layout()->totalMinimumSize());

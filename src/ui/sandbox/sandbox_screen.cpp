@@ -1525,9 +1525,17 @@ void SandboxScreen::refresh() {
     status_->setText(text);
     // The line keeps the size its text asks for as its fixed size: a time that keeps its
     // width then repaints the line alone, where a free label lays out the whole window
-    // every frame.
-    const QSize want = status_->sizeHint();
-    if (status_->minimumSize() != want || status_->maximumSize() != want) status_->setFixedSize(want);
+    // every frame. Digits are all as wide, so the size is asked again only when more
+    // than digits change (a selectable label lays its text out as a document to answer).
+    QString shape = text;
+    for (QChar &c : shape)
+      if (c.isDigit()) c = QLatin1Char('0');
+    if (status_->property("fitFor").toString() != shape || status_->minimumSize() != status_->maximumSize()) {
+      status_->setProperty("fitFor", shape);
+      status_->setMinimumSize(0, 0);
+      status_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      status_->setFixedSize(status_->sizeHint());
+    }
     QColor c = theme::qcolor(sc.outline);
     if (st.dot == ::sandbox::StatusLine::Dot::green) c = QColor::fromRgba(0xFF2E7D32);
     if (st.dot == ::sandbox::StatusLine::Dot::error) c = theme::qcolor(sc.error);
