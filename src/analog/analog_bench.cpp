@@ -457,7 +457,13 @@ class AnalogBench::Stepper {
     for (const Dy &d : dyn_) {
       const double *s = w_.data() + d.s;
       switch (d.kind) {
-        case kBe: static_cast<tr_amp::Cap *>(d.el)->vPrev = s[0]; break;
+        case kBe: {
+          // The capacitor steps from vHist; accept sets both.
+          auto *c = static_cast<tr_amp::Cap *>(d.el);
+          c->vPrev2 = c->vPrev;
+          c->vPrev = c->vHist = s[0];
+          break;
+        }
         case kTr: {
           auto *c = static_cast<tr_amp::CapTr *>(d.el);
           c->vPrev = s[0];
