@@ -364,37 +364,11 @@ class AnalogBench::Stepper {
     return false;
   }
 
-  // Gaussian elimination with partial pivoting of a_ into dx_.
+  // The Newton system a_ solved into dx_.
   bool solve() {
-    const int n = n_, s = n + 1;
     double *r[kMaxUnk];
-    for (int i = 0; i < n; ++i) r[i] = a_.data() + i * s;
-    for (int i = 0; i < n; ++i) {
-      int p = i;
-      double best = std::fabs(r[i][i]);
-      for (int row = i + 1; row < n; ++row)
-        if (std::fabs(r[row][i]) > best) {
-          best = std::fabs(r[row][i]);
-          p = row;
-        }
-      if (best < 1e-30) return false;
-      std::swap(r[p], r[i]);
-      const double *piv = r[i];
-      for (int row = i + 1; row < n; ++row) {
-        double *q = r[row];
-        const double fac = q[i] / piv[i];
-        if (fac == 0) continue;
-        for (int col = i + 1; col <= n; ++col) q[col] -= piv[col] * fac;
-      }
-    }
-    double *x = dx_.data();
-    for (int k = n - 1; k >= 0; --k) {
-      const double *q = r[k];
-      double sum = q[n];
-      for (int col = k + 1; col < n; ++col) sum -= q[col] * x[col];
-      x[k] = sum / q[k];
-    }
-    return true;
+    for (int i = 0; i < n_; ++i) r[i] = a_.data() + i * (n_ + 1);
+    return tr_amp::solveRows(n_, r, dx_.data());
   }
 
   // The step's voltages vn are taken: the histories accept them.

@@ -626,10 +626,7 @@ bool eliminate(int n, double **r, double *x) {
 
 }  // namespace
 
-bool TrNet::solve(int n) {
-  double **r = rows_.data();
-  for (int i = 0; i < n; ++i) r[i] = a[i];
-  double *x = rhs.data();
+bool solveRows(int n, double **r, double *x) {
   switch (n) {
     case 0: return true;
     case 1: return eliminate<1>(n, r, x);
@@ -641,6 +638,12 @@ bool TrNet::solve(int n) {
     case 7: return eliminate<7>(n, r, x);
     default: return eliminate<0>(n, r, x);
   }
+}
+
+bool TrNet::solve(int n) {
+  double **r = rows_.data();
+  for (int i = 0; i < n; ++i) r[i] = a[i];
+  return solveRows(n, r, rhs.data());
 }
 
 // Loads every element at the present voltages into the reduced system of the unknown

@@ -257,6 +257,10 @@ class TrBjt : public El {
   double vbeLim_ = 0, vbcLim_ = 0;
 };
 
+// Gaussian elimination with partial pivoting of the n augmented rows r (n + 1 wide) into
+// x; rows are exchanged by their pointers. False when a pivot vanishes.
+bool solveRows(int n, double **r, double *x);
+
 // Square-law n-channel MOSFET, Vth 2 V, K 0.04 A/V², λ 0.01 1/V, symmetric in d and s.
 class TrMos : public El {
  public:

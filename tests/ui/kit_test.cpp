@@ -302,14 +302,7 @@ TEST(Kit, AfterFirstFrameRunsOnceAfterThePaint) {
   testApp();
   QWidget w;
   int painted = 0, calls = 0, paintedAtCall = -1;
-  struct Counting : QObject {
-    int *n;
-    explicit Counting(int *n) : n(n) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Paint) ++*n;
-      return false;
-    }
-  } counter(&painted);
+  PaintCounter counter(&painted);
   w.installEventFilter(&counter);
   afterFirstFrame(&w, [&] {
     ++calls;

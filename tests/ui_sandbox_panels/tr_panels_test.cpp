@@ -231,14 +231,7 @@ TEST(TrViews, AmplifierPictureRepaintsOnlyOnChange) {
   amp.advance(board.time);
   sandbox_analog_ui::TrAmpView view(amp, L10n(Lang::en), {200, 204});
   int paints = 0;
-  struct Counting : QObject {
-    int *n;
-    explicit Counting(int *n) : n(n) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Paint) ++*n;
-      return false;
-    }
-  } counter(&paints);
+  PaintCounter counter(&paints);
   view.installEventFilter(&counter);
   view.resize(480, 340);
   view.show();
@@ -267,14 +260,7 @@ TEST(TrViews, HarmonicBarsRepaintOnlyOnChange) {
   testApp();
   sandbox_analog_ui::HarmBars bars({1.0, 0.5, 0.2}, Qt::red, "H");
   int paints = 0;
-  struct Counting : QObject {
-    int *n;
-    explicit Counting(int *n) : n(n) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Paint) ++*n;
-      return false;
-    }
-  } counter(&paints);
+  PaintCounter counter(&paints);
   bars.installEventFilter(&counter);
   bars.resize(200, 30);
   bars.show();

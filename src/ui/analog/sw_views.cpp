@@ -16,6 +16,7 @@
 #include "sandbox/texts/tr_switch_texts.h"
 #include "sandbox/panels/tr_switch_panel.h"
 #include "ui/analog/analog_common.h"
+#include "ui/kit/text_advance.h"
 #include "ui/sandbox/board_view.h"
 #include "ui/theme/style.h"
 
@@ -25,20 +26,6 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 
 enum class Align { left, centre, right };
 
-// A text's width in a font. The pictures draw the same labels every frame, and measuring
-// one lays it out; the answers are kept.
-double advance(const QFont &f, const QString &t) {
-  static QHash<QString, double> known;
-  QString key = f.key();
-  key += QChar(0x1F);
-  key += t;
-  const auto it = known.constFind(key);
-  if (it != known.cend()) return *it;
-  if (known.size() >= 4096) known.clear();
-  const double w = QFontMetricsF(f).horizontalAdvance(t);
-  known.insert(key, w);
-  return w;
-}
 
 // Text with its top left at the point (centre/right move it left; `vcentre` centres it on y).
 void textAt(QPainter &p, const std::string &s, QPointF at, const QColor &c, double size, int weight = QFont::Normal,
@@ -47,7 +34,7 @@ void textAt(QPainter &p, const std::string &s, QPointF at, const QColor &c, doub
   p.setFont(f);
   const QFontMetricsF fm(f);
   const QString t = q(s);
-  const double w = advance(f, t);
+  const double w = kit::textAdvance(f, t);
   double x = at.x();
   if (align == Align::centre) x -= w / 2;
   if (align == Align::right) x -= w;
@@ -137,7 +124,7 @@ class SchemePainter {
   void chip(QPainter &p, const std::string &s, QPointF at, const QColor &fg, const QColor &bg) {
     const QFont f = sandbox_analog::pictureFont(9.5, 700, true);
     const QFontMetricsF fm(f);
-    const QRectF r(at, QSizeF(advance(f, q(s)) + 10, fm.height() + 6));
+    const QRectF r(at, QSizeF(kit::textAdvance(f, q(s)) + 10, fm.height() + 6));
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
     p.drawRoundedRect(r, 4, 4);
@@ -547,7 +534,7 @@ void text(QPainter &p, const std::string &s, QPointF at, const QColor &c, double
           bool above = false, std::optional<QColor> bg = std::nullopt, bool mono = false, int weight = QFont::Normal) {
   const QFont f = sandbox_analog::pictureFont(size, weight, mono);
   const QFontMetricsF fm(f);
-  const double w = advance(f, q(s));
+  const double w = kit::textAdvance(f, q(s));
   double x = at.x(), y = at.y();
   if (a == Align::centre) x -= w / 2;
   if (a == Align::right) x -= w;

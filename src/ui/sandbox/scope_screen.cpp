@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "board/scope.h"
 #include "sandbox/texts/sandbox_texts.h"
+#include "ui/kit/text_advance.h"
 #include "ui/sandbox/scope_kit.h"
 #include "ui/theme/style.h"
 
@@ -48,20 +49,6 @@ QFont monoPx(double px, int weight) {
   return f;
 }
 
-// A text's width in a font. The status line and labels are the same most frames, and
-// measuring one lays it out; the answers are kept.
-double advance(const QFont &f, const QString &t) {
-  static QHash<QString, double> known;
-  QString key = f.key();
-  key += QChar(0x1F);
-  key += t;
-  const auto it = known.constFind(key);
-  if (it != known.cend()) return *it;
-  if (known.size() >= 4096) known.clear();
-  const double w = QFontMetricsF(f).horizontalAdvance(t);
-  known.insert(key, w);
-  return w;
-}
 
 }  // namespace
 
@@ -372,7 +359,7 @@ void inkTrace(QPainter &p, const std::vector<QPointF> &line, QColor c, double wi
 
 double ScopePainter::text(QPainter &p, const QString &s, QPointF at, QColor color, double size, TextOpts o) {
   const QFont f = monoPx(size, o.weight);
-  const double w = advance(f, s);
+  const double w = kit::textAdvance(f, s);
   const double h = size * 1.1;
   double x = at.x();
   if (o.center) x -= w / 2;
@@ -604,7 +591,7 @@ void hexagon(QPainter &p, double xs, double xe, double s, QColor c) {
 // The label goes in the middle only when it fits between the bevels.
 void hexLabel(QPainter &p, const QString &label, double xs, double xe, double s, QColor c) {
   const double f = std::min((xe - xs) / 4, 4.0);
-  if (advance(monoPx(10, 700), label) < xe - xs - 2 * f)
+  if (kit::textAdvance(monoPx(10, 700), label) < xe - xs - 2 * f)
     ScopePainter::text(p, label, QPointF((xs + xe) / 2, s + 8), c, 10,
                        {.bg = std::nullopt, .center = true, .right = false, .weight = 700});
 }
@@ -720,8 +707,8 @@ void ScopePainter::statusLine(QPainter &p, const ScopeGeom &g) const {
        {.bg = std::nullopt, .center = false, .right = true, .weight = 400});
   if (scope.position != 0 && !scope.rolling()) {
     const QString pos = qstr("◆" + si(scope.position, "s"));
-    const double w = advance(monoPx(10, 400), pos);
-    const double rw = advance(monoPx(10.5, 400), right);
+    const double w = kit::textAdvance(monoPx(10, 400), pos);
+    const double rw = kit::textAdvance(monoPx(10.5, 400), right);
     if (134 + w + 8 < g.W - 10 - rw) text(p, pos, QPointF(134, 13), orange, 10);
   }
 }
@@ -732,7 +719,7 @@ void ScopePainter::labels(QPainter &p, const ScopeGeom &g) const {
   for (int ch = 0; ch < 2; ++ch) {
     const QString s = qstr(scopeChannelLabel(scope, board, ch));
     const QColor c = col(scope.channels[static_cast<size_t>(ch)].on ? kScopeCh[ch] : kScopeOff);
-    const double w = advance(f, s);
+    const double w = kit::textAdvance(f, s);
     QColor fill = c;
     fill.setAlphaF(0.16f);
     p.setBrush(fill);
