@@ -5,6 +5,7 @@
 // foreground handed to the running copy. A POSIX side (os_posix.cpp) and a Windows side
 // (os_win.cpp); paths are UTF-8.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,15 +28,26 @@ class FileLock {
   Result acquire(const std::string &path, std::string *error);
   void release();
   bool held() const { return handle_ != kNone; }
+  // Whether the file now at path is the one this lock holds: false once it was deleted
+  // or replaced, when a new holder could take the name while this one still runs.
+  bool stillAt(const std::string &path) const;
 
  private:
   static constexpr intptr_t kNone = -1;
   intptr_t handle_ = kNone;
 };
 
+// Only the owner may read or write: the store holds the student's code and progress.
+inline constexpr unsigned kOwnerOnly = 0600;
+
 // Writes data to path (made or emptied first) and waits until the system has it on the
-// disk. False with the system's reason in error; a partial file may be left behind.
-bool writeSynced(const std::string &path, std::string_view data, std::string *error);
+// disk. The file gets exactly the permission bits mode (POSIX; Windows has none). False
+// with the system's reason in error; a partial file may be left behind.
+bool writeSynced(const std::string &path, std::string_view data, std::string *error, unsigned mode = kOwnerOnly);
+
+// The permission bits of the file at path (links followed); none when it cannot be asked
+// or the system has none.
+std::optional<unsigned> fileMode(const std::string &path);
 
 // Puts source in target's place in one step (both in one folder).
 bool replaceFile(const std::string &source, const std::string &target, std::string *error);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <system_error>
 #include <unistd.h>
@@ -44,16 +45,30 @@ FileLock::Result FileLock::acquire(const std::string &path, std::string *error) 
   return Result::locked;
 }
 
+bool FileLock::stillAt(const std::string &path) const {
+  if (handle_ == kNone) return false;
+  struct stat held {}, named {};
+  if (::fstat(static_cast<int>(handle_), &held) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void FileLock::release() {
   if (handle_ == kNone) return;
   ::close(static_cast<int>(handle_));  // closing drops the lock
   handle_ = kNone;
 }
 
-bool writeSynced(const std::string &path, std::string_view data, std::string *error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool writeSynced(const std::string &path, std::string_view data, std::string *error, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
   if (fd < 0) {
     setError(error, errno);
+    return false;
+  }
+  // Exactly these bits, whatever the umask: a replaced file keeps the mode it had.
+  if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
+    setError(error, errno);
+    ::close(fd);
     return false;
   }
   size_t done = 0;
@@ -80,6 +95,12 @@ bool writeSynced(const std::string &path, std::string_view data, std::string *er
     return false;
   }
   return true;
+}
+
+std::optional<unsigned> fileMode(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 07777);
 }
 
 bool replaceFile(const std::string &source, const std::string &target, std::string *error) {

@@ -54,13 +54,33 @@ FileLock::Result FileLock::acquire(const std::string &path, std::string *error) 
   return Result::locked;
 }
 
+namespace {
+
+// The volume and index that name a file, as the system gives them for an open handle.
+bool identity(HANDLE h, BY_HANDLE_FILE_INFORMATION *info) { return GetFileInformationByHandle(h, info) != 0; }
+
+}  // namespace
+
+bool FileLock::stillAt(const std::string &path) const {
+  if (handle_ == kNone) return false;
+  BY_HANDLE_FILE_INFORMATION held{}, named{};
+  if (!identity(asHandle(handle_), &held)) return false;
+  HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = identity(h, &named);
+  CloseHandle(h);
+  return ok && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
+}
+
 void FileLock::release() {
   if (handle_ == kNone) return;
   CloseHandle(asHandle(handle_));  // closing drops the lock
   handle_ = kNone;
 }
 
-bool writeSynced(const std::string &path, std::string_view data, std::string *error) {
+bool writeSynced(const std::string &path, std::string_view data, std::string *error, unsigned) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     setError(error, GetLastError());
@@ -85,6 +105,8 @@ bool writeSynced(const std::string &path, std::string_view data, std::string *er
   CloseHandle(h);
   return true;
 }
+
+std::optional<unsigned> fileMode(const std::string &) { return std::nullopt; }
 
 bool replaceFile(const std::string &source, const std::string &target, std::string *error) {
   // Written through: the rename is on the disk when the call returns.

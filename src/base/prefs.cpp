@@ -95,6 +95,7 @@ std::optional<std::vector<std::string>> JsonPrefStore::getStringList(std::string
 
 bool JsonPrefStore::put(std::string_view key, json v) {
   if (!open_) return false;
+  beforeWrite();
   const std::string k = validUtf8(key);
   auto it = data_.find(k);
   std::optional<json> before;
@@ -119,6 +120,7 @@ bool JsonPrefStore::setStringList(std::string_view key, const std::vector<std::s
 
 bool JsonPrefStore::remove(std::string_view key) {
   if (!open_) return false;
+  beforeWrite();
   const std::string k = validUtf8(key);
   auto it = data_.find(k);
   if (it == data_.end()) return persist();
@@ -181,6 +183,7 @@ bool FilePrefStore::open() {
   busy_ = false;
   problem_ = {};
   setAside_.reset();
+  unread_.reset();
   failures_ = 0;
   data_ = json::object();
   std::error_code ec;
@@ -202,24 +205,31 @@ bool FilePrefStore::open() {
       readOnlyWhy_ = {PrefProblem::Kind::inUse, file_, {}};
       break;
     case os::FileLock::Result::failed:
-      readOnlyWhy_ = {PrefProblem::Kind::write, file_ + ".lock", why};
+      // Where the lock cannot be made the settings file cannot be replaced either: the
+      // student is told about the file they know, with the system's reason.
+      readOnlyWhy_ = {PrefProblem::Kind::write, file_, why};
       break;
   }
-  const fs::file_status st = fs::status(p, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
+  if (!readFile()) {
     lock_.release();
-    return fail({PrefProblem::Kind::unreadable, file_, ec.message()});
+    return false;
   }
+  problem_ = {};
+  open_ = true;
+  return true;
+}
+
+bool FilePrefStore::readFile() {
+  std::error_code ec;
+  const fs::path p(file_);
+  const fs::file_status st = fs::status(p, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return fail({PrefProblem::Kind::unreadable, file_, ec.message()});
+  json read = json::object();
+  unread_.reset();
   if (fs::exists(st)) {
-    if (!fs::is_regular_file(st)) {
-      lock_.release();
-      return fail({PrefProblem::Kind::unreadable, file_, {}});
-    }
+    if (!fs::is_regular_file(st)) return fail({PrefProblem::Kind::unreadable, file_, {}});
     std::ifstream in(p, std::ios::binary);
-    if (!in) {
-      lock_.release();
-      return fail({PrefProblem::Kind::unreadable, file_, {}});
-    }
+    if (!in) return fail({PrefProblem::Kind::unreadable, file_, {}});
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
@@ -227,18 +237,61 @@ bool FilePrefStore::open() {
     json parsed = nestsDeeper(text, kMaxDepth) ? json(nullptr) : json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
       // Only the writer sets a file aside; a reader starts empty and leaves it.
-      if (lock_.held() && !moveAside()) {
-        lock_.release();
-        return false;
+      if (lock_.held()) {
+        if (!moveAside()) return false;
+      } else {
+        unread_ = PrefProblem{PrefProblem::Kind::unreadable, file_, {}};
       }
     } else {
-      data_ = std::move(parsed);
+      read = std::move(parsed);
     }
   }
-  problem_ = {};
-  open_ = true;
+  data_ = std::move(read);
   return true;
 }
+
+bool FilePrefStore::takeLock() {
+  std::string why;
+  switch (lock_.acquire(file_ + ".lock", &why)) {
+    case os::FileLock::Result::locked:
+      break;
+    case os::FileLock::Result::busy:
+      busy_ = true;
+      readOnlyWhy_ = {PrefProblem::Kind::inUse, file_, {}};
+      return false;
+    case os::FileLock::Result::failed:
+      busy_ = false;
+      readOnlyWhy_ = {PrefProblem::Kind::write, file_, why};
+      return false;
+  }
+  // The writer before this one may have changed the file since it was read.
+  const PrefProblem before = problem_;
+  if (!readFile()) {
+    lock_.release();
+    busy_ = false;
+    readOnlyWhy_ = problem_;
+    return false;
+  }
+  problem_ = before;
+  busy_ = false;
+  readOnlyWhy_ = {};
+  removeStaleTemps();
+  return true;
+}
+
+bool FilePrefStore::tryTakeOver() {
+  if (!open_) return false;
+  const bool wasWriter = lock_.held();
+  if (wasWriter && lock_.stillAt(file_ + ".lock")) return true;
+  // The lock file was deleted or replaced: another store could take the name while this
+  // one writes, so this one takes it again first.
+  lock_.release();
+  const bool writer = takeLock();
+  if (writer != wasWriter && onWriterChanged_) onWriterChanged_();
+  return writer;
+}
+
+void FilePrefStore::beforeWrite() { tryTakeOver(); }
 
 void FilePrefStore::removeStaleTemps() {
   const fs::path file(file_);
@@ -291,9 +344,12 @@ bool FilePrefStore::persist() {
     // blocking the writes after it.
     const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
     std::string why;
+    // The file keeps the mode it has (the student may have closed it to others); a new one
+    // is its owner's alone.
+    const unsigned mode = os::fileMode(file_).value_or(os::kOwnerOnly);
     // The new text is on the disk before it takes the file's name, and the rename is on
     // the disk before the write counts.
-    if (os::writeSynced(tmp, text, &why) && os::replaceFile(tmp, file_, &why)) {
+    if (os::writeSynced(tmp, text, &why, mode) && os::replaceFile(tmp, file_, &why)) {
       os::syncFolder(fs::path(file_).parent_path().string());
       problem_ = {};
       failures_ = 0;

@@ -93,6 +93,8 @@ class JsonPrefStore : public PrefStore {
 
  protected:
   bool put(std::string_view key, nlohmann::json v);
+  // Called before every change, while the old values are still in memory.
+  virtual void beforeWrite() {}
   virtual bool persist() { return true; }
   const nlohmann::json *find(std::string_view key) const;
 
@@ -113,7 +115,10 @@ class MemoryPrefStore : public JsonPrefStore {
 // its target is read and written.
 // One store at a time writes a file: it holds a lock ("<name>.lock") while open. A store
 // that finds the lock taken opens read-only: it reads the file, and its writes fail
-// (problem inUse).
+// (problem inUse). A read-only store tries the lock again before each write (and on
+// tryTakeOver): once it holds it, it reads the file again, since the other writer may have
+// changed it, and writes from then on. A writer checks before each write that the lock
+// file at the name is still the one it holds, and takes the name again when it is not.
 // A file that does not parse, or nests deeper than the store writes, is moved aside as
 // "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
 // that fails leaves the values in memory as the file holds them.
@@ -139,10 +144,20 @@ class FilePrefStore : public JsonPrefStore {
   bool readOnly() const { return open_ && !lock_.held(); }
   // Read-only because another store holds the lock (not because it could not be made).
   bool heldElsewhere() const { return open_ && busy_; }
+  // Why writes fail while the store is read-only.
+  const PrefProblem &readOnlyReason() const { return readOnlyWhy_; }
+  // A read-only store tries to become the writer; true when it holds the lock afterwards.
+  bool tryTakeOver();
+  // Told whenever readOnly() changes after open: the store took the lock, or lost it.
+  void setOnWriterChanged(std::function<void()> hook) { onWriterChanged_ = std::move(hook); }
+  // A file that the last open could neither parse nor set aside (a reader, or a folder
+  // where nothing can be written): the store started empty and the file is left as it was.
+  const std::optional<PrefProblem> &unread() const { return unread_; }
   // The name the last open kept an unparsable file under; none when it kept none.
   const std::optional<std::string> &setAside() const { return setAside_; }
 
   PrefProblem problem() const override { return problem_; }
+  void beforeWrite() override;
   // Told of every failed write, after problem() has its reason.
   void setOnWriteFailed(std::function<void()> hook) { onWriteFailed_ = std::move(hook); }
   // Writes that failed since the last one that worked.
@@ -157,6 +172,10 @@ class FilePrefStore : public JsonPrefStore {
  private:
   bool moveAside();
   void removeStaleTemps();
+  // Takes the lock; on success reads the file again and sets aside what does not parse.
+  bool takeLock();
+  // Reads the file into memory; false (problem set) when it cannot be read at all.
+  bool readFile();
   bool fail(PrefProblem p);
   std::string path_;
   std::string file_;
@@ -166,6 +185,8 @@ class FilePrefStore : public JsonPrefStore {
   PrefProblem problem_;
   std::optional<std::string> setAside_;
   std::function<void()> onWriteFailed_;
+  std::function<void()> onWriterChanged_;
+  std::optional<PrefProblem> unread_;
   int failures_ = 0;
 };
 

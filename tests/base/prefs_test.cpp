@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +260,132 @@ TEST(Prefs, SecondStoreOnOneFileOnlyReads) {
   EXPECT_FALSE(third.readOnly());
   EXPECT_TRUE(third.setString("ui.lang", "ru"));
   EXPECT_EQ(third.getInt("n"), 2);
+}
+
+// The realistic path: a copy holds the store, a second opens it read-only, then the first
+// goes away. The second's next write takes the lock, reads what the first wrote last, and
+// lands.
+TEST(Prefs, ReadOnlyStoreBecomesTheWriterOnceTheFirstIsGone) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    FilePrefStore s(file);
+    char c = 0;
+    if (!s.open() || !s.setString("a", "first")) ::_exit(3);
+    if (::write(toParent[1], "r", 1) != 1) ::_exit(4);
+    if (::read(toChild[0], &c, 1) != 1) ::_exit(5);
+    // A change made after the second store read the file.
+    ::_exit(s.setString("b", "late") ? 0 : 6);
+  }
+  ASSERT_GT(first, 0);
+  char c = 0;
+  ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+  FilePrefStore second(file);
+  int changes = 0;
+  second.setOnWriterChanged([&] { ++changes; });
+  ASSERT_TRUE(second.open());
+  EXPECT_TRUE(second.heldElsewhere());
+  EXPECT_EQ(second.readOnlyReason().kind, PrefProblem::Kind::inUse);
+  EXPECT_FALSE(second.tryTakeOver());
+  EXPECT_FALSE(second.setString("c", "refused"));
+  EXPECT_EQ(second.problem().kind, PrefProblem::Kind::inUse);
+  ASSERT_EQ(::write(toChild[1], "go", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(second.setString("c", "second"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(second.readOnly());
+  EXPECT_FALSE(second.heldElsewhere());
+  ::close(toChild[0]);
+  ::close(toChild[1]);
+  ::close(toParent[0]);
+  ::close(toParent[1]);
+  FilePrefStore check(file);
+  ASSERT_TRUE(check.open());  // reads only: the second still holds the lock
+  EXPECT_TRUE(check.readOnly());
+  EXPECT_EQ(check.getString("a"), "first");
+  EXPECT_EQ(check.getString("b"), "late");
+  EXPECT_EQ(check.getString("c"), "second");
+}
+
+// A lock file deleted or replaced under a running store never makes two writers: the holder
+// takes the name again before its next write, or becomes a reader that says why.
+TEST(Prefs, LockFileReplacedUnderARunningStore) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  FilePrefStore first(file);
+  ASSERT_TRUE(first.open());
+  ASSERT_TRUE(first.setInt("n", 1));
+  // Nobody else there: the holder makes the lock again and goes on writing.
+  ASSERT_TRUE(fs::remove(file + ".lock"));
+  EXPECT_TRUE(first.setInt("n", 2));
+  EXPECT_TRUE(fs::exists(file + ".lock"));
+  EXPECT_FALSE(first.readOnly());
+  // A second copy slipped in through the missing lock: the holder stops writing.
+  ASSERT_TRUE(fs::remove(file + ".lock"));
+  FilePrefStore second(file);
+  ASSERT_TRUE(second.open());
+  EXPECT_FALSE(second.readOnly());
+  int changes = 0;
+  first.setOnWriterChanged([&] { ++changes; });
+  EXPECT_FALSE(first.setInt("n", 3));
+  EXPECT_EQ(first.problem().kind, PrefProblem::Kind::inUse);
+  EXPECT_TRUE(first.readOnly());
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(second.setInt("n", 4));
+  EXPECT_NE(readAll(file).find("4"), std::string::npos);
+}
+
+// The file holds the student's code and progress: a new one is its owner's alone, and a
+// save keeps the mode the file has.
+TEST(Prefs, SaveKeepsTheFileModeAndNewFilesAreOwnerOnly) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  const mode_t oldMask = ::umask(022);
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  ASSERT_TRUE(s.setInt("n", 1));
+  auto mode = [&] { return fs::status(file).permissions() & fs::perms::mask; };
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+  for (fs::perms p : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                      fs::perms::owner_read | fs::perms::owner_write}) {
+    fs::permissions(file, p);
+    ASSERT_TRUE(s.setInt("n", 2));
+    EXPECT_EQ(mode(), p);
+  }
+  ::umask(oldMask);
+}
+
+// A damaged file that cannot be set aside (nothing can be written beside it) starts the
+// store empty, and the store says both: it did not read the file, and it will not save.
+TEST(Prefs, UnreadFileWhereNothingCanBeWrittenIsNamed) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  std::ofstream(file) << R"({"ui.lang": "en",)";
+  // The lock cannot be made (even as root): its name is taken by a folder.
+  fs::create_directories(file + ".lock");
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  EXPECT_TRUE(s.readOnly());
+  EXPECT_FALSE(s.heldElsewhere());
+  ASSERT_TRUE(s.unread());
+  EXPECT_EQ(s.unread()->path, file);
+  EXPECT_EQ(s.readOnlyReason().kind, PrefProblem::Kind::write);
+  EXPECT_EQ(s.readOnlyReason().path, file);  // the file the student knows, not the lock
+  EXPECT_FALSE(s.readOnlyReason().detail.empty());
+  EXPECT_FALSE(s.setString("ui.lang", "ru"));
+  EXPECT_EQ(s.problem().path, file);
+  EXPECT_EQ(readAll(file), R"({"ui.lang": "en",)");
 }
 
 // Temporary files of processes that no longer run are removed when a store opens; one of

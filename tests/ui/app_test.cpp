@@ -19,6 +19,7 @@
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
 #include "ui/app/single_instance.h"
+#include "ui/app/store_bar.h"
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
@@ -841,10 +842,16 @@ TEST(SingleInstance, SecondStartBringsTheFirstForward) {
     EXPECT_FALSE(w.isVisible()) << b.what;
   }
 
+  // The second start reaches the same folder through a symbolic link, with a temporary
+  // folder of its own: it still finds the first.
+  const fs::path linked = sb.dir / "linked-xdg";
+  fs::create_directory_symlink(xdg, linked);
+  fs::create_directories(sb.dir / "other-tmp");
   QProcess second;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(xdg.string()));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(linked.string()));
+  env.insert("TMPDIR", QString::fromStdString((sb.dir / "other-tmp").string()));
   second.setProcessEnvironment(env);
   second.start(VOLTARIA_RUNNER_PATH, {});
   ASSERT_TRUE(second.waitForStarted(10000));
@@ -867,6 +874,86 @@ TEST(SingleInstance, ServerNameHoldsOnlyHexDigits) {
   for (const char *path : {"/tmp/a b/prefs.json", "/tmp/\"; rm -rf ~; \"/prefs.json", "/tmp/\\\\.\\pipe\\x/prefs.json",
                            "/tmp/путь/prefs.json"}) {
     const QString n = single_instance::serverName(path);
-    EXPECT_TRUE(QRegularExpression("^voltaria-[0-9a-f]{32}$").match(n).hasMatch()) << n.toStdString();
+    const QString folder = single_instance::socketFolder();
+    const QString own = folder.isEmpty() ? n : n.mid(folder.size() + 1);
+    EXPECT_TRUE(folder.isEmpty() || n.startsWith(folder + "/")) << n.toStdString();
+    EXPECT_TRUE(QRegularExpression("^voltaria-[0-9a-f]{32}$").match(own).hasMatch()) << n.toStdString();
   }
+}
+
+// A window that opened on a store another copy holds says at once, and keeps saying, that
+// it does not save; once that copy is gone it becomes the writer, its next change lands,
+// the bar goes and it answers later starts.
+TEST(SingleInstance, ReadOnlyWindowTakesOverWhenTheFirstIsGone) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  auto holder = std::make_unique<base::FilePrefStore>(sb.prefs());  // the copy that hangs
+  ASSERT_TRUE(holder->open());
+  ASSERT_TRUE(holder->setString("ui.lang", "ru"));
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  auto *bar = w.findChild<StoreBar *>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->text().contains("Изменения не сохраняются")) << bar->text().toStdString();
+  EXPECT_TRUE(bar->text().contains("другой запущенной копии")) << bar->text().toStdString();
+  EXPECT_EQ(w.findChild<single_instance::Server *>(), nullptr);
+  EXPECT_FALSE(app->state->setLang(Lang::en));
+  bar->poll();
+  EXPECT_TRUE(bar->isVisible());  // the first copy still holds the file
+
+  holder.reset();
+  EXPECT_TRUE(app->state->setLang(Lang::en));
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_FALSE(bar->isVisible()) << bar->text().toStdString();
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getString("ui.lang"), "en");
+
+  auto *server = w.findChild<single_instance::Server *>();
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(server->listening());
+  QLocalSocket peer;
+  peer.connectToServer(single_instance::serverName(sb.prefs()));
+  ASSERT_TRUE(peer.waitForConnected(2000));
+  peer.write(single_instance::kShow);
+  QByteArray answer;
+  QElapsedTimer t;
+  t.start();
+  while (answer.size() < 3 && t.elapsed() < 3000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    answer += peer.readAll();
+  }
+  EXPECT_EQ(answer, QByteArray(single_instance::kShown));
+}
+
+// A damaged store in a place where nothing can be written: the window says at start that the
+// settings were not read and will not be saved, naming the file and the cause.
+TEST(StartUp, UnreadStoreThatCannotBeSavedIsToldAtStart) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  std::ofstream(sb.prefs()) << "{\"ui.lang\": \"en\",";
+  fs::create_directories(sb.prefs() + ".lock");  // the lock cannot be made, even as root
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  auto *bar = w.findChild<StoreBar *>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  const QString text = bar->text();
+  EXPECT_TRUE(text.startsWith("Настройки не прочитаны: файл «" + QString::fromStdString(sb.prefs()))) << text.toStdString();
+  EXPECT_TRUE(text.contains("Изменения не сохраняются")) << text.toStdString();
+  EXPECT_FALSE(text.contains(".lock")) << text.toStdString();
+  const std::string en = storeBarText(L10n(Lang::en), *app->prefs);
+  EXPECT_EQ(en.rfind("The settings could not be read: the file “" + sb.prefs() + "” is damaged", 0), 0u) << en;
+  EXPECT_NE(en.find("Changes are not being saved: “" + sb.prefs() + "” cannot be written ("), std::string::npos) << en;
 }

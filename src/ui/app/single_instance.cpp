@@ -10,7 +10,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "base/os.h"
 
@@ -23,10 +29,46 @@ constexpr int kRetryMs = 50;
 
 }  // namespace
 
+#ifndef Q_OS_WIN
+namespace {
+
+// A folder only this user can enter: a socket there cannot be taken or read by others.
+bool ownFolder(const std::string &path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+#endif
+
+QString socketFolder() {
+#ifdef Q_OS_WIN
+  return {};  // pipe names are global to the session already
+#else
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && runtime.startsWith('/') && ownFolder(runtime.toStdString()))
+    return QDir::cleanPath(QString::fromLocal8Bit(runtime));
+  // A fixed place, not the temporary folder: TMPDIR differs between starts.
+  const std::string own = "/tmp/voltaria-" + std::to_string(::getuid());
+  ::mkdir(own.c_str(), 0700);
+  if (ownFolder(own)) return QString::fromStdString(own);
+  return {};
+#endif
+}
+
 QString serverName(const std::string &storeFile) {
-  const QString full = QDir::cleanPath(QFileInfo(QString::fromStdString(storeFile)).absoluteFilePath());
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(storeFile), ec);
+  if (!ec) {
+    const std::filesystem::path canon = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) path = canon;
+  }
+  const QString full = QDir::cleanPath(QString::fromStdString(path.lexically_normal().string()));
   const QByteArray hash = QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha256).toHex();
-  return QStringLiteral("voltaria-") + QString::fromLatin1(hash.left(32));
+  const QString name = QStringLiteral("voltaria-") + QString::fromLatin1(hash.left(32));
+  const QString folder = socketFolder();
+  return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
 }
 
 bool handOver(const QString &name, int timeoutMs) {

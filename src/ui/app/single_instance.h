@@ -13,9 +13,14 @@ namespace ui::single_instance {
 inline constexpr char kShow[] = "show\n";
 inline constexpr char kShown[] = "ok\n";
 
-// The local socket's name for a store file: a hash of its full path, so the name holds
-// only hex digits whatever the path holds, and two stores never share one.
+// The local socket's name for a store file: "voltaria-" and a hash of its canonical path
+// (links and "." / ".." resolved), so the name holds only hex digits whatever the path
+// holds, every spelling of one store finds one socket, and two stores never share one. On
+// POSIX it lies in the user's runtime folder ($XDG_RUNTIME_DIR, else a folder of the
+// user's own under /tmp), which every start of the same user finds whatever its TMPDIR.
 QString serverName(const std::string &storeFile);
+// The folder serverName places sockets in; empty where the system's default place is used.
+QString socketFolder();
 
 // Asks the copy listening under name to bring its window forward; true when it answered
 // within timeoutMs that it did.

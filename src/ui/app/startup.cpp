@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/single_instance.h"
+#include "ui/app/store_bar.h"
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
 #include "ui/kit/snack_bar.h"
@@ -90,9 +92,11 @@ void tellSetAside(QMainWindow *window, const std::string &kept) {
 // A failed write is told with its reason, once while writes keep failing, and never while
 // the window is going away. The window is held as a plain widget: pages that save as they die
 // write while it is already past its QMainWindow part.
-void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore &prefs) {
+void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore &prefs, StoreBar *bar) {
   auto told = std::make_shared<bool>(false);
-  prefs.setOnWriteFailed([w = QPointer<QWidget>(window), st = QPointer<AppState>(state), p = &prefs, told] {
+  prefs.setOnWriteFailed([w = QPointer<QWidget>(window), st = QPointer<AppState>(state), p = &prefs, told,
+                          b = QPointer<StoreBar>(bar)] {
+    if (b) b->refresh();
     if (p->failuresInARow() == 1) *told = false;
     if (*told || !w || !st || !w->isVisible()) return;
     *told = true;
@@ -165,8 +169,10 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
   // One running copy per store: the one that writes it brings its window forward instead.
   const QString instance = single_instance::serverName(prefs.filePath());
   if (prefs.heldElsewhere() && single_instance::handOver(instance)) return HandedOver{};
-  // A copy that does not answer leaves this one reading the store; its saves say why they fail.
-  if (!prefs.readOnly()) new single_instance::Server(window, instance);
+  // A copy that does not answer leaves this one reading the store: a standing bar says so,
+  // and the store keeps trying to become the writer (then this copy answers later starts).
+  auto server = std::make_shared<QPointer<single_instance::Server>>();
+  if (!prefs.readOnly()) *server = new single_instance::Server(window, instance);
   // The desktop has no tiles and no launch address.
   const std::optional<WidgetTarget> tile = HomeWidgets::takeOpen();
   const StartPlan plan = planStart(tile && tile->kind == "section" ? tile->id : std::nullopt, std::nullopt, std::nullopt);
@@ -189,7 +195,14 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
   window->setCentralWidget(root);
   app->state = state;
   app->root = root;
-  tellWriteFailures(window, state, prefs);
+  auto *bar = new StoreBar(
+      prefs, *state,
+      [window, instance, server] {
+        if (!*server) *server = new single_instance::Server(window, instance);
+      },
+      [server] { delete server->data(); }, root);
+  if (auto *lay = qobject_cast<QVBoxLayout *>(root->layout())) lay->insertWidget(0, bar);
+  tellWriteFailures(window, state, prefs, bar);
   // A pending tile request opens, and the home widgets learn the state, once the first
   // frame is on screen.
   kit::afterFirstFrame(root, [window, state, target, r = &repo, kept = prefs.setAside()] {

@@ -1,0 +1,83 @@
+#include "ui/app/store_bar.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/theme/style.h"
+
+namespace ui {
+
+std::string storeBarText(const L10n &t, const base::FilePrefStore &prefs) {
+  const bool reader = prefs.readOnly();
+  if (!prefs.isOpen() || (!reader && prefs.failuresInARow() == 0)) return {};
+  std::string out;
+  if (const auto &unread = prefs.unread()) {
+    const std::string path = QDir::toNativeSeparators(QString::fromStdString(unread->path)).toStdString();
+    out += t.s("Настройки не прочитаны: файл «", "The settings could not be read: the file “") + path +
+           t.s("» повреждён, программа начала с настроек по умолчанию. ",
+               "” is damaged, so the program started with the default settings. ");
+  }
+  const base::PrefProblem why = reader ? prefs.readOnlyReason() : prefs.problem();
+  out += t.s("Изменения не сохраняются: ", "Changes are not being saved: ") + storeWriteFailure(t, why) + ".";
+  if (reader && why.kind == base::PrefProblem::Kind::inUse)
+    out += t.s(" Это окно начнёт сохранять, когда та копия закроется.",
+               " This window starts saving once that copy is closed.");
+  return out;
+}
+
+StoreBar::StoreBar(base::FilePrefStore &prefs, AppState &state, std::function<void()> onWriter,
+                   std::function<void()> onReader, QWidget *parent)
+    : QWidget(parent),
+      prefs_(prefs),
+      state_(&state),
+      onWriter_(std::move(onWriter)),
+      onReader_(std::move(onReader)),
+      label_(new QLabel(this)),
+      timer_(new QTimer(this)),
+      writer_(!prefs.readOnly()) {
+  setObjectName("storeBar");
+  setAttribute(Qt::WA_StyledBackground);
+  label_->setWordWrap(true);
+  label_->setTextFormat(Qt::PlainText);
+  auto *lay = new QHBoxLayout(this);
+  lay->setContentsMargins(16, 8, 16, 8);
+  lay->addWidget(label_);
+  timer_->setInterval(kRetryMs);
+  connect(timer_, &QTimer::timeout, this, &StoreBar::poll);
+  connect(&state, &AppState::rootChanged, this, &StoreBar::refresh);
+  prefs_.setOnWriterChanged([self = QPointer<StoreBar>(this)] {
+    if (self) QTimer::singleShot(0, self, &StoreBar::refresh);
+  });
+  refresh();
+}
+
+void StoreBar::poll() {
+  if (prefs_.readOnly()) prefs_.tryTakeOver();
+  refresh();
+}
+
+QString StoreBar::text() const { return label_->text(); }
+
+void StoreBar::refresh() {
+  const bool writer = !prefs_.readOnly();
+  if (writer != writer_) {
+    writer_ = writer;
+    if (writer && onWriter_) onWriter_();
+    if (!writer && onReader_) onReader_();
+  }
+  const std::string text = state_ ? storeBarText(state_->t(), prefs_) : std::string();
+  label_->setText(QString::fromStdString(text));
+  const theme::ColorScheme &c = theme::current().scheme;
+  setStyleSheet(QStringLiteral("#storeBar { background: %1; } #storeBar QLabel { color: %2; background: transparent; }")
+                    .arg(theme::cssColor(c.errorContainer), theme::cssColor(c.onErrorContainer)));
+  setVisible(!text.empty());
+  // Keeps trying while it does not save; a store that saves is left alone.
+  if (text.empty()) timer_->stop();
+  else if (!timer_->isActive()) timer_->start();
+}
+
+}  // namespace ui
