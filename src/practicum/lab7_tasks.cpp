@@ -217,7 +217,7 @@ PrVerdict checkHxSleep(const std::string &code) {
   if (!hx) return modelFailedVerdict();
   if (hx->sleepsMidRead >= 1)
     return {false, "Отключений посреди чтения: " + num(hx->sleepsMidRead) + ".",
-            num(hx->sleepsMidRead) + " power-downs in the middle of a read."};
+            enCount(hx->sleepsMidRead, "power-down", "power-downs") + " in the middle of a read."};
   if (hx->reads <= 4)
     return {false, "За 1,5 с прочитано " + ruCount(hx->reads, "число", "числа", "чисел") + " — ждали хотя бы 5.",
             "Only " + enCount(hx->reads, "number", "numbers") + " read in 1.5 s — at least 5 expected."};
