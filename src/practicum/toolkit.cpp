@@ -25,7 +25,7 @@ std::pair<std::string, std::string> off(double a, double b, double tolPct) {
   if (tolPct >= 0 && pct > 0)
     while (decimals < 3) {
       const double scale = std::pow(10.0, decimals), shown = std::round(pct * scale) / scale;
-      if (shown != tolPct && shown != 0) break;
+      if (std::fabs(shown - tolPct) > 1e-9 && shown != 0) break;
       ++decimals;
     }
   const std::string p = n(decimals, false, pct);
