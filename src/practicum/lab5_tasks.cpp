@@ -78,8 +78,8 @@ PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
     return {false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
-            "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " + (wrong.size() == 1 ? "has" : "have") +
-                " the wrong colour (" + wrongEn[0] + ")."};
+            "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " +
+                (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + ")."};
   }
   return {true, "Все восемь со своим цветом: кадр в " + bitsRu + " целиком.",
           "All eight have their colour: a whole " + bits + "-bit frame."};
@@ -342,9 +342,17 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   const int k = prSrLines(r1->run.board());
   const std::string ks = num(k);
   if (k < 5) {
-    // A program that still raises TRIG late in the run is alive: it only keeps quiet after a timeout.
+    // A program that still raises TRIG late in the run is alive: it does not hang, it prints too little.
     const auto *sonar = dynamic_cast<const sandbox::SonarBench *>(r1->run.board().ext.get());
-    if (sonar && sonar->trigRiseT > int64_t(1000) * sandbox::kTicksPerMs)
+    const bool alive = sonar && sonar->trigRiseT > int64_t(1000) * sandbox::kTicksPerMs;
+    if (alive && k > 0)
+      return {false,
+              "Без эха за 1,5 с — строк после «start»: " + ks +
+                  ". Программа не висит, но строк мало: печатайте строку на каждый замер, хотя бы пять за 1,5 с.",
+              "Without an echo, " + enCount(k, "line", "lines") +
+                  " after “start” in 1.5 s. The program does not hang, but that is too few: print a line for every "
+                  "reading, at least five in 1.5 s."};
+    if (alive)
       return {false,
               "Без эха за 1,5 с — строк после «start»: " + ks +
                   ". Программа не висит — TRIG идёт и дальше, — но после таймаута ничего не печатает: выведите строку "

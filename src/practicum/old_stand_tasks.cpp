@@ -101,11 +101,14 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
   if (hits != frames.size() || (colon && colonLost)) {
     // An early latch is a fault of its own, whatever the picture shows.
     const bool early = r->busyLatches > 0;
-    const std::string lateRu = early ? " И фронт STCP приходит, пока SPI ещё передаёт байт: дождитесь BSY = 0." : "";
-    const std::string lateEn = early ? " And the STCP edge comes while SPI is still sending a byte: wait for BSY = 0." : "";
+    const std::string lateRu =
+        early ? " И фронт STCP приходит, пока SPI ещё передаёт байт: дождитесь BSY = 0." : "";
+    const std::string lateEn =
+        early ? " And the STCP edge comes while SPI is still sending a byte: wait for BSY = 0." : "";
     if (hits == frames.size()) {
       if (std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; }))
-        return {false, "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время." + lateRu,
+        return {false,
+                "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время." + lateRu,
                 "The digits are right, but the colon is dark in every frame — it has to stay lit." + lateEn};
       return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время." + lateRu,
               "The digits are right, but the colon goes out — it has to stay lit." + lateEn};
@@ -312,9 +315,9 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
       const sandbox::CanFrame &f = e.frame;
       const std::string shownTxt = f.rtr ? hex(f.id, 3) + " [" + base::itos(f.dlc) + "]" : frameTxt(f);
       std::string ru, en;
-      auto note = [&](const char *r, const char *e) {
-        ru += (ru.empty() ? "" : ", ") + std::string(r);
-        en += (en.empty() ? "" : ", ") + std::string(e);
+      auto note = [&](const char *noteRu, const char *noteEn) {
+        ru += (ru.empty() ? "" : ", ") + std::string(noteRu);
+        en += (en.empty() ? "" : ", ") + std::string(noteEn);
       };
       if (f.ext) note("расширенный ID", "extended ID");
       if (f.rtr) note("удалённый кадр RTR, без данных", "a remote RTR frame, no data");
@@ -324,7 +327,8 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
         en = " (" + en + ")";
       }
       return {false,
-              "В мониторе кадр МК " + shownTxt + ru + " — а нужно 0x2A5 [3] 11 22 33" + (f.rtr ? " кадром данных." : "."),
+              "В мониторе кадр МК " + shownTxt + ru + " — а нужно 0x2A5 [3] 11 22 33" +
+                  (f.rtr ? " кадром данных." : "."),
               "The monitor shows an MCU frame " + shownTxt + en + " — " + (f.rtr ? "a data frame " : "") +
                   "0x2A5 [3] 11 22 33 is needed."};
     }

@@ -340,7 +340,8 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "Регистр 0 = 0x0010: не горит ни одно реле — а нужны 1 и 3.",
        "Register 0 = 0x0010: relays on — none; 1 and 3 are needed."},
       // A remote frame carries no data bytes to compare.
-      {"pr_can_frame", fixedEdited("pr_can_frame", "(0x2A5 << 21) | CAN_TI0R_TXRQ", "(0x2A5 << 21) | (1u << 1) | CAN_TI0R_TXRQ"),
+      {"pr_can_frame",
+       fixedEdited("pr_can_frame", "(0x2A5 << 21) | CAN_TI0R_TXRQ", "(0x2A5 << 21) | (1u << 1) | CAN_TI0R_TXRQ"),
        {}, "В мониторе кадр МК 0x2A5 [3] (удалённый кадр RTR, без данных) — а нужно 0x2A5 [3] 11 22 33 кадром данных.",
        "The monitor shows an MCU frame 0x2A5 [3] (a remote RTR frame, no data) — a data frame 0x2A5 [3] 11 22 33 is "
        "needed."},
@@ -352,8 +353,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "The digits are right, but the colon is dark in every frame — it has to stay lit."},
       // An early latch is named even when the picture is wrong as well.
       {"pr_sh_latch",
-       fixedEdited("pr_sh_latch", "spi_send(font[d + 1]);     // цифры 1, 2, 3, 4\n            while (SPI1->SR & SPI_SR_BSY) {}",
-              "spi_send(font[d]);"),
+       fixedEdited("pr_sh_latch",
+                   "spi_send(font[d + 1]);     // цифры 1, 2, 3, 4\n            while (SPI1->SR & SPI_SR_BSY) {}",
+                   "spi_send(font[d]);"),
        {},
        "Глаз видит по кадрам 20 мс: «0123» — а нужно «1234» в каждом кадре. И фронт STCP приходит, пока SPI ещё "
        "передаёт байт: дождитесь BSY = 0.",
@@ -369,6 +371,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "ничего не печатает: выведите строку и на замер без эха.",
        "Without an echo, 0 lines after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints "
        "nothing after a timeout: print a line for a reading without an echo too."},
+      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(400);"), {},
+       "Без эха за 1,5 с — строк после «start»: 4. Программа не висит, но строк мало: печатайте строку на каждый "
+       "замер, хотя бы пять за 1,5 с.",
+       "Without an echo, 4 lines after “start” in 1.5 s. The program does not hang, but that is too few: print a line "
+       "for every reading, at least five in 1.5 s."},
       // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
       {"pr_led_2hz",
        "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | "
