@@ -74,12 +74,12 @@ PrVerdict checkGain(const PrValues &vals) {
                 n(1, false, kw / kwo) + " times."};
   std::string ru, en;
   if (!withOk) {
-    auto [oru, oen] = off(a, kw);
+    auto [oru, oen] = off(a, kw, 5);
     ru = "с Ce " + oru;
     en = "with Ce " + oen;
   }
   if (!withoutOk) {
-    auto [oru, oen] = off(b, kwo);
+    auto [oru, oen] = off(b, kwo, 5);
     ru += (ru.empty() ? "" : ", ") + std::string("без Ce ") + oru;
     en += (en.empty() ? "" : ", ") + std::string("without Ce ") + oen;
   }
@@ -134,12 +134,12 @@ PrVerdict checkSchmitt(const PrValues &vals) {
                 n(2, false, upper - lower) + " V hysteresis."};
   std::string ru, en;
   if (!upOk) {
-    auto [oru, oen] = off(*vals[0], upper);
+    auto [oru, oen] = off(*vals[0], upper, 5);
     ru = "порог вверх " + oru;
     en = "the upper threshold is " + oen;
   }
   if (!downOk) {
-    auto [oru, oen] = off(*vals[1], lower);
+    auto [oru, oen] = off(*vals[1], lower, 5);
     ru += (ru.empty() ? "" : ", ") + std::string("порог вниз ") + oru;
     en += (en.empty() ? "" : ", ") + std::string("the lower threshold is ") + oen;
   }

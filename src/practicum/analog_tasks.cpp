@@ -105,7 +105,7 @@ PrVerdict anMeasure(const std::optional<double> &answer, double reference, const
   if (!answer) return fillAllVerdict();
   const double d = std::fabs(*answer - reference);
   if (std::isnan(d) || d > tolerance * reference) {
-    const auto [r, e] = off(*answer, reference);
+    const auto [r, e] = off(*answer, reference, tolerance * 100);
     const std::string tol = n(0, false, tolerance * 100);
     return {false, "Ваше число " + r + ", чем в модели. Допуск ±" + tol + " %, ответ — в " + unitRu + ".",
             "Your number is " + e + ". Tolerance ±" + tol + " %, the answer is in " + unitEn + "."};
@@ -303,7 +303,7 @@ PrVerdict checkVground(PrCtx &, const PrValues &values) {
     if (std::fabs(v - pp / 2) <= 0.12 * pp / 2)
       return {false, "Похоже на половину размаха (амплитуду) — нужно от пика до пика.",
               "That looks like half the swing (the amplitude) — peak to peak is needed."};
-    const auto [r, e] = off(v, pp);
+    const auto [r, e] = off(v, pp, 10);
     return {false, "Ваше число " + r + ", чем в модели. Допуск ±10 %, ответ — в милливольтах.",
             "Your number is " + e + ". Tolerance ±10 %, the answer is in millivolts."};
   }
@@ -391,6 +391,10 @@ PrVerdict checkRc2(PrCtx &ctx, const PrValues &) {
 PrVerdict checkLc(PrCtx &, const PrValues &values) {
   if (values.empty() || !values[0]) return fillAllVerdict();
   const AnBode p = anLcRef();
+  const double w = kTwoPi * p.f;
+  if (std::fabs(*values[0] - w) <= 0.03 * w)
+    return {false, "Это 1/√(L·C) — круговая частота в рад/с. Нужны герцы: разделите на 2π.",
+            "That is 1/√(L·C) — the angular frequency in rad/s. Hertz are needed: divide by 2π."};
   return anMeasure(values[0], p.f,
                    "Верно: пик АЧХ модели — " + n(0, true, p.f) + " Гц, ×" + n(1, true, p.mag) + ".",
                    "Correct: the model response peaks at " + n(0, false, p.f) + " Hz, ×" + n(1, false, p.mag) + ".",

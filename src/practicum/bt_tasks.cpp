@@ -5,6 +5,7 @@
 #include "board/periph_uart.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
+#include "practicum/toolkit.h"
 
 namespace practicum {
 
@@ -36,8 +37,14 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
 
 std::string gotTxt(const std::vector<std::string> &lines, bool ru) {
   if (lines.empty()) return "—";
+  // A chatty program must not make the verdict a page long.
+  constexpr size_t kMaxLines = 8;
   std::string s;
-  for (size_t i = 0; i < lines.size(); ++i) s += (i ? ", " : "") + (ru ? "«" + lines[i] + "»" : "“" + lines[i] + "”");
+  for (size_t i = 0; i < lines.size() && i < kMaxLines; ++i) {
+    const std::string line = capped(lines[i]);
+    s += (i ? ", " : "") + (ru ? "«" + line + "»" : "“" + line + "”");
+  }
+  if (lines.size() > kMaxLines) s += "…";
   return s;
 }
 
@@ -159,7 +166,8 @@ PrVerdict checkName(PrCtx &ctx, const PrValues &) {
   const std::string want = "LAB-42";
   bool asked = false;
   for (const std::string &e : r->at) asked |= e.rfind("AT+NAME? → +NAME:" + want, 0) == 0;
-  const std::string ru = "Модуль называется «" + r->name + "»", en = "The module is named “" + r->name + "”";
+  const std::string name = capped(r->name);
+  const std::string ru = "Модуль называется «" + name + "»", en = "The module is named “" + name + "”";
   if (r->name == want && asked)
     return {true, ru + ", на AT+NAME? он ответил «+NAME:" + want + "».",
             en + ", and it answered AT+NAME? with “+NAME:" + want + "”."};

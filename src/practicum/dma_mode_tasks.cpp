@@ -193,7 +193,7 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   const int64_t passes = conversions(b) / 3;
   if (std::llabs(summed - passes) <= 16)
     return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
-            num(summed) + " of " + num(passes) + " rounds summed: both halves, each once."};
+            num(summed) + " of " + enCount(passes, "round", "rounds") + " summed: both halves, each once."};
   return {false,
           "Сложено кругов: " + num(summed) + ", а очередь прошла " + ruCount(passes, "раз", "раза", "раз") +
               " — часть буфера теряется.",

@@ -642,7 +642,7 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
   const auto frames = i2cFrames(b);
   if (text.find(T) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end())
     return {true, "Тактов понадобилось " + N + ", дальше в терминале «" + T + "».",
-            N + " clocks were needed, then the terminal shows “" + T + "”."};
+            N + (N == "1" ? " clock was" : " clocks were") + " needed, then the terminal shows “" + T + "”."};
   const bool low = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
   const std::string ru = low ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
   const std::string en = low ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";

@@ -121,7 +121,15 @@ PrVerdict checkPerr(PrCtx &, const PrValues &v) {
     if (std::fabs(x - speed) <= 0.03 * speed)
       return {false, "Это скорость, а нужна ошибка: уставка минус скорость.",
               "That is the speed; you need the error: the setpoint minus the speed."};
-    const auto [ru, en] = off(x, ref);
+    // The same error as a share of the 2400 rpm setpoint.
+    const double pct = ref / 2400 * 100;
+    if (std::fabs(x - pct) <= 0.03 * pct)
+      return {false, "Это ошибка в процентах от уставки, а ответ — в об/мин.",
+              "That is the error in per cent of the setpoint; the answer is in rpm."};
+    if (std::fabs(x - pct / 100) <= 0.03 * pct / 100)
+      return {false, "Это ошибка в долях уставки, а ответ — в об/мин.",
+              "That is the error as a fraction of the setpoint; the answer is in rpm."};
+    const auto [ru, en] = off(x, ref, 3);
     return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±3 %.", "No match: " + en + ". Tolerance ±3 %."};
   }
   return {true, "Верно: r / (1 + K·Kp) даёт " + n(0, true, ref) + " об/мин.",
@@ -374,7 +382,7 @@ PrVerdict checkFmax(PrCtx &, const PrValues &v) {
   if (v.empty() || !v[0]) return fillAllVerdict();
   const double ref = prStFmax(), x = *v[0];
   if (std::fabs(x - ref) > 0.1 * ref) {
-    const auto [ru, en] = off(x, ref);
+    const auto [ru, en] = off(x, ref, 10);
     return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±10 %.", "No match: " + en + ". Tolerance ±10 %."};
   }
   return {true, "Верно: по модели двигатель трогается до ≈ " + n(0, true, ref) + " шаг/с.",
@@ -386,7 +394,8 @@ PrVerdict checkRamp(PrCtx &ctx, const PrValues &) {
   if (r.run.failed()) return r.run.verdict();
   const std::string l = num(std::llabs(r.lost)), p = num(r.pulses);
   const std::string ru = "Импульсов " + p + ", последний — на " + n(2, true, r.lastRise) + " с, потеряно шагов " + l;
-  const std::string en = p + " pulses, the last at " + n(2, false, r.lastRise) + " s, " + l + " steps lost";
+  const std::string en = enCount(r.pulses, "pulse", "pulses") + ", the last at " + n(2, false, r.lastRise) + " s, " +
+                         enCount(std::llabs(r.lost), "step", "steps") + " lost";
   if (r.pulses != 3200)
     return {false, ru + " — а нужно 3200 импульсов за 2,6 с.", en + " — 3200 pulses within 2.6 s are needed."};
   if (r.lost != 0)
@@ -414,10 +423,13 @@ PrVerdict checkMicro(PrCtx &ctx, const PrValues &) {
     const double q = r.steps / ref;
     const bool faster = q > 1;
     const double factor = faster ? q : 1 / q;
+    // Below two the whole figure would read "1 time": a fraction of a time, with one decimal.
+    const int d = factor < 1.95 ? 1 : 0;
+    const std::string_view times = d ? "раза" : ruForm(std::llround(factor), "раз", "раза", "раз");
     return {false,
-            ru + " — в " + n(0, true, factor) + " " + std::string(ruForm(std::llround(factor), "раз", "раза", "раз")) +
-                " " + (faster ? "быстрее" : "медленнее") + ", чем 100 шаг/с.",
-            en + " — " + n(0, false, factor) + " times " + (faster ? "faster" : "slower") + " than 100 steps/s."};
+            ru + " — в " + n(d, true, factor) + " " + std::string(times) + " " + (faster ? "быстрее" : "медленнее") +
+                ", чем 100 шаг/с.",
+            en + " — " + n(d, false, factor) + " times " + (faster ? "faster" : "slower") + " than 100 steps/s."};
   }
   if (r.lost == 0) return {true, ru + " — скорость прежняя, ход ровный.", en + " — the same speed, smooth motion."};
   const int64_t l = std::llabs(r.lost);

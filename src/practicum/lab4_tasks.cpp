@@ -227,12 +227,14 @@ PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {
   if (b.answers < 2 || b.crcErrors != 0) {
     if (b.crcErrors == 0)
       return {false, "Запросов на шине — " + q + ", ответов — " + a + ": обмен не идёт.",
-              q + " requests on the bus, " + a + " answers: no exchange."};
+              enCount(b.requests, "request", "requests") + " on the bus, " + enCount(b.answers, "answer", "answers") +
+                  ": no exchange."};
     return {false, "Ошибок CRC — " + c + ", ответов — " + a + ": ведомый не сходится с CRC запроса и молчит.",
-            c + " CRC errors, " + a + " answers: the slave disagrees with the request CRC and stays silent."};
+            enCount(b.crcErrors, "CRC error", "CRC errors") + ", " + enCount(b.answers, "answer", "answers") +
+                ": the slave disagrees with the request CRC and stays silent."};
   }
   return {true, "Датчик ответил на " + ruCount(b.answers, "запрос", "запроса", "запросов") + " из " + q + ", ошибок CRC нет.",
-          "The sensor answered " + a + " of " + q + " requests, no CRC errors."};
+          "The sensor answered " + a + " of " + enCount(b.requests, "request", "requests") + ", no CRC errors."};
 }
 
 PrVerdict checkTc(PrCtx &ctx, const PrValues &) {
@@ -245,16 +247,34 @@ PrVerdict checkTc(PrCtx &ctx, const PrValues &) {
     return {true,
             "Кадры выходят целиком: " + ruCount(b.answers, "ответ", "ответа", "ответов") + " на " +
                 ruCount(b.requests, "запрос", "запроса", "запросов") + ".",
-            "Whole frames go out: " + a + " answers to " + q + " requests."};
+            "Whole frames go out: " + enCount(b.answers, "answer", "answers") + " to " +
+                enCount(b.requests, "request", "requests") + "."};
   if (b.cutFrames == 0) {
     if (b.collisions == 0)
       return {false, "Ответов — " + a + ", ошибок CRC — " + c + ": обмен не идёт.",
-              a + " answers, " + c + " CRC errors: no exchange."};
+              enCount(b.answers, "answer", "answers") + ", " + enCount(b.crcErrors, "CRC error", "CRC errors") +
+                  ": no exchange."};
     return {false, "Коллизий — " + k + ": DE держится, когда ведомый уже отвечает.",
-            k + " collisions: DE is still up when the slave answers."};
+            enCount(b.collisions, "collision", "collisions") + ": DE is still up when the slave answers."};
   }
   return {false, "DE снят раньше стоп-бита — обрезанных кадров " + cut + ", ответов " + a + ".",
-          "DE drops before the stop bit — " + cut + " cut frames, " + a + " answers."};
+          "DE drops before the stop bit — " + enCount(b.cutFrames, "cut frame", "cut frames") + ", " +
+              enCount(b.answers, "answer", "answers") + "."};
+}
+
+// The hexadecimal digits of v read as a decimal number (what a decimal entry was); -1 when a
+// digit is A–F or the number is too long.
+int64_t decimalRead(double v) {
+  if (!(v < 1e15)) return -1;
+  int64_t x = int64_t(v), out = 0, scale = 1;
+  do {
+    const int64_t d = x % 16;
+    if (d > 9) return -1;
+    out += d * scale;
+    scale *= 10;
+    x /= 16;
+  } while (x > 0);
+  return out;
 }
 
 PrVerdict checkTemp(PrCtx &ctx, const PrValues &v) {
@@ -275,6 +295,9 @@ PrVerdict checkTemp(PrCtx &ctx, const PrValues &v) {
     } else if (std::isfinite(x) && x == std::round(static_cast<double>(w) / 10)) {
       ru = "это градусы, а нужно слово регистра — в десятых долях";
       en = "that is degrees; you need the register word — in tenths";
+    } else if (std::isfinite(x) && x >= 0 && decimalRead(x) == w) {
+      ru = "это слово в десятичной записи, а поле принимает шестнадцатеричную";
+      en = "that is the word in decimal, and the box takes hexadecimal";
     } else {
       ru = "не то слово: ищите ответ ведомого 1 после запроса";
       en = "wrong word: look for the slave 1 answer after the request";
@@ -303,7 +326,12 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
     return {false, "Реле не изменились: запись в блок реле не дошла.",
             "The relays did not change: no write reached the relay block."};
   const std::string h = hex(reg, 4);
-  return {false, "Регистр 0 = " + h + ": горят реле " + relayList(reg, true) + " — а нужны 1 и 3.",
+  // The right register written by another function: the relays are right, the echo is what is missing.
+  if (reg == 5)
+    return {false, "Регистр 0 = 0x0005: горят реле 1 и 3, но эха 06 нет — запись шла не функцией 06.",
+            "Register 0 = 0x0005: relays 1 and 3 are on, but no 06 echo came — the write did not use function 06."};
+  const std::string onRu = (reg & 0xF) ? "горят реле " + relayList(reg, true) : "не горит ни одно реле";
+  return {false, "Регистр 0 = " + h + ": " + onRu + " — а нужны 1 и 3.",
           "Register 0 = " + h + ": relays on — " + relayList(reg, false) + "; 1 and 3 are needed."};
 }
 

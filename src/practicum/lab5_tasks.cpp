@@ -78,8 +78,8 @@ PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
     return {false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
-            "The last frame is " + bits + " bits of 192, " + k + " of 8 " + (wrong.size() == 1 ? "has" : "have") +
-                " the wrong colour (" + wrongEn[0] + ")."};
+            "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " +
+                (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + ")."};
   }
   return {true, "Все восемь со своим цветом: кадр в " + bitsRu + " целиком.",
           "All eight have their colour: a whole " + bits + "-bit frame."};
@@ -146,12 +146,14 @@ PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string lost = num(d.lost);
   if (!d.displayOn)
-    return {false, "Экран выключен, потеряно полубайтов: " + lost + ".", "The display is off, " + lost + " nibbles lost."};
+    return {false, "Экран выключен, потеряно полубайтов: " + lost + ".",
+            "The display is off, " + enCount(d.lost, "nibble", "nibbles") + " lost."};
   const std::string l0 = d.line(0), l1 = d.line(1);
   if (l0 == pad16("Hello, STM32!") && l1 == pad16("HD44780 4-bit") && d.lost == 0)
     return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
   return {false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
-          "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + lost + " nibbles lost."};
+          "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + enCount(d.lost, "nibble", "nibbles") +
+              " lost."};
 }
 
 PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
@@ -207,7 +209,7 @@ PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
   if (d.lost > 0 || !line || !digit) {
     const std::string lost = num(d.lost);
     return {false, "Потеряно полубайтов: " + lost + ", первая строка — «" + rtrim(l0) + "».",
-            lost + " nibbles lost, line 1 reads “" + rtrim(l0) + "”."};
+            enCount(d.lost, "nibble", "nibbles") + " lost, line 1 reads “" + rtrim(l0) + "”."};
   }
   const std::string dg(1, char(cell));
   return {true, "Потерь нет, на экране «Count:» и " + dg + ".", "Nothing lost, the screen shows “Count:” and " + dg + "."};
@@ -284,6 +286,21 @@ const sandbox::SonarBench &liveSonar(const PrCtx &ctx) {
   return dynamic_cast<const sandbox::SonarBench &>(*ctx.board->ext);
 }
 
+// Both sonar answers: how far off, in per cent of the reference with one decimal.
+PrVerdict srMiss(double x, double ref) {
+  const double pct = std::fabs(x - ref) / ref * 100;
+  const bool more = x > ref;
+  return {false, "Нет: на " + n(1, true, pct) + " % " + (more ? "больше" : "меньше") + ".",
+          "No: " + n(1, false, pct) + " % too " + (more ? "high" : "low") + "."};
+}
+
+// The right distance in another unit.
+PrVerdict srUnit(const std::string &givenRu, const std::string &givenEn, const std::string &wantRu,
+                 const std::string &wantEn) {
+  return {false, "Расстояние верное, но " + givenRu + ", а ответ — в " + wantRu + ".",
+          "The distance is right, but " + givenEn + "; the answer is in " + wantEn + "."};
+}
+
 PrVerdict noEcho() { return {false, "Эха нет — верните цель ближе 4 м.", "No echo — bring the target under 4 m."}; }
 
 PrVerdict checkSrDist(PrCtx &ctx, const PrValues &v) {
@@ -295,8 +312,9 @@ PrVerdict checkSrDist(PrCtx &ctx, const PrValues &v) {
   if (std::fabs(x - ref) <= 1) return {true, "Верно: " + n(0, true, ref) + " см.", "Correct: " + n(0, false, ref) + " cm."};
   if (std::fabs(x - 2 * ref) <= 2)
     return {false, "Вдвое больше: эхо — путь туда и обратно.", "Twice too much: the echo is the way there and back."};
-  const auto [ru, en] = off(x, ref);
-  return {false, "Нет: " + ru + ".", "No: " + en + "."};
+  if (std::fabs(x / 10 - ref) <= 1) return srUnit("в миллиметрах", "in millimetres", "сантиметрах", "centimetres");
+  if (std::fabs(x * 100 - ref) <= 1) return srUnit("в метрах", "in metres", "сантиметрах", "centimetres");
+  return srMiss(x, ref);
 }
 
 PrVerdict checkSrTemp(PrCtx &ctx, const PrValues &v) {
@@ -313,10 +331,9 @@ PrVerdict checkSrTemp(PrCtx &ctx, const PrValues &v) {
   if (std::fabs(x - shown) <= 5)
     return {false, "Это показание без поправки — будто на улице 20 °C.",
             "That is the reading without the correction — as if it were 20 °C."};
-  const double pct = std::fabs(x - ref) / ref * 100;
-  const bool more = x > ref;
-  return {false, "Нет: на " + n(1, true, pct) + " % " + (more ? "больше" : "меньше") + ".",
-          "No: " + n(1, false, pct) + " % too " + (more ? "high" : "low") + "."};
+  if (std::fabs(x * 10 - ref) <= 5) return srUnit("в сантиметрах", "in centimetres", "миллиметрах", "millimetres");
+  if (std::fabs(x * 1000 - ref) <= 5) return srUnit("в метрах", "in metres", "миллиметрах", "millimetres");
+  return srMiss(x, ref);
 }
 
 PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
@@ -324,9 +341,28 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   if (r1->run.failed()) return r1->run.verdict();
   const int k = prSrLines(r1->run.board());
   const std::string ks = num(k);
-  if (k < 5)
+  if (k < 5) {
+    // A program that still raises TRIG late in the run is alive: it does not hang, it prints too little.
+    const auto *sonar = dynamic_cast<const sandbox::SonarBench *>(r1->run.board().ext.get());
+    const bool alive = sonar && sonar->trigRiseT > int64_t(1000) * sandbox::kTicksPerMs;
+    if (alive && k > 0)
+      return {false,
+              "Без эха за 1,5 с — строк после «start»: " + ks +
+                  ". Программа не висит, но строк мало: печатайте строку на каждый замер, хотя бы пять за 1,5 с.",
+              "Without an echo, " + enCount(k, "line", "lines") +
+                  " after “start” in 1.5 s. The program does not hang, but that is too few: print a line for every "
+                  "reading, at least five in 1.5 s."};
+    if (alive)
+      return {false,
+              "Без эха за 1,5 с — строк после «start»: " + ks +
+                  ". Программа не висит — TRIG идёт и дальше, — но после таймаута ничего не печатает: выведите строку "
+                  "и на замер без эха.",
+              "Without an echo, " + enCount(k, "line", "lines") +
+                  " after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints nothing after "
+                  "a timeout: print a line for a reading without an echo too."};
     return {false, "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа висит.",
-            "Without an echo, " + ks + " lines after “start” in 1.5 s. The program hangs."};
+            "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program hangs."};
+  }
   const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
   const sandbox::TerminalDevice *term = sandbox::terminalOf(r2->run.board());

@@ -396,13 +396,15 @@ PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const st
                 practicum::ruCount(N, "кнопка", "кнопки", "кнопок") + " — напечатано ровно «" + W +
                 "», по символу на нажатие.",
             practicum::enCount(N, "key", "keys") + " pressed — exactly “" + W + "” printed, one character per press."};
-  const std::string P = r.printed.empty() ? "—" : r.printed;
+  const std::string P = r.printed.empty() ? "—" : practicum::capped(r.printed);
   const int64_t M = int64_t(r.printed.size());
+  // Too few characters are never extra presses: some presses went unseen.
+  const bool few = M < N;
   return {false,
           "Нажаты «" + W + "», а напечатано «" + P + "» (" + practicum::ruCount(M, "символ", "символа", "символов") +
-              "): " + reasonRu + ".",
+              "): " + (few ? "часть нажатий потерялась — напечатано меньше, чем нажато" : reasonRu) + ".",
           "Pressed “" + W + "” but printed “" + P + "” (" + practicum::enCount(M, "character", "characters") +
-              "): " + reasonEn + "."};
+              "): " + (few ? "some presses were lost — fewer characters than presses" : reasonEn) + "."};
 }
 
 std::string prKpLastKeys(const std::string &text) {

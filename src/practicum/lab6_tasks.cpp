@@ -65,7 +65,7 @@ PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
             "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
                 ": неактивные строки всё ещё тянут вверх.",
             "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
-  const std::string shown = L.empty() ? "—" : L;
+  const std::string shown = L.empty() ? "—" : practicum::capped(L);
   return {false, "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
           "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
 }
@@ -80,7 +80,7 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
   if (joined(A, " ") == joined(X, " "))
     return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
             "The lock answers: " + joined(A, ", ") + " — as required."};
-  const std::string a = A.empty() ? "—" : joined(A, ", ");
+  const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
   return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
           "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
 }
@@ -192,6 +192,7 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
     if (nl == std::string::npos) break;
     end = nl;
   }
+  L = practicum::capped(L);
   return {false, "Терминал: «" + L + "», а датчик передал «" + E + "».",
           "The terminal: “" + L + "”, while the sensor sent “" + E + "”."};
 }
@@ -206,7 +207,7 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     if (contains(text, E)) continue;
     std::string G = "—";
     for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
-      G = (*it)[1].str();
+      G = practicum::capped((*it)[1].str());
     return {false, "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + ".",
             "At " + num(t, 1, false) + " °C the terminal shows T=" + G + "C — " + E + " is required."};
   }
@@ -221,7 +222,8 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
   const int64_t N = dht.frames, S = dht.fastPolls;
   if (S >= 1)
     return {false, "Ответов старыми данными — " + itos(S) + " из " + itos(N) + ": опрос чаще раза в 2 с.",
-            itos(S) + " of " + itos(N) + " answers carry old data: polling faster than every 2 s."};
+            itos(S) + " of " + practicum::enCount(N, "answer", "answers") + (S == 1 ? " carries" : " carry") +
+                " old data: polling faster than every 2 s."};
   if (N <= 1)
     return {false, "За 4 с датчик опрошен " + practicum::ruCount(N, "раз", "раза", "раз") + " — слишком редко.",
             "The sensor was polled " + practicum::enCount(N, "time", "times") + " in 4 s — too rarely."};

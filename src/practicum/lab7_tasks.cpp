@@ -79,13 +79,14 @@ PrVerdict tmVerdict(const PrRun &run) {
     return {true,
             "Индикатор показывает «1234», кадров " + num(tm->frames) + ", байтов с ACK " + num(tm->ackedBytes) +
                 ", потерянных тактов нет.",
-            "The display shows “1234”, " + num(tm->frames) + " frames, " + num(tm->ackedBytes) +
-                " bytes ACKed, no lost clocks."};
+            "The display shows “1234”, " + enCount(tm->frames, "frame", "frames") + ", " +
+                enCount(tm->ackedBytes, "byte", "bytes") + " ACKed, no lost clocks."};
   return {false,
           "Индикатор: " + shownRu + ", байтов с ACK — " + num(tm->ackedBytes) + ", потеряно тактов — " +
               num(tm->lostClocks) + ", неизвестных команд — " + num(tm->badCommands) + ".",
-          "The display: " + shownEn + ", " + num(tm->ackedBytes) + " bytes ACKed, " + num(tm->lostClocks) +
-              " clocks lost, " + num(tm->badCommands) + " unknown commands."};
+          "The display: " + shownEn + ", " + enCount(tm->ackedBytes, "byte", "bytes") + " ACKed, " +
+              enCount(tm->lostClocks, "clock", "clocks") + " lost, " +
+              enCount(tm->badCommands, "unknown command", "unknown commands") + "."};
 }
 
 const std::array<std::string, 8> &prMxSmile() {
@@ -216,7 +217,7 @@ PrVerdict checkHxSleep(const std::string &code) {
   if (!hx) return modelFailedVerdict();
   if (hx->sleepsMidRead >= 1)
     return {false, "Отключений посреди чтения: " + num(hx->sleepsMidRead) + ".",
-            num(hx->sleepsMidRead) + " power-downs in the middle of a read."};
+            enCount(hx->sleepsMidRead, "power-down", "power-downs") + " in the middle of a read."};
   if (hx->reads <= 4)
     return {false, "За 1,5 с прочитано " + ruCount(hx->reads, "число", "числа", "чисел") + " — ждали хотя бы 5.",
             "Only " + enCount(hx->reads, "number", "numbers") + " read in 1.5 s — at least 5 expected."};
@@ -232,7 +233,7 @@ PrVerdict checkHxSleep(const std::string &code) {
             "Прочитано " + ruCount(hx->reads, "число", "числа", "чисел") + " без отключений, импульс " +
                 practicum_lab7::n(true, p) +
                 " мкс, raw=" + num(*raw) + ".",
-            num(hx->reads) + " numbers read without power-downs, a " + practicum_lab7::n(false, p) +
+            enCount(hx->reads, "number", "numbers") + " read without power-downs, a " + practicum_lab7::n(false, p) +
                 " µs pulse, raw=" + num(*raw) + "."};
   const std::string r = raw ? num(*raw) : "—";
   return {false, "Терминал: raw=" + r + ", а пустая платформа — около -128849.",
@@ -284,7 +285,17 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "clock; for the same reason the ACK reads falsely, DIO not having risen yet. A 3 µs half period is "
         "≈ 160 kHz, inside the datasheet's 250 kHz with margin for the RC.";
     t.section = "22.3";
-    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(l7Run(Stand::tm1637, c.code, 600, "tm_fast")); };
+    t.check = [](PrCtx &c, const PrValues &) {
+      const PrRun run = l7Run(Stand::tm1637, c.code, 600, "tm_fast");
+      PrVerdict v = tmVerdict(run);
+      // Lost clocks here are a timing fault: say so, not only count them.
+      const auto *tm = run.failed() ? nullptr : extOf<sandbox::Tm1637Bench>(run);
+      if (!v.ok && tm && tm->lostClocks > 0) {
+        v.ru += " Такты слишком короткие: CLK не успевает подняться через подтяжку — удлините полупериод.";
+        v.en += " The clocks are too short: CLK does not rise through the pull-up in time — lengthen the half period.";
+      }
+      return v;
+    };
     v.push_back(std::move(t));
   }
   {

@@ -1,5 +1,7 @@
 #include "practicum/led_tasks.h"
 
+#include <cmath>
+
 #include "base/numtext.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
@@ -26,14 +28,40 @@ std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressA
   });
 }
 
-std::optional<double> prBlinkHz(const Samples &s) {
-  std::vector<int64_t> toggles;
+namespace {
+
+// The sample indexes of the toggles in the direction of the first one.
+std::vector<size_t> likeToggles(const Samples &s) {
+  std::vector<size_t> all;
   for (size_t i = 1; i < s.size(); ++i)
-    if (s[i].second != s[i - 1].second) toggles.push_back(s[i].first);
-  if (toggles.size() < 3) return std::nullopt;
-  const double interval =
-      static_cast<double>(toggles.back() - toggles.front()) / static_cast<double>(toggles.size() - 1);
-  return 1000.0 / (2 * interval);
+    if (s[i].second != s[i - 1].second) all.push_back(i);
+  if (all.size() < 3) return {};
+  std::vector<size_t> like;
+  for (size_t k = 0; k < all.size(); k += 2) like.push_back(all[k]);
+  return like;
+}
+
+}  // namespace
+
+std::optional<double> prBlinkHz(const Samples &s) {
+  const std::vector<size_t> like = likeToggles(s);
+  if (like.empty()) return std::nullopt;
+  const double period =
+      static_cast<double>(s[like.back()].first - s[like.front()].first) / static_cast<double>(like.size() - 1);
+  return 1000.0 / period;
+}
+
+std::optional<double> prBlinkDuty(const Samples &s) {
+  const std::vector<size_t> like = likeToggles(s);
+  if (like.empty()) return std::nullopt;
+  int64_t lit = 0, all = 0;
+  for (size_t i = like.front(); i < like.back(); ++i) {
+    const int64_t dt = s[i + 1].first - s[i].first;
+    all += dt;
+    if (s[i].second) lit += dt;
+  }
+  if (all <= 0) return std::nullopt;
+  return 100.0 * static_cast<double>(lit) / static_cast<double>(all);
 }
 
 namespace {
@@ -84,7 +112,12 @@ PrVerdict check2Hz(PrCtx &ctx, const PrValues &) {
   PrVerdict v;
   v.ru = "Светодиод мигает с частотой " + n(2, true, *f) + " Гц";
   v.en = "The LED blinks at " + n(2, false, *f) + " Hz";
-  if (std::abs(*f - 2) <= 0.02) {
+  const std::optional<double> duty = prBlinkDuty(r->pc13);
+  if (std::abs(*f - 2) <= 0.02 && duty && std::fabs(*duty - 50) > 5) {
+    // The frequency is right: the duty the statement keeps is what changed.
+    v.ru += ", но горит " + n(0, true, *duty) + " % периода — скважность должна остаться 50 %.";
+    v.en += ", but it is lit for " + n(0, false, *duty) + " % of the period — the duty has to stay at 50 %.";
+  } else if (std::abs(*f - 2) <= 0.02) {
     v.ok = true;
     v.ru += " — ровно.";
     v.en += " — exactly.";

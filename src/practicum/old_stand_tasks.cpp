@@ -1,5 +1,6 @@
 #include "practicum/old_stand_tasks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numtext.h"
@@ -98,14 +99,25 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
     seenEn += "…";
   }
   if (hits != frames.size() || (colon && colonLost)) {
-    if (hits == frames.size())
-      return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время.",
-              "The digits are right, but the colon goes out — it has to stay lit."};
+    // An early latch is a fault of its own, whatever the picture shows.
+    const bool early = r->busyLatches > 0;
+    const std::string lateRu =
+        early ? " И фронт STCP приходит, пока SPI ещё передаёт байт: дождитесь BSY = 0." : "";
+    const std::string lateEn =
+        early ? " And the STCP edge comes while SPI is still sending a byte: wait for BSY = 0." : "";
+    if (hits == frames.size()) {
+      if (std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; }))
+        return {false,
+                "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время." + lateRu,
+                "The digits are right, but the colon is dark in every frame — it has to stay lit." + lateEn};
+      return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время." + lateRu,
+              "The digits are right, but the colon goes out — it has to stay lit." + lateEn};
+    }
     if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
-      return {false, "Индикатор тёмный: выходы 595 так и не обновились.",
-              "The display is dark: the 595 outputs never updated."};
-    return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре.",
-            "The eye sees in 20 ms frames: " + seenEn + " — and “" + text + "” is needed in every frame."};
+      return {false, "Индикатор тёмный: выходы 595 так и не обновились." + lateRu,
+              "The display is dark: the 595 outputs never updated." + lateEn};
+    return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре." + lateRu,
+            "The eye sees in 20 ms frames: " + seenEn + " — and “" + text + "” is needed in every frame." + lateEn};
   }
   // The model hands a frame to the 595 only when it has left the wire, so an early latch
   // still shows the right picture here; on a chip it latches half-shifted bits.
@@ -244,12 +256,13 @@ PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
     return {false,
             "Терминал на 9600: ошибок кадра — " + num(r->fe) + ", «Hello» целиком — " +
                 ruCount(int64_t(hello), "раз", "раза", "раз") + ". Скорости МК и терминала не совпадают.",
-            "Terminal at 9600: " + num(r->fe) + " framing errors, " + num(int64_t(hello)) +
+            "Terminal at 9600: " + enCount(r->fe, "framing error", "framing errors") + ", " + num(int64_t(hello)) +
                 " complete “Hello”. The MCU and terminal rates differ."};
   }
   return {true, "Терминал на 9600 принял «Hello» " + ruCount(int64_t(hello), "раз", "раза", "раз") +
                     " без единой ошибки кадра.",
-          "The 9600 baud terminal received “Hello” " + num(int64_t(hello)) + " times without a single framing error."};
+          "The 9600 baud terminal received “Hello” " + enCount(int64_t(hello), "time", "times") +
+              " without a single framing error."};
 }
 
 PrVerdict checkUaFind(PrCtx &ctx, const PrValues &v) {
@@ -265,7 +278,8 @@ PrVerdict checkUaFind(PrCtx &ctx, const PrValues &v) {
     return {true, "Верно: на " + num(b) + " бод терминал читает «OK 42» без ошибок.",
             "Correct: at " + num(b) + " baud the terminal reads “OK 42” cleanly."};
   return {false, "На " + num(b) + " бод терминал принимает мусор (ошибок кадра — " + num(r->fe) + ").",
-          "At " + num(b) + " baud the terminal receives garbage (" + num(r->fe) + " framing errors)."};
+          "At " + num(b) + " baud the terminal receives garbage (" + enCount(r->fe, "framing error", "framing errors") +
+              ")."};
 }
 
 PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
@@ -280,7 +294,7 @@ PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
   if (answer == "stm32 az ok\r")
     return {false, "Вернулось «stm32 az ok⏎» — эхо как было, без перевода в верхний регистр.",
             "“stm32 az ok⏎” came back — a plain echo, no upper case."};
-  const std::string s = caseShown(answer);
+  const std::string s = capped(caseShown(answer));
   return {false, "На «stm32 az ok⏎» вернулось «" + s + "» — а нужно «STM32 AZ OK⏎».",
           "“stm32 az ok⏎” came back as “" + s + "” — “STM32 AZ OK⏎” is needed."};
 }
@@ -295,16 +309,33 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
   if (r->run.failed()) return r->run.verdict();
   if (r->mcu.empty()) return {false, "От МК на шине нет ни одного кадра.", "Not a single MCU frame on the bus."};
   for (const sandbox::CanLogEntry &e : r->mcu)
-    if (!wanted(e.frame) || !e.ok)
+    if (!wanted(e.frame) || !e.ok) {
+      // A remote frame carries no data, and an unacknowledged one never arrived: the bytes alone
+      // would read as the frame that is needed.
+      const sandbox::CanFrame &f = e.frame;
+      const std::string shownTxt = f.rtr ? hex(f.id, 3) + " [" + base::itos(f.dlc) + "]" : frameTxt(f);
+      std::string ru, en;
+      auto note = [&](const char *noteRu, const char *noteEn) {
+        ru += (ru.empty() ? "" : ", ") + std::string(noteRu);
+        en += (en.empty() ? "" : ", ") + std::string(noteEn);
+      };
+      if (f.ext) note("расширенный ID", "extended ID");
+      if (f.rtr) note("удалённый кадр RTR, без данных", "a remote RTR frame, no data");
+      if (!e.ok) note("без подтверждения", "not acknowledged");
+      if (!ru.empty()) {
+        ru = " (" + ru + ")";
+        en = " (" + en + ")";
+      }
       return {false,
-              "В мониторе кадр МК " + frameTxt(e.frame) + (e.frame.ext ? " (расширенный ID)" : "") +
-                  " — а нужно 0x2A5 [3] 11 22 33.",
-              "The monitor shows an MCU frame " + frameTxt(e.frame) + (e.frame.ext ? " (extended ID)" : "") +
-                  " — 0x2A5 [3] 11 22 33 is needed."};
+              "В мониторе кадр МК " + shownTxt + ru + " — а нужно 0x2A5 [3] 11 22 33" +
+                  (f.rtr ? " кадром данных." : "."),
+              "The monitor shows an MCU frame " + shownTxt + en + " — " + (f.rtr ? "a data frame " : "") +
+                  "0x2A5 [3] 11 22 33 is needed."};
+    }
   const int64_t n = int64_t(r->mcu.size());
   if (n >= 4)
     return {true, "За 450 мс — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
-            num(n) + " frames 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
+            enCount(n, "frame", "frames") + " 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
   return {false, "Кадр верный, но за 450 мс их всего " + num(n) + " — нужно каждые 100 мс.",
           "The frame is right, but there are only " + num(n) + " in 450 ms — every 100 ms is needed."};
 }

@@ -133,7 +133,7 @@ PrVerdict checkFreq(PrCtx &, const PrValues &v) {
             "Correct: " + n(0, false, F) + " Hz, " + n(1, false, D) + " %."};
   std::vector<std::string> ru, en;
   if (!fOk) {
-    const auto [r, e] = off(*v[0], F);
+    const auto [r, e] = off(*v[0], F, 3);
     ru.push_back("частота " + r);
     en.push_back("the frequency is " + e);
   }
@@ -152,7 +152,7 @@ PrVerdict checkDelay(PrCtx &, const PrValues &v) {
   const double entered = *v[0] * 1e-6;
   if (std::fabs(entered - *T) <= 0.05 * *T)
     return {true, "Верно: " + n(1, true, *T * 1e6) + " мкс.", "Correct: " + n(1, false, *T * 1e6) + " µs."};
-  const auto [r, e] = off(entered, *T);
+  const auto [r, e] = off(entered, *T, 5);
   return {false, "Ваше число " + r + ", чем в модели. Задержка — в микросекундах.",
           "Your number is " + e + ". The delay is in microseconds."};
 }
@@ -187,9 +187,12 @@ PrVerdict checkUart(PrCtx &, const PrValues &v) {
   const bool rateOk = std::fabs(*v[0] - 19200) <= 384;
   const double rounded = std::round(*v[1]);
   const bool byteOk = base::fitsInt64(rounded) && int64_t(rounded) == prUartByte();
-  if (rateOk && byteOk) return {true, "Верно: 19 200 бод, байт 0x59.", "Correct: 19 200 baud, byte 0x59."};
+  if (rateOk && byteOk) return {true, "Верно: 19200 бод, байт 0x59.", "Correct: 19200 baud, byte 0x59."};
   std::vector<std::string> ru, en;
-  if (!rateOk) {
+  if (!rateOk && std::fabs(*v[0] * 1000 - 19200) <= 384) {
+    ru.push_back("скорость верная, но в килободах — введите её в бодах");
+    en.push_back("the rate is right but in kbaud — enter it in baud");
+  } else if (!rateOk) {
     ru.push_back("скорость не та");
     en.push_back("wrong baud rate");
   }

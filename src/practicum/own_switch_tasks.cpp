@@ -60,12 +60,12 @@ PrVerdict checkMiller(const PrValues &v) {
             "Correct: the model gives a " + n(2, false, r.v) + " V, " + n(1, false, r.t * 1e6) + " µs plateau."};
   std::string ru, en;
   if (!vOk) {
-    auto [oru, oen] = off(*v[0], r.v);
+    auto [oru, oen] = off(*v[0], r.v, 10);
     ru = "напряжение " + oru + ", чем в модели";
     en = "the voltage is " + oen;
   }
   if (!tOk) {
-    auto [oru, oen] = off(*v[1] * 1e-6, r.t);
+    auto [oru, oen] = off(*v[1] * 1e-6, r.t, 10);
     ru += (ru.empty() ? "" : ", ") + std::string("длительность ") + oru;
     en += (en.empty() ? "" : ", ") + std::string("the length is ") + oen;
   }
@@ -202,7 +202,7 @@ PrVerdict checkCmrr(const PrValues &vals) {
     return {true, "Верно: модель даёт КОСС " + n(0, true, c) + " (" + n(0, true, l) + " дБ).",
             "Correct: the model gives CMRR " + n(0, false, c) + " (" + n(0, false, l) + " dB)."};
   }
-  auto [ru, en] = off(*vals[0], c);
+  auto [ru, en] = off(*vals[0], c, 10);
   return {false, "Ваше число " + ru + ", чем в модели. Допуск ±10 %. В децибелах не вводите — нужно отношение.",
           "Your number is " + en + ". Tolerance ±10 %. Enter a ratio, not decibels."};
 }

@@ -253,7 +253,8 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
       return {false,
               "Генератор " + fr + " Гц, в терминале строк " + num(int64_t(lines.size())) + ", неверных " +
                   num(int64_t(wrong.size())) + ": " + first + " Hz — мимо больше чем на 1 %.",
-              "The generator is at " + fe + " Hz, the terminal has " + num(int64_t(lines.size())) + " lines, " +
+              "The generator is at " + fe + " Hz, the terminal has " + enCount(int64_t(lines.size()), "line", "lines") +
+                  ", " +
                   num(int64_t(wrong.size())) + " wrong: " + first + " Hz — off by more than 1 %."};
     }
     ruList += (ruList.empty() ? "" : " и ") + fr;

@@ -12,16 +12,26 @@ std::string n(int decimals, bool ru, double x) {
   return base::fixedReadout(x, decimals, ru ? ',' : '.');
 }
 
-std::pair<std::string, std::string> off(double a, double b) {
+std::pair<std::string, std::string> off(double a, double b) { return off(a, b, -1); }
+
+std::pair<std::string, std::string> off(double a, double b, double tolPct) {
   const double pct = std::fabs((a - b) / b * 100.0);
   // A hundredfold miss needs no figure, and an absurd entry must not print hundreds of digits.
   if (!(pct < kFarOff)) {
     if (a > b) return {"намного больше", "far too high"};
     return {"намного меньше", "far too low"};
   }
-  const std::string p = n(0, false, pct);
-  if (a > b) return {"на " + p + " % больше", p + " % too high"};
-  return {"на " + p + " % меньше", p + " % too low"};
+  int decimals = 0;
+  if (tolPct >= 0 && pct > 0)
+    while (decimals < 3) {
+      const double scale = std::pow(10.0, decimals), shown = std::round(pct * scale) / scale;
+      if (std::fabs(shown - tolPct) > 1e-9 && shown != 0) break;
+      ++decimals;
+    }
+  const std::string p = n(decimals, false, pct);
+  const std::string pr = n(decimals, true, pct);
+  if (a > b) return {"на " + pr + " % больше", p + " % too high"};
+  return {"на " + pr + " % меньше", p + " % too low"};
 }
 
 std::string_view ruForm(int64_t count, std::string_view one, std::string_view few, std::string_view many) {
@@ -38,6 +48,15 @@ std::string ruCount(int64_t count, std::string_view one, std::string_view few, s
 
 std::string enCount(int64_t count, std::string_view one, std::string_view many) {
   return base::itos(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string capped(std::string_view text, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == maxChars) return std::string(text.substr(0, i)) + "…";
+  }
+  return std::string(text);
 }
 
 std::string ohmTxt(bool ru, double r) {

@@ -19,12 +19,17 @@ std::string n(int decimals, bool ru, double x);
 // kFarOff percent on, "намного больше" / "far too high" (or lower) without a figure.
 inline constexpr double kFarOff = 10'000;
 std::pair<std::string, std::string> off(double a, double b);
+// As off, for a verdict that quotes a tolerance of tolPct percent: while the figure would
+// read as the limit itself (or as 0 for a miss), it gets one more decimal, up to three.
+std::pair<std::string, std::string> off(double a, double b, double tolPct);
 // The Russian noun after a whole count: one (1, 21, …), few (2–4, 22–24, …) or many (0, 5–20,
 // 25–30, …), by n mod 10 and n mod 100; ruCount puts the count before it.
 std::string_view ruForm(int64_t n, std::string_view one, std::string_view few, std::string_view many);
 std::string ruCount(int64_t n, std::string_view one, std::string_view few, std::string_view many);
 // The English count with its noun, singular only for 1.
 std::string enCount(int64_t n, std::string_view one, std::string_view many);
+// Text a program printed, for quoting in a verdict: at most maxChars characters, then "…".
+std::string capped(std::string_view text, size_t maxChars = 40);
 std::string ohmTxt(bool ru, double ohms);
 std::string farTxt(bool ru, double farads);
 std::string capTxt(bool ru, double farads);

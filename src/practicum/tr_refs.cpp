@@ -155,8 +155,8 @@ PrVerdict relayVerdict(const RelayOff &r) {
     v.ru += " — быстро и в пределах.";
     v.en += " — fast and within limits.";
   } else {
-    v.ru += ": выброса нет, но реле отпускает медленно.";
-    v.en += ": no spike, but the relay releases slowly.";
+    v.ru += ": выброс в пределах, но реле отпускает медленно.";
+    v.en += ": the spike is within limits, but the relay releases slowly.";
   }
   return v;
 }
@@ -318,7 +318,7 @@ PrVerdict mmPointCheck(const sandbox::mos_modes::MosBench &bench, sandbox::mos_m
       v.ru += " — насыщение, ток в допуске.";
       v.en += " — saturation, the current is within tolerance.";
     } else {
-      auto [ru, en] = off(id, target);
+      auto [ru, en] = off(id, target, 5);
       v.ru += " — ток " + ru + ", чем нужно.";
       v.en += " — the current is " + en + ".";
     }

@@ -139,7 +139,8 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
                                                   "    uint8_t w[11];\n    w[0] = 0x02; w[1] = 0x10; w[2] = 0x00; w[3] = 0x00;\n"
                                                   "    w[4] = 0x00; w[5] = 0x01; w[6] = 0x02; w[7] = 0x00; w[8] = 0x05;\n"
                                                   "    mb_request(w, 9, 30);"}});
-  EXPECT_EQ(check("pr_mb_relay", f16), "fail: Register 0 = 0x0005: relays on — 1, 3; 1 and 3 are needed.");
+  EXPECT_EQ(check("pr_mb_relay", f16),
+            "fail: Register 0 = 0x0005: relays 1 and 3 are on, but no 06 echo came — the write did not use function 06.");
   // Register 0 exists: no exception, even with the answer handled.
   const std::string reg0 = edited("pr_mb_exc", {{"req[3] = 0x10;", "req[3] = 0x00;"},
                                                 {"    temp = (rx[3] << 8) | rx[4];",

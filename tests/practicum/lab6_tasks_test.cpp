@@ -179,10 +179,11 @@ TEST(Lab6Keypad, Verdicts) {
     std::string code;
     const char *want;
   } cases[] = {
-      {"pr_kp_debounce", kIdle, "fail: Pressed “159D*0” but printed “—” (0 characters): the bounce still gives extra presses."},
+      {"pr_kp_debounce", kIdle,
+       "fail: Pressed “159D*0” but printed “—” (0 characters): some presses were lost — fewer characters than presses."},
       {"pr_kp_debounce", printsFixed,
-       "fail: Pressed “26A#73BC” but printed “159D*0” (6 characters): on the second set of presses the bounce gives "
-       "extra characters."},
+       "fail: Pressed “26A#73BC” but printed “159D*0” (6 characters): some presses were lost — fewer characters than "
+       "presses."},
       {"pr_kp_debounce", debounced,
        "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#73BC” — has no "
        "extras either."},

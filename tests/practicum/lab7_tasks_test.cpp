@@ -69,14 +69,15 @@ TEST(Lab7Tasks, Verdicts) {
     std::string want;
   } cases[] = {
       {"pr_tm_fast", start("pr_tm_fast"),
-       "fail: The display: dark, 0 bytes ACKed, 195 clocks lost, 0 unknown commands."},
+       "fail: The display: dark, 0 bytes ACKed, 195 clocks lost, 0 unknown commands. The clocks are too short: CLK "
+       "does not rise through the pull-up in time — lengthen the half period."},
       {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 9 frames, 21 bytes ACKed, no lost clocks."},
       {"pr_tm_msb", start("pr_tm_msb"),
        "fail: The display: dark, 21 bytes ACKed, 0 clocks lost, 9 unknown commands."},
       // "1234" on the display, but one frame began with no command.
       {"pr_tm_msb",
        edited(tmRef, "    tm_pins();\n", "    tm_pins();\n    tm_start();\n    tm_byte(0x12);\n    tm_stop();\n"),
-       "fail: The display: “1234”, 22 bytes ACKed, 0 clocks lost, 1 unknown commands."},
+       "fail: The display: “1234”, 22 bytes ACKed, 0 clocks lost, 1 unknown command."},
       {"pr_mx_scan", start("pr_mx_scan"), "fail: 1 of 8 rows match."},
       {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match."},
       {"pr_hx_sign", start("pr_hx_sign"),

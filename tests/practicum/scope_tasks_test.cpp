@@ -44,7 +44,7 @@ TEST(ScopeTasks, UartTolerances) {
     std::vector<std::string> boxes;
     bool ok;
     const char *en;
-  } rows[] = {{{"19584", "59"}, true, "Correct: 19 200 baud, byte 0x59."},
+  } rows[] = {{{"19584", "59"}, true, "Correct: 19200 baud, byte 0x59."},
               {{"19585", "59"}, false, "No match: wrong baud rate."},
               {{"19200", "9A"}, false, "No match: the byte was read MSB first."},
               {{"19200", "159"}, false, "No match: wrong byte."},
@@ -55,7 +55,7 @@ TEST(ScopeTasks, UartTolerances) {
     EXPECT_EQ(v.ok, r.ok) << r.en;
     EXPECT_EQ(v.en, r.en);
   }
-  EXPECT_EQ(check("pr_uart", {"19200", "59"}).ru, "Верно: 19 200 бод, байт 0x59.");
+  EXPECT_EQ(check("pr_uart", {"19200", "59"}).ru, "Верно: 19200 бод, байт 0x59.");
 }
 
 TEST(ScopeTasks, GeneratorAm) {

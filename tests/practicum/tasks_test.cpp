@@ -13,6 +13,7 @@
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
+#include "practicum/toolkit.h"
 #include "practicum/task.h"
 #include "sandbox/session/stand_frame.h"
 
@@ -246,12 +247,23 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
     if (p != std::string::npos) s.replace(p, from.size(), to);
     return s;
   };
+  // The same for a task's reference program.
+  auto sub = [](std::string s, const std::string &from, const std::string &to) {
+    const size_t p = s.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+    return s;
+  };
+  auto fixedEdited = [&](const char *id, const std::string &from, const std::string &to) {
+    return sub(readFile(fixtures() + id + ".c").value_or(""), from, to);
+  };
   const std::string crash = "int z = 0;\nint main(void) {\n  HAL_Delay(30);\n  z = 5 / z;\n  while (1) {}\n}\n";
   struct Case {
     const char *id;
     std::string code;
     std::vector<std::string> boxes;
     const char *ru, *en;
+    bool live = false;  // checked on an opened task's sandbox: the measure tasks that read the live bench
   } cases[] = {
       {"pr_i2c_addr", edited("pr_i2c_addr", "i2c_start(0x48)", "i2c_start((0x48 << 1) | 1)"), {},
        "Декодер показывает «0x48 R A» — это адрес чтения: бит R/W равен 1. Нужен адрес записи, (0x48 << 1) с нулевым "
@@ -287,14 +299,139 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "Датчик ответил на 4 запроса из 4, ошибок CRC нет.", "The sensor answered 4 of 4 requests, no CRC errors."},
       {"pr_mb_tc", readFile(fixtures() + "pr_mb_tc.c").value_or(""), {}, "Кадры выходят целиком: 4 ответа на 4 запроса.",
        "Whole frames go out: 4 answers to 4 requests."},
+      // A miss just past the tolerance shows the decimal that puts it outside.
+      {"pr_pid_perr", "", {"908"}, "Не совпало: на 3,3 % больше, чем по модели. Допуск ±3 %.",
+       "No match: 3.3 % too high. Tolerance ±3 %."},
+      {"pr_pid_perr", "", {"950"}, "Не совпало: на 8 % больше, чем по модели. Допуск ±3 %.",
+       "No match: 8 % too high. Tolerance ±3 %."},
+      // The right answer in another unit.
+      {"pr_pid_perr", "", {"36,6"}, "Это ошибка в процентах от уставки, а ответ — в об/мин.",
+       "That is the error in per cent of the setpoint; the answer is in rpm."},
+      {"pr_pid_perr", "", {"0.366"}, "Это ошибка в долях уставки, а ответ — в об/мин.",
+       "That is the error as a fraction of the setpoint; the answer is in rpm."},
+      {"pr_uart", "", {"19.2", "59"}, "Не совпало: скорость верная, но в килободах — введите её в бодах.",
+       "No match: the rate is right but in kbaud — enter it in baud."},
+      {"pr_uart", "", {"19200", "59"}, "Верно: 19200 бод, байт 0x59.", "Correct: 19200 baud, byte 0x59."},
+      {"pr_an_lc", "", {"10000"}, "Это 1/√(L·C) — круговая частота в рад/с. Нужны герцы: разделите на 2π.",
+       "That is 1/√(L·C) — the angular frequency in rad/s. Hertz are needed: divide by 2π."},
+      {"pr_sr_dist", "", {"1370"}, "Расстояние верное, но в миллиметрах, а ответ — в сантиметрах.",
+       "The distance is right, but in millimetres; the answer is in centimetres.", true},
+      {"pr_sr_dist", "", {"1,37"}, "Расстояние верное, но в метрах, а ответ — в сантиметрах.",
+       "The distance is right, but in metres; the answer is in centimetres.", true},
+      // Both sonar tasks give one decimal.
+      {"pr_sr_dist", "", {"139"}, "Нет: на 1,5 % больше.", "No: 1.5 % too high.", true},
+      {"pr_sr_temp", "", {"85"}, "Расстояние верное, но в сантиметрах, а ответ — в миллиметрах.",
+       "The distance is right, but in centimetres; the answer is in millimetres.", true},
+      {"pr_sr_temp", "", {"0.85"}, "Расстояние верное, но в метрах, а ответ — в миллиметрах.",
+       "The distance is right, but in metres; the answer is in millimetres.", true},
+      // The right word typed in decimal: the box reads 315 as 0x315.
+      {"pr_mb_temp", "", {"315"},
+       "Нет: это слово в десятичной записи, а поле принимает шестнадцатеричную.",
+       "No: that is the word in decimal, and the box takes hexadecimal.", true},
+      // Function 16 sets the right relays, but the 06 echo is what the task asks for.
+      {"pr_mb_relay",
+       sub(fixedEdited("pr_mb_relay", "req[4] = 0x00; req[5] = 0x05;\n    mb_request(req, 6, 30);",
+                       "req[1] = 0x10; req[4] = 0x00; req[5] = 0x01;\n    req[6] = 0x02; req[7] = 0x00; req[8] = 0x05;\n"
+                       "    mb_request(req, 9, 30);"),
+           "uint8_t req[8];", "uint8_t req[12];"),
+       {}, "Регистр 0 = 0x0005: горят реле 1 и 3, но эха 06 нет — запись шла не функцией 06.",
+       "Register 0 = 0x0005: relays 1 and 3 are on, but no 06 echo came — the write did not use function 06."},
+      {"pr_mb_relay", fixedEdited("pr_mb_relay", "req[5] = 0x05;", "req[5] = 0x10;"), {},
+       "Регистр 0 = 0x0010: не горит ни одно реле — а нужны 1 и 3.",
+       "Register 0 = 0x0010: relays on — none; 1 and 3 are needed."},
+      // A remote frame carries no data bytes to compare.
+      {"pr_can_frame",
+       fixedEdited("pr_can_frame", "(0x2A5 << 21) | CAN_TI0R_TXRQ", "(0x2A5 << 21) | (1u << 1) | CAN_TI0R_TXRQ"),
+       {}, "В мониторе кадр МК 0x2A5 [3] (удалённый кадр RTR, без данных) — а нужно 0x2A5 [3] 11 22 33 кадром данных.",
+       "The monitor shows an MCU frame 0x2A5 [3] (a remote RTR frame, no data) — a data frame 0x2A5 [3] 11 22 33 is "
+       "needed."},
+      // The colon moved into the segment byte never lights.
+      {"pr_sh_number",
+       fixedEdited("pr_sh_number", "show((1 << d) | (colon ? 0x80 : 0), font[digits[d]]);",
+              "show(1 << d, font[digits[d]] | (colon ? 0x80 : 0));"),
+       {}, "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время.",
+       "The digits are right, but the colon is dark in every frame — it has to stay lit."},
+      // An early latch is named even when the picture is wrong as well.
+      {"pr_sh_latch",
+       fixedEdited("pr_sh_latch",
+                   "spi_send(font[d + 1]);     // цифры 1, 2, 3, 4\n            while (SPI1->SR & SPI_SR_BSY) {}",
+                   "spi_send(font[d]);"),
+       {},
+       "Глаз видит по кадрам 20 мс: «0123» — а нужно «1234» в каждом кадре. И фронт STCP приходит, пока SPI ещё "
+       "передаёт байт: дождитесь BSY = 0.",
+       "The eye sees in 20 ms frames: “0123” — and “1234” is needed in every frame. And the STCP edge comes while SPI "
+       "is still sending a byte: wait for BSY = 0."},
+      // Too few characters are lost presses, not extra ones.
+      {"pr_kp_debounce", "int main(void) { while (1) { delay_ms(100); } }\n", {},
+       "Нажаты «159D*0», а напечатано «—» (0 символов): часть нажатий потерялась — напечатано меньше, чем нажато.",
+       "Pressed “159D*0” but printed “—” (0 characters): some presses were lost — fewer characters than presses."},
+      // A program that survives the timeout but stays silent is not hanging.
+      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "uart_puts(\"timeout\\r\\n\");", ""), {},
+       "Без эха за 1,5 с — строк после «start»: 0. Программа не висит — TRIG идёт и дальше, — но после таймаута "
+       "ничего не печатает: выведите строку и на замер без эха.",
+       "Without an echo, 0 lines after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints "
+       "nothing after a timeout: print a line for a reading without an echo too."},
+      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(400);"), {},
+       "Без эха за 1,5 с — строк после «start»: 4. Программа не висит, но строк мало: печатайте строку на каждый "
+       "замер, хотя бы пять за 1,5 с.",
+       "Without an echo, 4 lines after “start” in 1.5 s. The program does not hang, but that is too few: print a line "
+       "for every reading, at least five in 1.5 s."},
+      // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
+      {"pr_led_2hz",
+       "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | "
+       "(0x2u << 20);\n  while (1) {\n    GPIOC->BRR = (1u << 13);\n    HAL_Delay(100);\n"
+       "    GPIOC->BSRR = (1u << 13);\n    HAL_Delay(400);\n  }\n}\n",
+       {}, "Светодиод мигает с частотой 2,00 Гц, но горит 20 % периода — скважность должна остаться 50 %.",
+       "The LED blinks at 2.00 Hz, but it is lit for 20 % of the period — the duty has to stay at 50 %."},
   };
   for (const Case &c : cases) {
+    const PracticumTask &t = *findTask(c.id);
     PrCtx ctx;
-    ctx.code = c.code;
-    const PrVerdict v = runCheck(*findTask(c.id), ctx, c.boxes);
+    std::unique_ptr<sandbox::SandboxSession> s;
+    if (c.live) {
+      sandbox::frame::Options opt;
+      opt.stand = t.stand;
+      std::string error;
+      s = sandbox::frame::prepare(opt, error);
+      ASSERT_TRUE(s) << error;
+      openTask(*s, t);
+      if (!c.code.empty()) s->edit(c.code);
+      ctx = prCtx(*s);
+    } else {
+      ctx.code = c.code;
+    }
+    const PrVerdict v = runCheck(t, ctx, c.boxes);
     EXPECT_EQ(v.ru, c.ru) << c.id;
     EXPECT_EQ(v.en, c.en) << c.id;
   }
+}
+
+// The figures verdicts are built from: a miss past a tolerance never reads as the limit,
+// quoted output is capped, the English noun agrees with its count.
+TEST(VerdictTexts, FiguresReadAsWhatTheyAre) {
+  struct Off {
+    double a, b, tol;
+    const char *ru, *en;
+  } offs[] = {
+      {110.4, 100, 10, "на 10,4 % больше", "10.4 % too high"},
+      {89.6, 100, 10, "на 10,4 % меньше", "10.4 % too low"},
+      {103.3, 100, 3, "на 3,3 % больше", "3.3 % too high"},
+      {110.04, 100, 10, "на 10,04 % больше", "10.04 % too high"},
+      {112, 100, 10, "на 12 % больше", "12 % too high"},
+      {100.2, 100, 0, "на 0,2 % больше", "0.2 % too high"},
+      // Without a tolerance the whole figure stays.
+      {110.4, 100, -1, "на 10 % больше", "10 % too high"},
+  };
+  for (const Off &o : offs) {
+    const auto [ru, en] = o.tol < 0 ? off(o.a, o.b) : off(o.a, o.b, o.tol);
+    EXPECT_EQ(ru, o.ru) << o.a;
+    EXPECT_EQ(en, o.en) << o.a;
+  }
+  EXPECT_EQ(capped(std::string(40, 'x')), std::string(40, 'x'));
+  EXPECT_EQ(capped(std::string(41, 'x')), std::string(40, 'x') + "…");
+  EXPECT_EQ(capped("привет", 3), "при…");
+  EXPECT_EQ(enCount(1, "nibble", "nibbles"), "1 nibble");
+  EXPECT_EQ(enCount(0, "nibble", "nibbles"), "0 nibbles");
 }
 
 // Every built task: its start fails, its reference in the fixtures passes; a measure

@@ -53,8 +53,8 @@ TEST(TrSwitchTasks, RelayVerdictLimits) {
   } cases[] = {
       {{0.5e-3, 40}, true, "Drain spike 40 V, the current reaches 10 % in 0.50 ms — fast and within limits."},
       {{0.1e-3, 40.4}, false, ": above 40 V — the switch avalanches."},
-      {{0.50001e-3, 30}, false, ": no spike, but the relay releases slowly."},
-      {{kInf, 13}, false, "the current reaches 10 % in > 4 ms: no spike"},
+      {{0.50001e-3, 30}, false, ": the spike is within limits, but the relay releases slowly."},
+      {{kInf, 13}, false, "the current reaches 10 % in > 4 ms: the spike is within limits"},
   };
   for (const Case &c : cases) {
     const PrVerdict v = relayVerdict(c.r);
