@@ -15,6 +15,7 @@ struct Lab5Cfg {
   double airC = 20;           // air temperature, °C
   bool noEcho = false;        // a soft or tilted target returns no echo
   bool cloneStuck = false;    // a clone module holds ECHO high when no echo returns
+  bool unplugged = false;     // no module on the pins: TRIG goes nowhere and ECHO never rises
 
   // Back to the defaults of every field.
   void defaults() { *this = Lab5Cfg{}; }

@@ -53,7 +53,7 @@ void SonarBench::trig(int64_t t, bool h) {
     }
     return;
   }
-  if (stuck || (echoEndT != kNever && t < echoEndT)) return;
+  if (stuck || (echoEndT != kNever && t < echoEndT) || cfg().unplugged) return;
   ++pings;
   echoStartT = t + kBurstT;
   const double us = echoUs();

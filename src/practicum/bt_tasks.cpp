@@ -35,6 +35,28 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
   });
 }
 
+std::shared_ptr<const BtRun> btRun2(const std::string &code) {
+  return cached<BtRun>(runKey({"bt", "850", "session2"}, code), [&] {
+    BtRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.onStep = [&r](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
+        if (t == 20) m->setConnected(true);
+        for (size_t i = 0; i < std::size(kBtSession2); ++i)
+          if (t == 100 + 150 * int64_t(i)) m->phoneSend(kBtSession2[i]);
+      }
+      r.led.emplace_back(t, b.ledPc13());
+    };
+    r.run = prRun(Stand::bt, code, 850, o);
+    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board()))
+      for (const sandbox::PhoneMsg &msg : m->chat)
+        if (!msg.fromPhone) r.got.push_back(msg.text);
+    return r;
+  });
+}
+
 std::string gotTxt(const std::vector<std::string> &lines, bool ru) {
   if (lines.empty()) return "—";
   // A chatty program must not make the verdict a page long.
@@ -192,6 +214,36 @@ PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
     return {false, ru + " — на «ON» светодиод не загорелся.", en + " — the LED did not light up on “ON”."};
   if (any(300, 400, true))
     return {false, ru + " — на «OFF» светодиод не погас.", en + " — the LED did not go out on “OFF”."};
+  // A second session the statement does not quote: OFF on a dark LED, an unknown word, OFF twice.
+  const auto r2 = btRun2(ctx.code);
+  if (r2->run.failed()) return r2->run.verdict();
+  bool lit = false;
+  for (size_t i = 0; i < std::size(kBtSession2); ++i) {
+    const std::string cmd = kBtSession2[i];
+    if (cmd == "ON") lit = true;
+    else if (cmd == "OFF") lit = false;
+    const int64_t from = 150 + 150 * int64_t(i), to = from + 100;
+    bool wrong = false;
+    for (const auto &[t, l] : r2->led) wrong = wrong || (t >= from && t <= to && l != lit);
+    if (!wrong) continue;
+    std::vector<std::string> said(std::begin(kBtSession2), std::end(kBtSession2));
+    std::string all, allEn;
+    for (size_t k = 0; k < said.size(); ++k) {
+      all += (k ? ", " : "") + ("«" + said[k] + "»");
+      allEn += (k ? ", " : "") + ("“" + said[k] + "”");
+    }
+    const std::string headRu = "Второй сеанс, телефон шлёт " + all + ": ", headEn = "A second session, the phone sends " + allEn + ": ";
+    if (cmd == "ON")
+      return {false, headRu + "на «ON» светодиод не загорелся.", headEn + "the LED did not light up on “ON”."};
+    if (cmd == "OFF")
+      return {false, headRu + "на «OFF» светодиод загорелся — OFF должен гасить его, а не переключать.",
+              headEn + "the LED lit up on “OFF” — OFF has to switch it off, not toggle it."};
+    return {false,
+            headRu + "на неизвестное слово «" + cmd + "» светодиод " + (lit ? "погас" : "загорелся") +
+                " — строки, кроме ON и OFF, его не трогают.",
+            headEn + "the LED " + (lit ? "went out" : "lit up") + " on the unknown word “" + cmd +
+                "” — lines other than ON and OFF leave it alone."};
+  }
   return {true, ru + " — светодиод загорелся на ON и погас на OFF.", en + " — the LED lit up on ON and went out on OFF."};
 }
 

@@ -19,6 +19,10 @@ struct BtRun {
 
 // With phone: it connects at 20 ms, sends "ON" at 100 ms and "OFF" at 250 ms.
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone = false);
+// The phone's second session: it connects at 20 ms and sends one line of kBtSession2 every
+// 150 ms from 100 ms on.
+inline constexpr const char *kBtSession2[] = {"OFF", "ON", "BLINK", "OFF", "OFF"};
+std::shared_ptr<const BtRun> btRun2(const std::string &code);
 // «line», «line»; "—" for none.
 std::string gotTxt(const std::vector<std::string> &lines, bool ru = true);
 

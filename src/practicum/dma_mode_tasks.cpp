@@ -90,17 +90,21 @@ std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markH
     o.onStart = [&m, markHalves](Board &b, sandbox::Machine &mm) {
       m = &mm;
       if (!markHalves) return;
-      // DMA writes through this hook; the machine resets it when it goes.
-      b.memWrite = [write = b.memWrite, &mm](int64_t p, int64_t v) {
+      // DMA writes through this hook; the machine resets it when it goes. The marked memory is
+      // the block channel 1 writes, wherever CMAR points and whatever the array is called.
+      b.memWrite = [write = b.memWrite, &mm, &b](int64_t p, int64_t v) {
         if (!write || !write(p, v)) return false;
-        const auto buf = mm.global("buf");
-        const int64_t n = p / 65536, i = p % 65536;
-        if (!buf || n != *buf || n > int64_t(mm.arrays.size())) return true;
+        const auto *d = dynamic_cast<const sandbox::DmaPeriph *>(b.periph(sandbox::Periph::dma));
+        if (!d) return true;
+        const sandbox::DmaChannel &c = d->channels[0];
+        const int64_t n = int64_t{c.cmar} / 65536, first = int64_t{c.cmar} % 65536, count = c.count;
+        if (n < 1 || n > int64_t(mm.arrays.size()) || p / 65536 != n) return true;
         auto &a = mm.arrays[size_t(n - 1)];
-        const int64_t half = int64_t(a.size()) / 2;
-        if (half < 1) return true;
-        if (i == half - 1) std::fill(a.begin() + half, a.end(), kHalfMark);  // HT: the second half is next
-        else if (i == 2 * half - 1) std::fill(a.begin(), a.begin() + half, kHalfMark);  // TC: the first is next
+        const int64_t half = count / 2, i = p % 65536 - first;
+        if (half < 1 || first >= int64_t(a.size())) return true;
+        const auto at = [&](int64_t k) { return a.begin() + std::min<int64_t>(first + k, int64_t(a.size())); };
+        if (i == half - 1) std::fill(at(half), at(count), kHalfMark);  // HT: the second half is next
+        else if (i == count - 1) std::fill(at(0), at(half), kHalfMark);  // TC: the first is next
         return true;
       };
     };

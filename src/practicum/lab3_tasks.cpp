@@ -600,6 +600,16 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
     i = j;
   }
   const bool sensorAck = std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
+  // Every ACK line stands for an address the sensor acknowledged on the bus.
+  const int64_t acked = std::count(frames.begin(), frames.end(), "0x48 W A");
+  if (text.find("NACK") == std::string::npos && acks > 1 && sensorAck && acks > acked)
+    return {false,
+            "В терминале ACK " + ruCount(acks, "раз", "раза", "раз") + ", а на шине датчик подтвердил адрес " +
+                ruCount(acked, "раз", "раза", "раз") + ": ACK печатается без обращения к датчику. Печатайте то, что "
+                "вернул i2c_start().",
+            "The terminal shows ACK " + enCount(acks, "time", "times") + ", but on the bus the sensor acknowledged its "
+                "address " + enCount(acked, "time", "times") + ": ACK is printed without addressing the sensor. Print "
+                "what i2c_start() returned."};
   if (text.find("NACK") == std::string::npos && acks > 1 && sensorAck)
     return {true, "Декодер: «" + first + "», в терминале ACK " + ruCount(acks, "раз", "раза", "раз") + " подряд.",
             "Decoder: “" + first + "”, the terminal shows ACK " + num(acks) + " times in a row."};

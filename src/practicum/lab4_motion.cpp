@@ -372,6 +372,26 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
     return {false, "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) +
                        ", а count = " + cs + ".",
             "In 2 s the knob made " + enCount(d, "detent", "detents") + ", yet count = " + cs + "."};
+  // The knob turned back from zero for half a second: the count must go negative, not wrap to 65535.
+  const auto back = l4Run(Stand::encStep, ctx.code, 500, [](sandbox::Lab4Cfg &c) {
+    c.knobRpm = -30;
+    c.knobBounce = true;
+  });
+  if (back->run.failed()) return back->run.verdict();
+  const int64_t db = static_cast<int64_t>(std::trunc(prSteps(back->run).knob.pos)) / 4;
+  const auto cb = back->m ? back->m->global("count") : std::nullopt;
+  if (cb && std::llabs(*cb - db) > 1) {
+    const int64_t a = std::llabs(db);
+    const bool wrapped = *cb > 1000;
+    return {false,
+            "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
+                ", count должен стать " + num(db) + ", а он " + num(*cb) +
+                (wrapped ? ": счётчик TIM2 при повороте назад переходит через ноль к 65535 — читайте его как (int16_t)."
+                         : "."),
+            "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 0.5 s, so count should be " + num(db) +
+                ", yet it is " + num(*cb) +
+                (wrapped ? ": turning back, the TIM2 counter wraps from 0 to 65535 — read it as (int16_t)." : ".")};
+  }
   return {true,
           "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) + ", count = " + cs +
               ": дребезг не мешает.",

@@ -346,9 +346,23 @@ PrVerdict checkExc(PrCtx &ctx, const PrValues &) {
   if (prBus(r->run).exceptions == 0)
     return {false, "Датчик ни разу не ответил исключением: верните регистр 0x10 — задание о том, как его обработать.",
             "The sensor never answered with an exception: put register 0x10 back — the task is about handling it."};
-  if (*err == 2 && *temp == 0)
+  if (*err == 2 && *temp == 0) {
+    // A run where the sensor never answers (the slaves listen at 19200 baud): a time-out is no
+    // exception, so err and temp must stay 0.
+    const auto q = l4Run(Stand::modbus, ctx.code, 700, [](sandbox::Lab4Cfg &c) { c.mbBaudIdx = 1; });
+    if (q->run.failed()) return q->run.verdict();
+    const int64_t qe = q->m ? q->m->global("err").value_or(0) : 0, qt = q->m ? q->m->global("temp").value_or(0) : 0;
+    if (qe != 0 || qt != 0)
+      return {false,
+              "Когда датчик молчит (ведомые на 19200 бод, ответа нет), err = " + num(qe) + ", temp = " + num(qt) +
+                  ": таймаут — не исключение, код берут только из ответа с битом 0x80, а без ответа err и temp не "
+                  "трогают.",
+              "When the sensor is silent (the slaves at 19200 baud, no answer), err = " + num(qe) + ", temp = " +
+                  num(qt) + ": a time-out is no exception — the code comes only from an answer with bit 0x80, and "
+                  "with no answer err and temp stay as they were."};
     return {true, "err = 2 («неверный адрес данных»), temp не тронут.",
             "err = 2 (“illegal data address”), temp is untouched."};
+  }
   const std::string e = num(*err), t = num(*temp);
   if (*err != 2)
     return {false, "err = " + e + ", temp = " + t + " — а нужен код исключения 2 и нетронутый temp.",

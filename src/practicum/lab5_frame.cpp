@@ -72,7 +72,7 @@ void l5(PrCtx &ctx, const L5Change &change) {
 std::string cfgKey(const sandbox::Lab5Cfg &c) {
   auto b = [](bool v) { return std::string(v ? "true" : "false"); };
   return base::itos(static_cast<int>(c.stripType)) + " " + b(c.strip5v) + " " + b(c.lcdWarm) + " " + b(c.servoWide) +
-         " " + base::shortest(c.sonarCm) + " " + base::shortest(c.airC) + " " + b(c.noEcho) + " " + b(c.cloneStuck);
+         " " + base::shortest(c.sonarCm) + " " + base::shortest(c.airC) + " " + b(c.noEcho) + " " + b(c.cloneStuck) + " " + b(c.unplugged);
 }
 
 std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change) {
@@ -207,5 +207,7 @@ void srHang(sandbox::Lab5Cfg &c) {
   c.sonarCm = 450;
   c.cloneStuck = true;
 }
+
+void srUnplugged(sandbox::Lab5Cfg &c) { c.unplugged = true; }
 
 }  // namespace practicum

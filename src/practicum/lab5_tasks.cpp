@@ -371,6 +371,16 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "Без эха программа живёт, но цель на 50 см больше не меряется — в терминале нет «50 cm».",
             "The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in the "
             "terminal."};
+  // With the module unplugged ECHO never rises: the wait for the rise needs its own timeout.
+  const auto r3 = l5Run(Stand::sonar, ctx.code, 1500, srUnplugged);
+  if (r3->run.failed()) return r3->run.verdict();
+  const int k3 = prSrLines(r3->run.board());
+  if (k3 < 5)
+    return {false,
+            "Модуль отключён, ECHO так и не поднимается: за 1,5 с строк после «start» — " + num(k3) +
+                ". Ожидание подъёма ECHO тоже нужно ограничить таймаутом.",
+            "With the module unplugged ECHO never rises: " + num(k3) +
+                " lines after “start” in 1.5 s. The wait for ECHO to rise needs a timeout too."};
   return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за 1,5 с, цель на 50 см — «50 cm».",
           "Without an echo — " + enCount(k, "line", "lines") + " in 1.5 s, a 50 cm target reads “50 cm”."};
 }

@@ -129,5 +129,7 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
 int prSrLines(const sandbox::Board &board);
 // No echo: the target at 450 cm and a clone module.
 void srHang(sandbox::Lab5Cfg &c);
+// The sonar unplugged: the echo never starts.
+void srUnplugged(sandbox::Lab5Cfg &c);
 
 }  // namespace practicum

@@ -416,9 +416,15 @@ std::string prKpLastKeys(const std::string &text) {
   return last;
 }
 
-std::vector<sandbox::Lab6Key> prKpLockScript() {
-  // The right code twice in a row: the entry must start over after OPEN as well as after ERR.
-  const std::string typed = "123#5807#5807#5809#";
+// The right code twice in a row: the entry must start over after OPEN as well as after ERR.
+const char *const kKpLockTyped = "123#5807#5807#5809#";
+// Entries the statement does not quote, in another order: a short entry right after OPEN (the
+// digits of the code are still in the buffer) and a wrong first digit.
+const char *const kKpLockTyped2 = "5807#580#4807#5807#";
+
+std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
+
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed) {
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)
@@ -428,10 +434,12 @@ std::vector<sandbox::Lab6Key> prKpLockScript() {
 
 void lockCfg(sandbox::Lab6Cfg &c) { c.keyScript = prKpLockScript(); }
 
-std::vector<std::string> prKpLockWant() {
+std::vector<std::string> prKpLockWant() { return prKpLockWant(kKpLockTyped); }
+
+std::vector<std::string> prKpLockWant(const std::string &typed) {
   std::vector<std::string> out;
   std::string entry;
-  for (char ch : labelsOf(prKpLockScript())) {
+  for (char ch : typed) {
     if (ch == '#') {
       out.push_back(entry == kLockCode ? "OPEN" : "ERR");
       entry.clear();

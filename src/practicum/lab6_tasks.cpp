@@ -77,17 +77,56 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
   });
   if (rec->run.failed()) return rec->run.verdict();
   const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant();
-  if (joined(A, " ") == joined(X, " "))
+  if (joined(A, " ") != joined(X, " ")) {
+    const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
+    return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
+            "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
+  }
+  // The same lock on entries the statement does not quote.
+  const auto rec2 = l6Run(Stand::keypad, ctx.code, 6400, [](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    c.lab6.keyScript = prKpLockScript(kKpLockTyped2);
+  });
+  if (rec2->run.failed()) return rec2->run.verdict();
+  const std::vector<std::string> A2 = prKpLockSaid(term(rec2->run)), X2 = prKpLockWant(kKpLockTyped2);
+  if (joined(A2, " ") == joined(X2, " "))
     return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
             "The lock answers: " + joined(A, ", ") + " — as required."};
-  const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
-  return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
-          "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
+  std::vector<std::string> entries;
+  for (size_t p = 0, e; (e = std::string(kKpLockTyped2).find('#', p)) != std::string::npos; p = e + 1)
+    entries.push_back(std::string(kKpLockTyped2).substr(p, e - p + 1));
+  std::string whyRu = "Ответы не следуют за набранными кнопками.", whyEn = "The answers do not follow the keys typed.";
+  if (joined(A2, " ") == joined(X, " ")) {
+    whyRu = "Ответы повторяют первый набор, какие бы кнопки ни нажимались: замок должен проверять набранное.";
+    whyEn = "The answers repeat the first set whatever keys are pressed: the lock must check what is typed.";
+  } else {
+    for (size_t i = 0; i < A2.size() && i < X2.size() && i < entries.size(); ++i) {
+      if (A2[i] == X2[i]) continue;
+      const std::string &e = entries[i];
+      if (A2[i] == "ERR") {
+        whyRu = "Верный код «" + e + "» не открыл замок.";
+        whyEn = "The right code “" + e + "” did not open the lock.";
+      } else if (e.size() != 5) {
+        whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
+        whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
+                "compare the length too.";
+      } else {
+        whyRu = "Набор «" + e + "» открыл замок: сравнивайте все четыре цифры.";
+        whyEn = "The entry “" + e + "” opened the lock: compare all four digits.";
+      }
+      break;
+    }
+  }
+  const std::string a2 = A2.empty() ? "—" : practicum::capped(joined(A2, ", "));
+  return {false,
+          "На наборы " + joined(entries, " ") + " замок отвечает " + a2 + ", а нужно " + joined(X2, ", ") + ". " + whyRu,
+          "To the entries " + joined(entries, " ") + " the lock answers " + a2 + ", but it must be " + joined(X2, ", ") +
+              ". " + whyEn};
 }
 
 // ---- Buzzer checks ----
 
-constexpr int kBzMs = 300, kSeqMs = 1600;
+constexpr int kBzMs = 300, kSeqMs = 1600, kSeqOnceMs = 5000;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
 
 PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
@@ -155,6 +194,21 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
               "The note " + X + " is off pitch: " + num(n.hz, 1, false) + " Hz."};
     T.push_back(ms);
   }
+  // Once: a tune played again after a pause longer than the first run must show up too.
+  const auto longer = prBzRun(ctx.code, kSeqOnceMs);
+  if (longer->run.failed()) return longer->run.verdict();
+  const sandbox::BuzzerBench &all = bzOf(longer->run);
+  if (all.notes.size() > kSeq.size()) {
+    std::vector<std::string> heard;
+    for (size_t i = 0; i < all.notes.size() && i < 8; ++i) heard.push_back(prNoteName(all.notes[i].hz));
+    const std::string N = joined(heard, " ") + (all.notes.size() > 8 ? "…" : "");
+    const std::string secs = itos(kSeqOnceMs / 1000);
+    return {false,
+            "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " с — " + N +
+                ". Сыграть нужно один раз, дальше тишина.",
+            "The notes are right, but the tune plays again: the note log in " + secs + " s is " + N +
+                ". Play it once, then silence."};
+  }
   return {true, "Сыграно: " + joined(T, ", ") + " мс — " + want + ".", "Played: " + joined(T, ", ") + " ms — " + want + "."};
 }
 
@@ -199,7 +253,10 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
 
 PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
   static const std::regex shown("T=(\\S+)C");
-  for (double t : kSignTemps) {
+  // Below -25.6 °C the magnitude reaches into the high byte: a decoding that keeps only the
+  // low byte shows -30.0 as -4.4.
+  const double temps[3] = {kSignTemps[0], kSignTemps[1], -30.0};
+  for (double t : temps) {
     const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
     if (rec->run.failed()) return rec->run.verdict();
     const std::string E = "T=" + num(t, 1, false) + "C";
@@ -208,8 +265,12 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     std::string G = "—";
     for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
       G = practicum::capped((*it)[1].str());
-    return {false, "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + ".",
-            "At " + num(t, 1, false) + " °C the terminal shows T=" + G + "C — " + E + " is required."};
+    const bool high = t == temps[2];
+    return {false,
+            "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + "." +
+                (high ? " Модуль — все 15 бит: (d[2] & 0x7F) << 8 | d[3], старший байт тоже в счёт." : ""),
+            "At " + num(t, 1, false) + " °C the terminal shows T=" + G + "C — " + E + " is required." +
+                (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "")};
   }
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }
@@ -301,17 +362,24 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
 
 PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   std::vector<std::string> ru, en;
-  for (const auto &tl : kTilts) {
-    const double r = tl[0], p = tl[1];
+  // After the quoted tilts, a steep one: small-angle shortcuts (the sine for the angle) pass
+  // below about 25° and fall far short there.
+  const double steep[2] = {50, -60};
+  for (size_t i = 0; i <= std::size(kTilts); ++i) {
+    const bool large = i == std::size(kTilts);
+    const double r = large ? steep[0] : kTilts[i][0], p = large ? steep[1] : kTilts[i][1];
     const Tilt t = prMpuTiltRun(ctx.code, r, p);
     if (t.rec->run.failed()) return t.rec->run.verdict();
     const double X = t.roll.value_or(0), Y = t.pitch.value_or(0);
     if (std::fabs(X - r) > 1 || std::fabs(Y - p) > 1)
       return {false,
               "Наклон (" + num(r, 0, true) + "°, " + num(p, 0, true) + "°): программа даёт roll " + num(X, 1, true) +
-                  "°, pitch " + num(Y, 1, true) + "°.",
+                  "°, pitch " + num(Y, 1, true) + "°." +
+                  (large ? " При большом наклоне приближение малых углов не годится: углы — только через atan2." : ""),
               "Tilt (" + num(r, 0, false) + "°, " + num(p, 0, false) + "°): the program gives roll " + num(X, 1, false) +
-                  "°, pitch " + num(Y, 1, false) + "°."};
+                  "°, pitch " + num(Y, 1, false) + "°." +
+                  (large ? " At a steep tilt the small-angle shortcut fails: take the angles with atan2 only." : "")};
+    if (large) break;
     ru.push_back(num(X, 1, true) + "° / " + num(Y, 1, true) + "°");
     en.push_back(num(X, 1, false) + "° / " + num(Y, 1, false) + "°");
   }

@@ -94,9 +94,12 @@ KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
 std::string prKpLastKeys(const std::string &termText);
+extern const char *const kKpLockTyped, *const kKpLockTyped2;
 std::vector<sandbox::Lab6Key> prKpLockScript();
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed);
 void lockCfg(sandbox::Lab6Cfg &c);
 std::vector<std::string> prKpLockWant();
+std::vector<std::string> prKpLockWant(const std::string &typed);
 std::vector<std::string> prKpLockSaid(const std::string &termText);
 
 // Buzzer.

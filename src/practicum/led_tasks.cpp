@@ -9,19 +9,25 @@
 
 namespace practicum {
 
-std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressAt, int stepMs) {
-  const std::string key =
-      runKey({"led", base::itos(ms), base::itos(stepMs), base::itos(pressAt)}, code);
+std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressAt, int stepMs, int releaseAt) {
+  const std::string key = runKey(
+      {"led", base::itos(ms), base::itos(stepMs), base::itos(pressAt), base::itos(releaseAt)}, code);
   return cached<LedRun>(key, [&] {
     LedRun r;
     RunOpts o;
     o.stepMs = stepMs;
     o.atMs = pressAt;
     o.at = [](sandbox::Board &b) { b.button = true; };
-    o.onStep = [&r](sandbox::Board &b) {
+    sandbox::Machine *m = nullptr;
+    o.onStart = [&m](sandbox::Board &, sandbox::Machine &mm) { m = &mm; };
+    o.onStep = [&r, &m, releaseAt](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
       r.pa8.emplace_back(t, b.ledPa8());
       r.pc13.emplace_back(t, b.ledPc13());
+      if (t == releaseAt && b.button) {
+        b.button = false;
+        if (m) m->poke();  // an interrupt on the release is seen at once, as the press's is
+      }
     };
     r.run = prRun(Stand::leds, code, ms, o);
     return r;
@@ -69,16 +75,20 @@ namespace {
 std::string num(int64_t v) { return base::itos(v); }
 
 PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
-  const auto r = ledRun(ctx.code, 600, 300, 10);
+  // Released again after 600 ms: an LED the press switches on and nothing switches off fails.
+  const auto r = ledRun(ctx.code, 900, 300, 10, 600);
   if (r->run.failed()) return r->run.verdict();
-  int released = 0, pressed = 0, litReleased = 0, litPressed = 0;
+  int released = 0, pressed = 0, litReleased = 0, litPressed = 0, after = 0, litAfter = 0;
   for (const auto &[ms, lit] : r->pa8) {
     if (ms >= 40 && ms <= 300) {
       ++released;
       litReleased += lit;
-    } else if (ms >= 330) {
+    } else if (ms >= 330 && ms <= 600) {
       ++pressed;
       litPressed += lit;
+    } else if (ms >= 630) {
+      ++after;
+      litAfter += lit;
     }
   }
   PrVerdict v;
@@ -87,10 +97,15 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
          "; нажата — в " + num(litPressed) + " из " + num(pressed);
   v.en = "Button released: the LED was lit in " + num(litReleased) + " of " + num(released) +
          " samples; pressed — in " + num(litPressed) + " of " + num(pressed);
-  if (litReleased == 0 && litPressed == pressed) {
+  if (litReleased == 0 && litPressed == pressed && litAfter == 0) {
     v.ok = true;
     v.ru += " — кнопка читается без ошибок.";
     v.en += " — the button reads cleanly.";
+  } else if (litReleased == 0 && litPressed == pressed) {
+    v.ru += "; отпущена снова — в " + num(litAfter) + " из " + num(after) +
+            " — светодиод не гаснет после отпускания: гореть он должен, только пока кнопка нажата.";
+    v.en += "; released again — in " + num(litAfter) + " of " + num(after) +
+            " — the LED stays lit after the release: it has to be lit only while the button is pressed.";
   } else if (litReleased == released) {
     v.ru += " — вход читается нулём и без нажатия: подтяжка вниз или вывод не вход.";
     v.en += " — the input reads zero with no press: a pull-down, or the pin is not an input.";

@@ -1,6 +1,7 @@
 #include "practicum/old_stand_tasks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/numtext.h"
@@ -67,6 +68,63 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
     if (const sandbox::Shift595Chain *chain = r.run.board().chain.get()) r.busyLatches = chain->busyLatches;
     return r;
   });
+}
+
+namespace {
+
+struct ShiftSweep {
+  PrRun run;
+  double ms = 0;  // the slowest digit's mean period from one lighting to the next; 0 when always lit
+};
+
+// The sweep period: each digit's lightings, seen in 1 ms slices from 40 ms on.
+std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
+  return cached<ShiftSweep>(runKey({"595 sweep", base::itos(ms)}, code), [&] {
+    ShiftSweep r;
+    std::array<int64_t, 4> first{}, last{}, count{};
+    std::array<bool, 4> litBefore{};
+    int64_t step = 0;
+    RunOpts o;
+    o.stepMs = 1;
+    o.onStep = [&](sandbox::Board &b) {
+      const auto duty = b.sampleDuty();
+      if (++step <= 40) return;
+      for (int d = 0; d < 4; ++d) {
+        bool lit = false;
+        for (int s = 0; s < 7; ++s) lit = lit || duty[size_t(10 + 8 * d + s)] > kSeen;
+        if (lit && !litBefore[size_t(d)] && step > 41) {
+          if (count[size_t(d)]++ == 0) first[size_t(d)] = step;
+          last[size_t(d)] = step;
+        }
+        litBefore[size_t(d)] = lit;
+      }
+    };
+    r.run = prRun(Stand::shift, code, ms, o);
+    for (int d = 0; d < 4; ++d)
+      if (count[size_t(d)] >= 2)
+        r.ms = std::max(r.ms, double(last[size_t(d)] - first[size_t(d)]) / double(count[size_t(d)] - 1));
+    return r;
+  });
+}
+
+}  // namespace
+
+PrVerdict shiftScanCheck(const std::string &code) {
+  PrVerdict v = shiftCheck(code, "1234", false, 400);
+  if (!v.ok) return v;
+  // Every frame may show all four digits with a sweep up to about 26 ms: the frame rate is
+  // the sweep's own.
+  const auto sw = shiftSweep(code, 300);
+  if (sw->run.failed()) return sw->run.verdict();
+  if (sw->ms <= 21) return v;
+  const double fps = 1000 / sw->ms;
+  return {false,
+          "Цифры «1234» верные, но полный обход четырёх разрядов занимает " + n(1, true, sw->ms) + " мс — " +
+              n(0, true, fps) + " кадров в секунду. Нужно не дольше 20 мс (50 кадров в секунду): не больше 5 мс на "
+              "разряд.",
+          "The digits “1234” are right, but a sweep of the four digits takes " + n(1, false, sw->ms) + " ms — " +
+              n(0, false, fps) + " frames a second. It has to take at most 20 ms (50 frames a second): no more "
+              "than 5 ms a digit."};
 }
 
 std::vector<std::string> shown(const std::vector<ShiftFrame> &frames, bool ru) {
@@ -282,6 +340,8 @@ PrVerdict checkUaFind(PrCtx &ctx, const PrValues &v) {
               ")."};
 }
 
+PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first);
+
 PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
   // 'a' and 'z' are in the typed text, so that a range test off by one at either end shows.
   const auto r = uartRun(ctx.code, 60, 9600, std::string("stm32 az ok\r"));
@@ -290,13 +350,51 @@ PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
   const std::string banner = "Echo ready\r\n";
   if (size_t p = answer.find(banner); p != std::string::npos) answer = answer.substr(p + banner.size());
   if (answer == "STM32 AZ OK\r")
-    return {true, "На «stm32 az ok⏎» вернулось «STM32 AZ OK⏎».", "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."};
+    return checkUaUpper2(ctx, {true, "На «stm32 az ok⏎» вернулось «STM32 AZ OK⏎».",
+                               "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."});
   if (answer == "stm32 az ok\r")
     return {false, "Вернулось «stm32 az ok⏎» — эхо как было, без перевода в верхний регистр.",
             "“stm32 az ok⏎” came back — a plain echo, no upper case."};
   const std::string s = capped(caseShown(answer));
   return {false, "На «stm32 az ok⏎» вернулось «" + s + "» — а нужно «STM32 AZ OK⏎».",
           "“stm32 az ok⏎” came back as “" + s + "” — “STM32 AZ OK⏎” is needed."};
+}
+
+// A second text the statement does not quote: upper-case letters, the neighbours of 'a'…'z' in
+// ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged.
+const char *kUaUpper2 = "Hi {pa9|b7}~`@\r";
+
+std::string uaUpperWant(const std::string &typed) {
+  std::string out = typed;
+  for (char &c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
+  const std::string typed = kUaUpper2, want = uaUpperWant(typed);
+  const auto r = uartRun(ctx.code, 60, 9600, typed);
+  if (r->run.failed()) return r->run.verdict();
+  std::string answer = r->text;
+  const std::string banner = "Echo ready\r\n";
+  if (size_t p = answer.find(banner); p != std::string::npos) answer = answer.substr(p + banner.size());
+  if (answer == want) return first;
+  const std::string shown = caseShown(answer), t = caseShown(typed), w = caseShown(want);
+  std::string whyRu, whyEn;
+  if (answer == "STM32 AZ OK\r") {
+    whyRu = "ответ не зависит от набранного текста.";
+    whyEn = "the answer does not depend on the text typed.";
+  } else {
+    bool spoiled = false;
+    for (size_t i = 0; i < typed.size() && i < answer.size(); ++i)
+      spoiled = spoiled || (!(typed[i] >= 'a' && typed[i] <= 'z') && answer[i] != typed[i]);
+    whyRu = spoiled ? "меняться должны только буквы 'a'…'z', остальные символы возвращаются как были."
+                    : "каждая строчная буква должна стать заглавной, остальное — без изменений.";
+    whyEn = spoiled ? "only the letters 'a' to 'z' may change, every other character comes back as it was."
+                    : "every lower-case letter has to come back in upper case, everything else unchanged.";
+  }
+  return {false, "На «" + t + "» вернулось «" + shown + "» — а нужно «" + w + "»: " + whyRu,
+          "“" + t + "” came back as “" + shown + "” — “" + w + "” is needed: " + whyEn};
 }
 
 bool wanted(const sandbox::CanFrame &f) {
@@ -333,6 +431,21 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
                   "0x2A5 [3] 11 22 33 is needed."};
     }
   const int64_t n = int64_t(r->mcu.size());
+  // The spacing, not only the count: four frames fit in 450 ms at any period up to 150 ms.
+  double lo = 0, hi = 0;
+  for (size_t i = 1; i < r->mcu.size(); ++i) {
+    const double gap = double(r->mcu[i].time - r->mcu[i - 1].time) / 72'000;
+    lo = i == 1 ? gap : std::min(lo, gap);
+    hi = i == 1 ? gap : std::max(hi, gap);
+  }
+  if (n >= 4 && (lo < 95 || hi > 105)) {
+    const auto gaps = [&](bool ru) {
+      const std::string a = practicum::n(1, ru, lo), b = practicum::n(1, ru, hi);
+      return a == b ? a : a + "…" + b;
+    };
+    return {false, "Кадр верный, но кадры идут через " + gaps(true) + " мс — нужно каждые 100 мс (±5 %).",
+            "The frame is right, but the frames come " + gaps(false) + " ms apart — every 100 ms (±5 %) is needed."};
+  }
   if (n >= 4)
     return {true, "За 450 мс — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
             enCount(n, "frame", "frames") + " 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
@@ -382,7 +495,8 @@ std::vector<PracticumTask> oldStandTasks() {
                       "with segments a to g in bits 0 to 6; the second 595 selects the digit, so every show() sends two "
                       "bytes and one STCP edge. The eye sees 20:26 although only one digit is lit at any moment: a sweep "
                       "of 4 × 2 ms repeated 125 times a second.";
-    t.check = [](PrCtx &c, const PrValues &) { return shiftCheck(c.code, "2026", true, 1200); };
+    // Long enough for a colon that blinks more slowly than the clock's 500 ms to go out.
+    t.check = [](PrCtx &c, const PrValues &) { return shiftCheck(c.code, "2026", true, 3200); };
     v.push_back(std::move(t));
   }
   {
@@ -407,7 +521,7 @@ std::vector<PracticumTask> oldStandTasks() {
                       "already 25 Hz: 1234 flickers and peripheral vision sees the digits run. Fusion needs about 50 to "
                       "60 Hz for the whole display, a sweep of at most 16 to 20 ms. The brightness is a quarter of the "
                       "static one, which is why the multiplexed segment current is chosen higher.";
-    t.check = [](PrCtx &c, const PrValues &) { return shiftCheck(c.code, "1234", false, 400); };
+    t.check = [](PrCtx &c, const PrValues &) { return shiftScanCheck(c.code); };
     v.push_back(std::move(t));
   }
   {

@@ -22,6 +22,8 @@ struct ShiftRun {
 // What the eye sees in each 20 ms frame of a run on the shift-register stand.
 std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms);
 PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colon = false, int ms = 300);
+// The scan task's check: the frames, then a sweep of the four digits within 20 ms.
+PrVerdict shiftScanCheck(const std::string &code);
 // The distinct frame texts in «» marks (“” in English), in order of first appearance.
 std::vector<std::string> shown(const std::vector<ShiftFrame> &frames, bool ru = true);
 

@@ -2,6 +2,8 @@
 // starting programs, the pull-up settings, the entered ID, and the helpers behind them.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "board/board.h"
 #include "board/periph_adc.h"
 #include "board/periph_i2c.h"
@@ -159,6 +161,13 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}), false,
        "The decoder shows “0x48 W A”, but the terminal counts "},
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"  i2c_init(0);", "  uart_puts(\"ACK\\r\\nACK\\r\\nACK\\r\\n\");\n  while (1) delay_ms(20);"}}), false, "The decoder shows “—”"},
+      // One real address frame, then ACK printed every 20 ms whatever the bus says.
+      {"pr_i2c_addr",
+       edit("pr_i2c_addr", {{"  i2c_init(0);", "  i2c_init(0);\n  if (i2c_start(0x48 << 1)) { i2c_clear_addr(); I2C1->CR1 |= I2C_CR1_STOP; }\n"
+                                              "  while (1) { uart_puts(\"ACK\\r\\n\"); delay_ms(20); }"}}),
+       false,
+       "The terminal shows ACK 3 times, but on the bus the sensor acknowledged its address 1 time: ACK is printed "
+       "without addressing the sensor."},
       {"pr_i2c_stuck", start("pr_i2c_stuck"), false, "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
       {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
@@ -258,6 +267,12 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
                                 {"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
                                                      "        add_half(" + ht + ");\n    }\n    // HT разрешён"}});
   };
+  auto renamed = [](const std::string &code) { return std::regex_replace(code, std::regex("\\bbuf\\b"), "samples"); };
+  auto offset = [](const std::string &code) {
+    std::string s = std::regex_replace(code, std::regex("volatile uint16_t buf\\[N\\];"), "volatile uint16_t store[N + 6];");
+    s = std::regex_replace(s, std::regex("\\(uint32_t\\)buf;"), "(uint32_t)&store[6];");
+    return std::regex_replace(s, std::regex("\\bbuf\\[i"), "store[6 + i");
+  };
   runCases({
       {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
@@ -269,6 +284,12 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},
       {"pr_adc_half", halves("0", "0"), false, "a handler summed the half of buf that DMA is still writing"},
+      // The array under another name, and DMA into the middle of a longer one: the marked
+      // memory is where CMAR points.
+      {"pr_adc_half", renamed(halves("0", "N / 2")), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", renamed(halves("N / 2", "0")), false, "a handler summed the half of buf that DMA is still writing"},
+      {"pr_adc_half", offset(halves("0", "N / 2")), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", offset(halves("N / 2", "0")), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
   });
 }

@@ -148,6 +148,21 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
   EXPECT_EQ(check("pr_mb_exc", reg0).rfind("fail: The sensor never answered with an exception", 0), 0u);
   EXPECT_EQ(check("pr_mb_exc", "int temp;\nint main(void) { while (1) { delay_ms(100); } }\n"),
             "fail: The program has no temp and err variables — reopen the task.");
+  // The exception handled, and a silent sensor left alone; then err = 2 on any failure.
+  const std::string handled =
+      edited("pr_mb_exc", {{"    temp = (rx[3] << 8) | rx[4];", "    if (status < -100) err = rx[2];\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];"}});
+  EXPECT_EQ(check("pr_mb_exc", handled), "ok: err = 2 (“illegal data address”), temp is untouched.");
+  const std::string any2 =
+      edited("pr_mb_exc", {{"    temp = (rx[3] << 8) | rx[4];", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = 2;"}});
+  EXPECT_EQ(check("pr_mb_exc", any2),
+            "fail: When the sensor is silent (the slaves at 19200 baud, no answer), err = 2, temp = 0: a time-out is no "
+            "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as "
+            "they were.");
+  auto s = opened("pr_mb_exc");
+  s->edit(any2);
+  EXPECT_EQ(verdict(*s, "pr_mb_exc", {}, true),
+            "fail: Когда датчик молчит (ведомые на 19200 бод, ответа нет), err = 2, temp = 0: таймаут — не исключение, "
+            "код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.");
 }
 
 TEST(Lab4Pid, TuneEndings) {
@@ -256,6 +271,33 @@ TEST(Lab4Steps, MicroEndings) {
 TEST(Lab4Steps, EncoderWithoutCount) {
   EXPECT_EQ(check("pr_enc_timer", "int timer;\nint main(void) { while (1) { delay_ms(100); } }\n"),
             "fail: The program has no count variable — reopen the task.");
+}
+
+// The knob also turns back past zero: the timer's count read without the sign wraps.
+TEST(Lab4Steps, EncoderCountTurnedBack) {
+  const std::string fromTimer = "      count++;\n    }\n    prev = a;\n    timer = (int16_t)TIM2->CNT / 4;";
+  struct Case {
+    const char *count, *want;
+  } cases[] = {
+      {"(int16_t)TIM2->CNT / 4", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
+      {"(int)(short)TIM2->CNT / 4", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
+      {"TIM2->CNT / 4",
+       "fail: Turned back, the knob made 4 detents in 0.5 s, so count should be -4, yet it is 16379: turning back, the "
+       "TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."},
+      {"(uint16_t)TIM2->CNT / 4",
+       "fail: Turned back, the knob made 4 detents in 0.5 s, so count should be -4, yet it is 16379: turning back, the "
+       "TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."},
+  };
+  for (const Case &c : cases) {
+    const std::string code = edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    timer = (int16_t)TIM2->CNT / 4;\n"
+                                                                 "    count = " + std::string(c.count) + ";"}});
+    EXPECT_EQ(check("pr_enc_timer", code), c.want) << c.count;
+  }
+  auto s = opened("pr_enc_timer");
+  s->edit(edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = TIM2->CNT / 4;"}}));
+  EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
+            "fail: Назад за 0,5 с ручка сделала 4 щелчка, count должен стать -4, а он 16379: счётчик TIM2 при "
+            "повороте назад переходит через ноль к 65535 — читайте его как (int16_t).");
 }
 
 }  // namespace

@@ -94,11 +94,13 @@ TEST(Lab5Frame, EveryStartingProgramBuildsInBothLanguages) {
 
 TEST(Lab5Frame, CfgKeyCoversTheSettingsTheBenchesUse) {
   sandbox::Lab5Cfg c;
-  EXPECT_EQ(cfgKey(c), "0 false false false 50 20 false false");
+  EXPECT_EQ(cfgKey(c), "0 false false false 50 20 false false false");
   srHang(c);
   c.airC = -10;
   c.lcdContrast = 0.1;  // the picture only
-  EXPECT_EQ(cfgKey(c), "0 false false false 450 -10 false true");
+  EXPECT_EQ(cfgKey(c), "0 false false false 450 -10 false true false");
+  srUnplugged(c);
+  EXPECT_EQ(cfgKey(c), "0 false false false 450 -10 false true true");
 }
 
 TEST(Lab5Frame, OpeningATaskResetsEveryLabSettingFirst) {
@@ -335,6 +337,17 @@ TEST(Lab5Sonar, TimeoutLines) {
   EXPECT_EQ(check("pr_sr_timeout", deaf),
             "fail: The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in "
             "the terminal.");
+  // A timeout on the fall only: the stuck clone is survived, an unplugged module is not.
+  const std::string fallOnly = edit(fixture("pr_sr_timeout"),
+                                    "        while (!(GPIOA->IDR & GPIO_IDR_IDR1)) {\n"
+                                    "            if (DWT->CYCCNT - t0 > 2 * 72000) { ok = 0; break; }\n        }",
+                                    "        while (!(GPIOA->IDR & GPIO_IDR_IDR1)) {}");
+  EXPECT_EQ(check("pr_sr_timeout", fallOnly),
+            "fail: With the module unplugged ECHO never rises: 0 lines after “start” in 1.5 s. The wait for ECHO to "
+            "rise needs a timeout too.");
+  EXPECT_EQ(verdict("pr_sr_timeout", fallOnly).ru,
+            "Модуль отключён, ECHO так и не поднимается: за 1,5 с строк после «start» — 0. Ожидание подъёма ECHO "
+            "тоже нужно ограничить таймаутом.");
 }
 
 }  // namespace

@@ -205,6 +205,23 @@ TEST(Lab6Keypad, Verdicts) {
                     "            say(\"\\r\\nERR\\r\\n\");\n            len = 0;\n        }\n"}}),
        "fail: The lock answers: ERR, OPEN, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
       {"pr_kp_lock", kIdle, "fail: The lock answers: —, but it must be ERR, OPEN, OPEN, ERR."},
+      // The length is never compared: the digits of the last right code are still in the buffer.
+      {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (match())"}}),
+       "fail: To the entries 5807# 580# 4807# 5807# the lock answers OPEN, OPEN, ERR, OPEN, but it must be OPEN, ERR, "
+       "ERR, OPEN. The entry “580#” opened the lock: the digits of the previous entry are still in the buffer — "
+       "compare the length too."},
+      // The answers in the order the statement gives them, whatever is typed.
+      {"pr_kp_lock",
+       edit(lock, {{"        if (len == 4 && match()) {\n            say(\"\\r\\nOPEN\\r\\n\");\n            opened++;\n"
+                    "        } else {\n            say(\"\\r\\nERR\\r\\n\");\n        }\n",
+                    "        if (opened == 1 || opened == 2) say(\"\\r\\nOPEN\\r\\n\");\n"
+                    "        else say(\"\\r\\nERR\\r\\n\");\n        opened++;\n"}}),
+       "fail: To the entries 5807# 580# 4807# 5807# the lock answers ERR, OPEN, OPEN, ERR, but it must be OPEN, ERR, "
+       "ERR, OPEN. The answers repeat the first set whatever keys are pressed: the lock must check what is typed."},
+      // The first digit is never compared.
+      {"pr_kp_lock", edit(lock, {{"int i = 0; i < 4; i++) {\n        if (buf[i]", "int i = 1; i < 4; i++) {\n        if (buf[i]"}}),
+       "fail: To the entries 5807# 580# 4807# 5807# the lock answers OPEN, ERR, OPEN, OPEN, but it must be OPEN, ERR, "
+       "ERR, OPEN. The entry “4807#” opened the lock: compare all four digits."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
@@ -273,6 +290,11 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: The notes are right, but E4 lasts 120 ms — 200–300 ms is required."},
       {"pr_bz_seq", edit(seq, {{"#define G4 392", "#define G4 400"}}), "fail: The note G4 is off pitch: 400.0 Hz."},
       {"pr_bz_seq", seq, "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
+      // Once through inside 1.6 s, then again every 3 s.
+      {"pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
+                               {"    tone(0);\n    while (1) {", "    delay_ms(2000);\n    }\n    while (1) {"}}),
+       "fail: The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4. Play it "
+       "once, then silence."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
   PrCtx c;
@@ -317,6 +339,14 @@ TEST(Lab6Dht, Verdicts) {
        "fail: At 5.3 °C the terminal shows T=-5.3C — T=5.3C is required."},
       {"pr_dht_sign", kIdle, "fail: At -5.3 °C the terminal shows T=—C — T=-5.3C is required."},
       {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
+      // The magnitude from the low byte only: right down to -25.5 °C.
+      {"pr_dht_sign", edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];", "temp = d[3];"}}),
+       "fail: At -30.0 °C the terminal shows T=-4.4C — T=-30.0C is required. The magnitude is all 15 bits: (d[2] & "
+       "0x7F) << 8 | d[3], the high byte counts too."},
+      {"pr_dht_sign",
+       edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];\n            if (d[2] & 0x80) temp = -temp;",
+                    "temp = (d[2] & 0x80) ? -(((d[2] << 8) | d[3]) & 0x7FFF) : ((d[2] << 8) | d[3]);"}}),
+       "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: The sensor was polled 1 time in 4 s — too rarely."},
@@ -357,6 +387,10 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),
        "fail: Tilt (25°, -10°): the program gives roll 0.2°, pitch -10."},
       {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: 25.0° / -10.0°; -"},
+      // The small-angle shortcut for pitch: within 1° up to about 20°.
+      {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
+       "fail: Tilt (50°, -60°): the program gives roll 49.9°, pitch -49.6°. At a steep tilt the small-angle shortcut "
+       "fails: take the angles with atan2 only."},
   };
   for (const Case &c : cases) {
     const std::string got = check(c.id, c.code);

@@ -54,9 +54,19 @@ TEST(ShiftTasks, Verdicts) {
        "The digits are right, but the colon goes out"},
       {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"}}), {},
        true, "ru:В каждом кадре 20 мс — «2026» и двоеточие: картинка стоит."},
+      // A colon that blinks more slowly than the clock's: it goes out only after 1.5 s.
+      {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"ms >= 500", "ms >= 1500"}}), {}, false,
+       "The digits are right, but the colon goes out"},
       {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "“1   ”, “12  ”"},
       {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "ru:«1   », «"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(10);"}}), {}, false, "— and “1234” is needed"},
+      // Every 20 ms frame holds all four digits of a 24 ms sweep, yet that is 41 frames a second.
+      {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(6);"}}), {}, false,
+       "a sweep of the four digits takes 24.1 ms — 41 frames a second. It has to take at most 20 ms"},
+      {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(6);"}}), {}, false,
+       "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадров в секунду"},
+      {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(5);"}}), {}, true, "Every 20 ms frame shows “1234”"},
+      {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_us(500);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: the 595 outputs never updated."},
       {"pr_sh_latch", edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n", kLatch}}), {}, true,
        "Every 20 ms frame shows “1234”: the picture is steady."},
@@ -111,6 +121,21 @@ TEST(UartTasks, Verdicts) {
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c > 'a' && c <= 'z') c = c - 32; uart_putc(c); "}}),
        {}, false, "ru:На «stm32 az ok⏎» вернулось «STM32 aZ OK⏎» — а нужно «STM32 AZ OK⏎»."},
+      // No upper bound: the quoted text has nothing above 'z', the second one has.
+      {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
+       false,
+       "“Hi {pa9|b7}~`@⏎” came back as “HI [PA9\\B7]^`@⏎” — “HI {PA9|B7}~`@⏎” is needed: only the letters 'a' to 'z' "
+       "may change, every other character comes back as it was."},
+      {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
+       false, "ru:На «Hi {pa9|b7}~`@⏎» вернулось «HI [PA9\\B7]^`@⏎» — а нужно «HI {PA9|B7}~`@⏎»: меняться должны только"},
+      // A canned answer to the quoted text.
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c == '\\r') uart_puts(\"STM32 AZ OK\\r\"); "}}), {}, false,
+       "came back as “STM32 AZ OK⏎” — “HI {PA9|B7}~`@⏎” is needed: the answer does not depend on the text typed."},
+      // Upper case by clearing bit 5, inside the range.
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if ('a' <= c && c <= 'z') c &= ~0x20; uart_putc(c); "}}), {},
+       true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
   });
 }
 
@@ -129,6 +154,13 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(200);"}}), {}, false,
        "The frame is right, but there are only 3 in 450 ms"},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in 450 ms"},
+      {"pr_can_frame", with({{"delay_ms(10);", "HAL_Delay(100);"}}), {}, true, "5 frames 0x2A5 [3] 11 22 33 in 450 ms"},
+      // Enough frames in 450 ms, at the wrong spacing.
+      {"pr_can_frame", with({}), {}, false,
+       "The frame is right, but the frames come 9.9…10.1 ms apart — every 100 ms (±5 %) is needed."},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false, "the frames come 120.0 ms apart"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false,
+       "ru:Кадр верный, но кадры идут через 120,0 мс — нужно каждые 100 мс (±5 %)."},
       {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus."},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "ru:Скорость узла 470,6 кбит/с"},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "Node rate 470.6 kbit/s, TEC = "},
@@ -161,6 +193,20 @@ TEST(BtTasks, Verdicts) {
        "— the LED is lit before any command."},
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"      char c = USART2->DR;\n", "      char c = USART2->DR;\n      continue;\n"}}),
        {}, false, "The phone got: — —"},
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"}}), {}, true,
+       "The phone got: “LED on”, “LED off” — the LED lit up on ON and went out on OFF."},
+      // Any line toggles the LED: right for ON then OFF, wrong for a second OFF.
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {{"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len > 0) {"},
+                          {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
+       {}, false,
+       "A second session, the phone sends “OFF”, “ON”, “BLINK”, “OFF”, “OFF”: the LED lit up on “OFF” — OFF has to "
+       "switch it off, not toggle it."},
+      // Everything but ON switches the LED off.
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
+                          {"} else if (len == 3 && line[0] == 'O' && line[1] == 'F' && line[2] == 'F') {", "} else if (1) {"}}),
+       {}, false, "ru:на неизвестное слово «BLINK» светодиод погас — строки, кроме ON и OFF, его не трогают."},
       {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
        "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,

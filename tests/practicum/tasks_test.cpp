@@ -201,6 +201,26 @@ TEST(LedTasks, PullupVerdicts) {
   EXPECT_EQ(check("pr_led_pullup", pullupProgram("", "    GPIOA->BRR = (1u << 8);\n")),
             "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 0 of 28 — the press never "
             "reaches the LED.");
+  // The press switches the LED on and nothing switches it off: judged after the release.
+  const std::string pullUp = "  GPIOB->CRH = (GPIOB->CRH & ~(0xFu << 16)) | (0x8u << 16);\n  GPIOB->BSRR = (1u << 12);\n";
+  EXPECT_EQ(check("pr_led_pullup",
+                  pullupProgram(pullUp, "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->BSRR = (1u << 8);\n")),
+            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 28 of 28; released again — in 28 "
+            "of 28 — the LED stays lit after the release: it has to be lit only while the button is pressed.");
+  EXPECT_EQ(check("pr_led_pullup", pullupProgram(pullUp, kFollow)),
+            "ok: Button released: the LED was lit in 0 of 27 samples; pressed — in 28 of 28 — the button reads cleanly.");
+  // The same button read from a timer interrupt instead of the loop.
+  const std::string timer =
+      "void TIM2_IRQHandler(void) {\n  TIM2->SR = 0;\n" + kFollow + "}\n\n" +
+      pullupProgram(pullUp + "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n  TIM2->PSC = 7;\n  TIM2->ARR = 4999;\n"
+                             "  TIM2->DIER = TIM_DIER_UIE;\n  TIM2->CR1 = TIM_CR1_CEN;\n  NVIC_EnableIRQ(TIM2_IRQn);\n",
+                    "");
+  EXPECT_EQ(check("pr_led_pullup", timer).rfind("ok: ", 0), 0u) << check("pr_led_pullup", timer);
+  PrCtx latched;
+  latched.code = pullupProgram(pullUp, "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->BSRR = (1u << 8);\n");
+  EXPECT_EQ(runCheck(*findTask("pr_led_pullup"), latched, {}).ru,
+            "Кнопка отпущена: светодиод горел в 0 опросах из 27; нажата — в 28 из 28; отпущена снова — в 28 из 28 — "
+            "светодиод не гаснет после отпускания: гореть он должен, только пока кнопка нажата.");
   const std::string start = findTask("pr_led_pullup")->example().code(true);
   const std::string v = check("pr_led_pullup", start);
   EXPECT_EQ(v.rfind("fail: Button released: the LED was lit in ", 0), 0u) << v;
