@@ -46,7 +46,12 @@ struct TrReadout {
   std::vector<double> harmonics;  // 2nd..7th, % of the fundamental
   std::optional<double> thUp;
   std::optional<double> thDown;
+  // The generator's period spans fewer than kBandSteps of the record's steps, or its pulse
+  // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
+  bool aboveBandwidth = false;
 };
+inline constexpr double kBandSteps = 8;
+inline constexpr double kPulseSteps = 2;
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -65,7 +70,10 @@ struct TrProbe {
 };
 const std::vector<TrProbe> &trAmpProbes(TrAmpMode m);
 
+// The record's length in samples: this, or twice it where the step is short (TrAmp::ringLen).
 inline constexpr int kRingLen = 32768;
+// How far ahead of the board's time the timers search an input for its next edge, ticks.
+inline constexpr double kLookAhead = 1'440'000;
 inline constexpr int kProbeIn = 200;
 inline constexpr int kProbeOut = 204;
 
@@ -114,6 +122,9 @@ class TrAmp : public ScopeNodes {
   int64_t passes = 0;
   int64_t restarts = 0;
 
+  // The samples the record holds since the last restart: a power of two, kRingLen or more.
+  int64_t ringLen() const { return ringLen_; }
+
   // The main transistor of the current net, or none; replaced with the net.
   const tr_amp::TrBjt *bjt() const { return bjt_; }
   const tr_amp::TrMos *mos() const { return mos_; }
@@ -140,6 +151,8 @@ class TrAmp : public ScopeNodes {
 
   // Readouts.
   TrReadout analyze() const;
+  // Whether channel 1's period (or pulse) is too short for the step of the last restart.
+  bool aboveBandwidth() const;
   TrReadout thresholds(double a, double b) const;
   double quiescent() const;
   const std::vector<TrProbe> &nodes() const { return trAmpProbes(mode); }
@@ -164,6 +177,9 @@ class TrAmp : public ScopeNodes {
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
+  // The DC point where the restart's solve did not converge: Newton again from the state a
+  // power-up from rest reaches with the source at its mean.
+  bool dcFromRest(double t);
   // One step of the record to tc, Newton starting from the curve through the last three
   // solutions (the line through two, early on) where that is safe; from the last
   // solution where that start does not converge within a few passes.
@@ -173,6 +189,7 @@ class TrAmp : public ScopeNodes {
 
   const tr_amp::TrBjt *bjt_ = nullptr;
   const tr_amp::TrMos *mos_ = nullptr;
+  int64_t ringLen_ = kRingLen;
   // The solutions at the two sample times before the net's present one, the older first,
   // and how many of them this restart has (0..2); lastV_ keeps the present one during a step.
   std::vector<double> olderV_, prevV_, lastV_;
