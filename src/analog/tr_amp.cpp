@@ -175,7 +175,7 @@ double TrAmp::srcMean() const {
 }
 
 double TrAmp::srcAt(double t) const {
-  if (settling) return mean;
+  if (settling || held_) return mean;
   const GenChannel &c = gen.channels[0];
   if (!c.on) return 0;
   return c.openVolts(t) * att;
@@ -344,6 +344,9 @@ void TrAmp::restart(double t) {
   outRing_ = nullptr;
   probeNode.clear();
   const GenChannel &c = gen.channels[0];
+  // Above the bandwidth the record could not show the waveform: the circuit sits at its
+  // DC point, and the readouts say why.
+  held_ = aboveBandwidth();
   const double period = c.on ? c.periodT() : 72000.0;
   dt = std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
   // The timers search PA0 up to their look-ahead beyond the board's time: the record
@@ -390,6 +393,21 @@ void TrAmp::restart(double t) {
   validFrom = dcOk ? 0 : 1;
   settling = false;
   havePrev_ = 0;
+  // A source that repeats every whole number of samples, into a net whose only memory is
+  // its capacitors' last voltages: once a period repeats the one before, so do the rest.
+  per_ = 0;
+  calm_ = 0;
+  copying_ = false;
+  bool capsOnly = true;
+  for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
+  // A held source repeats every sample.
+  const double perSteps = held_ ? 1.0 : period / dt;
+  if (capsOnly && c.on && (held_ || (c.mode == GenMode::cont && c.wave != GenWave::noise)) &&
+      std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= 400) {
+    per_ = static_cast<int64_t>(std::round(perSteps));
+    hist_.assign(static_cast<size_t>(per_ + 3) * net->v.size(), 0.0);
+    srcNode_ = static_cast<size_t>(net->idx("src"));
+  }
   record(0);
   count = 1;
   pinState.reset();
@@ -414,13 +432,62 @@ void TrAmp::run(double t) {
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double tc = t0 + static_cast<double>(count) * dt;
-    stepTo(tc);
+    if (!(copying_ && copyOn(tc))) {
+      stepTo(tc);
+      if (per_ > 0) notePeriod();
+    }
     record(count);
     ++count;
     ++steps;
   }
   passes += net->passes - passesBefore;
   stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TrAmp::notePeriod() {
+  // Sample `count` has just been solved: it goes into the history, and is compared with
+  // the sample a period before.
+  const std::vector<double> &v = net->v;
+  const size_t n = v.size(), slots = static_cast<size_t>(per_ + 3);
+  double *cur = &hist_[static_cast<size_t>(count) % slots * n];
+  std::copy(v.begin(), v.end(), cur);
+  if (count < per_ + 1) return;
+  const double *old = &hist_[static_cast<size_t>(count - per_) % slots * n];
+  for (size_t i = 0; i < n; ++i)
+    if (!(std::fabs(cur[i] - old[i]) <= kSamePeriod)) {
+      calm_ = 0;
+      return;
+    }
+  // A whole period and the three samples a step starts from repeat the one before.
+  if (++calm_ >= per_ + 3) copying_ = true;
+}
+
+bool TrAmp::copyOn(double tc) {
+  TrNet &N = *net;
+  const size_t n = N.v.size(), slots = static_cast<size_t>(per_ + 3);
+  const double *old = &hist_[static_cast<size_t>(count - per_) % slots * n];
+  const double src = srcAt(tc);
+  if (std::fabs(src - old[srcNode_]) <= kSamePeriod) {
+    ++copied;
+    std::copy(old, old + n, N.v.begin());
+    std::copy(old, old + n, &hist_[static_cast<size_t>(count) % slots * n]);
+    return true;
+  }
+  // The source no longer repeats (a setting the signature leaves out changed): the net
+  // takes up the last samples' history and steps on from them.
+  copying_ = false;
+  calm_ = 0;
+  auto at = [&](int64_t k) {
+    const double *h = &hist_[static_cast<size_t>(k) % slots * n];
+    return std::vector<double>(h, h + n);
+  };
+  for (int64_t k : {count - 2, count - 1})
+    for (tr_amp::Dyn *d : N.dyns) d->accept(at(k));
+  N.v = at(count - 1);
+  prevV_ = at(count - 2);
+  olderV_ = at(count - 3);
+  havePrev_ = 2;
+  return false;
 }
 
 void TrAmp::stepTo(double tc) {
@@ -488,11 +555,18 @@ double TrAmp::voltsAt(int id, double t) const {
 // ---------------------------------------------------------------------------
 // Readouts
 
+double TrAmp::fineStep() const {
+  const GenChannel &c = gen.channels[0];
+  const double period = c.on ? c.periodT() : 72000.0;
+  return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
+}
+
 bool TrAmp::aboveBandwidth() const {
   const GenChannel &c = gen.channels[0];
   if (!c.on) return false;
-  if (c.periodT() < kBandSteps * dt) return true;
-  return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * dt;
+  const double step = fineStep();
+  if (c.periodT() < kBandSteps * step) return true;
+  return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;
 }
 
 TrReadout TrAmp::analyze() const {

@@ -115,10 +115,12 @@ class TrAmp : public ScopeNodes {
   int64_t validFrom = 0;
 
   // What the solver gave up on, over the bench's life: DC points that did not converge,
-  // intervals kept at their start after ten halvings. Also the steps and Newton passes run.
+  // intervals kept at their start after ten halvings. Also the steps and Newton passes run
+  // (a step copied from the period before among them, and counted in `copied` too).
   int64_t dcFailed = 0;
   int64_t stepsGivenUp = 0;
   int64_t steps = 0;
+  int64_t copied = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
 
@@ -151,7 +153,11 @@ class TrAmp : public ScopeNodes {
 
   // Readouts.
   TrReadout analyze() const;
-  // Whether channel 1's period (or pulse) is too short for the step of the last restart.
+  // The record's step for channel 1's period: P / 200 (P / 400 in the Schmitt mode),
+  // clamped to 36..3600 ticks; the period is 72000 ticks with the output off.
+  double fineStep() const;
+  // Whether channel 1's period (or pulse) is too short for that step. A restart then holds
+  // the source at its mean.
   bool aboveBandwidth() const;
   TrReadout thresholds(double a, double b) const;
   double quiescent() const;
@@ -190,6 +196,23 @@ class TrAmp : public ScopeNodes {
   const tr_amp::TrBjt *bjt_ = nullptr;
   const tr_amp::TrMos *mos_ = nullptr;
   int64_t ringLen_ = kRingLen;
+  // The source held at its mean since the last restart (above the bandwidth).
+  bool held_ = false;
+  // The periodic steady state: the source's period in samples where it is a whole number
+  // (0: none); the net's whole solution at each of the last per_ + 3 samples; how many
+  // samples in a row matched theirs a period before; whether the record is carried on
+  // by copying the period before instead of solving.
+  int64_t per_ = 0, calm_ = 0;
+  std::vector<double> hist_;
+  size_t srcNode_ = 0;
+  bool copying_ = false;
+  // Two solutions this close, node by node, are the same state.
+  static constexpr double kSamePeriod = 1e-9;
+  // Sample `count` solved: into the history; copying starts once a period repeats.
+  void notePeriod();
+  // Sample `count` copied from a period before; false (and the net set to step on from
+  // the last samples) when the source at tc is not what it was then.
+  bool copyOn(double tc);
   // The solutions at the two sample times before the net's present one, the older first,
   // and how many of them this restart has (0..2); lastV_ keeps the present one during a step.
   std::vector<double> olderV_, prevV_, lastV_;

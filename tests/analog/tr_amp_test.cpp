@@ -645,6 +645,12 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
     EXPECT_EQ(a.aboveBandwidth(), k.above) << what;
     if (k.above) {
       EXPECT_FALSE(r.gain || r.thd || r.phase || r.thUp || r.thDown) << what;
+      // The circuit rests at its DC point, the source at its mean; the record then only
+      // repeats its last sample.
+      EXPECT_EQ(a.dt, a.fineStep()) << what;
+      EXPECT_NEAR(a.voltsAt(kProbeIn, 72000 * 3.5), 0.0, 1e-12) << what;
+      EXPECT_NEAR(a.voltsAt(kProbeOut, 72000 * 3.5), a.dcV.at(kProbeOut), 1e-6) << what;
+      EXPECT_GT(a.copied, a.steps / 2) << what;
     } else if (k.wave == GenWave::sine) {
       ASSERT_TRUE(r.gain) << what;
     }
@@ -656,4 +662,46 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
   a.advance(72000 * 10);
   ASSERT_TRUE(a.analyze().gain);
   EXPECT_NEAR(*a.analyze().gain, 34, 2);
+}
+
+// Once a whole period of the net repeats the one before, the record is carried on by
+// copying it: the same values as solving on, for a net without memory (class AB) and for
+// the Schmitt trigger, whose capacitors settle within microseconds.
+TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
+  struct Case {
+    const char *id;
+    double freq, vpp, offset;
+    double tol;
+  } cases[] = {{"tr_classab", 1000, 40, 0, 1e-9}, {"tr_classb", 1000, 20, 0, 1e-9}, {"tr_schmitt", 1000, 2, 1.2, 1e-9}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, k.freq, k.vpp, k.offset);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string(k.id));
+    int64_t t = 0;
+    for (int i = 0; i < 20; ++i) a.advance(t += 16 * 72000);
+    EXPECT_GT(a.copied, a.steps / 2) << k.id;
+    EXPECT_EQ(a.restarts, 1) << k.id;
+    // The same source as an AM signal of depth 0 (not repeated by the bench's rule, which
+    // copies only a continuous waveform): every step solved, from the same start.
+    SignalGen g2;
+    sine(g2, k.freq, 2 * k.vpp, k.offset);
+    g2.channels[0].mode = GenMode::mod;
+    g2.channels[0].modType = ModType::am;
+    g2.channels[0].amDepth = 0;
+    TrAmp b(g2);
+    TrAmpPreset::preset(b, std::string(k.id));
+    t = 0;
+    for (int i = 0; i < 20; ++i) b.advance(t += 16 * 72000);
+    EXPECT_EQ(b.copied, 0) << k.id;
+    EXPECT_NEAR(a.srcAt(t - 100), b.srcAt(t - 100), 1e-12) << k.id;
+    double worst = 0;
+    const double P = 72000 / k.freq;
+    for (double x = t - 2 * P; x <= t; x += a.dt / 2)
+      for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    EXPECT_LT(worst, k.tol) << k.id;
+    const TrReadout ra = a.analyze(), rb = b.analyze();
+    if (rb.thUp) EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-9) << k.id;
+    if (rb.thDown) EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-9) << k.id;
+  }
 }

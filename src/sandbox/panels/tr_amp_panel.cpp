@@ -211,7 +211,7 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
   if (r.aboveBandwidth) {
     Row row;
     row.style = Style::noteLine;
-    row.label = t.trBandwidth(num(2, ru, a.dt / 72));
+    row.label = t.trBandwidth(num(2, ru, a.fineStep() / 72));
     row.role = Role::error;
     rows.push_back(std::move(row));
   } else if (m == TrAmpMode::schmitt) {
