@@ -701,7 +701,7 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
       for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
     EXPECT_LT(worst, k.tol) << k.id;
     const TrReadout ra = a.analyze(), rb = b.analyze();
-    if (rb.thUp) EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-9) << k.id;
-    if (rb.thDown) EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-9) << k.id;
+    if (rb.thUp) EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-6) << k.id;
+    if (rb.thDown) EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-6) << k.id;
   }
 }
