@@ -560,19 +560,26 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
   struct Case {
     double vcc, up, down;
   } cases[] = {{5, 1.10, 0.86}, {9, 1.565, 1.124}, {12, 1.91, 1.31}};
+  // At 1 kHz the output's own edge (about 5 µs) moves the pair a little: there every
+  // phase reads what phase 0 does.
   for (const Case &k : cases)
-    for (int phase = 0; phase < 360; phase += 45) {
-      SignalGen g;
-      sine(g, 50, 2, 1.2);
-      g.channels[0].phase = phase;
-      TrAmp a(g);
-      TrAmpPreset::preset(a, std::string("tr_schmitt"));
-      a.setVcc(k.vcc);
-      a.advance(72000 * 1000 + 2400 * phase);
-      const TrReadout r = a.analyze();
-      ASSERT_TRUE(r.thUp && r.thDown) << k.vcc << " " << phase;
-      EXPECT_NEAR(*r.thUp, k.up, 0.02) << k.vcc << " " << phase;
-      EXPECT_NEAR(*r.thDown, k.down, 0.02) << k.vcc << " " << phase;
+    for (double freq : {50.0, 1000.0}) {
+      std::optional<TrReadout> first;
+      for (int phase = 0; phase < 360; phase += 45) {
+        SignalGen g;
+        sine(g, freq, 2, 1.2);
+        g.channels[0].phase = phase;
+        TrAmp a(g);
+        TrAmpPreset::preset(a, std::string("tr_schmitt"));
+        a.setVcc(k.vcc);
+        a.advance(72000 * 1000 + 2400 * phase);
+        const TrReadout r = a.analyze();
+        ASSERT_TRUE(r.thUp && r.thDown) << k.vcc << " " << freq << " " << phase;
+        if (!first) first = r;
+        const double up = freq < 100 ? k.up : *first->thUp, down = freq < 100 ? k.down : *first->thDown;
+        EXPECT_NEAR(*r.thUp, up, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
+        EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
+      }
     }
   // 12 V, then 9 V from the next frame on, at several points of the period.
   for (int64_t shift : {0, 300000, 600000, 900000, 1200000}) {
