@@ -348,7 +348,7 @@ void TrAmp::restart(double t) {
   // DC point, and the readouts say why.
   held_ = aboveBandwidth();
   const double period = c.on ? c.periodT() : 72000.0;
-  dt = std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
+  dt = fineStep();
   // The timers search PA0 up to their look-ahead beyond the board's time: the record
   // reaches that far back from its newest sample and half again, so that the board's own
   // time stays in it.
@@ -566,7 +566,7 @@ bool TrAmp::aboveBandwidth() const {
   if (!c.on) return false;
   const double step = fineStep();
   if (c.periodT() < kBandSteps * step) return true;
-  return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;
+  return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
 }
 
 TrReadout TrAmp::analyze() const {
