@@ -89,20 +89,19 @@ void BM_StandFrame(benchmark::State &state) {
 BENCHMARK(BM_StandFrame)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
 
 // Ordinary settings of the amplifier stand beyond its presets, set as the headless tool
-// sets them, with the example's program running (or none: the board's time moves alone).
+// sets them, with the example's program running. (The bench alone, without a program,
+// is in bench/analog.)
 struct AmpSetting {
   const char *id;
-  bool program;
   std::vector<std::pair<std::string, std::string>> sets;
   const char *label;
 };
 const AmpSetting kAmpSettings[] = {
-    {"tr_schmitt", true, {{"gen1.freq", "1000"}}, "tr_schmitt 1 kHz"},
-    {"tr_classab", true, {{"gen1.amp", "40"}}, "tr_classab 40 Vpp"},
-    {"tr_ce", false, {{"gen1.freq", "10000"}}, "tr_ce 10 kHz, no program"},
-    {"tr_ce", false, {{"gen1.freq", "100000"}}, "tr_ce 100 kHz, no program"},
-    {"tr_ce", true, {{"gen1.freq", "10000"}}, "tr_ce 10 kHz"},
-    {"tr_ce", true, {{"gen1.freq", "300000"}}, "tr_ce 300 kHz"},
+    {"tr_schmitt", {{"gen1.freq", "1000"}}, "tr_schmitt 1 kHz"},
+    {"tr_classab", {{"gen1.amp", "40"}}, "tr_classab 40 Vpp"},
+    {"tr_ce", {{"gen1.freq", "10000"}}, "tr_ce 10 kHz"},
+    {"tr_ce", {{"gen1.freq", "100000"}}, "tr_ce 100 kHz"},
+    {"tr_ce", {{"gen1.freq", "300000"}}, "tr_ce 300 kHz"},
 };
 constexpr int kAmpSettingCount = sizeof(kAmpSettings) / sizeof(kAmpSettings[0]);
 
@@ -126,7 +125,7 @@ void BM_AmpSettingFrame(benchmark::State &state) {
       return;
     }
   s.session().setSpeed(3);  // ×1
-  if (k.program) s.runClicked();
+  s.runClicked();
   int64_t clock = 0;
   for (int i = 0; i < 60; ++i) {
     clock += 16'667;
