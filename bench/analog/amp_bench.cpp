@@ -63,9 +63,65 @@ void BM_AmpRestart(benchmark::State &state) {
   state.SetLabel(id);
 }
 
+// Settings the panels reach beyond the presets, each on its preset: the generator turned
+// to them, a second of frames for the restart and what follows, then one frame a time.
+struct Setting {
+  const char *id;
+  const char *label;
+  void (*set)(GenChannel &);
+};
+const Setting kSettings[] = {
+    {"tr_schmitt", "tr_schmitt 1 kHz", [](GenChannel &c) { c.freq = 1000; }},
+    {"tr_classab", "tr_classab 40 Vpp", [](GenChannel &c) { c.amp = 40; }},
+    {"tr_ce", "tr_ce 10 kHz", [](GenChannel &c) { c.freq = 10e3; }},
+    {"tr_ce", "tr_ce 100 kHz", [](GenChannel &c) { c.freq = 100e3; }},
+    {"tr_ce", "tr_ce 300 kHz", [](GenChannel &c) { c.freq = 300e3; }},
+    {"tr_ce", "tr_ce 1 MHz", [](GenChannel &c) { c.freq = 1e6; }},
+    {"tr_ce", "tr_ce FM 1 kHz +300 kHz",
+     [](GenChannel &c) {
+       c.mode = GenMode::mod;
+       c.modType = ModType::fm;
+       c.fmDev = 300e3;
+     }},
+    {"tr_ce", "tr_ce FM 10 kHz +5 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.mode = GenMode::mod;
+       c.modType = ModType::fm;
+       c.fmDev = 5e3;
+     }},
+    {"tr_ce", "tr_ce sweep 1 kHz-1 MHz",
+     [](GenChannel &c) {
+       c.mode = GenMode::sweep;
+       c.sweepStart = 1e3;
+       c.sweepStop = 1e6;
+     }},
+};
+constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
+
+void BM_AmpFrameAt(benchmark::State &state) {
+  const Setting &k = kSettings[state.range(0)];
+  Rig r(k.id);
+  k.set(r.gen.channels[0]);
+  int64_t t = 72000 * 100;
+  for (int i = 0; i < 60; ++i) r.amp.advance(t += kFrame);
+  const int64_t steps0 = r.amp.steps, copied0 = r.amp.copied;
+  for (auto _ : state) {
+    t += kFrame;
+    r.amp.advance(t);
+    benchmark::DoNotOptimize(r.sweep(t));
+    benchmark::DoNotOptimize(r.amp.analyze());
+  }
+  const double steps = static_cast<double>(r.amp.steps - steps0);
+  state.counters["copied"] = steps > 0 ? static_cast<double>(r.amp.copied - copied0) / steps : 0;
+  state.counters["restarts"] = static_cast<double>(r.amp.restarts);
+  state.SetLabel(k.label);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AmpFrame)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmpFrameAt)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpRestart)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 

@@ -10,9 +10,12 @@
 #include <QSlider>
 #include <QWindow>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/prefs.h"
 #include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/sandbox/sandbox_screen.h"
 
 namespace {
@@ -84,5 +87,67 @@ void BM_StandFrame(benchmark::State &state) {
   state.SetLabel(id);
 }
 BENCHMARK(BM_StandFrame)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
+
+// Ordinary settings of the amplifier stand beyond its presets, set as the headless tool
+// sets them, with the example's program running. (The bench alone, without a program,
+// is in bench/analog.)
+struct AmpSetting {
+  const char *id;
+  std::vector<std::pair<std::string, std::string>> sets;
+  const char *label;
+};
+const AmpSetting kAmpSettings[] = {
+    {"tr_schmitt", {{"gen1.freq", "1000"}}, "tr_schmitt 1 kHz"},
+    {"tr_classab", {{"gen1.amp", "40"}}, "tr_classab 40 Vpp"},
+    {"tr_ce", {{"gen1.freq", "10000"}}, "tr_ce 10 kHz"},
+    {"tr_ce", {{"gen1.freq", "100000"}}, "tr_ce 100 kHz"},
+    {"tr_ce", {{"gen1.freq", "300000"}}, "tr_ce 300 kHz"},
+};
+constexpr int kAmpSettingCount = sizeof(kAmpSettings) / sizeof(kAmpSettings[0]);
+
+void BM_AmpSettingFrame(benchmark::State &state) {
+  const AmpSetting &k = kAmpSettings[state.range(0)];
+  base::MemoryPrefStore prefs;
+  ui::sb::SandboxScreen s(&prefs, Lang::en, false, k.id);
+  s.resize(1280, 720);
+  s.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  if (!s.windowHandle() || !s.windowHandle()->isExposed()) {
+    state.SkipWithError("the window was never exposed");
+    return;
+  }
+  for (const auto &[path, value] : k.sets)
+    if (auto err = sandbox::frame::set(s.session(), path, value)) {
+      state.SkipWithError(err->c_str());
+      return;
+    }
+  s.session().setSpeed(3);  // ×1
+  s.runClicked();
+  int64_t clock = 0;
+  for (int i = 0; i < 60; ++i) {
+    clock += 16'667;
+    s.frame(clock);
+    paintPending();
+  }
+  double simMs = 0, uiMs = 0;
+  QElapsedTimer t;
+  for (auto _ : state) {
+    clock += 16'667;
+    t.start();
+    s.session().onTick(clock);
+    simMs += double(t.nsecsElapsed()) / 1e6;
+    t.start();
+    showAndPaint(s);
+    uiMs += double(t.nsecsElapsed()) / 1e6;
+  }
+  state.counters["sim_ms"] = simMs / double(state.iterations());
+  state.counters["ui_ms"] = uiMs / double(state.iterations());
+  state.counters["restarts"] = double(s.session().amp.restarts);
+  state.SetLabel(k.label);
+}
+BENCHMARK(BM_AmpSettingFrame)->DenseRange(0, kAmpSettingCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -175,7 +175,7 @@ double TrAmp::srcMean() const {
 }
 
 double TrAmp::srcAt(double t) const {
-  if (settling) return mean;
+  if (settling || held_) return mean;
   const GenChannel &c = gen.channels[0];
   if (!c.on) return 0;
   return c.openVolts(t) * att;
@@ -324,7 +324,7 @@ void TrAmp::advanceIf(double t, bool same) {
     // The timers scan PA0 ahead of the board and back again, so the board's present
     // time often lies behind the newest sample: a time the record still holds needs
     // nothing. Only a time before it (a board reset) starts afresh.
-    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - kRingLen, 0)) * dt) return;
+    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - ringLen_, 0)) * dt) return;
   }
   restart(t);
 }
@@ -343,22 +343,30 @@ void TrAmp::restart(double t) {
   ringOf_.fill(nullptr);
   outRing_ = nullptr;
   probeNode.clear();
+  const GenChannel &c = gen.channels[0];
+  // Above the bandwidth the record could not show the waveform: the circuit sits at its
+  // DC point, and the readouts say why.
+  held_ = aboveBandwidth();
+  const double period = c.on ? c.periodT() : 72000.0;
+  dt = fineStep();
+  // The timers search PA0 up to their look-ahead beyond the board's time: the record
+  // reaches that far back from its newest sample and half again, so that the board's own
+  // time stays in it.
+  ringLen_ = kRingLen;
+  while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead) ringLen_ *= 2;
   const auto &table = trAmpProbes(mode);
   for (const TrProbe &p : table) {
     probeNode[p.id] = net->idx(p.node);
-    rings[p.id].assign(kRingLen, 0.0);
+    rings[p.id].assign(static_cast<size_t>(ringLen_), 0.0);
   }
   for (const TrProbe &p : table) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
   ringOf_.fill(nullptr);
   for (const auto &[id, ring] : rings)
     if (id >= kProbeIn && id < kProbeIn + static_cast<int>(ringOf_.size())) ringOf_[static_cast<size_t>(id - kProbeIn)] = &ring;
   if (auto it = rings.find(kProbeOut); it != rings.end()) outRing_ = &it->second;
-  side_.assign(kRingLen, 0);
-  runFrom_.assign(kRingLen, 0);
+  side_.assign(static_cast<size_t>(ringLen_), 0);
+  runFrom_.assign(static_cast<size_t>(ringLen_), 0);
 
-  const GenChannel &c = gen.channels[0];
-  const double period = c.on ? c.periodT() : 72000.0;
-  dt = std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
   w = std::min(w, 32766 * dt);
   t0 = std::max(0.0, t - w);
@@ -368,6 +376,7 @@ void TrAmp::restart(double t) {
   mean = srcMean();
   const int64_t passesBefore = net->passes;
   dcOk = net->dc(t0);
+  if (!dcOk) dcOk = dcFromRest(t0);
   if (!dcOk) ++dcFailed;
   passes += net->passes - passesBefore;
   q = makeQ();
@@ -384,6 +393,21 @@ void TrAmp::restart(double t) {
   validFrom = dcOk ? 0 : 1;
   settling = false;
   havePrev_ = 0;
+  // A source that repeats every whole number of samples, into a net whose only memory is
+  // its capacitors' last voltages: once a period repeats the one before, so do the rest.
+  per_ = 0;
+  calm_ = 0;
+  copying_ = false;
+  bool capsOnly = true;
+  for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
+  // A held source repeats every sample.
+  const double perSteps = held_ ? 1.0 : period / dt;
+  if (capsOnly && c.on && (held_ || (c.mode == GenMode::cont && c.wave != GenWave::noise)) &&
+      std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= 400) {
+    per_ = static_cast<int64_t>(std::round(perSteps));
+    hist_.assign(static_cast<size_t>(per_ + 3) * net->v.size(), 0.0);
+    srcNode_ = static_cast<size_t>(net->idx("src"));
+  }
   record(0);
   count = 1;
   pinState.reset();
@@ -391,17 +415,79 @@ void TrAmp::restart(double t) {
   run(t);
 }
 
+bool TrAmp::dcFromRest(double t) {
+  TrNet &N = *net;
+  // The supply and the source switched on with every node at 0 V, in steps growing from
+  // 1 µs to seconds: the capacitors carry the circuit through its positive feedback to a
+  // state it can rest in, where Newton alone swings between the trigger's two branches.
+  std::fill(N.v.begin(), N.v.end(), 0.0);
+  for (int i = 0; i < 2; ++i)
+    for (tr_amp::Dyn *d : N.dyns) d->accept(N.v);
+  double h = 72;
+  for (int k = 0; k < 60; ++k, h *= 1.3) N.step(t - h, t);
+  return N.dc(t);
+}
+
 void TrAmp::run(double t) {
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double tc = t0 + static_cast<double>(count) * dt;
-    stepTo(tc);
+    if (!(copying_ && copyOn(tc))) {
+      stepTo(tc);
+      if (per_ > 0) notePeriod();
+    }
     record(count);
     ++count;
     ++steps;
   }
   passes += net->passes - passesBefore;
   stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TrAmp::notePeriod() {
+  // Sample `count` has just been solved: it goes into the history, and is compared with
+  // the sample a period before.
+  const std::vector<double> &v = net->v;
+  const size_t n = v.size(), slots = static_cast<size_t>(per_ + 3);
+  double *cur = &hist_[static_cast<size_t>(count) % slots * n];
+  std::copy(v.begin(), v.end(), cur);
+  if (count < per_ + 1) return;
+  const double *old = &hist_[static_cast<size_t>(count - per_) % slots * n];
+  for (size_t i = 0; i < n; ++i)
+    if (!(std::fabs(cur[i] - old[i]) <= kSamePeriod)) {
+      calm_ = 0;
+      return;
+    }
+  // A whole period and the three samples a step starts from repeat the one before.
+  if (++calm_ >= per_ + 3) copying_ = true;
+}
+
+bool TrAmp::copyOn(double tc) {
+  TrNet &N = *net;
+  const size_t n = N.v.size(), slots = static_cast<size_t>(per_ + 3);
+  const double *old = &hist_[static_cast<size_t>(count - per_) % slots * n];
+  const double src = srcAt(tc);
+  if (std::fabs(src - old[srcNode_]) <= kSamePeriod) {
+    ++copied;
+    std::copy(old, old + n, N.v.begin());
+    std::copy(old, old + n, &hist_[static_cast<size_t>(count) % slots * n]);
+    return true;
+  }
+  // The source no longer repeats (a setting the signature leaves out changed): the net
+  // takes up the last samples' history and steps on from them.
+  copying_ = false;
+  calm_ = 0;
+  auto at = [&](int64_t k) {
+    const double *h = &hist_[static_cast<size_t>(k) % slots * n];
+    return std::vector<double>(h, h + n);
+  };
+  for (int64_t k : {count - 2, count - 1})
+    for (tr_amp::Dyn *d : N.dyns) d->accept(at(k));
+  N.v = at(count - 1);
+  prevV_ = at(count - 2);
+  olderV_ = at(count - 3);
+  havePrev_ = 2;
+  return false;
 }
 
 void TrAmp::stepTo(double tc) {
@@ -427,7 +513,7 @@ void TrAmp::stepTo(double tc) {
 }
 
 void TrAmp::record(int64_t k) {
-  const size_t slot = static_cast<size_t>(k & (kRingLen - 1));
+  const size_t slot = static_cast<size_t>(k & (ringLen_ - 1));
   const std::vector<double> &v = net->v;
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
   if (outRing_) {
@@ -435,7 +521,7 @@ void TrAmp::record(int64_t k) {
     // pinLevel moves no value across the band.
     const double o = (*outRing_)[slot];
     const uint8_t side = o >= 1.7 + 1e-9 ? kAbove : o <= 1.5 - 1e-9 ? kBelow : 0;
-    const size_t prev = static_cast<size_t>((k - 1) & (kRingLen - 1));
+    const size_t prev = static_cast<size_t>((k - 1) & (ringLen_ - 1));
     side_[slot] = side;
     runFrom_[slot] = k > 0 && side_[prev] == side ? runFrom_[prev] : k;
   }
@@ -445,9 +531,10 @@ namespace {
 
 // A ring's value at t: the oldest held sample before it, the newest after it, linear between.
 double ringAt(const std::vector<double> &r, double t, double t0, double dt, int64_t count) {
-  auto at = [&r](int64_t k) { return r[static_cast<size_t>(k & (kRingLen - 1))]; };
+  const auto len = static_cast<int64_t>(r.size());
+  auto at = [&r, len](int64_t k) { return r[static_cast<size_t>(k & (len - 1))]; };
   const double x = (t - t0) / dt;
-  const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+  const int64_t lo = std::max<int64_t>(count - len, 0);
   if (!(x > static_cast<double>(lo))) return at(lo);  // NaN reads the oldest too
   if (x >= static_cast<double>(count - 1)) return at(count - 1);
   const double c = std::floor(x);
@@ -468,9 +555,29 @@ double TrAmp::voltsAt(int id, double t) const {
 // ---------------------------------------------------------------------------
 // Readouts
 
+double TrAmp::fineStep() const {
+  const GenChannel &c = gen.channels[0];
+  const double period = c.on ? c.periodT() : 72000.0;
+  return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
+}
+
+bool TrAmp::aboveBandwidth() const {
+  const GenChannel &c = gen.channels[0];
+  if (!c.on) return false;
+  const double step = fineStep();
+  if (c.periodT() < kBandSteps * step) return true;
+  return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
+}
+
 TrReadout TrAmp::analyze() const {
   const GenChannel &c = gen.channels[0];
   if (count <= 2 || !c.on) return {};
+  if (aboveBandwidth()) {
+    TrReadout r;
+    r.aboveBandwidth = true;
+    return r;
+  }
+  // The readouts cover the last kRingLen samples however long the ring.
   const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
   const double b = t0 + static_cast<double>(count - 1) * dt;
   if (mode == TrAmpMode::schmitt) return thresholds(a, b);
@@ -540,8 +647,20 @@ struct ThresholdSearch {
   double a, step;
   int n;
 
-  int64_t lo() const { return std::max<int64_t>(count - kRingLen, 0); }
-  double sample(int64_t k) const { return (*out)[static_cast<size_t>(k & (kRingLen - 1))]; }
+  // Before this time the record's first transition is the source's jump from its mean
+  // to the waveform at the step that leaves the DC point, not the input crossing a
+  // threshold; -inf when the span starts later than that.
+  double settled = -INFINITY;
+
+  int64_t len() const { return static_cast<int64_t>(out->size()); }
+  // Whether the transition at t is the one the first step's jump drove; clears `first`.
+  bool jumped(double t, bool &first) const {
+    const bool jump = first && t < settled;
+    first = false;
+    return jump;
+  }
+  int64_t lo() const { return std::max<int64_t>(count - len(), 0); }
+  double sample(int64_t k) const { return (*out)[static_cast<size_t>(k & (len() - 1))]; }
   double at(int k) const { return a + k * step; }
   double outAt(double t) const { return ringAt(*out, t, t0, dt, count); }
   double inAt(double t) const { return in ? ringAt(*in, t, t0, dt, count) : 0.0; }
@@ -568,11 +687,13 @@ struct ThresholdSearch {
     double upSum = 0, downSum = 0;
     int ups = 0, downs = 0;
     bool state = outRead(a) >= mid;
+    bool first = true;
     for (int k = 1; k <= n; ++k) {
       const double t = at(k);
       const bool s = outRead(t) >= mid;
       if (s == state) continue;
       state = s;
+      if (jumped(t, first)) continue;
       if (s) {
         upSum += inRead(t);
         ++ups;
@@ -697,6 +818,7 @@ struct ThresholdSearch {
     double upSum = 0, downSum = 0;
     int ups = 0, downs = 0;
     bool state = outAt(a) >= mid;
+    bool first = true;
     int k = 1;
     while (k <= n) {
       const double t = at(k);
@@ -720,7 +842,9 @@ struct ThresholdSearch {
         continue;
       }
       const bool s = c != 0 ? c > 0 : outAt(t) >= mid;
-      if (s != state) {
+      if (s != state && jumped(t, first)) {
+        state = s;
+      } else if (s != state) {
         state = s;
         if (s) {
           upSum += inAt(t);
@@ -747,7 +871,11 @@ TrReadout TrAmp::thresholds(double a, double b) const {
     auto it = rings.find(id);
     return it == rings.end() ? nullptr : &it->second;
   };
-  const ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, count, a, (b - a) / n, n};
+  ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, count, a, (b - a) / n, n};
+  // The output answers the jump within a few of its time constants (about 5 µs); a
+  // threshold the input itself reaches that early is found again a period later.
+  const double start = t0 + static_cast<double>(validFrom) * dt;
+  if (a <= start + dt / 2) search.settled = start + std::max(4 * dt, 3600.0);
   // The panel asks every frame: up to 20,000 points, most of them far from any crossing.
   if (auto r = search.fast()) return *r;
   return search.plain();
@@ -845,12 +973,12 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
       from < m.until)
     return m.until;
   const double f = static_cast<double>(from);
-  const int64_t ringLo = std::max<int64_t>(count - kRingLen, 0);
+  const int64_t ringLo = std::max<int64_t>(count - ringLen_, 0);
   if (!(f >= t0 + static_cast<double>(ringLo) * dt) || !(f < pinT_)) return from;
   double until = std::min(pinT_, t0 + static_cast<double>(count) * dt);
   const uint8_t want = level ? kAbove : kBelow;
   const int64_t a = samplesAt(f).first;
-  auto sideOf = [this](int64_t k) { return side_[static_cast<size_t>(k & (kRingLen - 1))]; };
+  auto sideOf = [this](int64_t k) { return side_[static_cast<size_t>(k & (ringLen_ - 1))]; };
   if (sideOf(a) != want) return from;
   // The first sample off the side after a; the search goes on from where the last ended.
   const bool reuse = runRestart_ == restarts && runSide_ == want && runA_ >= ringLo && runA_ <= a &&
@@ -879,7 +1007,7 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
 
 std::pair<int64_t, int64_t> TrAmp::samplesAt(double t) const {
   const double x = (t - t0) / dt;
-  const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+  const int64_t lo = std::max<int64_t>(count - ringLen_, 0);
   if (!(x > static_cast<double>(lo))) return {lo, lo};
   if (x >= static_cast<double>(count - 1)) return {count - 1, count - 1};
   const auto a = static_cast<int64_t>(std::floor(x));
@@ -895,13 +1023,13 @@ int64_t TrAmp::skipHeld(int64_t lo, int64_t to, int64_t step, bool level) {
   const int64_t first = to - lo > step ? lo + step : to;
   const double f = static_cast<double>(first);
   if (!(f < next)) return lo;
-  const int64_t ringLo = std::max<int64_t>(count - kRingLen, 0);
+  const int64_t ringLo = std::max<int64_t>(count - ringLen_, 0);
   if (!(f >= last - 2 * dt) && !(f >= t0 + static_cast<double>(ringLo) * dt)) return lo;
   const uint8_t want = level ? kAbove : kBelow;
   const int64_t a = samplesAt(f).first;
   auto held = [&](int64_t p) {
     const int64_t b = samplesAt(static_cast<double>(p)).second;
-    const size_t sb = static_cast<size_t>(b & (kRingLen - 1));
+    const size_t sb = static_cast<size_t>(b & (ringLen_ - 1));
     return side_[sb] == want && runFrom_[sb] <= a;
   };
   if (!held(first)) return lo;
@@ -940,7 +1068,7 @@ int TrAmp::heldLevel(double t) {
   if (!outRing_) return -1;
   const double last = t0 + static_cast<double>(count - 1) * dt;
   if (!(t < t0 + static_cast<double>(count) * dt)) return -1;
-  const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+  const int64_t lo = std::max<int64_t>(count - ringLen_, 0);
   if (!(t >= last - 2 * dt) && !(t >= t0 + static_cast<double>(lo) * dt)) return -1;
   // The samples ringAt reads at t.
   const double x = (t - t0) / dt;
@@ -952,8 +1080,8 @@ int TrAmp::heldLevel(double t) {
     a = static_cast<int64_t>(std::floor(x));
     b = a + 1;
   }
-  const uint8_t s = side_[static_cast<size_t>(a & (kRingLen - 1))];
-  if (s == 0 || side_[static_cast<size_t>(b & (kRingLen - 1))] != s) return -1;
+  const uint8_t s = side_[static_cast<size_t>(a & (ringLen_ - 1))];
+  if (s == 0 || side_[static_cast<size_t>(b & (ringLen_ - 1))] != s) return -1;
   const bool high = s == kAbove;
   // A forward read sets the comparator; a look back leaves it.
   if (!(pinState && t < pinT_)) {
@@ -974,10 +1102,10 @@ bool TrAmp::pinLevel(double tt) {
     if (u >= 1.7) return true;
     if (u <= 1.5) return false;
     const auto &ring = *outRing_;
-    const int64_t lo = std::max<int64_t>(count - kRingLen, 0);
+    const int64_t lo = std::max<int64_t>(count - ringLen_, 0);
     int64_t k = std::clamp<int64_t>(static_cast<int64_t>(std::floor((tt - t0) / dt)), lo, count - 1);
     for (int n = 0; k >= lo && n < 2 * kSamplesBack; --k, ++n) {
-      const double v = std::clamp(ring[static_cast<size_t>(k & (kRingLen - 1))], -0.6, 3.9);
+      const double v = std::clamp(ring[static_cast<size_t>(k & (ringLen_ - 1))], -0.6, 3.9);
       if (v >= 1.7) return true;
       if (v <= 1.5) return false;
     }

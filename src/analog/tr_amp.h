@@ -46,7 +46,12 @@ struct TrReadout {
   std::vector<double> harmonics;  // 2nd..7th, % of the fundamental
   std::optional<double> thUp;
   std::optional<double> thDown;
+  // The generator's period spans fewer than kBandSteps of the record's steps, or its pulse
+  // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
+  bool aboveBandwidth = false;
 };
+inline constexpr double kBandSteps = 8;
+inline constexpr double kPulseSteps = 2;
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -65,7 +70,10 @@ struct TrProbe {
 };
 const std::vector<TrProbe> &trAmpProbes(TrAmpMode m);
 
+// The record's length in samples: this, or twice it where the step is short (TrAmp::ringLen).
 inline constexpr int kRingLen = 32768;
+// How far ahead of the board's time the timers search an input for its next edge, ticks.
+inline constexpr double kLookAhead = 1'440'000;
 inline constexpr int kProbeIn = 200;
 inline constexpr int kProbeOut = 204;
 
@@ -107,12 +115,17 @@ class TrAmp : public ScopeNodes {
   int64_t validFrom = 0;
 
   // What the solver gave up on, over the bench's life: DC points that did not converge,
-  // intervals kept at their start after ten halvings. Also the steps and Newton passes run.
+  // intervals kept at their start after ten halvings. Also the steps and Newton passes run
+  // (a step copied from the period before among them, and counted in `copied` too).
   int64_t dcFailed = 0;
   int64_t stepsGivenUp = 0;
   int64_t steps = 0;
+  int64_t copied = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+
+  // The samples the record holds since the last restart: a power of two, kRingLen or more.
+  int64_t ringLen() const { return ringLen_; }
 
   // The main transistor of the current net, or none; replaced with the net.
   const tr_amp::TrBjt *bjt() const { return bjt_; }
@@ -140,6 +153,12 @@ class TrAmp : public ScopeNodes {
 
   // Readouts.
   TrReadout analyze() const;
+  // The record's step for channel 1's period: P / 200 (P / 400 in the Schmitt mode),
+  // clamped to 36..3600 ticks; the period is 72000 ticks with the output off.
+  double fineStep() const;
+  // Whether channel 1's period (or pulse) is too short for that step. A restart then holds
+  // the source at its mean.
+  bool aboveBandwidth() const;
   TrReadout thresholds(double a, double b) const;
   double quiescent() const;
   const std::vector<TrProbe> &nodes() const { return trAmpProbes(mode); }
@@ -164,6 +183,9 @@ class TrAmp : public ScopeNodes {
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
+  // The DC point where the restart's solve did not converge: Newton again from the state a
+  // power-up from rest reaches with the source at its mean.
+  bool dcFromRest(double t);
   // One step of the record to tc, Newton starting from the curve through the last three
   // solutions (the line through two, early on) where that is safe; from the last
   // solution where that start does not converge within a few passes.
@@ -173,6 +195,24 @@ class TrAmp : public ScopeNodes {
 
   const tr_amp::TrBjt *bjt_ = nullptr;
   const tr_amp::TrMos *mos_ = nullptr;
+  int64_t ringLen_ = kRingLen;
+  // The source held at its mean since the last restart (above the bandwidth).
+  bool held_ = false;
+  // The periodic steady state: the source's period in samples where it is a whole number
+  // (0: none); the net's whole solution at each of the last per_ + 3 samples; how many
+  // samples in a row matched theirs a period before; whether the record is carried on
+  // by copying the period before instead of solving.
+  int64_t per_ = 0, calm_ = 0;
+  std::vector<double> hist_;
+  size_t srcNode_ = 0;
+  bool copying_ = false;
+  // Two solutions this close, node by node, are the same state.
+  static constexpr double kSamePeriod = 1e-9;
+  // Sample `count` solved: into the history; copying starts once a period repeats.
+  void notePeriod();
+  // Sample `count` copied from a period before; false (and the net set to step on from
+  // the last samples) when the source at tc is not what it was then.
+  bool copyOn(double tc);
   // The solutions at the two sample times before the net's present one, the older first,
   // and how many of them this restart has (0..2); lastV_ keeps the present one during a step.
   std::vector<double> olderV_, prevV_, lastV_;

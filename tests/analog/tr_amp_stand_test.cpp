@@ -269,3 +269,19 @@ TEST(TrAmpStand, PinQuietSpansReadOnlyThatLevel) {
   EXPECT_GT(spans, 20);
   EXPECT_GT(crossed, 20);
 }
+
+// The CE example captures PA0 with TIM2, whose look-ahead reads the input up to 20 ms past
+// the board's time. At the step's floor (10 kHz and up) the record is kept that long and
+// more, so the board's own time never falls out of it: one restart, at the start.
+TEST(TrAmpStand, TimersLookAheadNeverRestartsTheBench) {
+  const SandboxExample *e = findExample("tr_ce");
+  ASSERT_TRUE(e);
+  for (const char *freq : {"9000", "10000", "100000"}) {
+    auto s = prepared("tr_ce", {{"gen1.freq", freq}});
+    ASSERT_TRUE(s);
+    frame::run(*s, e->code(false), 120);
+    EXPECT_EQ(s->amp.restarts, 1) << freq;
+    EXPECT_GE(static_cast<double>(s->amp.ringLen()) * s->amp.dt, 1.5 * kLookAhead) << freq;
+    EXPECT_EQ(s->amp.stepsGivenUp, 0) << freq;
+  }
+}

@@ -551,3 +551,164 @@ TEST(TrAmpPresets, CeNoteQuotesTheGain) {
   EXPECT_NEAR(*r.gain, 34.1, 0.3);
   EXPECT_NEAR(*a.q->gain, -34.7, 0.3);
 }
+
+// The thresholds count only transitions the input drove: the step that leaves the DC point
+// (the source jumping from its mean to the waveform) flips the output at whatever input the
+// waveform starts from, which is no threshold. Every phase of the record's start, and a
+// supply change mid-run, reads the true pair in the first frame.
+TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
+  struct Case {
+    double vcc, up, down;
+  } cases[] = {{5, 1.10, 0.86}, {9, 1.565, 1.124}, {12, 1.91, 1.31}};
+  // At 1 kHz the output's own edge (about 5 µs) moves the pair a little: there every
+  // phase reads what phase 0 does.
+  for (const Case &k : cases)
+    for (double freq : {50.0, 1000.0}) {
+      std::optional<TrReadout> first;
+      for (int phase = 0; phase < 360; phase += 45) {
+        SignalGen g;
+        sine(g, freq, 2, 1.2);
+        g.channels[0].phase = phase;
+        TrAmp a(g);
+        TrAmpPreset::preset(a, std::string("tr_schmitt"));
+        a.setVcc(k.vcc);
+        a.advance(72000 * 1000 + 2400 * phase);
+        const TrReadout r = a.analyze();
+        ASSERT_TRUE(r.thUp && r.thDown) << k.vcc << " " << freq << " " << phase;
+        if (!first) first = r;
+        const double up = freq < 100 ? k.up : *first->thUp, down = freq < 100 ? k.down : *first->thDown;
+        EXPECT_NEAR(*r.thUp, up, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
+        EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
+      }
+    }
+  // 12 V, then 9 V from the next frame on, at several points of the period.
+  for (int64_t shift : {0, 300000, 600000, 900000, 1200000}) {
+    SignalGen g;
+    sine(g, 50, 2, 1.2);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.setVcc(12);
+    a.advance(72000 * 500);
+    a.advance(72000 * 900 + shift);
+    a.setVcc(9);
+    for (int64_t t : {72000 * 916 + shift, 72000 * 1400 + shift}) {
+      a.advance(t);
+      const TrReadout r = a.analyze();
+      ASSERT_TRUE(r.thUp && r.thDown) << shift;
+      EXPECT_NEAR(*r.thUp, 1.565, 0.02) << shift << " " << t;
+      EXPECT_NEAR(*r.thDown, 1.124, 0.02) << shift << " " << t;
+    }
+  }
+}
+
+// An input just above the upper threshold: Newton from the solve's usual starts swings
+// between the trigger's branches; the DC point is found all the same (VT1 on, OUT at the
+// supply), as an independent simulator finds it.
+TEST(TrAmpSolver, SchmittDcPointAboveTheUpperThreshold) {
+  struct Case {
+    double vcc, in, c1;  // c1: < 0 where only OUT is checked
+  } cases[] = {{9, 1.60, -1}, {9, 1.65, 0.706}, {12, 1.95, -1}, {12, 2.00, -1}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, 1000, 0, k.in);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.setVcc(k.vcc);
+    a.advance(72000 * 10);
+    EXPECT_TRUE(a.dcOk) << k.vcc << " " << k.in;
+    EXPECT_EQ(a.dcFailed, 0) << k.vcc << " " << k.in;
+    EXPECT_NEAR(a.dcV.at(kProbeOut), k.vcc, 0.005) << k.vcc << " " << k.in;
+    if (k.c1 > 0) EXPECT_NEAR(a.dcV.at(206), k.c1, 0.005) << k.in;
+    // The record starts from it and stays there.
+    EXPECT_NEAR(a.voltsAt(kProbeOut, 72000 * 10), k.vcc, 0.005) << k.vcc << " " << k.in;
+  }
+}
+
+// Where the generator's period spans fewer than 8 of the record's steps (or its pulse fewer
+// than 2) the readout gives no figure but says so; just below, the stage's gain is read.
+TEST(TrAmpReadout, AboveTheBandwidth) {
+  struct Case {
+    TrAmpMode mode;
+    GenWave wave;
+    double freq, width;
+    bool above;
+  } cases[] = {
+      {TrAmpMode::ce, GenWave::sine, 100e3, 0, false},    {TrAmpMode::ce, GenWave::sine, 260e3, 0, true},
+      {TrAmpMode::ce, GenWave::sine, 500e3, 0, true},     {TrAmpMode::ce, GenWave::sine, 3.3e6, 0, true},
+      {TrAmpMode::ce, GenWave::pulse, 10e3, 2e-6, false}, {TrAmpMode::ce, GenWave::pulse, 10e3, 0.9e-6, true},
+      {TrAmpMode::schmitt, GenWave::sine, 500e3, 0, true}, {TrAmpMode::follower, GenWave::sine, 1e3, 0, false},
+  };
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, k.freq, 0.6, 0);
+    g.channels[0].wave = k.wave;
+    if (k.width > 0) g.channels[0].width = k.width;
+    TrAmp a(g);
+    a.setMode(k.mode);
+    a.advance(72000 * 4);
+    const TrReadout r = a.analyze();
+    const std::string what = std::string(trAmpModeName(k.mode)) + " " + std::to_string(k.freq);
+    EXPECT_EQ(r.aboveBandwidth, k.above) << what;
+    EXPECT_EQ(a.aboveBandwidth(), k.above) << what;
+    if (k.above) {
+      EXPECT_FALSE(r.gain || r.thd || r.phase || r.thUp || r.thDown) << what;
+      // The circuit rests at its DC point, the source at its mean; the record then only
+      // repeats its last sample.
+      EXPECT_EQ(a.dt, a.fineStep()) << what;
+      EXPECT_NEAR(a.voltsAt(kProbeIn, 72000 * 3.5), 0.0, 1e-12) << what;
+      EXPECT_NEAR(a.voltsAt(kProbeOut, 72000 * 3.5), a.dcV.at(kProbeOut), 1e-6) << what;
+      EXPECT_GT(a.copied, a.steps / 2) << what;
+    } else if (k.wave == GenWave::sine) {
+      ASSERT_TRUE(r.gain) << what;
+    }
+  }
+  // A sine at 100 kHz, 20 steps a period, still reads the stage's gain of about 34.
+  SignalGen g;
+  sine(g, 100e3, 0.6, 0);
+  TrAmp a(g);
+  a.advance(72000 * 10);
+  ASSERT_TRUE(a.analyze().gain);
+  EXPECT_NEAR(*a.analyze().gain, 34, 2);
+}
+
+// Once a whole period of the net repeats the one before, the record is carried on by
+// copying it: the same values as solving on, for a net without memory (class AB) and for
+// the Schmitt trigger, whose capacitors settle within microseconds.
+TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
+  struct Case {
+    const char *id;
+    double freq, vpp, offset;
+    double tol;
+  } cases[] = {{"tr_classab", 1000, 40, 0, 1e-9}, {"tr_classb", 1000, 20, 0, 1e-9}, {"tr_schmitt", 1000, 2, 1.2, 1e-9}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, k.freq, k.vpp, k.offset);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string(k.id));
+    int64_t t = 0;
+    for (int i = 0; i < 20; ++i) a.advance(t += 16 * 72000);
+    EXPECT_GT(a.copied, a.steps / 2) << k.id;
+    EXPECT_EQ(a.restarts, 1) << k.id;
+    // The same source as an AM signal of depth 0 (not repeated by the bench's rule, which
+    // copies only a continuous waveform): every step solved, from the same start.
+    SignalGen g2;
+    sine(g2, k.freq, 2 * k.vpp, k.offset);
+    g2.channels[0].mode = GenMode::mod;
+    g2.channels[0].modType = ModType::am;
+    g2.channels[0].amDepth = 0;
+    TrAmp b(g2);
+    TrAmpPreset::preset(b, std::string(k.id));
+    t = 0;
+    for (int i = 0; i < 20; ++i) b.advance(t += 16 * 72000);
+    EXPECT_EQ(b.copied, 0) << k.id;
+    EXPECT_NEAR(a.srcAt(t - 100), b.srcAt(t - 100), 1e-12) << k.id;
+    double worst = 0;
+    const double P = 72000 / k.freq;
+    for (double x = t - 2 * P; x <= t; x += a.dt / 2)
+      for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    EXPECT_LT(worst, k.tol) << k.id;
+    const TrReadout ra = a.analyze(), rb = b.analyze();
+    if (rb.thUp) EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-6) << k.id;
+    if (rb.thDown) EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-6) << k.id;
+  }
+}

@@ -168,6 +168,25 @@ TEST(TrAmpPanel, RunningCeShowsGainTheoryAndThd) {
   EXPECT_NE(thd->note.find("Output harmonics: H2 "), std::string::npos);
 }
 
+// A sine of 500 kHz is 4 steps a period: the panel says the bench cannot show it, in
+// either language, and prints no gain or THD.
+TEST(TrAmpPanel, AboveTheBandwidthNoGain) {
+  for (bool ru : {false, true}) {
+    AmpRig r;
+    GenChannel &g = r.gen.channels[0];
+    g.on = true;
+    g.freq = 500e3;
+    r.board.time = 72000 * 20;
+    const auto p = r.panel(ru);
+    const Row *note = find(p.rows, Style::noteLine, SandboxTrAmpL10n(ru ? Lang::ru : Lang::en).trBandwidth(ru ? "0,50" : "0.50"));
+    ASSERT_NE(note, nullptr) << ru;
+    EXPECT_NE(note->label.find(ru ? "Выше полосы стенда" : "Above the bench's bandwidth"), std::string::npos);
+    EXPECT_EQ(find(p.rows, Style::line, ru ? "Усиление" : "Gain"), nullptr);
+    EXPECT_EQ(find(p.rows, Style::line, "THD ≈"), nullptr);
+    EXPECT_EQ(find(p.rows, Style::noteLine, SandboxTrAmpL10n(ru ? Lang::ru : Lang::en).trNoSignal()), nullptr);
+  }
+}
+
 TEST(TrAmpPanel, NoSignalNoteKeepsTheQPoint) {
   AmpRig r;
   const auto p = r.panel(true);

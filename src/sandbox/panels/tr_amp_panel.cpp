@@ -208,7 +208,13 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
     const double iq = a.quiescent();
     line(t.trIq(), pairCurrent(ru, iq), "", dcRole);
   }
-  if (m == TrAmpMode::schmitt) {
+  if (r.aboveBandwidth) {
+    Row row;
+    row.style = Style::noteLine;
+    row.label = t.trBandwidth(num(2, ru, a.fineStep() / 72));
+    row.role = Role::error;
+    rows.push_back(std::move(row));
+  } else if (m == TrAmpMode::schmitt) {
     if (!r.thUp && !r.thDown) {
       noSignal();
     } else {

@@ -99,7 +99,7 @@ void ampReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout>
       out.push_back({"dc", {std::to_string(p.id), p.label, num(it->second)}});
   // Each probe's range over the last 5 ms of the record.
   const double newest = a.t0 + static_cast<double>(a.count - 1) * a.dt;
-  const double oldest = a.t0 + static_cast<double>(std::max<int64_t>(a.count - kRingLen, 0)) * a.dt;
+  const double oldest = a.t0 + static_cast<double>(std::max<int64_t>(a.count - a.ringLen(), 0)) * a.dt;
   const double from = std::max(oldest, newest - 5 * 72000.0);
   for (const TrProbe &p : a.nodes()) {
     if (a.rings.find(p.id) == a.rings.end() || a.count == 0) continue;

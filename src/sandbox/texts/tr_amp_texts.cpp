@@ -79,6 +79,12 @@ std::string SandboxTrAmpL10n::trInverted() const {
   return t_.s("инверсия",
               "inverted");
 }
+std::string SandboxTrAmpL10n::trBandwidth(const std::string &step) const {
+  return t_.s("Выше полосы стенда: расчёт идёт шагами по " + step +
+                  " мкс, периоду нужно не меньше 8 шагов, импульсу — 2",
+              "Above the bench's bandwidth: the simulation steps " + step +
+                  " µs, a period needs at least 8 steps and a pulse 2");
+}
 std::string SandboxTrAmpL10n::trIq() const {
   return t_.s("Ток покоя пары",
               "Pair quiescent current");

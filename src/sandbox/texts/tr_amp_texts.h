@@ -26,6 +26,8 @@ class SandboxTrAmpL10n {
   std::string trAmpRegion(sandbox::TrAmpRegion r, bool mosfet) const;
   std::string trAmpModel() const;
   std::string trAtt() const;
+  // `step`: the simulation's step in µs, as the panel prints numbers.
+  std::string trBandwidth(const std::string &step) const;
   std::string trBias() const;
   std::string trBypassTip() const;
   std::string trGain() const;
