@@ -337,8 +337,9 @@ class SchemePainter {
     heat(p, T + QPointF(24, 0), bip ? 21 : 22, st.pAvg);
     auto [U, L] = bip ? npn(p, T) : mos(p, T, false);
     const double xs = U.x();
-    // Left of the gate's pull-down node, which the MOSFET circuits draw at x 190.
-    volt(p, vc, {bip ? 200.0 : 183.0, 260}, Align::right);
+    // Left of the gate's pull-down node, which the MOSFET circuits draw at x 190, and a
+    // little below the resistor's body, clear of it.
+    volt(p, vc, {bip ? 200.0 : 183.0, 266}, Align::right);
     if (!bip) {
       dot(p, {190, 250});
       res(p, {190, 250}, {190, 316}, std::nullopt, "100k", true);
@@ -764,7 +765,6 @@ void PlotPainter::transfer(QPainter &p, QSizeF size) const {
        Align::left, false, std::nullopt, false, 600);
   const SandboxMosModesL10n t(l10n);
   dashed(p, {{X(3.3), a.top}, {X(3.3), a.bottom}}, QPen(axis(), 1), 3, 3);
-  text(p, num(1, ru, 3.3 * s) + (ru ? " В" : " V") + " — " + t.mmPin(), {X(3.3) + 4, a.top + 16}, mu, 9.5);
   if (lg) {
     dashed(p, {{a.left, Y(250e-6)}, {a.right, Y(250e-6)}}, QPen(axis(), 1), 3, 3);
     text(p, t.mmThLine(), {a.right - 4, Y(250e-6) - 2}, mu, 9.5, Align::right, true);
@@ -789,8 +789,18 @@ void PlotPainter::transfer(QPainter &p, QSizeF size) const {
     QColor mc = c;
     mc.setAlphaF(0.6);
     dashed(p, {{X(dm.vth), a.bottom}, {X(dm.vth), a.top + 30}}, QPen(mc, 1), 2, 3);
+  }
+  // The labels over every curve and marker, each on the plot's ground, so that no line
+  // strikes through them.
+  const QColor ground = bgColour(scheme);
+  text(p, num(1, ru, 3.3 * s) + (ru ? " В" : " V") + " — " + t.mmPin(), {X(3.3) + 4, a.top + 16}, mu, 9.5,
+       Align::left, false, ground);
+  for (MmDev d : devs) {
+    const MmModel dm = sandbox::mos_modes::modelOf(d);
+    const bool mine = d == bench.dev;
+    const QColor c = mine ? QColor::fromRgba(accent(dark)) : QColor::fromRgba(otherCurve(dark));
     text(p, t.mmDevShort(d) + ": Vth " + num(1, ru, s * dm.vth), {X(dm.vth) + 3, a.top + 30 + (d == MmDev::std ? 14 : 0)},
-         c, 9.5, Align::left, false, std::nullopt, false, mine ? 700 : QFont::Normal);
+         c, 9.5, Align::left, false, ground, false, mine ? 700 : QFont::Normal);
   }
   p.restore();
   const double i = mmIdN(m, bench.vgs, Vd);
