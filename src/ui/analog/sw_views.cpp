@@ -106,7 +106,8 @@ class SchemePainter {
     label(p, t.trMode(b.mode), {12, 10}, plain(), 12.5, 800);
     chip(p, t.trRegion(op.region, b.mode == TrMode::npnLed), {12, 30}, Qt::white,
          QColor::fromRgba(regionColour(op.region, dark)));
-    chip(p, "P " + sandbox::formatSi("W", st.pAvg), {12, 54}, plain(),
+    // Rounding noise below a microwatt reads 0, as in the panel's tiles.
+    chip(p, "P " + sandbox::formatSi("W", st.pAvg < 1e-6 ? 0.0 : st.pAvg), {12, 54}, plain(),
          QColor::fromRgba(dark ? 0xFF2B2F36 : 0xFFE6E2D6));
     drawProbes(p);
     p.restore();
@@ -463,7 +464,19 @@ class SchemePainter {
     ms.tagDy = -22;
     ms.sameShift = 30;
     ms.leaderWidth = 1.6;
+    // On the NPN + LED circuit the LED sits right above the collector: a tag there hides it,
+    // so the collector's tag goes to the left, where nothing is drawn.
+    std::vector<int> beside(two.size(), -1);
+    if (sim.bench.mode == TrMode::npnLed)
+      for (size_t i = 0; i < two.size(); ++i)
+        if (two[i] == 201) std::swap(two[i], beside[i]);
     sandbox_analog::drawProbeMarks(p, s, two, ms);
+    if (std::any_of(beside.begin(), beside.end(), [](int id) { return id >= 0; })) {
+      sandbox_analog::MarkStyle left = ms;
+      left.tagDx = -40;
+      left.tagDy = -6;
+      sandbox_analog::drawProbeMarks(p, s, beside, left);
+    }
   }
 
   TrSwitchSim &sim;
@@ -709,8 +722,10 @@ void PlotPainter::outputLive(QPainter &p, QSizeF size) const {
   zc.setAlphaF(0.85);
   const SandboxMosModesL10n t(l10n);
   const Zones z = zones(bench, r.y1);
-  text(p, t.mmLinearZone(), {X(z.linearAt), a.top + 4}, zc, 9.5, Align::centre);
-  if (z.satAt) text(p, t.mmSatZone(), {X(*z.satAt), a.top + 4}, zc, 9.5, Align::centre);
+  // On the plot's ground: with a load line the steep upper curves run through these labels.
+  text(p, t.mmLinearZone(), {std::max(X(z.linearAt), a.left + 24), a.top + 4}, zc, 9.5, Align::centre, false,
+       bgColour(scheme));
+  if (z.satAt) text(p, t.mmSatZone(), {X(*z.satAt), a.top + 4}, zc, 9.5, Align::centre, false, bgColour(scheme));
   text(p, t.mmCutZone() + ": |Vgs| ≤ " + num(1, ru, m.vth) + (ru ? " В" : " V"), {X(0.6 * Vmax), Y(0) - 3}, zc, 9.5,
        Align::centre, true, bgColour(scheme));
   if (bench.showRev) text(p, t.mmDiodeZone(), {X(-0.5), a.bottom - 4}, zc, 9.5, Align::centre, true);

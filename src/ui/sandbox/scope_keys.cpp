@@ -266,7 +266,13 @@ void fitReading(QLabel *l, qsizetype nameChars, qsizetype valueChars) {
   l->ensurePolished();
   l->setMinimumSize(0, 0);
   l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  l->setFixedSize(l->sizeHint().expandedTo(l->minimumSizeHint()));
+  // As wide as the name and `valueChars` characters, whatever the value holds now: the
+  // label is measured with that many characters of the mono font.
+  const QString text = l->text();
+  l->setText(QString(nameChars + 1 + valueChars, QLatin1Char('0')));
+  const QSize size = l->sizeHint().expandedTo(l->minimumSizeHint());
+  l->setText(text);
+  l->setFixedSize(size);
 }
 
 }  // namespace
