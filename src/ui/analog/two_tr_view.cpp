@@ -116,7 +116,9 @@ void Painter::composite() {
     node(201, {170, 236});
     node(202, {212, 176}, {-8, 12}, false, true);
   }
-  node(203, {380, 120}, {}, true);
+  // Near the output port: a probe tag above it stays clear of the collector resistor's
+  // label, also where a small picture makes the tag grow.
+  node(203, {398, 120}, {}, true);
   const double vin = two_.genTop(5);
   if (auto c = compTop(two_)) {
     const SandboxTwoTrL10n t(t_.lang);
