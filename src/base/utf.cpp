@@ -1,5 +1,7 @@
 #include "base/utf.h"
 
+#include <cctype>
+
 namespace base {
 
 char32_t nextCodePoint(std::string_view s, size_t &i) {
@@ -105,6 +107,36 @@ std::string escapeLine(std::string_view t) {
           out += static_cast<char>(c);
         }
     }
+  }
+  return out;
+}
+
+std::string latinLabels(std::string_view text) {
+  // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш
+  static const char *const latin[] = {"a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m",
+                                      "n", "o", "p", "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh"};
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const bool afterDigit = i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9';
+    if (afterDigit && i + 1 < text.size() && (b == 0xD0 || b == 0xD1)) {
+      const auto c = static_cast<unsigned char>(text[i + 1]);
+      int k = -1;
+      if (b == 0xD0 && c >= 0xB0 && c <= 0xBF) k = c - 0xB0;         // а … п
+      else if (b == 0xD1 && c >= 0x80 && c <= 0x88) k = c - 0x80 + 16;  // р … ш
+      // A letter that ends the word: "36л", "36л.2", not the "36 мс" of a measure.
+      const size_t next = i + 2;
+      const bool wordEnds = next >= text.size() || !(static_cast<unsigned char>(text[next]) == 0xD0 ||
+                                                     static_cast<unsigned char>(text[next]) == 0xD1 ||
+                                                     std::isalpha(static_cast<unsigned char>(text[next])));
+      if (k >= 0 && k < 25 && wordEnds) {
+        out += latin[k];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
   }
   return out;
 }

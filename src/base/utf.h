@@ -18,5 +18,8 @@ void appendUtf8(std::string &out, char32_t cp);
 // The text on one line: "\\" for a backslash, "\n", "\r", "\t", and "\xHH" for other
 // control bytes.
 std::string escapeLine(std::string_view text);
+// Every Cyrillic letter of a section label, or of a text's "36л.2"-style references, in the
+// Latin of the section ids ("4в" → "4v", "22ж" → "22zh"); other text unchanged.
+std::string latinLabels(std::string_view text);
 
 }  // namespace base

@@ -328,7 +328,8 @@ std::vector<I2cFrame> decodeI2c(const BusLine &scl, const BusLine &sda, double a
     bool ack = level == 0;
     std::string label;
     if (addrNext) {
-      int v = value & 0xFE;
+      // The 7-bit address, as the course and the datasheets name the device.
+      int v = value >> 1;
       label = std::string("0x") + kHex[(v >> 4) & 15] + kHex[v & 15] + ((value & 1) ? " R " : " W ") + (ack ? "A" : "N");
     } else {
       label = std::string() + kHex[(value >> 4) & 15] + kHex[value & 15] + " " + (ack ? "A" : "N");

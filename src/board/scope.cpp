@@ -235,6 +235,12 @@ std::optional<double> DigSrc::rise(double t0, double t1) const {
   return std::nullopt;
 }
 
+std::optional<double> DigSrc::riseAt(double t, double, double) const {
+  long k = edgeAtOrBefore(t);
+  if (k < 0 || !log.levels[static_cast<size_t>(k)]) return std::nullopt;
+  return 2.2 * tau(k);
+}
+
 // ---------------------------------------------------------------------------
 // Function sources
 
@@ -310,26 +316,112 @@ std::optional<double> FnSrc::lastCross(bool rising, double t0, double t1, double
   return std::nullopt;
 }
 
+namespace {
+
+// Where a crossing sits in time among crossings of the band's three levels at one instant:
+// a rise meets the bottom, the middle, then the top; a fall the reverse.
+int bandOrder(int which, bool rising) { return rising ? which : 2 - which; }
+
+}  // namespace
+
+Crossings Src::edges(double t0, double t1, double level, double half) const {
+  struct Ev {
+    double t;
+    int which;  // 0 bottom, 1 middle, 2 top
+    bool rising;
+  };
+  std::vector<Ev> ev;
+  const double levels[3] = {level - half, level, level + half};
+  for (int w = 0; w < 3; ++w)
+    for (const Crossing &c : crossings(t0, t1, levels[w])) ev.push_back({c.t, w, c.rising});
+  std::stable_sort(ev.begin(), ev.end(), [](const Ev &a, const Ev &b) {
+    if (a.t != b.t) return a.t < b.t;
+    return bandOrder(a.which, a.rising) < bandOrder(b.which, b.rising);
+  });
+  double v0 = volts(t0);
+  int state = v0 >= level + half ? 1 : v0 < level - half ? -1 : 0;  // high, low, inside
+  double mid = 0;  // the last middle crossing since the last edge, when `seen`
+  bool seen = false;
+  Crossings out;
+  for (const Ev &e : ev) {
+    if (e.which == 1) {
+      mid = e.t;
+      seen = true;
+      continue;
+    }
+    // From inside the band at the window's start, an edge counts when it passed the middle
+    // within the window (a sweep that starts on its trigger's edge).
+    if (e.which == 2 && e.rising && state != 1) {
+      if (state == -1 || seen) out.push_back({seen ? mid : e.t, true});
+      state = 1;
+      seen = false;
+    } else if (e.which == 0 && !e.rising && state != -1) {
+      if (state == 1 || seen) out.push_back({seen ? mid : e.t, false});
+      state = -1;
+      seen = false;
+    }
+  }
+  return out;
+}
+
+Crossings FnSrc::edges(double t0, double t1, double level, double half) const {
+  // One pass over the samples: three crossing searches would sample the function thrice.
+  Crossings out;
+  if (!(t1 > t0)) return out;
+  double want = step > 0 ? std::ceil((t1 - t0) / step) : 20000.0;
+  int n = static_cast<int>(std::clamp(std::isnan(want) ? 20000.0 : want, 2000.0, 20000.0));
+  // From one sample before the window: a sweep that starts on its trigger's edge has that
+  // edge's middle crossing right at its start.
+  double prevT = t0 - (t1 - t0) / n;
+  double prev = volts(prevT);
+  int state = prev >= level + half ? 1 : prev < level - half ? -1 : 0;
+  std::optional<std::pair<double, double>> mid;  // the samples around the last middle crossing
+  int refined = 0;
+  for (int i = 0; i <= n; ++i) {
+    double t = t0 + i * (t1 - t0) / n;
+    double v = volts(t);
+    if ((prev < level) != (v < level)) mid = std::make_pair(prevT, t);
+    bool up = v >= level + half && state != 1;
+    bool down = v < level - half && state != -1;
+    if (up || down) {
+      if (state != 0 || mid) {
+        double c = mid ? mid->second : t;
+        if (mid && refined < 400) {
+          c = bisect(mid->first, mid->second, level);
+          ++refined;
+        }
+        out.push_back({c, up});
+      }
+      state = up ? 1 : -1;
+      mid.reset();
+    }
+    prev = v;
+    prevT = t;
+  }
+  return out;
+}
+
 std::optional<double> FnSrc::rise(double t0, double t1) const {
   SrcStats s = stats(t0, t1);
   if (!(s.max - s.min >= 0.05)) return std::nullopt;
   double mid = (s.max + s.min) / 2;
-  std::optional<double> tm;
   for (const Crossing &c : crossings(t0, t1, mid))
-    if (c.rising) {
-      tm = c.t;
-      break;
-    }
-  if (!tm) return std::nullopt;
+    if (c.rising) return riseAt(c.t, t0, t1);
+  return std::nullopt;
+}
+
+std::optional<double> FnSrc::riseAt(double tm, double t0, double t1) const {
+  SrcStats s = stats(t0, t1);
+  if (!(s.max - s.min >= 0.05)) return std::nullopt;
   double lo10 = s.min + 0.1 * (s.max - s.min);
   double hi90 = s.min + 0.9 * (s.max - s.min);
   double span = t1 - t0;
   double c = 0.02;
-  while (volts(*tm - c) > lo10 && c < span) c *= 2;
-  double t10 = volts(*tm - c) > lo10 ? *tm : bisect(*tm - c, *tm, lo10);
+  while (volts(tm - c) > lo10 && c < span) c *= 2;
+  double t10 = volts(tm - c) > lo10 ? tm : bisect(tm - c, tm, lo10);
   c = 0.02;
-  while (volts(*tm + c) < hi90 && c < span) c *= 2;
-  double t90 = volts(*tm + c) < hi90 ? *tm : bisect(*tm, *tm + c, hi90);
+  while (volts(tm + c) < hi90 && c < span) c *= 2;
+  double t90 = volts(tm + c) < hi90 ? tm : bisect(tm, tm + c, hi90);
   if (t90 - t10 > 0) return t90 - t10;
   return std::nullopt;
 }
@@ -410,6 +502,38 @@ std::string formatSi(std::string_view unit, double value, int digits) {
   }
   std::string out = (value < 0 ? "-" : "") + num + prefixes[idx] + std::string(unit);
   base::dropNegativeZero(out);
+  return out;
+}
+
+std::string formatSiKept(std::string_view unit, double value, int digits, int &prefix) {
+  if (!std::isfinite(value) || value == 0) return formatSi(unit, value, digits);
+  static const char *const prefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
+  double a = std::fabs(value);
+  if (prefix >= 0 && prefix <= 7) {
+    double kept = a / std::pow(1000.0, prefix - 4);
+    if (kept >= 0.5 && kept < 2000) {
+      int decimals = std::max(0, digits - (kept >= 100 ? 3 : kept >= 10 ? 2 : 1));
+      std::string num = base::fixed(kept, decimals);
+      if (num.find('.') != std::string::npos) {
+        while (num.back() == '0') num.pop_back();
+        if (num.back() == '.') num.pop_back();
+      }
+      std::string out = (value < 0 ? "-" : "") + num + prefixes[prefix] + std::string(unit);
+      base::dropNegativeZero(out);
+      return out;
+    }
+  }
+  std::string out = formatSi(unit, value, digits);
+  int idx = 4;
+  while (a >= 1000 && idx < 7) {
+    a /= 1000;
+    ++idx;
+  }
+  while (a < 1 && idx > 0) {
+    a *= 1000;
+    --idx;
+  }
+  prefix = idx;
   return out;
 }
 
@@ -808,12 +932,20 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
   m.vavg = vavg;
   if (!(m.vpp > 0.05)) return m;
   double L = (vmax + vmin) / 2 + off;
-  Crossings cr = src.crossings(t0, t1, L);
+  // An edge counts once the signal has gone from below 10 % of the swing to above 90 % (or
+  // back): a shelf on the middle level, noise on it or the ringing after an edge would
+  // otherwise count as edges. Each is still timed at the middle level.
+  Crossings cr = src.edges(t0, t1, L, 0.4 * m.vpp);
   std::vector<double> rises;
   for (const Crossing &c : cr)
     if (c.rising) rises.push_back(c.t);
   if (rises.size() >= 2) {
-    m.period = (rises.back() - rises.front()) / static_cast<double>(rises.size() - 1) / kTps;
+    // The usual spacing of the rising edges: a period whose swing stays short of the band
+    // (the troughs of an AM signal) doubles one spacing instead of stretching them all.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < rises.size(); ++i) gaps.push_back(rises[i] - rises[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    m.period = gaps[gaps.size() / 2] / kTps;
     if (*m.period > 0) m.freq = 1 / *m.period;
     else m.period.reset();
   }
@@ -831,7 +963,13 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
   if (hiN) m.widthPos = hiSum / hiN / kTps;
   if (loN) m.widthNeg = loSum / loN / kTps;
   if (m.widthPos && m.period) m.duty = *m.widthPos * 100 / *m.period;
-  if (auto r = src.rise(t0, t1)) m.rise = *r / kTps;
+  // The rise of the first edge that left the band; one finer than the source resolves,
+  // or as long as a period or the window, is no edge the trace can show.
+  auto first = std::find_if(cr.begin(), cr.end(), [](const Crossing &c) { return c.rising; });
+  if (first != cr.end())
+    if (auto r = src.riseAt(first->t, t0, t1);
+        r && *r > src.resolution() && *r < t1 - t0 && (!m.period || *r < *m.period * kTps))
+      m.rise = *r / kTps;
   return m;
 }
 

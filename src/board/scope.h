@@ -77,6 +77,13 @@ class Src {
   virtual SrcStats stats(double t0, double t1) const = 0;
   // 10–90 % rise time in ticks of the first rising edge in the window.
   virtual std::optional<double> rise(double t0, double t1) const = 0;
+  // The same for the rising edge that crosses the middle of the window's swing at t.
+  virtual std::optional<double> riseAt(double t, double t0, double t1) const = 0;
+  // Edges through `level` that leave the band level ± half: noise and shelves inside the
+  // band make none. Each is timed where it crossed `level`.
+  virtual Crossings edges(double t0, double t1, double level, double half) const;
+  // The finest detail the source resolves in ticks; 0 for exact edges.
+  virtual double resolution() const { return 0; }
 };
 
 // A pin: its recorded level changes, with exponential edges.
@@ -91,6 +98,7 @@ class DigSrc : public Src {
   std::optional<double> lastCross(bool rising, double t0, double t1, double level) const override;
   SrcStats stats(double t0, double t1) const override;
   std::optional<double> rise(double t0, double t1) const override;
+  std::optional<double> riseAt(double t, double t0, double t1) const override;
 
   // Voltage at t when edge k is the last edge at or before t (k < 0: before the first).
   double at(long k, int depth, double t) const;
@@ -116,6 +124,9 @@ class FnSrc : public Src {
   std::optional<double> lastCross(bool rising, double t0, double t1, double level) const override;
   SrcStats stats(double t0, double t1) const override;
   std::optional<double> rise(double t0, double t1) const override;
+  std::optional<double> riseAt(double t, double t0, double t1) const override;
+  Crossings edges(double t0, double t1, double level, double half) const override;
+  double resolution() const override { return step > 0 ? step : 0; }
   double bisect(double lo, double hi, double L) const;
 };
 
@@ -248,6 +259,9 @@ const std::vector<int> &probeChoices();
 std::string probeName(int id);
 // "200µs", "1.65V", "-12.3mV"; a point in both languages; "****" for NaN or infinity.
 std::string formatSi(std::string_view unit, double value, int digits = 3);
+// formatSi in the prefix of the last call (`prefix`, 0 "p" … 7 "G", −1 none) while the value
+// reads between 0.5 and 2000 in it, so that a value near a step keeps one unit.
+std::string formatSiKept(std::string_view unit, double value, int digits, int &prefix);
 // "␣", a printable character, "\r", "\n", or two upper-case hexadecimal digits.
 std::string uartByteText(int value, bool ascii);
 

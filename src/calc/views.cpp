@@ -90,6 +90,10 @@ View uart(const L10n &t, std::string_view clockText, std::string_view baudText) 
     v.cards.push_back(single(t.calcBad()));
     return v;
   }
+  if (*baud == 0) {
+    v.cards.push_back(single(t.s("Скорость должна быть больше 0 бит/с", "The rate must be above 0 bit/s")));
+    return v;
+  }
   auto u = UartCalc::of(*clock, *baud);
   if (!u) {
     if (UartCalc::limitOf(*clock, *baud) == UartCalc::Limit::tooSlow) {

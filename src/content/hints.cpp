@@ -30,6 +30,9 @@ Result<Hint> Hint::fromJson(std::string key, const nlohmann::ordered_json &entry
     h.d = optText(entry, "d", ctx);
     h.w = optText(entry, "w", ctx);
     h.p = optText(entry, "p", ctx);
+    h.dEn = optText(entry, "d_en", ctx);
+    h.wEn = optText(entry, "w_en", ctx);
+    h.pEn = optText(entry, "p_en", ctx);
     h.g = textList(entry, "g", ctx);
     h.s = textList(entry, "s", ctx);
     return h;

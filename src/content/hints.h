@@ -15,6 +15,9 @@ namespace content {
 struct Hint {
   std::string key;
   std::optional<std::string> en, tr, d, w, p;  // missing stays missing
+  // The English interface's description, note and code line ("d_en", "w_en", "p_en"); the
+  // code line falls back to `p` where its comment needs no translation.
+  std::optional<std::string> dEn, wEn, pEn;
   std::vector<std::string> g, s;               // section labels
 
   // g in order, then the labels of s not yet listed, without repeats.

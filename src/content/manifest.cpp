@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/utf.h"
 #include "content/json_read.h"
 
 namespace content {
@@ -15,6 +16,10 @@ std::unordered_map<std::string, std::string> Part::enNames;
 const std::string &Section::title() const { return englishUi && !titleEn.empty() ? titleEn : titleRu; }
 
 std::string Section::label() const { return letter ? *letter : std::to_string(number); }
+
+std::string Section::shownLabel() const { return englishUi ? latinLabels(label()) : label(); }
+
+std::string latinLabels(std::string_view text) { return base::latinLabels(text); }
 
 int Section::readingMinutes() const {
   int64_t m = chars <= 0 ? 0 : (chars / 1100 + (chars % 1100 != 0 ? 1 : 0));

@@ -17,6 +17,10 @@ namespace content {
 // on every language change; title getters and the search read it.
 extern bool englishUi;
 
+// Every Cyrillic letter of a section label, or of a text's "36л.2"-style references, in the
+// Latin of the section ids ("4в" → "4v", "22ж" → "22zh"); other text unchanged.
+std::string latinLabels(std::string_view text);
+
 struct Subsection {
   std::string title;
 };
@@ -40,6 +44,9 @@ struct Section {
   const std::string &title() const;
   // The letter when present (even empty), else the number in decimal.
   std::string label() const;
+  // The label as the interface shows it: in English its Cyrillic letter in Latin ("36л" → "36l",
+  // as in the section's id). Lookups keep using label().
+  std::string shownLabel() const;
   bool hasEn() const { return !titleEn.empty(); }
   // chars / 1100 rounded up, held within 1..999.
   int readingMinutes() const;

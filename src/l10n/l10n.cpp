@@ -220,7 +220,7 @@ constexpr FaultEntry faultTexts[] = {
      "Invalid exception return value: the stack was corrupted inside a handler."},
     {"nocp",
      "Обращение к сопроцессору, который не разрешён. Почти всегда — команда FPU без записи в CPACR: «SCB->CPACR |= 0xF << 20» до первого float. Раздел 4в.10.",
-     "Access to a coprocessor that is not enabled. Almost always an FPU instruction without CPACR set: \"SCB->CPACR |= 0xF << 20\" before the first float. Section 4в.10."},
+     "Access to a coprocessor that is not enabled. Almost always an FPU instruction without CPACR set: \"SCB->CPACR |= 0xF << 20\" before the first float. Section 4v.10."},
     {"unaligned",
      "Невыровненный доступ при включённой ловушке UNALIGN_TRP — указатель на слово с нечётным адресом.",
      "Unaligned access with UNALIGN_TRP enabled — a word pointer with an odd address."},

@@ -36,7 +36,23 @@ void IrNecBench::reset() {
   lastFrameAt = -1;
   scriptIdx = 0;
   wrapHinted = false;
+  due_.clear();
   schedule();
+  catchUp(board.time);
+}
+
+void IrNecBench::catchUp(int64_t t) {
+  size_t n = 0;
+  for (; n < due_.size() && due_[n].at <= t; ++n) {
+    if (due_[n].key < 0) {
+      ++repeats;
+    } else {
+      ++frames;
+      lastKey = due_[n].key;
+      lastFrameAt = due_[n].at;
+    }
+  }
+  if (n) due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void IrNecBench::schedule() {
@@ -61,15 +77,15 @@ void IrNecBench::press(int key, int64_t t, int holdMs) {
     b += (bits >> i) & 1 ? kOneT : kZeroT;
   }
   marks.emplace_back(b, b + kBurstT);
-  ++frames;
-  lastKey = key;
-  lastFrameAt = t;
+  due_.push_back({t, key});
   for (int64_t k = 1; k * 108 < holdMs; ++k) {
     const int64_t c = t + k * kRepeatEvery;
     marks.emplace_back(c, c + kLeaderT);
     marks.emplace_back(c + kRepeatBurstAt, c + kRepeatBurstAt + kBurstT);
-    ++repeats;
+    due_.push_back({c, -1});
   }
+  std::stable_sort(due_.begin(), due_.end(), [](const Sent &a, const Sent &b) { return a.at < b.at; });
+  catchUp(board.time);
   std::sort(marks.begin(), marks.end());
   if (marks.size() > kMarksMax) marks.erase(marks.begin(), marks.begin() + kMarksCut);
 }
@@ -140,6 +156,7 @@ void IrNecBench::gpioChanged() {
 }
 
 void IrNecBench::advance(int64_t t) {
+  catchUp(t);
   if (wrapHinted || marks.empty() || t < marks.front().first) return;
   auto *tim = dynamic_cast<TimPeriph *>(board.periph(Periph::tim2));
   // CC1E set and CC1S = 01: channel 1 captures TI1.

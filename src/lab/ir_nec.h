@@ -36,6 +36,8 @@ class IrNecBench : public TimedPins {
 
   Board &board;
   std::vector<std::pair<int64_t, int64_t>> marks;  // low intervals [start, end), sorted by start
+  // What the remote has sent by the board's time: a press scheduled ahead counts once its
+  // frame (or repeat) begins.
   int64_t frames = 0;
   int64_t repeats = 0;
   int lastKey = -1;
@@ -63,6 +65,14 @@ class IrNecBench : public TimedPins {
  private:
   bool noise() const;
   void schedule();
+  // Counts the frames and repeats that began by `t`.
+  void catchUp(int64_t t);
+
+  struct Sent {
+    int64_t at;
+    int key;  // −1 for a repeat
+  };
+  std::vector<Sent> due_;  // sorted by time
 
   LabCfgRef cfg_;
 };

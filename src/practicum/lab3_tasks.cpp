@@ -82,16 +82,7 @@ std::vector<std::string> i2cFrames(const Board &board) {
   std::vector<std::string> out;
   const auto *p = i2cOfBoard(board);
   if (!p) return out;
-  for (const sandbox::I2cFrame &f : p->decode(0, static_cast<double>(board.time))) {
-    // The decoder labels the address byte as sent (R/W cleared); the checks name the
-    // 7-bit address.
-    if (f.label.rfind("0x", 0) == 0 && f.label.size() >= 4) {
-      const int byte = std::stoi(f.label.substr(2, 2), nullptr, 16);
-      out.push_back(hex(byte >> 1) + f.label.substr(4));
-    } else {
-      out.push_back(f.label);
-    }
-  }
+  for (const sandbox::I2cFrame &f : p->decode(0, static_cast<double>(board.time))) out.push_back(f.label);
   return out;
 }
 
@@ -895,11 +886,10 @@ std::vector<PracticumTask> lab3Tasks() {
                 "адрес с R, байт, P.",
                 "The trigger is already set to START (an SDA pause over 10 ms). The frame runs S, the address with W, "
                 "the pointer, Sr, the address with R, a byte, P."},
-               {"Нужен байт сразу после адреса чтения «0x48 R A» (декодер пишет байт адреса как есть — 0x90 с R): его "
-                "выдаёт датчик, а мастер отвечает на него NACK — это последний байт чтения.",
-                "The byte you want comes right after the read address “0x48 R A” (the decoder writes the address "
-                "byte as sent, 0x90 with R): the sensor drives it and the master answers it with NACK as the last "
-                "byte of the read."}};
+               {"Нужен байт сразу после адреса чтения «0x48 R A»: его выдаёт датчик, а мастер отвечает на него NACK — "
+                "это последний байт чтения.",
+                "The byte you want comes right after the read address “0x48 R A”: the sensor drives it and the master "
+                "answers it with NACK as the last byte of the read."}};
     t.explanationRu = "ID = 0x5A. Чтение регистра — две транзакции в одной: запись указателя (0x48 W A, 0F A), повторный "
                       "START и чтение (0x48 R A, 5A N, P). 0x48 — адрес датчика, 0x90 и 0x91 — байт адреса на шине вместе "
                       "с битом R/W, 0x0F — номер регистра. NACK на последнем байте — не ошибка, а способ мастера сказать "

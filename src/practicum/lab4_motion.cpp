@@ -544,7 +544,7 @@ std::vector<PracticumTask> lab4StepTasks() {
                       "6 ≈ 9600 steps/s², as in the TIM1 example (10 000). The run takes ≈ 2.3 s instead of 2.0 s "
                       "without a ramp, but no step is lost. Braking is needed too, since a shaft with inertia overruns a "
                       "stopped field; without divisions in an interrupt, the formula c −= 2c / (4n + 1) of section "
-                      "57а.4 does it.";
+                      "57a.4 does it.";
     t.setup = [](PrCtx &c) { l4(c); };
     t.check = checkRamp;
     v.push_back(std::move(t));

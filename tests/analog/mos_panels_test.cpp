@@ -130,9 +130,16 @@ TEST(MosPlot, LoadLineAndPoint) {
   const OutputRange base = outputRange(b);
   b.load = true;
   b.rLoad = 1;
-  const OutputRange wide = outputRange(b);
-  EXPECT_LE(wide.top, 1.6 * base.top + 1e-9);
-  EXPECT_GE(wide.top, base.top);
+  // The axis follows the load line's current, not the family's largest curve.
+  for (double r : {1.0, 12.0, 100.0}) {
+    b.rLoad = r;
+    const OutputRange withLoad = outputRange(b);
+    EXPECT_NEAR(withLoad.top, std::max(12 / r, std::fabs(b.idN())), 1e-9) << r;
+    EXPECT_GE(withLoad.y1, 12 / r) << r;
+    EXPECT_LE(withLoad.y1, 2 * 12 / r) << r;
+  }
+  b.rLoad = 12;
+  EXPECT_LT(outputRange(b).y1, base.y1);
   b.load = false;
   b.vds = -2;  // a negative drain voltage with the reverse quadrant off
   const OutputRange r = outputRange(b);

@@ -349,7 +349,7 @@ TEST(Assets, EveryHintTermOfTheSectionsHasAHint) {
     // Entries are well-typed and point at existing sections.
     for (const auto &[key, h] : hints.items()) {
         ASSERT_TRUE(h.is_object()) << key;
-        for (const char *f : {"tr", "en", "d", "w", "p"}) {
+        for (const char *f : {"tr", "en", "d", "w", "p", "d_en", "w_en", "p_en"}) {
             if (h.contains(f)) {
                 EXPECT_TRUE(h.at(f).is_string()) << key << "." << f;
             }
@@ -373,6 +373,30 @@ TEST(Assets, EveryHintTermOfTheSectionsHasAHint) {
                         EXPECT_TRUE(hints.contains(key)) << id << ": no hint for `" << span << "`";
                     }
                 }
+}
+
+// The English interface shows d_en, w_en and p_en (or p where its comment needs no
+// translation) and never the Russian fields: each is there and holds no Russian.
+TEST(Assets, EveryHintSpeaksEnglish) {
+    json hints = loadJson("hints.json");
+    auto cyrillic = [](const std::string &s) {
+        for (unsigned char c : s)
+            if (c >= 0xD0 && c <= 0xD3) return true;
+        return false;
+    };
+    int checked = 0;
+    for (const auto &[key, h] : hints.items()) {
+        EXPECT_FALSE(cyrillic(key)) << key;
+        EXPECT_EQ(h.contains("d"), h.contains("d_en")) << key;
+        EXPECT_EQ(h.contains("w"), h.contains("w_en")) << key;
+        for (const char *f : {"en", "d_en", "w_en", "p_en"})
+            if (h.contains(f)) {
+                EXPECT_FALSE(cyrillic(h.at(f).get<std::string>())) << key << "." << f;
+                ++checked;
+            }
+        if (h.contains("p") && !h.contains("p_en")) EXPECT_FALSE(cyrillic(h.at("p").get<std::string>())) << key << ".p";
+    }
+    EXPECT_GT(checked, 300);
 }
 
 TEST(Assets, CoursesNameExistingSections) {

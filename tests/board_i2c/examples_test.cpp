@@ -80,7 +80,7 @@ TEST(I2cExamples, WhatTheyShow) {
     for (auto &f : h.i2c().decode(50 * kMs, 70 * kMs)) labels.push_back(f.label);
     ASSERT_GE(labels.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 8),
-              (std::vector<std::string>{"S", "0x90 W A", "00 A", "Sr", "0x90 R A", "18 A", "80 N", "P"}));
+              (std::vector<std::string>{"S", "0x48 W A", "00 A", "Sr", "0x48 R A", "18 A", "80 N", "P"}));
   }
   {
     Headless h(findExample("i2c_400k_rc")->code(true), Stand::i2c, benchOf("i2c_400k_rc"));

@@ -8,7 +8,7 @@ using namespace i2c_test;
 
 namespace {
 
-const std::vector<std::string> kSensorRead = {"S", "0x90 W A", "00 A", "Sr", "0x90 R A", "18 A", "80 N", "P"};
+const std::vector<std::string> kSensorRead = {"S", "0x48 W A", "00 A", "Sr", "0x48 R A", "18 A", "80 N", "P"};
 
 // A master that bit-bangs PB6/PB7 as GPIO open-drain outputs.
 struct BitBang {
@@ -225,7 +225,7 @@ TEST(I2cController, MistakesAndTheirHints) {
     EXPECT_NE(g.hintEn("i2c-nack").find("address 0x48 (NACK"), std::string::npos);
     EXPECT_NE(g.hintEn("i2c-nack").find("looks like the address was not shifted"), std::string::npos);
     g.wait(3000);
-    EXPECT_EQ(g.labels(), (std::vector<std::string>{"S", "0x48 W N", "P"}));
+    EXPECT_EQ(g.labels(), (std::vector<std::string>{"S", "0x24 W N", "P"}));
   }
   {  // SCL held low after a NACK until STOP.
     Rig g;
@@ -288,7 +288,7 @@ TEST(I2cController, MistakesAndTheirHints) {
     g.waitSr1(BTF);
     g.w(kCr1, PE | STOP);
     g.wait(3000);
-    EXPECT_EQ(g.labels(), (std::vector<std::string>{"S", "0x90 W A", "02 A", "P"}));
+    EXPECT_EQ(g.labels(), (std::vector<std::string>{"S", "0x48 W A", "02 A", "P"}));
   }
 }
 
@@ -343,7 +343,7 @@ TEST(I2cSlaves, EepromPagesWriteCycleAndPolling) {
   g.wait(3000);
   auto f = g.i2c().decode(from, static_cast<double>(g.board.time));
   ASSERT_GE(f.size(), 2u);
-  EXPECT_EQ(f[1].label, "0xA0 W N");
+  EXPECT_EQ(f[1].label, "0x50 W N");
   EXPECT_EQ(f[1].kind, 3);
   g.at(g.i2c().eeprom.busyUntil + 10);
   // Sequential read across the end of memory.

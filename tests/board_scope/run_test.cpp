@@ -1,12 +1,16 @@
 // The oscilloscope on programs running on the simulated board.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "board/machine.h"
 #include "board/scope.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;
@@ -91,4 +95,65 @@ TEST(ScopeRun, I2cBusNodesAndDecoding) {
     EXPECT_GT(m->vpp, 3.0) << c;
   }
   EXPECT_FALSE(r.scope.trace->i2c.empty());
+}
+
+namespace {
+
+// The example prepared as the sandbox does, run for `ms`, then one acquisition at the
+// preset's settings (or `tdiv` seconds per division).
+ScopeTrace measured(Stand stand, const std::string &id, int64_t ms, std::optional<double> tdiv = std::nullopt) {
+  std::string error;
+  auto s = frame::prepare({stand, false, id, {}}, error);
+  EXPECT_TRUE(s) << id << ' ' << error;
+  if (!s) return {};
+  if (tdiv)
+    for (int i = 0; i < static_cast<int>(kScopeTimeBase.size()); ++i)
+      if (std::fabs(kScopeTimeBase[static_cast<size_t>(i)] - *tdiv) < *tdiv * 1e-6) s->scope.tdiv = i;
+  s->scope.changed();
+  frame::run(*s, findExample(id)->code(false), ms);
+  s->scope.acquire(*s->board);
+  EXPECT_TRUE(s->scope.trace) << id;
+  return s->scope.trace ? *s->scope.trace : ScopeTrace{};
+}
+
+}  // namespace
+
+// What the readings say matches what the trace shows on three examples that fooled them:
+// a motor's drain (ringing after switch-off, then a back-EMF shelf on the middle level), an
+// AM ramp (troughs that stay short of the swing) and a Modbus frame (instant steps).
+TEST(ScopeExamplesMeasure, ReadingsAgreeWithTheTrace) {
+  for (double tdiv : {2e-4, 1e-3}) {
+    const ScopeTrace t = measured(Stand::trSwitch, "tr_motor_1k", 500, tdiv);
+    for (size_t c = 0; c < 2; ++c) {  // the current, then the drain
+      ASSERT_TRUE(t.meas[c] && t.meas[c]->freq && t.meas[c]->period) << tdiv << " ch" << c + 1;
+      const ScopeMeas &m = *t.meas[c];
+      EXPECT_NEAR(*m.freq, 1000, 1) << tdiv << " ch" << c + 1;
+      if (m.rise) {
+        EXPECT_LT(*m.rise, *m.period) << tdiv << " ch" << c + 1;
+      }
+    }
+    // The drain is high from switch-off to switch-on: half of the 1 kHz period.
+    ASSERT_TRUE(t.meas[1]->widthPos);
+    EXPECT_NEAR(*t.meas[1]->widthPos, 0.5e-3, 0.02e-3) << tdiv;
+  }
+  {
+    const ScopeTrace t = measured(Stand::scope, "gen_am", 1200);
+    ASSERT_TRUE(t.meas[0] && t.meas[0]->freq);
+    EXPECT_NEAR(*t.meas[0]->freq, 1100, 2);  // the 1.1 kHz carrier, not a blend with its troughs
+  }
+  for (const char *id : {"mb_read", "mb_write16"}) {
+    const ScopeTrace t = measured(Stand::modbus, id, 200);
+    for (size_t c = 0; c < 2; ++c) {
+      ASSERT_TRUE(t.meas[c]) << id;
+      const ScopeMeas &m = *t.meas[c];
+      // No rise finer than the trace can hold (the steps of the master's TX pin come out
+      // as none), and none as long as a period.
+      if (m.rise) {
+        EXPECT_GT(*m.rise, 1e-9) << id << " ch" << c + 1;
+        if (m.period) {
+          EXPECT_LT(*m.rise, *m.period) << id << " ch" << c + 1;
+        }
+      }
+    }
+  }
 }

@@ -183,6 +183,70 @@ TEST(ScopeMeasure, OneRisingCrossingHasNoPeriod) {
   EXPECT_NEAR(*m.widthPos, 0.5e-3, 1e-9);
 }
 
+// A 1 kHz drain-like wave: 0 V while on, a spike and 10 V after switch-off, then a shelf
+// on the middle level with noise on it (the back-EMF of a motor) until the next switch-on.
+double drainLike(double t) {
+  const double period = 72000;
+  const double x = std::fmod(t, period);
+  if (x < 36000) return 0.0;
+  if (x < 36720) return 12.0;  // the flyback spike, 10 µs
+  if (x < 50000) return 10.0;
+  // Middle of the 0 … 12 V span, wobbling across it every few ticks.
+  return 6.0 + 0.3 * std::sin(x / 37.0) + 0.2 * std::sin(x / 11.0);
+}
+
+TEST(ScopeMeasure, AShelfOnTheMiddleLevelMakesNoEdges) {
+  FnSrc src(drainLike, 36, false);
+  const double t0 = 1000, t1 = t0 + 10 * 72000;
+  SrcStats st = src.stats(t0, t1);
+  ScopeMeas m = Scope::measure(src, t0, t1, st.mean, st.max, st.min, 0);
+  ASSERT_TRUE(m.freq && m.period && m.widthPos && m.duty);
+  EXPECT_NEAR(*m.freq, 1000, 1);
+  // High from switch-off to switch-on: the shelf counts as high, its noise as nothing.
+  EXPECT_NEAR(*m.widthPos, 0.5e-3, 5e-6);
+  EXPECT_NEAR(*m.duty, 50, 1);
+  // Instant edges of a sampled function are no rise time to show.
+  EXPECT_FALSE(m.rise);
+}
+
+TEST(ScopeMeasure, RiseOnlyForEdgesTheSourceResolves) {
+  // A 1 kHz square with instant steps: no rise, though the period is measured.
+  FnSrc steps([](double t) { return std::fmod(t, 72000) < 36000 ? 3.3 : 0.0; }, 36, false);
+  // The same with a 20 µs linear ramp: its 10–90 % time is 16 µs.
+  FnSrc ramps(
+      [](double t) {
+        const double x = std::fmod(t, 72000);
+        return x < 1440 ? 3.3 * x / 1440 : x < 36000 ? 3.3 : 0.0;
+      },
+      36, false);
+  const double t0 = 500, t1 = t0 + 4 * 72000;
+  SrcStats a = steps.stats(t0, t1), b = ramps.stats(t0, t1);
+  ScopeMeas ms = Scope::measure(steps, t0, t1, a.mean, a.max, a.min, 0);
+  ScopeMeas mr = Scope::measure(ramps, t0, t1, b.mean, b.max, b.min, 0);
+  ASSERT_TRUE(ms.freq && mr.freq);
+  EXPECT_NEAR(*ms.freq, 1000, 0.1);
+  EXPECT_FALSE(ms.rise);
+  ASSERT_TRUE(mr.rise);
+  EXPECT_NEAR(*mr.rise, 16e-6, 0.2e-6);
+}
+
+TEST(ScopeTexts, FormatSiKeepsItsUnitWhileTheRangeHolds) {
+  struct Step {
+    double value;
+    const char *text;
+  };
+  // One reading frame after frame: the unit stays while the value still reads well in it.
+  const Step steps[] = {{999.7, "999.7Hz"},  {1000.2, "1000.2Hz"}, {999.9, "999.9Hz"},
+                        {1999.0, "1999Hz"},   {2500.0, "2.5kHz"},   {1000.4, "1kHz"},
+                        {600.0, "0.6kHz"},    {400.0, "400Hz"},     {std::nan(""), "****"},
+                        {0.0, "0Hz"},         {450.0, "450Hz"}};
+  int prefix = -1;
+  for (const Step &s : steps) EXPECT_EQ(formatSiKept("Hz", s.value, 4, prefix), s.text) << s.value;
+  prefix = -1;
+  EXPECT_EQ(formatSiKept("s", -2e-4, 3, prefix), "-200µs");
+  EXPECT_EQ(formatSiKept("s", -1.2e-3, 3, prefix), "-1200µs");
+}
+
 TEST(FnSrc, SineCrossingsRiseAndBandwidth) {
   // 10 kHz sine around 1.65 V.
   auto f = [](double t) { return 1.65 + 1.65 * std::sin(2 * M_PI * t / 7200); };

@@ -43,7 +43,8 @@ TEST(Views, Uart) {
   EXPECT_EQ(val(v, en.calcError()), "0,00 %");
   EXPECT_EQ(v.note, en.calcUartNote());
   EXPECT_TRUE(hasText(uart(en, "1000000", "115200"), en.calcUnreachable(62500)));
-  EXPECT_TRUE(hasText(uart(en, "72000000", "0"), en.calcUnreachable(4500000)));
+  EXPECT_TRUE(hasText(uart(en, "72000000", "0"), "The rate must be above 0 bit/s"));
+  EXPECT_FALSE(hasText(uart(en, "72000000", "0"), en.calcUnreachable(4500000)));
   EXPECT_TRUE(hasText(uart(en, "0", "9600"), en.calcBad()));
   EXPECT_TRUE(hasText(uart(en, "72000000", "1000"), "Not reachable: BRR is at most 65535, the lowest rate is 1099 bit/s"));
   View r = uart(ru, "4000000", "230400");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,12 +42,32 @@ std::string label(const std::string &s, size_t &i) {
   size_t j = i;
   while (j < s.size() && isDigit(s[j])) ++j;
   if (j == i) return {};
-  j += cyrLetter(s, j);
+  std::string out = s.substr(i, j - i);
+  if (size_t n = cyrLetter(s, j)) {
+    out += s.substr(j, n);
+    j += n;
+  } else {
+    // The English texts write the letter in Latin, as the section ids do ("4v", "22zh").
+    static const std::pair<const char *, const char *> latin[] = {
+        {"zh", "ж"}, {"kh", "х"}, {"ts", "ц"}, {"ch", "ч"}, {"sh", "ш"}, {"a", "а"}, {"b", "б"}, {"v", "в"},
+        {"g", "г"},  {"d", "д"},  {"e", "е"},  {"z", "з"},  {"i", "и"},  {"k", "к"}, {"l", "л"}, {"m", "м"},
+        {"n", "н"},  {"o", "о"},  {"p", "п"},  {"r", "р"},  {"s", "с"},  {"t", "т"}, {"u", "у"}, {"f", "ф"}};
+    for (const auto &[lat, cyr] : latin) {
+      const size_t n = std::char_traits<char>::length(lat);
+      const bool ends = j + n >= s.size() || !std::isalpha(static_cast<unsigned char>(s[j + n]));
+      if (s.compare(j, n, lat) == 0 && ends) {
+        out += cyr;
+        j += n;
+        break;
+      }
+    }
+  }
+  const size_t tail = j;
   while (j + 1 < s.size() && s[j] == '.' && isDigit(s[j + 1])) {
     ++j;
     while (j < s.size() && isDigit(s[j])) ++j;
   }
-  std::string out = s.substr(i, j - i);
+  out += s.substr(tail, j - tail);
   i = j;
   return out;
 }
@@ -137,6 +158,8 @@ TEST(Citations, ParserReadsListsAndSkipsOtherDocuments) {
       {"Разделы 130.4 и 174.", {"130.4", "174"}},
       {"Sections 55.2, 55.4.", {"55.2", "55.4"}},
       {"Section 4в.10.", {"4в.10"}},
+      {"Section 4v.10.", {"4в.10"}},
+      {"Sections 198v.2 and 22zh", {"198в.2", "22ж"}},
       {"(see section 39)", {"39"}},
       {"из раздела 61: подтяжка", {"61"}},
       {"RM0008, раздел 7.2.1", {}},

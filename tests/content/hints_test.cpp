@@ -50,6 +50,14 @@ TEST(Hints, RecordAndSections) {
   EXPECT_FALSE(h->tr.has_value());  // missing stays missing
   EXPECT_EQ(h->sections(), (std::vector<std::string>{"2", "A", "1"}));
   EXPECT_FALSE(Hint::fromJson("k", nlohmann::ordered_json::parse(R"({"d": 5})")));
+  // The English interface's fields; a missing one stays missing, a wrong type fails.
+  auto en = Hint::fromJson("k", nlohmann::ordered_json::parse(
+                                    R"({"d": "описание", "d_en": "description", "w_en": "note", "p": "x = 1;"})"));
+  ASSERT_TRUE(en);
+  EXPECT_EQ(en->dEn, "description");
+  EXPECT_EQ(en->wEn, "note");
+  EXPECT_FALSE(en->pEn);
+  EXPECT_FALSE(Hint::fromJson("k", nlohmann::ordered_json::parse(R"({"w_en": ["no"]})")));
   EXPECT_FALSE(Hint::fromJson("k", nlohmann::ordered_json::parse(R"({"g": ["1", 2]})")));
 }
 

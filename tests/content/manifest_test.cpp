@@ -104,6 +104,25 @@ TEST(Manifest, EmptyLetterIsTheLabel) {
   EXPECT_EQ(m->sections[0].label(), "");
 }
 
+TEST(Manifest, EnglishShowsLabelsInLatin) {
+  const struct {
+    const char *text, *latin;
+  } cases[] = {
+      {"4в", "4v"},          {"36л", "36l"},         {"22ж", "22zh"},       {"198о", "198o"},
+      {"14а.2", "14a.2"},    {"A", "A"},             {"35", "35"},          {"(198в.5)", "(198v.5)"},
+      {"5 мс", "5 мс"},      {"10мс", "10мс"},       {"Раздел 4в", "Раздел 4v"}, {"x4В", "x4В"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(content::latinLabels(c.text), c.latin) << c.text;
+  auto m = parseManifest(R"({"sections": [{"id": "36l-busview", "file": "x.md", "number": 36, "letter": "36л"}]})");
+  ASSERT_TRUE(m);
+  const content::Section &s = m->sections[0];
+  content::englishUi = true;
+  EXPECT_EQ(s.shownLabel(), "36l");
+  EXPECT_EQ(s.label(), "36л");  // lookups keep the label
+  content::englishUi = false;
+  EXPECT_EQ(s.shownLabel(), "36л");
+}
+
 TEST(Manifest, UpdatedStamp) {
   struct Case {
     const char *generated, *stamp;

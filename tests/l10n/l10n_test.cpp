@@ -248,7 +248,7 @@ TEST(L10nLookups, FaultTextKnowsEveryFaultBitAndEchoesOtherKeys) {
   EXPECT_NE(ru.faultText("invstate").find("без «| 1» или"), std::string::npos);
   EXPECT_EQ(en.faultText("nocp"),
             "Access to a coprocessor that is not enabled. Almost always an FPU instruction without CPACR set: "
-            "\"SCB->CPACR |= 0xF << 20\" before the first float. Section 4\u0432.10.");
+            "\"SCB->CPACR |= 0xF << 20\" before the first float. Section 4v.10.");
   EXPECT_NE(ru.faultText("nocp").find("«SCB->CPACR |= 0xF << 20»"), std::string::npos);
   for (const char *k : {"", "IACCVIOL", "nosuchbit", "Взведён"}) {
     EXPECT_EQ(ru.faultText(k), k);

@@ -283,7 +283,13 @@ TEST(Lab7Frame, SettingsReadoutsAndRemoteKeys) {
   fr::run(*s, std::nullopt, 100, {{20, "tap", 5}, {30, "hold", 7}});
   auto rs = fr::readouts(*s);
   // Without a program nothing resets the board: the script placed at preparation stays
-  // (the new one is placed at the next reset), then the tap and the hold.
+  // (the new one is placed at the next reset), then the tap and the hold queue behind it.
+  // A frame counts once it begins: by 100 ms none has.
+  EXPECT_EQ(readout(rs, "frames"), "0");
+  EXPECT_EQ(readout(rs, "repeats"), "0");
+  EXPECT_EQ(readout(rs, "lastKey"), "-");
+  fr::run(*s, std::nullopt, 3000);
+  rs = fr::readouts(*s);
   EXPECT_EQ(readout(rs, "frames"), "4");
   EXPECT_EQ(readout(rs, "repeats"), "15");
   EXPECT_EQ(readout(rs, "lastKey"), "7");

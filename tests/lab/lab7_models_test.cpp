@@ -498,12 +498,18 @@ TEST(IrNec, TapSendsOneFrame) {
   for (int i = 0; i < 32; ++i)
     if (f[static_cast<size_t>(i) + 2] - f[static_cast<size_t>(i) + 1] == 162'000) bits |= 1u << i;
   EXPECT_EQ(bits, 0xBC43FF00u);
+  // The frame counts once it begins, not when it is scheduled.
+  EXPECT_EQ(ir.frames, 0);
+  EXPECT_EQ(ir.lastKey, -1);
+  EXPECT_EQ(ir.lastFrameAt, -1);
+  // The board wakes at every edge.
+  EXPECT_EQ(ir.nextEvent(), s);
+  r.at(s - 1);
+  EXPECT_EQ(ir.frames, 0);
+  r.at(s);
   EXPECT_EQ(ir.frames, 1);
   EXPECT_EQ(ir.lastKey, 5);
   EXPECT_EQ(ir.lastFrameAt, s);
-  // The board wakes at every edge.
-  EXPECT_EQ(ir.nextEvent(), s);
-  r.at(s);
   EXPECT_EQ(ir.nextEvent(), s + 651'600);
 }
 
@@ -511,8 +517,12 @@ TEST(IrNec, HoldSendsRepeatsAndATapWaits) {
   Rig r(Stand::irNec);
   auto &ir = r.ext<IrNecBench>();
   ir.hold(7);
-  EXPECT_EQ(ir.repeats, 9);
+  EXPECT_EQ(ir.repeats, 0);
   const int64_t s = 144'000;
+  r.at(s + 9 * 7'776'000 - 1);
+  EXPECT_EQ(ir.repeats, 8);
+  r.at(s + 9 * 7'776'000);
+  EXPECT_EQ(ir.repeats, 9);
   for (int b = 1; b <= 9; ++b) {
     EXPECT_TRUE(ir.lowAt(s + b * 7'776'000));
     EXPECT_TRUE(ir.lowAt(s + b * 7'776'000 + 810'000));
@@ -520,6 +530,7 @@ TEST(IrNec, HoldSendsRepeatsAndATapWaits) {
   }
   const int64_t lastEnd = ir.marks.back().second;
   ir.tap(6);
+  r.at(lastEnd + 1'440'000);
   EXPECT_EQ(ir.lastFrameAt, lastEnd + 1'440'000);
 }
 
@@ -597,13 +608,17 @@ TEST(IrNec, Pa0AsAnOutput) {
 TEST(IrNec, KeyScriptPlacedAtEveryReset) {
   Rig r(Stand::irNec, "ir_hold");
   auto &ir = r.ext<IrNecBench>();
+  // Placed ahead: nothing is sent before its time (a panel before the first run shows none).
+  EXPECT_EQ(ir.frames, 0);
+  EXPECT_EQ(ir.lastKey, -1);
+  EXPECT_TRUE(ir.lowAt(300 * kMs));
+  r.at(1300 * kMs);
   EXPECT_EQ(ir.frames, 2);
   EXPECT_EQ(ir.repeats, 6);
   EXPECT_EQ(ir.lastKey, 6);
   EXPECT_EQ(ir.lastFrameAt, 1300 * kMs);
-  EXPECT_TRUE(ir.lowAt(300 * kMs));
   r.board->reset();
-  EXPECT_EQ(ir.frames, 2);
+  EXPECT_EQ(ir.frames, 0);
   EXPECT_EQ(ir.marks.size(), 2u * 34 + 6 * 2);
 }
 

@@ -257,6 +257,11 @@ TEST(Lab7Ir, BeforeAnyKeyTapHoldAndTheTimer) {
   EXPECT_EQ(keyRows, 7);
 
   d.tap(0);
+  // The frame is sent 2 ms after the tap: until the board gets there, nothing shows.
+  rows = l7::ir(c);
+  EXPECT_EQ(value(rows, "Последний кадр"), "—");
+  EXPECT_TRUE(hasMuted(rows, "кадров ещё не было"));
+  s->board->advanceTo(s->board->time + 144'000);
   rows = l7::ir(c);
   EXPECT_EQ(value(rows, "Последний кадр"), "00 FF 45 BA");
   EXPECT_EQ(find(rows, "Последний кадр")->row.note, "CH-");
@@ -269,6 +274,8 @@ TEST(Lab7Ir, BeforeAnyKeyTapHoldAndTheTimer) {
 
   auto s2 = stand(Stand::irNec);
   device<IrNecBench>(*s2).hold(7);
+  EXPECT_EQ(value(l7::ir({s2->lab4, *s2->board, true}), "Кадров / повторов"), "0 / 0");
+  s2->board->advanceTo(s2->board->time + 144'000 + 9 * 7'776'000);
   EXPECT_EQ(value(l7::ir({s2->lab4, *s2->board, true}), "Кадров / повторов"), "1 / 9");
 
   auto *tim = dynamic_cast<TimPeriph *>(s->board->periph(Periph::tim2));

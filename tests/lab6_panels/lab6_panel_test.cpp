@@ -271,7 +271,7 @@ TEST(Lab6Mpu, AfterResetAsleepThenAwakeAndLevel) {
   const auto es = body(*s, false);
   EXPECT_EQ(find(es, "PWR_MGMT_1")->note, "running");
   EXPECT_EQ(find(es, "Temperature")->value, "25.0 °C");
-  EXPECT_EQ(find(es, "Temperature")->note, "(-3920 / 340 + 36,53)");
+  EXPECT_EQ(find(es, "Temperature")->note, "(-3920 / 340 + 36.53)");
   const auto &d = dev<Mpu6050Bench>(*s);
   EXPECT_NEAR(l6::mpuValue(d.data, 2) / 16384.0, 1.0, 0.02);
 }

@@ -191,7 +191,17 @@ TEST(StandFrame, NegativeZeroPattern) {
     EXPECT_FALSE(negativeZero(no)) << no;
 }
 
-// Every example's panel, after a short run in both languages, shows no minus zero.
+// A Cyrillic letter (U+0400–U+04FF) anywhere in a UTF-8 text.
+bool hasCyrillic(const std::string &text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xD0 && b <= 0xD3) return true;
+  }
+  return false;
+}
+
+// Every example's panel, after a short run in both languages, shows no minus zero, and the
+// English one not a word of Russian.
 TEST(StandFrame, NoPanelReadoutShowsANegativeZero) {
   for (const SandboxExample &e : catalogue()) {
     std::string error;
@@ -202,6 +212,7 @@ TEST(StandFrame, NoPanelReadoutShowsANegativeZero) {
       for (const PanelItem &item : frame::panel(*s, ru)) {
         const std::string line = panelLine(item);
         EXPECT_FALSE(negativeZero(line)) << e.id << (ru ? " ru: " : " en: ") << line;
+        if (!ru) EXPECT_FALSE(hasCyrillic(line)) << e.id << " en: " << line;
       }
   }
 }

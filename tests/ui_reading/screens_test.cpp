@@ -80,7 +80,7 @@ struct Course {
     fs::create_directories(dir / "data/assets/img");
     std::ofstream(dir / "data/assets/manifest.json") << kManifest;
     std::ofstream(dir / "data/assets/hints.json")
-        << R"({"GPIOA": {"en": "GPIO port A", "tr": "порт A", "d": "Порт ввода-вывода.", "g": ["2", "1", "77"]}})";
+        << R"({"GPIOA": {"en": "GPIO port A", "tr": "порт A", "d": "Порт ввода-вывода.", "d_en": "An I/O port.", "g": ["2", "1", "77"]}})";
     std::ofstream(dir / "data/assets/content/s1.md") << longBody("Ёжик", 30);
     std::ofstream(dir / "data/assets/content/s1.en.md") << longBody("Hedgehog", 30);
     std::ofstream(dir / "data/assets/content/s2.md")
@@ -303,6 +303,21 @@ TEST(SectionScreenTest, BlockKindsRender) {
   s->onLink("hint:GPIOA");
   auto *pop = r.window.findChild<reading::HintPopover *>();
   ASSERT_NE(pop, nullptr);
+  // In Russian the reading and the Russian description; in English only English texts.
+  auto card = [](QWidget *p, const char *name) {
+    auto *l = p->findChild<QLabel *>(name);
+    return l ? l->text().toStdString() : std::string("(none)");
+  };
+  EXPECT_EQ(card(pop, "hintTr"), "порт A");
+  EXPECT_EQ(card(pop, "hintD"), "Порт ввода-вывода.");
+  content::englishUi = true;
+  auto *en = new reading::HintPopover(&r.window, r.repo().hint("GPIOA").value().value(), r.repo().manifest(), "s2",
+                                      QPoint(100, 100), {});
+  content::englishUi = false;
+  EXPECT_EQ(card(en, "hintTr"), "(none)");
+  EXPECT_EQ(card(en, "hintEn"), "GPIO port A");
+  EXPECT_EQ(card(en, "hintD"), "An I/O port.");
+  delete en;
   ASSERT_EQ(pop->related().size(), 2u);  // "77" names no section
   EXPECT_EQ(pop->related()[0]->id, "s2");
   pop->chooseRelated(0);  // the open section does not react

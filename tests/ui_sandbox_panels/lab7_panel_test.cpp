@@ -143,6 +143,7 @@ TEST(Lab7View, IrKeyLitFor200msAndTheDrawnRemoteTaps) {
   auto &d = device<sandbox::IrNecBench>(*s);
   EXPECT_EQ(at(render(*s->board), 357.5, 39.5), 0xFF424242u);
   d.tap(0);
+  s->board->advanceTo(s->board->time + 144'000);  // the frame begins 2 ms after the tap
   s->board->time = d.lastFrameAt + 72'000;
   EXPECT_EQ(at(render(*s->board), 357.5, 39.5), accentOf(Stand::irNec));
   s->board->time = d.lastFrameAt + 14'400'000;
@@ -156,6 +157,8 @@ TEST(Lab7View, IrKeyLitFor200msAndTheDrawnRemoteTaps) {
   view.show();
   QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint((366 + 2 * 25) / 2, (44 + 18) / 2));
   auto &d2 = device<sandbox::IrNecBench>(*s2);
+  EXPECT_EQ(d2.frames, 0);  // sent once the board gets there
+  s2->board->advanceTo(s2->board->time + 144'000);
   EXPECT_EQ(d2.frames, 1);
   EXPECT_EQ(d2.lastKey, 5);
 }
@@ -172,6 +175,8 @@ TEST(Lab7Panel, RemoteKeysTapThroughTheSetPathAndLight) {
   EXPECT_EQ(keys[0]->text(), QStringLiteral("CH-"));
   keys[0]->click();
   auto &d = device<sandbox::IrNecBench>(*s);
+  EXPECT_EQ(d.frames, 0);  // sent once the board gets there
+  s->board->advanceTo(s->board->time + 144'000);
   EXPECT_EQ(d.frames, 1);
   EXPECT_EQ(d.lastKey, 0);
   EXPECT_EQ(changed, 1);

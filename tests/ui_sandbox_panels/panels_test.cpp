@@ -383,7 +383,7 @@ TEST(CanMonitor, RowText) {
   };
   for (const Case &c : cases) EXPECT_EQ(ui::sb::canRowText(c.e, *c.t), c.row);
   EXPECT_EQ(ui::sb::canHeaderLine(Lang::ru), "   t, мс  от     ID     DLC  data");
-  EXPECT_EQ(ui::sb::canHeaderLine(Lang::en), "   t, мс  from   ID     DLC  data");
+  EXPECT_EQ(ui::sb::canHeaderLine(Lang::en), "   t, ms  from   ID     DLC  data");
 }
 
 // The newest 80 frames first, destroyed ones in red; clearing empties the log.

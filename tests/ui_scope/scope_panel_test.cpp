@@ -145,7 +145,8 @@ TEST_F(ScopeViewTest, ReadingsChangedInPlaceLookAsAFreshView) {
   scope.trace = t;
   view.refresh();
   QCoreApplication::sendPostedEvents();
-  EXPECT_NE(view.reading(0, 0)->size(), stars);
+  // A reading keeps its place: it was already as wide as its longest value.
+  EXPECT_EQ(view.reading(0, 0)->size(), stars);
   ui::sb::ScopeMeasureView fresh(scope);
   fresh.resize(view.size());
   fresh.show();

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/numtext.h"
+#include "base/utf.h"
 #include "board/board.h"
 #include "board/periph_adc.h"
 #include "board/periph_dma.h"
@@ -382,6 +383,9 @@ std::vector<Row> panelRows(sandbox::SandboxSession &s, bool ru) {
   links.item.label = t.lab3Sections();
   links.links = sectionLabels(s.exampleId, st);
   links.item.choices = links.links;
+  // The English panel shows a section's letter in Latin.
+  if (!ru)
+    for (std::string &c : links.item.choices) c = base::latinLabels(c);
   links.space = 8;
   rows.push_back(std::move(links));
   return rows;

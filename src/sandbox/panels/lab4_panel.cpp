@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/numtext.h"
+#include "base/utf.h"
 #include "board/board.h"
 #include "board/machine.h"
 #include "board/periph_rs485.h"
@@ -623,6 +624,9 @@ std::vector<PanelItem> panelItems(const Ctx &c, const std::optional<std::string>
   links.kind = PanelKind::links;
   links.label = SandboxLab4L10n(c.ru ? Lang::ru : Lang::en).l4Sections();
   links.choices = sectionLabels(c.board.stand, exampleId);
+  // The English panel shows a section's letter in Latin; the links resolve either form.
+  if (!c.ru)
+    for (std::string &l : links.choices) l = base::latinLabels(l);
   out.push_back(links);
   return out;
 }

@@ -326,7 +326,7 @@ std::vector<Entry> mpu(const Ctx &c) {
   out.push_back(entry(line(t.muGyro(), joined(gyro, " "), Role::accent)));
   const int raw = mpuValue(d->data, 3);
   out.push_back(entry(line(t.muTemp(), num(mpuTempC(raw), 1, ru) + " °C", Role::accent,
-                           "(" + base::itos(raw) + " / 340 + 36,53)")));
+                           "(" + base::itos(raw) + " / 340 + " + num(36.53, 2, ru) + ")")));
   out.push_back(entry(line(t.muReads(), base::itos(d->dev->dataReads) + " / " + base::itos(d->dev->tornReads),
                            d->dev->tornReads > 0 ? Role::error : Role::accent)));
   out.push_back(entry(line(t.muPose(), num(d->roll, 1, ru) + "° " + num(d->pitch, 1, ru) + "° " + num(d->yaw, 0, ru) + "°",

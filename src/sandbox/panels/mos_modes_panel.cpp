@@ -131,10 +131,15 @@ OutputRange outputRange(const MosBench &b) {
   r.x0 = b.showRev ? -1 : 0;
   r.x1 = b.axis;
   double top = 0;
-  for (double vg : b.family()) top = std::max(top, mmIdN(m, vg, b.axis));
   const double id = std::fabs(b.idN());
+  if (b.load && b.rLoad > 0) {
+    // The load line is what the student reads: sized to its current, the family's upper
+    // curves run off the top instead of flattening the line to the floor.
+    top = 12 / b.rLoad;
+  } else {
+    for (double vg : b.family()) top = std::max(top, mmIdN(m, vg, b.axis));
+  }
   if (std::isfinite(id)) top = std::max(top, id);
-  if (b.load) top = std::max(top, std::min(12 / b.rLoad, 1.6 * top));
   r.top = top;
   r.y1 = nice(1.08 * top);
   r.y0 = b.showRev ? -r.y1 / 2 : 0;

@@ -110,9 +110,21 @@ std::string stateText(TrMode m, const std::array<double, 4> &shares, TrRegion no
   return s.empty() ? t.trRegion(now, bipolar) : s;
 }
 
-std::vector<Tile> tiles(TrMode m, const TrStats &st, TrRegion now, double motorSpeed, bool ru) {
+namespace {
+
+// Energy and power sums leave rounding noise around zero (a "−0.07 pW" in the clamp): below
+// what the readout means to show, and below zero, they read 0.
+double floored(double x, double resolution) { return x < resolution ? 0.0 : x; }
+
+}  // namespace
+
+std::vector<Tile> tiles(TrMode m, const TrStats &stats, TrRegion now, double motorSpeed, bool ru) {
   const SandboxTrSwitchL10n t(ru ? Lang::ru : Lang::en);
   using sandbox::formatSi;
+  TrStats st = stats;
+  st.pAvg = floored(st.pAvg, 1e-6);
+  st.pClamp = floored(st.pClamp, 1e-6);
+  st.eAval = floored(st.eAval, 1e-9);
   std::vector<Tile> v;
   v.push_back({t.trState(), stateText(m, st.shares, now, ru), std::nullopt});
   v.push_back({t.trPower() + " (" + t.trWindow() + ")", formatSi("W", st.pAvg), std::nullopt});
@@ -154,7 +166,7 @@ Panel panel(TrSwitchSim &sim, sandbox::Board &board, bool ru) {
   for (int i = 0; i < sandbox::tr_switch::kTrModeCount; ++i) p.modes.push_back(t.trMode(TrMode(i)));
   p.mode = int(b.mode);
   p.groups = groups(b, ru);
-  p.note = t.trModeNote(b.mode);
+  p.note = t.trModeNote(b.mode, b.rg);
   p.tiles = tiles(b.mode, st, op.region, sim.circuit->motorSpeed(), ru);
   p.model = t.trModel();
   return p;

@@ -63,33 +63,33 @@ const ScopePresetMap &lab4Presets() {
         "Запрос 02 06 00 00 00 0N и эхо от ведомого — на панели загорается реле N. Функция 06 отвечает копией "
         "запроса (198в.5)",
         "The request 02 06 00 00 00 0N and the slave echo — relay N lights up in the panel. Function 06 answers with "
-        "a copy of the request (198в.5)");
+        "a copy of the request (198v.5)");
     t["mb_write16"] = mb(
         "16 (0x10): адрес, число регистров, число байт и данные одним кадром; ответ — только адрес и число "
         "регистров. Потом 03 читает их обратно (198в.5)",
         "16 (0x10): the address, register count, byte count and data in one frame; the answer is just the address "
-        "and the count. Then 03 reads them back (198в.5)",
+        "and the count. Then 03 reads them back (198v.5)",
         9600, 0.005);
     t["mb_exception"] = mb(
         "Ответ короче: 01 83 02 C0 F1 — функция с битом 0x80 и код 02 «неверный адрес»: у датчика только 8 "
         "регистров (198в.5)",
         "A shorter answer: 01 83 02 C0 F1 — the function with bit 0x80 set and code 02 \"illegal data address\": the "
-        "sensor has only 8 registers (198в.5)");
+        "sensor has only 8 registers (198v.5)");
     t["mb_bad_crc"] = mb(
         "Запрос уходит, а A−B после него молчит: CRC записан старшим байтом вперёд (… 0B C4 вместо C4 0B), ведомый "
         "кадр выбросил (198в.2)",
         "The request goes out but A−B stays quiet after it: the CRC is written high byte first (… 0B C4 instead of "
-        "C4 0B), the slave dropped the frame (198в.2)");
+        "C4 0B), the slave dropped the frame (198v.2)");
     t["mb_no_de"] = mb(
         "DE = 1 всегда: драйвер ведущего держит линию в «1», ответ ведомого с ним спорит — в журнале «коллизия», а "
         "RO ведущего выключен (16а.4)",
         "DE = 1 all the time: the master driver holds the line at \"1\", the slave answer fights it — \"collision\" "
-        "in the log, and the master RO is off (16а.4)");
+        "in the log, and the master RO is off (16a.4)");
     t["mb_de_early"] = mb(
         "Последний байт (0B) на A−B не доходит: DE снят по TXE, когда байт только начал сдвигаться. Ведомый видит 7 "
         "байт и неверный CRC (16а.4)",
         "The last byte (0B) never reaches A−B: DE dropped on TXE while the byte had just started shifting. The slave "
-        "sees 7 bytes and a bad CRC (16а.4)");
+        "sees 7 bytes and a bad CRC (16a.4)");
     t["mb_term"] = mb(
         "115200 бод, 1200 м без терминаторов: на каждом фронте A−B звон отражений с периодом ≈ 24 мкс. На панели: "
         "«Терминаторы — 120 Ом» — фронт ровный (160.3)",
@@ -128,17 +128,17 @@ const ScopePresetMap &lab4Presets() {
                           "STEP and DIR: pulses run until the shaft catches up with the knob (13.10)");
     t["st_bitbang"] = enc(202, 203, 0.005, 0, TrigMode::auto_,
                           "STEP — 400 Гц, импульс 2 мкс; DIR меняется между проходами (57а.3)",
-                          "STEP at 400 Hz, 2 µs pulses; DIR flips between the runs (57а.3)");
+                          "STEP at 400 Hz, 2 µs pulses; DIR flips between the runs (57a.3)");
     t["st_fast"] = enc(202, 203, 0.002, 0, TrigMode::auto_,
                        "STEP сразу 1600 Гц: импульсы идут ровно, а вал на панели стоит и дрожит (57а.4)",
                        "STEP at 1600 Hz from the start: the pulses are regular but the shaft in the panel stands and "
-                       "shakes (57а.4)");
+                       "shakes (57a.4)");
     t["st_ramp"] = enc(202, 203, 0.01, 0, TrigMode::auto_,
                        "Импульсы STEP сгущаются при разгоне и редеют при торможении (57а.4)",
-                       "The STEP pulses get denser while accelerating and sparser while braking (57а.4)");
+                       "The STEP pulses get denser while accelerating and sparser while braking (57a.4)");
     t["st_micro"] = enc(202, 203, 0.02, 0, TrigMode::auto_,
                         "100 полных шагов/с: на ×1 скорость на графике пилит, на ×8 — ровная (57а.3)",
-                        "100 full steps/s: at ×1 the speed plot saws, at ×8 it is smooth (57а.3)");
+                        "100 full steps/s: at ×1 the speed plot saws, at ×8 it is smooth (57a.3)");
     t["st_shaft"] = enc(200, 202, 0.002, 0, TrigMode::auto_,
                         "Энкодер на валу: импульсы A идут, только пока вал крутится (13.7)",
                         "The shaft encoder: A pulses run only while the shaft turns (13.7)");

@@ -1,6 +1,7 @@
 // The texts of the transistor switch stand.
 #include "sandbox/texts/tr_switch_texts.h"
 
+#include <cmath>
 #include <string>
 
 #include "analog/tr_switch.h"
@@ -22,7 +23,7 @@ std::string SandboxTrSwitchL10n::trMode(TrMode m) const {
   }
   return {};
 }
-std::string SandboxTrSwitchL10n::trModeNote(TrMode m) const {
+std::string SandboxTrSwitchL10n::trModeNote(TrMode m, double rg) const {
   switch (m) {
     case TrMode::npnLed:
       return t_.s("Iб = (3,3 − 0,7) / Rб. Насыщение — когда β·Iб больше тока, который пропустит нагрузка; тогда Vкэ ≈ 0,05–0,2 В. Правило: Iб ≈ Iк / 10, с запасом на разброс β",
@@ -34,8 +35,15 @@ std::string SandboxTrSwitchL10n::trModeNote(TrMode m) const {
       return t_.s("Без диода выброс ограничивает только лавинный пробой ключа ≈ 70 В (МОП класса 60 В выдерживает лавину ограниченной энергии; у биполярного пробой К-Э разрушителен). Диод — медленный спад τ = L/R; диод + стабилитрон 24 В — сток до 37 В, спад быстрее",
                   "Without a diode only the switch avalanche breakdown ≈ 70 V limits the spike (a 60 V class MOSFET survives avalanche of limited energy; for a bipolar transistor C-E breakdown is destructive). A diode gives a slow decay τ = L/R; diode + 24 V zener — drain up to 37 V, faster decay");
     case TrMode::motor:
-      return t_.s("Диод на обмотке обязателен: между импульсами ШИМ ток мотора идёт через него. Медленный фронт (Rз 1 кОм) × частота ШИМ = потери переключения",
-                  "The diode across the winding is a must: between PWM pulses the motor current flows through it. A slow edge (Rg 1 kΩ) × PWM frequency = switching losses");
+    {
+      const bool kilo = rg >= 1000;
+      const std::string n = std::to_string(std::llround(kilo ? rg / 1000 : rg));
+      return t_.s("Диод на обмотке обязателен: между импульсами ШИМ ток мотора идёт через него. Чем больше Rз (сейчас " +
+                      n + (kilo ? " кОм" : " Ом") + "), тем медленнее фронт; фронт × частота ШИМ = потери переключения",
+                  "The diode across the winding is a must: between PWM pulses the motor current flows through it. The "
+                  "larger Rg (now " + n + (kilo ? " kΩ" : " Ω") +
+                      "), the slower the edge; edge × PWM frequency = switching losses");
+    }
     case TrMode::highSide:
       return t_.s("Чтобы закрыть P-МОП, затвор надо поднять до истока (+12 В); вывод МК даёт максимум 3,3 В, а 12 В на нём сожгут защитные диоды. NPN-драйвер тянет затвор к нулю, подтяжка 10 кОм — к +12 В",
                   "To turn a P-MOSFET off its gate must go up to the source (+12 V); the MCU pin gives 3.3 V at most, and 12 V on it would burn the clamp diodes. The NPN driver pulls the gate to zero, a 10 kΩ pull-up takes it to +12 V");

@@ -21,7 +21,8 @@ class SandboxTrSwitchL10n {
   std::string trSwitchName() const;
   std::string trSwitchHint() const;
   std::string trMode(sandbox::tr_switch::TrMode m) const;
-  std::string trModeNote(sandbox::tr_switch::TrMode m) const;
+  // `rg` in ohms: the gate resistor the motor's note names.
+  std::string trModeNote(sandbox::tr_switch::TrMode m, double rg = 1000) const;
   // `bipolar`: the switch's mode is the NPN circuit.
   std::string trRegion(sandbox::tr_switch::TrRegion r, bool bipolar) const;
   std::string trAval() const;

@@ -106,7 +106,8 @@ class SchemePainter {
     label(p, t.trMode(b.mode), {12, 10}, plain(), 12.5, 800);
     chip(p, t.trRegion(op.region, b.mode == TrMode::npnLed), {12, 30}, Qt::white,
          QColor::fromRgba(regionColour(op.region, dark)));
-    chip(p, "P " + sandbox::formatSi("W", st.pAvg), {12, 54}, plain(),
+    // Rounding noise below a microwatt reads 0, as in the panel's tiles.
+    chip(p, "P " + sandbox::formatSi("W", st.pAvg < 1e-6 ? 0.0 : st.pAvg), {12, 54}, plain(),
          QColor::fromRgba(dark ? 0xFF2B2F36 : 0xFFE6E2D6));
     drawProbes(p);
     p.restore();
@@ -337,8 +338,9 @@ class SchemePainter {
     heat(p, T + QPointF(24, 0), bip ? 21 : 22, st.pAvg);
     auto [U, L] = bip ? npn(p, T) : mos(p, T, false);
     const double xs = U.x();
-    // Left of the gate's pull-down node, which the MOSFET circuits draw at x 190.
-    volt(p, vc, {bip ? 200.0 : 183.0, 260}, Align::right);
+    // Left of the gate's pull-down node, which the MOSFET circuits draw at x 190, and a
+    // little below the resistor's body, clear of it.
+    volt(p, vc, {bip ? 200.0 : 183.0, 266}, Align::right);
     if (!bip) {
       dot(p, {190, 250});
       res(p, {190, 250}, {190, 316}, std::nullopt, "100k", true);
@@ -462,7 +464,19 @@ class SchemePainter {
     ms.tagDy = -22;
     ms.sameShift = 30;
     ms.leaderWidth = 1.6;
+    // On the NPN + LED circuit the LED sits right above the collector: a tag there hides it,
+    // so the collector's tag goes to the left, where nothing is drawn.
+    std::vector<int> beside(two.size(), -1);
+    if (sim.bench.mode == TrMode::npnLed)
+      for (size_t i = 0; i < two.size(); ++i)
+        if (two[i] == 201) std::swap(two[i], beside[i]);
     sandbox_analog::drawProbeMarks(p, s, two, ms);
+    if (std::any_of(beside.begin(), beside.end(), [](int id) { return id >= 0; })) {
+      sandbox_analog::MarkStyle left = ms;
+      left.tagDx = -40;
+      left.tagDy = -6;
+      sandbox_analog::drawProbeMarks(p, s, beside, left);
+    }
   }
 
   TrSwitchSim &sim;
@@ -708,8 +722,10 @@ void PlotPainter::outputLive(QPainter &p, QSizeF size) const {
   zc.setAlphaF(0.85);
   const SandboxMosModesL10n t(l10n);
   const Zones z = zones(bench, r.y1);
-  text(p, t.mmLinearZone(), {X(z.linearAt), a.top + 4}, zc, 9.5, Align::centre);
-  if (z.satAt) text(p, t.mmSatZone(), {X(*z.satAt), a.top + 4}, zc, 9.5, Align::centre);
+  // On the plot's ground: with a load line the steep upper curves run through these labels.
+  text(p, t.mmLinearZone(), {std::max(X(z.linearAt), a.left + 24), a.top + 4}, zc, 9.5, Align::centre, false,
+       bgColour(scheme));
+  if (z.satAt) text(p, t.mmSatZone(), {X(*z.satAt), a.top + 4}, zc, 9.5, Align::centre, false, bgColour(scheme));
   text(p, t.mmCutZone() + ": |Vgs| ≤ " + num(1, ru, m.vth) + (ru ? " В" : " V"), {X(0.6 * Vmax), Y(0) - 3}, zc, 9.5,
        Align::centre, true, bgColour(scheme));
   if (bench.showRev) text(p, t.mmDiodeZone(), {X(-0.5), a.bottom - 4}, zc, 9.5, Align::centre, true);
@@ -764,7 +780,6 @@ void PlotPainter::transfer(QPainter &p, QSizeF size) const {
        Align::left, false, std::nullopt, false, 600);
   const SandboxMosModesL10n t(l10n);
   dashed(p, {{X(3.3), a.top}, {X(3.3), a.bottom}}, QPen(axis(), 1), 3, 3);
-  text(p, num(1, ru, 3.3 * s) + (ru ? " В" : " V") + " — " + t.mmPin(), {X(3.3) + 4, a.top + 16}, mu, 9.5);
   if (lg) {
     dashed(p, {{a.left, Y(250e-6)}, {a.right, Y(250e-6)}}, QPen(axis(), 1), 3, 3);
     text(p, t.mmThLine(), {a.right - 4, Y(250e-6) - 2}, mu, 9.5, Align::right, true);
@@ -789,8 +804,18 @@ void PlotPainter::transfer(QPainter &p, QSizeF size) const {
     QColor mc = c;
     mc.setAlphaF(0.6);
     dashed(p, {{X(dm.vth), a.bottom}, {X(dm.vth), a.top + 30}}, QPen(mc, 1), 2, 3);
+  }
+  // The labels over every curve and marker, each on the plot's ground, so that no line
+  // strikes through them.
+  const QColor ground = bgColour(scheme);
+  text(p, num(1, ru, 3.3 * s) + (ru ? " В" : " V") + " — " + t.mmPin(), {X(3.3) + 4, a.top + 16}, mu, 9.5,
+       Align::left, false, ground);
+  for (MmDev d : devs) {
+    const MmModel dm = sandbox::mos_modes::modelOf(d);
+    const bool mine = d == bench.dev;
+    const QColor c = mine ? QColor::fromRgba(accent(dark)) : QColor::fromRgba(otherCurve(dark));
     text(p, t.mmDevShort(d) + ": Vth " + num(1, ru, s * dm.vth), {X(dm.vth) + 3, a.top + 30 + (d == MmDev::std ? 14 : 0)},
-         c, 9.5, Align::left, false, std::nullopt, false, mine ? 700 : QFont::Normal);
+         c, 9.5, Align::left, false, ground, false, mine ? 700 : QFont::Normal);
   }
   p.restore();
   const double i = mmIdN(m, bench.vgs, Vd);

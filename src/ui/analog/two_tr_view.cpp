@@ -116,7 +116,9 @@ void Painter::composite() {
     node(201, {170, 236});
     node(202, {212, 176}, {-8, 12}, false, true);
   }
-  node(203, {380, 120}, {}, true);
+  // Near the output port: a probe tag above it stays clear of the collector resistor's
+  // label, also where a small picture makes the tag grow.
+  node(203, {398, 120}, {}, true);
   const double vin = two_.genTop(5);
   if (auto c = compTop(two_)) {
     const SandboxTwoTrL10n t(t_.lang);
@@ -203,7 +205,9 @@ void Painter::astable() {
   const std::string rc = ru_ ? "Rк" : "Rc";
   const double r = pick(sandbox::kTwoTrAstR, two_.astR), c = pick(sandbox::kTwoTrAstC, two_.astC);
   w({{100, 40}, {380, 40}});
-  supply({240, 40}, "+" + num(0, ru_, two_.astVcc) + (ru_ ? " В" : " V"), true);
+  // The supply on a stub above the rail, as on the differential pair, off the rail line.
+  w({{240, 40}, {240, 24}});
+  supply({240, 24}, "+" + num(0, ru_, two_.astVcc) + (ru_ ? " В" : " V"), true);
   for (double x : {100.0, 190.0, 290.0, 380.0}) dot({x, 40});
   res({100, 40}, {100, 110}, rc + " " + ohm(ru_, 1000), 26, true);
   res({380, 40}, {380, 110}, rc + " " + ohm(ru_, 1000));

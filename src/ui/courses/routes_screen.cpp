@@ -149,7 +149,7 @@ reading::ClickCard *sectionLink(const content::Repository &repo, const Section &
   auto *row = new QHBoxLayout(r);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(10);
-  auto *badge = new QLabel(qs(s.label()), r);
+  auto *badge = new QLabel(qs(s.shownLabel()), r);
   badge->setObjectName("sectionBadge");
   badge->setAlignment(Qt::AlignCenter);
   badge->setMinimumWidth(36);

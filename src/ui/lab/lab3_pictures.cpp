@@ -146,7 +146,9 @@ void I2cPainter::paint(double width) {
   } slaves[] = {{330, q(t.i2Sensor()), "0x48"}, {408, "EEPROM", "0x50"}};
   for (const auto &s : slaves) {
     box(QRectF(s.x - 35, 34, 70, 44), surface, acc);
-    text(s.name, {s.x, 49}, 9.5, TextOpt().centred().weight(QFont::Bold));
+    // A name keeps a margin inside its box: a longer one ("Temp sensor") is set smaller.
+    const double nameW = QFontMetricsF(font(9.5, false, QFont::Bold)).horizontalAdvance(s.name);
+    text(s.name, {s.x, 49}, nameW > 60 ? 9.5 * 60 / nameW : 9.5, TextOpt().centred().weight(QFont::Bold));
     text(s.addr, {s.x, 64}, 9.5, TextOpt().centred().colour(muted).mono());
     p_.setPen(stroke(cScl, 1.4));
     p_.drawLine(QPointF(s.x - 14, 78), QPointF(s.x - 14, kSclY));
@@ -158,7 +160,8 @@ void I2cPainter::paint(double width) {
     p_.setBrush(cSda);
     p_.drawEllipse(QPointF(s.x + 14, kSdaY), 2.5, 2.5);
   }
-  text(q(num(1, ru, i2c->i2cCfg->tempC) + " °C"), {330, 92}, 9, TextOpt().centred().colour(muted));
+  // Beside the sensor's SCL stub rather than across both stubs.
+  text(q(num(1, ru, i2c->i2cCfg->tempC) + " °C"), {312, 92}, 9, TextOpt().right().colour(muted));
   // The pull-up label after the slaves, so that a long one stays readable over the sensor.
   if (r > 0)
     text("R " + q(si(ru ? "Ом" : "Ω", ru, r, 2)), {222, 60}, 10, TextOpt().weight(QFont::Bold));

@@ -68,7 +68,7 @@ reading::LinesLabel *oneLine(const QString &text, double px, uint32_t color, int
   return l;
 }
 
-std::string labelTitle(const content::Section &s) { return s.label() + ". " + s.title(); }
+std::string labelTitle(const content::Section &s) { return s.shownLabel() + ". " + s.title(); }
 
 // The accent of each quick action, light and dark.
 struct Accent {
@@ -587,7 +587,7 @@ SectionRow::SectionRow(const content::Section &section, OpenFn open, bool dark, 
   // The label shrinks to fit its narrow column.
   const double k = theme::currentScale();
   const int labelW = static_cast<int>(40 * k);
-  auto *label = new QLabel(qs(section.label()), this);
+  auto *label = new QLabel(qs(section.shownLabel()), this);
   label->setObjectName("sectionRowLabel");
   label->setFixedWidth(labelW);
   QFont f = theme::sansFont(13, k, QFont::Bold);

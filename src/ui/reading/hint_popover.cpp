@@ -87,11 +87,13 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
     l->setObjectName(name);
     col->addWidget(l);
   };
-  add(hint.tr, QString(), "hintTr");
+  // The English interface shows the English fields: the Russian reading is left out.
+  const bool english = content::englishUi;
+  if (!english) add(hint.tr, QString(), "hintTr");
   if (hint.en && *hint.en != hint.key) add(hint.en, small + variant + "font-style: italic;", "hintEn");
-  add(hint.d, QString(), "hintD");
-  add(hint.w, small + variant, "hintW");
-  add(hint.p, small + mono, "hintP");
+  add(english ? hint.dEn : hint.d, QString(), "hintD");
+  add(english ? hint.wEn : hint.w, small + variant, "hintW");
+  add(english && hint.pEn ? hint.pEn : hint.p, small + mono, "hintP");
   for (const std::string &label : hint.sections()) {
     if (related_.size() >= 3) break;
     auto it = std::find_if(manifest.sections.begin(), manifest.sections.end(),
@@ -102,7 +104,7 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
     const content::Section *s = related_[i];
     const bool here = s->id == openId_;
     const QString text =
-        QString::fromStdString((here ? "· " : "→ ") + s->label() + ". " + s->title());
+        QString::fromStdString((here ? "· " : "→ ") + s->shownLabel() + ". " + s->title());
     auto *l = new QLabel(inner);
     l->setObjectName("hintSection");
     l->setStyleSheet(small + QStringLiteral("color: %1;").arg(theme::cssColor(here ? sc.onSurfaceVariant : sc.primary)));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "content/manifest.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
@@ -175,15 +176,16 @@ LabTheoryButton::LabTheoryButton(std::optional<std::string> exampleId, sandbox::
     const content::Section *s = repo.sectionByLabel(label);
     return s ? s->title() : std::string();
   };
+  auto shown = [](const std::string &label) { return content::englishUi ? content::latinLabels(label) : label; };
   setCursor(Qt::PointingHandCursor);
   setIcon(glyphIcon("menu_book", 20, theme::current().scheme.onSurface));
   if (labels_.size() == 1) {
     const std::string label = labels_[0];
     if (wide) {
       setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-      setText(qs(t.labTheory() + ": ") + qs(t.labSection(label)).toLower());
+      setText(qs(t.labTheory() + ": ") + qs(t.labSection(shown(label))).toLower());
     } else {
-      setToolTip(qs(t.labTheory() + ": " + label + ". " + titleOfLabel(label)));
+      setToolTip(qs(t.labTheory() + ": " + shown(label) + ". " + titleOfLabel(label)));
     }
     connect(this, &QToolButton::clicked, this, [this, label] { open(label); });
     return;
@@ -191,13 +193,13 @@ LabTheoryButton::LabTheoryButton(std::optional<std::string> exampleId, sandbox::
   setToolTip(qs(t.labTheory()));
   if (wide) {
     std::string joined;
-    for (const std::string &l : labels_) joined += (joined.empty() ? "" : ", ") + l;
+    for (const std::string &l : labels_) joined += (joined.empty() ? "" : ", ") + shown(l);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setText(qs(t.labTheory() + ": " + joined) + QStringLiteral(" ▾"));
   }
   auto *menu = new QMenu(this);
   for (const std::string &label : labels_) {
-    QString row = qs(label + ". " + titleOfLabel(label));
+    QString row = qs(shown(label) + ". " + titleOfLabel(label));
     // At most two lines: long titles are cut with an ellipsis.
     row = fontMetrics().elidedText(row, Qt::ElideRight, 2 * 320);
     menu->addAction(row, this, [this, label] { open(label); });

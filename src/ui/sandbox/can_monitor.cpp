@@ -41,7 +41,8 @@ const sandbox::CanPeriph *canOf(const sandbox::Board &board) {
 }  // namespace
 
 std::string canHeaderLine(Lang lang) {
-  return padLeft("t, мс", 8) + "  " + (lang == Lang::ru ? "от   " : "from ") + "  ID     DLC  data";
+  const bool ru = lang == Lang::ru;
+  return padLeft(ru ? "t, мс" : "t, ms", 8) + "  " + (ru ? "от   " : "from ") + "  ID     DLC  data";
 }
 
 std::string canRowText(const sandbox::CanLogEntry &entry, const SandboxL10n &t) {

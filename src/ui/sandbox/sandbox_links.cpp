@@ -31,9 +31,14 @@ SectionAction sectionLink(QWidget *context, content::Repository *repo, std::stri
   const std::string label = sectionLabelOf(ref);
   if (label.empty()) return {};
   const content::Section *sec = repo->sectionByLabel(label);
+  if (!sec) {
+    // The English panels write a section's letter in Latin ("57a.3" for "57а.3").
+    for (const content::Section &x : repo->manifest().sections)
+      if (content::latinLabels(x.label()) == label) sec = &x;
+  }
   if (!sec) return {};
   // "8.4" opens section 8 at its subsection 8.4.
-  std::string sub = label.size() < ref.size() ? std::string(ref) : std::string();
+  std::string sub = label.size() < ref.size() ? sec->label() + std::string(ref.substr(label.size())) : std::string();
   return [ctx = QPointer<QWidget>(context), repo, id = sec->id, sub = std::move(sub)] {
     kit::Navigator *nav = ctx ? kit::Navigator::of(ctx) : nullptr;
     if (!nav) return;

@@ -48,10 +48,6 @@ QPushButton *makeKey(const QString &label, const QString &tip, QWidget *parent) 
   return b;
 }
 
-std::string orStars(const std::optional<double> &v, const char *unit, int digits) {
-  return v ? sandbox::formatSi(unit, *v, digits) : std::string("****");
-}
-
 }  // namespace
 
 ScopeKeys::ScopeKeys(Scope &scope, sandbox::Board &board, Lang lang, std::function<void()> onChanged,
@@ -105,21 +101,25 @@ void ScopeKeys::refresh() {
 
 // ---------------------------------------------------------------------------------------
 
-std::vector<std::pair<std::string, std::string>> scopeReadings(const Scope &scope, int ch) {
+std::vector<std::pair<std::string, std::string>> scopeReadings(const Scope &scope, int ch, std::array<int, 8> *units) {
   const sandbox::ScopeMeas *m = nullptr;
   if (scope.trace && scope.trace->meas[static_cast<size_t>(ch)]) m = &*scope.trace->meas[static_cast<size_t>(ch)];
   auto opt = [m](std::optional<double> sandbox::ScopeMeas::*f) { return m ? m->*f : std::nullopt; };
+  auto si = [units](size_t i, const std::optional<double> &v, const char *unit, int digits) {
+    if (!v) return std::string("****");
+    return units ? sandbox::formatSiKept(unit, *v, digits, (*units)[i]) : sandbox::formatSi(unit, *v, digits);
+  };
   std::string duty = "****";
   if (m && m->duty) duty = base::fixedReadout(*m->duty, 1) + "%";
   return {
-      {"Freq", orStars(opt(&sandbox::ScopeMeas::freq), "Hz", 4)},
-      {"Period", orStars(opt(&sandbox::ScopeMeas::period), "s", 4)},
-      {"+Width", orStars(opt(&sandbox::ScopeMeas::widthPos), "s", 4)},
-      {"-Width", orStars(opt(&sandbox::ScopeMeas::widthNeg), "s", 4)},
+      {"Freq", si(0, opt(&sandbox::ScopeMeas::freq), "Hz", 4)},
+      {"Period", si(1, opt(&sandbox::ScopeMeas::period), "s", 4)},
+      {"+Width", si(2, opt(&sandbox::ScopeMeas::widthPos), "s", 4)},
+      {"-Width", si(3, opt(&sandbox::ScopeMeas::widthNeg), "s", 4)},
       {"+Duty", duty},
-      {"Vpp", m ? sandbox::formatSi("V", m->vpp) : std::string("****")},
-      {"Vavg", m ? sandbox::formatSi("V", m->vavg) : std::string("****")},
-      {"Rise", orStars(opt(&sandbox::ScopeMeas::rise), "s", 4)},
+      {"Vpp", m ? si(5, m->vpp, "V", 3) : std::string("****")},
+      {"Vavg", m ? si(6, m->vavg, "V", 3) : std::string("****")},
+      {"Rise", si(7, opt(&sandbox::ScopeMeas::rise), "s", 4)},
   };
 }
 
@@ -266,7 +266,13 @@ void fitReading(QLabel *l, qsizetype nameChars, qsizetype valueChars) {
   l->ensurePolished();
   l->setMinimumSize(0, 0);
   l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  l->setFixedSize(l->sizeHint().expandedTo(l->minimumSizeHint()));
+  // As wide as the name and `valueChars` characters, whatever the value holds now: the
+  // label is measured with that many characters of the mono font.
+  const QString text = l->text();
+  l->setText(QString(nameChars + 1 + valueChars, QLatin1Char('0')));
+  const QSize size = l->sizeHint().expandedTo(l->minimumSizeHint());
+  l->setText(text);
+  l->setFixedSize(size);
 }
 
 }  // namespace
@@ -281,12 +287,15 @@ void ScopeMeasureView::refresh() {
     const bool on = scope_.channels[static_cast<size_t>(ch)].on;
     rows_[ch]->setVisible(on);
     if (!on) continue;
-    const auto readings = scopeReadings(scope_, ch);
+    const auto readings = scopeReadings(scope_, ch, &units_[static_cast<size_t>(ch)]);
     const QColor color = theme::qcolor(chTextColor(ch, dark));
     for (int i = 0; i < 8; ++i) {
       const auto &[name, value] = readings[static_cast<size_t>(i)];
       static_cast<ReadingLabel *>(values_[ch][i])->set(qstr(name), muted, qstr(value), color);
-      fitReading(values_[ch][i], qstr(name).size(), qstr(value).size());
+      // Room for the longest value of the reading ("1000.2kHz", "-12.34mV", "100.0%"), so
+      // that a value of another length moves nothing after it.
+      const qsizetype room = i == 0 ? 9 : i == 4 ? 6 : 8;
+      fitReading(values_[ch][i], qstr(name).size(), std::max(qstr(value).size(), room));
     }
   }
   i2cRow_->setVisible(scope_.i2cDecode);

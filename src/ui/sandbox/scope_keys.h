@@ -2,6 +2,7 @@
 // The front-panel keys under the scope screen (RUN/STOP, SINGLE, FORCE, CURSOR and, on the
 // compact bench, All settings) and the automatic measurements with the decoded traffic.
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,7 +41,9 @@ class ScopeKeys : public QWidget {
 
 // The eight readings of a channel as (name, value) pairs; "****" where there is no sweep,
 // no measurement or the quantity is none.
-std::vector<std::pair<std::string, std::string>> scopeReadings(const sandbox::Scope &scope, int ch);
+// With `units`, each reading keeps the prefix it had while its value stays in its range.
+std::vector<std::pair<std::string, std::string>> scopeReadings(const sandbox::Scope &scope, int ch,
+                                                               std::array<int, 8> *units = nullptr);
 // The decoded I2C items of the last sweep (the last 40), or "—".
 std::string scopeI2cText(const sandbox::Scope &scope);
 // The decoded UART bytes of the last sweep (the last 48) as text or hex, or "—".
@@ -62,6 +65,7 @@ class ScopeMeasureView : public QWidget {
   QWidget *rows_[2];
   QLabel *badges_[2];
   QLabel *values_[2][8];
+  std::array<std::array<int, 8>, 2> units_{{{-1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1}}};
   QWidget *i2cRow_, *uartRow_;
   QLabel *uartBadge_;
   QLabel *i2cText_, *uartText_;

@@ -502,7 +502,7 @@ void HomeScreen::buildBar(const L10n &t) {
   row->setContentsMargins(16, 8, 8, 8);
   row->setSpacing(2);
   const QString lastTip =
-      last ? qs(t.continueReading() + ": " + last->label() + ". " + last->title()) : QString();
+      last ? qs(t.continueReading() + ": " + last->shownLabel() + ". " + last->title()) : QString();
 
   QToolButton *wideContinue = nullptr;
   if (isWide) {
@@ -533,7 +533,7 @@ void HomeScreen::buildBar(const L10n &t) {
       caption->setObjectName("continueCaption");
       reading::styleLabel(caption, 11, reading::withAlpha(sc.onPrimaryContainer, 0.75).rgba(), 400);
       texts->addWidget(caption);
-      auto *name = new ElideLabel(qs(last->label() + ". " + last->title()), cont);
+      auto *name = new ElideLabel(qs(last->shownLabel() + ". " + last->title()), cont);
       name->setObjectName("continueName");
       reading::styleLabel(name, 13, sc.onPrimaryContainer, 600);
       texts->addWidget(name);
@@ -831,7 +831,7 @@ QWidget *HomeScreen::buildCard(const content::Section &sec, const L10n &t) {
       auto *cr = new QHBoxLayout(card);
       cr->setContentsMargins(12, 10, 12, 10);
       cr->setSpacing(12);
-      auto *badge = reading::styledLabel(qs(s->label()), 13, spc, 700, card);
+      auto *badge = reading::styledLabel(qs(s->shownLabel()), 13, spc, 700, card);
       badge->setAlignment(Qt::AlignCenter);
       badge->setFixedSize(44, 30);
       badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 8px;")

@@ -99,7 +99,7 @@ SectionTile::SectionTile(const content::Section &section, const L10n &t, bool re
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(6);
   auto *top = new QHBoxLayout;
-  p_->badge = badgeLabel(qs(section.label()), pc, 13, this);
+  p_->badge = badgeLabel(qs(section.shownLabel()), pc, 13, this);
   top->addWidget(p_->badge);
   top->addStretch(1);
   if (bookmarked) top->addWidget(reading::iconLabel("bookmark", 18, onSurfaceVariant(), this));

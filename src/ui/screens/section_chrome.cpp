@@ -213,11 +213,11 @@ void SectionScreen::refreshChrome() {
   const theme::Theme &th = theme::current();
   const auto &sc = th.scheme;
   const uint32_t pc = theme::partColor(section_.part, th.scheme.brightness);
-  title_->setText(title_->fontMetrics().elidedText(qs(section_.label() + ". " + section_.title()), Qt::ElideRight,
+  title_->setText(title_->fontMetrics().elidedText(qs(section_.shownLabel() + ". " + section_.title()), Qt::ElideRight,
                                                    std::max(40, title_->width())));
-  title_->setToolTip(qs(section_.label() + ". " + section_.title()));
+  title_->setToolTip(qs(section_.shownLabel() + ". " + section_.title()));
   // The window's title names the section ("8. Порты GPIO — Voltaria").
-  setWindowTitle(qs(section_.label() + ". " + section_.title()));
+  setWindowTitle(qs(section_.shownLabel() + ". " + section_.title()));
   title_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: %1px;").arg(theme::scaled(16, theme::currentScale())));
   std::string cap;
   if (auto e = currentEntry()) {
@@ -265,7 +265,7 @@ void SectionScreen::refreshChrome() {
     const int i = at + step;
     const bool ok = at >= 0 && i >= 0 && i < static_cast<int>(secs.size());
     b->setEnabled(ok);
-    b->setToolTip(ok ? qs(word + ": " + secs[static_cast<size_t>(i)].label() + ". " + secs[static_cast<size_t>(i)].title())
+    b->setToolTip(ok ? qs(word + ": " + secs[static_cast<size_t>(i)].shownLabel() + ". " + secs[static_cast<size_t>(i)].title())
                      : QString());
   };
   neighbour(prev_, -1, t.navPrev());

@@ -423,7 +423,7 @@ void SectionScreen::remark(std::optional<std::string> figure, std::string quote)
   if (auto e = currentEntry())
     where = e->number + " " + e->title;
   else
-    where = section_.label() + ". " + section_.title();
+    where = section_.shownLabel() + ". " + section_.title();
   links::openRemark(this, t, links::RemarkRequest{section_.id, where, std::string(content::trim(quote)), figure});
 }
 

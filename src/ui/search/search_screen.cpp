@@ -232,7 +232,7 @@ HitTile::HitTile(const content::SearchHit &hit, const L10n &t, QWidget *parent) 
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   const content::Section &s = *hit.section;
   const double k = theme::currentScale();
-  label_ = qs(s.label());
+  label_ = qs(s.shownLabel());
   title_ = qs(s.title());
   std::string partText = s.part;
   if (content::englishUi) {

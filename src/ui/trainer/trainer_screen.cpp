@@ -370,7 +370,7 @@ void TrainerScreen::pickSection() {
   for (const content::Section &s : repo_.manifest().sections) {
     auto it = counts.find(s.id);
     if (it == counts.end()) continue;
-    row(QString(), qs(s.label() + ". " + s.title()),
+    row(QString(), qs(s.shownLabel() + ". " + s.title()),
         qs(t.s("заданий: ", "tasks: ") + std::to_string(it->second)), s.id, sec_ && *sec_ == s.id);
   }
   col->addStretch(1);
@@ -472,7 +472,7 @@ QWidget *TrainerScreen::buildMenu(const L10n &t) {
   pt->addWidget(title);
   const content::Section *chosenSec = sec_ ? repo_.manifest().byId(*sec_) : nullptr;
   auto *which = new reading::LinesLabel(
-      qs(chosenSec ? chosenSec->label() + ". " + chosenSec->title() : t.trainerAllSections()), 2, pick);
+      qs(chosenSec ? chosenSec->shownLabel() + ". " + chosenSec->title() : t.trainerAllSections()), 2, pick);
   which->setObjectName("trainerSectionName");
   which->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(sc.onSurfaceVariant)));
   pt->addWidget(which);
@@ -544,7 +544,7 @@ QWidget *TrainerScreen::buildQuestion(const L10n &t) {
 
   std::string head = std::to_string(index_ + 1) + " / " + std::to_string(n);
   const content::Section *section = repo_.manifest().byId(item.sec);
-  if (section) head += " · " + section->label() + ". " + section->title();
+  if (section) head += " · " + section->shownLabel() + ". " + section->title();
   auto *header = label(qs(head), body, "trainerHeader");
   header->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(css(sc.onSurfaceVariant)).arg(px(12)));
   col->addWidget(header);

@@ -1,5 +1,5 @@
 // [[Датчик температуры 0x48 по I²C1 на 100 кГц: регистр 0x0F — ID (0x5A), регистры 0x00–0x01 — температура.||The temperature sensor 0x48 over I²C1 at 100 kHz: register 0x0F is the ID (0x5A), registers 0x00–0x01 the temperature.]]
-// [[Каждые 20 мс: указатель 0x00, повторный START, два байта. На осциллографе — декодер: S, 0x90 W A, 00 A, Sr, 0x90 R A, 18 A, 80 N, P.||Every 20 ms: pointer 0x00, a repeated START, two bytes. The scope decoder shows S, 0x90 W A, 00 A, Sr, 0x90 R A, 18 A, 80 N, P.]]
+// [[Каждые 20 мс: указатель 0x00, повторный START, два байта. На осциллографе — декодер: S, 0x48 W A, 00 A, Sr, 0x48 R A, 18 A, 80 N, P.||Every 20 ms: pointer 0x00, a repeated START, two bytes. The scope decoder shows S, 0x48 W A, 00 A, Sr, 0x48 R A, 18 A, 80 N, P.]]
 #include "stm32f10x.h"
 
 // ---- [[USART1 → терминал, 9600 бод||USART1 → the terminal, 9600 baud]] ----
