@@ -126,6 +126,17 @@ CodeEditor::CodeEditor(QWidget *parent) : QTextEdit(parent) {
   setDark(theme::current().dark());
 }
 
+void CodeEditor::applyScale() {
+  setFont(theme::monoFont(13, theme::currentScale()));
+  setTabStopDistance(fontMetrics().horizontalAdvance(' ') * 4);
+  // The style sheet carries the font too.
+  setDark(dark_);
+  setViewportMargins(gutterWidth(), 0, 0, 0);
+  const QRect cr = contentsRect();
+  gutter_->setGeometry(cr.left(), cr.top(), gutterWidth(), cr.height());
+  if (!fill_) setFixedHeight(naturalHeight());
+}
+
 void CodeEditor::applyLineHeight() {
   QTextBlockFormat f;
   f.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
@@ -389,6 +400,12 @@ EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) 
   title_->setContentsMargins(4, 0, 0, 6);
   v->addWidget(title_);
   v->addWidget(editor_, 1);
+}
+
+void EditorBox::applyScale() {
+  setLabelStyle(title_, theme::sansFont(12.5, theme::currentScale(), QFont::DemiBold),
+                theme::current().scheme.onSurfaceVariant);
+  editor_->applyScale();
 }
 
 void EditorBox::setFill(bool fill) {
