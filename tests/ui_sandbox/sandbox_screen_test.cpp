@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QClipboard>
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
@@ -935,8 +936,78 @@ TEST(SandboxScreen, EditorLinesStandOneAndAHalfApart) {
   ed.insertPlainText(QStringLiteral("\ny\nz"));
   ASSERT_EQ(ed.blockCount(), 6);
   for (int n = 3; n < 6; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
+  // Pasted from the clipboard, and typed after the whole text was pasted over and deleted.
+  QApplication::clipboard()->setText(QStringLiteral("p1\np2\r\np3\n"));
+  QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(ed.blockCount(), 9);
+  EXPECT_TRUE(ed.toPlainText().endsWith(QStringLiteral("zp1\np2\np3\n")));
+  for (int n = 6; n < 9; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
+  QTest::keyClick(&ed, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(&ed, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&ed, Qt::Key_Backspace);
+  for (const char *l : {"q", "r", "s"}) {
+    QTest::keyClicks(&ed, l);
+    QTest::keyClick(&ed, Qt::Key_Return);
+  }
+  QApplication::processEvents();
+  for (int n = 1; n < 4; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
   // The cursor's own box is one text line.
   EXPECT_LT(ed.cursorRect().height(), want);
+}
+
+// The start hint speaks of the PB12 button only on the stand whose picture draws it.
+TEST(SandboxScreen, StartHintNamesTheButtonOnlyWhereItIsDrawn) {
+  testApp();
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, lang, false);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    for (Stand st : {Stand::leds, Stand::uart, Stand::mosModes, Stand::mpu6050, Stand::trSwitch}) {
+      s.setStand(st);
+      settle();
+      ASSERT_NE(s.startHint(), nullptr);
+      const QString want = st == Stand::leds ? QString::fromStdString(SandboxL10n(lang).sbNoMessages())
+                           : lang == Lang::en ? QStringLiteral("Press Run.")
+                                              : QStringLiteral("Нажмите «Запустить».");
+      EXPECT_EQ(s.startHint()->text(), want) << int(st);
+    }
+  }
+}
+
+// A new text scale reaches the run bar, the status line and the editor without reopening.
+TEST(SandboxScreen, TextScaleReachesRunBarStatusAndEditor) {
+  testApp();
+  const theme::Theme saved = theme::current();
+  const double scale = theme::currentScale();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::ru, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  auto px = [&s] {
+    std::vector<int> v;
+    for (QWidget *w : {static_cast<QWidget *>(s.runButton()), static_cast<QWidget *>(s.statusLabel()),
+                       static_cast<QWidget *>(s.editor())}) {
+      w->ensurePolished();
+      v.push_back(QFontInfo(w->font()).pixelSize());
+    }
+    return v;
+  };
+  const std::vector<int> before = px();
+  const qreal pitch = s.editor()->linePitch();
+  theme::setCurrent(saved, 1.3);
+  s.themeChanged();
+  settle();
+  const std::vector<int> after = px();
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_GT(after[i], before[i]) << i;
+  EXPECT_GT(s.editor()->linePitch(), pitch);
+  theme::setCurrent(saved, scale);
+  s.themeChanged();
+  settle();
+  EXPECT_EQ(px(), before);
 }
 
 // Run turns into Pause while running; neither it nor the buttons after it move.

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -127,10 +128,12 @@ CodeEditor::CodeEditor(QWidget *parent) : QTextEdit(parent) {
 }
 
 void CodeEditor::applyScale() {
+  // The style sheet carries the font too and would hold the old one: it goes first and
+  // comes back with the new font.
+  setStyleSheet(QString());
   setFont(theme::monoFont(13, theme::currentScale()));
-  setTabStopDistance(fontMetrics().horizontalAdvance(' ') * 4);
-  // The style sheet carries the font too.
   setDark(dark_);
+  setTabStopDistance(fontMetrics().horizontalAdvance(' ') * 4);
   setViewportMargins(gutterWidth(), 0, 0, 0);
   const QRect cr = contentsRect();
   gutter_->setGeometry(cr.left(), cr.top(), gutterWidth(), cr.height());
@@ -387,6 +390,18 @@ void CodeEditor::keyPressEvent(QKeyEvent *e) {
     return;
   }
   QTextEdit::keyPressEvent(e);
+}
+
+void CodeEditor::insertFromMimeData(const QMimeData *source) {
+  // Plain text in the cursor's own block format: a pasted or dropped fragment would bring
+  // blocks of its own at the default line height, and the lines typed after them too.
+  if (!source || !source->hasText()) return;
+  QTextCursor c = textCursor();
+  c.beginEditBlock();
+  c.insertText(source->text());
+  c.endEditBlock();
+  setTextCursor(c);
+  ensureCursorVisible();
 }
 
 EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) : QWidget(parent), editor_(editor) {

@@ -93,6 +93,7 @@ class CodeEditor : public QTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent *e) override;
+  void insertFromMimeData(const QMimeData *source) override;
   void paintEvent(QPaintEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
 
