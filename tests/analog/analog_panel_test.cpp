@@ -201,6 +201,18 @@ TEST(AnalogPanel, FilterAtGenerator) {
     if (x.label.rfind("At the generator frequency", 0) == 0) at = &x;
   ASSERT_NE(at, nullptr);
   EXPECT_EQ(at->value, "×0.707  -45.0°");
+  // Before the first measurement the measured line stands already, with a dash.
+  {
+    Rig fresh;
+    fresh.bench.mode = AnMode::rcLow;
+    fresh.gen.channels[0] = c;
+    const auto idle = fresh.rows();
+    ASSERT_EQ(idle.size(), rows.size());
+    const Row *measured = fresh.find(idle, Style::line, "OUT / IN");
+    ASSERT_NE(measured, nullptr);
+    EXPECT_EQ(measured->value, "—");
+    EXPECT_NE(r.find(rows, Style::line, "OUT / IN")->value, "—");
+  }
   // CH1 off: the need-generator note stands in place of these lines.
   r.gen.channels[0].on = false;
   const auto off = r.rows();

@@ -327,6 +327,25 @@ TEST(TwoTrPanel, ChipLabels) {
   EXPECT_EQ(find(rows, Style::line, "Frequency")->value, "—");
 }
 
+// The astable's panel has the same rows before the frequency shows and after: Run adds
+// no row under the pointer.
+TEST(TwoTrPanel, AstableKeepsItsRowsWhenTheFrequencyShows) {
+  TwoRig r;
+  r.two.mode = TwoTrMode::astable;
+  r.two.changed();
+  auto shape = [](const std::vector<Row> &rows) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Row &x : rows) out.emplace_back(int(x.style), x.style == Style::noteLine ? "" : x.label);
+    return out;
+  };
+  const auto before = r.rows();
+  EXPECT_EQ(find(before, Style::line, "Frequency")->value, "—");
+  r.board.time = 200 * 72000;
+  const auto after = r.rows();
+  EXPECT_NE(find(after, Style::line, "Frequency")->value, "—");
+  EXPECT_EQ(shape(after), shape(before));
+}
+
 TEST(TransistorTexts, EveryModeInBothLanguages) {
   for (Lang lang : {Lang::ru, Lang::en}) {
     const SandboxTrAmpL10n a(lang);

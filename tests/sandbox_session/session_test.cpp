@@ -79,6 +79,29 @@ TEST(SandboxSession, CodeIsKeptPerStandAndRestored) {
   EXPECT_EQ(*again.exampleId, examplesFor(Stand::uart).front().id);
 }
 
+// A stored text that is still an example's comes back with that example and its setup;
+// the catalogue keeps that unambiguous, no two examples of a stand sharing a text.
+TEST(SandboxSession, StoredExampleTextKeepsItsExample) {
+  for (const SandboxExample &a : catalogue())
+    for (const SandboxExample &b : catalogue())
+      if (&a != &b && a.stand == b.stand)
+        for (bool ru : {true, false}) {
+          EXPECT_NE(a.code(ru), b.code(true)) << a.id << " " << b.id;
+          EXPECT_NE(a.code(ru), b.code(false)) << a.id << " " << b.id;
+        }
+  base::MemoryPrefStore prefs;
+  const SandboxExample second = examplesFor(Stand::uart).at(1);
+  prefs.setInt("sandbox.stand", int(Stand::uart));
+  prefs.setString("sandbox.code.uart", second.code(false));
+  SandboxSession s(&prefs);
+  s.restore();
+  EXPECT_EQ(s.exampleId, std::optional<std::string>(second.id));
+  s.setStand(Stand::leds);
+  prefs.setString("sandbox.code.uart", second.code(false) + "// edited\n");
+  s.setStand(Stand::uart);
+  EXPECT_FALSE(s.exampleId);
+}
+
 TEST(SandboxSession, WithoutStoreNothingIsStored) {
   base::MemoryPrefStore prefs;
   prefs.setOpen(false);

@@ -497,6 +497,36 @@ TEST(Sheets, SettingsSheetChangesAndCloseButton) {
   EXPECT_FALSE(nav->pop());
 }
 
+// The two link pills show their labels whole: side by side while both fit their halves,
+// else one above the other, in both languages and at any text size.
+TEST(Sheets, SettingsLinkLabelsShowWhole) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  kit::Navigator *nav = app->root->navigator();
+  kit::BottomSheet *sheet = widgets::showSettingsSheet(nav->top(), *app->repo);
+  auto *s = sheet->findChild<widgets::SettingsSheet *>();
+  ASSERT_NE(s, nullptr);
+  for (Lang lang : {Lang::ru, Lang::en})
+    for (double scale : {1.0, 1.5}) {
+      SCOPED_TRACE(testing::Message() << int(lang) << " " << scale);
+      app->state->setLang(lang);
+      app->state->setFontScale(scale);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      for (const char *name : {"licencesPill", "makerPill"}) {
+        auto *pill = s->findChild<kit::Pill *>(name);
+        ASSERT_NE(pill, nullptr);
+        const int text = pill->fontMetrics().horizontalAdvance(pill->text());
+        EXPECT_TRUE(pill->showsWholeLabel()) << name << " " << text << " in " << pill->width();
+      }
+    }
+  app->state->setFontScale(1.0);
+}
+
 TEST(Sheets, TallContentIsClippedUnderTheStrip) {
   testApp();
   QMainWindow w;

@@ -32,6 +32,11 @@
 #include "ui/sci/sci_calc_widget.h"
 #include <QPushButton>
 #include "ui/widgets/pdf_menu.h"
+#include "content/hints.h"
+#include "practicum/task.h"
+#include "ui/practicum/practicum_card.h"
+#include "ui/reading/hint_popover.h"
+#include "ui/sandbox/sandbox_screen.h"
 #include <QMenu>
 #include <QTextEdit>
 #include <QTextCursor>
@@ -229,6 +234,70 @@ TEST(DesktopEdits, EditorTextIsWrittenWhenTheWindowCloses) {
     qunsetenv("XDG_CONFIG_HOME");
   else
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A focused widget that closes or disables itself hands the focus back to the screen in
+// front, so Esc, F5 and Shift+F5 work without a click: a hint pop-over closed with Esc,
+// and the practicum's Check, which is disabled while it runs.
+TEST(DesktopKeys, FocusReturnsToTheScreenWhenItsWidgetGoes) {
+  testApp();
+  Dir d;
+  std::shared_ptr<Application> app;  // outlives the window's pages
+  QMainWindow w;
+  auto r = startApp(&w, d.data(), d.prefs());
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+  app = std::get<std::shared_ptr<Application>>(r);
+  w.resize(1280, 800);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto settle = [] {
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  };
+  kit::Navigator *nav = app->root->navigator();
+  auto inFront = [nav] {
+    QWidget *f = QApplication::focusWidget();
+    return f && (f == nav->top() || nav->top()->isAncestorOf(f));
+  };
+  screens::ScreenArgs a;
+  a.repo = app->repo.get();
+  a.sectionId = "s1";
+  nav->push(screens::make(screens::ScreenId::section, a));
+  settle();
+  const int depth = nav->depth();
+  content::Hint hint;
+  hint.key = "GPIOC->ODR";
+  hint.d = "Output data register";
+  auto *pop = new reading::HintPopover(&w, hint, app->repo->manifest(), "s1", QPoint(300, 300), {});
+  settle();
+  ASSERT_TRUE(pop->hasFocus());
+  QTest::keyClick(pop, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(w.findChild<reading::HintPopover *>(), nullptr);
+  EXPECT_TRUE(inFront());
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&w), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(nav->depth(), depth - 1);
+
+  nav->push(screens::make(screens::ScreenId::sandbox, a));
+  settle();
+  auto *sb = qobject_cast<ui::sb::SandboxScreen *>(nav->top());
+  ASSERT_NE(sb, nullptr);
+  sb->loadTask(*::practicum::findTask("pr_led_2hz"));
+  settle();
+  ui::practicum::PracticumCard *card = sb->practicumCard();
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card->checkButton(), Qt::LeftButton);
+  EXPECT_FALSE(card->checkButton()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([card] { return !card->busy(); }, 20000));
+  settle();
+  ASSERT_TRUE(inFront());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  EXPECT_TRUE(sb->session().running);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::ShiftModifier);
+  EXPECT_FALSE(sb->session().running);
 }
 
 // Ctrl+F reaches the screen in front: a section opens its own find bar, any other screen

@@ -17,6 +17,7 @@
 #include "content/manifest.h"
 #include "content/repository.h"
 #include "l10n/config.h"
+#include "sandbox/texts/sandbox_texts.h"
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
@@ -178,6 +179,28 @@ TEST_F(MascotNavTest, GridColumnsAndRows) {
   EXPECT_EQ(actions[9]->width(), 600);
   EXPECT_GT(actions[9]->y(), actions[8]->y());
   EXPECT_GE(actions[0]->height(), 44);
+}
+
+// A tile is as wide as its widest title asks: every title shows whole, in both languages,
+// at the widths of a wide window and of a narrow one.
+TEST_F(MascotNavTest, QuickTitlesShowWhole) {
+  for (Lang lang : {Lang::ru, Lang::en}) {
+    const L10n t(lang);
+    const std::string titles[] = {t.search(),     t.routes(),     t.navRandomShort(), t.trainer(),  t.calc(),
+                                  SandboxL10n(lang).sandbox(), t.navPdfMain(), t.navPdfRegs(), t.settings(), t.navMove()};
+    for (int width : {1560, 1100, 700}) {
+      SCOPED_TRACE(testing::Message() << int(lang) << " " << width);
+      QuickGrid grid;
+      for (const std::string &title : titles)
+        grid.add(new QuickAction(QuickKind::search, "search", 0xFF1565C0u, QString::fromStdString(title), "H"));
+      grid.resize(width, grid.heightForWidth(width));
+      grid.show();
+      QApplication::processEvents();
+      for (QuickAction *a : grid.findChildren<QuickAction *>())
+        EXPECT_EQ(a->findChild<QLabel *>("quickTitle")->text(), a->title()) << a->width();
+    }
+  }
+  EXPECT_EQ(quickColumns(1560, 1, 10, 230), 6);  // floor(1568 / 238)
 }
 
 // Drags the sheet's top strip by dy pixels (positive: down) without releasing.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QClipboard>
 
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
@@ -145,9 +146,10 @@ TEST(SandboxScreen, LayoutChoiceMarginsAndSplit) {
                                          {1280, Stand::mosModes, SbLayout::mos}, {1280, Stand::i2c, SbLayout::lab3},
                                          {1280, Stand::adc, SbLayout::lab3}, {1280, Stand::encStep, SbLayout::lab3},
                                          {1280, Stand::irNec, SbLayout::lab3},
-                                         // Too narrow for a split with a readable picture: one column.
-                                         {1000, Stand::analog, SbLayout::narrow}, {1110, Stand::i2c, SbLayout::narrow},
-                                         {1111, Stand::mosModes, SbLayout::mos}, {1000, Stand::leds, SbLayout::wide}})
+                                         // The split layouts hold from 900 on.
+                                         {900, Stand::scope, SbLayout::scope}, {1000, Stand::analog, SbLayout::scope},
+                                         {1110, Stand::i2c, SbLayout::lab3}, {1111, Stand::mosModes, SbLayout::mos},
+                                         {1000, Stand::leds, SbLayout::wide}})
     EXPECT_EQ(ui::sb::layoutFor(c.width, c.stand), c.layout) << c.width << " " << int(c.stand);
   EXPECT_DOUBLE_EQ(ui::sb::narrowMargin(592), 16);
   EXPECT_DOUBLE_EQ(ui::sb::narrowMargin(800), 120);
@@ -164,6 +166,114 @@ TEST(SandboxScreen, LayoutChoiceMarginsAndSplit) {
   EXPECT_DOUBLE_EQ(ui::sb::splitLeft(977, SbLayout::scope, std::nullopt), 448);
   EXPECT_DOUBLE_EQ(ui::sb::splitLeft(977, SbLayout::scope, 0.25), 448);
   EXPECT_DOUBLE_EQ(ui::sb::splitLeft(1400, SbLayout::scope, std::nullopt), 560);
+  // Below the full examples column's width it narrows to what the picture column, the
+  // splitter and a right side of 360 leave, and goes under 200.
+  struct Ex {
+    int width, examples;
+    double work;
+  };
+  for (const Ex &e : std::vector<Ex>{{1280, 270, 977}, {1111, 270, 808}, {1110, 257, 820}, {1053, 200, 820},
+                                     {1052, 0, 1020}, {900, 0, 868}}) {
+    EXPECT_EQ(ui::sb::splitExamplesWidth(e.width), e.examples) << e.width;
+    EXPECT_DOUBLE_EQ(ui::sb::splitWorkWidth(e.width), e.work) << e.width;
+  }
+}
+
+// From 900 to the full split width the split stands keep their two columns: the picture
+// and the editor both on screen, side panels beside them, nothing overlapping, and the
+// examples in a narrower column or behind the app bar's button.
+TEST(SandboxScreen, SplitLayoutsFitFrom900) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  for (Stand st : {Stand::scope, Stand::analog, Stand::i2c, Stand::mosModes, Stand::encStep})
+    for (int w : {900, 1000, 1100}) {
+      SCOPED_TRACE(testing::Message() << "stand " << int(st) << " width " << w);
+      SandboxScreen s(&prefs, Lang::en, false);
+      s.resize(w, 720);
+      s.show();
+      settle();
+      s.setStand(st);
+      settle();
+      EXPECT_NE(s.layoutKind(), SbLayout::narrow);
+      const bool column = w >= 1053;
+      EXPECT_EQ(s.examplesColumn() != nullptr, column);
+      EXPECT_EQ(s.examplesButton()->isVisible(), !column);
+      auto rectIn = [&s](QWidget *x) { return QRect(x->mapTo(&s, QPoint(0, 0)), x->size()); };
+      ASSERT_NE(s.boardCard(), nullptr);
+      const QRect card = rectIn(s.boardCard()), editor = rectIn(s.editor());
+      const QRect screen = s.rect();
+      // Both on screen, the picture column wide enough for its 9-pixel labels.
+      EXPECT_TRUE(screen.contains(card)) << card.x() << "," << card.y() << " " << card.width() << "x" << card.height();
+      EXPECT_GE(card.width(), int(ui::sb::kMinPictureColumn));
+      EXPECT_TRUE(s.editor()->isVisible());
+      EXPECT_GE(editor.height(), 60);
+      EXPECT_LE(editor.bottom(), screen.bottom());
+      EXPECT_GE(editor.right(), 0);
+      EXPECT_FALSE(card.intersects(editor));
+      // The bench column beside them, at least 340 wide, overlapping neither.
+      QWidget *right = nullptr;
+      for (QWidget *x : s.findChildren<QWidget *>("sbRightColumn"))
+        if (x->isVisible()) right = x;
+      ASSERT_NE(right, nullptr);
+      const QRect r = rectIn(right);
+      EXPECT_GE(r.width(), 340);
+      EXPECT_LE(r.right(), screen.right());
+      EXPECT_FALSE(r.intersects(card)) << r.x() << " " << r.width() << " / " << card.x() << " " << card.width();
+      EXPECT_FALSE(r.intersects(editor)) << r.x() << " " << r.width() << " / " << editor.x() << " " << editor.width();
+      if (s.examplesColumn()) {
+        const QRect ex = rectIn(s.examplesColumn());
+        EXPECT_GE(ex.width(), ui::sb::kExamplesMin);
+        EXPECT_FALSE(ex.intersects(card) || ex.intersects(editor) || ex.intersects(r));
+      }
+    }
+}
+
+// Coming back to a stand whose code is still an example's brings that example's scope and
+// bench setup back with it; once the code is edited, the bench is left as it is.
+TEST(SandboxScreen, ReentryRestoresTheSetupOfAnUnchangedExample) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  const ::sandbox::SandboxExample *relay = ::sandbox::findExample("tr_relay_diode");
+  ASSERT_NE(relay, nullptr);
+  auto open = [&prefs](auto &&check) {
+    SandboxScreen s(&prefs, Lang::en, false);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    check(s);
+  };
+  open([&](SandboxScreen &s) {
+    s.loadExample(*relay);
+    settle();
+    EXPECT_EQ(s.session().scope.channels[0].probe, 202);
+  });
+  for (int pass = 0; pass < 2; ++pass)
+    open([&](SandboxScreen &s) {
+      SCOPED_TRACE(pass);
+      EXPECT_EQ(s.session().stand(), Stand::trSwitch);
+      EXPECT_EQ(s.session().exampleId, std::optional<std::string>(relay->id));
+      EXPECT_EQ(s.session().scope.channels[0].probe, 202);
+      EXPECT_EQ(s.session().scope.channels[1].probe, 201);
+      ASSERT_NE(s.scopeNote(), nullptr);
+      EXPECT_TRUE(s.scopeNote()->isVisible());
+      if (pass == 1) {
+        // A stand away and back within the screen: the same.
+        s.setStand(Stand::leds);
+        s.setStand(Stand::trSwitch);
+        settle();
+        EXPECT_EQ(s.session().exampleId, std::optional<std::string>(relay->id));
+        EXPECT_EQ(s.session().scope.channels[0].probe, 202);
+        QTextCursor c = s.editor()->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.insertText("// mine\n");
+      }
+    });
+  open([&](SandboxScreen &s) {
+    EXPECT_FALSE(s.session().exampleId);
+    EXPECT_TRUE(s.editor()->toPlainText().endsWith("// mine\n"));
+    EXPECT_NE(s.session().scope.channels[0].probe, 202);
+    EXPECT_TRUE(s.scopeNote() == nullptr || !s.scopeNote()->isVisible());
+  });
 }
 
 TEST(SandboxScreen, BenchItemsByStand) {
@@ -826,8 +936,78 @@ TEST(SandboxScreen, EditorLinesStandOneAndAHalfApart) {
   ed.insertPlainText(QStringLiteral("\ny\nz"));
   ASSERT_EQ(ed.blockCount(), 6);
   for (int n = 3; n < 6; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
+  // Pasted from the clipboard, and typed after the whole text was pasted over and deleted.
+  QApplication::clipboard()->setText(QStringLiteral("p1\np2\r\np3\n"));
+  QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(ed.blockCount(), 9);
+  EXPECT_TRUE(ed.toPlainText().endsWith(QStringLiteral("zp1\np2\np3\n")));
+  for (int n = 6; n < 9; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
+  QTest::keyClick(&ed, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&ed, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(&ed, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&ed, Qt::Key_Backspace);
+  for (const char *l : {"q", "r", "s"}) {
+    QTest::keyClicks(&ed, l);
+    QTest::keyClick(&ed, Qt::Key_Return);
+  }
+  QApplication::processEvents();
+  for (int n = 1; n < 4; ++n) EXPECT_NEAR(top(n) - top(n - 1), want, 0.5) << n;
   // The cursor's own box is one text line.
   EXPECT_LT(ed.cursorRect().height(), want);
+}
+
+// The start hint speaks of the PB12 button only on the stand whose picture draws it.
+TEST(SandboxScreen, StartHintNamesTheButtonOnlyWhereItIsDrawn) {
+  testApp();
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, lang, false);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    for (Stand st : {Stand::leds, Stand::uart, Stand::mosModes, Stand::mpu6050, Stand::trSwitch}) {
+      s.setStand(st);
+      settle();
+      ASSERT_NE(s.startHint(), nullptr);
+      const QString want = st == Stand::leds ? QString::fromStdString(SandboxL10n(lang).sbNoMessages())
+                           : lang == Lang::en ? QStringLiteral("Press Run.")
+                                              : QStringLiteral("Нажмите «Запустить».");
+      EXPECT_EQ(s.startHint()->text(), want) << int(st);
+    }
+  }
+}
+
+// A new text scale reaches the run bar, the status line and the editor without reopening.
+TEST(SandboxScreen, TextScaleReachesRunBarStatusAndEditor) {
+  testApp();
+  const theme::Theme saved = theme::current();
+  const double scale = theme::currentScale();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::ru, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  auto px = [&s] {
+    std::vector<int> v;
+    for (QWidget *w : {static_cast<QWidget *>(s.runButton()), static_cast<QWidget *>(s.statusLabel()),
+                       static_cast<QWidget *>(s.editor())}) {
+      w->ensurePolished();
+      v.push_back(QFontInfo(w->font()).pixelSize());
+    }
+    return v;
+  };
+  const std::vector<int> before = px();
+  const qreal pitch = s.editor()->linePitch();
+  theme::setCurrent(saved, 1.3);
+  s.themeChanged();
+  settle();
+  const std::vector<int> after = px();
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_GT(after[i], before[i]) << i;
+  EXPECT_GT(s.editor()->linePitch(), pitch);
+  theme::setCurrent(saved, scale);
+  s.themeChanged();
+  settle();
+  EXPECT_EQ(px(), before);
 }
 
 // Run turns into Pause while running; neither it nor the buttons after it move.

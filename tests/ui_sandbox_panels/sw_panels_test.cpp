@@ -109,8 +109,9 @@ TEST(SwPanels, RelayWithoutDiodeInBothLanguages) {
   EXPECT_EQ(calls, 1);
 }
 
-// The switch panel's tiles take new values in place, resized where a value grew or
-// shrank, and show what a panel built anew for the same moment shows, text and pixels.
+// The switch panel's tiles take new values in place and show what a panel built anew for
+// the same moment shows, text and pixels; the state tile keeps its place and size while its
+// text changes length, so the tiles under the pointer stay put.
 TEST(SwPanels, SwitchTilesTakeNewValuesInPlaceAsAFreshPanelShowsThem) {
   testApp();
   for (const char *id : {"tr_motor_10k", "tr_od_shift"})
@@ -124,24 +125,22 @@ TEST(SwPanels, SwitchTilesTakeNewValuesInPlaceAsAFreshPanelShowsThem) {
       QCoreApplication::sendPostedEvents();
       const QStringList before = shown(&panel);
       QList<QPointer<QWidget>> tiles;
-      QList<QSize> sizes;
-      for (QWidget *w : panel.findChildren<QWidget *>("trTile")) {
-        tiles << w;
-        sizes << w->size();
-      }
-      ASSERT_GE(tiles.size(), 5);
+      for (QWidget *w : panel.findChildren<QWidget *>("trTile")) tiles << w;
+      ASSERT_GE(tiles.size(), 4);
+      QPointer<QWidget> state = panel.findChild<QWidget *>("trStateTile");
+      ASSERT_FALSE(state.isNull());
+      const QRect stateAt = state->geometry();
+      const QString stateText = state->findChildren<QLabel *>().at(1)->text();
       // From the bench at rest to a running circuit: other values, of other lengths.
       frame::run(*s, findExample(id)->code(false), 60);
       panel.refresh();
       QCoreApplication::sendPostedEvents();
       const QStringList after = shown(&panel);
       EXPECT_NE(after, before);
-      bool resized = false;
-      for (int i = 0; i < tiles.size(); ++i) {
-        ASSERT_FALSE(tiles[i].isNull());
-        resized = resized || tiles[i]->size() != sizes[i];
-      }
-      EXPECT_TRUE(resized);
+      for (int i = 0; i < tiles.size(); ++i) ASSERT_FALSE(tiles[i].isNull());
+      ASSERT_FALSE(state.isNull());
+      EXPECT_NE(state->findChildren<QLabel *>().at(1)->text().size(), stateText.size());
+      EXPECT_EQ(state->geometry(), stateAt);
       sandbox_analog_ui::TrSwitchPanel fresh(*s->board, L10n(lang), [] {});
       fresh.resize(panel.size());
       fresh.show();

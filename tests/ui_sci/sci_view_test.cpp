@@ -84,6 +84,54 @@ TEST(SciView, TypingAndEnterFromTheKeyboard) {
   EXPECT_TRUE(w.texts("sciResultText").join(" ").contains("42"));
 }
 
+// After an answer a typed digit, letter or "(" starts a new line, as the keypad's keys
+// do; a typed operator continues the answer and Backspace edits it.
+TEST(SciView, KeyboardAfterAnAnswer) {
+  struct Case {
+    const char *typed;  // null: the key below
+    Qt::Key key;
+    const char *line;
+  };
+  const Case cases[] = {{"7", Qt::Key_unknown, "7"},     {"s", Qt::Key_unknown, "s"},
+                        {"(", Qt::Key_unknown, "("},     {"+", Qt::Key_unknown, "42+"},
+                        {"*", Qt::Key_unknown, "42*"},   {"/", Qt::Key_unknown, "42/"},
+                        {"^", Qt::Key_unknown, "42^"},   {")", Qt::Key_unknown, "42)"},
+                        {nullptr, Qt::Key_Backspace, "4"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "Backspace");
+    Window w(420);
+    QWidget *in = w.view->input();
+    ASSERT_NE(in, nullptr);
+    in->setFocus();
+    QTest::keyClicks(in, "12+30");
+    QTest::keyClick(in, Qt::Key_Return);
+    w.settle();
+    ASSERT_TRUE(w.view->state().resultShown);
+    in = w.view->input();
+    if (c.typed)
+      QTest::keyClicks(in, c.typed);
+    else
+      QTest::keyClick(in, c.key);
+    w.settle();
+    EXPECT_EQ(QString::fromStdU16String(w.view->state().controller.text), QString::fromUtf8(c.line));
+    EXPECT_FALSE(w.view->state().resultShown);
+  }
+  // A whole expression typed after an answer is its own, not a product with the answer.
+  Window w(420);
+  w.view->input()->setFocus();
+  QTest::keyClicks(w.view->input(), "3.3/(4k7+10k)");
+  QTest::keyClick(w.view->input(), Qt::Key_Return);
+  w.settle();
+  QTest::keyClicks(w.view->input(), "sin(30)+2^10");
+  QTest::keyClick(w.view->input(), Qt::Key_Return);
+  w.settle();
+  EXPECT_DOUBLE_EQ(w.view->state().calc.ans, 1024.5);
+  QTest::keyClicks(w.view->input(), "1/3*3");
+  QTest::keyClick(w.view->input(), Qt::Key_Return);
+  w.settle();
+  EXPECT_NEAR(w.view->state().calc.ans, 1, 1e-12);
+}
+
 TEST(SciView, KeypadFitsNarrowAndWideWindows) {
   for (int width : {320, 420, 760, 1200}) {
     Window w(width);

@@ -278,10 +278,11 @@ struct Build {
     const AnBode at = b.bodeAt(g.freq);
     rows.push_back(line(t.anAtGen() + " " + hz(ru, g.freq),
                         "×" + num(3, ru, at.mag) + "  " + num(1, ru, at.phase) + "°", fromPlot));
+    // The row stands before the first measurement too, so that Run adds no row.
     const sandbox::AnSignal sig = b.signal();
-    if (sig.gain)
-      rows.push_back(line("OUT / IN", "×" + num(3, ru, *sig.gain) + "  " + num(1, ru, sig.phase.value_or(0)) + "°",
-                          t.anMeasured()));
+    rows.push_back(line("OUT / IN",
+                        sig.gain ? "×" + num(3, ru, *sig.gain) + "  " + num(1, ru, sig.phase.value_or(0)) + "°" : "—",
+                        t.anMeasured()));
   }
 
   void pwmReadouts() {

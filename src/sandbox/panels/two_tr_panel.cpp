@@ -253,7 +253,10 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       const double f0 = 1 / (1.38 * pick(sandbox::kTwoTrAstR, b.astR) * pick(sandbox::kTwoTrAstC, b.astC));
       const std::string hz = s("Гц", "Hz");
       line(t.ttFreq(), f ? num(1, ru, *f) + " " + hz : "—", astableNote(ru, f, f0), Role::accent);
-      if (!f) plain(Style::noteLine, t.ttWait());
+      // One note line either way, so that the panel keeps its rows when the frequency shows.
+      plain(Style::noteLine, f ? s("измерено по переходам коллектора C1 через Uпит/2",
+                                   "measured from C1's crossings of Vcc/2")
+                               : t.ttWait());
       wiring = t.ttFreeNote();
       break;
     }

@@ -27,11 +27,18 @@ std::string fmtSpeed(double factor) {
   return std::string(buf, r.ptr);
 }
 
-bool isUnchangedExample(Stand stand, std::string_view text) {
+namespace {
+
+// The stand's example whose text this is, unchanged; null when it is none of them.
+const SandboxExample *unchangedExample(Stand stand, std::string_view text) {
   for (const SandboxExample &e : catalogue())
-    if (e.stand == stand && (e.code(true) == text || e.code(false) == text)) return true;
-  return false;
+    if (e.stand == stand && (e.code(true) == text || e.code(false) == text)) return &e;
+  return nullptr;
 }
+
+}  // namespace
+
+bool isUnchangedExample(Stand stand, std::string_view text) { return unchangedExample(stand, text) != nullptr; }
 
 bool acquires(Stand s) {
   switch (s) {
@@ -112,7 +119,10 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
     exampleId = example->id;
   } else if (saved && !blank(*saved)) {
     code_ = *saved;
-    exampleId.reset();
+    // An example kept unchanged comes back with its bench and scope setup; edited code
+    // leaves the bench as it is.
+    const SandboxExample *same = unchangedExample(s, code_);
+    exampleId = same ? std::optional<std::string>(same->id) : std::nullopt;
   } else if (const SandboxExample *e = firstOf(s)) {
     code_ = e->code(ru);
     exampleId = e->id;

@@ -38,10 +38,11 @@ bool startsWithOperator(std::string_view t) {
   return false;
 }
 
-// Continues a shown answer instead of replacing it.
+// Continues a shown answer instead of replacing it. The keyboard's "*" and "/" are the
+// keypad's "×" and "÷".
 bool continuesAnswer(std::string_view t) {
   if (startsWithOperator(t)) return true;
-  for (std::string_view p : {")", "=", " AND ", " OR ", " XOR ", " NAND ", " XNOR ", " << ", " >> ", " ROL ", " ROR "})
+  for (std::string_view p : {")", "=", "*", "/", " AND ", " OR ", " XOR ", " NAND ", " XNOR ", " << ", " >> ", " ROL ", " ROR "})
     if (startsWith(t, p)) return true;
   return false;
 }

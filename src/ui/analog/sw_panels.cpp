@@ -106,6 +106,34 @@ QWidget *tileWidget(const sandbox_tr_switch::Tile &t) {
   return w;
 }
 
+// The state tile spans the panel above the others: its text changes length with the
+// regions and wraps inside it, two lines kept, so the tiles under the pointer stay put.
+QWidget *stateTileWidget(const sandbox_tr_switch::Tile &t) {
+  QWidget *w = tileWidget(t);
+  w->setObjectName("trStateTile");
+  w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  w->setStyleSheet(w->styleSheet().replace(QStringLiteral("#trTile"), QStringLiteral("#trStateTile")));
+  auto labels = w->findChildren<QLabel *>();
+  if (labels.size() >= 2) {
+    labels[1]->ensurePolished();
+    labels[1]->setMinimumHeight(2 * labels[1]->fontMetrics().lineSpacing());
+  }
+  return w;
+}
+
+void setTile(QWidget *w, const sandbox_tr_switch::Tile &t) {
+  auto labels = w->findChildren<QLabel *>();
+  if (labels.size() < 2) return;
+  labels[0]->setText(q(t.label));
+  labels[1]->setText(q(t.value));
+  const QColor c = t.alarm ? theme::qcolor(theme::current().scheme.error) : onSurface();
+  if (labels[1]->palette().color(QPalette::WindowText) != c) {
+    QPalette pal = labels[1]->palette();
+    pal.setColor(QPalette::WindowText, c);
+    labels[1]->setPalette(pal);
+  }
+}
+
 }  // namespace
 
 // --- The transistor switch ---
@@ -119,6 +147,9 @@ TrSwitchPanel::TrSwitchPanel(sandbox::Board &board, L10n t, std::function<void()
   controls_ = new QVBoxLayout;
   controls_->setSpacing(6);
   v->addLayout(controls_);
+  stateBox_ = new QVBoxLayout;
+  stateBox_->setContentsMargins(0, 0, 0, 0);
+  v->addLayout(stateBox_);
   tiles_ = new QWidget;
   new kit::FlowLayout(tiles_, 8, 8);
   v->addWidget(tiles_);
@@ -199,27 +230,27 @@ void TrSwitchPanel::refresh() {
     }
     if (note_ && note_->text() != q(p.note)) note_->setText(q(p.note));
   }
+  // The first tile is the state: it has its own row; the rest flow under it.
+  if (p.tiles.empty()) return;
+  if (!stateTile_) {
+    stateTile_ = stateTileWidget(p.tiles.front());
+    stateBox_->addWidget(stateTile_);
+  } else {
+    setTile(stateTile_, p.tiles.front());
+  }
+  const size_t rest = p.tiles.size() - 1;
   QLayout *flow = tiles_->layout();
-  if (flow->count() != int(p.tiles.size())) {
+  if (flow->count() != int(rest)) {
     clear(flow);
-    for (const auto &t : p.tiles) {
-      QWidget *w = tileWidget(t);
+    for (size_t i = 1; i < p.tiles.size(); ++i) {
+      QWidget *w = tileWidget(p.tiles[i]);
       flow->addWidget(w);
       fitTile(w);
     }
   } else {
-    for (size_t i = 0; i < p.tiles.size(); ++i) {
-      QWidget *w = flow->itemAt(int(i))->widget();
-      auto labels = w->findChildren<QLabel *>();
-      if (labels.size() < 2) continue;
-      labels[0]->setText(q(p.tiles[i].label));
-      labels[1]->setText(q(p.tiles[i].value));
-      const QColor c = p.tiles[i].alarm ? theme::qcolor(theme::current().scheme.error) : onSurface();
-      if (labels[1]->palette().color(QPalette::WindowText) != c) {
-        QPalette pal = labels[1]->palette();
-        pal.setColor(QPalette::WindowText, c);
-        labels[1]->setPalette(pal);
-      }
+    for (size_t i = 1; i < p.tiles.size(); ++i) {
+      QWidget *w = flow->itemAt(int(i - 1))->widget();
+      setTile(w, p.tiles[i]);
       fitTile(w);
     }
   }

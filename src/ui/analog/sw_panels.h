@@ -46,6 +46,8 @@ class TrSwitchPanel : public QFrame {
   L10n t_;
   std::function<void()> onChanged_;
   QVBoxLayout *controls_ = nullptr;
+  QVBoxLayout *stateBox_ = nullptr;
+  QWidget *stateTile_ = nullptr;
   QWidget *tiles_ = nullptr;
   QComboBox *combo_ = nullptr;
   std::vector<QWidget *> chipRows_;

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "ui/app/window_place.h"
+#include "ui/kit/focus_keeper.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/style.h"
 #include "ui/kit/bottom_sheet.h"
@@ -30,6 +31,7 @@ namespace ui {
 
 AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(parent), state_(state) {
   setObjectName("appRoot");
+  kit::installFocusKeeper();
   setAttribute(Qt::WA_StyledBackground);
   auto *lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);

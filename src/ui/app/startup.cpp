@@ -17,6 +17,7 @@
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/kit/focus_keeper.h"
 #include "ui/kit/wheel_guard.h"
 
 namespace ui {
@@ -151,6 +152,7 @@ void startupMark(const char *step) {
 StartResult startApp(QMainWindow *window, const std::string &dataDir, const std::string &prefsPath) {
   auto app = std::make_shared<Application>();
   kit::installWheelGuard();
+  kit::installFocusKeeper();
   const std::string assetDir = dataDir + "/assets";
   app->prefs = std::make_unique<base::FilePrefStore>(prefsPath);
   app->repo = std::make_unique<content::Repository>(assetDir, *app->prefs);

@@ -198,6 +198,11 @@ QSize Pill::sizeHint() const {
   return {fm.horizontalAdvance(text()) + 20 + 24 + 16, 44};
 }
 
+int Pill::wholeWidth() const {
+  // The icon's inset, the icon and its gap, the label and the inset after it (paintEvent).
+  return 12 + 28 + QFontMetrics(font()).horizontalAdvance(text()) + 8;
+}
+
 void Pill::paintEvent(QPaintEvent *) {
   const theme::Theme &t = theme::current();
   QPainter p(this);

@@ -132,6 +132,9 @@ class Pill : public QPushButton {
  public:
   Pill(std::string_view icon, const QString &label, bool filled, QWidget *parent = nullptr);
   QSize sizeHint() const override;
+  // The least width that shows the label without an ellipsis, and whether it has it.
+  int wholeWidth() const;
+  bool showsWholeLabel() const { return width() >= wholeWidth(); }
 
  protected:
   void paintEvent(QPaintEvent *) override;

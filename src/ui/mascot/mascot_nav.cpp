@@ -305,8 +305,8 @@ std::vector<QuickKind> quickActions(bool mascotEnabled) {
   return out;
 }
 
-int quickColumns(double width, double textScale, int n) {
-  const double per = 150 * textScale + 8;
+int quickColumns(double width, double textScale, int n, double minTile) {
+  const double per = std::max(150 * textScale, minTile) + 8;
   const double c = per > 0 && std::isfinite(width) ? std::floor((width + 8) / per) : 2;
   return static_cast<int>(std::clamp(c, 2.0, static_cast<double>(std::max(n, 2))));
 }
@@ -418,6 +418,14 @@ QString QuickAction::title() const { return static_cast<reading::LinesLabel *>(t
 QString QuickAction::hint() const { return static_cast<reading::LinesLabel *>(hint_)->fullText(); }
 QString QuickAction::icon() const { return badge_->property("icon").toString(); }
 
+int QuickAction::titleWidth() const {
+  // The font its style sheet gives.
+  title_->ensurePolished();
+  const QMargins m = layout()->contentsMargins();
+  return m.left() + badge_->width() + layout()->spacing() + title_->fontMetrics().horizontalAdvance(title()) + 4 +
+         m.right();
+}
+
 void QuickAction::setTexts(std::string_view icon, const QString &hint) {
   badge_->setIcon(icon);
   static_cast<reading::LinesLabel *>(hint_)->setFullText(hint);
@@ -453,15 +461,21 @@ void QuickGrid::add(QuickAction *a) {
   updateGeometry();
 }
 
+int QuickGrid::minTile() const {
+  int w = 0;
+  for (const QuickAction *a : actions_) w = std::max(w, a->titleWidth());
+  return w;
+}
+
 int QuickGrid::columns() const {
-  return quickColumns(width(), theme::currentScale(), static_cast<int>(actions_.size()));
+  return quickColumns(width(), theme::currentScale(), static_cast<int>(actions_.size()), minTile());
 }
 
 int QuickGrid::arrange(int width, bool apply) const {
   const double s = theme::currentScale();
   const int n = static_cast<int>(actions_.size());
   if (n == 0) return 0;
-  const int c = quickColumns(width, s, n);
+  const int c = quickColumns(width, s, n, minTile());
   const int minH = static_cast<int>(std::ceil(44 * s));
   int y = 0;
   for (int first = 0; first < n; first += c) {

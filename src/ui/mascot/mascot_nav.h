@@ -130,8 +130,9 @@ enum class QuickKind { search, routes, random, trainer, calc, sandbox, pdfMain, 
 
 // The quick actions in order; the corner switch only while the mascot is shown.
 std::vector<QuickKind> quickActions(bool mascotEnabled);
-// Columns of the quick-action grid at a width and text scale, for n actions.
-int quickColumns(double width, double textScale, int n);
+// Columns of the quick-action grid at a width and text scale, for n actions; a tile is
+// never narrower than minTile, the room its widest title asks for.
+int quickColumns(double width, double textScale, int n, double minTile = 0);
 // The neighbours of a section in manifest order; none at either end or for a stranger.
 const content::Section *previousOf(const content::Manifest &m, const content::Section *current);
 const content::Section *nextOf(const content::Manifest &m, const content::Section *current);
@@ -174,6 +175,8 @@ class QuickAction : public reading::ClickCard {
   QString hint() const;
   QString icon() const;
   void setTexts(std::string_view icon, const QString &hint);
+  // The width that shows the whole title on its one line.
+  int titleWidth() const;
 
  protected:
   bool event(QEvent *e) override;
@@ -201,6 +204,7 @@ class QuickGrid : public QWidget {
 
  private:
   int arrange(int width, bool apply) const;
+  int minTile() const;
   std::vector<QuickAction *> actions_;
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "content/manifest.h"
+#include "ui/kit/focus_keeper.h"
 #include "ui/kit/icons.h"
 #include "ui/reading/bits.h"
 #include "ui/theme/style.h"
@@ -44,6 +45,7 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
                          std::function<void(const content::Section &)> openSection)
     : QWidget(window), layout_{anchor}, openId_(openId), open_(std::move(openSection)) {
   setObjectName("hintPopover");
+  kit::installFocusKeeper();
   setAccessibleName(QString::fromStdString(hint.key));
   setGeometry(window->rect());
   setFocusPolicy(Qt::StrongFocus);

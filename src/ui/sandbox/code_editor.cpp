@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -124,6 +125,19 @@ CodeEditor::CodeEditor(QWidget *parent) : QTextEdit(parent) {
   document()->setDocumentMargin(10);
   applyLineHeight();
   setDark(theme::current().dark());
+}
+
+void CodeEditor::applyScale() {
+  // The style sheet carries the font too and would hold the old one: it goes first and
+  // comes back with the new font.
+  setStyleSheet(QString());
+  setFont(theme::monoFont(13, theme::currentScale()));
+  setDark(dark_);
+  setTabStopDistance(fontMetrics().horizontalAdvance(' ') * 4);
+  setViewportMargins(gutterWidth(), 0, 0, 0);
+  const QRect cr = contentsRect();
+  gutter_->setGeometry(cr.left(), cr.top(), gutterWidth(), cr.height());
+  if (!fill_) setFixedHeight(naturalHeight());
 }
 
 void CodeEditor::applyLineHeight() {
@@ -378,6 +392,18 @@ void CodeEditor::keyPressEvent(QKeyEvent *e) {
   QTextEdit::keyPressEvent(e);
 }
 
+void CodeEditor::insertFromMimeData(const QMimeData *source) {
+  // Plain text in the cursor's own block format: a pasted or dropped fragment would bring
+  // blocks of its own at the default line height, and the lines typed after them too.
+  if (!source || !source->hasText()) return;
+  QTextCursor c = textCursor();
+  c.beginEditBlock();
+  c.insertText(source->text());
+  c.endEditBlock();
+  setTextCursor(c);
+  ensureCursorVisible();
+}
+
 EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) : QWidget(parent), editor_(editor) {
   auto *v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -389,6 +415,12 @@ EditorBox::EditorBox(CodeEditor *editor, const QString &title, QWidget *parent) 
   title_->setContentsMargins(4, 0, 0, 6);
   v->addWidget(title_);
   v->addWidget(editor_, 1);
+}
+
+void EditorBox::applyScale() {
+  setLabelStyle(title_, theme::sansFont(12.5, theme::currentScale(), QFont::DemiBold),
+                theme::current().scheme.onSurfaceVariant);
+  editor_->applyScale();
 }
 
 void EditorBox::setFill(bool fill) {

@@ -64,6 +64,8 @@ class CodeEditor : public QTextEdit {
   QRectF lineBox(const QTextBlock &b) const;
   void setDark(bool dark);
   bool dark() const { return dark_; }
+  // Takes the current text scale: the font, the tab stops, the gutter and the height.
+  void applyScale();
   // The line shown as current (1-based; 0 or a line outside the text marks none) and the
   // lines of error and of warning or hint messages.
   void setMarks(int current, std::vector<int> errors, std::vector<int> warnings);
@@ -91,6 +93,7 @@ class CodeEditor : public QTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent *e) override;
+  void insertFromMimeData(const QMimeData *source) override;
   void paintEvent(QPaintEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
 
@@ -114,6 +117,8 @@ class EditorBox : public QWidget {
   CodeEditor *editor() const { return editor_; }
   QLabel *title() const { return title_; }
   void setFill(bool fill);
+  // The caption and the editor take the current text scale.
+  void applyScale();
 
  private:
   CodeEditor *editor_;

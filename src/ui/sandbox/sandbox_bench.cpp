@@ -24,8 +24,18 @@ SbLayout layoutFor(int windowWidth, Stand s) {
     case Stand::leds: case Stand::shift: case Stand::uart: case Stand::bt: case Stand::can: return SbLayout::wide;
     default: if (!isLab4Stand(s)) return SbLayout::wide; split = SbLayout::lab3; break;
   }
-  // A split too narrow for its picture's text shows the one column instead.
-  return windowWidth < kSplitFrom ? SbLayout::narrow : split;
+  return split;
+}
+
+int splitExamplesWidth(int windowWidth) {
+  if (windowWidth >= kSplitFrom) return kExamplesWidth;
+  const int room = windowWidth - 1 - 32 - int(kMinPictureColumn) - kSplitterWidth - 360;
+  return room >= kExamplesMin ? room : 0;
+}
+
+double splitWorkWidth(int windowWidth) {
+  const int ex = splitExamplesWidth(windowWidth);
+  return windowWidth - (ex > 0 ? ex + 1 : 0) - 32;
 }
 
 double narrowMargin(double width) { return width > kNarrowMax + 32 ? (width - kNarrowMax) / 2 : 16; }
@@ -68,7 +78,10 @@ double splitDefault(SbLayout layout, double a) {
 }
 
 double splitLeft(double total, SbLayout layout, std::optional<double> split) {
-  return std::max(leftW(total, splitDefault(layout, total), split), std::min(kMinPictureColumn, total - 360));
+  double left = leftW(total, splitDefault(layout, total), split);
+  // The default share leaves the right side its 360 too where the work area is narrow.
+  if (!split) left = std::min(left, total - kSplitterWidth - 360);
+  return std::max(left, std::min(kMinPictureColumn, total - 360));
 }
 
 double splitAfterDrag(double total, double left, double delta) {

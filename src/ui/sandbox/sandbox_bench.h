@@ -16,12 +16,20 @@ inline constexpr int kCompactBelow = 480;
 inline constexpr int kSplitterWidth = 12;
 // A picture drawn 480 units wide shows its 10-unit labels at 9 px or more from this column
 // on (432 px and the card's insets); the split layouts give it that much beside a right
-// side of 360, and below the width that allows both they take the one scrolling column.
+// side of 360.
 inline constexpr double kMinPictureColumn = 448;
+// From this width the split layouts have the full examples column beside that.
 inline constexpr int kSplitFrom = kExamplesWidth + 1 + 32 + int(kMinPictureColumn) + 360;
+// Below kSplitFrom the examples column of a split layout takes what the picture column, the
+// splitter and the right side leave, down to this width; narrower, it goes and the app
+// bar's examples button stands in for it.
+inline constexpr int kExamplesMin = 200;
 
 enum class SbLayout { narrow, wide, scope, lab3, mos };
 SbLayout layoutFor(int windowWidth, sandbox::Stand stand);
+// The examples column's width in a split layout (0: none) and the work area beside it.
+int splitExamplesWidth(int windowWidth);
+double splitWorkWidth(int windowWidth);
 bool isLab4Stand(sandbox::Stand stand);  // encStep to irNec
 
 // Side margin of the narrow list: centred at most 560 wide once the width exceeds 592.

@@ -22,6 +22,7 @@
 #include "sandbox/texts/sandbox_texts.h"
 #include "sandbox/texts/scope_texts.h"
 #include "ui/app/app_state.h"
+#include "ui/kit/focus_keeper.h"
 #include "ui/kit/wheel_guard.h"
 #include "ui/kit/app_bar.h"
 #include "ui/analog/analog_panel.h"
@@ -222,7 +223,9 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
                              std::optional<std::string> from, QWidget *parent)
     : QWidget(parent), lang_(lang), from_(std::move(from)) {
   setObjectName("sandboxScreen");
+  builtScale_ = theme::currentScale();
   kit::installWheelGuard();
+  kit::installFocusKeeper();
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
   prefs_ = prefs;
   const SandboxL10n t(lang);
@@ -341,6 +344,14 @@ void SandboxScreen::themeChanged() {
   const bool dark = theme::current().dark();
   bool changed = editor_->dark() != dark;
   if (changed) editor_->setDark(dark);
+  // A new text scale: the editor, kept across layouts, takes it here, and the rebuild below
+  // makes the run bar, the status line and the panels with it.
+  if (const double scale = theme::currentScale(); scale != builtScale_) {
+    builtScale_ = scale;
+    editorBox_->applyScale();
+    setLabelStyle(examplesText_, theme::sansFont(14, scale, QFont::DemiBold), theme::current().scheme.primary);
+    changed = true;
+  }
   // The interface language: texts follow; the editor keeps the text it holds, and the
   // next example or stand comes in the new language.
   if (AppState *st = App::instance(); st && st->lang() != lang_) {
@@ -387,6 +398,7 @@ void SandboxScreen::loadEditor() {
 void SandboxScreen::rebuild() {
   const SbLayout kind = layoutFor(width(), session_->stand());
   kind_ = kind;
+  columnShown_ = examplesColumnShown();
   builtStand_ = session_->stand();
   built_ = true;
   // The editor outlives the layouts: its text, selection, undo and focus stay.
@@ -443,7 +455,7 @@ void SandboxScreen::rebuild() {
   msgsShown_ = false;
   speedDrag_->hide();
 
-  examplesBtn_->setVisible(kind == SbLayout::narrow);
+  examplesBtn_->setVisible(!columnShown_);
   rebuildTheory();
   QWidget *page = nullptr;
   switch (kind) {
@@ -469,11 +481,19 @@ void SandboxScreen::rebuild() {
 void SandboxScreen::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
   if (!built_) return;
-  if (layoutFor(width(), session_->stand()) != kind_) {
+  if (layoutFor(width(), session_->stand()) != kind_ || examplesColumnShown() != columnShown_) {
     rebuild();
     return;
   }
   applyGeometry();
+}
+
+bool SandboxScreen::examplesColumnShown() const {
+  switch (layoutFor(width(), session_->stand())) {
+    case SbLayout::narrow: return false;
+    case SbLayout::wide: return true;
+    default: return splitExamplesWidth(width()) > 0;
+  }
 }
 
 namespace {
@@ -536,7 +556,8 @@ void SandboxScreen::applyGeometry() {
       break;
     }
     default: {
-      const double a = W - kExamplesWidth - 1 - 32;
+      const double a = splitWorkWidth(int(W));
+      if (examples_) examples_->setFixedWidth(splitExamplesWidth(int(W)));
       const double L = splitLeft(a, kind_, session_->split);
       if (leftCol_) leftCol_->setFixedWidth(int(std::lround(L)));
       if (boardCard_) boardCard_->setFixedHeight(int(std::lround(cardHeight(L))));
@@ -682,15 +703,14 @@ QWidget *SandboxScreen::buildWide() {
 }
 
 QWidget *SandboxScreen::buildSplit() {
-  const double W = width();
-  const double a = W - kExamplesWidth - 1 - 32;
+  const double a = splitWorkWidth(width());
   compact_ = splitLeft(a, kind_, session_->split) < kCompactBelow;
   auto *page = new QWidget;
   page->setObjectName(kind_ == SbLayout::scope ? "sbWideScope" : kind_ == SbLayout::mos ? "sbWideMos" : "sbWideLab3");
   auto *h = new QHBoxLayout(page);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
-  h->addWidget(buildExamplesColumn());
+  if (columnShown_) h->addWidget(buildExamplesColumn());
   auto *work = new QWidget;
   auto *wh = new QHBoxLayout(work);
   wh->setContentsMargins(16, 12, 16, 12);
@@ -712,8 +732,7 @@ QWidget *SandboxScreen::buildSplit() {
   wh->addWidget(leftCol_);
   wh->addWidget(new Splitter(
       [this](double d) {
-        const double Wn = width();
-        const double an = Wn - kExamplesWidth - 1 - 32;
+        const double an = splitWorkWidth(width());
         const double L = leftCol_ ? leftCol_->width() : splitLeft(an, kind_, session_->split);
         setSplit(splitAfterDrag(an, L, d));
       },
@@ -765,7 +784,7 @@ QWidget *SandboxScreen::buildExamplesColumn() {
   group_ = static_cast<ui::practicum::PracticumGroup *>(examples_->top());
   if (examplesView_) examples_->restoreView(examplesView_->first, examplesView_->second);
   examples_->setObjectName("sbExamplesColumn");
-  examples_->setFixedWidth(kExamplesWidth);
+  examples_->setFixedWidth(kind_ == SbLayout::wide ? kExamplesWidth : splitExamplesWidth(width()));
   h->addWidget(examples_);
   auto *div = new QFrame;
   div->setFixedWidth(1);
@@ -1047,7 +1066,9 @@ QWidget *SandboxScreen::buildMessageList() {
     refresh();
   });
   v->addWidget(clear_, 0, Qt::AlignRight);
-  startHint_ = new kit::WrapLabel(q(t.sbNoMessages()));
+  // The button sentence only where the picture draws the PB12 button.
+  startHint_ = new kit::WrapLabel(q(session_->stand() == Stand::leds ? t.sbNoMessages()
+                                                                      : t.s("Нажмите «Запустить».", "Press Run.")));
   startHint_->setObjectName("sbStartHint");
   startHint_->setWordWrap(true);
   setLabelStyle(startHint_, theme::sansFont(13, theme::currentScale()), theme::current().scheme.onSurfaceVariant);

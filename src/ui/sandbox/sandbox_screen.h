@@ -224,6 +224,11 @@ class SandboxScreen : public QWidget {
   Lang lang_;
   std::optional<std::string> from_;
   SbLayout kind_ = SbLayout::wide;
+  // Whether the built layout has the examples column (else the app bar's button).
+  bool columnShown_ = true;
+  // The text scale the screen's widgets were made at.
+  double builtScale_ = 1.0;
+  bool examplesColumnShown() const;
   ::sandbox::Stand builtStand_ = ::sandbox::Stand::leds;
   bool built_ = false;
   bool compact_ = false;

@@ -406,6 +406,13 @@ void SciInputLine::keyPressEvent(QKeyEvent *e) {
     QWidget::keyPressEvent(e);
     return;
   }
+  // After an answer the keyboard acts as the keypad does: an operator continues the
+  // answer, anything else starts a new line.
+  if (s.resultShown) {
+    std::string typed = t.toStdString();
+    view_->act([typed](SciCalcViewState &st) { st.ins(typed); });
+    return;
+  }
   // The field's own edit: the typed text over the selection.
   std::u16string text = s.controller.text;
   int a = s.controller.start(), b = s.controller.end();

@@ -150,13 +150,14 @@ SettingsSheet::SettingsSheet(content::Repository &repo, QWidget *parent) : QWidg
 
   // A centred column of fixed width whose buttons stretch to it.
   auto *links = new QWidget(this);
-  links->setFixedWidth(320);
+  links->setFixedWidth(kLinksWidth);
   auto *lcol = new QVBoxLayout(links);
   lcol->setContentsMargins(0, 0, 0, 0);
   rate_ = new kit::Pill("star", QString(), true, links);
   rate_->setObjectName("ratePill");
   lcol->addWidget(rate_);
-  auto *lrow = new QHBoxLayout;
+  auto *lrow = new QBoxLayout(QBoxLayout::LeftToRight);
+  linksRow_ = lrow;
   licences_ = new kit::Pill("gavel", QString(), false, links);
   licences_->setObjectName("licencesPill");
   maker_ = new kit::Pill(app_config::makerPageIcon, QString(), false, links);
@@ -224,10 +225,27 @@ void SettingsSheet::refresh() {
   rate_->setText(q(t.rateApp()));
   licences_->setText(q(t.licenses()));
   maker_->setText(q(t.makerPage()));
-  // Half of the column can be too narrow for a label, which then ends in an ellipsis.
+  // Half of the column can be too narrow for a label: then the two stand one above the other.
   licences_->setToolTip(q(t.licenses()));
   maker_->setToolTip(q(t.makerPage()));
+  fitLinks();
   refreshMascot();
+}
+
+void SettingsSheet::fitLinks() {
+  // The pills' font is the window's style sheet's: known once the sheet is in the window.
+  const int half = (kLinksWidth - std::max(0, linksRow_->spacing())) / 2;
+  bool fit = true;
+  for (kit::Pill *p : {licences_, maker_}) {
+    p->ensurePolished();
+    fit = fit && p->wholeWidth() <= half;
+  }
+  linksRow_->setDirection(fit ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void SettingsSheet::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  fitLinks();
 }
 
 void SettingsSheet::refreshMascot() {

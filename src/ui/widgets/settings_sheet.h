@@ -16,6 +16,7 @@ class SwitchRow;
 class ValueSlider;
 class Pill;
 }  // namespace kit
+class QBoxLayout;
 class QLabel;
 
 namespace ui::widgets {
@@ -55,8 +56,15 @@ class SettingsSheet : public QWidget {
   AboutRow *aboutRow(int i) const { return about_[i]; }
   QLabel *langNote() const { return langNote_; }
 
+ protected:
+  void showEvent(QShowEvent *e) override;
+
  private:
+  // The centred column of the links.
+  static constexpr int kLinksWidth = 320;
   void saved(bool ok);
+  // Side by side while both labels fit their halves, else one above the other.
+  void fitLinks();
   content::Repository &repo_;
   QLabel *appearance_, *langLabel_, *langNote_, *themeLabel_, *aboutHead_, *privacyHead_, *privacy_;
   QLabel *mascotSizeLabel_;
@@ -65,6 +73,7 @@ class SettingsSheet : public QWidget {
   kit::ValueSlider *scale_;
   AboutRow *about_[3];
   kit::Pill *rate_, *licences_, *maker_;
+  QBoxLayout *linksRow_;
   QWidget *mascotExtra_;
 };
 
