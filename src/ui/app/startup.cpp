@@ -110,17 +110,6 @@ void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore
 
 }  // namespace
 
-std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
-  using K = base::PrefProblem::Kind;
-  if (p.kind == K::inUse)
-    return t.s("файл настроек открыт в другой запущенной копии Voltaria",
-               "the settings file is open in another running copy of Voltaria");
-  if (p.path.empty()) return t.s("файл настроек недоступен для записи", "the settings file cannot be written");
-  const std::string path = QDir::toNativeSeparators(q(p.path)).toStdString();
-  return t.s("файл «", "“") + path + t.s("» не записывается", "” cannot be written") +
-         (p.detail.empty() ? std::string() : " (" + p.detail + ")");
-}
-
 StartPlan planStart(const std::optional<std::string> &tileSection, const std::optional<std::string> &queryS,
                     const std::optional<std::string> &queryP) {
   StartPlan plan;

@@ -11,6 +11,7 @@
 #include "base/prefs.h"
 #include "content/repository.h"
 #include "l10n/l10n.h"
+#include "ui/app/store_bar.h"
 
 class QMainWindow;
 
@@ -52,8 +53,6 @@ using StartResult = std::variant<std::shared_ptr<Application>, StartError, Hande
 // On failure, and after a hand-over, nothing is put into the window.
 StartResult startApp(QMainWindow *window, const std::string &dataDir, const std::string &prefsPath);
 
-// Why the store did not take a write, as a clause in t's language.
-std::string storeWriteFailure(const L10n &t, const base::PrefProblem &problem);
 
 // How a start-up failure reaches the user (a message box, and standard error); tests
 // replace it.

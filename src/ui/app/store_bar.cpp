@@ -6,10 +6,20 @@
 #include <QTimer>
 
 #include "ui/app/app_state.h"
-#include "ui/app/startup.h"
 #include "ui/theme/style.h"
 
 namespace ui {
+
+std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
+  using K = base::PrefProblem::Kind;
+  if (p.kind == K::inUse)
+    return t.s("файл настроек открыт в другой запущенной копии Voltaria",
+               "the settings file is open in another running copy of Voltaria");
+  if (p.path.empty()) return t.s("файл настроек недоступен для записи", "the settings file cannot be written");
+  const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
+  return t.s("файл «", "“") + path + t.s("» не записывается", "” cannot be written") +
+         (p.detail.empty() ? std::string() : " (" + p.detail + ")");
+}
 
 std::string storeBarText(const L10n &t, const base::FilePrefStore &prefs) {
   const bool reader = prefs.readOnly();

@@ -43,6 +43,9 @@ class StoreBar : public QWidget {
   bool writer_;
 };
 
+// Why the store did not take a write, as a clause in t's language.
+std::string storeWriteFailure(const L10n &t, const base::PrefProblem &problem);
+
 // The bar's text for the store's state in the interface language; empty when it saves.
 std::string storeBarText(const L10n &t, const base::FilePrefStore &prefs);
 
