@@ -480,11 +480,12 @@ std::string probeName(int id) {
   return s + base::itos(base::floorMod(id, 16));
 }
 
-std::string formatSi(std::string_view unit, double value, int digits) {
-  if (!std::isfinite(value)) return "****";
-  if (value == 0) return "0" + std::string(unit);
-  static const char *const prefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
-  double a = std::fabs(value);
+namespace {
+
+const char *const kSiPrefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
+
+// The magnitude's prefix index (4 for none) and its value in that prefix.
+int siPrefix(double &a) {
   int idx = 4;
   while (a >= 1000 && idx < 7) {
     a /= 1000;
@@ -494,46 +495,41 @@ std::string formatSi(std::string_view unit, double value, int digits) {
     a *= 1000;
     --idx;
   }
+  return idx;
+}
+
+// digits significant figures of a (already in its prefix), trailing zeros dropped.
+std::string siText(std::string_view unit, double value, double a, int idx, int digits) {
   int decimals = std::max(0, digits - (a >= 100 ? 3 : a >= 10 ? 2 : 1));
   std::string num = base::fixed(a, decimals);
   if (num.find('.') != std::string::npos) {
     while (num.back() == '0') num.pop_back();
     if (num.back() == '.') num.pop_back();
   }
-  std::string out = (value < 0 ? "-" : "") + num + prefixes[idx] + std::string(unit);
+  std::string out = (value < 0 ? "-" : "") + num + kSiPrefixes[idx] + std::string(unit);
   base::dropNegativeZero(out);
   return out;
 }
 
+}  // namespace
+
+std::string formatSi(std::string_view unit, double value, int digits) {
+  if (!std::isfinite(value)) return "****";
+  if (value == 0) return "0" + std::string(unit);
+  double a = std::fabs(value);
+  const int idx = siPrefix(a);
+  return siText(unit, value, a, idx, digits);
+}
+
 std::string formatSiKept(std::string_view unit, double value, int digits, int &prefix) {
   if (!std::isfinite(value) || value == 0) return formatSi(unit, value, digits);
-  static const char *const prefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
   double a = std::fabs(value);
   if (prefix >= 0 && prefix <= 7) {
-    double kept = a / std::pow(1000.0, prefix - 4);
-    if (kept >= 0.5 && kept < 2000) {
-      int decimals = std::max(0, digits - (kept >= 100 ? 3 : kept >= 10 ? 2 : 1));
-      std::string num = base::fixed(kept, decimals);
-      if (num.find('.') != std::string::npos) {
-        while (num.back() == '0') num.pop_back();
-        if (num.back() == '.') num.pop_back();
-      }
-      std::string out = (value < 0 ? "-" : "") + num + prefixes[prefix] + std::string(unit);
-      base::dropNegativeZero(out);
-      return out;
-    }
+    const double kept = a / std::pow(1000.0, prefix - 4);
+    if (kept >= 0.5 && kept < 2000) return siText(unit, value, kept, prefix, digits);
   }
-  std::string out = formatSi(unit, value, digits);
-  int idx = 4;
-  while (a >= 1000 && idx < 7) {
-    a /= 1000;
-    ++idx;
-  }
-  while (a < 1 && idx > 0) {
-    a *= 1000;
-    --idx;
-  }
-  prefix = idx;
+  const std::string out = formatSi(unit, value, digits);
+  prefix = siPrefix(a);
   return out;
 }
 
