@@ -48,6 +48,8 @@ class Hx711Bench : public BoardExt {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The next conversion, or the power-down of a PD_SCK held high.
+  int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
 
   double gramsAt(int64_t t) const;
