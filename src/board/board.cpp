@@ -254,8 +254,19 @@ const Board::Block *Board::block(uint32_t a) const {
     if (v >= 0) return &kBlocks[static_cast<size_t>(v)];
     if (v == -1) return nullptr;
   }
-  for (const auto &b : kBlocks)
+  // Past the peripheral pages the search skips the blocks that end below them (the cycle
+  // counter is polled in timing loops).
+  constexpr uint64_t kHigh = uint64_t{kPageBase} + kPages * 1024;
+  static const size_t core = [] {
+    size_t i = 0;
+    while (i < kBlocks.size() && uint64_t{kBlocks[i].base} + kBlocks[i].size <= kHigh) ++i;
+    return i;
+  }();
+  const bool high = a >= kHigh;
+  for (size_t i = high ? core : 0; i < kBlocks.size(); ++i) {
+    const auto &b = kBlocks[i];
     if (a >= b.base && a - b.base < b.size) return &b;
+  }
   return nullptr;
 }
 

@@ -51,6 +51,7 @@ class Hx711Bench : public BoardExt {
   // The next conversion, or the power-down of a PD_SCK held high.
   int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return uint64_t{1} << 16; }  // PB0 (DOUT)
 
   double gramsAt(int64_t t) const;
   int64_t settleT() const;

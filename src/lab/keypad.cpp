@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "board/board.h"
@@ -104,6 +105,7 @@ void KeypadBench::change(int k, bool closed, int64_t t) {
 }
 
 void KeypadBench::advance(int64_t t) {
+  if (nextEvent() > t) return;  // nothing due (column reads ask at every poll)
   const auto &script = cfg().keyScript;
   while (scriptIdx < script.size() && t >= script[scriptIdx].ms * 72'000) {
     const Lab6Key &e = script[scriptIdx++];
@@ -143,9 +145,16 @@ int findRoot(std::array<int, 8> &parent, int x) {
 }  // namespace
 
 std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs &args) {
-  if (!args.keys && !(keysValid_ && keysT_ == t)) {
-    for (int k = 0; k < 16; ++k) keys_[static_cast<size_t>(k)] = contact(k, t);
-    keysT_ = t;
+  if (!args.keys && !(keysValid_ && t >= keysFrom_ && t < keysUntil_)) {
+    keysUntil_ = kNever;
+    for (size_t k = 0; k < 16; ++k) {
+      const auto &tl = timelines[k];
+      auto it = tl.end();
+      while (it != tl.begin() && std::prev(it)->first > t) --it;
+      keys_[k] = it == tl.begin() ? baseState[k] : std::prev(it)->second;
+      if (it != tl.end()) keysUntil_ = std::min(keysUntil_, it->first);
+    }
+    keysFrom_ = t;
     keysValid_ = true;
   }
   const std::array<bool, 16> &keys = args.keys ? *args.keys : keys_;

@@ -78,9 +78,10 @@ class KeypadBench : public BoardExt {
   int colPull(int col) const;
   void change(int key, bool closed, int64_t t);
   LabCfgRef cfg_;
-  // The contacts at keysT_ while no timeline has changed: every column read asks for all.
+  // The contacts from keysFrom_ up to the next change of any timeline after it, while no
+  // timeline has changed: every column read asks for all of them.
   std::array<bool, 16> keys_{};
-  int64_t keysT_ = -1;
+  int64_t keysFrom_ = 0, keysUntil_ = 0;
   bool keysValid_ = false;
 };
 

@@ -41,6 +41,7 @@ class LedStripBench : public BoardExt, public SpiReceiver {
     return spi_ && spi_->frameEnd != kNever ? std::min(e, spi_->frameEnd) : e;
   }
   int64_t nextEvent() const override;
+  uint64_t drivenPins() const override { return 0; }
   void spiFrame(const SpiFrameInfo &f) override;
 
   double thrUs() const;

@@ -36,6 +36,7 @@ class Max7219Bench : public BoardExt, public SpiReceiver {
   // The check 200 ms after the first row, then only while one of its hints would come:
   // the registers change at a latch, and a latch is a register write.
   int64_t advanceDue(int64_t t) override;
+  uint64_t drivenPins() const override { return 0; }
   void spiFrame(const SpiFrameInfo &f) override;
 
   int modules() const;

@@ -40,6 +40,7 @@ class ServoBench : public BoardExt {
   void advance(int64_t t) override;
   // The next millisecond step: advance does nothing before it.
   int64_t advanceDue(int64_t) override { return stepT + kStepT; }
+  uint64_t drivenPins() const override { return 0; }
 
   double currentA() const;
 

@@ -659,6 +659,27 @@ std::vector<ShortcutCase> shortcutCases() {
          pulse(g.channels[1], 1500, 40e-6);
        },
        [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
+      {"bursts of five, then a burst every 3 ms with the idle level on top", Stand::scope, kCapturePoll,
+       [](Board &, SignalGen &g) {
+         genBurst(g);
+         g.channels[0].burstPeriod = 0.02;
+         g.channels[1].on = true;
+         g.channels[1].mode = GenMode::burst;
+         g.channels[1].burstSource = BurstSource::manual;
+         g.channels[1].burstCycles = 3;
+         g.channels[1].freq = 5000;
+       },
+       [](Board &b, SignalGen &g) {
+         g.channels[0].burstPeriod = 0.003;
+         g.channels[0].idleLevel = IdleLevel::top;
+         g.channels[1].trigger(b.time + 360'000);
+       }},
+      {"a gated square, the gate opened and closed", Stand::scope, kCapturePoll,
+       [](Board &, SignalGen &g) { genGated(g); },
+       [](Board &b, SignalGen &g) {
+         g.channels[0].setGate(b.time + 100'000, true);
+         g.channels[0].setGate(b.time + 2'000'000, false);
+       }},
       {"bouncing knob, then turned back and clicked", Stand::encStep, kKnobPoll,
        [](Board &b, SignalGen &) {
          labCfg(b).knobRpm = 30;
