@@ -537,6 +537,7 @@ uint32_t Board::cyccnt() {
 // Time, events, interrupts, hints
 
 void Board::advanceTo(int64_t t) {
+  ++epoch_;
   if (t > time) time = t;
   horizon_ = kNoHorizon;
   settled_ = false;
@@ -697,7 +698,7 @@ int Board::lowestPendingIrq() const {
   // Nothing enabled in NVIC (the common case of polling programs): nothing to ask.
   uint32_t enabled = 0;
   for (uint32_t w : iser) enabled |= w;
-  if (!enabled || irqOrder_.empty()) return -1;
+  if (!enabled || irqOrder_.empty() || noIrqEpoch_ == epoch_) return -1;
   IrqList l;
   for (Peripheral *x : irqOrder_) x->irqs(l);
   int best = -1;
@@ -705,6 +706,7 @@ int Board::lowestPendingIrq() const {
     int n = l.v[i];
     if (n >= 0 && n < 256 && ((iser[n / 32] >> (n % 32)) & 1) && (best < 0 || n < best)) best = n;
   }
+  if (best < 0) noIrqEpoch_ = epoch_;
   return best;
 }
 
