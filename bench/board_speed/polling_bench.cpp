@@ -1,7 +1,8 @@
 // Busy-polling programs in simulated time per wall time: every turn of such a loop is a
 // register access that brings the whole board up to date, so these measure the board's
 // per-access cost more than the instruction loop. Runs go as the headless tool runs
-// them (no instruction budget) on the scope stand, which keeps a pin capture.
+// them (no instruction budget) on the scope stand, which keeps a pin capture; then a
+// polling superloop on each lab stand against the same loop on board stands.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,9 @@
 #include "../common/board_session.h"
 #include "board/machine.h"
 #include "board/signal_gen.h"
+#include "sandbox/examples/examples.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 
@@ -138,6 +142,72 @@ BENCHMARK(BM_PollTimCapture)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PollTimUif(benchmark::State &state) { simRate(state, "poll TIM2 UIF with PWM", kTimUif, false); }
 BENCHMARK(BM_PollTimUif)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// A lab stand's catalogue example with every wait turned into a loop that polls the cycle
+// counter and a port, as the headless tool runs it with --example (the device model, the
+// example's setup, 16 ms frames): a polled read there should cost what it costs above.
+std::string pollingCode(const std::string &code, const char *port) {
+  std::string out = code;
+  auto swap = [&out](const std::string &from, const std::string &to) {
+    for (size_t p = out.find(from); p != std::string::npos; p = out.find(from, p + to.size())) out.replace(p, from.size(), to);
+  };
+  swap("delay_ms(", "wait_ms(");
+  swap("__WFI();", "wait_ms(1);");
+  const std::string head = "#include \"stm32f10x.h\"\n";
+  const size_t at = out.find(head);
+  if (at == std::string::npos) return {};
+  out.insert(at + head.size(), std::string("volatile uint32_t seen;\n"
+                                           "void wait_ms(uint32_t ms) {\n"
+                                           "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+                                           "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
+                                           "  uint32_t start = DWT->CYCCNT;\n"
+                                           "  while (DWT->CYCCNT - start < ms * 72000u) seen = ") +
+                                   port + "->IDR;\n}\n");
+  return out;
+}
+
+void labPoll(benchmark::State &state, const char *id, const char *port) {
+  const SandboxExample *ex = findExample(id);
+  const std::string code = ex ? pollingCode(ex->code(false), port) : std::string();
+  if (code.empty()) {
+    state.SkipWithError("no such example");
+    return;
+  }
+  constexpr int64_t kMs = 1000;
+  double wall = 0;
+  for (auto _ : state) {
+    frame::Options opt;
+    opt.stand = ex->stand;
+    opt.ru = false;
+    opt.example = id;
+    std::string error;
+    auto s = frame::prepare(opt, error);
+    if (!s) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    frame::run(*s, code, kMs);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s->machine && s->machine->state == VmState::error) state.SkipWithError("the program failed");
+  }
+  const double perRun = wall / static_cast<double>(state.iterations());
+  state.counters["sim_ms/wall_ms"] = static_cast<double>(kMs) / (perRun * 1000.0);
+  gFigures[std::string(standName(ex->stand)) + " " + id] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
+}
+
+BENCHMARK_CAPTURE(labPoll, keypad, "kp_scan", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, tm1637, "tm_count", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, hx711, "hx_raw", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, irNec, "ir_decode", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, lcd1602, "lcd_counter", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, ledStrip, "ws_chase", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, max7219, "mx_scroll", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, servo, "sv_sweep", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, modbus, "mb_read", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+// The same wait on board stands, for comparison.
+BENCHMARK_CAPTURE(labPoll, shift, "counter4", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, uart, "uart_hello", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -254,8 +254,19 @@ const Board::Block *Board::block(uint32_t a) const {
     if (v >= 0) return &kBlocks[static_cast<size_t>(v)];
     if (v == -1) return nullptr;
   }
-  for (const auto &b : kBlocks)
+  // Past the peripheral pages the search skips the blocks that end below them (the cycle
+  // counter is polled in timing loops).
+  constexpr uint64_t kHigh = uint64_t{kPageBase} + kPages * 1024;
+  static const size_t core = [] {
+    size_t i = 0;
+    while (i < kBlocks.size() && uint64_t{kBlocks[i].base} + kBlocks[i].size <= kHigh) ++i;
+    return i;
+  }();
+  const bool high = a >= kHigh;
+  for (size_t i = high ? core : 0; i < kBlocks.size(); ++i) {
+    const auto &b = kBlocks[i];
     if (a >= b.base && a - b.base < b.size) return &b;
+  }
   return nullptr;
 }
 
@@ -526,6 +537,7 @@ uint32_t Board::cyccnt() {
 // Time, events, interrupts, hints
 
 void Board::advanceTo(int64_t t) {
+  ++epoch_;
   if (t > time) time = t;
   horizon_ = kNoHorizon;
   settled_ = false;
@@ -686,7 +698,7 @@ int Board::lowestPendingIrq() const {
   // Nothing enabled in NVIC (the common case of polling programs): nothing to ask.
   uint32_t enabled = 0;
   for (uint32_t w : iser) enabled |= w;
-  if (!enabled || irqOrder_.empty()) return -1;
+  if (!enabled || irqOrder_.empty() || noIrqEpoch_ == epoch_) return -1;
   IrqList l;
   for (Peripheral *x : irqOrder_) x->irqs(l);
   int best = -1;
@@ -694,6 +706,7 @@ int Board::lowestPendingIrq() const {
     int n = l.v[i];
     if (n >= 0 && n < 256 && ((iser[n / 32] >> (n % 32)) & 1) && (best < 0 || n < best)) best = n;
   }
+  if (best < 0) noIrqEpoch_ = epoch_;
   return best;
 }
 

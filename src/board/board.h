@@ -129,6 +129,7 @@ class Board {
   // around the register bus (the core clock, RCC or NVIC set by a built-in; a panel's
   // change before a single step).
   void dropHorizon() {
+    ++epoch_;
     horizon_ = kNoHorizon;
     settled_ = false;
     pollRun_ = 0;
@@ -259,6 +260,11 @@ class Board {
   // input, PWM being logged) until something is written.
   bool noHorizon_ = false;
   int64_t pollT_ = -1;       // the last read that skipped asking the bench model
+  // Moves at every catch-up and every change around the bus: between two moves only
+  // polled reads happen, and a read can only clear an interrupt flag, so an answer of
+  // lowestPendingIrq that found none stays true.
+  uint64_t epoch_ = 0;
+  mutable uint64_t noIrqEpoch_ = ~uint64_t{0};
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).
   std::array<bool, kPeriphCount> pollSlot_{};

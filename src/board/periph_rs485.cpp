@@ -390,6 +390,24 @@ void Rs485Bus::advance(int64_t now) {
   }
 }
 
+int64_t Rs485Bus::advanceDue(int64_t t) {
+  const int64_t temp = tempReg();
+  if (slaves[0].holding[0] != temp || slaves[0].input[0] != temp) return t;
+  const UsartPeriph *u = usart2();
+  // USART2 may add to its wire while the board catches up, before the bus is advanced.
+  if (u && u->nextEvent() <= t) return t;
+  const int64_t rxB = u ? u->rxBitTicks() : 0;
+  const uint64_t wireVersion = u ? u->wire.version() : 0;
+  if (!(t < quietUntil_ && dirtyFrom_ == kClean && wireVersion == quietWire_ && fallGen_ == quietGen_ &&
+        bt() == quietBt_ && rxB == quietRxB_))
+    return t;
+  if (rxB <= 0) masterPos = t;  // what the skipped advance would note
+  int64_t due = quietUntil_;
+  if (drivers.size() > 40 && drivers.front().to < kNever - kPruneAge)
+    due = std::min(due, drivers.front().to + kPruneAge + 1);
+  return due;
+}
+
 int64_t Rs485Bus::nextEvent() const {
   int64_t e = kNever;
   if (auto f = nextFall(rxPos, Line::bus)) e = *f + (19 * bt()) / 2;

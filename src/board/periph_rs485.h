@@ -83,6 +83,8 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t now) override;
+  // advance(t) while it would find the bus quiet has nothing due before quietUntil_.
+  int64_t advanceDue(int64_t t) override;
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{1} << 3; }  // PA3 (RO)

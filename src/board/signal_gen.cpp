@@ -73,6 +73,7 @@ std::optional<bool> GenChannel::logicAt(double t) const {
 }
 
 int64_t GenChannel::levelHoldsThrough(int64_t t) const {
+  if (on && mode == GenMode::burst) return idleHoldsThrough(t);
   if (!on || (mode != GenMode::cont && mode != GenMode::sweep)) return t;
   if (wave != GenWave::square && !(wave == GenWave::pulse && mode == GenMode::cont)) return t;
   const double td = static_cast<double>(t);
@@ -126,6 +127,38 @@ int64_t GenChannel::levelHoldsThrough(int64_t t) const {
   const double ac = arg(cd);
   const double slack = 1e-9 * (1 + std::fabs(ac) + std::fabs(a));
   if (std::floor(ac) != n || ac - n >= bound - slack || ac < a) return t;
+  return cand;
+}
+
+int64_t GenChannel::idleHoldsThrough(int64_t t) const {
+  const double td = static_cast<double>(t);
+  if (phaseAt(td)) return t;
+  // Between bursts the output is the idle level, one voltage throughout.
+  const double v = pinVolts(td);
+  if (v > 1.5 && v < 1.7) return t;
+  constexpr double kFar = 1e15;  // no burst ahead while the settings stay
+  const double P = kTps / std::max(freq, 0.001);
+  double end = kFar;  // a tick at or after the next start of a burst
+  double R = 0;
+  if (burstType == BurstType::gated) {
+    auto it = std::upper_bound(gateTimes.begin(), gateTimes.end(), td,
+                               [](double x, int64_t g) { return x < static_cast<double>(g); });
+    if (it != gateTimes.end()) end = static_cast<double>(*it);
+  } else if (burstSource == BurstSource::internal) {
+    R = std::max(burstPeriod * kTps, burstCycles * P);
+    if (!(R > 0) || !std::isfinite(R)) return t;
+    end = (std::floor(td / R) + 1) * R;
+  } else if (trigAt && td < static_cast<double>(*trigAt)) {
+    end = static_cast<double>(*trigAt);
+  }
+  if (!(end < 4e15)) return t;
+  // A few ticks short, then checked as phaseAt reads it: within one gate interval, burst
+  // period or side of the trigger the idle part of it only grows with time.
+  const int64_t cand = static_cast<int64_t>(std::floor(std::min(end, kFar))) - 2;
+  if (cand <= t) return t;
+  const double cd = static_cast<double>(cand);
+  if (R > 0 && std::floor(cd / R) != std::floor(td / R)) return t;
+  if (phaseAt(cd)) return t;
   return cand;
 }
 

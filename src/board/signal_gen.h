@@ -69,6 +69,8 @@ class GenChannel {
   // phase in closed form (a square wave, or a pulse of fixed width, running on or swept,
   // with plateaus clear of the input's thresholds); t itself where that cannot be promised.
   int64_t levelHoldsThrough(int64_t t) const;
+  // The same between bursts: the idle level lasts until the next burst can start.
+  int64_t idleHoldsThrough(int64_t t) const;
   double syncVolts(double t) const;
 
   double shapeAt(double t) const;

@@ -46,6 +46,11 @@ double Hx711Bench::gramsAt(int64_t t) const {
   return c.grams;
 }
 
+int64_t Hx711Bench::advanceDue(int64_t) {
+  if (poweredDown) return kNever;
+  return sckHigh ? std::min(nextConvAt, sckRiseAt + kSleepT + 1) : nextConvAt;
+}
+
 void Hx711Bench::advance(int64_t t) {
   if (!poweredDown && sckHigh && t - sckRiseAt > kSleepT) {
     poweredDown = true;

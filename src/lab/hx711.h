@@ -48,7 +48,10 @@ class Hx711Bench : public BoardExt {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The next conversion, or the power-down of a PD_SCK held high.
+  int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return uint64_t{1} << 16; }  // PB0 (DOUT)
 
   double gramsAt(int64_t t) const;
   int64_t settleT() const;

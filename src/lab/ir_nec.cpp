@@ -155,6 +155,18 @@ void IrNecBench::gpioChanged() {
                "PA0 must be an input (nibble 0x4 or 0x8)");
 }
 
+int64_t IrNecBench::advanceDue(int64_t t) {
+  if (wrapHinted || marks.empty()) return kNever;
+  if (t < marks.front().first) return marks.front().first;
+  // Written settings change by a register write, which asks again; the shadow ones only
+  // at an update, and a slave mode may start the counter at any input edge.
+  auto *tim = dynamic_cast<TimPeriph *>(board.periph(Periph::tim2));
+  if (!tim) return kNever;
+  if (tim->smcr & 7) return t;
+  if (tim->counting() && (tim->ccer & 1) && (tim->ccmr1 & 3) == 1 && tim->periodT() < kWrapT) return t;
+  return tim->running ? tim->nextUpdateT : kNever;
+}
+
 void IrNecBench::advance(int64_t t) {
   catchUp(t);
   if (wrapHinted || marks.empty() || t < marks.front().first) return;

@@ -48,6 +48,8 @@ class IrNecBench : public TimedPins {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The first mark, then TIM2's next update: advance only looks at TIM2's settings.
+  int64_t advanceDue(int64_t t) override;
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 1u; }  // PA0

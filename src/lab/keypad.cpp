@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "board/board.h"
@@ -11,7 +12,7 @@ namespace sandbox {
 
 KeypadBench::KeypadBench(Board &b) : board(b) { reset(); }
 
-const Lab6Cfg &KeypadBench::cfg() const { return labCfg(board).lab6; }
+const Lab6Cfg &KeypadBench::cfg() const { return cfg_.get(board).lab6; }
 
 void KeypadBench::reset() {
   for (auto &tl : timelines) tl.clear();
@@ -24,6 +25,7 @@ void KeypadBench::reset() {
   rng = Rng(7);
   scriptIdx = 0;
   presses = bounceEdges = shorts = 0;
+  keysValid_ = false;
 }
 
 int KeypadBench::rowDrive(int r) const {
@@ -66,17 +68,17 @@ void KeypadBench::gpioChanged() {
 
 bool KeypadBench::contact(int k, int64_t t) const {
   const auto i = static_cast<size_t>(k);
-  bool s = baseState[i];
-  for (const auto &[at, closed] : timelines[i]) {
-    if (at > t) break;
-    s = closed;
-  }
-  return s;
+  // The timeline is in time order and asked mostly about its end: the last change by t.
+  const auto &tl = timelines[i];
+  for (auto it = tl.rbegin(); it != tl.rend(); ++it)
+    if (it->first <= t) return it->second;
+  return baseState[i];
 }
 
 void KeypadBench::change(int k, bool closed, int64_t t) {
   const auto i = static_cast<size_t>(k);
   if (down[i] == closed) return;
+  keysValid_ = false;
   auto &tl = timelines[i];
   while (!tl.empty() && tl.back().first > t) tl.pop_back();
   down[i] = closed;
@@ -103,6 +105,7 @@ void KeypadBench::change(int k, bool closed, int64_t t) {
 }
 
 void KeypadBench::advance(int64_t t) {
+  if (nextEvent() > t) return;  // nothing due (column reads ask at every poll)
   const auto &script = cfg().keyScript;
   while (scriptIdx < script.size() && t >= script[scriptIdx].ms * 72'000) {
     const Lab6Key &e = script[scriptIdx++];
@@ -142,16 +145,34 @@ int findRoot(std::array<int, 8> &parent, int x) {
 }  // namespace
 
 std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs &args) {
-  std::array<bool, 16> keys{};
-  if (args.keys) keys = *args.keys;
-  else
-    for (int k = 0; k < 16; ++k) keys[static_cast<size_t>(k)] = contact(k, t);
+  if (!args.keys && !(keysValid_ && t >= keysFrom_ && t < keysUntil_)) {
+    keysUntil_ = kNever;
+    for (size_t k = 0; k < 16; ++k) {
+      const auto &tl = timelines[k];
+      auto it = tl.end();
+      while (it != tl.begin() && std::prev(it)->first > t) --it;
+      keys_[k] = it == tl.begin() ? baseState[k] : std::prev(it)->second;
+      if (it != tl.end()) keysUntil_ = std::min(keysUntil_, it->first);
+    }
+    keysFrom_ = t;
+    keysValid_ = true;
+  }
+  const std::array<bool, 16> &keys = args.keys ? *args.keys : keys_;
   auto low = [&](int r) { return args.low ? (*args.low)[static_cast<size_t>(r)] : effLow(r, t); };
   auto drive = [&](int r) { return args.drive ? (*args.drive)[static_cast<size_t>(r)] : rowDrive(r); };
 
   if (cfg().diodes) {
     for (int r = 0; r < 4; ++r)
       if (keys[static_cast<size_t>(r * 4 + c)] && low(r)) return false;
+    const int p = colPull(c);
+    if (p > 0) return true;
+    if (p < 0) return false;
+    return std::nullopt;
+  }
+
+  // A column no closed key touches is a net of its own: only its pull decides.
+  if (!keys[static_cast<size_t>(c)] && !keys[static_cast<size_t>(4 + c)] && !keys[static_cast<size_t>(8 + c)] &&
+      !keys[static_cast<size_t>(12 + c)]) {
     const int p = colPull(c);
     if (p > 0) return true;
     if (p < 0) return false;

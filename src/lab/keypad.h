@@ -11,6 +11,7 @@
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
+#include "lab/lab4_models.h"
 #include "lab/rng.h"
 
 namespace sandbox {
@@ -57,6 +58,8 @@ class KeypadBench : public BoardExt {
   void gpioChanged() override;
   void advance(int64_t t) override;
   int64_t nextEvent() const override;
+  // advance only applies the script and the pending changes: nothing before the next one.
+  int64_t advanceDue(int64_t) override { return nextEvent(); }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 0xFu; }  // PA0..PA3, the columns
 
@@ -74,6 +77,12 @@ class KeypadBench : public BoardExt {
   int rowPull(int row) const;
   int colPull(int col) const;
   void change(int key, bool closed, int64_t t);
+  LabCfgRef cfg_;
+  // The contacts from keysFrom_ up to the next change of any timeline after it, while no
+  // timeline has changed: every column read asks for all of them.
+  std::array<bool, 16> keys_{};
+  int64_t keysFrom_ = 0, keysUntil_ = 0;
+  bool keysValid_ = false;
 };
 
 }  // namespace sandbox

@@ -43,6 +43,9 @@ class Lcd1602Bench : public BoardExt {
 
   void reset() override;
   void gpioChanged() override;
+  // Everything happens at the program's writes.
+  bool advances() const override { return false; }
+  uint64_t drivenPins() const override { return 0; }  // the display is only written
 
   // The 16 characters shown on row 0 or 1 (UTF-8; "·" for codes outside 32..126).
   std::string line(int row) const;

@@ -1,6 +1,7 @@
 #pragma once
 // The ledStrip stand: eight addressable LEDs on DIN (PA7), fed by bit-banging or by
 // SPI1's MOSI. Every high pulse is one bit by its width; a long low pause latches.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -33,7 +34,14 @@ class LedStripBench : public BoardExt, public SpiReceiver {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The latch after the pause, or the end of an SPI frame on the wire, whose bits reach
+  // the model while the board catches up.
+  int64_t advanceDue(int64_t) override {
+    const int64_t e = nextEvent();
+    return spi_ && spi_->frameEnd != kNever ? std::min(e, spi_->frameEnd) : e;
+  }
   int64_t nextEvent() const override;
+  uint64_t drivenPins() const override { return 0; }
   void spiFrame(const SpiFrameInfo &f) override;
 
   double thrUs() const;

@@ -152,6 +152,33 @@ void Max7219Bench::latch(int64_t t) {
   bitsSinceLatch = 0;
 }
 
+int64_t Max7219Bench::advanceDue(int64_t t) {
+  if (firstDigitAt < 0) return kNever;
+  if (t - firstDigitAt < kCheckT) return firstDigitAt + kCheckT;
+  return hintDue() ? t : kNever;
+}
+
+// Whether advance would give a hint now.
+bool Max7219Bench::hintDue() const {
+  const int m = modules();
+  for (int i = 0; i < m; ++i) {
+    const auto &r = regs[static_cast<size_t>(i)];
+    bool any = false;
+    for (int k = 1; k <= 8; ++k) any = any || r[static_cast<size_t>(k)] != 0;
+    if (!any) continue;
+    if (!(r[shutdownReg] & 1)) {
+      if (board.wantsHint("mx-shutdown")) return true;
+    } else {
+      const int limit = r[scanReg] & 7;
+      bool beyond = false;
+      for (int k = limit + 1; k < 8; ++k) beyond = beyond || r[static_cast<size_t>(k + 1)] != 0;
+      if (beyond && board.wantsHint("mx-scan")) return true;
+    }
+    if (r[decodeReg] != 0 && board.wantsHint("mx-decode")) return true;
+  }
+  return false;
+}
+
 void Max7219Bench::advance(int64_t t) {
   if (firstDigitAt < 0 || t - firstDigitAt < kCheckT) return;
   const int m = modules();

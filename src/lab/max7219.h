@@ -33,6 +33,10 @@ class Max7219Bench : public BoardExt, public SpiReceiver {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The check 200 ms after the first row, then only while one of its hints would come:
+  // the registers change at a latch, and a latch is a register write.
+  int64_t advanceDue(int64_t t) override;
+  uint64_t drivenPins() const override { return 0; }
   void spiFrame(const SpiFrameInfo &f) override;
 
   int modules() const;
@@ -45,6 +49,7 @@ class Max7219Bench : public BoardExt, public SpiReceiver {
   void latch(int64_t t);
 
  private:
+  bool hintDue() const;
   LabCfgRef cfg_;
 };
 

@@ -38,6 +38,9 @@ class ServoBench : public BoardExt {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The next millisecond step: advance does nothing before it.
+  int64_t advanceDue(int64_t) override { return stepT + kStepT; }
+  uint64_t drivenPins() const override { return 0; }
 
   double currentA() const;
 

@@ -266,6 +266,12 @@ void Tm1637Bench::byteStep(int b, int64_t t) {
   }
 }
 
+int64_t Tm1637Bench::advanceDue(int64_t) {
+  int64_t due = std::min(clkRiseAt, dioRiseAt);
+  if (firstWriteAt >= 0 && !displayOn && board.wantsHint("tm-off")) due = std::min(due, firstWriteAt + kDarkT + 1);
+  return due;
+}
+
 void Tm1637Bench::advance(int64_t t) {
   settle(t);
   if (firstWriteAt >= 0 && !displayOn && t - firstWriteAt > kDarkT && board.wantsHint("tm-off"))

@@ -62,7 +62,10 @@ class Tm1637Bench : public BoardExt {
   void reset() override;
   void gpioChanged() override;
   void advance(int64_t t) override;
+  // The next pending rise, or the moment the dark display's hint is due.
+  int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
+  uint64_t drivenPins() const override { return uint64_t{3} << 22; }  // PB6 (CLK), PB7 (DIO)
 
   int64_t riseT() const;
   std::string text() const;

@@ -192,7 +192,18 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
        true},
       {"plateaus inside the hysteresis band", [](GenChannel &c) { c.amp = 0.06; }, false},
       {"sine", [](GenChannel &c) { c.wave = GenWave::sine; }, false},
-      {"burst", [](GenChannel &c) { c.mode = GenMode::burst; }, false},
+      {"bursts of five every 100 ms: the idle level", [](GenChannel &c) { c.mode = GenMode::burst; }, true},
+      {"a gated square, the gate opened twice",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstType = BurstType::gated;
+         c.setGate(3 * kMs, true);
+         c.setGate(7 * kMs, false);
+         c.setGate(26 * kMs, true);
+         c.setGate(31 * kMs, false);
+         c.setGate(45 * kMs, true);
+       },
+       true},
       {"switched off", [](GenChannel &c) { c.on = false; }, false},
   };
   for (const Case &k : cases) {

@@ -36,6 +36,8 @@
 #include "board/periph_uart.h"
 #include "board/scope.h"
 #include "lab/enc_step.h"
+#include "lab/ir_nec.h"
+#include "lab/keypad.h"
 #include "lab/lab_chain.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
@@ -561,9 +563,50 @@ struct ShortcutCase {
   Stand stand;
   std::string code;
   std::function<void(Board &, SignalGen &)> setup, halfway;
+  int runs = 40;  // of 10 ms, halfway after half of them
 };
 
 Lab4Cfg &labCfg(Board &b) { return *dynamic_cast<Lab4Cfg *>(b.lab4Cfg.get()); }
+
+// A catalogue example whose waits poll the cycle counter and a port instead of sleeping.
+std::string pollingCode(const char *id, const char *port) {
+  std::string code = exampleCode(id);
+  const std::string head = "#include \"stm32f10x.h\"\n";
+  const std::string wait = std::string("volatile uint32_t seen;\n"
+                                       "void wait_ms(uint32_t ms) {\n"
+                                       "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+                                       "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
+                                       "  uint32_t start = DWT->CYCCNT;\n"
+                                       "  while (DWT->CYCCNT - start < ms * 72000u) seen = ") +
+                           port + "->IDR;\n}\n";
+  auto swap = [&code](const std::string &from, const std::string &to) {
+    for (size_t p = code.find(from); p != std::string::npos; p = code.find(from, p + to.size()))
+      code.replace(p, from.size(), to);
+  };
+  swap("delay_ms(", "wait_ms(");
+  swap("__WFI();", "wait_ms(1);");
+  const size_t at = code.find(head);
+  if (at == std::string::npos) return {};
+  code.insert(at + head.size(), wait);
+  return code;
+}
+
+// The counter with its display-on command made a brightness-only one: the display stays dark.
+std::string darkCode() {
+  std::string code = pollingCode("tm_count", "GPIOB");
+  const size_t at = code.find("tm_byte(0x88 | 4);");
+  if (at == std::string::npos) return {};
+  return code.replace(at, 18, "tm_byte(0x80 | 4);");
+}
+
+// The example's bench settings on a board of its stand.
+std::function<void(Board &, SignalGen &)> labSetup(const char *id) {
+  return [id](Board &b, SignalGen &) {
+    for (const Lab4SetupMap *m : {&lab5Setups(), &lab6Setups(), &lab7Setups()})
+      if (auto it = m->find(id); it != m->end() && it->second.apply) it->second.apply(labCfg(b));
+    b.ext->reset();
+  };
+}
 
 std::vector<ShortcutCase> shortcutCases() {
   auto pulse = [](GenChannel &c, double f, double w) {
@@ -616,6 +659,27 @@ std::vector<ShortcutCase> shortcutCases() {
          pulse(g.channels[1], 1500, 40e-6);
        },
        [](Board &, SignalGen &g) { g.channels[0].sweepType = SweepType::log; }},
+      {"bursts of five, then a burst every 3 ms with the idle level on top", Stand::scope, kCapturePoll,
+       [](Board &, SignalGen &g) {
+         genBurst(g);
+         g.channels[0].burstPeriod = 0.02;
+         g.channels[1].on = true;
+         g.channels[1].mode = GenMode::burst;
+         g.channels[1].burstSource = BurstSource::manual;
+         g.channels[1].burstCycles = 3;
+         g.channels[1].freq = 5000;
+       },
+       [](Board &b, SignalGen &g) {
+         g.channels[0].burstPeriod = 0.003;
+         g.channels[0].idleLevel = IdleLevel::top;
+         g.channels[1].trigger(b.time + 360'000);
+       }},
+      {"a gated square, the gate opened and closed", Stand::scope, kCapturePoll,
+       [](Board &, SignalGen &g) { genGated(g); },
+       [](Board &b, SignalGen &g) {
+         g.channels[0].setGate(b.time + 100'000, true);
+         g.channels[0].setGate(b.time + 2'000'000, false);
+       }},
       {"bouncing knob, then turned back and clicked", Stand::encStep, kKnobPoll,
        [](Board &b, SignalGen &) {
          labCfg(b).knobRpm = 30;
@@ -632,6 +696,42 @@ std::vector<ShortcutCase> shortcutCases() {
        [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { labCfg(b).lab5.sonarCm = 123; }},
       {"MPU6050 over I2C with the terminal, the board tilted", Stand::mpu6050, exampleCode("mpu_bytes"),
        [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { labCfg(b).lab6.roll = 25; }},
+      // Every lab stand's device model under a superloop that never sleeps.
+      {"keypad scanned between polled waits, a key tapped", Stand::keypad, pollingCode("kp_scan", "GPIOA"),
+       labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
+      {"TM1637 counting between polled waits, the capacitors taken off", Stand::tm1637,
+       pollingCode("tm_count", "GPIOB"), labSetup("tm_count"),
+       [](Board &b, SignalGen &) { labCfg(b).lab7.caps = false; }, 20},
+      {"TM1637 never switched on", Stand::tm1637, darkCode(), labSetup("tm_count"), [](Board &, SignalGen &) {}, 40},
+      {"HX711 read by polling DOUT, the mass changed", Stand::hx711, exampleCode("hx_raw"), labSetup("hx_raw"),
+       [](Board &b, SignalGen &) { labCfg(b).lab7.grams = 1250; }, 20},
+      {"HX711 put to sleep mid-read", Stand::hx711, exampleCode("hx_sleep"), labSetup("hx_sleep"),
+       [](Board &, SignalGen &) {}, 60},
+      {"NEC frames captured while the loop polls, a key tapped", Stand::irNec, pollingCode("ir_decode", "GPIOA"),
+       labSetup("ir_decode"), [](Board &b, SignalGen &) { dynamic_cast<IrNecBench &>(*b.ext).tap(7); }, 16},
+      {"NEC capture on a wrapping timer, a key tapped", Stand::irNec, pollingCode("ir_psc", "GPIOA"),
+       labSetup("ir_psc"), [](Board &b, SignalGen &) { dynamic_cast<IrNecBench &>(*b.ext).tap(2); }, 16},
+      {"LCD1602 counting between polled waits", Stand::lcd1602, pollingCode("lcd_counter", "GPIOA"),
+       labSetup("lcd_counter"), [](Board &, SignalGen &) {}, 20},
+      {"LED strip chasing between polled waits, the strip type changed", Stand::ledStrip,
+       pollingCode("ws_chase", "GPIOA"), labSetup("ws_chase"),
+       [](Board &b, SignalGen &) { labCfg(b).lab5.stripType = StripType::sk6812rgbw; }, 20},
+      {"LED strip bit-banged", Stand::ledStrip, pollingCode("ws_bitbang", "GPIOA"), labSetup("ws_bitbang"),
+       [](Board &, SignalGen &) {}, 20},
+      {"MAX7219 scrolling between polled waits, then a chain of four", Stand::max7219,
+       pollingCode("mx_scroll", "GPIOA"), labSetup("mx_scroll"),
+       [](Board &b, SignalGen &) { labCfg(b).lab7.cascade = true; }, 20},
+      {"MAX7219 with the scan limit left at one row", Stand::max7219, pollingCode("mx_scanlimit", "GPIOA"),
+       labSetup("mx_scanlimit"), [](Board &, SignalGen &) {}, 40},
+      {"servo swept between polled waits", Stand::servo, pollingCode("sv_sweep", "GPIOA"), labSetup("sv_sweep"),
+       [](Board &, SignalGen &) {}, 20},
+      {"servo bit-banged", Stand::servo, pollingCode("sv_bitbang", "GPIOA"), labSetup("sv_bitbang"),
+       [](Board &, SignalGen &) {}, 20},
+      {"Modbus requests between polled waits, the temperature changed", Stand::modbus,
+       pollingCode("mb_read", "GPIOA"), labSetup("mb_read"),
+       [](Board &b, SignalGen &) { labCfg(b).mbTemp = -7.5; }, 20},
+      {"Modbus with DE dropped early", Stand::modbus, pollingCode("mb_de_early", "GPIOA"), labSetup("mb_de_early"),
+       [](Board &, SignalGen &) {}, 20},
   };
 }
 
@@ -661,8 +761,8 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
   EXPECT_FALSE(c.code.empty()) << c.id;
   Program program = compileC(c.code);
   Machine m(program, board);
-  for (int run = 1; run <= 40; ++run) {
-    if (run == 21) c.halfway(board, gen);
+  for (int run = 1; run <= c.runs; ++run) {
+    if (run == c.runs / 2 + 1) c.halfway(board, gen);
     m.runUntil(run * 10 * kMs, int64_t{1} << 40);
     digestFrame(d, m, board, 0);
   }
