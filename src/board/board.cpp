@@ -1070,9 +1070,9 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
   if (g.isOutput(pin)) {
     if (g.drivesHigh(pin)) return true;
     if (g.drivesLow(pin)) return false;
-    // A released open-drain pin: what holds the line decides, as IDR reads it (the LED's
-    // pull-up on PC13, a device's pull-up or pull-down, else low).
-    if (g.cnf(pin) == 1) return (v >> pin) & 1;
+    // A released open-drain pin on the device model's line: the line's pull-up and the
+    // device decide, as IDR reads it.
+    if (g.cnf(pin) == 1 && ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return (v >> pin) & 1;
     return port == 2 && pin == 13;
   }
   return (v >> pin) & 1;
