@@ -92,7 +92,8 @@ std::optional<bool> SonarBench::pinLevel(int port, int pin) { return levelAt(por
 void SonarBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
   if (port != 0 || pin != 1 || echoStartT == kNever) return;
   if (echoStartT > from && echoStartT <= to) out.emplace_back(echoStartT, true);
-  if (echoEndT != kNever && echoEndT > from && echoEndT <= to) out.emplace_back(echoEndT, false);
+  // A stuck module lets go at the read that finds it freed, which may be at `from` itself.
+  if (echoEndT != kNever && echoEndT >= from && echoEndT <= to) out.emplace_back(echoEndT, false);
 }
 
 int64_t SonarBench::nextEvent() const {
