@@ -62,7 +62,7 @@ class Dht22Bench : public BoardExt {
   bool sensorLowAt(int64_t t) const;
   bool lineAt(int64_t t) const;
   // Lows of the last answer, begun by the board's time, that met the program's push-pull
-  // high: the line did not go low at the pin, so the exchange failed.
+  // high: the sensor could not pull the line down, so the exchange failed.
   int64_t heldLows() const;
   // Humidity in % and temperature in °C as a receiver reads the last answer.
   std::optional<std::pair<double, double>> decoded() const;

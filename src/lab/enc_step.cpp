@@ -401,9 +401,10 @@ void EncStepBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::ve
   if (cfg_.get(board).encSrc == EncSrc::knob) {
     knob.advance(to);  // as a read of the pin at the board's time does
     auto it = std::upper_bound(knob.times.begin(), knob.times.end(), from);
-    bool l = level(it == knob.times.begin() ? knob.baseState : knob.states[static_cast<size_t>(it - knob.times.begin()) - 1]);
+    auto stateOf = [this](auto at) { return knob.states[static_cast<size_t>(at - knob.times.begin())]; };
+    bool l = level(it == knob.times.begin() ? knob.baseState : stateOf(it - 1));
     for (; it != knob.times.end() && *it <= to; ++it) {
-      const bool n = level(knob.states[static_cast<size_t>(it - knob.times.begin())]);
+      const bool n = level(stateOf(it));
       if (n == l) continue;
       l = n;
       out.emplace_back(*it, n);

@@ -135,7 +135,7 @@ void IrNecBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vect
   std::vector<int64_t> at;
   auto it = std::upper_bound(marks.begin(), marks.end(), from,
                              [](int64_t v, const std::pair<int64_t, int64_t> &m) { return v < m.second; });
-  // Marks may overlap (a repeat inside a glitch-free frame never does, but keep to the level).
+  // One mark early as well: the ends are in start order only as long as no marks overlap.
   if (it != marks.begin()) --it;
   for (; it != marks.end() && it->first <= to; ++it) {
     if (it->first > from) at.push_back(it->first);

@@ -241,7 +241,8 @@ TEST(Lab6Dht, PushPullReaderShowsTheExchangeFailed) {
   const auto es = body(*s, false);
   EXPECT_EQ(find(es, "Answers / no answer / stale")->role, Role::error);
   EXPECT_EQ(find(es, "Frame")->role, Role::error);
-  EXPECT_EQ(find(es, "Frame")->note, "never reached the MCU: PA1 is push-pull \"1\", the sensor could not pull the line low");
+  EXPECT_EQ(find(es, "Frame")->note,
+            "never reached the MCU: PA1 is push-pull \"1\", the sensor could not pull the line low");
   EXPECT_EQ(find(es, "Decoded")->role, Role::error);
   const l6::Trace *tr = traceOf(es);
   ASSERT_TRUE(tr);

@@ -230,7 +230,8 @@ std::optional<std::string> readKeyScript(std::string_view text, int keys, std::v
     const size_t a = item.find(':'), b = a == std::string_view::npos ? a : item.find(':', a + 1);
     double ms = 0, key = 0, hold = 0;
     if (b == std::string_view::npos || item.find(':', b + 1) != std::string_view::npos ||
-        readChecked(item.substr(0, a), times, true, ms) || readChecked(item.substr(a + 1, b - a - 1), keyRange, true, key) ||
+        readChecked(item.substr(0, a), times, true, ms) ||
+        readChecked(item.substr(a + 1, b - a - 1), keyRange, true, key) ||
         readChecked(item.substr(b + 1), times, true, hold))
       return "not an MS:KEY:HOLD entry (key " + keyRange.text() + ", times " + times.text() +
              " ms): " + std::string(item);
