@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/stand.h"
@@ -42,6 +43,16 @@ class BoardExt {
   // The pins the model may drive, bit port * 16 + pin: pinLevel answers none, and does
   // nothing, for every other pin, so an IDR read asks only about these.
   virtual uint64_t drivenPins() const { return ~uint64_t{0}; }
+  // The pins whose level changes the model can list (pinEdges), bit port * 16 + pin.
+  virtual uint64_t edgePins() const { return 0; }
+  // The level changes the model puts on a pin in (from, to], in time order, each the
+  // level from that tick on, as an input reading the pin sees them. The pin capture
+  // asks, so nothing the run shows may change.
+  virtual void pinEdges(int /*port*/, int /*pin*/, int64_t /*from*/, int64_t /*to*/,
+                        std::vector<std::pair<int64_t, bool>> & /*out*/) {}
+  // Pins where the program's push-pull high may meet the model pulling the line low:
+  // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
+  virtual uint64_t contendedPins() const { return 0; }
 };
 
 // A model that can answer its pin levels at any tick, past or future (input capture).

@@ -202,6 +202,7 @@ void Board::reset() {
     capture->reset();
     for (int p = 0; p < 3; ++p) capturePort(p);
   }
+  devLogT_ = time;
   dropHorizon();
   pollT_ = -1;
 }
@@ -212,6 +213,7 @@ void Board::enableCapture() {
   capture = std::make_unique<PinCapture>();
   capture->reset();
   for (int p = 0; p < 3; ++p) capturePort(p);
+  devLogT_ = time;
   dropHorizon();
 }
 
@@ -567,7 +569,10 @@ void Board::advanceTo(int64_t t) {
       break;
     }
   }
-  if (capture) logPwm();
+  if (capture) {
+    logPwm();
+    syncCapture();
+  }
   if (chain && chain->latches == 0 && chain->bitsSinceLatch > 31 && wantsHint("no-latch")) {
     std::string n = num(chain->bitsSinceLatch);
     hint("no-latch",
@@ -764,6 +769,8 @@ uint32_t Board::idr(int port) {
     memo.base = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
     // The pins that need a closer look, each as before.
     uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
+    // A push-pull high the device may be pulling against: the read still gives ODR.
+    if (ext) special |= out & ~cnf0 & ~cnf1 & g.odr & static_cast<uint32_t>(ext->contendedPins() >> (16 * port));
     if (i2c) special = 0xFFFF;
     if (port == 2) special |= 1u << 13;
     if (stand == Stand::leds && port == 1) special |= 1u << 12;
@@ -791,8 +798,11 @@ uint32_t Board::idr(int port) {
       uint32_t mode = g.mode(n), cnf = g.cnf(n);
       bool pc13 = port == 2 && n == 13;
       if (mode != 0) {
-        if (cnf == 0) bit = g.odrBit(n);
-        else if (cnf == 1) {
+        if (cnf == 0) {
+          bit = g.odrBit(n);
+          // The model sees the clash (and may hint); the push-pull output wins the line.
+          if (bit && ext && ((ext->contendedPins() >> (16 * port + n)) & 1)) ext->pinLevel(port, n);
+        } else if (cnf == 1) {
           if (g.odrBit(n)) {
             if (pc13) bit = true;
             else if (ext) bit = ext->pinLevel(port, n).value_or(false);
@@ -1073,9 +1083,35 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
   if (g.isOutput(pin)) {
     if (g.drivesHigh(pin)) return true;
     if (g.drivesLow(pin)) return false;
+    // A released open-drain pin on the device model's line: the line's pull-up and the
+    // device decide, as IDR reads it.
+    if (g.cnf(pin) == 1 && ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return (v >> pin) & 1;
     return port == 2 && pin == 13;
   }
   return (v >> pin) & 1;
+}
+
+void Board::syncCapture() {
+  if (!capture || !ext || time <= devLogT_) return;
+  const int64_t from = devLogT_;
+  devLogT_ = time;
+  const uint64_t pins = ext->edgePins();
+  if (!pins) return;
+  std::vector<std::pair<int64_t, bool>> edges;
+  for (uint64_t rest = pins; rest; rest &= rest - 1) {
+    const int id = __builtin_ctzll(rest);
+    const int port = id / 16, pin = id % 16;
+    if (port > 2 || !clocked(port)) continue;
+    // Only where the pin reads the line: an input with or without pull, or a released
+    // open-drain output. The program's own drive is logged with its writes.
+    const GpioPort &g = ports[static_cast<size_t>(port)];
+    const uint32_t nib = g.nibble(pin);
+    const bool reads = nib == 0x4 || nib == 0x8 || ((nib & 3) != 0 && (nib >> 2) == 1 && g.odrBit(pin));
+    if (!reads) continue;
+    edges.clear();
+    ext->pinEdges(port, pin, from, time, edges);
+    if (!edges.empty()) captureEdges(port, pin, edges);
+  }
 }
 
 std::optional<bool> Board::afIdle(int port, int pin) {

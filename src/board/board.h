@@ -192,6 +192,9 @@ class Board {
   // change nothing the run shows (no hints, no counts), or asking for the pin table would
   // change the results.
   bool recording() const { return recording_; }
+  // Logs the device model's own level changes on the input pins it drives up to the
+  // board's time (done after every catch-up; the tool and the scope ask before reading).
+  void syncCapture();
 
  public:
   struct Block;  // a row of the address map
@@ -284,6 +287,7 @@ class Board {
   std::array<IdrMemo, 3> idrMemo_{};
   bool extMade_ = false;
   bool recordOnly_ = false;  // the capture is the tool's, not the stand's
+  int64_t devLogT_ = 0;      // the model's pin edges are logged up to here
   bool recording_ = false;
 };
 

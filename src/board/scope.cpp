@@ -454,8 +454,10 @@ std::unique_ptr<Src> Scope::source(Board &board, int channel) const {
       return std::make_unique<FnSrc>([&g](double t) { return g.pinVolts(t); }, step, ch.bw);
     }
   }
-  if (board.capture && p >= 0 && p < 48)
+  if (board.capture && p >= 0 && p < 48) {
+    board.syncCapture();  // a device's edges since the last catch-up
     return std::make_unique<DigSrc>(board.capture->logs[static_cast<size_t>(p)], ch.bw);
+  }
   return nullptr;
 }
 

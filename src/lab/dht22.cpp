@@ -27,6 +27,8 @@ void Dht22Bench::reset() {
   frames = badStarts = fastPolls = 0;
   stale = false;
   rng = Rng(11);
+  heldHigh.clear();
+  ppHigh = false;
 }
 
 bool Dht22Bench::programDrivesLow() const {
@@ -56,6 +58,13 @@ double Dht22Bench::tempAt(int64_t t) const {
 
 void Dht22Bench::gpioChanged() {
   const int64_t t = board.time;
+  const bool high = programDrivesHigh();
+  if (high != ppHigh) {
+    ppHigh = high;
+    if (!high && !heldHigh.empty() && heldHigh.back().second == kNever) heldHigh.back().second = t;
+    // Only while an answer runs: the push-pull high matters against the sensor's lows.
+    else if (high && replyStart != kNever && t < replyEnd) heldHigh.emplace_back(t, kNever);
+  }
   const bool low = programDrivesLow();
   if (low == mcuLow) return;
   mcuLow = low;
@@ -131,6 +140,41 @@ void Dht22Bench::gpioChanged() {
   replyLows.emplace_back(a, a + 3600);
   replyEnd = a + 3600;
   ++frames;
+  heldHigh.clear();
+  if (ppHigh) heldHigh.emplace_back(t, kNever);
+}
+
+bool Dht22Bench::heldAt(int64_t t) const {
+  for (const auto &[a, b] : heldHigh)
+    if (a <= t && t < b) return true;
+  return false;
+}
+
+int64_t Dht22Bench::heldLows() const {
+  int64_t n = 0;
+  if (heldHigh.empty()) return 0;
+  for (const auto &[s, e] : replyLows) {
+    if (s >= replyEnd || s > board.time) break;
+    const int64_t end = std::min(e, replyEnd);
+    for (const auto &[a, b] : heldHigh)
+      if (a < end && s < b) {
+        ++n;
+        break;
+      }
+  }
+  return n;
+}
+
+void Dht22Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin != 1 || replyStart == kNever) return;
+  // The sensor's lows that begin or end in (from, to]; the answer may have been cut.
+  auto it = std::upper_bound(replyLows.begin(), replyLows.end(), from,
+                             [](int64_t x, const std::pair<int64_t, int64_t> &iv) { return x < iv.second; });
+  for (; it != replyLows.end() && it->first <= to && it->first < replyEnd; ++it) {
+    const int64_t end = std::min(it->second, replyEnd);
+    if (it->first > from) out.emplace_back(it->first, false);
+    if (end > from && end <= to) out.emplace_back(end, true);
+  }
 }
 
 bool Dht22Bench::sensorLowAt(int64_t t) const {
@@ -158,6 +202,8 @@ std::optional<bool> Dht22Bench::pinLevel(int port, int pin) {
 bool Dht22Bench::lineAt(int64_t t) const {
   if (mcuLow && t >= lowSince) return false;
   if (startBegin >= 0 && startBegin <= t && t < startEnd) return false;
+  // A push-pull output at "1" holds the line up: the sensor cannot pull it down.
+  if (heldAt(t)) return true;
   return !sensorLowAt(t);
 }
 

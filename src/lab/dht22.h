@@ -41,11 +41,19 @@ class Dht22Bench : public BoardExt {
   int64_t fastPolls = 0;
   bool stale = false;
   Rng rng{11};
+  // Spans of the last answer in which the program drove PA1 push-pull high: the output
+  // holds the line up against the sensor's pull-down. The last end is the never tick
+  // while it still does.
+  std::vector<std::pair<int64_t, int64_t>> heldHigh;
+  bool ppHigh = false;
 
   void reset() override;
   void gpioChanged() override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{1} << 1; }  // PA1
+  uint64_t edgePins() const override { return uint64_t{1} << 1; }
+  uint64_t contendedPins() const override { return uint64_t{1} << 1; }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   bool advances() const override { return false; }
 
   // The five bytes of an answer: humidity, temperature in sign and magnitude, checksum.
@@ -53,6 +61,9 @@ class Dht22Bench : public BoardExt {
   double tempAt(int64_t t) const;
   bool sensorLowAt(int64_t t) const;
   bool lineAt(int64_t t) const;
+  // Lows of the last answer, begun by the board's time, that met the program's push-pull
+  // high: the sensor could not pull the line down, so the exchange failed.
+  int64_t heldLows() const;
   // Humidity in % and temperature in °C as a receiver reads the last answer.
   std::optional<std::pair<double, double>> decoded() const;
 
@@ -61,6 +72,7 @@ class Dht22Bench : public BoardExt {
   bool programDrivesLow() const;
   bool programDrivesHigh() const;
   void silence();
+  bool heldAt(int64_t t) const;
 };
 
 }  // namespace sandbox

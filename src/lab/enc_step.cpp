@@ -395,6 +395,42 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
   return pin == 0 ? quadA(s) : quadB(s);
 }
 
+void EncStepBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin > 1 || to <= from) return;
+  auto level = [pin](int64_t s) { return pin == 0 ? quadA(s) : quadB(s); };
+  if (cfg_.get(board).encSrc == EncSrc::knob) {
+    knob.advance(to);  // as a read of the pin at the board's time does
+    auto it = std::upper_bound(knob.times.begin(), knob.times.end(), from);
+    auto stateOf = [this](auto at) { return knob.states[static_cast<size_t>(at - knob.times.begin())]; };
+    bool l = level(it == knob.times.begin() ? knob.baseState : stateOf(it - 1));
+    for (; it != knob.times.end() && *it <= to; ++it) {
+      const bool n = level(stateOf(it));
+      if (n == l) continue;
+      l = n;
+      out.emplace_back(*it, n);
+    }
+    return;
+  }
+  // The shaft's encoder: the angle moves smoothly between the motion samples, so look
+  // at every sample step and find each change to the tick.
+  bool l = level(shaftState(from));
+  for (int64_t a = from; a < to;) {
+    const int64_t b = std::min(to, a + kSimStep);
+    if (level(shaftState(b)) != l) {
+      int64_t lo = a, hi = b;
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (level(shaftState(mid)) == l ? lo : hi) = mid;
+      }
+      l = !l;
+      out.emplace_back(hi, l);
+      a = hi;
+    } else {
+      a = b;
+    }
+  }
+}
+
 std::string EncStepBench::nodeName(int id) {
   switch (id) {
     case 200: return "A";

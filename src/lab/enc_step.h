@@ -100,6 +100,8 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
+  uint64_t edgePins() const override { return 3u; }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
 

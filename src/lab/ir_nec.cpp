@@ -145,6 +145,35 @@ std::optional<bool> IrNecBench::levelAt(int port, int pin, int64_t t) {
 
 std::optional<bool> IrNecBench::pinLevel(int port, int pin) { return levelAt(port, pin, board.time); }
 
+void IrNecBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin != 0 || to <= from) return;
+  // Every tick at which the level may change: the marks' and the glitches' ends.
+  std::vector<int64_t> at;
+  auto it = std::upper_bound(marks.begin(), marks.end(), from,
+                             [](int64_t v, const std::pair<int64_t, int64_t> &m) { return v < m.second; });
+  // One mark early as well: the ends are in start order only as long as no marks overlap.
+  if (it != marks.begin()) --it;
+  for (; it != marks.end() && it->first <= to; ++it) {
+    if (it->first > from) at.push_back(it->first);
+    if (it->second > from && it->second <= to) at.push_back(it->second);
+  }
+  if (noise()) {
+    for (int64_t s = std::max<int64_t>(0, from / kSlotT); s <= to / kSlotT; ++s)
+      if (auto g = glitch(s)) {
+        if (g->first > from && g->first <= to) at.push_back(g->first);
+        if (g->second > from && g->second <= to) at.push_back(g->second);
+      }
+  }
+  std::sort(at.begin(), at.end());
+  bool level = !lowAt(from);
+  for (int64_t t : at) {
+    const bool l = !lowAt(t);
+    if (l == level) continue;
+    level = l;
+    out.emplace_back(t, l);
+  }
+}
+
 void IrNecBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
   if (board.clocked(0) && a.isOutput(0) && a.cnf(0) == 0 && board.wantsHint("ir-out"))
@@ -176,8 +205,10 @@ void IrNecBench::advance(int64_t t) {
   const int64_t period = tim->periodT();
   if (period >= kWrapT) return;
   wrapHinted = true;
-  const double ms = period / 72'000.0;
-  const std::string p = base::fixed(ms, ms >= 10 ? 1 : 2);
+  // Cut, not rounded, to the digits shown: a period just under 14 ms must not read 14.0.
+  const int decimals = period >= 720'000 ? 1 : 2;
+  const int64_t unit = decimals == 1 ? 7'200 : 720;  // ticks of the last digit shown
+  const std::string p = base::fixed(static_cast<double>(period / unit) / (decimals == 1 ? 10 : 100), decimals);
   board.hint("ir-wrap",
              "Период счёта TIM2 — " + p +
                  " мс, а между спадами в кадре NEC до 13,5 мс: разность захватов «переворачивается» через ARR, "

@@ -53,6 +53,8 @@ class IrNecBench : public TimedPins {
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 1u; }  // PA0
+  uint64_t edgePins() const override { return 1u; }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   std::optional<bool> levelAt(int port, int pin, int64_t t) override;
 
   void press(int key, int64_t t, int holdMs = 0);

@@ -89,6 +89,13 @@ std::optional<bool> SonarBench::levelAt(int port, int pin, int64_t t) {
 
 std::optional<bool> SonarBench::pinLevel(int port, int pin) { return levelAt(port, pin, board.time); }
 
+void SonarBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin != 1 || echoStartT == kNever) return;
+  if (echoStartT > from && echoStartT <= to) out.emplace_back(echoStartT, true);
+  // A stuck module lets go at the read that finds it freed, which may be at `from` itself.
+  if (echoEndT != kNever && echoEndT >= from && echoEndT <= to) out.emplace_back(echoEndT, false);
+}
+
 int64_t SonarBench::nextEvent() const {
   if (echoStartT != kNever && echoStartT > board.time) return echoStartT;
   if (echoEndT != kNever && echoEndT > board.time) return echoEndT;

@@ -3,6 +3,8 @@
 // schedules one ECHO pulse whose ticks are kept, so its level is known at any tick.
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
@@ -30,6 +32,8 @@ class SonarBench : public TimedPins {
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{1} << 1; }  // PA1 (ECHO)
+  uint64_t edgePins() const override { return uint64_t{1} << 1; }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   bool advances() const override { return false; }
   std::optional<bool> levelAt(int port, int pin, int64_t t) override;
 

@@ -182,8 +182,10 @@ void Tm1637Bench::startStep(int64_t t) {
 }
 
 void Tm1637Bench::stopStep(int64_t t) {
+  // Every rise of CLK in the byte shifted a bit in, the one a stop's own clock makes too;
+  // a single rise is the stop's own clock after a whole byte and its ACK.
   if (bitCount > 1 && board.wantsHint("tm-stop-mid")) {
-    const std::string n = std::to_string(bitCount - 1);
+    const std::string n = std::to_string(bitCount);
     board.hint("tm-stop-mid",
                "Стоп пришёл посреди байта (" + n +
                    " бит из 8): байт потерян. Восемь бит, девятый такт под ACK — и только потом стоп",

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "board/machine.h"
+#include "board/scope.h"
+#include "lab/dht22.h"
 #include "lab/enc_step.h"
+#include "lab/ir_nec.h"
 #include "lab/lab4_bench.h"
 #include "lab/pid_bench.h"
+#include "lab/sonar.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
@@ -234,5 +238,108 @@ TEST(Lab4Examples, LastStepFiguresOutliveTheSamplesThatHeldTheStep) {
     EXPECT_EQ(m->settle, m0->settle) << ms;
     EXPECT_EQ(m->rise, m0->rise) << ms;
     EXPECT_EQ(m->error, m0->error) << ms;
+  }
+}
+
+// ---- Device edges on input pins: the pin table and the scope ----
+
+namespace devedges {
+
+// The edges of a pin's log, and the rising and falling crossings the scope finds on it.
+struct Seen {
+  int64_t logged = 0;
+  int64_t scope = 0;
+};
+
+Seen seen(SandboxSession &s, int pin) {
+  Board &b = *s.board;
+  b.syncCapture();
+  Seen out;
+  out.logged = b.capture->logs[static_cast<size_t>(pin)].changes();
+  Scope sc;
+  sc.channels[0].on = true;
+  sc.channels[0].probe = pin;
+  auto src = sc.source(b, 0);
+  EXPECT_TRUE(src);
+  // A microsecond past the end: an edge at the very last tick crosses the middle level later.
+  if (src) out.scope = static_cast<int64_t>(src->crossings(0, static_cast<double>(b.time + 72), 1.65).size());
+  return out;
+}
+
+std::unique_ptr<SandboxSession> run(const std::string &id, int64_t ms,
+                                    std::vector<std::pair<std::string, std::string>> sets = {}) {
+  const SandboxExample *e = findExample(id);
+  EXPECT_TRUE(e) << id;
+  std::string error;
+  auto s = frame::prepare({e->stand, true, id, std::move(sets)}, error);
+  EXPECT_TRUE(s) << error;
+  s->board->enableCapture();
+  frame::run(*s, e->code(true), ms);
+  return s;
+}
+
+}  // namespace devedges
+
+TEST(DeviceEdges, SonarEchoOnPa1) {
+  auto s = devedges::run("sr_poll", 400);
+  auto &d = *dynamic_cast<SonarBench *>(s->board->ext.get());
+  ASSERT_GT(d.pings, 3);
+  const bool high = d.levelAt(0, 1, s->board->time).value_or(false);
+  const int64_t device = 2 * d.pings - (high ? 1 : 0);
+  const auto got = devedges::seen(*s, 1);
+  EXPECT_EQ(got.logged, device);
+  EXPECT_EQ(got.scope, device);
+}
+
+TEST(DeviceEdges, IrFrameOnPa0) {
+  auto s = devedges::run("ir_decode", 1500);
+  auto &d = *dynamic_cast<IrNecBench *>(s->board->ext.get());
+  int64_t device = 0;
+  for (const auto &[from, to] : d.marks) device += (from <= s->board->time) + (to <= s->board->time);
+  ASSERT_GT(device, 67);
+  ++device;  // the receiver's idle high, from when port A's clock comes on
+  const auto got = devedges::seen(*s, 0);
+  EXPECT_EQ(got.logged, device);
+  EXPECT_EQ(got.scope, device);
+}
+
+TEST(DeviceEdges, DhtAnswerOnPa1) {
+  auto s = devedges::run("dht_read", 3500);
+  auto &d = *dynamic_cast<Dht22Bench *>(s->board->ext.get());
+  ASSERT_GE(d.frames, 1);
+  ASSERT_LT(d.replyEnd, s->board->time);
+  // Each start pulse is a fall and a release by the program; each answer 42 lows.
+  // The line's idle high from when port A's clock comes on.
+  const int64_t device = 1 + 2 * (d.frames + d.badStarts) + 2 * 42 * d.frames;
+  const auto got = devedges::seen(*s, 1);
+  EXPECT_EQ(got.logged, device);
+  EXPECT_EQ(got.scope, device);
+  // Over the last exchange the log follows the line the panel draws, tick for tick.
+  const EdgeLog &log = s->board->capture->logs[1];
+  for (int64_t t = d.startBegin - 100; t < d.replyEnd + 100; ++t)
+    ASSERT_EQ(log.levelAt(static_cast<double>(t)), d.lineAt(t)) << t - d.startBegin;
+}
+
+TEST(DeviceEdges, EncoderKnobOnPa0AndPa1) {
+  auto s = devedges::run("enc_poll", 1000, {{"lab.knobRpm", "30"}});
+  auto &d = *dynamic_cast<EncStepBench *>(s->board->ext.get());
+  int64_t device[2] = {0, 0};
+  int64_t state = d.knob.baseState;
+  for (size_t i = 0; i < d.knob.times.size() && d.knob.times[i] <= s->board->time; ++i) {
+    const int64_t next = d.knob.states[i];
+    for (int pin = 0; pin < 2; ++pin) {
+      auto level = [pin](int64_t q) {
+        const int64_t m = ((q % 4) + 4) % 4;
+        return pin == 0 ? (m == 1 || m == 2) : (m == 2 || m == 3);
+      };
+      if (level(next) != level(state)) ++device[pin];
+    }
+    state = next;
+  }
+  ASSERT_GT(device[0], 10);
+  for (int pin = 0; pin < 2; ++pin) {
+    const auto got = devedges::seen(*s, pin);
+    EXPECT_EQ(got.logged, device[pin]) << pin;
+    EXPECT_EQ(got.scope, device[pin]) << pin;
   }
 }

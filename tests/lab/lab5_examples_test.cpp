@@ -246,7 +246,8 @@ TEST(Lab5Frame, SetupsSettingsAndReadouts) {
   EXPECT_EQ(readout(rs, "hasEcho"), "0");
   EXPECT_EQ(readout(rs, "stuck"), "0");
   EXPECT_EQ(readout(rs, "echoUs"), "38000");
-  EXPECT_EQ(fr::set(*s, "lab.lab5.sonarCm", "far"), std::optional<std::string>("lab.lab5.sonarCm: not a number: far"));
+  EXPECT_EQ(fr::set(*s, "lab.lab5.sonarCm", "far"),
+            std::optional<std::string>("lab.lab5.sonarCm: not a number from 2 to 450: far"));
   EXPECT_TRUE(fr::set(*s, "lab.lab5.sonarCm", "120") == std::nullopt);
   EXPECT_EQ(readout(rs = fr::readouts(*s), "hasEcho"), "1");
   // Lab-5 settings belong to the lab-5 stands only.

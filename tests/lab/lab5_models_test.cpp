@@ -517,6 +517,7 @@ TEST(Sonar, NoEchoAndTheStuckClone) {
   EXPECT_FALSE(r.echo());
 
   SonarRig c("sr_no_timeout");
+  c.board->enableCapture();  // the pin table only records
   EXPECT_EQ(c.c5().sonarCm, 450);
   f = c.trig(1000 * kUs, 10);
   EXPECT_TRUE(c.sr.stuck);
@@ -533,6 +534,13 @@ TEST(Sonar, NoEchoAndTheStuckClone) {
   EXPECT_FALSE(c.sr.stuck);
   c.trig(f + 400 * kMs, 10);
   EXPECT_EQ(c.sr.pings, 2);
+  // ECHO's log: up at the first ping's echo, down at the read that found the clone freed.
+  const EdgeLog &echo = c.board->capture->logs[1];
+  ASSERT_GE(echo.size(), 2u);
+  EXPECT_EQ(echo.times[0], f + SonarBench::kBurstT);
+  EXPECT_TRUE(echo.levels[0]);
+  EXPECT_EQ(echo.times[1], f + 300 * kMs);
+  EXPECT_FALSE(echo.levels[1]);
 }
 
 TEST(Sonar, ShortTriggerAndEarlyRetrigger) {

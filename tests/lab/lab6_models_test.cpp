@@ -300,6 +300,57 @@ TEST(Lab6Dht22, CuttingTheAnswer) {
   for (int64_t x = t + 410 * kUs; x < t + 6 * kMs; x += 5 * kUs) EXPECT_FALSE(h.d.sensorLowAt(x)) << x - t;
 }
 
+// The program holds PA1 while the sensor answers: a push-pull "1" wins the line, so the
+// sensor's lows never reach the pin; open drain or an input lets them through quietly.
+TEST(Lab6Dht22, PushPullHighAgainstTheAnswer) {
+  struct Case {
+    const char *what;
+    uint32_t nibble;    // PA1 during the answer
+    int64_t switchUs;   // when the program sets that nibble after the release (−1: at once)
+    bool hint, held;
+  };
+  const Case cases[] = {
+      {"push-pull high all along (nibble 0x3)", 0x3, -1, true, true},
+      {"push-pull, then an input at the release", 0x4, -1, false, false},
+      {"open drain all along (nibble 0x7)", 0x7, -1, false, false},
+      {"floating input", 0x4, -1, false, false},
+      {"push-pull high turned on mid-answer", 0x3, 1000, true, true},
+  };
+  for (const Case &c : cases) {
+    Dht h;
+    h.at(1100 * kMs);
+    h.w(kGpioaCrl, 0x44444434);  // push-pull for the start pulse
+    h.w(kGpioaBsrr, 1u << 17);
+    h.at(1101 * kMs);
+    h.w(kGpioaBsrr, 1u << 1);  // released: push-pull "1"
+    const int64_t t = h.board->time;
+    if (c.switchUs < 0) {
+      h.w(kGpioaCrl, 0x44444404 | (c.nibble << 4));
+    } else {
+      h.w(kGpioaCrl, 0x44444444);
+      h.at(t + c.switchUs * kUs);
+      h.w(kGpioaCrl, 0x44444404 | (c.nibble << 4));
+    }
+    // The program polls the line through the whole answer, as a reader does.
+    int lows = 0;
+    for (int64_t x = h.board->time; x < t + 6 * kMs; x += 5 * kUs) {
+      h.at(x);
+      if (!h.pa1()) ++lows;
+    }
+    EXPECT_EQ(h.d.frames, 1) << c.what;
+    EXPECT_EQ(h.hinted("dht-pp"), c.hint) << c.what;
+    EXPECT_EQ(h.d.heldLows() > 0, c.held) << c.what;
+    if (c.held && c.switchUs < 0) {
+      EXPECT_EQ(lows, 0) << c.what;
+      // The panel's trace shows the line as it was at the pin: high through the answer.
+      for (int64_t x = t; x < h.d.replyEnd; x += 10 * kUs) EXPECT_TRUE(h.d.lineAt(x)) << c.what;
+    } else if (!c.held) {
+      EXPECT_GT(lows, 40) << c.what;
+      EXPECT_EQ(h.d.heldLows(), 0) << c.what;
+    }
+  }
+}
+
 TEST(Lab6Dht22, TemperatureStep) {
   Dht h("dht_fast");
   h.start(2000 * kMs - 1000 * kUs, 1000);

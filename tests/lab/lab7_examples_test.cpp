@@ -275,7 +275,8 @@ TEST(Lab7Frame, SettingsReadoutsAndRemoteKeys) {
             cfg.end());
   EXPECT_TRUE(fr::set(*s, "lab.lab7.irScript", "-") == std::nullopt);
   EXPECT_EQ(fr::set(*s, "lab.lab7.irScript", "100:21:0"),
-            std::optional<std::string>("lab.lab7.irScript: not an MS:KEY:HOLD entry with a key from 0 to 20: 100:21:0"));
+            std::optional<std::string>("lab.lab7.irScript: not an MS:KEY:HOLD entry (key from 0 to 20, times from 0 to "
+                                       "3600000 ms): 100:21:0"));
   EXPECT_EQ(fr::set(*s, "lab.lab7.noiseIdx", "3"),
             std::optional<std::string>("lab.lab7.noiseIdx: not a whole number from 0 to 2: 3"));
   EXPECT_TRUE(fr::set(*s, "lab.lab7.irScript", "50:12:0,60:13:250") == std::nullopt);

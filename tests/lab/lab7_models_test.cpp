@@ -168,16 +168,34 @@ TEST(Tm1637, PushPullLinesAndTheAckShort) {
   EXPECT_FALSE(m.dio);
 }
 
+// The hint names the bits the chip clocked in: every rise of CLK since the byte began.
 TEST(Tm1637, StopInTheMiddleOfAByte) {
-  Rig r(Stand::tm1637);
-  TmBus bus(r);
-  bus.start();
-  bus.bit(0), bus.step();
-  bus.bit(1), bus.step();
-  bus.bit(0), bus.step();
-  bus.stop();
-  EXPECT_NE(r.hintEn("tm-stop-mid").find("(3 of 8 bits)"), std::string::npos);
-  EXPECT_EQ(r.ext<Tm1637Bench>().frames, 1);
+  for (int bits = 1; bits <= 7; ++bits) {
+    for (bool ownClock : {false, true}) {
+      Rig r(Stand::tm1637);
+      TmBus bus(r);
+      bus.start();
+      for (int i = 0; i < bits; ++i) {
+        bus.dio((i & 1) != 0 && i + 1 < bits), bus.step();  // the last bit a 0: DIO may rise for the stop
+        bus.clk(true), bus.step();
+        if (i + 1 < bits) bus.clk(false);
+      }
+      if (ownClock) {
+        // The full stop sequence: its own rise of CLK is one more bit for the chip.
+        bus.clk(false), bus.step();
+        bus.stop();
+      } else {
+        bus.dio(true), bus.step();  // the stop right after the last data bit's rise
+      }
+      const int clocked = bits + (ownClock ? 1 : 0);
+      EXPECT_EQ(r.ext<Tm1637Bench>().frames, 1) << bits;
+      if (clocked > 1)
+        EXPECT_NE(r.hintEn("tm-stop-mid").find("(" + std::to_string(clocked) + " of 8 bits)"), std::string::npos)
+            << bits << " " << ownClock << ": " << r.hintEn("tm-stop-mid");
+      else
+        EXPECT_FALSE(r.hinted("tm-stop-mid")) << "one rise is a stop's own clock after a whole byte";
+    }
+  }
 }
 
 TEST(Tm1637, WaveKeepsTheLast800Of1200) {
@@ -573,11 +591,16 @@ TEST(IrNec, GlitchSeedOfLateSlots) {
 }
 
 TEST(IrNec, CapturePeriod) {
-  struct Case { uint32_t arr; const char *text; } cases[] = {{0xFFFF, nullptr}, {9999, "is 10.0 ms"}, {999, "is 1.00 ms"}};
+  // The period is cut to the digits shown, never rounded up to the 14 ms it is below.
+  struct Case { uint32_t arr; const char *text; uint32_t psc = 71; } cases[] = {
+      {0xFFFF, nullptr}, {9999, "is 10.0 ms"}, {999, "is 1.00 ms"},
+      {41996, "is 13.9 ms", 23},  // 13.999 ms
+      {29996, "is 9.99 ms", 23},  // 9.999 ms
+  };
   for (auto &c : cases) {
     Rig r(Stand::irNec);
     r.w(kRccApb1, 1);
-    r.w(kTim2 + 0x28, 71);
+    r.w(kTim2 + 0x28, c.psc);
     r.w(kTim2 + 0x2C, c.arr);
     r.w(kTim2 + 0x18, 1);      // CC1S = 01
     r.w(kTim2 + 0x20, 3);      // CC1E | CC1P

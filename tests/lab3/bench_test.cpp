@@ -237,8 +237,8 @@ TEST(Lab3Frame, SettingsByPathAndTheirRanges) {
     std::string path, value, error;
   };
   const Case bad[] = {
-      {Stand::i2c, "i2c.pullIdx", "4", "i2c.pullIdx: out of range 0..3: 4"},
-      {Stand::i2c, "i2c.capIdx", "-1", "i2c.capIdx: out of range 0..2: -1"},
+      {Stand::i2c, "i2c.pullIdx", "4", "i2c.pullIdx: not a whole number from 0 to 3: 4"},
+      {Stand::i2c, "i2c.capIdx", "-1", "i2c.capIdx: not a whole number from 0 to 2: -1"},
       {Stand::i2c, "i2c.eepromImage", "1,2,300", "i2c.eepromImage: not a byte list: 1,2,300"},
       {Stand::adc, "adc.source", "noise", "adc.source: not a value of this setting: noise"},
       {Stand::adc, "i2c.pullIdx", "1", "unknown setting: i2c.pullIdx"},

@@ -226,6 +226,29 @@ TEST(Lab6Dht, ShortStartFastPollsAndAGoodFrame) {
   }
 }
 
+// The reader with PA1 as a push-pull output (nibble 0x3): the sensor answers, but the
+// output holds the line high, so the panel shows the exchange failed and a flat line.
+TEST(Lab6Dht, PushPullReaderShowsTheExchangeFailed) {
+  auto s = stand(Stand::dht22);
+  std::string code = findExample("dht_read")->code(false);
+  const size_t at = code.find("| 0x70u;");
+  ASSERT_NE(at, std::string::npos);
+  code.replace(at, 8, "| 0x30u;");
+  frame::run(*s, code, 3000);
+  const auto &d = dev<Dht22Bench>(*s);
+  ASSERT_GE(d.frames, 1);
+  EXPECT_TRUE(s->board->shown.count("dht-pp"));
+  const auto es = body(*s, false);
+  EXPECT_EQ(find(es, "Answers / no answer / stale")->role, Role::error);
+  EXPECT_EQ(find(es, "Frame")->role, Role::error);
+  EXPECT_EQ(find(es, "Frame")->note,
+            "never reached the MCU: PA1 is push-pull \"1\", the sensor could not pull the line low");
+  EXPECT_EQ(find(es, "Decoded")->role, Role::error);
+  const l6::Trace *tr = traceOf(es);
+  ASSERT_TRUE(tr);
+  for (int64_t t = d.startEnd; t < d.replyEnd; t += 36) EXPECT_TRUE(tr->level(t)) << t - d.startEnd;
+}
+
 // ---------------- MPU6050 ----------------
 
 TEST(Lab6Mpu, ScaleTables) {

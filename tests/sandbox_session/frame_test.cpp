@@ -27,10 +27,10 @@ TEST(StandFrame, BadSettingsAndExamplesAreRefused) {
     std::string path, value, error;
   };
   const Case cases[] = {
-      {std::nullopt, "gen1.freq", "fast", "gen1.freq: not a number: fast"},
+      {std::nullopt, "gen1.freq", "fast", "gen1.freq: not a number from 1 to 10000000: fast"},
       {std::nullopt, "gen1.wave", "saw", "gen1.wave: not a value of this setting: saw"},
       {std::nullopt, "gen1.on", "1", "gen1.on: not true or false: 1"},
-      {std::nullopt, "gen1.burstCycles", "2.5", "gen1.burstCycles: not a whole number: 2.5"},
+      {std::nullopt, "gen1.burstCycles", "2.5", "gen1.burstCycles: not a whole number from 1 up: 2.5"},
       {std::nullopt, "gen3.freq", "1", "unknown setting: gen3.freq"},
       {std::nullopt, "freq", "1", "unknown setting: freq"},
       {"no_such_example", "gen1.freq", "1", "unknown example: no_such_example"},
@@ -104,6 +104,74 @@ TEST(StandFrame, NumbersStayInsideTheirControlsRange) {
     EXPECT_EQ(error, c.error) << c.path << "=" << c.value;
     EXPECT_EQ(bool(s), c.error.empty()) << c.path << "=" << c.value;
   }
+}
+
+// Every index and whole-number field reads its text alike and refuses it in one wording
+// that names the range; both key scripts read alike.
+TEST(StandFrame, OneReadingAndOneWordingForEveryField) {
+  struct Case {
+    Stand stand;
+    std::string path, value, error;  // error empty: taken
+  };
+  const std::string taken;
+  const Case cases[] = {
+      // Index fields of every lab bench: 1e0 is 1 everywhere, and every refusal names the range.
+      {Stand::i2c, "i2c.pullIdx", "1e0", taken},
+      {Stand::i2c, "i2c.pullIdx", "4", "i2c.pullIdx: not a whole number from 0 to 3: 4"},
+      {Stand::i2c, "i2c.capIdx", "-1", "i2c.capIdx: not a whole number from 0 to 2: -1"},
+      {Stand::adc, "adc.noise", "x", "adc.noise: not a whole number from 0 to 5: x"},
+      {Stand::encStep, "lab.microIdx", "2e0", taken},
+      {Stand::encStep, "lab.microIdx", "3", "lab.microIdx: not a whole number from 0 to 2: 3"},
+      {Stand::pid, "lab.pidLoadIdx", "1.5", "lab.pidLoadIdx: not a whole number from 0 to 3: 1.5"},
+      {Stand::modbus, "lab.mbBaudIdx", "", "lab.mbBaudIdx: not a whole number from 0 to 2: "},
+      {Stand::mpu6050, "lab.lab6.vibIdx", "1e0", taken},
+      {Stand::mpu6050, "lab.lab6.vibIdx", "3", "lab.lab6.vibIdx: not a whole number from 0 to 2: 3"},
+      {Stand::hx711, "lab.lab7.noiseIdx", "2e0", taken},
+      {Stand::hx711, "lab.lab7.noiseIdx", "-0.5", "lab.lab7.noiseIdx: not a whole number from 0 to 2: -0.5"},
+      {Stand::analog, "analog.rfi", "1e0", taken},
+      {Stand::analog, "analog.rfi", "nan", "analog.rfi: not a whole number from 0 to 4: nan"},
+      {Stand::analog, "analog.fRi", "1e1", taken},
+      {Stand::analog, "analog.stages", "0", "analog.stages: not a whole number from 1 to 2: 0"},
+      // The two key scripts: exponent forms, a closing comma, the empty script.
+      {Stand::keypad, "lab.lab6.keyScript", "4e2:5:1.5e2,", taken},
+      {Stand::irNec, "lab.lab7.irScript", "4e2:5:1.5e2,", taken},
+      {Stand::keypad, "lab.lab6.keyScript", "", taken},
+      {Stand::irNec, "lab.lab7.irScript", "", taken},
+      {Stand::keypad, "lab.lab6.keyScript", "-", taken},
+      {Stand::irNec, "lab.lab7.irScript", "-", taken},
+      {Stand::keypad, "lab.lab6.keyScript", "100:16:0",
+       "lab.lab6.keyScript: not an MS:KEY:HOLD entry (key from 0 to 15, times from 0 to 3600000 ms): 100:16:0"},
+      {Stand::irNec, "lab.lab7.irScript", "100:21:0",
+       "lab.lab7.irScript: not an MS:KEY:HOLD entry (key from 0 to 20, times from 0 to 3600000 ms): 100:21:0"},
+      {Stand::keypad, "lab.lab6.keyScript", "100:1:0,,200:2:0",
+       "lab.lab6.keyScript: not an MS:KEY:HOLD entry (key from 0 to 15, times from 0 to 3600000 ms): "},
+      {Stand::irNec, "lab.lab7.irScript", "1.5:1:0",
+       "lab.lab7.irScript: not an MS:KEY:HOLD entry (key from 0 to 20, times from 0 to 3600000 ms): 1.5:1:0"},
+      {Stand::keypad, "lab.lab6.keyScript", "3600001:1:0",
+       "lab.lab6.keyScript: not an MS:KEY:HOLD entry (key from 0 to 15, times from 0 to 3600000 ms): 3600001:1:0"},
+      {Stand::irNec, "lab.lab7.irScript", "1:2:3:4",
+       "lab.lab7.irScript: not an MS:KEY:HOLD entry (key from 0 to 20, times from 0 to 3600000 ms): 1:2:3:4"},
+  };
+  for (const Case &c : cases) {
+    std::string error;
+    auto s = frame::prepare({c.stand, true, std::nullopt, {{c.path, c.value}}}, error);
+    EXPECT_EQ(error, c.error) << c.path << "=" << c.value;
+    EXPECT_EQ(bool(s), c.error.empty()) << c.path << "=" << c.value;
+  }
+  // What the scripts read, and the index 1e0 as 1.
+  std::string error;
+  auto kp = frame::prepare({Stand::keypad, true, std::nullopt, {{"lab.lab6.keyScript", "4e2:5:1.5e2,"}}}, error);
+  auto ir = frame::prepare({Stand::irNec, true, std::nullopt, {{"lab.lab7.irScript", "4e2:5:1.5e2,"}}}, error);
+  auto mpu = frame::prepare({Stand::mpu6050, true, std::nullopt, {{"lab.lab6.vibIdx", "1e0"}}}, error);
+  ASSERT_TRUE(kp && ir && mpu);
+  auto value = [](SandboxSession &s, const std::string &path) {
+    for (const auto &[p, v] : frame::cfg(s))
+      if (p == path) return v;
+    return std::string("?");
+  };
+  EXPECT_EQ(value(*kp, "lab.lab6.keyScript"), "400:5:150");
+  EXPECT_EQ(value(*ir, "lab.lab7.irScript"), "400:5:150");
+  EXPECT_EQ(value(*mpu, "lab.lab6.vibIdx"), "1");
 }
 
 TEST(StandFrame, ThePinTableChangesNothingElse) {

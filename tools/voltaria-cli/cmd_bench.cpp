@@ -34,17 +34,24 @@ struct BenchArgs {
   std::vector<std::string> files;
 };
 
-// "MS:ACTION" with ACTION one of click:N, tap:KEY, toggle:KEY, hold:KEY.
-std::optional<frame::Act> parseAct(const std::string &text) {
+// "MS:ACTION" with ACTION one of click:N, tap:KEY, toggle:KEY, hold:KEY; an error text
+// for anything else.
+std::optional<frame::Act> parseAct(const std::string &text, std::string &error) {
+  error = "--act needs MS:ACTION:ARG, e.g. 100:tap:5";
   const size_t a = text.find(':');
   if (a == std::string::npos) return std::nullopt;
   const size_t b = text.find(':', a + 1);
   if (b == std::string::npos) return std::nullopt;
   auto ms = cli::parseMs(text.substr(0, a));
+  if (!ms) {
+    error = "bad --act time: " + text.substr(0, a) + " (whole ms from 0 to " + base::itos(frame::kMaxRunMs) +
+            ", one day of board time)";
+    return std::nullopt;
+  }
   std::string action = text.substr(a + 1, b - a - 1);
   auto arg = base::parseInt(text.substr(b + 1));
   // A knob's back step is a negative click.
-  if (!ms || !arg || *arg < -1'000'000 || *arg > 1'000'000) return std::nullopt;
+  if (!arg || *arg < -1'000'000 || *arg > 1'000'000) return std::nullopt;
   if (action != "click" && action != "tap" && action != "toggle" && action != "hold") return std::nullopt;
   return frame::Act{*ms, action, static_cast<int>(*arg)};
 }
@@ -84,8 +91,9 @@ bool parse(const std::vector<std::string> &args, BenchArgs &out, bool panel) {
       out.sets.emplace_back(v->substr(0, eq), v->substr(eq + 1));
     } else if (a == "--act") {
       const std::string *v = value();
-      std::optional<frame::Act> act = v ? parseAct(*v) : std::nullopt;
-      if (!act) return cli::usageError("--act needs MS:ACTION:ARG, e.g. 100:tap:5"), false;
+      std::string error = "--act needs MS:ACTION:ARG, e.g. 100:tap:5";
+      std::optional<frame::Act> act = v ? parseAct(*v, error) : std::nullopt;
+      if (!act) return cli::usageError(error), false;
       out.acts.push_back(*act);
     } else if (a == "--bode" && !panel) {
       const std::string *v = value();

@@ -97,6 +97,7 @@ int run(const std::vector<std::string> &args) {
   if (TerminalDevice *term = terminalOf(board); term && print.baud) term->baud = *print.baud;
   Machine machine(program, board);
   auto messages = runTo(machine, board, target, print.send);
+  board.syncCapture();
   cli::printRun(&machine, board, print);
   cli::printMessages(messages);
   return cli::ok;

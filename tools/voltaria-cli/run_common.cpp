@@ -97,6 +97,7 @@ int runPrepared(SandboxSession &s, const std::optional<std::string> &source, int
   }
   // A press the stand could not take is a wrong use of the tool, not a result.
   if (!r.refused.empty()) return usageError(r.refused.front());
+  if (p.pins) s.board->syncCapture();
   printRun(s.machine.get(), *s.board, p);
   if (after) after(s);
   printMessages(r.messages);

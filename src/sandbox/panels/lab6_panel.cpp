@@ -263,14 +263,19 @@ std::vector<Entry> dht(const Ctx &c) {
                                        : line(t.dhSince(), "—", Role::accent)));
   // Every answer sent counts as a frame; a poll under 2 s gets the previous reading.
   const int64_t fresh = d->frames - d->fastPolls;
+  // The sensor answered into a push-pull high: nothing of it reached the pin.
+  const bool held = d->heldLows() > 0;
   out.push_back(entry(line(t.dhCounts(),
                            base::itos(fresh) + " / " + base::itos(d->badStarts) + " / " + base::itos(d->fastPolls),
-                           d->badStarts + d->fastPolls >= 1 ? Role::error : Role::accent)));
-  out.push_back(entry(line(t.dhFrame(), hexBytes(d->bytes), Role::accent,
-                           d->bytes.empty() ? std::string() : dhtChecksumOk(d->bytes) ? t.dhSumOk() : t.dhSumBad())));
+                           d->badStarts + d->fastPolls >= 1 || held ? Role::error : Role::accent)));
+  out.push_back(entry(line(t.dhFrame(), hexBytes(d->bytes), held ? Role::error : Role::accent,
+                           d->bytes.empty() ? std::string()
+                           : held           ? t.dhHeld()
+                           : dhtChecksumOk(d->bytes) ? t.dhSumOk()
+                                                     : t.dhSumBad())));
   if (const auto v = dhtDecode(d->bytes))
     out.push_back(entry(line(t.dhDecoded(), num(v->humidity, 1, ru) + " %  " + num(v->temp, 1, ru) + " °C",
-                             d->stale ? Role::error : Role::accent, d->stale ? t.dhStale() : std::string())));
+                             d->stale || held ? Role::error : Role::accent, d->stale ? t.dhStale() : std::string())));
   out.push_back(entry(title(t.dhLine())));
   if (!started) {
     out.push_back(entry(muted(t.dhNoExchange())));

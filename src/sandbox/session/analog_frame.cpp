@@ -18,10 +18,9 @@ Field index(std::string name, AnalogBench &b, int &v, int lo, int hi) {
   Field f;
   f.name = std::move(name);
   f.set = [&b, &v, lo, hi](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseInt(text);
-    if (!d || *d < lo || *d > hi)
-      return "not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ": " + std::string(text);
-    v = static_cast<int>(*d);
+    double d = 0;
+    if (auto err = readWholeIn(text, Range::span(lo, hi), d)) return err;
+    v = static_cast<int>(d);
     b.changed();
     return std::nullopt;
   };
@@ -78,11 +77,9 @@ std::vector<Field> analogFields(SandboxSession &s) {
   Field fri;
   fri.name = "fRi";
   fri.set = [&b](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseInt(text);
-    const int64_t top = static_cast<int64_t>(kAnFilterR.size()) - 1;
-    if (!d || *d < 0 || *d > top)
-      return "not a whole number from 0 to " + std::to_string(top) + ": " + std::string(text);
-    b.setFRi(static_cast<int>(*d));
+    double d = 0;
+    if (auto err = readWholeIn(text, Range::span(0, static_cast<double>(kAnFilterR.size()) - 1), d)) return err;
+    b.setFRi(static_cast<int>(d));
     b.changed();
     return std::nullopt;
   };

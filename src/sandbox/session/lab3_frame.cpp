@@ -18,20 +18,7 @@ namespace sandbox::frame {
 namespace {
 
 // A choice index: a whole number from 0 to n − 1.
-Field choice(std::string name, int &v, int n) {
-  Field f = field(std::move(name), v);
-  auto plain = f.set;
-  f.set = [&v, n, plain](std::string_view text) -> std::optional<std::string> {
-    const int old = v;
-    if (auto err = plain(text)) return err;
-    if (v < 0 || v >= n) {
-      v = old;
-      return "out of range 0.." + std::to_string(n - 1) + ": " + std::string(text);
-    }
-    return std::nullopt;
-  };
-  return f;
-}
+Field choice(std::string name, int &v, int n) { return indexField(std::move(name), v, n); }
 
 Field bytesField(std::string name, std::vector<int> &bytes) {
   Field f;

@@ -17,18 +17,6 @@ namespace {
 
 bool lab4Stand(Stand s) { return s == Stand::encStep || s == Stand::pid || s == Stand::modbus; }
 
-// An index into a table of n values.
-Field indexField(std::string name, int &v, int n) {
-  Field f = field(std::move(name), v);
-  f.set = [&v, n](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseInt(text);
-    if (!d || *d < 0 || *d >= n) return "not an index from 0 to " + base::itos(n - 1) + ": " + std::string(text);
-    v = static_cast<int>(*d);
-    return std::nullopt;
-  };
-  return f;
-}
-
 std::vector<Field> labFields(SandboxSession &s) {
   std::vector<Field> f;
   if (!lab4Stand(s.stand())) return f;

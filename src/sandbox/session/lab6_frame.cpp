@@ -19,37 +19,16 @@ namespace {
 
 bool lab6Stand(Stand s) { return s == Stand::keypad || s == Stand::dht22 || s == Stand::mpu6050 || s == Stand::buzzer; }
 
-std::optional<int64_t> wholeNumber(std::string_view t) {
-  auto d = base::parseDouble(t);
-  if (!d || !std::isfinite(*d) || *d != std::floor(*d) || std::abs(*d) > 1e12) return std::nullopt;
-  return static_cast<int64_t>(*d);
-}
-
 // "400:0:150,800:5:150": board ms, key (row × 4 + column) and hold ms per entry; empty
-// text for no script. The list is taken only when every entry reads.
+// text for no script.
 Field keyScriptField(std::string name, std::vector<Lab6Key> &v) {
   Field f;
   f.name = std::move(name);
   f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    std::vector<Lab6Key> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t end = text.find(',', pos);
-      if (end == std::string_view::npos) end = text.size();
-      const std::string_view item = text.substr(pos, end - pos);
-      const size_t a = item.find(':'), b = a == std::string_view::npos ? a : item.find(':', a + 1);
-      if (b == std::string_view::npos || item.find(':', b + 1) != std::string_view::npos)
-        return "not an MS:KEY:HOLD entry: " + std::string(item);
-      auto ms = wholeNumber(item.substr(0, a)), key = wholeNumber(item.substr(a + 1, b - a - 1)),
-           hold = wholeNumber(item.substr(b + 1));
-      // The same bounds as the remote's script.
-      constexpr int64_t kHour = 3'600'000;
-      if (!ms || !key || !hold || *ms < 0 || *ms > kHour || *hold < 0 || *hold > kHour || *key < 0 || *key > 15)
-        return "not an MS:KEY:HOLD entry (key 0..15, times from 0 to 3600000 ms): " + std::string(item);
-      out.push_back({*ms, static_cast<int>(*key), *hold});
-      pos = end + 1;
-    }
-    v = std::move(out);
+    std::vector<KeyPress> list;
+    if (auto err = readKeyScript(text, 16, list)) return err;
+    v.clear();
+    for (const KeyPress &k : list) v.push_back({k.ms, k.key, k.hold});
     return std::nullopt;
   };
   f.get = [&v] {
@@ -77,14 +56,7 @@ std::vector<Field> lab6Fields(SandboxSession &s) {
   f.push_back(field("lab6.roll", c.roll, Range::span(-90, 90)));
   f.push_back(field("lab6.pitch", c.pitch, Range::span(-90, 90)));
   f.push_back(field("lab6.yawRate", c.yawRate, Range::span(-200, 200)));
-  Field vib = field("lab6.vibIdx", c.vibIdx);
-  vib.set = [&v = c.vibIdx](std::string_view text) -> std::optional<std::string> {
-    auto n = wholeNumber(text);
-    if (!n || *n < 0 || *n > 2) return "not 0, 1 or 2: " + std::string(text);
-    v = static_cast<int>(*n);
-    return std::nullopt;
-  };
-  f.push_back(vib);
+  f.push_back(indexField("lab6.vibIdx", c.vibIdx, 3));
   f.push_back(enumField<BuzzType>("lab6.buzzType", c.buzzType,
                                   {{"passive", BuzzType::passive}, {"active", BuzzType::active}}));
   // A change takes effect from now, not for time already simulated.

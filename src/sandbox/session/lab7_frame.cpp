@@ -20,44 +20,15 @@ namespace {
 
 bool lab7Stand(Stand s) { return s == Stand::tm1637 || s == Stand::max7219 || s == Stand::hx711 || s == Stand::irNec; }
 
-// A whole number in lo..hi.
-Field rangeField(std::string name, int &v, int lo, int hi) {
-  Field f = field(std::move(name), v);
-  f.set = [&v, lo, hi](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseInt(text);
-    if (!d || *d < lo || *d > hi)
-      return "not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ": " + std::string(text);
-    v = static_cast<int>(*d);
-    return std::nullopt;
-  };
-  return f;
-}
-
 // The remote's key script: MS:KEY:HOLD entries separated by commas; "-" or nothing for none.
 Field scriptField(std::string name, std::vector<IrPress> &v) {
   Field f;
   f.name = std::move(name);
   f.set = [&v](std::string_view text) -> std::optional<std::string> {
-    std::vector<IrPress> out;
-    if (text != "-" && !text.empty()) {
-      size_t at = 0;
-      while (at <= text.size()) {
-        size_t end = text.find(',', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view e = text.substr(at, end - at);
-        size_t c1 = e.find(':'), c2 = c1 == std::string_view::npos ? c1 : e.find(':', c1 + 1);
-        if (c2 == std::string_view::npos) return "not an MS:KEY:HOLD entry: " + std::string(e);
-        auto ms = base::parseInt(e.substr(0, c1));
-        auto key = base::parseInt(e.substr(c1 + 1, c2 - c1 - 1));
-        auto hold = base::parseInt(e.substr(c2 + 1));
-        if (!ms || !key || !hold || *ms < 0 || *ms > 3'600'000 || *key < 0 ||
-            *key >= static_cast<int64_t>(necKeys.size()) || *hold < 0 || *hold > 3'600'000)
-          return "not an MS:KEY:HOLD entry with a key from 0 to 20: " + std::string(e);
-        out.push_back({static_cast<int>(*ms), static_cast<int>(*key), static_cast<int>(*hold)});
-        at = end + 1;
-      }
-    }
-    v = std::move(out);
+    std::vector<KeyPress> list;
+    if (auto err = readKeyScript(text, static_cast<int>(necKeys.size()), list)) return err;
+    v.clear();
+    for (const KeyPress &k : list) v.push_back({static_cast<int>(k.ms), k.key, static_cast<int>(k.hold)});
     return std::nullopt;
   };
   f.get = [&v] {
@@ -79,7 +50,7 @@ std::vector<Field> lab7Fields(SandboxSession &s) {
   f.push_back(field("lab7.caps", c.caps));
   f.push_back(field("lab7.cascade", c.cascade));
   f.push_back(field("lab7.grams", c.grams, Range::span(0, 5000)));
-  f.push_back(rangeField("lab7.noiseIdx", c.noiseIdx, 0, 2));
+  f.push_back(indexField("lab7.noiseIdx", c.noiseIdx, 3));
   f.push_back(field("lab7.fastRate", c.fastRate));
   f.push_back(field("lab7.gramsStepAt", c.gramsStepAt, kStepAt));
   f.push_back(field("lab7.gramsStep", c.gramsStep, Range::span(0, 5000)));

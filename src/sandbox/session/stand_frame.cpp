@@ -150,19 +150,28 @@ std::string refusal(const Range &r, bool whole, std::string_view text) {
   return "not " + what + " " + range + ": " + std::string(text);
 }
 
+// Every refusal of a setting with a range names the range, whatever was wrong.
 std::optional<std::string> readChecked(std::string_view text, const Range &r, bool whole, double &out) {
   auto d = base::parseDouble(text);
+  const bool wholeOk = d && (!whole || (std::isfinite(*d) && *d == std::floor(*d)));
+  if (d && wholeOk && r.holds(*d)) {
+    out = *d;
+    return std::nullopt;
+  }
+  if (!r.text().empty()) return refusal(r, whole, text);
   if (!d) return std::string(whole ? "not a whole number: " : "not a number: ") + std::string(text);
-  if (whole && (!std::isfinite(*d) || *d != std::floor(*d))) return "not a whole number: " + std::string(text);
-  if (!r.holds(*d)) return refusal(r, whole, text);
-  out = *d;
-  return std::nullopt;
+  if (!wholeOk) return "not a whole number: " + std::string(text);
+  return refusal(r, whole, text);
 }
 
 }  // namespace
 
 std::optional<std::string> readIn(std::string_view text, const Range &r, double &out) {
   return readChecked(text, r, false, out);
+}
+
+std::optional<std::string> readWholeIn(std::string_view text, const Range &r, double &out) {
+  return readChecked(text, r, true, out);
 }
 
 Field ranged(Field f, Range r, bool whole) {
@@ -194,14 +203,43 @@ Field field(std::string name, int &v, const Range &r) {
   Field f;
   f.name = std::move(name);
   f.set = [&v, whole, r](std::string_view text) -> std::optional<std::string> {
-    auto d = base::parseInt(text);
-    if (!d) return "not a whole number: " + std::string(text);
-    if (!whole.holds(double(*d))) return refusal(r, true, text);
-    v = static_cast<int>(*d);
+    double d = 0;
+    if (auto err = readChecked(text, r, true, d)) return err;
+    if (!whole.holds(d)) return refusal(r, true, text);
+    v = static_cast<int>(d);
     return std::nullopt;
   };
   f.get = [&v] { return base::itos(v); };
   return f;
+}
+
+Field indexField(std::string name, int &v, int count) { return field(std::move(name), v, Range::span(0, count - 1)); }
+
+std::optional<std::string> readKeyScript(std::string_view text, int keys, std::vector<KeyPress> &out) {
+  constexpr double kHour = 3'600'000;
+  const Range times = Range::span(0, kHour), keyRange = Range::span(0, keys - 1);
+  std::vector<KeyPress> list;
+  // Nothing, or "-" as the script prints when empty, is no script; a comma may end it.
+  if (text == "-") text = {};
+  if (!text.empty() && text.back() == ',') text.remove_suffix(1);
+  size_t pos = 0;
+  while (!text.empty() && pos <= text.size()) {
+    size_t end = text.find(',', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view item = text.substr(pos, end - pos);
+    const size_t a = item.find(':'), b = a == std::string_view::npos ? a : item.find(':', a + 1);
+    double ms = 0, key = 0, hold = 0;
+    if (b == std::string_view::npos || item.find(':', b + 1) != std::string_view::npos ||
+        readChecked(item.substr(0, a), times, true, ms) ||
+        readChecked(item.substr(a + 1, b - a - 1), keyRange, true, key) ||
+        readChecked(item.substr(b + 1), times, true, hold))
+      return "not an MS:KEY:HOLD entry (key " + keyRange.text() + ", times " + times.text() +
+             " ms): " + std::string(item);
+    list.push_back({static_cast<int64_t>(ms), static_cast<int>(key), static_cast<int64_t>(hold)});
+    pos = end + 1;
+  }
+  out = std::move(list);
+  return std::nullopt;
 }
 
 Field field(std::string name, bool &v) {

@@ -56,6 +56,9 @@ inline const Range kStepAt = Range::atMost(kMaxRunMs / 1000);
 // The number in `text` when the range holds it; else an error that names the range
 // ("not a number from 0 to 10: 12").
 std::optional<std::string> readIn(std::string_view text, const Range &r, double &out);
+// The same for a whole number ("not a whole number from 0 to 4: 1.5"); exponent forms
+// such as 1e0 read like any other number.
+std::optional<std::string> readWholeIn(std::string_view text, const Range &r, double &out);
 
 // Plain member settings. Numbers print in their shortest form, booleans as true/false,
 // enumerators by their bare names. A number field takes finite numbers only, and only
@@ -63,6 +66,8 @@ std::optional<std::string> readIn(std::string_view text, const Range &r, double 
 Field field(std::string name, double &v, const Range &r = {});
 Field field(std::string name, int &v, const Range &r = {});
 Field field(std::string name, bool &v);
+// A choice among `count` items by its index, 0 to count − 1.
+Field indexField(std::string name, int &v, int count);
 // The same check in front of a field's own setter, for settings set through their owner.
 Field ranged(Field f, Range r, bool whole = false);
 template <class E>
@@ -84,6 +89,16 @@ Field enumField(std::string name, E &v, std::vector<std::pair<std::string_view, 
   };
   return f;
 }
+
+// One entry of a key script (the keypad's, the remote's): board ms, key index, hold ms.
+struct KeyPress {
+  int64_t ms = 0;
+  int key = 0;
+  int64_t hold = 0;
+};
+// "400:0:150,800:5:150", keys 0 to keys − 1 and times up to an hour; "" or "-" for none,
+// and a comma may end the list. The list is taken only when every entry reads.
+std::optional<std::string> readKeyScript(std::string_view text, int keys, std::vector<KeyPress> &out);
 
 // The owner of a group of settings: "i2c", "adc", "lab", "amp", "analog", "two", "mos",
 // "trBench", "gen1", "gen2".

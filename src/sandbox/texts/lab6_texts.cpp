@@ -79,6 +79,8 @@ L6(dhCounts, "Ответов / без ответа / старых", "Answers / n
 L6(dhFrame, "Кадр", "Frame")
 L6(dhSumOk, "сумма верна", "checksum ok")
 L6(dhSumBad, "сумма не сходится", "bad checksum")
+L6(dhHeld, "до МК не дошёл: PA1 — push-pull «1», датчик не смог прижать линию",
+   "never reached the MCU: PA1 is push-pull \"1\", the sensor could not pull the line low")
 L6(dhDecoded, "Расшифровка", "Decoded")
 L6(dhStale, "старое измерение", "a stale reading")
 L6(dhLine, "Линия PA1 в последнем обмене", "The PA1 line in the last exchange")

@@ -47,6 +47,7 @@ class SandboxLab6L10n {
   std::string dhFrame() const;
   std::string dhSumOk() const;
   std::string dhSumBad() const;
+  std::string dhHeld() const;
   std::string dhDecoded() const;
   std::string dhStale() const;
   std::string dhLine() const;
