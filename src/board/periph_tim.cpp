@@ -549,7 +549,14 @@ void TimPeriph::logPwm(int64_t t) {
       for (int64_t p : cand)
         if (p >= 0 && p < cyc && (np == 0 || ps[np - 1] != p)) ps[np++] = p;
       pwmNextValid_[ci] = false;
-      for (int n = 0; n < 100'000; ++n) {
+      // Every candidate lies later than the last, so the window bounds the loop. A long
+      // catch-up of a fast PWM hands its records over in parts and loses none of them.
+      for (;;) {
+        if (records_.size() >= 100'000) {
+          auto [port, pin] = chPin(ch);
+          board_.captureEdges(port, pin, records_);
+          records_.clear();
+        }
         int64_t e = kNever, bestP = 0;
         for (int i = 0; i < np; ++i) {
           int64_t tt = timeAtPos(ps[i], from);
