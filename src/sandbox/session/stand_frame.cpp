@@ -195,8 +195,7 @@ Field field(std::string name, int &v, const Range &r) {
   f.name = std::move(name);
   f.set = [&v, whole, r](std::string_view text) -> std::optional<std::string> {
     auto d = base::parseInt(text);
-    if (!d) return "not a whole number: " + std::string(text);
-    if (!whole.holds(double(*d))) return refusal(r, true, text);
+    if (!d || !whole.holds(double(*d))) return refusal(r, true, text);
     v = static_cast<int>(*d);
     return std::nullopt;
   };
