@@ -13,6 +13,7 @@
 
 #include "base/prefs.h"
 #include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/sandbox/sandbox_screen.h"
 
 namespace {
@@ -22,6 +23,13 @@ const char *const kHeaviest[] = {"tr_ce",      "tr_ce_q",      "tr_classb",  "tr
                                   "tt_astable", "an_slew",      "an_band",    "an_tank",    "an_pwm",
                                   "an_lc_ring", "mm_output",    "tr_motor_10k", "tr_motor_1k", "tr_od_shift"};
 constexpr int kCount = sizeof(kHeaviest) / sizeof(kHeaviest[0]);
+
+// Ordinary settings a student reaches from an example's panel: its id, then settings by path.
+struct Setting {
+  const char *id, *path, *value;
+};
+const Setting kSettings[] = {{"tt_astable", "two.astC", "0"}, {"an_comp", nullptr, nullptr}, {"an_schmitt", nullptr, nullptr}};
+constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 
 // The screen's own timers stay out of it: only the posted events run (layout requests,
 // update requests and the paint they bring).
@@ -33,10 +41,14 @@ void paintPending() { QCoreApplication::sendPostedEvents(); }
   paintPending();
 }
 
-void BM_StandFrame(benchmark::State &state) {
-  const std::string id = kHeaviest[state.range(0)];
+void runFrames(benchmark::State &state, const std::string &id, const Setting *setting) {
   base::MemoryPrefStore prefs;
   ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
+  if (setting && setting->path)
+    if (auto err = sandbox::frame::set(s.session(), setting->path, setting->value)) {
+      state.SkipWithError(err->c_str());
+      return;
+    }
   s.resize(1280, 720);
   s.show();
   QElapsedTimer wait;
@@ -81,8 +93,16 @@ void BM_StandFrame(benchmark::State &state) {
   }
   state.counters["sim_ms"] = simMs / double(state.iterations());
   state.counters["ui_ms"] = uiMs / double(state.iterations());
-  state.SetLabel(id);
+  state.SetLabel(setting && setting->path ? id + " " + setting->path + "=" + setting->value : id);
 }
+
+void BM_StandFrame(benchmark::State &state) { runFrames(state, kHeaviest[state.range(0)], nullptr); }
 BENCHMARK(BM_StandFrame)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_StandSetting(benchmark::State &state) {
+  const Setting &k = kSettings[state.range(0)];
+  runFrames(state, k.id, &k);
+}
+BENCHMARK(BM_StandSetting)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
