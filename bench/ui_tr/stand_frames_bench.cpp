@@ -26,6 +26,21 @@ const char *const kHeaviest[] = {"tr_ce",      "tr_ce_q",      "tr_classb",  "tr
                                   "an_lc_ring", "mm_output",    "tr_motor_10k", "tr_motor_1k", "tr_od_shift"};
 constexpr int kCount = sizeof(kHeaviest) / sizeof(kHeaviest[0]);
 
+// Ordinary settings a student reaches from an example's panel: its id, then settings by
+// path as the headless tool sets them, with the example's program running. (The amplifier
+// bench alone, without a program, is in bench/analog.)
+struct Setting {
+  const char *id;
+  std::vector<std::pair<std::string, std::string>> sets;
+};
+const Setting kSettings[] = {
+    {"tt_astable", {{"two.astC", "0"}}},      {"an_comp", {}},
+    {"an_schmitt", {}},                       {"tr_schmitt", {{"gen1.freq", "1000"}}},
+    {"tr_classab", {{"gen1.amp", "40"}}},     {"tr_ce", {{"gen1.freq", "10000"}}},
+    {"tr_ce", {{"gen1.freq", "100000"}}},     {"tr_ce", {{"gen1.freq", "300000"}}},
+};
+constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
+
 // The screen's own timers stay out of it: only the posted events run (layout requests,
 // update requests and the paint they bring).
 void paintPending() { QCoreApplication::sendPostedEvents(); }
@@ -36,10 +51,18 @@ void paintPending() { QCoreApplication::sendPostedEvents(); }
   paintPending();
 }
 
-void BM_StandFrame(benchmark::State &state) {
-  const std::string id = kHeaviest[state.range(0)];
+void runFrames(benchmark::State &state, const std::string &id, const Setting *setting) {
   base::MemoryPrefStore prefs;
   ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
+  std::string label = id;
+  if (setting)
+    for (const auto &[path, value] : setting->sets) {
+      if (auto err = sandbox::frame::set(s.session(), path, value)) {
+        state.SkipWithError(err->c_str());
+        return;
+      }
+      label += " " + path + "=" + value;
+    }
   s.resize(1280, 720);
   s.show();
   QElapsedTimer wait;
@@ -84,70 +107,17 @@ void BM_StandFrame(benchmark::State &state) {
   }
   state.counters["sim_ms"] = simMs / double(state.iterations());
   state.counters["ui_ms"] = uiMs / double(state.iterations());
-  state.SetLabel(id);
+  state.counters["restarts"] = double(s.session().amp.restarts);
+  state.SetLabel(label);
 }
+
+void BM_StandFrame(benchmark::State &state) { runFrames(state, kHeaviest[state.range(0)], nullptr); }
 BENCHMARK(BM_StandFrame)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
 
-// Ordinary settings of the amplifier stand beyond its presets, set as the headless tool
-// sets them, with the example's program running. (The bench alone, without a program,
-// is in bench/analog.)
-struct AmpSetting {
-  const char *id;
-  std::vector<std::pair<std::string, std::string>> sets;
-  const char *label;
-};
-const AmpSetting kAmpSettings[] = {
-    {"tr_schmitt", {{"gen1.freq", "1000"}}, "tr_schmitt 1 kHz"},
-    {"tr_classab", {{"gen1.amp", "40"}}, "tr_classab 40 Vpp"},
-    {"tr_ce", {{"gen1.freq", "10000"}}, "tr_ce 10 kHz"},
-    {"tr_ce", {{"gen1.freq", "100000"}}, "tr_ce 100 kHz"},
-    {"tr_ce", {{"gen1.freq", "300000"}}, "tr_ce 300 kHz"},
-};
-constexpr int kAmpSettingCount = sizeof(kAmpSettings) / sizeof(kAmpSettings[0]);
-
-void BM_AmpSettingFrame(benchmark::State &state) {
-  const AmpSetting &k = kAmpSettings[state.range(0)];
-  base::MemoryPrefStore prefs;
-  ui::sb::SandboxScreen s(&prefs, Lang::en, false, k.id);
-  s.resize(1280, 720);
-  s.show();
-  QElapsedTimer wait;
-  wait.start();
-  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
-    QCoreApplication::processEvents();
-  if (!s.windowHandle() || !s.windowHandle()->isExposed()) {
-    state.SkipWithError("the window was never exposed");
-    return;
-  }
-  for (const auto &[path, value] : k.sets)
-    if (auto err = sandbox::frame::set(s.session(), path, value)) {
-      state.SkipWithError(err->c_str());
-      return;
-    }
-  s.session().setSpeed(3);  // ×1
-  s.runClicked();
-  int64_t clock = 0;
-  for (int i = 0; i < 60; ++i) {
-    clock += 16'667;
-    s.frame(clock);
-    paintPending();
-  }
-  double simMs = 0, uiMs = 0;
-  QElapsedTimer t;
-  for (auto _ : state) {
-    clock += 16'667;
-    t.start();
-    s.session().onTick(clock);
-    simMs += double(t.nsecsElapsed()) / 1e6;
-    t.start();
-    showAndPaint(s);
-    uiMs += double(t.nsecsElapsed()) / 1e6;
-  }
-  state.counters["sim_ms"] = simMs / double(state.iterations());
-  state.counters["ui_ms"] = uiMs / double(state.iterations());
-  state.counters["restarts"] = double(s.session().amp.restarts);
-  state.SetLabel(k.label);
+void BM_StandSetting(benchmark::State &state) {
+  const Setting &k = kSettings[state.range(0)];
+  runFrames(state, k.id, &k);
 }
-BENCHMARK(BM_AmpSettingFrame)->DenseRange(0, kAmpSettingCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandSetting)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -939,6 +939,10 @@ void AnalogBench::restart(double t) {
   if (group() == AnGroup::pwm) W = std::max(W, 8 * tauMin() * (stages == 2 ? 2.6 : 1.0) * 72e6);
   W = std::min(W, 32766 * dt);
   t0 = std::max(0.0, t - W);
+  // PA8's log cut by overflow holds nothing before its first entry: the run starts there.
+  const EdgeLog *pa8 = group() == AnGroup::pwm && board && board->capture ? &board->capture->logs[8] : nullptr;
+  const bool cut = pa8 && pa8->dropped > 0 && !pa8->times.empty();
+  if (cut) t0 = std::min(std::max(t0, static_cast<double>(pa8->times.front())), t);
   const GenChannel &c = gen.channels[0];
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
     const double phi = c.phaseAt(t0).value_or(0.25);
@@ -976,7 +980,8 @@ void AnalogBench::restart(double t) {
   settling = true;
   if (group() == AnGroup::pwm) {
     const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
-    pinMean = 3.3 * highFrac(t0 - H, t0);
+    pinMean = cut && t0 - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(t0, std::min(t0 + H, t))
+                                                                        : 3.3 * highFrac(t0 - H, t0);
   }
   const int64_t p0 = net->passes;
   if (!net->dc(t0)) ++dcFailed;
@@ -1051,6 +1056,11 @@ double AnalogBench::voltsAt(int id, double t) const {
   const double kf = std::floor(x);
   const auto k = static_cast<int64_t>(kf);
   return s(k) * (1 - (x - kf)) + s(k + 1) * (x - kf);
+}
+
+void AnalogBench::pa8Full(Board &b, int64_t t) {
+  if (!attached || group() != AnGroup::pwm || board != &b) return;
+  if (!net || static_cast<double>(t) > recEnd()) advance(t);
 }
 
 std::function<double(double)> AnalogBench::nodeSignal(Board &b, int id) {

@@ -156,6 +156,7 @@ class AnalogBench : public ScopeNodes {
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
+  void pa8Full(Board &board, int64_t t) override;
 
   // Sources, time step and fingerprints.
   double srcAt(double t) const;

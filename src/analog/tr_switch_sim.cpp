@@ -111,6 +111,11 @@ void TrSwitchSim::sync(Board &board) {
   else restart(log ? log->levelAt(now) : false, now);
 }
 
+void TrSwitchSim::pa8Full(Board &board, int64_t x) {
+  if (board.capture && revisionSeen == bench.revision && t < static_cast<double>(x))
+    advance(&board.capture->logs[8], static_cast<double>(x));
+}
+
 void TrSwitchSim::advance(const EdgeLog *log, double x) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
     double target = x;

@@ -56,6 +56,7 @@ class TrSwitchSim : public ScopeNodes {
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double stepT() override { return 1.5; }
+  void pa8Full(Board &board, int64_t t) override;
 
   TrBench &bench;
   std::unique_ptr<TrCircuit> circuit;

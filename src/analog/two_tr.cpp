@@ -518,6 +518,11 @@ double TwoTr::voltsAt(int id, double t) const {
 // ---------------------------------------------------------------------------
 // Scope nodes and attachment
 
+void TwoTr::pa8Full(Board &b, int64_t t) {
+  if (!attached || mode != TwoTrMode::highSide || board != &b || !net || count == 0) return;
+  if (static_cast<double>(t) > t0 + static_cast<double>(count - 1) * dt) advance(static_cast<double>(t));
+}
+
 std::function<double(double)> TwoTr::nodeSignal(Board &b, int id) {
   if (b.stand != Stand::twoTr) return nullptr;
   board = &b;

@@ -78,6 +78,9 @@ class ScopeNodes {
   // Volts as a pure function of the tick, or none when the id is not offered now.
   virtual std::function<double(double)> nodeSignal(Board &board, int id) = 0;
   virtual double stepT() = 0;
+  // PA8's log is full and its oldest entries go next: a source that follows PA8 reads it up
+  // to tick t first, so it misses no edge however seldom the frames ask.
+  virtual void pa8Full(Board & /*board*/, int64_t /*t*/) {}
 };
 
 // A slave on the I2C1 bus.

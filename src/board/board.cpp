@@ -1132,6 +1132,7 @@ void Board::capturePort(int p) {
   for (int n = 0; n < 16; ++n) {
     EdgeLog &L = capture->logs[p * 16 + n];
     int drive = static_cast<int>(g.mode(n));
+    if (p == 0 && n == 8 && nodes && L.size() >= EdgeLog::kCap) nodes->pa8Full(*this, L.lastTime());
     if (on && pinAfOut(p, n)) {
       if (p == 0 && (n == 9 || n == 2) && !(L.lastTime() > t)) {
         Peripheral *u = periph(n == 9 ? Periph::usart1 : Periph::usart2);
@@ -1152,7 +1153,11 @@ void Board::captureEdges(int port, int pin, const std::vector<std::pair<int64_t,
   if (!capture) return;
   int drive = static_cast<int>(ports[port].mode(pin));
   EdgeLog &L = capture->logs[port * 16 + pin];
-  for (auto &[t, level] : edges) L.add(t, level, drive);
+  const bool pa8 = port == 0 && pin == 8 && nodes;
+  for (auto &[t, level] : edges) {
+    if (pa8 && L.size() >= EdgeLog::kCap) nodes->pa8Full(*this, L.lastTime());
+    L.add(t, level, drive);
+  }
 }
 
 void Board::captureUart(int log, int64_t t0, int64_t bitTicks, int byte) {

@@ -549,15 +549,21 @@ void TimPeriph::logPwm(int64_t t) {
       for (int64_t p : cand)
         if (p >= 0 && p < cyc && (np == 0 || ps[np - 1] != p)) ps[np++] = p;
       pwmNextValid_[ci] = false;
-      for (int n = 0; n < 100'000; ++n) {
-        int64_t e = kNever, bestP = 0;
-        for (int i = 0; i < np; ++i) {
-          int64_t tt = timeAtPos(ps[i], from);
-          if (tt < e) {
-            e = tt;
-            bestP = ps[i];
-          }
+      // Each candidate comes round once a cycle, so one cycle of them from `from`, shifted by
+      // whole cycles, gives every record up to t in order; the window bounds the loop. A long
+      // catch-up of a fast PWM hands its records over in parts and loses none of them.
+      std::pair<int64_t, int64_t> round[9];  // (tick, position), ties to the smaller position
+      for (int i = 0; i < np; ++i) round[i] = {timeAtPos(ps[i], from), ps[i]};
+      std::sort(round, round + np);
+      const int64_t span = cyc * countT();
+      for (int64_t j = 0;; ++j) {
+        if (records_.size() >= 100'000) {
+          auto [port, pin] = chPin(ch);
+          board_.captureEdges(port, pin, records_);
+          records_.clear();
         }
+        const auto [first, p] = np > 0 ? round[j % np] : std::pair<int64_t, int64_t>{kNever, 0};
+        const int64_t e = first == kNever ? kNever : first + j / np * span;
         if (e > t) {
           // The first candidate after `from`: no change before it.
           pwmNextValid_[ci] = true;
@@ -565,7 +571,7 @@ void TimPeriph::logPwm(int64_t t) {
           pwmNext_[ci] = e;
           break;
         }
-        records_.push_back({e, levelAtPos(ch, bestP)});
+        records_.push_back({e, levelAtPos(ch, p)});
         from = e;
       }
     }

@@ -502,3 +502,54 @@ TEST(AnalogBench, PinShareFromTheLastPlaceInTheLog) {
   fill(72000, 1000, 333);
   for (double t = 72000; t < 72000 * 2; t += 97) check(t - 144, t);
 }
+
+// TIM1 PWM on PA8 far faster than a frame's share of the pin log: 1, 2 and 4 MHz put
+// 32,000 to 128,000 edges into each 16 ms frame. The filter must see every one of them,
+// in every frame: its output and the pin's probe stay at the duty's mean throughout.
+TEST(AnalogBench, FastPwmReachesTheFilterEveryFrame) {
+  struct Case {
+    int arr, ccr;
+  } cases[] = {{71, 18}, {35, 9}, {17, 6}};
+  for (const Case &k : cases) {
+    const double duty = double(k.ccr) / double(k.arr + 1);
+    SCOPED_TRACE(72 / (k.arr + 1));
+    frame::Options o;
+    o.stand = Stand::analog;
+    o.example = "an_pwm";
+    std::string err;
+    auto s = frame::prepare(o, err);
+    ASSERT_TRUE(s) << err;
+    const std::string code = "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+                             "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n"
+                             "  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n  TIM1->PSC = 0;\n  TIM1->ARR = " +
+                             std::to_string(k.arr) + ";\n  TIM1->CCR1 = " + std::to_string(k.ccr) +
+                             ";\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
+                             "  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n"
+                             "  TIM1->CR1 = TIM_CR1_CEN;\n  while (1) __WFI();\n}\n";
+    // From 20 ms on (eight time constants of the filter), every frame's record.
+    double lo = 1e9, hi = -1e9, pinSum = 0;
+    int64_t pinN = 0;
+    auto look = [&](SandboxSession &x) {
+      AnalogBench &b = x.analog;
+      if (x.board->time < 72000 * 20 || b.count < 2) return;
+      for (double t = std::max(b.recStart(), b.recEnd() - 72000 * 16); t <= b.recEnd(); t += b.dt) {
+        const double v = b.voltsAt(206, t);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        pinSum += b.voltsAt(205, t);
+        ++pinN;
+      }
+    };
+    auto res = frame::run(*s, code, 100, {}, look);
+    for (auto &m : res.messages) EXPECT_NE(m.kind, MsgKind::error) << m.en;
+    ASSERT_GT(pinN, 0);
+    EXPECT_NEAR(lo, 3.3 * duty, 0.03);
+    EXPECT_NEAR(hi, 3.3 * duty, 0.03);
+    EXPECT_NEAR(pinSum / double(pinN), 3.3 * duty, 0.03);
+    auto p = s->analog.pwm();
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->duty, duty, 1e-6);
+    EXPECT_NEAR(p->mean, 3.3 * duty, 0.03);
+    EXPECT_EQ(s->analog.stepsGivenUp, 0);
+  }
+}

@@ -191,6 +191,26 @@ TEST(Timers, PwmLogKeepsTheLast50msAndRestarts) {
   EXPECT_EQ(g.tim(2).pwmLogT[0], g.board.time);
 }
 
+// A fast PWM caught up in one long stretch logs every edge, the same log as when the board
+// is caught up a hundred times a millisecond: 2 MHz edge-aligned and centre-aligned, 40 ms.
+TEST(Timers, PwmLogOfALongCatchUpMissesNoEdge) {
+  for (uint32_t cr1 : {1u, 1u | (1u << 5)}) {
+    Rig once, often;
+    for (Rig *g : {&once, &often}) {
+      g->board.enableCapture();
+      tim2Pwm(*g, 0, cr1 == 1 ? 35 : 18, 9, cr1);
+    }
+    const int64_t end = 40 * 72'000;
+    once.to(end);
+    for (int64_t t = 720; t <= end; t += 720) often.to(t);
+    const EdgeLog &a = once.board.capture->logs[0], &b = often.board.capture->logs[0];
+    EXPECT_NEAR(double(a.changes()), 2.0 * double(end) / 36, 4) << cr1;
+    EXPECT_EQ(a.changes(), b.changes()) << cr1;
+    EXPECT_EQ(a.times, b.times) << cr1;
+    EXPECT_EQ(a.levels, b.levels) << cr1;
+  }
+}
+
 TEST(Timers, Tim1NeedsMoeAndHintsOnce) {
   Rig g;
   g.w(kApb2Enr, 4 | (1 << 11));

@@ -342,6 +342,8 @@ TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
     const char *id, *ru, *en;
   } quotes[] = {{"tr_od_shift", "Подъём выхода ≈ 2,8 мкс", "The output rise is ≈ 2.8 µs"},
                 {"tr_od_shift", "фронт 28 мкс", "a 28 µs edge"},
+                {"tr_relay_diode", "экспонентой ≈ 0,7 мс", "exponentially, ≈ 0.7 ms"},
+                {"tr_relay_diode", "спад вчетверо быстрее", "a four times faster decay"},
                 {"tr_relay_bare", "≈ 135 мкс", "≈ 135 µs"},
                 {"tr_npn_sat", "P ≈ 1,4 мВт", "P ≈ 1.4 mW"},
                 {"tr_npn_active", "1,4 мВт в насыщении", "1.4 mW saturated"}};
@@ -373,6 +375,22 @@ TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
     EdgeLog log = edges({{kMs, false}}, true);
     s.advance(&log, 4 * kMs);
     EXPECT_NEAR(avalancheTime(s), 135e-6, 5e-6);
+  }
+  {
+    // The coil current's fall to 1/e: about 0.7 ms through the diode, four times faster
+    // through the zener.
+    double toE[2] = {};
+    for (int z = 0; z < 2; ++z) {
+      TrBench b = benchOf(TrMode::relay, [&](TrBench &x) { x.clamp = z ? TrClamp::zener : TrClamp::diode; });
+      TrSwitchSim s(b);
+      s.restart(true, 0);
+      const double i0 = s.circuit->loadCurrent();
+      EdgeLog log = edges({{kMs, false}}, true);
+      s.advance(&log, 5 * kMs);
+      toE[z] = fallAt(s, kMs, 5 * kMs, 100 * i0 / std::exp(1.0)) / 7.2e7;
+    }
+    EXPECT_NEAR(toE[0], 0.7e-3, 0.03e-3);
+    EXPECT_NEAR(toE[0] / toE[1], 4, 0.3);
   }
   {
     TrBench b = benchOf(TrMode::npnLed);

@@ -114,10 +114,10 @@ const ScopePresetMap &trSwitchPresets() {
         "energy per switch-off");
     t["tr_relay_diode"] = preset(
         5e-4, 1.5e-3, 1, false, 6, kNormal, bench(TrMode::relay, {{0, 202, 1, 0.5}, {1, 201, 5, -3.5}}),
-        "CH1 — ток катушки (×100 Ом): после выключения спадает экспонентой ≈ 0,75 мс. CH2 — сток: только 12,7 В. "
-        "Выберите «стабилитрон 24 В» — выброс 37 В, спад втрое быстрее",
-        "CH1 — coil current (×100 Ω): after switch-off it decays exponentially, ≈ 0.75 ms. CH2 — drain: only 12.7 V. "
-        "Pick \"24 V zener\" — a 37 V spike, a three times faster decay");
+        "CH1 — ток катушки (×100 Ом): после выключения спадает экспонентой ≈ 0,7 мс. CH2 — сток: только 12,7 В. "
+        "Выберите «стабилитрон 24 В» — выброс 37 В, спад вчетверо быстрее",
+        "CH1 — coil current (×100 Ω): after switch-off it decays exponentially, ≈ 0.7 ms. CH2 — drain: only 12.7 V. "
+        "Pick \"24 V zener\" — a 37 V spike, a four times faster decay");
     t["tr_motor_1k"] = preset(2e-4, 0, 1, false, 6, kAuto, bench(TrMode::motor, motor),
                               "CH1 — ток мотора (×1 Ом): пила; первые ~0,3 с мотор разгоняется. Запишите P на панели и "
                               "откройте пример на 10 кГц",

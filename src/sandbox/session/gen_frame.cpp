@@ -1,4 +1,5 @@
 // The generator's settings as frame paths: gen1.<field>, gen2.<field>.
+#include <limits>
 #include <string>
 
 #include "sandbox/session/frame_owners.h"
@@ -9,8 +10,11 @@ namespace sandbox::frame {
 namespace {
 
 // The ranges of the channel's knobs: a frequency knob spans 1 Hz to 10 MHz (the
-// modulation's own from 0.01 Hz); a knob without an upper stop is open upwards.
+// modulation's own from 0.01 Hz). The knobs without an upper stop end where a run can
+// still follow them: 100 Vpp and ±100 V, a day for the times.
 const Range kFreq = Range::span(1, 1e7);
+constexpr double kMaxVolts = 100;
+constexpr double kMaxSeconds = kMaxRunMs / 1000;
 
 std::vector<Field> genFields(GenChannel &c) {
   std::vector<Field> f;
@@ -19,10 +23,10 @@ std::vector<Field> genFields(GenChannel &c) {
                                  {{"sine", GenWave::sine}, {"square", GenWave::square}, {"ramp", GenWave::ramp},
                                   {"pulse", GenWave::pulse}, {"noise", GenWave::noise}}));
   f.push_back(field("freq", c.freq, kFreq));
-  f.push_back(field("amp", c.amp, Range::atLeast(0)));
-  f.push_back(field("offset", c.offset));
+  f.push_back(field("amp", c.amp, Range::span(0, kMaxVolts)));
+  f.push_back(field("offset", c.offset, Range::span(-kMaxVolts, kMaxVolts)));
   f.push_back(field("duty", c.duty, Range::span(0, 100)));
-  f.push_back(field("width", c.width, Range::atLeast(1e-7)));
+  f.push_back(field("width", c.width, Range::span(1e-7, kMaxSeconds)));
   f.push_back(field("symmetry", c.symmetry, Range::span(0, 100)));
   f.push_back(field("phase", c.phase, Range::span(-360, 360)));
   f.push_back(field("highZ", c.highZ));
@@ -31,8 +35,8 @@ std::vector<Field> genFields(GenChannel &c) {
                                  {{"cont", GenMode::cont}, {"burst", GenMode::burst}, {"mod", GenMode::mod},
                                   {"sweep", GenMode::sweep}}));
   f.push_back(enumField<BurstType>("burstType", c.burstType, {{"nCycle", BurstType::nCycle}, {"gated", BurstType::gated}}));
-  f.push_back(field("burstCycles", c.burstCycles, Range::atLeast(1)));
-  f.push_back(field("burstPeriod", c.burstPeriod, Range::atLeast(1e-4)));
+  f.push_back(field("burstCycles", c.burstCycles, Range::span(1, std::numeric_limits<int>::max())));
+  f.push_back(field("burstPeriod", c.burstPeriod, Range::span(1e-4, kMaxSeconds)));
   f.push_back(enumField<BurstSource>("burstSource", c.burstSource,
                                      {{"internal", BurstSource::internal}, {"manual", BurstSource::manual}}));
   f.push_back(enumField<IdleLevel>("idleLevel", c.idleLevel,

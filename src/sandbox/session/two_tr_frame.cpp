@@ -14,20 +14,7 @@ namespace sandbox::frame {
 namespace {
 
 // An index setting that only takes the positions of its value list.
-Field index(std::string name, int &v, int size) {
-  Field f = field(std::move(name), v);
-  auto set = f.set;
-  f.set = [set, &v, size](std::string_view text) -> std::optional<std::string> {
-    const int old = v;
-    if (auto err = set(text)) return err;
-    if (v < 0 || v >= size) {
-      v = old;
-      return "out of range 0.." + std::to_string(size - 1) + ": " + std::string(text);
-    }
-    return std::nullopt;
-  };
-  return f;
-}
+Field index(std::string name, int &v, int size) { return field(std::move(name), v, Range::span(0, size - 1)); }
 
 std::vector<Field> twoFields(SandboxSession &s) {
   if (s.stand() != Stand::twoTr) return {};
