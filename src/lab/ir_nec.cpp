@@ -185,6 +185,12 @@ void IrNecBench::gpioChanged() {
 }
 
 int64_t IrNecBench::advanceDue(int64_t t) {
+  // A frame or repeat counts at its start: advance must come then.
+  const int64_t sent = due_.empty() ? kNever : std::max(t, due_.front().at);
+  return std::min(sent, wrapDue(t));
+}
+
+int64_t IrNecBench::wrapDue(int64_t t) {
   if (wrapHinted || marks.empty()) return kNever;
   if (t < marks.front().first) return marks.front().first;
   // Written settings change by a register write, which asks again; the shadow ones only

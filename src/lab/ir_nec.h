@@ -71,6 +71,8 @@ class IrNecBench : public TimedPins {
   void schedule();
   // Counts the frames and repeats that began by `t`.
   void catchUp(int64_t t);
+  // When the wrap hint may next be decided.
+  int64_t wrapDue(int64_t t);
 
   struct Sent {
     int64_t at;
