@@ -437,3 +437,23 @@ TEST(SandboxSession, ModbusExamplesTriggerAndDecodeTheirFrames) {
     EXPECT_TRUE(decoded) << id << ' ' << statusText(s.scope.status);
   }
 }
+
+// The encoder's knob drives PA0 and PA1: a pin probe there shows what a node probe on the
+// same signal shows, though the stand keeps no capture of its own.
+TEST(SandboxSession, DeviceDrivenInputPinsReachTheScope) {
+  SandboxSession s(nullptr);
+  const SandboxExample *ex = findExample("enc_timer");
+  ASSERT_NE(ex, nullptr);
+  s.loadExample(*ex);
+  ASSERT_TRUE(s.board->capture);
+  s.run();
+  int64_t clock = 0;
+  frames(s, 30, clock);
+  s.board->syncCapture();
+  const EdgeLog &a = s.board->capture->logs[0];
+  EXPECT_GT(a.size(), 4u);
+  // A stand whose device drives no inputs stays without one.
+  SandboxSession leds(nullptr);
+  leds.restore(std::string("blink_regs"));
+  EXPECT_FALSE(leds.board->capture);
+}

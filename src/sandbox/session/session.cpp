@@ -149,6 +149,9 @@ void SandboxSession::newBoard(Stand s) {
   lab3.attach(*board, scope);
   lab4.attach(*board, scope);
   if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
+  // A stand whose device drives input pins (the encoder, the sonar's echo, the remote, the
+  // DHT22) records them for the scope's pin probes; the recording changes nothing the run shows.
+  if (!board->capture && board->ext && board->ext->edgePins()) board->enableCapture();
 }
 
 void SandboxSession::prepareStand(Stand s) {
