@@ -158,21 +158,34 @@ int64_t Max7219Bench::advanceDue(int64_t t) {
   return hintDue() ? t : kNever;
 }
 
+namespace {
+
+// Whether a module's row registers hold anything.
+bool rowsWritten(const std::array<int, 16> &r) {
+  for (int k = 1; k <= 8; ++k)
+    if (r[static_cast<size_t>(k)] != 0) return true;
+  return false;
+}
+
+// Whether a row beyond the module's scan limit is written.
+bool beyondScan(const std::array<int, 16> &r, int limit) {
+  for (int k = limit + 1; k < 8; ++k)
+    if (r[static_cast<size_t>(k + 1)] != 0) return true;
+  return false;
+}
+
+}  // namespace
+
 // Whether advance would give a hint now.
 bool Max7219Bench::hintDue() const {
   const int m = modules();
   for (int i = 0; i < m; ++i) {
     const auto &r = regs[static_cast<size_t>(i)];
-    bool any = false;
-    for (int k = 1; k <= 8; ++k) any = any || r[static_cast<size_t>(k)] != 0;
-    if (!any) continue;
+    if (!rowsWritten(r)) continue;
     if (!(r[shutdownReg] & 1)) {
       if (board.wantsHint("mx-shutdown")) return true;
-    } else {
-      const int limit = r[scanReg] & 7;
-      bool beyond = false;
-      for (int k = limit + 1; k < 8; ++k) beyond = beyond || r[static_cast<size_t>(k + 1)] != 0;
-      if (beyond && board.wantsHint("mx-scan")) return true;
+    } else if (beyondScan(r, r[scanReg] & 7) && board.wantsHint("mx-scan")) {
+      return true;
     }
     if (r[decodeReg] != 0 && board.wantsHint("mx-decode")) return true;
   }
@@ -184,9 +197,7 @@ void Max7219Bench::advance(int64_t t) {
   const int m = modules();
   for (int i = 0; i < m; ++i) {
     const auto &r = regs[static_cast<size_t>(i)];
-    bool any = false;
-    for (int k = 1; k <= 8; ++k) any = any || r[static_cast<size_t>(k)] != 0;
-    if (!any) continue;
+    if (!rowsWritten(r)) continue;
     if (!(r[shutdownReg] & 1)) {
       if (board.wantsHint("mx-shutdown"))
         board.hint("mx-shutdown",
@@ -194,9 +205,7 @@ void Max7219Bench::advance(int64_t t) {
                    "The rows are written but the matrix is dark: the MAX7219 starts in shutdown. Register 0x0C = 0x01");
     } else {
       const int limit = r[scanReg] & 7;
-      bool beyond = false;
-      for (int k = limit + 1; k < 8; ++k) beyond = beyond || r[static_cast<size_t>(k + 1)] != 0;
-      if (beyond && board.wantsHint("mx-scan")) {
+      if (beyondScan(r, limit) && board.wantsHint("mx-scan")) {
         const std::string n = std::to_string(limit + 1);
         board.hint("mx-scan",
                    "Горят строк: " + n +
