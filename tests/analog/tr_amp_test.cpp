@@ -618,7 +618,9 @@ TEST(TrAmpSolver, SchmittDcPointAboveTheUpperThreshold) {
     EXPECT_TRUE(a.dcOk) << k.vcc << " " << k.in;
     EXPECT_EQ(a.dcFailed, 0) << k.vcc << " " << k.in;
     EXPECT_NEAR(a.dcV.at(kProbeOut), k.vcc, 0.005) << k.vcc << " " << k.in;
-    if (k.c1 > 0) EXPECT_NEAR(a.dcV.at(206), k.c1, 0.005) << k.in;
+    if (k.c1 > 0) {
+      EXPECT_NEAR(a.dcV.at(206), k.c1, 0.005) << k.in;
+    }
     // The record starts from it and stays there.
     EXPECT_NEAR(a.voltsAt(kProbeOut, 72000 * 10), k.vcc, 0.005) << k.vcc << " " << k.in;
   }
@@ -708,7 +710,11 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
       for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
     EXPECT_LT(worst, k.tol) << k.id;
     const TrReadout ra = a.analyze(), rb = b.analyze();
-    if (rb.thUp) EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-6) << k.id;
-    if (rb.thDown) EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-6) << k.id;
+    if (rb.thUp) {
+      EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-6) << k.id;
+    }
+    if (rb.thDown) {
+      EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-6) << k.id;
+    }
   }
 }

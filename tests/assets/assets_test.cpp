@@ -394,7 +394,9 @@ TEST(Assets, EveryHintSpeaksEnglish) {
                 EXPECT_FALSE(cyrillic(h.at(f).get<std::string>())) << key << "." << f;
                 ++checked;
             }
-        if (h.contains("p") && !h.contains("p_en")) EXPECT_FALSE(cyrillic(h.at("p").get<std::string>())) << key << ".p";
+        if (h.contains("p") && !h.contains("p_en")) {
+          EXPECT_FALSE(cyrillic(h.at("p").get<std::string>())) << key << ".p";
+        }
     }
     EXPECT_GT(checked, 300);
 }

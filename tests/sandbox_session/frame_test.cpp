@@ -294,7 +294,9 @@ TEST(StandFrame, NoPanelReadoutShowsANegativeZero) {
       for (const PanelItem &item : frame::panel(*s, ru)) {
         const std::string line = panelLine(item);
         EXPECT_FALSE(negativeZero(line)) << e.id << (ru ? " ru: " : " en: ") << line;
-        if (!ru) EXPECT_FALSE(hasCyrillic(line)) << e.id << " en: " << line;
+        if (!ru) {
+          EXPECT_FALSE(hasCyrillic(line)) << e.id << " en: " << line;
+        }
       }
   }
 }
