@@ -406,16 +406,19 @@ std::optional<double> FnSrc::rise(double t0, double t1) const {
   if (!(s.max - s.min >= 0.05)) return std::nullopt;
   double mid = (s.max + s.min) / 2;
   for (const Crossing &c : crossings(t0, t1, mid))
-    if (c.rising) return riseAt(c.t, t0, t1);
+    if (c.rising) return riseThrough(c.t, s, t1 - t0);
   return std::nullopt;
 }
 
 std::optional<double> FnSrc::riseAt(double tm, double t0, double t1) const {
   SrcStats s = stats(t0, t1);
   if (!(s.max - s.min >= 0.05)) return std::nullopt;
+  return riseThrough(tm, s, t1 - t0);
+}
+
+std::optional<double> FnSrc::riseThrough(double tm, const SrcStats &s, double span) const {
   double lo10 = s.min + 0.1 * (s.max - s.min);
   double hi90 = s.min + 0.9 * (s.max - s.min);
-  double span = t1 - t0;
   double c = 0.02;
   while (volts(tm - c) > lo10 && c < span) c *= 2;
   double t10 = volts(tm - c) > lo10 ? tm : bisect(tm - c, tm, lo10);

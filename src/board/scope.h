@@ -128,6 +128,10 @@ class FnSrc : public Src {
   Crossings edges(double t0, double t1, double level, double half) const override;
   double resolution() const override { return step > 0 ? step : 0; }
   double bisect(double lo, double hi, double L) const;
+
+ private:
+  // The 10–90 % time of the edge through tm, with the window's extremes s.
+  std::optional<double> riseThrough(double tm, const SrcStats &s, double span) const;
 };
 
 // Measurements of one channel of one sweep; none where a quantity cannot be measured.

@@ -81,9 +81,12 @@ void StoreBar::refresh() {
   }
   const std::string text = state_ ? storeBarText(state_->t(), prefs_) : std::string();
   label_->setText(QString::fromStdString(text));
+  // Restyled only when the theme moved: the bar refreshes every retry while it shows.
   const theme::ColorScheme &c = theme::current().scheme;
-  setStyleSheet(QStringLiteral("#storeBar { background: %1; } #storeBar QLabel { color: %2; background: transparent; }")
-                    .arg(theme::cssColor(c.errorContainer), theme::cssColor(c.onErrorContainer)));
+  const QString sheet =
+      QStringLiteral("#storeBar { background: %1; } #storeBar QLabel { color: %2; background: transparent; }")
+          .arg(theme::cssColor(c.errorContainer), theme::cssColor(c.onErrorContainer));
+  if (sheet != styleSheet()) setStyleSheet(sheet);
   setVisible(!text.empty());
   // Keeps trying while it does not save; a store that saves is left alone.
   if (text.empty()) timer_->stop();
