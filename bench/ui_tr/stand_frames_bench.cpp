@@ -38,6 +38,10 @@ const Setting kSettings[] = {
     {"an_schmitt", {}},                       {"tr_schmitt", {{"gen1.freq", "1000"}}},
     {"tr_classab", {{"gen1.amp", "40"}}},     {"tr_ce", {{"gen1.freq", "10000"}}},
     {"tr_ce", {{"gen1.freq", "100000"}}},     {"tr_ce", {{"gen1.freq", "300000"}}},
+    {"tr_ce", {{"gen1.freq", "10000"}, {"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "5000"}}},
+    {"tr_ce", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "1000"}, {"gen1.sweepStop", "1000000"}}},
+    {"tt_diff", {{"gen1.freq", "300000"}}},   {"tt_diff", {{"gen1.freq", "100000"}}},
+    {"tt_diff", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "1000"}, {"gen1.sweepStop", "1000000"}}},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 
