@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
 
@@ -131,6 +132,7 @@ TwoTr::GenKey TwoTr::genSig() const {
 }
 
 double TwoTr::srcAt(double t) const {
+  if (held_) return mean_;
   const GenChannel &c = gen.channels[0];
   if (!c.on) return 0;
   return c.openVolts(t) * (mode == TwoTrMode::diffPair ? att : 1.0);
@@ -147,6 +149,19 @@ double TwoTr::genTop(double fallback) const {
 }
 
 double TwoTr::astableT() const { return pick(kTwoTrAstR, astR) * 1.38 * pick(kTwoTrAstC, astC) * kTps; }
+
+double TwoTr::fineStep() const {
+  const GenChannel &c = gen.channels[0];
+  return std::clamp((c.on ? c.periodT() : 72000.0) / 200, 36.0, 3600.0);
+}
+
+bool TwoTr::aboveBandwidth() const {
+  const GenChannel &c = gen.channels[0];
+  if (mode != TwoTrMode::diffPair || !c.on) return false;
+  const double step = fineStep();
+  if (c.periodT() < kBandSteps * step) return true;
+  return c.wave == GenWave::pulse && c.width * kTps < kPulseSteps * step;  // width in s
+}
 
 double TwoTr::periodT() const {
   if (mode == TwoTrMode::astable) return astableT();
@@ -296,13 +311,17 @@ void TwoTr::restart(double t) {
   sig = genSig();
   cfgSeen = cfg();
   const double P = periodT();
-  if (mode == TwoTrMode::highSide) {
+  if (mode == TwoTrMode::highSide)
     dt = 360;
-  } else {
-    double s = P / 200;
-    if (mode == TwoTrMode::astable) s = std::min(P / 600, pick(kTwoTrAstC, astC) * 20 * kTps);
-    dt = std::clamp(s, 36.0, 3600.0);
-  }
+  else if (mode == TwoTrMode::astable)
+    dt = std::clamp(std::min(P / 600, pick(kTwoTrAstC, astC) * 20 * kTps), 36.0, 3600.0);
+  else
+    dt = fineStep();
+  // Above the bandwidth the record could not show the waveform: the pair sits at its DC
+  // point, and the readouts say why.
+  held_ = aboveBandwidth();
+  const GenChannel &ch = gen.channels[0];
+  mean_ = ch.on ? ch.offset * (ch.highZ ? 1.0 : 2.0) * (mode == TwoTrMode::diffPair ? att : 1.0) : 0.0;
   double w = std::max({6 * P, 14 * (scope ? scope->divT() : 72000.0), 360000.0});
   w = std::min(w, 32766 * dt);
   t0 = std::max(0.0, t - w);
@@ -388,9 +407,78 @@ void TwoTr::restart(double t) {
   for (size_t i = 0; i < n; ++i) vBefore_[i] = net->v[static_cast<size_t>(net->unk[i])];
   slope_.assign(n, 0.0);
   slopePrev_.assign(n, 0.0);
+  per_ = repeatSteps();
+  calm_ = 0;
+  copying_ = false;
+  hist_.assign(static_cast<size_t>(per_) * net->v.size(), 0.0);
   record(0);
   count = 1;
   run(t);
+}
+
+int64_t TwoTr::repeatSteps() const {
+  // A net without memory is given wholly by its sources' present values, so once a
+  // period of samples repeats the one before, so do the rest. PA8's edges follow the
+  // program, not a period.
+  const GenChannel &c = gen.channels[0];
+  if (mode == TwoTrMode::astable || mode == TwoTrMode::highSide || !net->dyns.empty()) return 0;
+  if (held_ || !c.on) return 1;  // a source that stands repeats every sample
+  if (c.mode != GenMode::cont || c.wave == GenWave::noise) return 0;
+  // The fewest samples that span a whole number of periods.
+  const double r = dt / c.periodT();
+  for (int64_t m = 1; m <= kMostPer; ++m) {
+    const double x = static_cast<double>(m) * r;
+    if (std::fabs(x - std::round(x)) < 1e-9) return m;
+  }
+  return 0;
+}
+
+void TwoTr::notePeriod() {
+  // Sample `count` has just been solved: it goes into the history, against the sample a
+  // period before (sample 0, the DC point, is never there).
+  const std::vector<double> &v = net->v;
+  const size_t n = v.size();
+  double *slot = &hist_[static_cast<size_t>(count % per_) * n];
+  bool same = count > per_;
+  for (size_t i = 0; i < n && same; ++i) same = std::fabs(v[i] - slot[i]) <= kSamePeriod;
+  std::copy(v.begin(), v.end(), slot);
+  if (!same) {
+    calm_ = 0;
+    return;
+  }
+  if (++calm_ >= per_) copying_ = true;
+}
+
+bool TwoTr::copyOn(double t) {
+  TrNet &N = *net;
+  const size_t n = N.v.size();
+  // The sources are read at the first sample and at the start of each period: within a
+  // run the generator does not change, and its key covers every setting a continuous
+  // wave reads, so this only guards what the key might leave out.
+  bool check = true;
+  while (t0 + static_cast<double>(count) * dt <= t) {
+    const auto slot = static_cast<size_t>(count % per_);
+    if (check || slot == 0) {
+      check = false;
+      const double tc = t0 + static_cast<double>(count) * dt;
+      const double *old = &hist_[slot * n];
+      for (const auto &[k, fn] : N.fixed)
+        if (!(std::fabs(fn(tc) - old[static_cast<size_t>(k)]) <= kSamePeriod)) {
+          copying_ = false;
+          calm_ = 0;
+          const double *last = &hist_[static_cast<size_t>((count - 1) % per_) * n];
+          std::copy(last, last + n, N.v.begin());
+          return false;
+        }
+    }
+    const auto to = static_cast<size_t>(count & (kRing - 1)), from = static_cast<size_t>((count - per_) & (kRing - 1));
+    for (const auto &[fn, ring] : rec_) ring[to] = ring[from];
+    ++count;
+    ++steps;
+    ++copied;
+  }
+  solved_ = count - 1;
+  return true;
 }
 
 void TwoTr::noteStep(double h) {
@@ -447,6 +535,7 @@ void TwoTr::run(double t) {
       ++steps;
       continue;
     }
+    if (copying_ && copyOn(t)) break;
     const double tc = t0 + static_cast<double>(count) * dt;
     if (mode == TwoTrMode::astable) {
       // Where nothing switches, the nodes creep along smooth curves, and one step may span
@@ -486,6 +575,7 @@ void TwoTr::run(double t) {
       if (cool_ > 0) --cool_;
     } else {
       net->step(tc - dt, tc);
+      if (per_ > 0) notePeriod();
     }
     solved_ = count;
     record(count);
@@ -633,7 +723,13 @@ std::optional<TwoTrGains> TwoTr::diffGains() {
 
 TwoTrSignal TwoTr::analyze() const {
   const GenChannel &c = gen.channels[0];
-  if (mode != TwoTrMode::diffPair || count < 3 || !c.on || c.mode != GenMode::cont) return {};
+  if (mode != TwoTrMode::diffPair || count < 3 || !c.on) return {};
+  if (aboveBandwidth()) {
+    TwoTrSignal r;
+    r.aboveBandwidth = true;
+    return r;
+  }
+  if (c.mode != GenMode::cont) return {};
   const double P = c.periodT();
   const double end = t0 + static_cast<double>(count - 1) * dt;
   const double oldest = t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt;

@@ -87,6 +87,9 @@ struct TwoTrGains {
 
 struct TwoTrSignal {
   std::optional<double> gainC1, gainC2, phaseC1, phaseC2;
+  // The differential pair's generator period spans fewer than kBandSteps of the record's
+  // steps, or its pulse fewer than kPulseSteps (the amplifier's limits): no figure is given.
+  bool aboveBandwidth = false;
 };
 
 struct TwoTrProbe {
@@ -121,10 +124,12 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   Scope *scope = nullptr;
   std::map<std::string, std::any, std::less<>> memoValues;
 
-  // What the solver gave up on over the bench's life, and the work done.
+  // What the solver gave up on over the bench's life, and the work done: the samples
+  // recorded (those copied from the period before among them, and counted in `copied` too).
   int64_t dcFailed = 0;
   int64_t stepsGivenUp = 0;
   int64_t steps = 0;
+  int64_t copied = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
 
@@ -144,6 +149,13 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   double genTop(double fallback) const;
   double periodT() const;
   double astableT() const;
+  // The record's step for channel 1's period, as a restart sets it for the generator's
+  // circuits: P / 200 clamped to 36..3600 ticks, the period 72000 ticks with the output off.
+  double fineStep() const;
+  // Whether channel 1's period (or pulse) is too short for that step in the differential
+  // pair, the one circuit whose readouts measure the waveform. A restart then holds the
+  // source at its mean.
+  bool aboveBandwidth() const;
 
   // DC points on nets of their own; none outside their own mode.
   std::optional<TwoTrComposite> composite(double vin);
@@ -231,6 +243,26 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   void noteStep(double h);
   void recordBetween(int64_t k);
   LastRing lastRing_;  // forgotten on a restart
+  // The source held at its mean since the last restart (above the bandwidth), and that mean.
+  bool held_ = false;
+  double mean_ = 0;
+  // The periodic steady state of the circuits without memory: the samples after which the
+  // source repeats (0: none), the net's whole solution at each of the last per_ samples,
+  // how many samples in a row matched theirs a period before, and whether the record is
+  // carried on by copying the period before instead of solving.
+  int64_t per_ = 0, calm_ = 0;
+  std::vector<double> hist_;
+  bool copying_ = false;
+  // Two solutions this close, node by node, are the same state (as in the amplifier).
+  static constexpr double kSamePeriod = 1e-9;
+  // The most samples a repeat may span.
+  static constexpr int64_t kMostPer = 2048;
+  int64_t repeatSteps() const;
+  // Sample `count` solved: into the history; copying starts once a period repeats.
+  void notePeriod();
+  // The samples due by t copied from a period before; false (the net set to step on from
+  // the last sample) when the sources no longer repeat.
+  bool copyOn(double t);
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
 };
 

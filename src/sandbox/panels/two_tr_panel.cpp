@@ -234,7 +234,10 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
         line(t.ttCmrr(), cmrrText(ru, g->cmrr), "(" + cmrrDb(ru, g->cmrr) + ")", role);
       }
       const sandbox::TwoTrSignal r = b.analyze();
-      if (!r.gainC1) {
+      if (r.aboveBandwidth) {
+        plain(Style::noteLine, ta.trBandwidth(num(2, ru, b.fineStep() / 72)));
+        rows.back().role = Role::error;
+      } else if (!r.gainC1) {
         plain(Style::noteLine, t.ttNeedGen());
       } else {
         auto gain = [&](const std::optional<double> &g) {
