@@ -327,6 +327,32 @@ TEST(TwoTrPanel, ChipLabels) {
   EXPECT_EQ(find(rows, Style::line, "Frequency")->value, "—");
 }
 
+// The pair at 300 kHz: the amplifier's bandwidth note in red, in either language, and no
+// figure read from the signal; the DC gains stay.
+TEST(TwoTrPanel, DiffPairAboveTheBandwidth) {
+  for (bool ru : {false, true}) {
+    TwoRig r;
+    r.two.mode = TwoTrMode::diffPair;
+    r.two.changed();
+    GenChannel &g = r.gen.channels[0];
+    g.on = true;
+    g.freq = 300e3;
+    r.board.time = 20 * 72000;
+    const auto rows = r.rows(ru);
+    const Lang lang = ru ? Lang::ru : Lang::en;
+    const Row *note = find(rows, Style::noteLine, SandboxTrAmpL10n(lang).trBandwidth(ru ? "0,50" : "0.50"));
+    ASSERT_NE(note, nullptr) << ru;
+    EXPECT_EQ(note->role, Role::error);
+    const SandboxTwoTrL10n t(lang);
+    EXPECT_EQ(find(rows, Style::line, t.ttMeasured()), nullptr);
+    EXPECT_EQ(find(rows, Style::noteLine, t.ttNeedGen()), nullptr);
+    EXPECT_NE(find(rows, Style::line, t.ttAd()), nullptr);
+    g.freq = 100e3;  // 20 steps a period: measured again
+    r.board.time += 72000;
+    EXPECT_NE(find(r.rows(ru), Style::line, t.ttMeasured()), nullptr);
+  }
+}
+
 // The astable's panel has the same rows before the frequency shows and after: Run adds
 // no row under the pointer.
 TEST(TwoTrPanel, AstableKeepsItsRowsWhenTheFrequencyShows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "analog/two_tr.h"
@@ -247,6 +248,91 @@ TEST(TwoTr, AnalyzeOnlyWhenItHasAPeriodToMeasure) {
   r.gen.channels[0].on = true;
   r.two.mode = TwoTrMode::mirror;
   EXPECT_FALSE(r.two.analyze().gainC1);
+}
+
+// Without memory, every sample of the pair, the Darlington, the mirror and the limiter is
+// the DC point at the source's value then: a record carried on by copying the period
+// before must match a fresh solve wherever it is read, whole periods or several per repeat.
+TEST(TwoTr, CopiedRecordMatchesAFreshSolve) {
+  struct Case {
+    const char *id;
+    double freq;  // 0: the example's
+    std::vector<std::pair<int, const char *>> probes;
+  };
+  const std::vector<Case> cases{
+      {"tt_diff", 0, {{204, "c1"}, {205, "c2"}, {213, "e"}}},      // 200 samples a period
+      {"tt_diff", 150e3, {{204, "c1"}, {205, "c2"}, {213, "e"}}},  // 3 periods in 40 samples
+      {"tt_diff", 100e3, {{204, "c1"}, {213, "e"}}},               // 20 samples a period
+      {"tt_diff_cm", 0, {{204, "c1"}, {213, "e"}}},
+      {"tt_darl", 0, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
+      {"tt_mirror", 100, {{203, "out"}, {201, "ref"}}},
+      {"tt_limit", 100, {{201, "b"}, {213, "e"}}},
+  };
+  for (const Case &c : cases) {
+    const std::string what = std::string(c.id) + " " + std::to_string(c.freq);
+    Rig r(c.id);
+    if (c.freq > 0) r.gen.channels[0].freq = c.freq;
+    // Two periods, or the repeat's two spans, before the copy starts.
+    r.two.advance(60 * kMs);
+    r.two.advance(80 * kMs);  // a later run carries the copy on
+    EXPECT_EQ(r.two.restarts, 1) << what;
+    EXPECT_GT(r.two.copied, 401) << what;  // all the samples read below
+    auto net = r.two.build({});
+    for (int64_t k = r.two.count - 401; k < r.two.count; k += 4) {
+      const double t = r.two.t0 + static_cast<double>(k) * r.two.dt;
+      ASSERT_TRUE(net->dc(t)) << what;
+      for (const auto &[id, node] : c.probes)
+        EXPECT_NEAR(r.two.voltsAt(id, t), net->at(node), 1e-9) << what << " probe " << id << " sample " << k;
+    }
+  }
+}
+
+// The pair's waveform readouts need 8 steps a period and 2 a pulse, as the amplifier's:
+// above that the source stands at its mean, the record holds the DC point, and neither
+// gain nor phase is given. The other circuits show no such figure and run as set.
+TEST(TwoTr, AboveTheBandwidthHoldsTheSource) {
+  struct Case {
+    const char *what;
+    std::function<void(GenChannel &)> set;
+    bool above;
+  };
+  const std::vector<Case> cases{
+      {"1 kHz", [](GenChannel &) {}, false},
+      {"250 kHz, 8 steps", [](GenChannel &g) { g.freq = 250e3; }, false},
+      {"260 kHz", [](GenChannel &g) { g.freq = 260e3; }, true},
+      {"300 kHz, offset", [](GenChannel &g) { g.freq = 300e3, g.offset = 0.4; }, true},
+      {"pulse 0.5 µs", [](GenChannel &g) { g.wave = GenWave::pulse, g.width = 0.5e-6; }, true},
+      {"pulse 10 µs, 2 steps", [](GenChannel &g) { g.wave = GenWave::pulse, g.width = 10e-6; }, false},
+      {"sweep to 1 MHz",
+       [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 1e6; }, true},
+      {"sweep to 100 kHz",
+       [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 100e3; }, false},
+      {"FM 10 kHz ± 300 kHz",
+       [](GenChannel &g) { g.freq = 10e3, g.mode = GenMode::mod, g.modType = ModType::fm, g.fmDev = 300e3; }, true},
+  };
+  for (const Case &c : cases) {
+    Rig r("tt_diff");
+    GenChannel &g = r.gen.channels[0];
+    c.set(g);
+    EXPECT_EQ(r.two.aboveBandwidth(), c.above) << c.what;
+    r.two.advance(20 * kMs);
+    const TwoTrSignal s = r.two.analyze();
+    EXPECT_EQ(s.aboveBandwidth, c.above) << c.what;
+    if (!c.above) continue;
+    EXPECT_FALSE(s.gainC1 || s.gainC2 || s.phaseC1 || s.phaseC2) << c.what;
+    const auto [lo, hi] = g.range();
+    const double b1 = 0.5 * r.two.att * (lo + hi) / 2;
+    const auto dc = r.two.diffAt(b1, -b1);
+    for (double t = 19 * kMs; t <= 20 * kMs; t += 97) {
+      EXPECT_NEAR(r.two.voltsAt(206, t), b1, 1e-15) << c.what;
+      EXPECT_NEAR(r.two.voltsAt(204, t), dc->c1, 1e-9) << c.what;
+    }
+    EXPECT_GT(r.two.copied, r.two.steps - 10) << c.what;
+    r.two.mode = TwoTrMode::darlington;
+    EXPECT_FALSE(r.two.aboveBandwidth()) << c.what;
+    r.two.advance(21 * kMs);
+    for (double t : {20.3 * kMs, 20.71 * kMs}) EXPECT_EQ(r.two.srcAt(t), g.openVolts(t)) << c.what;  // not its mean
+  }
 }
 
 TEST(TwoTr, RecordReadsAndStands) {
