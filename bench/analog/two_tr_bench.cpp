@@ -54,6 +54,7 @@ void BM_TwoFrame(benchmark::State &state) {
   state.counters["dt"] = r.two.dt;
   state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.two.passes - passes0) / steps : 0;
   state.counters["givenUp"] = static_cast<double>(r.two.stepsGivenUp);
+  if (auto f = r.two.astableFreq()) state.counters["Hz"] = *f;
   state.SetLabel(n == kSmallC ? id + " 22nF" : id);
 }
 
