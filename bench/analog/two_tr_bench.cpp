@@ -58,6 +58,41 @@ void BM_TwoFrame(benchmark::State &state) {
   state.SetLabel(n == kSmallC ? id + " 22nF" : id);
 }
 
+// The differential pair at generator settings off its example's: above the bandwidth
+// (held), periods that repeat in whole samples (copied), and sources that never repeat
+// (read from the source's map).
+void BM_TwoDiffFrame(benchmark::State &state) {
+  struct Setting {
+    const char *label;
+    void (*set)(GenChannel &);
+  };
+  static const Setting kSettings[] = {
+      {"300 kHz", [](GenChannel &g) { g.freq = 300e3; }},
+      {"100 kHz", [](GenChannel &g) { g.freq = 100e3; }},
+      {"sweep 1 kHz-1 MHz", [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 1e6; }},
+      {"sweep 1-100 kHz", [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 100e3; }},
+      {"FM 10 kHz dev 5 kHz",
+       [](GenChannel &g) { g.freq = 10e3, g.mode = GenMode::mod, g.modType = ModType::fm, g.fmDev = 5e3; }},
+      {"123457 Hz", [](GenChannel &g) { g.freq = 123457; }},
+  };
+  const Setting &set = kSettings[state.range(0)];
+  Rig r("tt_diff");
+  set.set(r.gen.channels[0]);
+  double t = 72000.0 * 100;
+  r.two.advance(t);
+  const int64_t steps0 = r.two.steps, passes0 = r.two.passes;
+  for (auto _ : state) {
+    t += kFrame;
+    r.two.advance(t);
+    benchmark::DoNotOptimize(r.sweep(t));
+    benchmark::DoNotOptimize(r.two.analyze());
+  }
+  const double steps = static_cast<double>(r.two.steps - steps0);
+  state.counters["dt"] = r.two.dt;
+  state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.two.passes - passes0) / steps : 0;
+  state.SetLabel(set.label);
+}
+
 void BM_TwoDiffGains(benchmark::State &state) {
   SignalGen gen;
   TwoTr b(gen);
@@ -80,5 +115,6 @@ void BM_TwoMirrorLimiter(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_TwoFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoDiffFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoDiffGains)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoMirrorLimiter)->Unit(benchmark::kMicrosecond);

@@ -181,6 +181,8 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
   tr_amp::NodeFn src;
   if (fx.vin)
     src = konst(*fx.vin);
+  else if (fx.live)
+    src = [p = fx.live](double) { return *p; };
   else
     src = [this](double t) { return srcAt(t); };
   switch (mode) {
@@ -218,10 +220,14 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
       if (drive == DiffDrive::single) k1 = 1, k2 = 0;
       if (fx.b1)
         N.fix("b1", konst(*fx.b1));
+      else if (fx.live)
+        N.fix("b1", [p = fx.live, k1](double) { return k1 * *p; });
       else
         N.fix("b1", [this, k1](double t) { return k1 * srcAt(t); });
       if (fx.b2)
         N.fix("b2", konst(*fx.b2));
+      else if (fx.live)
+        N.fix("b2", [p = fx.live, k2](double) { return k2 * *p; });
       else
         N.fix("b2", [this, k2](double t) { return k2 * srcAt(t); });
       N.fix("vcc", konst(9));
@@ -411,6 +417,7 @@ void TwoTr::restart(double t) {
   calm_ = 0;
   copying_ = false;
   hist_.assign(static_cast<size_t>(per_) * net->v.size(), 0.0);
+  startMap();
   record(0);
   count = 1;
   run(t);
@@ -431,6 +438,96 @@ int64_t TwoTr::repeatSteps() const {
     if (std::fabs(x - std::round(x)) < 1e-9) return m;
   }
   return 0;
+}
+
+void TwoTr::startMap() {
+  map_ = {};
+  mapNet_.reset();
+  const GenChannel &c = gen.channels[0];
+  if (per_ != 0 || held_ || !c.on || mode == TwoTrMode::astable || mode == TwoTrMode::highSide ||
+      !net->dyns.empty())
+    return;
+  // The source's range as the net sees it (srcAt's scale).
+  const double k = mode == TwoTrMode::diffPair ? att : 1.0;
+  const auto [a, b] = c.range();
+  const double lo = std::min(a * k, b * k), hi = std::max(a * k, b * k);
+  if (!(hi - lo > 1e-9) || !std::isfinite(hi - lo)) return;
+  map_.lo = lo;
+  map_.h = (hi - lo) / kMapCells;
+  map_.cells = kMapCells;
+  map_.n = net->v.size();
+  map_.knots.assign(static_cast<size_t>(kMapCells + 1) * map_.n, 0.0);
+  map_.knot.assign(kMapCells + 1, 0);
+  map_.cell.assign(kMapCells, 0);
+  mapNet_ = build({.live = &mapS_});
+}
+
+bool TwoTr::solveAt(double s, const std::vector<double> &start) {
+  TrNet &M = *mapNet_;
+  mapS_ = s;
+  M.v = start;
+  const int64_t before = M.passes;
+  const bool ok = M.dc(0);
+  passes += M.passes - before;
+  return ok;
+}
+
+bool TwoTr::mapKnot(int j) {
+  uint8_t &state = map_.knot[static_cast<size_t>(j)];
+  if (state == 0) {
+    // The running net's present solution lies near: the knots are solved where the
+    // source has come.
+    state = solveAt(map_.lo + j * map_.h, net->v) ? 1 : 2;
+    std::copy(mapNet_->v.begin(), mapNet_->v.end(), map_.knots.begin() + static_cast<ptrdiff_t>(j * map_.n));
+  }
+  return state == 1;
+}
+
+namespace {
+
+// The weights of the cubic through four evenly spaced knots 0..3, at x.
+std::array<double, 4> cubicWeights(double x) {
+  return {-(x - 1) * (x - 2) * (x - 3) / 6, x * (x - 2) * (x - 3) / 2, -x * (x - 1) * (x - 3) / 2,
+          x * (x - 1) * (x - 2) / 6};
+}
+
+}  // namespace
+
+bool TwoTr::mapAt(double s) {
+  const double x = (s - map_.lo) / map_.h;
+  if (!(x >= 0 && x <= map_.cells)) return false;
+  const int k = std::min(static_cast<int>(x), map_.cells - 1);
+  uint8_t &state = map_.cell[static_cast<size_t>(k)];
+  if (state == 2) return false;
+  const int a = std::clamp(k - 1, 0, map_.cells - 3);
+  const size_t n = map_.n;
+  const double *K = &map_.knots[static_cast<size_t>(a) * n];
+  auto cubic = [&](size_t i, const std::array<double, 4> &w) {
+    return w[0] * K[i] + w[1] * K[n + i] + w[2] * K[2 * n + i] + w[3] * K[3 * n + i];
+  };
+  if (state == 0) {
+    for (int j = a; j < a + 4; ++j)
+      if (!mapKnot(j)) {
+        state = 2;
+        return false;
+      }
+    // The cubic's error is largest about the middle of a cell: it is tried there.
+    const double mid = k + 0.5;
+    std::vector<double> start(K + static_cast<ptrdiff_t>((k - a) * n), K + static_cast<ptrdiff_t>((k - a + 1) * n));
+    if (!solveAt(map_.lo + mid * map_.h, start)) {
+      state = 2;
+      return false;
+    }
+    const auto w = cubicWeights(mid - a);
+    state = 1;
+    for (size_t i = 0; i < n && state == 1; ++i)
+      if (!(std::fabs(cubic(i, w) - mapNet_->v[i]) <= kSamePeriod)) state = 2;
+    if (state == 2) return false;
+  }
+  const auto w = cubicWeights(x - a);
+  std::vector<double> &v = net->v;
+  for (size_t i = 0; i < n; ++i) v[i] = cubic(i, w);
+  return true;
 }
 
 void TwoTr::notePeriod() {
@@ -454,11 +551,12 @@ bool TwoTr::copyOn(double t) {
   const size_t n = N.v.size();
   // The sources are read at the first sample and at the start of each period: within a
   // run the generator does not change, and its key covers every setting a continuous
-  // wave reads, so this only guards what the key might leave out.
+  // wave reads, so this only guards what the key might leave out. A source that repeats
+  // every sample is held or off, constant by its making.
   bool check = true;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const auto slot = static_cast<size_t>(count % per_);
-    if (check || slot == 0) {
+    if (check || (slot == 0 && per_ > 1)) {
       check = false;
       const double tc = t0 + static_cast<double>(count) * dt;
       const double *old = &hist_[slot * n];
@@ -573,6 +671,8 @@ void TwoTr::run(double t) {
       }
       noteStep(dt);
       if (cool_ > 0) --cool_;
+    } else if (map_.cells > 0 && mapAt(srcAt(tc))) {
+      ++mapped;
     } else {
       net->step(tc - dt, tc);
       if (per_ > 0) notePeriod();

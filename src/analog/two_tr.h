@@ -125,11 +125,13 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   std::map<std::string, std::any, std::less<>> memoValues;
 
   // What the solver gave up on over the bench's life, and the work done: the samples
-  // recorded (those copied from the period before among them, and counted in `copied` too).
+  // recorded (those copied from the period before, and those read from the source's map,
+  // among them and counted in `copied` and `mapped` too).
   int64_t dcFailed = 0;
   int64_t stepsGivenUp = 0;
   int64_t steps = 0;
   int64_t copied = 0;
+  int64_t mapped = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
 
@@ -199,6 +201,8 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
     std::optional<double> b2 = {};
     std::optional<bool> pin = {};
     double start = 0;
+    // The source as the value this points to, whatever the time.
+    const double *live = nullptr;
   };
   std::unique_ptr<tr_amp::TrNet> build(const Fixed &f);
 
@@ -263,6 +267,29 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // The samples due by t copied from a period before; false (the net set to step on from
   // the last sample) when the sources no longer repeat.
   bool copyOn(double t);
+  // Where the source does not repeat: the net's solution as a function of the source's
+  // value, on an even grid of kMapCells cells over the source's range, from knots solved
+  // as they are first needed and read by the cubic through the four knots around a value.
+  // A cell is read so only once the cubic matched a fresh solve at its middle within
+  // kSamePeriod; the samples of a cell that did not are solved as before.
+  struct SrcMap {
+    double lo = 0, h = 0;
+    int cells = 0;  // 0: no map
+    size_t n = 0;
+    std::vector<double> knots;  // (cells + 1) × n
+    std::vector<uint8_t> knot;  // per knot: 0 not yet, 1 solved, 2 did not converge
+    std::vector<uint8_t> cell;  // per cell: 0 not yet tried, 1 read by the cubic, 2 solved
+  } map_;
+  static constexpr int kMapCells = 4096;
+  double mapS_ = 0;
+  std::unique_ptr<tr_amp::TrNet> mapNet_;
+  void startMap();
+  // Knot j solved, or false when it would not converge.
+  bool mapKnot(int j);
+  // The net's nodes from the map at source value s; false when s's cell is solved instead.
+  bool mapAt(double s);
+  // The solution at source value s on the map's own net, from start.
+  bool solveAt(double s, const std::vector<double> &start);
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
 };
 

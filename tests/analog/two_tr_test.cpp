@@ -251,32 +251,46 @@ TEST(TwoTr, AnalyzeOnlyWhenItHasAPeriodToMeasure) {
 }
 
 // Without memory, every sample of the pair, the Darlington, the mirror and the limiter is
-// the DC point at the source's value then: a record carried on by copying the period
-// before must match a fresh solve wherever it is read, whole periods or several per repeat.
-TEST(TwoTr, CopiedRecordMatchesAFreshSolve) {
+// the DC point at the source's value then. A record carried on by copying the period
+// before (whole periods, or several per repeat), or read from the source's map where the
+// source never repeats, must match a fresh solve wherever it is read.
+TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
+  auto fm = [](GenChannel &g) { g.freq = 10e3, g.mode = GenMode::mod, g.modType = ModType::fm, g.fmDev = 5e3; };
   struct Case {
     const char *id;
-    double freq;  // 0: the example's
+    const char *what;
+    std::function<void(GenChannel &)> set;
+    bool mapped;  // read from the map, not copied
     std::vector<std::pair<int, const char *>> probes;
   };
+  const std::vector<std::pair<int, const char *>> diff{{204, "c1"}, {205, "c2"}, {213, "e"}};
   const std::vector<Case> cases{
-      {"tt_diff", 0, {{204, "c1"}, {205, "c2"}, {213, "e"}}},      // 200 samples a period
-      {"tt_diff", 150e3, {{204, "c1"}, {205, "c2"}, {213, "e"}}},  // 3 periods in 40 samples
-      {"tt_diff", 100e3, {{204, "c1"}, {213, "e"}}},               // 20 samples a period
-      {"tt_diff_cm", 0, {{204, "c1"}, {213, "e"}}},
-      {"tt_darl", 0, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
-      {"tt_mirror", 100, {{203, "out"}, {201, "ref"}}},
-      {"tt_limit", 100, {{201, "b"}, {213, "e"}}},
+      {"tt_diff", "1 kHz: 200 samples a period", [](GenChannel &) {}, false, diff},
+      {"tt_diff", "150 kHz: 3 periods in 40 samples", [](GenChannel &g) { g.freq = 150e3; }, false, diff},
+      {"tt_diff", "100 kHz: 20 samples a period", [](GenChannel &g) { g.freq = 100e3; }, false, diff},
+      {"tt_diff_cm", "1 kHz", [](GenChannel &) {}, false, {{204, "c1"}, {213, "e"}}},
+      {"tt_darl", "50 Hz", [](GenChannel &) {}, false, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
+      {"tt_mirror", "100 Hz", [](GenChannel &g) { g.freq = 100; }, false, {{203, "out"}, {201, "ref"}}},
+      {"tt_limit", "100 Hz", [](GenChannel &g) { g.freq = 100; }, false, {{201, "b"}, {213, "e"}}},
+      {"tt_diff", "123457 Hz", [](GenChannel &g) { g.freq = 123457; }, true, diff},
+      {"tt_diff", "FM", fm, true, diff},
+      {"tt_diff", "sweep 1-100 kHz",
+       [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 100e3; }, true, diff},
+      {"tt_diff_cm", "FM", fm, true, {{204, "c1"}, {213, "e"}}},
+      {"tt_darl", "FM", fm, true, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
+      {"tt_sziklai", "FM", fm, true, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
+      {"tt_limit", "FM", fm, true, {{201, "b"}, {213, "e"}}},
   };
   for (const Case &c : cases) {
-    const std::string what = std::string(c.id) + " " + std::to_string(c.freq);
+    const std::string what = std::string(c.id) + " " + c.what;
     Rig r(c.id);
-    if (c.freq > 0) r.gen.channels[0].freq = c.freq;
+    c.set(r.gen.channels[0]);
     // Two periods, or the repeat's two spans, before the copy starts.
     r.two.advance(60 * kMs);
-    r.two.advance(80 * kMs);  // a later run carries the copy on
+    r.two.advance(80 * kMs);  // a later run carries on
     EXPECT_EQ(r.two.restarts, 1) << what;
-    EXPECT_GT(r.two.copied, 401) << what;  // all the samples read below
+    EXPECT_GT(c.mapped ? r.two.mapped : r.two.copied, 401) << what;  // most of the samples read below
+    EXPECT_EQ(c.mapped ? r.two.copied : r.two.mapped, 0) << what;
     auto net = r.two.build({});
     for (int64_t k = r.two.count - 401; k < r.two.count; k += 4) {
       const double t = r.two.t0 + static_cast<double>(k) * r.two.dt;
