@@ -115,6 +115,8 @@ class TrSwitchSim : public ScopeNodes {
   void names();
   double scale() const;
   double scale_ = 1;
+  // The scale over the load resistance: ring 2 from the voltage across the load.
+  double loadScale_ = 1;
   // The unknowns that are currents or speeds.
   std::vector<int> branches_;
   // The powers and the region at the start of the next step (the end of the last one):
