@@ -100,6 +100,16 @@ void TrSwitchSim::restart(bool high, double x) {
   replay_ = nullptr;
   offset_.assign(size_t(circuit->c.count), 0.0);
   scale_ = scale();
+  // The clamp's voltage at kClampCarries, found once: the diode's current rises with it.
+  clampOn_ = INFINITY;
+  if (const Diode *d = circuit->clampDiode) {
+    double lo = -1, hi = 200;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (lo + hi) / 2;
+      (d->current(mid) > kClampCarries ? hi : lo) = mid;
+    }
+    clampOn_ = hi;
+  }
   loadScale_ = scale_ / circuit->loadOhms;
   branches_.clear();
   for (int k = 3; k < circuit->c.count; ++k)
@@ -293,10 +303,8 @@ void TrSwitchSim::run(double x) {
     double e = 0;
     if (prev && prevDt > 0) {
       const double longAbs =
-          cir.clampDiode && cir.clampDiode->current(c.x[size_t(cir.clampDiode->a)] - c.x[size_t(cir.clampDiode->k)]) >
-                                kClampCarries
-              ? kLongAbsClamped
-              : kLongAbs;
+          cir.clampDiode && c.x[size_t(cir.clampDiode->a)] - c.x[size_t(cir.clampDiode->k)] > clampOn_ ? kLongAbsClamped
+                                                                                                       : kLongAbs;
       const std::vector<double> &q = *prev;
       for (int k = 3; k < c.count; ++k) {
         const double xs = saved[size_t(k)];
@@ -363,8 +371,9 @@ void TrSwitchSim::account(double h, const Acc &a, double end) {
       msSeen_ = ms;
       msHi_ = double(ms + 1) * kTicksPerMsD - 1;
     }
+    bucket_ = size_t(ms % kBuckets);
   }
-  Bucket &b = buckets[size_t(ms % kBuckets)];
+  Bucket &b = buckets[bucket_];
   // A step's power falls or rises along it: the end power alone misses a long step's
   // start, most of all the last step of an avalanche, which ends where the power is gone.
   b.time += h;
