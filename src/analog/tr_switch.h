@@ -1,6 +1,6 @@
 #pragma once
 // The transistor-switch circuits: the bench settings, the six netlists built from them
-// and a small Newton engine of their own (dense system, backward Euler) that settles
+// and a small Newton engine of their own (dense system, backward Euler or BDF2) that settles
 // them and steps them in time after the pin PA8.
 #include <memory>
 #include <vector>
