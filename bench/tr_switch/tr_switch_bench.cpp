@@ -123,9 +123,10 @@ void session(benchmark::State &state, const char *id) {
 
 }  // namespace
 
-// tr_npn_sat: 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
+// tr_npn_sat and tr_npn_active (Rb 100 kΩ, the LED's slow turn-off tail): 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
 // tr_motor_10k and tr_od_shift: 10 kHz. From rest, and the motor after a second of PWM.
 BENCHMARK_CAPTURE(follow, tr_npn_sat, "tr_npn_sat", 500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(follow, tr_npn_active, "tr_npn_active", 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_miller, "tr_miller", 200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_relay_bare, "tr_relay_bare", 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_motor_10k, "tr_motor_10k", 50)->Unit(benchmark::kMillisecond);
@@ -136,6 +137,7 @@ BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(ben
 BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_1k, "tr_motor_1k", 500, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_od_shift, "tr_od_shift", 50, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_miller, "tr_miller", 200, 1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(session, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond);

@@ -29,6 +29,7 @@ void Ctx::make(int unknowns) {
   f.assign(size_t(n), 0.0);
   j.assign(size_t(n * n), 0.0);
   dx.assign(size_t(n), 0.0);
+  hist.assign(size_t(count), 0.0);
 }
 
 namespace {
@@ -81,9 +82,10 @@ void Res::load(Ctx &c) const {
 }
 
 void Cap::load(Ctx &cx) const {
-  const double g = c / cx.dt;
-  const double dv = (cx.x[size_t(a)] - cx.x[size_t(b)]) - (cx.x0[size_t(a)] - cx.x0[size_t(b)]);
-  cx.cur(a, b, g * dv);
+  const double g = cx.order2 ? c * cx.a0 : c / cx.dt;
+  const double v = cx.x[size_t(a)] - cx.x[size_t(b)];
+  if (cx.order2) cx.cur(a, b, g * v + c * (cx.hist[size_t(a)] - cx.hist[size_t(b)]));
+  else cx.cur(a, b, g * (v - (cx.x0[size_t(a)] - cx.x0[size_t(b)])));
   cx.der(a, b, a, g);
   cx.der(a, b, b, -g);
 }
@@ -172,8 +174,9 @@ void Ind::load(Ctx &c) const {
   const double cur = c.x[size_t(i)];
   c.cur(a, b, cur);
   c.der(a, b, i, 1);
-  c.eq(i, l / c.dt * (cur - c.x0[size_t(i)]) + r * cur - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, l / c.dt + r);
+  const double emf = c.order2 ? l * (c.a0 * cur + c.hist[size_t(i)]) : l / c.dt * (cur - c.x0[size_t(i)]);
+  c.eq(i, emf + r * cur - (c.x[size_t(a)] - c.x[size_t(b)]));
+  c.eqDer(i, i, (c.order2 ? l * c.a0 : l / c.dt) + r);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);
 }
@@ -182,15 +185,18 @@ void Motor::load(Ctx &c) const {
   const double cur = c.x[size_t(i)], sp = c.x[size_t(w)];
   c.cur(a, b, cur);
   c.der(a, b, i, 1);
-  c.eq(i, 5e-4 / c.dt * (cur - c.x0[size_t(i)]) + 2 * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, 5e-4 / c.dt + 2);
+  const double emf =
+      c.order2 ? 5e-4 * (c.a0 * cur + c.hist[size_t(i)]) : 5e-4 / c.dt * (cur - c.x0[size_t(i)]);
+  c.eq(i, emf + 2 * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
+  c.eqDer(i, i, (c.order2 ? 5e-4 * c.a0 : 5e-4 / c.dt) + 2);
   c.eqDer(i, w, 0.02);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);
   const double q = sp / 5;
   const double h = q > 20 ? 1.0 : q < -20 ? -1.0 : std::tanh(q);
-  c.eq(w, 2e-5 / c.dt * (sp - c.x0[size_t(w)]) - 0.02 * cur + 1e-6 * sp + 0.02 * h);
-  c.eqDer(w, w, 2e-5 / c.dt + 1e-6 + 0.02 * (1 - h * h) / 5);
+  const double spin = c.order2 ? 2e-5 * (c.a0 * sp + c.hist[size_t(w)]) : 2e-5 / c.dt * (sp - c.x0[size_t(w)]);
+  c.eq(w, spin - 0.02 * cur + 1e-6 * sp + 0.02 * h);
+  c.eqDer(w, w, (c.order2 ? 2e-5 * c.a0 : 2e-5 / c.dt) + 1e-6 + 0.02 * (1 - h * h) / 5);
   c.eqDer(w, i, -0.02);
 }
 
@@ -413,12 +419,20 @@ void TrCircuit::gather() {
   }
 }
 
-bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
+bool TrCircuit::step(double dt, double pinVolts, const double *guess, const double *before, double prevDt) {
   if (gathered_ != elements.size()) gather();
+  const int n = c.n, cnt = c.count;
   c.dt = dt;
+  c.order2 = before && prevDt > 0;
+  if (c.order2) {
+    // Variable-step BDF2: x' ≈ (a0·x(n+1) + b1·x(n) + b2·x(n−1)) with w = dt / prevDt.
+    const double w = dt / prevDt;
+    c.a0 = (1 + 2 * w) / ((1 + w) * dt);
+    const double b1 = -(1 + w) / dt, b2 = w * w / ((1 + w) * dt);
+    for (int k = 3; k < cnt; ++k) c.hist[size_t(k)] = b1 * c.x[size_t(k)] + b2 * before[k];
+  }
   c.x0 = c.x;
   c.x[2] = c.x0[2] = pinVolts;
-  const int n = c.n, cnt = c.count;
   // The fixed unknowns do not move within a step, so their capacitor currents are zero:
   // f = jLin·x(free) + fLin, with the history of the capacitors in fLin.
   for (int r = 0; r < n; ++r) {
@@ -426,10 +440,17 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess) {
     double *jr = jLin_.data() + r * n;
     double f = 0;
     for (int col = 0; col < 3; ++col) f += g[col] * c.x[size_t(col)];
-    for (int col = 3; col < cnt; ++col) {
-      const double kc = k[col] / dt;
-      jr[col - 3] = g[col] + kc;
-      f -= kc * c.x0[size_t(col)];
+    if (c.order2) {
+      for (int col = 3; col < cnt; ++col) {
+        jr[col - 3] = g[col] + k[col] * c.a0;
+        f += k[col] * c.hist[size_t(col)];
+      }
+    } else {
+      for (int col = 3; col < cnt; ++col) {
+        const double kc = k[col] / dt;
+        jr[col - 3] = g[col] + kc;
+        f -= kc * c.x0[size_t(col)];
+      }
     }
     fLin_[size_t(r)] = f;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The transistor-switch circuits: the bench settings, the six netlists built from them
-// and a small Newton engine of their own (dense system, backward Euler) that settles
+// and a small Newton engine of their own (dense system, backward Euler or BDF2) that settles
 // them and steps them in time after the pin PA8.
 #include <memory>
 #include <vector>
@@ -41,6 +41,11 @@ struct Ctx {
   int n = 0;
   std::vector<double> x, x0, f, j, dx;
   double dt = 1e-9;
+  // A second-order step (BDF2) takes each derivative as a0·x + hist, the history from the
+  // unknowns at the last two points; a first-order one (backward Euler) as (x − x0)/dt.
+  bool order2 = false;
+  double a0 = 0;
+  std::vector<double> hist;
 
   void make(int unknowns);
   // Current i from unknown a through the element to unknown b.
@@ -176,8 +181,10 @@ class TrCircuit {
 
   // One backward-Euler step; false (unknowns as before, the pin excepted) without convergence.
   // Newton starts from guess (all unknowns, fixed ones ignored) when given, else from the
-  // unknowns as they are.
-  bool step(double dt, double pinVolts, const double *guess = nullptr);
+  // unknowns as they are. Given the unknowns one step back (before, prevDt seconds before
+  // the present ones), the step is second order (BDF2) instead.
+  bool step(double dt, double pinVolts, const double *guess = nullptr, const double *before = nullptr,
+            double prevDt = 0);
   void settle(bool pinHigh);
   TrOp op() const;
   double volts(int k) const { return k < 0 || k >= c.count ? 0.0 : c.x[size_t(k)]; }

@@ -16,6 +16,30 @@ constexpr double kFloor = 2e-9;
 constexpr double kCeiling = 1e-4;
 constexpr double kLongStep = 1e-6;
 constexpr size_t kEdgeStepsKept = 32;
+// Circuits without a coil step with BDF2 once two points are known: backward Euler at a step
+// that is a sizeable share of an edge's time constant stretches the edge by about half that
+// share (an RC rise 9 % long), BDF2 by a few hundredths of its square. The coil circuits keep
+// backward Euler: its damping of the coil's ringing with the drain capacitance is what their
+// replays and their cost rest on. A step that grew more than kOrder2Growth times is taken by
+// backward Euler, where BDF2's parasitic root would grow.
+constexpr double kOrder2Growth = 2;
+// The voltage tolerance lets a node that moves less than it per step (the slow tail of an LED
+// turning off, charging the collector ever more slowly) take steps longer than its time
+// constant: a node's error is also held to a share of its move over the step, which keeps
+// a long step within about a fifth of the time constant, until the move drops below the floor.
+constexpr double kMoveShare = 0.25;
+constexpr double kMoveFloor = 2e-3;
+// Steps shorter than this are left to the voltage tolerance: an edge's first nanoseconds (the
+// drain's small kick through the gate-drain capacitance) would pin the step at its floor.
+constexpr double kMoveStep = 1e-7;
+// A coil current's long-step tolerance: relative and absolute. While the clamp carries the
+// current (a relay's 30 mA decaying through its diode) the absolute part is four times
+// tighter, so that the decay is not stretched; elsewhere a coil's small ringing current keeps
+// the looser one, and with it backward Euler's damping.
+constexpr double kLongRel = 0.0006;
+constexpr double kLongAbs = 2e-5;
+constexpr double kLongAbsClamped = 5e-6;
+constexpr double kClampCarries = 1e-4;
 // A stretch is replayed when every unknown at its edge is within these shares of its
 // long-step tolerance of the recorded one: a node's at its present value, a current's or
 // speed's at the largest it reaches along the stretch (a current that rings about zero at
@@ -76,6 +100,17 @@ void TrSwitchSim::restart(bool high, double x) {
   replay_ = nullptr;
   offset_.assign(size_t(circuit->c.count), 0.0);
   scale_ = scale();
+  // The clamp's voltage at kClampCarries, found once: the diode's current rises with it.
+  clampOn_ = INFINITY;
+  if (const Diode *d = circuit->clampDiode) {
+    double lo = -1, hi = 200;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (lo + hi) / 2;
+      (d->current(mid) > kClampCarries ? hi : lo) = mid;
+    }
+    clampOn_ = hi;
+  }
+  loadScale_ = scale_ / circuit->loadOhms;
   branches_.clear();
   for (int k = 3; k < circuit->c.count; ++k)
     if (!circuit->isNode[size_t(k)]) branches_.push_back(k);
@@ -232,6 +267,7 @@ void TrSwitchSim::run(double x) {
   Ctx &c = cir.c;
   const double pin = pinHigh ? 3.3 : 0.0;
   std::vector<double> &saved = scratch_;
+  const bool coil = cir.iUnknown >= 0;
   while (t < x - 1e-9) {
     if (replay_) {
       if (replaySteps(x)) continue;
@@ -254,7 +290,9 @@ void TrSwitchSim::run(double x) {
       }
       guess = guess_.data();
     }
-    if (!cir.step(h, pin, guess) && !(guess && cir.step(h, pin))) {
+    const double *before =
+        !coil && prev && prevDt > 0 && h <= kOrder2Growth * prevDt ? prev->data() : nullptr;
+    if (!cir.step(h, pin, guess, before, prevDt) && !(guess && cir.step(h, pin, nullptr, before, prevDt))) {
       if (h > 2.02e-9) {
         dt = h / 4;
         continue;
@@ -264,6 +302,9 @@ void TrSwitchSim::run(double x) {
     }
     double e = 0;
     if (prev && prevDt > 0) {
+      const double longAbs =
+          cir.clampDiode && c.x[size_t(cir.clampDiode->a)] - c.x[size_t(cir.clampDiode->k)] > clampOn_ ? kLongAbsClamped
+                                                                                                       : kLongAbs;
       const std::vector<double> &q = *prev;
       for (int k = 3; k < c.count; ++k) {
         const double xs = saved[size_t(k)];
@@ -271,9 +312,14 @@ void TrSwitchSim::run(double x) {
         const double xk = c.x[size_t(k)];
         // A long step's error adds up over a slow decay (a coil's current over a
         // millisecond), so currents are held tighter there than just after an edge.
-        const double tol = cir.isNode[size_t(k)] ? 0.005 * std::fabs(xk) + 0.04
-                           : h > kLongStep     ? 0.0006 * std::fabs(xk) + 2e-5
-                                               : 0.005 * std::fabs(xk) + 3e-4;
+        // A node is also held to a share of its own move, so that a slow edge or a tail moving
+        // less than the voltage tolerance still takes steps well within its time constant.
+        const double tol = cir.isNode[size_t(k)]
+                               ? (coil || h < kMoveStep ? 0.005 * std::fabs(xk) + 0.04
+                                       : std::min(0.005 * std::fabs(xk) + 0.04,
+                                                  std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
+                           : h > kLongStep ? kLongRel * std::fabs(xk) + longAbs
+                                           : 0.005 * std::fabs(xk) + 3e-4;
         e = std::max(e, std::fabs(xk - y) / tol);
       }
       if (e > 6 && h > 2.02e-9) {
@@ -325,8 +371,9 @@ void TrSwitchSim::account(double h, const Acc &a, double end) {
       msSeen_ = ms;
       msHi_ = double(ms + 1) * kTicksPerMsD - 1;
     }
+    bucket_ = size_t(ms % kBuckets);
   }
-  Bucket &b = buckets[size_t(ms % kBuckets)];
+  Bucket &b = buckets[bucket_];
   // A step's power falls or rises along it: the end power alone misses a long step's
   // start, most of all the last step of an avalanche, which ends where the power is gone.
   b.time += h;
@@ -375,11 +422,11 @@ void TrSwitchSim::record() {
   times[k] = t;
   rings[0][k] = cir.nCtrl >= 0 ? x[cir.nCtrl] : 0.0;
   rings[1][k] = cir.nSw >= 0 ? x[cir.nSw] : 0.0;
-  // The load current as the circuit reads it, inline: this runs at every step.
-  const double load = cir.iUnknown >= 0                      ? x[cir.iUnknown]
-                      : cir.loadA < 0 || cir.loadB < 0 ? 0.0
-                                                       : (x[cir.loadA] - x[cir.loadB]) / cir.loadOhms;
-  rings[2][k] = load * scale_;
+  // The load current as the circuit reads it, inline and without a division: this runs at
+  // every step, replayed ones too.
+  rings[2][k] = cir.iUnknown >= 0                      ? x[cir.iUnknown] * scale_
+                : cir.loadA < 0 || cir.loadB < 0 ? 0.0
+                                                 : (x[cir.loadA] - x[cir.loadB]) * loadScale_;
   rings[3][k] = cir.nAux >= 0 ? x[cir.nAux] : 0.0;
 }
 

@@ -115,6 +115,8 @@ class TrSwitchSim : public ScopeNodes {
   void names();
   double scale() const;
   double scale_ = 1;
+  // The scale over the load resistance: ring 2 from the voltage across the load.
+  double loadScale_ = 1;
   // The unknowns that are currents or speeds.
   std::vector<int> branches_;
   // The powers and the region at the start of the next step (the end of the last one):
@@ -124,6 +126,10 @@ class TrSwitchSim : public ScopeNodes {
   // The earliest step end found in the millisecond msSeen_, and a tick before its end.
   int64_t msSeen_ = INT64_MIN;
   double msLo_ = 0, msHi_ = 0;
+  // The bucket of that millisecond.
+  size_t bucket_ = 0;
+  // The voltage across the clamp above which it carries the coil current (infinite without one).
+  double clampOn_ = 0;
   TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;

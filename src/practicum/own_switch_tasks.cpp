@@ -361,13 +361,14 @@ std::vector<PracticumTask> ownSwitchTasks() {
                {"Сравните три ограничителя панели на осциллографе: CH1 — ток катушки, CH2 — сток.",
                 "Compare the panel's three clamps on the scope: CH1 the coil current, CH2 the drain."}};
     t.explanationRu =
-        "Диод держит сток на ≈ 12,7 В, но оставляет катушке лишь ≈ 0,75 В: ток спадает с τ = L/R = 0,75 мс и доходит до "
-        "10 % за ≈ 1,7 мс. Стабилитрон на 24 В даёт катушке ≈ 25 В — спад за ≈ 0,3 мс и выброс ≈ 37 В. Без "
-        "ограничителя ключ при каждом выключении уходит в лавинный пробой при ≈ 70 В.";
+        "Диод держит сток на ≈ 12,7 В, но оставляет катушке лишь ≈ 0,75 В: ток спадает с τ = L/R = 0,75 мс, чуть быстрее "
+        "из-за падения на диоде, и доходит до 10 % за ≈ 1,5 мс. Стабилитрон на 24 В даёт катушке ≈ 25 В — спад за "
+        "≈ 0,3 мс и выброс ≈ 37 В. Без ограничителя ключ при каждом выключении уходит в лавинный пробой при ≈ 70 В.";
     t.explanationEn =
         "A diode holds the drain at ≈ 12.7 V but leaves the coil only ≈ 0.75 V, so the current decays with τ = L/R = "
-        "0.75 ms and needs ≈ 1.7 ms to reach 10 %. A 24 V zener gives the coil ≈ 25 V, a decay in ≈ 0.3 ms and a "
-        "≈ 37 V spike. Without a clamp the switch avalanches at ≈ 70 V on every switch-off.";
+        "0.75 ms, a little faster for the diode's drop, and needs ≈ 1.5 ms to reach 10 %. A 24 V zener gives the coil "
+        "≈ 25 V, a decay in ≈ 0.3 ms and a ≈ 37 V spike. Without a clamp the switch avalanches at ≈ 70 V on every "
+        "switch-off.";
     t.check = [](PrCtx &, const PrValues &) { return checkRelay(); };
     v.push_back(std::move(t));
   }
@@ -381,17 +382,17 @@ std::vector<PracticumTask> ownSwitchTasks() {
         "A 3.3 → 5 V open-drain level shifter, 10 kHz, 100 pF at the output. Pick the pull-up: the output rise "
         "(10–90 %) shorter than 5 µs and no more than 1 mA through the switch while it is on.";
     t.hints = {{"Фронт — это заряд выходной ёмкости через подтяжку: t(10–90 %) ≈ 2,2·R·C, где C ≈ 100 пФ входа плюс "
-                "≈ 25 пФ стока.",
+                "≈ 15 пФ стока.",
                 "The rise is the output capacitance charging through the pull-up: t(10–90 %) ≈ 2.2·R·C with C ≈ 100 pF "
-                "of input plus ≈ 25 pF of drain."},
-               {"Ток открытого ключа — 5 В / R, значит R ≥ 5 кОм и 2,2·R·125 пФ < 5 мкс.",
-                "The on-current is 5 V / R, so R ≥ 5 kΩ and 2.2·R·125 pF < 5 µs."}};
+                "of input plus ≈ 15 pF of drain."},
+               {"Ток открытого ключа — 5 В / R, значит R ≥ 5 кОм и 2,2·R·115 пФ < 5 мкс.",
+                "The on-current is 5 V / R, so R ≥ 5 kΩ and 2.2·R·115 pF < 5 µs."}};
     t.explanationRu =
-        "10 кОм дают фронт ≈ 2,8 мкс и 0,5 мА; 1 кОм — фронт ≈ 0,3 мкс, но 5 мА каждый второй полупериод; 100 кОм — "
-        "50 мкА, но фронт ≈ 28 мкс, больше половины полупериода 10 кГц. Подтяжка — это обмен скорости на ток.";
+        "10 кОм дают фронт ≈ 2,5 мкс и 0,5 мА; 1 кОм — фронт ≈ 0,26 мкс, но 5 мА каждый второй полупериод; 100 кОм — "
+        "50 мкА, но фронт ≈ 25 мкс — половина полупериода 10 кГц. Подтяжка — это обмен скорости на ток.";
     t.explanationEn =
-        "10 kΩ gives a ≈ 2.8 µs rise and 0.5 mA; 1 kΩ a ≈ 0.3 µs edge but 5 mA every other half-period; 100 kΩ 50 µA "
-        "but a ≈ 28 µs rise, more than half of a 10 kHz half-period. A pull-up trades speed against current.";
+        "10 kΩ gives a ≈ 2.5 µs rise and 0.5 mA; 1 kΩ a ≈ 0.26 µs edge but 5 mA every other half-period; 100 kΩ 50 µA "
+        "but a ≈ 25 µs rise, half of a 10 kHz half-period. A pull-up trades speed against current.";
     t.setup = [](PrCtx &) {
       trBench.rPull = 100e3;
       trBench.changed();

@@ -218,7 +218,7 @@ TEST(TrSwitchSim, RelayClamps) {
 }
 
 TEST(TrSwitchSim, OpenDrainRiseTimes) {
-  struct Case { double rPull, riseUs, tol; } cases[] = {{10e3, 2.8, 0.3}, {100e3, 30, 3}, {1e3, 0.3, 0.06}};
+  struct Case { double rPull, riseUs, tol; } cases[] = {{10e3, 2.55, 0.05}, {100e3, 25.5, 0.5}, {1e3, 0.255, 0.005}};
   for (const Case &k : cases) {
     TrBench b = benchOf(TrMode::openDrain, [&](TrBench &x) { x.rPull = k.rPull; });
     TrSwitchSim s(b);
@@ -340,8 +340,8 @@ TEST(TrSwitchSim, RelayEnergyAndDecayAgainstFineSteps) {
 TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
   struct Quote {
     const char *id, *ru, *en;
-  } quotes[] = {{"tr_od_shift", "Подъём выхода ≈ 2,8 мкс", "The output rise is ≈ 2.8 µs"},
-                {"tr_od_shift", "фронт 28 мкс", "a 28 µs edge"},
+  } quotes[] = {{"tr_od_shift", "Подъём выхода ≈ 2,5 мкс", "The output rise is ≈ 2.5 µs"},
+                {"tr_od_shift", "фронт 25 мкс", "a 25 µs edge"},
                 {"tr_relay_diode", "экспонентой ≈ 0,7 мс", "exponentially, ≈ 0.7 ms"},
                 {"tr_relay_diode", "спад вчетверо быстрее", "a four times faster decay"},
                 {"tr_relay_bare", "≈ 135 мкс", "≈ 135 µs"},
@@ -352,7 +352,7 @@ TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
     EXPECT_NE(p.ru.find(q.ru), std::string::npos) << q.id;
     EXPECT_NE(p.en.find(q.en), std::string::npos) << q.id;
   }
-  for (auto [rPull, riseUs] : {std::pair{10e3, 2.8}, std::pair{100e3, 28.0}}) {
+  for (auto [rPull, riseUs] : {std::pair{10e3, 2.5}, std::pair{100e3, 25.0}}) {
     TrBench b = benchOf(TrMode::openDrain, [&](TrBench &x) { x.rPull = rPull; });
     TrSwitchSim s(b);
     s.restart(true, 0);
@@ -488,4 +488,114 @@ TEST(TrSwitchSim, AlternatingStretchesStillReplay) {
   const int64_t steps = s.steps, replayed = s.replayed;
   s.advance(&log, 400 * kMs);
   EXPECT_GT(double(s.replayed - replayed), 0.93 * double(s.steps - steps));
+}
+
+namespace {
+
+// One edge of a circuit: the pin level before it, the quantity (ring 1, the switch node; ring 2,
+// the load current) and the shares of its swing between which the edge is timed, the swing
+// ending at the settled other state or, for a tail that never settles within the half period,
+// at the fine run's value topUs after the edge. A share of 0 is the pin edge itself.
+struct EdgeCase {
+  const char *name;
+  TrMode mode;
+  std::function<void(TrBench &)> change;
+  bool from;
+  int ring;
+  double lo, hi;
+  double untilUs, fineStep;
+  double topUs = 0;
+};
+
+double quantity(const TrCircuit &c, int ring) { return ring == 1 ? c.volts(c.nSw) : c.loadCurrent(); }
+
+// The time between the shares lo and hi of the swing v0 → v1 along a trace, linear between
+// its points as the scope reads it.
+double edgeTime(const std::vector<double> &t, const std::vector<double> &v, double v0, double v1, double lo,
+                double hi) {
+  auto cross = [&](double share) -> double {
+    if (share == 0) return 0;
+    const double level = v0 + share * (v1 - v0);
+    for (size_t i = 1; i < v.size(); ++i) {
+      const double a = v[i - 1] - level, b = v[i] - level;
+      if ((a < 0) != (b < 0) || b == 0) return t[i - 1] + (t[i] - t[i - 1]) * a / (a - b);
+    }
+    return NAN;
+  };
+  return cross(hi) - cross(lo);
+}
+
+// The same circuit stepped at a fixed step h from the settled state, the pin switched at 0.
+struct Fine {
+  double edge = NAN, top = NAN;
+};
+Fine fineEdge(const EdgeCase &k, const TrBench &b, double h, double v1) {
+  TrCircuit c(b);
+  c.settle(k.from);
+  const double v0 = quantity(c, k.ring), pin = k.from ? 0.0 : 3.3;
+  std::vector<double> t{0}, v{v0};
+  const auto n = int64_t(std::llround(k.untilUs * 1e-6 / h));
+  for (int64_t i = 1; i <= n; ++i) {
+    if (!c.step(h, pin))
+      for (int j = 0; j < 8; ++j) c.step(h / 8, pin);
+    t.push_back(double(i) * h);
+    v.push_back(quantity(c, k.ring));
+  }
+  Fine f;
+  f.top = v.back();
+  f.edge = edgeTime(t, v, v0, std::isnan(v1) ? f.top : v1, k.lo, k.hi);
+  return f;
+}
+
+}  // namespace
+
+// The edges the adaptive step takes against the same equations stepped at a fixed fine step
+// (two of them, extrapolated to a zero step): within 2 %. Backward Euler at the adaptive step
+// made the pull-up rises 9 % long, the LED's turn-off tail 20 % and the standard MOSFET's
+// drain fall 13 %.
+TEST(TrSwitchSim, EdgesAgainstFineSteps) {
+  const EdgeCase cases[] = {
+      {"open drain 10 k rise", TrMode::openDrain, nullptr, true, 1, 0.1, 0.9, 20, 2e-9},
+      {"open drain 100 k rise", TrMode::openDrain, [](TrBench &b) { b.rPull = 100e3; }, true, 1, 0.1, 0.9, 200, 2e-8},
+      {"open drain 1 k rise", TrMode::openDrain, [](TrBench &b) { b.rPull = 1e3; }, true, 1, 0.1, 0.9, 5, 2e-10},
+      {"NPN Rb 100 k collector rise", TrMode::npnLed, [](TrBench &b) { b.rb = 100e3; }, true, 1, 0.1, 0.9, 150,
+       5e-9, 150},
+      {"NPN Rb 100 k over 500 us", TrMode::npnLed, [](TrBench &b) { b.rb = 100e3; }, true, 1, 0.1, 0.9, 500, 1e-8,
+       500},
+      {"standard MOSFET drain fall", TrMode::nmos, [](TrBench &b) { b.logicLevel = false; }, false, 1, 0.1, 0.9, 20,
+       1e-9},
+      {"MOSFET Rg 10 k drain fall", TrMode::nmos, [](TrBench &b) { b.rg = 10e3; }, false, 1, 0.1, 0.9, 200, 1e-8},
+      {"high side turn-off", TrMode::highSide, nullptr, true, 1, 0.1, 0.9, 200, 1e-8},
+      {"relay diode to 10 %", TrMode::relay, nullptr, true, 2, 0, 0.9, 4000, 5e-8},
+      {"relay diode to 1/e", TrMode::relay, nullptr, true, 2, 0, 1 - 1 / std::exp(1.0), 4000, 5e-8},
+      {"relay zener to 10 %", TrMode::relay, [](TrBench &b) { b.clamp = TrClamp::zener; }, true, 2, 0, 0.9, 2000,
+       2e-8},
+  };
+  for (const EdgeCase &k : cases) {
+    TrBench b = benchOf(k.mode, k.change);
+    double v1 = NAN;
+    if (k.topUs == 0) {
+      TrCircuit end(b);
+      end.settle(!k.from);
+      v1 = quantity(end, k.ring);
+    }
+    const Fine coarse = fineEdge(k, b, k.fineStep, v1), fine = fineEdge(k, b, k.fineStep / 2, v1);
+    // Backward Euler's error is first order in the step: the two runs extrapolate to zero.
+    const double want = 2 * fine.edge - coarse.edge;
+    ASSERT_NEAR(fine.edge, want, 0.002 * want) << k.name;
+    if (std::isnan(v1)) v1 = fine.top;
+
+    TrSwitchSim s(b);
+    s.restart(k.from, 0);
+    const double v0 = quantity(*s.circuit, k.ring);
+    EdgeLog log = edges({{kMs, !k.from}}, k.from);
+    s.advance(&log, kMs + k.untilUs * kUs);
+    std::vector<double> t, v;
+    const double scale = k.ring == 2 ? 100 : 1;  // the coil current × 100 Ω
+    for (const Sample &x : samples(s, k.ring, kMs, 1e300)) {
+      t.push_back((x.t - kMs) / 7.2e7);
+      v.push_back(x.v / scale);
+    }
+    EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, 0.02 * want) << k.name;
+  }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "analog/tr_switch.h"
 
 using namespace sandbox::tr_switch;
@@ -171,4 +175,36 @@ TEST(TrSwitchCircuit, SolveTable) {
   EXPECT_DOUBLE_EQ(out[1], 2);
   std::vector<double> s{1, 2, 2, 4}, sb{1, 2}, so(2);
   EXPECT_FALSE(solve(s, sb, so, 2));
+}
+
+// Given the point before the last, a step is BDF2: the pull-up's rise, once the gate is down
+// and stepped at steps that alternate between h and 1.5·h, converges with the square of the
+// step (halving it quarters the error), where backward Euler only halves it.
+TEST(TrSwitchCircuit, SecondOrderStepConverges) {
+  const TrBench b = benchOf(TrMode::openDrain);
+  auto outputAt1us = [&](double h, bool second) {
+    TrCircuit c(b);
+    c.settle(true);
+    // The gate falls within nanoseconds: the same fine steps for every run.
+    for (int i = 0; i < 200; ++i) c.step(0.5e-9, 0);
+    std::vector<double> before;
+    double t = 100e-9, last = 0;
+    for (int i = 0; t < 1e-6 * (1 - 1e-12); ++i) {
+      const double step = std::min(i % 2 ? 1.5 * h : h, 1e-6 - t);
+      const std::vector<double> now = c.c.x;
+      EXPECT_TRUE(second && !before.empty() ? c.step(step, 0, nullptr, before.data(), last) : c.step(step, 0));
+      before = now;
+      last = step;
+      t += step;
+    }
+    return c.volts(c.nSw);
+  };
+  // Backward Euler at a tiny step, extrapolated to a zero step.
+  const double exact = 2 * outputAt1us(1e-10, false) - outputAt1us(2e-10, false);
+  ASSERT_GT(exact, 2.5);
+  const double two = std::fabs(outputAt1us(40e-9, true) - exact), twoHalf = std::fabs(outputAt1us(20e-9, true) - exact);
+  const double one = std::fabs(outputAt1us(40e-9, false) - exact), oneHalf = std::fabs(outputAt1us(20e-9, false) - exact);
+  EXPECT_NEAR(two / twoHalf, 4, 0.8);
+  EXPECT_NEAR(one / oneHalf, 2, 0.2);
+  EXPECT_LT(two, one / 20);
 }

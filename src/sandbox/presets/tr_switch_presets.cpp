@@ -141,10 +141,10 @@ const ScopePresetMap &trSwitchPresets() {
         "driver\" on the panel");
     t["tr_od_shift"] = preset(
         1e-5, 0, 0, true, 1.65, kAuto, bench(TrMode::openDrain, {{0, 8, 2, 0.5}, {1, 201, 2, -3.5}}),
-        "CH1 — PA8 (3,3 В), CH2 — выход (5 В, инверсия). Подъём выхода ≈ 2,8 мкс (10–90 %), спад — доли мкс. Подтяжка 1 "
-        "кОм — быстрее, но 5 мА в открытом ключе; 100 кОм — фронт 28 мкс",
-        "CH1 — PA8 (3.3 V), CH2 — output (5 V, inverted). The output rise is ≈ 2.8 µs (10–90 %), the fall a fraction of "
-        "a µs. A 1 kΩ pull-up is faster but costs 5 mA while on; 100 kΩ gives a 28 µs edge");
+        "CH1 — PA8 (3,3 В), CH2 — выход (5 В, инверсия). Подъём выхода ≈ 2,5 мкс (10–90 %), спад — доли мкс. Подтяжка 1 "
+        "кОм — быстрее, но 5 мА в открытом ключе; 100 кОм — фронт 25 мкс",
+        "CH1 — PA8 (3.3 V), CH2 — output (5 V, inverted). The output rise is ≈ 2.5 µs (10–90 %), the fall a fraction of "
+        "a µs. A 1 kΩ pull-up is faster but costs 5 mA while on; 100 kΩ gives a 25 µs edge");
     return t;
   }();
   return m;
