@@ -108,8 +108,8 @@ std::string SandboxTrSwitchL10n::trLogic() const {
               "logic-level");
 }
 std::string SandboxTrSwitchL10n::trModel() const {
-  return t_.s("Модель: узловые уравнения, неявный Эйлер с переменным шагом (2 нс после фронта PA8). Приборы — типовые для класса, не конкретные марки. Ток на осциллографе — виртуальный шунт: напряжение I × R, схему не нагружает. Tj — оценка установившейся температуры при 25 °C вокруг",
-              "Model: nodal equations, implicit Euler with a variable step (2 ns after a PA8 edge). The devices are typical of their class, not specific parts. The current on the scope is a virtual shunt: the voltage I × R, it does not load the circuit. Tj is a steady-state estimate at 25 °C ambient");
+  return t_.s("Модель: узловые уравнения, неявный Эйлер (в цепях без катушки — BDF2) с переменным шагом (2 нс после фронта PA8). Приборы — типовые для класса, не конкретные марки. Ток на осциллографе — виртуальный шунт: напряжение I × R, схему не нагружает. Tj — оценка установившейся температуры при 25 °C вокруг",
+              "Model: nodal equations, implicit Euler (BDF2 in the circuits without a coil) with a variable step (2 ns after a PA8 edge). The devices are typical of their class, not specific parts. The current on the scope is a virtual shunt: the voltage I × R, it does not load the circuit. Tj is a steady-state estimate at 25 °C ambient");
 }
 std::string SandboxTrSwitchL10n::trMosType() const {
   return t_.s("МОП",
