@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -219,6 +220,7 @@ class AnalogBench : public ScopeNodes {
   void record(int64_t k);
 
   double sineAt(int64_t k);
+  double noiseAt(double t) const;
 
   std::vector<std::pair<int, double *>> rec_;
   LastRing lastRing_;  // forgotten on a restart
@@ -227,6 +229,8 @@ class AnalogBench : public ScopeNodes {
   // behind it (step k_, cos and sin of its phase, the turn of one step).
   double srcT_ = -1, srcV_ = 0;
   mutable size_t hfHint_ = 0;  // highFrac's last place in PA8's log
+  // noiseAt's last knot and the noise at it and the next.
+  mutable double noiseK_ = std::numeric_limits<double>::quiet_NaN(), noiseH0_ = 0, noiseH1_ = 0;
   bool sineSteps_ = false;
   int64_t sineK_ = -1;
   double cos_ = 1, sin_ = 0, turnC_ = 1, turnS_ = 0;
