@@ -166,6 +166,25 @@ class AnalogBench::Stepper {
     take();
   }
 
+  // The whole state after a step: every node's voltage, the histories and the sources.
+  size_t stateSize() const { return v_.size() + static_cast<size_t>(m_ + p_); }
+  void saveState(double *s) const {
+    std::copy(v_.begin(), v_.end(), s);
+    std::copy(w_.begin(), w_.begin() + m_ + p_, s + v_.size());
+  }
+  // The state s taken as the one after the step to t1, when the sources at t1 are s's
+  // (within PeriodCopy::kSame); false, and nothing changed, when they are not.
+  bool copyState(const double *s, double t1) {
+    if (!on_) return false;
+    const double *src = s + v_.size() + m_;
+    for (int q = 0; q < p_; ++q)
+      if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= PeriodCopy::kSame)) return false;
+    std::copy(s, s + v_.size(), v_.begin());
+    std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    if (op_) settle(v_.data());
+    return true;
+  }
+
   // Leaves the net as if it had made every step itself.
   void sync() {
     if (on_) give();
@@ -1134,6 +1153,16 @@ void AnalogBench::restart(double t) {
   passes += net->passes - p0;
   settling = false;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
+  // CH1 repeating every whole number of steps, with no noise on it: once the circuit
+  // repeats a period, the record copies it.
+  const double perSteps = T / dt;
+  const bool noisy = (mode == AnMode::comparator || mode == AnMode::schmitt) &&
+                     kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0;
+  const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
+                       !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 &&
+                       perSteps <= 32768;
+  copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
+  if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
   run(t);
@@ -1147,10 +1176,22 @@ void AnalogBench::run(double t) {
       srcV_ = sineAt(count);
       srcT_ = b;
     }
-    if (stepper_)
-      stepper_->step(a, b);
-    else
-      net->step(a, b);
+    if (copy_.copying() && stepper_->copyState(copy_.before(count), b)) {
+      stepper_->saveState(copy_.at(count));
+      ++copied;
+    } else {
+      // A source that stopped repeating (a setting the fingerprint leaves out): solved on
+      // from the last samples.
+      if (copy_.copying()) copy_.stop();
+      if (stepper_)
+        stepper_->step(a, b);
+      else
+        net->step(a, b);
+      if (copy_.per() > 0) {
+        stepper_->saveState(copy_.at(count));
+        copy_.solved(count);
+      }
+    }
     record(count);
     ++count;
     ++steps;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analog/last_ring.h"
+#include "analog/period_copy.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -129,8 +130,12 @@ class AnalogBench : public ScopeNodes {
   int64_t steps = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // Steps copied from the period before (counted in `steps` too).
+  int64_t copied = 0;
   // False: every step goes through TrNet::step (the tests compare the two ways).
   bool fastSteps = true;
+  // False: every sample is solved, none copied from the period before.
+  bool copyPeriods = true;
 
   AnGroup group() const;
   bool usesGen() const { return group() != AnGroup::pwm; }
@@ -225,6 +230,7 @@ class AnalogBench : public ScopeNodes {
   std::vector<std::pair<int, double *>> rec_;
   LastRing lastRing_;  // forgotten on a restart
   std::unique_ptr<Stepper> stepper_;
+  PeriodCopy copy_;
   // CH1's sine at the step times: the source's value at srcT_, and the rotating phasor
   // behind it (step k_, cos and sin of its phase, the turn of one step).
   double srcT_ = -1, srcV_ = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "analog/analog_bench.h"
 #include "board/board.h"
@@ -459,6 +461,67 @@ TEST(AnalogBench, KeptSolutionsMatchNewton) {
     }
     EXPECT_LT(worst, 1e-8) << id;
     EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << id;
+  }
+}
+
+// The op-amp near a rail solved by its input stage's current, and periods copied once the
+// circuit repeats, against the net's own Newton at every sample: comparators and triggers
+// with and without noise through many transitions, clipping, slewing (a restart every
+// frame) and an integrator pinned at a rail (which drifts: nothing to copy). Each record
+// within the solver's tolerance.
+TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    bool copies;
+  } cases[] = {
+      {"an_comp", [](AnalogBench &b, GenChannel &c) { b.noisei = 0, c.freq = 200; }, true},
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 200; }, false},
+      {"an_comp", [](AnalogBench &b, GenChannel &c) { b.noisei = 1, b.supply = 5, b.railToRail = false, c.freq = 300; },
+       false},
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) { b.noisei = 0, b.supply = 5, b.r2i = 0, c.freq = 200; },
+       true},
+      {"an_schmitt",
+       [](AnalogBench &b, GenChannel &c) { b.supply = 15, b.railToRail = false, b.r2i = 2, c.freq = 200; }, false},
+      {"an_clip", [](AnalogBench &, GenChannel &) {}, true},
+      {"an_slew", [](AnalogBench &, GenChannel &) {}, true},
+      {"an_integr_drift", [](AnalogBench &, GenChannel &) {}, false},
+  };
+  struct Rig {
+    SignalGen gen;
+    Scope scope;
+    Board board{gen, Stand::analog};
+    AnalogBench bench{gen};
+    Rig(const Case &k, bool fast) {
+      scopePresets().at(k.id).apply(scope, gen);
+      AnalogPreset::preset(bench, k.id);
+      k.setup(bench, gen.channels[0]);
+      bench.fastSteps = fast;
+      bench.copyPeriods = fast;
+      bench.attach(board, scope);
+    }
+  };
+  for (const Case &k : cases) {
+    Rig fast(k, true), slow(k, false);
+    const std::string what = std::string(k.id) + " at " + std::to_string(slow.gen.channels[0].freq) + " Hz";
+    double worst = 0;
+    for (int64_t t = 72000 * 10; t <= 72000 * 80; t += 16 * 72000 + 7) {
+      fast.bench.advance(t);
+      slow.bench.advance(t);
+      ASSERT_EQ(fast.bench.count, slow.bench.count) << what;
+      for (const auto &[pid, ring] : slow.bench.rings)
+        for (size_t i = 0; i < ring.size() && static_cast<int64_t>(i) < slow.bench.count; ++i)
+          worst = std::max(worst, std::fabs(ring[i] - fast.bench.rings.at(pid)[i]));
+    }
+    EXPECT_LT(worst, 1e-8) << what;
+    EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << what;
+    EXPECT_EQ(slow.bench.copied, 0) << what;
+    EXPECT_EQ(fast.bench.copied > 0, k.copies) << what;
+    const auto [up, down] = fast.bench.thresholds();
+    const auto [upN, downN] = slow.bench.thresholds();
+    ASSERT_EQ(up.has_value(), upN.has_value()) << what;
+    if (up) EXPECT_NEAR(*up, *upN, 1e-8) << what;
+    EXPECT_EQ(fast.bench.switchesPerPeriod(), slow.bench.switchesPerPeriod()) << what;
   }
 }
 
