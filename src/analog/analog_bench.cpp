@@ -1231,18 +1231,15 @@ double AnalogBench::recStart() const {
   return t0 + static_cast<double>(std::max<int64_t>(0, count - 32768)) * dt;
 }
 
-double AnalogBench::voltsAt(int id, double t) const {
+const double *AnalogBench::ringOf(int id) const {
   const std::vector<double> *ring = lastRing_.find(rings, id);
+  return ring ? ring->data() : nullptr;
+}
+
+double AnalogBench::voltsAt(int id, double t) const {
+  const double *ring = ringOf(id);
   if (!ring || count == 0) return 0;
-  const std::vector<double> &r = *ring;
-  auto s = [&r](int64_t j) { return r[static_cast<size_t>(j & 32767)]; };
-  const double x = (t - t0) / dt;
-  const int64_t lo = std::max<int64_t>(0, count - 32768);
-  if (!(x > static_cast<double>(lo))) return s(lo);
-  if (x >= static_cast<double>(count - 1)) return s(count - 1);
-  const double kf = std::floor(x);
-  const auto k = static_cast<int64_t>(kf);
-  return s(k) * (1 - (x - kf)) + s(k + 1) * (x - kf);
+  return sampleAt(ring, t);
 }
 
 void AnalogBench::pa8Full(Board &b, int64_t t) {

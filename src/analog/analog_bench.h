@@ -4,7 +4,10 @@
 // scope reads, with readouts by formula, from the record and in the frequency domain.
 #include <array>
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -225,6 +228,24 @@ class AnalogBench : public ScopeNodes {
   void record(int64_t k);
 
   double sineAt(int64_t k);
+  // Probe id's ring, or null.
+  const double *ringOf(int id) const;
+  // The record's value at t in a ring, as voltsAt reads it (count > 0).
+  double sampleAt(const double *ring, double t) const {
+    auto s = [ring](int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+    const double x = (t - t0) / dt;
+    const int64_t lo = std::max<int64_t>(0, count - 32768);
+    if (!(x > static_cast<double>(lo))) return s(lo);
+    if (x >= static_cast<double>(count - 1)) return s(count - 1);
+    // x > lo ≥ 0 here: truncation is floor.
+    const auto k = static_cast<int64_t>(x);
+    const auto kf = static_cast<double>(k);
+    return s(k) * (1 - (x - kf)) + s(k + 1) * (x - kf);
+  }
+  // The readouts' walk over a ring: f(last, now, t) at t = from + dt, from + 2·dt, … up to
+  // recEnd(), with the values there, wherever either could lie across one of the levels.
+  template <class F>
+  void walk(const double *ring, double from, std::initializer_list<double> levels, F &&f) const;
   double noiseAt(double t) const;
 
   std::vector<std::pair<int, double *>> rec_;
