@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <list>
 #include <numbers>
 
@@ -1158,9 +1157,9 @@ void AnalogBench::restart(double t) {
   const double perSteps = T / dt;
   const bool noisy = (mode == AnMode::comparator || mode == AnMode::schmitt) &&
                      kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0;
-  const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-                       !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 &&
-                       perSteps <= 32768;
+  const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont &&
+                       c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
+                       perSteps >= 1 && perSteps <= 32768;
   copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
