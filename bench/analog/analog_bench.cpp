@@ -1,6 +1,6 @@
 // The op-amp, filter and PWM-DAC bench per preset: one ×1 frame (16 ms of board time and
-// a 500-point sweep from the record), a restart of the LC circuit at its finest step,
-// and the cutoff and peak searches.
+// a 500-point sweep from the record), the record readouts of the comparator and the
+// trigger, a restart of the LC circuit at its finest step, and the cutoff and peak searches.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -70,6 +70,21 @@ void BM_AnalogFrame(benchmark::State &state) {
   state.SetLabel(id);
 }
 
+// The record readouts the panel refreshes each frame, on the comparator and the trigger:
+// thresholds, flips per period, the output's range and the gain.
+void BM_AnalogReadouts(benchmark::State &state) {
+  const std::string id = state.range(0) == 0 ? "an_comp" : "an_schmitt";
+  AnRig r(id);
+  r.bench.advance(72000 * 300);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(r.bench.thresholds());
+    benchmark::DoNotOptimize(r.bench.switchesPerPeriod());
+    benchmark::DoNotOptimize(r.bench.range(203, 0.005));
+    benchmark::DoNotOptimize(r.bench.signal());
+  }
+  state.SetLabel(id);
+}
+
 void BM_AnalogRestartLcFinest(benchmark::State &state) {
   AnRig r("an_lc_ring");
   r.bench.setFRi(0);  // 10 Ω
@@ -95,6 +110,7 @@ void BM_AnalogCutoffPeak(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_AnalogFrame)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogReadouts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogRestartLcFinest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogCutoffPeak)->Unit(benchmark::kMillisecond);
 

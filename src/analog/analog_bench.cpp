@@ -21,6 +21,11 @@ bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
 
 double frac(double y) { return y - std::floor(y); }
 
+// anNoise's value at knot n.
+double noiseKnot(double n) {
+  return frac(std::sin(12.9898 * n + 0.5) * 43758.5453) + frac(std::sin(78.233 * n + 1.5) * 43758.5453) - 1;
+}
+
 }  // namespace
 
 const char *anModeName(AnMode m) {
@@ -48,10 +53,19 @@ double AnBode::db() const { return 20 * std::log10(std::max(mag, 1e-12)); }
 double anNoise(double t) {
   const double x = t / 7200;
   const double k = std::floor(x);
-  auto h = [](double n) {
-    return frac(std::sin(12.9898 * n + 0.5) * 43758.5453) + frac(std::sin(78.233 * n + 1.5) * 43758.5453) - 1;
-  };
-  return h(k) * (1 - (x - k)) + h(k + 1) * (x - k);
+  return noiseKnot(k) * (1 - (x - k)) + noiseKnot(k + 1) * (x - k);
+}
+
+double AnalogBench::noiseAt(double t) const {
+  // anNoise with its two knots kept: a step is far shorter than the 100 µs between them.
+  const double x = t / 7200;
+  const double k = std::floor(x);
+  if (k != noiseK_) {
+    noiseH0_ = k == noiseK_ + 1 ? noiseH1_ : noiseKnot(k);
+    noiseH1_ = noiseKnot(k + 1);
+    noiseK_ = k;
+  }
+  return noiseH0_ * (1 - (x - k)) + noiseH1_ * (x - k);
 }
 
 AnalogBench::AnalogBench(SignalGen &g) : gen(g) {}
@@ -107,7 +121,8 @@ class AnalogBench::Stepper {
     S.p_ = static_cast<int>(S.fixNode_.size());
     S.cols_ = S.m_ + S.p_ + 1;
     S.colsK_ = S.cols_ + (S.op_ ? 1 : 0);
-    S.w_.assign(static_cast<size_t>(S.colsK_), 0.0);
+    // One slot more than the kept rows read: the output stage's voltage for curveStep.
+    S.w_.assign(static_cast<size_t>(S.colsK_ + 1), 0.0);
     S.w_[static_cast<size_t>(S.cols_ - 1)] = 1;
     S.v_ = net.v;
     S.vNew_ = net.v;
@@ -134,6 +149,11 @@ class AnalogBench::Stepper {
         finish(vn);
         return;
       }
+      if (op_ && curveStep(vn)) {
+        ++net_.passes;
+        finish(vn);
+        return;
+      }
       if (op_ && newton(vn)) {
         finish(vn);
         settle(vn);
@@ -145,6 +165,25 @@ class AnalogBench::Stepper {
     take();
   }
 
+  // The whole state after a step: every node's voltage, the histories and the sources.
+  size_t stateSize() const { return v_.size() + static_cast<size_t>(m_ + p_); }
+  void saveState(double *s) const {
+    std::copy(v_.begin(), v_.end(), s);
+    std::copy(w_.begin(), w_.begin() + m_ + p_, s + v_.size());
+  }
+  // The state s taken as the one after the step to t1, when the sources at t1 are s's
+  // (within PeriodCopy::kSame); false, and nothing changed, when they are not.
+  bool copyState(const double *s, double t1) {
+    if (!on_) return false;
+    const double *src = s + v_.size() + m_;
+    for (int q = 0; q < p_; ++q)
+      if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= PeriodCopy::kSame)) return false;
+    std::copy(s, s + v_.size(), v_.begin());
+    std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    if (op_) settle(v_.data());
+    return true;
+  }
+
   // Leaves the net as if it had made every step itself.
   void sync() {
     if (on_) give();
@@ -153,6 +192,8 @@ class AnalogBench::Stepper {
 
  private:
   static constexpr int kMaxUnk = 8;
+  // A stretch code whose output stage enters as its source voltage, one more column of w_.
+  static constexpr int kSat = 64;
   enum Kind { kBe, kTr, kInd };
   using El = tr_amp::El;
   struct Dy {
@@ -303,6 +344,120 @@ class AnalogBench::Stepper {
     }
     return false;
   }
+
+  // With the output stage near a rail (curved: outRegion −1) the op-amp's internal node
+  // sees nothing of the net but the input stage's current I: it is affine in the
+  // histories and I, and the output stage's source voltage S is a function of it. With S
+  // as one more input the rest is affine too, and the step comes down to one equation in
+  // I: I = imax · tanh(gm · (v[p] − v[n] + vos) / imax), v[p] − v[n] affine in I and S(I).
+  // Where the feedback through both is too weak to bend it back (its slope stays
+  // positive) it has one root, found by Newton inside [−imax, imax]; without feedback
+  // (a comparator) it is solved at once. A comparator or a Schmitt trigger spends nearly
+  // all its time here, pinned at a rail.
+  bool curveStep(double *vn) {
+    const tr_amp::OpAmp &o = *op_;
+    constexpr double imax = tr_amp::OpAmpModel::imax;
+    const double gm = o.model.gain / tr_amp::OpAmpModel::rInt;
+    double *w = w_.data();
+    const int c = colsK_ + 1;
+    const int mid = col_[static_cast<size_t>(o.mid)];
+    int rail = railOf(v_[static_cast<size_t>(o.mid)]);
+    for (int tries = 0; tries < 2; ++tries) {
+      const int code = kSat | rail << 3;
+      const Kept *k = curCode_ == code ? curKept_ : solution(code);
+      if (!k) return false;
+      curCode_ = code;
+      curKept_ = k;
+      const double *K = k->K.data(), *D = k->d.data();
+      // The internal node's row has nothing in S's column.
+      const double m0 = dot(K + mid * c, w, cols_), m1 = K[mid * c + cols_];
+      const double d0 = dot(D, w, cols_) + fixedD(vNew_.data()), dI = D[cols_], dS = D[colsK_];
+      if (!(gm * (std::max(dI, 0.0) + std::max(dS * m1, 0.0)) < 0.5)) return false;
+      double I, S, u;
+      if (dI == 0 && dS == 0) {
+        u = gm * (d0 + o.model.vos) / imax;
+        I = imax * tr_amp::opTanh(u);
+        S = outStage(m0 + m1 * I, nullptr);
+      } else {
+        double lo = -imax, hi = imax;
+        I = std::clamp(w[cols_], lo, hi);
+        bool done = false;
+        for (int it = 0; it < 60 && !done; ++it) {
+          double dSdw;
+          S = outStage(m0 + m1 * I, &dSdw);
+          u = gm * (d0 + dI * I + dS * S + o.model.vos) / imax;
+          const double T = tr_amp::opTanh(u);
+          const double g = I - imax * T;
+          if (g == 0) {
+            done = true;
+            break;
+          }
+          (g > 0 ? hi : lo) = I;
+          const double step = g / (1 - gm * (1 - T * T) * (dI + dS * dSdw * m1));
+          const double next = I - step;
+          if (!(next >= lo && next <= hi)) {
+            I = 0.5 * (lo + hi);
+            continue;
+          }
+          if (std::fabs(step) <= 1e-9 * imax) {
+            // What the last move leaves is of the order of its square, some 1e-20 A: S and
+            // u follow on their tangent.
+            S -= dSdw * m1 * step;
+            u -= gm * (dI + dS * dSdw * m1) * step / imax;
+            done = true;
+          }
+          I = next;
+        }
+        if (!done) return false;
+      }
+      const double wm = m0 + m1 * I;
+      if (const int now = railOf(wm); now != rail) {
+        rail = now;
+        continue;
+      }
+      w[cols_] = I;
+      w[colsK_] = S;
+      const int *unk = net_.unk.data();
+      bool ok = true;
+      for (int i = 0; i < n_; ++i) {
+        const double sum = dot(K + i * c, w, c);
+        ok = ok && std::fabs(sum) < 1e4;
+        vn[unk[i]] = sum;
+      }
+      if (!ok || railOf(vn[o.mid]) != rail) return false;
+      code_ = o.outRegion(vn);
+      du_ = u - u_;
+      u_ = u;
+      return true;
+    }
+    return false;
+  }
+
+  // OpAmp::eval's output stage at internal voltage wm, with its slope.
+  double outStage(double wm, double *slope) const {
+    const tr_amp::OpAmp &o = *op_;
+    const double zh = (wm - o.hi) / 0.03, zl = (o.lo - wm) / 0.03;
+    // Softplus and its slope from one exp.
+    double sig[2];
+    auto sp = [&sig](double z, int i) {
+      if (z > 30) {
+        sig[i] = 1;
+        return z;
+      }
+      if (z < -30) {
+        sig[i] = 0;
+        return 0.0;
+      }
+      const double e = std::exp(z);
+      sig[i] = e / (1 + e);
+      return std::log1p(e);
+    };
+    const double v = wm - 0.03 * sp(zh, 0) + 0.03 * sp(zl, 1);
+    if (slope) *slope = 1 - sig[0] - sig[1];
+    return v;
+  }
+
+  int railOf(double w) const { return w > op_->hi + 0.05 ? 1 : w < op_->lo - 0.05 ? 2 : 0; }
 
   // After a step by Newton: the output stage's stretch and the input stage's variable.
   void settle(const double *vn) {
@@ -463,7 +618,7 @@ class AnalogBench::Stepper {
   // stage in its stretch r (outRegion) and its input stage a current w[cols_], or without
   // the op-amp for r < 0: G is n × n, B n × colsK_ over w_.
   void equations(int r, std::vector<double> &g, std::vector<double> &b) const {
-    const int n = n_, c = colsK_;
+    const int n = n_, c = stride(r);
     g.assign(static_cast<size_t>(n * n), 0.0);
     b.assign(static_cast<size_t>(n * c), 0.0);
     // An entry of the whole Jacobian (row node d, column node e); fixed columns go to B.
@@ -514,7 +669,7 @@ class AnalogBench::Stepper {
       const tr_amp::OpAmp &o = *op_;
       const int one = cols_ - 1;
       term(o.mid, cols_, -1);
-      const int rail = r >> 3;
+      const int rail = (r >> 3) & 3;
       if (rail == 1) {
         jac(o.mid, o.mid, 0.01);
         term(o.mid, one, -0.01 * (o.hi + 0.05));
@@ -522,11 +677,15 @@ class AnalogBench::Stepper {
         jac(o.mid, o.mid, 0.01);
         term(o.mid, one, 0.01 * (0.05 - o.lo));
       }
-      const double H = (r & 2) ? 1.0 : 0.0, L = (r & 4) ? 1.0 : 0.0;
       const double gOut = 1 / o.model.rOut;
       jac(o.out, o.out, gOut);
-      jac(o.out, o.mid, -gOut * (1 - H - L));
-      term(o.out, one, -gOut * (o.hi * H + o.lo * L));
+      if (r & kSat) {
+        term(o.out, colsK_, -gOut);
+      } else {
+        const double H = (r & 2) ? 1.0 : 0.0, L = (r & 4) ? 1.0 : 0.0;
+        jac(o.out, o.mid, -gOut * (1 - H - L));
+        term(o.out, one, -gOut * (o.hi * H + o.lo * L));
+      }
     }
     for (int i = 0; i < n; ++i) g[static_cast<size_t>(i * n + i)] += 1e-12;
   }
@@ -536,7 +695,7 @@ class AnalogBench::Stepper {
   const Kept *solution(int r) {
     for (const Kept &k : kept_)
       if (k.r == r) return k.K.empty() ? nullptr : &k;
-    const int n = n_, c = colsK_;
+    const int n = n_, c = stride(r);
     std::vector<double> g, b;
     equations(r, g, b);
     // Gauss–Jordan with partial pivoting over [g | b].
@@ -580,6 +739,9 @@ class AnalogBench::Stepper {
     return &kept;
   }
 
+  // The width of a kept solution's rows: a curveStep code has the output stage's column.
+  int stride(int r) const { return r >= 0 && (r & kSat) ? colsK_ + 1 : colsK_; }
+
   int fixOf(int node) const {
     for (size_t q = 0; q < fixNode_.size(); ++q)
       if (fixNode_[q] == node) return static_cast<int>(q);
@@ -604,6 +766,8 @@ class AnalogBench::Stepper {
   const Kept *kCur_ = nullptr;
   int code_ = -1;              // the op-amp's output stretch at the last step
   double u_ = 0, du_ = 0;      // and its input stage's variable, with its last change
+  int curCode_ = -1;  // curveStep's last solution
+  const Kept *curKept_ = nullptr;
   bool on_ = false;  // the histories live here rather than in the elements
 };
 
@@ -718,7 +882,7 @@ double AnalogBench::srcAt(double t) const {
   else
     v = c.on ? c.openVolts(t) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
-  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling) v += amp * anNoise(t);
+  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling) v += amp * noiseAt(t);
   return v;
 }
 
@@ -988,6 +1152,16 @@ void AnalogBench::restart(double t) {
   passes += net->passes - p0;
   settling = false;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
+  // CH1 repeating every whole number of steps, with no noise on it: once the circuit
+  // repeats a period, the record copies it.
+  const double perSteps = T / dt;
+  const bool noisy = (mode == AnMode::comparator || mode == AnMode::schmitt) &&
+                     kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0;
+  const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont &&
+                       c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
+                       perSteps >= 1 && perSteps <= 32768;
+  copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
+  if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
   run(t);
@@ -1001,10 +1175,22 @@ void AnalogBench::run(double t) {
       srcV_ = sineAt(count);
       srcT_ = b;
     }
-    if (stepper_)
-      stepper_->step(a, b);
-    else
-      net->step(a, b);
+    if (copy_.copying() && stepper_->copyState(copy_.before(count), b)) {
+      stepper_->saveState(copy_.at(count));
+      ++copied;
+    } else {
+      // A source that stopped repeating (a setting the fingerprint leaves out): solved on
+      // from the last samples.
+      if (copy_.copying()) copy_.stop();
+      if (stepper_)
+        stepper_->step(a, b);
+      else
+        net->step(a, b);
+      if (copy_.per() > 0) {
+        stepper_->saveState(copy_.at(count));
+        copy_.solved(count);
+      }
+    }
     record(count);
     ++count;
     ++steps;
@@ -1044,18 +1230,15 @@ double AnalogBench::recStart() const {
   return t0 + static_cast<double>(std::max<int64_t>(0, count - 32768)) * dt;
 }
 
-double AnalogBench::voltsAt(int id, double t) const {
+const double *AnalogBench::ringOf(int id) const {
   const std::vector<double> *ring = lastRing_.find(rings, id);
+  return ring ? ring->data() : nullptr;
+}
+
+double AnalogBench::voltsAt(int id, double t) const {
+  const double *ring = ringOf(id);
   if (!ring || count == 0) return 0;
-  const std::vector<double> &r = *ring;
-  auto s = [&r](int64_t j) { return r[static_cast<size_t>(j & 32767)]; };
-  const double x = (t - t0) / dt;
-  const int64_t lo = std::max<int64_t>(0, count - 32768);
-  if (!(x > static_cast<double>(lo))) return s(lo);
-  if (x >= static_cast<double>(count - 1)) return s(count - 1);
-  const double kf = std::floor(x);
-  const auto k = static_cast<int64_t>(kf);
-  return s(k) * (1 - (x - kf)) + s(k + 1) * (x - kf);
+  return sampleAt(ring, t);
 }
 
 void AnalogBench::pa8Full(Board &b, int64_t t) {

@@ -4,7 +4,11 @@
 // scope reads, with readouts by formula, from the record and in the frequency domain.
 #include <array>
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "analog/last_ring.h"
+#include "analog/period_copy.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -128,8 +133,12 @@ class AnalogBench : public ScopeNodes {
   int64_t steps = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // Steps copied from the period before (counted in `steps` too).
+  int64_t copied = 0;
   // False: every step goes through TrNet::step (the tests compare the two ways).
   bool fastSteps = true;
+  // False: every sample is solved, none copied from the period before.
+  bool copyPeriods = true;
 
   AnGroup group() const;
   bool usesGen() const { return group() != AnGroup::pwm; }
@@ -219,14 +228,36 @@ class AnalogBench : public ScopeNodes {
   void record(int64_t k);
 
   double sineAt(int64_t k);
+  // Probe id's ring, or null.
+  const double *ringOf(int id) const;
+  // The record's value at t in a ring, as voltsAt reads it (count > 0).
+  double sampleAt(const double *ring, double t) const {
+    auto s = [ring](int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+    const double x = (t - t0) / dt;
+    const int64_t lo = std::max<int64_t>(0, count - 32768);
+    if (!(x > static_cast<double>(lo))) return s(lo);
+    if (x >= static_cast<double>(count - 1)) return s(count - 1);
+    // x > lo ≥ 0 here: truncation is floor.
+    const auto k = static_cast<int64_t>(x);
+    const auto kf = static_cast<double>(k);
+    return s(k) * (1 - (x - kf)) + s(k + 1) * (x - kf);
+  }
+  // The readouts' walk over a ring: f(last, now, t) at t = from + dt, from + 2·dt, … up to
+  // recEnd(), with the values there, wherever either could lie across one of the levels.
+  template <class F>
+  void walk(const double *ring, double from, std::initializer_list<double> levels, F &&f) const;
+  double noiseAt(double t) const;
 
   std::vector<std::pair<int, double *>> rec_;
   LastRing lastRing_;  // forgotten on a restart
   std::unique_ptr<Stepper> stepper_;
+  PeriodCopy copy_;
   // CH1's sine at the step times: the source's value at srcT_, and the rotating phasor
   // behind it (step k_, cos and sin of its phase, the turn of one step).
   double srcT_ = -1, srcV_ = 0;
   mutable size_t hfHint_ = 0;  // highFrac's last place in PA8's log
+  // noiseAt's last knot and the noise at it and the next.
+  mutable double noiseK_ = std::numeric_limits<double>::quiet_NaN(), noiseH0_ = 0, noiseH1_ = 0;
   bool sineSteps_ = false;
   int64_t sineK_ = -1;
   double cos_ = 1, sin_ = 0, turnC_ = 1, turnS_ = 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 #include "analog/analog_bench.h"
@@ -229,14 +230,93 @@ AnSignal AnalogBench::signal() const {
   return s;
 }
 
+template <class F>
+void AnalogBench::walk(const double *ring, double from, std::initializer_list<double> levels, F &&f) const {
+  const double E = recEnd();
+  // The sum t = from + j·dt strays from its exact value by less than a quarter step while
+  // the steps times the spacing of doubles near E stay below that: then t lies between
+  // samples j0 + j − 1 and j0 + j + 2, and the last t between j0 + j − 2 and j0 + j + 1.
+  // Where those six samples lie surely on one side of each level, so do both values (an
+  // interpolation lies between its samples, within rounding): nothing crosses there and
+  // the values are not taken.
+  const double far = std::fabs(E) + std::fabs(from);
+  if (!(((E - from) / dt + 2) * (std::nextafter(far, INFINITY) - far) < dt / 4)) {
+    double last = sampleAt(ring, from);
+    for (double t = from + dt; t <= E; t += dt) {
+      const double v = sampleAt(ring, t);
+      f(last, v, t);
+      last = v;
+    }
+    return;
+  }
+  // Whole ticks and a whole step add up exactly: t is from + j·dt, and a stretch where
+  // nothing crosses is passed at once.
+  const bool exact = dt == std::floor(dt) && from == std::floor(from) && far + dt < 0x1p52;
+  // Each sample's side of every level (two bits a level: 01 surely above, 10 surely below;
+  // 0 for the whole sample where it is too close to one to tell), and the run of samples
+  // on the same sides that ends at the newest one looked at.
+  const int64_t first = std::max<int64_t>(0, count - 32768), lastK = count - 1;
+  auto sideOf = [&](int64_t i) {
+    const double v = ring[static_cast<size_t>(i & 32767)];
+    unsigned code = 0, shift = 0;
+    for (const double L : levels) {
+      const double e = 1e-12 * (1 + std::fabs(v) + std::fabs(L));
+      const unsigned c = v >= L + e ? 1 : v <= L - e ? 2 : 0;
+      if (c == 0) return 0u;
+      code |= c << shift;
+      shift += 2;
+    }
+    return code;
+  };
+  const auto j0 = static_cast<int64_t>(std::floor((from - t0) / dt));
+  int64_t next = std::clamp<int64_t>(j0 - 1, first, lastK), runStart = next;
+  unsigned runSide = 0;
+  auto settled = [&](int64_t c) {
+    const int64_t a = std::clamp<int64_t>(c - 2, first, lastK), b = std::clamp<int64_t>(c + 2, first, lastK);
+    for (; next <= b; ++next) {
+      const unsigned sd = sideOf(next);
+      if (sd == 0 || sd != runSide) runStart = sd == 0 ? next + 1 : next;
+      runSide = sd;
+    }
+    return runStart <= a;
+  };
+  double last = 0, lastT = from, t = from + dt;
+  bool haveLast = false;
+  for (int64_t j = 1; t <= E;) {
+    if (!settled(j0 + j)) {
+      if (!haveLast) last = sampleAt(ring, lastT);
+      const double v = sampleAt(ring, t);
+      f(last, v, t);
+      last = v;
+      haveLast = true;
+    } else if (exact) {
+      // The run goes on as far as its samples stay on their sides; every t whose six
+      // samples lie in it is passed.
+      while (next <= lastK && sideOf(next) == runSide) ++next;
+      const int64_t to = next > lastK ? std::numeric_limits<int64_t>::max() / 2 : next - 1;
+      haveLast = false;
+      j = std::max(j + 1, to - 1 - j0);
+      lastT = from + static_cast<double>(j - 1) * dt;
+      t = from + static_cast<double>(j) * dt;
+      continue;
+    } else {
+      haveLast = false;
+    }
+    lastT = t;
+    ++j;
+    t = exact ? from + static_cast<double>(j) * dt : t + dt;
+  }
+}
+
 std::pair<double, double> AnalogBench::range(int id, double seconds) const {
   double hi = -1e9, lo = 1e9;
   if (count == 0) return {hi, lo};
   const double E = recEnd();
   const double from = std::max(recStart(), E - seconds * kTicks);
   const double stride = std::max(dt, (E - from) / 20000);
+  const double *ring = ringOf(id);
   for (double t = from; t <= E; t += stride) {
-    const double v = voltsAt(id, t);
+    const double v = ring ? sampleAt(ring, t) : 0.0;
     hi = std::max(hi, v);
     lo = std::min(lo, v);
   }
@@ -279,9 +359,9 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds(
   const double up = lo + m, down = hi - m;
   double upSum = 0, downSum = 0;
   int ups = 0, downs = 0;
-  double prev = voltsAt(203, from);
-  for (double t = from + dt; t <= E; t += dt) {
-    const double v = voltsAt(203, t);
+  const double *out = ringOf(203);
+  if (!out) return {};
+  walk(out, from, {up, down}, [&](double prev, double v, double t) {
     if (prev < up && v >= up) {
       upSum += voltsAt(200, t);
       ++ups;
@@ -290,8 +370,7 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds(
       downSum += voltsAt(200, t);
       ++downs;
     }
-    prev = v;
-  }
+  });
   std::pair<std::optional<double>, std::optional<double>> r;
   if (ups) r.first = upSum / ups;
   if (downs) r.second = downSum / downs;
@@ -304,12 +383,11 @@ int AnalogBench::switchesPerPeriod() const {
   const double E = recEnd();
   const double start = std::max(recStart(), E - c.periodT());
   int n = 0;
-  bool prevPos = voltsAt(203, start) > 0;
-  for (double t = start + dt; t <= E; t += dt) {
-    const bool pos = voltsAt(203, t) > 0;
-    if (pos && !prevPos) ++n;
-    prevPos = pos;
-  }
+  const double *out = ringOf(203);
+  if (!out) return 0;
+  walk(out, start, {0.0}, [&n](double prev, double v, double) {
+    if (v > 0 && !(prev > 0)) ++n;
+  });
   return n;
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "analog/analog_bench.h"
 #include "board/board.h"
@@ -460,6 +463,156 @@ TEST(AnalogBench, KeptSolutionsMatchNewton) {
     EXPECT_LT(worst, 1e-8) << id;
     EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << id;
   }
+}
+
+// The op-amp near a rail solved by its input stage's current, and periods copied once the
+// circuit repeats, against the net's own Newton at every sample: comparators and triggers
+// with and without noise through many transitions, clipping, slewing (a restart every
+// frame) and an integrator pinned at a rail (which drifts: nothing to copy). Each record
+// within the solver's tolerance.
+TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    bool copies;
+  } cases[] = {
+      {"an_comp", [](AnalogBench &b, GenChannel &c) { b.noisei = 0, c.freq = 200; }, true},
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 200; }, false},
+      {"an_comp", [](AnalogBench &b, GenChannel &c) { b.noisei = 1, b.supply = 5, b.railToRail = false, c.freq = 300; },
+       false},
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) { b.noisei = 0, b.supply = 5, b.r2i = 0, c.freq = 200; },
+       true},
+      {"an_schmitt",
+       [](AnalogBench &b, GenChannel &c) { b.supply = 15, b.railToRail = false, b.r2i = 2, c.freq = 200; }, false},
+      {"an_clip", [](AnalogBench &, GenChannel &) {}, true},
+      {"an_slew", [](AnalogBench &, GenChannel &) {}, true},
+      {"an_integr_drift", [](AnalogBench &, GenChannel &) {}, false},
+  };
+  struct Rig {
+    SignalGen gen;
+    Scope scope;
+    Board board{gen, Stand::analog};
+    AnalogBench bench{gen};
+    Rig(const Case &k, bool fast) {
+      scopePresets().at(k.id).apply(scope, gen);
+      AnalogPreset::preset(bench, k.id);
+      k.setup(bench, gen.channels[0]);
+      bench.fastSteps = fast;
+      bench.copyPeriods = fast;
+      bench.attach(board, scope);
+    }
+  };
+  for (const Case &k : cases) {
+    Rig fast(k, true), slow(k, false);
+    const std::string what = std::string(k.id) + " at " + std::to_string(slow.gen.channels[0].freq) + " Hz";
+    double worst = 0;
+    for (int64_t t = 72000 * 10; t <= 72000 * 80; t += 16 * 72000 + 7) {
+      fast.bench.advance(t);
+      slow.bench.advance(t);
+      ASSERT_EQ(fast.bench.count, slow.bench.count) << what;
+      for (const auto &[pid, ring] : slow.bench.rings)
+        for (size_t i = 0; i < ring.size() && static_cast<int64_t>(i) < slow.bench.count; ++i)
+          worst = std::max(worst, std::fabs(ring[i] - fast.bench.rings.at(pid)[i]));
+    }
+    EXPECT_LT(worst, 1e-8) << what;
+    EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << what;
+    EXPECT_EQ(slow.bench.copied, 0) << what;
+    EXPECT_EQ(fast.bench.copied > 0, k.copies) << what;
+    const auto [up, down] = fast.bench.thresholds();
+    const auto [upN, downN] = slow.bench.thresholds();
+    ASSERT_EQ(up.has_value(), upN.has_value()) << what;
+    if (up) {
+      EXPECT_NEAR(*up, *upN, 1e-8) << what;
+    }
+    EXPECT_EQ(fast.bench.switchesPerPeriod(), slow.bench.switchesPerPeriod()) << what;
+  }
+}
+
+// The thresholds and flips per period pass over the stretches where the output stays
+// clear of their levels; they must be what a scan of every step through voltsAt finds,
+// to the last bit: on comparator and trigger records (whole and fractional steps, periods
+// on and off the steps' grid) and on a made-up record with samples exactly at the levels.
+TEST(AnalogBench, ReadoutsSkipOnlyWhereNothingCrosses) {
+  auto scanned = [](const AnalogBench &b) {
+    std::pair<std::optional<double>, std::optional<double>> th;
+    int flips = 0;
+    const GenChannel &c = b.gen.channels[0];
+    const double E = b.recEnd(), S = b.recStart(), T = b.periodT();
+    const double from = c.on && E - S > 2 * T ? S + T : S;
+    const auto [hi, lo] = b.range(203, (E - from) / 72e6);
+    if (hi - lo >= 1) {
+      const double up = lo + 0.02 * (hi - lo), down = hi - 0.02 * (hi - lo);
+      double upSum = 0, downSum = 0;
+      int ups = 0, downs = 0;
+      double prev = b.voltsAt(203, from);
+      for (double t = from + b.dt; t <= E; t += b.dt) {
+        const double v = b.voltsAt(203, t);
+        if (prev < up && v >= up) upSum += b.voltsAt(200, t), ++ups;
+        if (prev > down && v <= down) downSum += b.voltsAt(200, t), ++downs;
+        prev = v;
+      }
+      if (ups) th.first = upSum / ups;
+      if (downs) th.second = downSum / downs;
+    }
+    const double start = std::max(S, E - c.periodT());
+    bool prevPos = b.voltsAt(203, start) > 0;
+    for (double t = start + b.dt; t <= E; t += b.dt) {
+      const bool pos = b.voltsAt(203, t) > 0;
+      if (pos && !prevPos) ++flips;
+      prevPos = pos;
+    }
+    return std::make_pair(th, flips);
+  };
+  struct Case {
+    const char *id;
+    double freq;
+    int noisei;
+  } cases[] = {{"an_comp", 20, 2},     {"an_comp", 30, 2},      {"an_comp", 7000, 2}, {"an_comp", 50, 0},
+               {"an_schmitt", 50, 2}, {"an_schmitt", 30, 0},   {"an_schmitt", 3300, 1}, {"an_clip", 1000, 0}};
+  for (const Case &k : cases) {
+    SignalGen g;
+    Scope sc;
+    Board board(g, Stand::analog);
+    AnalogBench b(g);
+    scopePresets().at(k.id).apply(sc, g);
+    AnalogPreset::preset(b, k.id);
+    b.noisei = k.noisei;
+    g.channels[0].freq = k.freq;
+    b.attach(board, sc);
+    const std::string what = std::string(k.id) + " at " + std::to_string(k.freq) + " Hz";
+    for (int64_t t = 72000 * 200; t <= 72000 * 260; t += 16 * 72000 + 13) {
+      b.advance(t);
+      const auto [th, flips] = scanned(b);
+      EXPECT_EQ(b.thresholds(), th) << what;
+      EXPECT_EQ(b.switchesPerPeriod(), flips) << what;
+    }
+  }
+  // A made-up record: plateaus at ±10 V, samples exactly at the thresholds' levels
+  // (−9.6 and 9.6 V) and at 0 V, and noise around each.
+  SignalGen g;
+  sine(g, 1000, 1);
+  Scope sc;
+  Board board(g, Stand::analog);
+  AnalogBench b(g);
+  b.mode = AnMode::comparator;
+  b.attach(board, sc);
+  for (int64_t t = 72000 * 100; t <= 72000 * 200; t += 16 * 72000) b.advance(t);
+  ASSERT_GE(b.count, 32768);
+  std::vector<double> &out = b.rings.at(203);
+  const double levels[] = {-9.6, 9.6, 0.0};
+  uint32_t seed = 1;
+  auto rnd = [&seed] { return (seed = seed * 1664525 + 1013904223) / 4294967296.0; };
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double x = rnd();
+    const size_t block = i / 700 % 6;
+    out[i] = block < 2 ? 10.0 : block < 4 ? -10.0 : levels[i / 7 % 3] + (x < 0.5 ? 0.0 : (x - 0.75) * 1e-11);
+    if (x < 0.01) out[i] = -out[i];
+  }
+  out[100] = 10, out[101] = -10;  // the full swing, whatever the draw
+  const auto [th, flips] = scanned(b);
+  EXPECT_EQ(b.thresholds(), th);
+  EXPECT_EQ(b.switchesPerPeriod(), flips);
+  EXPECT_GT(flips, 0);
 }
 
 // PA8's high share is found from the last place in its log: moving on, jumping back, and
