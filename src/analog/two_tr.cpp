@@ -413,6 +413,7 @@ void TwoTr::restart(double t) {
   for (size_t i = 0; i < n; ++i) vBefore_[i] = net->v[static_cast<size_t>(net->unk[i])];
   slope_.assign(n, 0.0);
   slopePrev_.assign(n, 0.0);
+  cyc_ = {};
   per_ = repeatSteps();
   calm_ = 0;
   copying_ = false;
@@ -625,7 +626,13 @@ void TwoTr::recordBetween(int64_t k) {
 
 void TwoTr::run(double t) {
   const int64_t before = net->passes, upBefore = net->givenUp;
+  const bool cycles = mode == TwoTrMode::astable && replay && rec_.size() == cyc_.at.size();
   while (t0 + static_cast<double>(count) * dt <= t) {
+    if (cycles && count - 1 > cyc_.scanned) notePhase(count - 1);
+    if (cyc_.on) {
+      replayTo(t);
+      break;
+    }
     if (count <= solved_) {
       // A sample inside the last long step.
       recordBetween(count);
@@ -684,6 +691,75 @@ void TwoTr::run(double t) {
   }
   passes += net->passes - before;
   stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TwoTr::notePhase(int64_t k) {
+  cyc_.scanned = k;
+  auto at = [](const double *ring, int64_t i) { return ring[static_cast<size_t>(i & (kRing - 1))]; };
+  const double th = -astVcc / 2;
+  const double *b1 = rings[206].data();
+  const double a = at(b1, k - 1), b = at(b1, k);
+  if (!(a < th && th <= b)) return;
+  const double f = (th - a) / (b - a);
+  const double x = static_cast<double>(k - 1) + f;
+  std::array<double, 4> now{};
+  for (size_t j = 0; j < now.size(); ++j) {
+    const double *r = rec_[j].second;
+    now[j] = at(r, k - 1) + (at(r, k) - at(r, k - 1)) * f;
+  }
+  std::vector<double> &xs = cyc_.xs;
+  bool same = !xs.empty();
+  for (size_t j = 0; j < now.size() && same; ++j) same = std::fabs(now[j] - cyc_.at[j]) <= kSameCycle;
+  if (same && xs.size() >= 2) {
+    const double last = xs.back() - xs[xs.size() - 2];
+    same = std::fabs(x - xs.back() - last) <= kSameLength;
+  }
+  if (!same) xs.clear();
+  xs.push_back(x);
+  cyc_.at = now;
+  const size_t n = xs.size() - 1;
+  if (n < kFewestCycles) return;
+  // The mean length is off by about the lengths' spread over their count: more cycles
+  // are stepped while that is above 1e-5 of a cycle.
+  double lo = xs[1] - xs[0], hi = lo;
+  for (size_t i = 2; i <= n; ++i) {
+    lo = std::min(lo, xs[i] - xs[i - 1]);
+    hi = std::max(hi, xs[i] - xs[i - 1]);
+  }
+  const double len = (x - xs.front()) / static_cast<double>(n);
+  if (hi - lo > 1e-5 * len * static_cast<double>(n) && n < kMostCycles) return;
+  // The stored cycle is the record's stretch [x − len, x), its samples from the one at or
+  // before its start to the one after its end (sample k).
+  cyc_.len = len;
+  cyc_.end = x;
+  cyc_.first = static_cast<int64_t>(std::floor(x - len));
+  cyc_.buf.assign(rec_.size(), {});
+  for (size_t j = 0; j < rec_.size(); ++j)
+    for (int64_t i = cyc_.first; i <= k; ++i) cyc_.buf[j].push_back(at(rec_[j].second, i));
+  cyc_.on = true;
+}
+
+void TwoTr::replayTo(double t) {
+  // Sample k stands at p = k − m·len in the stored cycle, m the whole cycles after its end
+  // plus one; the stored samples are read between them, so an edge keeps its place within
+  // a sample and the cycles follow each other at exactly len.
+  const auto last = static_cast<int64_t>(cyc_.buf.front().size()) - 2;
+  while (t0 + static_cast<double>(count) * dt <= t) {
+    const double k = static_cast<double>(count);
+    const double p = k - (std::floor((k - cyc_.end) / cyc_.len) + 1) * cyc_.len;
+    const double fl = std::floor(p);
+    const int64_t i = std::clamp(static_cast<int64_t>(fl) - cyc_.first, int64_t{0}, last);
+    const double f = std::clamp(p - static_cast<double>(i + cyc_.first), 0.0, 1.0);
+    const auto slot = static_cast<size_t>(count & (kRing - 1));
+    for (size_t j = 0; j < rec_.size(); ++j) {
+      const double *b = &cyc_.buf[j][static_cast<size_t>(i)];
+      rec_[j].second[slot] = b[0] + (b[1] - b[0]) * f;
+    }
+    ++count;
+    ++steps;
+    ++copied;
+  }
+  solved_ = count - 1;
 }
 
 void TwoTr::record(int64_t k) {

@@ -135,6 +135,12 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   int64_t passes = 0;
   int64_t restarts = 0;
 
+  // The astable repeats its settled cycle instead of stepping it (off: every sample is
+  // stepped, as a reference for the copy). Set before a restart; a copy under way goes on.
+  bool replay = true;
+  // Whether the astable's record is being carried on from its stored cycle.
+  bool replaying() const { return cyc_.on; }
+
   const TwoTrCfg &cfg() const { return *this; }
   void defaults();
   bool changed() {
@@ -291,6 +297,33 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // The solution at source value s on the map's own net, from start.
   bool solveAt(double s, const std::vector<double> &start);
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
+  // The astable's settled cycle. It runs by itself, so once it repeats, the rest of the run
+  // is that cycle again, until a restart. Its phase point is B1 rising through −Vcc/2, in
+  // the slow part of the waveform, read from the record at a fraction of a sample. The
+  // stepped cycles never repeat exactly (the sample grid slides along the cycle, moving
+  // the nodes by up to about 5e-4 V and a cycle's length by a few hundredths of a sample;
+  // at some settings the step control also alternates between two lengths 0.6 samples
+  // apart), so cycles agree within that noise, and the length is the mean of several.
+  struct Cycle {
+    int64_t scanned = 0;      // the last sample looked at for the phase point
+    std::vector<double> xs;   // the phase points of the cycles in a row that agree
+    std::array<double, 4> at{};  // the nodes at the last phase point
+    bool on = false;
+    double len = 0, end = 0;  // samples a cycle; the phase point that ends the stored cycle
+    int64_t first = 0;        // the sample of buf's first entry
+    std::vector<std::vector<double>> buf;  // per recorded probe, as rec_
+  } cyc_;
+  // Cycles in a row agree when their nodes at the phase point are this close (volts) and
+  // their lengths (samples); the copy starts after kFewestCycles of them once their mean
+  // length is known to about 1e-5, or after kMostCycles.
+  static constexpr double kSameCycle = 1e-3;
+  static constexpr double kSameLength = 0.2;
+  static constexpr size_t kFewestCycles = 4, kMostCycles = 24;
+  // Sample k is final: a phase point between it and the one before starts the copy once
+  // enough cycles agree.
+  void notePhase(int64_t k);
+  // The samples due by t from the stored cycle, each read at its place in the cycle.
+  void replayTo(double t);
 };
 
 // The two-transistor setups of the examples, applied after the defaults.

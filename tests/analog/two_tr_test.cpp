@@ -499,3 +499,97 @@ TEST(TwoTrStand, SettingsReadoutsAndSession) {
   EXPECT_EQ(ss.two.board, nullptr);
   EXPECT_EQ(ss.board->nodes, &ss.amp);
 }
+
+// The settled astable is carried on by repeating its cycle. Against a record stepped
+// throughout: the frequency, every sample within a sample's shift of the stepped ones, and
+// the slow parts within the step's tolerance. Cycles of 1,389 to 7,192 samples, with the
+// grid sliding along them by a different fraction each.
+TEST(TwoTr, ReplayedAstableMatchesAStepped) {
+  struct Case {
+    int r, c;
+    double vcc;
+  };
+  const Case cases[] = {{0, 0, 9}, {1, 0, 9}, {2, 0, 9}, {0, 0, 5}, {1, 0, 12}, {2, 0, 12},
+                        {1, 2, 9}, {0, 2, 12}, {1, 2, 5}, {2, 2, 9}, {2, 3, 12}};
+  for (const Case &c : cases) {
+    const std::string what = "R " + std::to_string(c.r) + " C " + std::to_string(c.c) + " " +
+                             std::to_string(static_cast<int>(c.vcc)) + " V";
+    Rig a("tt_astable"), b("tt_astable");
+    for (Rig *r : {&a, &b}) {
+      r->two.astR = c.r;
+      r->two.astC = c.c;
+      r->two.astVcc = c.vcc;
+    }
+    b.two.replay = false;
+    const double P = a.two.astableT();
+    const double t = std::max(14 * P, 10 * kMs);
+    // In frames, as the screen asks: the copy carries on across runs.
+    for (int i = 0; i <= 9; ++i) a.two.advance(t - (9 - i) * P / 3);
+    b.two.advance(t - 3 * P);
+    b.two.advance(t);
+    ASSERT_TRUE(a.two.replaying()) << what;
+    EXPECT_FALSE(b.two.replaying()) << what;
+    EXPECT_EQ(a.two.restarts, 1) << what;
+    EXPECT_GT(a.two.copied, 3 * P / a.two.dt) << what;
+    const double fa = *a.two.astableFreq(), fb = *b.two.astableFreq();
+    // Stepping's own readout moves by up to 1.3e-5 from one frame to the next.
+    EXPECT_NEAR(fa / fb, 1, 2e-5) << what;
+    // The last two cycles, sample by sample.
+    const auto n = static_cast<int64_t>(2 * P / a.two.dt);
+    ASSERT_EQ(a.two.count, b.two.count) << what;
+    int far = 0;
+    double slow = 0;
+    for (int64_t k = a.two.count - n; k < a.two.count - 1; ++k) {
+      const double tk = a.two.t0 + static_cast<double>(k) * a.two.dt;
+      for (int id : {204, 205, 206, 207}) {
+        const double v = a.two.voltsAt(id, tk), mid = b.two.voltsAt(id, tk);
+        const double left = b.two.voltsAt(id, tk - a.two.dt), right = b.two.voltsAt(id, tk + a.two.dt);
+        if (v < std::min({left, mid, right}) - 5e-3 || v > std::max({left, mid, right}) + 5e-3) ++far;
+        if (std::fabs(right - left) < 0.02) slow = std::max(slow, std::fabs(v - mid));
+      }
+    }
+    EXPECT_EQ(far, 0) << what;
+    EXPECT_LT(slow, 5e-3) << what;
+  }
+}
+
+// Anything that changes the circuit leaves the copy at once: the bench restarts and runs
+// as a fresh one set that way would, nothing of the stored cycle left.
+TEST(TwoTr, AstableChangeMidReplayRestarts) {
+  struct Change {
+    const char *what;
+    std::function<void(TwoTr &)> set;
+    double at;
+  };
+  const std::vector<Change> changes{
+      {"C 100 nF", [](TwoTr &b) { b.astC = 2; }, 52 * kMs},
+      {"supply 12 V", [](TwoTr &b) { b.astVcc = 12; }, 52 * kMs},
+      {"R 22 kΩ", [](TwoTr &b) { b.astR = 0; }, 52 * kMs},
+      {"marked changed", [](TwoTr &b) { b.changed(); }, 52 * kMs},
+      {"a jump in time", [](TwoTr &) {}, 900 * kMs},
+  };
+  for (const Change &c : changes) {
+    Rig a("tt_astable");
+    a.two.astC = 0;
+    a.two.advance(20 * kMs);
+    ASSERT_TRUE(a.two.replaying()) << c.what;
+    const int64_t passes = a.two.passes;
+    a.two.advance(36 * kMs);
+    EXPECT_EQ(a.two.passes, passes) << c.what;  // no step solved while copying
+    c.set(a.two);
+    a.two.advance(c.at);
+    EXPECT_EQ(a.two.restarts, 2) << c.what;
+    Rig b("tt_astable");
+    b.two.astC = 0;
+    c.set(b.two);
+    b.two.advance(c.at);
+    ASSERT_EQ(a.two.t0, b.two.t0) << c.what;
+    ASSERT_EQ(a.two.count, b.two.count) << c.what;
+    EXPECT_EQ(a.two.replaying(), b.two.replaying()) << c.what;
+    EXPECT_EQ(a.two.astableFreq(), b.two.astableFreq()) << c.what;
+    for (int64_t k = std::max<int64_t>(0, a.two.count - TwoTr::kRing); k < a.two.count; k += 7) {
+      const double tk = a.two.t0 + static_cast<double>(k) * a.two.dt;
+      for (int id : {204, 205, 206, 207}) ASSERT_EQ(a.two.voltsAt(id, tk), b.two.voltsAt(id, tk)) << c.what << " " << k;
+    }
+  }
+}
