@@ -414,7 +414,7 @@ void TrAmp::restart(double t) {
   if (capsOnly && c.on && (held_ || (repeats && c.wave != GenWave::noise)) &&
       std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
     per_ = static_cast<int64_t>(std::round(perSteps));
-    hist_.assign(slots() * net->v.size(), 0.0);
+    hist_.assign(histSlots() * net->v.size(), 0.0);
     srcNode_ = static_cast<size_t>(net->idx("src"));
     if (mode != TrAmpMode::schmitt) net->keepSlots(static_cast<int>(per_));
   }

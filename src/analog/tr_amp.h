@@ -206,14 +206,14 @@ class TrAmp : public ScopeNodes {
   std::vector<double> hist_;
   // The longest period followed (a frequency modulation's at the shortest step).
   static constexpr int64_t kMaxRepeat = 32768;
-  size_t slots() const { return static_cast<size_t>(2 * per_ + 3); }
+  size_t histSlots() const { return static_cast<size_t>(2 * per_ + 3); }
   // Steps left before a step starts from the period before again, after one that missed.
   int periodPause_ = 0;
   static constexpr int kPeriodPause = 32;
   // A step by the factors kept from a period before ends once its update is below this:
   // with factors that close, what remains is a small share of it.
   static constexpr double kKeptTol = 1e-9;
-  double *histAt(int64_t k) { return &hist_[static_cast<size_t>(k) % slots() * net->v.size()]; }
+  double *histAt(int64_t k) { return &hist_[static_cast<size_t>(k) % histSlots() * net->v.size()]; }
   size_t srcNode_ = 0;
   bool copying_ = false;
   // Two solutions this close, node by node, are the same state.
