@@ -398,7 +398,7 @@ void TrAmp::restart(double t) {
   per_ = 0;
   calm_ = 0;
   copying_ = false;
-  periodPause_ = 0;
+  periodPause_ = chordPause_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
   // A held source repeats every sample; a frequency modulation whose carrier makes whole
@@ -416,7 +416,10 @@ void TrAmp::restart(double t) {
     per_ = static_cast<int64_t>(std::round(perSteps));
     hist_.assign(histSlots() * net->v.size(), 0.0);
     srcNode_ = static_cast<size_t>(net->idx("src"));
-    if (mode != TrAmpMode::schmitt) net->keepSlots(static_cast<int>(per_));
+    if (mode != TrAmpMode::schmitt) {
+      net->keepSlots(static_cast<int>(per_));
+      slotAt_.assign(static_cast<size_t>(per_), -kSlotAge);
+    }
   }
   record(0);
   count = 1;
@@ -507,22 +510,38 @@ void TrAmp::stepTo(double tc) {
     // change over that period, is far closer than the curve through the last samples
     // once the capacitors drift by microvolts a period: Newton's first pass lands. While
     // they still settle fast it misses, and the curve serves for a while.
+    // Three periods back, the change's own change is carried on too: the drift of a long
+    // period is no straight line.
     const double *a = histAt(count - per_), *b = histAt(count - 2 * per_);
     lastV_ = N.v;
-    for (const int k : N.unk) {
-      const auto i = static_cast<size_t>(k);
-      N.v[i] = 2 * a[i] - b[i];
+    if (count > 3 * per_) {
+      const double *c = histAt(count - 3 * per_);
+      for (const int k : N.unk) {
+        const auto i = static_cast<size_t>(k);
+        N.v[i] = 3 * (a[i] - b[i]) + c[i];
+      }
+    } else {
+      for (const int k : N.unk) {
+        const auto i = static_cast<size_t>(k);
+        N.v[i] = 2 * a[i] - b[i];
+      }
     }
     // The factors of the same sample a period before serve this one as well: the net is
     // microvolts from where it was then.
-    // Where it holds none yet, a full pass from the same start lands as well and leaves
-    // its factors for the period after.
-    const int phase = static_cast<int>(count % per_);
-    const int64_t before = N.passes;
-    bool ok = N.tryStepKept(tc - dt, tc, phase, 2, kKeptTol);
-    if (!ok && N.passes == before && N.tryStep(tc - dt, tc, INFINITY, 2)) {
+    // Where they are missing or too far off, a full pass from the same start lands as
+    // well and leaves its factors for the period after.
+    // The factors are taken afresh every kSlotAge periods, so that they follow the drift.
+    const auto phase = static_cast<size_t>(count % per_);
+    const int64_t period = count / per_;
+    bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol);
+    if (!ok && chordPause_ < 0) chordPause_ = kPeriodPause;
+    if (!ok && N.tryStep(tc - dt, tc, INFINITY, 2)) {
       ok = true;
-      N.refreshSlot(phase, tc - dt, tc);
+      slotAt_[phase] = -kSlotAge;
+    }
+    if (ok && period - slotAt_[phase] >= kSlotAge) {
+      N.refreshSlot(static_cast<int>(phase), tc - dt, tc);
+      slotAt_[phase] = period;
     }
     if (ok) {
       olderV_.swap(prevV_);

@@ -869,6 +869,7 @@ bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol) {
   for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
   double *b = rhs.data();
   bool ok = false;
+  double last = INFINITY;
   for (int pass = 0; pass < count && !ok; ++pass) {
     ++passes;
     std::fill(f.begin(), f.end(), 0.0);
@@ -891,10 +892,12 @@ bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol) {
     double largest = 0;
     for (int l = 0; l < n; ++l) largest = std::max(largest, std::fabs(b[l]));
     // A first update far above tol: the start or the factors are too far off to be worth
-    // another pass.
-    if (!(largest <= (pass == 0 ? 1e3 * tol : 0.5))) break;
+    // another pass. A later one that shrank by less than ten times: the factors are too far
+    // off for the update to bound what remains.
+    if (!(largest <= (pass == 0 ? 1e3 * tol : 0.1 * last))) break;
     for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += b[l];
     ok = largest < tol;
+    last = largest;
   }
   if (!ok) {
     v = save;

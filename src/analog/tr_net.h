@@ -344,7 +344,8 @@ class TrNet {
   // solution, they make each pass shrink the error by far more than the update that
   // remains), at most `count` of them, until the update is below tol. False, and nothing
   // changed, when the slot is empty or of another step length, or the passes do not get
-  // there (a first update above 1000 tol ends them).
+  // there (a first update above 1000 tol ends them, and so does one that shrank by less
+  // than ten times).
   bool tryStepKept(double t0, double t1, int s, int count, double tol);
   // The length of the last accepted step in ticks; 0 when none was taken since the DC point.
   double lastStep() const { return hLast_; }
