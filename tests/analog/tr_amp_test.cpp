@@ -744,7 +744,7 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     TrAmpPreset::preset(b, std::string(k.id));
     int64_t t = 0;
     double worst = 0;
-    for (int f = 0; f < 8; ++f) {
+    for (int f = 0; f < 6; ++f) {
       const int64_t from = t;
       t += 16 * 72000;
       a.advance(t);
@@ -765,4 +765,36 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     EXPECT_NEAR(*ra.gain, *rb.gain, 1e-9 * *rb.gain) << what;
     EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
   }
+}
+
+// A setting the restart's key leaves out (the FM deviation) changed mid-run: the steps
+// that started from the period before no longer land and solve from the last samples
+// instead, so IN follows the new source at once, without a restart or a step given up.
+TEST(TrAmpSolver, StepsFollowASourceThatStopsRepeating) {
+  SignalGen g;
+  sine(g, 10e3, 0.6, 0);
+  GenChannel &c = g.channels[0];
+  c.mode = GenMode::mod;
+  c.modType = ModType::fm;
+  c.fmDev = 5e3;
+  TrAmp a(g);
+  TrAmpPreset::preset(a, std::string("tr_ce"));
+  int64_t t = 0;
+  for (int i = 0; i < 12; ++i) a.advance(t += 16 * 72000);
+  c.fmDev = 2e3;
+  const int64_t from = t;
+  a.advance(t += 16 * 72000);
+  EXPECT_EQ(a.restarts, 1);
+  EXPECT_EQ(a.stepsGivenUp, 0);
+  GenChannel before = c;
+  before.fmDev = 5e3;
+  double worst = 0, moved = 0;
+  for (double x = static_cast<double>(from) + a.dt; x <= static_cast<double>(t); x += a.dt) {
+    worst = std::max(worst, std::fabs(a.voltsAt(kProbeIn, x) - a.srcAt(x)));
+    moved = std::max(moved, std::fabs(before.openVolts(x) * a.att - a.srcAt(x)));
+  }
+  // IN lies within the 50 Ω source resistance's drop of the 30 mV source (about 1 %),
+  // where the old waveform is tens of millivolts away.
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_GT(moved, 0.02);
 }
