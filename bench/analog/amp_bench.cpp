@@ -105,7 +105,7 @@ void BM_AmpFrameAt(benchmark::State &state) {
   k.set(r.gen.channels[0]);
   int64_t t = 72000 * 100;
   for (int i = 0; i < 60; ++i) r.amp.advance(t += kFrame);
-  const int64_t steps0 = r.amp.steps, copied0 = r.amp.copied;
+  const int64_t steps0 = r.amp.steps, copied0 = r.amp.copied, passes0 = r.amp.passes;
   for (auto _ : state) {
     t += kFrame;
     r.amp.advance(t);
@@ -114,6 +114,7 @@ void BM_AmpFrameAt(benchmark::State &state) {
   }
   const double steps = static_cast<double>(r.amp.steps - steps0);
   state.counters["copied"] = steps > 0 ? static_cast<double>(r.amp.copied - copied0) / steps : 0;
+  state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.amp.passes - passes0) / steps : 0;
   state.counters["restarts"] = static_cast<double>(r.amp.restarts);
   state.SetLabel(k.label);
 }

@@ -398,15 +398,28 @@ void TrAmp::restart(double t) {
   per_ = 0;
   calm_ = 0;
   copying_ = false;
+  periodPause_ = chordPause_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
-  // A held source repeats every sample.
-  const double perSteps = held_ ? 1.0 : period / dt;
-  if (capsOnly && c.on && (held_ || (c.mode == GenMode::cont && c.wave != GenWave::noise)) &&
-      std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= 400) {
+  // A held source repeats every sample; a frequency modulation whose carrier makes whole
+  // cycles in the modulation's period repeats with that period.
+  double repeat = period;
+  bool repeats = c.mode == GenMode::cont;
+  if (c.mode == GenMode::mod && c.modType == ModType::fm && c.modFreq > 0) {
+    const double cycles = c.freq / c.modFreq;
+    repeats = std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1;
+    repeat = 7.2e7 / c.modFreq;
+  }
+  const double perSteps = held_ ? 1.0 : repeat / dt;
+  if (capsOnly && c.on && (held_ || (repeats && c.wave != GenWave::noise)) &&
+      std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
     per_ = static_cast<int64_t>(std::round(perSteps));
-    hist_.assign(static_cast<size_t>(per_ + 3) * net->v.size(), 0.0);
+    hist_.assign(histSlots() * net->v.size(), 0.0);
     srcNode_ = static_cast<size_t>(net->idx("src"));
+    if (mode != TrAmpMode::schmitt) {
+      net->keepSlots(static_cast<int>(per_));
+      slotAt_.assign(static_cast<size_t>(per_), -kSlotAge);
+    }
   }
   record(0);
   count = 1;
@@ -448,11 +461,11 @@ void TrAmp::notePeriod() {
   // Sample `count` has just been solved: it goes into the history, and is compared with
   // the sample a period before.
   const std::vector<double> &v = net->v;
-  const size_t n = v.size(), slots = static_cast<size_t>(per_ + 3);
-  double *cur = &hist_[static_cast<size_t>(count) % slots * n];
+  const size_t n = v.size();
+  double *cur = histAt(count);
   std::copy(v.begin(), v.end(), cur);
   if (count < per_ + 1) return;
-  const double *old = &hist_[static_cast<size_t>(count - per_) % slots * n];
+  const double *old = histAt(count - per_);
   for (size_t i = 0; i < n; ++i)
     if (!(std::fabs(cur[i] - old[i]) <= kSamePeriod)) {
       calm_ = 0;
@@ -464,13 +477,13 @@ void TrAmp::notePeriod() {
 
 bool TrAmp::copyOn(double tc) {
   TrNet &N = *net;
-  const size_t n = N.v.size(), slots = static_cast<size_t>(per_ + 3);
-  const double *old = &hist_[static_cast<size_t>(count - per_) % slots * n];
+  const size_t n = N.v.size();
+  const double *old = histAt(count - per_);
   const double src = srcAt(tc);
   if (std::fabs(src - old[srcNode_]) <= kSamePeriod) {
     ++copied;
     std::copy(old, old + n, N.v.begin());
-    std::copy(old, old + n, &hist_[static_cast<size_t>(count) % slots * n]);
+    std::copy(old, old + n, histAt(count));
     return true;
   }
   // The source no longer repeats (a setting the signature leaves out changed): the net
@@ -478,7 +491,7 @@ bool TrAmp::copyOn(double tc) {
   copying_ = false;
   calm_ = 0;
   auto at = [&](int64_t k) {
-    const double *h = &hist_[static_cast<size_t>(k) % slots * n];
+    const double *h = histAt(k);
     return std::vector<double>(h, h + n);
   };
   for (int64_t k : {count - 2, count - 1})
@@ -492,6 +505,54 @@ bool TrAmp::copyOn(double tc) {
 
 void TrAmp::stepTo(double tc) {
   TrNet &N = *net;
+  if (per_ > 0 && count > 2 * per_ && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
+    // Where the source repeats, the net's solution a period before, carried on by its
+    // change over that period, is far closer than the curve through the last samples
+    // once the capacitors drift by microvolts a period: Newton's first pass lands. While
+    // they still settle fast it misses, and the curve serves for a while.
+    // Three periods back, the change's own change is carried on too: the drift of a long
+    // period is no straight line.
+    const double *a = histAt(count - per_), *b = histAt(count - 2 * per_);
+    lastV_ = N.v;
+    if (count > 3 * per_) {
+      const double *c = histAt(count - 3 * per_);
+      for (const int k : N.unk) {
+        const auto i = static_cast<size_t>(k);
+        N.v[i] = 3 * (a[i] - b[i]) + c[i];
+      }
+    } else {
+      for (const int k : N.unk) {
+        const auto i = static_cast<size_t>(k);
+        N.v[i] = 2 * a[i] - b[i];
+      }
+    }
+    // The factors of the same sample a period before serve this one as well: the net is
+    // microvolts from where it was then.
+    // Where they are missing or too far off, a full pass from the same start lands as
+    // well and leaves its factors for the period after.
+    // The factors are taken afresh every kSlotAge periods, so that they follow the drift.
+    const auto phase = static_cast<size_t>(count % per_);
+    const int64_t period = count / per_;
+    bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol);
+    if (!ok && chordPause_ < 0) chordPause_ = kPeriodPause;
+    if (!ok && N.tryStep(tc - dt, tc, INFINITY, 2)) {
+      ok = true;
+      slotAt_[phase] = -kSlotAge;
+    }
+    if (ok && period - slotAt_[phase] >= kSlotAge) {
+      N.refreshSlot(static_cast<int>(phase), tc - dt, tc);
+      slotAt_[phase] = period;
+    }
+    if (ok) {
+      olderV_.swap(prevV_);
+      prevV_.swap(lastV_);
+      havePrev_ = 2;
+      periodPause_ = 0;
+      return;
+    }
+    N.v = lastV_;
+    periodPause_ = kPeriodPause;
+  }
   if (havePrev_ >= 1 && mode != TrAmpMode::schmitt) {
     lastV_ = N.v;
     for (const int k : N.unk) {

@@ -199,11 +199,26 @@ class TrAmp : public ScopeNodes {
   // The source held at its mean since the last restart (above the bandwidth).
   bool held_ = false;
   // The periodic steady state: the source's period in samples where it is a whole number
-  // (0: none); the net's whole solution at each of the last per_ + 3 samples; how many
+  // (0: none); the net's whole solution at each of the last 3·per_ + 3 samples; how many
   // samples in a row matched theirs a period before; whether the record is carried on
   // by copying the period before instead of solving.
   int64_t per_ = 0, calm_ = 0;
   std::vector<double> hist_;
+  // The longest period followed (a frequency modulation's at the shortest step).
+  static constexpr int64_t kMaxRepeat = 32768;
+  size_t histSlots() const { return static_cast<size_t>(3 * per_ + 3); }
+  // Steps left before a step starts from the period before again, after one that missed.
+  int periodPause_ = 0;
+  // The same for the kept factors alone.
+  int chordPause_ = 0;
+  static constexpr int kPeriodPause = 32;
+  // A step by the factors kept from a period before ends once its update is below this:
+  // with factors that close, what remains is a small share of it.
+  static constexpr double kKeptTol = 1e-9;
+  // Per sample of the period, the period its factors were taken in.
+  std::vector<int64_t> slotAt_;
+  static constexpr int64_t kSlotAge = 64;
+  double *histAt(int64_t k) { return &hist_[static_cast<size_t>(k) % histSlots() * net->v.size()]; }
   size_t srcNode_ = 0;
   bool copying_ = false;
   // Two solutions this close, node by node, are the same state.

@@ -805,6 +805,108 @@ bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
   return true;
 }
 
+namespace {
+
+// substitute's solve with the pivots' reciprocals given: a multiplication in place of
+// each division, which the chord passes can afford (their factors are approximate anyway).
+template <int N>
+void substituteInv(int n, double *const *r, const double *inv, double *b) {
+  const int m = N > 0 ? N : n;
+#pragma GCC unroll 8
+  for (int i = 0; i < m; ++i)
+#pragma GCC unroll 8
+    for (int row = i + 1; row < m; ++row) b[row] -= b[i] * r[row][i];
+#pragma GCC unroll 8
+  for (int k = m - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = b[k];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < m; ++c) s -= q[c] * b[c];
+    b[k] = s * inv[k];
+  }
+}
+
+}  // namespace
+
+void TrNet::keepSlots(int count) {
+  const size_t n = unk.size();
+  slotLu_.resize(static_cast<size_t>(count) * n * n);
+  slotPerm_.resize(static_cast<size_t>(count) * n);
+  slotInv_.resize(static_cast<size_t>(count) * n);
+  slotOk_.assign(static_cast<size_t>(count), 0);
+  slotRows_.assign(n, nullptr);
+}
+
+bool TrNet::refreshSlot(int s, double t0, double t1) {
+  const auto slot = static_cast<size_t>(s);
+  if (slot >= slotOk_.size()) return false;
+  const double x = 7.2e7 / (t1 - t0);
+  const int n = static_cast<int>(unk.size());
+  if (!sameX(x, slotX_)) std::fill(slotOk_.begin(), slotOk_.end(), 0);
+  slotX_ = x;
+  assemble(n, x);
+  factored_ = false;
+  slotOk_[slot] = factor(n);
+  const size_t un = static_cast<size_t>(n);
+  double *lu = &slotLu_[slot * un * un];
+  for (size_t i = 0; i < un; ++i) {
+    std::copy(luRows_[i], luRows_[i] + n, lu + i * un);
+    slotPerm_[slot * un + i] = perm_[i];
+    slotInv_[slot * un + i] = 1 / luRows_[i][i];
+  }
+  return slotOk_[slot] != 0;
+}
+
+bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol) {
+  const auto slot = static_cast<size_t>(s);
+  const double x = 7.2e7 / (t1 - t0);
+  if (slot >= slotOk_.size() || !slotOk_[slot] || !sameX(x, slotX_)) return false;
+  const int n = static_cast<int>(unk.size());
+  const size_t un = static_cast<size_t>(n);
+  for (size_t i = 0; i < un; ++i) slotRows_[i] = &slotLu_[(slot * un + i) * un];
+  const int *perm = &slotPerm_[slot * un];
+  save = v;
+  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
+  double *b = rhs.data();
+  bool ok = false;
+  double last = INFINITY;
+  for (int pass = 0; pass < count && !ok; ++pass) {
+    ++passes;
+    std::fill(f.begin(), f.end(), 0.0);
+    double *fv = f.data();
+    const double *vv = v.data();
+    for (auto &e : els) e->flows(vv, fv, x);
+    for (int k = 0; k < n; ++k) {
+      const size_t d = static_cast<size_t>(unk[static_cast<size_t>(k)]);
+      b[k] = -(f[d] + 1e-12 * v[d]);
+    }
+    for (int k = 0; k < n; ++k) std::swap(b[perm[k]], b[k]);
+    double *const *r = slotRows_.data();
+    const double *inv = &slotInv_[slot * un];
+    switch (n) {
+      case 5: substituteInv<5>(n, r, inv, b); break;
+      case 6: substituteInv<6>(n, r, inv, b); break;
+      case 7: substituteInv<7>(n, r, inv, b); break;
+      default: substituteInv<0>(n, r, inv, b); break;
+    }
+    double largest = 0;
+    for (int l = 0; l < n; ++l) largest = std::max(largest, std::fabs(b[l]));
+    // A first update far above tol: the start or the factors are too far off to be worth
+    // another pass. A later one that shrank by less than ten times: the factors are too far
+    // off for the update to bound what remains.
+    if (!(largest <= (pass == 0 ? 1e3 * tol : 0.1 * last))) break;
+    for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += b[l];
+    ok = largest < tol;
+    last = largest;
+  }
+  if (!ok) {
+    v = save;
+    return false;
+  }
+  accepted(t1 - t0, save);
+  return true;
+}
+
 bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {
   const double h = t1 - t0;
   if (!onlyCaps_ || hLast_ <= 0 || h > 2 * hLast_) return false;

@@ -335,6 +335,18 @@ class TrNet {
   // others, when no step was taken since the DC point, or when the step is more than
   // twice the last one (where the formula loses its stability).
   bool tryStep2(double t0, double t1, double maxMove, int count = 6);
+  // Factors kept by slot for tryStepKept (a bench whose source repeats keeps one per
+  // sample of its period): `count` slots, all empty.
+  void keepSlots(int count);
+  // The factors of the matrix at the present voltages, for steps from t0 to t1, into slot s.
+  bool refreshSlot(int s, double t0, double t1);
+  // One step by passes that reuse slot s's factors (the chord method: taken near this
+  // solution, they make each pass shrink the error by far more than the update that
+  // remains), at most `count` of them, until the update is below tol. False, and nothing
+  // changed, when the slot is empty or of another step length, or the passes do not get
+  // there (a first update above 1000 tol ends them, and so does one that shrank by less
+  // than ten times).
+  bool tryStepKept(double t0, double t1, int s, int count, double tol);
   // The length of the last accepted step in ticks; 0 when none was taken since the DC point.
   double lastStep() const { return hLast_; }
   // The node's voltage; 0 V for a name that is no node.
@@ -390,6 +402,14 @@ class TrNet {
   std::vector<int> perm_;
   bool factor(int n);
   bool linearStep(double t, double x);
+  // Slot factors: n rows of n each (the multipliers left of the diagonal), n pivot rows,
+  // whether each slot holds any, and the x they all belong to.
+  std::vector<double> slotLu_;
+  std::vector<int> slotPerm_;
+  std::vector<double> slotInv_;  // the pivots' reciprocals
+  std::vector<char> slotOk_;
+  std::vector<double *> slotRows_;
+  double slotX_ = 0;
 };
 
 }  // namespace tr_amp

@@ -718,3 +718,83 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
     }
   }
 }
+
+// Where the source repeats, a step starts Newton from the solution a period before,
+// carried on by its change over that period. Against a bench that starts every step
+// from the curve through its last samples (the same source as an AM signal of depth 0,
+// which the bench does not follow by periods): the same record within the solver's
+// rounding, frame by frame, and the same readouts.
+TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
+  struct Case {
+    const char *id;
+    double freq, vpp;
+    double passes;  // at most this share of the reference's Newton passes
+  } cases[] = {{"tr_ce", 10e3, 0.6, 0.7},  {"tr_ce", 100e3, 0.6, 0.7},     {"tr_ce_q", 1e3, 2, 1.05},
+               {"tr_mos", 20e3, 1, 0.7},   {"tr_follower", 10e3, 2, 0.7}, {"tr_ce_noce", 50e3, 4, 0.7}};
+  for (const Case &k : cases) {
+    const std::string what = std::string(k.id) + " " + std::to_string(k.freq);
+    SignalGen g, g2;
+    sine(g, k.freq, k.vpp, 0);
+    sine(g2, k.freq, 2 * k.vpp, 0);
+    g2.channels[0].mode = GenMode::mod;
+    g2.channels[0].modType = ModType::am;
+    g2.channels[0].amDepth = 0;
+    TrAmp a(g), b(g2);
+    TrAmpPreset::preset(a, std::string(k.id));
+    TrAmpPreset::preset(b, std::string(k.id));
+    int64_t t = 0;
+    double worst = 0;
+    for (int f = 0; f < 6; ++f) {
+      const int64_t from = t;
+      t += 16 * 72000;
+      a.advance(t);
+      b.advance(t);
+      for (double x = static_cast<double>(from); x <= static_cast<double>(t); x += a.dt)
+        for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    }
+    EXPECT_EQ(a.restarts, 1) << what;
+    EXPECT_EQ(a.stepsGivenUp + b.stepsGivenUp, 0) << what;
+    // One Newton pass a step against two or more, once the capacitors drift slowly (at
+    // 1 kHz that takes longer than this run).
+    EXPECT_LE(static_cast<double>(a.passes), k.passes * static_cast<double>(b.passes)) << what;
+    EXPECT_LT(worst, 1e-9) << what;
+    // The reference's readouts as of a continuous source (it is not run on).
+    g2.channels[0] = g.channels[0];
+    const TrReadout ra = a.analyze(), rb = b.analyze();
+    ASSERT_TRUE(ra.gain && rb.gain && ra.thd && rb.thd) << what;
+    EXPECT_NEAR(*ra.gain, *rb.gain, 1e-9 * *rb.gain) << what;
+    EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+  }
+}
+
+// A setting the restart's key leaves out (the FM deviation) changed mid-run: the steps
+// that started from the period before no longer land and solve from the last samples
+// instead, so IN follows the new source at once, without a restart or a step given up.
+TEST(TrAmpSolver, StepsFollowASourceThatStopsRepeating) {
+  SignalGen g;
+  sine(g, 10e3, 0.6, 0);
+  GenChannel &c = g.channels[0];
+  c.mode = GenMode::mod;
+  c.modType = ModType::fm;
+  c.fmDev = 5e3;
+  TrAmp a(g);
+  TrAmpPreset::preset(a, std::string("tr_ce"));
+  int64_t t = 0;
+  for (int i = 0; i < 12; ++i) a.advance(t += 16 * 72000);
+  c.fmDev = 2e3;
+  const int64_t from = t;
+  a.advance(t += 16 * 72000);
+  EXPECT_EQ(a.restarts, 1);
+  EXPECT_EQ(a.stepsGivenUp, 0);
+  GenChannel before = c;
+  before.fmDev = 5e3;
+  double worst = 0, moved = 0;
+  for (double x = static_cast<double>(from) + a.dt; x <= static_cast<double>(t); x += a.dt) {
+    worst = std::max(worst, std::fabs(a.voltsAt(kProbeIn, x) - a.srcAt(x)));
+    moved = std::max(moved, std::fabs(before.openVolts(x) * a.att - a.srcAt(x)));
+  }
+  // IN lies within the 50 Ω source resistance's drop of the 30 mV source (about 1 %),
+  // where the old waveform is tens of millivolts away.
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_GT(moved, 0.02);
+}
