@@ -280,3 +280,54 @@ TEST(TrViews, HarmonicBarsRepaintOnlyOnChange) {
   set({1.3, 0.5, 0.2, 0.1});
   EXPECT_EQ(paints, first + 2);
 }
+
+// The two-transistor picture is painted again only when what it draws moves: a run's
+// frames leave it alone; a probe, a setting, the theme and a new size each paint it
+// once more.
+TEST(TrViews, TwoTransistorPictureRepaintsOnlyOnChange) {
+  testApp();
+  const theme::Theme before = theme::current();
+  const double scale = theme::currentScale();
+  SignalGen gen;
+  gen.channels[0].on = true;
+  TwoTr two{gen};
+  Scope scope;
+  Board board{gen, Stand::twoTr};
+  two.attach(board, scope);
+  two.mode = TwoTrMode::diffPair;
+  two.changed();
+  sandbox_analog_ui::TwoTrView view(two, L10n(Lang::en), {206, 204});
+  int paints = 0;
+  PaintCounter counter(&paints);
+  view.installEventFilter(&counter);
+  view.resize(480, 340);
+  view.show();
+  auto frame = [&](std::vector<int> probes) {
+    board.time += 16'667 * 72;
+    view.refresh(std::move(probes));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  frame({206, 204});
+  const int first = paints;
+  EXPECT_GE(first, 1);
+  for (int i = 0; i < 5; ++i) frame({206, 204});
+  EXPECT_EQ(paints, first);
+  frame({206, 205});  // another probe
+  EXPECT_EQ(paints, first + 1);
+  two.tailSource = true;  // another circuit
+  two.changed();
+  frame({206, 205});
+  EXPECT_EQ(paints, first + 2);
+  theme::setCurrent(theme::buildTheme(before.dark() ? theme::Brightness::light : theme::Brightness::dark), scale);
+  frame({206, 205});
+  EXPECT_EQ(paints, first + 3);
+  theme::setCurrent(before, scale);
+  frame({206, 205});
+  EXPECT_EQ(paints, first + 4);
+  view.resize(400, 284);
+  frame({206, 205});
+  EXPECT_GE(paints, first + 5);
+  const int resized = paints;
+  frame({206, 205});
+  EXPECT_EQ(paints, resized);
+}

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,8 @@ QFont pictureFont(double size, int weight, bool mono) {
   return f;
 }
 
-void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes, const MarkStyle &s) {
+void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes, const MarkStyle &s,
+                    bool tagTexts) {
   // In a small picture the tag grows so that its text keeps 9 px on the screen.
   const QTransform tr = p.worldTransform();
   const double k = std::sqrt(std::abs(tr.m11() * tr.m22() - tr.m12() * tr.m21()));
@@ -69,7 +71,7 @@ void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vect
     QFont f = pictureFont(s.textSize, QFont::ExtraBold);
     f.setPixelSize(std::max(1, static_cast<int>(std::ceil(s.textSize * grow))));
     p.setFont(f);
-    p.drawText(tag, Qt::AlignCenter, m.channel == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"));
+    if (tagTexts) p.drawText(tag, Qt::AlignCenter, m.channel == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"));
     p.restore();
   }
 }
@@ -137,6 +139,22 @@ QWidget *choiceChips(const std::vector<std::string> &items, int current, const Q
 void setChipChoice(QWidget *chips, int chosen) {
   const auto list = chips->findChildren<kit::Chip *>();
   for (int k = 0; k < list.size(); ++k) list[k]->setChecked(k == chosen);
+}
+
+bool ShownPicture::changed(QSize size, const std::function<void(QPainter &, std::string &)> &paint) {
+  QPicture pic;
+  std::string extra;
+  {
+    QPainter p(&pic);
+    paint(p, extra);
+  }
+  QByteArray now(pic.data(), qsizetype(pic.size()));
+  now.append(extra.data(), qsizetype(extra.size()));
+  if (known_ && size == size_ && now == last_) return false;
+  known_ = true;
+  size_ = size;
+  last_ = std::move(now);
+  return true;
 }
 
 }  // namespace sandbox_analog

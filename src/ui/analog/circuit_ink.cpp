@@ -33,6 +33,13 @@ void CircuitInk::text(const std::string &s, Pt at, double size, QColor c, int al
   QPainter &p = *p_;
   p.setFont(sandbox_analog::pictureFont(size, weight, mono));
   p.setPen(c);
+  if (texts_) {
+    const double where[4] = {at.x, at.y, size, double(align)};
+    texts_->append(reinterpret_cast<const char *>(where), sizeof where);
+    *texts_ += s;
+    *texts_ += '\0';
+    return;
+  }
   const QFontMetricsF fm(p.font());
   const double wd = fm.horizontalAdvance(q(s));
   double x = at.x;
