@@ -454,13 +454,18 @@ void ScopePainter::paint(QPainter &p, QSizeF size) const {
   cursorsLayer(p, g);
   p.restore();
 
-  if (scope.i2cDecode)
-    i2cStrip(p, g);
-  else if (scope.uartDecode)
-    decodeStrip(p, g);
-  markers(p, g);
-  statusLine(p, g);
-  labels(p, g);
+  // What lies wholly outside the part being painted is left out.
+  const bool upper = !visible || visible->intersects(QRectF(0, 0, g.W, g.top));
+  const bool lower = !visible || visible->intersects(QRectF(0, std::ceil(g.bottom), g.W, g.H - std::ceil(g.bottom)));
+  if (lower) {
+    if (scope.i2cDecode)
+      i2cStrip(p, g);
+    else if (scope.uartDecode)
+      decodeStrip(p, g);
+  }
+  markers(p, g, upper);
+  if (upper) statusLine(p, g);
+  if (lower) labels(p, g);
   p.restore();
 }
 
@@ -651,7 +656,7 @@ void ScopePainter::i2cStrip(QPainter &p, const ScopeGeom &g) const {
   p.restore();
 }
 
-void ScopePainter::markers(QPainter &p, const ScopeGeom &g) const {
+void ScopePainter::markers(QPainter &p, const ScopeGeom &g, bool above) const {
   const QColor orange = col(kScopeTrig);
   const TextOpts heavyCenter{.bg = std::nullopt, .center = true, .right = false, .weight = 900};
   p.setPen(Qt::NoPen);
@@ -681,6 +686,7 @@ void ScopePainter::markers(QPainter &p, const ScopeGeom &g) const {
     p.setPen(QPen(col(kScopeTrig, 0.7), 1));
     for (double x = g.left; x < g.right; x += 8) p.drawLine(QPointF(x, y), QPointF(std::min(x + 4, g.right), y));
   }
+  if (!above) return;
   const TrigPosMarker m = scopeTrigPos(scope, g);
   QPolygonF tri;
   tri << QPointF(m.x - 6, g.top - 9) << QPointF(m.x + 6, g.top - 9) << QPointF(m.x, g.top - 1);
@@ -746,13 +752,47 @@ int ScopeScreen::heightForWidth(int w) const { return int(std::ceil(scopeHeightF
 QSize ScopeScreen::sizeHint() const { return {480, heightForWidth(480)}; }
 QSize ScopeScreen::minimumSizeHint() const { return {200, heightForWidth(200)}; }
 
+namespace {
+
+// Everything the picture draws outside the screen's band: the status line, the trigger
+// position's mark above the screen and the channel labels under it, at the picture's size.
+std::string frameKey(const Scope &s, sandbox::Board *board, QSize size) {
+  const ScopeGeom g = scopeGeom(size.width(), size.height());
+  const TrigPosMarker m = scopeTrigPos(s, g);
+  std::string k = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "|" +
+                  sandbox::statusText(s.status) + "|" + si(secPerDiv(s), "s") + "|" + scopeStatusRight(s) + "|";
+  if (s.position != 0 && !s.rolling()) k += si(s.position, "s");
+  k += "|" + std::to_string(m.x) + "," + std::to_string(m.arrow);
+  for (int ch = 0; ch < 2; ++ch)
+    k += "|" + std::to_string(int(s.channels[static_cast<size_t>(ch)].on)) + scopeChannelLabel(s, board, ch);
+  return k;
+}
+
+// The rows from the screen's top to its bottom, the full width: the traces, the cursors
+// and the level marks beside the screen all lie within it.
+QRect screenBand(QSize size) {
+  const ScopeGeom g = scopeGeom(size.width(), size.height());
+  const int top = int(std::floor(g.top)), bottom = int(std::floor(g.bottom));
+  return {0, top, size.width(), bottom - top + 1};
+}
+
+}  // namespace
+
 void ScopeScreen::refresh() {
   const int h = heightForWidth(width());
   if (h != lastHeight_) {
     lastHeight_ = h;
     updateGeometry();
   }
-  update();
+  // A frame mostly moves the traces alone: what lies above and below the screen is
+  // painted again only when it changes. The decode strip follows the traces.
+  std::string key = frameKey(scope_, &board_, size());
+  if (scope_.i2cDecode || scope_.uartDecode || key != shownFrame_) {
+    shownFrame_ = std::move(key);
+    update();
+  } else {
+    update(screenBand(size()));
+  }
 }
 
 void ScopeScreen::paintEvent(QPaintEvent *e) {
