@@ -100,6 +100,12 @@ QString readoutHtml(const std::string &label, const std::string &value, const st
   return h + QStringLiteral("</div>");
 }
 
+std::string digitsAsZeros(std::string s) {
+  for (char &c : s)
+    if (c >= '0' && c <= '9') c = '0';
+  return s;
+}
+
 QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control) {
   auto *w = new QWidget;
   auto *h = new QHBoxLayout(w);

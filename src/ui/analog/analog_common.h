@@ -80,6 +80,9 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color);
 // `value`, and the note after two blanks; every text escaped.
 QString readoutHtml(const std::string &label, const std::string &value, const std::string &note,
                     const QColor &valueColour);
+// The text with every digit a zero: a monospaced value of the same shape, which lays out
+// to the same size.
+std::string digitsAsZeros(std::string s);
 // A labelled row: the label in a column `labelWidth` wide, the control filling the rest.
 QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control);
 // Compact choice chips in a wrapping row without check marks, the chosen one filled with

@@ -1,9 +1,11 @@
 #include "ui/sandbox/scope_keys.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <optional>
 
 #include "board/board.h"
 #include "board/scope.h"
@@ -167,6 +169,18 @@ namespace {
 class ReadingLabel : public QLabel {
  public:
   explicit ReadingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  // The text is monospaced: a value that differs only in its digits asks for the same size,
+  // which is measured once for that shape.
+  QSize sizeHint() const override {
+    check();
+    if (!hint_) hint_ = QLabel::sizeHint();
+    return *hint_;
+  }
+  QSize minimumSizeHint() const override {
+    check();
+    if (!minHint_) minHint_ = QLabel::minimumSizeHint();
+    return *minHint_;
+  }
   void set(const QString &name, const QColor &nameColour, const QString &value, const QColor &valueColour) {
     if (name == name_ && value == value_ && nameColour == nameColour_ && valueColour == valueColour_) return;
     name_ = name;
@@ -181,6 +195,10 @@ class ReadingLabel : public QLabel {
   }
 
  protected:
+  void changeEvent(QEvent *e) override {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) shapeFont_.reset();
+    QLabel::changeEvent(e);
+  }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     const QRect r = contentsRect();
@@ -198,8 +216,24 @@ class ReadingLabel : public QLabel {
   }
 
  private:
+  void check() const {
+    QString shape = text();
+    for (QChar &c : shape)
+      if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) c = QLatin1Char('0');
+    if (shapeFont_ && *shapeFont_ == font() && shape == shape_ && shapeMost_ == maximumSize()) return;
+    shape_ = shape;
+    shapeFont_ = font();
+    shapeMost_ = maximumSize();
+    hint_.reset();
+    minHint_.reset();
+  }
+
   QString name_, value_;
   QColor nameColour_, valueColour_;
+  mutable QString shape_;
+  mutable std::optional<QFont> shapeFont_;
+  mutable QSize shapeMost_;
+  mutable std::optional<QSize> hint_, minHint_;
 };
 
 }  // namespace
