@@ -1,7 +1,6 @@
 #pragma once
 // The Qt half of what the analog benches' panels and pictures share: channel colours,
 // the probe-mark drawer and the fonts of the pictures.
-#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QSize>
@@ -66,7 +65,7 @@ class ShownPicture {
   bool changed(QSize size, const std::function<void(QPainter &, std::string &)> &paint);
 
  private:
-  QByteArray last_;
+  std::string last_;
   QSize size_;
   bool known_ = false;
 };
