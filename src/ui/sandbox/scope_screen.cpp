@@ -219,9 +219,11 @@ class TraceInk {
     for (size_t i = start_; i < n && segs_[i].x0 - hg * 1.5 <= x; ++i) {
       const Seg &s = segs_[i];
       const double px = x - s.c.x();
-      for (int b = 0; b < 2; ++b) {
+      // The glow first: the line's rectangle lies within the glow's, so where the glow
+      // misses the line does too.
+      for (int b = 1; b >= 0; --b) {
         const double h = h_[b], a = s.half + h;
-        if (px < s.x0 - s.c.x() - h * s.spread || px > s.x1 - s.c.x() + h * s.spread) continue;
+        if (px < s.x0 - s.c.x() - h * s.spread || px > s.x1 - s.c.x() + h * s.spread) break;
         // Points c + (px, t): across the pen |t·dx − px·dy| ≤ h, along it |px·dx + t·dy| ≤ a.
         double t0 = (px * s.dy - h) * s.invDx, t1 = (px * s.dy + h) * s.invDx;
         if (s.invDy != 0) {
@@ -230,9 +232,9 @@ class TraceInk {
           t0 = std::max(t0, u0);
           t1 = std::min(t1, u1);
         } else if (std::abs(px * s.dx) > a) {
-          continue;
+          break;
         }
-        if (t1 <= t0) continue;
+        if (t1 <= t0) break;
         take(s.c.y() + t0, s.c.y() + t1, lo[b], hi[b], any[b]);
       }
     }
