@@ -95,10 +95,20 @@ ScopeKeys::ScopeKeys(Scope &scope, sandbox::Board &board, Lang lang, std::functi
 }
 
 void ScopeKeys::refresh() {
-  styleKey(runStop_, scope_.running ? 0xFF2ECC71u : 0xFFE53935u, true);
-  styleKey(single_, 0xFFFFB300u, scope_.mode == sandbox::TrigMode::single);
-  styleKey(force_, 0xFFB0BEC5u, true);
-  styleKey(cursor_, kScopeCursor, scope_.cursors);
+  const std::array<std::pair<theme::Argb, bool>, 4> want = {{
+      {scope_.running ? 0xFF2ECC71u : 0xFFE53935u, true},
+      {0xFFFFB300u, scope_.mode == sandbox::TrigMode::single},
+      {0xFFB0BEC5u, true},
+      {kScopeCursor, scope_.cursors},
+  }};
+  QPushButton *const keys[4] = {runStop_, single_, force_, cursor_};
+  for (size_t i = 0; i < want.size(); ++i) {
+    const Look look{want[i].first, want[i].second, theme::currentScale(), keys[i]->font()};
+    if (looks_[i] == look) continue;
+    styleKey(keys[i], look.color, look.lit);
+    // The sheet may give the key another font: asked again at the next refresh.
+    looks_[i] = Look{look.color, look.lit, look.scale, keys[i]->font()};
+  }
 }
 
 // ---------------------------------------------------------------------------------------
