@@ -168,6 +168,11 @@ class TraceInk {
       s.spread = s.dx + std::abs(s.dy);
       s.invDx = 1 / s.dx;
       s.invDy = std::abs(s.dy) > 1e-12 ? 1 / s.dy : 0;
+      for (int k = 0; k < 2; ++k) {
+        s.from[k] = s.x0 - s.c.x() - h_[k] * s.spread;
+        s.to[k] = s.x1 - s.c.x() + h_[k] * s.spread;
+        s.along[k] = s.half + h_[k];
+      }
       segs_.push_back(s);
     }
   }
@@ -206,6 +211,8 @@ class TraceInk {
     double x0 = 0, x1 = 0;  // the ends' x
     double spread = 1;      // how far beyond the ends a pen of half width 1 reaches in x
     double invDx = 1, invDy = 0;  // 1 / dx, and 1 / dy unless the segment is level
+    // Per pen: the reach in x about the middle, and half the length with the pen's ends.
+    double from[2] = {0, 0}, to[2] = {0, 0}, along[2] = {0, 0};
   };
 
   // Each pen's reach down the vertical line at x: the union of the segments' rectangles
@@ -219,19 +226,21 @@ class TraceInk {
     for (size_t i = start_; i < n && segs_[i].x0 - hg * 1.5 <= x; ++i) {
       const Seg &s = segs_[i];
       const double px = x - s.c.x();
+      if (px < s.from[1] || px > s.to[1]) continue;
+      const double across = px * s.dy, ahead = px * s.dx;
       // The glow first: the line's rectangle lies within the glow's, so where the glow
       // misses the line does too.
       for (int b = 1; b >= 0; --b) {
-        const double h = h_[b], a = s.half + h;
-        if (px < s.x0 - s.c.x() - h * s.spread || px > s.x1 - s.c.x() + h * s.spread) break;
+        const double h = h_[b], a = s.along[b];
+        if (px < s.from[b] || px > s.to[b]) break;
         // Points c + (px, t): across the pen |t·dx − px·dy| ≤ h, along it |px·dx + t·dy| ≤ a.
-        double t0 = (px * s.dy - h) * s.invDx, t1 = (px * s.dy + h) * s.invDx;
+        double t0 = (across - h) * s.invDx, t1 = (across + h) * s.invDx;
         if (s.invDy != 0) {
-          double u0 = (-a - px * s.dx) * s.invDy, u1 = (a - px * s.dx) * s.invDy;
+          double u0 = (-a - ahead) * s.invDy, u1 = (a - ahead) * s.invDy;
           if (u0 > u1) std::swap(u0, u1);
           t0 = std::max(t0, u0);
           t1 = std::min(t1, u1);
-        } else if (std::abs(px * s.dx) > a) {
+        } else if (std::abs(ahead) > a) {
           break;
         }
         if (t1 <= t0) break;
