@@ -32,12 +32,15 @@ void WrapLabel::setText(const QString &text, const QString &sameSizeAs) {
 }
 
 QSize WrapLabel::sizeHint() const {
+  // A picture in place of a text is measured by the label.
+  if (text().isEmpty()) return QLabel::sizeHint();
   check();
   if (!hint_) hint_ = QLabel::sizeHint();
   return *hint_;
 }
 
 QSize WrapLabel::minimumSizeHint() const {
+  if (text().isEmpty()) return QLabel::minimumSizeHint();
   check();
   if (!minHint_) minHint_ = QLabel::minimumSizeHint();
   return *minHint_;
