@@ -17,7 +17,9 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/label_style.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/theme/style.h"
 #include "ui/theme/theme.h"
 #include <QScrollBar>
@@ -318,4 +320,93 @@ TEST(Kit, AfterFirstFrameRunsOnceAfterThePaint) {
   w.update();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(calls, 1);
+}
+
+// The one-line label draws what a selectable label draws, pixel for pixel, in the fonts
+// and sizes the screens give it and at the sizes it is laid out at; with a selection the
+// label draws it as usual.
+TEST(Kit, LineLabelPaintsAsASelectableLabel) {
+  testApp();
+  const std::vector<QString> texts = {
+      QStringLiteral("12.345 s  ·  line 14  ·  running  ·  72 MHz  ·  IRQ 1 024"),
+      QStringLiteral("0,000 с  ·  строка 7  ·  ожидание  ·  8 МГц"),
+      QStringLiteral("×1 ⏱ µs Ω −1.5"),
+      QStringLiteral(""),
+  };
+  struct Look {
+    QFont font;
+    QSize extra;  // laid out larger than it asks for
+  };
+  const std::vector<Look> looks = {{theme::monoFont(12.5, 1.0), {0, 0}},
+                                   {theme::monoFont(12.5, 1.3), {0, 0}},
+                                   {theme::sansFont(12, 1.0), {20, 7}},
+                                   {theme::monoFont(11, 1.0), {3, 4}}};
+  for (const Look &look : looks)
+    for (const QString &text : texts) {
+      SCOPED_TRACE(text.toStdString() + " " + look.font.toString().toStdString());
+      QLabel plain;
+      LineLabel line;
+      for (QLabel *l : {&plain, static_cast<QLabel *>(&line)}) {
+        setLabelStyle(l, look.font, 0xFF1B1B1Fu);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setText(text);
+        l->resize(l->sizeHint() + look.extra);
+      }
+      const QImage a = plain.grab().toImage(), b = line.grab().toImage();
+      ASSERT_EQ(a.size(), b.size());
+      EXPECT_TRUE(a == b);
+      int inked = 0;
+      for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) inked += qGray(b.pixel(x, y)) < 128;
+      EXPECT_EQ(inked > 20, !text.isEmpty());
+    }
+  // A selection is drawn by the label.
+  LineLabel line;
+  line.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  line.setText(QStringLiteral("12.345 s"));
+  line.resize(line.sizeHint());
+  const QImage before = line.grab().toImage();
+  line.setSelection(0, 6);
+  EXPECT_TRUE(line.hasSelectedText());
+  EXPECT_FALSE(line.grab().toImage() == before);
+}
+
+// A wrapped label measured by its text's shape: a value of the same shape keeps the
+// answers, which are those a plain label gives; a new shape, font, maximum width or a
+// text set without its shape is measured again.
+TEST(Kit, WrapLabelKeepsItsSizeForTheSameShape) {
+  testApp();
+  auto html = [](const QString &value) {
+    return QStringLiteral("<span>Gain: </span><span style=\"font-family:'DejaVu Sans Mono'; font-weight:700\">%1</span>"
+                          "&nbsp;&nbsp;(measured)")
+        .arg(value);
+  };
+  auto sameAsPlain = [&](const WrapLabel &l) {
+    QLabel plain;
+    plain.setWordWrap(true);
+    plain.setFont(l.font());
+    plain.setMaximumSize(l.maximumSize());
+    plain.setText(l.text());
+    EXPECT_EQ(l.sizeHint(), plain.sizeHint());
+    EXPECT_EQ(l.minimumSizeHint(), plain.minimumSizeHint());
+    EXPECT_EQ(l.heightForWidth(120), plain.heightForWidth(120));
+  };
+  WrapLabel l;
+  l.setWordWrap(true);
+  l.setFont(theme::sansFont(12.5, 1.0));
+  l.setText(html("1.57 V"), html("0.00 V"));
+  const QSize first = l.sizeHint();
+  sameAsPlain(l);
+  l.setText(html("8.91 V"), html("0.00 V"));
+  EXPECT_EQ(l.sizeHint(), first);
+  sameAsPlain(l);
+  l.setText(html("12.34 V / 1.12 V"), html("00.00 V / 0.00 V"));  // another shape
+  EXPECT_GT(l.sizeHint().width(), first.width());
+  sameAsPlain(l);
+  l.setFont(theme::sansFont(16, 1.0));
+  sameAsPlain(l);
+  l.setMaximumWidth(90);
+  sameAsPlain(l);
+  l.setText(QStringLiteral("a plain note that wraps over more than one line"));
+  sameAsPlain(l);
 }

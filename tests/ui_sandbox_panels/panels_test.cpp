@@ -183,6 +183,41 @@ TEST(TerminalPanel, ConsoleShowsReceivedTextAndClears) {
   EXPECT_TRUE(f.panel.console()->styleSheet().contains("#8a919e", Qt::CaseInsensitive));
 }
 
+// Text that only grew is added to the console, which then reads and looks as when the
+// whole text is set at once; text that lost its front or was cleared is set anew.
+TEST(TerminalPanel, ConsoleAddsWhatArrivesAsTheWholeTextWouldShow) {
+  testApp();
+  TermFixture grown, once;
+  for (TermFixture *f : {&grown, &once}) {
+    f->panel.resize(360, 300);
+    f->panel.show();
+  }
+  const std::vector<std::string> parts = {"T=21.5", " C\r\n", "line two", "\n\n", "\x01" "end\r", "\n"};
+  std::string all;
+  for (const std::string &part : parts) {
+    receive(grown.term, part);
+    grown.panel.refresh();
+    all += part;
+  }
+  receive(once.term, all);
+  once.panel.refresh();
+  settle();
+  EXPECT_EQ(s(grown.panel.console()->toPlainText()), "T=21.5 C\nline two\n\n·end\n");
+  EXPECT_EQ(grown.panel.console()->toPlainText(), once.panel.console()->toPlainText());
+  EXPECT_EQ(grown.panel.console()->document()->blockCount(), once.panel.console()->document()->blockCount());
+  EXPECT_TRUE(grown.panel.console()->grab().toImage() == once.panel.console()->grab().toImage());
+
+  grown.term.received.erase(grown.term.received.begin(), grown.term.received.begin() + 2);  // the front trimmed
+  receive(grown.term, "x");
+  grown.panel.refresh();
+  EXPECT_EQ(s(grown.panel.console()->toPlainText()), "21.5 C\nline two\n\n·end\nx");
+  grown.panel.clearButton()->click();
+  EXPECT_TRUE(grown.panel.showsPlaceholder());
+  receive(grown.term, "new");
+  grown.panel.refresh();
+  EXPECT_EQ(s(grown.panel.console()->toPlainText()), "new");
+}
+
 // New text moves the view to the end only for a reader within 80 pixels of it.
 TEST(TerminalPanel, FollowsTheEndOnlyNearIt) {
   testApp();

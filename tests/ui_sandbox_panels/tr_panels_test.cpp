@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSlider>
 
 #include "../ui/qt_main.h"
@@ -279,4 +280,114 @@ TEST(TrViews, HarmonicBarsRepaintOnlyOnChange) {
   EXPECT_EQ(bars.toolTip(), "H: H2 1.3%, H3 0.5%, H4 0.2%");
   set({1.3, 0.5, 0.2, 0.1});
   EXPECT_EQ(paints, first + 2);
+}
+
+// The two-transistor picture is painted again only when what it draws moves: a run's
+// frames leave it alone; a probe, a setting, the theme and a new size each paint it
+// once more.
+TEST(TrViews, TwoTransistorPictureRepaintsOnlyOnChange) {
+  testApp();
+  const theme::Theme before = theme::current();
+  const double scale = theme::currentScale();
+  SignalGen gen;
+  gen.channels[0].on = true;
+  TwoTr two{gen};
+  Scope scope;
+  Board board{gen, Stand::twoTr};
+  two.attach(board, scope);
+  two.mode = TwoTrMode::diffPair;
+  two.changed();
+  sandbox_analog_ui::TwoTrView view(two, L10n(Lang::en), {206, 204});
+  int paints = 0;
+  PaintCounter counter(&paints);
+  view.installEventFilter(&counter);
+  view.resize(480, 340);
+  view.show();
+  auto frame = [&](std::vector<int> probes) {
+    board.time += 16'667 * 72;
+    view.refresh(std::move(probes));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  frame({206, 204});
+  const int first = paints;
+  EXPECT_GE(first, 1);
+  for (int i = 0; i < 5; ++i) frame({206, 204});
+  EXPECT_EQ(paints, first);
+  frame({206, 205});  // another probe
+  EXPECT_EQ(paints, first + 1);
+  two.tailSource = true;  // another circuit
+  two.changed();
+  frame({206, 205});
+  EXPECT_EQ(paints, first + 2);
+  theme::setCurrent(theme::buildTheme(before.dark() ? theme::Brightness::light : theme::Brightness::dark), scale);
+  frame({206, 205});
+  EXPECT_EQ(paints, first + 3);
+  theme::setCurrent(before, scale);
+  frame({206, 205});
+  EXPECT_EQ(paints, first + 4);
+  view.resize(400, 284);
+  frame({206, 205});
+  EXPECT_GE(paints, first + 5);
+  const int resized = paints;
+  frame({206, 205});
+  EXPECT_EQ(paints, resized);
+}
+
+// A picture's record tells every change of what it draws: each row draws a picture once
+// as it was and once with one thing changed, and only the changed one is new. A pixmap
+// is never taken for the same.
+TEST(TrViews, ShownPictureTellsEveryChange) {
+  testApp();
+  const QSize size(200, 100);
+  auto base = [](QPainter &p, const std::function<void(QPainter &)> &tweak) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::red, 1.5));
+    p.setBrush(Qt::blue);
+    tweak(p);
+    QPainterPath path(QPointF(10, 10));
+    path.lineTo(50, 20);
+    path.arcTo(QRectF(40, 10, 20, 20), 0, 180);
+    p.drawPath(path);
+    p.drawRect(QRectF(5, 5, 30, 20));
+    p.drawEllipse(QPointF(80, 50), 6, 6);
+    p.setFont(sandbox_analog::pictureFont(10));
+    p.drawText(QPointF(20, 80), QStringLiteral("Ad 34"));
+  };
+  const std::vector<std::pair<const char *, std::function<void(QPainter &)>>> rows = {
+      {"pen colour", [](QPainter &p) { p.setPen(QPen(QColor(254, 0, 0), 1.5)); }},
+      {"pen width", [](QPainter &p) { p.setPen(QPen(Qt::red, 1.6)); }},
+      {"pen cap", [](QPainter &p) { p.setPen(QPen(Qt::red, 1.5, Qt::SolidLine, Qt::FlatCap)); }},
+      {"brush", [](QPainter &p) { p.setBrush(Qt::darkBlue); }},
+      {"no brush", [](QPainter &p) { p.setBrush(Qt::NoBrush); }},
+      {"moved", [](QPainter &p) { p.translate(0.25, 0); }},
+      {"scaled", [](QPainter &p) { p.scale(1.01, 1); }},
+      {"opacity", [](QPainter &p) { p.setOpacity(0.5); }},
+      {"clip", [](QPainter &p) { p.setClipRect(QRectF(0, 0, 60, 60)); }},
+      {"no antialiasing", [](QPainter &p) { p.setRenderHint(QPainter::Antialiasing, false); }},
+      {"extra line", [](QPainter &p) { p.drawLine(QPointF(0, 0), QPointF(1, 1)); }},
+  };
+  for (const auto &[what, tweak] : rows) {
+    SCOPED_TRACE(what);
+    sandbox_analog::ShownPicture shown;
+    auto same = [&](QPainter &p, std::string &) { base(p, [](QPainter &) {}); };
+    EXPECT_TRUE(shown.changed(size, same));
+    EXPECT_FALSE(shown.changed(size, same));
+    EXPECT_TRUE(shown.changed(size, [&](QPainter &p, std::string &) { base(p, tweak); }));
+    EXPECT_TRUE(shown.changed(size, same));
+  }
+  sandbox_analog::ShownPicture shown;
+  auto text = [&](const char *s) {
+    return [s, &base](QPainter &p, std::string &) {
+      base(p, [s](QPainter &q) { q.drawText(QPointF(0, 90), QString::fromUtf8(s)); });
+    };
+  };
+  EXPECT_TRUE(shown.changed(size, text("1.57 V")));
+  EXPECT_FALSE(shown.changed(size, text("1.57 V")));
+  EXPECT_TRUE(shown.changed(size, text("1.58 V")));
+  EXPECT_TRUE(shown.changed(QSize(201, 100), text("1.58 V")));
+  QPixmap pm(4, 4);
+  pm.fill(Qt::green);
+  auto pixmap = [&](QPainter &p, std::string &) { p.drawPixmap(0, 0, pm); };
+  EXPECT_TRUE(shown.changed(size, pixmap));
+  EXPECT_TRUE(shown.changed(size, pixmap));
 }

@@ -14,6 +14,7 @@
 #include "ui/sandbox/scope_controls.h"
 #include "ui/sandbox/scope_keys.h"
 #include "ui/sandbox/scope_kit.h"
+#include "ui/theme/style.h"
 
 using sandbox::Scope;
 using sandbox::ScopeTrace;
@@ -82,6 +83,31 @@ TEST_F(ScopeViewTest, KeysRunStopSingleForceCursor) {
   EXPECT_EQ(compact.settings()->text(), "Все настройки");
   compact.settings()->click();
   EXPECT_EQ(opened, 1);
+}
+
+// The keys are styled again only when what they show moves: the scope's state or the
+// text scale; frames that leave both leave the style sheets as they are.
+TEST_F(ScopeViewTest, KeysRestyleOnlyOnAChange) {
+  const theme::Theme theme = theme::current();
+  const double scale = theme::currentScale();
+  ui::sb::ScopeKeys keys(scope, board, Lang::en, counter());
+  keys.refresh();
+  const QString sheet = keys.force()->styleSheet();
+  const QString px = QStringLiteral("font-size: %1px").arg(theme::scaled(12.5, scale));
+  EXPECT_TRUE(sheet.contains(px)) << sheet.toStdString();
+  keys.refresh();
+  EXPECT_EQ(keys.force()->styleSheet(), sheet);
+  theme::setCurrent(theme, scale * 1.5);
+  keys.refresh();
+  const QString bigger = QStringLiteral("font-size: %1px").arg(theme::scaled(12.5, scale * 1.5));
+  EXPECT_TRUE(keys.force()->styleSheet().contains(bigger)) << keys.force()->styleSheet().toStdString();
+  theme::setCurrent(theme, scale);
+  keys.refresh();
+  EXPECT_TRUE(keys.force()->styleSheet().contains(px));
+  scope.cursors = !scope.cursors;
+  const QString cursorSheet = keys.cursor()->styleSheet();
+  keys.refresh();
+  EXPECT_NE(keys.cursor()->styleSheet(), cursorSheet);
 }
 
 TEST_F(ScopeViewTest, ReadingsShowStarsForWhatCannotBeMeasured) {

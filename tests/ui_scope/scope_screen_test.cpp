@@ -354,3 +354,77 @@ TEST(ScopeScreenGestures, CursorDragsAndPositionDrag) {
   EXPECT_EQ(s.cursorB, 6);
   EXPECT_EQ(s.position, -200e-6);  // cursor drags leave the position alone
 }
+
+namespace {
+
+struct PaintRects : QObject {
+  std::vector<QRect> rects;
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent *>(e)->rect());
+    return false;
+  }
+};
+
+}  // namespace
+
+// A frame that moves only the traces repaints the screen's band; whatever changes the
+// status line, the trigger position's mark or a channel label repaints the whole picture.
+// The band painted alone comes out as the same rows of the whole picture.
+TEST(ScopeScreenRepaint, OnlyTheScreenBandWhileNothingAroundItChanges) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  Scope s;
+  s.trace = flatTrace(1.0);
+  ui::sb::ScopeScreen w(s, Lang::en, {}, board);
+  w.resize(512, w.heightForWidth(512));
+  w.show();
+  PaintRects seen;
+  w.installEventFilter(&seen);
+  auto frame = [&] {
+    seen.rects.clear();
+    w.refresh();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(seen.rects.size(), 1u);
+    return seen.rects.empty() ? QRect() : seen.rects.back();
+  };
+  frame();
+  const auto g = scopeGeom(w.width(), w.height());
+  const QRect band(0, int(g.top), w.width(), int(std::floor(g.bottom)) - int(g.top) + 1);
+  s.trace = flatTrace(2.0);
+  EXPECT_EQ(frame(), band);
+  const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+      {"time base", [&] { s.tdiv += 1; }},
+      {"volts per division", [&] { s.channels[0].vdiv += 1; }},
+      {"trigger level", [&] { s.level += 0.5; }},
+      {"position", [&] { s.position = 1e-4; }},
+      {"channel off", [&] { s.channels[1].on = !s.channels[1].on; }},
+      {"status", [&] { s.status = sandbox::ScopeStatus::stop; }},
+      {"decode", [&] { s.uartDecode = true; }},
+  };
+  for (const auto &[what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    if (s.uartDecode) w.resize(512, w.heightForWidth(512));
+    EXPECT_EQ(frame(), w.rect());
+    if (!s.uartDecode) EXPECT_EQ(frame(), band);
+  }
+
+  // The band alone over a stale picture gives the whole picture's rows.
+  s.uartDecode = false;
+  s.cursors = true;
+  const int W = 512, H = int(std::ceil(ui::sb::scopeHeightFor(s, W)));
+  const auto gg = scopeGeom(W, H);
+  const QRect rows(0, int(gg.top), W, int(std::floor(gg.bottom)) - int(gg.top) + 1);
+  const QImage full = render(s, &board, W);
+  QImage part = full.copy();
+  {
+    QPainter p(&part);
+    p.fillRect(rows, Qt::magenta);
+    p.setClipRect(rows);
+    ui::sb::ScopePainter painter(s, Lang::en, &board);
+    painter.visible = QRectF(rows);
+    painter.paint(p, QSizeF(W, H));
+  }
+  EXPECT_TRUE(part == full);
+}

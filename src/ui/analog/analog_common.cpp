@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTextItem>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -47,7 +50,8 @@ QFont pictureFont(double size, int weight, bool mono) {
   return f;
 }
 
-void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes, const MarkStyle &s) {
+void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes, const MarkStyle &s,
+                    bool tagTexts) {
   // In a small picture the tag grows so that its text keeps 9 px on the screen.
   const QTransform tr = p.worldTransform();
   const double k = std::sqrt(std::abs(tr.m11() * tr.m22() - tr.m12() * tr.m21()));
@@ -69,7 +73,7 @@ void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vect
     QFont f = pictureFont(s.textSize, QFont::ExtraBold);
     f.setPixelSize(std::max(1, static_cast<int>(std::ceil(s.textSize * grow))));
     p.setFont(f);
-    p.drawText(tag, Qt::AlignCenter, m.channel == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"));
+    if (tagTexts) p.drawText(tag, Qt::AlignCenter, m.channel == 0 ? QStringLiteral("CH1") : QStringLiteral("CH2"));
     p.restore();
   }
 }
@@ -96,6 +100,12 @@ QString readoutHtml(const std::string &label, const std::string &value, const st
                        q(value).toHtmlEscaped());
   if (!note.empty()) h += QStringLiteral("&nbsp;&nbsp;") + q(note).toHtmlEscaped();
   return h + QStringLiteral("</div>");
+}
+
+std::string digitsAsZeros(std::string s) {
+  for (char &c : s)
+    if (c >= '0' && c <= '9') c = '0';
+  return s;
 }
 
 QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control) {
@@ -137,6 +147,155 @@ QWidget *choiceChips(const std::vector<std::string> &items, int current, const Q
 void setChipChoice(QWidget *chips, int chosen) {
   const auto list = chips->findChildren<kit::Chip *>();
   for (int k = 0; k < list.size(); ++k) list[k]->setChecked(k == chosen);
+}
+
+namespace {
+
+// Writes every command and state change a painter hands it, with their values, and
+// draws nothing: two pictures whose records are equal draw the same pixels.
+class RecordEngine : public QPaintEngine {
+ public:
+  RecordEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  std::string *out = nullptr;
+
+  bool begin(QPaintDevice *) override { return true; }
+  bool end() override { return true; }
+  Type type() const override { return QPaintEngine::User; }
+
+  void updateState(const QPaintEngineState &s) override {
+    const auto f = s.state();
+    put('S', int(f));
+    if (f & DirtyPen) {
+      const QPen pen = s.pen();
+      put(pen.color().rgba64(), pen.widthF(), int(pen.style()), int(pen.capStyle()), int(pen.joinStyle()),
+          pen.miterLimit(), pen.isCosmetic(), pen.dashOffset());
+      brush(pen.brush());
+      if (pen.style() == Qt::CustomDashLine)
+        for (const double d : pen.dashPattern()) put(d);
+    }
+    if (f & DirtyBrush) brush(s.brush());
+    if (f & DirtyBrushOrigin) put(s.brushOrigin().x(), s.brushOrigin().y());
+    if (f & DirtyBackground) brush(s.backgroundBrush());
+    if (f & DirtyBackgroundMode) put(int(s.backgroundMode()));
+    if (f & DirtyFont) text(s.font().key());
+    if (f & DirtyTransform) {
+      const QTransform t = s.transform();
+      put(t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33());
+    }
+    if (f & DirtyClipEnabled) put(s.isClipEnabled());
+    if (f & DirtyClipRegion) {
+      put(int(s.clipOperation()));
+      for (const QRect &r : s.clipRegion()) put(r.x(), r.y(), r.width(), r.height());
+    }
+    if (f & DirtyClipPath) {
+      put(int(s.clipOperation()));
+      drawPath(s.clipPath());
+    }
+    if (f & DirtyHints) put(int(s.renderHints()));
+    if (f & DirtyCompositionMode) put(int(s.compositionMode()));
+    if (f & DirtyOpacity) put(s.opacity());
+  }
+
+  void drawPath(const QPainterPath &path) override {
+    put('P', int(path.fillRule()), path.elementCount());
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      put(int(e.type), e.x, e.y);
+    }
+  }
+  void drawPolygon(const QPointF *points, int n, PolygonDrawMode mode) override {
+    put('G', int(mode), n);
+    for (int i = 0; i < n; ++i) put(points[i].x(), points[i].y());
+  }
+  void drawRects(const QRectF *rects, int n) override {
+    put('R', n);
+    for (int i = 0; i < n; ++i) put(rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height());
+  }
+  void drawLines(const QLineF *lines, int n) override {
+    put('L', n);
+    for (int i = 0; i < n; ++i) put(lines[i].x1(), lines[i].y1(), lines[i].x2(), lines[i].y2());
+  }
+  void drawEllipse(const QRectF &r) override { put('E', r.x(), r.y(), r.width(), r.height()); }
+  void drawPoints(const QPointF *points, int n) override {
+    put('O', n);
+    for (int i = 0; i < n; ++i) put(points[i].x(), points[i].y());
+  }
+  void drawTextItem(const QPointF &at, const QTextItem &item) override {
+    put('T', at.x(), at.y(), int(item.renderFlags()));
+    text(item.font().key());
+    text(item.text());
+  }
+  void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { put('X', r.x(), ++unlike); }
+  void drawTiledPixmap(const QRectF &r, const QPixmap &, const QPointF &) override { put('Y', r.x(), ++unlike); }
+  void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {
+    put('I', r.x(), ++unlike);
+  }
+
+ private:
+  // Counts what is kept by reference only (pixmaps, images, gradients): a record that
+  // holds one never matches another.
+  static inline uint64_t unlike = 0;
+  template <class... T>
+  void put(T... v) {
+    (out->append(reinterpret_cast<const char *>(&v), sizeof v), ...);
+  }
+  void text(const QString &s) {
+    put(s.size());
+    out->append(reinterpret_cast<const char *>(s.constData()), size_t(s.size()) * sizeof(QChar));
+  }
+  void brush(const QBrush &b) {
+    put(int(b.style()), b.color().rgba64());
+    // Gradients and textures are not spelled out: a picture with one is always new.
+    if (b.style() > Qt::DiagCrossPattern) put(++unlike);
+    put(b.transform().m11(), b.transform().m22(), b.transform().dx(), b.transform().dy());
+  }
+};
+
+class RecordDevice : public QPaintDevice {
+ public:
+  RecordDevice(QSize size, std::string *out) : size_(size) { engine_.out = out; }
+  ~RecordDevice() override = default;
+  QPaintEngine *paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / 960;
+      case PdmHeightMM: return size_.height() * 254 / 960;
+      case PdmNumColors: return 0;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  QSize size_;
+  mutable RecordEngine engine_;
+};
+
+}  // namespace
+
+bool ShownPicture::changed(QSize size, const std::function<void(QPainter &, std::string &)> &paint) {
+  std::string now, extra;
+  {
+    RecordDevice device(size, &now);
+    QPainter p(&device);
+    paint(p, extra);
+  }
+  now += extra;
+  if (known_ && size == size_ && now == last_) return false;
+  known_ = true;
+  size_ = size;
+  last_ = std::move(now);
+  return true;
 }
 
 }  // namespace sandbox_analog

@@ -3,6 +3,7 @@
 // the probe-mark drawer and the fonts of the pictures.
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <map>
@@ -48,9 +49,26 @@ struct MarkStyle {
   double textSize = 8;
 };
 
-// CH1 and CH2 at the nodes the picture drew, in the painter's current units.
+// CH1 and CH2 at the nodes the picture drew, in the painter's current units. Without
+// `tagTexts` the tags' texts are left out (their colour, font and box still drawn): for
+// recording what a picture shows.
 void drawProbeMarks(QPainter &p, const std::map<int, Pt> &spots, const std::vector<int> &probes,
-                    const MarkStyle &style = {});
+                    const MarkStyle &style = {}, bool tagTexts = true);
+
+// What a picture drew at its last showing, as its painter's recorded commands: a picture
+// whose frames draw the same is not painted again. Colours, fonts and texts are in the
+// record, so a theme, language or text-scale change shows as a change; a new size is one.
+class ShownPicture {
+ public:
+  // Records `paint` at `size` and tells whether it differs from the last record. What
+  // `paint` writes to its string counts as part of the record.
+  bool changed(QSize size, const std::function<void(QPainter &, std::string &)> &paint);
+
+ private:
+  std::string last_;
+  QSize size_;
+  bool known_ = false;
+};
 
 // --- The panels' pieces ---
 // The secondary text colour: on-surface-variant, or on-surface where the theme has none.
@@ -61,6 +79,9 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color);
 // `value`, and the note after two blanks; every text escaped.
 QString readoutHtml(const std::string &label, const std::string &value, const std::string &note,
                     const QColor &valueColour);
+// The text with every digit a zero: a monospaced value of the same shape, which lays out
+// to the same size.
+std::string digitsAsZeros(std::string s);
 // A labelled row: the label in a column `labelWidth` wide, the control filling the rest.
 QWidget *labelledRow(QLabel *label, int labelWidth, QWidget *control);
 // Compact choice chips in a wrapping row without check marks, the chosen one filled with

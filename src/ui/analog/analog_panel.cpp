@@ -233,11 +233,14 @@ QWidget *AnalogPanel::make(size_t i) {
       l->setWordWrap(true);
       ui::sb::setLabelStyle(l, sans(12.5), scheme().onSurface);
       l->setContentsMargins(0, 3, 0, 0);
-      l->setText(readoutHtml(r.label, r.value, r.note, roleColour(r.role)));
-      updaters_.push_back([this, l](const Row &n) {
-        const QString h = readoutHtml(n.label, n.value, n.note, roleColour(n.role));
-        if (l->text() != h) l->setText(h);
-      });
+      // The value is monospaced: a new value of the same shape is not measured again.
+      auto show = [this, l](const Row &n) {
+        const QColor c = roleColour(n.role);
+        const QString h = readoutHtml(n.label, n.value, n.note, c);
+        if (l->text() != h) l->setText(h, readoutHtml(n.label, digitsAsZeros(n.value), n.note, c));
+      };
+      show(r);
+      updaters_.push_back(show);
       return l;
     }
     case Style::noteLine:

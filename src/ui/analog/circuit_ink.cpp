@@ -33,6 +33,15 @@ void CircuitInk::text(const std::string &s, Pt at, double size, QColor c, int al
   QPainter &p = *p_;
   p.setFont(sandbox_analog::pictureFont(size, weight, mono));
   p.setPen(c);
+  if (texts_) {
+    // Everything the text is drawn with: a pen or font set here reaches the record only
+    // with the next drawing, which may set its own first.
+    const double where[7] = {at.x, at.y, size, double(align), double(c.rgba()), double(weight), double(mono)};
+    texts_->append(reinterpret_cast<const char *>(where), sizeof where);
+    *texts_ += s;
+    *texts_ += '\0';
+    return;
+  }
   const QFontMetricsF fm(p.font());
   const double wd = fm.horizontalAdvance(q(s));
   double x = at.x;

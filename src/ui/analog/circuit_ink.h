@@ -32,9 +32,14 @@ class CircuitInk {
   void port(Pt p, const std::string &label, bool right = false);
   void supply(Pt p, const std::string &label, bool right = false);
   void text(const std::string &s, Pt p, double size, QColor c, int align, int weight = 400, bool mono = false);
+  // While set, texts are written here with where they go instead of being laid out and
+  // drawn (the pen and font are still set): for telling one frame's picture from another.
+  void recordTextsInto(std::string *into) { texts_ = into; }
+  bool recording() const { return texts_ != nullptr; }
 
  protected:
   QPainter *p_ = nullptr;
+  std::string *texts_ = nullptr;
   QColor ink_, wire_, accent_, supply_, muted_, on_, surface_, error_;
 };
 

@@ -14,6 +14,7 @@
 #include "board/scope.h"
 #include "sandbox/panels/tr_amp_panel.h"
 #include "sandbox/panels/two_tr_panel.h"
+#include "ui/analog/analog_common.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/wrap_label.h"
@@ -216,13 +217,16 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
       const bool thd = r.label == "THD ≈";
       b.updaters[slot] = [this, l, muted, thd](const Row &row) {
         const QColor c = roleColour(row.role);
-        QString text = QStringLiteral("<span style=\"color:%1\">%2%3</span>"
-                                      "<span style=\"color:%4; font-family:'%5'; font-weight:700\">%6</span>")
-                           .arg(muted.name(), html(row.label), thd ? QStringLiteral(" ") : QStringLiteral(": "), c.name(),
-                                theme::kMonoFamily, html(row.value));
-        if (!row.note.empty() && !thd)
-          text += QStringLiteral("<span>&nbsp;&nbsp;%1</span>").arg(html(row.note));
-        l->setText(text);
+        auto compose = [&](const std::string &value) {
+          QString text = QStringLiteral("<span style=\"color:%1\">%2%3</span>"
+                                        "<span style=\"color:%4; font-family:'%5'; font-weight:700\">%6</span>")
+                             .arg(muted.name(), html(row.label), thd ? QStringLiteral(" ") : QStringLiteral(": "),
+                                  c.name(), theme::kMonoFamily, html(value));
+          if (!row.note.empty() && !thd) text += QStringLiteral("<span>&nbsp;&nbsp;%1</span>").arg(html(row.note));
+          return text;
+        };
+        // The value is monospaced: a new value of the same shape is not measured again.
+        l->setText(compose(row.value), compose(sandbox_analog::digitsAsZeros(row.value)));
       };
       if (!thd) return l;
       // THD, 14 units, then the bars filling the rest.

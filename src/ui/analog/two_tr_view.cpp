@@ -337,7 +337,7 @@ void Painter::paint(QPainter &p, QSizeF size) {
     case TwoTrMode::highSide: highSide(); break;
     case TwoTrMode::limiter: limiter(); break;
   }
-  sandbox_analog::drawProbeMarks(p, spots, probes_);
+  sandbox_analog::drawProbeMarks(p, spots, probes_, {}, !recording());
   text(SandboxTwoTrL10n(t_.lang).ttModeTitle(two_.mode), {12, 12}, 12, muted_, kLeft, 700);
   p_ = nullptr;
   p.restore();
@@ -359,7 +359,8 @@ void TwoTrView::refresh(std::vector<int> probes) {
   probes_ = std::move(probes);
   const SandboxTwoTrL10n tx(t_.lang);
   setAccessibleName(QString::fromStdString(tx.twoTrName() + ": " + tx.ttModeTitle(two_.mode)));
-  update();
+  // Most frames draw what the last one did: the picture is painted again only on a change.
+  if (shown_.changed(size(), [this](QPainter &p, std::string &texts) { draw(p, &texts); })) update();
 }
 
 int TwoTrView::heightForWidth(int w) const { return int(std::lround(sandbox_two_tr::schemeHeight(w))); }
@@ -367,8 +368,13 @@ QSize TwoTrView::sizeHint() const { return {480, 340}; }
 
 void TwoTrView::paintEvent(QPaintEvent *) {
   QPainter p(this);
+  draw(p);
+}
+
+void TwoTrView::draw(QPainter &p, std::string *texts) {
   const auto &th = theme::current();
   sandbox_two_tr::Painter painter(two_, t_, th.scheme, th.dark(), probes_);
+  painter.recordTextsInto(texts);
   painter.paint(p, size());
 }
 

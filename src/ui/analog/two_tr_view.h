@@ -7,6 +7,7 @@
 
 #include "l10n/l10n.h"
 #include "sandbox/panels/analog_common.h"
+#include "ui/analog/analog_common.h"
 #include "ui/analog/circuit_ink.h"
 #include "ui/theme/theme.h"
 
@@ -61,9 +62,11 @@ class TwoTrView : public QWidget {
   void paintEvent(QPaintEvent *) override;
 
  private:
+  void draw(QPainter &p, std::string *texts = nullptr);
   sandbox::TwoTr &two_;
   L10n t_;
   std::vector<int> probes_;
+  sandbox_analog::ShownPicture shown_;
 };
 
 }  // namespace sandbox_analog_ui

@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QMargins>
+#include <QSize>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace kit {
 
@@ -15,6 +17,13 @@ class WrapLabel : public QLabel {
  public:
   explicit WrapLabel(const QString &text = {}, QWidget *parent = nullptr) : QLabel(text, parent) {}
   int heightForWidth(int w) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // Sets `text` with a text known to lay out to the same size (a readout's value with
+  // its digits as zeros in a monospaced run): a new value of the same shape is then
+  // measured by the answers kept for that shape, not laid out again.
+  void setText(const QString &text, const QString &sameSizeAs);
+  using QLabel::setText;
 
  protected:
   void changeEvent(QEvent *e) override;
@@ -29,13 +38,30 @@ class WrapLabel : public QLabel {
     Qt::Alignment align;
     Qt::TextFormat format = Qt::AutoText;
     bool wrap = false;
+    QSize most;  // a wrapped text's preferred width is bounded by the maximum
     bool operator==(const Shape &) const = default;
   };
   Shape shape() const;
+  // Drops the answers when the shape has changed.
+  void check() const;
   mutable Shape shape_;
+  QString keyFor_, key_;
+  mutable std::optional<QSize> hint_, minHint_;
   mutable std::array<std::pair<int, int>, 4> answers_{};
   mutable size_t next_ = 0;
   mutable bool known_ = false;
+};
+
+// A one-line label of plain text that changes often and may be selected. A selectable
+// label builds and lays out a text document for each new text before it paints; while
+// nothing is selected this one lays out its line alone and draws it where the document
+// would. A selection, a wrap or markup leaves the painting to the label.
+class LineLabel : public QLabel {
+ public:
+  explicit LineLabel(QWidget *parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+ protected:
+  void paintEvent(QPaintEvent *e) override;
 };
 
 }  // namespace kit

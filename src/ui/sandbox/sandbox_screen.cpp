@@ -1002,7 +1002,8 @@ QWidget *SandboxScreen::buildStatus() {
   time->setSpacing(3);
   statusTimer_ = iconLabel("timer", 14, sc.onSurface);
   time->addWidget(statusTimer_, 0, Qt::AlignVCenter);
-  status_ = new QLabel;
+  // It changes every frame and may be selected: a line label draws it without a document.
+  status_ = new kit::LineLabel;
   status_->setObjectName("sbStatusLine");
   setLabelStyle(status_, theme::monoFont(12.5, theme::currentScale()), sc.onSurface);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);

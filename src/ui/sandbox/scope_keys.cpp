@@ -1,9 +1,11 @@
 #include "ui/sandbox/scope_keys.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <optional>
 
 #include "board/board.h"
 #include "board/scope.h"
@@ -93,10 +95,20 @@ ScopeKeys::ScopeKeys(Scope &scope, sandbox::Board &board, Lang lang, std::functi
 }
 
 void ScopeKeys::refresh() {
-  styleKey(runStop_, scope_.running ? 0xFF2ECC71u : 0xFFE53935u, true);
-  styleKey(single_, 0xFFFFB300u, scope_.mode == sandbox::TrigMode::single);
-  styleKey(force_, 0xFFB0BEC5u, true);
-  styleKey(cursor_, kScopeCursor, scope_.cursors);
+  const std::array<std::pair<theme::Argb, bool>, 4> want = {{
+      {scope_.running ? 0xFF2ECC71u : 0xFFE53935u, true},
+      {0xFFFFB300u, scope_.mode == sandbox::TrigMode::single},
+      {0xFFB0BEC5u, true},
+      {kScopeCursor, scope_.cursors},
+  }};
+  QPushButton *const keys[4] = {runStop_, single_, force_, cursor_};
+  for (size_t i = 0; i < want.size(); ++i) {
+    const Look look{want[i].first, want[i].second, theme::currentScale(), keys[i]->font()};
+    if (looks_[i] == look) continue;
+    styleKey(keys[i], look.color, look.lit);
+    // The sheet may give the key another font: asked again at the next refresh.
+    looks_[i] = Look{look.color, look.lit, look.scale, keys[i]->font()};
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -167,6 +179,18 @@ namespace {
 class ReadingLabel : public QLabel {
  public:
   explicit ReadingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  // The text is monospaced: a value that differs only in its digits asks for the same size,
+  // which is measured once for that shape.
+  QSize sizeHint() const override {
+    check();
+    if (!hint_) hint_ = QLabel::sizeHint();
+    return *hint_;
+  }
+  QSize minimumSizeHint() const override {
+    check();
+    if (!minHint_) minHint_ = QLabel::minimumSizeHint();
+    return *minHint_;
+  }
   void set(const QString &name, const QColor &nameColour, const QString &value, const QColor &valueColour) {
     if (name == name_ && value == value_ && nameColour == nameColour_ && valueColour == valueColour_) return;
     name_ = name;
@@ -181,6 +205,10 @@ class ReadingLabel : public QLabel {
   }
 
  protected:
+  void changeEvent(QEvent *e) override {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) shapeFont_.reset();
+    QLabel::changeEvent(e);
+  }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     const QRect r = contentsRect();
@@ -198,8 +226,24 @@ class ReadingLabel : public QLabel {
   }
 
  private:
+  void check() const {
+    QString shape = text();
+    for (QChar &c : shape)
+      if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) c = QLatin1Char('0');
+    if (shapeFont_ && *shapeFont_ == font() && shape == shape_ && shapeMost_ == maximumSize()) return;
+    shape_ = shape;
+    shapeFont_ = font();
+    shapeMost_ = maximumSize();
+    hint_.reset();
+    minHint_.reset();
+  }
+
   QString name_, value_;
   QColor nameColour_, valueColour_;
+  mutable QString shape_;
+  mutable std::optional<QFont> shapeFont_;
+  mutable QSize shapeMost_;
+  mutable std::optional<QSize> hint_, minHint_;
 };
 
 }  // namespace

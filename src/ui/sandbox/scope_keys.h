@@ -1,14 +1,17 @@
 #pragma once
 // The front-panel keys under the scope screen (RUN/STOP, SINGLE, FORCE, CURSOR and, on the
 // compact bench, All settings) and the automatic measurements with the decoded traffic.
+#include <QFont>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "l10n/l10n.h"
+#include "ui/theme/theme.h"
 
 class QLabel;
 class QPushButton;
@@ -37,6 +40,15 @@ class ScopeKeys : public QWidget {
   sandbox::Board &board_;
   std::function<void()> onChanged_, onSettings_;
   QPushButton *runStop_, *single_, *force_, *cursor_, *settings_ = nullptr;
+  // What each key was last styled from: a frame that leaves it builds no style sheet.
+  struct Look {
+    theme::Argb color = 0;
+    bool lit = false;
+    double scale = 0;
+    QFont font;
+    bool operator==(const Look &) const = default;
+  };
+  std::array<std::optional<Look>, 4> looks_;
 };
 
 // The eight readings of a channel as (name, value) pairs; "****" where there is no sweep,

@@ -168,6 +168,11 @@ class TraceInk {
       s.spread = s.dx + std::abs(s.dy);
       s.invDx = 1 / s.dx;
       s.invDy = std::abs(s.dy) > 1e-12 ? 1 / s.dy : 0;
+      for (int k = 0; k < 2; ++k) {
+        s.from[k] = s.x0 - s.c.x() - h_[k] * s.spread;
+        s.to[k] = s.x1 - s.c.x() + h_[k] * s.spread;
+        s.along[k] = s.half + h_[k];
+      }
       segs_.push_back(s);
     }
   }
@@ -206,6 +211,8 @@ class TraceInk {
     double x0 = 0, x1 = 0;  // the ends' x
     double spread = 1;      // how far beyond the ends a pen of half width 1 reaches in x
     double invDx = 1, invDy = 0;  // 1 / dx, and 1 / dy unless the segment is level
+    // Per pen: the reach in x about the middle, and half the length with the pen's ends.
+    double from[2] = {0, 0}, to[2] = {0, 0}, along[2] = {0, 0};
   };
 
   // Each pen's reach down the vertical line at x: the union of the segments' rectangles
@@ -219,20 +226,24 @@ class TraceInk {
     for (size_t i = start_; i < n && segs_[i].x0 - hg * 1.5 <= x; ++i) {
       const Seg &s = segs_[i];
       const double px = x - s.c.x();
-      for (int b = 0; b < 2; ++b) {
-        const double h = h_[b], a = s.half + h;
-        if (px < s.x0 - s.c.x() - h * s.spread || px > s.x1 - s.c.x() + h * s.spread) continue;
+      if (px < s.from[1] || px > s.to[1]) continue;
+      const double across = px * s.dy, ahead = px * s.dx;
+      // The glow first: the line's rectangle lies within the glow's, so where the glow
+      // misses the line does too.
+      for (int b = 1; b >= 0; --b) {
+        const double h = h_[b], a = s.along[b];
+        if (px < s.from[b] || px > s.to[b]) break;
         // Points c + (px, t): across the pen |t·dx − px·dy| ≤ h, along it |px·dx + t·dy| ≤ a.
-        double t0 = (px * s.dy - h) * s.invDx, t1 = (px * s.dy + h) * s.invDx;
+        double t0 = (across - h) * s.invDx, t1 = (across + h) * s.invDx;
         if (s.invDy != 0) {
-          double u0 = (-a - px * s.dx) * s.invDy, u1 = (a - px * s.dx) * s.invDy;
+          double u0 = (-a - ahead) * s.invDy, u1 = (a - ahead) * s.invDy;
           if (u0 > u1) std::swap(u0, u1);
           t0 = std::max(t0, u0);
           t1 = std::min(t1, u1);
-        } else if (std::abs(px * s.dx) > a) {
-          continue;
+        } else if (std::abs(ahead) > a) {
+          break;
         }
-        if (t1 <= t0) continue;
+        if (t1 <= t0) break;
         take(s.c.y() + t0, s.c.y() + t1, lo[b], hi[b], any[b]);
       }
     }
@@ -454,13 +465,18 @@ void ScopePainter::paint(QPainter &p, QSizeF size) const {
   cursorsLayer(p, g);
   p.restore();
 
-  if (scope.i2cDecode)
-    i2cStrip(p, g);
-  else if (scope.uartDecode)
-    decodeStrip(p, g);
-  markers(p, g);
-  statusLine(p, g);
-  labels(p, g);
+  // What lies wholly outside the part being painted is left out.
+  const bool upper = !visible || visible->intersects(QRectF(0, 0, g.W, g.top));
+  const bool lower = !visible || visible->intersects(QRectF(0, std::ceil(g.bottom), g.W, g.H - std::ceil(g.bottom)));
+  if (lower) {
+    if (scope.i2cDecode)
+      i2cStrip(p, g);
+    else if (scope.uartDecode)
+      decodeStrip(p, g);
+  }
+  markers(p, g, upper);
+  if (upper) statusLine(p, g);
+  if (lower) labels(p, g);
   p.restore();
 }
 
@@ -651,7 +667,7 @@ void ScopePainter::i2cStrip(QPainter &p, const ScopeGeom &g) const {
   p.restore();
 }
 
-void ScopePainter::markers(QPainter &p, const ScopeGeom &g) const {
+void ScopePainter::markers(QPainter &p, const ScopeGeom &g, bool above) const {
   const QColor orange = col(kScopeTrig);
   const TextOpts heavyCenter{.bg = std::nullopt, .center = true, .right = false, .weight = 900};
   p.setPen(Qt::NoPen);
@@ -681,6 +697,7 @@ void ScopePainter::markers(QPainter &p, const ScopeGeom &g) const {
     p.setPen(QPen(col(kScopeTrig, 0.7), 1));
     for (double x = g.left; x < g.right; x += 8) p.drawLine(QPointF(x, y), QPointF(std::min(x + 4, g.right), y));
   }
+  if (!above) return;
   const TrigPosMarker m = scopeTrigPos(scope, g);
   QPolygonF tri;
   tri << QPointF(m.x - 6, g.top - 9) << QPointF(m.x + 6, g.top - 9) << QPointF(m.x, g.top - 1);
@@ -746,13 +763,47 @@ int ScopeScreen::heightForWidth(int w) const { return int(std::ceil(scopeHeightF
 QSize ScopeScreen::sizeHint() const { return {480, heightForWidth(480)}; }
 QSize ScopeScreen::minimumSizeHint() const { return {200, heightForWidth(200)}; }
 
+namespace {
+
+// Everything the picture draws outside the screen's band: the status line, the trigger
+// position's mark above the screen and the channel labels under it, at the picture's size.
+std::string frameKey(const Scope &s, sandbox::Board *board, QSize size) {
+  const ScopeGeom g = scopeGeom(size.width(), size.height());
+  const TrigPosMarker m = scopeTrigPos(s, g);
+  std::string k = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "|" +
+                  sandbox::statusText(s.status) + "|" + si(secPerDiv(s), "s") + "|" + scopeStatusRight(s) + "|";
+  if (s.position != 0 && !s.rolling()) k += si(s.position, "s");
+  k += "|" + std::to_string(m.x) + "," + std::to_string(m.arrow);
+  for (int ch = 0; ch < 2; ++ch)
+    k += "|" + std::to_string(int(s.channels[static_cast<size_t>(ch)].on)) + scopeChannelLabel(s, board, ch);
+  return k;
+}
+
+// The rows from the screen's top to its bottom, the full width: the traces, the cursors
+// and the level marks beside the screen all lie within it.
+QRect screenBand(QSize size) {
+  const ScopeGeom g = scopeGeom(size.width(), size.height());
+  const int top = int(std::floor(g.top)), bottom = int(std::floor(g.bottom));
+  return {0, top, size.width(), bottom - top + 1};
+}
+
+}  // namespace
+
 void ScopeScreen::refresh() {
   const int h = heightForWidth(width());
   if (h != lastHeight_) {
     lastHeight_ = h;
     updateGeometry();
   }
-  update();
+  // A frame mostly moves the traces alone: what lies above and below the screen is
+  // painted again only when it changes. The decode strip follows the traces.
+  std::string key = frameKey(scope_, &board_, size());
+  if (scope_.i2cDecode || scope_.uartDecode || key != shownFrame_) {
+    shownFrame_ = std::move(key);
+    update();
+  } else {
+    update(screenBand(size()));
+  }
 }
 
 void ScopeScreen::paintEvent(QPaintEvent *e) {

@@ -107,7 +107,8 @@ class ScopePainter {
   void cursorsLayer(QPainter &p, const ScopeGeom &g) const;
   void decodeStrip(QPainter &p, const ScopeGeom &g) const;
   void i2cStrip(QPainter &p, const ScopeGeom &g) const;
-  void markers(QPainter &p, const ScopeGeom &g) const;
+  // The level marks beside the screen, and with `above` the trigger position's mark.
+  void markers(QPainter &p, const ScopeGeom &g, bool above = true) const;
   void statusLine(QPainter &p, const ScopeGeom &g) const;
   void labels(QPainter &p, const ScopeGeom &g) const;
 };
@@ -141,6 +142,9 @@ class ScopeScreen : public QWidget {
   sandbox::Board &board_;
   std::optional<double> lastX_;
   int lastHeight_ = -1;
+  // What the picture showed about the screen (status line, labels, markers above it) at
+  // the last refresh: while it holds, a refresh repaints only the screen's band.
+  std::string shownFrame_;
   QImage background_;
   QImage traceLayer_;
 };

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -225,6 +226,8 @@ TerminalPanel::TerminalPanel(sandbox::Board &board, const L10n &l10n, bool runni
   console_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   console_->setMinimumHeight(90);
   console_->setObjectName("termConsole");
+  // Read only: what arrives is added without an undo history growing with it.
+  console_->setUndoRedoEnabled(false);
   body()->addWidget(console_, 1);
   stick_.attach(console_);
 
@@ -308,7 +311,18 @@ void TerminalPanel::showText() {
                           .arg(theme::cssColor(bg), theme::cssColor(placeholder_ ? kConsoleMuted : kConsoleText),
                                fontCss(console_->font()));
   if (console_->styleSheet() != css) console_->setStyleSheet(css);
-  console_->setPlainText(placeholder_ ? q(SandboxL10n(lang_).sbTermEmpty()) : q(text));
+  const QString shown = placeholder_ ? q(SandboxL10n(lang_).sbTermEmpty()) : q(text);
+  // Text that only grew is added at the end: laying out the whole console again for each
+  // frame's few characters would cost more than the rest of the frame.
+  if (!placeholder_ && shownText_ && !shownText_->isEmpty() && shown.startsWith(*shownText_) &&
+      console_->document()->characterCount() == shownText_->size() + 1) {
+    QTextCursor end(console_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown.mid(shownText_->size()));
+  } else {
+    console_->setPlainText(shown);
+  }
+  shownText_ = placeholder_ ? std::nullopt : std::optional<QString>(shown);
   console_->verticalScrollBar()->setValue(keep);
   if (follow) stick_.stick();
 }

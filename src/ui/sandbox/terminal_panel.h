@@ -3,9 +3,11 @@
 // send back at the terminal's own baud rate.
 #include <QFrame>
 #include <QPointer>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -127,6 +129,8 @@ class TerminalPanel : public PanelFrame {
   int64_t seen_ = -1;
   const sandbox::Board *seenBoard_ = nullptr;
   bool placeholder_ = false;
+  // The console's text as last set, unless the placeholder shows.
+  std::optional<QString> shownText_;
   StickToBottom stick_;
   QComboBox *baud_;
   kit::IconButton *clear_;
