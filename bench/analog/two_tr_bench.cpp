@@ -37,11 +37,9 @@ struct Rig {
   }
 };
 
-void BM_TwoFrame(benchmark::State &state) {
-  const auto n = static_cast<size_t>(state.range(0));
-  const std::string id = kIds[n];
-  Rig r(id);
-  if (n == kSmallC) r.two.astC = 0;
+// 100 ms in, one frame an iteration: the bench brought up to it and the scope's sweep,
+// with the signal readouts where `analyze` is set.
+void runFrames(benchmark::State &state, Rig &r, bool analyze) {
   double t = 72000.0 * 100;
   r.two.advance(t);
   const int64_t steps0 = r.two.steps, passes0 = r.two.passes;
@@ -49,10 +47,19 @@ void BM_TwoFrame(benchmark::State &state) {
     t += kFrame;
     r.two.advance(t);
     benchmark::DoNotOptimize(r.sweep(t));
+    if (analyze) benchmark::DoNotOptimize(r.two.analyze());
   }
   const double steps = static_cast<double>(r.two.steps - steps0);
   state.counters["dt"] = r.two.dt;
   state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.two.passes - passes0) / steps : 0;
+}
+
+void BM_TwoFrame(benchmark::State &state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string id = kIds[n];
+  Rig r(id);
+  if (n == kSmallC) r.two.astC = 0;
+  runFrames(state, r, false);
   state.counters["givenUp"] = static_cast<double>(r.two.stepsGivenUp);
   if (auto f = r.two.astableFreq()) state.counters["Hz"] = *f;
   state.SetLabel(n == kSmallC ? id + " 22nF" : id);
@@ -78,18 +85,7 @@ void BM_TwoDiffFrame(benchmark::State &state) {
   const Setting &set = kSettings[state.range(0)];
   Rig r("tt_diff");
   set.set(r.gen.channels[0]);
-  double t = 72000.0 * 100;
-  r.two.advance(t);
-  const int64_t steps0 = r.two.steps, passes0 = r.two.passes;
-  for (auto _ : state) {
-    t += kFrame;
-    r.two.advance(t);
-    benchmark::DoNotOptimize(r.sweep(t));
-    benchmark::DoNotOptimize(r.two.analyze());
-  }
-  const double steps = static_cast<double>(r.two.steps - steps0);
-  state.counters["dt"] = r.two.dt;
-  state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.two.passes - passes0) / steps : 0;
+  runFrames(state, r, true);
   state.SetLabel(set.label);
 }
 

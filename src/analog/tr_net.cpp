@@ -521,9 +521,11 @@ bool sameX(double x, double kept) { return x == kept || std::fabs(x - kept) <= 1
 namespace {
 
 // Forward and back substitution with kept factors (the multipliers left of the diagonal),
-// b in place; N > 0 fixes n at compile time for the small systems, as in eliminate.
-template <int N>
-void substitute(int n, double *const *r, double *b) {
+// b in place; N > 0 fixes n at compile time for the small systems, as in eliminate. With
+// Inv the pivots' reciprocals are given: a multiplication in place of each division, which
+// the chord passes can afford (their factors are approximate anyway).
+template <int N, bool Inv = false>
+void substitute(int n, double *const *r, double *b, const double *inv = nullptr) {
   const int m = N > 0 ? N : n;
 #pragma GCC unroll 8
   for (int i = 0; i < m; ++i)
@@ -535,11 +537,26 @@ void substitute(int n, double *const *r, double *b) {
     double s = b[k];
 #pragma GCC unroll 8
     for (int c = k + 1; c < m; ++c) s -= q[c] * b[c];
-    b[k] = s / q[k];
+    if constexpr (Inv)
+      b[k] = s * inv[k];
+    else
+      b[k] = s / q[k];
   }
 }
 
 }  // namespace
+
+// The unknowns' residuals at v, negated (the right-hand side of a pass with kept factors).
+void TrNet::residual(int n, double x, double *b) {
+  std::fill(f.begin(), f.end(), 0.0);
+  double *fv = f.data();
+  const double *vv = v.data();
+  for (auto &e : els) e->flows(vv, fv, x);
+  for (int k = 0; k < n; ++k) {
+    const size_t d = static_cast<size_t>(unk[static_cast<size_t>(k)]);
+    b[k] = -(f[d] + 1e-12 * v[d]);
+  }
+}
 
 bool TrNet::linearStep(double t, double x) {
   // Linear: the first Newton pass lands on the solution, and the matrix changes only with
@@ -555,14 +572,7 @@ bool TrNet::linearStep(double t, double x) {
     xFactored_ = x;
     for (int k = 0; k < n; ++k) b[k] = a[k][n];
   } else {
-    std::fill(f.begin(), f.end(), 0.0);
-    double *fv = f.data();
-    const double *vv = v.data();
-    for (auto &e : els) e->flows(vv, fv, x);
-    for (int k = 0; k < n; ++k) {
-      const size_t d = static_cast<size_t>(unk[static_cast<size_t>(k)]);
-      b[k] = -(f[d] + 1e-12 * v[d]);
-    }
+    residual(n, x, b);
   }
   for (int i = 0; i < n; ++i) std::swap(b[perm_[static_cast<size_t>(i)]], b[i]);
   double *const *r = luRows_.data();
@@ -805,29 +815,6 @@ bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
   return true;
 }
 
-namespace {
-
-// substitute's solve with the pivots' reciprocals given: a multiplication in place of
-// each division, which the chord passes can afford (their factors are approximate anyway).
-template <int N>
-void substituteInv(int n, double *const *r, const double *inv, double *b) {
-  const int m = N > 0 ? N : n;
-#pragma GCC unroll 8
-  for (int i = 0; i < m; ++i)
-#pragma GCC unroll 8
-    for (int row = i + 1; row < m; ++row) b[row] -= b[i] * r[row][i];
-#pragma GCC unroll 8
-  for (int k = m - 1; k >= 0; --k) {
-    const double *q = r[k];
-    double s = b[k];
-#pragma GCC unroll 8
-    for (int c = k + 1; c < m; ++c) s -= q[c] * b[c];
-    b[k] = s * inv[k];
-  }
-}
-
-}  // namespace
-
 void TrNet::keepSlots(int count) {
   const size_t n = unk.size();
   slotLu_.resize(static_cast<size_t>(count) * n * n);
@@ -872,22 +859,15 @@ bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol) {
   double last = INFINITY;
   for (int pass = 0; pass < count && !ok; ++pass) {
     ++passes;
-    std::fill(f.begin(), f.end(), 0.0);
-    double *fv = f.data();
-    const double *vv = v.data();
-    for (auto &e : els) e->flows(vv, fv, x);
-    for (int k = 0; k < n; ++k) {
-      const size_t d = static_cast<size_t>(unk[static_cast<size_t>(k)]);
-      b[k] = -(f[d] + 1e-12 * v[d]);
-    }
+    residual(n, x, b);
     for (int k = 0; k < n; ++k) std::swap(b[perm[k]], b[k]);
     double *const *r = slotRows_.data();
     const double *inv = &slotInv_[slot * un];
     switch (n) {
-      case 5: substituteInv<5>(n, r, inv, b); break;
-      case 6: substituteInv<6>(n, r, inv, b); break;
-      case 7: substituteInv<7>(n, r, inv, b); break;
-      default: substituteInv<0>(n, r, inv, b); break;
+      case 5: substitute<5, true>(n, r, b, inv); break;
+      case 6: substitute<6, true>(n, r, b, inv); break;
+      case 7: substitute<7, true>(n, r, b, inv); break;
+      default: substitute<0, true>(n, r, b, inv); break;
     }
     double largest = 0;
     for (int l = 0; l < n; ++l) largest = std::max(largest, std::fabs(b[l]));

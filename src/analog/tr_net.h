@@ -402,6 +402,7 @@ class TrNet {
   std::vector<int> perm_;
   bool factor(int n);
   bool linearStep(double t, double x);
+  void residual(int n, double x, double *b);
   // Slot factors: n rows of n each (the multipliers left of the diagonal), n pivot rows,
   // whether each slot holds any, and the x they all belong to.
   std::vector<double> slotLu_;
