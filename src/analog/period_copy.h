@@ -1,9 +1,11 @@
 #pragma once
 // The periodic steady state of a circuit stepped at a fixed step under a source that
 // repeats every whole number of steps: the circuit's whole state at each of the last
-// period + 3 samples, each solved one compared with the one a period before. Once a whole
-// period and the samples a step starts from repeat, the next samples can be copied from a
-// period before instead of solved, for as long as the source at each repeats too.
+// periods · period + lead samples (lead: the samples a step starts from, none for a circuit without
+// memory), each solved one compared with the one a period before. Once a whole period and
+// those lead samples repeat, the next samples can be copied from a period before instead
+// of solved, for as long as the source at each repeats too. Without lead, sample k's slot
+// is the one a period before: a copied sample's state is already there.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,35 +19,39 @@ class PeriodCopy {
   // Two states this close, value by value, are the same state.
   static constexpr double kSame = 1e-9;
 
-  // Off (per 0), or on for a source that repeats every per samples, states of width values.
-  void reset(int64_t per, size_t width) {
+  // Off (per 0), or on for a source that repeats every per samples, states of width values,
+  // kept over the given number of periods.
+  void reset(int64_t per, size_t width, int64_t lead = 3, int64_t periods = 1) {
     per_ = per > 0 ? per : 0;
+    lead_ = lead;
+    slots_ = periods * per_ + lead_;
     width_ = width;
     calm_ = 0;
     copying_ = false;
-    if (per_ > 0) hist_.assign(static_cast<size_t>(per_ + 3) * width_, 0.0);
+    if (per_ > 0) hist_.assign(static_cast<size_t>(slots_) * width_, 0.0);
   }
   int64_t per() const { return per_; }
   bool copying() const { return copying_; }
 
   // Where sample k's state goes.
-  double *at(int64_t k) { return hist_.data() + static_cast<size_t>(k % (per_ + 3)) * width_; }
+  double *at(int64_t k) { return hist_.data() + static_cast<size_t>(k % slots_) * width_; }
   // Sample k − per's state: what sample k repeats.
-  const double *before(int64_t k) const {
-    return hist_.data() + static_cast<size_t>((k - per_) % (per_ + 3)) * width_;
-  }
+  const double *before(int64_t k) const { return hist_.data() + static_cast<size_t>((k - per_) % slots_) * width_; }
 
-  // Sample k was solved and its state written at at(k): compared with a period before.
+  // Sample k was solved and its state written at at(k) (with lead only): compared with a
+  // period before.
   void solved(int64_t k) {
-    if (k < per_ + 1) return;
-    const double *cur = at(k), *old = before(k);
-    for (size_t i = 0; i < width_; ++i)
-      if (!(std::fabs(cur[i] - old[i]) <= kSame)) {
-        calm_ = 0;
-        return;
-      }
-    // A whole period and the three samples a step starts from repeat the one before.
-    if (++calm_ >= per_ + 3) copying_ = true;
+    if (k >= per_ + 1) track(at(k), before(k));
+  }
+  // Sample k was solved to state: compared with a period before, then kept at at(k).
+  void solved(int64_t k, const double *state) {
+    const bool compare = k >= per_ + 1;
+    const bool match = compare && same(state, before(k));
+    std::copy(state, state + width_, at(k));
+    if (match)
+      calm();
+    else if (compare)
+      calm_ = 0;
   }
 
   // The source no longer repeats: solved again until a whole period repeats anew.
@@ -55,7 +61,23 @@ class PeriodCopy {
   }
 
  private:
-  int64_t per_ = 0, calm_ = 0;
+  bool same(const double *cur, const double *old) const {
+    for (size_t i = 0; i < width_; ++i)
+      if (!(std::fabs(cur[i] - old[i]) <= kSame)) return false;
+    return true;
+  }
+  void calm() {
+    // A whole period and the samples a step starts from repeat the one before.
+    if (++calm_ >= per_ + lead_) copying_ = true;
+  }
+  void track(const double *cur, const double *old) {
+    if (same(cur, old))
+      calm();
+    else
+      calm_ = 0;
+  }
+
+  int64_t per_ = 0, calm_ = 0, lead_ = 3, slots_ = 0;
   size_t width_ = 0;
   bool copying_ = false;
   std::vector<double> hist_;

@@ -395,9 +395,7 @@ void TrAmp::restart(double t) {
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
-  per_ = 0;
-  calm_ = 0;
-  copying_ = false;
+  copy_.reset(0, 0);
   periodPause_ = chordPause_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
@@ -413,12 +411,11 @@ void TrAmp::restart(double t) {
   const double perSteps = held_ ? 1.0 : repeat / dt;
   if (capsOnly && c.on && (held_ || (repeats && c.wave != GenWave::noise)) &&
       std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
-    per_ = static_cast<int64_t>(std::round(perSteps));
-    hist_.assign(histSlots() * net->v.size(), 0.0);
+    copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3);
     srcNode_ = static_cast<size_t>(net->idx("src"));
     if (mode != TrAmpMode::schmitt) {
-      net->keepSlots(static_cast<int>(per_));
-      slotAt_.assign(static_cast<size_t>(per_), -kSlotAge);
+      net->keepSlots(static_cast<int>(copy_.per()));
+      slotAt_.assign(static_cast<size_t>(copy_.per()), -kSlotAge);
     }
   }
   record(0);
@@ -445,9 +442,9 @@ void TrAmp::run(double t) {
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double tc = t0 + static_cast<double>(count) * dt;
-    if (!(copying_ && copyOn(tc))) {
+    if (!(copy_.copying() && copyOn(tc))) {
       stepTo(tc);
-      if (per_ > 0) notePeriod();
+      if (copy_.per() > 0) notePeriod();
     }
     record(count);
     ++count;
@@ -461,37 +458,26 @@ void TrAmp::notePeriod() {
   // Sample `count` has just been solved: it goes into the history, and is compared with
   // the sample a period before.
   const std::vector<double> &v = net->v;
-  const size_t n = v.size();
-  double *cur = histAt(count);
-  std::copy(v.begin(), v.end(), cur);
-  if (count < per_ + 1) return;
-  const double *old = histAt(count - per_);
-  for (size_t i = 0; i < n; ++i)
-    if (!(std::fabs(cur[i] - old[i]) <= kSamePeriod)) {
-      calm_ = 0;
-      return;
-    }
-  // A whole period and the three samples a step starts from repeat the one before.
-  if (++calm_ >= per_ + 3) copying_ = true;
+  std::copy(v.begin(), v.end(), copy_.at(count));
+  copy_.solved(count);
 }
 
 bool TrAmp::copyOn(double tc) {
   TrNet &N = *net;
   const size_t n = N.v.size();
-  const double *old = histAt(count - per_);
+  const double *old = copy_.before(count);
   const double src = srcAt(tc);
   if (std::fabs(src - old[srcNode_]) <= kSamePeriod) {
     ++copied;
     std::copy(old, old + n, N.v.begin());
-    std::copy(old, old + n, histAt(count));
+    std::copy(old, old + n, copy_.at(count));
     return true;
   }
   // The source no longer repeats (a setting the signature leaves out changed): the net
   // takes up the last samples' history and steps on from them.
-  copying_ = false;
-  calm_ = 0;
+  copy_.stop();
   auto at = [&](int64_t k) {
-    const double *h = histAt(k);
+    const double *h = copy_.at(k);
     return std::vector<double>(h, h + n);
   };
   for (int64_t k : {count - 2, count - 1})
@@ -505,17 +491,18 @@ bool TrAmp::copyOn(double tc) {
 
 void TrAmp::stepTo(double tc) {
   TrNet &N = *net;
-  if (per_ > 0 && count > 2 * per_ && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
+  const int64_t per = copy_.per();
+  if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
     // Where the source repeats, the net's solution a period before, carried on by its
     // change over that period, is far closer than the curve through the last samples
     // once the capacitors drift by microvolts a period: Newton's first pass lands. While
     // they still settle fast it misses, and the curve serves for a while.
     // Three periods back, the change's own change is carried on too: the drift of a long
     // period is no straight line.
-    const double *a = histAt(count - per_), *b = histAt(count - 2 * per_);
+    const double *a = copy_.at(count - per), *b = copy_.at(count - 2 * per);
     lastV_ = N.v;
-    if (count > 3 * per_) {
-      const double *c = histAt(count - 3 * per_);
+    if (count > 3 * per) {
+      const double *c = copy_.at(count - 3 * per);
       for (const int k : N.unk) {
         const auto i = static_cast<size_t>(k);
         N.v[i] = 3 * (a[i] - b[i]) + c[i];
@@ -531,8 +518,8 @@ void TrAmp::stepTo(double tc) {
     // Where they are missing or too far off, a full pass from the same start lands as
     // well and leaves its factors for the period after.
     // The factors are taken afresh every kSlotAge periods, so that they follow the drift.
-    const auto phase = static_cast<size_t>(count % per_);
-    const int64_t period = count / per_;
+    const auto phase = static_cast<size_t>(count % per);
+    const int64_t period = count / per;
     bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol);
     if (!ok && chordPause_ < 0) chordPause_ = kPeriodPause;
     if (!ok && N.tryStep(tc - dt, tc, INFINITY, 2)) {
@@ -622,13 +609,13 @@ double TrAmp::fineStep() const {
   return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
 }
 
-bool TrAmp::aboveBandwidth() const {
-  const GenChannel &c = gen.channels[0];
+bool beyondStep(const GenChannel &c, double step) {
   if (!c.on) return false;
-  const double step = fineStep();
   if (c.periodT() < kBandSteps * step) return true;
   return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
 }
+
+bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], fineStep()); }
 
 TrReadout TrAmp::analyze() const {
   const GenChannel &c = gen.channels[0];

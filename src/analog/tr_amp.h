@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/period_copy.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -52,6 +53,9 @@ struct TrReadout {
 };
 inline constexpr double kBandSteps = 8;
 inline constexpr double kPulseSteps = 2;
+// Whether channel c, on, is too fast for a record stepping step ticks: its period under
+// kBandSteps steps, or its pulse under kPulseSteps.
+bool beyondStep(const GenChannel &c, double step);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -198,15 +202,11 @@ class TrAmp : public ScopeNodes {
   int64_t ringLen_ = kRingLen;
   // The source held at its mean since the last restart (above the bandwidth).
   bool held_ = false;
-  // The periodic steady state: the source's period in samples where it is a whole number
-  // (0: none); the net's whole solution at each of the last 3·per_ + 3 samples; how many
-  // samples in a row matched theirs a period before; whether the record is carried on
-  // by copying the period before instead of solving.
-  int64_t per_ = 0, calm_ = 0;
-  std::vector<double> hist_;
+  // The periodic steady state, over the net's whole solution at each of the last three
+  // periods and three samples (a step starts from three periods back).
+  PeriodCopy copy_;
   // The longest period followed (a frequency modulation's at the shortest step).
   static constexpr int64_t kMaxRepeat = 32768;
-  size_t histSlots() const { return static_cast<size_t>(3 * per_ + 3); }
   // Steps left before a step starts from the period before again, after one that missed.
   int periodPause_ = 0;
   // The same for the kept factors alone.
@@ -218,11 +218,8 @@ class TrAmp : public ScopeNodes {
   // Per sample of the period, the period its factors were taken in.
   std::vector<int64_t> slotAt_;
   static constexpr int64_t kSlotAge = 64;
-  double *histAt(int64_t k) { return &hist_[static_cast<size_t>(k) % histSlots() * net->v.size()]; }
   size_t srcNode_ = 0;
-  bool copying_ = false;
-  // Two solutions this close, node by node, are the same state.
-  static constexpr double kSamePeriod = 1e-9;
+  static constexpr double kSamePeriod = PeriodCopy::kSame;
   // Sample `count` solved: into the history; copying starts once a period repeats.
   void notePeriod();
   // Sample `count` copied from a period before; false (and the net set to step on from

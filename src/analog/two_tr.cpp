@@ -156,11 +156,7 @@ double TwoTr::fineStep() const {
 }
 
 bool TwoTr::aboveBandwidth() const {
-  const GenChannel &c = gen.channels[0];
-  if (mode != TwoTrMode::diffPair || !c.on) return false;
-  const double step = fineStep();
-  if (c.periodT() < kBandSteps * step) return true;
-  return c.wave == GenWave::pulse && c.width * kTps < kPulseSteps * step;  // width in s
+  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], fineStep());
 }
 
 double TwoTr::periodT() const {
@@ -414,10 +410,7 @@ void TwoTr::restart(double t) {
   slope_.assign(n, 0.0);
   slopePrev_.assign(n, 0.0);
   cyc_ = {};
-  per_ = repeatSteps();
-  calm_ = 0;
-  copying_ = false;
-  hist_.assign(static_cast<size_t>(per_) * net->v.size(), 0.0);
+  copy_.reset(repeatSteps(), net->v.size(), 0);
   startMap();
   record(0);
   count = 1;
@@ -445,7 +438,7 @@ void TwoTr::startMap() {
   map_ = {};
   mapNet_.reset();
   const GenChannel &c = gen.channels[0];
-  if (per_ != 0 || held_ || !c.on || mode == TwoTrMode::astable || mode == TwoTrMode::highSide ||
+  if (copy_.per() != 0 || held_ || !c.on || mode == TwoTrMode::astable || mode == TwoTrMode::highSide ||
       !net->dyns.empty())
     return;
   // The source's range as the net sees it (srcAt's scale).
@@ -534,17 +527,7 @@ bool TwoTr::mapAt(double s) {
 void TwoTr::notePeriod() {
   // Sample `count` has just been solved: it goes into the history, against the sample a
   // period before (sample 0, the DC point, is never there).
-  const std::vector<double> &v = net->v;
-  const size_t n = v.size();
-  double *slot = &hist_[static_cast<size_t>(count % per_) * n];
-  bool same = count > per_;
-  for (size_t i = 0; i < n && same; ++i) same = std::fabs(v[i] - slot[i]) <= kSamePeriod;
-  std::copy(v.begin(), v.end(), slot);
-  if (!same) {
-    calm_ = 0;
-    return;
-  }
-  if (++calm_ >= per_) copying_ = true;
+  copy_.solved(count, net->v.data());
 }
 
 bool TwoTr::copyOn(double t) {
@@ -555,22 +538,21 @@ bool TwoTr::copyOn(double t) {
   // wave reads, so this only guards what the key might leave out. A source that repeats
   // every sample is held or off, constant by its making.
   bool check = true;
+  const int64_t per = copy_.per();
   while (t0 + static_cast<double>(count) * dt <= t) {
-    const auto slot = static_cast<size_t>(count % per_);
-    if (check || (slot == 0 && per_ > 1)) {
+    if (check || (count % per == 0 && per > 1)) {
       check = false;
+      const double *old = copy_.before(count);
       const double tc = t0 + static_cast<double>(count) * dt;
-      const double *old = &hist_[slot * n];
       for (const auto &[k, fn] : N.fixed)
         if (!(std::fabs(fn(tc) - old[static_cast<size_t>(k)]) <= kSamePeriod)) {
-          copying_ = false;
-          calm_ = 0;
-          const double *last = &hist_[static_cast<size_t>((count - 1) % per_) * n];
+          copy_.stop();
+          const double *last = copy_.at(count - 1);
           std::copy(last, last + n, N.v.begin());
           return false;
         }
     }
-    const auto to = static_cast<size_t>(count & (kRing - 1)), from = static_cast<size_t>((count - per_) & (kRing - 1));
+    const auto to = static_cast<size_t>(count & (kRing - 1)), from = static_cast<size_t>((count - per) & (kRing - 1));
     for (const auto &[fn, ring] : rec_) ring[to] = ring[from];
     ++count;
     ++steps;
@@ -640,7 +622,7 @@ void TwoTr::run(double t) {
       ++steps;
       continue;
     }
-    if (copying_ && copyOn(t)) break;
+    if (copy_.copying() && copyOn(t)) break;
     const double tc = t0 + static_cast<double>(count) * dt;
     if (mode == TwoTrMode::astable) {
       // Where nothing switches, the nodes creep along smooth curves, and one step may span
@@ -682,7 +664,7 @@ void TwoTr::run(double t) {
       ++mapped;
     } else {
       net->step(tc - dt, tc);
-      if (per_ > 0) notePeriod();
+      if (copy_.per() > 0) notePeriod();
     }
     solved_ = count;
     record(count);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/period_copy.h"
+
 #include "analog/last_ring.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
@@ -256,15 +258,11 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // The source held at its mean since the last restart (above the bandwidth), and that mean.
   bool held_ = false;
   double mean_ = 0;
-  // The periodic steady state of the circuits without memory: the samples after which the
-  // source repeats (0: none), the net's whole solution at each of the last per_ samples,
-  // how many samples in a row matched theirs a period before, and whether the record is
-  // carried on by copying the period before instead of solving.
-  int64_t per_ = 0, calm_ = 0;
-  std::vector<double> hist_;
-  bool copying_ = false;
+  // The periodic steady state of the circuits without memory, over the net's whole
+  // solution: once a period repeats, the record is carried on by copying the period before.
+  PeriodCopy copy_;
   // Two solutions this close, node by node, are the same state (as in the amplifier).
-  static constexpr double kSamePeriod = 1e-9;
+  static constexpr double kSamePeriod = PeriodCopy::kSame;
   // The most samples a repeat may span.
   static constexpr int64_t kMostPer = 2048;
   int64_t repeatSteps() const;
