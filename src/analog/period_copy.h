@@ -21,10 +21,20 @@ class PeriodCopy {
 
   // Off (per 0), or on for a source that repeats every per samples, states of width values,
   // kept over the given number of periods.
-  void reset(int64_t per, size_t width, int64_t lead = 3, int64_t periods = 1) {
+  // spare: more samples kept beyond those, for a caller that reads back that far.
+  void reset(int64_t per, size_t width, int64_t lead = 3, int64_t periods = 1, int64_t spare = 0) {
     per_ = per > 0 ? per : 0;
     lead_ = lead;
-    slots_ = periods * per_ + lead_;
+    slots_ = periods * per_ + lead_ + spare;
+    // With lead, any slots_ at least that many serve: a power of two spares the division
+    // of every look-up. Without it, sample k must share its slot with k − per.
+    mask_ = -1;
+    if (lead_ > 0 && per_ > 0) {
+      int64_t p2 = 1;
+      while (p2 < slots_) p2 *= 2;
+      slots_ = p2;
+      mask_ = p2 - 1;
+    }
     width_ = width;
     calm_ = 0;
     copying_ = false;
@@ -32,11 +42,14 @@ class PeriodCopy {
   }
   int64_t per() const { return per_; }
   bool copying() const { return copying_; }
+  // How many more samples can be solved, each repeating the one a period before, before
+  // copying could start: none starts sooner.
+  int64_t calmLeft() const { return per_ + lead_ - calm_; }
 
   // Where sample k's state goes.
-  double *at(int64_t k) { return hist_.data() + static_cast<size_t>(k % slots_) * width_; }
+  double *at(int64_t k) { return hist_.data() + slot(k) * width_; }
   // Sample k − per's state: what sample k repeats.
-  const double *before(int64_t k) const { return hist_.data() + static_cast<size_t>((k - per_) % slots_) * width_; }
+  const double *before(int64_t k) const { return hist_.data() + slot(k - per_) * width_; }
 
   // Sample k was solved and its state written at at(k) (with lead only): compared with a
   // period before.
@@ -61,6 +74,7 @@ class PeriodCopy {
   }
 
  private:
+  size_t slot(int64_t k) const { return static_cast<size_t>(mask_ >= 0 ? k & mask_ : k % slots_); }
   bool same(const double *cur, const double *old) const {
     for (size_t i = 0; i < width_; ++i)
       if (!(std::fabs(cur[i] - old[i]) <= kSame)) return false;
@@ -77,7 +91,7 @@ class PeriodCopy {
       calm_ = 0;
   }
 
-  int64_t per_ = 0, calm_ = 0, lead_ = 3, slots_ = 0;
+  int64_t per_ = 0, calm_ = 0, lead_ = 3, slots_ = 0, mask_ = -1;
   size_t width_ = 0;
   bool copying_ = false;
   std::vector<double> hist_;

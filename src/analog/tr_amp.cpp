@@ -396,6 +396,9 @@ void TrAmp::restart(double t) {
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
   copy_.reset(0, 0);
+  srcCache_.clear();
+  blockLen_ = 8;
+  blockPause_ = 0;
   periodPause_ = chordPause_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
@@ -411,15 +414,23 @@ void TrAmp::restart(double t) {
   const double perSteps = held_ ? 1.0 : repeat / dt;
   if (capsOnly && c.on && (held_ || (repeats && c.wave != GenWave::noise)) &&
       std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
-    copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3);
+    copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3, 2 * kBlock);
     srcNode_ = static_cast<size_t>(net->idx("src"));
+    srcCache_.assign(static_cast<size_t>(copy_.per()), NAN);
+    srcGen_ = c;
+    fixedAt_.clear();
+    for (const auto &[k, fn] : net->fixed) {
+      if (static_cast<size_t>(k) == srcNode_) srcFixed_ = fixedAt_.size();
+      fixedAt_.push_back(fn(t0));
+    }
+    phaseK_ = -2;
     if (mode != TrAmpMode::schmitt) {
       net->keepSlots(static_cast<int>(copy_.per()));
       slotAt_.assign(static_cast<size_t>(copy_.per()), -kSlotAge);
     }
   }
   record(0);
-  count = 1;
+  count = next_ = 1;
   pinState.reset();
   pinT_ = 0;
   run(t);
@@ -438,20 +449,180 @@ bool TrAmp::dcFromRest(double t) {
   return N.dc(t);
 }
 
+int64_t TrAmp::phaseOf(int64_t k) {
+  if (k == phaseK_) return phase_;
+  const int64_t per = copy_.per();
+  if (k == phaseK_ + 1) {
+    if (++phase_ == per) {
+      phase_ = 0;
+      ++periodNo_;
+    }
+  } else {
+    phase_ = k % per;
+    periodNo_ = k / per;
+  }
+  phaseK_ = k;
+  return phase_;
+}
+
+bool TrAmp::srcSame() const {
+  // The settings openVolts reads for a source that repeats (running on, or modulated);
+  // the burst's run state never enters it.
+  const GenChannel &c = gen.channels[0], &o = srcGen_;
+  return c.on == o.on && c.wave == o.wave && c.freq == o.freq && c.amp == o.amp && c.offset == o.offset &&
+         c.duty == o.duty && c.width == o.width && c.symmetry == o.symmetry && c.phase == o.phase &&
+         c.phaseOffset == o.phaseOffset && c.highZ == o.highZ && c.mode == o.mode && c.modType == o.modType &&
+         c.modShape == o.modShape && c.modFreq == o.modFreq && c.amDepth == o.amDepth && c.fmDev == o.fmDev &&
+         c.pwmDev == o.pwmDev && c.sweepType == o.sweepType && c.sweepStart == o.sweepStart &&
+         c.sweepStop == o.sweepStop && c.sweepTime == o.sweepTime && c.burstType == o.burstType &&
+         c.burstCycles == o.burstCycles && c.burstPeriod == o.burstPeriod && c.burstSource == o.burstSource &&
+         c.idleLevel == o.idleLevel;
+}
+
+double TrAmp::srcCached(int64_t k, double tc) {
+  if (srcCache_.empty()) return srcAt(tc);
+  double &s = srcCache_[static_cast<size_t>(phaseOf(k))];
+  if (std::isnan(s)) s = srcAt(tc);
+  return s;
+}
+
 void TrAmp::run(double t) {
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
+  if (!(t0 + static_cast<double>(count) * dt <= t)) return;
+  if (!inScan_) checkSrc();
+  reveal(t);
   while (t0 + static_cast<double>(count) * dt <= t) {
+    if (stepBlock(t) > 0) {
+      reveal(t);
+      continue;
+    }
     const double tc = t0 + static_cast<double>(count) * dt;
     if (!(copy_.copying() && copyOn(tc))) {
       stepTo(tc);
       if (copy_.per() > 0) notePeriod();
     }
     record(count);
-    ++count;
+    next_ = ++count;
     ++steps;
   }
   passes += net->passes - passesBefore;
   stepsGivenUp += net->givenUp - upBefore;
+}
+
+void TrAmp::checkSrc() {
+  if (!srcCache_.empty() && !srcSame()) {
+    // A setting changed that the signature leaves out: the source is worked out afresh,
+    // and copyOn sees whether it still repeats. Samples solved ahead with the old one go.
+    std::fill(srcCache_.begin(), srcCache_.end(), NAN);
+    srcGen_ = gen.channels[0];
+    dropAhead();
+  }
+}
+
+void TrAmp::solveAhead(double t) {
+  if (srcCache_.empty()) return;
+  const int64_t passesBefore = net->passes;
+  while (t0 + static_cast<double>(next_) * dt <= t && stepBlock(t) > 0) {
+  }
+  passes += net->passes - passesBefore;
+}
+
+void TrAmp::reveal(double t) {
+  while (count < next_ && t0 + static_cast<double>(count) * dt <= t) {
+    record(count, copy_.at(count));
+    ++count;
+    ++steps;
+  }
+}
+
+void TrAmp::dropAhead() {
+  if (next_ <= count) return;
+  // The net goes back to the last shown sample, as copyOn takes up a history.
+  TrNet &N = *net;
+  const size_t n = N.v.size();
+  auto at = [&](int64_t k) {
+    const double *h = copy_.at(k);
+    return std::vector<double>(h, h + n);
+  };
+  for (int64_t k : {count - 2, count - 1})
+    for (tr_amp::Dyn *d : N.dyns) d->accept(at(k));
+  N.v = at(count - 1);
+  prevV_ = at(count - 2);
+  olderV_ = at(count - 3);
+  havePrev_ = 2;
+  copy_.stop();
+  next_ = count;
+}
+
+int64_t TrAmp::stepBlock(double t) {
+  const int64_t per = copy_.per();
+  const int64_t k0 = next_;
+  // stepTo's own conditions for a step from the periods before by the kept factors, once
+  // three periods are there: its pauses would both run out at this step.
+  if (per <= 0 || k0 <= 3 * per || mode == TrAmpMode::schmitt || periodPause_ > 0 || chordPause_ > 0 ||
+      copy_.copying() || --blockPause_ >= 0)
+    return 0;
+  TrNet &N = *net;
+  const size_t width = N.v.size();
+  const int64_t most = std::min<int64_t>({blockLen_, per, copy_.calmLeft()});
+  // A block of one costs more than stepTo's own step.
+  if (most < 2 || !(t0 + static_cast<double>(k0 + 1) * dt <= t)) return 0;
+  blockP_.resize(static_cast<size_t>(kBlock) * width);
+  blockH_.resize(kBlock);
+  blockSlots_.resize(kBlock);
+  int64_t b = 0;
+  bool refresh = false;
+  while (b < most && !refresh) {
+    const int64_t k = k0 + b;
+    const double tc = t0 + static_cast<double>(k) * dt;
+    if (!(tc <= t)) break;
+    const int64_t phase = phaseOf(k);
+    const double h = tc - (tc - dt);
+    if (!N.slotReady(static_cast<int>(phase), h)) break;
+    double *p = &blockP_[static_cast<size_t>(b) * width];
+    const double *a = copy_.at(k - per), *pb = copy_.at(k - 2 * per), *c = copy_.at(k - 3 * per);
+    for (const int u : N.unk) {
+      const auto i = static_cast<size_t>(u);
+      p[i] = 3 * (a[i] - pb[i]) + c[i];
+    }
+    fixedAt_[srcFixed_] = srcCached(k, tc);
+    for (size_t j = 0; j < N.fixed.size(); ++j) p[static_cast<size_t>(N.fixed[j].first)] = fixedAt_[j];
+    blockH_[static_cast<size_t>(b)] = h;
+    blockSlots_[static_cast<size_t>(b)] = static_cast<int>(phase);
+    // A step whose factors are due to be taken afresh ends the block: they are taken at
+    // its solution.
+    refresh = periodNo_ - slotAt_[static_cast<size_t>(phase)] >= kSlotAge;
+    ++b;
+  }
+  const int kept = N.keptBlock(static_cast<int>(b), blockH_.data(), blockSlots_.data(), blockP_.data(), kKeptTol);
+  // A block that ends early wasted the predictions after it: the next is shorter, and
+  // after a first step that missed, steps go one by one for a while.
+  blockLen_ = kept == b ? std::min<int64_t>(2 * blockLen_, kBlock) : std::max<int64_t>(blockLen_ / 4, 2);
+  if (kept == 0 && b > 0) blockPause_ = kPeriodPause;
+  // Into the history only: the record shows a sample once the board's time reaches it
+  // (reveal), the same whether it was solved alone or ahead in a block.
+  for (int i = 0; i < kept; ++i) {
+    const double *p = &blockP_[static_cast<size_t>(i) * width];
+    std::copy(p, p + width, copy_.at(next_));
+    copy_.solved(next_);
+    ++next_;
+  }
+  if (kept == 0) return 0;
+  chordPause_ -= kept;
+  periodPause_ = 0;
+  if (kept == b && refresh) {
+    const int64_t k = next_ - 1;
+    const double tc = t0 + static_cast<double>(k) * dt;
+    const int64_t phase = phaseOf(k);
+    N.refreshSlot(static_cast<int>(phase), tc - dt, tc);
+    slotAt_[static_cast<size_t>(phase)] = periodNo_;
+  }
+  // The samples the next steps start from, as stepTo leaves them.
+  const double *older = copy_.at(next_ - 2), *prev = copy_.at(next_ - 1);
+  olderV_.assign(older, older + width);
+  prevV_.assign(prev, prev + width);
+  havePrev_ = 2;
+  return kept;
 }
 
 void TrAmp::notePeriod() {
@@ -466,7 +637,7 @@ bool TrAmp::copyOn(double tc) {
   TrNet &N = *net;
   const size_t n = N.v.size();
   const double *old = copy_.before(count);
-  const double src = srcAt(tc);
+  const double src = srcCached(count, tc);
   if (std::fabs(src - old[srcNode_]) <= kSamePeriod) {
     ++copied;
     std::copy(old, old + n, N.v.begin());
@@ -518,9 +689,10 @@ void TrAmp::stepTo(double tc) {
     // Where they are missing or too far off, a full pass from the same start lands as
     // well and leaves its factors for the period after.
     // The factors are taken afresh every kSlotAge periods, so that they follow the drift.
-    const auto phase = static_cast<size_t>(count % per);
-    const int64_t period = count / per;
-    bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol);
+    const auto phase = static_cast<size_t>(phaseOf(count));
+    const int64_t period = periodNo_;
+    fixedAt_[srcFixed_] = srcCached(count, tc);
+    bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol, fixedAt_.data());
     if (!ok && chordPause_ < 0) chordPause_ = kPeriodPause;
     if (!ok && N.tryStep(tc - dt, tc, INFINITY, 2)) {
       ok = true;
@@ -560,9 +732,8 @@ void TrAmp::stepTo(double tc) {
   N.step(tc - dt, tc);
 }
 
-void TrAmp::record(int64_t k) {
+void TrAmp::record(int64_t k, const double *v) {
   const size_t slot = static_cast<size_t>(k & (ringLen_ - 1));
-  const std::vector<double> &v = net->v;
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
   if (outRing_) {
     // The margins keep an interpolation's rounding inside the side; the clamp in
@@ -995,16 +1166,31 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
   // generator during a search, and a restart takes its present settings: the key needs
   // comparing only before the first read.
   bool sameKey = sigSame();
+  // Nor the settings the source reads: they are compared once, here.
+  if (net && !dirty && count > 0 && sameKey) checkSrc();
+  struct Scan {
+    bool &on;
+    explicit Scan(bool &o) : on(o) { on = true; }
+    ~Scan() { on = false; }
+  } scan(inScan_);
   auto read = [&](int64_t t) {
     const double tt = static_cast<double>(t);
-    if (sameKey && net && !dirty && count > 0)
+    const bool same = net && !dirty && count > 0 && sameKey;
+    if (same) {
       if (const int held = heldLevel(tt); held >= 0) return held == 1;
-    advanceIf(tt, net && !dirty && count > 0 && sameKey);
+      // The scan reads on: the samples it is about to read are solved together, a block at
+      // a time, rather than one per read.
+      if (tt > t0 + static_cast<double>(next_ - 1) * dt)
+        solveAhead(std::max(tt, t0 + static_cast<double>(count + kBlock - 1) * dt));
+    }
+    advanceIf(tt, same);
     sameKey = true;
     return pinLevel(tt);
   };
   auto skip = [&](int64_t lo, int64_t end, int64_t s) {
-    return sameKey && net && !dirty && count > 0 ? skipHeld(lo, end, s, level) : lo;
+    if (!(sameKey && net && !dirty && count > 0)) return lo;
+    revealHeld(lo, end, s, level);
+    return skipHeld(lo, end, s, level);
   };
   found = firstLevelChange(from, to, level, step, read, skip);
   return true;
@@ -1060,6 +1246,29 @@ std::pair<int64_t, int64_t> TrAmp::samplesAt(double t) const {
   if (x >= static_cast<double>(count - 1)) return {count - 1, count - 1};
   const auto a = static_cast<int64_t>(std::floor(x));
   return {a, a + 1};
+}
+
+void TrAmp::revealHeld(int64_t lo, int64_t to, int64_t step, bool level) {
+  if (next_ <= count || !outRing_) return;
+  // The probes from lo's first on read `level` from held samples for as long as the run
+  // of samples on its side goes on, the shown ones from the first probe's sample and then
+  // those solved ahead: probing, the scan would solve and show each of them. They are
+  // shown at once, up to the run's end or `to`, for skipHeld to step over.
+  const uint8_t want = level ? kAbove : kBelow;
+  const int64_t first = to - lo > step ? lo + step : to;
+  const int64_t a = samplesAt(static_cast<double>(first)).first;
+  const size_t sLast = static_cast<size_t>((count - 1) & (ringLen_ - 1));
+  if (side_[sLast] != want || runFrom_[sLast] > a) return;
+  const auto outNode = static_cast<size_t>(probeNode[kProbeOut]);
+  const double end = static_cast<double>(to);
+  while (count < next_ && t0 + static_cast<double>(count) * dt <= end) {
+    const double *h = copy_.at(count);
+    const double o = h[outNode];
+    if ((want == kAbove) ? !(o >= 1.7 + 1e-9) : !(o <= 1.5 - 1e-9)) break;
+    record(count, h);
+    ++count;
+    ++steps;
+  }
 }
 
 int64_t TrAmp::skipHeld(int64_t lo, int64_t to, int64_t step, bool level) {

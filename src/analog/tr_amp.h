@@ -130,6 +130,8 @@ class TrAmp : public ScopeNodes {
 
   // The samples the record holds since the last restart: a power of two, kRingLen or more.
   int64_t ringLen() const { return ringLen_; }
+  // Samples solved ahead of a timer's scan and not shown yet.
+  int64_t solvedAhead() const { return next_ - count; }
 
   // The main transistor of the current net, or none; replaced with the net.
   const tr_amp::TrBjt *bjt() const { return bjt_; }
@@ -194,7 +196,31 @@ class TrAmp : public ScopeNodes {
   // solutions (the line through two, early on) where that is safe; from the last
   // solution where that start does not converge within a few passes.
   void stepTo(double tc);
-  void record(int64_t k);
+  void record(int64_t k) { record(k, net->v.data()); }
+  void record(int64_t k, const double *v);
+  // Where steps start from the periods before and the kept factors serve, the next samples
+  // up to t, at most a block of them, solved together (TrNet::keptBlock) and recorded, as
+  // stepTo would one by one; how many were taken (0: none, stepTo goes on).
+  int64_t stepBlock(double t);
+  // Samples solved so far; those from count on are not shown yet (solved ahead of a
+  // timer's scan), and live in the period history alone.
+  int64_t next_ = 0;
+  // Blocks solved up to t, none of them shown; where a block cannot be taken, nothing.
+  void solveAhead(double t);
+  // Shows the samples solved ahead up to t.
+  void reveal(double t);
+  // Forgets the samples solved ahead: the net goes back to the last shown one.
+  void dropAhead();
+  // Takes up a change of the settings the source reads (srcSame).
+  void checkSrc();
+  // A timer's scan is under way: the source's settings were compared at its start.
+  bool inScan_ = false;
+  static constexpr int kBlock = 64;
+  // The next block's length, and samples left before blocks are tried again.
+  int64_t blockLen_ = 8;
+  int blockPause_ = 0;
+  std::vector<double> blockP_, blockH_;
+  std::vector<int> blockSlots_;
   TrQ makeQ() const;
 
   const tr_amp::TrBjt *bjt_ = nullptr;
@@ -217,9 +243,23 @@ class TrAmp : public ScopeNodes {
   static constexpr double kKeptTol = 1e-9;
   // Per sample of the period, the period its factors were taken in.
   std::vector<int64_t> slotAt_;
-  static constexpr int64_t kSlotAge = 64;
+  static constexpr int64_t kSlotAge = 256;
   size_t srcNode_ = 0;
   static constexpr double kSamePeriod = PeriodCopy::kSame;
+  // Where the source repeats: its value at each sample of the period, worked out the first
+  // time, for as long as channel 1 stays srcGen_ in every field (the signature leaves some
+  // out). Empty where it does not repeat.
+  std::vector<double> srcCache_;
+  GenChannel srcGen_;
+  double srcCached(int64_t k, double tc);
+  bool srcSame() const;
+  // The net's fixed nodes at the step in progress, in its order; src is srcFixed_.
+  std::vector<double> fixedAt_;
+  size_t srcFixed_ = 0;
+  // Sample k's place in the period and the period's number, followed one sample at a time
+  // (a division only after a jump).
+  int64_t phaseK_ = -2, phase_ = 0, periodNo_ = 0;
+  int64_t phaseOf(int64_t k);
   // Sample `count` solved: into the history; copying starts once a period repeats.
   void notePeriod();
   // Sample `count` copied from a period before; false (and the net set to step on from
@@ -253,6 +293,8 @@ class TrAmp : public ScopeNodes {
   // The last of the probes lo + k·step (or to) that all read `level` from held samples of
   // one run, the comparator set as those reads leave it; lo when there is none.
   int64_t skipHeld(int64_t lo, int64_t to, int64_t step, bool level);
+  // Before skipHeld: shows the samples solved ahead that its probes would read as held.
+  void revealHeld(int64_t lo, int64_t to, int64_t step, bool level);
   // The samples ringAt interpolates at t.
   std::pair<int64_t, int64_t> samplesAt(double t) const;
   // How far the run of OUT samples on one side from runA_ was last followed: the first

@@ -817,11 +817,11 @@ bool TrNet::tryStep(double t0, double t1, double maxMove, int count) {
 
 void TrNet::keepSlots(int count) {
   const size_t n = unk.size();
-  slotLu_.resize(static_cast<size_t>(count) * n * n);
-  slotPerm_.resize(static_cast<size_t>(count) * n);
-  slotInv_.resize(static_cast<size_t>(count) * n);
+  slotInvM_.resize(static_cast<size_t>(count) * n * n);
   slotOk_.assign(static_cast<size_t>(count), 0);
-  slotRows_.assign(n, nullptr);
+  keptD_.assign(n, 0.0);
+  keptC_.assign(n, 0.0);
+  buildDense();
 }
 
 bool TrNet::refreshSlot(int s, double t0, double t1) {
@@ -834,48 +834,277 @@ bool TrNet::refreshSlot(int s, double t0, double t1) {
   assemble(n, x);
   factored_ = false;
   slotOk_[slot] = factor(n);
+  if (!slotOk_[slot]) return false;
+  // The inverse itself, column by column from the factors: a pass then multiplies by it,
+  // n independent sums, where substituting is one long chain of dependent steps.
   const size_t un = static_cast<size_t>(n);
-  double *lu = &slotLu_[slot * un * un];
-  for (size_t i = 0; i < un; ++i) {
-    std::copy(luRows_[i], luRows_[i] + n, lu + i * un);
-    slotPerm_[slot * un + i] = perm_[i];
-    slotInv_[slot * un + i] = 1 / luRows_[i][i];
+  double *inv = &slotInvM_[slot * un * un];
+  double *b = rhs.data();
+  for (size_t col = 0; col < un; ++col) {
+    std::fill(b, b + n, 0.0);
+    b[col] = 1;
+    for (int i = 0; i < n; ++i) std::swap(b[perm_[static_cast<size_t>(i)]], b[i]);
+    substitute<0>(n, luRows_.data(), b);
+    for (size_t row = 0; row < un; ++row) inv[row * un + col] = b[row];
   }
-  return slotOk_[slot] != 0;
+  return true;
 }
 
-bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol) {
+void TrNet::buildDense() {
+  denseOk_ = false;
+  capRows_.clear();
+  if (!onlyCaps_) return;
+  const int n = static_cast<int>(unk.size());
+  const size_t N = v.size();
+  const auto un = static_cast<size_t>(n);
+  std::vector<double> G(un * N, 0.0), C(un * N, 0.0);  // row-major
+  // G column by column: the other linear elements' currents (those of the capacitors are
+  // nothing at x = 0) with that node alone at 1 V. They are linear, so this is their matrix.
+  std::vector<double> unit(N, 0.0), cur(N, 0.0);
+  for (size_t jn = 0; jn < N; ++jn) {
+    unit[jn] = 1;
+    std::fill(cur.begin(), cur.end(), 0.0);
+    for (size_t e = 0; e < els.size(); ++e)
+      if (isLin_[e]) els[e]->flows(unit.data(), cur.data(), 0);
+    unit[jn] = 0;
+    for (size_t k = 0; k < un; ++k) {
+      const auto d = static_cast<size_t>(unk[k]);
+      G[k * N + jn] = cur[d] + (d == jn ? 1e-12 : 0.0);
+    }
+  }
+  for (Cap *c : caps_) {
+    const int ra = unkOf_[static_cast<size_t>(c->a)], rb = unkOf_[static_cast<size_t>(c->b)];
+    const auto a = static_cast<size_t>(c->a), b = static_cast<size_t>(c->b);
+    if (ra >= 0) {
+      C[static_cast<size_t>(ra) * N + a] += c->c;
+      C[static_cast<size_t>(ra) * N + b] -= c->c;
+    }
+    if (rb >= 0) {
+      C[static_cast<size_t>(rb) * N + b] += c->c;
+      C[static_cast<size_t>(rb) * N + a] -= c->c;
+    }
+    capRows_.push_back({c, ra, rb});
+  }
+  // C over the unknowns alone: a correction moves no fixed node.
+  capU_.assign(un * un, 0.0);
+  for (size_t k = 0; k < un; ++k)
+    for (size_t l = 0; l < un; ++l) capU_[k * un + l] = C[k * N + static_cast<size_t>(unk[l])];
+  // Kept by rows, only the cells that are not zero; ground (node 0, fixed at 0 V) never
+  // counts.
+  rowStart_.assign(1, 0);
+  cols_.clear();
+  cellG_.clear();
+  cellC_.clear();
+  for (size_t k = 0; k < un; ++k) {
+    for (size_t jn = 1; jn < N; ++jn) {
+      if (G[k * N + jn] != 0 || C[k * N + jn] != 0) {
+        cols_.push_back(static_cast<int>(jn));
+        cellG_.push_back(G[k * N + jn]);
+        cellC_.push_back(C[k * N + jn]);
+      }
+    }
+    rowStart_.push_back(static_cast<int>(cols_.size()));
+  }
+  // Where every nonlinear element is a transistor, their currents are taken by direct
+  // calls, and only their nodes are cleared and gathered.
+  bjts_.clear();
+  nlNodes_.clear();
+  for (El *e : nonlin_) {
+    auto *t = dynamic_cast<TrBjt *>(e);
+    if (!t) {
+      bjts_.clear();
+      nlNodes_.clear();
+      break;
+    }
+    bjts_.push_back(t);
+    for (const int k : {t->c, t->b, t->e})
+      if (std::none_of(nlNodes_.begin(), nlNodes_.end(), [k](const std::pair<int, int> &p) { return p.first == k; }))
+        nlNodes_.emplace_back(k, unkOf_[static_cast<size_t>(k)]);
+  }
+  denseOk_ = true;
+}
+
+namespace {
+
+// d = M·b for the u × u matrix M (rows of u), U as in denseSums.
+template <int U>
+void invTimes(size_t u, const double *__restrict M, const double *__restrict b, double *__restrict d) {
+  const size_t m = U > 0 ? static_cast<size_t>(U) : u;
+#pragma GCC unroll 8
+  for (size_t r = 0; r < m; ++r) {
+    double s = 0;
+#pragma GCC unroll 8
+    for (size_t c = 0; c < m; ++c) s += M[r * m + c] * b[c];
+    d[r] = s;
+  }
+}
+
+}  // namespace
+
+// residual from the kept matrices, at the voltages vk: the same currents summed in another
+// order. The capacitors' history is that of the voltages vprev, or their own where none.
+void TrNet::residualDense(int n, double x, double *b, const double *vk, const double *vprev) {
+  const auto un = static_cast<size_t>(n);
+  const double *__restrict vv = vk ? vk : v.data();
+  const int *__restrict start = rowStart_.data(), *__restrict col = cols_.data();
+  const double *__restrict g = cellG_.data(), *__restrict k = cellC_.data();
+  if (vprev) {
+    const double *__restrict vp = vprev;
+    for (size_t r = 0; r < un; ++r) {
+      double sg = 0, sc = 0;
+      for (int e = start[r]; e < start[r + 1]; ++e) {
+        const int q = col[e];
+        sg += g[e] * vv[q];
+        sc += k[e] * (vv[q] - vp[q]);
+      }
+      b[r] = sg + x * sc;
+    }
+  } else {
+    double *__restrict c = keptC_.data();
+    std::fill(c, c + n, 0.0);
+    for (const CapRow &r : capRows_) {
+      const double h = r.cap->c * r.cap->vHist;
+      if (r.ra >= 0) c[r.ra] -= h;
+      if (r.rb >= 0) c[r.rb] += h;
+    }
+    for (size_t r = 0; r < un; ++r) {
+      double sg = 0, sc = c[r];
+      for (int e = start[r]; e < start[r + 1]; ++e) {
+        const double ve = vv[col[e]];
+        sg += g[e] * ve;
+        sc += k[e] * ve;
+      }
+      b[r] = sg + x * sc;
+    }
+  }
+  if (!bjts_.empty()) {
+    double *__restrict fv = f.data();
+    for (const auto &[node, row] : nlNodes_) fv[node] = 0;
+    for (TrBjt *t : bjts_) t->TrBjt::flows(vv, fv, x);
+    for (const auto &[node, row] : nlNodes_)
+      if (row >= 0) b[row] += fv[node];
+  } else if (!nonlin_.empty()) {
+    double *__restrict fv = f.data();
+    std::fill(f.begin(), f.end(), 0.0);
+    for (El *e : nonlin_) e->flows(vv, fv, x);
+    const int *__restrict u = unk.data();
+    for (size_t r = 0; r < un; ++r) b[r] += fv[u[r]];
+  }
+  for (size_t r = 0; r < un; ++r) b[r] = -b[r];
+}
+
+bool TrNet::sameStep(double x) const { return sameX(x, slotX_); }
+
+template <int U>
+int TrNet::correct(int m, const double *h, const int *slots, double *p, double tol) {
+  const size_t N = v.size();
+  const size_t un = U > 0 ? static_cast<size_t>(U) : unk.size();
+  const int *__restrict u = unk.data();
+  const double *__restrict cu = capU_.data();
+  double *__restrict dn = keptD_.data();
+  double *__restrict dPrev = keptC_.data();  // the step before's correction
+  int kept = 0;
+  for (int k = 0; k < m; ++k) {
+    const double x = 7.2e7 / h[k];
+    double *__restrict b = &blockB_[static_cast<size_t>(k) * un];
+    if (k > 0) {
+#pragma GCC unroll 8
+      for (size_t r = 0; r < un; ++r) {
+        double s = 0;
+#pragma GCC unroll 8
+        for (size_t c = 0; c < un; ++c) s += cu[r * un + c] * dPrev[c];
+        b[r] += x * s;
+      }
+    }
+    invTimes<U>(un, &slotInvM_[static_cast<size_t>(slots[k]) * un * un], b, dn);
+    double largest = 0;
+#pragma GCC unroll 8
+    for (size_t l = 0; l < un; ++l) largest = std::max(largest, std::fabs(dn[l]));
+    if (!(largest < tol)) break;
+    double *__restrict pk = p + static_cast<size_t>(k) * N;
+#pragma GCC unroll 8
+    for (size_t l = 0; l < un; ++l) {
+      pk[u[l]] += dn[l];
+      dPrev[l] = dn[l];
+    }
+    ++kept;
+  }
+  return kept;
+}
+
+int TrNet::keptBlock(int count, const double *h, const int *slots, double *p, double tol) {
+  if (!denseOk_ || predict || count <= 0) return 0;
+  const size_t N = v.size();
+  const int n = static_cast<int>(unk.size());
+  const auto un = static_cast<size_t>(n);
+  int m = 0;
+  while (m < count) {
+    const auto slot = static_cast<size_t>(slots[m]);
+    if (slot >= slotOk_.size() || !slotOk_[slot] || !sameX(7.2e7 / h[m], slotX_)) break;
+    ++m;
+  }
+  if (m == 0) return 0;
+  // Every step's residual at its prediction, with the step before's prediction as its
+  // history: none waits for another's correction.
+  blockB_.resize(static_cast<size_t>(m) * un);
+  for (int k = 0; k < m; ++k)
+    residualDense(n, 7.2e7 / h[k], &blockB_[static_cast<size_t>(k) * un], p + static_cast<size_t>(k) * N,
+                  k > 0 ? p + static_cast<size_t>(k - 1) * N : nullptr);
+  // Then the corrections in turn: the one before enters through the capacitors' history,
+  // x · C · d. A step whose update is not below tol ends the block before it.
+  int kept = 0;
+  switch (n) {
+    case 4: kept = correct<4>(m, h, slots, p, tol); break;
+    case 5: kept = correct<5>(m, h, slots, p, tol); break;
+    case 6: kept = correct<6>(m, h, slots, p, tol); break;
+    case 7: kept = correct<7>(m, h, slots, p, tol); break;
+    default: kept = correct<0>(m, h, slots, p, tol); break;
+  }
+  if (kept == 0) return 0;
+  passes += kept;
+  const double *last = p + static_cast<size_t>(kept - 1) * N;
+  std::copy(last, last + N, v.begin());
+  accepted(h[kept - 1], v);
+  return kept;
+}
+
+bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol, const double *fixedAt) {
   const auto slot = static_cast<size_t>(s);
   const double x = 7.2e7 / (t1 - t0);
   if (slot >= slotOk_.size() || !slotOk_[slot] || !sameX(x, slotX_)) return false;
   const int n = static_cast<int>(unk.size());
   const size_t un = static_cast<size_t>(n);
-  for (size_t i = 0; i < un; ++i) slotRows_[i] = &slotLu_[(slot * un + i) * un];
-  const int *perm = &slotPerm_[slot * un];
+  const double *inv = &slotInvM_[slot * un * un];
   save = v;
-  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
+  if (fixedAt)
+    for (size_t i = 0; i < fixed.size(); ++i) v[static_cast<size_t>(fixed[i].first)] = fixedAt[i];
+  else
+    for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
   double *b = rhs.data();
+  double *d = keptD_.data();
   bool ok = false;
   double last = INFINITY;
+  const bool dense = denseOk_;
   for (int pass = 0; pass < count && !ok; ++pass) {
     ++passes;
-    residual(n, x, b);
-    for (int k = 0; k < n; ++k) std::swap(b[perm[k]], b[k]);
-    double *const *r = slotRows_.data();
-    const double *inv = &slotInv_[slot * un];
+    if (dense)
+      residualDense(n, x, b, nullptr, nullptr);
+    else
+      residual(n, x, b);
     switch (n) {
-      case 5: substitute<5, true>(n, r, b, inv); break;
-      case 6: substitute<6, true>(n, r, b, inv); break;
-      case 7: substitute<7, true>(n, r, b, inv); break;
-      default: substitute<0, true>(n, r, b, inv); break;
+      case 4: invTimes<4>(un, inv, b, d); break;
+      case 5: invTimes<5>(un, inv, b, d); break;
+      case 6: invTimes<6>(un, inv, b, d); break;
+      case 7: invTimes<7>(un, inv, b, d); break;
+      default: invTimes<0>(un, inv, b, d); break;
     }
     double largest = 0;
-    for (int l = 0; l < n; ++l) largest = std::max(largest, std::fabs(b[l]));
+    for (int l = 0; l < n; ++l) largest = std::max(largest, std::fabs(d[l]));
     // A first update far above tol: the start or the factors are too far off to be worth
     // another pass. A later one that shrank by less than ten times: the factors are too far
     // off for the update to bound what remains.
     if (!(largest <= (pass == 0 ? 1e3 * tol : 0.1 * last))) break;
-    for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += b[l];
+    for (int l = 0; l < n; ++l) v[static_cast<size_t>(unk[static_cast<size_t>(l)])] += d[l];
     ok = largest < tol;
     last = largest;
   }

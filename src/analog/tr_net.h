@@ -346,7 +346,22 @@ class TrNet {
   // changed, when the slot is empty or of another step length, or the passes do not get
   // there (a first update above 1000 tol ends them, and so does one that shrank by less
   // than ten times).
-  bool tryStepKept(double t0, double t1, int s, int count, double tol);
+  // fixedAt, when given, holds the fixed nodes' values at t1 in the order of `fixed`, in
+  // place of calling their functions.
+  bool tryStepKept(double t0, double t1, int s, int count, double tol, const double *fixedAt = nullptr);
+  // `count` steps at once, as tryStepKept would take them one by one with a single pass
+  // each: step k of length h[k] ticks by slot slots[k], from the whole node vector p[k]
+  // (N values; the unknowns predicted, the fixed nodes at their values), corrected in place.
+  // Returns how many were taken: the steps before the first whose slot is missing or whose
+  // update is not below tol (that one is left for tryStepKept). The net ends at the last
+  // taken, as after tryStepKept. Only a net whose only memory is its capacitors, after
+  // keepSlots, and without `predict`; 0 otherwise.
+  int keptBlock(int count, const double *h, const int *slots, double *p, double tol);
+  // Whether slot s holds factors for steps of h ticks.
+  bool slotReady(int s, double h) const {
+    const auto slot = static_cast<size_t>(s);
+    return slot < slotOk_.size() && slotOk_[slot] && sameStep(7.2e7 / h);
+  }
   // The length of the last accepted step in ticks; 0 when none was taken since the DC point.
   double lastStep() const { return hLast_; }
   // The node's voltage; 0 V for a name that is no node.
@@ -374,7 +389,10 @@ class TrNet {
   bool onlyCaps_ = false;
   std::vector<double> back_;  // the voltages where the last accepted step began
   void accepted(double h, const std::vector<double> &start) {
-    for (Dyn *d : dyns) d->accept(v);
+    if (onlyCaps_)
+      for (Cap *c : caps_) c->Cap::accept(v);
+    else
+      for (Dyn *d : dyns) d->accept(v);
     hLast_ = h;
     if (predict) back_ = start;
   }
@@ -403,14 +421,38 @@ class TrNet {
   bool factor(int n);
   bool linearStep(double t, double x);
   void residual(int n, double x, double *b);
-  // Slot factors: n rows of n each (the multipliers left of the diagonal), n pivot rows,
-  // whether each slot holds any, and the x they all belong to.
-  std::vector<double> slotLu_;
-  std::vector<int> slotPerm_;
-  std::vector<double> slotInv_;  // the pivots' reciprocals
+  // Slot inverses: n rows of n each, whether each slot holds one, and the x they all
+  // belong to; the kept passes' update and capacitor sums.
+  std::vector<double> slotInvM_;
   std::vector<char> slotOk_;
-  std::vector<double *> slotRows_;
+  std::vector<double> keptD_, keptC_;
+  // For a net whose only memory is its capacitors, the linear elements' currents into the
+  // unknowns' rows are G·v + x·(C·v − h): G the resistors' (with the tiny conductance to
+  // ground) and C the capacitors' matrices, h their history (c · vHist into each end's
+  // row). G and C are kept by rows, their cells that are not zero: the row's start, each
+  // cell's node, its G and its C. The kept passes read their residual from these.
+  std::vector<int> rowStart_, cols_;
+  std::vector<double> cellG_, cellC_;
+  // C's columns of the unknowns alone (n × n), for the corrections of a block.
+  std::vector<double> capU_;
+  // The nonlinear elements when all are transistors, and their nodes with each one's
+  // unknown row (-1 for a fixed node).
+  std::vector<TrBjt *> bjts_;
+  std::vector<std::pair<int, int>> nlNodes_;
+  struct CapRow {
+    Cap *cap;
+    int ra, rb;  // unknown rows of its ends, -1 for a fixed end
+  };
+  std::vector<CapRow> capRows_;
+  bool denseOk_ = false;
+  void buildDense();
+  void residualDense(int n, double x, double *b, const double *vk, const double *vprev);
+  std::vector<double> blockB_;
+  // keptBlock's corrections in turn for n = U (0: any n): how many steps were kept.
+  template <int U>
+  int correct(int m, const double *h, const int *slots, double *p, double tol);
   double slotX_ = 0;
+  bool sameStep(double x) const;
 };
 
 }  // namespace tr_amp

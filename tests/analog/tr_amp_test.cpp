@@ -8,6 +8,7 @@
 
 #include "analog/tr_amp.h"
 #include "board/board.h"
+#include "board/level_scan.h"
 #include "board/scope.h"
 #include "sandbox/presets/scope_presets.h"
 
@@ -797,4 +798,96 @@ TEST(TrAmpSolver, StepsFollowASourceThatStopsRepeating) {
   // where the old waveform is tens of millivolts away.
   EXPECT_LT(worst, 1e-3);
   EXPECT_GT(moved, 0.02);
+}
+
+// A timer's scan of PA0 solves the samples it is about to read a block at a time, ahead of
+// its reads; they are shown only as the scan reaches them. Against the same scans read one
+// probe at a time through pinIn: the same edges, the same samples shown (so the readouts
+// cover the same record) and the same record, scan after scan, where OUT crosses PA0's
+// thresholds and where it stays on one side.
+TEST(TrAmpSolver, ScansSolveAheadAndShowWhatTheyRead) {
+  for (const double vpp : {0.6, 3.0}) {
+    SignalGen g, g2;
+    sine(g, 10e3, vpp, 0);
+    sine(g2, 10e3, vpp, 0);
+    TrAmp a(g), b(g2);
+    TrAmpPreset::preset(a, std::string("tr_ce"));
+    TrAmpPreset::preset(b, std::string("tr_ce"));
+    int64_t t = 0;
+    for (int f = 0; f < 8; ++f) {
+      a.advance(t += 16 * 72000);
+      b.advance(t);
+    }
+    int64_t ahead = 0, edges = 0;
+    double worst = 0;
+    for (int f = 0; f < 6; ++f) {
+      int64_t from = t;
+      // The timer's searches over the frame, each from where the last found its edge.
+      while (from < t + 16 * 72000) {
+        const int64_t to = std::min<int64_t>(from + 1'440'000, t + 16 * 72000);
+        const bool level = *b.pinIn(0, 0, from);
+        ASSERT_EQ(*a.pinIn(0, 0, from), level);
+        std::optional<int64_t> fa;
+        ASSERT_TRUE(a.pinScan(0, 0, from, to, level, 36, fa));
+        const auto fb = firstLevelChange(from, to, level, 36, [&](int64_t x) { return *b.pinIn(0, 0, x); });
+        ASSERT_EQ(fa, fb) << vpp << " " << from;
+        ASSERT_EQ(a.count, b.count) << vpp << " " << from;
+        ahead = std::max(ahead, a.solvedAhead());
+        edges += fa ? 1 : 0;
+        from = fa ? *fa : to;
+      }
+      a.advance(t += 16 * 72000);
+      b.advance(t);
+      ASSERT_EQ(a.count, b.count);
+      for (double x = static_cast<double>(t - 16 * 72000); x <= static_cast<double>(t); x += a.dt)
+        for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    }
+    EXPECT_LT(worst, 1e-9) << vpp;
+    EXPECT_GT(ahead, 0) << vpp;
+    EXPECT_EQ(edges > 0, vpp > 1) << vpp;
+    const TrReadout ra = a.analyze(), rb = b.analyze();
+    ASSERT_TRUE(ra.gain && rb.gain) << vpp;
+    EXPECT_NEAR(*ra.gain, *rb.gain, 1e-9 * *rb.gain) << vpp;
+  }
+}
+
+// Samples solved ahead under one source are dropped when a setting the restart's key
+// leaves out (the FM deviation) changes before they are shown: what is shown next follows
+// the new source, as on a bench that never solved ahead.
+TEST(TrAmpSolver, SamplesSolvedAheadGoWithTheSource) {
+  SignalGen g, g2;
+  for (SignalGen *s : {&g, &g2}) {
+    sine(*s, 10e3, 0.6, 0);
+    GenChannel &c = s->channels[0];
+    c.mode = GenMode::mod;
+    c.modType = ModType::fm;
+    c.modFreq = 1e3;
+    c.fmDev = 5e3;
+  }
+  TrAmp a(g), b(g2);
+  TrAmpPreset::preset(a, std::string("tr_ce"));
+  TrAmpPreset::preset(b, std::string("tr_ce"));
+  int64_t t = 0;
+  for (int f = 0; f < 40; ++f) {
+    a.advance(t += 16 * 72000);
+    b.advance(t);
+  }
+  const bool level = *a.pinIn(0, 0, t);
+  std::optional<int64_t> found;
+  a.pinScan(0, 0, t, t + 72000, level, 36, found);
+  ASSERT_GT(a.solvedAhead(), 0);
+  const int64_t shown = a.count;
+  b.advance(t + 72000);
+  ASSERT_EQ(b.count, shown);
+  g.channels[0].fmDev = 2e3;
+  g2.channels[0].fmDev = 2e3;
+  a.advance(t += 16 * 72000);
+  b.advance(t);
+  EXPECT_EQ(a.restarts, 1);
+  double worst = 0;
+  for (double x = static_cast<double>(t - 16 * 72000); x <= static_cast<double>(t); x += a.dt) {
+    worst = std::max(worst, std::fabs(a.voltsAt(kProbeIn, x) - b.voltsAt(kProbeIn, x)));
+    worst = std::max(worst, std::fabs(a.voltsAt(kProbeOut, x) - b.voltsAt(kProbeOut, x)));
+  }
+  EXPECT_LT(worst, 1e-9);
 }
