@@ -48,6 +48,8 @@ class PeriodCopy {
 
   // Where sample k's state goes.
   double *at(int64_t k) { return hist_.data() + slot(k) * width_; }
+  // How many samples from k on have their states one after another, width apart.
+  int64_t contiguous(int64_t k) const { return slots_ - static_cast<int64_t>(slot(k)); }
   // Sample k − per's state: what sample k repeats.
   const double *before(int64_t k) const { return hist_.data() + slot(k - per_) * width_; }
 

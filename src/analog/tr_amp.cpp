@@ -419,9 +419,11 @@ void TrAmp::restart(double t) {
     srcCache_.assign(static_cast<size_t>(copy_.per()), NAN);
     srcGen_ = c;
     fixedAt_.clear();
+    fixedNode_.clear();
     for (const auto &[k, fn] : net->fixed) {
       if (static_cast<size_t>(k) == srcNode_) srcFixed_ = fixedAt_.size();
       fixedAt_.push_back(fn(t0));
+      fixedNode_.push_back(static_cast<size_t>(k));
     }
     phaseK_ = -2;
     if (mode != TrAmpMode::schmitt) {
@@ -567,9 +569,13 @@ int64_t TrAmp::stepBlock(double t) {
   const int64_t most = std::min<int64_t>({blockLen_, per, copy_.calmLeft()});
   // A block of one costs more than stepTo's own step.
   if (most < 2 || !(t0 + static_cast<double>(k0 + 1) * dt <= t)) return 0;
-  blockP_.resize(static_cast<size_t>(kBlock) * width);
   blockH_.resize(kBlock);
   blockSlots_.resize(kBlock);
+  // The block is solved in the history's own slots where they follow one another (the
+  // slots after the last solved sample hold nothing a step reads), else in a copy.
+  const bool inPlace = copy_.contiguous(k0) >= most;
+  if (!inPlace) blockP_.resize(static_cast<size_t>(kBlock) * width);
+  double *const base = inPlace ? copy_.at(k0) : blockP_.data();
   int64_t b = 0;
   bool refresh = false;
   while (b < most && !refresh) {
@@ -579,14 +585,14 @@ int64_t TrAmp::stepBlock(double t) {
     const int64_t phase = phaseOf(k);
     const double h = tc - (tc - dt);
     if (!N.slotReady(static_cast<int>(phase), h)) break;
-    double *p = &blockP_[static_cast<size_t>(b) * width];
+    double *p = base + static_cast<size_t>(b) * width;
     const double *a = copy_.at(k - per), *pb = copy_.at(k - 2 * per), *c = copy_.at(k - 3 * per);
     for (const int u : N.unk) {
       const auto i = static_cast<size_t>(u);
       p[i] = 3 * (a[i] - pb[i]) + c[i];
     }
     fixedAt_[srcFixed_] = srcCached(k, tc);
-    for (size_t j = 0; j < N.fixed.size(); ++j) p[static_cast<size_t>(N.fixed[j].first)] = fixedAt_[j];
+    for (size_t j = 0; j < fixedNode_.size(); ++j) p[fixedNode_[j]] = fixedAt_[j];
     blockH_[static_cast<size_t>(b)] = h;
     blockSlots_[static_cast<size_t>(b)] = static_cast<int>(phase);
     // A step whose factors are due to be taken afresh ends the block: they are taken at
@@ -594,7 +600,7 @@ int64_t TrAmp::stepBlock(double t) {
     refresh = periodNo_ - slotAt_[static_cast<size_t>(phase)] >= kSlotAge;
     ++b;
   }
-  const int kept = N.keptBlock(static_cast<int>(b), blockH_.data(), blockSlots_.data(), blockP_.data(), kKeptTol);
+  const int kept = N.keptBlock(static_cast<int>(b), blockH_.data(), blockSlots_.data(), base, kKeptTol);
   // A block that ends early wasted the predictions after it: the next is shorter, and
   // after a first step that missed, steps go one by one for a while.
   blockLen_ = kept == b ? std::min<int64_t>(2 * blockLen_, kBlock) : std::max<int64_t>(blockLen_ / 4, 2);
@@ -602,8 +608,10 @@ int64_t TrAmp::stepBlock(double t) {
   // Into the history only: the record shows a sample once the board's time reaches it
   // (reveal), the same whether it was solved alone or ahead in a block.
   for (int i = 0; i < kept; ++i) {
-    const double *p = &blockP_[static_cast<size_t>(i) * width];
-    std::copy(p, p + width, copy_.at(next_));
+    if (!inPlace) {
+      const double *p = base + static_cast<size_t>(i) * width;
+      std::copy(p, p + width, copy_.at(next_));
+    }
     copy_.solved(next_);
     ++next_;
   }

@@ -243,7 +243,7 @@ class TrAmp : public ScopeNodes {
   static constexpr double kKeptTol = 1e-9;
   // Per sample of the period, the period its factors were taken in.
   std::vector<int64_t> slotAt_;
-  static constexpr int64_t kSlotAge = 256;
+  static constexpr int64_t kSlotAge = 1024;
   size_t srcNode_ = 0;
   static constexpr double kSamePeriod = PeriodCopy::kSame;
   // Where the source repeats: its value at each sample of the period, worked out the first
@@ -255,6 +255,7 @@ class TrAmp : public ScopeNodes {
   bool srcSame() const;
   // The net's fixed nodes at the step in progress, in its order; src is srcFixed_.
   std::vector<double> fixedAt_;
+  std::vector<size_t> fixedNode_;
   size_t srcFixed_ = 0;
   // Sample k's place in the period and the period's number, followed one sample at a time
   // (a division only after a jump).

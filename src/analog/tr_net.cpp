@@ -200,6 +200,23 @@ void TrBjt::eval(const double *v, double *f, S &jac, double) {
 }
 TR_NET_ELEMENT(TrBjt)
 
+void TrBjt::currents(const double *v, double &iC, double &iB) {
+  // eval's currents where no junction is limited, without the derivatives.
+  const double p = pol;
+  const double vbe_ = p * (v[b] - v[e]);
+  const double vbc = p * (v[b] - v[c]);
+  const double e1 = tr_amp::exp(vbe_).first, e2 = tr_amp::exp(vbc).first;
+  const double iF = 1e-14 * (e1 - 1), iR = 1e-14 * (e2 - 1);
+  double k = 1 + (vbe_ - vbc) / 100;
+  if (k < 0.2) k = 0.2;
+  iC = (iF - iR) * k - iR / 2;
+  iB = iF / 200 + iR / 2;
+  ic = iC;
+  ib = iB;
+  vbe = vbe_;
+  vce = vbe_ - vbc;
+}
+
 void TrBjt::limitFrom(const std::vector<double> &v) {
   vbeLim_ = pol * (v[static_cast<size_t>(b)] - v[static_cast<size_t>(e)]);
   vbcLim_ = pol * (v[static_cast<size_t>(b)] - v[static_cast<size_t>(c)]);
@@ -885,10 +902,13 @@ void TrNet::buildDense() {
     }
     capRows_.push_back({c, ra, rb});
   }
-  // C over the unknowns alone: a correction moves no fixed node.
-  capU_.assign(un * un, 0.0);
+  // C's cells over the unknowns alone (a correction moves no fixed node), for a net small
+  // enough for the blocks' local sums.
+  capU_.clear();
   for (size_t k = 0; k < un; ++k)
-    for (size_t l = 0; l < un; ++l) capU_[k * un + l] = C[k * N + static_cast<size_t>(unk[l])];
+    for (size_t l = 0; l < un; ++l)
+      if (const double c = C[k * N + static_cast<size_t>(unk[l])]; c != 0)
+        capU_.push_back({static_cast<int>(k), static_cast<int>(l), c});
   // Kept by rows, only the cells that are not zero; ground (node 0, fixed at 0 V) never
   // counts.
   rowStart_.assign(1, 0);
@@ -917,11 +937,12 @@ void TrNet::buildDense() {
       break;
     }
     bjts_.push_back(t);
+    bjtRow_ = {unkOf_[static_cast<size_t>(t->c)], unkOf_[static_cast<size_t>(t->b)], unkOf_[static_cast<size_t>(t->e)]};
     for (const int k : {t->c, t->b, t->e})
       if (std::none_of(nlNodes_.begin(), nlNodes_.end(), [k](const std::pair<int, int> &p) { return p.first == k; }))
         nlNodes_.emplace_back(k, unkOf_[static_cast<size_t>(k)]);
   }
-  denseOk_ = true;
+  denseOk_ = un <= kMaxU;
 }
 
 namespace {
@@ -957,7 +978,7 @@ void TrNet::residualDense(int n, double x, double *b, const double *vk, const do
         sg += g[e] * vv[q];
         sc += k[e] * (vv[q] - vp[q]);
       }
-      b[r] = sg + x * sc;
+      b[r] = -(sg + x * sc);
     }
   } else {
     double *__restrict c = keptC_.data();
@@ -974,23 +995,33 @@ void TrNet::residualDense(int n, double x, double *b, const double *vk, const do
         sg += g[e] * ve;
         sc += k[e] * ve;
       }
-      b[r] = sg + x * sc;
+      b[r] = -(sg + x * sc);
     }
   }
-  if (!bjts_.empty()) {
+  // b holds the linear currents negated: the others are taken off in turn, which rounds as
+  // negating the whole sum would.
+  if (bjts_.size() == 1 && !lim_->on) {
+    // One transistor: its currents straight into its rows, as the gathering below adds them.
+    TrBjt &t = *bjts_[0];
+    double iC, iB;
+    t.currents(vv, iC, iB);
+    const double p = t.pol;
+    if (bjtRow_[0] >= 0) b[bjtRow_[0]] -= p * iC;
+    if (bjtRow_[1] >= 0) b[bjtRow_[1]] -= p * iB;
+    if (bjtRow_[2] >= 0) b[bjtRow_[2]] -= -(p * (iC + iB));
+  } else if (!bjts_.empty()) {
     double *__restrict fv = f.data();
     for (const auto &[node, row] : nlNodes_) fv[node] = 0;
     for (TrBjt *t : bjts_) t->TrBjt::flows(vv, fv, x);
     for (const auto &[node, row] : nlNodes_)
-      if (row >= 0) b[row] += fv[node];
+      if (row >= 0) b[row] -= fv[node];
   } else if (!nonlin_.empty()) {
     double *__restrict fv = f.data();
     std::fill(f.begin(), f.end(), 0.0);
     for (El *e : nonlin_) e->flows(vv, fv, x);
     const int *__restrict u = unk.data();
-    for (size_t r = 0; r < un; ++r) b[r] += fv[u[r]];
+    for (size_t r = 0; r < un; ++r) b[r] -= fv[u[r]];
   }
-  for (size_t r = 0; r < un; ++r) b[r] = -b[r];
 }
 
 bool TrNet::sameStep(double x) const { return sameX(x, slotX_); }
@@ -1000,21 +1031,20 @@ int TrNet::correct(int m, const double *h, const int *slots, double *p, double t
   const size_t N = v.size();
   const size_t un = U > 0 ? static_cast<size_t>(U) : unk.size();
   const int *__restrict u = unk.data();
-  const double *__restrict cu = capU_.data();
+  const CapCell *__restrict cu = capU_.data();
+  const size_t cells = capU_.size();
   double *__restrict dn = keptD_.data();
+  constexpr size_t kS = U > 0 ? static_cast<size_t>(U) : kMaxU;
   double *__restrict dPrev = keptC_.data();  // the step before's correction
   int kept = 0;
   for (int k = 0; k < m; ++k) {
     const double x = 7.2e7 / h[k];
     double *__restrict b = &blockB_[static_cast<size_t>(k) * un];
     if (k > 0) {
+      double s[kS] = {};
+      for (size_t e = 0; e < cells; ++e) s[cu[e].row] += cu[e].c * dPrev[cu[e].col];
 #pragma GCC unroll 8
-      for (size_t r = 0; r < un; ++r) {
-        double s = 0;
-#pragma GCC unroll 8
-        for (size_t c = 0; c < un; ++c) s += cu[r * un + c] * dPrev[c];
-        b[r] += x * s;
-      }
+      for (size_t r = 0; r < un; ++r) b[r] += x * s[r];
     }
     invTimes<U>(un, &slotInvM_[static_cast<size_t>(slots[k]) * un * un], b, dn);
     double largest = 0;

@@ -4,6 +4,7 @@
 // damped Newton over dense Gaussian elimination. Every working array is sized by
 // finish(); the passes after it allocate nothing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -252,6 +253,9 @@ class TrBjt : public El {
   template <class S>
   void eval(const double *v, double *f, S &s, double x);
   void limitFrom(const std::vector<double> &v) override;
+  // The collector and base currents at v (NPN frame) where no junction is limited, as
+  // flows adds them; the kept operating point follows.
+  void currents(const double *v, double &iC, double &iB);
 
  private:
   double vbeLim_ = 0, vbcLim_ = 0;
@@ -433,11 +437,17 @@ class TrNet {
   // cell's node, its G and its C. The kept passes read their residual from these.
   std::vector<int> rowStart_, cols_;
   std::vector<double> cellG_, cellC_;
-  // C's columns of the unknowns alone (n × n), for the corrections of a block.
-  std::vector<double> capU_;
+  // C's cells among the unknowns, for the corrections of a block.
+  struct CapCell {
+    int row, col;
+    double c;
+  };
+  std::vector<CapCell> capU_;
+  static constexpr size_t kMaxU = 16;
   // The nonlinear elements when all are transistors, and their nodes with each one's
   // unknown row (-1 for a fixed node).
   std::vector<TrBjt *> bjts_;
+  std::array<int, 3> bjtRow_{};  // the only transistor's collector, base and emitter rows
   std::vector<std::pair<int, int>> nlNodes_;
   struct CapRow {
     Cap *cap;
