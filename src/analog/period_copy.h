@@ -77,9 +77,15 @@ class PeriodCopy {
 
  private:
   size_t slot(int64_t k) const { return static_cast<size_t>(mask_ >= 0 ? k & mask_ : k % slots_); }
-  bool same(const double *cur, const double *old) const {
+  bool same(const double *cur, const double *old) {
+    // While the circuit still drifts, the value that differed last time most likely differs
+    // again: it is looked at first.
+    if (miss_ < width_ && !(std::fabs(cur[miss_] - old[miss_]) <= kSame)) return false;
     for (size_t i = 0; i < width_; ++i)
-      if (!(std::fabs(cur[i] - old[i]) <= kSame)) return false;
+      if (!(std::fabs(cur[i] - old[i]) <= kSame)) {
+        miss_ = i;
+        return false;
+      }
     return true;
   }
   void calm() {
@@ -94,7 +100,7 @@ class PeriodCopy {
   }
 
   int64_t per_ = 0, calm_ = 0, lead_ = 3, slots_ = 0, mask_ = -1;
-  size_t width_ = 0;
+  size_t width_ = 0, miss_ = 0;
   bool copying_ = false;
   std::vector<double> hist_;
 };

@@ -848,6 +848,7 @@ bool TrNet::refreshSlot(int s, double t0, double t1) {
   const int n = static_cast<int>(unk.size());
   if (!sameX(x, slotX_)) std::fill(slotOk_.begin(), slotOk_.end(), 0);
   slotX_ = x;
+  slotH_ = t1 - t0;
   assemble(n, x);
   factored_ = false;
   slotOk_[slot] = factor(n);
@@ -1024,7 +1025,6 @@ void TrNet::residualDense(int n, double x, double *b, const double *vk, const do
   }
 }
 
-bool TrNet::sameStep(double x) const { return sameX(x, slotX_); }
 
 template <int U>
 int TrNet::correct(int m, const double *h, const int *slots, double *p, double tol) {
@@ -1037,7 +1037,16 @@ int TrNet::correct(int m, const double *h, const int *slots, double *p, double t
   constexpr size_t kS = U > 0 ? static_cast<size_t>(U) : kMaxU;
   double *__restrict dPrev = keptC_.data();  // the step before's correction
   int kept = 0;
+  const size_t invSize = un * un;
+  // Where a period has thousands of samples their inverses lie far beyond the caches: the
+  // next ones are asked for ahead of their turn.
+  auto fetch = [&](int k) {
+    const char *q = reinterpret_cast<const char *>(&slotInvM_[static_cast<size_t>(slots[k]) * invSize]);
+    for (size_t o = 0; o < invSize * sizeof(double); o += 64) __builtin_prefetch(q + o);
+  };
+  for (int k = 0; k < std::min(m, 2); ++k) fetch(k);
   for (int k = 0; k < m; ++k) {
+    if (k + 2 < m) fetch(k + 2);
     const double x = 7.2e7 / h[k];
     double *__restrict b = &blockB_[static_cast<size_t>(k) * un];
     if (k > 0) {
@@ -1069,8 +1078,7 @@ int TrNet::keptBlock(int count, const double *h, const int *slots, double *p, do
   const auto un = static_cast<size_t>(n);
   int m = 0;
   while (m < count) {
-    const auto slot = static_cast<size_t>(slots[m]);
-    if (slot >= slotOk_.size() || !slotOk_[slot] || !sameX(7.2e7 / h[m], slotX_)) break;
+    if (!slotReady(slots[m], h[m])) break;
     ++m;
   }
   if (m == 0) return 0;

@@ -361,10 +361,11 @@ class TrNet {
   // taken, as after tryStepKept. Only a net whose only memory is its capacitors, after
   // keepSlots, and without `predict`; 0 otherwise.
   int keptBlock(int count, const double *h, const int *slots, double *p, double tol);
-  // Whether slot s holds factors for steps of h ticks.
+  // Whether slot s holds factors for steps of h ticks (within 1e-7 of the slots' own step,
+  // as the passes' sameX compares their x).
   bool slotReady(int s, double h) const {
     const auto slot = static_cast<size_t>(s);
-    return slot < slotOk_.size() && slotOk_[slot] && sameStep(7.2e7 / h);
+    return slot < slotOk_.size() && slotOk_[slot] && (h == slotH_ || std::fabs(h - slotH_) <= 1e-7 * h);
   }
   // The length of the last accepted step in ticks; 0 when none was taken since the DC point.
   double lastStep() const { return hLast_; }
@@ -461,8 +462,7 @@ class TrNet {
   // keptBlock's corrections in turn for n = U (0: any n): how many steps were kept.
   template <int U>
   int correct(int m, const double *h, const int *slots, double *p, double tol);
-  double slotX_ = 0;
-  bool sameStep(double x) const;
+  double slotX_ = 0, slotH_ = 0;
 };
 
 }  // namespace tr_amp
