@@ -526,9 +526,10 @@ std::vector<QPointF> scopeTracePoints(const std::vector<double> &lo, const std::
 
 void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
   const sandbox::ScopeTrace &t = *scope.trace;
-  // The ink goes where the screen is being painted, with the glow's width about it.
+  // The ink goes only where the screen is being painted: each row is inked on its own, so
+  // rows outside that part would be worked out for nothing.
   QRectF area = g.screen();
-  if (visible) area = area.intersected(visible->adjusted(-8, -8, 8, 8));
+  if (visible) area = area.intersected(*visible);
   if (area.isEmpty()) return;
   for (int ch : {1, 0}) {
     const auto &c = scope.channels[static_cast<size_t>(ch)];
