@@ -237,7 +237,7 @@ class TraceInk {
     double half = 0;        // half the length
     double x0 = 0, x1 = 0;  // the ends' x
     double spread = 1;      // how far beyond the ends a pen of half width 1 reaches in x
-    double y0 = 0, y1 = 0;  // bounds of both pens' ink in y, with a pixel to spare
+    double y0 = 0, y1 = 0;  // bounds of both pens' ink in y
     double invDx = 1, invDy = 0;  // 1 / dx, and 1 / dy unless the segment is level
     // Per pen: the reach in x about the middle, and half the length with the pen's ends.
     double from[2] = {0, 0}, to[2] = {0, 0}, along[2] = {0, 0};
