@@ -416,6 +416,36 @@ TEST(SandboxScreen, BlinkRegsBlinksPc13) {
   EXPECT_EQ(s.runButton()->text(), QStringLiteral("Запустить"));
 }
 
+// A program whose frames end now running, now in a delay: the status line keeps, each
+// time, the size its text asks, also for a shape it had before.
+TEST(SandboxScreen, StatusLineFitsEachShapeItTurnsBetween) {
+  testApp();
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("tr_ce"));
+  s.session().setSpeed(3);  // ×1
+  s.runClicked();
+  int64_t clock = 0;
+  QLabel *l = s.statusLabel();
+  auto fit = [l] {
+    const QSize lo = l->minimumSize(), hi = l->maximumSize();
+    l->setMinimumSize(0, 0);
+    l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize h = l->sizeHint();
+    l->setMinimumSize(lo);
+    l->setMaximumSize(hi);
+    return h;
+  };
+  std::set<int> widths;
+  for (int i = 0; i < 40; ++i) {
+    runFrames(s, 1, clock);
+    const QSize want = fit();
+    EXPECT_EQ(l->minimumSize(), want) << l->text().toStdString();
+    EXPECT_EQ(l->maximumSize(), want) << l->text().toStdString();
+    widths.insert(want.width());
+  }
+  EXPECT_GE(widths.size(), 2u);
+}
+
 TEST(SandboxScreen, BusyLoopAtTopSpeedSaysSlowerThanRealTime) {
   testApp();
   base::MemoryPrefStore prefs;

@@ -1,6 +1,10 @@
 // The amplifier and two-transistor side panels drawn offscreen.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <functional>
+#include <string>
+#include <vector>
 #include <QLabel>
 #include <QPixmap>
 #include <QPainter>
@@ -74,6 +78,50 @@ TEST(TrPanels, BiasDragSurvivesFrames) {
   slider->setValue(500);
   EXPECT_NEAR(amp.bias(), 0.5, 1e-9);
   slider->setSliderDown(false);
+}
+
+// The readouts keep what they show while their rows read the same; after each change
+// they read as a panel built afresh on the same bench does.
+TEST(TrPanels, ReadoutsFollowEveryChange) {
+  testApp();
+  SignalGen gen;
+  TrAmp amp{gen};
+  Scope scope;
+  Board board{gen, Stand::trAmp};
+  amp.attach(board, scope);
+  gen.channels[0].on = true;
+  TrAmpPanel panel(amp, scope, board, L10n(Lang::en), [] {});
+  auto texts = [](QWidget *w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<std::string> out;
+    for (QLabel *l : w->findChildren<QLabel *>()) out.push_back(l->text().toStdString());
+    return out;
+  };
+  int64_t t = 72000 * 20;
+  const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+      {"nothing", [] {}},
+      {"supply", [&] { amp.setVcc(12); }},
+      {"nothing again", [] {}},
+      {"load", [&] { amp.setHeavyLoad(true); }},
+      {"bypass", [&] { amp.setBypass(!amp.bypass); }},
+      {"bias", [&] { amp.setBias(0.3); }},
+      {"supply back", [&] { amp.setVcc(9); }},
+  };
+  std::vector<std::string> before;
+  for (const auto &[what, change] : changes) {
+    SCOPED_TRACE(what);
+    panel.set(change);
+    for (int i = 0; i < 3; ++i) {
+      t += 72000 * 17;
+      board.time = t;
+      panel.refresh();
+    }
+    TrAmpPanel fresh(amp, scope, board, L10n(Lang::en), [] {});
+    const auto shown = texts(&panel);
+    EXPECT_EQ(shown, texts(&fresh));
+    if (std::string(what) == "supply") EXPECT_NE(shown, before);
+    before = shown;
+  }
 }
 
 TEST(TrPanels, TwoTransistorsRenderInBothLanguages) {

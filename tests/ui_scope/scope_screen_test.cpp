@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "../ui/qt_main.h"
 #include "board/board.h"
@@ -313,6 +314,63 @@ TEST(ScopePainter, TraceInkLooksAsStrokedSegmentsDo) {
       EXPECT_EQ(strayed, 0);
       EXPECT_NEAR(inkSum / refSum, 1.0, 0.12);
       EXPECT_LT(diffSum / refSum, 0.35);  // what differs is the antialiasing at the edges
+    }
+}
+
+// A paint of part of the picture (a window scrolled so that only a strip of the scope
+// shows) gives the whole picture's pixels there: the traces, their glow and the level
+// marks near the strip's edges are not left out.
+TEST(ScopePainter, APartPaintedMatchesTheWholePicture) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  const std::vector<std::function<double(int)>> waves = {
+      [](int i) { return 1.65 + 1.6 * std::sin(i * 0.05); },
+      [](int i) { return i >= 240 && i < 260 ? kNaN : ((i / 40) % 2 ? 3.0 : 0.2) + 0.03 * std::sin(i * 2.0); },
+      [](int i) { return 2.6 + 0.4 * std::sin(i * 0.9); }};
+  for (const double dpr : {1.0, 2.0})
+    for (size_t w = 0; w < waves.size(); ++w) {
+      Scope s;
+      s.channels[0].offset = -1.65;
+      s.channels[1].offset = -2.5;
+      s.level = 0.4;
+      auto t = std::make_shared<ScopeTrace>();
+      t->span = 10 * 200e-6 * 72e6;
+      std::vector<double> a(500), b(500);
+      for (int i = 0; i < 500; ++i) {
+        a[size_t(i)] = waves[w](i);
+        b[size_t(i)] = waves[(w + 1) % waves.size()](499 - i);
+      }
+      t->lo[0] = t->hi[0] = a;
+      t->lo[1] = t->hi[1] = b;
+      s.trace = t;
+      const int W = 512, H = int(std::ceil(ui::sb::scopeHeightFor(s, W)));
+      QImage layer;  // kept between paints, as the screen keeps it
+      auto paint = [&](std::optional<QRect> part) {
+        QImage img(int(W * dpr), int(H * dpr), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::magenta);
+        QPainter p(&img);
+        if (part) p.setClipRect(*part);
+        ui::sb::ScopePainter painter(s, Lang::en, &board);
+        painter.traceLayer = &layer;
+        if (part) painter.visible = QRectF(*part);
+        painter.paint(p, QSizeF(W, H));
+        return img;
+      };
+      const QImage full = paint(std::nullopt);
+      for (int top = -4; top < H; top += 7) {
+        SCOPED_TRACE(testing::Message() << "wave " << w << " dpr " << dpr << " strip at " << top);
+        const QRect strip(0, top, W, 9);
+        const QImage part = paint(strip);
+        const QRect px(int(strip.x() * dpr), int(strip.y() * dpr), int(strip.width() * dpr),
+                       int(strip.height() * dpr));
+        int differ = 0;
+        for (int y = std::max(px.top(), 0); y <= std::min(px.bottom(), full.height() - 1); ++y)
+          for (int x = px.left(); x <= px.right(); ++x)
+            if (part.pixel(x, y) != full.pixel(x, y)) ++differ;
+        EXPECT_EQ(differ, 0);
+      }
     }
 }
 

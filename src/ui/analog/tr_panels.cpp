@@ -127,6 +127,7 @@ QColor RowsPanel::roleColour(Role r) const {
 }
 
 void RowsPanel::showRows(std::vector<Row> rows) {
+  shown_ = std::move(rows_);
   rows_ = std::move(rows);
   size_t split = rows_.size();
   for (size_t i = 0; i < rows_.size(); ++i)
@@ -145,6 +146,8 @@ void RowsPanel::fill(Block &b, size_t from, size_t to) {
     clear(b.box);
     b.first = from;
     b.updaters.assign(to - from, {});
+    b.textOnly.assign(to - from, 0);
+    shown_.clear();
     for (size_t i = from; i < to; ++i) {
       const Style st = rows_[i].style;
       const int above = st == Style::chips || st == Style::slider || st == Style::probes ? 8
@@ -156,8 +159,14 @@ void RowsPanel::fill(Block &b, size_t from, size_t to) {
     }
   }
   b.first = from;
-  for (size_t i = from; i < to; ++i)
-    if (b.updaters[i - from]) b.updaters[i - from](rows_[i]);
+  for (size_t i = from; i < to; ++i) {
+    if (!b.updaters[i - from]) continue;
+    if (b.textOnly[i - from] && i < shown_.size()) {
+      const Row &was = shown_[i], &r = rows_[i];
+      if (was.label == r.label && was.value == r.value && was.note == r.note && was.role == r.role) continue;
+    }
+    b.updaters[i - from](rows_[i]);
+  }
 }
 
 QWidget *RowsPanel::make(Block &b, size_t i) {
@@ -207,6 +216,7 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
       const double px = r.style == Style::modelNote ? 11 : r.style == Style::inputNote ? 12 : 12.5;
       QLabel *l = label(r.label, px, QFont::Normal, r.style == Style::about ? theme::qcolor(t.scheme.onSurface) : muted);
       b.updaters[slot] = [l](const Row &row) { l->setText(q(row.label)); };
+      b.textOnly[slot] = 1;
       return l;
     }
     case Style::line: {
@@ -228,7 +238,10 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
         // The value is monospaced: a new value of the same shape is not measured again.
         l->setText(compose(row.value), compose(sandbox_analog::digitsAsZeros(row.value)));
       };
-      if (!thd) return l;
+      if (!thd) {
+        b.textOnly[slot] = 1;
+        return l;
+      }
       // THD, 14 units, then the bars filling the rest.
       auto *w = new QWidget;
       auto *h = new QHBoxLayout(w);
@@ -356,6 +369,7 @@ QWidget *TrAmpPanel::makeSlider(const Row &) {
   slider_->setRange(0, 1000);
   slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(accent().name()));
   auto *value = new QLabel;
+  biasValue_ = value;
   value->setObjectName("trBiasValue");
   value->setFixedWidth(theme::scaled(74, theme::currentScale()));
   QFont mono = theme::monoFont(12.5, theme::currentScale());
@@ -373,7 +387,7 @@ QWidget *TrAmpPanel::makeSlider(const Row &) {
 
 void TrAmpPanel::updateSlider(const Row &row) {
   if (!slider_) return;
-  if (auto *value = slider_->parentWidget()->findChild<QLabel *>("trBiasValue")) value->setText(q(row.value));
+  if (biasValue_) biasValue_->setText(q(row.value));
   // The drag owns the slider while it lasts.
   if (slider_->isSliderDown()) return;
   const QSignalBlocker block(slider_);

@@ -13,6 +13,7 @@
 #include "l10n/l10n.h"
 #include "sandbox/panels/analog_panel.h"
 
+class QLabel;
 class QVBoxLayout;
 class QSlider;
 
@@ -62,12 +63,14 @@ class RowsPanel : public QFrame {
     std::string shape;
     size_t first = 0;
     std::vector<std::function<void(const sandbox_analog::Row &)>> updaters;
+    // Slots that show the row's texts alone: a row that reads as before is not set again.
+    std::vector<char> textOnly;
   };
   void fill(Block &b, size_t from, size_t to);
   QWidget *make(Block &b, size_t i);
   QColor roleColour(sandbox::Role r) const;
 
-  std::vector<sandbox_analog::Row> rows_;
+  std::vector<sandbox_analog::Row> rows_, shown_;
   Block controls_, readouts_;
 };
 
@@ -96,6 +99,7 @@ class TrAmpPanel : public RowsPanel {
   L10n t_;
   std::function<void()> onChanged_;
   QSlider *slider_ = nullptr;
+  QLabel *biasValue_ = nullptr;
   HarmBars *bars_ = nullptr;
   double bias_ = 0;
   std::vector<double> harm_;

@@ -1552,11 +1552,23 @@ void SandboxScreen::refresh() {
     QString shape = text;
     for (QChar &c : shape)
       if (c.isDigit()) c = QLatin1Char('0');
-    if (status_->property("fitFor").toString() != shape || status_->minimumSize() != status_->maximumSize()) {
-      status_->setProperty("fitFor", shape);
-      status_->setMinimumSize(0, 0);
-      status_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-      status_->setFixedSize(status_->sizeHint());
+    // A running program's line turns between a few shapes ("running", "in a delay"):
+    // each one's size is asked once.
+    if (statusFitFor_ != status_) {
+      statusFitFor_ = status_;
+      statusFits_.clear();
+      statusShape_.clear();
+    }
+    if (statusShape_ != shape || status_->minimumSize() != status_->maximumSize()) {
+      statusShape_ = shape;
+      auto it = statusFits_.constFind(shape);
+      if (it == statusFits_.cend()) {
+        status_->setMinimumSize(0, 0);
+        status_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (statusFits_.size() >= 16) statusFits_.clear();
+        it = statusFits_.insert(shape, status_->sizeHint());
+      }
+      status_->setFixedSize(*it);
     }
     QColor c = theme::qcolor(sc.outline);
     if (st.dot == ::sandbox::StatusLine::Dot::green) c = QColor::fromRgba(0xFF2E7D32);

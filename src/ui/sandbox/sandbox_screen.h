@@ -4,6 +4,9 @@
 // arranged in one of five layouts by the window width and the stand, and refreshed after
 // every frame of the run loop.
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSize>
+#include <QString>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -300,6 +303,10 @@ class SandboxScreen : public QWidget {
   QLabel *speedDrag_ = nullptr;
   QWidget *dot_ = nullptr;
   QLabel *status_ = nullptr;
+  // The status line's size per shape of its text (digits as zeros), and the shape shown.
+  QPointer<QLabel> statusFitFor_;
+  QHash<QString, QSize> statusFits_;
+  QString statusShape_;
   QLabel *statusTimer_ = nullptr;
   QLabel *lagNote_ = nullptr;
   QLabel *editedNote_ = nullptr;

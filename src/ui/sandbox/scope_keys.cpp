@@ -303,10 +303,10 @@ namespace {
 // label sizes itself no narrower than its minimum, so it is let go before it is asked
 // again, which is only when the text's width changes: in the mono font, when the
 // number of characters does.
-void fitReading(QLabel *l, qsizetype nameChars, qsizetype valueChars) {
-  const QVariant key = QSize(int(nameChars), int(valueChars));
-  if (l->property("fitFor") == key) return;
-  l->setProperty("fitFor", key);
+void fitReading(QLabel *l, QSize &fitFor, qsizetype nameChars, qsizetype valueChars) {
+  const QSize key{int(nameChars), int(valueChars)};
+  if (fitFor == key) return;
+  fitFor = key;
   l->ensurePolished();
   l->setMinimumSize(0, 0);
   l->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -335,11 +335,12 @@ void ScopeMeasureView::refresh() {
     const QColor color = theme::qcolor(chTextColor(ch, dark));
     for (int i = 0; i < 8; ++i) {
       const auto &[name, value] = readings[static_cast<size_t>(i)];
-      static_cast<ReadingLabel *>(values_[ch][i])->set(qstr(name), muted, qstr(value), color);
+      const QString nameText = qstr(name), valueText = qstr(value);
+      static_cast<ReadingLabel *>(values_[ch][i])->set(nameText, muted, valueText, color);
       // Room for the longest value of the reading ("1000.2kHz", "-12.34mV", "100.0%"), so
       // that a value of another length moves nothing after it.
       const qsizetype room = i == 0 ? 9 : i == 4 ? 6 : 8;
-      fitReading(values_[ch][i], qstr(name).size(), std::max(qstr(value).size(), room));
+      fitReading(values_[ch][i], fitFor_[size_t(ch)][size_t(i)], nameText.size(), std::max(valueText.size(), room));
     }
   }
   i2cRow_->setVisible(scope_.i2cDecode);

@@ -2,6 +2,7 @@
 // The front-panel keys under the scope screen (RUN/STOP, SINGLE, FORCE, CURSOR and, on the
 // compact bench, All settings) and the automatic measurements with the decoded traffic.
 #include <QFont>
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -77,6 +78,8 @@ class ScopeMeasureView : public QWidget {
   QWidget *rows_[2];
   QLabel *badges_[2];
   QLabel *values_[2][8];
+  // The name and value lengths each reading's fixed size was asked for.
+  std::array<std::array<QSize, 8>, 2> fitFor_{};
   std::array<std::array<int, 8>, 2> units_{{{-1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1}}};
   QWidget *i2cRow_, *uartRow_;
   QLabel *uartBadge_;

@@ -166,6 +166,11 @@ class TraceInk {
       s.x0 = std::min(pts[i].x(), b.x());
       s.x1 = std::max(pts[i].x(), b.x());
       s.spread = s.dx + std::abs(s.dy);
+      // A pen's rectangle reaches h·(dx + |dy|) beyond the ends in y; a little more for
+      // the rounding of the extents worked out from it.
+      const double reach = std::max(hLine, hGlow) * s.spread + 1e-3;
+      s.y0 = std::min(pts[i].y(), b.y()) - reach;
+      s.y1 = std::max(pts[i].y(), b.y()) + reach;
       s.invDx = 1 / s.dx;
       s.invDy = std::abs(s.dy) > 1e-12 ? 1 / s.dy : 0;
       for (int k = 0; k < 2; ++k) {
@@ -175,6 +180,28 @@ class TraceInk {
       }
       segs_.push_back(s);
     }
+  }
+
+  // Whether columns x0 to x1 (exclusive) may ink any of the rows: false when every
+  // segment reaching them lies wholly above the layer or wholly below it, so that each
+  // column's extent would be clamped away. Asked for in order, left to right.
+  bool mayInk(int x0, int x1) {
+    const size_t n = segs_.size();
+    const double reach = 2 * std::max(h_[0], h_[1]);  // beyond the ends in x: h·spread, spread ≤ √2
+    while (probe_ < n && segs_[probe_].x1 + reach < x0) ++probe_;
+    bool above = false, below = false;
+    for (size_t i = probe_; i < n && segs_[i].x0 - reach <= x1; ++i) {
+      const Seg &s = segs_[i];
+      if (s.x1 + reach < x0) continue;
+      if (s.y1 <= 0)
+        above = true;
+      else if (s.y0 >= rows_)
+        below = true;
+      else
+        return true;
+      if (above && below) return true;
+    }
+    return false;
   }
 
   // Column X's coverage by each brush (b 0 the line, 1 the glow), as steps and ends:
@@ -210,6 +237,7 @@ class TraceInk {
     double half = 0;        // half the length
     double x0 = 0, x1 = 0;  // the ends' x
     double spread = 1;      // how far beyond the ends a pen of half width 1 reaches in x
+    double y0 = 0, y1 = 0;  // bounds of both pens' ink in y
     double invDx = 1, invDy = 0;  // 1 / dx, and 1 / dy unless the segment is level
     // Per pen: the reach in x about the middle, and half the length with the pen's ends.
     double from[2] = {0, 0}, to[2] = {0, 0}, along[2] = {0, 0};
@@ -261,6 +289,7 @@ class TraceInk {
   double h_[2];
   std::vector<Seg> segs_;
   size_t start_ = 0;
+  size_t probe_ = 0;
 };
 
 // The line (width `width`) with its glow (width `glowWidth` at `glowOpacity`), as the
@@ -328,6 +357,8 @@ void inkTrace(QPainter &p, const std::vector<QPointF> &line, QColor c, double wi
     const int x1s = std::min(W, x0s + kStrip);
     int stripTop = H, stripBottom = -1;
     for (int X = x0s; X < x1s; ++X) {
+      // A column where the trace passes wholly above or below the layer has no ink.
+      if (!ink.mayInk(X, X + 1)) continue;
       marks.clear();
       ink.column(X, step, end, marks);
       std::sort(marks.begin(), marks.end());
@@ -495,9 +526,10 @@ std::vector<QPointF> scopeTracePoints(const std::vector<double> &lo, const std::
 
 void ScopePainter::traces(QPainter &p, const ScopeGeom &g) const {
   const sandbox::ScopeTrace &t = *scope.trace;
-  // The ink goes where the screen is being painted, with the glow's width about it.
+  // The ink goes only where the screen is being painted: each row is inked on its own, so
+  // rows outside that part would be worked out for nothing.
   QRectF area = g.screen();
-  if (visible) area = area.intersected(visible->adjusted(-8, -8, 8, 8));
+  if (visible) area = area.intersected(*visible);
   if (area.isEmpty()) return;
   for (int ch : {1, 0}) {
     const auto &c = scope.channels[static_cast<size_t>(ch)];
@@ -670,10 +702,13 @@ void ScopePainter::i2cStrip(QPainter &p, const ScopeGeom &g) const {
 void ScopePainter::markers(QPainter &p, const ScopeGeom &g, bool above) const {
   const QColor orange = col(kScopeTrig);
   const TextOpts heavyCenter{.bg = std::nullopt, .center = true, .right = false, .weight = 900};
+  // A mark wholly outside the part being painted is left out.
+  auto unseen = [&](double x, double y) { return visible && !visible->intersects(QRectF(x - 2, y - 8, 23, 16)); };
   p.setPen(Qt::NoPen);
   for (int ch = 0; ch < 2; ++ch) {
     if (!scope.channels[static_cast<size_t>(ch)].on) continue;
     const double y = std::clamp(yOf(g, ch, 0), g.top + 6, g.bottom - 6);
+    if (unseen(0, y)) continue;
     QPolygonF arrow;
     arrow << QPointF(0, y - 6) << QPointF(13, y - 6) << QPointF(19, y) << QPointF(13, y + 6) << QPointF(0, y + 6);
     p.setPen(Qt::NoPen);
@@ -682,8 +717,7 @@ void ScopePainter::markers(QPainter &p, const ScopeGeom &g, bool above) const {
     text(p, QString::number(ch + 1), QPointF(9, y), Qt::black, 9.5, heavyCenter);
   }
   const int src = scope.trigSource == 0 ? 0 : 1;
-  {
-    const double y = std::clamp(yOf(g, src, scope.level), g.top + 6, g.bottom - 6);
+  if (const double y = std::clamp(yOf(g, src, scope.level), g.top + 6, g.bottom - 6); !unseen(g.W - 19, y)) {
     QPolygonF arrow;
     arrow << QPointF(g.W, y - 6) << QPointF(g.W - 13, y - 6) << QPointF(g.W - 19, y) << QPointF(g.W - 13, y + 6)
           << QPointF(g.W, y + 6);
