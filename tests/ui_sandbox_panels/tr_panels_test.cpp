@@ -119,7 +119,9 @@ TEST(TrPanels, ReadoutsFollowEveryChange) {
     TrAmpPanel fresh(amp, scope, board, L10n(Lang::en), [] {});
     const auto shown = texts(&panel);
     EXPECT_EQ(shown, texts(&fresh));
-    if (std::string(what) == "supply") EXPECT_NE(shown, before);
+    if (std::string(what) == "supply") {
+      EXPECT_NE(shown, before);
+    }
     before = shown;
   }
 }

@@ -465,7 +465,9 @@ TEST(ScopeScreenRepaint, OnlyTheScreenBandWhileNothingAroundItChanges) {
     change();
     if (s.uartDecode) w.resize(512, w.heightForWidth(512));
     EXPECT_EQ(frame(), w.rect());
-    if (!s.uartDecode) EXPECT_EQ(frame(), band);
+    if (!s.uartDecode) {
+      EXPECT_EQ(frame(), band);
+    }
   }
 
   // The band alone over a stale picture gives the whole picture's rows.
