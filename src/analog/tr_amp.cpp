@@ -539,7 +539,13 @@ void TrAmp::reveal(double t) {
 
 void TrAmp::dropAhead() {
   if (next_ <= count) return;
-  // The net goes back to the last shown sample, as copyOn takes up a history.
+  // The net goes back to the last shown sample.
+  copy_.stop();
+  takeUpHistory();
+  next_ = count;
+}
+
+void TrAmp::takeUpHistory() {
   TrNet &N = *net;
   const size_t n = N.v.size();
   auto at = [&](int64_t k) {
@@ -552,8 +558,6 @@ void TrAmp::dropAhead() {
   prevV_ = at(count - 2);
   olderV_ = at(count - 3);
   havePrev_ = 2;
-  copy_.stop();
-  next_ = count;
 }
 
 int64_t TrAmp::stepBlock(double t) {
@@ -655,16 +659,7 @@ bool TrAmp::copyOn(double tc) {
   // The source no longer repeats (a setting the signature leaves out changed): the net
   // takes up the last samples' history and steps on from them.
   copy_.stop();
-  auto at = [&](int64_t k) {
-    const double *h = copy_.at(k);
-    return std::vector<double>(h, h + n);
-  };
-  for (int64_t k : {count - 2, count - 1})
-    for (tr_amp::Dyn *d : N.dyns) d->accept(at(k));
-  N.v = at(count - 1);
-  prevV_ = at(count - 2);
-  olderV_ = at(count - 3);
-  havePrev_ = 2;
+  takeUpHistory();
   return false;
 }
 

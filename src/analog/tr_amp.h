@@ -211,6 +211,8 @@ class TrAmp : public ScopeNodes {
   void reveal(double t);
   // Forgets the samples solved ahead: the net goes back to the last shown one.
   void dropAhead();
+  // The net takes up the history's last samples before `count` and steps on from them.
+  void takeUpHistory();
   // Takes up a change of the settings the source reads (srcSame).
   void checkSrc();
   // A timer's scan is under way: the source's settings were compared at its start.
