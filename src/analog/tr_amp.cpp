@@ -530,11 +530,13 @@ void TrAmp::solveAhead(double t) {
 }
 
 void TrAmp::reveal(double t) {
-  while (count < next_ && t0 + static_cast<double>(count) * dt <= t) {
-    record(count, copy_.at(count));
-    ++count;
-    ++steps;
-  }
+  while (count < next_ && t0 + static_cast<double>(count) * dt <= t) showNext();
+}
+
+void TrAmp::showNext() {
+  record(count, copy_.at(count));
+  ++count;
+  ++steps;
 }
 
 void TrAmp::dropAhead() {
@@ -590,11 +592,7 @@ int64_t TrAmp::stepBlock(double t) {
     const double h = tc - (tc - dt);
     if (!N.slotReady(static_cast<int>(phase), h)) break;
     double *p = base + static_cast<size_t>(b) * width;
-    const double *a = copy_.at(k - per), *pb = copy_.at(k - 2 * per), *c = copy_.at(k - 3 * per);
-    for (const int u : N.unk) {
-      const auto i = static_cast<size_t>(u);
-      p[i] = 3 * (a[i] - pb[i]) + c[i];
-    }
+    predictFromPeriods(k, p);
     fixedAt_[srcFixed_] = srcCached(k, tc);
     for (size_t j = 0; j < fixedNode_.size(); ++j) p[fixedNode_[j]] = fixedAt_[j];
     blockH_[static_cast<size_t>(b)] = h;
@@ -663,6 +661,23 @@ bool TrAmp::copyOn(double tc) {
   return false;
 }
 
+void TrAmp::predictFromPeriods(int64_t k, double *p) {
+  const int64_t per = copy_.per();
+  const double *a = copy_.at(k - per), *b = copy_.at(k - 2 * per);
+  if (k > 3 * per) {
+    const double *c = copy_.at(k - 3 * per);
+    for (const int u : net->unk) {
+      const auto i = static_cast<size_t>(u);
+      p[i] = 3 * (a[i] - b[i]) + c[i];
+    }
+  } else {
+    for (const int u : net->unk) {
+      const auto i = static_cast<size_t>(u);
+      p[i] = 2 * a[i] - b[i];
+    }
+  }
+}
+
 void TrAmp::stepTo(double tc) {
   TrNet &N = *net;
   const int64_t per = copy_.per();
@@ -673,20 +688,8 @@ void TrAmp::stepTo(double tc) {
     // they still settle fast it misses, and the curve serves for a while.
     // Three periods back, the change's own change is carried on too: the drift of a long
     // period is no straight line.
-    const double *a = copy_.at(count - per), *b = copy_.at(count - 2 * per);
     lastV_ = N.v;
-    if (count > 3 * per) {
-      const double *c = copy_.at(count - 3 * per);
-      for (const int k : N.unk) {
-        const auto i = static_cast<size_t>(k);
-        N.v[i] = 3 * (a[i] - b[i]) + c[i];
-      }
-    } else {
-      for (const int k : N.unk) {
-        const auto i = static_cast<size_t>(k);
-        N.v[i] = 2 * a[i] - b[i];
-      }
-    }
+    predictFromPeriods(count, N.v.data());
     // The factors of the same sample a period before serve this one as well: the net is
     // microvolts from where it was then.
     // Where they are missing or too far off, a full pass from the same start lands as
@@ -739,10 +742,7 @@ void TrAmp::record(int64_t k, const double *v) {
   const size_t slot = static_cast<size_t>(k & (ringLen_ - 1));
   for (const auto &[node, ring] : rec_) ring[slot] = node >= 0 ? v[static_cast<size_t>(node)] : 0.0;
   if (outRing_) {
-    // The margins keep an interpolation's rounding inside the side; the clamp in
-    // pinLevel moves no value across the band.
-    const double o = (*outRing_)[slot];
-    const uint8_t side = o >= 1.7 + 1e-9 ? kAbove : o <= 1.5 - 1e-9 ? kBelow : 0;
+    const uint8_t side = sideOf((*outRing_)[slot]);
     const size_t prev = static_cast<size_t>((k - 1) & (ringLen_ - 1));
     side_[slot] = side;
     runFrom_[slot] = k > 0 && side_[prev] == side ? runFrom_[prev] : k;
@@ -1265,12 +1265,8 @@ void TrAmp::revealHeld(int64_t lo, int64_t to, int64_t step, bool level) {
   const auto outNode = static_cast<size_t>(probeNode[kProbeOut]);
   const double end = static_cast<double>(to);
   while (count < next_ && t0 + static_cast<double>(count) * dt <= end) {
-    const double *h = copy_.at(count);
-    const double o = h[outNode];
-    if ((want == kAbove) ? !(o >= 1.7 + 1e-9) : !(o <= 1.5 - 1e-9)) break;
-    record(count, h);
-    ++count;
-    ++steps;
+    if (sideOf(copy_.at(count)[outNode]) != want) break;
+    showNext();
   }
 }
 

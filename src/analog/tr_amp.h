@@ -207,8 +207,12 @@ class TrAmp : public ScopeNodes {
   int64_t next_ = 0;
   // Blocks solved up to t, none of them shown; where a block cannot be taken, nothing.
   void solveAhead(double t);
-  // Shows the samples solved ahead up to t.
+  // Shows the samples solved ahead up to t; the next one.
   void reveal(double t);
+  void showNext();
+  // The unknowns of sample k's start from the periods before: the line through the last
+  // two, or the curve through the last three once there are three.
+  void predictFromPeriods(int64_t k, double *p);
   // Forgets the samples solved ahead: the net goes back to the last shown one.
   void dropAhead();
   // The net takes up the history's last samples before `count` and steps on from them.
@@ -290,6 +294,9 @@ class TrAmp : public ScopeNodes {
   // Per OUT sample, the first sample of the run on its side that it ends.
   std::vector<int64_t> runFrom_;
   static constexpr uint8_t kAbove = 1, kBelow = 2;
+  // The side of an OUT value. The margins keep an interpolation's rounding inside the side;
+  // the clamp in pinLevel moves no value across the band.
+  static uint8_t sideOf(double o) { return o >= 1.7 + 1e-9 ? kAbove : o <= 1.5 - 1e-9 ? kBelow : 0; }
   // pinScan's read at t when the net need not run and both samples it reads lie on one
   // side: the level, with pinLevel's effect on the comparator. -1 when the full read is due.
   int heldLevel(double t);

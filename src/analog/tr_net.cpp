@@ -153,6 +153,30 @@ TR_NET_ELEMENT(Diode)
 
 void Diode::limitFrom(const std::vector<double> &v) { vdLim_ = v[static_cast<size_t>(a)] - v[static_cast<size_t>(b)]; }
 
+namespace {
+
+// The transport model's currents from the junctions' exponentials: forward and reverse,
+// the Early factor k and its slope r, and the collector and base currents (NPN frame).
+struct Transport {
+  double iF, iR, k, r, iC, iB;
+};
+Transport transport(double e1, double e2, double vbe, double vbc) {
+  Transport t;
+  t.iF = 1e-14 * (e1 - 1);
+  t.iR = 1e-14 * (e2 - 1);
+  t.k = 1 + (vbe - vbc) / 100;
+  t.r = 0.01;
+  if (t.k < 0.2) {
+    t.k = 0.2;
+    t.r = 0;
+  }
+  t.iC = (t.iF - t.iR) * t.k - t.iR / 2;
+  t.iB = t.iF / 200 + t.iR / 2;
+  return t;
+}
+
+}  // namespace
+
 template <class S>
 void TrBjt::eval(const double *v, double *f, S &jac, double) {
   const double p = pol;
@@ -162,15 +186,8 @@ void TrBjt::eval(const double *v, double *f, S &jac, double) {
   const double vbc = limited(lim, vbcRaw, vbcLim_);
   const auto [e1, de1] = tr_amp::exp(vbe_);
   const auto [e2, de2] = tr_amp::exp(vbc);
-  const double iF = 1e-14 * (e1 - 1), iR = 1e-14 * (e2 - 1);
+  const auto [iF, iR, k, r, iC, iB] = transport(e1, e2, vbe_, vbc);
   const double gF = 1e-14 * de1 / kVt, gR = 1e-14 * de2 / kVt;
-  double k = 1 + (vbe_ - vbc) / 100, r = 0.01;
-  if (k < 0.2) {
-    k = 0.2;
-    r = 0;
-  }
-  const double iC = (iF - iR) * k - iR / 2;
-  const double iB = iF / 200 + iR / 2;
   const double cA = gF * k + (iF - iR) * r, cB = -gR * k - (iF - iR) * r - gR / 2;
   const double bA = gF / 200, bB = gR / 2;
   const double eA = -(cA + bA), eB = -(cB + bB);
@@ -205,12 +222,9 @@ void TrBjt::currents(const double *v, double &iC, double &iB) {
   const double p = pol;
   const double vbe_ = p * (v[b] - v[e]);
   const double vbc = p * (v[b] - v[c]);
-  const double e1 = tr_amp::exp(vbe_).first, e2 = tr_amp::exp(vbc).first;
-  const double iF = 1e-14 * (e1 - 1), iR = 1e-14 * (e2 - 1);
-  double k = 1 + (vbe_ - vbc) / 100;
-  if (k < 0.2) k = 0.2;
-  iC = (iF - iR) * k - iR / 2;
-  iB = iF / 200 + iR / 2;
+  const Transport t = transport(tr_amp::exp(vbe_).first, tr_amp::exp(vbc).first, vbe_, vbc);
+  iC = t.iC;
+  iB = t.iB;
   ic = iC;
   ib = iB;
   vbe = vbe_;
@@ -838,7 +852,7 @@ void TrNet::keepSlots(int count) {
   slotOk_.assign(static_cast<size_t>(count), 0);
   keptD_.assign(n, 0.0);
   keptC_.assign(n, 0.0);
-  buildDense();
+  buildKept();
 }
 
 bool TrNet::refreshSlot(int s, double t0, double t1) {
@@ -868,8 +882,8 @@ bool TrNet::refreshSlot(int s, double t0, double t1) {
   return true;
 }
 
-void TrNet::buildDense() {
-  denseOk_ = false;
+void TrNet::buildKept() {
+  keptOk_ = false;
   capRows_.clear();
   if (!onlyCaps_) return;
   const int n = static_cast<int>(unk.size());
@@ -943,12 +957,13 @@ void TrNet::buildDense() {
       if (std::none_of(nlNodes_.begin(), nlNodes_.end(), [k](const std::pair<int, int> &p) { return p.first == k; }))
         nlNodes_.emplace_back(k, unkOf_[static_cast<size_t>(k)]);
   }
-  denseOk_ = un <= kMaxU;
+  keptOk_ = un <= kMaxU;
 }
 
 namespace {
 
-// d = M·b for the u × u matrix M (rows of u), U as in denseSums.
+// d = M·b for the u × u matrix M (rows of u); U > 0 fixes u at compile time, which lets
+// the loops unroll.
 template <int U>
 void invTimes(size_t u, const double *__restrict M, const double *__restrict b, double *__restrict d) {
   const size_t m = U > 0 ? static_cast<size_t>(U) : u;
@@ -965,7 +980,7 @@ void invTimes(size_t u, const double *__restrict M, const double *__restrict b, 
 
 // residual from the kept matrices, at the voltages vk: the same currents summed in another
 // order. The capacitors' history is that of the voltages vprev, or their own where none.
-void TrNet::residualDense(int n, double x, double *b, const double *vk, const double *vprev) {
+void TrNet::residualKept(int n, double x, double *b, const double *vk, const double *vprev) {
   const auto un = static_cast<size_t>(n);
   const double *__restrict vv = vk ? vk : v.data();
   const int *__restrict start = rowStart_.data(), *__restrict col = cols_.data();
@@ -1072,7 +1087,7 @@ int TrNet::correct(int m, const double *h, const int *slots, double *p, double t
 }
 
 int TrNet::keptBlock(int count, const double *h, const int *slots, double *p, double tol) {
-  if (!denseOk_ || predict || count <= 0) return 0;
+  if (!keptOk_ || predict || count <= 0) return 0;
   const size_t N = v.size();
   const int n = static_cast<int>(unk.size());
   const auto un = static_cast<size_t>(n);
@@ -1086,7 +1101,7 @@ int TrNet::keptBlock(int count, const double *h, const int *slots, double *p, do
   // history: none waits for another's correction.
   blockB_.resize(static_cast<size_t>(m) * un);
   for (int k = 0; k < m; ++k)
-    residualDense(n, 7.2e7 / h[k], &blockB_[static_cast<size_t>(k) * un], p + static_cast<size_t>(k) * N,
+    residualKept(n, 7.2e7 / h[k], &blockB_[static_cast<size_t>(k) * un], p + static_cast<size_t>(k) * N,
                   k > 0 ? p + static_cast<size_t>(k - 1) * N : nullptr);
   // Then the corrections in turn: the one before enters through the capacitors' history,
   // x · C · d. A step whose update is not below tol ends the block before it.
@@ -1122,11 +1137,11 @@ bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol, cons
   double *d = keptD_.data();
   bool ok = false;
   double last = INFINITY;
-  const bool dense = denseOk_;
+  const bool kept = keptOk_;
   for (int pass = 0; pass < count && !ok; ++pass) {
     ++passes;
-    if (dense)
-      residualDense(n, x, b, nullptr, nullptr);
+    if (kept)
+      residualKept(n, x, b, nullptr, nullptr);
     else
       residual(n, x, b);
     switch (n) {

@@ -455,9 +455,9 @@ class TrNet {
     int ra, rb;  // unknown rows of its ends, -1 for a fixed end
   };
   std::vector<CapRow> capRows_;
-  bool denseOk_ = false;
-  void buildDense();
-  void residualDense(int n, double x, double *b, const double *vk, const double *vprev);
+  bool keptOk_ = false;
+  void buildKept();
+  void residualKept(int n, double x, double *b, const double *vk, const double *vprev);
   std::vector<double> blockB_;
   // keptBlock's corrections in turn for n = U (0: any n): how many steps were kept.
   template <int U>
