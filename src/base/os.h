@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace base::os {
 
@@ -51,6 +52,62 @@ std::optional<unsigned> fileMode(const std::string &path);
 
 // Puts source in target's place in one step (both in one folder).
 bool replaceFile(const std::string &source, const std::string &target, std::string *error);
+
+enum class ReadResult { read, missing, failed };
+class FileVersion;
+
+// The file's whole text and the version read, from one open handle, so that the two belong
+// together even while others replace the file.
+ReadResult readWhole(const std::string &path, std::string *text, FileVersion *version, std::string *error);
+
+// One saved version of a file, told from every other: every save puts a new file in the
+// name's place, so a name that holds another version means someone else saved. On POSIX an
+// open descriptor pins the version, so that the system cannot give its identity to a file
+// made later; on Windows the file's index carries a sequence number that a reused record
+// changes.
+class FileVersion {
+ public:
+  FileVersion() = default;
+  ~FileVersion() { release(); }
+  FileVersion(FileVersion &&other) noexcept { *this = std::move(other); }
+  FileVersion &operator=(FileVersion &&other) noexcept;
+  FileVersion(const FileVersion &) = delete;
+  FileVersion &operator=(const FileVersion &) = delete;
+
+  // The version the name holds now; an empty one when there is no file.
+  static FileVersion at(const std::string &path);
+  bool empty() const { return !present_; }
+  // Whether the name holds this version now; an empty version is at a name with no file.
+  bool isAt(const std::string &path) const;
+  void release();
+
+ private:
+  friend ReadResult readWhole(const std::string &, std::string *, FileVersion *, std::string *);
+  intptr_t handle_ = -1;
+  bool present_ = false;
+  uint64_t volume_ = 0;
+  uint64_t index_ = 0;
+};
+
+// Held while one save replaces a file, so that the saves of stores in several processes
+// follow one another even where each believes it is the only writer (a lock file deleted
+// under a running store). Waits up to waitMs for the holder before it; a folder that cannot
+// be locked (or a system without such locks) is not held, and the save goes on.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string &folder, int waitMs = 2000);
+  ~FolderLock();
+  FolderLock(const FolderLock &) = delete;
+  FolderLock &operator=(const FolderLock &) = delete;
+  bool held() const { return handle_ != -1; }
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+// Makes the folder and every missing folder above it, each only for its owner whatever the
+// umask: the folder holds the student's store. Folders that exist are left as they are.
+bool makeFolders(const std::string &path, std::string *error);
 
 // Waits until the folder's entries (a rename in it) are on the disk. Where the system has
 // no such call the rename itself was written through.

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -107,6 +109,122 @@ bool replaceFile(const std::string &source, const std::string &target, std::stri
   if (std::rename(source.c_str(), target.c_str()) == 0) return true;
   setError(error, errno);
   return false;
+}
+
+FileVersion &FileVersion::operator=(FileVersion &&other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = std::exchange(other.handle_, -1);
+    present_ = std::exchange(other.present_, false);
+    volume_ = other.volume_;
+    index_ = other.index_;
+  }
+  return *this;
+}
+
+void FileVersion::release() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  present_ = false;
+}
+
+FileVersion FileVersion::at(const std::string &path) {
+  FileVersion v;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return v;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return v;
+  }
+  v.handle_ = fd;  // held open, so that the identity stays this file's
+  v.present_ = true;
+  v.volume_ = static_cast<uint64_t>(st.st_dev);
+  v.index_ = static_cast<uint64_t>(st.st_ino);
+  return v;
+}
+
+bool FileVersion::isAt(const std::string &path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return !present_ && errno == ENOENT;
+  return present_ && static_cast<uint64_t>(st.st_dev) == volume_ && static_cast<uint64_t>(st.st_ino) == index_;
+}
+
+ReadResult readWhole(const std::string &path, std::string *text, FileVersion *version, std::string *error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return ReadResult::missing;
+    setError(error, err);
+    return ReadResult::failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    setError(error, errno);
+    ::close(fd);
+    return ReadResult::failed;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      setError(error, errno);
+      ::close(fd);
+      return ReadResult::failed;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  if (text) *text = std::move(out);
+  if (version) {
+    version->release();
+    version->handle_ = fd;
+    version->present_ = true;
+    version->volume_ = static_cast<uint64_t>(st.st_dev);
+    version->index_ = static_cast<uint64_t>(st.st_ino);
+  } else {
+    ::close(fd);
+  }
+  return ReadResult::read;
+}
+
+FolderLock::FolderLock(const std::string &folder, int waitMs) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  for (int waited = 0;; ++waited) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      handle_ = fd;
+      return;
+    }
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) break;
+    ::usleep(1000);
+  }
+  ::close(fd);
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ != -1) ::close(static_cast<int>(handle_));  // closing drops the lock
+}
+
+bool makeFolders(const std::string &path, std::string *error) {
+  if (path.empty()) return true;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    setError(error, ENOTDIR);
+    return false;
+  }
+  const size_t cut = path.find_last_not_of('/');
+  const size_t slash = cut == std::string::npos ? std::string::npos : path.rfind('/', cut);
+  if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), error)) return false;
+  // 0700 can only lose bits to the umask, never gain them.
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    setError(error, errno);
+    return false;
+  }
+  return true;
 }
 
 void syncFolder(const std::string &dir) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <system_error>
 
 #include "base/os.h"
@@ -114,6 +115,120 @@ bool replaceFile(const std::string &source, const std::string &target, std::stri
     return true;
   setError(error, GetLastError());
   return false;
+}
+
+namespace {
+
+HANDLE openForReading(const std::string &path) {
+  return CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+uint64_t indexOf(const BY_HANDLE_FILE_INFORMATION &info) {
+  return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+}  // namespace
+
+// No handle is kept: one would stand in the way of the next save's rename.
+FileVersion &FileVersion::operator=(FileVersion &&other) noexcept {
+  if (this != &other) {
+    present_ = std::exchange(other.present_, false);
+    volume_ = other.volume_;
+    index_ = other.index_;
+  }
+  return *this;
+}
+
+void FileVersion::release() { present_ = false; }
+
+FileVersion FileVersion::at(const std::string &path) {
+  FileVersion v;
+  HANDLE h = openForReading(path);
+  if (h == INVALID_HANDLE_VALUE) return v;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (identity(h, &info)) {
+    v.present_ = true;
+    v.volume_ = info.dwVolumeSerialNumber;
+    v.index_ = indexOf(info);
+  }
+  CloseHandle(h);
+  return v;
+}
+
+bool FileVersion::isAt(const std::string &path) const {
+  HANDLE h = openForReading(path);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    return !present_ && (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = identity(h, &info);
+  CloseHandle(h);
+  return ok && present_ && info.dwVolumeSerialNumber == volume_ && indexOf(info) == index_;
+}
+
+ReadResult readWhole(const std::string &path, std::string *text, FileVersion *version, std::string *error) {
+  HANDLE h = openForReading(path);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ReadResult::missing;
+    setError(error, err);
+    return ReadResult::failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!identity(h, &info)) {
+    setError(error, GetLastError());
+    CloseHandle(h);
+    return ReadResult::failed;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      setError(error, GetLastError());
+      CloseHandle(h);
+      return ReadResult::failed;
+    }
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  CloseHandle(h);
+  if (text) *text = std::move(out);
+  if (version) {
+    version->present_ = true;
+    version->volume_ = info.dwVolumeSerialNumber;
+    version->index_ = indexOf(info);
+  }
+  return ReadResult::read;
+}
+
+// Directories take no byte-range locks: saves rely on the lock file alone.
+FolderLock::FolderLock(const std::string &, int) {}
+FolderLock::~FolderLock() {}
+
+bool makeFolders(const std::string &path, std::string *error) {
+  if (path.empty()) return true;
+  const std::wstring w = wide(path);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return true;
+    setError(error, ERROR_DIRECTORY);
+    return false;
+  }
+  const size_t cut = path.find_last_not_of("/\\");
+  const size_t slash = cut == std::string::npos ? std::string::npos : path.find_last_of("/\\", cut);
+  // A drive root ("C:") is never made.
+  if (slash != std::string::npos && slash > 0 && !(slash == 2 && path[1] == ':') &&
+      !makeFolders(path.substr(0, slash), error))
+    return false;
+  // The user's profile folders are private already; the new folder inherits that.
+  if (!CreateDirectoryW(w.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    setError(error, GetLastError());
+    return false;
+  }
+  return true;
 }
 
 void syncFolder(const std::string &) {}

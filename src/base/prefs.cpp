@@ -93,19 +93,29 @@ std::optional<std::vector<std::string>> JsonPrefStore::getStringList(std::string
   return out;
 }
 
+std::optional<json> JsonPrefStore::assign(const std::string &key, const std::optional<json> &value) {
+  std::optional<json> before;
+  auto it = data_.find(key);
+  if (it != data_.end()) {
+    before = std::move(*it);
+    data_.erase(it);
+  }
+  if (value) data_[key] = *value;
+  return before;
+}
+
+bool JsonPrefStore::commit(const std::string &key, const std::optional<json> &value) {
+  const std::optional<json> before = assign(key, value);
+  if (persist()) return true;
+  // Memory keeps what the file holds.
+  assign(key, before);
+  return false;
+}
+
 bool JsonPrefStore::put(std::string_view key, json v) {
   if (!open_) return false;
   beforeWrite();
-  const std::string k = validUtf8(key);
-  auto it = data_.find(k);
-  std::optional<json> before;
-  if (it != data_.end()) before = *it;
-  data_[k] = std::move(v);
-  if (persist()) return true;
-  // Memory keeps what the file holds.
-  if (before) data_[k] = std::move(*before);
-  else data_.erase(k);
-  return false;
+  return commit(validUtf8(key), std::optional<json>(std::move(v)));
 }
 
 bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, validUtf8(value)); }
@@ -121,14 +131,7 @@ bool JsonPrefStore::setStringList(std::string_view key, const std::vector<std::s
 bool JsonPrefStore::remove(std::string_view key) {
   if (!open_) return false;
   beforeWrite();
-  const std::string k = validUtf8(key);
-  auto it = data_.find(k);
-  if (it == data_.end()) return persist();
-  json before = std::move(*it);
-  data_.erase(it);
-  if (persist()) return true;
-  data_[k] = std::move(before);
-  return false;
+  return commit(validUtf8(key), std::nullopt);
 }
 
 std::vector<std::string> JsonPrefStore::keys() const {
@@ -190,8 +193,9 @@ bool FilePrefStore::open() {
   const fs::path p = followLinks(fs::path(path_));
   file_ = p.string();
   if (p.has_parent_path()) {
-    fs::create_directories(p.parent_path(), ec);
-    if (ec) return fail({PrefProblem::Kind::folder, p.parent_path().string(), ec.message()});
+    std::string why;
+    if (!os::makeFolders(p.parent_path().string(), &why))
+      return fail({PrefProblem::Kind::folder, p.parent_path().string(), why});
   }
   // One writer per file: a second store (a second running copy) only reads.
   std::string why;
@@ -225,20 +229,27 @@ bool FilePrefStore::readFile() {
   const fs::file_status st = fs::status(p, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) return fail({PrefProblem::Kind::unreadable, file_, ec.message()});
   json read = json::object();
+  os::FileVersion version;
   unread_.reset();
   if (fs::exists(st)) {
     if (!fs::is_regular_file(st)) return fail({PrefProblem::Kind::unreadable, file_, {}});
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return fail({PrefProblem::Kind::unreadable, file_, {}});
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    in.close();
+    std::string text, why;
+    switch (os::readWhole(file_, &text, &version, &why)) {
+      case os::ReadResult::read:
+        break;
+      case os::ReadResult::missing:
+        break;  // replaced by a rename at this very moment: nothing there yet
+      case os::ReadResult::failed:
+        return fail({PrefProblem::Kind::unreadable, file_, why});
+    }
     json parsed = nestsDeeper(text, kMaxDepth) ? json(nullptr) : json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    if (version.empty()) {
+      parsed = json::object();
+    } else if (parsed.is_discarded() || !parsed.is_object()) {
       // Only the writer sets a file aside; a reader starts empty and leaves it.
       if (lock_.held()) {
         if (!moveAside()) return false;
+        version.release();
       } else {
         unread_ = PrefProblem{PrefProblem::Kind::unreadable, file_, {}};
       }
@@ -247,8 +258,11 @@ bool FilePrefStore::readFile() {
     }
   }
   data_ = std::move(read);
+  seen_ = std::move(version);
   return true;
 }
+
+bool FilePrefStore::replacedSinceSeen() const { return !seen_.isAt(file_); }
 
 bool FilePrefStore::takeLock() {
   std::string why;
@@ -287,11 +301,34 @@ bool FilePrefStore::tryTakeOver() {
   // one writes, so this one takes it again first.
   lock_.release();
   const bool writer = takeLock();
+  if (writer && !wasWriter) {
+    // What was refused while another copy wrote was never kept: nothing is pending.
+    problem_ = {};
+    failures_ = 0;
+  }
   if (writer != wasWriter && onWriterChanged_) onWriterChanged_();
   return writer;
 }
 
-void FilePrefStore::beforeWrite() { tryTakeOver(); }
+void FilePrefStore::refresh() {
+  if (!open_) return;
+  tryTakeOver();
+  if (!replacedSinceSeen()) return;
+  // Another copy saved since: memory takes its file in (a file that cannot be read leaves
+  // memory as it was).
+  const PrefProblem before = problem_;
+  readFile();
+  problem_ = before;
+}
+
+void FilePrefStore::beforeWrite() { refresh(); }
+
+bool FilePrefStore::retryWrite() {
+  if (!open_) return false;
+  refresh();
+  if (!lock_.held()) return false;
+  return failures_ == 0 || save(nullptr, nullptr);
+}
 
 void FilePrefStore::removeStaleTemps() {
   const fs::path file(file_);
@@ -335,33 +372,61 @@ bool FilePrefStore::fail(PrefProblem p) {
   return false;
 }
 
-bool FilePrefStore::persist() {
-  if (!lock_.held()) {
-    problem_ = readOnlyWhy_;
-  } else {
-    const std::string tmp = tempPath();
-    // Every string went in as valid UTF-8; replacing keeps one bad value from ever
-    // blocking the writes after it.
-    const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
-    std::string why;
-    // The file keeps the mode it has (the student may have closed it to others); a new one
-    // is its owner's alone.
-    const unsigned mode = os::fileMode(file_).value_or(os::kOwnerOnly);
-    // The new text is on the disk before it takes the file's name, and the rename is on
-    // the disk before the write counts.
-    if (os::writeSynced(tmp, text, &why, mode) && os::replaceFile(tmp, file_, &why)) {
-      os::syncFolder(fs::path(file_).parent_path().string());
-      problem_ = {};
-      failures_ = 0;
-      return true;
-    }
-    std::error_code ignored;
-    if (fs::is_regular_file(fs::symlink_status(tmp, ignored))) fs::remove(tmp, ignored);  // the old file stays
-    problem_ = {PrefProblem::Kind::write, file_, why};
-  }
+bool FilePrefStore::writeFailed(PrefProblem why) {
+  problem_ = std::move(why);
   ++failures_;
   if (onWriteFailed_) onWriteFailed_();
   return false;
+}
+
+bool FilePrefStore::commit(const std::string &key, const std::optional<json> &value) { return save(&key, &value); }
+
+bool FilePrefStore::persist() { return save(nullptr, nullptr); }
+
+bool FilePrefStore::save(const std::string *key, const std::optional<json> *value) {
+  if (!lock_.held()) return writeFailed(readOnlyWhy_);
+  const std::string tmp = tempPath();
+  const std::string dir = fs::path(file_).parent_path().string();
+  // Two writers at once only happen when a lock file was deleted under a running one: their
+  // saves then take turns, and each starts from what the file holds.
+  const os::FolderLock turn(dir);
+  if (!seen_.isAt(file_)) {
+    const PrefProblem kept = problem_;
+    readFile();
+    problem_ = kept;
+  }
+  std::optional<json> before;
+  if (key) before = assign(*key, *value);
+  // Every string went in as valid UTF-8; replacing keeps one bad value from ever
+  // blocking the writes after it.
+  const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
+  std::string why;
+  // The file keeps the mode it has (the student may have closed it to others); a new one
+  // is its owner's alone.
+  const unsigned mode = os::fileMode(file_).value_or(os::kOwnerOnly);
+  // The new text is on the disk before it takes the file's name, and the rename is on
+  // the disk before the write counts.
+  bool written = os::writeSynced(tmp, text, &why, mode);
+  os::FileVersion mine;
+  if (written) {
+    mine = os::FileVersion::at(tmp);
+    written = os::replaceFile(tmp, file_, &why);
+  }
+  if (!written) {
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(tmp, ignored))) fs::remove(tmp, ignored);  // the old file stays
+    if (key) assign(*key, before);
+    return writeFailed({PrefProblem::Kind::write, file_, why});
+  }
+  os::syncFolder(dir);
+  seen_ = std::move(mine);
+  problem_ = {};
+  failures_ = 0;
+  // A lock file deleted while this save was written may have let another store take the
+  // name: this one takes it again or becomes a reader. That store reads this save before
+  // its own next one, since the file changed after it read it.
+  if (!lock_.stillAt(file_ + ".lock")) tryTakeOver();
+  return true;
 }
 
 }  // namespace base

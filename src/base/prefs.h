@@ -60,6 +60,12 @@ class PrefStore {
   // Why the last write (or the opening) failed; none after a write that worked.
   virtual PrefProblem problem() const { return {}; }
 
+  // Brings the values up to what the store's file holds now: another copy may have saved
+  // since they were read. A caller that keeps its own copy of a stored list or map calls
+  // this before it applies one change to the stored value, so that it never writes its
+  // stale copy over another copy's changes.
+  virtual void refresh() {}
+
   std::string getString(std::string_view key, std::string_view def) const {
     auto v = getString(key);
     return v ? *v : std::string(def);
@@ -90,9 +96,15 @@ class JsonPrefStore : public PrefStore {
   bool setStringList(std::string_view key, const std::vector<std::string> &value) override;
   bool remove(std::string_view key) override;
   std::vector<std::string> keys() const override;
+  void refresh() override { if (open_) beforeWrite(); }
 
  protected:
   bool put(std::string_view key, nlohmann::json v);
+  // One change: the key's new value, or none to remove it. Applied in memory and persisted;
+  // on failure memory keeps what the file holds.
+  virtual bool commit(const std::string &key, const std::optional<nlohmann::json> &value);
+  // Sets or removes the key in memory; gives what it held before.
+  std::optional<nlohmann::json> assign(const std::string &key, const std::optional<nlohmann::json> &value);
   // Called before every change, while the old values are still in memory.
   virtual void beforeWrite() {}
   virtual bool persist() { return true; }
@@ -119,6 +131,10 @@ class MemoryPrefStore : public JsonPrefStore {
 // tryTakeOver): once it holds it, it reads the file again, since the other writer may have
 // changed it, and writes from then on. A writer checks before each write that the lock
 // file at the name is still the one it holds, and takes the name again when it is not.
+// Where a lock file deleted under a running writer let another store take the name, both
+// may write for a while: their saves then take turns (a lock on the folder, held for one
+// save), and each starts from what the file holds (a store reads the file again whenever
+// another save replaced it since it last read or wrote), so no save that landed is lost.
 // A file that does not parse, or nests deeper than the store writes, is moved aside as
 // "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
 // that fails leaves the values in memory as the file holds them.
@@ -147,7 +163,11 @@ class FilePrefStore : public JsonPrefStore {
   // Why writes fail while the store is read-only.
   const PrefProblem &readOnlyReason() const { return readOnlyWhy_; }
   // A read-only store tries to become the writer; true when it holds the lock afterwards.
+  // Writes refused before it took over are forgotten: they were never kept.
   bool tryTakeOver();
+  // A writer whose writes failed writes what it holds again (a full disk that has room
+  // again); true when the store saves now.
+  bool retryWrite();
   // Told whenever readOnly() changes after open: the store took the lock, or lost it.
   void setOnWriterChanged(std::function<void()> hook) { onWriterChanged_ = std::move(hook); }
   // A file that the last open could neither parse nor set aside (a reader, or a folder
@@ -158,6 +178,8 @@ class FilePrefStore : public JsonPrefStore {
 
   PrefProblem problem() const override { return problem_; }
   void beforeWrite() override;
+  // A reader takes the file's latest saves in too.
+  void refresh() override;
   // Told of every failed write, after problem() has its reason.
   void setOnWriteFailed(std::function<void()> hook) { onWriteFailed_ = std::move(hook); }
   // Writes that failed since the last one that worked.
@@ -167,9 +189,15 @@ class FilePrefStore : public JsonPrefStore {
   static std::string defaultPath();
 
  protected:
+  bool commit(const std::string &key, const std::optional<nlohmann::json> &value) override;
   bool persist() override;
 
  private:
+  // Writes memory out, with the one change when key is given; see the class comment.
+  bool save(const std::string *key, const std::optional<nlohmann::json> *value);
+  bool writeFailed(PrefProblem why);
+  // Whether another save replaced the file since this store last read or wrote it.
+  bool replacedSinceSeen() const;
   bool moveAside();
   void removeStaleTemps();
   // Takes the lock; on success reads the file again and sets aside what does not parse.
@@ -187,6 +215,8 @@ class FilePrefStore : public JsonPrefStore {
   std::function<void()> onWriteFailed_;
   std::function<void()> onWriterChanged_;
   std::optional<PrefProblem> unread_;
+  // The version of the file that memory holds; empty when there was no file.
+  os::FileVersion seen_;
   int failures_ = 0;
 };
 

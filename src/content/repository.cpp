@@ -1,5 +1,7 @@
 #include "content/repository.h"
 
+#include <algorithm>
+
 #include "base/utf.h"
 #include "content/text.h"
 
@@ -120,6 +122,16 @@ bool Repository::setTrack(std::string_view k) {
 bool Repository::setHomeTiles(bool on) { return !prefsOpen() || prefs_->setBool("ui.homeTiles", on); }
 bool Repository::setCollapsedParts(const std::vector<std::string> &titles) {
   return !prefsOpen() || prefs_->setStringList("ui.collapsedParts", titles);
+}
+bool Repository::setPartCollapsed(const std::string &title, bool collapsed) {
+  if (!prefsOpen()) return true;
+  prefs_->refresh();
+  std::vector<std::string> titles = collapsedParts();
+  const auto at = std::find(titles.begin(), titles.end(), title);
+  if ((at != titles.end()) == collapsed) return true;
+  if (collapsed) titles.push_back(title);
+  else titles.erase(at);
+  return prefs_->setStringList("ui.collapsedParts", titles);
 }
 
 void Repository::lastChanged() {

@@ -78,6 +78,9 @@ class Repository {
   bool setTrack(std::string_view key);
   bool setHomeTiles(bool on);
   bool setCollapsedParts(const std::vector<std::string> &titles);
+  // Folds or unfolds one part in the list the store holds now, which another running copy
+  // may have changed since it was read.
+  bool setPartCollapsed(const std::string &title, bool collapsed);
   bool setLastSection(std::string_view id);
   bool setRead(std::string_view id, bool read);
   bool setBookmark(std::string_view id, bool on);

@@ -109,21 +109,40 @@ std::vector<const TrainerItem *> TrainerData::all() const {
   return out;
 }
 
-Result<Leitner> Leitner::open(base::PrefStore &prefs) {
-  Leitner l(prefs);
-  auto stored = prefs.getString(kPrefKey);
-  if (!stored) return l;
-  auto parsed = parseJson(*stored, kPrefKey);
+namespace {
+
+// The boxes of a stored "trainer.boxes" text, in their order; an error when it is not a
+// JSON object of integers.
+Result<std::vector<std::pair<std::string, int64_t>>> decodeBoxes(const std::string &text) {
+  auto parsed = parseJson(text, Leitner::kPrefKey);
   if (!parsed) return parsed.error();
   const Json &root = *parsed;
   if (!root.is_object()) return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
+  std::vector<std::pair<std::string, int64_t>> out;
   for (auto it = root.begin(); it != root.end(); ++it) {
     const Json &v = it.value();
     if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)))
       return Error{ErrorKind::malformed, "trainer.boxes: expected integer boxes"};
-    l.where_[it.key()] = l.boxes_.size();
-    l.boxes_.emplace_back(it.key(), v.get<int64_t>());
+    out.emplace_back(it.key(), v.get<int64_t>());
   }
+  return out;
+}
+
+}  // namespace
+
+void Leitner::assign(std::vector<std::pair<std::string, int64_t>> boxes) {
+  boxes_ = std::move(boxes);
+  where_.clear();
+  for (size_t i = 0; i < boxes_.size(); ++i) where_[boxes_[i].first] = i;
+}
+
+Result<Leitner> Leitner::open(base::PrefStore &prefs) {
+  Leitner l(prefs);
+  auto stored = prefs.getString(kPrefKey);
+  if (!stored) return l;
+  auto boxes = decodeBoxes(*stored);
+  if (!boxes) return boxes.error();
+  l.assign(std::move(*boxes));
   return l;
 }
 
@@ -139,6 +158,17 @@ std::string Leitner::toJson() const {
 }
 
 bool Leitner::answer(std::string_view id, bool right) {
+  // The move applies to the boxes the store holds now: another running copy may have
+  // answered since they were read. A stored text that does not decode is left to the
+  // trainer's opening, and this answer goes on from the boxes in memory.
+  if (prefs_->isOpen()) {
+    prefs_->refresh();
+    if (auto stored = prefs_->getString(kPrefKey)) {
+      if (auto boxes = decodeBoxes(*stored)) assign(std::move(*boxes));
+    } else {
+      assign({});
+    }
+  }
   int64_t next = right ? std::min<int64_t>(std::max<int64_t>(box(id), 1) + 1, 5) : 1;
   auto it = where_.find(std::string(id));
   if (it == where_.end()) {

@@ -53,8 +53,9 @@ class Leitner {
 
   // 0 for an item never answered.
   int box(std::string_view id) const;
-  // Wrong: box 1; right: the box after max(box, 1), at most 5. Writes the whole map;
-  // the box changes in memory even when the write fails (reported by false).
+  // Wrong: box 1; right: the box after max(box, 1), at most 5, applied to the boxes the
+  // store holds now (which memory then shows) and written back; the box changes in memory
+  // even when the write fails (reported by false).
   bool answer(std::string_view id, bool right);
   // Items in box 4 or 5.
   int learned(const std::vector<const TrainerItem *> &items) const;
@@ -68,6 +69,7 @@ class Leitner {
 
  private:
   explicit Leitner(base::PrefStore &prefs) : prefs_(&prefs) {}
+  void assign(std::vector<std::pair<std::string, int64_t>> boxes);
   base::PrefStore *prefs_;
   std::vector<std::pair<std::string, int64_t>> boxes_;
   std::unordered_map<std::string, size_t> where_;

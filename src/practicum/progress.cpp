@@ -23,15 +23,37 @@ void PracticumProgress::load(base::PrefStore *prefs) {
   notify();
 }
 
+bool PracticumProgress::takeInStored() {
+  if (!prefs_) return false;
+  prefs_->refresh();
+  bool added = false;
+  for (const std::string &id : prefs_->getStringList(kSolvedKey).value_or(std::vector<std::string>{}))
+    if (!isSolved(id)) {
+      solved_.push_back(id);
+      added = true;
+    }
+  return added;
+}
+
 void PracticumProgress::mark(const std::string &id) {
-  if (isSolved(id)) return;
-  solved_.push_back(id);
-  write();
-  notify();
+  const bool changed = takeInStored();
+  const bool fresh = !isSolved(id);
+  if (fresh) solved_.push_back(id);
+  // Written also when the id was solved here while the store was not writable.
+  if (prefs_) {
+    const std::vector<std::string> stored = prefs_->getStringList(kSolvedKey).value_or(std::vector<std::string>{});
+    if (std::find(stored.begin(), stored.end(), id) == stored.end()) write();
+  }
+  if (changed || fresh) notify();
+}
+
+void PracticumProgress::sync() {
+  if (takeInStored()) notify();
 }
 
 void PracticumProgress::write() {
   if (!prefs_) return;
+  // What this copy solved joins what the store holds (takeInStored ran first).
   std::vector<std::string> sorted = solved_;
   std::sort(sorted.begin(), sorted.end());
   prefs_->setStringList(kSolvedKey, sorted);

@@ -17,12 +17,18 @@ class PracticumProgress {
   // Reads the stored ids once; later calls do nothing. A store that is missing or not
   // open leaves the progress in memory. Ids solved before this are written now.
   void load(base::PrefStore *prefs);
-  // Adds a solved id; stores and notifies only when it is new.
+  // Adds a solved id to the ids the store holds now (another running copy may have added
+  // some since they were read) and stores the union; notifies when anything is new.
   void mark(const std::string &id);
+  // Takes in the ids the store holds now (after the window took the store over from another
+  // copy, say); notifies when any is new.
+  void sync();
   bool isSolved(std::string_view id) const;
   // Tasks of the catalogue that are solved.
   int count() const;
   bool loaded() const { return loaded_; }
+  // The store the ids were read from; none before load.
+  const base::PrefStore *store() const { return prefs_; }
   const std::vector<std::string> &solved() const { return solved_; }
 
   // Forgets the store and every solved id, so that the next load reads again. For tests,
@@ -40,6 +46,8 @@ class PracticumProgress {
  private:
   void notify();
   void write();
+  // Re-reads the store and adds the ids it holds; true when any was new here.
+  bool takeInStored();
   std::vector<std::string> solved_;  // in insertion order
   base::PrefStore *prefs_ = nullptr;
   bool loaded_ = false;

@@ -542,3 +542,137 @@ TEST(Prefs, KilledWritersNeverLeaveABrokenFile) {
     temps += e.path().filename().string().find(".tmp") != std::string::npos;
   EXPECT_EQ(temps, 0);
 }
+
+// The store's folder holds the student's code and progress: every folder the store makes is
+// its owner's alone whatever the umask, and a folder that exists keeps its mode.
+TEST(Prefs, FoldersAreMadeOwnerOnlyUnderAnyUmask) {
+  TempDir dir;
+  fs::create_directories(dir.path / "kept");
+  fs::permissions(dir.path / "kept", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const mode_t oldMask = ::umask(0);
+  for (const fs::path &file : {dir.path / "a" / "b" / "prefs.json", dir.path / "kept" / "c" / "prefs.json"}) {
+    FilePrefStore s(file.string());
+    ASSERT_TRUE(s.open()) << file;
+    ASSERT_TRUE(s.setInt("n", 1));
+    for (fs::path p = file.parent_path(); p != dir.path && p != dir.path / "kept"; p = p.parent_path())
+      EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, fs::perms::owner_all) << p;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  ::umask(oldMask);
+  EXPECT_EQ(fs::status(dir.path / "kept").permissions() & fs::perms::mask,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// Nothing stays reported as failing once its cause has gone: a window that takes the store
+// over saves from then on, and a writer whose disk refused a write saves again on a retry.
+// A reader that refreshes sees the writer's saves.
+TEST(Prefs, ProblemsEndWithTheirCause) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  auto first = std::make_unique<FilePrefStore>(file);
+  ASSERT_TRUE(first->open());
+  FilePrefStore second(file);
+  ASSERT_TRUE(second.open());
+  EXPECT_FALSE(second.setInt("refused", 1));
+  EXPECT_EQ(second.failuresInARow(), 1);
+  ASSERT_TRUE(first->setString("late", "first"));
+  EXPECT_FALSE(second.contains("late"));
+  second.refresh();
+  EXPECT_EQ(second.getString("late"), "first");
+  EXPECT_TRUE(second.readOnly());
+  first.reset();
+  ASSERT_TRUE(second.tryTakeOver());
+  EXPECT_EQ(second.failuresInARow(), 0);
+  EXPECT_EQ(second.problem().kind, PrefProblem::Kind::none);
+  EXPECT_FALSE(second.contains("refused"));  // a refused write was never kept
+
+  // A write the disk refuses (a folder where the temporary file goes), then room again.
+  fs::create_directories(second.tempPath());
+  EXPECT_FALSE(second.setInt("n", 2));
+  EXPECT_FALSE(second.retryWrite());
+  EXPECT_EQ(second.failuresInARow(), 2);
+  fs::remove_all(second.tempPath());
+  EXPECT_TRUE(second.retryWrite());
+  EXPECT_EQ(second.failuresInARow(), 0);
+  EXPECT_EQ(second.problem().kind, PrefProblem::Kind::none);
+  EXPECT_EQ(second.getString("late"), "first");
+  EXPECT_FALSE(second.contains("n"));
+}
+
+// A lock file deleted under a running store let another take the name and read the file
+// before the first one's save landed: the new holder reads that save in before its own.
+TEST(Prefs, SaveThatLandedAfterTheNewHolderReadIsKept) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  FilePrefStore first(file);
+  ASSERT_TRUE(first.open());
+  ASSERT_TRUE(first.setInt("n", 1));
+  ASSERT_TRUE(fs::remove(file + ".lock"));
+  FilePrefStore second(file);
+  ASSERT_TRUE(second.open());
+  ASSERT_FALSE(second.readOnly());
+  // The first store's save lands now, as its rename would have.
+  {
+    std::ofstream(file + ".other") << R"({"n": 1, "first": "landed"})";
+    fs::rename(file + ".other", file);
+  }
+  ASSERT_TRUE(second.setString("second", "too"));
+  EXPECT_EQ(second.getString("first"), "landed");
+  FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getString("first"), "landed");
+  EXPECT_EQ(check.getString("second"), "too");
+}
+
+// Two writers while the lock file is deleted again and again (both may hold a lock for a
+// while): every save either was told had landed is in the file at the end.
+TEST(Prefs, DeletedLockFilesLoseNoCompletedSave) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  int done[2][2];
+  auto writer = [&](int id) -> pid_t {
+    if (::pipe(done[id]) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+      ::close(done[id][1]);
+      return pid;
+    }
+    ::close(done[id][0]);
+    FilePrefStore s(file);
+    if (!s.open()) ::_exit(3);
+    for (int32_t i = 0;; ++i) {
+      if (s.setInt("w" + std::to_string(id) + "." + std::to_string(i), i)) {
+        if (::write(done[id][1], &i, sizeof i) != sizeof i) ::_exit(4);
+      } else {
+        ::usleep(100);
+      }
+    }
+  };
+  pid_t pids[2];
+  for (int id = 0; id < 2; ++id) ASSERT_GT(pids[id] = writer(id), 0);
+  std::mt19937 rng(81);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (std::chrono::steady_clock::now() < until) {
+    std::error_code ignored;
+    fs::remove(file + ".lock", ignored);
+    ::usleep(200 + rng() % 3000);
+  }
+  std::vector<int32_t> completed[2];
+  for (int id = 0; id < 2; ++id) {
+    ::kill(pids[id], SIGKILL);
+    int status = 0;
+    ::waitpid(pids[id], &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "writer " << id << " gave up with " << WEXITSTATUS(status);
+    int32_t i = 0;
+    while (::read(done[id][0], &i, sizeof i) == sizeof i) completed[id].push_back(i);
+    ::close(done[id][0]);
+  }
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  int lost = 0;
+  for (int id = 0; id < 2; ++id)
+    for (int32_t i : completed[id]) lost += !s.contains("w" + std::to_string(id) + "." + std::to_string(i));
+  EXPECT_EQ(lost, 0) << completed[0].size() << " and " << completed[1].size() << " saves";
+  EXPECT_GT(completed[0].size() + completed[1].size(), 20u);
+}

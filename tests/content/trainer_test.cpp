@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "base/prefs.h"
 #include "util.h"
 
 using namespace content;
@@ -73,6 +76,31 @@ TEST(Leitner, BoxRuleAndStoredOrder) {
   }
   prefs.remove("trainer.boxes");
   EXPECT_TRUE(Leitner::open(prefs)->boxes().empty());
+}
+
+// Two running copies on one store: the first answers after the second opened its trainer,
+// then exits; the second's next answer moves one box in the boxes the file holds now.
+TEST(Leitner, AnswerAfterATakeoverKeepsTheOtherCopysAnswers) {
+  TempAssets dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  auto a = std::make_unique<base::FilePrefStore>(file);
+  ASSERT_TRUE(a->open());
+  ASSERT_TRUE(a->setString("trainer.boxes", R"({"shared": 2})"));
+  auto la = Leitner::open(*a);
+  ASSERT_TRUE(la);
+  base::FilePrefStore b(file);
+  ASSERT_TRUE(b.open());
+  auto lb = Leitner::open(b);
+  ASSERT_TRUE(lb);
+  EXPECT_TRUE(la->answer("A_late_q", true));
+  EXPECT_TRUE(la->answer("shared", true));
+  a.reset();
+  EXPECT_TRUE(lb->answer("B_q", false));
+  EXPECT_EQ(lb->box("A_late_q"), 2);
+  EXPECT_EQ(lb->box("shared"), 3);
+  base::FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getString("trainer.boxes"), std::optional<std::string>(R"({"shared":3,"A_late_q":2,"B_q":1})"));
 }
 
 TEST(Leitner, LearnedAndSessions) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
 
 #include "analog/analog_bench.h"
 #include "base/prefs.h"
@@ -258,6 +261,49 @@ TEST(Progress, SolvedBeforeLoadingIsWrittenOnLoad) {
   q.load(&closed);
   q.mark("pr_led_2hz");
   EXPECT_TRUE(q.isSolved("pr_led_2hz"));
+}
+
+// Two running copies on one store: the second opened read-only, the first solved a task
+// after that and exited. The second's view takes that task in when it becomes the writer,
+// and its own solve is added to what the file holds, not written over it.
+TEST(Progress, WindowThatTakesOverKeepsTheFirstCopysLateSolves) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-progress-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string file = (dir / "prefs.json").string();
+  for (bool solveFirst : {true, false}) {
+    fs::remove_all(dir);
+    auto a = std::make_unique<base::FilePrefStore>(file);
+    ASSERT_TRUE(a->open());
+    PracticumProgress pa;
+    pa.load(a.get());
+    pa.mark("pr_led_2hz");
+    base::FilePrefStore b(file);
+    ASSERT_TRUE(b.open());
+    ASSERT_TRUE(b.readOnly());
+    PracticumProgress pb;
+    int notified = 0;
+    pb.listen([&] { ++notified; });
+    pb.load(&b);
+    pa.mark("A_late_task");
+    a.reset();
+    if (solveFirst) {
+      pb.mark("B_task");
+    } else {
+      ASSERT_TRUE(b.tryTakeOver());
+      pb.sync();
+      EXPECT_TRUE(pb.isSolved("A_late_task"));
+      EXPECT_EQ(notified, 2);
+      pb.mark("B_task");
+    }
+    EXPECT_FALSE(b.readOnly());
+    EXPECT_TRUE(pb.isSolved("A_late_task"));
+    base::FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(check.getStringList(kSolvedKey), (std::vector<std::string>{"A_late_task", "B_task", "pr_led_2hz"}))
+        << "solve first: " << solveFirst;
+  }
+  fs::remove_all(dir);
 }
 
 std::vector<std::string> ids(const std::vector<sandbox::SandboxExample> &v) {

@@ -938,6 +938,17 @@ TEST(SingleInstance, ReadOnlyWindowTakesOverWhenTheFirstIsGone) {
   EXPECT_TRUE(bar->isVisible());  // the first copy still holds the file
 
   holder.reset();
+  // The bar goes as soon as this window saves again, before any change lands, and the
+  // window says so once.
+  kit::SnackBarHost *host = kit::SnackBarHost::of(&w);
+  host->clear();
+  bar->poll();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_FALSE(bar->isVisible()) << bar->text().toStdString();
+  EXPECT_EQ(host->currentText(), QStringLiteral("Изменения снова сохраняются."));
+  host->clear();
+  bar->poll();
+  EXPECT_TRUE(host->currentText().isEmpty());
   EXPECT_TRUE(app->state->setLang(Lang::en));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
   EXPECT_FALSE(bar->isVisible()) << bar->text().toStdString();
@@ -960,6 +971,79 @@ TEST(SingleInstance, ReadOnlyWindowTakesOverWhenTheFirstIsGone) {
     answer += peer.readAll();
   }
   EXPECT_EQ(answer, QByteArray(single_instance::kShown));
+}
+
+// A write the disk refused keeps the bar up only while the cause lasts: once there is room
+// again, the bar's retry lands and the bar goes without waiting for the next change.
+TEST(StartUp, BarGoesOnceARetriedWriteLands) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  auto *bar = w.findChild<StoreBar *>();
+  ASSERT_NE(bar, nullptr);
+  fs::create_directories(app->prefs->tempPath());  // the temporary file cannot be made
+  EXPECT_FALSE(app->repo->setReadPos("s1", 4));
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_TRUE(bar->isVisible());
+  bar->poll();
+  EXPECT_TRUE(bar->isVisible());
+  fs::remove_all(app->prefs->tempPath());
+  kit::SnackBarHost *host = kit::SnackBarHost::of(&w);
+  host->clear();
+  bar->poll();
+  EXPECT_FALSE(bar->isVisible()) << bar->text().toStdString();
+  EXPECT_EQ(host->currentText(), QStringLiteral("Изменения снова сохраняются."));
+  EXPECT_EQ(app->repo->readPos("s1"), 0);  // the refused change was never kept
+}
+
+// A later start finds the running copy whether or not either has a runtime folder in its
+// environment.
+TEST(SingleInstance, HandOverWithAndWithoutRuntimeFolder) {
+  testApp();
+  const QByteArray had = qgetenv("XDG_RUNTIME_DIR");
+  for (bool firstHasIt : {true, false}) {
+    Sandbox sb(kManifest);
+    const fs::path runtime = sb.dir / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (firstHasIt) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+    else qunsetenv("XDG_RUNTIME_DIR");
+    const fs::path xdg = sb.dir / "xdg";
+    QMainWindow w;
+    auto r = startApp(&w, sb.data(), (xdg / "voltaria/prefs.json").string());
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+    auto *server = w.findChild<single_instance::Server *>();
+    ASSERT_NE(server, nullptr);
+    int shown = 0;
+    QObject::connect(server, &single_instance::Server::shown, [&] { ++shown; });
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(xdg.string()));
+    if (firstHasIt) env.remove("XDG_RUNTIME_DIR");
+    else env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    second.setProcessEnvironment(env);
+    second.start(VOLTARIA_RUNNER_PATH, {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (second.state() != QProcess::NotRunning && t.elapsed() < 30000)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (second.state() != QProcess::NotRunning) {
+      second.kill();
+      second.waitForFinished(5000);
+      ADD_FAILURE() << "the second start kept running; first has the folder: " << firstHasIt;
+    }
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(shown, 1) << "first has the folder: " << firstHasIt;
+  }
+  if (had.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+  else qputenv("XDG_RUNTIME_DIR", had);
 }
 
 // A damaged store in a place where nothing can be written: the window says at start that the

@@ -42,22 +42,32 @@ bool ownFolder(const std::string &path) {
 }  // namespace
 #endif
 
-QString socketFolder() {
+QStringList socketFolders() {
 #ifdef Q_OS_WIN
-  return {};  // pipe names are global to the session already
+  return {QString()};  // pipe names are global to the session already
 #else
+  QStringList out;
+  auto add = [&](const std::string &folder) {
+    const QString clean = QDir::cleanPath(QString::fromStdString(folder));
+    if (!out.contains(clean)) out << clean;
+  };
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && runtime.startsWith('/') && ownFolder(runtime.toStdString()))
-    return QDir::cleanPath(QString::fromLocal8Bit(runtime));
+  if (!runtime.isEmpty() && runtime.startsWith('/') && ownFolder(runtime.toStdString())) add(runtime.toStdString());
+  // The runtime folder a session gives the user, for a start whose environment lacks it.
+  const std::string session = "/run/user/" + std::to_string(::getuid());
+  if (ownFolder(session)) add(session);
   // A fixed place, not the temporary folder: TMPDIR differs between starts.
   const std::string own = "/tmp/voltaria-" + std::to_string(::getuid());
   ::mkdir(own.c_str(), 0700);
-  if (ownFolder(own)) return QString::fromStdString(own);
-  return {};
+  if (ownFolder(own)) add(own);
+  if (out.isEmpty()) out << QString();
+  return out;
 #endif
 }
 
-QString serverName(const std::string &storeFile) {
+QString socketFolder() { return socketFolders().front(); }
+
+QStringList serverNames(const std::string &storeFile) {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(storeFile), ec);
   if (!ec) {
@@ -67,19 +77,30 @@ QString serverName(const std::string &storeFile) {
   const QString full = QDir::cleanPath(QString::fromStdString(path.lexically_normal().string()));
   const QByteArray hash = QCryptographicHash::hash(full.toUtf8(), QCryptographicHash::Sha256).toHex();
   const QString name = QStringLiteral("voltaria-") + QString::fromLatin1(hash.left(32));
-  const QString folder = socketFolder();
-  return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+  QStringList out;
+  for (const QString &folder : socketFolders()) out << (folder.isEmpty() ? name : folder + QLatin1Char('/') + name);
+  return out;
 }
 
-bool handOver(const QString &name, int timeoutMs) {
+QString serverName(const std::string &storeFile) { return serverNames(storeFile).front(); }
+
+bool handOver(const QStringList &names, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
   auto left = [&] { return std::max(1, timeoutMs - static_cast<int>(clock.elapsed())); };
   QLocalSocket socket;
-  // The copy that holds the store starts listening right after it took the lock.
-  for (;;) {
-    socket.connectToServer(name);
-    if (socket.waitForConnected(left())) break;
+  // The copy that holds the store starts listening right after it took the lock; a place
+  // where nobody listens refuses at once, so every place is tried in each round.
+  for (bool connected = false; !connected;) {
+    for (const QString &name : names) {
+      socket.connectToServer(name);
+      if (socket.waitForConnected(std::min(left(), 500))) {
+        connected = true;
+        break;
+      }
+      socket.abort();
+    }
+    if (connected) break;
     if (clock.elapsed() + kRetryMs >= timeoutMs) return false;
     QThread::msleep(kRetryMs);
   }
@@ -97,21 +118,28 @@ bool handOver(const QString &name, int timeoutMs) {
   return answer == kShown;
 }
 
-Server::Server(QWidget *window, const QString &name)
-    : QObject(window), window_(window), server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  server_->setMaxPendingConnections(4);
-  connect(server_, &QLocalServer::newConnection, this, &Server::accept);
-  // Only the copy that holds the store's lock listens, so a socket left under this name
-  // belongs to a copy that died.
-  if (!server_->listen(name)) {
-    QLocalServer::removeServer(name);
-    server_->listen(name);
+Server::Server(QWidget *window, const QStringList &names) : QObject(window), window_(window) {
+  for (const QString &name : names) {
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(4);
+    connect(server, &QLocalServer::newConnection, this, [this, server] { accept(server); });
+    // Only the copy that holds the store's lock listens, so a socket left under this name
+    // belongs to a copy that died.
+    if (!server->listen(name)) {
+      QLocalServer::removeServer(name);
+      server->listen(name);
+    }
+    servers_.push_back(server);
   }
 }
 
-void Server::accept() {
-  while (QLocalSocket *socket = server_->nextPendingConnection()) {
+bool Server::listening() const {
+  return std::any_of(servers_.begin(), servers_.end(), [](const QLocalServer *s) { return s->isListening(); });
+}
+
+void Server::accept(QLocalServer *server) {
+  while (QLocalSocket *socket = server->nextPendingConnection()) {
     auto drop = [socket] {
       socket->abort();
       socket->deleteLater();

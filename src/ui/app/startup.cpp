@@ -13,6 +13,7 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/single_instance.h"
+#include "practicum/progress.h"
 #include "ui/app/store_bar.h"
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
@@ -110,6 +111,11 @@ void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore
 
 }  // namespace
 
+Application::~Application() {
+  auto &progress = ::practicum::practicumProgress();
+  if (prefs && progress.store() == prefs.get()) progress.clear();
+}
+
 StartPlan planStart(const std::optional<std::string> &tileSection, const std::optional<std::string> &queryS,
                     const std::optional<std::string> &queryP) {
   StartPlan plan;
@@ -158,7 +164,7 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
   }
   base::FilePrefStore &prefs = *app->prefs;
   // One running copy per store: the one that writes it brings its window forward instead.
-  const QString instance = single_instance::serverName(prefs.filePath());
+  const QStringList instance = single_instance::serverNames(prefs.filePath());
   if (prefs.heldElsewhere() && single_instance::handOver(instance)) return HandedOver{};
   // A copy that does not answer leaves this one reading the store: a standing bar says so,
   // and the store keeps trying to become the writer (then this copy answers later starts).
@@ -190,6 +196,8 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
       prefs, *state,
       [window, instance, server] {
         if (!*server) *server = new single_instance::Server(window, instance);
+        // The copy that wrote before may have solved tasks since this one read the store.
+        ::practicum::practicumProgress().sync();
       },
       [server] { delete server->data(); }, root);
   if (auto *lay = qobject_cast<QVBoxLayout *>(root->layout())) lay->insertWidget(0, bar);

@@ -33,6 +33,8 @@ StartPlan planStart(const std::optional<std::string> &tileSection, const std::op
 
 // Everything start-up makes; lives as long as the window.
 struct Application {
+  // The process-wide practicum progress lets go of the store it read from this one.
+  ~Application();
   std::unique_ptr<base::FilePrefStore> prefs;
   std::unique_ptr<content::Repository> repo;
   AppState *state = nullptr;  // owned by the root

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ui/app/app_state.h"
+#include "ui/kit/snack_bar.h"
 #include "ui/theme/style.h"
 
 namespace ui {
@@ -66,7 +67,10 @@ StoreBar::StoreBar(base::FilePrefStore &prefs, AppState &state, std::function<vo
 }
 
 void StoreBar::poll() {
+  // A reader tries to become the writer; a writer whose writes failed (a full disk) tries
+  // one again, so that the bar goes as soon as the cause has gone.
   if (prefs_.readOnly()) prefs_.tryTakeOver();
+  else if (prefs_.failuresInARow() > 0) prefs_.retryWrite();
   refresh();
 }
 
@@ -88,6 +92,12 @@ void StoreBar::refresh() {
           .arg(theme::cssColor(c.errorContainer), theme::cssColor(c.onErrorContainer));
   if (sheet != styleSheet()) setStyleSheet(sheet);
   setVisible(!text.empty());
+  // The bar said changes were not saved: its going is told once, so that the student knows
+  // the work is kept again.
+  if (notSaving_ && text.empty() && state_ && window() && window()->isVisible())
+    kit::SnackBarHost::of(window())->show(
+        QString::fromStdString(state_->t().s("Изменения снова сохраняются.", "Changes are saved again.")));
+  notSaving_ = !text.empty();
   // Keeps trying while it does not save; a store that saves is left alone.
   if (text.empty()) timer_->stop();
   else if (!timer_->isActive()) timer_->start();

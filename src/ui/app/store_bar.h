@@ -1,9 +1,10 @@
 #pragma once
 // The standing notice of a store that does not save: shown above the screens for as long as
 // changes are not reaching the file (another copy writes it, its folder refuses writes, or
-// writes keep failing), with the reason; gone once a write lands. While the store only reads
-// it keeps trying to become the writer, and the copy that becomes it starts answering later
-// starts (the hand-over).
+// writes keep failing), with the reason; gone as soon as the cause is (the window became the
+// writer, a retried write landed), which a short notice then tells once. While the store
+// only reads it keeps trying to become the writer, and the copy that becomes it starts
+// answering later starts (the hand-over).
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -28,7 +29,8 @@ class StoreBar : public QWidget {
   StoreBar(base::FilePrefStore &prefs, AppState &state, std::function<void()> onWriter,
            std::function<void()> onReader, QWidget *parent);
 
-  // Tries the lock again when the store only reads, and shows or hides the bar.
+  // Tries the lock again when the store only reads, or a write again when writes failed, and
+  // shows or hides the bar.
   void poll();
   // Shows or hides the bar for the store's state, in the interface language.
   void refresh();
@@ -41,6 +43,7 @@ class StoreBar : public QWidget {
   QLabel *label_;
   QTimer *timer_;
   bool writer_;
+  bool notSaving_ = false;
 };
 
 // Why the store did not take a write, as a clause in t's language.

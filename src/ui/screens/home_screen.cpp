@@ -367,7 +367,7 @@ void HomeScreen::openPart(const content::Part &part) {
     if (!self) return;
     if (asked && *asked) {
       self->collapsed_.erase(title);
-      self->repo_.setCollapsedParts({self->collapsed_.begin(), self->collapsed_.end()});
+      self->repo_.setPartCollapsed(title, false);
       self->setView(false);
       QTimer::singleShot(0, self, [self, title] {
         if (!self) return;
@@ -397,9 +397,10 @@ void HomeScreen::setTrack(const std::string &key) {
 }
 
 void HomeScreen::togglePart(const std::string &ruTitle) {
-  if (!collapsed_.erase(ruTitle)) collapsed_.insert(ruTitle);
+  const bool collapse = !collapsed_.erase(ruTitle);
+  if (collapse) collapsed_.insert(ruTitle);
   rebuild();
-  repo_.setCollapsedParts({collapsed_.begin(), collapsed_.end()});
+  repo_.setPartCollapsed(ruTitle, collapse);
 }
 
 void HomeScreen::setAllCollapsed(bool collapse) {
