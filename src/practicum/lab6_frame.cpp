@@ -421,6 +421,10 @@ const char *const kKpLockTyped = "123#5807#5807#5809#";
 // Entries the statement does not quote, in another order: a short entry right after OPEN (the
 // digits of the code are still in the buffer) and a wrong first digit.
 const char *const kKpLockTyped2 = "5807#580#4807#5807#";
+// Entries longer than the code, each wrong: the code with a digit after it (a length compared
+// with >=), a digit in front (an entry kept as a number), the code after four other digits (a
+// window of the last four); then the code, which must still open.
+const char *const kKpLockTyped3 = "58071#05807#12345807#5807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 

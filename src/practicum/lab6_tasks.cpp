@@ -70,6 +70,80 @@ PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
           "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
 }
 
+std::vector<std::string> lockEntries(const std::string &typed) {
+  std::vector<std::string> entries;
+  for (size_t p = 0, e; (e = typed.find('#', p)) != std::string::npos; p = e + 1) entries.push_back(typed.substr(p, e - p + 1));
+  return entries;
+}
+
+// The lock on a script of entries the statement does not quote: nothing when it answers
+// them all right, else a verdict that names the first entry it got wrong.
+std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int ms,
+                                const std::vector<std::string> &quoted) {
+  const auto rec = l6Run(Stand::keypad, code, ms, [typed](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    c.lab6.keyScript = prKpLockScript(typed);
+  });
+  if (rec->run.failed()) return rec->run.verdict();
+  const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant(typed);
+  if (joined(A, " ") == joined(X, " ")) return std::nullopt;
+  const std::vector<std::string> entries = lockEntries(typed);
+  auto opened = [&](const std::string &e) {
+    for (size_t i = 0; i < entries.size() && i < A.size(); ++i)
+      if (entries[i] == e) return A[i] == "OPEN";
+    return false;
+  };
+  const std::string code4 = "5807";
+  std::string whyRu = "Ответы не следуют за набранными кнопками.", whyEn = "The answers do not follow the keys typed.";
+  if (joined(A, " ") == joined(quoted, " ")) {
+    whyRu = "Ответы повторяют первый набор, какие бы кнопки ни нажимались: замок должен проверять набранное.";
+    whyEn = "The answers repeat the first set whatever keys are pressed: the lock must check what is typed.";
+  } else {
+    for (size_t i = 0; i < A.size() && i < X.size() && i < entries.size(); ++i) {
+      if (A[i] == X[i]) continue;
+      const std::string &e = entries[i];
+      const std::string digits = e.substr(0, e.size() - 1);
+      const bool front = digits.size() > code4.size() && digits.compare(digits.size() - 4, 4, code4) == 0;
+      if (A[i] == "ERR") {
+        whyRu = "Верный код «" + e + "» не открыл замок.";
+        whyEn = "The right code “" + e + "” did not open the lock.";
+      } else if (digits.size() < code4.size()) {
+        whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
+        whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
+                "compare the length too.";
+      } else if (digits.size() > code4.size() && digits.rfind(code4, 0) == 0) {
+        whyRu = "Набор «" + e + "» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — "
+                "длина должна быть ровно 4.";
+        whyEn = "The entry “" + e + "” opened the lock: digits follow the code, yet the lock looks only at the first "
+                "four — the length must be exactly 4.";
+      } else if (front && opened("12345807#") && opened("05807#")) {
+        whyRu = "Набор «" + e + "» открыл замок: замок смотрит только на последние четыре цифры, а код — это весь "
+                "набор от «*» или прошлого «#».";
+        whyEn = "The entry “" + e + "” opened the lock: the lock looks only at the last four digits, while the code is "
+                "the whole entry since “*” or the previous “#”.";
+      } else if (front && digits[0] == '0') {
+        whyRu = "Набор «" + e + "» открыл замок: набор хранится числом, а 05807 как число — 5807; считайте и цифры.";
+        whyEn = "The entry “" + e + "” opened the lock: the entry is kept as a number, and 05807 as a number is 5807; "
+                "count the digits too.";
+      } else if (front) {
+        whyRu = "Набор «" + e + "» открыл замок: перед кодом лишние цифры — сравнивать надо весь набор.";
+        whyEn = "The entry “" + e + "” opened the lock: there are digits in front of the code — the whole entry must "
+                "be compared.";
+      } else {
+        whyRu = "Набор «" + e + "» открыл замок: сравнивайте все четыре цифры.";
+        whyEn = "The entry “" + e + "” opened the lock: compare all four digits.";
+      }
+      break;
+    }
+  }
+  const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
+  return PrVerdict{false,
+                   "На наборы " + joined(entries, " ") + " замок отвечает " + a + ", а нужно " + joined(X, ", ") + ". " +
+                       whyRu,
+                   "To the entries " + joined(entries, " ") + " the lock answers " + a + ", but it must be " +
+                       joined(X, ", ") + ". " + whyEn};
+}
+
 PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
   const auto rec = l6Run(Stand::keypad, ctx.code, 6400, [](sandbox::Lab4Cfg &c) {
     c.defaults();
@@ -82,46 +156,13 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
     return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
             "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
   }
-  // The same lock on entries the statement does not quote.
-  const auto rec2 = l6Run(Stand::keypad, ctx.code, 6400, [](sandbox::Lab4Cfg &c) {
-    c.defaults();
-    c.lab6.keyScript = prKpLockScript(kKpLockTyped2);
-  });
-  if (rec2->run.failed()) return rec2->run.verdict();
-  const std::vector<std::string> A2 = prKpLockSaid(term(rec2->run)), X2 = prKpLockWant(kKpLockTyped2);
-  if (joined(A2, " ") == joined(X2, " "))
-    return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
-            "The lock answers: " + joined(A, ", ") + " — as required."};
-  std::vector<std::string> entries;
-  for (size_t p = 0, e; (e = std::string(kKpLockTyped2).find('#', p)) != std::string::npos; p = e + 1)
-    entries.push_back(std::string(kKpLockTyped2).substr(p, e - p + 1));
-  std::string whyRu = "Ответы не следуют за набранными кнопками.", whyEn = "The answers do not follow the keys typed.";
-  if (joined(A2, " ") == joined(X, " ")) {
-    whyRu = "Ответы повторяют первый набор, какие бы кнопки ни нажимались: замок должен проверять набранное.";
-    whyEn = "The answers repeat the first set whatever keys are pressed: the lock must check what is typed.";
-  } else {
-    for (size_t i = 0; i < A2.size() && i < X2.size() && i < entries.size(); ++i) {
-      if (A2[i] == X2[i]) continue;
-      const std::string &e = entries[i];
-      if (A2[i] == "ERR") {
-        whyRu = "Верный код «" + e + "» не открыл замок.";
-        whyEn = "The right code “" + e + "” did not open the lock.";
-      } else if (e.size() != 5) {
-        whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
-        whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
-                "compare the length too.";
-      } else {
-        whyRu = "Набор «" + e + "» открыл замок: сравнивайте все четыре цифры.";
-        whyEn = "The entry “" + e + "” opened the lock: compare all four digits.";
-      }
-      break;
-    }
-  }
-  const std::string a2 = A2.empty() ? "—" : practicum::capped(joined(A2, ", "));
-  return {false,
-          "На наборы " + joined(entries, " ") + " замок отвечает " + a2 + ", а нужно " + joined(X2, ", ") + ". " + whyRu,
-          "To the entries " + joined(entries, " ") + " the lock answers " + a2 + ", but it must be " + joined(X2, ", ") +
-              ". " + whyEn};
+  // The same lock on entries the statement does not quote: a short entry right after OPEN and
+  // a wrong first digit, then entries longer than the code with the code first, last and
+  // last after several digits.
+  if (auto v = lockOn(ctx.code, kKpLockTyped2, 6400, X)) return *v;
+  if (auto v = lockOn(ctx.code, kKpLockTyped3, kKpLock3Ms, X)) return *v;
+  return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
+          "The lock answers: " + joined(A, ", ") + " — as required."};
 }
 
 // ---- Buzzer checks ----
@@ -254,8 +295,9 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
 PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
   static const std::regex shown("T=(\\S+)C");
   // Below -25.6 °C the magnitude reaches into the high byte: a decoding that keeps only the
-  // low byte shows -30.0 as -4.4.
-  const double temps[3] = {kSignTemps[0], kSignTemps[1], -30.0};
+  // low byte shows -30.0 as -4.4. Then the ends of the sensor's range, -40 … +80 °C: +80.0 is
+  // 800 tenths, ten bits, so a magnitude cut to nine bits shows it as 28.8.
+  const double temps[] = {kSignTemps[0], kSignTemps[1], -30.0, -40.0, 80.0};
   for (double t : temps) {
     const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
     if (rec->run.failed()) return rec->run.verdict();
@@ -265,7 +307,7 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     std::string G = "—";
     for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
       G = practicum::capped((*it)[1].str());
-    const bool high = t == temps[2];
+    const bool high = std::fabs(t) >= 25.6;
     return {false,
             "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + "." +
                 (high ? " Модуль — все 15 бит: (d[2] & 0x7F) << 8 | d[3], старший байт тоже в счёт." : ""),

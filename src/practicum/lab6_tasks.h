@@ -94,7 +94,9 @@ KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
 std::string prKpLastKeys(const std::string &termText);
-extern const char *const kKpLockTyped, *const kKpLockTyped2;
+extern const char *const kKpLockTyped, *const kKpLockTyped2, *const kKpLockTyped3;
+// The third script's 26 presses end at 7900 ms.
+inline constexpr int kKpLock3Ms = 8400;
 std::vector<sandbox::Lab6Key> prKpLockScript();
 std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed);
 void lockCfg(sandbox::Lab6Cfg &c);

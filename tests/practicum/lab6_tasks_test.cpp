@@ -168,6 +168,9 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   ASSERT_EQ(script.size(), 19u);
   EXPECT_EQ(script.back().ms, 5800);
   EXPECT_EQ(script.back().key, 14);
+  // The long entries: all wrong but the last, and the run lasts past the last answer.
+  EXPECT_EQ(prKpLockWant(kKpLockTyped3), (std::vector<std::string>{"ERR", "ERR", "ERR", "OPEN"}));
+  EXPECT_LT(prKpLockScript(kKpLockTyped3).back().ms + 400, kKpLock3Ms);
 }
 
 TEST(Lab6Keypad, Verdicts) {
@@ -222,6 +225,35 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_lock", edit(lock, {{"int i = 0; i < 4; i++) {\n        if (buf[i]", "int i = 1; i < 4; i++) {\n        if (buf[i]"}}),
        "fail: To the entries 5807# 580# 4807# 5807# the lock answers OPEN, ERR, OPEN, OPEN, but it must be OPEN, ERR, "
        "ERR, OPEN. The entry “4807#” opened the lock: compare all four digits."},
+      // Entries longer than the code: a length compared with >=, the entry kept as a number, a
+      // window of the last four digits.
+      {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (len >= 4 && match())"}}),
+       "fail: To the entries 58071# 05807# 12345807# 5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
+       "four — the length must be exactly 4."},
+      {"pr_kp_lock",
+       edit(lock, {{"char buf[8];", "char buf[8];\nint value = 0;"},
+                   {"if (len == 4 && match())", "if (value == 5807)"},
+                   {"        len = 0;\n    } else if", "        len = 0;\n        value = 0;\n    } else if"},
+                   {"buf[len++] = k;", "buf[len++] = k;\n        value = value * 10 + (k - '0');"}}),
+       "fail: To the entries 58071# 05807# 12345807# 5807# the lock answers ERR, OPEN, ERR, OPEN, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “05807#” opened the lock: the entry is kept as a number, and 05807 as a number is "
+       "5807; count the digits too."},
+      {"pr_kp_lock",
+       edit(lock, {{"    } else if (len < 8) {\n        buf[len++] = k;",
+                    "    } else {\n        if (len == 4) { buf[0] = buf[1]; buf[1] = buf[2]; buf[2] = buf[3]; len = 3; }\n"
+                    "        buf[len++] = k;"}}),
+       "fail: To the entries 58071# 05807# 12345807# 5807# the lock answers ERR, OPEN, OPEN, OPEN, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “05807#” opened the lock: the lock looks only at the last four digits, while the code "
+       "is the whole entry since “*” or the previous “#”."},
+      // Right another way: a flag per digit and a count of every digit typed, no buffer.
+      {"pr_kp_lock",
+       edit(lock, {{"char buf[8];", "char buf[8];\nint good = 1;\nint count = 0;"},
+                   {"if (len == 4 && match())", "if (good && count == 4)"},
+                   {"        len = 0;\n    } else if", "        len = 0;\n        good = 1;\n        count = 0;\n    } else if"},
+                   {"    } else if (len < 8) {\n        buf[len++] = k;",
+                    "    } else {\n        if (count >= 4 || k != code[count]) good = 0;\n        count++;"}}),
+       "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
