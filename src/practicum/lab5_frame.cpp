@@ -185,6 +185,21 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
   });
 }
 
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
+  return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(kSvHoldMs)}, code), [&] {
+    SvHold r;
+    RunOpts o;
+    o.init = [](sandbox::Board &b) { restart(b, {}); };
+    o.onStep = [&r](sandbox::Board &b) {
+      auto *s = dynamic_cast<sandbox::ServoBench *>(b.ext.get());
+      if (!s) return;
+      r.samples.push_back({b.time / sandbox::kTicksPerMs, s->angle, s->pulseUs, s->hasSignal && !s->periodBad && !s->stop});
+    };
+    r.run = prRun(Stand::servo, code, kSvHoldMs, o);
+    return r;
+  });
+}
+
 int prSrLines(const sandbox::Board &board) {
   const sandbox::TerminalDevice *t = sandbox::terminalOf(board);
   if (!t) return 0;

@@ -379,6 +379,10 @@ TEST(Lab6Dht, Verdicts) {
        edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];\n            if (d[2] & 0x80) temp = -temp;",
                     "temp = (d[2] & 0x80) ? -(((d[2] << 8) | d[3]) & 0x7FFF) : ((d[2] << 8) | d[3]);"}}),
        "ok: The sign is right: T=-5.3C and T=5.3C."},
+      // Nine bits of magnitude: right down to -51.1 °C, wrong at the top of the range.
+      {"pr_dht_sign", edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];", "temp = ((d[2] & 0x01) << 8) | d[3];"}}),
+       "fail: At 80.0 °C the terminal shows T=28.8C — T=80.0C is required. The magnitude is all 15 bits: (d[2] & "
+       "0x7F) << 8 | d[3], the high byte counts too."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: The sensor was polled 1 time in 4 s — too rarely."},
