@@ -185,6 +185,18 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
   });
 }
 
+std::shared_ptr<const PrRun> srRecoverRun(const std::string &code) {
+  return practicum_lab5::cached<PrRun>(runKey({"sr recover", base::itos(kSrRecoverMs), base::itos(kSrNearAtMs)}, code), [&] {
+    RunOpts o;
+    o.init = [](sandbox::Board &b) { restart(b, srHang); };
+    o.atMs = kSrNearAtMs;
+    o.at = [](sandbox::Board &b) {
+      if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = 50;
+    };
+    return prRun(Stand::sonar, code, kSrRecoverMs, o);
+  });
+}
+
 std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
   return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(kSvHoldMs)}, code), [&] {
     SvHold r;

@@ -484,6 +484,19 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
                 ". Ожидание подъёма ECHO тоже нужно ограничить таймаутом.",
             "With the module unplugged ECHO never rises: " + num(k3) +
                 " lines after “start” in 1.5 s. The wait for ECHO to rise needs a timeout too."};
+  // Timeouts first, then the target comes within reach: the readings must come back.
+  const auto r4 = srRecoverRun(ctx.code);
+  if (r4->failed()) return r4->verdict();
+  const sandbox::TerminalDevice *t4 = sandbox::terminalOf(r4->board());
+  if (!t4 || t4->text().find("50 cm") == std::string::npos) {
+    const std::string at = num(kSrNearAtMs);
+    return {false,
+            "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на " + at +
+                "-й мс), «50 cm» так и не появляется: после таймаута следующий замер должен начинаться заново.",
+            "The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm after "
+            "timeouts (at " + at + " ms), “50 cm” never shows up: after a timeout the next reading has to start "
+            "afresh."};
+  }
   return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за 1,5 с, цель на 50 см — «50 cm».",
           "Without an echo — " + enCount(k, "line", "lines") + " in 1.5 s, a 50 cm target reads “50 cm”."};
 }

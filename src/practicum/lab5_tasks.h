@@ -139,6 +139,11 @@ struct SvHold {
 };
 std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
 
+// No echo at first (srHang), then the target moves to 50 cm: the readings must come back
+// after timeouts.
+inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;
+std::shared_ptr<const PrRun> srRecoverRun(const std::string &code);
+
 // Lines the board's terminal received, neither empty nor "start".
 int prSrLines(const sandbox::Board &board);
 // No echo: the target at 450 cm and a clone module.

@@ -407,6 +407,16 @@ TEST(Lab5Sonar, TimeoutLines) {
   EXPECT_EQ(check("pr_sr_timeout", ends),
             "fail: Without an echo, 1 line after “start” in 1.5 s. The program does not hang — it ended after the TRIG "
             "at 5 ms (main returned), and there are no more readings: after a timeout the measuring has to go on.");
+  // The timeout flag is never set back: every reading after the first timeout times out too.
+  const std::string sticky = edit(edit(fixture("pr_sr_timeout"), "        int ok = 1;\n", ""), "int main(void) {",
+                                  "int ok = 1;\n\nint main(void) {");
+  EXPECT_EQ(verdict("pr_sr_timeout", sticky).ru,
+            "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на 600-й "
+            "мс), «50 cm» так и не появляется: после таймаута следующий замер должен начинаться заново.");
+  EXPECT_EQ(check("pr_sr_timeout", sticky),
+            "fail: The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm "
+            "after timeouts (at 600 ms), “50 cm” never shows up: after a timeout the next reading has to start afresh.");
+  EXPECT_TRUE(verdict("pr_sr_timeout", fixture("pr_sr_timeout")).ok);
 }
 
 }  // namespace
