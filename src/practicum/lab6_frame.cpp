@@ -312,7 +312,7 @@ const char *const kKpLabels = sandbox::KeypadBench::kLabels;
 
 namespace {
 
-constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpOdMs = 1500, kKpLockMs = 4900;
+constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpOdMs = 1500, kKpLockMs = 4900, kKpChordMs = 1600;
 
 std::vector<sandbox::Lab6Key> kp2Script() {
   const int keys[] = {1, 6, 3, 14, 8, 2, 7, 11};
@@ -383,6 +383,20 @@ KpTyped prKpRun2(const std::string &code) {
   });
   r.printed = prKpTyped(term(r.rec->run));
   r.wanted = prKpTaps2Want();
+  return r;
+}
+
+std::vector<sandbox::Lab6Key> kpChordScript() {
+  // Two keys of one column in neighbouring rows, held together, twice: a real key where a
+  // late row would show its ghost.
+  return {{400, 0, 200}, {400, 4, 200}, {1000, 9, 200}, {1000, 13, 200}};
+}
+
+KpTyped prKpChordRun(const std::string &code, const std::string &exampleId) {
+  KpTyped r;
+  r.rec = l6Run(Stand::keypad, code, kKpChordMs, cfgOf(exampleId, [](sandbox::Lab6Cfg &c) { c.keyScript = kpChordScript(); }));
+  r.printed = prKpTyped(term(r.rec->run));
+  r.wanted = labelsOf(kpChordScript());
   return r;
 }
 

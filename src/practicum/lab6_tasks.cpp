@@ -46,8 +46,20 @@ PrVerdict checkDebounce(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
-  return kpTypedVerdict(prKpRun(ctx.code, "kp_nodelay"), "кнопка прошлой строки ещё видна в следующей",
-                        "the key of the previous row still shows up in the next");
+  const PrVerdict first = kpTypedVerdict(prKpRun(ctx.code, "kp_nodelay"), "кнопка прошлой строки ещё видна в следующей",
+                                         "the key of the previous row still shows up in the next");
+  if (!first.ok) return first;
+  // Keys held together in one column: a filter that drops the key below a pressed one, or
+  // that keeps one key per scan, hides a real press where a settled row shows it.
+  const PrVerdict chord = kpTypedVerdict(prKpChordRun(ctx.code, "kp_nodelay"),
+                                         "кнопка прошлой строки ещё видна в следующей",
+                                         "the key of the previous row still shows up in the next");
+  if (chord.ok) return first;
+  return {false, "Кнопки нажаты парами в одном столбце — 1 с 4, потом 8 с 0. " + chord.ru +
+                     " Настоящее нажатие в соседней строке пропадать не должно: строке нужно время подняться, а не "
+                     "фильтр.",
+          "Keys held in pairs in one column — 1 with 4, then 8 with 0. " + chord.en +
+              " A real press in the next row must not vanish: the row needs time to rise, not a filter."};
 }
 
 PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
@@ -257,13 +269,9 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
 
 constexpr double kSignTemps[2] = {-5.3, 5.3};
 
-PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
-  // The panel's values at the moment of the check; defaults without a live board.
-  sandbox::Lab6Cfg panel;
-  if (ctx.board)
-    if (const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(ctx.board->lab4Cfg.get())) panel = c->lab6;
-  const double t = panel.temp, h = panel.humidity;
-  const auto rec = prDhtRun(ctx.code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
+// One run of the threshold task at a reading; the passing verdict names it "as in the panel".
+PrVerdict threshAt(const std::string &code, double t, double h) {
+  const auto rec = prDhtRun(code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
                               c.temp = t;
                               c.humidity = h;
                             }));
@@ -290,6 +298,26 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
   L = practicum::capped(L);
   return {false, "Терминал: «" + L + "», а датчик передал «" + E + "».",
           "The terminal: “" + L + "”, while the sensor sent “" + E + "”."};
+}
+
+// A reading the statement does not quote, for when the panel is set to one a wrong threshold
+// happens to print (all zeros read as 0.0 % and 0.0 °C with a matching sum); the other one
+// when the panel holds the first.
+constexpr double kThreshOther[2][2] = {{-18.9, 87.6}, {31.7, 42.5}};
+
+PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
+  // The panel's values at the moment of the check; defaults without a live board.
+  sandbox::Lab6Cfg panel;
+  if (ctx.board)
+    if (const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(ctx.board->lab4Cfg.get())) panel = c->lab6;
+  const PrVerdict first = threshAt(ctx.code, panel.temp, panel.humidity);
+  if (!first.ok) return first;
+  const bool same = std::fabs(panel.temp - kThreshOther[0][0]) < 0.05 && std::fabs(panel.humidity - kThreshOther[0][1]) < 0.05;
+  const double *o = kThreshOther[same ? 1 : 0];
+  const PrVerdict other = threshAt(ctx.code, o[0], o[1]);
+  if (other.ok) return first;
+  return {false, "На панели всё сошлось, но при другом показании датчика — не так. " + other.ru,
+          "The panel's reading came out right, but another reading of the sensor does not. " + other.en};
 }
 
 PrVerdict checkSign(PrCtx &ctx, const PrValues &) {

@@ -92,6 +92,8 @@ struct KpTyped {
 KpTyped prKpRun(const std::string &code, const std::string &exampleId);
 KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
+// "1" with "4", then "8" with "0", each pair held together, on an example's settings.
+KpTyped prKpChordRun(const std::string &code, const std::string &exampleId);
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
 std::string prKpLastKeys(const std::string &termText);
 extern const char *const kKpLockTyped, *const kKpLockTyped2, *const kKpLockTyped3;

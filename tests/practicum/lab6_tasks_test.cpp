@@ -193,6 +193,24 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_pause", startOf("pr_kp_pause"),
        "fail: Pressed “159D*0” but printed “14589#D*0” (9 characters): the key of the previous row still shows up in "
        "the next."},
+      // Keys held together in one column: a filter in place of the settling pause hides the
+      // real press below, and so does printing one key per scan.
+      {"pr_kp_pause",
+       edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
+                                       {"    return mask;", "    return mask & ~((mask & 0x0FFF) << 4);"}}),
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0. Pressed “1480” but printed “18” (2 "
+       "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
+       "vanish: the row needs time to rise, not a filter."},
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"int fresh = now & ~stable;", "int fresh = now & ~stable;\n            fresh = fresh & -fresh;"}}),
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0. Pressed “1480” but printed “18” (2 "
+       "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
+       "vanish: the row needs time to rise, not a filter."},
+      {"pr_kp_pause", reference("pr_kp_pause"), "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      // The pause after releasing a row instead of after selecting one: right as well.
+      {"pr_kp_pause",
+       edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
+                                       {"        GPIOB->BSRR = 0x1000u << r;\n", "        GPIOB->BSRR = 0x1000u << r;\n        delay_us(5);\n"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
       {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 58 times: the idle rows still pull up."},
       {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
@@ -336,7 +354,7 @@ TEST(Lab6Buzzer, Verdicts) {
 
 // ---- DHT22 ----
 
-PrVerdict threshOnPanel(const std::string &code, const char *temp) {
+PrVerdict threshOnPanel(const std::string &code, const char *temp, const char *humidity = nullptr) {
   sandbox::frame::Options opt;
   opt.stand = Stand::dht22;
   std::string error;
@@ -345,6 +363,9 @@ PrVerdict threshOnPanel(const std::string &code, const char *temp) {
   practicum::openTask(*s, *findTask("pr_dht_thresh"));
   if (temp) {
     EXPECT_FALSE(sandbox::frame::set(*s, "lab.lab6.temp", temp));
+  }
+  if (humidity) {
+    EXPECT_FALSE(sandbox::frame::set(*s, "lab.lab6.humidity", humidity));
   }
   PrCtx ctx = practicum::prCtx(*s);
   ctx.code = code;
@@ -397,6 +418,18 @@ TEST(Lab6Dht, Verdicts) {
   EXPECT_EQ(v.en, "The terminal: “H=55.0% T=-12.3C” — as in the panel.");
   EXPECT_EQ(threshOnPanel(startOf("pr_dht_thresh"), nullptr).ru,
             "Терминал: «checksum error», а датчик передал «H=55.0% T=23.4C».");
+  // A threshold above the one's length reads all zeros with a matching sum: with the panel at
+  // 0 % and 0 °C that looks right, so the check reads another value too.
+  const std::string high = edit(startOf("pr_dht_thresh"), {{"#define THRESHOLD 20", "#define THRESHOLD 80"}});
+  const PrVerdict zero = threshOnPanel(high, "0", "0");
+  EXPECT_FALSE(zero.ok);
+  EXPECT_EQ(zero.en,
+            "The panel's reading came out right, but another reading of the sensor does not. The terminal: "
+            "“H=0.0% T=0.0C”, while the sensor sent “H=87.6% T=-18.9C”.");
+  EXPECT_EQ(zero.ru,
+            "На панели всё сошлось, но при другом показании датчика — не так. Терминал: «H=0.0% T=0.0C», а датчик "
+            "передал «H=87.6% T=-18.9C».");
+  EXPECT_TRUE(threshOnPanel(reference("pr_dht_thresh"), "-18.9", "87.6").ok);
 }
 
 // ---- MPU6050 ----
