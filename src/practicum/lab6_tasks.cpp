@@ -324,8 +324,9 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
   static const std::regex shown("T=(\\S+)C");
   // Below -25.6 °C the magnitude reaches into the high byte: a decoding that keeps only the
   // low byte shows -30.0 as -4.4. Then the ends of the sensor's range, -40 … +80 °C: +80.0 is
-  // 800 tenths, ten bits, so a magnitude cut to nine bits shows it as 28.8.
-  const double temps[] = {kSignTemps[0], kSignTemps[1], -30.0, -40.0, 80.0};
+  // 800 tenths, ten bits, so a magnitude cut to nine bits shows it as 28.8. Last, a frost
+  // above -1 °C, whose whole degrees are 0: a minus printed only with them is lost there.
+  const double temps[] = {kSignTemps[0], kSignTemps[1], -30.0, -40.0, 80.0, -0.5};
   for (double t : temps) {
     const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
     if (rec->run.failed()) return rec->run.verdict();
@@ -335,12 +336,14 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     std::string G = "—";
     for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
       G = practicum::capped((*it)[1].str());
-    const bool high = std::fabs(t) >= 25.6;
+    const bool high = std::fabs(t) >= 25.6, frost = t < 0 && t > -1;
     return {false,
             "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + "." +
-                (high ? " Модуль — все 15 бит: (d[2] & 0x7F) << 8 | d[3], старший байт тоже в счёт." : ""),
+                (high ? " Модуль — все 15 бит: (d[2] & 0x7F) << 8 | d[3], старший байт тоже в счёт." : "") +
+                (frost ? " Целая часть " + num(t, 1, true) + " — ноль, а у нуля нет знака: минус печатают отдельно." : ""),
             "At " + num(t, 1, false) + " °C the terminal shows T=" + G + "C — " + E + " is required." +
-                (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "")};
+                (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "") +
+                (frost ? " The whole part of " + num(t, 1, false) + " is 0, and zero has no sign: print the minus on its own." : "")};
   }
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }

@@ -404,6 +404,12 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_sign", edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];", "temp = ((d[2] & 0x01) << 8) | d[3];"}}),
        "fail: At 80.0 °C the terminal shows T=28.8C — T=80.0C is required. The magnitude is all 15 bits: (d[2] & "
        "0x7F) << 8 | d[3], the high byte counts too."},
+      // The minus printed with the whole degrees only: lost where they are 0.
+      {"pr_dht_sign",
+       edit(sign, {{"            say_fix(temp, 1);",
+                    "            say_int(temp / 10);\n            tx('.');\n            say_int(temp < 0 ? -temp % 10 : temp % 10);"}}),
+       "fail: At -0.5 °C the terminal shows T=0.5C — T=-0.5C is required. The whole part of -0.5 is 0, and zero has "
+       "no sign: print the minus on its own."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: The sensor was polled 1 time in 4 s — too rarely."},
