@@ -119,6 +119,17 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
     return {false, "Ток " + iRu + " А — больше 0,3 А: блок питания уйдёт в защиту.",
             iEn + " A — more than 0.3 A: the supply will trip."};
   if (a >= 0.25) {
+    // The limit holds for the whole run, not only for the last frame.
+    const auto peak = stripPeakRun(ctx.code, kStripMs);
+    if (peak->run.failed()) return peak->run.verdict();
+    if (peak->maxA > 0.300000001) {
+      const std::string t = num(peak->maxMs);
+      return {false,
+              "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
+                  " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
+              iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
+                  " A — more than 0.3 A: the supply would have tripped before."};
+    }
     const std::string r0 = num(s.leds[0][0]);
     return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
             "Channels at " + r0 + ", " + iEn + " A — within the budget."};

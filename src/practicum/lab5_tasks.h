@@ -139,6 +139,14 @@ struct SvHold {
 };
 std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
 
+// The largest strip current seen after any 2 ms step of a run, and when.
+struct StripPeak {
+  double maxA = 0;
+  int64_t maxMs = 0;
+  PrRun run;
+};
+std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);
+
 // No echo at first (srHang), then the target moves to 50 cm: the readings must come back
 // after timeouts.
 inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;

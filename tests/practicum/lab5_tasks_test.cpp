@@ -189,6 +189,16 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   const std::string tinted =
       edit(start("pr_ws_current"), "led_dim(255, 255, 255)", "led_dim(255, 200, 255)");
   EXPECT_EQ(check("pr_ws_current", tinted), "fail: White is no longer white: #0 is 255/200/255.");
+  // Right at the end, after a first frame at full white: the limit holds for the whole run.
+  const std::string flash = edit(fixture("pr_ws_current"), "    while (1) {\n        for",
+                                 "    for (int i = 0; i < N; i++) led(255, 255, 255);\n    show();\n    delay_ms(60);\n"
+                                 "    while (1) {\n        for");
+  EXPECT_EQ(check("pr_ws_current", flash),
+            "fail: 0.299 A at the end, but at 2 ms the strip drew 0.480 A — more than 0.3 A: the supply would have "
+            "tripped before.");
+  EXPECT_EQ(verdict("pr_ws_current", flash).ru,
+            "В конце ток 0,299 А, но на 2-й мс лента брала 0,480 А — больше 0,3 А: блок питания ушёл бы в защиту "
+            "раньше.");
 }
 
 TEST(Lab5Strip, NoFrameFailsEveryStripCheck) {
