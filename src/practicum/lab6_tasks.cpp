@@ -1,6 +1,7 @@
 // The keypad, buzzer, DHT22 and MPU6050 tasks: their texts, setups and checks.
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <regex>
 
 #include "base/numtext.h"
@@ -62,24 +63,41 @@ PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
               " A real press in the next row must not vanish: the row needs time to rise, not a filter."};
 }
 
-PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
-  const auto rec = l6Run(Stand::keypad, ctx.code, 1500, cfgOf("kp_pushpull"));
+// One run of the open-drain task with two keys of one column held: nothing when there is no
+// short and the terminal lists them, else the verdict.
+std::optional<PrVerdict> openDrainOn(const std::string &code, const std::vector<sandbox::Lab6Key> &held,
+                                     const std::string &what, const std::string &whatEn) {
+  const auto rec = l6Run(Stand::keypad, code, 1500, cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
   if (rec->run.failed()) return rec->run.verdict();
   auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
   if (!kp) throw std::logic_error("no keypad on the board");
   const int64_t S = kp->shorts;
   std::string E = "keys:";
-  for (char ch : prKpScripted("kp_pushpull")) E += std::string(" ") + ch;
+  for (const sandbox::Lab6Key &k : held) E += std::string(" ") + kKpLabels[k.key];
   const std::string L = prKpLastKeys(term(rec->run));
-  if (S == 0 && L == E) return {true, "Замыканий нет, терминал: «" + L + "».", "No shorts, the terminal: “" + L + "”."};
+  if (S == 0 && L == E) return std::nullopt;
   if (S >= 1)
-    return {false,
-            "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
-                ": неактивные строки всё ещё тянут вверх.",
-            "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
+    return PrVerdict{false,
+                     what + "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
+                         ": неактивные строки всё ещё тянут вверх.",
+                     whatEn + "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
   const std::string shown = L.empty() ? "—" : practicum::capped(L);
-  return {false, "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
-          "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+  return PrVerdict{false, what + "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
+                   whatEn + "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+}
+
+PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
+  sandbox::Lab4Cfg quoted;
+  cfgOf("kp_pushpull")(quoted);
+  if (auto v = openDrainOn(ctx.code, quoted.lab6.keyScript, "", "")) return *v;
+  // The lower two rows, which the quoted keys never drive against each other.
+  const std::vector<sandbox::Lab6Key> low = {{400, 9, 0}, {900, 13, 0}};
+  if (auto v = openDrainOn(ctx.code, low, "Зажаты «8» и «0» — строки 2 и 3 одного столбца. ",
+                           "“8” and “0” held — rows 2 and 3 of one column. "))
+    return *v;
+  std::string E = "keys:";
+  for (char ch : prKpScripted("kp_pushpull")) E += std::string(" ") + ch;
+  return {true, "Замыканий нет, терминал: «" + E + "».", "No shorts, the terminal: “" + E + "”."};
 }
 
 std::vector<std::string> lockEntries(const std::string &typed) {

@@ -213,6 +213,11 @@ TEST(Lab6Keypad, Verdicts) {
        "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
       {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 58 times: the idle rows still pull up."},
       {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
+      // Only the rows the quoted keys use made open-drain: the lower two still short.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"), {{"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;",
+                                     "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x22660000;"}}),
+       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 58 times: the idle rows still pull up."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
        "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
       {"pr_kp_lock", startOf("pr_kp_lock"),
