@@ -437,16 +437,17 @@ const char *const kKpLockTyped = "123#5807#5807#5809#";
 const char *const kKpLockTyped2 = "5807#580#4807#5807#";
 // Entries longer than the code, each wrong: the code with a digit after it (a length compared
 // with >=), a digit in front (an entry kept as a number), the code after four other digits (a
-// window of the last four); then the code, which must still open.
+// window of the last four); then the code, which must still open. Typed a little faster than
+// the others (kKpLock3SpacingMs) so that the run stays as long as theirs.
 const char *const kKpLockTyped3 = "58071#05807#12345807#5807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed) {
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs) {
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)
-    v.push_back({int64_t(400 + 300 * i), int(labels.find(typed[i])), 120});
+    v.push_back({int64_t(400 + spacingMs * int64_t(i)), int(labels.find(typed[i])), 120});
   return v;
 }
 

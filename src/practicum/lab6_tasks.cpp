@@ -108,11 +108,11 @@ std::vector<std::string> lockEntries(const std::string &typed) {
 
 // The lock on a script of entries the statement does not quote: nothing when it answers
 // them all right, else a verdict that names the first entry it got wrong.
-std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int ms,
+std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int spacingMs, int ms,
                                 const std::vector<std::string> &quoted) {
-  const auto rec = l6Run(Stand::keypad, code, ms, [typed](sandbox::Lab4Cfg &c) {
+  const auto rec = l6Run(Stand::keypad, code, ms, [typed, spacingMs](sandbox::Lab4Cfg &c) {
     c.defaults();
-    c.lab6.keyScript = prKpLockScript(typed);
+    c.lab6.keyScript = prKpLockScript(typed, spacingMs);
   });
   if (rec->run.failed()) return rec->run.verdict();
   const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant(typed);
@@ -189,8 +189,8 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
   // The same lock on entries the statement does not quote: a short entry right after OPEN and
   // a wrong first digit, then entries longer than the code with the code first, last and
   // last after several digits.
-  if (auto v = lockOn(ctx.code, kKpLockTyped2, 6400, X)) return *v;
-  if (auto v = lockOn(ctx.code, kKpLockTyped3, kKpLock3Ms, X)) return *v;
+  if (auto v = lockOn(ctx.code, kKpLockTyped2, 300, 6400, X)) return *v;
+  if (auto v = lockOn(ctx.code, kKpLockTyped3, kKpLock3SpacingMs, kKpLock3Ms, X)) return *v;
   return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
           "The lock answers: " + joined(A, ", ") + " — as required."};
 }

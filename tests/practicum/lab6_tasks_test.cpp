@@ -170,7 +170,7 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   EXPECT_EQ(script.back().key, 14);
   // The long entries: all wrong but the last, and the run lasts past the last answer.
   EXPECT_EQ(prKpLockWant(kKpLockTyped3), (std::vector<std::string>{"ERR", "ERR", "ERR", "OPEN"}));
-  EXPECT_LT(prKpLockScript(kKpLockTyped3).back().ms + 400, kKpLock3Ms);
+  EXPECT_LT(prKpLockScript(kKpLockTyped3, kKpLock3SpacingMs).back().ms + 400, kKpLock3Ms);
 }
 
 TEST(Lab6Keypad, Verdicts) {
