@@ -312,9 +312,21 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
                          base::itos(brr) + "), ответов OK — " + base::itos(k) + ", PC13 " + (lit ? "горит" : "тёмный");
   const std::string en = "USART2: " + base::itos(baud) + " baud (fPCLK1 " + base::itos(mhz) + " MHz / BRR " +
                          base::itos(brr) + "), OK answers: " + base::itos(k) + ", PC13 " + (lit ? "lit" : "dark");
-  if (k > 2 && !lit)
-    return {false, ru + " — модуль отвечает, но светодиод тёмный: программа не узнаёт «OK» в ответе.",
-            en + " — the module answers, yet the LED is dark: the program does not recognise the “OK” in the reply."};
+  if (k > 2 && !lit) {
+    int64_t litAt = -1;
+    for (const auto &[t, l] : r->led)
+      if (l && litAt < 0) litAt = t;
+    if (litAt < 0)
+      return {false, ru + " — модуль отвечает, но светодиод так и не загорелся: программа не узнаёт «OK» в ответе.",
+              en + " — the module answers, yet the LED never lit: the program does not recognise the “OK” in the "
+                   "reply."};
+    const std::string ts = base::itos(litAt);
+    return {false,
+            ru + " — модуль отвечает, и PC13 загорелся на " + ts +
+                "-й мс, но к концу погас, хотя «OK» приходят и дальше: он должен гореть, пока модуль отвечает.",
+            en + " — the module answers, and PC13 lit at " + ts +
+                " ms, yet it is dark at the end though “OK” keeps coming: it has to stay lit while the module answers."};
+  }
   if (k >= 1 && k <= 2)
     return {false, ru + " — модуль понимает МК, но за 0,6 с ответил лишь " + ruCount(k, "раз", "раза", "раз") +
                        ": «AT» нужно слать каждые 100 мс.",

@@ -237,10 +237,19 @@ TEST(BtTasks, Verdicts) {
        "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750)"},
       // The module answers; the LED logic is what is wrong.
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"n == 2 && reply[0]", "n == 3 && reply[0]"}}),
-       {}, false, "OK answers: 6, PC13 dark — the module answers, yet the LED is dark: the program does not recognise the "
+       {}, false, "OK answers: 6, PC13 dark — the module answers, yet the LED never lit: the program does not recognise the "
        "“OK” in the reply."},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"n == 2 && reply[0]", "n == 3 && reply[0]"}}),
-       {}, false, "ru:ответов OK — 6, PC13 тёмный — модуль отвечает, но светодиод тёмный: программа не узнаёт «OK» в ответе."},
+       {}, false, "ru:ответов OK — 6, PC13 тёмный — модуль отвечает, но светодиод так и не загорелся: программа не узнаёт «OK» в "
+       "ответе."},
+      // Lit on OK at first, then put out for good while OK keeps coming.
+      {"pr_bt_baud",
+       edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"},
+                           {"    else GPIOC->BSRR = 1u << 13;\n",
+                            "    else GPIOC->BSRR = 1u << 13;\n    if (HAL_GetTick() > 400) GPIOC->BSRR = 1u << 13;\n"}}),
+       {}, false,
+       "the module answers, and PC13 lit at 10 ms, yet it is dark at the end though “OK” keeps coming: it has to stay "
+       "lit while the module answers."},
       // PC13 lit after every AT, or on any reply line: a run without OK tells them apart.
       {"pr_bt_baud",
        edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (1)"}}),

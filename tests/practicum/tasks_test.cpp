@@ -406,10 +406,10 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "to go on."},
       // The module answers every AT; the LED logic is wrong.
       {"pr_bt_baud", fixedEdited("pr_bt_baud", "n == 2 && reply[0]", "n == 3 && reply[0]"), {},
-       "USART2: 9600 бод (fPCLK1 36 МГц / BRR 3750), ответов OK — 6, PC13 тёмный — модуль отвечает, но светодиод "
-       "тёмный: программа не узнаёт «OK» в ответе.",
-       "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750), OK answers: 6, PC13 dark — the module answers, yet the LED is "
-       "dark: the program does not recognise the “OK” in the reply."},
+       "USART2: 9600 бод (fPCLK1 36 МГц / BRR 3750), ответов OK — 6, PC13 тёмный — модуль отвечает, но светодиод так "
+       "и не загорелся: программа не узнаёт «OK» в ответе.",
+       "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750), OK answers: 6, PC13 dark — the module answers, yet the LED never "
+       "lit: the program does not recognise the “OK” in the reply."},
       // The name asked before the rename: the answer carried the old one.
       {"pr_bt_name",
        fixedEdited("pr_bt_name", "AT+NAME=LAB-42\\r\\n\");               // имя, которое увидит телефон\n  read_line();\n\n"
