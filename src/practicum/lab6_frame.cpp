@@ -437,9 +437,9 @@ const char *const kKpLockTyped = "123#5807#5807#5809#";
 const char *const kKpLockTyped2 = "5807#580#4807#5807#";
 // Entries longer than the code, each wrong: the code with a digit after it (a length compared
 // with >=), a digit in front (an entry kept as a number), the code after four other digits (a
-// window of the last four); then the code, which must still open. Typed a little faster than
-// the others (kKpLock3SpacingMs) so that the run stays as long as theirs.
-const char *const kKpLockTyped3 = "58071#05807#12345807#5807#";
+// window of the last four); then the code after a digit cleared by "*", which must open.
+// Typed a little faster than the others (kKpLock3SpacingMs) to keep the run short.
+const char *const kKpLockTyped3 = "58071#05807#12345807#9*5807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
@@ -461,6 +461,8 @@ std::vector<std::string> prKpLockWant(const std::string &typed) {
   for (char ch : typed) {
     if (ch == '#') {
       out.push_back(entry == kLockCode ? "OPEN" : "ERR");
+      entry.clear();
+    } else if (ch == '*') {
       entry.clear();
     } else {
       entry += ch;

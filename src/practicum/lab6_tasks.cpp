@@ -134,7 +134,11 @@ std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int 
       const std::string &e = entries[i];
       const std::string digits = e.substr(0, e.size() - 1);
       const bool front = digits.size() > code4.size() && digits.compare(digits.size() - 4, 4, code4) == 0;
-      if (A[i] == "ERR") {
+      if (A[i] == "ERR" && e.find('*') != std::string::npos) {
+        whyRu = "Набор «" + e + "» не открыл замок: «*» стирает набранное, и после него 5807 — верный код.";
+        whyEn = "The entry “" + e + "” did not open the lock: “*” clears what was typed, and 5807 after it is the right "
+                "code.";
+      } else if (A[i] == "ERR") {
         whyRu = "Верный код «" + e + "» не открыл замок.";
         whyEn = "The right code “" + e + "” did not open the lock.";
       } else if (digits.size() < code4.size()) {

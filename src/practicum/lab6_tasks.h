@@ -97,8 +97,8 @@ KpTyped prKpChordRun(const std::string &code, const std::string &exampleId);
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
 std::string prKpLastKeys(const std::string &termText);
 extern const char *const kKpLockTyped, *const kKpLockTyped2, *const kKpLockTyped3;
-// The third script's 26 presses, 220 ms apart, end at 5900 ms.
-inline constexpr int kKpLock3SpacingMs = 220, kKpLock3Ms = 6400;
+// The third script's 28 presses, 220 ms apart, end at 6340 ms.
+inline constexpr int kKpLock3SpacingMs = 220, kKpLock3Ms = 6800;
 std::vector<sandbox::Lab6Key> prKpLockScript();
 // One press of every character of `typed`, 120 ms each, from 400 ms on, spacingMs apart.
 std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300);

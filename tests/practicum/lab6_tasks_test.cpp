@@ -168,7 +168,7 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   ASSERT_EQ(script.size(), 19u);
   EXPECT_EQ(script.back().ms, 5800);
   EXPECT_EQ(script.back().key, 14);
-  // The long entries: all wrong but the last, and the run lasts past the last answer.
+  // The long entries: all wrong but the last, cleared by "*", and the run lasts past the last answer.
   EXPECT_EQ(prKpLockWant(kKpLockTyped3), (std::vector<std::string>{"ERR", "ERR", "ERR", "OPEN"}));
   EXPECT_LT(prKpLockScript(kKpLockTyped3, kKpLock3SpacingMs).back().ms + 400, kKpLock3Ms);
 }
@@ -251,22 +251,24 @@ TEST(Lab6Keypad, Verdicts) {
       // Entries longer than the code: a length compared with >=, the entry kept as a number, a
       // window of the last four digits.
       {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (len >= 4 && match())"}}),
-       "fail: To the entries 58071# 05807# 12345807# 5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, "
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, "
        "ERR, ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
        "four — the length must be exactly 4."},
       {"pr_kp_lock",
        edit(lock, {{"char buf[8];", "char buf[8];\nint value = 0;"},
                    {"if (len == 4 && match())", "if (value == 5807)"},
                    {"        len = 0;\n    } else if", "        len = 0;\n        value = 0;\n    } else if"},
-                   {"buf[len++] = k;", "buf[len++] = k;\n        value = value * 10 + (k - '0');"}}),
-       "fail: To the entries 58071# 05807# 12345807# 5807# the lock answers ERR, OPEN, ERR, OPEN, but it must be ERR, "
+                   {"buf[len++] = k;", "buf[len++] = k;\n        value = value * 10 + (k - '0');"},
+                   {"        len = 0;\n        say(\"\\r\\nclear\\r\\n\");",
+                    "        len = 0;\n        value = 0;\n        say(\"\\r\\nclear\\r\\n\");"}}),
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, OPEN, ERR, OPEN, but it must be ERR, "
        "ERR, ERR, OPEN. The entry “05807#” opened the lock: the entry is kept as a number, and 05807 as a number is "
        "5807; count the digits too."},
       {"pr_kp_lock",
        edit(lock, {{"    } else if (len < 8) {\n        buf[len++] = k;",
                     "    } else {\n        if (len == 4) { buf[0] = buf[1]; buf[1] = buf[2]; buf[2] = buf[3]; len = 3; }\n"
                     "        buf[len++] = k;"}}),
-       "fail: To the entries 58071# 05807# 12345807# 5807# the lock answers ERR, OPEN, OPEN, OPEN, but it must be ERR, "
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, OPEN, OPEN, OPEN, but it must be ERR, "
        "ERR, ERR, OPEN. The entry “05807#” opened the lock: the lock looks only at the last four digits, while the code "
        "is the whole entry since “*” or the previous “#”."},
       // Right another way: a flag per digit and a count of every digit typed, no buffer.
@@ -275,8 +277,16 @@ TEST(Lab6Keypad, Verdicts) {
                    {"if (len == 4 && match())", "if (good && count == 4)"},
                    {"        len = 0;\n    } else if", "        len = 0;\n        good = 1;\n        count = 0;\n    } else if"},
                    {"    } else if (len < 8) {\n        buf[len++] = k;",
-                    "    } else {\n        if (count >= 4 || k != code[count]) good = 0;\n        count++;"}}),
+                    "    } else {\n        if (count >= 4 || k != code[count]) good = 0;\n        count++;"},
+                   {"        len = 0;\n        say(\"\\r\\nclear\\r\\n\");",
+                    "        len = 0;\n        good = 1;\n        count = 0;\n        say(\"\\r\\nclear\\r\\n\");"}}),
        "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
+      // "*" stored as a digit instead of clearing the entry.
+      {"pr_kp_lock", edit(lock, {{"    if (k == '*') {\n        len = 0;\n        say(\"\\r\\nclear\\r\\n\");\n    } else if (k == '#') {",
+                                  "    if (k == '#') {"}}),
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, ERR, ERR, ERR, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “9*5807#” did not open the lock: “*” clears what was typed, and 5807 after it is the "
+       "right code."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));

@@ -422,10 +422,10 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "name “HC-05”. Ask after AT+NAME=."},
       // A lock that takes the first four digits of any longer entry.
       {"pr_kp_lock", fixedEdited("pr_kp_lock", "if (len == 4 && match())", "if (len >= 4 && match())"), {},
-       "На наборы 58071# 05807# 12345807# 5807# замок отвечает OPEN, ERR, ERR, OPEN, а нужно ERR, ERR, ERR, OPEN. "
+       "На наборы 58071# 05807# 12345807# 9*5807# замок отвечает OPEN, ERR, ERR, OPEN, а нужно ERR, ERR, ERR, OPEN. "
        "Набор «58071#» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — длина должна "
        "быть ровно 4.",
-       "To the entries 58071# 05807# 12345807# 5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, ERR, "
+       "To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, ERR, "
        "ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
        "four — the length must be exactly 4."},
       // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
