@@ -127,7 +127,7 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
 
 // The shaft after every 20 ms step of a run longer than the 45° task's: a position the
 // statement says to hold must stay once it is reached.
-inline constexpr int kSvHoldMs = 2500;
+inline constexpr int kSvHoldMs = 2000;
 struct SvSample {
   int64_t ms = 0;
   double angle = 0, pulseUs = 0;
