@@ -281,15 +281,15 @@ std::optional<PrVerdict> heldAt(const std::string &code, double target) {
     const std::string t0 = num(reached), t1 = num(x.ms), q = num(std::llround(x.pulseUs));
     if (!x.steady)
       return PrVerdict{false,
-              "Вал дошёл до " + deg + "° на " + t0 + "-й мс, но на " + t1 + "-й мс у привода уже нет ровного сигнала: угол "
-              "нужно держать, а не проходить.",
-              "The shaft reached " + deg + "° at " + t0 + " ms, but at " + t1 + " ms the servo has no steady signal any more: "
-              "the angle has to be held, not passed through."};
+                       "Вал дошёл до " + deg + "° на " + t0 + "-й мс, но на " + t1 +
+                           "-й мс у привода уже нет ровного сигнала: угол нужно держать, а не проходить.",
+                       "The shaft reached " + deg + "° at " + t0 + " ms, but at " + t1 +
+                           " ms the servo has no steady signal any more: the angle has to be held, not passed through."};
     return PrVerdict{false,
-            "Вал дошёл до " + deg + "° на " + t0 + "-й мс, но на " + t1 + "-й мс он уже на " + n(1, true, x.angle) +
-                "° (импульс " + q + " мкс): угол нужно держать, а не проходить.",
-            "The shaft reached " + deg + "° at " + t0 + " ms, but at " + t1 + " ms it is at " + n(1, false, x.angle) + "° (a " +
-                q + " µs pulse): the angle has to be held, not passed through."};
+                     "Вал дошёл до " + deg + "° на " + t0 + "-й мс, но на " + t1 + "-й мс он уже на " +
+                         n(1, true, x.angle) + "° (импульс " + q + " мкс): угол нужно держать, а не проходить.",
+                     "The shaft reached " + deg + "° at " + t0 + " ms, but at " + t1 + " ms it is at " +
+                         n(1, false, x.angle) + "° (a " + q + " µs pulse): the angle has to be held, not passed through."};
   }
   return std::nullopt;
 }
