@@ -1,4 +1,5 @@
 // The keypad, buzzer, DHT22 and MPU6050 tasks: their texts, setups and checks.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -52,10 +53,15 @@ PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
   if (!first.ok) return first;
   // Keys held together in one column: a filter that drops the key below a pressed one, or
   // that keeps one key per scan, hides a real press where a settled row shows it.
-  const PrVerdict chord = kpTypedVerdict(prKpChordRun(ctx.code, "kp_nodelay"),
-                                         "кнопка прошлой строки ещё видна в следующей",
+  const KpTyped held = prKpChordRun(ctx.code, "kp_nodelay");
+  if (held.rec->run.failed()) return held.rec->run.verdict();
+  // Keys pressed at the same moment may come out in either order.
+  std::string p = held.printed, w = held.wanted;
+  std::sort(p.begin(), p.end());
+  std::sort(w.begin(), w.end());
+  if (p == w) return first;
+  const PrVerdict chord = kpTypedVerdict(held, "кнопка прошлой строки ещё видна в следующей",
                                          "the key of the previous row still shows up in the next");
-  if (chord.ok) return first;
   return {false, "Кнопки нажаты парами в одном столбце — 1 с 4, потом 8 с 0. " + chord.ru +
                      " Настоящее нажатие в соседней строке пропадать не должно: строке нужно время подняться, а не "
                      "фильтр.",

@@ -206,6 +206,9 @@ TEST(Lab6Keypad, Verdicts) {
        "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
        "vanish: the row needs time to rise, not a filter."},
       {"pr_kp_pause", reference("pr_kp_pause"), "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      // Keys of one scan printed from the last index down: held pairs come out in either order.
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"for (int k = 0; k < 16; k++) {", "for (int k = 15; k >= 0; k--) {"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
       // The pause after releasing a row instead of after selecting one: right as well.
       {"pr_kp_pause",
        edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
