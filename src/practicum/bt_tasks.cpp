@@ -36,7 +36,7 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
 }
 
 std::shared_ptr<const BtRun> btRun2(const std::string &code) {
-  return cached<BtRun>(runKey({"bt", "850", "session2"}, code), [&] {
+  return cached<BtRun>(runKey({"bt", base::itos(kBtSession2Ms), "session2"}, code), [&] {
     BtRun r;
     RunOpts o;
     o.stepMs = 10;
@@ -49,10 +49,38 @@ std::shared_ptr<const BtRun> btRun2(const std::string &code) {
       }
       r.led.emplace_back(t, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, 850, o);
+    r.run = prRun(Stand::bt, code, kBtSession2Ms, o);
     if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board()))
       for (const sandbox::PhoneMsg &msg : m->chat)
         if (!msg.fromPhone) r.got.push_back(msg.text);
+    return r;
+  });
+}
+
+std::shared_ptr<const BtRun> btRunSilent(const std::string &code) {
+  return cached<BtRun>(runKey({"bt", base::itos(kBtSilentMs), "silent"}, code), [&] {
+    BtRun r;
+    RunOpts o;
+    o.stepMs = 2;  // the phone answers within 2 ms
+    o.onStart = [](sandbox::Board &b, sandbox::Machine &) {
+      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) m->setConnected(true);
+    };
+    size_t seen = 0;
+    o.onStep = [&r, &seen](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
+        size_t lines = 0;
+        for (const sandbox::PhoneMsg &msg : m->chat) lines += !msg.fromPhone;
+        for (; seen < lines; ++seen) m->phoneSend(kBtNotOk);
+      }
+      r.led.emplace_back(t, b.ledPc13());
+    };
+    r.run = prRun(Stand::bt, code, kBtSilentMs, o);
+    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
+      r.at = m->atLog;
+      for (const sandbox::PhoneMsg &msg : m->chat)
+        if (!msg.fromPhone) r.got.push_back(msg.text);
+    }
     return r;
   });
 }
@@ -193,9 +221,23 @@ PrVerdict checkName(PrCtx &ctx, const PrValues &) {
   if (r->name == want && asked)
     return {true, ru + ", на AT+NAME? он ответил «+NAME:" + want + "».",
             en + ", and it answered AT+NAME? with “+NAME:" + want + "”."};
-  if (r->name == want)
+  if (r->name == want) {
+    // Asked, but before the rename: the answer carried the name the module had then.
+    const std::string head = "AT+NAME? → +NAME:";
+    for (const std::string &e : r->at)
+      if (e.rfind(head, 0) == 0) {
+        std::string old = e.substr(head.size());
+        if (old.size() >= 3 && old.compare(old.size() - 3, 3, " OK") == 0) old.resize(old.size() - 3);
+        old = capped(old);
+        return {false,
+                ru + ", но AT+NAME? программа спросила до переименования: ответ принёс старое имя «" + old +
+                    "». Спросите после AT+NAME=.",
+                en + ", but the program asked AT+NAME? before the rename: the answer carried the old name “" + old +
+                    "”. Ask after AT+NAME=."};
+      }
     return {false, ru + ", но программа не переспросила имя (AT+NAME?).",
             en + ", but the program did not ask the name back (AT+NAME?)."};
+  }
   return {false, ru + " — а нужно «" + want + "».", en + " — “" + want + "” is needed."};
 }
 
@@ -220,6 +262,7 @@ PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
   bool lit = false;
   for (size_t i = 0; i < std::size(kBtSession2); ++i) {
     const std::string cmd = kBtSession2[i];
+    const bool wasLit = lit;
     if (cmd == "ON") lit = true;
     else if (cmd == "OFF") lit = false;
     const int64_t from = 150 + 150 * int64_t(i), to = from + 100;
@@ -233,6 +276,9 @@ PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
       allEn += (k ? ", " : "") + ("“" + said[k] + "”");
     }
     const std::string headRu = "Второй сеанс, телефон шлёт " + all + ": ", headEn = "A second session, the phone sends " + allEn + ": ";
+    if (cmd == "ON" && wasLit)
+      return {false, headRu + "на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать.",
+              headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
     if (cmd == "ON")
       return {false, headRu + "на «ON» светодиод не загорелся.", headEn + "the LED did not light up on “ON”."};
     if (cmd == "OFF")
@@ -266,8 +312,45 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
                          base::itos(brr) + "), ответов OK — " + base::itos(k) + ", PC13 " + (lit ? "горит" : "тёмный");
   const std::string en = "USART2: " + base::itos(baud) + " baud (fPCLK1 " + base::itos(mhz) + " MHz / BRR " +
                          base::itos(brr) + "), OK answers: " + base::itos(k) + ", PC13 " + (lit ? "lit" : "dark");
-  if (k > 2 && lit) return {true, ru + " — модуль отвечает.", en + " — the module answers."};
-  return {false, ru + " — модуль не понимает МК.", en + " — the module does not understand the MCU."};
+  if (k > 2 && !lit) {
+    int64_t litAt = -1;
+    for (const auto &[t, l] : r->led)
+      if (l && litAt < 0) litAt = t;
+    if (litAt < 0)
+      return {false, ru + " — модуль отвечает, но светодиод так и не загорелся: программа не узнаёт «OK» в ответе.",
+              en + " — the module answers, yet the LED never lit: the program does not recognise the “OK” in the "
+                   "reply."};
+    const std::string ts = base::itos(litAt);
+    return {false,
+            ru + " — модуль отвечает, и PC13 загорелся на " + ts +
+                "-й мс, но к концу погас, хотя «OK» приходят и дальше: он должен гореть, пока модуль отвечает.",
+            en + " — the module answers, and PC13 lit at " + ts +
+                " ms, yet it is dark at the end though “OK” keeps coming: it has to stay lit while the module answers."};
+  }
+  if (k >= 1 && k <= 2)
+    return {false, ru + " — модуль понимает МК, но за 0,6 с ответил лишь " + ruCount(k, "раз", "раза", "раз") +
+                       ": «AT» нужно слать каждые 100 мс.",
+            en + " — the module understands the MCU, but it answered only " + enCount(k, "time", "times") +
+                " in 0.6 s: “AT” has to go every 100 ms."};
+  if (k == 0 && lit)
+    return {false, ru + " — модуль не понимает МК, а PC13 горит без единого «OK».",
+            en + " — the module does not understand the MCU, yet PC13 is lit without a single “OK”."};
+  if (k == 0) return {false, ru + " — модуль не понимает МК.", en + " — the module does not understand the MCU."};
+  // The module answers and PC13 is lit: now a run in which no OK comes back.
+  const auto s = btRunSilent(ctx.code);
+  if (s->run.failed()) return s->run.verdict();
+  for (const auto &[t, l] : s->led)
+    if (l) {
+      const std::string ts = base::itos(t);
+      return {false,
+              "Прогон, где «OK» не приходит (телефон подключён с начала: модуль передаёт «AT» телефону, а телефон "
+              "отвечает на каждую строку «" + std::string(kBtNotOk) + "»): PC13 загорелся на " + ts +
+                  "-й мс — он должен гореть, только когда пришёл «OK».",
+              "A run in which no “OK” comes back (the phone is connected from the start: the module passes “AT” on "
+              "to the phone, and the phone answers every line with “" + std::string(kBtNotOk) + "”): PC13 lit at " +
+                  ts + " ms — it may light only when “OK” has come back."};
+    }
+  return {true, ru + " — модуль отвечает.", en + " — the module answers."};
 }
 
 PracticumTask base(const char *id, const char *titleRu, const char *titleEn, const char *section) {

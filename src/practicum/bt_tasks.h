@@ -1,5 +1,6 @@
 #pragma once
 // The Bluetooth tasks: a run with the HC-05 module and an optional phone scenario.
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,9 +21,17 @@ struct BtRun {
 // With phone: it connects at 20 ms, sends "ON" at 100 ms and "OFF" at 250 ms.
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone = false);
 // The phone's second session: it connects at 20 ms and sends one line of kBtSession2 every
-// 150 ms from 100 ms on.
-inline constexpr const char *kBtSession2[] = {"OFF", "ON", "BLINK", "OFF", "OFF"};
+// 150 ms from 100 ms on; ON twice in a row tells a switch from a toggle.
+inline constexpr const char *kBtSession2[] = {"OFF", "ON", "ON", "BLINK", "OFF", "OFF"};
+inline constexpr int kBtSession2Ms = 100 + 150 * int(std::size(kBtSession2));
 std::shared_ptr<const BtRun> btRun2(const std::string &code);
+// A run in which no OK comes back: the phone is connected before the program starts, so the
+// module passes every line on to it and answers nothing, and the phone answers each line it
+// gets with kBtNotOk within a step, so that a program waiting for a reply sleeps as it would
+// with the module answering.
+inline constexpr const char *kBtNotOk = "ERROR";
+inline constexpr int kBtSilentMs = 600;
+std::shared_ptr<const BtRun> btRunSilent(const std::string &code);
 // «line», «line»; "—" for none.
 std::string gotTxt(const std::vector<std::string> &lines, bool ru = true);
 

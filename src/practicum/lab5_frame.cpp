@@ -185,6 +185,53 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
   });
 }
 
+std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
+  return practicum_lab5::cached<StripPeak>(runKey({"strip peak", base::itos(ms)}, code), [&] {
+    StripPeak r;
+    RunOpts o;
+    o.stepMs = 2;
+    o.init = [](sandbox::Board &b) { restart(b, {}); };
+    o.onStep = [&r](sandbox::Board &b) {
+      auto *s = dynamic_cast<sandbox::LedStripBench *>(b.ext.get());
+      if (!s || s->frames == 0) return;
+      const double a = s->currentA();
+      if (a > r.maxA) {
+        r.maxA = a;
+        r.maxMs = b.time / sandbox::kTicksPerMs;
+      }
+    };
+    r.run = prRun(Stand::ledStrip, code, ms, o);
+    return r;
+  });
+}
+
+std::shared_ptr<const PrRun> srRecoverRun(const std::string &code) {
+  return practicum_lab5::cached<PrRun>(runKey({"sr recover", base::itos(kSrRecoverMs), base::itos(kSrNearAtMs)}, code), [&] {
+    RunOpts o;
+    o.init = [](sandbox::Board &b) { restart(b, srHang); };
+    o.atMs = kSrNearAtMs;
+    o.at = [](sandbox::Board &b) {
+      if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = 50;
+    };
+    return prRun(Stand::sonar, code, kSrRecoverMs, o);
+  });
+}
+
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
+  return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(kSvHoldMs)}, code), [&] {
+    SvHold r;
+    RunOpts o;
+    o.init = [](sandbox::Board &b) { restart(b, {}); };
+    o.onStep = [&r](sandbox::Board &b) {
+      auto *s = dynamic_cast<sandbox::ServoBench *>(b.ext.get());
+      if (!s) return;
+      r.samples.push_back({b.time / sandbox::kTicksPerMs, s->angle, s->pulseUs, s->hasSignal && !s->periodBad && !s->stop});
+    };
+    r.run = prRun(Stand::servo, code, kSvHoldMs, o);
+    return r;
+  });
+}
+
 int prSrLines(const sandbox::Board &board) {
   const sandbox::TerminalDevice *t = sandbox::terminalOf(board);
   if (!t) return 0;

@@ -1,7 +1,9 @@
 // The fifteen tasks on the LED strip, LCD1602, servo and sonar stands.
 #include "practicum/lab5_tasks.h"
 
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "base/numtext.h"
@@ -117,6 +119,17 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
     return {false, "Ток " + iRu + " А — больше 0,3 А: блок питания уйдёт в защиту.",
             iEn + " A — more than 0.3 A: the supply will trip."};
   if (a >= 0.25) {
+    // The limit holds for the whole run, not only for the last frame.
+    const auto peak = stripPeakRun(ctx.code, kStripMs);
+    if (peak->run.failed()) return peak->run.verdict();
+    if (peak->maxA > 0.300000001) {
+      const std::string t = num(peak->maxMs);
+      return {false,
+              "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
+                  " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
+              iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
+                  " A — more than 0.3 A: the supply would have tripped before."};
+    }
     const std::string r0 = num(s.leds[0][0]);
     return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
             "Channels at " + r0 + ", " + iEn + " A — within the budget."};
@@ -176,6 +189,30 @@ PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
   return {false, "Первая строка испорчена: «" + rtrim(l0) + "».", "Line 1 is spoiled: “" + rtrim(l0) + "”."};
 }
 
+// A line as the display shows it: a custom character that holds `glyph` as "°", an empty
+// one as a blank, any other non-ASCII code as "·".
+std::string lcdShown(const sandbox::Lcd1602Bench &d, int row, const int (&glyph)[8]) {
+  if (!d.displayOn || (row == 1 && !d.twoLines)) return std::string(16, ' ');
+  std::string s;
+  for (int i = 0; i < 16; ++i) {
+    const int c = d.ddram[size_t(row * 40 + ((d.shift + i) % 40 + 40) % 40)];
+    if (c >= 32 && c <= 126) {
+      s += char(c);
+    } else if (c < 16) {
+      bool same = true, empty = true;
+      for (size_t k = 0; k < 8; ++k) {
+        const int v = d.cgram[size_t(c % 8) * 8 + k];
+        same &= v == glyph[k];
+        empty &= v == 0;
+      }
+      s += same ? "°" : empty ? " " : "·";
+    } else {
+      s += "·";
+    }
+  }
+  return s;
+}
+
 PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
   const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
   if (r->run.failed()) return r->run.verdict();
@@ -192,10 +229,14 @@ PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
             "Character 0 in CGRAM: " + rows + " — not a degree sign."};
   const std::string l0 = d.line(0);
   const size_t c6 = size_t((d.shift + 6) % 40), c7 = size_t((d.shift + 7) % 40);
-  if (l0.rfind("T = 23", 0) == 0 && d.displayOn && d.ddram[c6] == 0 && d.ddram[c7] == 67)
+  // Codes 8–15 show CGRAM characters 0–7 as well: "\x08" is the usual way to put character 0
+  // into a C string without ending it.
+  const bool zero = d.ddram[c6] == 0 || d.ddram[c6] == 8;
+  if (l0.rfind("T = 23", 0) == 0 && d.displayOn && zero && d.ddram[c7] == 67)
     return {true, "Символ 0 — градус, на экране «T = 23°C».", "Character 0 is a degree sign, the screen reads “T = 23°C”."};
-  return {false, "Градус в CGRAM есть, но на экране «" + rtrim(l0) + "» — знака 0 нет в позиции 6.",
-          "The degree is in CGRAM, but the screen shows “" + rtrim(l0) + "” — no code 0 at position 6."};
+  const std::string shown = rtrim(lcdShown(d, 0, want));
+  return {false, "Градус в CGRAM есть, но на экране «" + shown + "» — знака 0 нет в позиции 6.",
+          "The degree is in CGRAM, but the screen shows “" + shown + "” — no code 0 at position 6."};
 }
 
 PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
@@ -223,6 +264,36 @@ std::string pulseTxt(const sandbox::ServoBench &s) { return num(std::llround(s.p
 
 PrVerdict noPwm() { return {false, "На PA8 нет сигнала ШИМ.", "There is no PWM signal on PA8."}; }
 
+// Held, not passed through: every sample after the shaft first reached the angle, over a run
+// longer than the one the statement quotes. Nothing when it stays there.
+std::optional<PrVerdict> heldAt(const std::string &code, double target) {
+  const std::string deg = num(std::llround(target));
+  const auto h = svHoldRun(code);
+  if (h->run.failed()) return h->run.verdict();
+  int64_t reached = -1;
+  for (const SvSample &x : h->samples) {
+    const bool at = x.steady && std::fabs(x.angle - target) <= 2;
+    if (reached < 0) {
+      if (at) reached = x.ms;
+      continue;
+    }
+    if (at) continue;
+    const std::string t0 = num(reached), t1 = num(x.ms), q = num(std::llround(x.pulseUs));
+    if (!x.steady)
+      return PrVerdict{false,
+                       "Вал дошёл до " + deg + "° на " + t0 + "-й мс, но на " + t1 +
+                           "-й мс у привода уже нет ровного сигнала: угол нужно держать, а не проходить.",
+                       "The shaft reached " + deg + "° at " + t0 + " ms, but at " + t1 +
+                           " ms the servo has no steady signal any more: the angle has to be held, not passed through."};
+    return PrVerdict{false,
+                     "Вал дошёл до " + deg + "° на " + t0 + "-й мс, но на " + t1 + "-й мс он уже на " +
+                         n(1, true, x.angle) + "° (импульс " + q + " мкс): угол нужно держать, а не проходить.",
+                     "The shaft reached " + deg + "° at " + t0 + " ms, but at " + t1 + " ms it is at " +
+                         n(1, false, x.angle) + "° (a " + q + " µs pulse): the angle has to be held, not passed through."};
+  }
+  return std::nullopt;
+}
+
 PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
   const auto r = l5Run(Stand::servo, ctx.code, kServoMs);
   if (r->run.failed()) return r->run.verdict();
@@ -237,6 +308,7 @@ PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
   if (std::fabs(s.angle - 45) > 2)
     return {false, "Вал на " + n(1, true, s.angle) + "° (импульс " + p + " мкс), а нужно 45 ± 2°.",
             "The shaft is at " + n(1, false, s.angle) + "° (a " + p + " µs pulse), 45 ± 2° is wanted."};
+  if (auto v = heldAt(ctx.code, 45)) return *v;
   return {true, "Вал на " + n(1, true, s.angle) + "° при импульсе " + p + " мкс.",
           "The shaft is at " + n(1, false, s.angle) + "° with a " + p + " µs pulse."};
 }
@@ -254,6 +326,7 @@ PrVerdict checkSvPeriod(PrCtx &ctx, const PrValues &) {
     return {false, "Период " + tRu + " мс, но вал на " + n(1, true, s.angle) + "° — импульс " + pulseTxt(s) + " мкс.",
             "A " + tEn + " ms period, but the shaft is at " + n(1, false, s.angle) + "° — a " + pulseTxt(s) +
                 " µs pulse."};
+  if (auto v = heldAt(ctx.code, 90)) return *v;
   return {true, "Период " + tRu + " мс, вал держит " + n(1, true, s.angle) + "°.",
           "A " + tEn + " ms period, the shaft holds " + n(1, false, s.angle) + "°."};
 }
@@ -336,6 +409,22 @@ PrVerdict checkSrTemp(PrCtx &ctx, const PrValues &v) {
   return srMiss(x, ref);
 }
 
+// Line n (from 1) of a program, blanks trimmed; empty when there is none.
+std::string sourceLine(const std::string &code, int64_t n) {
+  size_t p = 0;
+  for (int64_t i = 1; i < n; ++i) {
+    p = code.find('\n', p);
+    if (p == std::string::npos) return {};
+    ++p;
+  }
+  if (n < 1 || p > code.size()) return {};
+  size_t e = code.find('\n', p);
+  if (e == std::string::npos) e = code.size();
+  std::string line = code.substr(p, e - p);
+  const size_t a = line.find_first_not_of(" \t\r"), z = line.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : line.substr(a, z - a + 1);
+}
+
 PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   const auto r1 = l5Run(Stand::sonar, ctx.code, 1500, srHang);
   if (r1->run.failed()) return r1->run.verdict();
@@ -360,8 +449,33 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
               "Without an echo, " + enCount(k, "line", "lines") +
                   " after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints nothing after "
                   "a timeout: print a line for a reading without an echo too."};
-    return {false, "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа висит.",
-            "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program hangs."};
+    // Not alive: stuck in a wait for ECHO (it hangs), or it stopped measuring on its own.
+    const sandbox::Machine *m = r1->run.machine();
+    const std::string src = m ? sourceLine(ctx.code, m->line) : std::string();
+    std::string low = src;
+    for (char &c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool halted = m && m->state == sandbox::VmState::halted;
+    const bool spins = m && m->state == sandbox::VmState::ready;
+    const bool waitsEcho = spins && (low.find("idr") != std::string::npos || low.find("echo") != std::string::npos);
+    if (!m || waitsEcho || (k == 0 && spins && src.empty()))
+      return {false, "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа висит.",
+              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program hangs."};
+    const int64_t lastTrig = sonar ? sonar->trigRiseT / sandbox::kTicksPerMs : 0;
+    const std::string tt = num(lastTrig), ln = num(m->line), shown = capped(src);
+    if (halted)
+      return {false,
+              "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа не висит — она закончилась после TRIG на " +
+                  tt + "-й мс (main вернулся), и замеров больше нет: после таймаута измерения должны идти дальше.",
+              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program does not hang — "
+              "it ended after the TRIG at " + tt + " ms (main returned), and there are no more readings: after a "
+              "timeout the measuring has to go on."};
+    return {false,
+            "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа не висит в ожидании ECHO, но после TRIG на " +
+                tt + "-й мс больше не меряет — она стоит в строке " + ln + " («" + shown +
+                "»): после таймаута измерения должны идти дальше.",
+            "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program does not hang in "
+            "a wait for ECHO, but after the TRIG at " + tt + " ms it measures no more — it stays at line " + ln + " (“" +
+                shown + "”): after a timeout the measuring has to go on."};
   }
   const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
@@ -381,6 +495,19 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
                 ". Ожидание подъёма ECHO тоже нужно ограничить таймаутом.",
             "With the module unplugged ECHO never rises: " + num(k3) +
                 " lines after “start” in 1.5 s. The wait for ECHO to rise needs a timeout too."};
+  // Timeouts first, then the target comes within reach: the readings must come back.
+  const auto r4 = srRecoverRun(ctx.code);
+  if (r4->failed()) return r4->verdict();
+  const sandbox::TerminalDevice *t4 = sandbox::terminalOf(r4->board());
+  if (!t4 || t4->text().find("50 cm") == std::string::npos) {
+    const std::string at = num(kSrNearAtMs);
+    return {false,
+            "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на " + at +
+                "-й мс), «50 cm» так и не появляется: после таймаута следующий замер должен начинаться заново.",
+            "The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm after "
+            "timeouts (at " + at + " ms), “50 cm” never shows up: after a timeout the next reading has to start "
+            "afresh."};
+  }
   return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за 1,5 с, цель на 50 см — «50 cm».",
           "Without an echo — " + enCount(k, "line", "lines") + " in 1.5 s, a 50 cm target reads “50 cm”."};
 }

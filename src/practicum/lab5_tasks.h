@@ -125,6 +125,33 @@ struct SvRange {
 // 3.2 s of the program on the servo stand, the shaft sampled after every 20 ms step.
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
 
+// The shaft after every 20 ms step of a run longer than the 45° task's: a position the
+// statement says to hold must stay once it is reached.
+inline constexpr int kSvHoldMs = 2000;
+struct SvSample {
+  int64_t ms = 0;
+  double angle = 0, pulseUs = 0;
+  bool steady = false;  // a signal with a good period, the shaft off the stop
+};
+struct SvHold {
+  std::vector<SvSample> samples;
+  PrRun run;
+};
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
+
+// The largest strip current seen after any 2 ms step of a run, and when.
+struct StripPeak {
+  double maxA = 0;
+  int64_t maxMs = 0;
+  PrRun run;
+};
+std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);
+
+// No echo at first (srHang), then the target moves to 50 cm: the readings must come back
+// after timeouts.
+inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;
+std::shared_ptr<const PrRun> srRecoverRun(const std::string &code);
+
 // Lines the board's terminal received, neither empty nor "start".
 int prSrLines(const sandbox::Board &board);
 // No echo: the target at 450 cm and a clone module.

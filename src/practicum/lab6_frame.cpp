@@ -312,7 +312,7 @@ const char *const kKpLabels = sandbox::KeypadBench::kLabels;
 
 namespace {
 
-constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpOdMs = 1500, kKpLockMs = 4900;
+constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpOdMs = 1500, kKpLockMs = 4900, kKpChordMs = 1600;
 
 std::vector<sandbox::Lab6Key> kp2Script() {
   const int keys[] = {1, 6, 3, 14, 8, 2, 7, 11};
@@ -386,6 +386,20 @@ KpTyped prKpRun2(const std::string &code) {
   return r;
 }
 
+std::vector<sandbox::Lab6Key> kpChordScript() {
+  // Two keys of one column in neighbouring rows, held together, twice: a real key where a
+  // late row would show its ghost.
+  return {{400, 0, 200}, {400, 4, 200}, {1000, 9, 200}, {1000, 13, 200}};
+}
+
+KpTyped prKpChordRun(const std::string &code, const std::string &exampleId) {
+  KpTyped r;
+  r.rec = l6Run(Stand::keypad, code, kKpChordMs, cfgOf(exampleId, [](sandbox::Lab6Cfg &c) { c.keyScript = kpChordScript(); }));
+  r.printed = prKpTyped(term(r.rec->run));
+  r.wanted = labelsOf(kpChordScript());
+  return r;
+}
+
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn) {
   if (r.rec->run.failed()) return r.rec->run.verdict();
   const std::string W = r.wanted;
@@ -421,14 +435,19 @@ const char *const kKpLockTyped = "123#5807#5807#5809#";
 // Entries the statement does not quote, in another order: a short entry right after OPEN (the
 // digits of the code are still in the buffer) and a wrong first digit.
 const char *const kKpLockTyped2 = "5807#580#4807#5807#";
+// Entries longer than the code, each wrong: the code with a digit after it (a length compared
+// with >=), a digit in front (an entry kept as a number), the code after four other digits (a
+// window of the last four); then the code after a digit cleared by "*", which must open.
+// Typed a little faster than the others (kKpLock3SpacingMs) to keep the run short.
+const char *const kKpLockTyped3 = "58071#05807#12345807#9*5807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed) {
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs) {
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)
-    v.push_back({int64_t(400 + 300 * i), int(labels.find(typed[i])), 120});
+    v.push_back({int64_t(400 + spacingMs * int64_t(i)), int(labels.find(typed[i])), 120});
   return v;
 }
 
@@ -442,6 +461,8 @@ std::vector<std::string> prKpLockWant(const std::string &typed) {
   for (char ch : typed) {
     if (ch == '#') {
       out.push_back(entry == kLockCode ? "OPEN" : "ERR");
+      entry.clear();
+    } else if (ch == '*') {
       entry.clear();
     } else {
       entry += ch;

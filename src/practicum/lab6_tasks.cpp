@@ -1,6 +1,8 @@
 // The keypad, buzzer, DHT22 and MPU6050 tasks: their texts, setups and checks.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <regex>
 
 #include "base/numtext.h"
@@ -46,28 +48,140 @@ PrVerdict checkDebounce(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
-  return kpTypedVerdict(prKpRun(ctx.code, "kp_nodelay"), "кнопка прошлой строки ещё видна в следующей",
-                        "the key of the previous row still shows up in the next");
+  const PrVerdict first = kpTypedVerdict(prKpRun(ctx.code, "kp_nodelay"), "кнопка прошлой строки ещё видна в следующей",
+                                         "the key of the previous row still shows up in the next");
+  if (!first.ok) return first;
+  // Keys held together in one column: a filter that drops the key below a pressed one, or
+  // that keeps one key per scan, hides a real press where a settled row shows it.
+  const KpTyped held = prKpChordRun(ctx.code, "kp_nodelay");
+  if (held.rec->run.failed()) return held.rec->run.verdict();
+  // Keys pressed at the same moment may come out in either order.
+  std::string p = held.printed, w = held.wanted;
+  std::sort(p.begin(), p.end());
+  std::sort(w.begin(), w.end());
+  if (p == w) return first;
+  const PrVerdict chord = kpTypedVerdict(held, "кнопка прошлой строки ещё видна в следующей",
+                                         "the key of the previous row still shows up in the next");
+  return {false, "Кнопки нажаты парами в одном столбце — 1 с 4, потом 8 с 0. " + chord.ru +
+                     " Настоящее нажатие в соседней строке пропадать не должно: строке нужно время подняться, а не "
+                     "фильтр.",
+          "Keys held in pairs in one column — 1 with 4, then 8 with 0. " + chord.en +
+              " A real press in the next row must not vanish: the row needs time to rise, not a filter."};
 }
 
-PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
-  const auto rec = l6Run(Stand::keypad, ctx.code, 1500, cfgOf("kp_pushpull"));
+// One run of the open-drain task with two keys of one column held: nothing when there is no
+// short and the terminal lists them, else the verdict.
+std::optional<PrVerdict> openDrainOn(const std::string &code, const std::vector<sandbox::Lab6Key> &held,
+                                     const std::string &what, const std::string &whatEn) {
+  const auto rec = l6Run(Stand::keypad, code, 1500, cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
   if (rec->run.failed()) return rec->run.verdict();
   auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
   if (!kp) throw std::logic_error("no keypad on the board");
   const int64_t S = kp->shorts;
   std::string E = "keys:";
-  for (char ch : prKpScripted("kp_pushpull")) E += std::string(" ") + ch;
+  for (const sandbox::Lab6Key &k : held) E += std::string(" ") + kKpLabels[k.key];
   const std::string L = prKpLastKeys(term(rec->run));
-  if (S == 0 && L == E) return {true, "Замыканий нет, терминал: «" + L + "».", "No shorts, the terminal: “" + L + "”."};
+  if (S == 0 && L == E) return std::nullopt;
   if (S >= 1)
-    return {false,
-            "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
-                ": неактивные строки всё ещё тянут вверх.",
-            "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
+    return PrVerdict{false,
+                     what + "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
+                         ": неактивные строки всё ещё тянут вверх.",
+                     whatEn + "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
   const std::string shown = L.empty() ? "—" : practicum::capped(L);
-  return {false, "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
-          "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+  return PrVerdict{false, what + "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
+                   whatEn + "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+}
+
+PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
+  sandbox::Lab4Cfg quoted;
+  cfgOf("kp_pushpull")(quoted);
+  if (auto v = openDrainOn(ctx.code, quoted.lab6.keyScript, "", "")) return *v;
+  // The lower two rows, which the quoted keys never drive against each other.
+  const std::vector<sandbox::Lab6Key> low = {{400, 9, 0}, {900, 13, 0}};
+  if (auto v = openDrainOn(ctx.code, low, "Зажаты «8» и «0» — строки 2 и 3 одного столбца. ",
+                           "“8” and “0” held — rows 2 and 3 of one column. "))
+    return *v;
+  std::string E = "keys:";
+  for (char ch : prKpScripted("kp_pushpull")) E += std::string(" ") + ch;
+  return {true, "Замыканий нет, терминал: «" + E + "».", "No shorts, the terminal: “" + E + "”."};
+}
+
+std::vector<std::string> lockEntries(const std::string &typed) {
+  std::vector<std::string> entries;
+  for (size_t p = 0, e; (e = typed.find('#', p)) != std::string::npos; p = e + 1) entries.push_back(typed.substr(p, e - p + 1));
+  return entries;
+}
+
+// The lock on a script of entries the statement does not quote: nothing when it answers
+// them all right, else a verdict that names the first entry it got wrong.
+std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int spacingMs, int ms,
+                                const std::vector<std::string> &quoted) {
+  const auto rec = l6Run(Stand::keypad, code, ms, [typed, spacingMs](sandbox::Lab4Cfg &c) {
+    c.defaults();
+    c.lab6.keyScript = prKpLockScript(typed, spacingMs);
+  });
+  if (rec->run.failed()) return rec->run.verdict();
+  const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant(typed);
+  if (joined(A, " ") == joined(X, " ")) return std::nullopt;
+  const std::vector<std::string> entries = lockEntries(typed);
+  auto opened = [&](const std::string &e) {
+    for (size_t i = 0; i < entries.size() && i < A.size(); ++i)
+      if (entries[i] == e) return A[i] == "OPEN";
+    return false;
+  };
+  const std::string code4 = "5807";
+  std::string whyRu = "Ответы не следуют за набранными кнопками.", whyEn = "The answers do not follow the keys typed.";
+  if (joined(A, " ") == joined(quoted, " ")) {
+    whyRu = "Ответы повторяют первый набор, какие бы кнопки ни нажимались: замок должен проверять набранное.";
+    whyEn = "The answers repeat the first set whatever keys are pressed: the lock must check what is typed.";
+  } else {
+    for (size_t i = 0; i < A.size() && i < X.size() && i < entries.size(); ++i) {
+      if (A[i] == X[i]) continue;
+      const std::string &e = entries[i];
+      const std::string digits = e.substr(0, e.size() - 1);
+      const bool front = digits.size() > code4.size() && digits.compare(digits.size() - 4, 4, code4) == 0;
+      if (A[i] == "ERR" && e.find('*') != std::string::npos) {
+        whyRu = "Набор «" + e + "» не открыл замок: «*» стирает набранное, и после него 5807 — верный код.";
+        whyEn = "The entry “" + e + "” did not open the lock: “*” clears what was typed, and 5807 after it is the right "
+                "code.";
+      } else if (A[i] == "ERR") {
+        whyRu = "Верный код «" + e + "» не открыл замок.";
+        whyEn = "The right code “" + e + "” did not open the lock.";
+      } else if (digits.size() < code4.size()) {
+        whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
+        whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
+                "compare the length too.";
+      } else if (digits.size() > code4.size() && digits.rfind(code4, 0) == 0) {
+        whyRu = "Набор «" + e + "» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — "
+                "длина должна быть ровно 4.";
+        whyEn = "The entry “" + e + "” opened the lock: digits follow the code, yet the lock looks only at the first "
+                "four — the length must be exactly 4.";
+      } else if (front && opened("12345807#") && opened("05807#")) {
+        whyRu = "Набор «" + e + "» открыл замок: замок смотрит только на последние четыре цифры, а код — это весь "
+                "набор от «*» или прошлого «#».";
+        whyEn = "The entry “" + e + "” opened the lock: the lock looks only at the last four digits, while the code is "
+                "the whole entry since “*” or the previous “#”.";
+      } else if (front && digits[0] == '0') {
+        whyRu = "Набор «" + e + "» открыл замок: набор хранится числом, а 05807 как число — 5807; считайте и цифры.";
+        whyEn = "The entry “" + e + "” opened the lock: the entry is kept as a number, and 05807 as a number is 5807; "
+                "count the digits too.";
+      } else if (front) {
+        whyRu = "Набор «" + e + "» открыл замок: перед кодом лишние цифры — сравнивать надо весь набор.";
+        whyEn = "The entry “" + e + "” opened the lock: there are digits in front of the code — the whole entry must "
+                "be compared.";
+      } else {
+        whyRu = "Набор «" + e + "» открыл замок: сравнивайте все четыре цифры.";
+        whyEn = "The entry “" + e + "” opened the lock: compare all four digits.";
+      }
+      break;
+    }
+  }
+  const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
+  return PrVerdict{false,
+                   "На наборы " + joined(entries, " ") + " замок отвечает " + a + ", а нужно " + joined(X, ", ") + ". " +
+                       whyRu,
+                   "To the entries " + joined(entries, " ") + " the lock answers " + a + ", but it must be " +
+                       joined(X, ", ") + ". " + whyEn};
 }
 
 PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
@@ -82,46 +196,13 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
     return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
             "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
   }
-  // The same lock on entries the statement does not quote.
-  const auto rec2 = l6Run(Stand::keypad, ctx.code, 6400, [](sandbox::Lab4Cfg &c) {
-    c.defaults();
-    c.lab6.keyScript = prKpLockScript(kKpLockTyped2);
-  });
-  if (rec2->run.failed()) return rec2->run.verdict();
-  const std::vector<std::string> A2 = prKpLockSaid(term(rec2->run)), X2 = prKpLockWant(kKpLockTyped2);
-  if (joined(A2, " ") == joined(X2, " "))
-    return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
-            "The lock answers: " + joined(A, ", ") + " — as required."};
-  std::vector<std::string> entries;
-  for (size_t p = 0, e; (e = std::string(kKpLockTyped2).find('#', p)) != std::string::npos; p = e + 1)
-    entries.push_back(std::string(kKpLockTyped2).substr(p, e - p + 1));
-  std::string whyRu = "Ответы не следуют за набранными кнопками.", whyEn = "The answers do not follow the keys typed.";
-  if (joined(A2, " ") == joined(X, " ")) {
-    whyRu = "Ответы повторяют первый набор, какие бы кнопки ни нажимались: замок должен проверять набранное.";
-    whyEn = "The answers repeat the first set whatever keys are pressed: the lock must check what is typed.";
-  } else {
-    for (size_t i = 0; i < A2.size() && i < X2.size() && i < entries.size(); ++i) {
-      if (A2[i] == X2[i]) continue;
-      const std::string &e = entries[i];
-      if (A2[i] == "ERR") {
-        whyRu = "Верный код «" + e + "» не открыл замок.";
-        whyEn = "The right code “" + e + "” did not open the lock.";
-      } else if (e.size() != 5) {
-        whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
-        whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
-                "compare the length too.";
-      } else {
-        whyRu = "Набор «" + e + "» открыл замок: сравнивайте все четыре цифры.";
-        whyEn = "The entry “" + e + "” opened the lock: compare all four digits.";
-      }
-      break;
-    }
-  }
-  const std::string a2 = A2.empty() ? "—" : practicum::capped(joined(A2, ", "));
-  return {false,
-          "На наборы " + joined(entries, " ") + " замок отвечает " + a2 + ", а нужно " + joined(X2, ", ") + ". " + whyRu,
-          "To the entries " + joined(entries, " ") + " the lock answers " + a2 + ", but it must be " + joined(X2, ", ") +
-              ". " + whyEn};
+  // The same lock on entries the statement does not quote: a short entry right after OPEN and
+  // a wrong first digit, then entries longer than the code with the code first, last and
+  // last after several digits.
+  if (auto v = lockOn(ctx.code, kKpLockTyped2, 300, 6400, X)) return *v;
+  if (auto v = lockOn(ctx.code, kKpLockTyped3, kKpLock3SpacingMs, kKpLock3Ms, X)) return *v;
+  return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
+          "The lock answers: " + joined(A, ", ") + " — as required."};
 }
 
 // ---- Buzzer checks ----
@@ -216,13 +297,9 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
 
 constexpr double kSignTemps[2] = {-5.3, 5.3};
 
-PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
-  // The panel's values at the moment of the check; defaults without a live board.
-  sandbox::Lab6Cfg panel;
-  if (ctx.board)
-    if (const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(ctx.board->lab4Cfg.get())) panel = c->lab6;
-  const double t = panel.temp, h = panel.humidity;
-  const auto rec = prDhtRun(ctx.code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
+// One run of the threshold task at a reading; the passing verdict names it "as in the panel".
+PrVerdict threshAt(const std::string &code, double t, double h) {
+  const auto rec = prDhtRun(code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
                               c.temp = t;
                               c.humidity = h;
                             }));
@@ -251,11 +328,33 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
           "The terminal: “" + L + "”, while the sensor sent “" + E + "”."};
 }
 
+// A reading the statement does not quote, for when the panel is set to one a wrong threshold
+// happens to print (all zeros read as 0.0 % and 0.0 °C with a matching sum); the other one
+// when the panel holds the first.
+constexpr double kThreshOther[2][2] = {{-18.9, 87.6}, {31.7, 42.5}};
+
+PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
+  // The panel's values at the moment of the check; defaults without a live board.
+  sandbox::Lab6Cfg panel;
+  if (ctx.board)
+    if (const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(ctx.board->lab4Cfg.get())) panel = c->lab6;
+  const PrVerdict first = threshAt(ctx.code, panel.temp, panel.humidity);
+  if (!first.ok) return first;
+  const bool same = std::fabs(panel.temp - kThreshOther[0][0]) < 0.05 && std::fabs(panel.humidity - kThreshOther[0][1]) < 0.05;
+  const double *o = kThreshOther[same ? 1 : 0];
+  const PrVerdict other = threshAt(ctx.code, o[0], o[1]);
+  if (other.ok) return first;
+  return {false, "На панели всё сошлось, но при другом показании датчика — не так. " + other.ru,
+          "The panel's reading came out right, but another reading of the sensor does not. " + other.en};
+}
+
 PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
   static const std::regex shown("T=(\\S+)C");
   // Below -25.6 °C the magnitude reaches into the high byte: a decoding that keeps only the
-  // low byte shows -30.0 as -4.4.
-  const double temps[3] = {kSignTemps[0], kSignTemps[1], -30.0};
+  // low byte shows -30.0 as -4.4. Then the ends of the sensor's range, -40 … +80 °C: +80.0 is
+  // 800 tenths, ten bits, so a magnitude cut to nine bits shows it as 28.8. Last, a frost
+  // above -1 °C, whose whole degrees are 0: a minus printed only with them is lost there.
+  const double temps[] = {kSignTemps[0], kSignTemps[1], -30.0, -40.0, 80.0, -0.5};
   for (double t : temps) {
     const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
     if (rec->run.failed()) return rec->run.verdict();
@@ -265,12 +364,14 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     std::string G = "—";
     for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
       G = practicum::capped((*it)[1].str());
-    const bool high = t == temps[2];
+    const bool high = std::fabs(t) >= 25.6, frost = t < 0 && t > -1;
     return {false,
             "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + "." +
-                (high ? " Модуль — все 15 бит: (d[2] & 0x7F) << 8 | d[3], старший байт тоже в счёт." : ""),
+                (high ? " Модуль — все 15 бит: (d[2] & 0x7F) << 8 | d[3], старший байт тоже в счёт." : "") +
+                (frost ? " Целая часть " + num(t, 1, true) + " — ноль, а у нуля нет знака: минус печатают отдельно." : ""),
             "At " + num(t, 1, false) + " °C the terminal shows T=" + G + "C — " + E + " is required." +
-                (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "")};
+                (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "") +
+                (frost ? " The whole part of " + num(t, 1, false) + " is 0, and zero has no sign: print the minus on its own." : "")};
   }
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }

@@ -92,11 +92,16 @@ struct KpTyped {
 KpTyped prKpRun(const std::string &code, const std::string &exampleId);
 KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
+// "1" with "4", then "8" with "0", each pair held together, on an example's settings.
+KpTyped prKpChordRun(const std::string &code, const std::string &exampleId);
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
 std::string prKpLastKeys(const std::string &termText);
-extern const char *const kKpLockTyped, *const kKpLockTyped2;
+extern const char *const kKpLockTyped, *const kKpLockTyped2, *const kKpLockTyped3;
+// The third script's 28 presses, 220 ms apart, end at 6340 ms.
+inline constexpr int kKpLock3SpacingMs = 220, kKpLock3Ms = 6800;
 std::vector<sandbox::Lab6Key> prKpLockScript();
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed);
+// One press of every character of `typed`, 120 ms each, from 400 ms on, spacingMs apart.
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300);
 void lockCfg(sandbox::Lab6Cfg &c);
 std::vector<std::string> prKpLockWant();
 std::vector<std::string> prKpLockWant(const std::string &typed);

@@ -1,6 +1,7 @@
 #include "practicum/lab7_tasks.h"
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -38,16 +39,23 @@ std::string n(bool ru, double x) { return practicum::n(1, ru, x); }
 }  // namespace practicum_lab7
 
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId) {
+  return l7Run(stand, code, ms, exampleId, "", {});
+}
+
+PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId, const std::string &tweakKey,
+            const std::function<void(sandbox::Lab7Cfg &)> &tweak) {
   const std::string key =
-      runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId}, code);
+      tweakKey.empty() ? runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId}, code)
+                       : runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId, tweakKey}, code);
   return *practicum_lab7::memo().get(key, [&] {
     RunOpts o;
     o.stepMs = 20;
-    o.init = [&exampleId](sandbox::Board &b) {
+    o.init = [&exampleId, &tweak](sandbox::Board &b) {
       if (auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
         cfg->defaults();
         const sandbox::Lab4SetupMap &setups = sandbox::lab4Setups();
         if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(*cfg);
+        if (tweak) tweak(cfg->lab7);
       }
       if (b.ext) b.ext->reset();
     };
@@ -206,6 +214,24 @@ PrVerdict checkHxSign(const std::string &code) {
   if (std::fabs(*g - 500) > 1)
     return {false, "На платформе 500 г, а терминал показывает " + ru + " г.",
             "There are 500 g on the platform, but the terminal shows " + en + " g."};
+  // A heavier load, whose raw number is positive with bit 19 set: a sign test on a lower bit
+  // than 23 (0x80000 for 0x800000) reads it as negative.
+  const double heavy = kHxHeavyG;
+  const PrRun run2 = l7Run(Stand::hx711, code, 3000, "hx_sign", "g" + base::shortest(heavy),
+                           [heavy](sandbox::Lab7Cfg &c) { c.gramsStep = heavy; });
+  if (run2.failed()) return run2.verdict();
+  const std::optional<double> g2 = prHxLastGrams(practicum_lab7::term(run2));
+  if (!g2 || std::fabs(*g2 - heavy) > 1) {
+    const std::string H = base::itos(std::llround(heavy)), raw = base::itos(std::llround(429.5 * heavy - 128849));
+    const std::string s2 = g2 ? practicum_lab7::n(true, *g2) : "—", s2en = g2 ? practicum_lab7::n(false, *g2) : "—";
+    const bool negative = g2 && *g2 < 0;
+    return {false,
+            "С 500 г весы верны, но " + H + " г, положенные на 2-й секунде, терминал показывает как " + s2 + " г." +
+                (negative ? " Сырое число тут +" + raw + " — положительное: знак — только бит 23 (0x800000)." : ""),
+            "With 500 g the scales are right, but the " + H + " g put on at the 2nd second show as " + s2en + " g." +
+                (negative ? " The raw number here is +" + raw + ", a positive one: the sign is bit 23 (0x800000) alone."
+                          : "")};
+  }
   return {true, "После 2 с весы показывают " + ru + " г при 500 г на платформе.",
           "After 2 s the scales show " + en + " g with 500 g on the platform."};
 }

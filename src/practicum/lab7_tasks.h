@@ -3,10 +3,12 @@
 // setup, the readings of the device models and the terminal, and the shared verdicts.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board/lab7_cfg.h"
 #include "practicum/memo.h"
 #include "practicum/run.h"
 
@@ -24,6 +26,12 @@ std::string n(bool ru, double x);
 // The program run headless for ms of board time after the lab settings are put back to
 // their defaults and the example's bench setup is applied on the run's own board.
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId);
+// The same with the lab-7 settings changed after the setup; tweakKey names the change in the
+// memo key.
+PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId, const std::string &tweakKey,
+            const std::function<void(sandbox::Lab7Cfg &)> &tweak);
+// The sign task's second load, g.
+inline constexpr double kHxHeavyG = 2000;
 
 PrVerdict tmVerdict(const PrRun &run);
 PrVerdict mxVerdict(const PrRun &run);

@@ -189,6 +189,16 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   const std::string tinted =
       edit(start("pr_ws_current"), "led_dim(255, 255, 255)", "led_dim(255, 200, 255)");
   EXPECT_EQ(check("pr_ws_current", tinted), "fail: White is no longer white: #0 is 255/200/255.");
+  // Right at the end, after a first frame at full white: the limit holds for the whole run.
+  const std::string flash = edit(fixture("pr_ws_current"), "    while (1) {\n        for",
+                                 "    for (int i = 0; i < N; i++) led(255, 255, 255);\n    show();\n    delay_ms(60);\n"
+                                 "    while (1) {\n        for");
+  EXPECT_EQ(check("pr_ws_current", flash),
+            "fail: 0.299 A at the end, but at 2 ms the strip drew 0.480 A — more than 0.3 A: the supply would have "
+            "tripped before.");
+  EXPECT_EQ(verdict("pr_ws_current", flash).ru,
+            "В конце ток 0,299 А, но на 2-й мс лента брала 0,480 А — больше 0,3 А: блок питания ушёл бы в защиту "
+            "раньше.");
 }
 
 TEST(Lab5Strip, NoFrameFailsEveryStripCheck) {
@@ -214,6 +224,25 @@ TEST(Lab5Lcd, Verdicts) {
   EXPECT_EQ(check("pr_lcd_cgram", fixture("pr_lcd_cgram")),
             "ok: Character 0 is a degree sign, the screen reads “T = 23°C”.");
   EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, fixture("pr_lcd_cgram"), 200)->run).line(0), std::string("T = 23·C") + std::string(8, ' '));
+  // Codes 8–15 show CGRAM characters 0–7: the degree as "\x08" inside the string is right; a
+  // code that shows another character fails with what the display shows.
+  const std::string cgBytes = "    lcd_puts(\"T = 23\");\n    lcd_byte(1, 0);";
+  struct CgCase {
+    std::string to;
+    const char *want;
+  } cgCases[] = {
+      {"    lcd_puts(\"T = 23\\x08\");", "ok: Character 0 is a degree sign, the screen reads “T = 23°C”."},
+      {"    lcd_puts(\"T = 23\");\n    lcd_byte(1, 8);", "ok: Character 0 is a degree sign, the screen reads “T = 23°C”."},
+      {"    lcd_puts(\"T = 23\");\n    lcd_byte(1, 1);",
+       "fail: The degree is in CGRAM, but the screen shows “T = 23 C” — no code 0 at position 6."},
+      {"    lcd_puts(\"T = 23\");\n    lcd_byte(1, 0xDF);",
+       "fail: The degree is in CGRAM, but the screen shows “T = 23·C” — no code 0 at position 6."},
+      {"    lcd_puts(\"T = 23 \");\n    lcd_byte(1, 0);",
+       "fail: The degree is in CGRAM, but the screen shows “T = 23 °C” — no code 0 at position 6."},
+  };
+  for (const CgCase &c : cgCases) EXPECT_EQ(check("pr_lcd_cgram", edit(fixture("pr_lcd_cgram"), cgBytes, c.to)), c.want) << c.to;
+  EXPECT_EQ(verdict("pr_lcd_cgram", edit(fixture("pr_lcd_cgram"), cgBytes, cgCases[4].to)).ru,
+            "Градус в CGRAM есть, но на экране «T = 23 °C» — знака 0 нет в позиции 6.");
 
   const std::string pos = fixture("pr_lcd_pos");
   EXPECT_EQ(verdict("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC0);")).ru,
@@ -265,6 +294,29 @@ TEST(Lab5Servo, Verdicts) {
   EXPECT_EQ(check("pr_sv_45", silent), "fail: There is no PWM signal on PA8.");
   EXPECT_EQ(check("pr_sv_period", silent), "fail: There is no PWM signal on PA8.");
   EXPECT_EQ(verdict("pr_sv_range", silent).ru, "Упора нет, но ход 180,0…0,0° — до краёв не доходит.");
+  // 45° reached and then left after the quoted 0.8 s: the angle is judged over a longer run.
+  const std::string loop = "    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n    }";
+  const std::string back =
+      edit(fixture("pr_sv_45"), loop,
+           "    TIM1->CCR1 = pulse;\n    delay_ms(1000);\n    TIM1->CCR1 = 1500;\n    while (1) delay_ms(20);");
+  EXPECT_EQ(check("pr_sv_45", back),
+            "fail: The shaft reached 45° at 80 ms, but at 1040 ms it is at 57.6° (a 1500 µs pulse): the angle has to be "
+            "held, not passed through.");
+  EXPECT_EQ(verdict("pr_sv_45", back).ru,
+            "Вал дошёл до 45° на 80-й мс, но на 1040-й мс он уже на 57,6° (импульс 1500 мкс): угол нужно держать, а не "
+            "проходить.");
+  const std::string off =
+      edit(fixture("pr_sv_45"), loop, "    TIM1->CCR1 = pulse;\n    delay_ms(1000);\n    TIM1->CCR1 = 0;\n    while (1) delay_ms(20);");
+  EXPECT_EQ(check("pr_sv_45", off),
+            "fail: The shaft reached 45° at 80 ms, but at 1040 ms the servo has no steady signal any more: the angle has "
+            "to be held, not passed through.");
+  // Set once and left to the timer: right.
+  EXPECT_TRUE(verdict("pr_sv_45", edit(fixture("pr_sv_45"), loop, "    TIM1->CCR1 = pulse;\n    while (1) delay_ms(500);")).ok);
+  // 90° held by the fixed period, then the timer stopped after a second.
+  const std::string stopped = edit(fixture("pr_sv_period"), "    while (1) {\n        delay_ms(100);\n    }",
+                                   "    delay_ms(1000);\n    TIM1->CR1 = 0;\n    while (1) delay_ms(100);");
+  EXPECT_EQ(verdict("pr_sv_period", stopped).ok, false);
+  EXPECT_EQ(verdict("pr_sv_period", stopped).en.rfind("The shaft reached 90° at ", 0), 0u) << verdict("pr_sv_period", stopped).en;
 }
 
 struct Live {
@@ -348,6 +400,33 @@ TEST(Lab5Sonar, TimeoutLines) {
   EXPECT_EQ(verdict("pr_sr_timeout", fallOnly).ru,
             "Модуль отключён, ECHO так и не поднимается: за 1,5 с строк после «start» — 0. Ожидание подъёма ECHO "
             "тоже нужно ограничить таймаутом.");
+  // Measuring stops after the first timeout: the program does not hang, and the verdict says
+  // what it did instead.
+  const std::string afterTimeout = "            uart_puts(\"timeout\\r\\n\");\n        }";
+  const std::string spins = edit(fixture("pr_sr_timeout"), afterTimeout,
+                                 "            uart_puts(\"timeout\\r\\n\");\n            while (1) { }\n        }");
+  EXPECT_EQ(check("pr_sr_timeout", spins),
+            "fail: Without an echo, 1 line after “start” in 1.5 s. The program does not hang in a wait for ECHO, but "
+            "after the TRIG at 5 ms it measures no more — it stays at line 72 (“while (1) { }”): after a timeout the "
+            "measuring has to go on.");
+  EXPECT_EQ(verdict("pr_sr_timeout", spins).ru,
+            "Без эха за 1,5 с — строк после «start»: 1. Программа не висит в ожидании ECHO, но после TRIG на 5-й мс "
+            "больше не меряет — она стоит в строке 72 («while (1) { }»): после таймаута измерения должны идти дальше.");
+  const std::string ends = edit(fixture("pr_sr_timeout"), afterTimeout,
+                                "            uart_puts(\"timeout\\r\\n\");\n            break;\n        }");
+  EXPECT_EQ(check("pr_sr_timeout", ends),
+            "fail: Without an echo, 1 line after “start” in 1.5 s. The program does not hang — it ended after the TRIG "
+            "at 5 ms (main returned), and there are no more readings: after a timeout the measuring has to go on.");
+  // The timeout flag is never set back: every reading after the first timeout times out too.
+  const std::string sticky = edit(edit(fixture("pr_sr_timeout"), "        int ok = 1;\n", ""), "int main(void) {",
+                                  "int ok = 1;\n\nint main(void) {");
+  EXPECT_EQ(verdict("pr_sr_timeout", sticky).ru,
+            "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на 600-й "
+            "мс), «50 cm» так и не появляется: после таймаута следующий замер должен начинаться заново.");
+  EXPECT_EQ(check("pr_sr_timeout", sticky),
+            "fail: The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm "
+            "after timeouts (at 600 ms), “50 cm” never shows up: after a timeout the next reading has to start afresh.");
+  EXPECT_TRUE(verdict("pr_sr_timeout", fixture("pr_sr_timeout")).ok);
 }
 
 }  // namespace

@@ -168,6 +168,9 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   ASSERT_EQ(script.size(), 19u);
   EXPECT_EQ(script.back().ms, 5800);
   EXPECT_EQ(script.back().key, 14);
+  // The long entries: all wrong but the last, cleared by "*", and the run lasts past the last answer.
+  EXPECT_EQ(prKpLockWant(kKpLockTyped3), (std::vector<std::string>{"ERR", "ERR", "ERR", "OPEN"}));
+  EXPECT_LT(prKpLockScript(kKpLockTyped3, kKpLock3SpacingMs).back().ms + 400, kKpLock3Ms);
 }
 
 TEST(Lab6Keypad, Verdicts) {
@@ -190,8 +193,34 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_pause", startOf("pr_kp_pause"),
        "fail: Pressed “159D*0” but printed “14589#D*0” (9 characters): the key of the previous row still shows up in "
        "the next."},
+      // Keys held together in one column: a filter in place of the settling pause hides the
+      // real press below, and so does printing one key per scan.
+      {"pr_kp_pause",
+       edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
+                                       {"    return mask;", "    return mask & ~((mask & 0x0FFF) << 4);"}}),
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0. Pressed “1480” but printed “18” (2 "
+       "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
+       "vanish: the row needs time to rise, not a filter."},
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"int fresh = now & ~stable;", "int fresh = now & ~stable;\n            fresh = fresh & -fresh;"}}),
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0. Pressed “1480” but printed “18” (2 "
+       "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
+       "vanish: the row needs time to rise, not a filter."},
+      {"pr_kp_pause", reference("pr_kp_pause"), "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      // Keys of one scan printed from the last index down: held pairs come out in either order.
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"for (int k = 0; k < 16; k++) {", "for (int k = 15; k >= 0; k--) {"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      // The pause after releasing a row instead of after selecting one: right as well.
+      {"pr_kp_pause",
+       edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
+                                       {"        GPIOB->BSRR = 0x1000u << r;\n", "        GPIOB->BSRR = 0x1000u << r;\n        delay_us(5);\n"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
       {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 58 times: the idle rows still pull up."},
       {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
+      // Only the rows the quoted keys use made open-drain: the lower two still short.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"), {{"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;",
+                                     "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x22660000;"}}),
+       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 58 times: the idle rows still pull up."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
        "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
       {"pr_kp_lock", startOf("pr_kp_lock"),
@@ -222,6 +251,45 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_lock", edit(lock, {{"int i = 0; i < 4; i++) {\n        if (buf[i]", "int i = 1; i < 4; i++) {\n        if (buf[i]"}}),
        "fail: To the entries 5807# 580# 4807# 5807# the lock answers OPEN, ERR, OPEN, OPEN, but it must be OPEN, ERR, "
        "ERR, OPEN. The entry “4807#” opened the lock: compare all four digits."},
+      // Entries longer than the code: a length compared with >=, the entry kept as a number, a
+      // window of the last four digits.
+      {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (len >= 4 && match())"}}),
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
+       "four — the length must be exactly 4."},
+      {"pr_kp_lock",
+       edit(lock, {{"char buf[8];", "char buf[8];\nint value = 0;"},
+                   {"if (len == 4 && match())", "if (value == 5807)"},
+                   {"        len = 0;\n    } else if", "        len = 0;\n        value = 0;\n    } else if"},
+                   {"buf[len++] = k;", "buf[len++] = k;\n        value = value * 10 + (k - '0');"},
+                   {"        len = 0;\n        say(\"\\r\\nclear\\r\\n\");",
+                    "        len = 0;\n        value = 0;\n        say(\"\\r\\nclear\\r\\n\");"}}),
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, OPEN, ERR, OPEN, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “05807#” opened the lock: the entry is kept as a number, and 05807 as a number is "
+       "5807; count the digits too."},
+      {"pr_kp_lock",
+       edit(lock, {{"    } else if (len < 8) {\n        buf[len++] = k;",
+                    "    } else {\n        if (len == 4) { buf[0] = buf[1]; buf[1] = buf[2]; buf[2] = buf[3]; len = 3; }\n"
+                    "        buf[len++] = k;"}}),
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, OPEN, OPEN, OPEN, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “05807#” opened the lock: the lock looks only at the last four digits, while the code "
+       "is the whole entry since “*” or the previous “#”."},
+      // Right another way: a flag per digit and a count of every digit typed, no buffer.
+      {"pr_kp_lock",
+       edit(lock, {{"char buf[8];", "char buf[8];\nint good = 1;\nint count = 0;"},
+                   {"if (len == 4 && match())", "if (good && count == 4)"},
+                   {"        len = 0;\n    } else if", "        len = 0;\n        good = 1;\n        count = 0;\n    } else if"},
+                   {"    } else if (len < 8) {\n        buf[len++] = k;",
+                    "    } else {\n        if (count >= 4 || k != code[count]) good = 0;\n        count++;"},
+                   {"        len = 0;\n        say(\"\\r\\nclear\\r\\n\");",
+                    "        len = 0;\n        good = 1;\n        count = 0;\n        say(\"\\r\\nclear\\r\\n\");"}}),
+       "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
+      // "*" stored as a digit instead of clearing the entry.
+      {"pr_kp_lock", edit(lock, {{"    if (k == '*') {\n        len = 0;\n        say(\"\\r\\nclear\\r\\n\");\n    } else if (k == '#') {",
+                                  "    if (k == '#') {"}}),
+       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, ERR, ERR, ERR, but it must be ERR, "
+       "ERR, ERR, OPEN. The entry “9*5807#” did not open the lock: “*” clears what was typed, and 5807 after it is the "
+       "right code."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
@@ -304,7 +372,7 @@ TEST(Lab6Buzzer, Verdicts) {
 
 // ---- DHT22 ----
 
-PrVerdict threshOnPanel(const std::string &code, const char *temp) {
+PrVerdict threshOnPanel(const std::string &code, const char *temp, const char *humidity = nullptr) {
   sandbox::frame::Options opt;
   opt.stand = Stand::dht22;
   std::string error;
@@ -313,6 +381,9 @@ PrVerdict threshOnPanel(const std::string &code, const char *temp) {
   practicum::openTask(*s, *findTask("pr_dht_thresh"));
   if (temp) {
     EXPECT_FALSE(sandbox::frame::set(*s, "lab.lab6.temp", temp));
+  }
+  if (humidity) {
+    EXPECT_FALSE(sandbox::frame::set(*s, "lab.lab6.humidity", humidity));
   }
   PrCtx ctx = practicum::prCtx(*s);
   ctx.code = code;
@@ -347,6 +418,16 @@ TEST(Lab6Dht, Verdicts) {
        edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];\n            if (d[2] & 0x80) temp = -temp;",
                     "temp = (d[2] & 0x80) ? -(((d[2] << 8) | d[3]) & 0x7FFF) : ((d[2] << 8) | d[3]);"}}),
        "ok: The sign is right: T=-5.3C and T=5.3C."},
+      // Nine bits of magnitude: right down to -51.1 °C, wrong at the top of the range.
+      {"pr_dht_sign", edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];", "temp = ((d[2] & 0x01) << 8) | d[3];"}}),
+       "fail: At 80.0 °C the terminal shows T=28.8C — T=80.0C is required. The magnitude is all 15 bits: (d[2] & "
+       "0x7F) << 8 | d[3], the high byte counts too."},
+      // The minus printed with the whole degrees only: lost where they are 0.
+      {"pr_dht_sign",
+       edit(sign, {{"            say_fix(temp, 1);",
+                    "            say_int(temp / 10);\n            tx('.');\n            say_int(temp < 0 ? -temp % 10 : temp % 10);"}}),
+       "fail: At -0.5 °C the terminal shows T=0.5C — T=-0.5C is required. The whole part of -0.5 is 0, and zero has "
+       "no sign: print the minus on its own."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: The sensor was polled 1 time in 4 s — too rarely."},
@@ -361,6 +442,18 @@ TEST(Lab6Dht, Verdicts) {
   EXPECT_EQ(v.en, "The terminal: “H=55.0% T=-12.3C” — as in the panel.");
   EXPECT_EQ(threshOnPanel(startOf("pr_dht_thresh"), nullptr).ru,
             "Терминал: «checksum error», а датчик передал «H=55.0% T=23.4C».");
+  // A threshold above the one's length reads all zeros with a matching sum: with the panel at
+  // 0 % and 0 °C that looks right, so the check reads another value too.
+  const std::string high = edit(startOf("pr_dht_thresh"), {{"#define THRESHOLD 20", "#define THRESHOLD 80"}});
+  const PrVerdict zero = threshOnPanel(high, "0", "0");
+  EXPECT_FALSE(zero.ok);
+  EXPECT_EQ(zero.en,
+            "The panel's reading came out right, but another reading of the sensor does not. The terminal: "
+            "“H=0.0% T=0.0C”, while the sensor sent “H=87.6% T=-18.9C”.");
+  EXPECT_EQ(zero.ru,
+            "На панели всё сошлось, но при другом показании датчика — не так. Терминал: «H=0.0% T=0.0C», а датчик "
+            "передал «H=87.6% T=-18.9C».");
+  EXPECT_TRUE(threshOnPanel(reference("pr_dht_thresh"), "-18.9", "87.6").ok);
 }
 
 // ---- MPU6050 ----

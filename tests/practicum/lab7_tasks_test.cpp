@@ -82,7 +82,16 @@ TEST(Lab7Tasks, Verdicts) {
       {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match."},
       {"pr_hx_sign", start("pr_hx_sign"),
        "fail: There are 500 g on the platform, but the terminal shows -38562.2 g."},
-      {"pr_hx_sign", printer("m=500.0 g"), "ok: After 2 s the scales show 500.0 g with 500 g on the platform."},
+      // A fixed "500.0 g" reads right only while the load is the quoted one.
+      {"pr_hx_sign", printer("m=500.0 g"),
+       "fail: With 500 g the scales are right, but the 2000 g put on at the 2nd second show as 500.0 g."},
+      // The sign tested on bit 19 (0x80000): right for the quoted load, negative for 2 kg.
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "    if (v & 0x800000)", "    if (v & 0x80000)"),
+       "fail: With 500 g the scales are right, but the 2000 g put on at the 2nd second show as -37062.2 g. The raw "
+       "number here is +730151, a positive one: the sign is bit 23 (0x800000) alone."},
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "    if (v & 0x800000) v |= 0xFF000000;", "    v = (int32_t)(v << 8) >> 8;"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      {"pr_hx_sign", fixture("pr_hx_sign"), "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
       {"pr_hx_sign", printer("m=501.5 g"), "fail: There are 500 g on the platform, but the terminal shows 501.5 g."},
       {"pr_hx_sign", printer("m=500 g"), "fail: The program printed no “m=… g”."},
       {"pr_hx_sleep", start("pr_hx_sleep"), "fail: 75 power-downs in the middle of a read."},
@@ -103,6 +112,9 @@ TEST(Lab7Tasks, Verdicts) {
   EXPECT_EQ(verdict("pr_hx_sign", printer("m=501.5 g"), true),
             "fail: На платформе 500 г, а терминал показывает 501,5 г.");
   EXPECT_EQ(verdict("pr_hx_sleep", fixture("pr_hx_sleep"), true).rfind("ok: Прочитано ", 0), 0u);
+  EXPECT_EQ(verdict("pr_hx_sign", edited(fixture("pr_hx_sign"), "    if (v & 0x800000)", "    if (v & 0x80000)"), true),
+            "fail: С 500 г весы верны, но 2000 г, положенные на 2-й секунде, терминал показывает как -37062,2 г. Сырое "
+            "число тут +730151 — положительное: знак — только бит 23 (0x800000).");
 }
 
 TEST(Lab7Tasks, BuildErrorsComeFirst) {

@@ -188,6 +188,17 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
        {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
+      // Asked, but before the rename.
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME?\\r\\n\");\n  read_line();\n  read_line();\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}}),
+       {}, false,
+       "The module is named “LAB-42”, but the program asked AT+NAME? before the rename: the answer carried the old name "
+       "“HC-05”. Ask after AT+NAME=."},
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME?\\r\\n\");\n  read_line();\n  read_line();\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}}),
+       {}, false,
+       "ru:Модуль называется «LAB-42», но AT+NAME? программа спросила до переименования: ответ принёс старое имя «HC-05». "
+       "Спросите после AT+NAME=."},
       {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: “?”, “?” — the LED did not light up on “ON”."},
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"GPIOC->BSRR = 1u << 13;  ", "GPIOC->BRR = 1u << 13;   "}}), {}, false,
        "— the LED is lit before any command."},
@@ -200,8 +211,21 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len > 0) {"},
                           {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “BLINK”, “OFF”, “OFF”: the LED lit up on “OFF” — OFF has to "
-       "switch it off, not toggle it."},
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED lit up on “OFF” — OFF has "
+       "to switch it off, not toggle it."},
+      // ON written as a toggle: right for the quoted ON then OFF, wrong for ON twice.
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
+                          {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
+       {}, false, "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."},
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
+                          {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
+       {}, false, "ru:на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать."},
+      // Right another way: the line ends at \n or \r, and an empty line is skipped.
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {{"      if (c == '\\n') {", "      if (c == '\\n' || c == '\\r') {\n        if (len == 0) continue;"}}),
+       {}, true, "the LED lit up on ON and went out on OFF."},
       // Everything but ON switches the LED off.
       {"pr_bt_cmd",
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
@@ -211,6 +235,37 @@ TEST(BtTasks, Verdicts) {
        "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,
        "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750)"},
+      // The module answers; the LED logic is what is wrong.
+      {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"n == 2 && reply[0]", "n == 3 && reply[0]"}}),
+       {}, false, "OK answers: 6, PC13 dark — the module answers, yet the LED never lit: the program does not recognise the "
+       "“OK” in the reply."},
+      {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"n == 2 && reply[0]", "n == 3 && reply[0]"}}),
+       {}, false, "ru:ответов OK — 6, PC13 тёмный — модуль отвечает, но светодиод так и не загорелся: программа не узнаёт «OK» в "
+       "ответе."},
+      // Lit on OK at first, then put out for good while OK keeps coming.
+      {"pr_bt_baud",
+       edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"},
+                           {"    else GPIOC->BSRR = 1u << 13;\n",
+                            "    else GPIOC->BSRR = 1u << 13;\n    if (HAL_GetTick() > 400) GPIOC->BSRR = 1u << 13;\n"}}),
+       {}, false,
+       "the module answers, and PC13 lit at 10 ms, yet it is dark at the end though “OK” keeps coming: it has to stay "
+       "lit while the module answers."},
+      // PC13 lit after every AT, or on any reply line: a run without OK tells them apart.
+      {"pr_bt_baud",
+       edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (1)"}}),
+       {}, false,
+       "A run in which no “OK” comes back (the phone is connected from the start: the module passes “AT” on to the "
+       "phone, and the phone answers every line with “ERROR”): PC13 lit at "},
+      {"pr_bt_baud",
+       edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (n > 0)"}}),
+       {}, false, "ru:Прогон, где «OK» не приходит (телефон подключён с начала: модуль передаёт «AT» телефону, а телефон "
+       "отвечает на каждую строку «ERROR»): PC13 загорелся на "},
+      // Lit without a single OK at the wrong rate.
+      {"pr_bt_baud", edit("pr_bt_baud", {{"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (1)"}}), {}, false,
+       "OK answers: 0, PC13 lit — the module does not understand the MCU, yet PC13 is lit without a single “OK”."},
+      // Right another way: without SystemClock_Config every bus runs at 8 MHz.
+      {"pr_bt_baud", edit("pr_bt_baud", {{"  SystemClock_Config();", "  "}, {"72000000 / 9600", "8000000 / 9600"}}), {}, true,
+       "USART2: 9604 baud (fPCLK1 8 MHz / BRR 833)"},
   });
   EXPECT_EQ(gotTxt({}), "—");
   EXPECT_EQ(gotTxt({"a", "b"}), "«a», «b»");

@@ -396,6 +396,38 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "замер, хотя бы пять за 1,5 с.",
        "Without an echo, 4 lines after “start” in 1.5 s. The program does not hang, but that is too few: print a line "
        "for every reading, at least five in 1.5 s."},
+      // Measuring stops after the first timeout: not a hang, and the verdict says where it stays.
+      {"pr_sr_timeout",
+       fixedEdited("pr_sr_timeout", "uart_puts(\"timeout\\r\\n\");", "uart_puts(\"timeout\\r\\n\");\n            while (1) { }"), {},
+       "Без эха за 1,5 с — строк после «start»: 1. Программа не висит в ожидании ECHO, но после TRIG на 5-й мс "
+       "больше не меряет — она стоит в строке 72 («while (1) { }»): после таймаута измерения должны идти дальше.",
+       "Without an echo, 1 line after “start” in 1.5 s. The program does not hang in a wait for ECHO, but after the "
+       "TRIG at 5 ms it measures no more — it stays at line 72 (“while (1) { }”): after a timeout the measuring has "
+       "to go on."},
+      // The module answers every AT; the LED logic is wrong.
+      {"pr_bt_baud", fixedEdited("pr_bt_baud", "n == 2 && reply[0]", "n == 3 && reply[0]"), {},
+       "USART2: 9600 бод (fPCLK1 36 МГц / BRR 3750), ответов OK — 6, PC13 тёмный — модуль отвечает, но светодиод так "
+       "и не загорелся: программа не узнаёт «OK» в ответе.",
+       "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750), OK answers: 6, PC13 dark — the module answers, yet the LED never "
+       "lit: the program does not recognise the “OK” in the reply."},
+      // The name asked before the rename: the answer carried the old one.
+      {"pr_bt_name",
+       fixedEdited("pr_bt_name", "AT+NAME=LAB-42\\r\\n\");               // имя, которое увидит телефон\n  read_line();\n\n"
+                   "  bt_puts(\"AT+NAME?\\r\\n\");",
+                   "AT+NAME?\\r\\n\");\n  read_line();\n  read_line();\n\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"),
+       {},
+       "Модуль называется «LAB-42», но AT+NAME? программа спросила до переименования: ответ принёс старое имя "
+       "«HC-05». Спросите после AT+NAME=.",
+       "The module is named “LAB-42”, but the program asked AT+NAME? before the rename: the answer carried the old "
+       "name “HC-05”. Ask after AT+NAME=."},
+      // A lock that takes the first four digits of any longer entry.
+      {"pr_kp_lock", fixedEdited("pr_kp_lock", "if (len == 4 && match())", "if (len >= 4 && match())"), {},
+       "На наборы 58071# 05807# 12345807# 9*5807# замок отвечает OPEN, ERR, ERR, OPEN, а нужно ERR, ERR, ERR, OPEN. "
+       "Набор «58071#» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — длина должна "
+       "быть ровно 4.",
+       "To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, ERR, "
+       "ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
+       "four — the length must be exactly 4."},
       // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
       {"pr_led_2hz",
        "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | "
