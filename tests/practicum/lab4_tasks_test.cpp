@@ -148,21 +148,44 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
   EXPECT_EQ(check("pr_mb_exc", reg0).rfind("fail: The sensor never answered with an exception", 0), 0u);
   EXPECT_EQ(check("pr_mb_exc", "int temp;\nint main(void) { while (1) { delay_ms(100); } }\n"),
             "fail: The program has no temp and err variables — reopen the task.");
-  // The exception handled, and a silent sensor left alone; then err = 2 on any failure.
-  const std::string handled =
-      edited("pr_mb_exc", {{"    temp = (rx[3] << 8) | rx[4];", "    if (status < -100) err = rx[2];\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];"}});
-  EXPECT_EQ(check("pr_mb_exc", handled), "ok: err = 2 (“illegal data address”), temp is untouched.");
-  const std::string any2 =
-      edited("pr_mb_exc", {{"    temp = (rx[3] << 8) | rx[4];", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = 2;"}});
-  EXPECT_EQ(check("pr_mb_exc", any2),
-            "fail: When the sensor is silent (the slaves at 19200 baud, no answer), err = 2, temp = 0: a time-out is no "
-            "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as "
-            "they were.");
+  // The sensor first answers register 0x10, then falls silent, then answers with the exception,
+  // then falls silent again: err and temp are judged after each stretch.
+  const std::string line = "    temp = (rx[3] << 8) | rx[4];";
+  const std::string silentGood =
+      "When the sensor fell silent after a good answer (err = 0, temp = 245), err = 2, temp = 245: a time-out is no "
+      "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as they were.";
+  struct Case {
+    const char *name, *handling;
+    std::string want;
+  } cases[] = {
+      {"by status", "    if (status < -100) err = rx[2];\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "ok: err = 2 (“illegal data address”), temp is untouched."},
+      {"by the function byte", "    if (rxn >= 5 && (rx[1] & 0x80)) err = -100 - status;\n    else if (rxn >= 7) temp = (rx[3] << 8) | rx[4];",
+       "ok: err = 2 (“illegal data address”), temp is untouched."},
+      {"code 2 on any failure", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = 2;", "fail: " + silentGood},
+      {"rx[2] on any failure", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = rx[2];", "fail: " + silentGood},
+      {"temp cleared", "    if (status < -100) { err = rx[2]; temp = 0; }\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "fail: err = 2 is right, but temp was 245 and became 0 after the exception: an exception answer carries no "
+       "data, temp has to keep its value."},
+      {"by the length", "    if (rxn == 5) err = rx[2];\n    else temp = (rx[3] << 8) | rx[4];",
+       "fail: When the sensor fell silent after an exception answer (err = 2, temp = 245), err = 2, temp = 49393: a "
+       "time-out is no exception — the code comes only from an answer with bit 0x80, and with no answer err and temp "
+       "stay as they were."},
+      {"no code kept", "    if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "fail: err = 0, temp = 245 (untouched) — the exception code 2 is needed."},
+      {"the starting program", nullptr, "fail: err = 0, temp = 49393 — the exception code 2 and an untouched temp are needed."},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(check("pr_mb_exc", c.handling ? edited("pr_mb_exc", {{line, c.handling}}) : findTask("pr_mb_exc")->example().code(true)), c.want) << c.name;
   auto s = opened("pr_mb_exc");
-  s->edit(any2);
+  s->edit(edited("pr_mb_exc", {{line, cases[2].handling}}));
   EXPECT_EQ(verdict(*s, "pr_mb_exc", {}, true),
-            "fail: Когда датчик молчит (ведомые на 19200 бод, ответа нет), err = 2, temp = 0: таймаут — не исключение, "
-            "код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.");
+            "fail: Когда датчик после верного ответа (err = 0, temp = 245) замолчал, err = 2, temp = 245: таймаут — не "
+            "исключение, код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.");
+  s->edit(edited("pr_mb_exc", {{line, cases[4].handling}}));
+  EXPECT_EQ(verdict(*s, "pr_mb_exc", {}, true),
+            "fail: err = 2 верно, но temp был 245, а после исключения стал 0: в ответе-исключении нет данных, temp должен "
+            "остаться прежним.");
 }
 
 TEST(Lab4Pid, TuneEndings) {
