@@ -734,15 +734,77 @@ PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
   return {false, ru + ": на стекле не «TOO FAST».", en + ": the glass does not show “TOO FAST”."};
 }
 
+// The N a program averages, read off a run with the noisiest source (its means then
+// scatter by LSBs, so a window of the wrong length rarely gives the printed value): each
+// printed mean (column 2) against the mean of the N channel-0 conversions that end at a
+// pause, the lines taken in order, each from the first pause after the last match.
+struct AdcNSeen {
+  int n = 0;          // 0: no N fits
+  bool pauses = true; // false: the conversions never paused
+  int64_t conversions = 0;
+};
+
+AdcNSeen adcAveragedN(const std::string &code) {
+  AdcCfg cfg;
+  cfg.noise = 5;
+  const auto run = adcRun(code, 200, cfg);
+  AdcNSeen seen;
+  if (run->failed()) return seen;
+  const Board &b = run->board();
+  const std::vector<double> means = adcColumn(b, 1);
+  std::vector<int64_t> ticks;
+  std::vector<double> sums{0};
+  if (const auto *a = adcOfBoard(b))
+    for (const sandbox::AdcConv &c : a->log)
+      if (c.channel == 0) {
+        ticks.push_back(c.tick);
+        sums.push_back(sums.back() + c.code);
+      }
+  seen.conversions = int64_t(ticks.size());
+  if (ticks.size() < 2 || means.size() < 4) return seen;
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
+  std::vector<int64_t> sorted = gaps;
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  const int64_t pause = std::max<int64_t>(4 * sorted[sorted.size() / 2], 30 * 72);  // ticks: 30 µs at least
+  std::vector<size_t> ends;  // conversions a pause follows, as counts of conversions up to them
+  for (size_t i = 0; i < gaps.size(); ++i)
+    if (gaps[i] > pause) ends.push_back(i + 1);
+  if (ends.empty()) {
+    seen.pauses = false;
+    return seen;
+  }
+  // Rounded or cut down, a printed mean sits within [mean − 1, mean + 0.5].
+  const auto fits = [&](size_t end, int n, double printed) {
+    const double m = (sums[end] - sums[end - size_t(n)]) / n;
+    return printed >= m - 1 - 1e-9 && printed <= m + 0.5 + 1e-9;
+  };
+  int best = 0;
+  size_t bestHits = 0;
+  bool tie = false;
+  const int maxN = int(std::min<size_t>(ticks.size(), 4096));
+  for (int n = 1; n <= maxN; ++n) {
+    size_t hits = 0, at = 0;
+    for (double printed : means) {
+      size_t k = at;
+      while (k < ends.size() && (ends[k] < size_t(n) || !fits(ends[k], n, printed))) ++k;
+      if (k == ends.size()) continue;
+      ++hits;
+      at = k + 1;
+    }
+    if (hits > bestHits) best = n, bestHits = hits, tie = false;
+    else if (hits == bestHits) tie = true;
+  }
+  if (!tie && bestHits * 10 >= means.size() * 9) seen.n = best;
+  return seen;
+}
+
 PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
   const AdcCfg cfg;
   const auto run = adcRun(ctx.code, 800, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 1);
-  std::vector<int> counts;
-  for (const AdcBurst &x : adcBursts(b)) counts.push_back(x.count);
-  const int K = mode(counts);
   if (col.size() < 60)
     return {false, "Строк в терминале мало (" + num(int64_t(col.size())) + "): N слишком большое или печать сломана.",
             "Too few terminal lines (" + num(int64_t(col.size())) + "): N is too large or the printing is broken."};
@@ -761,8 +823,28 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
     return {false, "Преобразований АЦП слишком мало (" + num(int64_t(raw.size())) + ") — шум сырых отсчётов не оценить.",
             "Too few ADC conversions (" + num(int64_t(raw.size())) + ") — the raw noise cannot be estimated."};
   const double d = ds->sd;
-  const std::string ru = "N = " + num(K) + ": σ среднего " + lsb(true, c) + " LSB (сырых — " + lsb(true, d) + ")";
-  const std::string en = "N = " + num(K) + ": σ of the mean " + lsb(false, c) + " LSB (raw — " + lsb(false, d) + ")";
+  const std::string sigmaRu = "σ среднего " + lsb(true, c) + " LSB (сырых — " + lsb(true, d) + ")";
+  const std::string sigmaEn = "σ of the mean " + lsb(false, c) + " LSB (raw — " + lsb(false, d) + ")";
+  const AdcNSeen seen = adcAveragedN(ctx.code);
+  if (!seen.pauses)
+    return {false,
+            sigmaRu + ", но АЦП преобразует без пауз (" + ruCount(seen.conversions, "преобразование", "преобразования",
+                                                               "преобразований") +
+                " за 200 мс): какие из них усреднены в строку, не понять, и N не определить. Запускайте N "
+                "преобразований на строку сами, по одному.",
+            sigmaEn + ", but the ADC converts without a pause (" +
+                enCount(seen.conversions, "conversion", "conversions") +
+                " in 200 ms): which of them a line averages cannot be told, so N is unknown. Start the N conversions of "
+                "each line yourself, one at a time."};
+  if (seen.n == 0)
+    return {false,
+            sigmaRu + ", но столбец 2 не равен среднему последних N отсчётов перед паузой ни при каком N: не понять, "
+                      "сколько отсчётов программа усредняет.",
+            sigmaEn + ", but column 2 does not equal the mean of the last N samples before a pause for any N: how many "
+                      "samples the program averages cannot be told."};
+  const int K = seen.n;
+  const std::string ru = "N = " + num(K) + ": " + sigmaRu;
+  const std::string en = "N = " + num(K) + ": " + sigmaEn;
   if (K & (K - 1)) return {false, ru + " — N не степень двойки.", en + " — N is not a power of two."};
   if (c > 1) return {false, ru + " — больше 1 LSB.", en + " — above 1 LSB."};
   int h = 2048;

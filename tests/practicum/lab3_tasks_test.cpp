@@ -209,6 +209,21 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
       {"pr_adc_n", edit("pr_adc_n", {{"    while (1) {", "    uint32_t s3 = adc_read(0) + adc_read(0) + adc_read(0);\n    while (1) {\n        uart_putnum((s3 + 1) / 3);\n        uart_putc(' ');\n        uart_putnum((s3 + 1) / 3);\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {"}}), false, "Too few ADC conversions (3)"},
       // Printing without a pause for the whole run: only the terminal's tail is graded.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"        delay_ms(1);\n", ""}}), true, "N = 64: "},
+      // The N averaged, not the length of a burst: 64 in four bursts of 16, 128 as a moving sum of
+      // four blocks of 32, a shift for the division.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"            sum += raw;\n        }", "            sum += raw;\n            if (i % 16 == 15) delay_us(200);\n        }"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"int main(void) {", "uint32_t blk[4];\nint b = 0;\nint main(void) {"}, {"#define N 16", "#define N 32"},
+                                     {"        uart_putnum((sum + N / 2) / N);", "        blk[b] = sum; b = (b + 1) & 3;\n        uart_putnum((blk[0] + blk[1] + blk[2] + blk[3] + 64) / 128);"}}),
+       false, "N = 128: σ of the mean 0.68 LSB (raw — 6.26) — within the limit, but N = 64 would do"},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"uart_putnum((sum + N / 2) / N);", "uart_putnum(sum >> 6);"}}), true, "N = 64: "},
+      // Continuous conversions leave no pause to tell the averaged ones by.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
+                                     {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
+       false, "but the ADC converts without a pause (34440 conversions in 200 ms): which of them a line averages cannot be told"},
+      // A running filter is no average of N samples.
+      {"pr_adc_n", edit("pr_adc_n", {{"int main(void) {", "uint32_t acc = 2048u << 6;\nint main(void) {"},
+                                     {"        uart_putnum((sum + N / 2) / N);", "        acc += raw - (acc >> 6);\n        uart_putnum(acc >> 6);"}}),
+       false, "but column 2 does not equal the mean of the last N samples before a pause for any N"},
   });
 }
 
