@@ -650,8 +650,33 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
   return {false, "Тактов: " + N + ". " + ru + ".", "Clocks: " + N + ". " + en + "."};
 }
 
+// The board's EEPROM takes 5 ms per write cycle; for a slower chip each cycle the model
+// starts is stretched to cycleMs while the run goes. Steps of 1 ms stretch a cycle long
+// before its first 5 ms are up.
+std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
+  if (cycleMs == 5) return i2cRun(code, 40, I2cCfg{});
+  return cached<PrRun>(runKey({"i2c-ee", base::itos(cycleMs), i2cKey(I2cCfg{})}, code), [&] {
+    RunOpts o;
+    o.stepMs = 1;
+    auto own = i2cOf(I2cCfg{});
+    o.init = [own](Board &b) {
+      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+      b.reset();
+    };
+    auto seen = std::make_shared<double>(-1);
+    const double stretch = (cycleMs - 5) * double(sandbox::kTicksPerMs);
+    o.onStep = [seen, stretch](Board &b) {
+      auto *p = i2cOfBoard(b);
+      if (!p || p->eeprom.busyUntil == *seen || p->eeprom.busyUntil < 0) return;
+      p->eeprom.busyUntil += stretch;
+      *seen = p->eeprom.busyUntil;
+    };
+    return prRun(Stand::i2c, code, 40, o);
+  });
+}
+
 PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
-  const auto run = i2cRun(ctx.code, 40, I2cCfg{});
+  const auto run = eeRun(ctx.code, 5);
   if (run->failed()) return run->verdict();
   const auto *p = i2cOfBoard(run->board());
   if (!p) return modelFailedVerdict();
@@ -661,8 +686,21 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
                          ruCount(nacks, "раз", "раза", "раз");
   const std::string en = "In memory: cell 0x37 = " + hex(b) + ", 0x80 = " + hex(c) + "; the busy EEPROM answered NACK " +
                          enCount(nacks, "time", "times");
-  if (b == 0x42 && c == 0x24 && nacks != 0)
+  if (b == 0x42 && c == 0x24 && nacks != 0) {
+    // A chip whose write cycle lasts 10 ms: polling waits it out, a guessed wait gives up.
+    const auto slow = eeRun(ctx.code, 10);
+    if (slow->failed()) return slow->verdict();
+    const auto *q = i2cOfBoard(slow->board());
+    if (!q) return modelFailedVerdict();
+    const int b2 = q->i2cCfg->eepromImage[0x37], c2 = q->i2cCfg->eepromImage[0x80];
+    if (b2 != 0x42 || c2 != 0x24)
+      return {false,
+              ru + ". Но с микросхемой, у которой цикл записи 10 мс, в памяти 0x37 = " + hex(b2) + ", 0x80 = " +
+                  hex(c2) + ": запись сдалась раньше, чем память освободилась, — это пауза наугад, а не опрос ACK.",
+              en + ". But with a chip whose write cycle takes 10 ms, memory holds 0x37 = " + hex(b2) + ", 0x80 = " +
+                  hex(c2) + ": the write gave up before the memory was free — a guessed pause, not ACK polling."};
     return {true, ru + " — вторая запись дождалась конца первой.", en + " — the second write waited for the first one to finish."};
+  }
   if (b == 0x42 && c == 0x24)
     return {false, ru + " — байты на месте, но готовность никто не спрашивал: это пауза наугад, а не опрос ACK.",
             en + " — the bytes are there, but nobody asked about readiness: a guessed pause, not ACK polling."};

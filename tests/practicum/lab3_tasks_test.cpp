@@ -172,6 +172,11 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
       {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  delay_ms(6);\n  if (!i2c_start(0x50 << 1)) return 0;"}}), false, "NACK 0 times — the bytes are there, but nobody asked about readiness"},
+      // A chip with a 10 ms write cycle: polling waits it out, a guessed pause with a retry does not.
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  if (!i2c_start(0x50 << 1)) { delay_ms(4); if (!i2c_start(0x50 << 1)) { delay_ms(2); if (!i2c_start(0x50 << 1)) return 0; } }"}}),
+       false, "NACK 2 times. But with a chip whose write cycle takes 10 ms, memory holds 0x37 = 0x42, 0x80 = 0xFF: the write gave up before the memory was free — a guessed pause, not ACK polling."},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}}), true, "NACK 5 times — the second write waited"},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  int n = 0;\n  while (!i2c_start(0x50 << 1)) { if (++n > 200) return 0; delay_us(100); }"}}), true, "the second write waited"},
   });
 }
 
