@@ -772,24 +772,20 @@ PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
   return {false, ru + ": на стекле не «TOO FAST».", en + ": the glass does not show “TOO FAST”."};
 }
 
-// The N a program averages, read off a run with the noisiest source (its means then
-// scatter by LSBs, so a window of the wrong length rarely gives the printed value): each
-// printed mean (column 2) against the mean of the N channel-0 conversions that end at a
-// pause, the lines taken in order, each from the first pause after the last match.
-struct AdcNSeen {
-  int n = 0;          // 0: no N fits
-  bool pauses = true; // false: the conversions never paused
+// How many channel-0 samples each printed value (a column of the terminal) averages: each
+// value against the mean of the n conversions that end at a pause (a gap longer than
+// pause(median gap) ticks), the lines taken in order, each from the first pause after the
+// last match. An n fits when at least 90 % of the lines match and no other n matches as many.
+struct AdcWindows {
+  int n = 0;           // 0: no n fits
+  bool pauses = true;  // false: the conversions never paused
   int64_t conversions = 0;
+  double span = 0;     // s, first to last conversion of a matched window, on average
 };
 
-AdcNSeen adcAveragedN(const std::string &code) {
-  AdcCfg cfg;
-  cfg.noise = 5;
-  const auto run = adcRun(code, 200, cfg);
-  AdcNSeen seen;
-  if (run->failed()) return seen;
-  const Board &b = run->board();
-  const std::vector<double> means = adcColumn(b, 1);
+AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(int64_t)> &pause) {
+  AdcWindows seen;
+  const std::vector<double> means = adcColumn(b, column);
   std::vector<int64_t> ticks;
   std::vector<double> sums{0};
   if (const auto *a = adcOfBoard(b))
@@ -804,10 +800,10 @@ AdcNSeen adcAveragedN(const std::string &code) {
   for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
   std::vector<int64_t> sorted = gaps;
   std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-  const int64_t pause = std::max<int64_t>(4 * sorted[sorted.size() / 2], 30 * 72);  // ticks: 30 µs at least
+  const int64_t gapMin = pause(sorted[sorted.size() / 2]);
   std::vector<size_t> ends;  // conversions a pause follows, as counts of conversions up to them
   for (size_t i = 0; i < gaps.size(); ++i)
-    if (gaps[i] > pause) ends.push_back(i + 1);
+    if (gaps[i] > gapMin) ends.push_back(i + 1);
   if (ends.empty()) {
     seen.pauses = false;
     return seen;
@@ -817,24 +813,44 @@ AdcNSeen adcAveragedN(const std::string &code) {
     const double m = (sums[end] - sums[end - size_t(n)]) / n;
     return printed >= m - 1 - 1e-9 && printed <= m + 0.5 + 1e-9;
   };
-  int best = 0;
-  size_t bestHits = 0;
-  bool tie = false;
-  const int maxN = int(std::min<size_t>(ticks.size(), 4096));
-  for (int n = 1; n <= maxN; ++n) {
+  const auto walk = [&](int n, double *span) {
     size_t hits = 0, at = 0;
+    double total = 0;
     for (double printed : means) {
       size_t k = at;
       while (k < ends.size() && (ends[k] < size_t(n) || !fits(ends[k], n, printed))) ++k;
       if (k == ends.size()) continue;
       ++hits;
+      total += double(ticks[ends[k] - 1] - ticks[ends[k] - size_t(n)]);
       at = k + 1;
     }
+    if (span && hits) *span = total / double(hits) / 72'000'000.0;
+    return hits;
+  };
+  int best = 0;
+  size_t bestHits = 0;
+  bool tie = false;
+  const int maxN = int(std::min<size_t>(ticks.size(), 4096));
+  for (int n = 1; n <= maxN; ++n) {
+    const size_t hits = walk(n, nullptr);
     if (hits > bestHits) best = n, bestHits = hits, tie = false;
     else if (hits == bestHits) tie = true;
   }
-  if (!tie && bestHits * 10 >= means.size() * 9) seen.n = best;
+  if (!tie && bestHits * 10 >= means.size() * 9) {
+    seen.n = best;
+    walk(best, &seen.span);
+  }
   return seen;
+}
+
+// The N a program averages, read off a run with the noisiest source: its means then scatter
+// by LSBs, so a window of the wrong length rarely gives the printed value (column 2).
+AdcWindows adcAveragedN(const std::string &code) {
+  AdcCfg cfg;
+  cfg.noise = 5;
+  const auto run = adcRun(code, 200, cfg);
+  if (run->failed()) return {};
+  return adcWindows(run->board(), 1, [](int64_t median) { return std::max<int64_t>(4 * median, 30 * 72); });
 }
 
 PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
@@ -863,7 +879,7 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
   const double d = ds->sd;
   const std::string sigmaRu = "σ среднего " + lsb(true, c) + " LSB (сырых — " + lsb(true, d) + ")";
   const std::string sigmaEn = "σ of the mean " + lsb(false, c) + " LSB (raw — " + lsb(false, d) + ")";
-  const AdcNSeen seen = adcAveragedN(ctx.code);
+  const AdcWindows seen = adcAveragedN(ctx.code);
   if (!seen.pauses)
     return {false,
             sigmaRu + ", но АЦП преобразует без пауз (" + ruCount(seen.conversions, "преобразование", "преобразования",
@@ -905,15 +921,20 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   const std::vector<double> col = adcColumn(b, 0);
   if (col.size() < 15) return tooFew(col.size());
   const double m = meanOf(col), sd = sdOf(col);
-  const auto bursts = adcBursts(b, 0.0009);
-  double D = 0;
-  std::vector<int> counts;
-  for (const AdcBurst &x : bursts) D += x.duration, counts.push_back(x.count);
-  if (!bursts.empty()) D /= double(bursts.size());
-  const int K = mode(counts);
-  const double w = D * K / std::max(K - 1, 1) * 1000;
-  const std::string ru = "Окно ≈ " + n(1, true, w) + " мс (" + ruCount(K, "отсчёт", "отсчёта", "отсчётов") + "): σ " + lsb(true, sd) + " LSB";
-  const std::string en = "Window ≈ " + n(1, false, w) + " ms (" + enCount(K, "sample", "samples") + "): σ " + lsb(false, sd) + " LSB";
+  // The window each printed value averages: its samples are evenly spaced, and a pause for
+  // the printing (anything a quarter longer than the spacing) ends it.
+  AdcCfg noisy;
+  adcHumCfg(noisy).noise = 5;  // means that scatter by LSBs tell the window lengths apart
+  const auto seen = adcRun(ctx.code, 300, noisy);
+  const AdcWindows win = seen->failed() ? AdcWindows{}
+                                        : adcWindows(seen->board(), 0, [](int64_t median) { return median + median / 4 + 72; });
+  const int K = win.n;
+  const double w = win.span * K / std::max(K - 1, 1) * 1000;
+  // A window the check cannot tell (no pause, or no K that fits) is left out of the text.
+  const std::string ru = (K ? "Окно ≈ " + n(1, true, w) + " мс (" + ruCount(K, "отсчёт", "отсчёта", "отсчётов") + "): σ "
+                            : std::string("σ ")) + lsb(true, sd) + " LSB";
+  const std::string en = (K ? "Window ≈ " + n(1, false, w) + " ms (" + enCount(K, "sample", "samples") + "): σ "
+                            : std::string("σ ")) + lsb(false, sd) + " LSB";
   if (std::fabs(m - 2047.5) > 2)
     return {false, ru + ", но среднее " + n(0, true, m) + " — не то, что на входе.",
             en + ", but the mean " + n(0, false, m) + " is not what is at the input."};

@@ -1,6 +1,7 @@
 // The lab-4 motion tasks: the PI speed controller of the DC motor, the encoder knob and
 // the stepper's start rate, ramp and microstepping.
 #include <cmath>
+#include <regex>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -383,6 +384,19 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
   if (cb && std::llabs(*cb - db) > 1) {
     const int64_t a = std::llabs(db);
     const bool wrapped = *cb > 1000;
+    // (int16_t)(TIM2->CNT / 4) casts a quotient that already fits in 16 bits: the sign is lost
+    // before the cast sees it.
+    static const std::regex castLate(R"(\(\s*(?:int16_t|short|short\s+int|signed\s+short)\s*\)\s*\([^;]*CNT\s*(?:/|>>))");
+    if (wrapped && std::regex_search(ctx.code, castLate))
+      return {false,
+              "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
+                  ", count должен стать " + num(db) + ", а он " + num(*cb) +
+                  ": (int16_t) стоит после деления — частное 65535 / 4 уже положительно и в 16 бит влезает. Приводите "
+                  "счётчик до деления: (int16_t)TIM2->CNT / 4.",
+              "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 0.5 s, so count should be " +
+                  num(db) + ", yet it is " + num(*cb) +
+                  ": the (int16_t) comes after the division — the quotient of 65535 / 4 is already positive and fits "
+                  "in 16 bits. Cast the counter before dividing: (int16_t)TIM2->CNT / 4."};
     return {false,
             "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
                 ", count должен стать " + num(db) + ", а он " + num(*cb) +

@@ -236,7 +236,12 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
   const char *fakeHum = "    while (1) {\n        uart_putnum(2047 + (s_fake++ & 1));\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {";
   runCases({
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}}), true, "Window ≈ 20.0 ms (40 samples)"},
-      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}}), false, "the hum is still there"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}}), false, "Window ≈ 10.0 ms (20 samples): σ 11 LSB — the hum is still there."},
+      // 20 samples 1 ms apart: each sample is alone between pauses of 1 ms, yet the window is 20 ms.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}, {"delay_us(495);", "delay_ms(1);"}, {"delay_us(1300);", ""}}), true,
+       "Window ≈ 20.1 ms (20 samples): σ 0.41 LSB — the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}, {"delay_us(495);", "delay_us(995);"}}), true,
+       "Window ≈ 20.0 ms (20 samples)"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"int main(void) {", "int s_fake = 0;\nint main(void) {"}, {"    while (1) {", fakeHum}}), false, "The printed values were not measured"},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},

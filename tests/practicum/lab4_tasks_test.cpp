@@ -310,6 +310,12 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
       {"(uint16_t)TIM2->CNT / 4",
        "fail: Turned back, the knob made 4 detents in 0.5 s, so count should be -4, yet it is 16379: turning back, the "
        "TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."},
+      // The cast after the division sees a quotient that is already positive.
+      {"(int16_t)(TIM2->CNT / 4)",
+       "fail: Turned back, the knob made 4 detents in 0.5 s, so count should be -4, yet it is 16379: the (int16_t) comes "
+       "after the division — the quotient of 65535 / 4 is already positive and fits in 16 bits. Cast the counter before "
+       "dividing: (int16_t)TIM2->CNT / 4."},
+      {"(int16_t)TIM2->CNT >> 2", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
   };
   for (const Case &c : cases) {
     const std::string code = edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    timer = (int16_t)TIM2->CNT / 4;\n"
@@ -321,6 +327,11 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
   EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
             "fail: Назад за 0,5 с ручка сделала 4 щелчка, count должен стать -4, а он 16379: счётчик TIM2 при "
             "повороте назад переходит через ноль к 65535 — читайте его как (int16_t).");
+  s->edit(edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = (short)(TIM2->CNT >> 2);"}}));
+  EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
+            "fail: Назад за 0,5 с ручка сделала 4 щелчка, count должен стать -4, а он 16379: (int16_t) стоит после "
+            "деления — частное 65535 / 4 уже положительно и в 16 бит влезает. Приводите счётчик до деления: "
+            "(int16_t)TIM2->CNT / 4.");
 }
 
 }  // namespace
