@@ -175,6 +175,30 @@ PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
               " were expected."};
 }
 
+// The buffer DMA channel 1 writes, as the program names it: the global array CMAR points
+// into and the elements of each half; "the DMA buffer" and no elements when no global holds it.
+struct DmaHalves {
+  std::string nameRu = "буфера DMA", nameEn = "the DMA buffer", first, second;
+};
+
+DmaHalves dmaHalves(const DmaRun &r) {
+  DmaHalves h;
+  const auto *d = dynamic_cast<const sandbox::DmaPeriph *>(r.run.board().periph(sandbox::Periph::dma));
+  if (!d || !r.m) return h;
+  const sandbox::DmaChannel &c = d->channels[0];
+  const int64_t n = int64_t{c.cmar} / 65536, from = int64_t{c.cmar} % 65536, count = c.count;
+  if (n < 1 || count < 2) return h;
+  for (const auto &[name, slot] : r.m->program.globalSlots)
+    if (slot >= 0 && size_t(slot) < r.m->globals.size() && r.m->globals[size_t(slot)] == n) {
+      const auto el = [&name](int64_t i) { return name + "[" + num(i) + "]"; };
+      h.nameRu = h.nameEn = name;
+      h.first = ", " + el(from) + "…" + el(from + count / 2 - 1);
+      h.second = ", " + el(from + count / 2) + "…" + el(from + count - 1);
+      break;
+    }
+  return h;
+}
+
 PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   const auto r = dmaRun(ctx.code, 300, true);
   if (r->run.failed()) return r->run.verdict();
@@ -182,12 +206,15 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   bool marked = false;
   for (const auto &row : sandbox::parsePlot(prTermTail(b), 100'000))
     for (double x : row) marked = marked || x > 4095;
-  if (marked)
+  if (marked) {
+    const DmaHalves h = dmaHalves(*r);
     return {false,
-            "В средних терминала есть числа больше 4095: обработчик сложил половину buf, которую DMA ещё пишет. По HT "
-            "готова первая половина, buf[0]…buf[23], по TC — вторая, buf[24]…buf[47].",
-            "The terminal means hold numbers above 4095: a handler summed the half of buf that DMA is still writing. "
-            "On HT the first half is ready, buf[0]…buf[23]; on TC the second, buf[24]…buf[47]."};
+            "В средних терминала есть числа больше 4095: обработчик сложил половину " + h.nameRu +
+                ", которую DMA ещё пишет. По HT готова первая половина" + h.first + ", по TC — вторая" + h.second + ".",
+            "The terminal means hold numbers above 4095: a handler summed the half of " + h.nameEn +
+                " that DMA is still writing. On HT the first half is ready" + h.first + "; on TC the second" +
+                h.second + "."};
+  }
   const int good = dmaGoodRows(b);
   if (good < 3)
     return {false, "Строк с верными средними в терминале: " + num(good) + " — main() почти не работает или суммы не те.",

@@ -312,9 +312,17 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       // The array under another name, and DMA into the middle of a longer one: the marked
       // memory is where CMAR points.
       {"pr_adc_half", renamed(halves("0", "N / 2")), true, "rounds summed: both halves, each once."},
-      {"pr_adc_half", renamed(halves("N / 2", "0")), false, "a handler summed the half of buf that DMA is still writing"},
+      {"pr_adc_half", renamed(halves("N / 2", "0")), false,
+       "a handler summed the half of samples that DMA is still writing. On HT the first half is ready, "
+       "samples[0]…samples[23]; on TC the second, samples[24]…samples[47]."},
       {"pr_adc_half", offset(halves("0", "N / 2")), true, "rounds summed: both halves, each once."},
-      {"pr_adc_half", offset(halves("N / 2", "0")), false, "a handler summed the half of buf that DMA is still writing"},
+      {"pr_adc_half", offset(halves("N / 2", "0")), false,
+       "a handler summed the half of store that DMA is still writing. On HT the first half is ready, "
+       "store[6]…store[29]; on TC the second, store[30]…store[53]."},
+      // CMAR at a local array: no global names it.
+      {"pr_adc_half", std::regex_replace(std::regex_replace(halves("N / 2", "0"), std::regex("volatile uint16_t buf\\[N\\];"), "volatile uint16_t *buf;"),
+                                         std::regex("    DMA1_Channel1->CPAR"), "    static uint16_t block[N];\n    buf = block;\n    DMA1_Channel1->CPAR"),
+       false, "a handler summed the half of the DMA buffer that DMA is still writing. On HT the first half is ready; on TC the second."},
       {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
   });
 }
