@@ -130,6 +130,9 @@ PrVerdict checkPerr(PrCtx &, const PrValues &v) {
     if (std::fabs(x - pct / 100) <= 0.03 * pct / 100)
       return {false, "Это ошибка в долях уставки, а ответ — в об/мин.",
               "That is the error as a fraction of the setpoint; the answer is in rpm."};
+    if (std::fabs(x - ref / 1000) <= 0.03 * ref / 1000)
+      return {false, "Это ошибка в тысячах об/мин, а ответ — в об/мин.",
+              "That is the error in thousands of rpm; the answer is in rpm."};
     const auto [ru, en] = off(x, ref, 3);
     return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±3 %.", "No match: " + en + ". Tolerance ±3 %."};
   }
