@@ -319,6 +319,25 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
   bool echo = false;
   for (const sandbox::MbEntry &e : b.entries)
     if (e.from == 2 && e.status == sandbox::MbStatus::ok && e.bytes.size() > 1 && e.bytes[1] == 6) echo = true;
+  // The relays have to stay so: no write after the first 0x0005 may put anything else there.
+  int64_t firstOn = -1;
+  for (const sandbox::MbEntry &e : b.entries) {
+    const auto &x = e.bytes;
+    if (e.from != 0 || e.status != sandbox::MbStatus::ok || x.size() < 8 || (x[0] != 2 && x[0] != 0)) continue;
+    std::optional<int64_t> v;
+    if (x[1] == 6 && x[2] == 0 && x[3] == 0) v = int64_t(x[4]) * 256 + x[5];
+    if (x[1] == 16 && x[2] == 0 && x[3] == 0 && x.size() >= 11) v = int64_t(x[7]) * 256 + x[8];
+    if (!v) continue;
+    if (*v == 5 && firstOn < 0) firstOn = e.at;
+    else if (firstOn >= 0 && *v != 5) {
+      const std::string at = num(e.at / 72'000), w = hex(*v, 4);
+      return {false,
+              "Реле 1 и 3 включились, но на " + at + "-й мс в регистр 0 записано " + w +
+                  ": реле должны оставаться в этом состоянии.",
+              "Relays 1 and 3 came on, but at " + at + " ms register 0 was written " + w +
+                  ": the relays have to stay that way."};
+    }
+  }
   if (reg == 5 && echo)
     return {true, "Регистр 0 блока реле = 0x0005: горят реле 1 и 3, эхо 06 получено.",
             "Relay block register 0 = 0x0005: relays 1 and 3 are on, the 06 echo arrived."};

@@ -141,6 +141,14 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
                                                   "    mb_request(w, 9, 30);"}});
   EXPECT_EQ(check("pr_mb_relay", f16),
             "fail: Register 0 = 0x0005: relays 1 and 3 are on, but no 06 echo came — the write did not use function 06.");
+  // Relays 1 and 3 on, then relay 3 off again every other write: the state has to hold.
+  const std::string blink = edited("pr_mb_relay", {{"  uint8_t req[8];", "  uint8_t req[8];\n  int k = 0;"},
+                                                   {"    req[0] = 0x02; req[1] = 0x03;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                                                    "    req[4] = 0x00; req[5] = 0x01;",
+                                                    "    req[0] = 0x02; req[1] = 0x06;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                                                    "    req[4] = 0x00; req[5] = (k++ & 1) ? 0x01 : 0x05;"}});
+  EXPECT_EQ(check("pr_mb_relay", blink),
+            "fail: Relays 1 and 3 came on, but at 208 ms register 0 was written 0x0001: the relays have to stay that way.");
   // Register 0 exists: no exception, even with the answer handled.
   const std::string reg0 = edited("pr_mb_exc", {{"req[3] = 0x10;", "req[3] = 0x00;"},
                                                 {"    temp = (rx[3] << 8) | rx[4];",
