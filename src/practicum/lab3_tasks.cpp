@@ -622,31 +622,79 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
           "The decoder shows “" + first + "” — sensor 0x48 does not acknowledge it."};
 }
 
-PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+// The stuck run, with the sensor stopped bitsSent bits into its byte of zeros (the board
+// stops it two bits in): 8 − bitsSent clocks release SDA.
+std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
   I2cCfg cfg;
   cfg.stuck = true;
-  const auto run = i2cRun(ctx.code, 60, cfg);
-  if (run->failed()) return run->verdict();
-  const Board &b = run->board();
+  if (bitsSent == 2) return i2cRun(code, 60, cfg);
+  return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
+    RunOpts o;
+    o.stepMs = 5;
+    auto own = i2cOf(cfg);
+    o.init = [own](Board &b) {
+      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+      b.reset();
+    };
+    o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
+      if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
+    };
+    return prRun(Stand::i2c, code, 60, o);
+  });
+}
+
+struct StuckSeen {
+  std::string clocks = "?";  // what the program printed after "clocks: "
+  bool read = false, sdaLow = false;
+  std::string temp;
+};
+
+StuckSeen stuckSeen(const Board &b) {
+  StuckSeen s;
   const std::string text = termText(b);
-  std::string N = "?";
   for (size_t p = text.find("clocks: "); p != std::string::npos; p = text.find("clocks: ", p + 1)) {
     size_t e = p + 8;
     while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
     if (e > p + 8) {
-      N = text.substr(p + 8, e - p - 8);
+      s.clocks = text.substr(p + 8, e - p - 8);
       break;
     }
   }
   const auto *p = i2cOfBoard(b);
-  const std::string T = i2cTempText(p ? p->i2cCfg->tempC : cfg.tempC);
+  s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);
-  if (text.find(T) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end())
+  s.read = text.find(s.temp) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end();
+  s.sdaLow = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
+  return s;
+}
+
+PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+  const auto run = stuckRun(ctx.code, 2);
+  if (run->failed()) return run->verdict();
+  const StuckSeen s = stuckSeen(run->board());
+  const std::string &N = s.clocks, &T = s.temp;
+  if (s.read) {
+    // Stopped at the start of its byte the sensor needs eight clocks: a fixed count tuned to the
+    // first run falls short.
+    const auto late = stuckRun(ctx.code, 0);
+    if (late->failed()) return late->verdict();
+    const StuckSeen l = stuckSeen(late->board());
+    if (!l.read) {
+      const std::string ru = l.sdaLow ? "SDA так и в нуле" : "SDA отпущена, но температура не прочитана";
+      const std::string en = l.sdaLow ? "SDA is still low" : "SDA is released, but no temperature was read";
+      return {false,
+              "Тактов понадобилось " + N + ", но если датчик остановлен в начале байта (SDA отпустит только 8-й такт), "
+                  "тактов: " + l.clocks + ". " + ru + ": тактируйте SCL, пока SDA не станет 1 (не больше 9 раз), а не "
+                  "заданное число раз.",
+              N + (N == "1" ? " clock was" : " clocks were") + " needed, but with the sensor stopped at the start of a "
+                  "byte (only the 8th clock frees SDA), clocks: " + l.clocks + ". " + en + ": clock SCL until SDA reads 1 "
+                  "(at most 9 times), not a fixed number of times."};
+    }
     return {true, "Тактов понадобилось " + N + ", дальше в терминале «" + T + "».",
             N + (N == "1" ? " clock was" : " clocks were") + " needed, then the terminal shows “" + T + "”."};
-  const bool low = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
-  const std::string ru = low ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
-  const std::string en = low ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
+  }
+  const std::string ru = s.sdaLow ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
+  const std::string en = s.sdaLow ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
   return {false, "Тактов: " + N + ". " + ru + ".", "Clocks: " + N + ". " + en + "."};
 }
 

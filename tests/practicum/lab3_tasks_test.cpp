@@ -151,6 +151,14 @@ TEST(Lab3I2c, PullUpSettings) {
   }
 }
 
+// Recovery loops for the stuck bus: clock SCL while SDA is low, or a fixed number of times.
+const char *kUntilFree = "  delay_us(5);\n  while (!(GPIOB->IDR & (1u << 7)) && n < 9) {\n    GPIOB->BSRR = GPIO_BSRR_BR6;\n"
+                         "    delay_us(5);\n    GPIOB->BSRR = GPIO_BSRR_BS6;\n    delay_us(5);\n    n++;\n  }\n";
+std::string kClocks(int count) {
+  return "  delay_us(5);\n  while (n < " + std::to_string(count) + ") {\n    GPIOB->BSRR = GPIO_BSRR_BR6;\n    delay_us(5);\n"
+         "    GPIOB->BSRR = GPIO_BSRR_BS6;\n    delay_us(5);\n    n++;\n  }\n";
+}
+
 TEST(Lab3I2c, AddressStuckBusAndEeprom) {
   const std::string fixed = edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}});
   runCases({
@@ -170,6 +178,14 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        "without addressing the sensor."},
       {"pr_i2c_stuck", start("pr_i2c_stuck"), false, "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
+      // Clocking until SDA is free passes wherever the sensor stopped; a count tuned to the first
+      // run does not, nine clocks always do.
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kUntilFree + std::string("  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP")}}),
+       true, "6 clocks were needed, then the terminal shows “T=24.5 C”."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(6) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
+       false, "6 clocks were needed, but with the sensor stopped at the start of a byte (only the 8th clock frees SDA), clocks: 6. SDA is still low: clock SCL until SDA reads 1 (at most 9 times), not a fixed number of times."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
+       true, "9 clocks were needed"},
       {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  delay_ms(6);\n  if (!i2c_start(0x50 << 1)) return 0;"}}), false, "NACK 0 times — the bytes are there, but nobody asked about readiness"},
       // A chip with a 10 ms write cycle: polling waits it out, a guessed pause with a retry does not.
