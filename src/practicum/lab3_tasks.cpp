@@ -157,8 +157,10 @@ bool oledGlassText(const sandbox::OledDevice &d, std::string_view text, int page
   return true;
 }
 
-bool oledRamText(const sandbox::OledDevice &d, int col, int page) {
-  static const std::string_view kText = "STM32 LAB";
+namespace {
+
+// Whether the frame memory holds text from that column of that page.
+bool oledRamHas(const sandbox::OledDevice &d, std::string_view kText, int col, int page) {
   if (page < 0 || page > 7 || col < 0) return false;
   for (size_t i = 0; i < kText.size(); ++i)
     for (int j = 0; j < 6; ++j) {
@@ -168,6 +170,10 @@ bool oledRamText(const sandbox::OledDevice &d, int col, int page) {
     }
   return true;
 }
+
+}  // namespace
+
+bool oledRamText(const sandbox::OledDevice &d, int col, int page) { return oledRamHas(d, "STM32 LAB", col, page); }
 
 int oledLitBytes(const sandbox::OledDevice &d) {
   return int(std::count_if(d.ram.begin(), d.ram.end(), [](uint8_t b) { return b != 0; }));
@@ -788,9 +794,19 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
   if (!d->visible()) return darkGlass();
-  if (oledRamText(*d, 30, 6))
+  if (oledRamText(*d, 30, 6)) {
+    // The lines the program drew before stay where they were.
+    static const std::pair<const char *, int> kKept[] = {{"HELLO, STM32!", 0}, {"SPI 9 MHZ, 128X64", 2}, {"COUNT:", 4}};
+    for (const auto &[text, page] : kKept)
+      if (!oledRamHas(*d, text, 0, page))
+        return {false,
+                "«STM32 LAB» на месте, но строки «" + std::string(text) + "» (страница " + num(page) +
+                    ") в памяти кадра нет: остальной экран нужно сохранить.",
+                "“STM32 LAB” is in place, but the line “" + std::string(text) + "” (page " + num(page) +
+                    ") is missing from the frame memory: the rest of the screen has to stay."};
     return {true, "В памяти кадра «STM32 LAB» — страница 6, столбцы 30…83.",
             "The frame memory holds “STM32 LAB” — page 6, columns 30…83."};
+  }
   for (int p = 0; p < 8; ++p)
     for (int c = 0; c < 128; ++c)
       if (oledRamText(*d, c, p))

@@ -209,6 +209,10 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(31, 6, \"STM32 LAB\");\n"}}), false, "on page 6 from column 31"},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false, "No “STM32 LAB” in the frame memory."},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_init();\n", "\n"}, {"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n"}}), false, "The glass is dark — leave the init alone."},
+      // The line drawn, but in place of the screen it was to join.
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 2, \"SPI 9 MHZ, 128X64\");\n", "    oled_text(30, 6, \"STM32 LAB\");\n"}}), false,
+       "“STM32 LAB” is in place, but the line “SPI 9 MHZ, 128X64” (page 2) is missing from the frame memory: the rest of the screen has to stay."},
+      {"pr_ol_text", edit("pr_ol_text", {{"        n++;\n", "        oled_text(30, 6, \"STM32 LAB\");\n        n++;\n"}}), true, "The frame memory holds “STM32 LAB” — page 6, columns 30…83."},
       {"pr_ol_speed", start("pr_ol_speed"), false, "SCK 36 MHz: the glass does not show"},
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_0);"}}), false, "SCK 18 MHz: the glass does not show"},
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}), true, "SCK 9.0 MHz — not above 10 MHz"},
