@@ -239,8 +239,25 @@ PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
   if (!d) return modelFailedVerdict();
   if (!d->visible()) return {false, "Стекло тёмное — инициализацию не трогайте.", "The glass is dark — leave the init alone."};
   const bool first = oledGlassText(*d, "MODE 0: OK", 0), second = oledGlassText(*d, "MODE 3: GARBAGE?", 3);
-  if (first && second)
+  if (first && second) {
+    // Mode 3 idles SCK (PA5) high: without such a stretch the sensor's switch was dropped,
+    // not undone. A clock pulse at 9 MHz or faster is high for 4 ticks at most.
+    double longest = 0;
+    if (const auto &cap = run->board().capture) {
+      const Edges e = edges(*cap, 5, 0);
+      for (double r : e.rises) {
+        auto f = std::upper_bound(e.falls.begin(), e.falls.end(), r);
+        longest = std::max(longest, (f == e.falls.end() ? double(run->board().time) : *f) - r);
+      }
+    }
+    if (longest <= 4)
+      return {false,
+              "Обе строки на стекле, но SPI ни разу не переходил в режим 3 (SCK ни разу не стоял в 1): переключение для "
+              "датчика должно остаться — после обмена с ним верните режим 0.",
+              "Both lines are on the glass, but SPI never went to mode 3 (SCK never idled high): the switch for the "
+              "sensor has to stay — go back to mode 0 after the exchange with it."};
     return {true, "Обе строки на стекле: SPI снова в режиме 0.", "Both lines are on the glass: SPI is back in mode 0."};
+  }
   const uint32_t cr1 = spiCr1(run->board());
   const std::string idle = num((cr1 >> 1) & 1);
   const std::string hx = "0x" + base::hexDigits(cr1, true);

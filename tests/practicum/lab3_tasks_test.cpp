@@ -344,6 +344,12 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
                                          std::regex("    DMA1_Channel1->CPAR"), "    static uint16_t block[N];\n    buf = block;\n    DMA1_Channel1->CPAR"),
        false, "a handler summed the half of the DMA buffer that DMA is still writing. On HT the first half is ready; on TC the second."},
       {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
+      // Mode 0 restored after the sensor's switch passes; the switch dropped does not.
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    oled_text(0, 3,", "    spi_mode(0);\n    oled_text(0, 3,"}}), true, "Both lines are on the glass: SPI is back in mode 0."},
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    spi_mode(SPI_CR1_CPOL | SPI_CR1_CPHA);", "   "}}), false,
+       "Both lines are on the glass, but SPI never went to mode 3 (SCK never idled high): the switch for the sensor has to stay — go back to mode 0 after the exchange with it."},
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    spi_mode(SPI_CR1_CPOL | SPI_CR1_CPHA);", "    SPI1->CR1 |= SPI_CR1_CPOL | SPI_CR1_CPHA;\n    SPI1->CR1 &= ~(SPI_CR1_CPOL | SPI_CR1_CPHA);"}}), true,
+       "Both lines are on the glass"},
   });
 }
 
