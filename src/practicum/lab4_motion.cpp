@@ -94,6 +94,14 @@ PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
   return {false, ru + ": " + smallRu + ", но медленнее 50 мс.", en + ": " + smallEn + ", but slower than 50 ms."};
 }
 
+// The value a "#define NAME value" line of the program gives, when there is one.
+std::optional<std::string> defined(const std::string &code, const char *name) {
+  const std::regex re(std::string(R"((?:^|\n)\s*#\s*define\s+)") + name + R"(\s+([^\s/]+))");
+  std::smatch m;
+  if (!std::regex_search(code, m, re)) return std::nullopt;
+  return m[1].str();
+}
+
 PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   const auto m = prPidRun(ctx.code);
   if (!m) return noStep(ctx.code, "3120");
@@ -111,6 +119,14 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
     return {false, ru + ": " + smallRu + ", но скорость не дошла до уставки — интеграл не работает.",
             en + ": " + smallEn + ", but the speed misses the setpoint — the integral is not working."};
   }
+  // Lower gains also tame the overshoot; the task keeps them and asks for the anti-windup.
+  const auto kp = defined(ctx.code, "KP"), ki = defined(ctx.code, "KI");
+  if ((kp && *kp != "16") || (ki && *ki != "32"))
+    return {false,
+            ru + " — но KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
+                ": коэффициенты менять нельзя — оставьте KP = 16 и KI = 32 и остановите интеграл в насыщении.",
+            en + " — but KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
+                ": the gains must stay — keep KP = 16 and KI = 32 and stop the integral in saturation instead."};
   return {true, ru + " — антивиндап работает.", en + " — the anti-windup works."};
 }
 

@@ -223,6 +223,10 @@ TEST(Lab4Pid, WindupEndings) {
       edited("pr_pid_aw", {{"  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if (u > 0 || e > 0) integ += KI * e;"}});
   const std::string v = check("pr_pid_aw", lowerOnly);
   EXPECT_NE(v.find(": the integral still winds up in saturation."), std::string::npos) << v;
+  // A smaller KI tames the overshoot too, but the statement keeps the gains.
+  EXPECT_EQ(check("pr_pid_aw", edited("pr_pid_aw", {{"#define KI 32", "#define KI 12"}})),
+            "fail: Overshoot 0.0 %, error 0 rpm, settling 76 ms — but KP = 16, KI = 12: the gains must stay — keep KP = 16 "
+            "and KI = 32 and stop the integral in saturation instead.");
 }
 
 TEST(Lab4Pid, ErrorAnswers) {
