@@ -868,15 +868,28 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
   std::vector<size_t> ends;  // conversions a pause follows, as counts of conversions up to them
   for (size_t i = 0; i < gaps.size(); ++i)
     if (gaps[i] > gapMin) ends.push_back(i + 1);
-  if (ends.empty()) {
-    seen.pauses = false;
-    return seen;
-  }
   // Rounded or cut down, a printed mean sits within [mean − 1, mean + 0.5].
   const auto fits = [&](size_t end, int n, double printed) {
     const double m = (sums[end] - sums[end - size_t(n)]) / n;
     return printed >= m - 1 - 1e-9 && printed <= m + 0.5 + 1e-9;
   };
+  if (ends.empty()) {
+    // Evenly spaced conversions: one a line (each value one sample), or a converter that never
+    // stops, whose windows cannot be told apart.
+    size_t hits = 0, k = 1;
+    for (double printed : means) {
+      while (k <= ticks.size() && !fits(k, 1, printed)) ++k;
+      if (k > ticks.size()) break;
+      ++hits;
+      ++k;
+    }
+    if (hits * 10 >= means.size() * 9 && ticks.size() <= 2 * means.size() + 2) {
+      seen.n = 1;
+      return seen;
+    }
+    seen.pauses = false;
+    return seen;
+  }
   const auto walk = [&](int n, double *span) {
     size_t hits = 0, at = 0;
     double total = 0;
