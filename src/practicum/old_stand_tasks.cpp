@@ -232,6 +232,10 @@ std::shared_ptr<const CanRun> canRun(const std::string &code, int ms) {
     CanRun r;
     RunOpts o;
     o.stepMs = 10;
+    o.onStep = [&r](sandbox::Board &b) {
+      if (auto *can = dynamic_cast<sandbox::CanPeriph *>(b.periph(sandbox::Periph::can)))
+        r.tecMax = std::max(r.tecMax, int(can->tec));
+    };
     r.run = prRun(Stand::can, code, ms, o);
     if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
       for (const sandbox::CanLogEntry &e : can->log)
@@ -473,6 +477,10 @@ PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
                          (r->busOff ? ", bus-off" : "") + ", acknowledged 0x123 frames: " + num(acked);
   if (acked < 2 || r->tec != 0 || r->busOff)
     return {false, ru + " — узел не в такт с шиной.", en + " — the node is out of step with the bus."};
+  // TEC falls back by one with every frame sent well: zero at the end is not zero all along.
+  if (r->tecMax > 0)
+    return {false, ru + ", но по ходу TEC доходил до " + num(r->tecMax) + " — ошибки были, TEC должен всё время оставаться 0.",
+            en + ", but TEC reached " + num(r->tecMax) + " during the run — there were errors; TEC has to stay at 0."};
   return {true, ru + " — шина работает.", en + " — the bus works."};
 }
 

@@ -177,6 +177,14 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "Node rate 470.6 kbit/s, TEC = "},
       {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}}), {}, true,
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: "},
+      // Bus-off first, then the right timing: TEC is back at 0 at the end, but it did not stay there.
+      {"pr_can_rate", edit("pr_can_rate", {{"void can_init(void) {", "void can_init(uint32_t btr) {"},
+                                           {"    CAN1->BTR = (12 << 16) | (2 << 20);", "    CAN1->BTR = btr;"},
+                                           {"    can_init();", "    can_init((12 << 16) | (2 << 20));\n    CAN1->sTxMailBox[0].TDTR = 1;\n"
+                                                             "    CAN1->sTxMailBox[0].TIR = (0x123 << 21) | CAN_TI0R_TXRQ;\n    delay_ms(15);\n"
+                                                             "    CAN1->TSR = CAN_TSR_ABRQ0;\n    can_init((12 << 16) | (1 << 20));"},
+                                           {"        delay_ms(100);", "        delay_ms(1);"}}),
+       {}, false, "TEC = 0, acknowledged 0x123 frames: 266, but TEC reached 256 during the run — there were errors; TEC has to stay at 0."},
   });
   sandbox::CanFrame f;
   f.id = 0x7;
