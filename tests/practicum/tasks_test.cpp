@@ -245,6 +245,15 @@ TEST(LedTasks, BlinkVerdictsAndTheMemo) {
   PrCtx c;
   c.code = fixed;
   EXPECT_EQ(runCheck(t, c, {}).ru, "Светодиод мигает с частотой 2,00 Гц — ровно.");
+  // Six toggles at 2 Hz, then nothing: the rate is right while it lasts, but the blinking stops.
+  std::string stops = fixed;
+  stops.replace(stops.find("while (1) {"), 11, "for (int i = 0; i < 6; i++) {");
+  stops.replace(stops.rfind('}'), 1, "  while (1) {}\n}");
+  EXPECT_EQ(check("pr_led_2hz", stops),
+            "fail: The LED blinks at 2.00 Hz, but after 1252 ms it toggles no more — it has to blink all the time.");
+  c.code = stops;
+  EXPECT_EQ(runCheck(t, c, {}).ru,
+            "Светодиод мигает с частотой 2,00 Гц, но после 1252-й мс он больше не переключается — мигать он должен всё время.");
   EXPECT_EQ(prBlinkHz({{0, false}, {250, true}, {500, false}}), std::nullopt);
   EXPECT_DOUBLE_EQ(*prBlinkHz({{0, false}, {250, true}, {500, false}, {750, true}}), 2.0);
 }
