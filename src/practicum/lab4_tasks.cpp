@@ -446,6 +446,9 @@ PrVerdict checkExc(PrCtx &ctx, const PrValues &) {
     return {false, "err = " + e + ", temp = " + t + " — а нужен код исключения 2 и нетронутый temp.",
             "err = " + e + ", temp = " + t + " — the exception code 2 and an untouched temp are needed."};
   }
+  if (temp != 0)
+    return {false, "err = 2 верно, но temp = " + t + ": байты исключения всё равно попали в данные.",
+            "err = 2 is right, but temp = " + t + ": the exception bytes still got into the data."};
   return {false,
           "err = 2 верно, но temp был " + b + ", а после исключения стал " + t +
               ": в ответе-исключении нет данных, temp должен остаться прежним.",

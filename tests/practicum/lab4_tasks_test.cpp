@@ -179,6 +179,8 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
        "fail: When the sensor fell silent after an exception answer (err = 2, temp = 245), err = 2, temp = 49393: a "
        "time-out is no exception — the code comes only from an answer with bit 0x80, and with no answer err and temp "
        "stay as they were."},
+      {"the code kept, the bytes taken anyway", "    if (status < -100) err = rx[2];\n    temp = (rx[3] << 8) | rx[4];",
+       "fail: err = 2 is right, but temp = 49393: the exception bytes still got into the data."},
       {"no code kept", "    if (status > 0) temp = (rx[3] << 8) | rx[4];",
        "fail: err = 0, temp = 245 (untouched) — the exception code 2 is needed."},
       {"the starting program", nullptr, "fail: err = 0, temp = 49393 — the exception code 2 and an untouched temp are needed."},
