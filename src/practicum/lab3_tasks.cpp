@@ -1030,6 +1030,24 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   if (col.size() < 10) return tooFew(col.size());
   const double m = meanOf(col);
   const auto *a = adcOfBoard(b);
+  // The task's setting: channel 1 (0.5 V) is read right before every conversion of channel 0.
+  // Without it, or with a second conversion to charge the capacitor, SMP is no longer what is judged.
+  if (a) {
+    int64_t ch0 = 0, after1 = 0;
+    for (size_t i = 0; i < a->log.size(); ++i)
+      if (a->log[i].channel == 0) {
+        ++ch0;
+        after1 += i > 0 && a->log[i - 1].channel == 1;
+      }
+    if (ch0 > 0 && after1 * 10 < ch0 * 9)
+      return {false,
+              "Канал 0 преобразован " + ruCount(ch0, "раз", "раза", "раз") + ", сразу после канала 1 — только " +
+                  num(after1) + ": чтение канала 1 (0,5 В) прямо перед каналом 0 — условие задачи, подбирайте SMP, "
+                  "чтобы хватало одного преобразования.",
+              "Channel 0 was converted " + enCount(ch0, "time", "times") + ", only " + num(after1) +
+                  " of them right after channel 1: reading channel 1 (0.5 V) just before channel 0 is part of the "
+                  "task — pick SMP so that one conversion is enough."};
+  }
   const int s = a ? int(a->smpr2 & 7) : 0;
   const double err = m - 3102.53;
   const std::string ru = "SMP = " + num(s) + " (" + n(1, true, kCycles[s]) + " такта): код " + n(0, true, m) +

@@ -270,6 +270,11 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 7"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}}), false, "the S&H capacitor has no time to charge"},
+      // Channel 1 dropped, or a second conversion to charge the capacitor: SMP is no longer what is judged.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        adc_read(1);", "       "}}), false,
+       "Channel 0 was converted 48 times, only 0 of them right after channel 1: reading channel 1 (0.5 V) just before channel 0 is part of the task — pick SMP so that one conversion is enough."},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        uart_putnum(adc_read(0));", "        adc_read(0);\n        uart_putnum(adc_read(0));"}}), false,
+       "Channel 0 was converted 96 times, only 48 of them right after channel 1"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"uart_putnum(adc_read(0));", "adc_read(0);\n        uart_putnum(3103);"}}), false, "The printed values were not measured"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
