@@ -90,6 +90,9 @@ PrVerdict checkAb(const TrAmp &a) {
   if (a.mode != TrAmpMode::classB && a.mode != TrAmpMode::classAB)
     return {false, "Схема на панели — не двухтактная. Откройте задание заново.",
             "The panel circuit is not push-pull. Reopen the task."};
+  if (a.vcc != 9 || a.heavyLoad)
+    return {false, "Условие — для питания ±9 В и нагрузки 1 кОм: верните их на панели.",
+            "The task is for a ±9 V supply and a 1 kΩ load: set them back in the panel."};
   const TrAmpMode mode = a.mode;
   const double vcc = a.vcc;
   const bool heavy = a.heavyLoad;

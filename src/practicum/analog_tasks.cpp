@@ -279,6 +279,9 @@ PrVerdict checkGain(PrCtx &ctx, const PrValues &) {
   if (!ctx.analog || ctx.analog->mode != AnMode::nonInv)
     return reopen("Схема на панели — не неинвертирующий усилитель.", "The panel circuit is not the non-inverting amplifier.");
   const AnalogBench &b = *ctx.analog;
+  if (b.supply != 12)
+    return {false, "Условие — для питания ±12 В: верните его на панели.",
+            "The task is for a ±12 V supply: set it back in the panel."};
   const double K = anGainRef(b);
   const double rf = sandbox::kAnRf[size_t(b.rfi)];
   PrVerdict v;
@@ -321,6 +324,9 @@ PrVerdict checkSchmitt(PrCtx &ctx, const PrValues &) {
   if (b.noisei != 2)
     return {false, "Шум на входе должен остаться ±0,2 В — верните его.",
             "The input noise has to stay at ±0.2 V — put it back."};
+  if (b.supply != 12 || !b.railToRail)
+    return {false, "Условие — для питания ±12 В и выхода rail-to-rail: верните их на панели.",
+            "The task is for a ±12 V supply and a rail-to-rail output: set them back in the panel."};
   const AnFlips f = anFlipsRef(b);
   if (b.mode == AnMode::comparator || f.flips > 1)
     return {false,

@@ -175,6 +175,30 @@ PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
               " were expected."};
 }
 
+// The buffer DMA channel 1 writes, as the program names it: the global array CMAR points
+// into and the elements of each half; "the DMA buffer" and no elements when no global holds it.
+struct DmaHalves {
+  std::string nameRu = "буфера DMA", nameEn = "the DMA buffer", first, second;
+};
+
+DmaHalves dmaHalves(const DmaRun &r) {
+  DmaHalves h;
+  const auto *d = dynamic_cast<const sandbox::DmaPeriph *>(r.run.board().periph(sandbox::Periph::dma));
+  if (!d || !r.m) return h;
+  const sandbox::DmaChannel &c = d->channels[0];
+  const int64_t n = int64_t{c.cmar} / 65536, from = int64_t{c.cmar} % 65536, count = c.count;
+  if (n < 1 || count < 2) return h;
+  for (const auto &[name, slot] : r.m->program.globalSlots)
+    if (slot >= 0 && size_t(slot) < r.m->globals.size() && r.m->globals[size_t(slot)] == n) {
+      const auto el = [&name](int64_t i) { return name + "[" + num(i) + "]"; };
+      h.nameRu = h.nameEn = name;
+      h.first = ", " + el(from) + "…" + el(from + count / 2 - 1);
+      h.second = ", " + el(from + count / 2) + "…" + el(from + count - 1);
+      break;
+    }
+  return h;
+}
+
 PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   const auto r = dmaRun(ctx.code, 300, true);
   if (r->run.failed()) return r->run.verdict();
@@ -182,12 +206,15 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   bool marked = false;
   for (const auto &row : sandbox::parsePlot(prTermTail(b), 100'000))
     for (double x : row) marked = marked || x > 4095;
-  if (marked)
+  if (marked) {
+    const DmaHalves h = dmaHalves(*r);
     return {false,
-            "В средних терминала есть числа больше 4095: обработчик сложил половину buf, которую DMA ещё пишет. По HT "
-            "готова первая половина, buf[0]…buf[23], по TC — вторая, buf[24]…buf[47].",
-            "The terminal means hold numbers above 4095: a handler summed the half of buf that DMA is still writing. "
-            "On HT the first half is ready, buf[0]…buf[23]; on TC the second, buf[24]…buf[47]."};
+            "В средних терминала есть числа больше 4095: обработчик сложил половину " + h.nameRu +
+                ", которую DMA ещё пишет. По HT готова первая половина" + h.first + ", по TC — вторая" + h.second + ".",
+            "The terminal means hold numbers above 4095: a handler summed the half of " + h.nameEn +
+                " that DMA is still writing. On HT the first half is ready" + h.first + "; on TC the second" +
+                h.second + "."};
+  }
   const int good = dmaGoodRows(b);
   if (good < 3)
     return {false, "Строк с верными средними в терминале: " + num(good) + " — main() почти не работает или суммы не те.",
@@ -212,8 +239,25 @@ PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
   if (!d) return modelFailedVerdict();
   if (!d->visible()) return {false, "Стекло тёмное — инициализацию не трогайте.", "The glass is dark — leave the init alone."};
   const bool first = oledGlassText(*d, "MODE 0: OK", 0), second = oledGlassText(*d, "MODE 3: GARBAGE?", 3);
-  if (first && second)
+  if (first && second) {
+    // Mode 3 idles SCK (PA5) high: without such a stretch the sensor's switch was dropped,
+    // not undone. A clock pulse at 9 MHz or faster is high for 4 ticks at most.
+    double longest = 0;
+    if (const auto &cap = run->board().capture) {
+      const Edges e = edges(*cap, 5, 0);
+      for (double r : e.rises) {
+        auto f = std::upper_bound(e.falls.begin(), e.falls.end(), r);
+        longest = std::max(longest, (f == e.falls.end() ? double(run->board().time) : *f) - r);
+      }
+    }
+    if (longest <= 4)
+      return {false,
+              "Обе строки на стекле, но SPI ни разу не переходил в режим 3 (SCK ни разу не стоял в 1): переключение для "
+              "датчика должно остаться — после обмена с ним верните режим 0.",
+              "Both lines are on the glass, but SPI never went to mode 3 (SCK never idled high): the switch for the "
+              "sensor has to stay — go back to mode 0 after the exchange with it."};
     return {true, "Обе строки на стекле: SPI снова в режиме 0.", "Both lines are on the glass: SPI is back in mode 0."};
+  }
   const uint32_t cr1 = spiCr1(run->board());
   const std::string idle = num((cr1 >> 1) & 1);
   const std::string hx = "0x" + base::hexDigits(cr1, true);

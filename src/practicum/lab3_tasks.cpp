@@ -157,8 +157,10 @@ bool oledGlassText(const sandbox::OledDevice &d, std::string_view text, int page
   return true;
 }
 
-bool oledRamText(const sandbox::OledDevice &d, int col, int page) {
-  static const std::string_view kText = "STM32 LAB";
+namespace {
+
+// Whether the frame memory holds text from that column of that page.
+bool oledRamHas(const sandbox::OledDevice &d, std::string_view kText, int col, int page) {
   if (page < 0 || page > 7 || col < 0) return false;
   for (size_t i = 0; i < kText.size(); ++i)
     for (int j = 0; j < 6; ++j) {
@@ -168,6 +170,10 @@ bool oledRamText(const sandbox::OledDevice &d, int col, int page) {
     }
   return true;
 }
+
+}  // namespace
+
+bool oledRamText(const sandbox::OledDevice &d, int col, int page) { return oledRamHas(d, "STM32 LAB", col, page); }
 
 int oledLitBytes(const sandbox::OledDevice &d) {
   return int(std::count_if(d.ram.begin(), d.ram.end(), [](uint8_t b) { return b != 0; }));
@@ -622,36 +628,109 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
           "The decoder shows “" + first + "” — sensor 0x48 does not acknowledge it."};
 }
 
-PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+// The stuck run, with the sensor stopped bitsSent bits into its byte of zeros (the board
+// stops it two bits in): 8 − bitsSent clocks release SDA.
+std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
   I2cCfg cfg;
   cfg.stuck = true;
-  const auto run = i2cRun(ctx.code, 60, cfg);
-  if (run->failed()) return run->verdict();
-  const Board &b = run->board();
+  if (bitsSent == 2) return i2cRun(code, 60, cfg);
+  return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
+    RunOpts o;
+    o.stepMs = 5;
+    auto own = i2cOf(cfg);
+    o.init = [own](Board &b) {
+      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+      b.reset();
+    };
+    o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
+      if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
+    };
+    return prRun(Stand::i2c, code, 60, o);
+  });
+}
+
+struct StuckSeen {
+  std::string clocks = "?";  // what the program printed after "clocks: "
+  bool read = false, sdaLow = false;
+  std::string temp;
+};
+
+StuckSeen stuckSeen(const Board &b) {
+  StuckSeen s;
   const std::string text = termText(b);
-  std::string N = "?";
   for (size_t p = text.find("clocks: "); p != std::string::npos; p = text.find("clocks: ", p + 1)) {
     size_t e = p + 8;
     while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
     if (e > p + 8) {
-      N = text.substr(p + 8, e - p - 8);
+      s.clocks = text.substr(p + 8, e - p - 8);
       break;
     }
   }
   const auto *p = i2cOfBoard(b);
-  const std::string T = i2cTempText(p ? p->i2cCfg->tempC : cfg.tempC);
+  s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);
-  if (text.find(T) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end())
+  s.read = text.find(s.temp) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end();
+  s.sdaLow = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
+  return s;
+}
+
+PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+  const auto run = stuckRun(ctx.code, 2);
+  if (run->failed()) return run->verdict();
+  const StuckSeen s = stuckSeen(run->board());
+  const std::string &N = s.clocks, &T = s.temp;
+  if (s.read) {
+    // Stopped at the start of its byte the sensor needs eight clocks: a fixed count tuned to the
+    // first run falls short.
+    const auto late = stuckRun(ctx.code, 0);
+    if (late->failed()) return late->verdict();
+    const StuckSeen l = stuckSeen(late->board());
+    if (!l.read) {
+      const std::string ru = l.sdaLow ? "SDA так и в нуле" : "SDA отпущена, но температура не прочитана";
+      const std::string en = l.sdaLow ? "SDA is still low" : "SDA is released, but no temperature was read";
+      return {false,
+              "Тактов понадобилось " + N + ", но если датчик остановлен в начале байта (SDA отпустит только 8-й такт), "
+                  "тактов: " + l.clocks + ". " + ru + ": тактируйте SCL, пока SDA не станет 1 (не больше 9 раз), а не "
+                  "заданное число раз.",
+              N + (N == "1" ? " clock was" : " clocks were") + " needed, but with the sensor stopped at the start of a "
+                  "byte (only the 8th clock frees SDA), clocks: " + l.clocks + ". " + en + ": clock SCL until SDA reads 1 "
+                  "(at most 9 times), not a fixed number of times."};
+    }
     return {true, "Тактов понадобилось " + N + ", дальше в терминале «" + T + "».",
             N + (N == "1" ? " clock was" : " clocks were") + " needed, then the terminal shows “" + T + "”."};
-  const bool low = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
-  const std::string ru = low ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
-  const std::string en = low ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
+  }
+  const std::string ru = s.sdaLow ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
+  const std::string en = s.sdaLow ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
   return {false, "Тактов: " + N + ". " + ru + ".", "Clocks: " + N + ". " + en + "."};
 }
 
+// The board's EEPROM takes 5 ms per write cycle; for a slower chip each cycle the model
+// starts is stretched to cycleMs while the run goes. Steps of 1 ms stretch a cycle long
+// before its first 5 ms are up.
+std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
+  if (cycleMs == 5) return i2cRun(code, 40, I2cCfg{});
+  return cached<PrRun>(runKey({"i2c-ee", base::itos(cycleMs), i2cKey(I2cCfg{})}, code), [&] {
+    RunOpts o;
+    o.stepMs = 1;
+    auto own = i2cOf(I2cCfg{});
+    o.init = [own](Board &b) {
+      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+      b.reset();
+    };
+    auto seen = std::make_shared<double>(-1);
+    const double stretch = (cycleMs - 5) * double(sandbox::kTicksPerMs);
+    o.onStep = [seen, stretch](Board &b) {
+      auto *p = i2cOfBoard(b);
+      if (!p || p->eeprom.busyUntil == *seen || p->eeprom.busyUntil < 0) return;
+      p->eeprom.busyUntil += stretch;
+      *seen = p->eeprom.busyUntil;
+    };
+    return prRun(Stand::i2c, code, 40, o);
+  });
+}
+
 PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
-  const auto run = i2cRun(ctx.code, 40, I2cCfg{});
+  const auto run = eeRun(ctx.code, 5);
   if (run->failed()) return run->verdict();
   const auto *p = i2cOfBoard(run->board());
   if (!p) return modelFailedVerdict();
@@ -661,8 +740,21 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
                          ruCount(nacks, "раз", "раза", "раз");
   const std::string en = "In memory: cell 0x37 = " + hex(b) + ", 0x80 = " + hex(c) + "; the busy EEPROM answered NACK " +
                          enCount(nacks, "time", "times");
-  if (b == 0x42 && c == 0x24 && nacks != 0)
+  if (b == 0x42 && c == 0x24 && nacks != 0) {
+    // A chip whose write cycle lasts 10 ms: polling waits it out, a guessed wait gives up.
+    const auto slow = eeRun(ctx.code, 10);
+    if (slow->failed()) return slow->verdict();
+    const auto *q = i2cOfBoard(slow->board());
+    if (!q) return modelFailedVerdict();
+    const int b2 = q->i2cCfg->eepromImage[0x37], c2 = q->i2cCfg->eepromImage[0x80];
+    if (b2 != 0x42 || c2 != 0x24)
+      return {false,
+              ru + ". Но с микросхемой, у которой цикл записи 10 мс, в памяти 0x37 = " + hex(b2) + ", 0x80 = " +
+                  hex(c2) + ": запись сдалась раньше, чем память освободилась, — это пауза наугад, а не опрос ACK.",
+              en + ". But with a chip whose write cycle takes 10 ms, memory holds 0x37 = " + hex(b2) + ", 0x80 = " +
+                  hex(c2) + ": the write gave up before the memory was free — a guessed pause, not ACK polling."};
     return {true, ru + " — вторая запись дождалась конца первой.", en + " — the second write waited for the first one to finish."};
+  }
   if (b == 0x42 && c == 0x24)
     return {false, ru + " — байты на месте, но готовность никто не спрашивал: это пауза наугад, а не опрос ACK.",
             en + " — the bytes are there, but nobody asked about readiness: a guessed pause, not ACK polling."};
@@ -702,9 +794,19 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
   if (!d->visible()) return darkGlass();
-  if (oledRamText(*d, 30, 6))
+  if (oledRamText(*d, 30, 6)) {
+    // The lines the program drew before stay where they were.
+    static const std::pair<const char *, int> kKept[] = {{"HELLO, STM32!", 0}, {"SPI 9 MHZ, 128X64", 2}, {"COUNT:", 4}};
+    for (const auto &[text, page] : kKept)
+      if (!oledRamHas(*d, text, 0, page))
+        return {false,
+                "«STM32 LAB» на месте, но строки «" + std::string(text) + "» (страница " + num(page) +
+                    ") в памяти кадра нет: остальной экран нужно сохранить.",
+                "“STM32 LAB” is in place, but the line “" + std::string(text) + "” (page " + num(page) +
+                    ") is missing from the frame memory: the rest of the screen has to stay."};
     return {true, "В памяти кадра «STM32 LAB» — страница 6, столбцы 30…83.",
             "The frame memory holds “STM32 LAB” — page 6, columns 30…83."};
+  }
   for (int p = 0; p < 8; ++p)
     for (int c = 0; c < 128; ++c)
       if (oledRamText(*d, c, p))
@@ -734,15 +836,106 @@ PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
   return {false, ru + ": на стекле не «TOO FAST».", en + ": the glass does not show “TOO FAST”."};
 }
 
+// How many channel-0 samples each printed value (a column of the terminal) averages: each
+// value against the mean of the n conversions that end at a pause (a gap longer than
+// pause(median gap) ticks), the lines taken in order, each from the first pause after the
+// last match. An n fits when at least 90 % of the lines match and no other n matches as many.
+struct AdcWindows {
+  int n = 0;           // 0: no n fits
+  bool pauses = true;  // false: the conversions never paused
+  int64_t conversions = 0;
+  double span = 0;     // s, first to last conversion of a matched window, on average
+};
+
+AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(int64_t)> &pause) {
+  AdcWindows seen;
+  const std::vector<double> means = adcColumn(b, column);
+  std::vector<int64_t> ticks;
+  std::vector<double> sums{0};
+  if (const auto *a = adcOfBoard(b))
+    for (const sandbox::AdcConv &c : a->log)
+      if (c.channel == 0) {
+        ticks.push_back(c.tick);
+        sums.push_back(sums.back() + c.code);
+      }
+  seen.conversions = int64_t(ticks.size());
+  if (ticks.size() < 2 || means.size() < 4) return seen;
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
+  std::vector<int64_t> sorted = gaps;
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  const int64_t gapMin = pause(sorted[sorted.size() / 2]);
+  std::vector<size_t> ends;  // conversions a pause follows, as counts of conversions up to them
+  for (size_t i = 0; i < gaps.size(); ++i)
+    if (gaps[i] > gapMin) ends.push_back(i + 1);
+  // Rounded or cut down, a printed mean sits within [mean − 1, mean + 0.5].
+  const auto fits = [&](size_t end, int n, double printed) {
+    const double m = (sums[end] - sums[end - size_t(n)]) / n;
+    return printed >= m - 1 - 1e-9 && printed <= m + 0.5 + 1e-9;
+  };
+  if (ends.empty()) {
+    // Evenly spaced conversions: one a line (each value one sample), or a converter that never
+    // stops, whose windows cannot be told apart.
+    size_t hits = 0, k = 1;
+    for (double printed : means) {
+      while (k <= ticks.size() && !fits(k, 1, printed)) ++k;
+      if (k > ticks.size()) break;
+      ++hits;
+      ++k;
+    }
+    if (hits * 10 >= means.size() * 9 && ticks.size() <= 2 * means.size() + 2) {
+      seen.n = 1;
+      return seen;
+    }
+    seen.pauses = false;
+    return seen;
+  }
+  const auto walk = [&](int n, double *span) {
+    size_t hits = 0, at = 0;
+    double total = 0;
+    for (double printed : means) {
+      size_t k = at;
+      while (k < ends.size() && (ends[k] < size_t(n) || !fits(ends[k], n, printed))) ++k;
+      if (k == ends.size()) continue;
+      ++hits;
+      total += double(ticks[ends[k] - 1] - ticks[ends[k] - size_t(n)]);
+      at = k + 1;
+    }
+    if (span && hits) *span = total / double(hits) / 72'000'000.0;
+    return hits;
+  };
+  int best = 0;
+  size_t bestHits = 0;
+  bool tie = false;
+  const int maxN = int(std::min<size_t>(ticks.size(), 4096));
+  for (int n = 1; n <= maxN; ++n) {
+    const size_t hits = walk(n, nullptr);
+    if (hits > bestHits) best = n, bestHits = hits, tie = false;
+    else if (hits == bestHits) tie = true;
+  }
+  if (!tie && bestHits * 10 >= means.size() * 9) {
+    seen.n = best;
+    walk(best, &seen.span);
+  }
+  return seen;
+}
+
+// The N a program averages, read off a run with the noisiest source: its means then scatter
+// by LSBs, so a window of the wrong length rarely gives the printed value (column 2).
+AdcWindows adcAveragedN(const std::string &code) {
+  AdcCfg cfg;
+  cfg.noise = 5;
+  const auto run = adcRun(code, 200, cfg);
+  if (run->failed()) return {};
+  return adcWindows(run->board(), 1, [](int64_t median) { return std::max<int64_t>(4 * median, 30 * 72); });
+}
+
 PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
   const AdcCfg cfg;
   const auto run = adcRun(ctx.code, 800, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 1);
-  std::vector<int> counts;
-  for (const AdcBurst &x : adcBursts(b)) counts.push_back(x.count);
-  const int K = mode(counts);
   if (col.size() < 60)
     return {false, "Строк в терминале мало (" + num(int64_t(col.size())) + "): N слишком большое или печать сломана.",
             "Too few terminal lines (" + num(int64_t(col.size())) + "): N is too large or the printing is broken."};
@@ -761,8 +954,28 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
     return {false, "Преобразований АЦП слишком мало (" + num(int64_t(raw.size())) + ") — шум сырых отсчётов не оценить.",
             "Too few ADC conversions (" + num(int64_t(raw.size())) + ") — the raw noise cannot be estimated."};
   const double d = ds->sd;
-  const std::string ru = "N = " + num(K) + ": σ среднего " + lsb(true, c) + " LSB (сырых — " + lsb(true, d) + ")";
-  const std::string en = "N = " + num(K) + ": σ of the mean " + lsb(false, c) + " LSB (raw — " + lsb(false, d) + ")";
+  const std::string sigmaRu = "σ среднего " + lsb(true, c) + " LSB (сырых — " + lsb(true, d) + ")";
+  const std::string sigmaEn = "σ of the mean " + lsb(false, c) + " LSB (raw — " + lsb(false, d) + ")";
+  const AdcWindows seen = adcAveragedN(ctx.code);
+  if (!seen.pauses)
+    return {false,
+            sigmaRu + ", но АЦП преобразует без пауз (" + ruCount(seen.conversions, "преобразование", "преобразования",
+                                                               "преобразований") +
+                " за 200 мс): какие из них усреднены в строку, не понять, и N не определить. Запускайте N "
+                "преобразований на строку сами, по одному.",
+            sigmaEn + ", but the ADC converts without a pause (" +
+                enCount(seen.conversions, "conversion", "conversions") +
+                " in 200 ms): which of them a line averages cannot be told, so N is unknown. Start the N conversions of "
+                "each line yourself, one at a time."};
+  if (seen.n == 0)
+    return {false,
+            sigmaRu + ", но столбец 2 не равен среднему последних N отсчётов перед паузой ни при каком N: не понять, "
+                      "сколько отсчётов программа усредняет.",
+            sigmaEn + ", but column 2 does not equal the mean of the last N samples before a pause for any N: how many "
+                      "samples the program averages cannot be told."};
+  const int K = seen.n;
+  const std::string ru = "N = " + num(K) + ": " + sigmaRu;
+  const std::string en = "N = " + num(K) + ": " + sigmaEn;
   if (K & (K - 1)) return {false, ru + " — N не степень двойки.", en + " — N is not a power of two."};
   if (c > 1) return {false, ru + " — больше 1 LSB.", en + " — above 1 LSB."};
   int h = 2048;
@@ -785,15 +998,20 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   const std::vector<double> col = adcColumn(b, 0);
   if (col.size() < 15) return tooFew(col.size());
   const double m = meanOf(col), sd = sdOf(col);
-  const auto bursts = adcBursts(b, 0.0009);
-  double D = 0;
-  std::vector<int> counts;
-  for (const AdcBurst &x : bursts) D += x.duration, counts.push_back(x.count);
-  if (!bursts.empty()) D /= double(bursts.size());
-  const int K = mode(counts);
-  const double w = D * K / std::max(K - 1, 1) * 1000;
-  const std::string ru = "Окно ≈ " + n(1, true, w) + " мс (" + ruCount(K, "отсчёт", "отсчёта", "отсчётов") + "): σ " + lsb(true, sd) + " LSB";
-  const std::string en = "Window ≈ " + n(1, false, w) + " ms (" + enCount(K, "sample", "samples") + "): σ " + lsb(false, sd) + " LSB";
+  // The window each printed value averages: its samples are evenly spaced, and a pause for
+  // the printing (anything a quarter longer than the spacing) ends it.
+  AdcCfg noisy;
+  adcHumCfg(noisy).noise = 5;  // means that scatter by LSBs tell the window lengths apart
+  const auto seen = adcRun(ctx.code, 300, noisy);
+  const AdcWindows win = seen->failed() ? AdcWindows{}
+                                        : adcWindows(seen->board(), 0, [](int64_t median) { return median + median / 4 + 72; });
+  const int K = win.n;
+  const double w = win.span * K / std::max(K - 1, 1) * 1000;
+  // A window the check cannot tell (no pause, or no K that fits) is left out of the text.
+  const std::string ru = (K ? "Окно ≈ " + n(1, true, w) + " мс (" + ruCount(K, "отсчёт", "отсчёта", "отсчётов") + "): σ "
+                            : std::string("σ ")) + lsb(true, sd) + " LSB";
+  const std::string en = (K ? "Window ≈ " + n(1, false, w) + " ms (" + enCount(K, "sample", "samples") + "): σ "
+                            : std::string("σ ")) + lsb(false, sd) + " LSB";
   if (std::fabs(m - 2047.5) > 2)
     return {false, ru + ", но среднее " + n(0, true, m) + " — не то, что на входе.",
             en + ", but the mean " + n(0, false, m) + " is not what is at the input."};
@@ -812,6 +1030,24 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   if (col.size() < 10) return tooFew(col.size());
   const double m = meanOf(col);
   const auto *a = adcOfBoard(b);
+  // The task's setting: channel 1 (0.5 V) is read right before every conversion of channel 0.
+  // Without it, or with a second conversion to charge the capacitor, SMP is no longer what is judged.
+  if (a) {
+    int64_t ch0 = 0, after1 = 0;
+    for (size_t i = 0; i < a->log.size(); ++i)
+      if (a->log[i].channel == 0) {
+        ++ch0;
+        after1 += i > 0 && a->log[i - 1].channel == 1;
+      }
+    if (ch0 > 0 && after1 * 10 < ch0 * 9)
+      return {false,
+              "Канал 0 преобразован " + ruCount(ch0, "раз", "раза", "раз") + ", сразу после канала 1 — только " +
+                  num(after1) + ": чтение канала 1 (0,5 В) прямо перед каналом 0 — условие задачи, подбирайте SMP, "
+                  "чтобы хватало одного преобразования.",
+              "Channel 0 was converted " + enCount(ch0, "time", "times") + ", only " + num(after1) +
+                  " of them right after channel 1: reading channel 1 (0.5 V) just before channel 0 is part of the "
+                  "task — pick SMP so that one conversion is enough."};
+  }
   const int s = a ? int(a->smpr2 & 7) : 0;
   const double err = m - 3102.53;
   const std::string ru = "SMP = " + num(s) + " (" + n(1, true, kCycles[s]) + " такта): код " + n(0, true, m) +

@@ -1,6 +1,7 @@
 // The lab-4 motion tasks: the PI speed controller of the DC motor, the encoder knob and
 // the stepper's start rate, ramp and microstepping.
 #include <cmath>
+#include <regex>
 
 #include "base/numtext.h"
 #include "board/board.h"
@@ -93,6 +94,14 @@ PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
   return {false, ru + ": " + smallRu + ", но медленнее 50 мс.", en + ": " + smallEn + ", but slower than 50 ms."};
 }
 
+// The value a "#define NAME value" line of the program gives, when there is one.
+std::optional<std::string> defined(const std::string &code, const char *name) {
+  const std::regex re(std::string(R"((?:^|\n)\s*#\s*define\s+)") + name + R"(\s+([^\s/]+))");
+  std::smatch m;
+  if (!std::regex_search(code, m, re)) return std::nullopt;
+  return m[1].str();
+}
+
 PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   const auto m = prPidRun(ctx.code);
   if (!m) return noStep(ctx.code, "3120");
@@ -110,6 +119,14 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
     return {false, ru + ": " + smallRu + ", но скорость не дошла до уставки — интеграл не работает.",
             en + ": " + smallEn + ", but the speed misses the setpoint — the integral is not working."};
   }
+  // Lower gains also tame the overshoot; the task keeps them and asks for the anti-windup.
+  const auto kp = defined(ctx.code, "KP"), ki = defined(ctx.code, "KI");
+  if ((kp && *kp != "16") || (ki && *ki != "32"))
+    return {false,
+            ru + " — но KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
+                ": коэффициенты менять нельзя — оставьте KP = 16 и KI = 32 и остановите интеграл в насыщении.",
+            en + " — but KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
+                ": the gains must stay — keep KP = 16 and KI = 32 and stop the integral in saturation instead."};
   return {true, ru + " — антивиндап работает.", en + " — the anti-windup works."};
 }
 
@@ -129,6 +146,9 @@ PrVerdict checkPerr(PrCtx &, const PrValues &v) {
     if (std::fabs(x - pct / 100) <= 0.03 * pct / 100)
       return {false, "Это ошибка в долях уставки, а ответ — в об/мин.",
               "That is the error as a fraction of the setpoint; the answer is in rpm."};
+    if (std::fabs(x - ref / 1000) <= 0.03 * ref / 1000)
+      return {false, "Это ошибка в тысячах об/мин, а ответ — в об/мин.",
+              "That is the error in thousands of rpm; the answer is in rpm."};
     const auto [ru, en] = off(x, ref, 3);
     return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±3 %.", "No match: " + en + ". Tolerance ±3 %."};
   }
@@ -383,6 +403,19 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
   if (cb && std::llabs(*cb - db) > 1) {
     const int64_t a = std::llabs(db);
     const bool wrapped = *cb > 1000;
+    // (int16_t)(TIM2->CNT / 4) casts a quotient that already fits in 16 bits: the sign is lost
+    // before the cast sees it.
+    static const std::regex castLate(R"(\(\s*(?:int16_t|short|short\s+int|signed\s+short)\s*\)\s*\([^;]*CNT\s*(?:/|>>))");
+    if (wrapped && std::regex_search(ctx.code, castLate))
+      return {false,
+              "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
+                  ", count должен стать " + num(db) + ", а он " + num(*cb) +
+                  ": (int16_t) стоит после деления — частное 65535 / 4 уже положительно и в 16 бит влезает. Приводите "
+                  "счётчик до деления: (int16_t)TIM2->CNT / 4.",
+              "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 0.5 s, so count should be " +
+                  num(db) + ", yet it is " + num(*cb) +
+                  ": the (int16_t) comes after the division — the quotient of 65535 / 4 is already positive and fits "
+                  "in 16 bits. Cast the counter before dividing: (int16_t)TIM2->CNT / 4."};
     return {false,
             "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
                 ", count должен стать " + num(db) + ", а он " + num(*cb) +

@@ -319,6 +319,25 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
   bool echo = false;
   for (const sandbox::MbEntry &e : b.entries)
     if (e.from == 2 && e.status == sandbox::MbStatus::ok && e.bytes.size() > 1 && e.bytes[1] == 6) echo = true;
+  // The relays have to stay so: no write after the first 0x0005 may put anything else there.
+  int64_t firstOn = -1;
+  for (const sandbox::MbEntry &e : b.entries) {
+    const auto &x = e.bytes;
+    if (e.from != 0 || e.status != sandbox::MbStatus::ok || x.size() < 8 || (x[0] != 2 && x[0] != 0)) continue;
+    std::optional<int64_t> v;
+    if (x[1] == 6 && x[2] == 0 && x[3] == 0) v = int64_t(x[4]) * 256 + x[5];
+    if (x[1] == 16 && x[2] == 0 && x[3] == 0 && x.size() >= 11) v = int64_t(x[7]) * 256 + x[8];
+    if (!v) continue;
+    if (*v == 5 && firstOn < 0) firstOn = e.at;
+    else if (firstOn >= 0 && *v != 5) {
+      const std::string at = num(e.at / 72'000), w = hex(*v, 4);
+      return {false,
+              "Реле 1 и 3 включились, но на " + at + "-й мс в регистр 0 записано " + w +
+                  ": реле должны оставаться в этом состоянии.",
+              "Relays 1 and 3 came on, but at " + at + " ms register 0 was written " + w +
+                  ": the relays have to stay that way."};
+    }
+  }
   if (reg == 5 && echo)
     return {true, "Регистр 0 блока реле = 0x0005: горят реле 1 и 3, эхо 06 получено.",
             "Relay block register 0 = 0x0005: relays 1 and 3 are on, the 06 echo arrived."};
@@ -335,40 +354,106 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
           "Register 0 = " + h + ": relays on — " + relayList(reg, false) + "; 1 and 3 are needed."};
 }
 
+// The exception run in four stretches: the sensor first has a register 0x10 and answers it
+// (temp gets a reading), then stops answering, then answers 0x10 with exception 02 as usual,
+// then stops answering again. err and temp are read at the end of each stretch.
+constexpr int kExcGoodEnd = 500, kExcSilentEnd = 950, kExcExcEnd = 1400, kExcEnd = 1850;
+constexpr int64_t kExcGoodWord = 245;
+
+struct ExcRun {
+  PrRun run;
+  bool vars = false;
+  int64_t err[4] = {}, temp[4] = {};
+  int64_t exceptions = 0;
+};
+
+std::shared_ptr<const ExcRun> excRun(const std::string &code) {
+  return cached<ExcRun>(runKey({"l4exc", num(kExcEnd)}, code), [&] {
+    ExcRun r;
+    sandbox::Machine *m = nullptr;
+    int ms = 0;
+    RunOpts o;
+    o.stepMs = 50;
+    o.init = [](sandbox::Board &b) {
+      if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) c->defaults();
+      if (b.ext) b.ext->reset();
+    };
+    o.onStart = [&](sandbox::Board &b, sandbox::Machine &mm) {
+      m = &mm;
+      r.vars = mm.global("err").has_value() && mm.global("temp").has_value();
+      if (auto *bus = dynamic_cast<sandbox::Rs485Bus *>(b.ext.get())) {
+        bus->slaves[0].holding.resize(0x11, 0);
+        bus->slaves[0].holding[0x10] = kExcGoodWord;
+      }
+    };
+    o.onStep = [&](sandbox::Board &b) {
+      ms += o.stepMs;
+      auto *bus = dynamic_cast<sandbox::Rs485Bus *>(b.ext.get());
+      if (!bus || !m || !r.vars) return;
+      const int k = ms == kExcGoodEnd ? 0 : ms == kExcSilentEnd ? 1 : ms == kExcExcEnd ? 2 : ms == kExcEnd ? 3 : -1;
+      if (k < 0) return;
+      r.err[k] = m->global("err").value_or(0);
+      r.temp[k] = m->global("temp").value_or(0);
+      if (k == 0 || k == 2) {
+        bus->slaves[0].address = 9;  // nobody on the bus has that address any more: time-outs
+      } else if (k == 1) {
+        bus->slaves[0].address = 1;
+        bus->slaves[0].holding.resize(8);
+        r.exceptions = bus->exceptions;
+      }
+      if (k == 2) r.exceptions = bus->exceptions - r.exceptions;
+    };
+    r.run = prRun(Stand::modbus, code, kExcEnd, o);
+    return r;
+  });
+}
+
 PrVerdict checkExc(PrCtx &ctx, const PrValues &) {
-  const auto r = mbRun(ctx.code, 700);
+  const auto r = excRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
-  const auto err = r->m ? r->m->global("err") : std::nullopt;
-  const auto temp = r->m ? r->m->global("temp") : std::nullopt;
-  if (!err || !temp)
+  if (!r->vars)
     return {false, "В программе нет переменных temp и err — откройте задание заново.",
             "The program has no temp and err variables — reopen the task."};
-  if (prBus(r->run).exceptions == 0)
+  if (r->exceptions == 0)
     return {false, "Датчик ни разу не ответил исключением: верните регистр 0x10 — задание о том, как его обработать.",
             "The sensor never answered with an exception: put register 0x10 back — the task is about handling it."};
-  if (*err == 2 && *temp == 0) {
-    // A run where the sensor never answers (the slaves listen at 19200 baud): a time-out is no
-    // exception, so err and temp must stay 0.
-    const auto q = l4Run(Stand::modbus, ctx.code, 700, [](sandbox::Lab4Cfg &c) { c.mbBaudIdx = 1; });
-    if (q->run.failed()) return q->run.verdict();
-    const int64_t qe = q->m ? q->m->global("err").value_or(0) : 0, qt = q->m ? q->m->global("temp").value_or(0) : 0;
-    if (qe != 0 || qt != 0)
-      return {false,
-              "Когда датчик молчит (ведомые на 19200 бод, ответа нет), err = " + num(qe) + ", temp = " + num(qt) +
-                  ": таймаут — не исключение, код берут только из ответа с битом 0x80, а без ответа err и temp не "
-                  "трогают.",
-              "When the sensor is silent (the slaves at 19200 baud, no answer), err = " + num(qe) + ", temp = " +
-                  num(qt) + ": a time-out is no exception — the code comes only from an answer with bit 0x80, and "
-                  "with no answer err and temp stay as they were."};
+  // A time-out after a real answer: rx still holds that answer, yet nothing came back.
+  const auto silent = [&r](int k, const char *afterRu, const char *afterEn) -> std::optional<PrVerdict> {
+    if (r->err[k] == r->err[k - 1] && r->temp[k] == r->temp[k - 1]) return std::nullopt;
+    const std::string e0 = num(r->err[k - 1]), t0 = num(r->temp[k - 1]), e1 = num(r->err[k]), t1 = num(r->temp[k]);
+    return PrVerdict{false,
+                     std::string("Когда датчик после ") + afterRu + " (err = " + e0 + ", temp = " + t0 +
+                         ") замолчал, err = " + e1 + ", temp = " + t1 +
+                         ": таймаут — не исключение, код берут только из ответа с битом 0x80, а без ответа err и temp "
+                         "не трогают.",
+                     std::string("When the sensor fell silent after ") + afterEn + " (err = " + e0 + ", temp = " + t0 +
+                         "), err = " + e1 + ", temp = " + t1 +
+                         ": a time-out is no exception — the code comes only from an answer with bit 0x80, and with "
+                         "no answer err and temp stay as they were."};
+  };
+  if (auto v = silent(1, "верного ответа", "a good answer")) return *v;
+  const int64_t err = r->err[2], temp = r->temp[2], before = r->temp[1];
+  const std::string e = num(err), t = num(temp), b = num(before);
+  if (err == 2 && temp == before) {
+    if (auto v = silent(3, "ответа-исключения", "an exception answer")) return *v;
     return {true, "err = 2 («неверный адрес данных»), temp не тронут.",
             "err = 2 (“illegal data address”), temp is untouched."};
   }
-  const std::string e = num(*err), t = num(*temp);
-  if (*err != 2)
+  if (err != 2) {
+    if (temp == before)
+      return {false, "err = " + e + ", temp = " + t + " (не тронут) — а нужен код исключения 2.",
+              "err = " + e + ", temp = " + t + " (untouched) — the exception code 2 is needed."};
     return {false, "err = " + e + ", temp = " + t + " — а нужен код исключения 2 и нетронутый temp.",
             "err = " + e + ", temp = " + t + " — the exception code 2 and an untouched temp are needed."};
-  return {false, "err = 2 верно, но temp = " + t + ": байты исключения всё равно попали в данные.",
-          "err = 2 is right, but temp = " + t + ": the exception bytes still got into the data."};
+  }
+  if (temp != 0)
+    return {false, "err = 2 верно, но temp = " + t + ": байты исключения всё равно попали в данные.",
+            "err = 2 is right, but temp = " + t + ": the exception bytes still got into the data."};
+  return {false,
+          "err = 2 верно, но temp был " + b + ", а после исключения стал " + t +
+              ": в ответе-исключении нет данных, temp должен остаться прежним.",
+          "err = 2 is right, but temp was " + b + " and became " + t +
+              " after the exception: an exception answer carries no data, temp has to keep its value."};
 }
 
 PracticumTask base(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {

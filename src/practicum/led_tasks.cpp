@@ -133,6 +133,17 @@ PrVerdict check2Hz(PrCtx &ctx, const PrValues &) {
     v.ru += ", но горит " + n(0, true, *duty) + " % периода — скважность должна остаться 50 %.";
     v.en += ", but it is lit for " + n(0, false, *duty) + " % of the period — the duty has to stay at 50 %.";
   } else if (std::abs(*f - 2) <= 0.02) {
+    // The rate over the toggles there were: a blinker that stops has to blink on to the end.
+    int64_t last = 0;
+    const Samples &s = r->pc13;
+    for (size_t i = 1; i < s.size(); ++i)
+      if (s[i].second != s[i - 1].second) last = s[i].first;
+    const int64_t end = s.empty() ? 0 : s.back().first;
+    if (end - last > 300) {
+      v.ru += ", но после " + num(last) + "-й мс он больше не переключается — мигать он должен всё время.";
+      v.en += ", but after " + num(last) + " ms it toggles no more — it has to blink all the time.";
+      return v;
+    }
     v.ok = true;
     v.ru += " — ровно.";
     v.en += " — exactly.";

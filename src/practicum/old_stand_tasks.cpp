@@ -232,6 +232,10 @@ std::shared_ptr<const CanRun> canRun(const std::string &code, int ms) {
     CanRun r;
     RunOpts o;
     o.stepMs = 10;
+    o.onStep = [&r](sandbox::Board &b) {
+      if (auto *can = dynamic_cast<sandbox::CanPeriph *>(b.periph(sandbox::Periph::can)))
+        r.tecMax = std::max(r.tecMax, int(can->tec));
+    };
     r.run = prRun(Stand::can, code, ms, o);
     if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
       for (const sandbox::CanLogEntry &e : can->log)
@@ -424,11 +428,18 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
         ru = " (" + ru + ")";
         en = " (" + en + ")";
       }
+      // With the right bytes under an extended ID, the missing piece is the standard ID.
+      const bool onlyExt = f.ext && !f.rtr && e.ok && f.id == 0x2A5 && frameTxt(f) == "0x2A5 [3] 11 22 33";
+      if (onlyExt)
+        return {false,
+                "В мониторе кадр МК " + shownTxt + ru + " — байты верные, но нужен стандартный 11-битный ID (IDE = 0).",
+                "The monitor shows an MCU frame " + shownTxt + en +
+                    " — the bytes are right, but a standard 11-bit ID (IDE = 0) is needed."};
       return {false,
               "В мониторе кадр МК " + shownTxt + ru + " — а нужно 0x2A5 [3] 11 22 33" +
-                  (f.rtr ? " кадром данных." : "."),
+                  (f.rtr ? " кадром данных" : "") + (f.ext ? " со стандартным 11-битным ID" : "") + ".",
               "The monitor shows an MCU frame " + shownTxt + en + " — " + (f.rtr ? "a data frame " : "") +
-                  "0x2A5 [3] 11 22 33 is needed."};
+                  "0x2A5 [3] 11 22 33" + (f.ext ? " with a standard 11-bit ID" : "") + " is needed."};
     }
   const int64_t n = int64_t(r->mcu.size());
   // The spacing, not only the count: four frames fit in 450 ms at any period up to 150 ms.
@@ -450,7 +461,8 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
     return {true, "За 450 мс — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
             enCount(n, "frame", "frames") + " 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
   return {false, "Кадр верный, но за 450 мс их всего " + num(n) + " — нужно каждые 100 мс.",
-          "The frame is right, but there are only " + num(n) + " in 450 ms — every 100 ms is needed."};
+          "The frame is right, but there " + std::string(n == 1 ? "is" : "are") + " only " + num(n) +
+              " in 450 ms — every 100 ms is needed."};
 }
 
 PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
@@ -465,6 +477,10 @@ PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
                          (r->busOff ? ", bus-off" : "") + ", acknowledged 0x123 frames: " + num(acked);
   if (acked < 2 || r->tec != 0 || r->busOff)
     return {false, ru + " — узел не в такт с шиной.", en + " — the node is out of step with the bus."};
+  // TEC falls back by one with every frame sent well: zero at the end is not zero all along.
+  if (r->tecMax > 0)
+    return {false, ru + ", но по ходу TEC доходил до " + num(r->tecMax) + " — ошибки были, TEC должен всё время оставаться 0.",
+            en + ", but TEC reached " + num(r->tecMax) + " during the run — there were errors; TEC has to stay at 0."};
   return {true, ru + " — шина работает.", en + " — the bus works."};
 }
 

@@ -46,6 +46,7 @@ struct CanRun {
   std::vector<sandbox::CanLogEntry> mcu;
   PrRun run;
   int tec = 0;
+  int tecMax = 0;  // the highest TEC seen at the ends of the run's 10 ms steps
 };
 std::shared_ptr<const CanRun> canRun(const std::string &code, int ms);
 // "0x123 [2] A5 3C"

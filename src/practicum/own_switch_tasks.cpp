@@ -146,6 +146,9 @@ PrVerdict checkAstable(PrCtx &ctx) {
   if (b.mode != TwoTrMode::astable)
     return {false, "Схема на панели — не мультивибратор. Откройте задание заново.",
             "The panel circuit is not the multivibrator. Reopen the task."};
+  if (b.astVcc != 9)
+    return {false, "Условие — для питания 9 В: верните его на панели.",
+            "The task is for a 9 V supply: set it back in the panel."};
   const double f = astableRef(b.astR, b.astC, b.astVcc);
   return astableVerdict(sandbox::kTwoTrAstR.at(size_t(b.astR)), sandbox::kTwoTrAstC.at(size_t(b.astC)), b.astVcc, f);
 }
@@ -161,6 +164,11 @@ PrVerdict checkMirror(PrCtx &ctx) {
   if (b.mode != TwoTrMode::mirror)
     return {false, "Схема на панели — не зеркало. Откройте задание заново.", "The panel circuit is not the mirror. Reopen the task."};
   const double vin = b.genTop(10);
+  if (std::fabs(vin - 10) > 0.05)
+    return {false, "Условие — для треугольника генератора до 10 В, а его вершина " + n(2, true, vin) +
+                       " В: верните генератор.",
+            "The task is for the generator triangle up to 10 V, and its top is at " + n(2, false, vin) +
+                " V: set the generator back."};
   PrivateTwo p(b);
   const sandbox::TwoTrMirror m = mirrorOf(p.bench, vin);
   const double rel = m.iref != 0 ? m.iout / m.iref - 1 : 0;
@@ -214,6 +222,11 @@ PrVerdict checkLimiter(PrCtx &ctx) {
             "The panel circuit is not the limiter. Reopen the task."};
   if (!b.vt2) return {false, "VT2 снят — ограничения нет. Верните его на панели.", "VT2 is removed — there is no limit. Put it back in the panel."};
   const double vin = b.genTop(12);
+  if (std::fabs(vin - 12) > 0.05)
+    return {false, "Условие — для треугольника до 12 В, а вершина генератора " + n(2, true, vin) +
+                       " В: верните генератор.",
+            "The task is for a triangle up to 12 V, and the generator top is at " + n(2, false, vin) +
+                " V: set the generator back."};
   PrivateTwo p(b);
   auto l = p.bench.limiterAt(vin);
   if (!l || !l->converged) throw std::runtime_error("limiter not solved");

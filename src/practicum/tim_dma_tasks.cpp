@@ -203,12 +203,12 @@ void prCapGen(sandbox::SignalGen &gen, double freq, double duty) {
   c.duty = duty;
 }
 
-std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double duty) {
-  return cached<PrRun>(runKey({"cap", base::itos(kCapMs), base::shortest(freq), base::shortest(duty)}, code), [&] {
+std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double duty, int ms) {
+  return cached<PrRun>(runKey({"cap", base::itos(ms), base::shortest(freq), base::shortest(duty)}, code), [&] {
     RunOpts o;
     o.stepMs = 10;
     o.init = [freq, duty](sandbox::Board &b) { prCapGen(b.gen, freq, duty); };
-    return prRun(Stand::scope, code, kCapMs, o);
+    return prRun(Stand::scope, code, ms, o);
   });
 }
 
@@ -233,10 +233,12 @@ std::optional<double> prTermDuty(const sandbox::Board &board) {
   return last;
 }
 
-PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs) {
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, double unquoted, int unquotedMs) {
   std::string ruList, enList;
-  for (double f : freqs) {
-    const auto run = capRun(code, f, 30);
+  std::vector<double> all = freqs;
+  all.push_back(unquoted);
+  for (double f : all) {
+    const auto run = capRun(code, f, 30, f == unquoted ? unquotedMs : kCapMs);
     if (run->failed()) return run->verdict();
     const std::vector<int64_t> lines = prTermHzAll(run->board());
     const std::string fr = n(0, true, f), fe = n(0, false, f);
@@ -257,6 +259,7 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                   ", " +
                   num(int64_t(wrong.size())) + " wrong: " + first + " Hz — off by more than 1 %."};
     }
+    if (f == unquoted) continue;
     ruList += (ruList.empty() ? "" : " и ") + fr;
     enList += (enList.empty() ? "" : " and ") + fe;
   }
@@ -319,7 +322,7 @@ namespace {
 
 PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
   for (double d : {30.0, 70.0}) {
-    const auto run = capRun(ctx.code, 2000, d);
+    const auto run = capRun(ctx.code, 2000, d, kCapMs);
     if (run->failed()) return run->verdict();
     const auto D = prTermDuty(run->board());
     const auto hz = prTermHzAll(run->board());
@@ -435,7 +438,7 @@ std::vector<PracticumTask> timDmaTasks() {
                       "1929 Hz. PSC = 1 with 36,000,000 in the formula gives a 1.82 ms wrap, a 549 Hz floor and 51,429 "
                       "counts at 700 Hz, at the price of a 27.8 ns step instead of 13.9 ns. Lower frequencies need a "
                       "larger PSC or counting overflows (UIF) between captures.";
-    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {700, 3000}); };
+    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {700, 3000}, 1000, kCapMs); };
     v.push_back(std::move(t));
   }
   {
@@ -466,7 +469,7 @@ std::vector<PracticumTask> timDmaTasks() {
                       "before the second wait does not help because r1 is still stale. The most robust form is the "
                       "CC3IE interrupt of the catalogue's capture example, which reads CCR right after the edge whatever "
                       "main() does.";
-    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {2000, 5000}); };
+    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {2000, 5000}, 1500, 100); };
     v.push_back(std::move(t));
   }
   {

@@ -21,13 +21,15 @@ const std::string &timCenterCode();
 
 // The generator at its defaults, then CH1 on: a square wave of that frequency and duty.
 void prCapGen(sandbox::SignalGen &gen, double freq, double duty);
-// 450 ms of the program with the run's own generator on PB0.
-std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double duty);
+// ms of the program with the run's own generator on PB0.
+std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double duty, int ms);
 // Every "f = N Hz" the terminal received, in order.
 std::vector<int64_t> prTermHzAll(const sandbox::Board &board);
 // The last "D = N.N %" the terminal received.
 std::optional<double> prTermDuty(const sandbox::Board &board);
-PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs);
+// Every line right at each of the frequencies the statement quotes and at one more it does not
+// (judged alike over a run of unquotedMs, left out of the passing text).
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, double unquoted, int unquotedMs);
 
 struct Pulse {
   double period = 0, width = 0;  // µs

@@ -67,6 +67,13 @@ TEST(AnalogTasks, Verdicts) {
        "The input noise has to stay at ±0.2 V — put it back."},
       {"pr_an_schmitt", {{"analog.noisei", "1"}}, {}, false, "The input noise has to stay at ±0.2 V — put it back."},
       {"pr_an_schmitt", {{"analog.mode", "nonInv"}}, {}, false, "The panel circuit is not a comparator. Reopen the task."},
+      // The statement fixes the supply and the output kind: lower rails would lower the thresholds.
+      {"pr_an_schmitt", {{"analog.mode", "schmitt"}, {"analog.supply", "5"}}, {}, false,
+       "The task is for a ±12 V supply and a rail-to-rail output: set them back in the panel."},
+      {"pr_an_schmitt", {{"analog.mode", "schmitt"}, {"analog.r2i", "2"}, {"analog.railToRail", "false"}}, {}, false,
+       "The task is for a ±12 V supply and a rail-to-rail output: set them back in the panel."},
+      {"pr_an_gain", {{"analog.rfi", "4"}, {"analog.supply", "5"}}, {}, false,
+       "The task is for a ±12 V supply: set it back in the panel."},
       {"pr_an_integr", {}, {"1.49"}, true, "Correct: the model gives 1.49 V/ms."},
       {"pr_an_integr", {}, {"-1,5"}, true, "Correct: the model gives 1.49 V/ms."},
       {"pr_an_integr", {}, {"1.7"}, false,
@@ -100,11 +107,13 @@ TEST(AnalogTasks, Verdicts) {
     EXPECT_EQ(v.ok, c.ok) << c.id << ": " << v.en;
     EXPECT_EQ(v.en, c.en) << c.id;
   }
-  // Rails inside the output drop (a supply no chip offers): the reference does not converge.
+  // Rails inside the output drop (a supply no chip offers): the check refuses the supply, and
+  // the reference would not converge on it.
   Opened o = open("pr_an_gain", {{"analog.rfi", "4"}});
   o.s->analog.supply = 0.001;
   o.s->analog.changed();
-  EXPECT_EQ(runCheck(*o.task, prCtx(*o.s), {}).en, "The model could not be computed — reopen the task.");
+  EXPECT_EQ(runCheck(*o.task, prCtx(*o.s), {}).en, "The task is for a ±12 V supply: set it back in the panel.");
+  EXPECT_ANY_THROW(anGainRef(o.s->analog));
 }
 
 // The references take their generator from the example's preset: a generator the

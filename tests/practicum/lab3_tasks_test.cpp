@@ -151,6 +151,14 @@ TEST(Lab3I2c, PullUpSettings) {
   }
 }
 
+// Recovery loops for the stuck bus: clock SCL while SDA is low, or a fixed number of times.
+const char *kUntilFree = "  delay_us(5);\n  while (!(GPIOB->IDR & (1u << 7)) && n < 9) {\n    GPIOB->BSRR = GPIO_BSRR_BR6;\n"
+                         "    delay_us(5);\n    GPIOB->BSRR = GPIO_BSRR_BS6;\n    delay_us(5);\n    n++;\n  }\n";
+std::string kClocks(int count) {
+  return "  delay_us(5);\n  while (n < " + std::to_string(count) + ") {\n    GPIOB->BSRR = GPIO_BSRR_BR6;\n    delay_us(5);\n"
+         "    GPIOB->BSRR = GPIO_BSRR_BS6;\n    delay_us(5);\n    n++;\n  }\n";
+}
+
 TEST(Lab3I2c, AddressStuckBusAndEeprom) {
   const std::string fixed = edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}});
   runCases({
@@ -170,8 +178,21 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        "without addressing the sensor."},
       {"pr_i2c_stuck", start("pr_i2c_stuck"), false, "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
+      // Clocking until SDA is free passes wherever the sensor stopped; a count tuned to the first
+      // run does not, nine clocks always do.
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kUntilFree + std::string("  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP")}}),
+       true, "6 clocks were needed, then the terminal shows “T=24.5 C”."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(6) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
+       false, "6 clocks were needed, but with the sensor stopped at the start of a byte (only the 8th clock frees SDA), clocks: 6. SDA is still low: clock SCL until SDA reads 1 (at most 9 times), not a fixed number of times."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
+       true, "9 clocks were needed"},
       {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  delay_ms(6);\n  if (!i2c_start(0x50 << 1)) return 0;"}}), false, "NACK 0 times — the bytes are there, but nobody asked about readiness"},
+      // A chip with a 10 ms write cycle: polling waits it out, a guessed pause with a retry does not.
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  if (!i2c_start(0x50 << 1)) { delay_ms(4); if (!i2c_start(0x50 << 1)) { delay_ms(2); if (!i2c_start(0x50 << 1)) return 0; } }"}}),
+       false, "NACK 2 times. But with a chip whose write cycle takes 10 ms, memory holds 0x37 = 0x42, 0x80 = 0xFF: the write gave up before the memory was free — a guessed pause, not ACK polling."},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}}), true, "NACK 5 times — the second write waited"},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  int n = 0;\n  while (!i2c_start(0x50 << 1)) { if (++n > 200) return 0; delay_us(100); }"}}), true, "the second write waited"},
   });
 }
 
@@ -188,6 +209,10 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(31, 6, \"STM32 LAB\");\n"}}), false, "on page 6 from column 31"},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false, "No “STM32 LAB” in the frame memory."},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_init();\n", "\n"}, {"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n"}}), false, "The glass is dark — leave the init alone."},
+      // The line drawn, but in place of the screen it was to join.
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 2, \"SPI 9 MHZ, 128X64\");\n", "    oled_text(30, 6, \"STM32 LAB\");\n"}}), false,
+       "“STM32 LAB” is in place, but the line “SPI 9 MHZ, 128X64” (page 2) is missing from the frame memory: the rest of the screen has to stay."},
+      {"pr_ol_text", edit("pr_ol_text", {{"        n++;\n", "        oled_text(30, 6, \"STM32 LAB\");\n        n++;\n"}}), true, "The frame memory holds “STM32 LAB” — page 6, columns 30…83."},
       {"pr_ol_speed", start("pr_ol_speed"), false, "SCK 36 MHz: the glass does not show"},
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_0);"}}), false, "SCK 18 MHz: the glass does not show"},
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}), true, "SCK 9.0 MHz — not above 10 MHz"},
@@ -209,6 +234,23 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
       {"pr_adc_n", edit("pr_adc_n", {{"    while (1) {", "    uint32_t s3 = adc_read(0) + adc_read(0) + adc_read(0);\n    while (1) {\n        uart_putnum((s3 + 1) / 3);\n        uart_putc(' ');\n        uart_putnum((s3 + 1) / 3);\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {"}}), false, "Too few ADC conversions (3)"},
       // Printing without a pause for the whole run: only the terminal's tail is graded.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"        delay_ms(1);\n", ""}}), true, "N = 64: "},
+      // The N averaged, not the length of a burst: 64 in four bursts of 16, 128 as a moving sum of
+      // four blocks of 32, a shift for the division.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"            sum += raw;\n        }", "            sum += raw;\n            if (i % 16 == 15) delay_us(200);\n        }"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"int main(void) {", "uint32_t blk[4];\nint b = 0;\nint main(void) {"}, {"#define N 16", "#define N 32"},
+                                     {"        uart_putnum((sum + N / 2) / N);", "        blk[b] = sum; b = (b + 1) & 3;\n        uart_putnum((blk[0] + blk[1] + blk[2] + blk[3] + 64) / 128);"}}),
+       false, "N = 128: σ of the mean 0.68 LSB (raw — 6.26) — within the limit, but N = 64 would do"},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"uart_putnum((sum + N / 2) / N);", "uart_putnum(sum >> 6);"}}), true, "N = 64: "},
+      // Continuous conversions leave no pause to tell the averaged ones by.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
+                                     {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
+       false, "but the ADC converts without a pause (34440 conversions in 200 ms): which of them a line averages cannot be told"},
+      // One sample a line, printed without a pause: evenly spaced conversions, yet N = 1.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 1"}, {"        delay_ms(1);\n", ""}}), false, "N = 1: σ of the mean 6.70 LSB (raw — 6.30) — above 1 LSB."},
+      // A running filter is no average of N samples.
+      {"pr_adc_n", edit("pr_adc_n", {{"int main(void) {", "uint32_t acc = 2048u << 6;\nint main(void) {"},
+                                     {"        uart_putnum((sum + N / 2) / N);", "        acc += raw - (acc >> 6);\n        uart_putnum(acc >> 6);"}}),
+       false, "but column 2 does not equal the mean of the last N samples before a pause for any N"},
   });
 }
 
@@ -216,13 +258,23 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
   const char *fakeHum = "    while (1) {\n        uart_putnum(2047 + (s_fake++ & 1));\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {";
   runCases({
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}}), true, "Window ≈ 20.0 ms (40 samples)"},
-      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}}), false, "the hum is still there"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}}), false, "Window ≈ 10.0 ms (20 samples): σ 11 LSB — the hum is still there."},
+      // 20 samples 1 ms apart: each sample is alone between pauses of 1 ms, yet the window is 20 ms.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}, {"delay_us(495);", "delay_ms(1);"}, {"delay_us(1300);", ""}}), true,
+       "Window ≈ 20.1 ms (20 samples): σ 0.41 LSB — the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}, {"delay_us(495);", "delay_us(995);"}}), true,
+       "Window ≈ 20.0 ms (20 samples)"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"int main(void) {", "int s_fake = 0;\nint main(void) {"}, {"    while (1) {", fakeHum}}), false, "The printed values were not measured"},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 7"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}}), false, "the S&H capacitor has no time to charge"},
+      // Channel 1 dropped, or a second conversion to charge the capacitor: SMP is no longer what is judged.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        adc_read(1);", "       "}}), false,
+       "Channel 0 was converted 48 times, only 0 of them right after channel 1: reading channel 1 (0.5 V) just before channel 0 is part of the task — pick SMP so that one conversion is enough."},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        uart_putnum(adc_read(0));", "        adc_read(0);\n        uart_putnum(adc_read(0));"}}), false,
+       "Channel 0 was converted 96 times, only 48 of them right after channel 1"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"uart_putnum(adc_read(0));", "adc_read(0);\n        uart_putnum(3103);"}}), false, "The printed values were not measured"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
@@ -287,10 +339,24 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       // The array under another name, and DMA into the middle of a longer one: the marked
       // memory is where CMAR points.
       {"pr_adc_half", renamed(halves("0", "N / 2")), true, "rounds summed: both halves, each once."},
-      {"pr_adc_half", renamed(halves("N / 2", "0")), false, "a handler summed the half of buf that DMA is still writing"},
+      {"pr_adc_half", renamed(halves("N / 2", "0")), false,
+       "a handler summed the half of samples that DMA is still writing. On HT the first half is ready, "
+       "samples[0]…samples[23]; on TC the second, samples[24]…samples[47]."},
       {"pr_adc_half", offset(halves("0", "N / 2")), true, "rounds summed: both halves, each once."},
-      {"pr_adc_half", offset(halves("N / 2", "0")), false, "a handler summed the half of buf that DMA is still writing"},
+      {"pr_adc_half", offset(halves("N / 2", "0")), false,
+       "a handler summed the half of store that DMA is still writing. On HT the first half is ready, "
+       "store[6]…store[29]; on TC the second, store[30]…store[53]."},
+      // CMAR at a local array: no global names it.
+      {"pr_adc_half", std::regex_replace(std::regex_replace(halves("N / 2", "0"), std::regex("volatile uint16_t buf\\[N\\];"), "volatile uint16_t *buf;"),
+                                         std::regex("    DMA1_Channel1->CPAR"), "    static uint16_t block[N];\n    buf = block;\n    DMA1_Channel1->CPAR"),
+       false, "a handler summed the half of the DMA buffer that DMA is still writing. On HT the first half is ready; on TC the second."},
       {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
+      // Mode 0 restored after the sensor's switch passes; the switch dropped does not.
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    oled_text(0, 3,", "    spi_mode(0);\n    oled_text(0, 3,"}}), true, "Both lines are on the glass: SPI is back in mode 0."},
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    spi_mode(SPI_CR1_CPOL | SPI_CR1_CPHA);", "   "}}), false,
+       "Both lines are on the glass, but SPI never went to mode 3 (SCK never idled high): the switch for the sensor has to stay — go back to mode 0 after the exchange with it."},
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    spi_mode(SPI_CR1_CPOL | SPI_CR1_CPHA);", "    SPI1->CR1 |= SPI_CR1_CPOL | SPI_CR1_CPHA;\n    SPI1->CR1 &= ~(SPI_CR1_CPOL | SPI_CR1_CPHA);"}}), true,
+       "Both lines are on the glass"},
   });
 }
 

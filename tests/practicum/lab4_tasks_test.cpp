@@ -141,6 +141,14 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
                                                   "    mb_request(w, 9, 30);"}});
   EXPECT_EQ(check("pr_mb_relay", f16),
             "fail: Register 0 = 0x0005: relays 1 and 3 are on, but no 06 echo came — the write did not use function 06.");
+  // Relays 1 and 3 on, then relay 3 off again every other write: the state has to hold.
+  const std::string blink = edited("pr_mb_relay", {{"  uint8_t req[8];", "  uint8_t req[8];\n  int k = 0;"},
+                                                   {"    req[0] = 0x02; req[1] = 0x03;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                                                    "    req[4] = 0x00; req[5] = 0x01;",
+                                                    "    req[0] = 0x02; req[1] = 0x06;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                                                    "    req[4] = 0x00; req[5] = (k++ & 1) ? 0x01 : 0x05;"}});
+  EXPECT_EQ(check("pr_mb_relay", blink),
+            "fail: Relays 1 and 3 came on, but at 208 ms register 0 was written 0x0001: the relays have to stay that way.");
   // Register 0 exists: no exception, even with the answer handled.
   const std::string reg0 = edited("pr_mb_exc", {{"req[3] = 0x10;", "req[3] = 0x00;"},
                                                 {"    temp = (rx[3] << 8) | rx[4];",
@@ -148,21 +156,46 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
   EXPECT_EQ(check("pr_mb_exc", reg0).rfind("fail: The sensor never answered with an exception", 0), 0u);
   EXPECT_EQ(check("pr_mb_exc", "int temp;\nint main(void) { while (1) { delay_ms(100); } }\n"),
             "fail: The program has no temp and err variables — reopen the task.");
-  // The exception handled, and a silent sensor left alone; then err = 2 on any failure.
-  const std::string handled =
-      edited("pr_mb_exc", {{"    temp = (rx[3] << 8) | rx[4];", "    if (status < -100) err = rx[2];\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];"}});
-  EXPECT_EQ(check("pr_mb_exc", handled), "ok: err = 2 (“illegal data address”), temp is untouched.");
-  const std::string any2 =
-      edited("pr_mb_exc", {{"    temp = (rx[3] << 8) | rx[4];", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = 2;"}});
-  EXPECT_EQ(check("pr_mb_exc", any2),
-            "fail: When the sensor is silent (the slaves at 19200 baud, no answer), err = 2, temp = 0: a time-out is no "
-            "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as "
-            "they were.");
+  // The sensor first answers register 0x10, then falls silent, then answers with the exception,
+  // then falls silent again: err and temp are judged after each stretch.
+  const std::string line = "    temp = (rx[3] << 8) | rx[4];";
+  const std::string silentGood =
+      "When the sensor fell silent after a good answer (err = 0, temp = 245), err = 2, temp = 245: a time-out is no "
+      "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as they were.";
+  struct Case {
+    const char *name, *handling;
+    std::string want;
+  } cases[] = {
+      {"by status", "    if (status < -100) err = rx[2];\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "ok: err = 2 (“illegal data address”), temp is untouched."},
+      {"by the function byte", "    if (rxn >= 5 && (rx[1] & 0x80)) err = -100 - status;\n    else if (rxn >= 7) temp = (rx[3] << 8) | rx[4];",
+       "ok: err = 2 (“illegal data address”), temp is untouched."},
+      {"code 2 on any failure", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = 2;", "fail: " + silentGood},
+      {"rx[2] on any failure", "    if (status > 0) temp = (rx[3] << 8) | rx[4];\n    else err = rx[2];", "fail: " + silentGood},
+      {"temp cleared", "    if (status < -100) { err = rx[2]; temp = 0; }\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "fail: err = 2 is right, but temp was 245 and became 0 after the exception: an exception answer carries no "
+       "data, temp has to keep its value."},
+      {"by the length", "    if (rxn == 5) err = rx[2];\n    else temp = (rx[3] << 8) | rx[4];",
+       "fail: When the sensor fell silent after an exception answer (err = 2, temp = 245), err = 2, temp = 49393: a "
+       "time-out is no exception — the code comes only from an answer with bit 0x80, and with no answer err and temp "
+       "stay as they were."},
+      {"the code kept, the bytes taken anyway", "    if (status < -100) err = rx[2];\n    temp = (rx[3] << 8) | rx[4];",
+       "fail: err = 2 is right, but temp = 49393: the exception bytes still got into the data."},
+      {"no code kept", "    if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "fail: err = 0, temp = 245 (untouched) — the exception code 2 is needed."},
+      {"the starting program", nullptr, "fail: err = 0, temp = 49393 — the exception code 2 and an untouched temp are needed."},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(check("pr_mb_exc", c.handling ? edited("pr_mb_exc", {{line, c.handling}}) : findTask("pr_mb_exc")->example().code(true)), c.want) << c.name;
   auto s = opened("pr_mb_exc");
-  s->edit(any2);
+  s->edit(edited("pr_mb_exc", {{line, cases[2].handling}}));
   EXPECT_EQ(verdict(*s, "pr_mb_exc", {}, true),
-            "fail: Когда датчик молчит (ведомые на 19200 бод, ответа нет), err = 2, temp = 0: таймаут — не исключение, "
-            "код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.");
+            "fail: Когда датчик после верного ответа (err = 0, temp = 245) замолчал, err = 2, temp = 245: таймаут — не "
+            "исключение, код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.");
+  s->edit(edited("pr_mb_exc", {{line, cases[4].handling}}));
+  EXPECT_EQ(verdict(*s, "pr_mb_exc", {}, true),
+            "fail: err = 2 верно, но temp был 245, а после исключения стал 0: в ответе-исключении нет данных, temp должен "
+            "остаться прежним.");
 }
 
 TEST(Lab4Pid, TuneEndings) {
@@ -192,6 +225,10 @@ TEST(Lab4Pid, WindupEndings) {
       edited("pr_pid_aw", {{"  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if (u > 0 || e > 0) integ += KI * e;"}});
   const std::string v = check("pr_pid_aw", lowerOnly);
   EXPECT_NE(v.find(": the integral still winds up in saturation."), std::string::npos) << v;
+  // A smaller KI tames the overshoot too, but the statement keeps the gains.
+  EXPECT_EQ(check("pr_pid_aw", edited("pr_pid_aw", {{"#define KI 32", "#define KI 12"}})),
+            "fail: Overshoot 0.0 %, error 0 rpm, settling 76 ms — but KP = 16, KI = 12: the gains must stay — keep KP = 16 "
+            "and KI = 32 and stop the integral in saturation instead.");
 }
 
 TEST(Lab4Pid, ErrorAnswers) {
@@ -287,6 +324,12 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
       {"(uint16_t)TIM2->CNT / 4",
        "fail: Turned back, the knob made 4 detents in 0.5 s, so count should be -4, yet it is 16379: turning back, the "
        "TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."},
+      // The cast after the division sees a quotient that is already positive.
+      {"(int16_t)(TIM2->CNT / 4)",
+       "fail: Turned back, the knob made 4 detents in 0.5 s, so count should be -4, yet it is 16379: the (int16_t) comes "
+       "after the division — the quotient of 65535 / 4 is already positive and fits in 16 bits. Cast the counter before "
+       "dividing: (int16_t)TIM2->CNT / 4."},
+      {"(int16_t)TIM2->CNT >> 2", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
   };
   for (const Case &c : cases) {
     const std::string code = edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    timer = (int16_t)TIM2->CNT / 4;\n"
@@ -298,6 +341,11 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
   EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
             "fail: Назад за 0,5 с ручка сделала 4 щелчка, count должен стать -4, а он 16379: счётчик TIM2 при "
             "повороте назад переходит через ноль к 65535 — читайте его как (int16_t).");
+  s->edit(edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = (short)(TIM2->CNT >> 2);"}}));
+  EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
+            "fail: Назад за 0,5 с ручка сделала 4 щелчка, count должен стать -4, а он 16379: (int16_t) стоит после "
+            "деления — частное 65535 / 4 уже положительно и в 16 бит влезает. Приводите счётчик до деления: "
+            "(int16_t)TIM2->CNT / 4.");
 }
 
 }  // namespace

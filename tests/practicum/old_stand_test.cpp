@@ -162,10 +162,29 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false,
        "ru:Кадр верный, но кадры идут через 120,0 мс — нужно каждые 100 мс (±5 %)."},
       {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus."},
+      // The right bytes under an extended ID: the standard ID is what is missing.
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"(0x2A5 << 21)", "(0x2A5 << 3) | (1u << 2)"}}), {}, false,
+       "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit "
+       "ID (IDE = 0) is needed."},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"(0x2A5 << 21)", "(0x2A5 << 3) | (1u << 2)"}}), {}, false,
+       "ru:В мониторе кадр МК 0x2A5 [3] 11 22 33 (расширенный ID) — байты верные, но нужен стандартный 11-битный ID (IDE = 0)."},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"(0x2A5 << 21)", "(0x2A5 << 21) | (1u << 2)"}}), {}, false,
+       "an MCU frame 0xA940000 [3] 11 22 33 (extended ID) — 0x2A5 [3] 11 22 33 with a standard 11-bit ID is needed."},
+      // One frame, then nothing: the singular.
+      {"pr_can_frame", with({{"delay_ms(10);", "while (1) {}"}}), {}, false,
+       "The frame is right, but there is only 1 in 450 ms — every 100 ms is needed."},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "ru:Скорость узла 470,6 кбит/с"},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "Node rate 470.6 kbit/s, TEC = "},
       {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}}), {}, true,
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: "},
+      // Bus-off first, then the right timing: TEC is back at 0 at the end, but it did not stay there.
+      {"pr_can_rate", edit("pr_can_rate", {{"void can_init(void) {", "void can_init(uint32_t btr) {"},
+                                           {"    CAN1->BTR = (12 << 16) | (2 << 20);", "    CAN1->BTR = btr;"},
+                                           {"    can_init();", "    can_init((12 << 16) | (2 << 20));\n    CAN1->sTxMailBox[0].TDTR = 1;\n"
+                                                             "    CAN1->sTxMailBox[0].TIR = (0x123 << 21) | CAN_TI0R_TXRQ;\n    delay_ms(15);\n"
+                                                             "    CAN1->TSR = CAN_TSR_ABRQ0;\n    can_init((12 << 16) | (1 << 20));"},
+                                           {"        delay_ms(100);", "        delay_ms(1);"}}),
+       {}, false, "TEC = 0, acknowledged 0x123 frames: 266, but TEC reached 256 during the run — there were errors; TEC has to stay at 0."},
   });
   sandbox::CanFrame f;
   f.id = 0x7;

@@ -245,6 +245,15 @@ TEST(LedTasks, BlinkVerdictsAndTheMemo) {
   PrCtx c;
   c.code = fixed;
   EXPECT_EQ(runCheck(t, c, {}).ru, "Светодиод мигает с частотой 2,00 Гц — ровно.");
+  // Six toggles at 2 Hz, then nothing: the rate is right while it lasts, but the blinking stops.
+  std::string stops = fixed;
+  stops.replace(stops.find("while (1) {"), 11, "for (int i = 0; i < 6; i++) {");
+  stops.replace(stops.rfind('}'), 1, "  while (1) {}\n}");
+  EXPECT_EQ(check("pr_led_2hz", stops),
+            "fail: The LED blinks at 2.00 Hz, but after 1252 ms it toggles no more — it has to blink all the time.");
+  c.code = stops;
+  EXPECT_EQ(runCheck(t, c, {}).ru,
+            "Светодиод мигает с частотой 2,00 Гц, но после 1252-й мс он больше не переключается — мигать он должен всё время.");
   EXPECT_EQ(prBlinkHz({{0, false}, {250, true}, {500, false}}), std::nullopt);
   EXPECT_DOUBLE_EQ(*prBlinkHz({{0, false}, {250, true}, {500, false}, {750, true}}), 2.0);
 }
@@ -329,6 +338,25 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "That is the error in per cent of the setpoint; the answer is in rpm."},
       {"pr_pid_perr", "", {"0.366"}, "Это ошибка в долях уставки, а ответ — в об/мин.",
        "That is the error as a fraction of the setpoint; the answer is in rpm."},
+      {"pr_pid_perr", "", {"0,879"}, "Это ошибка в тысячах об/мин, а ответ — в об/мин.",
+       "That is the error in thousands of rpm; the answer is in rpm."},
+      // An extended ID with the right bytes: the standard ID is what is missing.
+      {"pr_can_frame", fixedEdited("pr_can_frame", "(0x2A5 << 21) | CAN_TI0R_TXRQ", "(0x2A5 << 3) | (1u << 2) | CAN_TI0R_TXRQ"),
+       {}, "В мониторе кадр МК 0x2A5 [3] 11 22 33 (расширенный ID) — байты верные, но нужен стандартный 11-битный ID (IDE = 0).",
+       "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit ID "
+       "(IDE = 0) is needed."},
+      {"pr_can_frame", fixedEdited("pr_can_frame", "        delay_ms(100);", "        while (1) {}"), {},
+       "Кадр верный, но за 450 мс их всего 1 — нужно каждые 100 мс.",
+       "The frame is right, but there is only 1 in 450 ms — every 100 ms is needed."},
+      // A window of 20 samples 1 ms apart: one sample between pauses, yet a 20 ms window.
+      {"pr_adc_hum", sub(fixedEdited("pr_adc_hum", "#define K 40", "#define K 20"), "delay_us(495);", "delay_us(995);"), {},
+       "Окно ≈ 20,0 мс (20 отсчётов): σ 0,46 LSB — наводка ушла.", "Window ≈ 20.0 ms (20 samples): σ 0.46 LSB — the hum is gone."},
+      // A time-out after a good answer leaves err alone.
+      {"pr_mb_exc", fixedEdited("pr_mb_exc", "if (status < -100) err = rx[2];", "if (status < 0) err = rx[2];"), {},
+       "Когда датчик после верного ответа (err = 0, temp = 245) замолчал, err = 2, temp = 245: таймаут — не исключение, "
+       "код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.",
+       "When the sensor fell silent after a good answer (err = 0, temp = 245), err = 2, temp = 245: a time-out is no "
+       "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as they were."},
       {"pr_uart", "", {"19.2", "59"}, "Не совпало: скорость верная, но в килободах — введите её в бодах.",
        "No match: the rate is right but in kbaud — enter it in baud."},
       {"pr_uart", "", {"19200", "59"}, "Верно: 19200 бод, байт 0x59.", "Correct: 19200 baud, byte 0x59."},

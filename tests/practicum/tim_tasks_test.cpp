@@ -75,6 +75,9 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", printer("f = 707 Hz", 1), false, "The generator is at 700 Hz, but the terminal has a single “f = … Hz” line."},
       {"pr_cap_psc", printer("hello", 3), false, "The generator is at 700 Hz, but the terminal has no “f = … Hz” line."},
       {"pr_cap_ovf", startOf("pr_cap_ovf"), false, "The generator is at 2000 Hz, the terminal has"},
+      // One wrap added above a threshold fits 700 Hz and 3 kHz, not 1 kHz, which the statement does not quote.
+      {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"    period = (uint16_t)(r - last);", "    period = (uint16_t)(r - last);\n    if (period > 30000) period += 65536;"}}),
+       false, "The generator is at 1000 Hz, the terminal has 4 lines, 4 wrong: 11139, 11139, 11139 Hz — off by more than 1 %."},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check(r.task, r.code);

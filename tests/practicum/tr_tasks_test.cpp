@@ -154,6 +154,11 @@ TEST(TwoTrTasks, AstableBounds) {
     const PrVerdict v = checkOn("pr_astable", {{"two.astR", r}, {"two.astC", c}});
     EXPECT_TRUE(v.ok) << v.en;
   }
+  // The statement fixes the supply: 22 kΩ and 47 nF at 5 V is another circuit.
+  const PrVerdict five = checkOn("pr_astable", {{"two.astR", "0"}, {"two.astC", "1"}, {"two.astVcc", "5"}});
+  EXPECT_FALSE(five.ok);
+  EXPECT_EQ(five.en, "The task is for a 9 V supply: set it back in the panel.");
+  EXPECT_EQ(five.ru, "Условие — для питания 9 В: верните его на панели.");
   const double f = astableRef(0, 1, 9);
   EXPECT_LT(f, 700);
   EXPECT_GT(f, 665);
@@ -173,10 +178,13 @@ TEST(TwoTrTasks, MirrorLastHoldingLoad) {
     EXPECT_EQ(v.ok, c.ok) << c.idx << ": " << v.en;
     EXPECT_TRUE(has(v.en, c.en)) << v.en;
   }
-  // At the last index there is no next value: holding there passes (a low reference holds).
+  // The statement fixes the reference at 10 V: a lower triangle, under which the largest load
+  // would hold, is refused.
   const PrVerdict top = checkOn("pr_mirror", {{"two.rlIdx", "3"}, {"gen1.on", "true"}, {"gen1.amp", "1"},
                                               {"gen1.offset", "0.5"}});
-  EXPECT_TRUE(top.ok) << top.en;
+  EXPECT_FALSE(top.ok);
+  EXPECT_EQ(top.en, "The task is for the generator triangle up to 10 V, and its top is at 1.00 V: set the generator back.");
+  EXPECT_EQ(top.ru, "Условие — для треугольника генератора до 10 В, а его вершина 1,00 В: верните генератор.");
 }
 
 TEST(TwoTrTasks, CmrrInDecibelsFails) {
@@ -198,6 +206,10 @@ TEST(TwoTrTasks, LimiterTexts) {
   EXPECT_TRUE(has(ok.en, "Rs 22 Ω:"));
   EXPECT_EQ(checkOn("pr_limiter", {{"two.rsIdx", "2"}, {"two.vt2", "false"}}).en,
             "VT2 is removed — there is no limit. Put it back in the panel.");
+  // A lower triangle would put 30 mA at the top without any limiting.
+  const PrVerdict low = checkOn("pr_limiter", {{"two.rsIdx", "0"}, {"gen1.amp", "3"}});
+  EXPECT_FALSE(low.ok);
+  EXPECT_EQ(low.en, "The task is for a triangle up to 12 V, and the generator top is at 7.50 V: set the generator back.");
 }
 
 TEST(AmpTasks, CeQuiescentCurrent) {
@@ -251,6 +263,14 @@ TEST(AmpTasks, PushPull) {
   const PrVerdict ab = checkOn("pr_amp_ab", {{"amp.mode", "classAB"}});
   EXPECT_TRUE(ab.ok) << ab.en;
   EXPECT_TRUE(has(ab.en, "THD 0.00")) << ab.en;  // three decimals below 0.1 %
+  // The statement fixes ±9 V and 1 kΩ: a larger supply or the heavy load is another circuit.
+  for (const auto &set : {std::pair<std::string, std::string>{"amp.vcc", "12"}, {"amp.heavyLoad", "true"}})
+    for (const char *mode : {"classB", "classAB"}) {
+      const PrVerdict v = checkOn("pr_amp_ab", {{"amp.mode", mode}, set});
+      EXPECT_FALSE(v.ok) << set.first;
+      EXPECT_EQ(v.en, "The task is for a ±9 V supply and a 1 kΩ load: set them back in the panel.");
+      EXPECT_EQ(v.ru, "Условие — для питания ±9 В и нагрузки 1 кОм: верните их на панели.");
+    }
 }
 
 TEST(MosTasks, Saturation) {
