@@ -141,6 +141,32 @@ TEST(ScopeExamplesMeasure, ReadingsAgreeWithTheTrace) {
     ASSERT_TRUE(t.meas[0] && t.meas[0]->freq);
     EXPECT_NEAR(*t.meas[0]->freq, 1100, 2);  // the 1.1 kHz carrier, not a blend with its troughs
   }
+  // Bytes with idle line between them and a sweep: the widths add up to the period and the
+  // duty is that of the cycles measured.
+  struct Timing {
+    const char *id;
+    double tdiv;
+    std::optional<double> period;  // of both channels, when the cycles have one
+  } timings[] = {
+      {"sc_uart55", 1e-3, 2 / 9600.0}, {"sc_uart55", 2e-3, 2 / 9600.0}, {"sc_uart55", 2e-4, 2 / 9600.0},
+      {"gen_sweep", 2e-3, {}},         {"gen_sweep", 5e-3, {}},
+  };
+  for (const Timing &c : timings) {
+    const ScopeTrace t = measured(Stand::scope, c.id, 300, c.tdiv);
+    for (size_t k = 0; k < 2; ++k) {
+      ASSERT_TRUE(t.meas[k] && t.meas[k]->period && t.meas[k]->widthPos && t.meas[k]->widthNeg && t.meas[k]->duty)
+          << c.id << ' ' << c.tdiv << " ch" << k + 1;
+      const ScopeMeas &m = *t.meas[k];
+      EXPECT_NEAR(*m.widthPos + *m.widthNeg, *m.period, *m.period * 1e-9) << c.id << ' ' << c.tdiv << " ch" << k + 1;
+      EXPECT_NEAR(*m.duty, 50, 1) << c.id << ' ' << c.tdiv << " ch" << k + 1;  // square cycles
+      if (c.period) {
+        EXPECT_NEAR(*m.period, *c.period, *c.period * 0.005) << c.id << ' ' << c.tdiv << " ch" << k + 1;
+      }
+      if (k == 1 && std::string(c.id) == "gen_sweep") {
+        EXPECT_NEAR(*m.period, 0.02, 1e-9);  // SYNC1: high for the first half of the sweep
+      }
+    }
+  }
   for (const char *id : {"mb_read", "mb_write16"}) {
     const ScopeTrace t = measured(Stand::modbus, id, 200);
     for (size_t c = 0; c < 2; ++c) {
