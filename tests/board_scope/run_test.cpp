@@ -1,10 +1,12 @@
 // The oscilloscope on programs running on the simulated board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/machine.h"
 #include "board/scope.h"
@@ -180,6 +182,84 @@ TEST(ScopeExamplesMeasure, ReadingsAgreeWithTheTrace) {
           EXPECT_LT(*m.rise, *m.period) << id << " ch" << c + 1;
         }
       }
+    }
+  }
+}
+
+namespace {
+
+// The example prepared and run as the sandbox does, a sweep after every 16 ms frame; the
+// traces of the frames that end after `fromMs`.
+std::vector<ScopeTrace> framesOf(Stand stand, const std::string &id, int64_t fromMs, int64_t toMs) {
+  std::string error;
+  auto s = frame::prepare({stand, false, id, {}}, error);
+  EXPECT_TRUE(s) << id << ' ' << error;
+  std::vector<ScopeTrace> out;
+  if (!s) return out;
+  frame::run(*s, findExample(id)->code(false), toMs, {}, [&](SandboxSession &ss) {
+    ss.acquire();
+    if (ss.board->time > fromMs * kMs && ss.scope.trace) out.push_back(*ss.scope.trace);
+  });
+  return out;
+}
+
+// The volts of a channel at a time, from the sample whose column holds it.
+double at(const ScopeTrace &t, size_t ch, double tick) {
+  auto j = static_cast<long>(std::floor((tick - t.start) / t.span * kScopeSamples));
+  if (!t.lo[ch] || j < 0 || j >= kScopeSamples) return std::nan("");
+  return (*t.lo[ch])[static_cast<size_t>(j)];
+}
+
+}  // namespace
+
+// Presets show the event their note describes, and hold it still from frame to frame.
+TEST(ScopePresetsShowTheirEvent, ByteFrameStandsStill) {
+  // "start bit, 1-0-1-0… LSB first, stop": ten bits of 104 µs, the line idle high around them.
+  const double bit = 72e6 / 9600;
+  std::optional<double> firstAt;
+  auto traces = framesOf(Stand::scope, "sc_uart55", 300, 450);
+  ASSERT_GE(traces.size(), 8u);
+  for (const ScopeTrace &t : traces)
+    for (size_t ch = 0; ch < 2; ++ch) {
+      // The start bit's fall: the first sample below the middle.
+      const auto &v = *t.lo[ch];
+      auto fall = std::find_if(v.begin(), v.end(), [](double x) { return x < 1.65; });
+      ASSERT_NE(fall, v.end()) << "ch" << ch + 1;
+      const double start = t.start + static_cast<double>(fall - v.begin()) * t.span / kScopeSamples;
+      if (!firstAt) firstAt = start - t.start;
+      EXPECT_NEAR(start - t.start, *firstAt, bit / 2) << "ch" << ch + 1;  // the same place every frame
+      EXPECT_GT(at(t, ch, start - bit / 2), 1.65) << "ch" << ch + 1;      // idle before it
+      for (int j = 0; j < 10; ++j) {
+        const bool high = j % 2 == 1;  // 0 start, then 0x55 LSB first, then 1 stop
+        EXPECT_EQ(at(t, ch, start + (j + 0.5) * bit) > 1.65, high) << "ch" << ch + 1 << " bit " << j;
+      }
+      EXPECT_GT(at(t, ch, start + 10.5 * bit), 1.65) << "ch" << ch + 1;
+    }
+}
+
+TEST(ScopePresetsShowTheirEvent, RelayDecayAfterSwitchOff) {
+  // "after switch-off it decays exponentially, ≈ 0.7 ms … drain: only 12.7 V".
+  auto traces = framesOf(Stand::trSwitch, "tr_relay_diode", 200, 300);
+  ASSERT_FALSE(traces.empty());
+  const ScopeTrace &t = traces.back();
+  const double trig = t.start + t.span / 2 - 1.5e-3 * 72e6;  // the preset's position is 1.5 ms
+  EXPECT_LT(at(t, 1, trig - 0.3 * kMs), 1);                    // switched on: the drain near 0 V
+  EXPECT_NEAR(at(t, 1, trig + 0.2 * kMs), 12.7, 0.3);          // the diode's shelf
+  EXPECT_NEAR(at(t, 0, trig + 0.05 * kMs), 3, 0.3);            // 30 mA through the coil (×100 Ω)
+  EXPECT_NEAR(at(t, 0, trig + 0.75 * kMs), 3 / std::exp(1), 0.3);
+  EXPECT_LT(at(t, 0, trig + 3 * kMs), 0.3);
+  EXPECT_NEAR(at(t, 1, trig + 3.4 * kMs), 12, 0.3);  // the current gone, the supply left
+}
+
+TEST(ScopePresetsShowTheirEvent, DisplayTransfersStayOnScreen) {
+  // A transfer every 100 ms or only at the start: no frame may go flat between transfers.
+  for (const char *id : {"ol_text", "ol_graph", "ol_order", "ol_fast", "ol_invert"}) {
+    auto traces = framesOf(Stand::oled, id, 300, 450);
+    ASSERT_GE(traces.size(), 8u) << id;
+    for (const ScopeTrace &t : traces) {
+      const auto &sck = *t.lo[0];
+      auto [lo, hi] = std::minmax_element(sck.begin(), sck.end());
+      EXPECT_GT(*hi - *lo, 3) << id;
     }
   }
 }

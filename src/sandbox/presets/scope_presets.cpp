@@ -229,11 +229,18 @@ const ScopePresetMap &scopePresets() {
                          "Single — взвести снова",
                          "Trigger: Single. There is only one pulse — after it STOP, the screen keeps +Width ≈ 100 "
                          "µs; press Single to re-arm"));
-    put("sc_uart55", row(PA0, PA9, true, 2e-4, 8e-4, false, kAuto,
-                         "CH1 — ногодрыг PA0, CH2 — USART1 TX (PA9): старт-бит, 1-0-1-0… младшим вперёд, стоп. Бит ≈ "
-                         "104 мкс (9600 бод)",
-                         "CH1 — bit-banged PA0, CH2 — USART1 TX (PA9): start bit, 1-0-1-0… LSB first, stop. One bit "
-                         "≈ 104 µs (9600 baud)"));
+    // An edge trigger would catch whichever bit of a frame came last; the idle line before a
+    // start bit is the one high pulse longer than a frame, so the whole frame stands still.
+    put("sc_uart55", withScope(row(PA0, PA9, true, 2e-4, 8e-4, true, kNormal,
+                                   "CH1 — ногодрыг PA0, CH2 — USART1 TX (PA9): старт-бит, 1-0-1-0… младшим вперёд, "
+                                   "стоп. Бит ≈ 104 мкс (9600 бод)",
+                                   "CH1 — bit-banged PA0, CH2 — USART1 TX (PA9): start bit, 1-0-1-0… LSB first, "
+                                   "stop. One bit ≈ 104 µs (9600 baud)"),
+                               [](Scope &s) {
+                                 s.trigType = TrigType::pulse;
+                                 s.pulseCond = PulseCond::greater;
+                                 s.pulseWidth = 0.001;
+                               }));
     ScopePreset two = row(PA0, PA1, true, 1e-4, 3e-4, true, kAuto,
                           "Курсоры: A — фронт CH1, B — фронт CH2; Δt ≈ 250 мкс. Курсор двигается пальцем или мышью "
                           "по экрану",

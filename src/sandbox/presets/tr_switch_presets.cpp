@@ -113,7 +113,8 @@ const ScopePresetMap &trSwitchPresets() {
         "the coil current is gone, then the coil rings with the drain capacitance. The panel shows the avalanche "
         "energy per switch-off");
     t["tr_relay_diode"] = preset(
-        5e-4, 1.5e-3, 1, false, 6, kNormal, bench(TrMode::relay, {{0, 202, 1, 0.5}, {1, 201, 5, -3.5}}),
+        // The drain rising through 6 V is the switch-off the note is about.
+        5e-4, 1.5e-3, 1, true, 6, kNormal, bench(TrMode::relay, {{0, 202, 1, 0.5}, {1, 201, 5, -3.5}}),
         "CH1 — ток катушки (×100 Ом): после выключения спадает экспонентой ≈ 0,7 мс. CH2 — сток: только 12,7 В. "
         "Выберите «стабилитрон 24 В» — выброс 37 В, спад вчетверо быстрее",
         "CH1 — coil current (×100 Ω): after switch-off it decays exponentially, ≈ 0.7 ms. CH2 — drain: only 12.7 V. "
