@@ -263,3 +263,80 @@ TEST(ScopePresetsShowTheirEvent, DisplayTransfersStayOnScreen) {
     }
   }
 }
+
+// Slow signals and signals whose trigger comes less often than the screen's frames: every
+// frame shows a triggered picture (Auto would sweep freely in between and the trace jump),
+// and where the signal repeats, the same one.
+TEST(ScopePresetsShowTheirEvent, SlowSignalsHoldStill) {
+  struct Case {
+    Stand stand;
+    const char *id;
+    int64_t fromMs, toMs;
+    bool same;  // the picture repeats from frame to frame
+  } cases[] = {
+      {Stand::analog, "an_pwm_step", 300, 600, true}, {Stand::analog, "an_comp", 300, 600, false},
+      {Stand::trAmp, "tr_schmitt", 300, 600, true},   {Stand::twoTr, "tt_mirror", 300, 600, true},
+      {Stand::twoTr, "tt_limit", 300, 600, true},     {Stand::twoTr, "tt_darl", 300, 600, true},
+      {Stand::encStep, "enc_timer", 600, 900, true},  {Stand::scope, "gen_burst", 300, 700, true},
+      {Stand::trSwitch, "tr_npn_sat", 300, 400, true}, {Stand::trSwitch, "tr_npn_active", 300, 400, true},
+  };
+  for (const Case &c : cases) {
+    std::string error;
+    auto s = frame::prepare({c.stand, false, c.id, {}}, error);
+    ASSERT_TRUE(s) << c.id << ' ' << error;
+    const size_t trig = static_cast<size_t>(s->scope.trigSource);
+    std::optional<ScopeTrace> first;
+    int frames = 0;
+    frame::run(*s, findExample(c.id)->code(false), c.toMs, {}, [&](SandboxSession &ss) {
+      ss.acquire();
+      if (ss.board->time <= c.fromMs * kMs) return;
+      ++frames;
+      EXPECT_NE(ss.scope.status, ScopeStatus::auto_) << c.id << " at " << ss.board->time / kMs << " ms";
+      ASSERT_TRUE(ss.scope.trace && ss.scope.trace->lo[trig]) << c.id;
+      const auto &v = *ss.scope.trace->lo[trig];
+      auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+      EXPECT_GT(*hi - *lo, 0.3) << c.id;  // the signal is on screen
+      if (!c.same) return;
+      if (!first) {
+        first = *ss.scope.trace;
+        return;
+      }
+      const auto &w = *first->lo[trig];
+      double diff = 0;
+      for (size_t j = 0; j < v.size(); ++j) diff += std::fabs(v[j] - w[j]);
+      EXPECT_LT(diff / static_cast<double>(v.size()), 0.05 * (*hi - *lo)) << c.id << " at " << ss.board->time / kMs;
+    });
+    EXPECT_GE(frames, 6) << c.id;
+  }
+}
+
+// Pulses shorter than a sample still show: the STEP pin in Peak mode, the encoder's bounce
+// after A's own edge.
+TEST(ScopePresetsShowTheirEvent, ShortPulsesShow) {
+  {
+    auto traces = framesOf(Stand::encStep, "st_bitbang", 200, 300);
+    ASSERT_FALSE(traces.empty());
+    const ScopeTrace &t = traces.back();
+    ASSERT_TRUE(t.hi[0] && t.meas[0] && t.meas[0]->freq && t.meas[0]->widthPos);
+    int pulses = 0;  // one per 2.5 ms step: 20 on 50 ms of screen
+    const auto &hi = *t.hi[0];
+    for (size_t j = 1; j < hi.size(); ++j) pulses += hi[j] > 3 && hi[j - 1] <= 3;
+    EXPECT_NEAR(pulses, 20, 1);
+    EXPECT_NEAR(*t.meas[0]->freq, 400, 1);
+    EXPECT_NEAR(*t.meas[0]->widthPos, 2e-6, 0.3e-6);
+  }
+  {
+    auto traces = framesOf(Stand::encStep, "enc_poll", 600, 900);
+    ASSERT_FALSE(traces.empty());
+    for (const ScopeTrace &t : traces) {
+      // A rises one division from the left edge (the preset's position is 0.4 ms at 100 µs/div).
+      const double edge = t.start + t.span / 10;
+      EXPECT_LT(at(t, 0, edge - 0.02 * kMs), 0.5);
+      EXPECT_GT(at(t, 0, edge + 0.6 * kMs), 2.8);
+      int dips = 0;  // the bounce within 0.5 ms after it
+      const auto &lo = *t.lo[0];
+      for (size_t j = 52; j < 300; ++j) dips += lo[j] < 1.65 && lo[j - 1] >= 1.65;
+      EXPECT_GE(dips, 1);
+    }
+  }
+}

@@ -268,12 +268,19 @@ const ScopePresetMap &scopePresets() {
                                  "Generator: Pulse 100 Hz, Width 300 µs. The program measures the width with "
                                  "DWT->CYCCNT; compare with the scope +Width"),
                              genPulse));
-    put("gen_burst", withGen(row(PB0, PA9, true, 1e-3, 4e-3, true, kAuto,
-                                 "Burst: 5 периодов раз в 200 мс (Source Internal). Переключите Source на Manual и "
-                                 "жмите Trigger — каждая пачка в терминале",
-                                 "Burst: 5 cycles every 200 ms (Source Internal). Switch Source to Manual and press "
-                                 "Trigger — every burst shows up in the terminal"),
-                             genBurst));
+    // The first rise after the idle low between bursts, so the whole burst stands from one
+    // division after the left edge; an edge trigger would take the burst's last rise.
+    put("gen_burst", withScope(withGen(row(PB0, PA9, true, 1e-3, 4e-3, false, kNormal,
+                                           "Burst: 5 периодов раз в 200 мс (Source Internal). Переключите Source "
+                                           "на Manual и жмите Trigger — каждая пачка в терминале",
+                                           "Burst: 5 cycles every 200 ms (Source Internal). Switch Source to Manual "
+                                           "and press Trigger — every burst shows up in the terminal"),
+                                       genBurst),
+                               [](Scope &s) {
+                                 s.trigType = TrigType::pulse;
+                                 s.pulseCond = PulseCond::greater;
+                                 s.pulseWidth = 0.002;
+                               }));
     put("sc_jitter",
         withScope(withGen(row(PB0, PA0, true, 2e-6, 4e-6, true, kAuto,
                               "Persistence: Infinite. Запуск по CH1 (вход), а фронт CH2 размазан на ширину прохода "
