@@ -264,10 +264,11 @@ TEST(ScopePresetsShowTheirEvent, DisplayTransfersStayOnScreen) {
   }
 }
 
-// Slow signals and signals whose trigger comes less often than the screen's frames: every
-// frame shows a triggered picture (Auto would sweep freely in between and the trace jump),
-// and where the signal repeats, the same one.
-TEST(ScopePresetsShowTheirEvent, SlowSignalsHoldStill) {
+// Slow signals, signals whose trigger comes less often than the screen's frames, and bursts
+// of edges: every frame shows a triggered picture (Auto would sweep freely in between, an
+// edge trigger would take whichever edge of a burst the frame's end left last), and where
+// the signal repeats, the same one.
+TEST(ScopePresetsShowTheirEvent, TriggeredPicturesHoldStill) {
   struct Case {
     Stand stand;
     const char *id;
@@ -279,6 +280,8 @@ TEST(ScopePresetsShowTheirEvent, SlowSignalsHoldStill) {
       {Stand::twoTr, "tt_limit", 300, 600, true},     {Stand::twoTr, "tt_darl", 300, 600, true},
       {Stand::encStep, "enc_timer", 600, 900, true},  {Stand::scope, "gen_burst", 300, 700, true},
       {Stand::trSwitch, "tr_npn_sat", 300, 400, true}, {Stand::trSwitch, "tr_npn_active", 300, 400, true},
+      {Stand::scope, "bus_spi", 300, 600, true},      {Stand::scope, "bus_spi3", 300, 600, true},
+      {Stand::scope, "bus_can", 300, 600, true},      {Stand::scope, "sc_uart55", 300, 600, true},
   };
   for (const Case &c : cases) {
     std::string error;

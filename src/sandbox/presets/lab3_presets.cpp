@@ -35,16 +35,6 @@ ScopePreset lab3Row(int p1, int p2, double tdivS, double position, int trig, boo
 
 void decodeOn(Scope &s) { s.i2cDecode = true; }
 
-// Triggers on the first clock of a transfer: the end of a low SCK longer than `idle`. An edge
-// trigger would catch whichever clock came last and leave the start of the transfer off screen.
-std::function<void(Scope &)> firstClockAfter(double idle) {
-  return [idle](Scope &s) {
-    s.trigType = TrigType::pulse;
-    s.pulseCond = PulseCond::greater;
-    s.pulseWidth = idle;
-  };
-}
-
 }  // namespace
 
 const ScopePresetMap &lab3Presets() {
@@ -91,14 +81,14 @@ const ScopePresetMap &lab3Presets() {
         "releases SDA, then STOP and SWRST. After that come normal sensor reads");
     // The counter's update every 100 ms: the last address commands, D/C going high, the data.
     t["ol_text"] = lab3Row(
-        kPa5, kPa7, 1e-6, 10e-6, 0, false, normal, firstClockAfter(0.001),
+        kPa5, kPa7, 1e-6, 10e-6, 0, false, normal, afterIdle(0.001),
         "SCK (PA5) — 8 тактов по 111 нс (9 МГц), MOSI (PA7) — биты старшим вперёд. Переключите CH2 на PB0 — увидите "
         "D/C: 0 на командах, 1 на данных",
         "SCK (PA5) is 8 clocks of 111 ns (9 MHz), MOSI (PA7) carries the bits MSB first. Switch CH2 to PB0 to see "
         "D/C: 0 on commands, 1 on data");
     // The whole frame from its address commands on, one division after the left edge.
     t["ol_graph"] = lab3Row(
-        kPa5, kPb0, 2e-4, 8e-4, 0, false, normal, firstClockAfter(0.001),
+        kPa5, kPb0, 2e-4, 8e-4, 0, false, normal, afterIdle(0.001),
         "Кадр 1024 байта при 9 МГц — не меньше 0,91 мс, с паузами между байтами ≈ 1,3 мс. CH2 — D/C (PB0): "
         "короткий ноль на командах адреса, дальше единица на весь кадр",
         "A 1024-byte frame at 9 MHz takes at least 0.91 ms, ≈ 1.3 ms with the gaps between bytes. CH2 is D/C (PB0): "

@@ -66,6 +66,11 @@ void genBurst(SignalGen &g);
 void genGated(SignalGen &g);
 void genSweep(SignalGen &g);
 void genAm(SignalGen &g);
+// A scope hook for bursts, frames and transfers: the Pulse trigger on a level held longer than
+// `idle` seconds (high with the preset's slope rising, low with it falling), so the sweep
+// starts from the first edge after the idle line. An edge trigger takes the last edge of a
+// burst, wherever the frame's boundary happened to cut it.
+std::function<void(Scope &)> afterIdle(double idle);
 // The I2C examples' scope hook: decoding on, a pulse trigger on SDA after > 10 ms idle.
 void i2cScope(Scope &s);
 
