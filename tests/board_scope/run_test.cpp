@@ -343,3 +343,17 @@ TEST(ScopePresetsShowTheirEvent, ShortPulsesShow) {
     }
   }
 }
+
+TEST(ScopePresetsShowTheirEvent, BusRecoveryStaysOnScreen) {
+  // "after 6 clocks the slave finishes its byte and releases SDA": it happens once, at the
+  // start, and stays on screen while the ordinary reads go on.
+  auto traces = framesOf(Stand::i2c, "i2c_stuck", 300, 500);
+  ASSERT_FALSE(traces.empty());
+  const ScopeTrace &t = traces.back();
+  const auto &scl = *t.lo[0], &sda = *t.lo[1];
+  EXPECT_LT(sda[100], 0.5);  // held low by the slave
+  EXPECT_GT(sda[400], 2.8);  // released
+  int clocks = 0;  // the sixth clock's fall lets SDA go, at the trigger in the middle
+  for (size_t j = 1; j <= 252; ++j) clocks += scl[j] < 1.65 && scl[j - 1] >= 1.65;
+  EXPECT_EQ(clocks, 6);
+}

@@ -73,8 +73,15 @@ const ScopePresetMap &lab3Presets() {
         "пока пишет. В терминале — сколько раз ответили NACK и прочитанные байты",
         "A page write: 0x50 W A, address 10, eight bytes, P. Then polling: 0x50 W N … — the EEPROM does not answer "
         "for 5 ms while it writes. The terminal shows how many NACKs came back and the bytes read");
+    // The recovery happens once, at the start: the end of the long low on SDA is the moment
+    // the slave lets go, with the clocks that freed it just before. An edge on SCL would soon
+    // show only the ordinary reads after it.
     t["i2c_stuck"] = lab3Row(
-        kScl, kSda, 5e-5, 0, 0, false, normal, decodeOn,
+        kScl, kSda, 5e-5, 0, 1, false, normal,
+        [](Scope &s) {
+          decodeOn(s);
+          afterIdle(0.002)(s);
+        },
         "Ведомый держит SDA: BUSY = 1. Программа машет SCL ногодрыгом — после 6 тактов ведомый дочитал байт и "
         "отпустил SDA, затем STOP и SWRST. Дальше — обычные чтения датчика",
         "A slave holds SDA: BUSY = 1. The program bit-bangs SCL — after 6 clocks the slave finishes its byte and "
