@@ -937,33 +937,41 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
   // back): a shelf on the middle level, noise on it or the ringing after an edge would
   // otherwise count as edges. Each is still timed at the middle level.
   Crossings cr = src.edges(t0, t1, L, 0.4 * m.vpp);
-  std::vector<double> rises;
-  for (const Crossing &c : cr)
-    if (c.rising) rises.push_back(c.t);
+  // Edges alternate, so one fall lies between two neighbouring rises: a cycle.
+  std::vector<size_t> rises;
+  for (size_t i = 0; i < cr.size(); ++i)
+    if (cr[i].rising) rises.push_back(i);
   if (rises.size() >= 2) {
-    // The usual spacing of the rising edges: a period whose swing stays short of the band
-    // (the troughs of an AM signal) doubles one spacing instead of stretching them all.
+    // Period, widths and duty come from the same cycles: those near the usual rise spacing.
+    // A period whose swing stays short of the band (the troughs of an AM signal) or the idle
+    // line between bursts would otherwise stretch one figure and not the others.
     std::vector<double> gaps;
-    for (size_t i = 1; i < rises.size(); ++i) gaps.push_back(rises[i] - rises[i - 1]);
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-    m.period = gaps[gaps.size() / 2] / kTps;
-    if (*m.period > 0) m.freq = 1 / *m.period;
-    else m.period.reset();
-  }
-  double hiSum = 0, loSum = 0;
-  int hiN = 0, loN = 0;
-  for (size_t i = 0; i + 1 < cr.size(); ++i) {
-    if (cr[i].rising && !cr[i + 1].rising) {
-      hiSum += cr[i + 1].t - cr[i].t;
-      ++hiN;
-    } else if (!cr[i].rising && cr[i + 1].rising) {
-      loSum += cr[i + 1].t - cr[i].t;
-      ++loN;
+    for (size_t i = 1; i < rises.size(); ++i) gaps.push_back(cr[rises[i]].t - cr[rises[i - 1]].t);
+    std::vector<double> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    double sumP = 0, sumH = 0;
+    int n = 0;
+    for (size_t i = 0; i < gaps.size(); ++i) {
+      if (std::fabs(gaps[i] - usual) > 0.25 * usual) continue;
+      sumP += gaps[i];
+      sumH += cr[rises[i] + 1].t - cr[rises[i]].t;
+      ++n;
+    }
+    if (n && sumP > 0) {
+      m.period = sumP / n / kTps;
+      m.freq = 1 / *m.period;
+      m.widthPos = sumH / n / kTps;
+      m.widthNeg = (sumP - sumH) / n / kTps;
+      m.duty = sumH * 100 / sumP;
+    }
+  } else {
+    // Less than a cycle: the one pulse there is (a single shot) still has its width.
+    for (size_t i = 0; i + 1 < cr.size(); ++i) {
+      double w = (cr[i + 1].t - cr[i].t) / kTps;
+      (cr[i].rising ? m.widthPos : m.widthNeg) = w;
     }
   }
-  if (hiN) m.widthPos = hiSum / hiN / kTps;
-  if (loN) m.widthNeg = loSum / loN / kTps;
-  if (m.widthPos && m.period) m.duty = *m.widthPos * 100 / *m.period;
   // The rise of the first edge that left the band; one finer than the source resolves,
   // or as long as a period or the window, is no edge the trace can show.
   auto first = std::find_if(cr.begin(), cr.end(), [](const Crossing &c) { return c.rising; });

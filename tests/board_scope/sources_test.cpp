@@ -209,6 +209,79 @@ TEST(ScopeMeasure, AShelfOnTheMiddleLevelMakesNoEdges) {
   EXPECT_FALSE(m.rise);
 }
 
+// Period, widths and duty come from the same cycles, so the widths add up to the period and
+// the duty stays within 0–100 % on signals whose cycles differ: bytes with idle line between
+// them, a PWM whose duty moves, a sweep, bursts.
+TEST(ScopeMeasure, TimingFiguresShareTheirCycles) {
+  struct Case {
+    const char *name;
+    EdgeLog log;
+    double t0, t1;
+    double period, widthPos, duty;  // expected; duty within 1e-6 %
+  };
+  std::vector<Case> cases;
+  {
+    // 0x55 at 9600 Bd once every 6 ms: the in-frame cycles are two bits, one up, one down.
+    EdgeLog log;
+    log.clear(true);
+    for (int k = 0; k < 8; ++k) uartByte(log, 72000 + k * 432000, 7500, 0x55);
+    cases.push_back({"uart55", log, 36000, 36000 + 20 * 72000.0, 15000 / kTps, 7500 / kTps, 50});
+  }
+  {
+    // 1 kHz PWM whose high time steps 10 %, 20 % … 90 % and back: the mean duty, 50 %.
+    EdgeLog log;
+    log.clear(false);
+    const int steps[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3, 4};
+    for (int i = 0; i < 20; ++i) {
+      log.add(1000 + i * 72000, true, 3);
+      log.add(1000 + i * 72000 + steps[i] * 7200, false, 3);
+    }
+    // The window holds the cycles from the 3rd rise to the 19th: duties 3…9…3…2 average out.
+    double sum = 0;
+    for (int i = 2; i < 18; ++i) sum += steps[i] * 10;
+    cases.push_back({"pwm", log, 1000 + 2 * 72000 - 500, 1000 + 18 * 72000 + 500, 1e-3, sum / 16 * 1e-5, sum / 16});
+  }
+  {
+    // A sweep: symmetric cycles lengthening 2 % each, the window holding 30 of them.
+    EdgeLog log;
+    log.clear(false);
+    double t = 1000, p = 7200;
+    for (int i = 0; i < 40; ++i) {
+      log.add(static_cast<int64_t>(t), true, 3);
+      log.add(static_cast<int64_t>(t + p / 2), false, 3);
+      t += p;
+      p = std::round(p * 1.02 / 2) * 2;
+    }
+    cases.push_back({"sweep", log, 500, t - 5 * p, -1, -1, 50});
+  }
+  {
+    // Bursts of five 1 kHz cycles every 20 ms, the line low between them.
+    EdgeLog log;
+    log.clear(false);
+    for (int b = 0; b < 3; ++b)
+      for (int i = 0; i < 5; ++i) {
+        log.add(1000 + b * 1'440'000 + i * 72000, true, 3);
+        log.add(1000 + b * 1'440'000 + i * 72000 + 36000, false, 3);
+      }
+    cases.push_back({"burst", log, 0, 3 * 1'440'000.0, 1e-3, 0.5e-3, 50});
+  }
+  for (const Case &c : cases) {
+    DigSrc src(c.log, false);
+    SrcStats st = src.stats(c.t0, c.t1);
+    ScopeMeas m = Scope::measure(src, c.t0, c.t1, st.mean, st.max, st.min, 0);
+    ASSERT_TRUE(m.freq && m.period && m.widthPos && m.widthNeg && m.duty) << c.name;
+    EXPECT_NEAR(*m.widthPos + *m.widthNeg, *m.period, *m.period * 1e-12) << c.name;
+    EXPECT_NEAR(*m.freq * *m.period, 1, 1e-12) << c.name;
+    EXPECT_GE(*m.duty, 0) << c.name;
+    EXPECT_LE(*m.duty, 100) << c.name;
+    EXPECT_NEAR(*m.duty, c.duty, 1e-6) << c.name;
+    if (c.period > 0) {
+      EXPECT_NEAR(*m.period, c.period, 1e-12) << c.name;
+      EXPECT_NEAR(*m.widthPos, c.widthPos, 1e-12) << c.name;
+    }
+  }
+}
+
 TEST(ScopeMeasure, RiseOnlyForEdgesTheSourceResolves) {
   // A 1 kHz square with instant steps: no rise, though the period is measured.
   FnSrc steps([](double t) { return std::fmod(t, 72000) < 36000 ? 3.3 : 0.0; }, 36, false);

@@ -151,7 +151,7 @@ TEST(Lab4Presets, ProbesTimeBaseAndModbusHook) {
                  Case{"mb_term", 201, 200, 50e-6, 0.2e-3, TrigMode::normal, 115200},
                  Case{"pid_load", 200, 201, 50e-6, 0, TrigMode::auto_, 0},
                  Case{"enc_poll", 200, 201, 100e-6, 0.4e-3, TrigMode::normal, 0},
-                 Case{"st_shaft", 200, 202, 0.002, 0, TrigMode::auto_, 0}}) {
+                 Case{"st_shaft", 200, 8, 0.002, 0, TrigMode::auto_, 0}}) {  // STEP on its pin, PA8
     const ScopePreset &p = lab4Presets().at(c.id);
     Scope scope;
     SignalGen gen;
@@ -163,7 +163,9 @@ TEST(Lab4Presets, ProbesTimeBaseAndModbusHook) {
     EXPECT_NEAR(scope.position, c.position, 1e-12) << c.id;
     EXPECT_EQ(scope.mode, c.mode) << c.id;
     EXPECT_EQ(scope.trigSource, 0);
-    EXPECT_TRUE(scope.rising);
+    // The encoder's bounce: triggered by the end of a long low, A's own edge.
+    const bool afterIdle = std::string(c.id) == "enc_poll";
+    EXPECT_EQ(scope.rising, !afterIdle) << c.id;
     EXPECT_EQ(scope.level, 1.65);
     EXPECT_EQ(scope.uartDecode, c.baud != 0) << c.id;
     if (c.baud) {
@@ -174,7 +176,7 @@ TEST(Lab4Presets, ProbesTimeBaseAndModbusHook) {
       EXPECT_EQ(scope.baud, c.baud);
       EXPECT_FALSE(scope.ascii);
     } else {
-      EXPECT_EQ(scope.trigType, TrigType::edge);
+      EXPECT_EQ(scope.trigType, afterIdle ? TrigType::pulse : TrigType::edge) << c.id;
     }
     EXPECT_FALSE(p.ru.empty());
     EXPECT_FALSE(p.en.empty());

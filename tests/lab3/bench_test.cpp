@@ -206,9 +206,10 @@ TEST(Lab3Presets, ThirteenPresetsWithTheirScopeHooks) {
   EXPECT_EQ(s.scope.trigType, TrigType::pulse);
   EXPECT_EQ(s.scope.pulseCond, PulseCond::greater);
   EXPECT_DOUBLE_EQ(s.scope.pulseWidth, 0.01);
-  s.applyPreset("i2c_stuck");
+  s.applyPreset("i2c_stuck");  // the end of SDA's long low: the slave letting go
   EXPECT_TRUE(s.scope.i2cDecode);
-  EXPECT_EQ(s.scope.trigType, TrigType::edge);
+  EXPECT_EQ(s.scope.trigType, TrigType::pulse);
+  EXPECT_EQ(s.scope.trigSource, 1);
   EXPECT_FALSE(s.scope.rising);
   // A display example after an I2C one: decoding off and an edge trigger again.
   s.prepareStand(Stand::oled);

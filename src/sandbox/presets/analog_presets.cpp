@@ -103,12 +103,12 @@ const ScopePresetMap &analogPresets() {
     t.emplace("an_clip", entry(200, 203, 0.0002, sine(1000, 3), chans(1.0, 0.0, 5.0, 0.0, 0.0),
                             "33 В не помещаются: выход срезан на ±10,5 В (12 − 1,5). «До шин» на панели — срез на ±11,95 В. Усиление первой гармоники падает с 11 до ≈ 8,3",
                             "33 V does not fit: the output is cut at ±10.5 V (12 − 1.5). \"Rail-to-rail\" in the panel cuts at ±11.95 V. The fundamental gain falls from 11 to ≈ 8.3"));
-    t.emplace("an_comp", entry(200, 203, 0.005, tri(20, 4), chans(1.0, 0.0, 10.0, 0.0, 0.0),
+    t.emplace("an_comp", heldStill(entry(200, 203, 0.005, tri(20, 4), chans(1.0, 0.0, 10.0, 0.0, 0.0),
                             "Шум ±0,2 В у нуля: за один проход входа выход переключается не раз — на панели обычно 2–6 переключений вверх за период вместо одного. Растяните развёртку до 200 мкс/дел у фронта",
-                            "Noise of ±0.2 V near zero: in one crossing the output flips more than once — the panel usually counts 2–6 upward flips per period instead of one. Zoom the timebase to 200 µs/div at an edge"));
-    t.emplace("an_schmitt", entry(200, 203, 0.002, tri(50, 6), chans(1.0, 0.0, 10.0, 0.0, 0.0),
+                            "Noise of ±0.2 V near zero: in one crossing the output flips more than once — the panel usually counts 2–6 upward flips per period instead of one. Zoom the timebase to 200 µs/div at an edge")));
+    t.emplace("an_schmitt", heldStill(entry(200, 203, 0.002, tri(50, 6), chans(1.0, 0.0, 10.0, 0.0, 0.0),
                             "Пороги ±11,95 В · 10/100 = ±1,195 В, по сигналу — так же (±3 %). Шум ±0,2 В меньше гистерезиса 2,4 В — одно переключение за проход. R2 220 кОм — пороги ±0,54 В",
-                            "Thresholds ±11.95 V · 10/100 = ±1.195 V, the measurement agrees (±3 %). The ±0.2 V noise is smaller than the 2.4 V hysteresis — one flip per crossing. R2 220 kΩ gives ±0.54 V"));
+                            "Thresholds ±11.95 V · 10/100 = ±1.195 V, the measurement agrees (±3 %). The ±0.2 V noise is smaller than the 2.4 V hysteresis — one flip per crossing. R2 220 kΩ gives ±0.54 V")));
     t.emplace("an_integr", entry(200, 203, 0.0002, square(1000), chans(1.0, 0.0, 2.0, 0.0, 0.0),
                             "Наклон 1 В / (10 кОм · 10 нФ) = 10 В/мс: за полпериода 0,5 мс выход проходит 5 В — треугольник ≈ ±2,5 В (по сигналу 9,93 В/мс). Rос 1 МОм держит его середину у нуля",
                             "Slope 1 V / (10 kΩ · 10 nF) = 10 V/ms: in half a period of 0.5 ms the output travels 5 V — a ≈ ±2.5 V triangle (9.93 V/ms measured). Rf 1 MΩ keeps its centre at zero"));
@@ -139,9 +139,13 @@ const ScopePresetMap &analogPresets() {
     t.emplace("an_pwm", entry(205, 206, 5e-05, nullptr, chans(1.0, -3.0, 0.02, 0.0, 1.65),
                             "Скважность 25,1 % (такты цикла добавляют свои доли), среднее ≈ 0,827 В = D·3,3 В. Пила ≈ 60 мВ размахом, оценка 3,3·D·(1−D)·T/τ ≈ 62 мВ. Два звена — меньше 1 мВ",
                             "Duty 25.1 % (the loop adds its own cycles), average ≈ 0.827 V = D·3.3 V. A ≈ 60 mV p-p sawtooth, the estimate 3.3·D·(1−D)·T/τ ≈ 62 mV. Two sections — under 1 mV"));
-    t.emplace("an_pwm_step", entry(205, 206, 0.005, nullptr, chans(2.0, -2.0, 0.5, -3.0, 1.65),
+    // The duty step is what the note is about: the trigger on the filtered output crossing
+    // the middle of its swing, not on whichever PWM edge came last.
+    ScopePreset step = heldStill(entry(205, 206, 0.005, nullptr, chans(2.0, -2.0, 0.5, -3.0, 1.65),
                             "Скважность 10 % ↔ 90 %: выход ходит 0,33 ↔ 2,97 В с τ = 1 мс и встаёт до 1 % за ≈ 4,6 мс. Пульсации на 10 % и на 90 % одинаковы — ≈ 29 мВ: D·(1−D) симметрично",
                             "Duty 10 % ↔ 90 %: the output moves 0.33 ↔ 2.97 V with τ = 1 ms and settles to 1 % in ≈ 4.6 ms. The ripple at 10 % and 90 % is the same — ≈ 29 mV: D·(1−D) is symmetric"));
+    step.trigSource = 1;
+    t.emplace("an_pwm_step", step);
     t.emplace("an_pwm_sine", entry(206, 207, 0.005, nullptr, chans(0.5, -3.0, 0.5, -3.0, 1.65),
                             "CH1 — после первого звена: синус с пилой ≈ 80 мВ; CH2 — после второго: гладкий, ≈ 0,41…2,86 В. Размах 2,45 В против 2,97 В таблицы: два звена на 39 Гц ослабляют ≈ ×0,82",
                             "CH1 is after the first section: a sine with an ≈ 80 mV sawtooth; CH2 after the second: smooth, ≈ 0.41…2.86 V. 2.45 V p-p against the table 2.97 V: two sections attenuate ≈ ×0.82 at 39 Hz"));

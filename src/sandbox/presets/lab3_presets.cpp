@@ -73,50 +73,59 @@ const ScopePresetMap &lab3Presets() {
         "пока пишет. В терминале — сколько раз ответили NACK и прочитанные байты",
         "A page write: 0x50 W A, address 10, eight bytes, P. Then polling: 0x50 W N … — the EEPROM does not answer "
         "for 5 ms while it writes. The terminal shows how many NACKs came back and the bytes read");
+    // The recovery happens once, at the start: the end of the long low on SDA is the moment
+    // the slave lets go, with the clocks that freed it just before. An edge on SCL would soon
+    // show only the ordinary reads after it.
     t["i2c_stuck"] = lab3Row(
-        kScl, kSda, 5e-5, 0, 0, false, normal, decodeOn,
+        kScl, kSda, 5e-5, 0, 1, false, normal,
+        [](Scope &s) {
+          decodeOn(s);
+          afterIdle(0.002)(s);
+        },
         "Ведомый держит SDA: BUSY = 1. Программа машет SCL ногодрыгом — после 6 тактов ведомый дочитал байт и "
         "отпустил SDA, затем STOP и SWRST. Дальше — обычные чтения датчика",
         "A slave holds SDA: BUSY = 1. The program bit-bangs SCL — after 6 clocks the slave finishes its byte and "
         "releases SDA, then STOP and SWRST. After that come normal sensor reads");
+    // The counter's update every 100 ms: the last address commands, D/C going high, the data.
     t["ol_text"] = lab3Row(
-        kPa5, kPa7, 1e-6, 0, 0, true, autoM, {},
+        kPa5, kPa7, 1e-6, 10e-6, 0, false, normal, afterIdle(0.001),
         "SCK (PA5) — 8 тактов по 111 нс (9 МГц), MOSI (PA7) — биты старшим вперёд. Переключите CH2 на PB0 — увидите "
         "D/C: 0 на командах, 1 на данных",
         "SCK (PA5) is 8 clocks of 111 ns (9 MHz), MOSI (PA7) carries the bits MSB first. Switch CH2 to PB0 to see "
         "D/C: 0 on commands, 1 on data");
+    // The whole frame from its address commands on, one division after the left edge.
     t["ol_graph"] = lab3Row(
-        kPa5, kPb0, 2e-4, 0, 0, true, autoM, {},
+        kPa5, kPb0, 2e-4, 8e-4, 0, false, normal, afterIdle(0.001),
         "Кадр 1024 байта при 9 МГц — не меньше 0,91 мс, с паузами между байтами ≈ 1,3 мс. CH2 — D/C (PB0): "
         "короткий ноль на командах адреса, дальше единица на весь кадр",
         "A 1024-byte frame at 9 MHz takes at least 0.91 ms, ≈ 1.3 ms with the gaps between bytes. CH2 is D/C (PB0): "
         "a short zero for the address commands, then high for the whole frame");
     t["ol_invert"] = lab3Row(
-        kPa5, kPb0, 5e-6, 0, 0, true, autoM, {},
+        kPa5, kPb0, 5e-6, 0, 0, true, normal, {},
         "Команды 0xA6/0xA7 и 0x81 n — по одному-два байта при D/C = 0. Память кадра не меняется: инверсию и "
         "яркость делает контроллер",
         "Commands 0xA6/0xA7 and 0x81 n are one or two bytes at D/C = 0. The frame memory does not change: the "
         "controller does inversion and brightness");
     t["ol_no_dc"] = lab3Row(
-        kPa5, kPb0, 5e-6, 0, 0, true, autoM, {},
+        kPa5, kPb0, 5e-6, 0, 0, true, normal, {},
         "CH2 — D/C (PB0) всё время в нуле: картинка уходит как команды. Контроллер ловит в ней «команды» — "
         "0x00…0x1F меняют столбец, 0xA5/0xA7 — весь экран",
         "CH2 — D/C (PB0) stays low all the time: the picture goes out as commands. The controller finds "
         "\"commands\" in it — 0x00…0x1F move the column, 0xA5/0xA7 hit the whole screen");
     t["ol_order"] = lab3Row(
-        kPa5, kPa7, 1e-6, 0, 0, true, autoM, {},
+        kPa5, kPa7, 1e-6, 0, 0, true, normal, {},
         "Байты доходят, память заполнена, но 0xAF пришла раньше 0x8D 0x14 — накачка не запущена, стекло тёмное. "
         "Переставьте cmd(0xAF) в конец",
         "The bytes arrive, the memory is filled, but 0xAF came before 0x8D 0x14 — the pump never started, the glass "
         "is dark. Move cmd(0xAF) to the end");
     t["ol_mode3"] = lab3Row(
-        kPa5, kPa7, 1e-6, 0, 0, false, autoM, {},
+        kPa5, kPa7, 1e-6, 0, 0, false, normal, {},
         "SCK (PA5) в покое — 1: режим 3. Инициализация и первая строка ушли в режиме 0, дальше каждый байт сдвинут "
         "на разряд — на экране мусор. Контроллер стенда — только режим 0",
         "SCK (PA5) idles high: mode 3. The init and the first line went out in mode 0, after that every byte shifts "
         "by one — garbage on screen. The bench controller takes mode 0 only");
     t["ol_fast"] = lab3Row(
-        kPa5, kPa7, 2e-7, 0, 0, true, autoM, {},
+        kPa5, kPa7, 2e-7, 0, 0, true, normal, {},
         "BR = 0: fPCLK2/2 = 36 МГц, такт 28 нс — вчетверо быстрее, чем выдерживает контроллер (10 МГц). Байты "
         "сдвинуты на разряд — на экране мусор",
         "BR = 0: fPCLK2/2 = 36 MHz, a 28 ns clock — four times faster than the controller takes (10 MHz). The bytes "

@@ -48,6 +48,16 @@ ScopePreset enc(int p1, int p2, double tdiv, double position, TrigMode mode, con
   return base(p1, p2, tdiv, position, mode, ru, en);
 }
 
+constexpr int kStepPin = 8;  // PA8, the driver's STEP input
+
+// A 2 µs STEP pulse falls between the samples of a millisecond time base: the channel looks
+// at the STEP pin itself and the scope keeps peaks, so every pulse shows and is measured.
+ScopePreset stepPulses(ScopePreset p, int channel) {
+  (channel == 0 ? p.probe1 : p.probe2) = kStepPin;
+  p.scopeHook = [](Scope &s) { s.acqMode = Acquire::peak; };
+  return p;
+}
+
 }  // namespace
 
 const ScopePresetMap &lab4Presets() {
@@ -113,23 +123,34 @@ const ScopePresetMap &lab4Presets() {
                           "The duty jumps between 0 and 100 %: the controller turned bang-bang (47.8)");
     t["pid_load"] = pid("На 0,6 с — наброс нагрузки: скважность растёт, пока скорость не вернётся (47.5)",
                         "At 0.6 s the load steps up: the duty grows until the speed is back (47.5)");
-    t["enc_timer"] = enc(200, 201, 0.02, 0, TrigMode::auto_,
+    t["enc_timer"] = enc(200, 201, 0.02, 0, TrigMode::normal,
                          "A и B — две прямоугольные волны со сдвигом на четверть периода; A опережает B — счёт вверх. "
                          "Ручка 30 об/мин = 40 переходов/с (13.7)",
                          "A and B are two square waves a quarter period apart; A leads B — counting up. The knob at "
                          "30 rpm = 40 transitions/s (13.7)");
-    t["enc_poll"] = enc(200, 201, 100e-6, 0.4e-3, TrigMode::normal,
-                        "После фронта A — короткие иголки дребезга (0,5–3 мкс) в первые 0,5 мс: опрос их видит, "
-                        "таймер в режиме энкодера считает туда-обратно и не сбивается (13.7)",
-                        "After an A edge there are short bounce spikes (0.5–3 µs) within 0.5 ms: polling sees them, "
-                        "the timer in encoder mode counts back and forth and stays right (13.7)");
+    // An edge trigger would take the last bounce spike (or one after a fall); the end of a long
+    // low is the A edge itself, and peaks keep the spikes shorter than a sample.
+    ScopePreset poll = enc(200, 201, 100e-6, 0.4e-3, TrigMode::normal,
+                           "После фронта A — короткие иголки дребезга (0,5–3 мкс) в первые 0,5 мс: опрос их видит, "
+                           "таймер в режиме энкодера считает туда-обратно и не сбивается (13.7)",
+                           "After an A edge there are short bounce spikes (0.5–3 µs) within 0.5 ms: polling sees them, "
+                           "the timer in encoder mode counts back and forth and stays right (13.7)");
+    poll.rising = false;
+    poll.scopeHook = [](Scope &s) {
+      s.trigType = TrigType::pulse;
+      s.pulseCond = PulseCond::greater;
+      s.pulseWidth = 0.001;
+      s.acqMode = Acquire::peak;
+    };
+    t["enc_poll"] = poll;
     t["enc_follow"] = enc(202, 203, 0.005, 0, TrigMode::auto_,
                           "STEP и DIR: импульсы идут, пока вал не догонит ручку (13.10)",
                           "STEP and DIR: pulses run until the shaft catches up with the knob (13.10)");
     t["st_bitbang"] = enc(202, 203, 0.005, 0, TrigMode::auto_,
                           "STEP — 400 Гц, импульс 2 мкс; DIR меняется между проходами (57а.3)",
                           "STEP at 400 Hz, 2 µs pulses; DIR flips between the runs (57a.3)");
-    t["st_fast"] = enc(202, 203, 0.002, 0, TrigMode::auto_,
+    // 400 steps, then the program stands: Normal keeps the pulses on screen afterwards.
+    t["st_fast"] = enc(202, 203, 0.002, 0, TrigMode::normal,
                        "STEP сразу 1600 Гц: импульсы идут ровно, а вал на панели стоит и дрожит (57а.4)",
                        "STEP at 1600 Hz from the start: the pulses are regular but the shaft in the panel stands and "
                        "shakes (57a.4)");
@@ -142,6 +163,8 @@ const ScopePresetMap &lab4Presets() {
     t["st_shaft"] = enc(200, 202, 0.002, 0, TrigMode::auto_,
                         "Энкодер на валу: импульсы A идут, только пока вал крутится (13.7)",
                         "The shaft encoder: A pulses run only while the shaft turns (13.7)");
+    for (const char *id : {"enc_follow", "st_bitbang", "st_fast", "st_ramp", "st_micro"}) t[id] = stepPulses(t[id], 0);
+    t["st_shaft"] = stepPulses(t["st_shaft"], 1);
     return t;
   }();
   return m;

@@ -36,6 +36,14 @@ void ScopePreset::apply(Scope &scope, SignalGen &gen) const {
   if (genHook) genHook(gen);
 }
 
+std::function<void(Scope &)> afterIdle(double idle) {
+  return [idle](Scope &s) {
+    s.trigType = TrigType::pulse;
+    s.pulseCond = PulseCond::greater;
+    s.pulseWidth = idle;
+  };
+}
+
 int tdivOf(double seconds) {
   for (size_t i = 0; i < kScopeTimeBase.size(); ++i)
     if (std::fabs(kScopeTimeBase[i] - seconds) < seconds * 1e-6) return static_cast<int>(i);
@@ -185,16 +193,20 @@ const ScopePresetMap &genExtPresets() {
             "Burst Gated: press \"Gate\" on the generator panel — the square wave runs while the gate is open; "
             "closing it finishes the period. The terminal counts pulses per opening"),
         genGated);
-    t["bus_spi"] = row(PA5, PA7, true, 2e-6, -8e-6, true, kAuto,
-                       "CH1 — SCK (PA5), CH2 — MOSI (PA7): 0xA5, 0x3C старшим битом вперёд; бит — 1 мкс (fPCLK2 "
-                       "8 МГц / 8). Бит читают по подъёму SCK (режим 0)",
-                       "CH1 — SCK (PA5), CH2 — MOSI (PA7): 0xA5, 0x3C MSB first; one bit is 1 µs (fPCLK2 8 MHz / "
-                       "8). Bits are sampled on the rising SCK edge (mode 0)");
-    t["bus_can"] = row(PA12, PA9, false, 20e-6, -16e-6, false, kAuto,
-                       "CH1 — CAN TX (PA12): 0 — доминантный, 1 — рецессивный; бит 2 мкс (500 кбит/с). После пяти "
-                       "одинаковых бит — вставленный бит обратного уровня",
-                       "CH1 — CAN TX (PA12): 0 is dominant, 1 is recessive; a bit is 2 µs (500 kbit/s). After five "
-                       "equal bits comes a stuffed bit of the opposite level");
+    // Both from their first edge after the idle line, so the whole transfer and the whole
+    // frame stand still: the SCK low between transfers, the recessive line between frames.
+    t["bus_spi"] = withScope(row(PA5, PA7, true, 2e-6, 8e-6, false, kAuto,
+                                 "CH1 — SCK (PA5), CH2 — MOSI (PA7): 0xA5, 0x3C старшим битом вперёд; бит — 1 мкс "
+                                 "(fPCLK2 8 МГц / 8). Бит читают по подъёму SCK (режим 0)",
+                                 "CH1 — SCK (PA5), CH2 — MOSI (PA7): 0xA5, 0x3C MSB first; one bit is 1 µs (fPCLK2 8 "
+                                 "MHz / 8). Bits are sampled on the rising SCK edge (mode 0)"),
+                             afterIdle(5e-6));
+    t["bus_can"] = withScope(row(PA12, PA9, false, 20e-6, 80e-6, true, kAuto,
+                                 "CH1 — CAN TX (PA12): 0 — доминантный, 1 — рецессивный; бит 2 мкс (500 кбит/с). "
+                                 "После пяти одинаковых бит — вставленный бит обратного уровня",
+                                 "CH1 — CAN TX (PA12): 0 is dominant, 1 is recessive; a bit is 2 µs (500 kbit/s). "
+                                 "After five equal bits comes a stuffed bit of the opposite level"),
+                             afterIdle(5e-5));
     return t;
   }();
   return m;
@@ -229,11 +241,13 @@ const ScopePresetMap &scopePresets() {
                          "Single — взвести снова",
                          "Trigger: Single. There is only one pulse — after it STOP, the screen keeps +Width ≈ 100 "
                          "µs; press Single to re-arm"));
-    put("sc_uart55", row(PA0, PA9, true, 2e-4, 8e-4, false, kAuto,
-                         "CH1 — ногодрыг PA0, CH2 — USART1 TX (PA9): старт-бит, 1-0-1-0… младшим вперёд, стоп. Бит ≈ "
-                         "104 мкс (9600 бод)",
-                         "CH1 — bit-banged PA0, CH2 — USART1 TX (PA9): start bit, 1-0-1-0… LSB first, stop. One bit "
-                         "≈ 104 µs (9600 baud)"));
+    // The idle line before a start bit is the one high longer than a frame.
+    put("sc_uart55", withScope(row(PA0, PA9, true, 2e-4, 8e-4, true, kNormal,
+                                   "CH1 — ногодрыг PA0, CH2 — USART1 TX (PA9): старт-бит, 1-0-1-0… младшим вперёд, "
+                                   "стоп. Бит ≈ 104 мкс (9600 бод)",
+                                   "CH1 — bit-banged PA0, CH2 — USART1 TX (PA9): start bit, 1-0-1-0… LSB first, "
+                                   "stop. One bit ≈ 104 µs (9600 baud)"),
+                               afterIdle(0.001)));
     ScopePreset two = row(PA0, PA1, true, 1e-4, 3e-4, true, kAuto,
                           "Курсоры: A — фронт CH1, B — фронт CH2; Δt ≈ 250 мкс. Курсор двигается пальцем или мышью "
                           "по экрану",
@@ -261,12 +275,14 @@ const ScopePresetMap &scopePresets() {
                                  "Generator: Pulse 100 Hz, Width 300 µs. The program measures the width with "
                                  "DWT->CYCCNT; compare with the scope +Width"),
                              genPulse));
-    put("gen_burst", withGen(row(PB0, PA9, true, 1e-3, 4e-3, true, kAuto,
-                                 "Burst: 5 периодов раз в 200 мс (Source Internal). Переключите Source на Manual и "
-                                 "жмите Trigger — каждая пачка в терминале",
-                                 "Burst: 5 cycles every 200 ms (Source Internal). Switch Source to Manual and press "
-                                 "Trigger — every burst shows up in the terminal"),
-                             genBurst));
+    // The first rise after the idle low between bursts: the burst from one division on.
+    put("gen_burst", withScope(withGen(row(PB0, PA9, true, 1e-3, 4e-3, false, kNormal,
+                                           "Burst: 5 периодов раз в 200 мс (Source Internal). Переключите Source "
+                                           "на Manual и жмите Trigger — каждая пачка в терминале",
+                                           "Burst: 5 cycles every 200 ms (Source Internal). Switch Source to Manual "
+                                           "and press Trigger — every burst shows up in the terminal"),
+                                       genBurst),
+                               afterIdle(0.002)));
     put("sc_jitter",
         withScope(withGen(row(PB0, PA0, true, 2e-6, 4e-6, true, kAuto,
                               "Persistence: Infinite. Запуск по CH1 (вход), а фронт CH2 размазан на ширину прохода "
@@ -318,11 +334,13 @@ const ScopePresetMap &scopePresets() {
                            "кончает совпадение CNT = CCR1 — флаг CC1IF без ШИМ (13.2)",
                            "PA0: +Width ≈ 300 µs, Freq ≈ 1 kHz. The update interrupt (CNT = ARR) starts the pulse, "
                            "the CNT = CCR1 match ends it — the CC1IF flag without PWM (13.2)"));
-    put("bus_spi3", row(PA5, PA7, true, 2e-6, -8e-6, false, kAuto,
-                        "CH1 — SCK: в покое 1, такт начинается спадом (CPOL = 1); CH2 — MOSI меняется на спаде, бит "
-                        "читают по подъёму (CPHA = 1) — режим 3 (18.2)",
-                        "CH1 — SCK: idles high, a clock starts with a fall (CPOL = 1); CH2 — MOSI changes on the "
-                        "fall, the bit is sampled on the rise (CPHA = 1) — mode 3 (18.2)"));
+    // From the first fall after SCK's idle high, as in mode 0 above.
+    put("bus_spi3", withScope(row(PA5, PA7, true, 2e-6, 8e-6, true, kAuto,
+                                  "CH1 — SCK: в покое 1, такт начинается спадом (CPOL = 1); CH2 — MOSI меняется на "
+                                  "спаде, бит читают по подъёму (CPHA = 1) — режим 3 (18.2)",
+                                  "CH1 — SCK: idles high, a clock starts with a fall (CPOL = 1); CH2 — MOSI changes "
+                                  "on the fall, the bit is sampled on the rise (CPHA = 1) — mode 3 (18.2)"),
+                              afterIdle(5e-6)));
     return t;
   }();
   return m;

@@ -34,6 +34,14 @@ using ScopePresetMap = std::map<std::string, ScopePreset, std::less<>>;
 // The time-base index of a table value, −1 when the value is not in the table.
 int tdivOf(double seconds);
 
+// The preset triggering in Normal mode. Auto sweeps freely in every frame that brings no new
+// trigger, so a signal whose trigger comes less often than the screen's frames (a slow wave,
+// a transfer now and then) would jump about or vanish between its triggers.
+inline ScopePreset heldStill(ScopePreset p) {
+  p.mode = TrigMode::normal;
+  return p;
+}
+
 // Every preset by example or task id; built once.
 const ScopePresetMap &scopePresets();
 // The generator-extension examples: gen_am, gen_sweep, gen_gated, bus_spi, bus_can.
@@ -58,6 +66,11 @@ void genBurst(SignalGen &g);
 void genGated(SignalGen &g);
 void genSweep(SignalGen &g);
 void genAm(SignalGen &g);
+// A scope hook for bursts, frames and transfers: the Pulse trigger on a level held longer than
+// `idle` seconds (high with the preset's slope rising, low with it falling), so the sweep
+// starts from the first edge after the idle line. An edge trigger takes the last edge of a
+// burst, wherever the frame's boundary happened to cut it.
+std::function<void(Scope &)> afterIdle(double idle);
 // The I2C examples' scope hook: decoding on, a pulse trigger on SDA after > 10 ms idle.
 void i2cScope(Scope &s);
 

@@ -115,11 +115,11 @@ const ScopePresetMap &trAmpPresets() {
                     "Common-source MOSFET: K = −gm·Rd ≈ −18 at Id ≈ 4 mA, inverting like the CE stage. Without Cs K ≈ "
                     "−3. A 5 V supply puts the gate below the 2 V threshold — the transistor is off"}));
     t.emplace("tr_schmitt",
-              make({204, 5e-3, 50, 2.0, 1.2, 1, -3.5, 2, 0.5, 1.2,
+              heldStill(make({204, 5e-3, 50, 2.0, 1.2, 1, -3.5, 2, 0.5, 1.2,
                     "Медленный синус 50 Гц → меандр: выход переключается при ≈ 1,1 В вверх и ≈ 0,85 В вниз "
                     "(гистерезис). МК считает фронты на PA0 — в терминале «f = 50 Hz»",
                     "A slow 50 Hz sine → a square wave: the output switches at ≈ 1.1 V going up and ≈ 0.85 V going "
-                    "down (hysteresis). The MCU counts edges on PA0 — the terminal shows \"f = 50 Hz\""}));
+                    "down (hysteresis). The MCU counts edges on PA0 — the terminal shows \"f = 50 Hz\""})));
     return t;
   }();
   return m;

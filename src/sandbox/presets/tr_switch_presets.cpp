@@ -75,14 +75,15 @@ const ScopePresetMap &trSwitchPresets() {
     const std::vector<Channel> gate15{{0, 200, 1, 0.5}, {1, 201, 5, -3.5}};
     const std::vector<Channel> motor{{0, 202, 1, -0.5}, {1, 201, 5, -3.5}};
     const std::vector<Channel> high{{0, 200, 5, 0}, {1, 201, 5, -3.5}};
+    // The base never climbs past its ≈ 0.75 V shelf: the trigger level sits below it.
     t["tr_npn_sat"] = preset(
-        5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::npnLed, base12),
+        5e-4, 0, 0, true, 0.35, kAuto, bench(TrMode::npnLed, base12),
         "CH1 — база: полка ≈ 0,75 В, выше не поднимается (переход Б-Э). CH2 — коллектор: ≈ 4 В (погасший светодиод "
         "держит часть 5 В) ↔ ≈ 0,05 В. На панели — «насыщение», P ≈ 1,4 мВт",
         "CH1 — base: a shelf at ≈ 0.75 V, it never goes higher (the B-E junction). CH2 — collector: ≈ 4 V (the dark "
         "LED holds part of the 5 V) ↔ ≈ 0.05 V. The panel says \"saturation\", P ≈ 1.4 mW");
     t["tr_npn_active"] = preset(
-        5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::npnLed, base12, [](TrBench &b) { b.rb = 100e3; }),
+        5e-4, 0, 0, true, 0.35, kAuto, bench(TrMode::npnLed, base12, [](TrBench &b) { b.rb = 100e3; }),
         "Коллектор опускается только до ≈ 2,8 В: «активный режим», мощность ≈ 4 мВт против 1,4 мВт в насыщении при "
         "вдесятеро меньшем токе. Поднимите β на панели — ток вырастет: его задаёт β",
         "The collector only goes down to ≈ 2.8 V: \"active region\", ≈ 4 mW versus 1.4 mW saturated at a tenth of the "
@@ -113,7 +114,8 @@ const ScopePresetMap &trSwitchPresets() {
         "the coil current is gone, then the coil rings with the drain capacitance. The panel shows the avalanche "
         "energy per switch-off");
     t["tr_relay_diode"] = preset(
-        5e-4, 1.5e-3, 1, false, 6, kNormal, bench(TrMode::relay, {{0, 202, 1, 0.5}, {1, 201, 5, -3.5}}),
+        // The drain rising through 6 V is the switch-off the note is about.
+        5e-4, 1.5e-3, 1, true, 6, kNormal, bench(TrMode::relay, {{0, 202, 1, 0.5}, {1, 201, 5, -3.5}}),
         "CH1 — ток катушки (×100 Ом): после выключения спадает экспонентой ≈ 0,7 мс. CH2 — сток: только 12,7 В. "
         "Выберите «стабилитрон 24 В» — выброс 37 В, спад вчетверо быстрее",
         "CH1 — coil current (×100 Ω): after switch-off it decays exponentially, ≈ 0.7 ms. CH2 — drain: only 12.7 V. "

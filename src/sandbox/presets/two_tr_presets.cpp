@@ -86,42 +86,42 @@ const ScopePresetMap &twoTrPresets() {
     ScopePresetMap t;
     const Gen tri = Gen::triangle, sine = Gen::sine, none = Gen::none;
     t.emplace("tt_darl",
-              make({200, 203, 2e-3, tri, 50, 3, 1, -3, 2, -3.5, 1.3, false,
+              heldStill(make({200, 203, 2e-3, tri, 50, 3, 1, -3, 2, -3.5, 1.3, false,
                     "Вход — пила 0…3 В. Коллектор падает с 12 В, когда вход проходит ≈ 1,3 В (две Uбэ), и ниже ≈ 0,73 "
                     "В не уходит: VT2 не насыщается. «Один NPN» на панели: порог ≈ 0,6 В, спад плавный, зато внизу ≈ "
                     "0,17 В",
                     "The input is a 0…3 V triangle. The collector drops from 12 V as the input passes ≈ 1.3 V (two "
                     "Vbe) and never goes below ≈ 0.73 V: VT2 does not saturate. \"Single NPN\" in the panel: the "
-                    "threshold is ≈ 0.6 V, the fall is gradual, but the bottom is ≈ 0.17 V"}));
+                    "threshold is ≈ 0.6 V, the fall is gradual, but the bottom is ≈ 0.17 V"})));
     t.emplace("tt_darl_beta",
-              make({200, 203, 2e-3, tri, 50, 5, 1, -3, 2, -3.5, 1.3, false,
+              heldStill(make({200, 203, 2e-3, tri, 50, 5, 1, -3, 2, -3.5, 1.3, false,
                     "Rб = 3,3 МОм: в базу идёт меньше 1,2 мкА, а пара всё равно открывается до ≈ 0,8 В на коллекторе. "
                     "При 2 В на входе Iк ≈ 8 мА при Iб ≈ 0,22 мкА — β ≈ 36 000 ≈ β². Один NPN с тем же Rб даёт лишь ≈ "
                     "0,3 мА",
                     "Rb = 3.3 MΩ: under 1.2 µA goes into the base, and the pair still turns on down to ≈ 0.8 V at the "
                     "collector. At a 2 V input Ic ≈ 8 mA with Ib ≈ 0.22 µA — β ≈ 36 000 ≈ β². A single NPN with the "
-                    "same Rb passes only ≈ 0.3 mA"}));
+                    "same Rb passes only ≈ 0.3 mA"})));
     t.emplace("tt_sziklai",
-              make({200, 203, 2e-3, tri, 50, 3, 1, -3, 2, -3.5, 0.6, false,
+              heldStill(make({200, 203, 2e-3, tri, 50, 3, 1, -3, 2, -3.5, 0.6, false,
                     "Порог входа — один переход: Uбэ ≈ 0,62 В при 3 В на входе (у Дарлингтона — 1,33 В). Внизу "
                     "коллектор так же ≈ 0,73 В: это Uэб VT2 плюс Uкэ VT1. CH2 → B2: база PNP идёт вниз вместе с "
                     "коллектором VT1",
                     "The input threshold is a single junction: Vbe ≈ 0.62 V at a 3 V input (1.33 V for the "
                     "Darlington). At the bottom the collector is ≈ 0.73 V just the same: Veb of VT2 plus Vce of VT1. "
-                    "CH2 → B2: the PNP base goes down with the VT1 collector"}));
+                    "CH2 → B2: the PNP base goes down with the VT1 collector"})));
     t.emplace("tt_mirror",
-              make({208, 209, 5e-3, tri, 20, 10, 0.2, -3, 0.2, -3, 0.4, false,
+              heldStill(make({208, 209, 5e-3, tri, 20, 10, 0.2, -3, 0.2, -3, 0.4, false,
                     "Iout повторяет Iref: при 10 В на входе 0,93 мА → 0,98 мА (×1,06). Лишние проценты — эффект Эрли: "
                     "на VT2 ≈ 7,4 В, на VT1 — его 0,65 В. Rн 1 кОм — ×1,09, Rн 22 кОм — зеркало кончается",
                     "Iout follows Iref: at a 10 V input 0.93 mA → 0.98 mA (×1.06). The extra percent is the Early "
                     "effect: VT2 has ≈ 7.4 V across it, VT1 its 0.65 V. RL 1 kΩ gives ×1.09, RL 22 kΩ ends the "
-                    "mirror"}));
+                    "mirror"})));
     t.emplace("tt_mirror_end",
-              make({208, 209, 5e-3, tri, 20, 10, 0.2, -3, 0.2, -3, 0.4, false,
+              heldStill(make({208, 209, 5e-3, tri, 20, 10, 0.2, -3, 0.2, -3, 0.4, false,
                     "Rн = 22 кОм: больше ≈ 0,54 мА через него от 12 В не пройдёт — верх Iout срезан, VT2 насыщен (Uкэ "
                     "≈ 0,04 В). Пока Iref меньше, зеркало работает: при 5 В на входе ×1,007",
                     "RL = 22 kΩ: no more than ≈ 0.54 mA can pass through it from 12 V — the top of Iout is cut, VT2 "
-                    "saturates (Vce ≈ 0.04 V). While Iref is smaller the mirror works: ×1.007 at a 5 V input"}));
+                    "saturates (Vce ≈ 0.04 V). While Iref is smaller the mirror works: ×1.007 at a 5 V input"})));
     t.emplace("tt_diff",
               make({204, 205, 0.5e-3, sine, 1000, 0, 0.5, 1.5, 0.5, -1.5, 0, true,
                     "Разностный сигнал 20 мВ (2 В через ÷100, по ±10 мВ на базы). На коллекторах по ≈ 1,9 В в "
@@ -167,13 +167,13 @@ const ScopePresetMap &twoTrPresets() {
                     "pin level, the load current is ≈ 119 mA always. Only nearly +12 V on the base turns the PNP off, "
                     "and the pin gives 3.3 V"}));
     t.emplace("tt_limit",
-              make({200, 212, 5e-3, tri, 20, 12, 5, -3, 2, -3, 6, false,
+              heldStill(make({200, 212, 5e-3, tri, 20, 12, 5, -3, 2, -3, 6, false,
                     "Пила 0…12 В на нагрузку 47 Ом. Ток (CH2, 1 В = 10 мА) растёт, пока на Rизм 10 Ом не наберётся ≈ "
                     "0,65 В, и встаёт на ≈ 67 мА (расчёт 0,65/10 = 65 мА); остальное ложится на VT1: при 12 В на нём ≈ "
                     "4,9 В и ≈ 0,32 Вт",
                     "A 0…12 V triangle into a 47 Ω load. The current (CH2, 1 V = 10 mA) grows until ≈ 0.65 V builds "
                     "up across Rs = 10 Ω, then stays at ≈ 67 mA (estimate 0.65/10 = 65 mA); the rest falls across "
-                    "VT1: ≈ 4.9 V and ≈ 0.32 W at 12 V"}));
+                    "VT1: ≈ 4.9 V and ≈ 0.32 W at 12 V"})));
     return t;
   }();
   return m;
