@@ -17,6 +17,7 @@ std::optional<UartCalc> UartCalc::of(int64_t clock, int64_t baud) {
   u.actual = clock / brr;
   int64_t diff = u.actual > baud ? u.actual - baud : baud - u.actual;
   u.error = static_cast<double>(diff * 100) / static_cast<double>(baud);
+  u.deviation = u.actual < baud ? -u.error : u.error;
   return u;
 }
 
@@ -93,10 +94,10 @@ TimerRows timerRows(const TimerSolution &s, int64_t clock, bool ru) {
   r.arr = base::itos(s.arr) + "  (" + grouped(static_cast<double>(s.arr + 1)) + " " +
           (ru ? "\u0448\u0430\u0433\u043E\u0432 \u0428\u0418\u041C" : "PWM steps") + ")";
   double tick = static_cast<double>(s.psc + 1) / static_cast<double>(clock) * 1e6;
-  r.tick = grouped(tick, tick >= 10 ? 2 : 4) + (ru ? " \u043C\u043A\u0441" : " \u00B5s");
+  r.tick = grouped(tick, tick >= 10 ? 2 : 4, ru) + (ru ? " \u043C\u043A\u0441" : " \u00B5s");
   bool frac = std::fabs(s.freq - std::round(s.freq)) >= 1e-9;
-  r.freq = grouped(s.freq, frac ? 3 : 0) + (ru ? " \u0413\u0446" : " Hz");
-  r.error = grouped(s.error, 4) + " %";
+  r.freq = grouped(s.freq, frac ? 3 : 0, ru) + (ru ? " \u0413\u0446" : " Hz");
+  r.error = grouped(s.error, 4, ru) + " %";
   return r;
 }
 

@@ -141,6 +141,19 @@ TEST(CalcTabsTest, UartShowsTheBaudRegisterAndItsLimits) {
   type(p, "clock", "36000000");
   EXPECT_TRUE(has(cardTexts(p), "313  (0x139)"));
   EXPECT_TRUE(has(cardTexts(p), "115 015"));
+  // English numbers with a point, and the rate is below the requested one.
+  EXPECT_TRUE(has(cardTexts(p), "-0.16 %")) << joined(cardTexts(p));
+  EXPECT_FALSE(has(cardTexts(p), "0,16")) << joined(cardTexts(p));
+  // Alt+Left in a field is left to the window's back key.
+  {
+    QLineEdit *e = p->findChild<Field *>("clock")->edit();
+    e->setCursorPosition(3);
+    const int at = e->cursorPosition();
+    QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+    QApplication::sendEvent(e, &altLeft);
+    EXPECT_FALSE(altLeft.isAccepted());
+    EXPECT_EQ(e->cursorPosition(), at);
+  }
   type(p, "baud", "1000000x");
   EXPECT_TRUE(has(cardTexts(p), "Not a number")) << joined(cardTexts(p));
   type(p, "baud", "300");
@@ -155,6 +168,9 @@ TEST(CalcTabsTest, TimerPwmAndClockFollowTheirInputs) {
   CalcScreen s;
   QWidget *timer = s.page(1);
   EXPECT_TRUE(has(cardTexts(timer), "35999  (36 000 PWM steps)")) << joined(cardTexts(timer));
+  EXPECT_TRUE(has(cardTexts(timer), "0.0278 µs")) << joined(cardTexts(timer));
+  EXPECT_TRUE(has(cardTexts(timer), "0.0000 %")) << joined(cardTexts(timer));
+  EXPECT_FALSE(has(cardTexts(timer), "0,0")) << joined(cardTexts(timer));
   auto *tp = qobject_cast<TabPage *>(timer);
   EXPECT_EQ(tp->closingNote()->heading(), "f = f_tim / ((PSC + 1) × (ARR + 1))");
   QWidget *pwm = s.page(2);
