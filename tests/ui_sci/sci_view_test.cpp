@@ -297,7 +297,8 @@ TEST(SciView, KeypadDoesNotMoveAfterAnAnswer) {
   }
 }
 
-// Alt+Left in the input line is the window's back key, not a caret move.
+// Alt+Left in the input line is the window's back key, not a caret move, also through the
+// calculator's scrolling page.
 TEST(SciView, AltLeftInTheInputGoesBack) {
   struct Host : QWidget {
     int backs = 0;
@@ -307,9 +308,11 @@ TEST(SciView, AltLeftInTheInputGoesBack) {
   };
   testApp();
   Host host;
-  auto *view = new SciCalcView(false, QColor(0xFF00695C), false, std::nullopt, nullptr, &host);
+  SciCalcView *view = nullptr;
+  QWidget *page = ui::sci::sciPage(false, &view, &host);
+  ASSERT_NE(view, nullptr);
   host.resize(420, 900);
-  view->resize(420, 900);
+  page->resize(420, 900);
   host.show();
   QApplication::processEvents();
   view->input()->setFocus();
