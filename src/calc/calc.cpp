@@ -119,10 +119,10 @@ std::optional<AdcCalc> AdcCalc::of(Family f, int64_t pclk2, int div, double samp
   return a;
 }
 
-std::string cyc(double cycles) {
+std::string cyc(double cycles, bool ru) {
   if (std::isfinite(cycles) && cycles == std::floor(cycles) && std::fabs(cycles) < 1e15)
     return base::itos(static_cast<int64_t>(cycles));
-  return dec(base::shortest(cycles), true);
+  return dec(base::shortest(cycles), ru);
 }
 
 // ---- Clock tree ----

@@ -79,7 +79,7 @@ struct AdcCalc {
   double rateKsps() const { return static_cast<double>(adcClk) / totalCycles / 1000; }
 };
 // A cycle count: whole without decimals, else shortest form with a comma ("1,5").
-std::string cyc(double cycles);
+std::string cyc(double cycles, bool ru);
 
 // ---- Clock tree ----
 struct ClockPlan {

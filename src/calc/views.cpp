@@ -199,7 +199,7 @@ View adc(const L10n &t, Family f, std::string_view pclk2, int div, double sample
   Card c;
   c.items.push_back(row("ADCCLK", mhz(a->adcClk, t.isRu()), a->overLimit()));
   if (a->overLimit()) c.items.push_back(note(warnNote(t.calcAdcOver(a->limitMhz()))));
-  c.items.push_back(row(t.calcAdcTotal(), cyc(sample) + " + " + cyc(adcFamily(f).fixedCycles) + " = " + cyc(a->totalCycles)));
+  c.items.push_back(row(t.calcAdcTotal(), cyc(sample, t.isRu()) + " + " + cyc(adcFamily(f).fixedCycles, t.isRu()) + " = " + cyc(a->totalCycles, t.isRu())));
   c.items.push_back(row(t.calcAdcTime(), grouped(a->conversionUs(), 2, t.isRu()) + " " + t.s("мкс", "µs")));
   c.items.push_back(row(t.calcAdcRate(), grouped(a->rateKsps(), 1, t.isRu()) + " " + t.s("тыс./с", "kS/s")));
   v.cards.push_back(c);
@@ -577,7 +577,7 @@ View divider(const L10n &t, const DividerInputs &in) {
              row(t.divNeed(), fmt(t, sec(t), d->settle()) + "  ·  " + grouped(d->settle() * *clk, 1, t.isRu()) + " " +
                                   t.s("такта", "cycles"))};
   if (auto m = DividerCalc::minSample(adcFamily(in.family).samples, d->settle(), *clk)) {
-    s.items.push_back(row(t.divMin(), cyc(*m) + " " + t.divCycles()));
+    s.items.push_back(row(t.divMin(), cyc(*m, t.isRu()) + " " + t.divCycles()));
   } else {
     s.items.push_back(row(t.divMin(), t.divNone(), true));
     s.items.push_back(note(warnNote(t.divTooHigh())));

@@ -129,7 +129,8 @@ TEST(Adc, DefaultsAndLimits) {
   auto a = AdcCalc::of(Family::f1, 72000000, 6, 1.5);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->adcClk, 12000000);
-  EXPECT_EQ(cyc(1.5) + " + " + cyc(12.5) + " = " + cyc(a->totalCycles), "1,5 + 12,5 = 14");
+  EXPECT_EQ(cyc(1.5, true) + " + " + cyc(12.5, true) + " = " + cyc(a->totalCycles, true), "1,5 + 12,5 = 14");
+  EXPECT_EQ(cyc(1.5, false) + " + " + cyc(12.5, false), "1.5 + 12.5");
   EXPECT_EQ(grouped(a->conversionUs(), 2, true), "1,17");
   EXPECT_EQ(grouped(a->rateKsps(), 1, true), "857,1");
   EXPECT_FALSE(a->overLimit());
@@ -140,12 +141,12 @@ TEST(Adc, DefaultsAndLimits) {
 
   a = AdcCalc::of(Family::f4, 84000000, 4, 3);
   EXPECT_EQ(a->adcClk, 21000000);
-  EXPECT_EQ(cyc(a->totalCycles), "15");
+  EXPECT_EQ(cyc(a->totalCycles, true), "15");
   EXPECT_EQ(grouped(a->conversionUs(), 2, true), "0,71");
   EXPECT_EQ(grouped(a->rateKsps(), 1, true), "1" + T + "400,0");
   EXPECT_FALSE(AdcCalc::of(Family::f1, 0, 6, 1.5));
-  EXPECT_EQ(cyc(239.5), "239,5");
-  EXPECT_EQ(cyc(480), "480");
+  EXPECT_EQ(cyc(239.5, true), "239,5");
+  EXPECT_EQ(cyc(480, false), "480");
 }
 
 TEST(Clock, WorkedExamples) {

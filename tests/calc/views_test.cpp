@@ -296,7 +296,7 @@ TEST(Views, ToolsTabs) {
   View d = divider(en, {});
   EXPECT_EQ(val(d, en.divCode()), "2048  (0x800)");
   EXPECT_EQ(val(d, en.divNeed()), "3.68 µs  ·  44.1 cycles");
-  EXPECT_EQ(val(d, en.divMin()), "55,5 " + en.divCycles());
+  EXPECT_EQ(val(d, en.divMin()), "55.5 " + en.divCycles());
   DividerInputs big;
   big.r1 = big.r2 = "1M";
   EXPECT_TRUE(item(divider(en, big), en.divMin())->warn);
