@@ -30,6 +30,8 @@
 #include "analog/tr_switch_sim.h"
 #include "calc/screen_model.h"
 #include "sandbox/examples/examples.h"
+#include "sandbox/panels/lab3_panel.h"
+#include "sandbox/panels/lab4_panel.h"
 #include "sandbox/presets/mos_modes_presets.h"
 #include "ui/analog/sw_panels.h"
 #include "ui/kit/bottom_sheet.h"
@@ -138,6 +140,53 @@ TEST(StandWalk, EveryStandFollowsALoadedExampleAtOnce) {
     }
   }
   EXPECT_GT(compared, 25);
+}
+
+// The English panels' handbook chips write a section's letter in Latin ("22d.5" for
+// "22д.5"), as the Theory button does, and still open the section; the Russian ones keep
+// the label as it is.
+TEST(StandWalk, HandbookChipsWriteTheSectionLetterOfTheLanguage) {
+  testApp();
+  auto cyrillic = [](const QString &t) {
+    for (QChar c : t)
+      if (c.unicode() >= 0x400 && c.unicode() < 0x530) return true;
+    return false;
+  };
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen a(&prefs, lang, false);
+    a.resize(1280, 800);
+    a.show();
+    settle();
+    int chips = 0, cyr = 0;
+    std::map<Stand, int> perStand;
+    for (const auto &e : sandbox::catalogue()) {
+      // The examples whose handbook labels hold a Cyrillic letter, on the stands that show them.
+      const std::vector<std::string> labels = e.stand == Stand::i2c || e.stand == Stand::oled || e.stand == Stand::adc
+                                                  ? sandbox_lab3::sectionLabels(e.id, e.stand)
+                                                  : sandbox_lab4::sectionLabels(e.stand, e.id);
+      if (std::none_of(labels.begin(), labels.end(), [&](const std::string &l) { return cyrillic(QString::fromStdString(l)); }))
+        continue;
+      // Two examples a stand keep the walk short.
+      if (++perStand[e.stand] > 2) continue;
+      a.loadExample(e);
+      settle();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      std::vector<kit::Chip *> found;
+      for (kit::Chip *c : a.findChildren<kit::Chip *>())
+        if (!c->isVisibleTo(&a)) continue;
+        else if (c->objectName() == "lab3Link" || (c->parentWidget() && c->parentWidget()->objectName() == "lab4Links"))
+          found.push_back(c);
+      for (kit::Chip *c : found) {
+        ++chips;
+        cyr += cyrillic(c->text());
+        if (lang == Lang::en) EXPECT_FALSE(cyrillic(c->text())) << e.id << ": " << c->text().toStdString();
+      }
+    }
+    EXPECT_GT(perStand.size(), 10u);
+    EXPECT_GT(chips, 40);
+    if (lang == Lang::ru) EXPECT_GT(cyr, 20);
+  }
 }
 
 // The MOSFET panel's note is the loaded example's, in the panel at once.
