@@ -672,6 +672,51 @@ TEST(SandboxScreen, KeepsItsFontsUnderTheAppStyleSheet) {
   qApp->setStyleSheet(QString());
 }
 
+// A live text-scale change (Ctrl+=) under the window's style sheet: the editor keeps its
+// monospace font at the new size, whichever of the window and the screen hears of it first.
+TEST(SandboxScreen, EditorStaysMonospaceThroughALiveTextScaleChange) {
+  testApp();
+  const theme::Theme saved = theme::current();
+  const double scale = theme::currentScale();
+  for (bool screenFirst : {false, true}) {
+    SCOPED_TRACE(screenFirst ? "screen first" : "window first");
+    QWidget window;
+    window.setStyleSheet(theme::styleSheetFor(saved, 1.0));
+    window.setFont(theme::sansFont(theme::kBodyPx, 1.0));
+    base::MemoryPrefStore prefs;
+    auto *s = new SandboxScreen(&prefs, Lang::en, false, std::nullopt, std::nullopt, &window);
+    window.resize(1280, 720);
+    s->resize(1280, 720);
+    window.show();
+    settle();
+    auto family = [&] {
+      s->editor()->ensurePolished();
+      return s->editor()->font().family().toStdString();
+    };
+    const int before = QFontInfo(s->editor()->font()).pixelSize();
+    EXPECT_EQ(family(), theme::kMonoFamily);
+    for (double next : {1.1, 1.3, 1.0}) {
+      theme::setCurrent(saved, next);
+      auto restyle = [&] {
+        window.setStyleSheet(theme::styleSheetFor(saved, next));
+        window.setFont(theme::sansFont(theme::kBodyPx, next));
+      };
+      if (screenFirst) {
+        s->themeChanged();
+        restyle();
+      } else {
+        restyle();
+        s->themeChanged();
+      }
+      settle();
+      EXPECT_EQ(family(), theme::kMonoFamily) << next;
+      EXPECT_TRUE(QFontInfo(s->editor()->font()).fixedPitch()) << next;
+      if (next > 1.2) EXPECT_GT(QFontInfo(s->editor()->font()).pixelSize(), before);
+    }
+  }
+  theme::setCurrent(saved, scale);
+}
+
 TEST(SandboxScreen, GoToLineSelectsTheLineWithoutItsNewline) {
   testApp();
   ui::sb::CodeEditor ed;
