@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -28,12 +29,16 @@
 
 #include "../ui/qt_main.h"
 #include "analog/tr_switch_sim.h"
+#include "lab/ir_nec.h"
 #include "calc/screen_model.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/panels/lab3_panel.h"
 #include "sandbox/panels/lab4_panel.h"
 #include "sandbox/presets/mos_modes_presets.h"
+#include "ui/analog/analog_panel.h"
 #include "ui/analog/sw_panels.h"
+#include "ui/analog/tr_panels.h"
+#include "ui/lab/lab3_panel.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/controls.h"
@@ -186,6 +191,71 @@ TEST(StandWalk, HandbookChipsWriteTheSectionLetterOfTheLanguage) {
     EXPECT_GT(perStand.size(), 10u);
     EXPECT_GT(chips, 40);
     if (lang == Lang::ru) EXPECT_GT(cyr, 20);
+  }
+}
+
+namespace {
+
+// The stand's own panel on the screen (none on stands without one).
+QWidget *standPanel(const SandboxScreen &s) {
+  for (QWidget *w : {static_cast<QWidget *>(s.ampPanel()), static_cast<QWidget *>(s.twoPanel()),
+                     static_cast<QWidget *>(s.analogPanel()), static_cast<QWidget *>(s.switchPanel()),
+                     static_cast<QWidget *>(s.mosPanel()), static_cast<QWidget *>(s.lab3Panel()),
+                     static_cast<QWidget *>(s.lab4Panel())})
+    if (w && w->isVisible()) return w;
+  return nullptr;
+}
+
+// The height the panel takes at its width.
+int panelHeight(QWidget *w) {
+  if (!w) return -1;
+  w->updateGeometry();
+  if (w->layout()) w->layout()->activate();
+  return w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+}
+
+}  // namespace
+
+// Run does not make a panel grow: the rows a measurement fills stand before it, so that the
+// controls and probe chips under them stay where the pointer is.
+TEST(StandWalk, PanelsKeepTheirHeightOnRun) {
+  testApp();
+  struct Case {
+    const char *example;
+    int tapKey;  // a key of the remote to press while running, or -1
+  };
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen a(&prefs, lang, false);
+    a.resize(1280, 800);
+    a.show();
+    settle();
+    for (const Case &c : {Case{"tr_ce", -1}, Case{"tr_classab", -1}, Case{"tr_schmitt", -1}, Case{"an_pwm", -1},
+                          Case{"an_rc_low", -1}, Case{"tt_astable", -1}, Case{"tm_count", -1}, Case{"ir_decode", 4}}) {
+      SCOPED_TRACE(c.example);
+      const sandbox::SandboxExample *e = sandbox::findExample(c.example);
+      ASSERT_NE(e, nullptr);
+      a.loadExample(*e);
+      settle();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QWidget *panel = standPanel(a);
+      ASSERT_NE(panel, nullptr);
+      const int before = panelHeight(panel);
+      a.runClicked();
+      int64_t clock = 0;
+      for (int f = 0; f < 60; ++f) {
+        clock += 16'700;
+        a.frame(clock);
+        if (f == 10 && c.tapKey >= 0)
+          if (auto *d = dynamic_cast<sandbox::IrNecBench *>(a.session().board->ext.get())) d->tap(c.tapKey);
+      }
+      settle();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(standPanel(a), panel);
+      EXPECT_EQ(panelHeight(panel), before);
+      a.runClicked();
+      settle();
+    }
   }
 }
 
