@@ -231,7 +231,8 @@ TEST(StandWalk, PanelsKeepTheirHeightOnRun) {
     a.show();
     settle();
     for (const Case &c : {Case{"tr_ce", -1}, Case{"tr_classab", -1}, Case{"tr_schmitt", -1}, Case{"an_pwm", -1},
-                          Case{"an_rc_low", -1}, Case{"tt_astable", -1}, Case{"tm_count", -1}, Case{"ir_decode", 4}}) {
+                          Case{"an_rc_low", -1}, Case{"tt_astable", -1}, Case{"tm_count", -1}, Case{"ir_decode", 4},
+                          Case{"pid_pi", -1}}) {
       SCOPED_TRACE(c.example);
       const sandbox::SandboxExample *e = sandbox::findExample(c.example);
       ASSERT_NE(e, nullptr);
