@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
 #include <QTest>
+#include <QToolTip>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -715,6 +716,47 @@ TEST(SandboxScreen, EditorStaysMonospaceThroughALiveTextScaleChange) {
     }
   }
   theme::setCurrent(saved, scale);
+}
+
+// A stand group's hint never covers Run and Step, at any width the examples column
+// stands beside the editor, so a click on Run while it shows reaches Run.
+TEST(SandboxScreen, StandHintKeepsOffRunAndStep) {
+  testApp();
+  // The rule alone: a tip that would cover the bar goes below it, or above when below is full.
+  const QRect window(0, 0, 1280, 720), header(0, 100, 300, 36), bar(320, 90, 400, 40);
+  const QPoint below = ui::sb::standHintPlace(header, QSize(280, 110), window, {bar});
+  EXPECT_FALSE(QRect(below, QSize(280, 110)).intersects(bar));
+  EXPECT_GT(below.y(), bar.bottom());
+  const QRect lowBar(320, 600, 400, 40), lowHeader(0, 610, 300, 36);
+  const QPoint above = ui::sb::standHintPlace(lowHeader, QSize(280, 110), window, {lowBar});
+  EXPECT_FALSE(QRect(above, QSize(280, 110)).intersects(lowBar));
+  for (int width : {1280, 1000}) {
+    SCOPED_TRACE(width);
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false);
+    s.resize(width, 720);
+    s.show();
+    settle();
+    int shown = 0;
+    for (auto *h : s.findChildren<ui::sb::StandHeader *>()) {
+      if (!h->isVisible()) continue;
+      h->showHint();
+      settle();
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->inherits("QTipLabel") || !w->isVisible()) continue;
+        ++shown;
+        const QRect tip(w->pos(), w->size());
+        for (QAbstractButton *b : {s.runButton(), s.stepButton()}) {
+          if (!b || !b->isVisible()) continue;
+          const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+          EXPECT_FALSE(tip.intersects(r)) << h->toolTip().toStdString();
+        }
+      }
+      QToolTip::hideText();
+      settle();
+    }
+    EXPECT_GT(shown, 3);
+  }
 }
 
 TEST(SandboxScreen, GoToLineSelectsTheLineWithoutItsNewline) {
