@@ -679,6 +679,14 @@ TEST(SciBaseMode, EqualsAndSettingChanges) {
   EXPECT_EQ(f.s.line(), "-1");
   f.s.setSigned(false);
   EXPECT_EQ(f.s.line(), "255");
+  // A negative answer goes on as a value in base mode too.
+  f.s.setSigned(true);
+  f.keys("<< 1 =");
+  EXPECT_EQ(f.s.line(), "-2");
+  f.keys("×");
+  EXPECT_EQ(f.s.line(), "(-2)×");
+  f.keys("3 =");
+  EXPECT_EQ(f.s.line(), "-6");
   // A failing expression: only the setting changes.
   Calc bad;
   bad.s.selectMode(Mode::base);
