@@ -17,6 +17,7 @@ std::optional<UartCalc> UartCalc::of(int64_t clock, int64_t baud) {
   u.actual = clock / brr;
   int64_t diff = u.actual > baud ? u.actual - baud : baud - u.actual;
   u.error = static_cast<double>(diff * 100) / static_cast<double>(baud);
+  u.deviation = u.actual < baud ? -u.error : u.error;
   return u;
 }
 
@@ -93,10 +94,10 @@ TimerRows timerRows(const TimerSolution &s, int64_t clock, bool ru) {
   r.arr = base::itos(s.arr) + "  (" + grouped(static_cast<double>(s.arr + 1)) + " " +
           (ru ? "\u0448\u0430\u0433\u043E\u0432 \u0428\u0418\u041C" : "PWM steps") + ")";
   double tick = static_cast<double>(s.psc + 1) / static_cast<double>(clock) * 1e6;
-  r.tick = grouped(tick, tick >= 10 ? 2 : 4) + (ru ? " \u043C\u043A\u0441" : " \u00B5s");
+  r.tick = grouped(tick, tick >= 10 ? 2 : 4, ru) + (ru ? " \u043C\u043A\u0441" : " \u00B5s");
   bool frac = std::fabs(s.freq - std::round(s.freq)) >= 1e-9;
-  r.freq = grouped(s.freq, frac ? 3 : 0) + (ru ? " \u0413\u0446" : " Hz");
-  r.error = grouped(s.error, 4) + " %";
+  r.freq = grouped(s.freq, frac ? 3 : 0, ru) + (ru ? " \u0413\u0446" : " Hz");
+  r.error = grouped(s.error, 4, ru) + " %";
   return r;
 }
 
@@ -118,10 +119,10 @@ std::optional<AdcCalc> AdcCalc::of(Family f, int64_t pclk2, int div, double samp
   return a;
 }
 
-std::string cyc(double cycles) {
+std::string cyc(double cycles, bool ru) {
   if (std::isfinite(cycles) && cycles == std::floor(cycles) && std::fabs(cycles) < 1e15)
     return base::itos(static_cast<int64_t>(cycles));
-  return dec(base::shortest(cycles), true);
+  return dec(base::shortest(cycles), ru);
 }
 
 // ---- Clock tree ----

@@ -17,7 +17,8 @@ namespace calc {
 struct UartCalc {
   int64_t brr = 0;     // USARTDIV × 16, 16..65535
   int64_t actual = 0;  // bit/s
-  double error = 0;    // percent
+  double error = 0;    // percent, the size of the deviation
+  double deviation = 0;  // percent, signed: below the requested rate is negative
 
   static std::optional<UartCalc> of(int64_t clock, int64_t baud);
   int64_t mantissa() const { return brr / 16; }
@@ -78,7 +79,7 @@ struct AdcCalc {
   double rateKsps() const { return static_cast<double>(adcClk) / totalCycles / 1000; }
 };
 // A cycle count: whole without decimals, else shortest form with a comma ("1,5").
-std::string cyc(double cycles);
+std::string cyc(double cycles, bool ru);
 
 // ---- Clock tree ----
 struct ClockPlan {

@@ -360,7 +360,7 @@ std::optional<std::vector<SchedTask>> schedTasks(const std::vector<SchedRowText>
   return out;
 }
 
-std::string schedMs(double ms) { return grouped(ms, ms == std::floor(ms) ? 0 : 2); }
+std::string schedMs(double ms, bool ru) { return grouped(ms, ms == std::floor(ms) ? 0 : 2, ru); }
 
 // ---- Battery, divider, RC ----
 
@@ -391,9 +391,9 @@ double BatteryCalc::meterHit() const {
 
 std::string BatteryCalc::lifeText(double hours, bool ru) {
   if (std::isinf(hours)) return "\u221E";
-  if (hours >= 8760) return grouped(hours / 8760, 1) + (ru ? " года" : " years");
-  if (hours >= 48) return grouped(hours / 24, 0) + (ru ? " сут" : " days");
-  return grouped(hours, 1) + (ru ? " ч" : " h");
+  if (hours >= 8760) return grouped(hours / 8760, 1, ru) + (ru ? " года" : " years");
+  if (hours >= 48) return grouped(hours / 24, 0, ru) + (ru ? " сут" : " days");
+  return grouped(hours, 1, ru) + (ru ? " ч" : " h");
 }
 
 std::optional<DividerCalc> DividerCalc::of(double vin, double r1, double r2) {

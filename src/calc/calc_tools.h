@@ -149,7 +149,7 @@ struct SchedRowText {
 };
 std::optional<std::vector<SchedTask>> schedTasks(const std::vector<SchedRowText> &rows);
 // A time in ms: whole with no decimals, else two ("2,50").
-std::string schedMs(double ms);
+std::string schedMs(double ms, bool ru);
 
 // ---- Battery, divider, RC ----
 struct BatteryCalc {

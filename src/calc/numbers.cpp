@@ -203,7 +203,7 @@ std::string engFormat(bool ru, std::string_view unit, double value) {
   return out;
 }
 
-std::string grouped(double value, int digits) {
+std::string grouped(double value, int digits, bool ru) {
   if (!std::isfinite(value)) return base::fixed(value, digits);
   std::string t = base::fixed(value, digits, '.');
   bool neg = !t.empty() && t[0] == '-';
@@ -218,13 +218,15 @@ std::string grouped(double value, int digits) {
     if (i > 0 && (ip.size() - i) % 3 == 0) out += "\u2009";
     out += ip[i];
   }
-  if (dot != std::string::npos) out += "," + fp;
+  if (dot != std::string::npos) out += (ru ? "," : ".") + fp;
   return out;
 }
 
+std::string grouped(double value) { return grouped(value, 0, true); }
+
 std::string mhz(int64_t hz, bool ru) {
   double v = static_cast<double>(hz) / 1000000.0;
-  std::string num = (hz % 1000000 == 0) ? base::itos(hz / 1000000) : base::fixed(v, 3, ',');
+  std::string num = (hz % 1000000 == 0) ? base::itos(hz / 1000000) : base::fixed(v, 3, ru ? ',' : '.');
   return num + (ru ? " \u041C\u0413\u0446" : " MHz");
 }
 

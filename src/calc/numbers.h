@@ -26,9 +26,11 @@ std::optional<double> parseReal(std::string_view text);
 // The value with an SI prefix, three significant digits, and the unit.
 std::string engFormat(bool ru, std::string_view unit, double value);
 
-// Fixed notation with thin-space groups of three and a decimal comma in both languages.
-std::string grouped(double value, int digits = 0);
-// Hertz as megahertz: "72 MHz", "40,500 MHz" ("МГц" when ru).
+// Fixed notation with thin-space groups of three; the decimal comma when ru, else the point.
+std::string grouped(double value, int digits, bool ru);
+// A whole number with thin-space groups of three.
+std::string grouped(double value);
+// Hertz as megahertz: "72 MHz", "40.500 MHz" ("40,500 МГц" when ru).
 std::string mhz(int64_t hz, bool ru);
 // "." → "," when ru.
 std::string dec(std::string_view text, bool ru);

@@ -108,7 +108,7 @@ View uart(const L10n &t, std::string_view clockText, std::string_view baudText) 
   }
   Card c;
   c.items = {row("BRR", u->brrText()), row(t.calcFields(), u->fieldsText()), row(t.calcReal(), grouped(double(u->actual))),
-             row(t.calcError(), grouped(u->error, 2) + " %", u->risky())};
+             row(t.calcError(), grouped(u->deviation, 2, t.isRu()) + " %", u->risky())};
   if (u->risky()) c.items.push_back(note(warnNote(t.calcRisky())));
   v.cards.push_back(c);
   return v;
@@ -199,9 +199,9 @@ View adc(const L10n &t, Family f, std::string_view pclk2, int div, double sample
   Card c;
   c.items.push_back(row("ADCCLK", mhz(a->adcClk, t.isRu()), a->overLimit()));
   if (a->overLimit()) c.items.push_back(note(warnNote(t.calcAdcOver(a->limitMhz()))));
-  c.items.push_back(row(t.calcAdcTotal(), cyc(sample) + " + " + cyc(adcFamily(f).fixedCycles) + " = " + cyc(a->totalCycles)));
-  c.items.push_back(row(t.calcAdcTime(), grouped(a->conversionUs(), 2) + " " + t.s("мкс", "µs")));
-  c.items.push_back(row(t.calcAdcRate(), grouped(a->rateKsps(), 1) + " " + t.s("тыс./с", "kS/s")));
+  c.items.push_back(row(t.calcAdcTotal(), cyc(sample, t.isRu()) + " + " + cyc(adcFamily(f).fixedCycles, t.isRu()) + " = " + cyc(a->totalCycles, t.isRu())));
+  c.items.push_back(row(t.calcAdcTime(), grouped(a->conversionUs(), 2, t.isRu()) + " " + t.s("мкс", "µs")));
+  c.items.push_back(row(t.calcAdcRate(), grouped(a->rateKsps(), 1, t.isRu()) + " " + t.s("тыс./с", "kS/s")));
   v.cards.push_back(c);
   return v;
 }
@@ -267,9 +267,9 @@ View bus(const L10n &t, const BusInputs &in) {
     spi.items = {row("BR", itos(sc->br) + "  (/" + itos(sc->divider()) + ")"), row("SCK", mhz(sc->speed(), t.isRu()))};
     if (nb && *nb > 0) {
       double s = sc->seconds(*nb);
-      std::string tt = s >= 0.001 ? grouped(s * 1000, 2) + " " + t.s("мс", "ms") : grouped(s * 1e6, 2) + " " + t.s("мкс", "µs");
+      std::string tt = s >= 0.001 ? grouped(s * 1000, 2, t.isRu()) + " " + t.s("мс", "ms") : grouped(s * 1e6, 2, t.isRu()) + " " + t.s("мкс", "µs");
       spi.items.push_back(row(t.calcSpiTime(), tt));
-      spi.items.push_back(row(t.s("Раз в секунду", "Per second"), grouped(1 / s, 1)));
+      spi.items.push_back(row(t.s("Раз в секунду", "Per second"), grouped(1 / s, 1, t.isRu())));
     }
   }
   v.cards = {i2c, spi};
@@ -514,19 +514,19 @@ View sched(const L10n &t, const std::vector<SchedRowText> &rows) {
   std::string verdict = a->verdict() == SchedCalc::Verdict::sure    ? t.schedSure()
                         : a->verdict() == SchedCalc::Verdict::exact ? t.schedExact()
                                                                     : t.schedMiss();
-  v.cards.push_back(card({row(t.schedLoad(), grouped(100 * a->utilization, 1) + " %", a->utilization > 1),
-                          row(t.schedBound(int64_t(rows.size())), grouped(100 * a->bound, 2) + " %"),
+  v.cards.push_back(card({row(t.schedLoad(), grouped(100 * a->utilization, 1, t.isRu()) + " %", a->utilization > 1),
+                          row(t.schedBound(int64_t(rows.size())), grouped(100 * a->bound, 2, t.isRu()) + " %"),
                           row(t.schedVerdict(), verdict, !a->feasible())}));
   Card resp;
   resp.title = t.schedResponse();
   std::string ms = t.s("мс", "ms");
   for (const SchedResult &r : a->results) {
-    std::string label = r.task.name + " · " + schedMs(r.task.period) + " " + ms;
+    std::string label = r.task.name + " · " + schedMs(r.task.period, t.isRu()) + " " + ms;
     if (!r.response) {
       resp.items.push_back(row(label, t.s("не сходится", "does not converge"), true));
     } else {
       bool late = *r.response > r.task.period;
-      resp.items.push_back(row(label, schedMs(*r.response) + " " + ms + (late ? "  ⚠️" : ""), late));
+      resp.items.push_back(row(label, schedMs(*r.response, t.isRu()) + " " + ms + (late ? "  ⚠️" : ""), late));
     }
   }
   v.cards.push_back(resp);
@@ -545,8 +545,8 @@ View battery(const L10n &t, const BatteryInputs &in) {
     return v;
   }
   v.cards.push_back(card({row(t.batAverage(), fmt(t, amp(t), b->average())),
-                          row(t.batDuty(), grouped(b->activeTime / b->period * 100, 2) + " %"),
-                          row(t.batShare(), grouped(b->activeShare() * 100, 0) + " %"),
+                          row(t.batDuty(), grouped(b->activeTime / b->period * 100, 2, t.isRu()) + " %"),
+                          row(t.batShare(), grouped(b->activeShare() * 100, 0, t.isRu()) + " %"),
                           row(t.batLife(), BatteryCalc::lifeText(b->hours(*cap), t.isRu())),
                           row(t.batMeter(), fmt(t, amp(t), b->meterHit()) + "  /  " + fmt(t, amp(t), b->sleepCurrent))}));
   return v;
@@ -574,10 +574,10 @@ View divider(const L10n &t, const DividerInputs &in) {
   Card s;
   s.title = t.divSampling();
   s.items = {row(t.divSource(), fmt(t, ohm(t), d->source())), row("τ", fmt(t, sec(t), d->tau())),
-             row(t.divNeed(), fmt(t, sec(t), d->settle()) + "  ·  " + grouped(d->settle() * *clk, 1) + " " +
+             row(t.divNeed(), fmt(t, sec(t), d->settle()) + "  ·  " + grouped(d->settle() * *clk, 1, t.isRu()) + " " +
                                   t.s("такта", "cycles"))};
   if (auto m = DividerCalc::minSample(adcFamily(in.family).samples, d->settle(), *clk)) {
-    s.items.push_back(row(t.divMin(), cyc(*m) + " " + t.divCycles()));
+    s.items.push_back(row(t.divMin(), cyc(*m, t.isRu()) + " " + t.divCycles()));
   } else {
     s.items.push_back(row(t.divMin(), t.divNone(), true));
     s.items.push_back(note(warnNote(t.divTooHigh())));
@@ -668,7 +668,7 @@ View iwdg(const L10n &t, Family f, std::string_view timeoutText, std::string_vie
   int64_t lsi = IwdgCalc::lsiOf(f);
   auto w = IwdgCalc::forTimeout(lsi, *to);
   if (!w) {
-    v.cards.push_back(single(t.iwdgTooLong(grouped(IwdgCalc::limit(lsi), 1))));
+    v.cards.push_back(single(t.iwdgTooLong(grouped(IwdgCalc::limit(lsi), 1, t.isRu()))));
     return v;
   }
   Card c;
@@ -677,7 +677,7 @@ View iwdg(const L10n &t, Family f, std::string_view timeoutText, std::string_vie
              row("IWDG->RLR", itos(w->reload) + "  (0x" + hexUpper(uint64_t(w->reload)) + ")"),
              row(t.iwdgReal(), fmt(t, sec(t), w->timeout()))};
   if (auto d = parseEng(driftText); d && *d > 0)
-    c.items.push_back(row(t.iwdgWorst(grouped(*d, 0)), fmt(t, sec(t), w->timeoutFast(*d)), true));
+    c.items.push_back(row(t.iwdgWorst(grouped(*d, 0, t.isRu())), fmt(t, sec(t), w->timeoutFast(*d)), true));
   v.cards.push_back(c);
   return v;
 }

@@ -181,10 +181,46 @@ TEST(TrAmpPanel, AboveTheBandwidthNoGain) {
     const Row *note = find(p.rows, Style::noteLine, SandboxTrAmpL10n(ru ? Lang::ru : Lang::en).trBandwidth(ru ? "0,50" : "0.50"));
     ASSERT_NE(note, nullptr) << ru;
     EXPECT_NE(note->label.find(ru ? "Выше полосы стенда" : "Above the bench's bandwidth"), std::string::npos);
-    EXPECT_EQ(find(p.rows, Style::line, ru ? "Усиление" : "Gain"), nullptr);
-    EXPECT_EQ(find(p.rows, Style::line, "THD ≈"), nullptr);
+    // The gain and THD rows keep their place, with no value.
+    EXPECT_EQ(find(p.rows, Style::line, ru ? "Усиление" : "Gain")->value, "—");
+    EXPECT_EQ(find(p.rows, Style::line, "THD ≈")->value, "—");
     EXPECT_EQ(find(p.rows, Style::noteLine, SandboxTrAmpL10n(ru ? Lang::ru : Lang::en).trNoSignal()), nullptr);
   }
+}
+
+// Every mode's panel has the same rows before Run, while it runs and with the generator
+// off: the readouts below the controls (and the probe chips under them) keep their place.
+TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
+  auto shape = [](const std::vector<Row> &rows) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Row &x : rows) out.emplace_back(int(x.style), x.style == Style::noteLine ? "" : x.label);
+    return out;
+  };
+  for (int mode = 0; mode < 6; ++mode)
+    for (bool ru : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (ru ? " ru" : " en"));
+      AmpRig r;
+      r.amp.setMode(static_cast<TrAmpMode>(mode));
+      GenChannel &g = r.gen.channels[0];
+      g.on = true;
+      const bool schmitt = static_cast<TrAmpMode>(mode) == TrAmpMode::schmitt;
+      if (schmitt) {
+        g.amp = 2;
+        g.offset = 1.2;
+        g.freq = 50;
+        r.amp.setVcc(5);
+        r.amp.setAtt(1);
+      }
+      const auto before = r.panel(ru);
+      EXPECT_NE(find(before.rows, Style::noteLine, SandboxTrAmpL10n(ru ? Lang::ru : Lang::en).trNoSignal()), nullptr);
+      r.board.time = 72000 * (schmitt ? 1000 : 80);
+      const auto after = r.panel(ru);
+      EXPECT_EQ(find(after.rows, Style::noteLine, SandboxTrAmpL10n(ru ? Lang::ru : Lang::en).trNoSignal()), nullptr);
+      EXPECT_EQ(shape(after.rows), shape(before.rows));
+      g.on = false;
+      r.board.time += 72000 * 10;
+      EXPECT_EQ(shape(r.panel(ru).rows), shape(before.rows));
+    }
 }
 
 TEST(TrAmpPanel, NoSignalNoteKeepsTheQPoint) {

@@ -75,22 +75,22 @@ TEST(EngFormat, Table) {
 
 TEST(Grouped, ThinSpacesAndComma) {
   EXPECT_EQ(grouped(72000000), "72" + T + "000" + T + "000");
-  EXPECT_EQ(grouped(1234.5, 2), "1" + T + "234,50");
+  EXPECT_EQ(grouped(1234.5, 2, true), "1" + T + "234,50");
   EXPECT_EQ(grouped(72), "72");
-  EXPECT_EQ(grouped(0.25, 4), "0,2500");
+  EXPECT_EQ(grouped(0.25, 4, true), "0,2500");
   EXPECT_EQ(grouped(-123456), "-123" + T + "456");
   EXPECT_EQ(grouped(1000), "1" + T + "000");
   EXPECT_EQ(grouped(999), "999");
-  EXPECT_EQ(grouped(2, 2), "2,00");
+  EXPECT_EQ(grouped(2, 2, true), "2,00");
   EXPECT_EQ(grouped(2.5), "3");  // ties away from zero
-  EXPECT_EQ(grouped(-0.001, 2), "0,00");
+  EXPECT_EQ(grouped(-0.001, 2, true), "0,00");
 }
 
 TEST(Mhz, WholeOrThreeDecimals) {
   EXPECT_EQ(mhz(72000000, false), "72 MHz");
   EXPECT_EQ(mhz(48000000, true), "48 МГц");
-  EXPECT_EQ(mhz(40500000, false), "40,500 MHz");
-  EXPECT_EQ(mhz(13714285, false), "13,714 MHz");
+  EXPECT_EQ(mhz(40500000, false), "40.500 MHz");
+  EXPECT_EQ(mhz(13714285, false), "13.714 MHz");
   EXPECT_EQ(mhz(1562500, true), "1,563 МГц");
 }
 

@@ -90,7 +90,7 @@ TEST(Timer, Examples) {
   EXPECT_EQ(m->arr, 999);
   rows = timerRows(*m, 72000000, false);
   EXPECT_EQ(rows.arr, "999  (1" + T + "000 PWM steps)");
-  EXPECT_EQ(rows.tick, "1,0000 µs");
+  EXPECT_EQ(rows.tick, "1.0000 µs");
 
   EXPECT_FALSE(TimerCalc::finest(72000000, 40000000));
   EXPECT_FALSE(TimerCalc::microsecondTick(72000000, 40000000));
@@ -112,7 +112,7 @@ TEST(Timer, Examples) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->arr, 1);
   EXPECT_EQ(m->freq, 500000);
-  EXPECT_EQ(timerRows(*m, 72000000, false).error, "16,6667 %");
+  EXPECT_EQ(timerRows(*m, 72000000, false).error, "16.6667 %");
 
   f = TimerCalc::finest(72000000, 0.5);
   ASSERT_TRUE(f);
@@ -129,9 +129,10 @@ TEST(Adc, DefaultsAndLimits) {
   auto a = AdcCalc::of(Family::f1, 72000000, 6, 1.5);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->adcClk, 12000000);
-  EXPECT_EQ(cyc(1.5) + " + " + cyc(12.5) + " = " + cyc(a->totalCycles), "1,5 + 12,5 = 14");
-  EXPECT_EQ(grouped(a->conversionUs(), 2), "1,17");
-  EXPECT_EQ(grouped(a->rateKsps(), 1), "857,1");
+  EXPECT_EQ(cyc(1.5, true) + " + " + cyc(12.5, true) + " = " + cyc(a->totalCycles, true), "1,5 + 12,5 = 14");
+  EXPECT_EQ(cyc(1.5, false) + " + " + cyc(12.5, false), "1.5 + 12.5");
+  EXPECT_EQ(grouped(a->conversionUs(), 2, true), "1,17");
+  EXPECT_EQ(grouped(a->rateKsps(), 1, true), "857,1");
   EXPECT_FALSE(a->overLimit());
 
   a = AdcCalc::of(Family::f1, 72000000, 2, 1.5);
@@ -140,12 +141,12 @@ TEST(Adc, DefaultsAndLimits) {
 
   a = AdcCalc::of(Family::f4, 84000000, 4, 3);
   EXPECT_EQ(a->adcClk, 21000000);
-  EXPECT_EQ(cyc(a->totalCycles), "15");
-  EXPECT_EQ(grouped(a->conversionUs(), 2), "0,71");
-  EXPECT_EQ(grouped(a->rateKsps(), 1), "1" + T + "400,0");
+  EXPECT_EQ(cyc(a->totalCycles, true), "15");
+  EXPECT_EQ(grouped(a->conversionUs(), 2, true), "0,71");
+  EXPECT_EQ(grouped(a->rateKsps(), 1, true), "1" + T + "400,0");
   EXPECT_FALSE(AdcCalc::of(Family::f1, 0, 6, 1.5));
-  EXPECT_EQ(cyc(239.5), "239,5");
-  EXPECT_EQ(cyc(480), "480");
+  EXPECT_EQ(cyc(239.5, true), "239,5");
+  EXPECT_EQ(cyc(480, false), "480");
 }
 
 TEST(Clock, WorkedExamples) {
@@ -335,8 +336,8 @@ TEST(Iwdg, Settings) {
   EXPECT_EQ(w->prField(), 2);
   EXPECT_EQ(w->reload, 3999);
   EXPECT_FALSE(IwdgCalc::forTimeout(40000, 30));
-  EXPECT_EQ(grouped(IwdgCalc::limit(40000), 1), "26,2");
-  EXPECT_EQ(grouped(IwdgCalc::limit(32000), 1), "32,8");
+  EXPECT_EQ(grouped(IwdgCalc::limit(40000), 1, true), "26,2");
+  EXPECT_EQ(grouped(IwdgCalc::limit(32000), 1, true), "32,8");
   w = IwdgCalc::forTimeout(40000, 26.21);
   EXPECT_EQ(w->prField(), 6);
   EXPECT_EQ(w->reload, 4094);

@@ -225,8 +225,8 @@ TEST(I2cAddr, Bytes) {
 TEST(Sched, ResponseTimes) {
   auto c = SchedCalc::of({{"sensor", 1, 5}, {"control", 3, 20}, {"display", 25, 50}});
   ASSERT_TRUE(c);
-  EXPECT_EQ(grouped(100 * c->utilization, 1), "85,0");
-  EXPECT_EQ(grouped(100 * c->bound, 2), "77,98");
+  EXPECT_EQ(grouped(100 * c->utilization, 1, true), "85,0");
+  EXPECT_EQ(grouped(100 * c->bound, 2, true), "77,98");
   EXPECT_EQ(*c->results[0].response, 1);
   EXPECT_EQ(*c->results[1].response, 4);
   EXPECT_EQ(*c->results[2].response, 39);
@@ -240,13 +240,13 @@ TEST(Sched, ResponseTimes) {
   EXPECT_EQ(c->results[2].task.name, "c");
 
   c = SchedCalc::of({{"a", 3, 4}, {"b", 3, 5}});
-  EXPECT_EQ(grouped(100 * c->utilization, 1), "135,0");
+  EXPECT_EQ(grouped(100 * c->utilization, 1, true), "135,0");
   EXPECT_EQ(*c->results[1].response, 12);
   EXPECT_EQ(c->verdict(), SchedCalc::Verdict::miss);
 
-  EXPECT_EQ(grouped(100 * SchedCalc::liuLayland(1), 2), "100,00");
-  EXPECT_EQ(grouped(100 * SchedCalc::liuLayland(2), 2), "82,84");
-  EXPECT_EQ(grouped(100 * SchedCalc::liuLayland(8), 2), "72,41");
+  EXPECT_EQ(grouped(100 * SchedCalc::liuLayland(1), 2, true), "100,00");
+  EXPECT_EQ(grouped(100 * SchedCalc::liuLayland(2), 2, true), "82,84");
+  EXPECT_EQ(grouped(100 * SchedCalc::liuLayland(8), 2, true), "72,41");
   EXPECT_EQ(SchedCalc::liuLayland(0), 0);
 
   EXPECT_TRUE(SchedCalc::of({{"a", 5, 5}}));
@@ -260,18 +260,18 @@ TEST(Sched, ResponseTimes) {
   EXPECT_EQ((*tasks)[0].name, "—");
   EXPECT_EQ((*tasks)[0].period, 1000);
   EXPECT_FALSE(schedTasks({{"x", "a", "1"}}));
-  EXPECT_EQ(schedMs(2.5), "2,50");
-  EXPECT_EQ(schedMs(50), "50");
+  EXPECT_EQ(schedMs(2.5, true), "2,50");
+  EXPECT_EQ(schedMs(50, false), "50");
 }
 
 TEST(Battery, Life) {
   auto b = BatteryCalc::of(10e-3, 5e-3, 1, 20e-6);
   ASSERT_TRUE(b);
   EXPECT_EQ(engFormat(false, "A", b->average()), "69.9 µA");
-  EXPECT_EQ(grouped(b->activeTime / b->period * 100, 2), "0,50");
-  EXPECT_EQ(grouped(b->activeShare() * 100, 0), "72");
-  EXPECT_EQ(grouped(b->hours(2500), 0), "35" + T + "765");
-  EXPECT_EQ(BatteryCalc::lifeText(b->hours(2500), false), "4,1 years");
+  EXPECT_EQ(grouped(b->activeTime / b->period * 100, 2, true), "0,50");
+  EXPECT_EQ(grouped(b->activeShare() * 100, 0, true), "72");
+  EXPECT_EQ(grouped(b->hours(2500), 0, true), "35" + T + "765");
+  EXPECT_EQ(BatteryCalc::lifeText(b->hours(2500), false), "4.1 years");
   EXPECT_EQ(engFormat(false, "A", b->meterHit()), "519 µA");
   auto z = BatteryCalc::of(0, 5e-3, 1, 0);
   EXPECT_EQ(z->average(), 0);
@@ -280,7 +280,7 @@ TEST(Battery, Life) {
   EXPECT_FALSE(BatteryCalc::of(1, 2, 1, 0));
   EXPECT_EQ(BatteryCalc::of(5e-3, 0.2, 1, 1e-6)->meterHit(), 5e-3);
   EXPECT_EQ(BatteryCalc::lifeText(100, true), "4 сут");
-  EXPECT_EQ(BatteryCalc::lifeText(10, false), "10,0 h");
+  EXPECT_EQ(BatteryCalc::lifeText(10, false), "10.0 h");
 }
 
 TEST(Divider, AdcSettling) {
@@ -292,11 +292,11 @@ TEST(Divider, AdcSettling) {
   EXPECT_EQ(engFormat(false, "Ω", d->source()), "50.0 kΩ");
   EXPECT_EQ(engFormat(false, "s", d->tau()), "408 ns");
   EXPECT_EQ(engFormat(false, "s", d->settle()), "3.68 µs");
-  EXPECT_EQ(grouped(d->settle() * 12e6, 1), "44,1");
+  EXPECT_EQ(grouped(d->settle() * 12e6, 1, true), "44,1");
   std::vector<double> f1 = {1.5, 7.5, 13.5, 28.5, 41.5, 55.5, 71.5, 239.5};
   std::vector<double> f4 = {3, 15, 28, 56, 84, 112, 144, 480};
   EXPECT_EQ(DividerCalc::minSample(f1, d->settle(), 12e6), 55.5);
-  EXPECT_EQ(grouped(d->settle() * 21e6, 1), "77,2");
+  EXPECT_EQ(grouped(d->settle() * 21e6, 1, true), "77,2");
   EXPECT_EQ(DividerCalc::minSample(f4, d->settle(), 21e6), 84);
   auto z = DividerCalc::of(3.3, 0, 100e3);
   EXPECT_EQ(z->source(), 0);
@@ -305,7 +305,7 @@ TEST(Divider, AdcSettling) {
   EXPECT_EQ(DividerCalc::of(5, 1000, 10000)->code(3.3), 4095);
   auto m = DividerCalc::of(3.3, 1e6, 1e6);
   EXPECT_EQ(engFormat(false, "s", m->settle()), "36.1 µs");
-  EXPECT_EQ(grouped(m->settle() * 12e6, 1), "433,4");
+  EXPECT_EQ(grouped(m->settle() * 12e6, 1, true), "433,4");
   EXPECT_FALSE(DividerCalc::minSample(f1, m->settle(), 12e6));
   EXPECT_FALSE(DividerCalc::of(1, -1, 1));
   EXPECT_FALSE(DividerCalc::of(1, 1, 0));

@@ -40,7 +40,7 @@ TEST(Views, Uart) {
   EXPECT_EQ(val(v, "BRR"), "625  (0x271)");
   EXPECT_EQ(val(v, en.calcFields()), "Mantissa 39, Fraction 1");
   EXPECT_EQ(val(v, en.calcReal()), "115" + T + "200");
-  EXPECT_EQ(val(v, en.calcError()), "0,00 %");
+  EXPECT_EQ(val(v, en.calcError()), "0.00 %");
   EXPECT_EQ(v.note, en.calcUartNote());
   EXPECT_TRUE(hasText(uart(en, "1000000", "115200"), en.calcUnreachable(62500)));
   EXPECT_TRUE(hasText(uart(en, "72000000", "0"), "The rate must be above 0 bit/s"));
@@ -66,6 +66,46 @@ TEST(Views, Timer) {
   EXPECT_EQ(n.cards[1].items[0].text, en.calcNoSolution());
   EXPECT_TRUE(hasText(timer(en, "72000000", "1k"), en.calcBad()));
   EXPECT_EQ(timer(en, "72000000", "1,5").cards.size(), 2u);
+}
+
+// Numbers follow the interface language (point in English, comma in Russian), and the
+// UART error says which way the rate is off: 115 015 against 115 200 is below it.
+TEST(Views, UartAndTimerNumbersFollowTheLanguage) {
+  struct UartCase {
+    const char *clock, *baud;
+    const char *en, *ru;
+  };
+  for (const UartCase &c : {UartCase{"36000000", "115200", "-0.16 %", "-0,16 %"},
+                            UartCase{"72000000", "115200", "0.00 %", "0,00 %"},
+                            UartCase{"8000000", "115200", "0.64 %", "0,64 %"},
+                            UartCase{"4000000", "230400", "2.12 %", "2,12 %"},
+                            UartCase{"5000000", "230400", "-1.36 %", "-1,36 %"},
+                            UartCase{"3824640", "230400", "-2.35 %", "-2,35 %"}}) {
+    SCOPED_TRACE(std::string(c.clock) + " " + c.baud);
+    EXPECT_EQ(val(uart(en, c.clock, c.baud), en.calcError()), c.en);
+    EXPECT_EQ(val(uart(ru, c.clock, c.baud), ru.calcError()), c.ru);
+    auto u = UartCalc::of(std::stoll(c.clock), std::stoll(c.baud));
+    ASSERT_TRUE(u);
+    EXPECT_EQ(item(uart(en, c.clock, c.baud), en.calcError())->warn, u->error > 2);
+  }
+  View t = timer(en, "72000000", "1000");
+  ASSERT_EQ(t.cards.size(), 2u);
+  EXPECT_EQ(t.cards[0].items[2].value, "0.0278 µs");
+  EXPECT_EQ(t.cards[0].items[4].value, "0.0000 %");
+  EXPECT_EQ(t.cards[1].items[2].value, "1.0000 µs");
+  View f = timer(en, "7372800", "1000");
+  EXPECT_EQ(f.cards[0].items[3].value, "999.973 Hz");
+  EXPECT_EQ(f.cards[0].items[4].value, "0.0027 %");
+  View r = timer(ru, "7372800", "1000");
+  EXPECT_EQ(r.cards[0].items[3].value, "999,973 Гц");
+  EXPECT_EQ(r.cards[0].items[4].value, "0,0027 %");
+  // No decimal comma anywhere in an English tab's values.
+  for (const View &v : {uart(en, "36000000", "115200"), timer(en, "7372800", "1000"), timer(en, "72000000", "600000")})
+    for (const Card &c : v.cards)
+      for (const Item &i : c.items)
+        for (size_t k = 1; k + 1 < i.value.size(); ++k)
+          EXPECT_FALSE(i.value[k] == ',' && isdigit(uint8_t(i.value[k - 1])) && isdigit(uint8_t(i.value[k + 1])))
+              << i.value;
 }
 
 TEST(Views, Pwm) {
@@ -104,7 +144,7 @@ TEST(Views, AdcAndClock) {
   EXPECT_TRUE(hasText(o, std::string(kWarn) + en.calcAdcOver(14)));
   View f4 = adc(en, Family::f4, "84000000", 4, 1.5);  // a sampling time of the other family falls back
   EXPECT_EQ(val(f4, en.calcAdcTotal()), "3 + 12 = 15");
-  EXPECT_EQ(val(f4, en.calcAdcRate()), "1" + T + "400,0 kS/s");
+  EXPECT_EQ(val(f4, en.calcAdcRate()), "1" + T + "400.0 kS/s");
   EXPECT_TRUE(hasText(adc(en, Family::f1, "0", 6, 1.5), en.calcBad()));
 
   View c = clock(en, Family::f1, "8000000", "72000000");
@@ -127,15 +167,15 @@ TEST(Views, BusAndGpio) {
   EXPECT_EQ(val(b, "SCL"), "100" + T + "000 Hz");
   EXPECT_EQ(val(b, "BR"), "0  (/2)");
   EXPECT_EQ(val(b, "SCK"), "36 MHz");
-  EXPECT_EQ(val(b, en.calcSpiTime()), "34,13 ms");
-  EXPECT_EQ(val(b, "Per second"), "29,3");
+  EXPECT_EQ(val(b, en.calcSpiTime()), "34.13 ms");
+  EXPECT_EQ(val(b, "Per second"), "29.3");
   BusInputs ms;
   ms.spiPclk = "2000000";
   ms.spiMax = "1000000";
   ms.spiBits = "1000";
-  EXPECT_EQ(val(bus(en, ms), en.calcSpiTime()), "1,00 ms");
+  EXPECT_EQ(val(bus(en, ms), en.calcSpiTime()), "1.00 ms");
   ms.spiBits = "999";
-  EXPECT_EQ(val(bus(en, ms), en.calcSpiTime()), "999,00 µs");
+  EXPECT_EQ(val(bus(en, ms), en.calcSpiTime()), "999.00 µs");
 
   GpioView g = gpio(en, "0x44444444", false, 1, 5);
   ASSERT_TRUE(g.valid);
@@ -240,8 +280,8 @@ TEST(Views, Fault) {
 
 TEST(Views, ToolsTabs) {
   View s = sched(en, schedSeed(en));
-  EXPECT_EQ(val(s, en.schedLoad()), "85,0 %");
-  EXPECT_EQ(val(s, en.schedBound(3)), "77,98 %");
+  EXPECT_EQ(val(s, en.schedLoad()), "85.0 %");
+  EXPECT_EQ(val(s, en.schedBound(3)), "77.98 %");
   EXPECT_EQ(val(s, en.schedVerdict()), en.schedExact());
   EXPECT_EQ(val(s, "display · 50 ms"), "39 ms");
   View miss = sched(en, {{"a", "3", "4"}, {"b", "3", "5"}});
@@ -255,8 +295,8 @@ TEST(Views, ToolsTabs) {
 
   View d = divider(en, {});
   EXPECT_EQ(val(d, en.divCode()), "2048  (0x800)");
-  EXPECT_EQ(val(d, en.divNeed()), "3.68 µs  ·  44,1 cycles");
-  EXPECT_EQ(val(d, en.divMin()), "55,5 " + en.divCycles());
+  EXPECT_EQ(val(d, en.divNeed()), "3.68 µs  ·  44.1 cycles");
+  EXPECT_EQ(val(d, en.divMin()), "55.5 " + en.divCycles());
   DividerInputs big;
   big.r1 = big.r2 = "1M";
   EXPECT_TRUE(item(divider(en, big), en.divMin())->warn);

@@ -49,6 +49,19 @@ bool hasMuted(const std::vector<l7::Item> &items, const std::string &text) {
   return false;
 }
 
+// Before the first frame the traces stand empty in their place, the first one saying so.
+bool emptyTraces(const std::vector<l7::Item> &items, size_t count, const std::string &text) {
+  size_t n = 0;
+  bool said = false;
+  for (const l7::Item &i : items)
+    if (i.trace) {
+      if (i.trace->level) return false;
+      ++n;
+      said = said || i.trace->label.find(text) != std::string::npos;
+    }
+  return n == count && said;
+}
+
 template <class T>
 T &device(SandboxSession &s) {
   return dynamic_cast<T &>(*s.board->ext);
@@ -132,7 +145,7 @@ TEST(Lab7Tm, AfterResetThenTwelveThirtyFour) {
   EXPECT_EQ(value(rows, "Потеряно тактов / неизвестных команд"), "0 / 0");
   EXPECT_EQ(role(rows, "Потеряно тактов / неизвестных команд"), Role::accent);
   EXPECT_EQ(value(rows, "Самый короткий CLK = 1"), "—");
-  EXPECT_TRUE(hasMuted(rows, "кадров ещё не было"));
+  EXPECT_TRUE(emptyTraces(rows, 2, "кадров ещё не было"));
 
   auto &d = device<Tm1637Bench>(*s);
   d.grid = {0x06, 0xDB, 0x4F, 0x66, 0, 0};
@@ -246,7 +259,7 @@ TEST(Lab7Ir, BeforeAnyKeyTapHoldAndTheTimer) {
   auto rows = l7::ir(c);
   EXPECT_EQ(value(rows, "Последний кадр"), "—");
   EXPECT_EQ(value(rows, "Кадров / повторов"), "0 / 0");
-  EXPECT_TRUE(hasMuted(rows, "кадров ещё не было"));
+  EXPECT_TRUE(emptyTraces(rows, 1, "кадров ещё не было"));
   EXPECT_EQ(value(rows, "TIM2: счёт / захватов"), "— / 0");
   int keyRows = 0;
   for (const l7::Item &i : rows)
@@ -260,7 +273,7 @@ TEST(Lab7Ir, BeforeAnyKeyTapHoldAndTheTimer) {
   // The frame is sent 2 ms after the tap: until the board gets there, nothing shows.
   rows = l7::ir(c);
   EXPECT_EQ(value(rows, "Последний кадр"), "—");
-  EXPECT_TRUE(hasMuted(rows, "кадров ещё не было"));
+  EXPECT_TRUE(emptyTraces(rows, 1, "кадров ещё не было"));
   s->board->advanceTo(s->board->time + 144'000);
   rows = l7::ir(c);
   EXPECT_EQ(value(rows, "Последний кадр"), "00 FF 45 BA");

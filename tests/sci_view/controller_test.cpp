@@ -67,6 +67,61 @@ TEST(SciComp, KeySequences) {
   }
 }
 
+// An operator or postfix key after a negative answer works on the answer as a value,
+// (Ans)², in both languages; a positive answer continues as typed.
+TEST(SciComp, NegativeAnswerContinuesAsAValue) {
+  struct Case {
+    bool ru;
+    const char *keys;
+    const char *line;
+    const char *result;
+  };
+  const Case cases[] = {
+      {false, "0 − 3 = x²", "(-3)²", "= 9"},
+      {true, "0 − 3 = x²", "(-3)²", "= 9"},
+      {false, "0 − 2 = xⁿ 2", "(-2)^2", "= 4"},
+      {true, "0 − 1 = xⁿ 2", "(-1)^2", "= 1"},
+      {false, "0 − 2 = x³", "(-2)³", "= −8"},
+      {false, "0 − 4 = x⁻¹", "(-4)⁻¹", "= −0.25"},
+      {true, "0 − 2,5 = x²", "(-2,5)²", "= 6,25"},
+      {false, "0 − 3 = x!", "(-3)!", "factorial"},
+      {false, "0 − 7 = mod 3", "(-7) mod 3", "= 2"},
+      {false, "0 − 50 = %", "(-50)%", "= −0.5"},
+      {false, "0 − 3 = × 2", "(-3)×2", "= −6"},
+      {false, "0 − 3 = ÷ 2", "(-3)÷2", "= −1.5"},
+      {false, "0 − 3 = + 5", "(-3)+5", "= 2"},
+      {false, "0 − 3 = − 5", "(-3)-5", "= −8"},
+      {false, "0 − 3 = 4", "4", "= 4"},
+      {false, "3 = x²", "3²", "= 9"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    Calc k(c.ru);
+    k.keys(c.keys);
+    EXPECT_EQ(k.s.line(), c.line);
+    std::string r = k.result();
+    if (std::string(c.result) == "factorial")
+      EXPECT_NE(r.find("факториал"), std::string::npos) << r;
+    else
+      EXPECT_EQ(r, c.result);
+  }
+  // The keyboard after an answer goes the same way, and so does a small answer in exponent form.
+  Calc k(false);
+  k.keys("0 − 2 =");
+  k.s.ins("^2");
+  EXPECT_EQ(k.s.line(), "(-2)^2");
+  EXPECT_EQ(k.result(), "= 4");
+  k.s.key("=");
+  EXPECT_EQ(k.s.line(), "4");
+  k.s.ins("*");
+  EXPECT_EQ(k.s.line(), "4*");
+  Calc small(false);
+  small.keys("0 − 2 ÷ 10ˣ 9 0 =");
+  small.s.key("x2");
+  EXPECT_EQ(small.s.line(), "(-2e-90)²");
+  EXPECT_EQ(small.result(), "= 4·10^−180");
+}
+
 TEST(SciComp, DisplayAfterEquals) {
   Calc k;
   k.keys("2 + 3");
@@ -624,6 +679,14 @@ TEST(SciBaseMode, EqualsAndSettingChanges) {
   EXPECT_EQ(f.s.line(), "-1");
   f.s.setSigned(false);
   EXPECT_EQ(f.s.line(), "255");
+  // A negative answer goes on as a value in base mode too.
+  f.s.setSigned(true);
+  f.keys("<< 1 =");
+  EXPECT_EQ(f.s.line(), "-2");
+  f.keys("×");
+  EXPECT_EQ(f.s.line(), "(-2)×");
+  f.keys("3 =");
+  EXPECT_EQ(f.s.line(), "-6");
   // A failing expression: only the setting changes.
   Calc bad;
   bad.s.selectMode(Mode::base);

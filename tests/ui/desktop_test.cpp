@@ -346,6 +346,21 @@ TEST(DesktopKeys, FindAndBackFromTheScreenInFront) {
   settle();
   EXPECT_EQ(nav->depth(), 2);
   EXPECT_EQ(nav->top(), section);
+  // The same from the inputs of the calculators, inside their scrolling pages.
+  for (screens::ScreenId id : {screens::ScreenId::sci, screens::ScreenId::calc}) {
+    nav->push(screens::make(id, a));
+    settle();
+    ASSERT_EQ(nav->depth(), 3);
+    QWidget *input = id == screens::ScreenId::sci ? nav->top()->findChild<QWidget *>("sciInput")
+                                                  : static_cast<QWidget *>(nav->top()->findChild<QLineEdit *>());
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    settle();
+    QTest::keyClick(input, Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(nav->depth(), 2) << int(id);
+    EXPECT_EQ(nav->top(), section);
+  }
 }
 
 // The window's title names the screen or section on top.

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -99,6 +100,33 @@ TEST(CalcScreenTest, ThreeGroupsEachStartingAtItsFirstTab) {
   EXPECT_EQ(s.remarkPlace(), "Калькуляторы: " + ru.calcSci());
 }
 
+// Every tab of every group, with its starting inputs: English cards write decimals with a
+// point, Russian ones with a comma.
+TEST(CalcScreenTest, EveryTabWritesDecimalsInTheInterfaceLanguage) {
+  const QRegularExpression comma(QStringLiteral("\\d,\\d")), point(QStringLiteral("\\d\\.\\d"));
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    Env env(VOLTARIA_ASSETS_DIR, lang);
+    CalcScreen s;
+    s.resize(1200, 800);
+    int pointSeen = 0, commaSeen = 0;
+    for (int g = 0; g < s.groups()->count(); ++g) {
+      s.groups()->button(g)->click();
+      for (int i = 0; i < s.tabs()->count(); ++i) {
+        QWidget *p = s.page(i);
+        settle();
+        for (const QString &t : cardTexts(p)) {
+          // Register names, versions and lists are not numbers of the reading ("STM32F103C8T6, …").
+          if (lang == Lang::en) EXPECT_FALSE(t.contains(comma)) << g << "/" << i << ": " << t.toStdString();
+          pointSeen += t.contains(point);
+          commaSeen += t.contains(comma);
+        }
+      }
+    }
+    if (lang == Lang::en) EXPECT_GT(pointSeen, 5);
+    else EXPECT_GT(commaSeen, 5);
+  }
+}
+
 TEST(CalcScreenTest, TheRegistryOpensTheScreens) {
   Env env;
   std::unique_ptr<QWidget> calc(ui::screens::make(ui::screens::ScreenId::calc, {}));
@@ -141,6 +169,19 @@ TEST(CalcTabsTest, UartShowsTheBaudRegisterAndItsLimits) {
   type(p, "clock", "36000000");
   EXPECT_TRUE(has(cardTexts(p), "313  (0x139)"));
   EXPECT_TRUE(has(cardTexts(p), "115 015"));
+  // English numbers with a point, and the rate is below the requested one.
+  EXPECT_TRUE(has(cardTexts(p), "-0.16 %")) << joined(cardTexts(p));
+  EXPECT_FALSE(has(cardTexts(p), "0,16")) << joined(cardTexts(p));
+  // Alt+Left in a field is left to the window's back key.
+  {
+    QLineEdit *e = p->findChild<Field *>("clock")->edit();
+    e->setCursorPosition(3);
+    const int at = e->cursorPosition();
+    QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+    QApplication::sendEvent(e, &altLeft);
+    EXPECT_FALSE(altLeft.isAccepted());
+    EXPECT_EQ(e->cursorPosition(), at);
+  }
   type(p, "baud", "1000000x");
   EXPECT_TRUE(has(cardTexts(p), "Not a number")) << joined(cardTexts(p));
   type(p, "baud", "300");
@@ -155,6 +196,9 @@ TEST(CalcTabsTest, TimerPwmAndClockFollowTheirInputs) {
   CalcScreen s;
   QWidget *timer = s.page(1);
   EXPECT_TRUE(has(cardTexts(timer), "35999  (36 000 PWM steps)")) << joined(cardTexts(timer));
+  EXPECT_TRUE(has(cardTexts(timer), "0.0278 µs")) << joined(cardTexts(timer));
+  EXPECT_TRUE(has(cardTexts(timer), "0.0000 %")) << joined(cardTexts(timer));
+  EXPECT_FALSE(has(cardTexts(timer), "0,0")) << joined(cardTexts(timer));
   auto *tp = qobject_cast<TabPage *>(timer);
   EXPECT_EQ(tp->closingNote()->heading(), "f = f_tim / ((PSC + 1) × (ARR + 1))");
   QWidget *pwm = s.page(2);
@@ -172,7 +216,7 @@ TEST(CalcTabsTest, SwitchesAndChipsRewriteTheirFields) {
   CalcScreen s;
   // ADC: the family brings its own clock, divider and sampling time.
   QWidget *adc = s.page(3);
-  EXPECT_TRUE(has(cardTexts(adc), "1,5 + 12,5 = 14")) << joined(cardTexts(adc));
+  EXPECT_TRUE(has(cardTexts(adc), "1.5 + 12.5 = 14")) << joined(cardTexts(adc));
   adc->findChild<kit::SegmentedButton *>("family")->button(1)->click();
   EXPECT_EQ(adc->findChild<Field *>("pclk2")->text(), "84000000");
   EXPECT_TRUE(has(cardTexts(adc), "21 MHz") && has(cardTexts(adc), "3 + 12 = 15")) << joined(cardTexts(adc));

@@ -185,6 +185,18 @@ TEST(Practicum, HintsOneAtATimeAndTheReviewOfASolvedTask) {
   EXPECT_FALSE(card->reviewButton()->isVisible());
   // No application repository here: the section is plain text.
   EXPECT_NE(card->reviewPanel()->findChild<QLabel *>("prSectionText"), nullptr);
+  // A section with a Cyrillic letter reads in Latin on the English card.
+  s.loadTask(*practicum::findTask("pr_astable"));
+  settle();
+  card = s.practicumCard();
+  ASSERT_NE(card, nullptr);
+  practicum::practicumProgress().mark("pr_astable");
+  settle();
+  QTest::mouseClick(card->reviewButton(), Qt::LeftButton);
+  ASSERT_NE(card->reviewPanel(), nullptr);
+  auto *section = card->reviewPanel()->findChild<QLabel *>("prSectionText");
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->text(), QStringLiteral("Handbook section 170a.5"));
 }
 
 TEST(Practicum, AnswerBoxesOfAMeasureTask) {

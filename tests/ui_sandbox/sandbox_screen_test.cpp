@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractButton>
 #include <QTest>
+#include <QToolTip>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -670,6 +671,92 @@ TEST(SandboxScreen, KeepsItsFontsUnderTheAppStyleSheet) {
     EXPECT_EQ(family(s.messageTiles()[0]->findChild<QLabel *>("sbMessageIcon")), kit::iconFamily().toStdString());
   }
   qApp->setStyleSheet(QString());
+}
+
+// A live text-scale change (Ctrl+=) under the window's style sheet: the editor keeps its
+// monospace font at the new size, whichever of the window and the screen hears of it first.
+TEST(SandboxScreen, EditorStaysMonospaceThroughALiveTextScaleChange) {
+  testApp();
+  const theme::Theme saved = theme::current();
+  const double scale = theme::currentScale();
+  for (bool screenFirst : {false, true}) {
+    SCOPED_TRACE(screenFirst ? "screen first" : "window first");
+    QWidget window;
+    window.setStyleSheet(theme::styleSheetFor(saved, 1.0));
+    window.setFont(theme::sansFont(theme::kBodyPx, 1.0));
+    base::MemoryPrefStore prefs;
+    auto *s = new SandboxScreen(&prefs, Lang::en, false, std::nullopt, std::nullopt, &window);
+    window.resize(1280, 720);
+    s->resize(1280, 720);
+    window.show();
+    settle();
+    auto family = [&] {
+      s->editor()->ensurePolished();
+      return s->editor()->font().family().toStdString();
+    };
+    const int before = QFontInfo(s->editor()->font()).pixelSize();
+    EXPECT_EQ(family(), theme::kMonoFamily);
+    for (double next : {1.1, 1.3, 1.0}) {
+      theme::setCurrent(saved, next);
+      auto restyle = [&] {
+        window.setStyleSheet(theme::styleSheetFor(saved, next));
+        window.setFont(theme::sansFont(theme::kBodyPx, next));
+      };
+      if (screenFirst) {
+        s->themeChanged();
+        restyle();
+      } else {
+        restyle();
+        s->themeChanged();
+      }
+      settle();
+      EXPECT_EQ(family(), theme::kMonoFamily) << next;
+      EXPECT_TRUE(QFontInfo(s->editor()->font()).fixedPitch()) << next;
+      if (next > 1.2) EXPECT_GT(QFontInfo(s->editor()->font()).pixelSize(), before);
+    }
+  }
+  theme::setCurrent(saved, scale);
+}
+
+// A stand group's hint never covers Run and Step, at any width the examples column
+// stands beside the editor, so a click on Run while it shows reaches Run.
+TEST(SandboxScreen, StandHintKeepsOffRunAndStep) {
+  testApp();
+  // The rule alone: a tip that would cover the bar goes below it, or above when below is full.
+  const QRect window(0, 0, 1280, 720), header(0, 100, 300, 36), bar(320, 90, 400, 40);
+  const QPoint below = ui::sb::standHintPlace(header, QSize(280, 110), window, {bar});
+  EXPECT_FALSE(QRect(below, QSize(280, 110)).intersects(bar));
+  EXPECT_GT(below.y(), bar.bottom());
+  const QRect lowBar(320, 600, 400, 40), lowHeader(0, 610, 300, 36);
+  const QPoint above = ui::sb::standHintPlace(lowHeader, QSize(280, 110), window, {lowBar});
+  EXPECT_FALSE(QRect(above, QSize(280, 110)).intersects(lowBar));
+  for (int width : {1280, 1000}) {
+    SCOPED_TRACE(width);
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false);
+    s.resize(width, 720);
+    s.show();
+    settle();
+    int shown = 0;
+    for (auto *h : s.findChildren<ui::sb::StandHeader *>()) {
+      if (!h->isVisible()) continue;
+      h->showHint();
+      settle();
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->inherits("QTipLabel") || !w->isVisible()) continue;
+        ++shown;
+        const QRect tip(w->pos(), w->size());
+        for (QAbstractButton *b : {s.runButton(), s.stepButton()}) {
+          if (!b || !b->isVisible()) continue;
+          const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+          EXPECT_FALSE(tip.intersects(r)) << h->toolTip().toStdString();
+        }
+      }
+      QToolTip::hideText();
+      settle();
+    }
+    EXPECT_GT(shown, 3);
+  }
 }
 
 TEST(SandboxScreen, GoToLineSelectsTheLineWithoutItsNewline) {

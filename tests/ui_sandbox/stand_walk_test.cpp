@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -28,10 +29,16 @@
 
 #include "../ui/qt_main.h"
 #include "analog/tr_switch_sim.h"
+#include "lab/ir_nec.h"
 #include "calc/screen_model.h"
 #include "sandbox/examples/examples.h"
+#include "sandbox/panels/lab3_panel.h"
+#include "sandbox/panels/lab4_panel.h"
 #include "sandbox/presets/mos_modes_presets.h"
+#include "ui/analog/analog_panel.h"
 #include "ui/analog/sw_panels.h"
+#include "ui/analog/tr_panels.h"
+#include "ui/lab/lab3_panel.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/controls.h"
@@ -138,6 +145,119 @@ TEST(StandWalk, EveryStandFollowsALoadedExampleAtOnce) {
     }
   }
   EXPECT_GT(compared, 25);
+}
+
+// The English panels' handbook chips write a section's letter in Latin ("22d.5" for
+// "22д.5"), as the Theory button does, and still open the section; the Russian ones keep
+// the label as it is.
+TEST(StandWalk, HandbookChipsWriteTheSectionLetterOfTheLanguage) {
+  testApp();
+  auto cyrillic = [](const QString &t) {
+    for (QChar c : t)
+      if (c.unicode() >= 0x400 && c.unicode() < 0x530) return true;
+    return false;
+  };
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen a(&prefs, lang, false);
+    a.resize(1280, 800);
+    a.show();
+    settle();
+    int chips = 0, cyr = 0;
+    std::map<Stand, int> perStand;
+    for (const auto &e : sandbox::catalogue()) {
+      // The examples whose handbook labels hold a Cyrillic letter, on the stands that show them.
+      const std::vector<std::string> labels = e.stand == Stand::i2c || e.stand == Stand::oled || e.stand == Stand::adc
+                                                  ? sandbox_lab3::sectionLabels(e.id, e.stand)
+                                                  : sandbox_lab4::sectionLabels(e.stand, e.id);
+      if (std::none_of(labels.begin(), labels.end(), [&](const std::string &l) { return cyrillic(QString::fromStdString(l)); }))
+        continue;
+      // Two examples a stand keep the walk short.
+      if (++perStand[e.stand] > 2) continue;
+      a.loadExample(e);
+      settle();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      std::vector<kit::Chip *> found;
+      for (kit::Chip *c : a.findChildren<kit::Chip *>())
+        if (!c->isVisibleTo(&a)) continue;
+        else if (c->objectName() == "lab3Link" || (c->parentWidget() && c->parentWidget()->objectName() == "lab4Links"))
+          found.push_back(c);
+      for (kit::Chip *c : found) {
+        ++chips;
+        cyr += cyrillic(c->text());
+        if (lang == Lang::en) EXPECT_FALSE(cyrillic(c->text())) << e.id << ": " << c->text().toStdString();
+      }
+    }
+    EXPECT_GT(perStand.size(), 10u);
+    EXPECT_GT(chips, 40);
+    if (lang == Lang::ru) EXPECT_GT(cyr, 20);
+  }
+}
+
+namespace {
+
+// The stand's own panel on the screen (none on stands without one).
+QWidget *standPanel(const SandboxScreen &s) {
+  for (QWidget *w : {static_cast<QWidget *>(s.ampPanel()), static_cast<QWidget *>(s.twoPanel()),
+                     static_cast<QWidget *>(s.analogPanel()), static_cast<QWidget *>(s.switchPanel()),
+                     static_cast<QWidget *>(s.mosPanel()), static_cast<QWidget *>(s.lab3Panel()),
+                     static_cast<QWidget *>(s.lab4Panel())})
+    if (w && w->isVisible()) return w;
+  return nullptr;
+}
+
+// The height the panel takes at its width.
+int panelHeight(QWidget *w) {
+  if (!w) return -1;
+  w->updateGeometry();
+  if (w->layout()) w->layout()->activate();
+  return w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+}
+
+}  // namespace
+
+// Run does not make a panel grow: the rows a measurement fills stand before it, so that the
+// controls and probe chips under them stay where the pointer is.
+TEST(StandWalk, PanelsKeepTheirHeightOnRun) {
+  testApp();
+  struct Case {
+    const char *example;
+    int tapKey;  // a key of the remote to press while running, or -1
+  };
+  for (Lang lang : {Lang::en, Lang::ru}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen a(&prefs, lang, false);
+    a.resize(1280, 800);
+    a.show();
+    settle();
+    for (const Case &c : {Case{"tr_ce", -1}, Case{"tr_classab", -1}, Case{"tr_schmitt", -1}, Case{"an_pwm", -1},
+                          Case{"an_rc_low", -1}, Case{"tt_astable", -1}, Case{"tm_count", -1}, Case{"ir_decode", 4},
+                          Case{"pid_pi", -1}}) {
+      SCOPED_TRACE(c.example);
+      const sandbox::SandboxExample *e = sandbox::findExample(c.example);
+      ASSERT_NE(e, nullptr);
+      a.loadExample(*e);
+      settle();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QWidget *panel = standPanel(a);
+      ASSERT_NE(panel, nullptr);
+      const int before = panelHeight(panel);
+      a.runClicked();
+      int64_t clock = 0;
+      for (int f = 0; f < 60; ++f) {
+        clock += 16'700;
+        a.frame(clock);
+        if (f == 10 && c.tapKey >= 0)
+          if (auto *d = dynamic_cast<sandbox::IrNecBench *>(a.session().board->ext.get())) d->tap(c.tapKey);
+      }
+      settle();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(standPanel(a), panel);
+      EXPECT_EQ(panelHeight(panel), before);
+      a.runClicked();
+      settle();
+    }
+  }
 }
 
 // The MOSFET panel's note is the loaded example's, in the panel at once.

@@ -230,6 +230,19 @@ TEST(SandboxLinks, SectionLinkOpensTheSectionPage) {
   EXPECT_TRUE(course.isHidden());
   course.setReference(first.label());
   EXPECT_FALSE(course.isHidden());
+  // A section with a Cyrillic letter: the English link writes it in Latin and still opens it.
+  bool lettered = false;
+  for (const content::Section &x : c.repo.manifest().sections) {
+    if (content::latinLabels(x.label()) == x.label()) continue;
+    lettered = true;
+    course.setReference(x.label() + ".2");
+    EXPECT_FALSE(course.isHidden()) << x.label();
+    EXPECT_EQ(s(course.text()), "Section " + content::latinLabels(x.label()) + ".2");
+    ui::sb::CourseLink russian(L10n(Lang::ru), x.label() + ".2", link);
+    EXPECT_EQ(s(russian.text()), "Раздел " + x.label() + ".2");
+    break;
+  }
+  EXPECT_TRUE(lettered);
   ui::sb::CourseLink none(L10n(Lang::en), ref, ui::sb::sectionLinker(host, nullptr));
   EXPECT_TRUE(none.isHidden());
 }

@@ -268,6 +268,66 @@ TEST(SciView, LanguageChangeSwitchesTheSeparator) {
   EXPECT_TRUE(w.texts("sciResultText").join(" ").contains("2,5")) << w.texts("sciResultText").join("|").toStdString();
 }
 
+// The keypad stays where it is through an answer, the key after it, an error and the
+// ALPHA layer, so that a click aimed at a key lands on it.
+TEST(SciView, KeypadDoesNotMoveAfterAnAnswer) {
+  for (int width : {360, 420, 760}) {
+    for (bool ru : {false, true}) {
+      SCOPED_TRACE(std::to_string(width) + (ru ? " ru" : " en"));
+      Window w(width);
+      if (ru) w.view->act([](SciCalcViewState &s) { s.setRu(true); });
+      w.settle();
+      auto top = [&] {
+        auto *pad = w.view->findChild<QWidget *>("sciKeypad");
+        return pad ? pad->mapTo(&w.win, QPoint(0, 0)).y() : -1;
+      };
+      const int y0 = top();
+      ASSERT_GT(y0, 0);
+      for (const char *k : {"2", "+", "3", "=", "×", "=", "AC", "1", "÷", "3", "=", "x²", "ALPHA", "ALPHA", "AC"}) {
+        QString key = QString::fromUtf8(k);
+        if (!w.key(key)) {
+          w.view->act([k](SciCalcViewState &s) { s.key(k == std::string("x²") ? "x2" : k); });
+          w.settle();
+        } else {
+          w.click(key);
+        }
+        EXPECT_EQ(top(), y0) << "after " << k;
+      }
+    }
+  }
+}
+
+// Alt+Left in the input line is the window's back key, not a caret move, also through the
+// calculator's scrolling page.
+TEST(SciView, AltLeftInTheInputGoesBack) {
+  struct Host : QWidget {
+    int backs = 0;
+    void keyPressEvent(QKeyEvent *e) override {
+      if (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier) ++backs;
+    }
+  };
+  testApp();
+  Host host;
+  SciCalcView *view = nullptr;
+  QWidget *page = ui::sci::sciPage(false, &view, &host);
+  ASSERT_NE(view, nullptr);
+  host.resize(420, 900);
+  page->resize(420, 900);
+  host.show();
+  QApplication::processEvents();
+  view->input()->setFocus();
+  QTest::keyClicks(view->input(), "12");
+  QApplication::processEvents();
+  QTest::keyClick(view->input(), Qt::Key_Left, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(host.backs, 1);
+  EXPECT_EQ(view->state().controller.base, 2);
+  QTest::keyClick(view->input(), Qt::Key_Left);
+  QApplication::processEvents();
+  EXPECT_EQ(host.backs, 1);
+  EXPECT_EQ(view->state().controller.base, 1);
+}
+
 }  // namespace
 
 // The solo screen in a dark application paints every part in the calculator's own dark

@@ -141,6 +141,27 @@ TEST(ScopeGeometry, HeightTriggerMarkerAndPath) {
   EXPECT_TRUE(ui::sb::scopeTraceLines(none, none, g, y).isEmpty());
 }
 
+// Before the first sweep the "Press Run" line sits on the screen's fill: the centre axes
+// do not run through its letters.
+TEST(ScopePainter, IdleTextIsNotCrossedByTheCentreAxes) {
+  testApp();
+  for (int w : {512, 360}) {
+    Scope s;
+    const QImage img = render(s, nullptr, w);
+    const ui::sb::ScopeGeom g = ui::sb::scopeGeom(w, img.height());
+    const int y = int(std::lround(g.cy()));
+    int axis = 0;
+    for (int x = int(g.cx()) - 90; x <= int(g.cx()) + 90; ++x)
+      for (int dy = -1; dy <= 1; ++dy) axis += nearColour(img.pixel(x, y + dy), ui::sb::kScopeOff, 12);
+    EXPECT_LT(axis, 6) << w;
+    // Well away from the text the axis is drawn.
+    int far = 0;
+    for (int x = int(g.left) + 4; x < int(g.left) + 14; ++x)
+      for (int dy = -1; dy <= 1; ++dy) far += nearColour(img.pixel(x, y + dy), ui::sb::kScopeOff, 40);
+    EXPECT_GT(far, 0) << w;
+  }
+}
+
 TEST(ScopePainter, DrawsTheTraceWhereTheScaleSaysAndNothingForAnOffChannel) {
   testApp();
   sandbox::SignalGen gen;

@@ -292,7 +292,10 @@ struct Build {
     rows.push_back(line(t.anSettle(), "≈ " + sec(ru, b.settle1()), b.stages == 1 ? s("(4,6·τ)", "(4.6·τ)") : ""));
     const std::optional<sandbox::AnPwm> p = b.pwm();
     if (!p) {
-      rows.push_back(plain(Style::noteLine, t.anNeedRun()));
+      // The three rows stand before Run too, so that the PWM's arrival adds none.
+      rows.push_back(line(t.anDuty(), "—", t.anNeedRun()));
+      rows.push_back(line(t.anMean(), "—"));
+      rows.push_back(line(t.anRipple(), "—"));
       return;
     }
     rows.push_back(

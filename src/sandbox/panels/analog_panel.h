@@ -58,6 +58,9 @@ struct Row {
   std::function<void(int)> choose;
   int channel = -1;  // probe rows
   std::string path;  // the setting a control edits
+  // The other texts a note line may turn to (before and after Run): it keeps the room of
+  // the tallest, so that the rows under it stay put.
+  std::vector<std::string> room;
 };
 
 // A change wrapped in the set path.

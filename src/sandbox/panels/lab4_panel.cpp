@@ -457,8 +457,11 @@ std::vector<Row> pidRows(const Ctx &c) {
   rows.push_back(title(t.pdStep()));
   // Without a setpoint every logged target is not-a-number, so no step is found.
   const std::optional<sandbox::StepMetrics> m = b->metrics();
+  // The step's rows stand with dashes until a step is measured, so that it adds none.
   if (!m) {
-    rows.push_back(muted(t.pdWaitStep()));
+    rows.push_back(line(t.pdStepWord(), "—", Role::accent, t.pdWaitStep()));
+    for (const std::string &l : {t.pdOvershoot(), t.pdSettle(), t.pdError(), t.pdRise()})
+      rows.push_back(line(l, "—", Role::accent));
   } else {
     rows.push_back(line(t.pdStepWord(), num(m->start, 0, ru) + " → " + num(m->target, 0, ru) + " " + rpm, Role::accent));
     rows.push_back(line(t.pdOvershoot(), num(m->overshoot, 1, ru) + " %", m->overshoot > 10 ? Role::error : Role::accent));
@@ -466,7 +469,7 @@ std::vector<Row> pidRows(const Ctx &c) {
                         Role::accent));
     rows.push_back(line(t.pdError(), num(m->error, 0, ru) + " " + rpm,
                         std::fabs(m->error) > 30 ? Role::error : Role::accent));
-    if (m->rise) rows.push_back(line(t.pdRise(), num(*m->rise * 1000, 0, ru) + " " + t.ms(), Role::accent));
+    rows.push_back(line(t.pdRise(), m->rise ? num(*m->rise * 1000, 0, ru) + " " + t.ms() : "—", Role::accent));
   }
   rows.push_back(title(t.pdPlot()));
   const auto [from, to] = tail(b->samples, 2000);

@@ -192,7 +192,9 @@ std::vector<Item> tm(const Ctx &c) {
                                                                 : num(d->minClkHighUs, 2, c.ru) + " " + t.us()));
   out.push_back(title(t.tmTrace()));
   if (d->frameStartAt < 0) {
-    out.push_back(muted(t.tmNoFrame()));
+    // Empty traces hold the place of the first frame's, so that it adds no height.
+    out.push_back(trace({nullptr, 0, 0, false, "CLK · " + t.tmNoFrame()}));
+    out.push_back(trace({nullptr, 0, 0, true, "DIO"}));
   } else {
     const Window w = tmWindow(d->frameStartAt, d->frameStopAt, now);
     out.push_back(trace({[d](int64_t x) { return waveAt(d->clkWave, x); }, w.from, w.to, false, "CLK"}));
@@ -332,7 +334,8 @@ std::vector<Item> ir(const Ctx &c) {
     out.push_back(line(t.irTim(), "— / " + itos(caps)));
   out.push_back(title(t.irTrace()));
   if (d->lastFrameAt < 0) {
-    out.push_back(muted(t.tmNoFrame()));
+    // An empty trace holds the place of the first frame's, so that it adds no height.
+    out.push_back(trace({nullptr, 0, 0, false, t.tmNoFrame()}));
   } else {
     out.push_back(trace({[d](int64_t x) { return !d->lowAt(x); }, d->lastFrameAt - 144'000,
                          d->lastFrameAt + 5'184'000, false, t.irTraceLabel()}));
@@ -353,7 +356,7 @@ std::vector<Item> lab7Body(const Ctx &c) {
 std::vector<Row> lab7Rows(const Ctx &c) {
   std::vector<Row> out;
   for (Item &it : lab7Body(c)) {
-    if (it.trace) {
+    if (it.trace && it.trace->level) {
       // The trace's levels at the panel's narrowest sampling.
       const int n = sandbox_lab4::traceN(0);
       std::vector<double> s;

@@ -187,13 +187,6 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
     row.role = role;
     rows.push_back(std::move(row));
   };
-  auto noSignal = [&] {
-    Row row;
-    row.style = Style::noteLine;
-    row.label = t.trNoSignal();
-    row.role = Role::muted;
-    rows.push_back(std::move(row));
-  };
 
   if (biased(m) && a.q) {
     const sandbox::TrQ &q = *a.q;
@@ -208,40 +201,49 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
     const double iq = a.quiescent();
     line(t.trIq(), pairCurrent(ru, iq), "", dcRole);
   }
-  if (r.aboveBandwidth) {
+  // The measured rows stand before the first measurement too, with dashes, and one note
+  // line under them says what is missing or how they were read: Run adds no row.
+  auto note = [&](std::string text, Role role) {
     Row row;
     row.style = Style::noteLine;
-    row.label = t.trBandwidth(num(2, ru, a.fineStep() / 72));
-    row.role = Role::error;
+    row.label = std::move(text);
+    row.role = role;
     rows.push_back(std::move(row));
-  } else if (m == TrAmpMode::schmitt) {
-    if (!r.thUp && !r.thDown) {
-      noSignal();
-    } else {
-      auto th = [&](const std::optional<double> &x) { return x ? num(2, ru, *x) + " " + V : std::string("—"); };
-      std::string note;
-      if (r.thUp && r.thDown) note = "(Δ " + num(2, ru, *r.thUp - *r.thDown) + " " + V + ")";
-      line(t.trThresholds(), "↑ " + th(r.thUp) + "   ↓ " + th(r.thDown), note, Role::accent);
-    }
-  } else if (!r.gain) {
-    noSignal();
+  };
+  const bool measured = !r.aboveBandwidth && (m == TrAmpMode::schmitt ? (r.thUp || r.thDown) : r.gain.has_value());
+  if (m == TrAmpMode::schmitt) {
+    auto th = [&](const std::optional<double> &x) { return x ? num(2, ru, *x) + " " + V : std::string("—"); };
+    std::string dnote;
+    if (measured && r.thUp && r.thDown) dnote = "(Δ " + num(2, ru, *r.thUp - *r.thDown) + " " + V + ")";
+    line(t.trThresholds(), "↑ " + th(measured ? r.thUp : std::nullopt) + "   ↓ " + th(measured ? r.thDown : std::nullopt),
+         dnote, Role::accent);
+  } else if (!measured) {
+    line(t.trGain(), "—", "", Role::accent);
+    line("THD ≈", "—", "", Role::accent);
   } else {
     const double ph = r.phase.value_or(0);
     const bool inverted = invertedAt(ph);
     const double k = inverted ? -*r.gain : *r.gain;
-    std::string note = "(" + (inverted ? t.trInverted() : t.trInPhase()) + ", " + num(0, ru, ph) + "°)";
+    std::string gnote = "(" + (inverted ? t.trInverted() : t.trInPhase()) + ", " + num(0, ru, ph) + "°)";
     if (a.q && a.q->gain) {
       const double g = *a.q->gain;
-      note += " · " + t.trTheory() + " " + gainText(ru, g);
+      gnote += " · " + t.trTheory() + " " + gainText(ru, g);
     }
-    line(t.trGain(), "K = " + gainText(ru, k), note, Role::accent);
+    line(t.trGain(), "K = " + gainText(ru, k), gnote, Role::accent);
     if (r.thd) {
       p.harmonics = r.harmonics;
       p.harmTitle = t.trHarm();
       line("THD ≈", num(*r.thd >= 1 ? 1 : 2, ru, *r.thd) + " %", harmTooltip(p.harmTitle, r.harmonics),
            *r.thd > 5 ? Role::error : Role::accent);
+    } else {
+      line("THD ≈", "—", "", Role::accent);
     }
   }
+  const std::string how = m == TrAmpMode::schmitt ? t.trThresholdsOn() : t.trMeasuredOn();
+  if (r.aboveBandwidth) note(t.trBandwidth(num(2, ru, a.fineStep() / 72)), Role::error);
+  else if (!measured) note(t.trNoSignal(), Role::muted);
+  else note(how, Role::muted);
+  rows.back().room = {t.trNoSignal(), how};
 
   sandbox::Scope *scp = &scope;
   for (int ch = 0; ch < 2; ++ch) {

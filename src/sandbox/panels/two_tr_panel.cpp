@@ -257,9 +257,10 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       const std::string hz = s("Гц", "Hz");
       line(t.ttFreq(), f ? num(1, ru, *f) + " " + hz : "—", astableNote(ru, f, f0), Role::accent);
       // One note line either way, so that the panel keeps its rows when the frequency shows.
-      plain(Style::noteLine, f ? s("измерено по переходам коллектора C1 через Uпит/2",
-                                   "measured from C1's crossings of Vcc/2")
-                               : t.ttWait());
+      const std::string measuredHow = s("измерено по переходам коллектора C1 через Uпит/2",
+                                        "measured from C1's crossings of Vcc/2");
+      plain(Style::noteLine, f ? measuredHow : t.ttWait());
+      rows.back().room = {measuredHow, t.ttWait()};
       wiring = t.ttFreeNote();
       break;
     }

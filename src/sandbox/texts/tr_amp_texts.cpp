@@ -97,6 +97,14 @@ std::string SandboxTrAmpL10n::trNoSignal() const {
   return t_.s("Нужен синус на CH1 генератора (Output ON) — нажмите «Запустить»",
               "Needs a sine on generator CH1 (Output ON) — press Run");
 }
+std::string SandboxTrAmpL10n::trMeasuredOn() const {
+  return t_.s("измерено по первой гармонике OUT и IN за последние целые периоды",
+              "measured from the fundamental of OUT and IN over the last whole periods");
+}
+std::string SandboxTrAmpL10n::trThresholdsOn() const {
+  return t_.s("входное напряжение в моменты, когда OUT проходит середину своего размаха",
+              "the input at the moments OUT crosses the middle of its swing");
+}
 std::string SandboxTrAmpL10n::trQ() const {
   return t_.s("Рабочая точка",
               "Q point");

@@ -38,6 +38,8 @@ class SandboxTrAmpL10n {
   std::string trIq() const;
   std::string trLoad() const;
   std::string trNoSignal() const;
+  std::string trMeasuredOn() const;
+  std::string trThresholdsOn() const;
   std::string trQ() const;
   std::string trRout() const;
   std::string trSchematic() const;

@@ -333,6 +333,12 @@ void SciCalcViewState::ins(std::string_view textIn, int back) {
       controller.select(n - back, n - back);
       return rebuild();
     }
+    // A negative answer goes on as a value: "-3" then "²" is (-3)² = 9, not -(3²), since a
+    // power, a factorial or mod binds tighter than the sign.
+    if (!controller.text.empty() && controller.text[0] == u'-' && !startsWith(text, ")") && !startsWith(text, "=")) {
+      controller.text = u"(" + controller.text + u")";
+      s = e = static_cast<int>(controller.text.size());
+    }
   }
   controller.text.replace(s, e - s, u);
   controller.select(s + n - back, s + n - back);

@@ -307,9 +307,9 @@ class SchemePainter {
     label(p, "2 Ω", c + QPointF(-22, -14), muted(), 9, 400, Align::right);
     label(p, "0.5 mH", c + QPointF(-22, -2), muted(), 9, 400, Align::right);
   }
-  void amps(QPainter &p, double i, QPointF at) {
+  void amps(QPainter &p, double i, QPointF at, bool left = false) {
     const QColor c = std::fabs(i) > 1e-4 ? QColor::fromRgba(dark ? 0xFFFFCC80 : 0xFFE65100) : muted();
-    textAt(p, "I " + ampsText(i), at, c, 10, 700, Align::left, true);
+    textAt(p, "I " + ampsText(i), at, c, 10, 700, left ? Align::right : Align::left, true);
   }
   void drawMcu(QPainter &p) {
     p.setPen(Qt::NoPen);
@@ -351,7 +351,8 @@ class SchemePainter {
     const QPointF D(xs, 190);
     wire(p, {U, D}, vs);
     dot(p, D);
-    volt(p, vs, D + QPointF(8, -2 - 10));
+    // Clear of a probe ring on the collector (7 units and its stroke).
+    volt(p, vs, D + QPointF(13, -2 - 10));
     rail(p, xs - 30, xs + 110);
     const auto sp = spots(b);
     const QPointF s202(sp.at(202).x, sp.at(202).y);
@@ -375,16 +376,17 @@ class SchemePainter {
       case TrMode::motor: motor(p, {xs, 96}, D); break;
       case TrMode::openDrain:
         res(p, {xs, 96}, D, 5, ohm(b.rPull));
-        wire(p, {D, {xs + 90, 190}}, vs);
+        // The input's capacitance stands right of the transistor's own values, not through them.
+        wire(p, {D, {xs + 100, 190}}, vs);
         label(p, t.trOut5v(), {xs + 96, 178}, muted(), 9.5);
-        dot(p, {xs + 50, 190});
-        wire(p, {{xs + 50, 190}, {xs + 50, 238}}, vs);
+        dot(p, {xs + 100, 190});
+        wire(p, {{xs + 100, 190}, {xs + 100, 238}}, vs);
         p.setPen(stroke(ink, 2));
-        p.drawLine(QPointF(xs + 40, 238), QPointF(xs + 60, 238));
-        p.drawLine(QPointF(xs + 40, 244), QPointF(xs + 60, 244));
-        wire(p, {{xs + 50, 244}, {xs + 50, 316}});
-        ground(p, {xs + 50, 316});
-        label(p, "100p", {xs + 62, 236}, muted(), 9);
+        p.drawLine(QPointF(xs + 90, 238), QPointF(xs + 110, 238));
+        p.drawLine(QPointF(xs + 90, 244), QPointF(xs + 110, 244));
+        wire(p, {{xs + 100, 244}, {xs + 100, 316}});
+        ground(p, {xs + 100, 316});
+        label(p, "100p", {xs + 112, 236}, muted(), 9);
         break;
       default: break;
     }
@@ -401,7 +403,9 @@ class SchemePainter {
       }
       dot(p, {xk, 96});
     }
-    amps(p, c.loadCurrent(), s202 + QPointF(10, -6));
+    // Clear of a probe ring on the load; the pull-up's value takes the right of its resistor.
+    if (b.mode == TrMode::openDrain) amps(p, c.loadCurrent(), s202 + QPointF(-14, -6), true);
+    else amps(p, c.loadCurrent(), s202 + QPointF(14, -6));
     label(p, std::string(bip ? "Vce " : "Vds ") + voltText(op.v), {xs + 30, 236}, muted(), 9.5, 400, Align::left, true);
     label(p, std::string(bip ? "Ic " : "Id ") + ampsText(op.i), {xs + 30, 248}, muted(), 9.5, 400, Align::left, true);
     if (b.mode == TrMode::motor)

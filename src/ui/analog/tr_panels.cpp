@@ -29,6 +29,30 @@ using sandbox_analog::Style;
 
 namespace {
 
+// A note that keeps the height of the tallest of its texts at any width.
+class RoomLabel : public kit::WrapLabel {
+ public:
+  RoomLabel(const QString &text, std::vector<QString> room) : kit::WrapLabel(text), room_(std::move(room)) {}
+  int heightForWidth(int w) const override {
+    int h = kit::WrapLabel::heightForWidth(w);
+    const QMargins m = contentsMargins();
+    const int inner = std::max(1, w - m.left() - m.right());
+    const QFontMetrics fm(font());
+    for (const QString &t : room_)
+      h = std::max(h, fm.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, t).height() +
+                          m.top() + m.bottom());
+    return h;
+  }
+  QSize sizeHint() const override {
+    QSize s = kit::WrapLabel::sizeHint();
+    s.setHeight(std::max(s.height(), heightForWidth(s.width())));
+    return s;
+  }
+
+ private:
+  std::vector<QString> room_;
+};
+
 QString q(const std::string &s) { return QString::fromStdString(s); }
 QString html(const std::string &s) { return q(s).toHtmlEscaped(); }
 
@@ -176,7 +200,9 @@ QWidget *RowsPanel::make(Block &b, size_t i) {
   const double scale = theme::currentScale();
   const QColor muted = theme::qcolor(t.scheme.onSurfaceVariant);
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
-    auto *l = new kit::WrapLabel(q(text));
+    std::vector<QString> room;
+    for (const std::string &x : r.room) room.push_back(q(x));
+    kit::WrapLabel *l = room.empty() ? new kit::WrapLabel(q(text)) : new RoomLabel(q(text), std::move(room));
     l->setFont(theme::sansFont(px, scale, weight));
     // The size in the label's own sheet: the window's sheet would set its text size over the font.
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px;")

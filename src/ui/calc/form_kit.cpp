@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -158,6 +159,15 @@ Page::Page(QWidget *parent) : QScrollArea(parent) {
   setWidget(body_);
   viewport()->setAutoFillBackground(false);
   setStyleSheet("QScrollArea { background: transparent; }");
+}
+
+void Page::keyPressEvent(QKeyEvent *e) {
+  // Alt+Left is the window's back key; the scroll area would scroll sideways with it.
+  if (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier)) {
+    e->ignore();
+    return;
+  }
+  QScrollArea::keyPressEvent(e);
 }
 
 void Page::resizeEvent(QResizeEvent *e) {

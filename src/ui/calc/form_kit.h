@@ -44,6 +44,7 @@ class Page : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
 
  private:
   QWidget *body_;

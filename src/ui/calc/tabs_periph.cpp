@@ -107,9 +107,9 @@ TabPage *adcTab(QWidget *parent) {
       [st](int i) { st->div = ::calc::kAdcDividers[i]; });
   p->chips(
       "sample", [](const L10n &t) { return t.calcSample(); },
-      [st](const L10n &) {
+      [st](const L10n &t) {
         QStringList l;
-        for (double s : ::calc::adcFamily(st->family).samples) l << qs(::calc::cyc(s));
+        for (double s : ::calc::adcFamily(st->family).samples) l << qs(::calc::cyc(s, t.isRu()));
         return l;
       },
       [st] {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/numtext.h"
+#include "base/utf.h"
 #include "sandbox/texts/lab3_texts.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
@@ -205,7 +206,9 @@ QWidget *Lab3Panel::make(size_t i) {
       flow->setContentsMargins(0, 0, 0, 0);
       flow->addWidget(label(r.item.label + ":", 12, QFont::Normal, muted));
       for (const std::string &ref : r.links) {
-        auto *chip = new kit::Chip(q(ref), kit::Chip::Kind::action);
+        // The English panel writes a section's letter in Latin, as the Theory button does.
+        const std::string shown = lang_ == Lang::ru ? ref : base::latinLabels(ref);
+        auto *chip = new kit::Chip(q(shown), kit::Chip::Kind::action);
         chip->setObjectName("lab3Link");
         QColor border = acc;
         border.setAlphaF(0.6f);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "base/utf.h"
 #include "board/board.h"
 #include "lab/lab4_bench.h"
 #include "sandbox/texts/sandbox_texts.h"
@@ -496,7 +497,9 @@ QWidget *Lab4Panel::sections() {
   QColor border = accent();
   border.setAlphaF(0.6);
   for (const std::string &l : links_) {
-    auto *c = new kit::Chip(q(l), kit::Chip::Kind::action, w);
+    // The English panel writes a section's letter in Latin, as the Theory button does.
+    const std::string shown = l10n_.lang == Lang::ru ? l : base::latinLabels(l);
+    auto *c = new kit::Chip(q(shown), kit::Chip::Kind::action, w);
     c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; }").arg(css(border)));
     std::function<void()> open = onSection_ ? onSection_(l) : std::function<void()>();
     c->setEnabled(static_cast<bool>(open));

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "base/utf.h"
 #include "practicum/host.h"
 #include "practicum/progress.h"
 #include "sandbox/texts/sandbox_texts.h"
@@ -381,8 +382,10 @@ void PracticumCard::refresh() {
     head->addWidget(title, 1);
     rv->addLayout(head);
     rv->addWidget(wrapped(q(ru ? task.explanationRu : task.explanationEn), theme::sansFont(13, scale), sc.onSurface));
+    // The English card writes the section's letter in Latin, as the Theory button does.
+    const std::string shownSection = ru ? task.section : base::latinLabels(task.section);
     if (onSection_) {
-      auto *link = new QPushButton(q(t.prSection(task.section)) + QStringLiteral("  →"));
+      auto *link = new QPushButton(q(t.prSection(shownSection)) + QStringLiteral("  →"));
       link->setObjectName("prSectionLink");
       link->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
                                          "padding: 4px 0; text-align: left; }")
@@ -393,7 +396,7 @@ void PracticumCard::refresh() {
       });
       rv->addWidget(link, 0, Qt::AlignLeft);
     } else {
-      auto *plain = new QLabel(q(t.prSection(task.section)));
+      auto *plain = new QLabel(q(t.prSection(shownSection)));
       plain->setObjectName("prSectionText");
       setLabelStyle(plain, theme::sansFont(13, scale), sc.onSurfaceVariant);
       rv->addWidget(plain);

@@ -129,7 +129,8 @@ CodeEditor::CodeEditor(QWidget *parent) : QTextEdit(parent) {
 
 void CodeEditor::applyScale() {
   // The style sheet carries the font too and would hold the old one: it goes first and
-  // comes back with the new font.
+  // comes back with the new font. Without it the window's sheet gives the proportional
+  // face, so the new sheet names the monospace font itself rather than font().
   setStyleSheet(QString());
   setFont(theme::monoFont(13, theme::currentScale()));
   setDark(dark_);
@@ -208,7 +209,7 @@ void CodeEditor::setDark(bool dark) {
   setStyleSheet(QStringLiteral("QTextEdit#sbEditor { background: %1; color: %2; border: 1px solid %3;"
                                " border-radius: 12px; %4 }")
                     .arg(theme::cssColor(c.background), theme::cssColor(pal.text), theme::cssColor(c.border),
-                         fontSheet(font())));
+                         fontSheet(theme::monoFont(13, theme::currentScale()))));
   applyBands();
   gutter_->update();
 }

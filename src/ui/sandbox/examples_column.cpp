@@ -258,12 +258,17 @@ void StandHeader::mouseReleaseEvent(QMouseEvent *e) {
   QWidget::mouseReleaseEvent(e);
 }
 
-QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window) {
+QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window, const std::vector<QRect> &avoid) {
   constexpr int kGap = 8;
   QPoint p(header.right() + 1 + kGap, header.center().y() - tip.height() / 2);
   if (p.x() + tip.width() > window.right() + 1) p = QPoint(header.left() + kGap, header.top() - kGap / 2 - tip.height());
   p.setX(std::max(window.left(), std::min(p.x(), window.right() + 1 - tip.width())));
   p.setY(std::max(window.top(), p.y()));
+  for (const QRect &a : avoid) {
+    if (!QRect(p, tip).intersects(a)) continue;
+    if (a.bottom() + 1 + kGap + tip.height() <= window.bottom() + 1) p.setY(a.bottom() + 1 + kGap);
+    else p.setY(std::max(window.top(), a.top() - kGap - tip.height()));
+  }
   return p;
 }
 
@@ -277,8 +282,11 @@ void StandHeader::showHint() {
   const QRect header(mapToGlobal(QPoint(0, 0)), size());
   const QWidget *win = window();
   const QRect bounds(win->mapToGlobal(QPoint(0, 0)), win->size());
+  std::vector<QRect> avoid;
+  for (const QWidget *bar : win->findChildren<QWidget *>(QStringLiteral("sbRunBar")))
+    if (bar->isVisible()) avoid.emplace_back(bar->mapToGlobal(QPoint(0, 0)), bar->size());
   for (QWidget *w : QApplication::topLevelWidgets())
-    if (w->inherits("QTipLabel") && w->isVisible()) w->move(standHintPlace(header, w->size(), bounds));
+    if (w->inherits("QTipLabel") && w->isVisible()) w->move(standHintPlace(header, w->size(), bounds, avoid));
 }
 
 bool StandHeader::event(QEvent *e) {

@@ -49,8 +49,10 @@ class ExampleTile : public QAbstractButton {
 // expand button. The stand's hint shows after the pointer rests on it.
 // Where a header's stand hint goes, all in global pixels: beside the header, right of it and
 // centred on it, so it never covers the header's own example tiles below; where the window
-// leaves no room there (the narrow sheet), just above the header.
-QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window);
+// leaves no room there (the narrow sheet), just above the header. It keeps off the rects
+// in `avoid` (the Run and Step bar), moving down past them or else up above them, so that a
+// click aimed there is not caught by the hint.
+QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window, const std::vector<QRect> &avoid = {});
 
 class StandHeader : public QWidget {
   Q_OBJECT

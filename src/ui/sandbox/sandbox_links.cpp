@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "base/utf.h"
 #include "content/repository.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/texts/sandbox_texts.h"
@@ -73,7 +74,7 @@ void CourseLink::setReference(const std::string &ref) {
   ref_ = ref;
   action_ = ref.empty() || !link_ ? SectionAction{} : link_(ref);
   reading::LabLinksL10n t{L10n(lang_)};
-  setText(q(t.labSection(ref)));
+  setText(q(t.labSection(lang_ == Lang::ru ? ref : base::latinLabels(ref))));
   setVisible(static_cast<bool>(action_));
 }
 

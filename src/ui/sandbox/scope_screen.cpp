@@ -488,8 +488,9 @@ void ScopePainter::paint(QPainter &p, QSizeF size) const {
   if (seen && scope.trace && scope.persist != sandbox::Persist::off && !scope.rolling()) persistence(p, g);
   if (!seen) {
   } else if (!scope.trace) {
+    // On the screen's own fill, so that the centre axes do not run through the letters.
     text(p, qstr(SandboxL10n(lang).sbScopeEmpty()), QPointF(g.cx(), g.cy()), QColor(255, 255, 255, 138), 11,
-         {.bg = std::nullopt, .center = true, .right = false, .weight = 400});
+         {.bg = kScreenFill, .center = true, .right = false, .weight = 400});
   } else {
     traces(p, g);
   }

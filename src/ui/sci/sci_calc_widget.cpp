@@ -383,7 +383,13 @@ void SciInputLine::keyPressEvent(QKeyEvent *e) {
       view_->act([](SciCalcViewState &st) { st.escapeKey(); });
       return;
     case Qt::Key_Backspace: view_->act([](SciCalcViewState &st) { st.backspace(); }); return;
-    case Qt::Key_Left: view_->act([](SciCalcViewState &st) { st.move(-1); }); return;
+    case Qt::Key_Left:
+      // Alt+Left is the window's back key.
+      if (e->modifiers() & Qt::AltModifier) {
+        e->ignore();
+        return;
+      }
+      view_->act([](SciCalcViewState &st) { st.move(-1); }); return;
     case Qt::Key_Right: view_->act([](SciCalcViewState &st) { st.move(1); }); return;
     case Qt::Key_Up: view_->act([](SciCalcViewState &st) { st.arrowKey(-1); }); return;
     case Qt::Key_Down: view_->act([](SciCalcViewState &st) { st.arrowKey(1); }); return;
@@ -756,21 +762,22 @@ QWidget *SciCalcView::compDisplay() {
   QWidget *res = resultLine(d.result);
   res->setMinimumHeight(static_cast<int>(d.resultHeight));
   v->addWidget(res);
-  if (!d.forms.empty()) {
-    auto *forms = new QWidget;
-    forms->setFixedHeight(static_cast<int>(d.formsHeight) + 4);
-    auto *fh = new QHBoxLayout(forms);
-    fh->setContentsMargins(0, 0, 0, 0);
-    fh->setSpacing(6);
-    fh->addStretch(1);
-    for (size_t i = 0; i < d.forms.size(); ++i) {
-      auto *chip = new kit::Chip(q(d.forms[i].label + " " + d.forms[i].value), kit::Chip::Kind::action);
-      chip->setFocusPolicy(Qt::NoFocus);
-      connect(chip, &QAbstractButton::clicked, this, [this, i] { act([i](SciCalcViewState &s) { s.tapForm(i); }); });
-      fh->addWidget(chip);
-    }
-    v->addWidget(forms);
+  // The forms row keeps its height while empty, so that the keypad below does not move
+  // when an answer brings its chips and the next key takes them away.
+  auto *forms = new QWidget;
+  forms->setObjectName(QStringLiteral("sciForms"));
+  forms->setFixedHeight(static_cast<int>(d.formsHeight) + 4);
+  auto *fh = new QHBoxLayout(forms);
+  fh->setContentsMargins(0, 0, 0, 0);
+  fh->setSpacing(6);
+  fh->addStretch(1);
+  for (size_t i = 0; i < d.forms.size(); ++i) {
+    auto *chip = new kit::Chip(q(d.forms[i].label + " " + d.forms[i].value), kit::Chip::Kind::action);
+    chip->setFocusPolicy(Qt::NoFocus);
+    connect(chip, &QAbstractButton::clicked, this, [this, i] { act([i](SciCalcViewState &s) { s.tapForm(i); }); });
+    fh->addWidget(chip);
   }
+  v->addWidget(forms);
   return card;
 }
 

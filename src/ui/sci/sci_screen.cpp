@@ -1,5 +1,6 @@
 // The scientific calculator alone on a screen, opened from the home screen and the
 // calculators' scientific tab.
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,6 +32,14 @@ class FitScroll : public QScrollArea {
   void resizeEvent(QResizeEvent *e) override {
     QScrollArea::resizeEvent(e);
     view_->setMaxHeight(viewport()->height() - kPadTop - kPadBottom);
+  }
+  void keyPressEvent(QKeyEvent *e) override {
+    // Alt+Left is the window's back key; the scroll area would scroll sideways with it.
+    if (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier)) {
+      e->ignore();
+      return;
+    }
+    QScrollArea::keyPressEvent(e);
   }
 
  private:
