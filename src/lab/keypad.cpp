@@ -26,6 +26,7 @@ void KeypadBench::reset() {
   scriptIdx = 0;
   presses = bounceEdges = shorts = 0;
   keysValid_ = false;
+  edgeValid_ = false;
 }
 
 int KeypadBench::rowDrive(int r) const {
@@ -64,6 +65,68 @@ void KeypadBench::gpioChanged() {
     if (rowWasLow[i] && !low) rowReleasedAt[i] = board.time;
     rowWasLow[i] = low;
   }
+  // A row written on port B moves the columns on port A at once: the capture logs only
+  // the written port, so the columns that read the line are logged here.
+  if (!board.capture || !board.clocked(0)) return;
+  const GpioPort &a = board.ports[0];
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t nib = a.nibble(c);
+    if (nib != 0x4 && nib != 0x8 && !((nib & 3) != 0 && (nib >> 2) == 1 && a.odrBit(c))) continue;
+    board.captureEdges(0, c, {{board.time, colRead(c, board.time)}});
+  }
+}
+
+bool KeypadBench::noise(int64_t t) {
+  // A new value every 37 ms; the product needs 64 bits.
+  const uint64_t k = static_cast<uint64_t>(t / kNoiseSlotT) % 1'000'003u;
+  const uint64_t x = (k * 1103515245u + 12345u) & 0x7FFFFFFFu;
+  return ((x >> 16) & 1) != 0;
+}
+
+bool KeypadBench::colRead(int c, int64_t t) {
+  KeypadColArgs args;
+  args.keys.emplace();
+  for (int k = 0; k < 16; ++k) (*args.keys)[static_cast<size_t>(k)] = contact(k, t);
+  args.report = false;
+  // colLevel changes nothing with the keys given and nothing reported.
+  if (auto l = colLevel(c, t, args)) return *l;
+  return noise(t);
+}
+
+void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin < 0 || pin > 3 || to <= from) return;
+  if (!edgeValid_ || from < edgeFrom_ || from >= edgeNext_) {
+    edgeNext_ = kNever;
+    for (const auto &tl : timelines) {
+      auto it = std::upper_bound(tl.begin(), tl.end(), from,
+                                 [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
+      if (it != tl.end()) edgeNext_ = std::min(edgeNext_, it->first);
+    }
+    edgeFrom_ = from;
+    edgeValid_ = true;
+  }
+  std::vector<int64_t> when;
+  if (edgeNext_ <= to)
+    for (const auto &tl : timelines)
+      for (auto it = std::upper_bound(tl.begin(), tl.end(), from,
+                                      [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
+           it != tl.end() && it->first <= to; ++it)
+        when.push_back(it->first);
+  for (int r = 0; r < 4; ++r) {
+    const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
+    if (e > from && e <= to && rowDrive(r) == 0) when.push_back(e);
+  }
+  if (colPull(pin) == 0)
+    for (int64_t s = (from / kNoiseSlotT + 1) * kNoiseSlotT; s <= to; s += kNoiseSlotT) when.push_back(s);
+  if (when.empty()) return;
+  std::sort(when.begin(), when.end());
+  bool l = colRead(pin, from);
+  for (int64_t t : when) {
+    const bool n = colRead(pin, t);
+    if (n == l) continue;
+    l = n;
+    out.emplace_back(t, n);
+  }
 }
 
 bool KeypadBench::contact(int k, int64_t t) const {
@@ -79,6 +142,7 @@ void KeypadBench::change(int k, bool closed, int64_t t) {
   const auto i = static_cast<size_t>(k);
   if (down[i] == closed) return;
   keysValid_ = false;
+  edgeValid_ = false;
   auto &tl = timelines[i];
   while (!tl.empty() && tl.back().first > t) tl.pop_back();
   down[i] = closed;
@@ -232,7 +296,8 @@ std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
   KeypadColArgs args;
   args.report = !board.recording();
   if (auto l = colLevel(pin, t, args)) return l;
-  if (board.wantsHint("kp-float")) {
+  // A reading for the pin capture asks nothing of the program.
+  if (!board.recording() && board.wantsHint("kp-float")) {
     const std::string n = std::to_string(pin);
     board.hint("kp-float",
                "Столбец PA" + n +
@@ -242,10 +307,7 @@ std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
                    " is an input without a pull-up: with the key released it floats and reads noise. Use an input with "
                    "a pull-up: nibble 0x8 and ODR = 1 (22.5)");
   }
-  // A new value every 37 ms; the product needs 64 bits.
-  const uint64_t k = static_cast<uint64_t>(t / kNoiseSlotT) % 1'000'003u;
-  const uint64_t x = (k * 1103515245u + 12345u) & 0x7FFFFFFFu;
-  return ((x >> 16) & 1) != 0;
+  return noise(t);
 }
 
 std::array<bool, 16> KeypadBench::scanView() {

@@ -62,6 +62,10 @@ class KeypadBench : public BoardExt {
   int64_t advanceDue(int64_t) override { return nextEvent(); }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 0xFu; }  // PA0..PA3, the columns
+  uint64_t edgePins() const override { return 0xFu; }
+  // A column's changes from the keys' contacts (bounce included), a released row's
+  // last moment low and the noise of a floating column.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   int rowDrive(int row) const;
   bool contact(int key, int64_t t) const;
@@ -77,6 +81,12 @@ class KeypadBench : public BoardExt {
   int rowPull(int row) const;
   int colPull(int col) const;
   void change(int key, bool closed, int64_t t);
+  // What a read of the column gives at tick t with the rows as they are, counting nothing.
+  bool colRead(int col, int64_t t);
+  static bool noise(int64_t t);
+  // The first change of any key's contact after edgeFrom_, while no timeline changed.
+  int64_t edgeFrom_ = 0, edgeNext_ = 0;
+  bool edgeValid_ = false;
   LabCfgRef cfg_;
   // The contacts from keysFrom_ up to the next change of any timeline after it, while no
   // timeline has changed: every column read asks for all of them.

@@ -108,6 +108,38 @@ std::optional<bool> PidBench::pinLevel(int port, int pin) {
   return pin == 0 ? (m == 1 || m == 2) : (m == 2 || m == 3);
 }
 
+void PidBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin > 1 || to <= from) return;
+  // The count as a read at the board's time gives it, without moving the model: the
+  // angle is linear between the simulation's steps and after the last one.
+  auto count = [this](int64_t t) { return static_cast<int64_t>(std::floor(angleAt(t) / (2 * kPi) * 2000)); };
+  auto level = [pin](int64_t c) {
+    const int64_t m = floorMod4(c);
+    return pin == 0 ? (m == 1 || m == 2) : (m == 2 || m == 3);
+  };
+  int64_t a = from, ca = count(a);
+  bool l = level(ca);
+  while (a < to) {
+    const int64_t b = a < simT ? std::min({to, simT, (a / kSimStep + 1) * kSimStep}) : to;
+    const int64_t cb = count(b);
+    // Each change of the count inside the step, found to the tick.
+    while (ca != cb) {
+      int64_t lo = a, hi = b;
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (count(mid) == ca ? lo : hi) = mid;
+      }
+      a = hi;
+      ca = count(hi);
+      if (level(ca) != l) {
+        l = !l;
+        out.emplace_back(hi, l);
+      }
+    }
+    a = b;
+  }
+}
+
 std::string PidBench::nodeName(int id) {
   switch (id) {
     case 200: return "PWM";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/bench.h"
@@ -52,6 +53,9 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   int64_t advanceDue(int64_t) override { return simT + kSimStep; }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
+  uint64_t edgePins() const override { return 3u; }
+  // The encoder's edges on PA0/PA1 from the shaft's angle, as node A and B show them.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
 
   std::vector<int> probes() override { return {200, 201, 202, 203}; }

@@ -290,6 +290,17 @@ std::optional<bool> Tm1637Bench::pinLevel(int port, int pin) {
   return pin == kClk ? clk : dio;
 }
 
+void Tm1637Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 1 || (pin != kClk && pin != kDio) || to <= from) return;
+  const Wave &w = pin == kClk ? clkWave : dioWave;
+  auto it = std::upper_bound(w.times.begin(), w.times.end(), from);
+  for (; it != w.times.end() && *it <= to; ++it) out.emplace_back(*it, w.levels[static_cast<size_t>(it - w.times.begin())]);
+  // A rise due by `to` that the model has not settled yet (it settles it at the next read).
+  const int64_t rise = pin == kClk ? clkRiseAt : dioRiseAt;
+  const bool level = pin == kClk ? clk : dio;
+  if (!level && rise > from && rise <= to) out.emplace_back(rise, true);
+}
+
 std::string Tm1637Bench::segChar(int b) {
   switch (b & 0x7F) {
     case 0x3F: return "0";

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/bench.h"
@@ -66,6 +67,9 @@ class Tm1637Bench : public BoardExt {
   int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{3} << 22; }  // PB6 (CLK), PB7 (DIO)
+  uint64_t edgePins() const override { return uint64_t{3} << 22; }
+  // The lines' own changes: a released line's rise through the pull-up, the chip's ACK.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   int64_t riseT() const;
   std::string text() const;
