@@ -38,6 +38,7 @@ void PidBench::reset() {
   samples.clear();
   held_.reset();
   trimmed_ = false;
+  edgesDone_.fill(0);
 }
 
 double PidBench::duty() const {
@@ -117,8 +118,15 @@ void PidBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector
     const int64_t m = floorMod4(c);
     return pin == 0 ? (m == 1 || m == 2) : (m == 2 || m == 3);
   };
-  int64_t a = from, ca = count(a);
+  // Past the last step the angle is extrapolated, and the next step may move it: that
+  // part is logged again from the step's history next time, starting with the level
+  // there, which drops what was logged after it. The log so follows the history however
+  // often it is asked.
+  int64_t &done = edgesDone_[static_cast<size_t>(pin)];
+  int64_t a = std::clamp(done, from - kSimStep, from);
+  int64_t ca = count(a);
   bool l = level(ca);
+  if (a < from) out.emplace_back(a, l);
   while (a < to) {
     const int64_t b = a < simT ? std::min({to, simT, (a / kSimStep + 1) * kSimStep}) : to;
     const int64_t cb = count(b);
@@ -138,6 +146,7 @@ void PidBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector
     }
     a = b;
   }
+  done = std::min(to, simT);
 }
 
 std::string PidBench::nodeName(int id) {

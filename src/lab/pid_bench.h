@@ -2,6 +2,7 @@
 // The pid stand: a 12 V brushed DC motor driven by TIM1 CH1 on PA8 through a bridge,
 // with a 500-line encoder (2000 counts a turn) on PA0/PA1 for TIM2, a load torque that
 // may step up at a set time, and the step response of the program's speed control.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -77,6 +78,8 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   // whether any were dropped (then the first sample is no step from rest).
   std::optional<StepMetrics> held_;
   bool trimmed_ = false;
+  // PA0's and PA1's edges are logged from the steps' history up to here.
+  std::array<int64_t, 2> edgesDone_{};
   double angleAt(int64_t t) const;
   // The latest step in the samples (its index), and its figures.
   std::optional<size_t> stepIndex() const;

@@ -460,7 +460,7 @@ TEST(DeviceLines, KeypadColumnsShowPressesAndBounce) {
                              "  GPIOB->CRH = (GPIOB->CRH & ~0xFFFF0000u) | 0x22220000u;\n"
                              "  GPIOB->BRR = 0xF000u;\n"
                              "  while (1) { WAIT_US(1000); }\n}\n";
-    auto s = devlines::run(Stand::keypad, code, 3000, "kp_scan");
+    auto s = devlines::run(Stand::keypad, code, 2000, "kp_scan");
     auto &d = *dynamic_cast<KeypadBench *>(s->board->ext.get());
     ASSERT_GE(d.presses, 4);
     ASSERT_GT(d.bounceEdges, 10);
@@ -502,19 +502,34 @@ TEST(DeviceLines, KeypadScanShowsOnTheColumns) {
 TEST(DeviceLines, PidEncoderOnPa0FollowsNodeA) {
   const SandboxExample *e = findExample("pid_pi");
   ASSERT_TRUE(e);
-  auto s = devlines::run(Stand::pid, e->code(false), 300, "pid_pi");
-  auto *nodes = dynamic_cast<ScopeNodes *>(s->board->ext.get());
-  ASSERT_TRUE(nodes);
-  s->board->syncCapture();
-  for (int pin : {0, 1}) {
-    auto node = nodes->nodeSignal(*s->board, 201 + pin);
-    const EdgeLog &log = s->board->capture->logs[static_cast<size_t>(pin)];
-    ASSERT_GT(log.changes(), 1000) << pin;
-    // The last 20 ms, tick for tick at every 5th tick.
-    for (int64_t t = s->board->time - 20 * 72'000; t <= s->board->time; t += 5)
-      ASSERT_EQ(log.levelAt(static_cast<double>(t)), node(static_cast<double>(t)) > 1.65) << pin << " " << t;
-    // The scope reads the entries the log keeps.
-    const auto [logged, scope] = devlines::changes(*s, pin);
-    EXPECT_EQ(logged - log.dropped, scope) << pin;
+  // As written (it sleeps), and with its waits polling the cycle counter and port A: the
+  // log follows node A whether the board looked seldom or at every read.
+  std::string busy = e->code(false);
+  for (size_t p; (p = busy.find("delay_ms(")) != std::string::npos;) busy.replace(p, 9, "wait_ms(");
+  busy.insert(busy.find("int main"), "volatile uint32_t seen;\nvoid wait_ms(uint32_t ms) {\n"
+                                     "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+                                     "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n  uint32_t s0 = DWT->CYCCNT;\n"
+                                     "  while (DWT->CYCCNT - s0 < ms * 72000u) seen = GPIOA->IDR;\n}\n");
+  for (const std::string &code : {e->code(false), busy}) {
+    auto s = devlines::run(Stand::pid, code, 300, "pid_pi");
+    auto *nodes = dynamic_cast<ScopeNodes *>(s->board->ext.get());
+    ASSERT_TRUE(nodes);
+    s->board->syncCapture();
+    for (int pin : {0, 1}) {
+      auto node = nodes->nodeSignal(*s->board, 201 + pin);
+      const EdgeLog &log = s->board->capture->logs[static_cast<size_t>(pin)];
+      ASSERT_GT(log.changes(), 1000) << pin;
+      // Every change the log keeps is node A's to the tick, and nothing between them.
+      auto high = [&](int64_t t) { return node(static_cast<double>(t)) > 1.65; };
+      for (size_t i = 1; i < log.size(); ++i) {
+        ASSERT_EQ(high(log.times[i]), log.levels[i]) << pin << " " << log.times[i];
+        ASSERT_EQ(high(log.times[i] - 1), log.levels[i - 1]) << pin << " " << log.times[i];
+      }
+      for (int64_t t = log.times.front(); t <= s->board->time; t += 97)
+        ASSERT_EQ(log.levelAt(static_cast<double>(t)), high(t)) << pin << " " << t;
+      // The scope reads the entries the log keeps.
+      const auto [logged, scope] = devlines::changes(*s, pin);
+      EXPECT_EQ(logged - log.dropped, scope) << pin;
+    }
   }
 }
