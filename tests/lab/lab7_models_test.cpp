@@ -615,6 +615,8 @@ TEST(IrNec, CapturePeriod) {
       {0xFFFF, nullptr}, {9999, "is 10.0 ms"}, {999, "is 1.00 ms"},
       {41996, "is 13.9 ms", 23},  // 13.999 ms
       {29996, "is 9.99 ms", 23},  // 9.999 ms
+      // Under 10 µs the digits two significant figures need.
+      {718, "is 0.0099 ms", 0}, {359, "is 0.0050 ms", 0}, {9, "is 0.00013 ms", 0},
   };
   for (auto &c : cases) {
     Rig r(Stand::irNec);
