@@ -124,25 +124,29 @@ void PidBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector
   // often it is asked.
   int64_t &done = edgesDone_[static_cast<size_t>(pin)];
   int64_t a = std::clamp(done, from - kSimStep, from);
-  int64_t ca = count(a);
-  bool l = level(ca);
+  const double scale = 2000 / (2 * kPi);
+  bool l = level(count(a));
   if (a < from) out.emplace_back(a, l);
   while (a < to) {
     const int64_t b = a < simT ? std::min({to, simT, (a / kSimStep + 1) * kSimStep}) : to;
-    const int64_t cb = count(b);
-    // Each change of the count inside the step, found to the tick.
-    while (ca != cb) {
-      int64_t lo = a, hi = b;
-      while (hi - lo > 1) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        (count(mid) == ca ? lo : hi) = mid;
-      }
-      a = hi;
-      ca = count(hi);
-      if (level(ca) != l) {
-        l = !l;
-        out.emplace_back(hi, l);
-      }
+    const double ta = angleAt(a), tb = angleAt(b);
+    const int64_t ca = static_cast<int64_t>(std::floor(ta * scale)), cb = static_cast<int64_t>(std::floor(tb * scale));
+    // The angle is linear over the step: each count boundary where this line changes is
+    // placed by the line through the ends, then found to the tick among its neighbours.
+    const bool up = cb > ca;
+    for (int64_t k = up ? ca + 1 : ca; up ? k <= cb : k > cb; k += up ? 1 : -1) {
+      const int64_t entered = up ? k : k - 1;
+      if (level(entered) == l) continue;
+      auto past = [&](int64_t x) {
+        const int64_t c = count(x);
+        return up ? c >= k : c < k;
+      };
+      const double f = (static_cast<double>(k) / scale - ta) / (tb - ta);
+      int64_t t = std::clamp(a + static_cast<int64_t>(std::ceil(f * static_cast<double>(b - a))), a + 1, b);
+      while (t > a + 1 && past(t - 1)) --t;
+      while (t < b && !past(t)) ++t;
+      l = !l;
+      out.emplace_back(t, l);
     }
     a = b;
   }
