@@ -28,6 +28,7 @@ void KeypadBench::reset() {
   keysValid_ = false;
   forgetColumns();
   edgeValid_ = false;
+  colKey_ = ~0u;
 }
 
 int KeypadBench::rowDrive(int r) const {
@@ -71,6 +72,11 @@ void KeypadBench::gpioChanged() {
   // the written port, so the columns that read the line are logged here.
   if (!board.capture || !board.clocked(0)) return;
   const GpioPort &a = board.ports[0];
+  // With every key open the rows do not reach the columns: only their own setting does.
+  const uint32_t colKey = (a.crl & 0xFFFFu) | (a.odr & 0xFu) << 16;
+  noteEdges(board.time);
+  if (!closedFrom_ && board.time < edgeNext_ && colKey == colKey_) return;
+  colKey_ = colKey;
   for (int c = 0; c < 4; ++c) {
     const uint32_t nib = a.nibble(c);
     if (nib != 0x4 && nib != 0x8 && !((nib & 3) != 0 && (nib >> 2) == 1 && a.odrBit(c))) continue;
@@ -97,18 +103,11 @@ bool KeypadBench::colRead(int c, int64_t t) {
 
 void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
   if (port != 0 || pin < 0 || pin > 3 || to <= from) return;
-  if (!edgeValid_ || from < edgeFrom_ || from >= edgeNext_) {
-    edgeNext_ = kNever;
-    for (const auto &tl : timelines) {
-      auto it = std::upper_bound(tl.begin(), tl.end(), from,
-                                 [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
-      if (it != tl.end()) edgeNext_ = std::min(edgeNext_, it->first);
-    }
-    edgeFrom_ = from;
-    edgeValid_ = true;
-  }
+  noteEdges(from);
   std::vector<int64_t> &when = when_;
   when.clear();
+  // No key closed and none about to close: only a floating column's noise moves it.
+  if (edgeNext_ > to && !closedFrom_ && colPull(pin) != 0) return;
   if (edgeNext_ <= to)
     for (const auto &tl : timelines)
       for (auto it = std::upper_bound(tl.begin(), tl.end(), from,
@@ -125,6 +124,21 @@ void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vec
   std::sort(when.begin(), when.end());
   // The level at each moment something may change it; the log keeps only the changes.
   for (int64_t t : when) out.emplace_back(t, colRead(pin, t));
+}
+
+void KeypadBench::noteEdges(int64_t from) {
+  if (edgeValid_ && from >= edgeFrom_ && from < edgeNext_) return;
+  edgeNext_ = kNever;
+  closedFrom_ = false;
+  for (size_t k = 0; k < 16; ++k) {
+    const auto &tl = timelines[k];
+    auto it = std::upper_bound(tl.begin(), tl.end(), from,
+                               [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
+    if (it != tl.end()) edgeNext_ = std::min(edgeNext_, it->first);
+    if (it == tl.begin() ? baseState[k] : std::prev(it)->second) closedFrom_ = true;
+  }
+  edgeFrom_ = from;
+  edgeValid_ = true;
 }
 
 bool KeypadBench::contact(int k, int64_t t) const {

@@ -109,6 +109,11 @@ class KeypadBench : public BoardExt {
     colMemo_.fill(ColMemo{});
     keyCheckedT_ = -1;
   }
+  // Port A's column setting (CRL's low half, ODR's low nibble) when the columns were last
+  // logged at a write; any key closed at edgeFrom_ (the contacts hold up to edgeNext_).
+  uint32_t colKey_ = ~0u;
+  bool closedFrom_ = false;
+  void noteEdges(int64_t from);
   // The first change of any key's contact after edgeFrom_, while no timeline changed.
   int64_t edgeFrom_ = 0, edgeNext_ = 0;
   bool edgeValid_ = false;
