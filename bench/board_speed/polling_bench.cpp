@@ -13,6 +13,9 @@
 #include "../common/board_session.h"
 #include "board/machine.h"
 #include "board/signal_gen.h"
+#include "practicum/host.h"
+#include "practicum/memo.h"
+#include "practicum/task.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
@@ -205,9 +208,143 @@ BENCHMARK_CAPTURE(labPoll, ledStrip, "ws_chase", "GPIOA")->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(labPoll, max7219, "mx_scroll", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, servo, "sv_sweep", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, modbus, "mb_read", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, buzzer, "bz_melody", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, pid, "pid_pi", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 // The same wait on board stands, for comparison.
 BENCHMARK_CAPTURE(labPoll, shift, "counter4", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, uart, "uart_hello", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Superloops with no wait at all, under an example's setup for a simulated second.
+// The keypad: the rows scanned over and over, a key taken after 20 ms without a change.
+const char *kKeypadSuperloop = R"(#include "stm32f10x.h"
+volatile int mask, stable, keys;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;
+  GPIOA->ODR |= 0xFu;
+  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;
+  GPIOB->BSRR = 0xF000u;
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+  uint32_t changed = DWT->CYCCNT;
+  int last = 0;
+  while (1) {
+    int m = 0;
+    for (int r = 0; r < 4; r++) {
+      GPIOB->BSRR = 0x10000000u << r;
+      uint32_t s0 = DWT->CYCCNT;
+      while (DWT->CYCCNT - s0 < 360u) {}
+      int idr = GPIOA->IDR;
+      for (int c = 0; c < 4; c++)
+        if (!(idr & (1 << c))) m |= 1 << (4 * r + c);
+      GPIOB->BSRR = 0x1000u << r;
+    }
+    if (m != last) {
+      last = m;
+      changed = DWT->CYCCNT;
+    }
+    if (DWT->CYCCNT - changed > 20u * 72000u && m != stable) {
+      if (m & ~stable) keys++;
+      stable = m;
+    }
+    mask = m;
+  }
+}
+)";
+
+// The buzzer: a 440 Hz tone toggled on PA8 from the cycle counter, port B read meanwhile.
+const char *kBuzzerSuperloop = R"(#include "stm32f10x.h"
+volatile int presses;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+  uint32_t next = DWT->CYCCNT;
+  while (1) {
+    if ((int32_t)(DWT->CYCCNT - next) >= 0) {
+      next += 72000000u / 880u;
+      GPIOA->ODR ^= 1u << 8;
+    }
+    if (!(GPIOB->IDR & 1u)) presses++;
+  }
+}
+)";
+
+void superloop(benchmark::State &state, const char *id, const char *code) {
+  const SandboxExample *ex = findExample(id);
+  if (!ex) {
+    state.SkipWithError("no such example");
+    return;
+  }
+  constexpr int64_t kMs = 1000;
+  double wall = 0;
+  for (auto _ : state) {
+    frame::Options opt;
+    opt.stand = ex->stand;
+    opt.ru = false;
+    opt.example = id;
+    std::string error;
+    auto s = frame::prepare(opt, error);
+    if (!s) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    frame::run(*s, std::string(code), kMs);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!s->machine || s->machine->state == VmState::error) state.SkipWithError("the program failed");
+  }
+  const double perRun = wall / static_cast<double>(state.iterations());
+  state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(kMs);
+  gFigures["superloop " + std::string(standName(ex->stand))] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
+}
+
+BENCHMARK_CAPTURE(superloop, keypad, "kp_scan", kKeypadSuperloop)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(superloop, buzzer, "bz_tone", kBuzzerSuperloop)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A whole practicum check of a code lock whose superloop scans the keypad every 5 ms by
+// the cycle counter (no delay anywhere): the check must stay well within a second.
+void KpLockCheck(benchmark::State &state) {
+  const practicum::PracticumTask *t = practicum::findTask("pr_kp_lock");
+  if (!t) {
+    state.SkipWithError("no pr_kp_lock");
+    return;
+  }
+  std::string code = t->example().code(false);
+  auto swap = [&code](const std::string &from, const std::string &to) {
+    const size_t at = code.find(from);
+    if (at != std::string::npos) code.replace(at, from.size(), to);
+    return at != std::string::npos;
+  };
+  // The starting program with the fix the task asks for, its waits on the cycle counter.
+  const bool ok = swap("delay_us(5);", "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {} }") &&
+                  swap("            say(\"\\r\\nERR\\r\\n\");\n        }",
+                       "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;") &&
+                  swap("    while (1) {\n        int now = kp_read();",
+                       "    CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n    DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
+                       "    uint32_t due = DWT->CYCCNT;\n    while (1) {\n"
+                       "        if ((int32_t)(DWT->CYCCNT - due) < 0) continue;\n        due += 360000u;\n"
+                       "        int now = kp_read();") &&
+                  swap("        delay_ms(5);\n", "");
+  if (!ok) {
+    state.SkipWithError("the starting program changed");
+    return;
+  }
+  practicum::PrCtx ctx;
+  ctx.code = code;
+  bool passed = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    practicum::clearMemos();
+    state.ResumeTiming();
+    passed = practicum::runCheck(*t, ctx, {}).ok && passed;
+  }
+  if (!passed) state.SkipWithError("the check failed the fixed program");
+}
+BENCHMARK(KpLockCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

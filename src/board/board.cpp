@@ -515,7 +515,7 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
   return busRead(a);
 }
 
-bool Board::pollFast(int64_t address, int64_t t, uint32_t &out) {
+bool Board::pollOther(int64_t address, int64_t t, uint32_t &out) {
   const uint32_t a = static_cast<uint32_t>(address);
   if (t >= horizon_ || !pollable(a)) return false;
   if (t > time) time = t;
@@ -669,10 +669,15 @@ int64_t Board::quietHorizon() const {
   for (const AdcPeriph *x : quiet_.adc) h = std::min(h, x->calEndT ? std::min(*x->calEndT, x->convEndT) : x->convEndT);
   for (const Peripheral *x : quiet_.other) h = std::min(h, x->quietUntil(t));
   if (h <= t) return kNoHorizon;
-  // The timers' PWM outputs are logged on every catch-up while one may change.
+  // The timers' PWM outputs are logged at every catch-up: only up to the next level
+  // change the last log found.
   if (capture)
     for (size_t n = 0; n < 4; ++n)
-      if (pwmSlots_[n] && !(pwmTims_[n] && pwmTims_[n]->pwmIdle())) return kNoHorizon;
+      if (pwmSlots_[n] && !(pwmTims_[n] && pwmTims_[n]->pwmIdle())) {
+        if (!pwmTims_[n]) return kNoHorizon;
+        h = std::min(h, pwmTims_[n]->pwmQuietUntil());
+        if (h <= t) return kNoHorizon;
+      }
   const int64_t last = h - 1;
   if (!allQuiet(quiet_.spi, last) || !allQuiet(quiet_.usart, last) || !allQuiet(quiet_.terminal, last) ||
       !allQuiet(quiet_.hc05, last) || !allQuiet(quiet_.can, last) || !allQuiet(quiet_.tim, last) ||

@@ -122,7 +122,18 @@ class Board {
   std::optional<uint32_t> pollRead(int64_t address);
   // pollRead at tick t (not before the board's time) for the machine's fast loop, only
   // when it steps nothing: false, with nothing changed, when a catch-up is needed.
-  bool pollFast(int64_t address, int64_t t, uint32_t &out);
+  bool pollFast(int64_t address, int64_t t, uint32_t &out) {
+    // DWT->CYCCNT, which timed superloops poll: always clocked, worked out here.
+    if (static_cast<uint32_t>(address) != 0xE0001004u) return pollOther(address, t, out);
+    if (t >= horizon_) return false;
+    if (t > time) time = t;
+    pollT_ = time;
+    const bool counting = ((demcr >> 24) & 1) && (dwtCtrl & 1);
+    if (!counting) out = static_cast<uint32_t>(cycBase);
+    else if (clockMhz != cycMhz) out = cyccnt();
+    else out = static_cast<uint32_t>(cycBase + clockMhz * (time - cycBaseT) / 72);
+    return true;
+  }
   // Before this tick pollFast may answer (never, while there is no horizon).
   int64_t pollHorizon() const { return horizon_; }
   // Forgets what the last catch-up found quiet: the caller changed the board's state
@@ -136,6 +147,8 @@ class Board {
     noHorizon_ = false;
   }
   uint32_t cyccnt();
+  // pollFast for every address but the cycle counter.
+  bool pollOther(int64_t address, int64_t t, uint32_t &out);
   // Whether reading this address may schedule a board event: I2C1 goes on with its
   // transfer when SR1, SR2 or DR is read. Every other read only reports and clears
   // flags, so the next event stays as it was.

@@ -86,6 +86,17 @@ class TimPeriph : public Peripheral {
       if (ccEnabled(ch) && ccOut(ch) && ocm(ch) != 0) return false;
     return true;
   }
+  // The first tick after the last logPwm at which a channel being logged may change level,
+  // as that log found it; the log's own tick when some channel's next change is unknown.
+  int64_t pwmQuietUntil() const {
+    int64_t e = kNever;
+    for (size_t ch = 0; ch < 4; ++ch) {
+      if (!pwmLogT[ch]) continue;
+      if (!pwmNextValid_[ch] || !keyIs(pwmKey_)) return *pwmLogT[ch];
+      e = std::min(e, pwmNext_[ch]);
+    }
+    return e;
+  }
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;

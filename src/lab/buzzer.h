@@ -53,6 +53,8 @@ class BuzzerBench : public BoardExt {
   void advance(int64_t t) override;
   // The next millisecond step: advance does nothing before it.
   int64_t advanceDue(int64_t) override { return stepAt + kStepT; }
+  // The piezo only listens: an IDR read need not ask it about any pin.
+  uint64_t drivenPins() const override { return 0; }
 
   // PA8's drive level at a tick, for the panel's trace.
   bool levelAt(int64_t t);

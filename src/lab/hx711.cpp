@@ -35,6 +35,7 @@ void Hx711Bench::reset() {
   lastMaxHighUs = maxHighUs = 0;
   rng = Rng(17);
   log.clear();
+  doutEdges_.clear();
 }
 
 int64_t Hx711Bench::settleT() const { return cfg_.get(board).lab7.fastRate ? 3'600'000 : 28'800'000; }
@@ -53,6 +54,7 @@ int64_t Hx711Bench::advanceDue(int64_t) {
 
 void Hx711Bench::advance(int64_t t) {
   if (!poweredDown && sckHigh && t - sckRiseAt > kSleepT) {
+    const bool before = dout();
     poweredDown = true;
     ready = false;
     if (pulses > 0 && pulses < 25) {
@@ -70,12 +72,36 @@ void Hx711Bench::advance(int64_t t) {
     }
     pulses = 0;
     maxHighUs = 0;
+    noteDout(sckRiseAt + kSleepT + 1, before);
   }
   if (poweredDown) return;
   while (t >= nextConvAt) {
+    const bool before = dout();
     convert(nextConvAt);
+    noteDout(nextConvAt, before);
     nextConvAt += periodT();
   }
+}
+
+bool Hx711Bench::dout() const {
+  if (poweredDown) return true;
+  if (pulses >= 1 && pulses <= 24) return ((word >> (24 - pulses)) & 1) != 0;
+  if (pulses == 0) return !ready;
+  return true;
+}
+
+void Hx711Bench::noteDout(int64_t t, bool before) {
+  if (dout() == before) return;
+  doutEdges_.emplace_back(t, !before);
+  // The capture asks after every catch-up: only the latest few are ever needed.
+  if (doutEdges_.size() > 64) doutEdges_.erase(doutEdges_.begin(), doutEdges_.begin() + 32);
+}
+
+void Hx711Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 1 || pin != kDout) return;
+  auto it = std::upper_bound(doutEdges_.begin(), doutEdges_.end(), from,
+                             [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
+  for (; it != doutEdges_.end() && it->first <= to; ++it) out.push_back(*it);
 }
 
 void Hx711Bench::convert(int64_t c) {
@@ -168,10 +194,7 @@ void Hx711Bench::gpioChanged() {
 std::optional<bool> Hx711Bench::pinLevel(int port, int pin) {
   if (port != 1 || pin != kDout) return std::nullopt;
   advance(board.time);
-  if (poweredDown) return true;
-  if (pulses >= 1 && pulses <= 24) return ((word >> (24 - pulses)) & 1) != 0;
-  if (pulses == 0) return !ready;
-  return true;
+  return dout();
 }
 
 }  // namespace sandbox

@@ -4,6 +4,7 @@
 // the 24 bits MSB first and powers down after PD_SCK stays high over 60 µs.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "board/bench.h"
@@ -52,6 +53,9 @@ class Hx711Bench : public BoardExt {
   int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{1} << 16; }  // PB0 (DOUT)
+  uint64_t edgePins() const override { return uint64_t{1} << 16; }
+  // DOUT's changes of the chip's own timing: a conversion ready, a power-down.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   double gramsAt(int64_t t) const;
   int64_t settleT() const;
@@ -60,6 +64,11 @@ class Hx711Bench : public BoardExt {
   int64_t periodT() const;
   void convert(int64_t c);
   void finishRead();
+  // DOUT as the state gives it.
+  bool dout() const;
+  // DOUT's changes by the chip's own timing, each the level from that tick on.
+  std::vector<std::pair<int64_t, bool>> doutEdges_;
+  void noteDout(int64_t t, bool before);
 
   LabCfgRef cfg_;
 };

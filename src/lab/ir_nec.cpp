@@ -212,9 +212,14 @@ void IrNecBench::advance(int64_t t) {
   if (period >= kWrapT) return;
   wrapHinted = true;
   // Cut, not rounded, to the digits shown: a period just under 14 ms must not read 14.0.
-  const int decimals = period >= 720'000 ? 1 : 2;
-  const int64_t unit = decimals == 1 ? 7'200 : 720;  // ticks of the last digit shown
-  const std::string p = base::fixed(static_cast<double>(period / unit) / (decimals == 1 ? 10 : 100), decimals);
+  // Below 10 µs as many decimals as two significant digits need.
+  int decimals = period >= 720'000 ? 1 : 2;
+  int64_t scale = decimals == 1 ? 10 : 100;
+  while (period > 0 && period * scale < 720'000 && decimals < 8) {
+    ++decimals;
+    scale *= 10;
+  }
+  const std::string p = base::fixed(static_cast<double>(period * scale / 72'000) / static_cast<double>(scale), decimals);
   board.hint("ir-wrap",
              "Период счёта TIM2 — " + p +
                  " мс, а между спадами в кадре NEC до 13,5 мс: разность захватов «переворачивается» через ARR, "

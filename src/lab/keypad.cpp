@@ -26,6 +26,9 @@ void KeypadBench::reset() {
   scriptIdx = 0;
   presses = bounceEdges = shorts = 0;
   keysValid_ = false;
+  forgetColumns();
+  edgeValid_ = false;
+  colKey_ = ~0u;
 }
 
 int KeypadBench::rowDrive(int r) const {
@@ -58,12 +61,84 @@ int KeypadBench::colPull(int c) const {
 }
 
 void KeypadBench::gpioChanged() {
+  forgetColumns();
   for (int r = 0; r < 4; ++r) {
     const bool low = rowDrive(r) == -1;
     const auto i = static_cast<size_t>(r);
     if (rowWasLow[i] && !low) rowReleasedAt[i] = board.time;
     rowWasLow[i] = low;
   }
+  // A row written on port B moves the columns on port A at once: the capture logs only
+  // the written port, so the columns that read the line are logged here.
+  if (!board.capture || !board.clocked(0)) return;
+  const GpioPort &a = board.ports[0];
+  // With every key open the rows do not reach the columns: only their own setting does.
+  const uint32_t colKey = (a.crl & 0xFFFFu) | (a.odr & 0xFu) << 16;
+  noteEdges(board.time);
+  if (!closedFrom_ && board.time < edgeNext_ && colKey == colKey_) return;
+  colKey_ = colKey;
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t nib = a.nibble(c);
+    if (nib != 0x4 && nib != 0x8 && !((nib & 3) != 0 && (nib >> 2) == 1 && a.odrBit(c))) continue;
+    const bool level = colRead(c, board.time);
+    if (board.capture->logs[static_cast<size_t>(c)].last() == level) continue;
+    oneEdge_.assign(1, {board.time, level});
+    board.captureEdges(0, c, oneEdge_);
+  }
+}
+
+bool KeypadBench::noise(int64_t t) {
+  // A new value every 37 ms; the product needs 64 bits.
+  const uint64_t k = static_cast<uint64_t>(t / kNoiseSlotT) % 1'000'003u;
+  const uint64_t x = (k * 1103515245u + 12345u) & 0x7FFFFFFFu;
+  return ((x >> 16) & 1) != 0;
+}
+
+bool KeypadBench::colRead(int c, int64_t t) {
+  KeypadColArgs args;
+  args.report = false;  // then colLevel changes nothing but its cache of the contacts
+  if (auto l = colLevel(c, t, args)) return *l;
+  return noise(t);
+}
+
+void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin < 0 || pin > 3 || to <= from) return;
+  noteEdges(from);
+  std::vector<int64_t> &when = when_;
+  when.clear();
+  // No key closed and none about to close: only a floating column's noise moves it.
+  if (edgeNext_ > to && !closedFrom_ && colPull(pin) != 0) return;
+  if (edgeNext_ <= to)
+    for (const auto &tl : timelines)
+      for (auto it = std::upper_bound(tl.begin(), tl.end(), from,
+                                      [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
+           it != tl.end() && it->first <= to; ++it)
+        when.push_back(it->first);
+  for (int r = 0; r < 4; ++r) {
+    const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
+    if (e > from && e <= to && rowDrive(r) == 0) when.push_back(e);
+  }
+  if (colPull(pin) == 0)
+    for (int64_t s = (from / kNoiseSlotT + 1) * kNoiseSlotT; s <= to; s += kNoiseSlotT) when.push_back(s);
+  if (when.empty()) return;
+  std::sort(when.begin(), when.end());
+  // The level at each moment something may change it; the log keeps only the changes.
+  for (int64_t t : when) out.emplace_back(t, colRead(pin, t));
+}
+
+void KeypadBench::noteEdges(int64_t from) {
+  if (edgeValid_ && from >= edgeFrom_ && from < edgeNext_) return;
+  edgeNext_ = kNever;
+  closedFrom_ = false;
+  for (size_t k = 0; k < 16; ++k) {
+    const auto &tl = timelines[k];
+    auto it = std::upper_bound(tl.begin(), tl.end(), from,
+                               [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
+    if (it != tl.end()) edgeNext_ = std::min(edgeNext_, it->first);
+    if (it == tl.begin() ? baseState[k] : std::prev(it)->second) closedFrom_ = true;
+  }
+  edgeFrom_ = from;
+  edgeValid_ = true;
 }
 
 bool KeypadBench::contact(int k, int64_t t) const {
@@ -79,6 +154,8 @@ void KeypadBench::change(int k, bool closed, int64_t t) {
   const auto i = static_cast<size_t>(k);
   if (down[i] == closed) return;
   keysValid_ = false;
+  edgeValid_ = false;
+  forgetColumns();
   auto &tl = timelines[i];
   while (!tl.empty() && tl.back().first > t) tl.pop_back();
   down[i] = closed;
@@ -106,6 +183,7 @@ void KeypadBench::change(int k, bool closed, int64_t t) {
 
 void KeypadBench::advance(int64_t t) {
   if (nextEvent() > t) return;  // nothing due (column reads ask at every poll)
+  forgetColumns();
   const auto &script = cfg().keyScript;
   while (scriptIdx < script.size() && t >= script[scriptIdx].ms * 72'000) {
     const Lab6Key &e = script[scriptIdx++];
@@ -147,14 +225,16 @@ int findRoot(std::array<int, 8> &parent, int x) {
 std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs &args) {
   if (!args.keys && !(keysValid_ && t >= keysFrom_ && t < keysUntil_)) {
     keysUntil_ = kNever;
+    keysFrom_ = kFarPast;
     for (size_t k = 0; k < 16; ++k) {
       const auto &tl = timelines[k];
       auto it = tl.end();
       while (it != tl.begin() && std::prev(it)->first > t) --it;
       keys_[k] = it == tl.begin() ? baseState[k] : std::prev(it)->second;
       if (it != tl.end()) keysUntil_ = std::min(keysUntil_, it->first);
+      // Good back to the last change by t, so the pin capture's look back finds it too.
+      if (it != tl.begin()) keysFrom_ = std::max(keysFrom_, std::prev(it)->first);
     }
-    keysFrom_ = t;
     keysValid_ = true;
   }
   const std::array<bool, 16> &keys = args.keys ? *args.keys : keys_;
@@ -225,14 +305,49 @@ std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs 
   return false;
 }
 
+KeypadBench::MemoKey KeypadBench::memoKey() const {
+  const Lab6Cfg &c = cfg();
+  return {&c, c.keyScript.data(), c.keyScript.size(), c.diodes, board.clocked(0), board.clocked(1)};
+}
+
 std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
   if (port != 0 || pin < 0 || pin > 3) return std::nullopt;
   const int64_t t = board.time;
+  // A polling program reads the columns again and again between two changes. An IDR
+  // read asks for the four columns at one tick: the settings are compared once for them.
+  ColMemo &memo = colMemo_[static_cast<size_t>(pin)];
+  if (memo.valid && t >= memo.from && t < memo.until) {
+    if (t != keyCheckedT_) {
+      keyCheckedT_ = t;
+      keyHolds_ = memoKey() == memoKey_;
+    }
+    if (keyHolds_) return memo.level;
+  }
+  const MemoKey key = memoKey();
   advance(t);
   KeypadColArgs args;
   args.report = !board.recording();
-  if (auto l = colLevel(pin, t, args)) return l;
-  if (board.wantsHint("kp-float")) {
+  const int64_t shortsBefore = shorts;
+  if (auto l = colLevel(pin, t, args)) {
+    // Kept only for a reading that counted nothing: a short is counted at every read.
+    if (args.report && shorts == shortsBefore && keysValid_ && t >= keysFrom_) {
+      int64_t until = std::min(keysUntil_, nextEvent());
+      for (int r = 0; r < 4; ++r) {
+        const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
+        if (e > t) until = std::min(until, e);
+      }
+      if (key != memoKey_) {
+        forgetColumns();
+        memoKey_ = key;
+      }
+      keyCheckedT_ = t;
+      keyHolds_ = true;
+      memo = {true, *l, t, until};
+    }
+    return l;
+  }
+  // A reading for the pin capture asks nothing of the program.
+  if (!board.recording() && board.wantsHint("kp-float")) {
     const std::string n = std::to_string(pin);
     board.hint("kp-float",
                "Столбец PA" + n +
@@ -242,10 +357,7 @@ std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
                    " is an input without a pull-up: with the key released it floats and reads noise. Use an input with "
                    "a pull-up: nibble 0x8 and ODR = 1 (22.5)");
   }
-  // A new value every 37 ms; the product needs 64 bits.
-  const uint64_t k = static_cast<uint64_t>(t / kNoiseSlotT) % 1'000'003u;
-  const uint64_t x = (k * 1103515245u + 12345u) & 0x7FFFFFFFu;
-  return ((x >> 16) & 1) != 0;
+  return noise(t);
 }
 
 std::array<bool, 16> KeypadBench::scanView() {
@@ -268,6 +380,7 @@ std::array<bool, 16> KeypadBench::scanView() {
 
 void KeypadBench::tap(int k) {
   if (k < 0 || k > 15) return;
+  forgetColumns();
   const int64_t t = board.time;
   advance(t);
   if (latched[static_cast<size_t>(k)]) return;
@@ -277,6 +390,7 @@ void KeypadBench::tap(int k) {
 
 void KeypadBench::toggle(int k) {
   if (k < 0 || k > 15) return;
+  forgetColumns();
   const int64_t t = board.time;
   advance(t);
   std::erase_if(pending, [k](const Pending &p) { return p.key == k; });

@@ -62,6 +62,10 @@ class KeypadBench : public BoardExt {
   int64_t advanceDue(int64_t) override { return nextEvent(); }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 0xFu; }  // PA0..PA3, the columns
+  uint64_t edgePins() const override { return 0xFu; }
+  // A column's changes from the keys' contacts (bounce included), a released row's
+  // last moment low and the noise of a floating column.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   int rowDrive(int row) const;
   bool contact(int key, int64_t t) const;
@@ -77,9 +81,46 @@ class KeypadBench : public BoardExt {
   int rowPull(int row) const;
   int colPull(int col) const;
   void change(int key, bool closed, int64_t t);
+  // What a read of the column gives at tick t with the rows as they are, counting nothing.
+  bool colRead(int col, int64_t t);
+  static bool noise(int64_t t);
+  // A column's last reading by the program, good from `from` up to `until` while nothing
+  // it rests on moves: no write, no key change, the same settings.
+  struct ColMemo {
+    bool valid = false;
+    bool level = false;
+    int64_t from = 0, until = 0;
+  };
+  std::array<ColMemo, 4> colMemo_{};
+  struct MemoKey {
+    const Lab6Cfg *cfg = nullptr;
+    const Lab6Key *script = nullptr;
+    size_t scriptLen = 0;
+    bool diodes = false, clockA = false, clockB = false;
+    bool operator==(const MemoKey &) const = default;
+  };
+  MemoKey memoKey_{};
+  std::vector<std::pair<int64_t, bool>> oneEdge_;
+  std::vector<int64_t> when_;
+  MemoKey memoKey() const;
+  int64_t keyCheckedT_ = -1;
+  bool keyHolds_ = false;
+  void forgetColumns() {
+    colMemo_.fill(ColMemo{});
+    keyCheckedT_ = -1;
+  }
+  // Port A's column setting (CRL's low half, ODR's low nibble) when the columns were last
+  // logged at a write; any key closed at edgeFrom_ (the contacts hold up to edgeNext_).
+  uint32_t colKey_ = ~0u;
+  bool closedFrom_ = false;
+  void noteEdges(int64_t from);
+  // The first change of any key's contact after edgeFrom_, while no timeline changed.
+  int64_t edgeFrom_ = 0, edgeNext_ = 0;
+  bool edgeValid_ = false;
   LabCfgRef cfg_;
-  // The contacts from keysFrom_ up to the next change of any timeline after it, while no
-  // timeline has changed: every column read asks for all of them.
+  // The contacts from keysFrom_ (the last change of any timeline before the tick they were
+  // worked out for) up to the next change after it, while no timeline has changed: every
+  // column read asks for all of them.
   std::array<bool, 16> keys_{};
   int64_t keysFrom_ = 0, keysUntil_ = 0;
   bool keysValid_ = false;

@@ -14,7 +14,9 @@ namespace sandbox {
 
 class Lcd1602Bench : public BoardExt {
  public:
-  static constexpr int64_t kDataBusy = 2952;      // 41 µs
+  // A data write takes the data sheet's 37 µs like a command; the address counter's
+  // 4 µs update after it delays only a read of the counter, never the next write.
+  static constexpr int64_t kDataBusy = 2664;      // 37 µs
   static constexpr int64_t kCmdBusy = 2664;       // 37 µs
   static constexpr int64_t kSlowBusy = 109'440;   // 1.52 ms: clear and home
   static constexpr int64_t kPowerUp = 1'080'000;  // 15 ms

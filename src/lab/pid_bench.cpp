@@ -38,6 +38,7 @@ void PidBench::reset() {
   samples.clear();
   held_.reset();
   trimmed_ = false;
+  edgesDone_.fill(0);
 }
 
 double PidBench::duty() const {
@@ -106,6 +107,50 @@ std::optional<bool> PidBench::pinLevel(int port, int pin) {
   if (port != 0 || (pin != 0 && pin != 1)) return std::nullopt;
   const int64_t m = floorMod4(quadAt(board.time, 0));
   return pin == 0 ? (m == 1 || m == 2) : (m == 2 || m == 3);
+}
+
+void PidBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin > 1 || to <= from) return;
+  // The count as a read at the board's time gives it, without moving the model: the
+  // angle is linear between the simulation's steps and after the last one.
+  auto count = [this](int64_t t) { return static_cast<int64_t>(std::floor(angleAt(t) / (2 * kPi) * 2000)); };
+  auto level = [pin](int64_t c) {
+    const int64_t m = floorMod4(c);
+    return pin == 0 ? (m == 1 || m == 2) : (m == 2 || m == 3);
+  };
+  // Past the last step the angle is extrapolated, and the next step may move it: that
+  // part is logged again from the step's history next time, starting with the level
+  // there, which drops what was logged after it. The log so follows the history however
+  // often it is asked.
+  int64_t &done = edgesDone_[static_cast<size_t>(pin)];
+  int64_t a = std::clamp(done, from - kSimStep, from);
+  const double scale = 2000 / (2 * kPi);
+  bool l = level(count(a));
+  if (a < from) out.emplace_back(a, l);
+  while (a < to) {
+    const int64_t b = a < simT ? std::min({to, simT, (a / kSimStep + 1) * kSimStep}) : to;
+    const double ta = angleAt(a), tb = angleAt(b);
+    const int64_t ca = static_cast<int64_t>(std::floor(ta * scale)), cb = static_cast<int64_t>(std::floor(tb * scale));
+    // The angle is linear over the step: each count boundary where this line changes is
+    // placed by the line through the ends, then found to the tick among its neighbours.
+    const bool up = cb > ca;
+    for (int64_t k = up ? ca + 1 : ca; up ? k <= cb : k > cb; k += up ? 1 : -1) {
+      const int64_t entered = up ? k : k - 1;
+      if (level(entered) == l) continue;
+      auto past = [&](int64_t x) {
+        const int64_t c = count(x);
+        return up ? c >= k : c < k;
+      };
+      const double f = (static_cast<double>(k) / scale - ta) / (tb - ta);
+      int64_t t = std::clamp(a + static_cast<int64_t>(std::ceil(f * static_cast<double>(b - a))), a + 1, b);
+      while (t > a + 1 && past(t - 1)) --t;
+      while (t < b && !past(t)) ++t;
+      l = !l;
+      out.emplace_back(t, l);
+    }
+    a = b;
+  }
+  done = std::min(to, simT);
 }
 
 std::string PidBench::nodeName(int id) {

@@ -2,11 +2,13 @@
 // The pid stand: a 12 V brushed DC motor driven by TIM1 CH1 on PA8 through a bridge,
 // with a 500-line encoder (2000 counts a turn) on PA0/PA1 for TIM2, a load torque that
 // may step up at a set time, and the step response of the program's speed control.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/bench.h"
@@ -52,6 +54,9 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   int64_t advanceDue(int64_t) override { return simT + kSimStep; }
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
+  uint64_t edgePins() const override { return 3u; }
+  // The encoder's edges on PA0/PA1 from the shaft's angle, as node A and B show them.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
 
   std::vector<int> probes() override { return {200, 201, 202, 203}; }
@@ -73,6 +78,8 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   // whether any were dropped (then the first sample is no step from rest).
   std::optional<StepMetrics> held_;
   bool trimmed_ = false;
+  // PA0's and PA1's edges are logged from the steps' history up to here.
+  std::array<int64_t, 2> edgesDone_{};
   double angleAt(int64_t t) const;
   // The latest step in the samples (its index), and its figures.
   std::optional<size_t> stepIndex() const;

@@ -53,6 +53,7 @@ void Tm1637Bench::reset() {
   clkRiseAt = dioRiseAt = kNever;
   mcuClkLow = mcuDioLow = chipDio = inFrame = ackPhase = ackClkHigh = false;
   clkReleasedAt = 0;
+  clkPulledAt = dioReleasedAt = -1;
   bitCount = rxByte = byteIdx = addr = 0;
   command = -1;
   autoInc = true;
@@ -122,6 +123,7 @@ void Tm1637Bench::gpioChanged() {
         }
       }
       clkRiseAt = kNever;
+      clkPulledAt = t;
       clkFall(t);
     } else {
       clkReleasedAt = t;
@@ -135,8 +137,9 @@ void Tm1637Bench::gpioChanged() {
     if (dioLow) {
       dioRiseAt = kNever;
       dioFall(t);
-    } else if (!chipDio) {
-      dioRiseAt = releaseRise(kDio, t);
+    } else {
+      dioReleasedAt = t;
+      if (!chipDio) dioRiseAt = releaseRise(kDio, t);
     }
   }
 
@@ -181,11 +184,26 @@ void Tm1637Bench::startStep(int64_t t) {
   frameMinClkHighUs = std::numeric_limits<double>::infinity();
 }
 
+int Tm1637Bench::bitsSent() const {
+  // Every rise of CLK in the byte shifted a bit in, the stop's own clock too when the
+  // stop sequence made one (DIO low, CLK released, DIO released, each a half period
+  // apart). That clock is told from a data bit's by how long CLK stayed released before
+  // DIO went, against CLK's low time before it: a quarter to one and a half times it for
+  // the stop's own clock; far shorter (DIO let go at once), or longer (a stop sequence
+  // begun after the rise), for a stop right after a data bit. One write that lets both
+  // go is a stop of its own.
+  if (bitCount == 0) return 0;
+  const int64_t high = dioReleasedAt - clkReleasedAt, low = clkReleasedAt - clkPulledAt;
+  const bool ownClock = clkPulledAt < 0 || high <= 0 || (4 * high >= low && 2 * high < 3 * low);
+  return bitCount - (ownClock ? 1 : 0);
+}
+
 void Tm1637Bench::stopStep(int64_t t) {
-  // Every rise of CLK in the byte shifted a bit in, the one a stop's own clock makes too;
-  // a single rise is the stop's own clock after a whole byte and its ACK.
-  if (bitCount > 1 && board.wantsHint("tm-stop-mid")) {
-    const std::string n = std::to_string(bitCount);
+  // A whole byte sent (its ACK not clocked) loses nothing the hint could name; a single
+  // rise is also a normal stop's own clock after a byte and its ACK.
+  const int bits = bitsSent();
+  if (bits >= 1 && bits < 8 && board.wantsHint("tm-stop-mid")) {
+    const std::string n = std::to_string(bits);
     board.hint("tm-stop-mid",
                "Стоп пришёл посреди байта (" + n +
                    " бит из 8): байт потерян. Восемь бит, девятый такт под ACK — и только потом стоп",
@@ -288,6 +306,17 @@ std::optional<bool> Tm1637Bench::pinLevel(int port, int pin) {
   if (port != 1 || (pin != kClk && pin != kDio)) return std::nullopt;
   settle(board.time);
   return pin == kClk ? clk : dio;
+}
+
+void Tm1637Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 1 || (pin != kClk && pin != kDio) || to <= from) return;
+  const Wave &w = pin == kClk ? clkWave : dioWave;
+  auto it = std::upper_bound(w.times.begin(), w.times.end(), from);
+  for (; it != w.times.end() && *it <= to; ++it) out.emplace_back(*it, w.levels[static_cast<size_t>(it - w.times.begin())]);
+  // A rise due by `to` that the model has not settled yet (it settles it at the next read).
+  const int64_t rise = pin == kClk ? clkRiseAt : dioRiseAt;
+  const bool level = pin == kClk ? clk : dio;
+  if (!level && rise > from && rise <= to) out.emplace_back(rise, true);
 }
 
 std::string Tm1637Bench::segChar(int b) {

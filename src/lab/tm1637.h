@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/bench.h"
@@ -35,6 +36,9 @@ class Tm1637Bench : public BoardExt {
   int64_t clkRiseAt = kNever, dioRiseAt = kNever;
   bool mcuClkLow = false, mcuDioLow = false;
   int64_t clkReleasedAt = 0;
+  // When the program last pulled CLK low and last let DIO go: a stop's own clock shows
+  // in how long CLK stayed released before DIO went.
+  int64_t clkPulledAt = -1, dioReleasedAt = -1;
   bool chipDio = false;
   bool inFrame = false;
   int bitCount = 0;
@@ -66,8 +70,13 @@ class Tm1637Bench : public BoardExt {
   int64_t advanceDue(int64_t t) override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{3} << 22; }  // PB6 (CLK), PB7 (DIO)
+  uint64_t edgePins() const override { return uint64_t{3} << 22; }
+  // The lines' own changes: a released line's rise through the pull-up, the chip's ACK.
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   int64_t riseT() const;
+  // The data bits the program clocked into the byte now under way, without a stop's own clock.
+  int bitsSent() const;
   std::string text() const;
   // The character a segment byte shows ("?" for none of the table).
   static std::string segChar(int b);

@@ -263,12 +263,29 @@ TEST(Lcd, LostStrobes) {
   LcdRig r;
   r.init();
   r.byte(true, 'A', 30 * kUs);
-  r.byte(true, 'B');  // both of its nibbles come within 41 µs
+  r.byte(true, 'B');  // both of its nibbles come within 37 µs
   EXPECT_EQ(r.lcd.lost, 2);
   EXPECT_TRUE(r.hinted("lcd-busy"));
   r.byte(false, 0x01, 1000 * kUs);
   r.byte(true, 'C');
   EXPECT_EQ(r.lcd.lost, 4);
+}
+
+// A data write keeps the controller busy the 37 µs the hint names: a strobe 37 µs after
+// it is taken, one a microsecond sooner is lost.
+TEST(Lcd, DataWritesThirtySevenMicrosecondsApart) {
+  for (int64_t gap : {37, 36}) {
+    LcdRig r;
+    r.init();
+    for (const char *c = "Hello"; *c; ++c) r.byte(true, static_cast<unsigned char>(*c), (gap - 1) * kUs);
+    if (gap == 37) {
+      EXPECT_EQ(r.lcd.lost, 0);
+      EXPECT_EQ(r.lcd.line(0), "Hello           ");
+    } else {
+      EXPECT_GT(r.lcd.lost, 0);
+      EXPECT_NE(r.hintEn("lcd-busy").find("the rest 37 µs"), std::string::npos);
+    }
+  }
 }
 
 TEST(Lcd, WarmDisplay) {

@@ -5,8 +5,11 @@
 
 #include "board/machine.h"
 #include "board/periph_terminal.h"
+#include "board/scope.h"
 #include "lab/hx711.h"
 #include "lab/ir_nec.h"
+#include "lab/keypad.h"
+#include "lab/pid_bench.h"
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
 #include "lab7_rig.h"
@@ -309,3 +312,224 @@ TEST(Lab7Frame, SettingsReadoutsAndRemoteKeys) {
 }
 
 }  // namespace
+
+// ---- Lines the devices move: the pin capture and the scope show what the pin reads ----
+
+namespace devlines {
+
+std::unique_ptr<SandboxSession> run(Stand stand, const std::string &code, int64_t ms, const char *example = nullptr,
+                                    std::vector<std::pair<std::string, std::string>> sets = {}) {
+  std::string error;
+  auto s = frame::prepare({stand, true, example ? std::optional<std::string>(example) : std::nullopt, std::move(sets)},
+                          error);
+  EXPECT_TRUE(s) << error;
+  s->board->enableCapture();
+  frame::run(*s, code, ms);
+  EXPECT_TRUE(s->machine && s->machine->state != VmState::error);
+  return s;
+}
+
+// Level changes in a pin's log, and the crossings of the middle level a scope channel on
+// the pin finds.
+std::pair<int64_t, int64_t> changes(SandboxSession &s, int pin) {
+  Board &b = *s.board;
+  b.syncCapture();
+  Scope sc;
+  sc.channels[0].on = true;
+  sc.channels[0].probe = pin;
+  auto src = sc.source(b, 0);
+  EXPECT_TRUE(src);
+  const int64_t scope = src ? static_cast<int64_t>(src->crossings(0, static_cast<double>(b.time + 72), 1.65).size()) : -1;
+  return {b.capture->logs[static_cast<size_t>(pin)].changes(), scope};
+}
+
+// The wave's level at non-decreasing ticks.
+struct WaveCursor {
+  const Wave &w;
+  size_t i = 0;
+  bool at(int64_t t) {
+    while (i < w.times.size() && w.times[i] <= t) ++i;
+    return i == 0 ? w.initial : w.levels[i - 1];
+  }
+};
+
+// A wait as a sleeping program writes it, and as a busy one does (the cycle counter polled).
+const char *kWaits[] = {
+    "#define WAIT_US(n) delay_us(n)\n",
+    "#define WAIT_US(n) do { uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < (n) * 72u) {} } while (0)\n"};
+const char *kDwtOn = "CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk; DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;";
+
+}  // namespace devlines
+
+TEST(DeviceLines, Tm1637ReleasedClockRisesThroughThePullUp) {
+  for (const char *wait : devlines::kWaits) {
+    for (bool caps : {true, false}) {
+      const std::string code = std::string("#include \"stm32f10x.h\"\n") + wait +
+                               "int main(void) {\n  SystemClock_Config();\n  " + devlines::kDwtOn +
+                               "\n  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n"
+                               "  GPIOB->BSRR = GPIO_BSRR_BS6 | GPIO_BSRR_BS7;\n"
+                               "  GPIOB->CRL = (GPIOB->CRL & ~0xFF000000u) | 0x66000000u;\n"
+                               "  WAIT_US(10);\n"
+                               "  for (int i = 0; i < 100; i++) {\n"
+                               "    GPIOB->BSRR = GPIO_BSRR_BR6; WAIT_US(3);\n"
+                               "    GPIOB->BSRR = GPIO_BSRR_BS6; WAIT_US(3);\n"
+                               "  }\n  while (1) { WAIT_US(100); }\n}\n";
+      auto s = devlines::run(Stand::tm1637, code, 5, nullptr, {{"lab.lab7.caps", caps ? "true" : "false"}});
+      auto &d = *dynamic_cast<Tm1637Bench *>(s->board->ext.get());
+      const auto [logged, scope] = devlines::changes(*s, 16 + 6);
+      // The pull-up's high from when port B's clock comes on, then 100 falls and rises.
+      EXPECT_EQ(logged, 201) << wait << caps;
+      EXPECT_EQ(scope, 201) << wait << caps;
+      const EdgeLog &log = s->board->capture->logs[16 + 6];
+      EXPECT_TRUE(log.last());
+      // Tick for tick the line the model clocks: high only once the pull-up has raised it.
+      ASSERT_FALSE(d.clkWave.times.empty());
+      devlines::WaveCursor line{d.clkWave};
+      for (int64_t t = d.clkWave.times.front(); t < s->board->time; ++t)
+        ASSERT_EQ(log.levelAt(static_cast<double>(t)), line.at(t)) << t << wait << caps;
+      // Each released half lasts its 3 µs less the rise.
+      size_t highs = 0;
+      for (size_t i = 0; i + 1 < log.size(); ++i)
+        if (log.levels[i]) {
+          if (i > 0) {
+            EXPECT_GE(log.times[i + 1] - log.times[i], 3 * 72 - d.riseT());
+          }
+          ++highs;
+        }
+      EXPECT_EQ(highs, 100u);
+    }
+  }
+}
+
+TEST(DeviceLines, Tm1637AckAndDataOnDio) {
+  // The example's frames: DIO's log follows the line, the chip's ACK lows included.
+  const SandboxExample *e = findExample("tm_count");
+  ASSERT_TRUE(e);
+  auto s = devlines::run(Stand::tm1637, e->code(false), 120, "tm_count");
+  auto &d = *dynamic_cast<Tm1637Bench *>(s->board->ext.get());
+  ASSERT_GT(d.ackedBytes, 5);
+  s->board->syncCapture();
+  for (int pin : {6, 7}) {
+    const Wave &w = pin == 6 ? d.clkWave : d.dioWave;
+    const EdgeLog &log = s->board->capture->logs[static_cast<size_t>(16 + pin)];
+    devlines::WaveCursor line{w};
+    // The last 5 ms, tick for tick.
+    for (int64_t t = std::max(w.times.front(), s->board->time - 360'000); t < s->board->time; ++t)
+      ASSERT_EQ(log.levelAt(static_cast<double>(t)), line.at(t)) << pin << " " << t;
+    const auto [logged, scope] = devlines::changes(*s, 16 + pin);
+    EXPECT_EQ(logged, scope) << pin;
+  }
+}
+
+TEST(DeviceLines, Hx711DoutFallsWhenTheFirstDataIsReady) {
+  for (const char *wait : devlines::kWaits) {
+    // Waits 600 ms, then holds PD_SCK high for 1 ms: the chip powers down and DOUT rises.
+    const std::string code = std::string("#include \"stm32f10x.h\"\n") + wait +
+                             "int main(void) {\n  SystemClock_Config();\n  " + devlines::kDwtOn +
+                             "\n  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n"
+                             "  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x24u;\n"
+                             "  for (int i = 0; i < 600; i++) WAIT_US(1000);\n"
+                             "  GPIOB->BSRR = GPIO_BSRR_BS1;\n"
+                             "  for (int i = 0; i < 10; i++) WAIT_US(100);\n"
+                             "  while (1) { WAIT_US(1000); }\n}\n";
+    // A positive reading: its first bit, served at the rise, keeps DOUT low.
+    auto s = devlines::run(Stand::hx711, code, 700, "hx_raw", {{"lab.lab7.grams", "1000"}});
+    auto &d = *dynamic_cast<Hx711Bench *>(s->board->ext.get());
+    const auto [logged, scope] = devlines::changes(*s, 16);
+    const EdgeLog &log = s->board->capture->logs[16];
+    // High from when port B's clock comes on, low at 400 ms, high again 60 µs after the rise.
+    EXPECT_EQ(logged, 3) << wait;
+    EXPECT_EQ(scope, 3) << wait;
+    ASSERT_EQ(log.size(), 3u) << wait;
+    EXPECT_EQ(log.times[1], d.settleT()) << wait;
+    EXPECT_FALSE(log.levels[1]);
+    EXPECT_EQ(log.times[2], d.sckRiseAt + 4321) << wait;
+    EXPECT_TRUE(log.levels[2]);
+  }
+}
+
+TEST(DeviceLines, KeypadColumnsShowPressesAndBounce) {
+  // Every row held low, the columns pulled up: each column reads whether a key of it is
+  // closed, bounce included.
+  for (const char *wait : devlines::kWaits) {
+    const std::string code = std::string("#include \"stm32f10x.h\"\n") + wait +
+                             "int main(void) {\n  SystemClock_Config();\n  " + devlines::kDwtOn +
+                             "\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
+                             "  GPIOA->CRL = (GPIOA->CRL & ~0xFFFFu) | 0x8888u;\n"
+                             "  GPIOA->ODR |= 0xFu;\n"
+                             "  GPIOB->CRH = (GPIOB->CRH & ~0xFFFF0000u) | 0x22220000u;\n"
+                             "  GPIOB->BRR = 0xF000u;\n"
+                             "  while (1) { WAIT_US(1000); }\n}\n";
+    auto s = devlines::run(Stand::keypad, code, 2000, "kp_scan");
+    auto &d = *dynamic_cast<KeypadBench *>(s->board->ext.get());
+    ASSERT_GE(d.presses, 4);
+    ASSERT_GT(d.bounceEdges, 10);
+    s->board->syncCapture();
+    int64_t total = 0;
+    for (int c = 0; c < 4; ++c) {
+      const EdgeLog &log = s->board->capture->logs[static_cast<size_t>(c)];
+      auto closed = [&](int64_t t) {
+        for (int r = 0; r < 4; ++r)
+          if (d.contact(r * 4 + c, t)) return true;
+        return false;
+      };
+      // At every change of a key's contact, and the tick before it.
+      for (int k = c; k < 16; k += 4)
+        for (const auto &[t, on] : d.timelines[static_cast<size_t>(k)])
+          for (int64_t x : {t - 1, t})
+            if (x > 72'000 && x <= s->board->time) {
+              ASSERT_EQ(log.levelAt(static_cast<double>(x)), !closed(x)) << c << " " << x;
+            }
+      const auto [logged, scope] = devlines::changes(*s, c);
+      EXPECT_EQ(logged, scope) << c;
+      total += logged;
+    }
+    EXPECT_GT(total, 2 * d.presses);
+  }
+}
+
+TEST(DeviceLines, KeypadScanShowsOnTheColumns) {
+  const SandboxExample *e = findExample("kp_scan");
+  ASSERT_TRUE(e);
+  auto s = devlines::run(Stand::keypad, e->code(false), 3000, "kp_scan");
+  for (int c = 0; c < 4; ++c) {
+    const auto [logged, scope] = devlines::changes(*s, c);
+    EXPECT_GT(logged, 2) << c;
+    EXPECT_EQ(logged, scope) << c;
+  }
+}
+
+TEST(DeviceLines, PidEncoderOnPa0FollowsNodeA) {
+  const SandboxExample *e = findExample("pid_pi");
+  ASSERT_TRUE(e);
+  // As written (it sleeps), and with its waits polling the cycle counter and port A: the
+  // log follows node A whether the board looked seldom or at every read.
+  std::string busy = e->code(false);
+  for (size_t p; (p = busy.find("delay_ms(")) != std::string::npos;) busy.replace(p, 9, "wait_ms(");
+  busy.insert(busy.find("int main"), "volatile uint32_t seen;\nvoid wait_ms(uint32_t ms) {\n"
+                                     "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+                                     "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n  uint32_t s0 = DWT->CYCCNT;\n"
+                                     "  while (DWT->CYCCNT - s0 < ms * 72000u) seen = GPIOA->IDR;\n}\n");
+  for (const std::string &code : {e->code(false), busy}) {
+    auto s = devlines::run(Stand::pid, code, 300, "pid_pi");
+    auto *nodes = dynamic_cast<ScopeNodes *>(s->board->ext.get());
+    ASSERT_TRUE(nodes);
+    s->board->syncCapture();
+    for (int pin : {0, 1}) {
+      auto node = nodes->nodeSignal(*s->board, 201 + pin);
+      const EdgeLog &log = s->board->capture->logs[static_cast<size_t>(pin)];
+      ASSERT_GT(log.changes(), 1000) << pin;
+      // Every change the log keeps is node A's to the tick, and nothing between them.
+      auto high = [&](int64_t t) { return node(static_cast<double>(t)) > 1.65; };
+      for (size_t i = 1; i < log.size(); ++i) {
+        ASSERT_EQ(high(log.times[i]), log.levels[i]) << pin << " " << log.times[i];
+        ASSERT_EQ(high(log.times[i] - 1), log.levels[i - 1]) << pin << " " << log.times[i];
+      }
+      for (int64_t t = log.times.front(); t <= s->board->time; t += 97)
+        ASSERT_EQ(log.levelAt(static_cast<double>(t)), high(t)) << pin << " " << t;
+      // The scope reads the entries the log keeps.
+      const auto [logged, scope] = devlines::changes(*s, pin);
+      EXPECT_EQ(logged - log.dropped, scope) << pin;
+    }
+  }
+}

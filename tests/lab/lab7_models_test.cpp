@@ -168,34 +168,53 @@ TEST(Tm1637, PushPullLinesAndTheAckShort) {
   EXPECT_FALSE(m.dio);
 }
 
-// The hint names the bits the chip clocked in: every rise of CLK since the byte began.
+// The hint names the bits the program sent, whether its stop clocks once more (the usual
+// sequence) or comes right after a data bit's rise; a whole byte sent gets none.
 TEST(Tm1637, StopInTheMiddleOfAByte) {
-  for (int bits = 1; bits <= 7; ++bits) {
-    for (bool ownClock : {false, true}) {
+  enum class Form { usual, quickAfterRise, stopCallAfterRise };
+  for (int bits = 1; bits <= 8; ++bits) {
+    for (Form form : {Form::usual, Form::quickAfterRise, Form::stopCallAfterRise}) {
       Rig r(Stand::tm1637);
       TmBus bus(r);
       bus.start();
+      const bool afterRise = form != Form::usual;
       for (int i = 0; i < bits; ++i) {
-        bus.dio((i & 1) != 0 && i + 1 < bits), bus.step();  // the last bit a 0: DIO may rise for the stop
-        bus.clk(true), bus.step();
-        if (i + 1 < bits) bus.clk(false);
+        const bool last = i + 1 == bits;
+        bus.dio((i & 1) != 0 && !(last && afterRise)), bus.step();  // DIO may rise for the stop
+        bus.clk(true);
+        if (last && form == Form::quickAfterRise) break;
+        bus.step();
+        if (!(last && afterRise)) bus.clk(false);
       }
-      if (ownClock) {
-        // The full stop sequence: its own rise of CLK is one more bit for the chip.
-        bus.clk(false), bus.step();
-        bus.stop();
+      if (form == Form::quickAfterRise) {
+        bus.t += 18;  // DIO let go the next instructions after CLK
+        r.at(bus.t);
+        bus.dio(true), bus.step();
       } else {
-        bus.dio(true), bus.step();  // the stop right after the last data bit's rise
+        bus.stop();  // after a rise its DIO low and CLK release change nothing
       }
-      const int clocked = bits + (ownClock ? 1 : 0);
-      EXPECT_EQ(r.ext<Tm1637Bench>().frames, 1) << bits;
-      if (clocked > 1)
-        EXPECT_NE(r.hintEn("tm-stop-mid").find("(" + std::to_string(clocked) + " of 8 bits)"), std::string::npos)
-            << bits << " " << ownClock << ": " << r.hintEn("tm-stop-mid");
+      const auto &m = r.ext<Tm1637Bench>();
+      const std::string what = std::to_string(bits) + " bits, form " + std::to_string(static_cast<int>(form));
+      if (bits == 8 && form == Form::usual) {
+        // The eighth fall began the ACK: the chip holds DIO, no stop comes.
+        EXPECT_EQ(m.frames, 0) << what;
+        EXPECT_FALSE(r.hinted("tm-stop-mid")) << what;
+        continue;
+      }
+      EXPECT_EQ(m.frames, 1) << what;
+      if (bits < 8)
+        EXPECT_NE(r.hintEn("tm-stop-mid").find("(" + std::to_string(bits) + " of 8 bits)"), std::string::npos)
+            << what << ": " << r.hintEn("tm-stop-mid");
       else
-        EXPECT_FALSE(r.hinted("tm-stop-mid")) << "one rise is a stop's own clock after a whole byte";
+        EXPECT_FALSE(r.hinted("tm-stop-mid")) << what << ": a whole byte was sent";
     }
   }
+  // A normal stop after a byte and its ACK clocks once: no hint.
+  Rig r(Stand::tm1637);
+  TmBus bus(r);
+  bus.frame({0x40});
+  EXPECT_EQ(r.ext<Tm1637Bench>().frames, 1);
+  EXPECT_FALSE(r.hinted("tm-stop-mid"));
 }
 
 TEST(Tm1637, WaveKeepsTheLast800Of1200) {
@@ -596,6 +615,8 @@ TEST(IrNec, CapturePeriod) {
       {0xFFFF, nullptr}, {9999, "is 10.0 ms"}, {999, "is 1.00 ms"},
       {41996, "is 13.9 ms", 23},  // 13.999 ms
       {29996, "is 9.99 ms", 23},  // 9.999 ms
+      // Under 10 µs the digits two significant figures need.
+      {718, "is 0.0099 ms", 0}, {359, "is 0.0050 ms", 0}, {9, "is 0.00013 ms", 0},
   };
   for (auto &c : cases) {
     Rig r(Stand::irNec);

@@ -241,7 +241,7 @@ TEST(Lab3Frame, SettingsByPathAndTheirRanges) {
       {Stand::i2c, "i2c.pullIdx", "4", "i2c.pullIdx: not a whole number from 0 to 3: 4"},
       {Stand::i2c, "i2c.capIdx", "-1", "i2c.capIdx: not a whole number from 0 to 2: -1"},
       {Stand::i2c, "i2c.eepromImage", "1,2,300", "i2c.eepromImage: not a byte list: 1,2,300"},
-      {Stand::adc, "adc.source", "noise", "adc.source: not a value of this setting: noise"},
+      {Stand::adc, "adc.source", "noise", "adc.source: not one of dc, sine, square: noise"},
       {Stand::adc, "i2c.pullIdx", "1", "unknown setting: i2c.pullIdx"},
       {Stand::oled, "adc.vin", "1", "unknown setting: adc.vin"},
   };

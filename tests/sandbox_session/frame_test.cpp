@@ -28,7 +28,7 @@ TEST(StandFrame, BadSettingsAndExamplesAreRefused) {
   };
   const Case cases[] = {
       {std::nullopt, "gen1.freq", "fast", "gen1.freq: not a number from 1 to 10000000: fast"},
-      {std::nullopt, "gen1.wave", "saw", "gen1.wave: not a value of this setting: saw"},
+      {std::nullopt, "gen1.wave", "saw", "gen1.wave: not one of sine, square, ramp, pulse, noise: saw"},
       {std::nullopt, "gen1.on", "1", "gen1.on: not true or false: 1"},
       {std::nullopt, "gen1.burstCycles", "2.5", "gen1.burstCycles: not a whole number from 1 to 2147483647: 2.5"},
       {std::nullopt, "gen3.freq", "1", "unknown setting: gen3.freq"},
@@ -137,7 +137,14 @@ TEST(StandFrame, OneReadingAndOneWordingForEveryField) {
       {Stand::encStep, "lab.microIdx", "2e0", taken},
       {Stand::encStep, "lab.microIdx", "3", "lab.microIdx: not a whole number from 0 to 2: 3"},
       {Stand::pid, "lab.pidLoadIdx", "1.5", "lab.pidLoadIdx: not a whole number from 0 to 3: 1.5"},
-      {Stand::modbus, "lab.mbBaudIdx", "", "lab.mbBaudIdx: not a whole number from 0 to 2: "},
+      {Stand::modbus, "lab.mbBaudIdx", "", "lab.mbBaudIdx: not a whole number from 0 to 2: \"\""},
+      // Choices name their values; an empty value shows as "".
+      {Stand::encStep, "lab.encSrc", "junk", "lab.encSrc: not one of knob, shaft: junk"},
+      {Stand::encStep, "lab.encSrc", "", "lab.encSrc: not one of knob, shaft: \"\""},
+      {Stand::buzzer, "lab.lab6.buzzType", "loud", "lab.lab6.buzzType: not one of passive, active: loud"},
+      {Stand::trAmp, "amp.mode", "", "amp.mode: not one of ce, follower, classB, classAB, mosfet, schmitt: \"\""},
+      {Stand::encStep, "lab.knobRpm", "", "lab.knobRpm: not a number from -120 to 120: \"\""},
+      {Stand::keypad, "lab.lab6.bounce", "", "lab.lab6.bounce: not true or false: \"\""},
       {Stand::mpu6050, "lab.lab6.vibIdx", "1e0", taken},
       {Stand::mpu6050, "lab.lab6.vibIdx", "3", "lab.lab6.vibIdx: not a whole number from 0 to 2: 3"},
       {Stand::hx711, "lab.lab7.noiseIdx", "2e0", taken},
@@ -158,7 +165,7 @@ TEST(StandFrame, OneReadingAndOneWordingForEveryField) {
       {Stand::irNec, "lab.lab7.irScript", "100:21:0",
        "lab.lab7.irScript: not an MS:KEY:HOLD entry (key from 0 to 20, times from 0 to 3600000 ms): 100:21:0"},
       {Stand::keypad, "lab.lab6.keyScript", "100:1:0,,200:2:0",
-       "lab.lab6.keyScript: not an MS:KEY:HOLD entry (key from 0 to 15, times from 0 to 3600000 ms): "},
+       "lab.lab6.keyScript: not an MS:KEY:HOLD entry (key from 0 to 15, times from 0 to 3600000 ms): \"\""},
       {Stand::irNec, "lab.lab7.irScript", "1.5:1:0",
        "lab.lab7.irScript: not an MS:KEY:HOLD entry (key from 0 to 20, times from 0 to 3600000 ms): 1.5:1:0"},
       {Stand::keypad, "lab.lab6.keyScript", "3600001:1:0",
@@ -186,6 +193,14 @@ TEST(StandFrame, OneReadingAndOneWordingForEveryField) {
   EXPECT_EQ(value(*kp, "lab.lab6.keyScript"), "400:5:150");
   EXPECT_EQ(value(*ir, "lab.lab7.irScript"), "400:5:150");
   EXPECT_EQ(value(*mpu, "lab.lab6.vibIdx"), "1");
+  // Both empty scripts print alike, and read back.
+  for (Stand st : {Stand::keypad, Stand::irNec}) {
+    auto e = frame::prepare({st, true, std::nullopt, {}}, error);
+    ASSERT_TRUE(e);
+    const std::string path = st == Stand::keypad ? "lab.lab6.keyScript" : "lab.lab7.irScript";
+    EXPECT_EQ(value(*e, path), "-") << path;
+    EXPECT_FALSE(frame::set(*e, path, value(*e, path))) << path;
+  }
 }
 
 TEST(StandFrame, ThePinTableChangesNothingElse) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "base/numtext.h"
 #include "cli.h"
@@ -34,26 +35,33 @@ struct BenchArgs {
   std::vector<std::string> files;
 };
 
-// "MS:ACTION" with ACTION one of click:N, tap:KEY, toggle:KEY, hold:KEY; an error text
-// for anything else.
+// "MS:ACTION:ARG" with ACTION one of click, tap, toggle, hold; MS and ARG whole numbers,
+// exponent forms such as 1e3 included, as the key scripts read them. The stand checks
+// ARG's range. An error text for anything else.
 std::optional<frame::Act> parseAct(const std::string &text, std::string &error) {
   error = "--act needs MS:ACTION:ARG, e.g. 100:tap:5";
   const size_t a = text.find(':');
   if (a == std::string::npos) return std::nullopt;
   const size_t b = text.find(':', a + 1);
   if (b == std::string::npos) return std::nullopt;
-  auto ms = cli::parseMs(text.substr(0, a));
-  if (!ms) {
-    error = "bad --act time: " + text.substr(0, a) + " (whole ms from 0 to " + base::itos(frame::kMaxRunMs) +
-            ", one day of board time)";
+  double ms = 0, arg = 0;
+  if (frame::readWholeIn(text.substr(0, a), frame::Range::span(0, static_cast<double>(frame::kMaxRunMs)), ms)) {
+    error = "bad --act time: " + frame::echoed(text.substr(0, a)) + " (whole ms from 0 to " +
+            base::itos(frame::kMaxRunMs) + ", one day of board time)";
     return std::nullopt;
   }
   std::string action = text.substr(a + 1, b - a - 1);
-  auto arg = base::parseInt(text.substr(b + 1));
-  // A knob's back step is a negative click.
-  if (!arg || *arg < -1'000'000 || *arg > 1'000'000) return std::nullopt;
-  if (action != "click" && action != "tap" && action != "toggle" && action != "hold") return std::nullopt;
-  return frame::Act{*ms, action, static_cast<int>(*arg)};
+  if (action != "click" && action != "tap" && action != "toggle" && action != "hold") {
+    error = "bad --act action: " + frame::echoed(action) + " (click, tap, toggle or hold)";
+    return std::nullopt;
+  }
+  const frame::Range ints = frame::Range::span(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (frame::readWholeIn(text.substr(b + 1), ints, arg)) {
+    error = "bad --act argument: " + frame::echoed(text.substr(b + 1)) + " (" +
+            (action == "click" ? "the knob's steps" : "a key index") + ", a whole number)";
+    return std::nullopt;
+  }
+  return frame::Act{static_cast<int64_t>(ms), action, static_cast<int>(arg)};
 }
 
 // Parses the options shared by bench and panel; a usage error was reported when false.
@@ -141,7 +149,9 @@ int prepareAndRun(BenchArgs &a, const std::function<void(SandboxSession &)> &aft
     bool taken = false;
     for (const frame::StandHooks &h : frame::standHooks())
       if (std::find(h.stands.begin(), h.stands.end(), *a.stand) != h.stands.end() && h.act) taken = true;
-    if (!taken) return cli::usageError("the stand takes no " + act.action);
+    if (!taken)
+      return cli::usageError(base::itos(act.ms) + ":" + act.action + ":" + base::itos(act.arg) + ": the stand takes no " +
+                             act.action);
     // A press after the run's end never happens, yet is checked as any other: on a
     // scratch board prepared alike.
     if (act.ms > *a.ms) {

@@ -135,6 +135,14 @@ int scope(const std::vector<std::string> &args) {
     sc.acquire(board);
   }
 
+  // A trigger in Normal or Single mode that never fired leaves the screen without a trace.
+  if (!sc.trace) {
+    if (sc.status == ScopeStatus::wait)
+      std::cout << "no acquisition: the trigger never fired (" << trigModeLabel(sc.mode) << " mode)\n";
+    else
+      std::cout << "no acquisition\n";
+    return cli::ok;
+  }
   if (sc.trace)
     for (size_t k = 0; k < 2; ++k) {
       if (!sc.channels[k].on) continue;

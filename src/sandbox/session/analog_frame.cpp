@@ -46,13 +46,16 @@ std::vector<Field> analogFields(SandboxSession &s) {
   Field mode;
   mode.name = "mode";
   mode.set = [&b](std::string_view text) -> std::optional<std::string> {
-    for (int i = 0; i < kAnModeCount; ++i)
+    std::vector<std::string_view> all;
+    for (int i = 0; i < kAnModeCount; ++i) {
       if (text == anModeName(static_cast<AnMode>(i))) {
         b.mode = static_cast<AnMode>(i);
         b.changed();
         return std::nullopt;
       }
-    return "not a value of this setting: " + std::string(text);
+      all.push_back(anModeName(static_cast<AnMode>(i)));
+    }
+    return notOneOf(all, text);
   };
   mode.get = [&b] { return std::string(anModeName(b.mode)); };
   f.push_back(std::move(mode));

@@ -30,7 +30,7 @@ Field bytesField(std::string name, std::vector<int> &bytes) {
       size_t comma = text.find(',', at);
       if (comma == std::string_view::npos) comma = text.size();
       auto v = base::parseInt(text.substr(at, comma - at));
-      if (!v || *v < 0 || *v > 255) return "not a byte list: " + std::string(text);
+      if (!v || *v < 0 || *v > 255) return "not a byte list: " + echoed(text);
       out.push_back(static_cast<int>(*v));
       at = comma + 1;
     }

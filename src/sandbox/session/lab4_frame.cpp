@@ -130,6 +130,9 @@ void registerLab4Frame() {
   step.act = [](SandboxSession &s, std::string_view action, int arg) -> std::optional<std::string> {
     auto *b = dynamic_cast<EncStepBench *>(s.board->ext.get());
     if (action != "click" || !b) return "the stand takes no " + std::string(action);
+    // A knob's back step is a negative click.
+    if (arg < -1'000'000 || arg > 1'000'000)
+      return "no click of " + std::to_string(arg) + " steps on the knob (-1000000..1000000)";
     sandbox_lab4::set(s.lab4, *s.board, s.scope, [&] { b->knob.click(arg); }, [&s] { s.benchChanged(); });
     return std::nullopt;
   };

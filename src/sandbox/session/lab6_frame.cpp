@@ -19,8 +19,8 @@ namespace {
 
 bool lab6Stand(Stand s) { return s == Stand::keypad || s == Stand::dht22 || s == Stand::mpu6050 || s == Stand::buzzer; }
 
-// "400:0:150,800:5:150": board ms, key (row × 4 + column) and hold ms per entry; empty
-// text for no script.
+// "400:0:150,800:5:150": board ms, key (row × 4 + column) and hold ms per entry; "-" for
+// no script, as the remote's prints (an empty text sets none too).
 Field keyScriptField(std::string name, std::vector<Lab6Key> &v) {
   Field f;
   f.name = std::move(name);
@@ -32,6 +32,7 @@ Field keyScriptField(std::string name, std::vector<Lab6Key> &v) {
     return std::nullopt;
   };
   f.get = [&v] {
+    if (v.empty()) return std::string("-");
     std::string s;
     for (const Lab6Key &k : v) {
       if (!s.empty()) s += ',';

@@ -139,15 +139,23 @@ std::string Range::text() const {
   return "";
 }
 
+std::string echoed(std::string_view text) { return text.empty() ? std::string("\"\"") : std::string(text); }
+
+std::string notOneOf(const std::vector<std::string_view> &names, std::string_view text) {
+  std::string s = "not one of ";
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + std::string(names[i]);
+  return s + ": " + echoed(text);
+}
+
 namespace {
 
 // "not a number from 0 to 10: 12", "not a whole number: 2.5", "not one of 5, 9, 12: 7".
 std::string refusal(const Range &r, bool whole, std::string_view text) {
   const std::string what = whole ? "a whole number" : "a number";
   const std::string range = r.text();
-  if (!r.only.empty()) return "not " + range + ": " + std::string(text);
-  if (range.empty()) return "not " + std::string(whole ? "a whole" : "a finite") + " number: " + std::string(text);
-  return "not " + what + " " + range + ": " + std::string(text);
+  if (!r.only.empty()) return "not " + range + ": " + echoed(text);
+  if (range.empty()) return "not " + std::string(whole ? "a whole" : "a finite") + " number: " + echoed(text);
+  return "not " + what + " " + range + ": " + echoed(text);
 }
 
 // Every refusal of a setting with a range names the range, whatever was wrong.
@@ -159,8 +167,8 @@ std::optional<std::string> readChecked(std::string_view text, const Range &r, bo
     return std::nullopt;
   }
   if (!r.text().empty()) return refusal(r, whole, text);
-  if (!d) return std::string(whole ? "not a whole number: " : "not a number: ") + std::string(text);
-  if (!wholeOk) return "not a whole number: " + std::string(text);
+  if (!d) return std::string(whole ? "not a whole number: " : "not a number: ") + echoed(text);
+  if (!wholeOk) return "not a whole number: " + echoed(text);
   return refusal(r, whole, text);
 }
 
@@ -234,7 +242,7 @@ std::optional<std::string> readKeyScript(std::string_view text, int keys, std::v
         readChecked(item.substr(a + 1, b - a - 1), keyRange, true, key) ||
         readChecked(item.substr(b + 1), times, true, hold))
       return "not an MS:KEY:HOLD entry (key " + keyRange.text() + ", times " + times.text() +
-             " ms): " + std::string(item);
+             " ms): " + echoed(item);
     list.push_back({static_cast<int64_t>(ms), static_cast<int>(key), static_cast<int64_t>(hold)});
     pos = end + 1;
   }
@@ -248,7 +256,7 @@ Field field(std::string name, bool &v) {
   f.set = [&v](std::string_view text) -> std::optional<std::string> {
     if (text == "true") v = true;
     else if (text == "false") v = false;
-    else return "not true or false: " + std::string(text);
+    else return "not true or false: " + echoed(text);
     return std::nullopt;
   };
   f.get = [&v] { return std::string(v ? "true" : "false"); };

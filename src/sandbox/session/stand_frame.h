@@ -70,17 +70,24 @@ Field field(std::string name, bool &v);
 Field indexField(std::string name, int &v, int count);
 // The same check in front of a field's own setter, for settings set through their owner.
 Field ranged(Field f, Range r, bool whole = false);
+// A refused value as a refusal echoes it: "" for an empty one, so that it shows.
+std::string echoed(std::string_view text);
+// An enumerated setting's refusal, naming its values: "not one of knob, motor: junk".
+std::string notOneOf(const std::vector<std::string_view> &names, std::string_view text);
 template <class E>
 Field enumField(std::string name, E &v, std::vector<std::pair<std::string_view, E>> names) {
   Field f;
   f.name = std::move(name);
   f.set = [&v, names](std::string_view text) -> std::optional<std::string> {
-    for (const auto &[n, e] : names)
+    std::vector<std::string_view> all;
+    for (const auto &[n, e] : names) {
       if (n == text) {
         v = e;
         return std::nullopt;
       }
-    return "not a value of this setting: " + std::string(text);
+      all.push_back(n);
+    }
+    return notOneOf(all, text);
   };
   f.get = [&v, names]() -> std::string {
     for (const auto &[n, e] : names)

@@ -38,7 +38,7 @@ Field boolean(std::string name, TrAmp &a, bool TrAmp::*member, void (TrAmp::*put
   return setter(
       std::move(name),
       [&a, put](std::string_view text) -> std::optional<std::string> {
-        if (text != "true" && text != "false") return "not true or false: " + std::string(text);
+        if (text != "true" && text != "false") return "not true or false: " + echoed(text);
         (a.*put)(text == "true");
         return std::nullopt;
       },
@@ -52,13 +52,16 @@ std::vector<Field> ampFields(SandboxSession &s) {
   f.push_back(setter(
       "mode",
       [&a](std::string_view text) -> std::optional<std::string> {
+        std::vector<std::string_view> all;
         for (TrAmpMode m : {TrAmpMode::ce, TrAmpMode::follower, TrAmpMode::classB, TrAmpMode::classAB,
-                            TrAmpMode::mosfet, TrAmpMode::schmitt})
+                            TrAmpMode::mosfet, TrAmpMode::schmitt}) {
           if (text == trAmpModeName(m)) {
             a.setMode(m);
             return std::nullopt;
           }
-        return "not a value of this setting: " + std::string(text);
+          all.push_back(trAmpModeName(m));
+        }
+        return notOneOf(all, text);
       },
       [&a] { return std::string(trAmpModeName(a.mode)); }));
   f.push_back(number("vcc", a, &TrAmp::vcc, &TrAmp::setVcc, Range::oneOf({5, 9, 12})));
