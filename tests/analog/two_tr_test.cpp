@@ -2,6 +2,7 @@
 // sandbox prepares it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -138,6 +139,45 @@ TEST(TwoTr, PinFromTheEdgeLog) {
   EXPECT_FALSE(lone.pinAt(2000));
 }
 
+
+// A PWM on PA8 at any rate, however it falls on the 5 µs steps, gives OUT the duty's share
+// of the on level on average: a PWM faster than the step no longer reads as a steady level.
+TEST(TwoTr, HighSideFollowsThePwmDuty) {
+  struct Case {
+    int64_t period, high;  // ticks
+  };
+  const Case cases[] = {{7200, 1800}, {720, 180}, {480, 120}, {360, 90}, {144, 36}, {72, 18}, {72, 54}, {9, 2}};
+  for (bool npn : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "period " << c.period << " high " << c.high << " npn " << npn);
+      Rig r("tt_high");
+      r.two.npnDriver = npn;
+      std::vector<std::pair<int64_t, bool>> edges;
+      // The log holds at most kCap edges: the fastest PWM starts later.
+      const int64_t to = 6 * static_cast<int64_t>(kMs), from = to - std::min<int64_t>(to - 36000, 8000 * c.period);
+      for (int64_t t = from; t < to; t += c.period) {
+        edges.emplace_back(t, true);
+        edges.emplace_back(t + c.high, false);
+      }
+      ASSERT_LT(edges.size(), EdgeLog::kCap);
+      r.board.captureEdges(0, 8, edges);
+      r.two.advance(static_cast<double>(to));
+      const double on = r.two.highSideAt(true)->iLoad * 100, off = r.two.highSideAt(false)->iLoad * 100;
+      // Whole periods of the PWM and of the step pattern, at most the last 4 ms.
+      const int64_t n = std::min<int64_t>(4 * static_cast<int64_t>(kMs), to - from - 3600) / 360 / 20 * 20;
+      double sum = 0;
+      for (int64_t k = r.two.count - n; k < r.two.count; ++k)
+        sum += r.two.voltsAt(211, r.two.t0 + static_cast<double>(k) * r.two.dt);
+      const double duty = static_cast<double>(c.high) / static_cast<double>(c.period);
+      EXPECT_NEAR(sum / static_cast<double>(n), off + (on - off) * duty, 0.002 * on);
+      if (c.period <= 360 && 360 % c.period == 0) {
+        // Every step holds whole periods: OUT stands at the mean, as the scope shows it.
+        EXPECT_NEAR(r.two.voltsAt(211, static_cast<double>(to) - 1000), off + (on - off) * duty, 1e-6 * on);
+        if (npn) EXPECT_NEAR(r.two.voltsAt(210, static_cast<double>(to) - 1000), 3.3 * duty, 0.05);
+      }
+    }
+  }
+}
 TEST(TwoTr, DiffGainsAndTail) {
   SignalGen gen;
   TwoTr b(gen);
