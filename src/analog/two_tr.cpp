@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "analog/pin_share.h"
+#include "analog/resolve.h"
 #include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
@@ -966,6 +967,17 @@ TwoTrSignal TwoTr::analyze() const {
   r.gainC2 = std::hypot(c2c, c2s) / A;
   r.phaseC1 = wrap((arg1 - argS) * 180 / std::numbers::pi);
   r.phaseC2 = wrap((arg2 - arg1) * 180 / std::numbers::pi);
+  // The collectors are read between samples on straight lines and the source exactly, so
+  // the gains come out short by the interpolation's loss: kept only where that stays
+  // below the last digit shown. The phases are not moved by it.
+  r.periodSteps = P / dt;
+  for (double read : {*r.gainC1, *r.gainC2}) {
+    const double g = read / (1 - interpLoss(r.periodSteps));  // the gain before the loss
+    const int d = pairGainDecimals(g);
+    if (!gainHolds(g, d, r.periodSteps)) r.gainCut = true;
+    r.gainSteps = std::max(r.gainSteps, gainSteps(g, d));
+  }
+  if (r.gainCut) r.gainC1 = r.gainC2 = std::nullopt;
   return r;
 }
 

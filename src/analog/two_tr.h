@@ -92,6 +92,11 @@ struct TwoTrSignal {
   // The differential pair's generator period spans fewer than kBandSteps of the record's
   // steps, or its pulse fewer than kPulseSteps (the amplifier's limits): no figure is given.
   bool aboveBandwidth = false;
+  // The record's steps a period, and whether the gains were left out because the
+  // interpolation between steps costs more than their last shown digit.
+  double periodSteps = 0;
+  bool gainCut = false;
+  int gainSteps = 0;  // the steps a period at which both would keep that digit
 };
 
 struct TwoTrProbe {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "analog/resolve.h"
 #include "analog/two_tr.h"
 #include "board/board.h"
 #include "board/scope.h"
@@ -178,6 +179,39 @@ TEST(TwoTr, HighSideFollowsThePwmDuty) {
     }
   }
 }
+// The pair's collectors are read between samples and the source exactly: at n steps a
+// period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8). It is given only
+// where that stays below its last shown digit, and then agrees with the slow reading.
+TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
+  auto gainAt = [](double freq) {
+    Rig r("tt_diff");
+    r.gen.channels[0].freq = freq;
+    r.two.advance(10 * kMs);
+    return std::make_pair(r.two.analyze(), r.two.dt);
+  };
+  const auto [slow, slowDt] = gainAt(1000);
+  ASSERT_TRUE(slow.gainC1 && slow.gainC2);
+  ASSERT_GT(*slow.gainC1, 10);
+  EXPECT_FALSE(slow.gainCut);
+  for (int n : {8, 12, 16, 32, 64}) {
+    SCOPED_TRACE(n);
+    const auto [r, dt] = gainAt(72e6 / (36.0 * n));
+    ASSERT_EQ(dt, 36);
+    EXPECT_FALSE(r.aboveBandwidth);
+    EXPECT_DOUBLE_EQ(r.periodSteps, n);
+    ASSERT_TRUE(r.phaseC1 && r.phaseC2);
+    EXPECT_NEAR(std::fabs(*r.phaseC2), 180, 1);
+    // ×92.9 keeps its tenth only where the loss is below 0.1: from 56 steps a period.
+    EXPECT_EQ(r.gainCut, n < 56);
+    EXPECT_EQ(r.gainSteps, 56);
+    EXPECT_EQ(r.gainC1.has_value(), n >= 56);
+    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.1);
+  }
+  EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
+  EXPECT_TRUE(gainHolds(92.87, 1, 56));
+  EXPECT_FALSE(gainHolds(92.87, 1, 55));
+}
+
 TEST(TwoTr, DiffGainsAndTail) {
   SignalGen gen;
   TwoTr b(gen);

@@ -235,7 +235,13 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
       note += " · " + t.trTheory() + " " + gainText(ru, g);
     }
     line(t.trGain(), "K = " + gainText(ru, k), note, Role::accent);
-    if (r.thd) {
+    if (r.harmCut) {
+      Row row;
+      row.style = Style::noteLine;
+      row.label = t.trHarmBandwidth(num(2, ru, a.fineStep() / 72), num(0, ru, r.periodSteps));
+      row.role = Role::error;
+      rows.push_back(std::move(row));
+    } else if (r.thd) {
       p.harmonics = r.harmonics;
       p.harmTitle = t.trHarm();
       line("THD ≈", num(*r.thd >= 1 ? 1 : 2, ru, *r.thd) + " %", harmTooltip(p.harmTitle, r.harmonics),
