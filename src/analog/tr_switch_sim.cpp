@@ -21,8 +21,15 @@ constexpr size_t kEdgeStepsKept = 32;
 // share (an RC rise 9 % long), BDF2 by a few hundredths of its square. The coil circuits keep
 // backward Euler: its damping of the coil's ringing with the drain capacitance is what their
 // replays and their cost rest on. A step that grew more than kOrder2Growth times is taken by
-// backward Euler, where BDF2's parasitic root would grow.
-constexpr double kOrder2Growth = 2;
+// backward Euler, where BDF2's parasitic root would grow (it stays below one up to 1 + √2);
+// a step with any error to speak of grows by no more than that, so that an edge is followed
+// at second order rather than by backward Euler's lagging steps (the NPN's 0.37 µs collector
+// fall at Rb 100 kΩ read 14 % long).
+constexpr double kOrder2Growth = 2.4;
+// Short steps of those circuits hold a node to a quarter of the voltage tolerance: the
+// collector's bend from its fast rise into the LED's slow tail, taken at the full tolerance,
+// left the tail millivolts high and the 90 % point of the rise 5 % early.
+constexpr double kNodeTight = 0.25;
 // The voltage tolerance lets a node that moves less than it per step (the slow tail of an LED
 // turning off, charging the collector ever more slowly) take steps longer than its time
 // constant: a node's error is also held to a share of its move over the step, which keeps
@@ -315,9 +322,10 @@ void TrSwitchSim::run(double x) {
         // A node is also held to a share of its own move, so that a slow edge or a tail moving
         // less than the voltage tolerance still takes steps well within its time constant.
         const double tol = cir.isNode[size_t(k)]
-                               ? (coil || h < kMoveStep ? 0.005 * std::fabs(xk) + 0.04
-                                       : std::min(0.005 * std::fabs(xk) + 0.04,
-                                                  std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
+                               ? (coil              ? 0.005 * std::fabs(xk) + 0.04
+                                  : h < kMoveStep ? kNodeTight * (0.005 * std::fabs(xk) + 0.04)
+                                                  : std::min(0.005 * std::fabs(xk) + 0.04,
+                                                             std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + longAbs
                                            : 0.005 * std::fabs(xk) + 3e-4;
         e = std::max(e, std::fabs(xk - y) / tol);
@@ -337,7 +345,7 @@ void TrSwitchSim::run(double x) {
     ++steps;
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(h);
     record();
-    const double grow = e > 0.02 ? std::clamp(0.9 / std::sqrt(e), 0.3, 3.0) : 4.0;
+    const double grow = e > 0.02 ? std::clamp(0.9 / std::sqrt(e), 0.3, coil ? 3.0 : kOrder2Growth) : 4.0;
     dt = std::max(h * grow, kFloor);
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {

@@ -505,6 +505,7 @@ struct EdgeCase {
   double lo, hi;
   double untilUs, fineStep;
   double topUs = 0;
+  double within = 0.02;
 };
 
 double quantity(const TrCircuit &c, int ring) { return ring == 1 ? c.volts(c.nSw) : c.loadCurrent(); }
@@ -570,6 +571,18 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
       {"relay diode to 1/e", TrMode::relay, nullptr, true, 2, 0, 1 - 1 / std::exp(1.0), 4000, 5e-8},
       {"relay zener to 10 %", TrMode::relay, [](TrBench &b) { b.clamp = TrClamp::zener; }, true, 2, 0, 0.9, 2000,
        2e-8},
+      // The NPN stage's sub-microsecond edges, each to its level at the end of the run.
+      {"NPN collector fall", TrMode::npnLed, nullptr, false, 1, 0.1, 0.9, 2, 5e-11, 0, 0.03},
+      {"NPN beta 300 collector fall", TrMode::npnLed, [](TrBench &b) { b.beta = 300; }, false, 1, 0.1, 0.9, 2, 5e-11,
+       0, 0.03},
+      {"NPN Rb 10 k collector fall", TrMode::npnLed, [](TrBench &b) { b.rb = 10e3; }, false, 1, 0.1, 0.9, 5, 2.5e-10,
+       0, 0.03},
+      {"NPN Rb 100 k collector fall", TrMode::npnLed, [](TrBench &b) { b.rb = 100e3; }, false, 1, 0.1, 0.9, 5, 1e-9, 0,
+       0.03},
+      {"NPN collector rise over 1 us", TrMode::npnLed, nullptr, true, 1, 0.1, 0.9, 1, 5e-11, 1, 0.03},
+      {"NPN collector rise over 10 us", TrMode::npnLed, nullptr, true, 1, 0.1, 0.9, 10, 1e-10, 10, 0.03},
+      {"NPN Rb 10 k collector rise", TrMode::npnLed, [](TrBench &b) { b.rb = 10e3; }, true, 1, 0.1, 0.9, 5, 2.5e-10, 5,
+       0.03},
   };
   for (const EdgeCase &k : cases) {
     TrBench b = benchOf(k.mode, k.change);
@@ -596,6 +609,6 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
       t.push_back((x.t - kMs) / 7.2e7);
       v.push_back(x.v / scale);
     }
-    EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, 0.02 * want) << k.name;
+    EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, k.within * want) << k.name;
   }
 }
