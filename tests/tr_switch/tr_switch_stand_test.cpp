@@ -140,8 +140,9 @@ TEST_F(TrSwitchStand, ExamplesRunWithTheirCircuit) {
         {"tr_npn_active", {4e-3, 0.5e-3}},
         {"tr_mos_logic", {15e-3, 0.5e-3}},
         {"tr_mos_std", {1.4, 0.05}}};
-    if (auto p = kNotePower.find(id); p != kNotePower.end())
+    if (auto p = kNotePower.find(id); p != kNotePower.end()) {
       EXPECT_NEAR(sim.stats().pAvg, p->second.first, p->second.second) << id;
+    }
     if (std::string(id) == "tr_high_direct") {
       // The output stays up whatever PA8 does.
       const EdgeLog &pa8 = s->board->capture->logs[8];
