@@ -737,6 +737,34 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
   return r[a] + (r[b] - r[a]) * (x - ta) / (tb - ta);
 }
 
+bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const {
+  if (id < 200 || id > 203) return false;
+  const std::vector<double> &r = rings[size_t(id - 200)];
+  bool any = false;
+  auto take = [&](double v) {
+    lo = any ? std::min(lo, v) : v;
+    hi = any ? std::max(hi, v) : v;
+    any = true;
+  };
+  for (int age = 0; age < used; ++age) {
+    const size_t i = size_t((start + age) % kRing);
+    if (times[i] >= from) take(r[i]);
+  }
+  // A segment's values drift linearly from cycle to cycle: its first and last cycles hold them.
+  for (const Segment &sg : segments_) {
+    if (sg.end() <= from) continue;
+    const Pattern &p = *sg.pattern;
+    const size_t ring = size_t(id - 200);
+    const double first = std::max(0.0, std::ceil((from - sg.from) / sg.period));
+    for (double j : {first, double(sg.count - 1)}) {
+      if (j > double(sg.count - 1)) continue;
+      for (size_t i = 0; i < p.values.size(); ++i)
+        if (sg.from + j * sg.period + p.ends[i] >= from) take(p.values[i][ring] + j * p.drift[ring]);
+    }
+  }
+  return any;
+}
+
 TrStats TrSwitchSim::stats() const {
   double time = 0, energy = 0, charge = 0, eAval = 0, eClamp = 0, iPeak = 0, vPeak = 0;
   std::array<double, 4> rt{};

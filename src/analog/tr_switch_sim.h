@@ -50,6 +50,9 @@ class TrSwitchSim : public ScopeNodes {
   void restart(bool pinHigh, double x);
   void advance(const EdgeLog *log, double x);
   double nodeVolts(int id, double t) const;
+  // The lowest and highest value of probe id from tick `from` on, over the samples and the
+  // periods replayed at once; false when there is none.
+  bool probeRange(int id, double from, double &lo, double &hi) const;
   TrStats stats() const;
   TrOp op() const { return circuit->op(); }
 

@@ -530,6 +530,15 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
     for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(a.shares[r], o.shares[r], near);
     for (int u = 3; u < atOnce.circuit->c.count; ++u)
       EXPECT_NEAR(atOnce.circuit->volts(u), oneByOne.circuit->volts(u), near * std::fabs(oneByOne.circuit->volts(u)) + 1e-6);
+    // The readouts' ranges cover the periods replayed at once too.
+    for (int id : atOnce.probes()) {
+      double lo = 0, hi = 0, oLo = 0, oHi = 0;
+      ASSERT_TRUE(atOnce.probeRange(id, (k.untilMs - 2) * kMs, lo, hi));
+      ASSERT_TRUE(oneByOne.probeRange(id, (k.untilMs - 2) * kMs, oLo, oHi));
+      const double within = near * 5 * (oHi - oLo) + near * 2 * std::max(std::fabs(oLo), std::fabs(oHi)) + 1e-3;
+      EXPECT_NEAR(lo, oLo, within) << id;
+      EXPECT_NEAR(hi, oHi, within) << id;
+    }
     // The last half millisecond as the scope reads it, at points that fall anywhere in a step,
     // within half a percent of each probe's swing, a few nanoseconds either way (a fast edge
     // moves volts a tick).
