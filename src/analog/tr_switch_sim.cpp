@@ -341,6 +341,14 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     if (step == 0) return INT64_MAX / 4;
     return int64_t(std::floor(((step > 0 ? within : -within) - f0) / step));
   };
+  // The same for f0 settling towards fInf, losing the share `keep` of its distance a period.
+  auto settling = [](double f0, double fInf, double keep, double within) -> int64_t {
+    if (std::fabs(f0) > within) return -1;
+    if (std::fabs(fInf) <= within) return INT64_MAX / 4;
+    const double ratio = ((fInf > 0 ? within : -within) - fInf) / (f0 - fInf);
+    if (!(ratio > 0)) return 0;
+    return int64_t(std::floor(std::log(ratio) / std::log1p(-keep)));
+  };
   // The replays allowed in a row, A's at the edges t + j·P (j ≥ 1; this one is counted), B's
   // at t + gapA + j·P (j ≥ 0): kReplays of them, or more while the level's last solved stretch
   // is less than kReplaySpan back and what the replays skip stays within the step's voltage
@@ -368,15 +376,35 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   most = std::min({most, allowed(L, t + P, replays_[L], skipA) + 1,
                    allowed(L ^ 1, t + double(gapA), replays_[L ^ 1], skipB)});
   if (most < kFewestBulk) return false;
-  // Each period carries the currents' offsets on by d: the edges stay within the replay
-  // tolerance (taken at the stretch's peak alone, the smaller) while the offsets do.
-  std::vector<double> d(cnt, 0.0);
+  // The currents' offsets from the records at A's edges, period by period: a pair that does
+  // not quite close (A's end off B's start by a, B's end off A's start by b) adds to them, and
+  // the coil's resistance takes back a share of them, as it does of any offset of its current
+  // (lA and lB, over A and B). Replays one by one carry an offset on unchanged: under a PWM
+  // far faster than the coil's L/R it then runs linearly out of the tolerance, one way past
+  // the steady current and, solved again, the other way, every hundred periods or so. Here
+  // the offset settles towards dd / (1 − lA·lB) instead, within the tolerance of a pair
+  // solved near the steady current. The edges stay within the replay tolerance (taken at the
+  // stretch's peak alone, the smaller) while the offsets do.
+  std::vector<double> off0(cnt, 0.0), offEnd(cnt, 0.0), gain1(cnt, 0.0), lamOf(cnt, 1.0);
+  const double rate = circuit->coilRate();
   for (int k : branches_) {
     const size_t i = size_t(k);
-    d[i] = (aLast[i] - B->start[i]) + (bLast[i] - A->start[i]);
-    const double fA = c.x[i] - A->start[i], fB = aLast[i] + c.x[i] - A->start[i] - B->start[i];
+    const bool coil = k == circuit->iUnknown && rate > 0;
+    const double keepA = coil ? -std::expm1(-rate * double(gapA) / kTicksPerS) : 0.0,
+                 keepB = coil ? -std::expm1(-rate * double(gapB) / kTicksPerS) : 0.0;
+    const double lA = 1 - keepA, lB = 1 - keepB, keep = keepA + keepB - keepA * keepB;
+    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i], dd = b + lB * a;
+    const double f0 = c.x[i] - A->start[i];
     const double wA = kReplayBranch * (0.0006 * A->peak[i] + 2e-5), wB = kReplayBranch * (0.0006 * B->peak[i] + 2e-5);
-    most = std::min({most, lastFine(fA, d[i], wA) + 1, lastFine(fB, d[i], wB) + 1});
+    off0[i] = f0;
+    lamOf[i] = 1 - keep;
+    gain1[i] = dd - keep * f0;
+    if (keep > 0) {
+      const double fInf = dd / keep;
+      most = std::min({most, settling(f0, fInf, keep, wA) + 1, settling(a + lA * f0, a + lA * fInf, keep, wB) + 1});
+    } else {
+      most = std::min({most, lastFine(f0, dd, wA) + 1, lastFine(a + f0, dd, wB) + 1});
+    }
   }
   if (most < kFewestBulk) return false;
   // The pin's log must go on with the same two gaps that long.
@@ -411,8 +439,10 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     pat->ends.back() = double(part == 0 ? gapA : period);
   }
   std::vector<double> dx(cnt, 0.0);
-  for (int k : branches_) dx[size_t(k)] = d[size_t(k)];
+  for (int k : branches_) dx[size_t(k)] = gain1[size_t(k)];
   ringsOf(dx, pat->drift);
+  // Only the load current's ring follows a branch with a coil.
+  if (circuit->iUnknown >= 0) pat->setLam(2, lamOf[size_t(circuit->iUnknown)]);
 
   // The statistics: one period from where B's replay left them (where the period also
   // ends), times K, into this millisecond's bucket.
@@ -435,7 +465,7 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   std::vector<double> before(c.x);
   for (size_t i = 3; i < cnt; ++i) {
     const bool branch = !circuit->isNode[i];
-    c.x[i] = branch ? c.x[i] + kd * d[i] : bLast[i];
+    c.x[i] = branch ? A->start[i] + off0[i] + Pattern::gainOf(gain1[i], lamOf[i], kd) : bLast[i];
     const double *pb = nB > 1 ? B->xs.data() + (nB - 2) * cnt : aLast;
     before[i] = branch ? c.x[i] - (bLast[i] - pb[i]) : pb[i];
   }
@@ -499,10 +529,9 @@ double TrSwitchSim::segmentValue(const Segment &sg, int ring, double x) {
   size_t i = size_t(std::upper_bound(p.ends.begin(), p.ends.end(), w) - p.ends.begin());
   if (i >= n) i = n - 1;
   const size_t r = size_t(ring);
-  const double drift = p.drift[r];
-  const double vb = p.values[i][r] + j * drift;
+  const double vb = p.values[i][r] + p.gain(r, j);
   const double ta = i == 0 ? 0.0 : p.ends[i - 1];
-  const double va = i == 0 ? p.values[n - 1][r] + (j - 1) * drift : p.values[i - 1][r] + j * drift;
+  const double va = i == 0 ? p.values[n - 1][r] + p.gain(r, j - 1) : p.values[i - 1][r] + p.gain(r, j);
   const double span = p.ends[i] - ta;
   return span > 0 ? va + (vb - va) * (w - ta) / span : vb;
 }
@@ -759,7 +788,7 @@ bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const 
     for (double j : {first, double(sg.count - 1)}) {
       if (j > double(sg.count - 1)) continue;
       for (size_t i = 0; i < p.values.size(); ++i)
-        if (sg.from + j * sg.period + p.ends[i] >= from) take(p.values[i][ring] + j * p.drift[ring]);
+        if (sg.from + j * sg.period + p.ends[i] >= from) take(p.values[i][ring] + p.gain(ring, j));
     }
   }
   return any;

@@ -4,6 +4,7 @@
 // one-millisecond statistics for the panel. A board owns its simulation (made with the
 // board through the bench factory); the practicum makes private ones.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -181,7 +182,16 @@ class TrSwitchSim : public ScopeNodes {
   struct Pattern {
     std::vector<double> ends;                    // ticks from the period's start to each step's end
     std::vector<std::array<double, 4>> values;   // the rings after each step, in the first period
-    std::array<double, 4> drift{};               // what each ring gains a period
+    std::array<double, 4> drift{};               // what each ring gains in the first period
+    // What is left a period of an offset of each ring (1: the gain is the same every period).
+    std::array<double, 4> lam{1, 1, 1, 1};
+    // What a ring has gained after j periods: the first period's gain g, each next one lam
+    // times the one before.
+    static double gainOf(double g, double lam, double j) {
+      return lam == 1 ? j * g : g * std::expm1(j * std::log(lam)) / (lam - 1);
+    }
+    double gain(size_t r, double j) const { return gainOf(drift[r], lam[r], j); }
+    void setLam(size_t r, double l) { lam[r] = l; }
   };
   struct Segment {
     double from = 0, period = 0;
