@@ -70,12 +70,28 @@ void follow(benchmark::State &state, const char *id, double halfUs, double warmM
 
 // One sandbox frame at ×1 (16.7 ms of board time) after warmMs of the wave, as the stand
 // advances it once the circuit runs steadily: the simulation's share of the frame.
-[[gnu::noinline]] void frameOf(TrSwitchSim &sim, double half, double &t) {
-  const double next = t + 16.667 * kMs;
-  const EdgeLog piece = square(half, next + half, t);
-  sim.advance(&piece, next);
-  t = next;
+// A fast PWM fills the pin's log many times a frame: the board then hands the simulation
+// each full log (pa8Full), so the frame goes in pieces of at most 8000 edges. The pieces are
+// made before the frame is timed (the board's share).
+struct Piece {
+  EdgeLog log;
+  double until;
+};
+std::vector<Piece> piecesOf(double half, double t) {
+  std::vector<Piece> out;
+  const double end = t + 16.667 * kMs;
+  while (t < end) {
+    const double next = std::min(end, t + 8000 * half);
+    out.push_back({square(half, next + half, t), next});
+    t = next;
+  }
+  return out;
 }
+[[gnu::noinline]] void frameOf(TrSwitchSim &sim, const std::vector<Piece> &pieces, double &t) {
+  for (const Piece &p : pieces) sim.advance(&p.log, p.until);
+  t = pieces.back().until;
+}
+void frameOf(TrSwitchSim &sim, double half, double &t) { frameOf(sim, piecesOf(half, t), t); }
 
 void frames(benchmark::State &state, const char *id, double halfUs, double warmMs) {
   Scope scope;
@@ -86,7 +102,12 @@ void frames(benchmark::State &state, const char *id, double halfUs, double warmM
   double t = 0;
   while (t < warmMs * kMs) frameOf(sim, half, t);
   const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
-  for (auto _ : state) frameOf(sim, half, t);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<Piece> pieces = piecesOf(half, t);
+    state.ResumeTiming();
+    frameOf(sim, pieces, t);
+  }
   state.counters["replayed_share"] =
       double(sim.replayed - replayed0) / double(std::max<int64_t>(sim.steps - steps0, 1));
   state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
@@ -138,6 +159,24 @@ BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 50, 1000)->Unit(benchmar
 BENCHMARK_CAPTURE(frames, tr_motor_1k, "tr_motor_1k", 500, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_od_shift, "tr_od_shift", 50, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_miller, "tr_miller", 200, 1000)->Unit(benchmark::kMillisecond);
+
+// A PWM far faster than the examples' (0.1 to 6 MHz, half on) against the same circuit at its
+// example's own rate (the frames above and the "plain" ones here): a frame should cost about
+// the same.
+BENCHMARK_CAPTURE(frames, tr_motor_100k, "tr_motor_10k", 5, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_500k, "tr_motor_10k", 1, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_2M, "tr_motor_10k", 0.25, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M, "tr_motor_10k", 1.0 / 12, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_plain, "tr_mos_logic", 500, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_100k, "tr_mos_logic", 5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_1M, "tr_mos_logic", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_od_shift_2M, "tr_od_shift", 0.25, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_npn_sat_plain, "tr_npn_sat", 500, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_npn_sat_1M, "tr_npn_sat", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_plain, "tr_relay_diode", 10000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_1M, "tr_relay_diode", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_high_npn_plain, "tr_high_npn", 500, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_high_npn_1M, "tr_high_npn", 0.5, 100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(session, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond);

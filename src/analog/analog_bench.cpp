@@ -6,6 +6,7 @@
 #include <list>
 #include <numbers>
 
+#include "analog/pin_share.h"
 #include "board/board.h"
 #include "board/scope.h"
 
@@ -889,31 +890,8 @@ double AnalogBench::srcAt(double t) const {
 double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * highFrac(t - dt, t); }
 
 double AnalogBench::highFrac(double a, double b) const {
-  if (!board || !board->capture || a >= b) return 0;
-  const EdgeLog &L = board->capture->logs[8];
-  // The level at a: the last change at or before a. The steps ask for a moving forward,
-  // so the last answer, walked on a little, is nearly always the new one; it is checked
-  // to be exactly what the binary search would find.
-  const size_t size = L.times.size();
-  auto after = [&](size_t i) { return a < static_cast<double>(L.times[i]); };
-  size_t at = std::min(hfHint_, size);
-  for (int k = 0; k < 8 && at < size && !after(at); ++k) ++at;
-  if (!((at == 0 || !after(at - 1)) && (at == size || after(at))))
-    at = static_cast<size_t>(std::upper_bound(L.times.begin(), L.times.end(), a,
-                                              [](double x, int64_t t) { return x < static_cast<double>(t); }) -
-                             L.times.begin());
-  hfHint_ = at;
-  auto it = L.times.begin() + static_cast<std::ptrdiff_t>(at);
-  bool level = it == L.times.begin() ? L.initial : L.levels[static_cast<size_t>(it - L.times.begin() - 1)];
-  double high = 0, from = a;
-  for (; it != L.times.end() && static_cast<double>(*it) <= b; ++it) {
-    const double t = static_cast<double>(*it);
-    if (level) high += t - from;
-    from = t;
-    level = L.levels[static_cast<size_t>(it - L.times.begin())];
-  }
-  if (level) high += b - from;
-  return high / (b - a);
+  if (!board || !board->capture) return 0;
+  return highShare(board->capture->logs[8], a, b, hfHint_);
 }
 
 double AnalogBench::tauMin() const {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analog/resolve.h"
 #include "board/board.h"
 #include "board/level_scan.h"
 #include "board/scope.h"
@@ -846,7 +847,10 @@ TrReadout TrAmp::analyze() const {
   while (ph <= -180) ph += 360;
   r.phase = ph;
   r.gain = out1 / in1;
-  if (out1 > 1e-6) {
+  r.periodSteps = P / dt;
+  if (out1 > 1e-6 && r.periodSteps < kHarmSteps) {
+    r.harmCut = true;
+  } else if (out1 > 1e-6) {
     double sum = 0;
     for (int h = 2; h <= 8; ++h) {
       const double ah = amp(co[size_t(h)], so[size_t(h)]);

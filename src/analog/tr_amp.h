@@ -50,6 +50,11 @@ struct TrReadout {
   // The generator's period spans fewer than kBandSteps of the record's steps, or its pulse
   // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
   bool aboveBandwidth = false;
+  // The record's steps a period; THD and the harmonics are left out below kHarmSteps
+  // (harmCut). The gain needs no such limit: input and output are read alike, so the
+  // interpolation takes the same share off both.
+  double periodSteps = 0;
+  bool harmCut = false;
 };
 inline constexpr double kBandSteps = 8;
 inline constexpr double kPulseSteps = 2;

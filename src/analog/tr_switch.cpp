@@ -181,14 +181,22 @@ void Ind::load(Ctx &c) const {
   c.eqDer(i, b, 1);
 }
 
+double TrCircuit::coilRate() const {
+  for (const auto &e : elements) {
+    if (const auto *k = dynamic_cast<const Ind *>(e.get())) return k->r / k->l;
+    if (dynamic_cast<const Motor *>(e.get())) return Motor::kR / Motor::kL;
+  }
+  return 0;
+}
+
 void Motor::load(Ctx &c) const {
   const double cur = c.x[size_t(i)], sp = c.x[size_t(w)];
   c.cur(a, b, cur);
   c.der(a, b, i, 1);
   const double emf =
-      c.order2 ? 5e-4 * (c.a0 * cur + c.hist[size_t(i)]) : 5e-4 / c.dt * (cur - c.x0[size_t(i)]);
-  c.eq(i, emf + 2 * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, (c.order2 ? 5e-4 * c.a0 : 5e-4 / c.dt) + 2);
+      c.order2 ? kL * (c.a0 * cur + c.hist[size_t(i)]) : kL / c.dt * (cur - c.x0[size_t(i)]);
+  c.eq(i, emf + kR * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
+  c.eqDer(i, i, (c.order2 ? kL * c.a0 : kL / c.dt) + kR);
   c.eqDer(i, w, 0.02);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);

@@ -163,6 +163,7 @@ class Motor : public El {
   Motor(int a, int b, int i, int w) : a(a), b(b), i(i), w(w) {}
   void load(Ctx &c) const override;
   int a, b, i, w;
+  static constexpr double kL = 5e-4, kR = 2;
 };
 
 struct TrOp {
@@ -192,6 +193,9 @@ class TrCircuit {
   double loadCurrent() const;
   double clampPower() const;
   double motorSpeed() const { return speedUnknown < 0 ? 0.0 : c.x[size_t(speedUnknown)]; }
+  // The rate (1/s) at which an offset of the coil current dies away through the coil's own
+  // resistance, R/L; 0 without a coil.
+  double coilRate() const;
   double ledCurrent() const;
 
   const TrBench bench;

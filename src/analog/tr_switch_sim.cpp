@@ -21,8 +21,15 @@ constexpr size_t kEdgeStepsKept = 32;
 // share (an RC rise 9 % long), BDF2 by a few hundredths of its square. The coil circuits keep
 // backward Euler: its damping of the coil's ringing with the drain capacitance is what their
 // replays and their cost rest on. A step that grew more than kOrder2Growth times is taken by
-// backward Euler, where BDF2's parasitic root would grow.
-constexpr double kOrder2Growth = 2;
+// backward Euler, where BDF2's parasitic root would grow (it stays below one up to 1 + √2);
+// a step with any error to speak of grows by no more than that, so that an edge is followed
+// at second order rather than by backward Euler's lagging steps (the NPN's 0.37 µs collector
+// fall at Rb 100 kΩ read 14 % long).
+constexpr double kOrder2Growth = 2.4;
+// Short steps of those circuits hold a node to a quarter of the voltage tolerance: the
+// collector's bend from its fast rise into the LED's slow tail, taken at the full tolerance,
+// left the tail millivolts high and the 90 % point of the rise 5 % early.
+constexpr double kNodeTight = 0.25;
 // The voltage tolerance lets a node that moves less than it per step (the slow tail of an LED
 // turning off, charging the collector ever more slowly) take steps longer than its time
 // constant: a node's error is also held to a share of its move over the step, which keeps
@@ -49,6 +56,12 @@ constexpr double kClampCarries = 1e-4;
 constexpr double kReplayNode = 0.05;
 constexpr double kReplayBranch = 1;
 constexpr int kReplays = 64;
+// Stretches shorter than a 64th of this (a PWM above 16 kHz) may be replayed until 4 ms have
+// passed since their level's last solved one, rather than 64 times, while what the replays
+// skip of the nodes' drift stays small (see edge).
+constexpr double kReplaySpan = 4 * 72000;
+// The fewest whole periods worth replaying at once.
+constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
@@ -96,6 +109,13 @@ void TrSwitchSim::restart(bool high, double x) {
     for (Stretch &st : level) st.valid = false;
   newest_ = {};
   replays_ = {};
+  solvedAt_ = {x, x};
+  skipped_.assign(size_t(circuit->c.count), 0.0);
+  solveNext_ = false;
+  done_ = nullptr;
+  segments_.clear();
+  segHint_ = 0;
+  bulked = 0;
   taking = false;
   replay_ = nullptr;
   offset_.assign(size_t(circuit->c.count), 0.0);
@@ -165,6 +185,7 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) {
         prev.reset();
         edgeSteps.clear();
         edge();
+        if (replay_ && bulk(*log, size_t(it - ts.begin()), x)) continue;
       }
       if (it != ts.end() && double(*it) < x) target = double(*it);
     }
@@ -188,7 +209,11 @@ void TrSwitchSim::edge() {
   // a circuit whose stretches alternate between two forms matches the one of two edges back.
   const Stretch *best = nullptr;
   double bestRatio = 0;
-  if (replay && replays_[size_t(pinHigh)] < kReplays)
+  const size_t lv = size_t(pinHigh);
+  const bool extending = replays_[lv] >= kReplays && t - solvedAt_[lv] < kReplaySpan;
+  const bool forced = solveNext_;
+  solveNext_ = false;
+  if (replay && !forced && (replays_[lv] < kReplays || extending))
     for (const Stretch &st : stretches_[size_t(pinHigh)]) {
       if (!st.valid) continue;
       double ratio = 0;
@@ -204,6 +229,22 @@ void TrSwitchSim::edge() {
         bestRatio = ratio;
       }
     }
+  // A replay puts the nodes back on the record, skipping how far they are off it: a slow
+  // node's drift (a gate behind 10 kΩ under a fast PWM) would be lost edge after edge. Past
+  // kReplays in a row, what the replays skipped since a stretch was last solved stays within
+  // the voltage tolerance of a step.
+  if (best && extending)
+    for (int k = 3; k < c.count; ++k) {
+      const size_t i = size_t(k);
+      if (!circuit->isNode[i]) continue;
+      if (std::fabs(skipped_[i] + c.x[i] - best->start[i]) > 0.005 * std::fabs(c.x[i]) + 0.04) {
+        best = nullptr;
+        break;
+      }
+    }
+  if (best)
+    for (int k = 3; k < c.count; ++k)
+      if (circuit->isNode[size_t(k)]) skipped_[size_t(k)] += c.x[size_t(k)] - best->start[size_t(k)];
   if (best) ++replays_[size_t(pinHigh)];
   else replays_[size_t(pinHigh)] = 0;
   if (best) {
@@ -217,6 +258,13 @@ void TrSwitchSim::edge() {
     return;
   }
   taking = true;
+  solvedAt_[lv] = t;
+  std::fill(skipped_.begin(), skipped_.end(), 0.0);
+  // A long run of replays ends here: the other level's record is as old, and the pair would
+  // not close (one's end off the other's start by what the circuit drifted between them), so
+  // its next stretch is solved too.
+  if (extending) solveNext_ = true;
+  done_ = nullptr;
   taking_.valid = false;
   taking_.start = c.x;
   taking_.peak.assign(c.x.size(), 0.0);
@@ -250,6 +298,7 @@ bool TrSwitchSim::replaySteps(double x) {
   }
   const size_t done = cursor_ - first;
   if (done == 0) return false;
+  if (cursor_ == n) done_ = replay_;
   steps += int64_t(done);
   replayed += int64_t(done);
   // The unknowns before the last step.
@@ -260,6 +309,231 @@ bool TrSwitchSim::replaySteps(double x) {
   if (prev) *prev = scratch_;
   else prev = scratch_;
   return true;
+}
+
+bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
+  const Stretch *A = replay_, *B = done_;
+  const auto &ts = log.times;
+  if (!replay || !bulkPeriods || !A || !B || A == B || cursor_ != 0 || next == 0 || next + 1 >= ts.size()) return false;
+  const size_t L = size_t(pinHigh);
+  // B is the other level's: the stretch replayed to its end just before this edge.
+  if (B != &stretches_[L ^ 1][0] && B != &stretches_[L ^ 1][1]) return false;
+  if (t != double(ts[next - 1]) || msOf(t) != ms) return false;
+  const int64_t gapA = ts[next] - ts[next - 1], gapB = ts[next + 1] - ts[next], period = gapA + gapB;
+  auto span = [](const Stretch &st) {
+    double d = 0;
+    for (const Taken &k : st.steps) d += k.h * kTicksPerS;
+    return d;
+  };
+  if (std::fabs(span(*A) - double(gapA)) > 0.01 || std::fabs(span(*B) - double(gapB)) > 0.01) return false;
+  const double P = double(period);
+
+  // The periods that end before the millisecond does, so that one bucket takes them all.
+  int64_t most = int64_t(std::floor((double(ms + 1) * kTicksPerMsD - t) / P));
+  while (most > 0 && t + double(most) * P >= double(ms + 1) * kTicksPerMsD) --most;
+  if (most < kFewestBulk) return false;
+
+  Ctx &c = circuit->c;
+  const size_t cnt = size_t(c.count), nA = A->steps.size(), nB = B->steps.size();
+  const double *aLast = A->xs.data() + (nA - 1) * cnt, *bLast = B->xs.data() + (nB - 1) * cnt;
+  auto lastFine = [](double f0, double step, double within) -> int64_t {
+    if (std::fabs(f0) > within) return -1;
+    if (step == 0) return INT64_MAX / 4;
+    return int64_t(std::floor(((step > 0 ? within : -within) - f0) / step));
+  };
+  // The same for f0 settling towards fInf, losing the share `keep` of its distance a period.
+  auto settling = [](double f0, double fInf, double keep, double within) -> int64_t {
+    if (std::fabs(f0) > within) return -1;
+    if (std::fabs(fInf) <= within) return INT64_MAX / 4;
+    const double ratio = ((fInf > 0 ? within : -within) - fInf) / (f0 - fInf);
+    if (!(ratio > 0)) return 0;
+    return int64_t(std::floor(std::log(ratio) / std::log1p(-keep)));
+  };
+  // The replays allowed in a row, A's at the edges t + j·P (j ≥ 1; this one is counted), B's
+  // at t + gapA + j·P (j ≥ 0): kReplays of them, or more while the level's last solved stretch
+  // is less than kReplaySpan back and what the replays skip stays within the step's voltage
+  // tolerance (sA, sB). The nodes are off the record by the same amounts a and b at every
+  // edge, so the skipped drift grows by them: at B's edges skipped + a + j·(a + b), at A's
+  // skipped + j·(a + b).
+  int64_t skipA = INT64_MAX / 4, skipB = INT64_MAX / 4;
+  for (int k = 3; k < c.count; ++k) {
+    if (!circuit->isNode[size_t(k)]) continue;
+    const size_t i = size_t(k);
+    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i];
+    const double wB = kReplayNode * (0.005 * std::fabs(aLast[i]) + 0.04),
+                 wA = kReplayNode * (0.005 * std::fabs(bLast[i]) + 0.04);
+    if (std::fabs(a) > wB || std::fabs(b) > wA) return false;
+    const double sB = wB / kReplayNode, sA = wA / kReplayNode;
+    skipB = std::min(skipB, lastFine(skipped_[i] + a, a + b, sB) + 1);
+    skipA = std::min(skipA, lastFine(skipped_[i], a + b, sA));
+  }
+  auto allowed = [&](size_t lv, double first, int before, int64_t skipping) {
+    const int64_t byCount = int64_t(kReplays) - before;
+    const double room = solvedAt_[lv] + kReplaySpan - first;
+    const int64_t byTime = room > 0 ? int64_t(std::ceil(room / P)) : 0;
+    return std::max(byCount, std::min(byTime, skipping));
+  };
+  most = std::min({most, allowed(L, t + P, replays_[L], skipA) + 1,
+                   allowed(L ^ 1, t + double(gapA), replays_[L ^ 1], skipB)});
+  if (most < kFewestBulk) return false;
+  // The currents' offsets from the records at A's edges, period by period: a pair that does
+  // not quite close (A's end off B's start by a, B's end off A's start by b) adds to them, and
+  // the coil's resistance takes back a share of them, as it does of any offset of its current
+  // (lA and lB, over A and B). Replays one by one carry an offset on unchanged: under a PWM
+  // far faster than the coil's L/R it then runs linearly out of the tolerance, one way past
+  // the steady current and, solved again, the other way, every hundred periods or so. Here
+  // the offset settles towards dd / (1 − lA·lB) instead, within the tolerance of a pair
+  // solved near the steady current. The edges stay within the replay tolerance (taken at the
+  // stretch's peak alone, the smaller) while the offsets do.
+  std::vector<double> off0(cnt, 0.0), offEnd(cnt, 0.0), gain1(cnt, 0.0), lamOf(cnt, 1.0);
+  const double rate = circuit->coilRate();
+  for (int k : branches_) {
+    const size_t i = size_t(k);
+    const bool coil = k == circuit->iUnknown && rate > 0;
+    const double keepA = coil ? -std::expm1(-rate * double(gapA) / kTicksPerS) : 0.0,
+                 keepB = coil ? -std::expm1(-rate * double(gapB) / kTicksPerS) : 0.0;
+    const double lA = 1 - keepA, lB = 1 - keepB, keep = keepA + keepB - keepA * keepB;
+    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i], dd = b + lB * a;
+    const double f0 = c.x[i] - A->start[i];
+    const double wA = kReplayBranch * (0.0006 * A->peak[i] + 2e-5), wB = kReplayBranch * (0.0006 * B->peak[i] + 2e-5);
+    off0[i] = f0;
+    lamOf[i] = 1 - keep;
+    gain1[i] = dd - keep * f0;
+    if (keep > 0) {
+      const double fInf = dd / keep;
+      most = std::min({most, settling(f0, fInf, keep, wA) + 1, settling(a + lA * f0, a + lA * fInf, keep, wB) + 1});
+    } else {
+      most = std::min({most, lastFine(f0, dd, wA) + 1, lastFine(a + f0, dd, wB) + 1});
+    }
+  }
+  if (most < kFewestBulk) return false;
+  // The pin's log must go on with the same two gaps that long.
+  int64_t K = 0;
+  for (size_t e = next - 1; K < most && e + 2 < ts.size() && ts[e + 1] - ts[e] == gapA && ts[e + 2] - ts[e + 1] == gapB &&
+                            double(ts[e + 2]) <= x;
+       e += 2)
+    ++K;
+  if (K < kFewestBulk) return false;
+
+  // The first period as the replays would record it, and what each period adds.
+  auto pat = std::make_shared<Pattern>();
+  pat->ends.reserve(nA + nB);
+  pat->values.reserve(nA + nB);
+  std::vector<double> y = c.x, off(cnt, 0.0);
+  for (int k : branches_) off[size_t(k)] = c.x[size_t(k)] - A->start[size_t(k)];
+  double at = 0;
+  std::array<double, 4> v{};
+  for (int part = 0; part < 2; ++part) {
+    const Stretch &st = part == 0 ? *A : *B;
+    y[2] = (part == 0) == pinHigh ? 3.3 : 0.0;
+    if (part == 1)
+      for (int k : branches_) off[size_t(k)] = aLast[size_t(k)] + off[size_t(k)] - B->start[size_t(k)];
+    for (size_t j = 0; j < st.steps.size(); ++j) {
+      const double *xs = st.xs.data() + j * cnt;
+      for (size_t i = 3; i < cnt; ++i) y[i] = xs[i] + off[i];
+      at += st.steps[j].h * kTicksPerS;
+      pat->ends.push_back(at);
+      ringsOf(y, v);
+      pat->values.push_back(v);
+    }
+    pat->ends.back() = double(part == 0 ? gapA : period);
+  }
+  std::vector<double> dx(cnt, 0.0);
+  for (int k : branches_) dx[size_t(k)] = gain1[size_t(k)];
+  ringsOf(dx, pat->drift);
+  // Only the load current's ring follows a branch with a coil.
+  if (circuit->iUnknown >= 0) pat->setLam(2, lamOf[size_t(circuit->iUnknown)]);
+
+  // The statistics: one period from where B's replay left them (where the period also
+  // ends), times K, into this millisecond's bucket.
+  Bucket one{};
+  for (const Stretch *st : {A, B})
+    for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
+  Bucket &b = bucketFor(t + double(K) * P);
+  const double kd = double(K);
+  b.time += kd * one.time;
+  b.energy += kd * one.energy;
+  b.charge += kd * one.charge;
+  b.eAval += kd * one.eAval;
+  b.eClamp += kd * one.eClamp;
+  for (size_t r = 0; r < 4; ++r) b.regionTime[r] += kd * one.regionTime[r];
+  b.iPeak = std::max(b.iPeak, one.iPeak);
+  b.vPeak = std::max(b.vPeak, one.vPeak);
+
+  // The state at the end of the last period, as B's replay leaves it.
+  const double t0 = t;
+  std::vector<double> before(c.x);
+  for (size_t i = 3; i < cnt; ++i) {
+    const bool branch = !circuit->isNode[i];
+    c.x[i] = branch ? A->start[i] + off0[i] + Pattern::gainOf(gain1[i], lamOf[i], kd) : bLast[i];
+    const double *pb = nB > 1 ? B->xs.data() + (nB - 2) * cnt : aLast;
+    before[i] = branch ? c.x[i] - (bLast[i] - pb[i]) : pb[i];
+  }
+  c.x[2] = c.x0[2] = pinHigh ? 0.0 : 3.3;
+  before[2] = c.x[2];
+  pinHigh = !pinHigh;
+  t = t0 + double(K) * P;
+  prev = std::move(before);
+  prevDt = B->steps.back().h;
+  dt = B->steps.back().dtNext;
+  const int64_t taken = K * int64_t(nA + nB);
+  steps += taken;
+  replayed += taken;
+  bulked += taken;
+  replays_[L] += int(std::min<int64_t>(K - 1, 1 << 28));
+  replays_[L ^ 1] += int(std::min<int64_t>(K, 1 << 28));
+  for (int k = 3; k < c.count; ++k) {
+    const size_t i = size_t(k);
+    if (circuit->isNode[i]) skipped_[i] += kd * (aLast[i] - B->start[i]) + (kd - 1) * (bLast[i] - A->start[i]);
+  }
+  replay_ = nullptr;
+  cursor_ = 0;
+  done_ = B;
+  segments_.push_back({t0, P, K, std::move(pat)});
+  record();
+  // Segments the ring has left behind go.
+  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) segments_.pop_front();
+  segHint_ = 0;
+  return true;
+}
+
+void TrSwitchSim::ringsOf(const std::vector<double> &x, std::array<double, 4> &out) const {
+  const TrCircuit &cir = *circuit;
+  out[0] = cir.nCtrl >= 0 ? x[size_t(cir.nCtrl)] : 0.0;
+  out[1] = cir.nSw >= 0 ? x[size_t(cir.nSw)] : 0.0;
+  out[2] = cir.iUnknown >= 0                      ? x[size_t(cir.iUnknown)] * scale_
+           : cir.loadA < 0 || cir.loadB < 0 ? 0.0
+                                            : (x[size_t(cir.loadA)] - x[size_t(cir.loadB)]) * loadScale_;
+  out[3] = cir.nAux >= 0 ? x[size_t(cir.nAux)] : 0.0;
+}
+
+const TrSwitchSim::Segment *TrSwitchSim::segmentAt(double x) const {
+  if (segments_.empty() || x < segments_.front().from || !(x < segments_.back().end())) return nullptr;
+  size_t i = segHint_ < segments_.size() ? segHint_ : 0;
+  if (!(x >= segments_[i].from && x < segments_[i].end())) {
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), x,
+                               [](double v, const Segment &sg) { return v < sg.from; });
+    i = size_t(it - segments_.begin()) - 1;
+  }
+  segHint_ = i;
+  const Segment &sg = segments_[i];
+  return x >= sg.from && x < sg.end() ? &sg : nullptr;
+}
+
+double TrSwitchSim::segmentValue(const Segment &sg, int ring, double x) {
+  const Pattern &p = *sg.pattern;
+  const size_t n = p.ends.size();
+  const double u = x - sg.from;
+  const double j = std::min(std::floor(u / sg.period), double(sg.count - 1));
+  const double w = u - j * sg.period;
+  size_t i = size_t(std::upper_bound(p.ends.begin(), p.ends.end(), w) - p.ends.begin());
+  if (i >= n) i = n - 1;
+  const size_t r = size_t(ring);
+  const double vb = p.values[i][r] + p.gain(r, j);
+  const double ta = i == 0 ? 0.0 : p.ends[i - 1];
+  const double va = i == 0 ? p.values[n - 1][r] + p.gain(r, j - 1) : p.values[i - 1][r] + p.gain(r, j);
+  const double span = p.ends[i] - ta;
+  return span > 0 ? va + (vb - va) * (w - ta) / span : vb;
 }
 
 void TrSwitchSim::run(double x) {
@@ -274,6 +548,7 @@ void TrSwitchSim::run(double x) {
       // Cut short or run out: the rest of the stretch is solved, and not kept.
       replay_ = nullptr;
     }
+    done_ = nullptr;
     double h = std::min(dt, kCeiling);
     const double d = (x - t) / kTicksPerS;
     // Land on the target, but never with a step over the ceiling.
@@ -315,9 +590,10 @@ void TrSwitchSim::run(double x) {
         // A node is also held to a share of its own move, so that a slow edge or a tail moving
         // less than the voltage tolerance still takes steps well within its time constant.
         const double tol = cir.isNode[size_t(k)]
-                               ? (coil || h < kMoveStep ? 0.005 * std::fabs(xk) + 0.04
-                                       : std::min(0.005 * std::fabs(xk) + 0.04,
-                                                  std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
+                               ? (coil              ? 0.005 * std::fabs(xk) + 0.04
+                                  : h < kMoveStep ? kNodeTight * (0.005 * std::fabs(xk) + 0.04)
+                                                  : std::min(0.005 * std::fabs(xk) + 0.04,
+                                                             std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + longAbs
                                            : 0.005 * std::fabs(xk) + 3e-4;
         e = std::max(e, std::fabs(xk - y) / tol);
@@ -337,7 +613,7 @@ void TrSwitchSim::run(double x) {
     ++steps;
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(h);
     record();
-    const double grow = e > 0.02 ? std::clamp(0.9 / std::sqrt(e), 0.3, 3.0) : 4.0;
+    const double grow = e > 0.02 ? std::clamp(0.9 / std::sqrt(e), 0.3, coil ? 3.0 : kOrder2Growth) : 4.0;
     dt = std::max(h * grow, kFloor);
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {
@@ -352,7 +628,9 @@ void TrSwitchSim::run(double x) {
   t = std::max(t, x);
 }
 
-void TrSwitchSim::account(double h, const Acc &a, double end) {
+void TrSwitchSim::account(double h, const Acc &a, double end) { addStep(bucketFor(end), h, a); }
+
+Bucket &TrSwitchSim::bucketFor(double end) {
   // Most steps end in the millisecond of the last one: from an end already found in it up to
   // a tick before the next (the millisecond of a tick never falls as the tick grows).
   if (!(msSeen_ == ms && end >= msLo_ && end <= msHi_)) {
@@ -373,7 +651,10 @@ void TrSwitchSim::account(double h, const Acc &a, double end) {
     }
     bucket_ = size_t(ms % kBuckets);
   }
-  Bucket &b = buckets[bucket_];
+  return buckets[bucket_];
+}
+
+void TrSwitchSim::addStep(Bucket &b, double h, const Acc &a) {
   // A step's power falls or rises along it: the end power alone misses a long step's
   // start, most of all the last step of an avalanche, which ends where the power is gone.
   b.time += h;
@@ -450,6 +731,7 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
   // The scope reads along the time, many times between two samples: the pair the last
   // reading found answers without a search.
   if (inPair(x)) return pairAt(r.data(), x);
+  if (const Segment *sg = segmentAt(x)) return segmentValue(*sg, id - 200, x);
   auto phys = [this](int age) {
     const int i = start + age;
     return size_t(i >= kRing ? i - kRing : i);
@@ -482,6 +764,34 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
   pairTa_ = ta;
   pairTb_ = tb;
   return r[a] + (r[b] - r[a]) * (x - ta) / (tb - ta);
+}
+
+bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const {
+  if (id < 200 || id > 203) return false;
+  const std::vector<double> &r = rings[size_t(id - 200)];
+  bool any = false;
+  auto take = [&](double v) {
+    lo = any ? std::min(lo, v) : v;
+    hi = any ? std::max(hi, v) : v;
+    any = true;
+  };
+  for (int age = 0; age < used; ++age) {
+    const size_t i = size_t((start + age) % kRing);
+    if (times[i] >= from) take(r[i]);
+  }
+  // A segment's values drift linearly from cycle to cycle: its first and last cycles hold them.
+  for (const Segment &sg : segments_) {
+    if (sg.end() <= from) continue;
+    const Pattern &p = *sg.pattern;
+    const size_t ring = size_t(id - 200);
+    const double first = std::max(0.0, std::ceil((from - sg.from) / sg.period));
+    for (double j : {first, double(sg.count - 1)}) {
+      if (j > double(sg.count - 1)) continue;
+      for (size_t i = 0; i < p.values.size(); ++i)
+        if (sg.from + j * sg.period + p.ends[i] >= from) take(p.values[i][ring] + p.gain(ring, j));
+    }
+  }
+  return any;
 }
 
 TrStats TrSwitchSim::stats() const {

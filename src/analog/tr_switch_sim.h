@@ -4,7 +4,9 @@
 // one-millisecond statistics for the panel. A board owns its simulation (made with the
 // board through the bench factory); the practicum makes private ones.
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +51,9 @@ class TrSwitchSim : public ScopeNodes {
   void restart(bool pinHigh, double x);
   void advance(const EdgeLog *log, double x);
   double nodeVolts(int id, double t) const;
+  // The lowest and highest value of probe id from tick `from` on, over the samples and the
+  // periods replayed at once; false when there is none.
+  bool probeRange(int id, double from, double &lo, double &hi) const;
   TrStats stats() const;
   TrOp op() const { return circuit->op(); }
 
@@ -73,13 +78,17 @@ class TrSwitchSim : public ScopeNodes {
   std::array<Bucket, kBuckets> buckets{};
   int64_t ms = 0;
   std::map<int, std::string> nameMap;
-  // Steps accepted since the last restart, and how many of them were replayed.
+  // Steps accepted since the last restart, and how many of them were replayed (those of the
+  // periods replayed at once among them, also counted in `bulked`).
   int64_t steps = 0;
   int64_t replayed = 0;
+  int64_t bulked = 0;
   // The sizes of the steps accepted since the last edge or restart, first ones only (tests).
   std::vector<double> edgeSteps;
-  // Repeated stretches are replayed (off: every step is solved, for comparisons).
+  // Repeated stretches are replayed (off: every step is solved, for comparisons), and a fast
+  // PWM's whole periods at once (off: one by one, for comparisons).
   bool replay = true;
+  bool bulkPeriods = true;
 
  private:
   // What the statistics take from the circuit after a step.
@@ -107,6 +116,10 @@ class TrSwitchSim : public ScopeNodes {
   Acc measure() const;
   // A step of h seconds that ends at the tick end.
   void account(double h, const Acc &a, double end);
+  // The bucket of the millisecond a step ending at the tick end falls in (clearing those passed).
+  Bucket &bucketFor(double end);
+  // The step's share of a bucket; the powers and region at its end become the next step's start.
+  void addStep(Bucket &b, double h, const Acc &a);
   // At a pin edge: keeps the stretch that ends there, then replays or records the next one.
   void edge();
   // The replayed steps that fit before x, up to x; false when none does and the rest must be solved.
@@ -152,6 +165,48 @@ class TrSwitchSim : public ScopeNodes {
   size_t cursor_ = 0;
   std::array<int, 2> replays_{};  // replays in a row, by the pin level
   std::vector<double> offset_;
+  // Per node, how far the replays since the last solved stretch put it back on the record.
+  std::vector<double> skipped_;
+  bool solveNext_ = false;  // the next edge's stretch is solved, not replayed
+  // Where the last stretch of each level was solved rather than replayed (ticks).
+  std::array<double, 2> solvedAt_{};
+  // The stretch whose replay ran to its end last, while nothing was solved since.
+  const Stretch *done_ = nullptr;
+
+  // A PWM far faster than the circuit repeats one pair of stretches edge after edge: once a
+  // stretch is replayed after its partner's replay, as many whole periods as the pin's log,
+  // the replay tolerances, the replays allowed in a row and the millisecond allow are taken
+  // at once. The replays would carry the currents' offsets on by the same amount every
+  // period, so their state and statistics are those of one period, times the count. The
+  // periods' samples are not written to the rings: a segment gives them when read.
+  struct Pattern {
+    std::vector<double> ends;                    // ticks from the period's start to each step's end
+    std::vector<std::array<double, 4>> values;   // the rings after each step, in the first period
+    std::array<double, 4> drift{};               // what each ring gains in the first period
+    // What is left a period of an offset of each ring (1: the gain is the same every period).
+    std::array<double, 4> lam{1, 1, 1, 1};
+    // What a ring has gained after j periods: the first period's gain g, each next one lam
+    // times the one before.
+    static double gainOf(double g, double lam, double j) {
+      return lam == 1 ? j * g : g * std::expm1(j * std::log(lam)) / (lam - 1);
+    }
+    double gain(size_t r, double j) const { return gainOf(drift[r], lam[r], j); }
+    void setLam(size_t r, double l) { lam[r] = l; }
+  };
+  struct Segment {
+    double from = 0, period = 0;
+    int64_t count = 0;
+    std::shared_ptr<const Pattern> pattern;
+    double end() const { return from + period * static_cast<double>(count); }
+  };
+  std::deque<Segment> segments_;
+  mutable size_t segHint_ = 0;
+  // Whole periods replayed at once from the edge at t, the log's next entry at `next`.
+  bool bulk(const EdgeLog &log, size_t next, double x);
+  // The segment holding tick x, or null.
+  const Segment *segmentAt(double x) const;
+  static double segmentValue(const Segment &s, int ring, double x);
+  void ringsOf(const std::vector<double> &x, std::array<double, 4> &out) const;
 };
 
 // Installs the board simulation in the bench factory's chain: every trSwitch board is made

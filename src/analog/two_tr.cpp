@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "analog/pin_share.h"
+#include "analog/resolve.h"
 #include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
@@ -143,6 +145,11 @@ bool TwoTr::pinAt(double t) const {
   return board->capture->logs[8].levelAt(t);  // PA8
 }
 
+double TwoTr::pinShare(double a, double b) const {
+  if (!board || !board->capture) return 0;
+  return highShare(board->capture->logs[8], a, b, pinHint_);
+}
+
 double TwoTr::genTop(double fallback) const {
   const GenChannel &c = gen.channels[0];
   return c.on ? c.range().second : fallback;
@@ -265,7 +272,7 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
       if (fx.pin)
         N.fix("pa8", konst(*fx.pin ? 3.3 : 0.0));
       else
-        N.fix("pa8", [this](double t) { return pinAt(t) ? 3.3 : 0.0; });
+        N.fix("pa8", [this](double) { return pinV_; });
       N.res("pa8", "pin", 40);
       if (npnDriver) {
         N.res("pin", "b1", 4.7e3);
@@ -401,8 +408,11 @@ void TwoTr::restart(double t) {
   for (const auto &e : net->els)
     if (const auto *b = dynamic_cast<const tr_amp::TrBjt *>(e.get())) bjts_.push_back(b);
   net->predict = mode == TwoTrMode::astable;
+  pinSol_ = {};
+  pinHint_ = 0;
   const int64_t before = net->passes;
-  if (!net->dc(t0)) ++dcFailed;
+  const bool mixed = mode == TwoTrMode::highSide ? stepPin(t0, true) : false;
+  if (mode != TwoTrMode::highSide && !net->dc(t0)) ++dcFailed;
   passes += net->passes - before;
   const size_t n = net->unk.size();
   vBefore_.resize(n);
@@ -413,6 +423,7 @@ void TwoTr::restart(double t) {
   copy_.reset(repeatSteps(), net->v.size(), 0);
   startMap();
   record(0);
+  if (mixed) pinEnd(t0);
   count = 1;
   run(t);
 }
@@ -624,7 +635,10 @@ void TwoTr::run(double t) {
     }
     if (copy_.copying() && copyOn(t)) break;
     const double tc = t0 + static_cast<double>(count) * dt;
-    if (mode == TwoTrMode::astable) {
+    bool mixed = false;
+    if (mode == TwoTrMode::highSide) {
+      mixed = stepPin(tc, false);
+    } else if (mode == TwoTrMode::astable) {
       // Where nothing switches, the nodes creep along smooth curves, and one step may span
       // several samples while its truncation error stays small.
       const int m = longSpan();
@@ -668,6 +682,7 @@ void TwoTr::run(double t) {
     }
     solved_ = count;
     record(count);
+    if (mixed) pinEnd(tc);
     ++count;
     ++steps;
   }
@@ -742,6 +757,38 @@ void TwoTr::replayTo(double t) {
     ++copied;
   }
   solved_ = count - 1;
+}
+
+bool TwoTr::stepPin(double tc, bool first) {
+  // The switch has no memory: over a step its nodes stand at the solution of the level PA8
+  // has, so a step PA8 spends partly high records the mean of the two solutions by that
+  // share, and a PWM far faster than the step gives its duty rather than a sampled level.
+  const double f = pinShare(tc - dt, tc);
+  auto solve = [&](bool high) {
+    pinV_ = high ? 3.3 : 0.0;
+    if (first) {
+      if (!net->dc(tc)) ++dcFailed;
+    } else {
+      net->step(tc - dt, tc);
+    }
+    pinSol_[high ? 1 : 0] = net->v;
+  };
+  if (!(f > 0 && f < 1)) {
+    solve(f >= 1);
+    return false;
+  }
+  const size_t end = pinAt(tc) ? 1 : 0;
+  if (pinSol_[1 - end].empty()) solve(end == 0);
+  if (pinSol_[end].empty()) solve(end == 1);
+  const std::vector<double> &hi = pinSol_[1], &lo = pinSol_[0];
+  for (size_t i = 0; i < net->v.size(); ++i) net->v[i] = lo[i] + (hi[i] - lo[i]) * f;
+  return true;
+}
+
+void TwoTr::pinEnd(double tc) {
+  const bool high = pinAt(tc);
+  pinV_ = high ? 3.3 : 0.0;
+  net->v = pinSol_[high ? 1 : 0];
 }
 
 void TwoTr::record(int64_t k) {
@@ -920,6 +967,17 @@ TwoTrSignal TwoTr::analyze() const {
   r.gainC2 = std::hypot(c2c, c2s) / A;
   r.phaseC1 = wrap((arg1 - argS) * 180 / std::numbers::pi);
   r.phaseC2 = wrap((arg2 - arg1) * 180 / std::numbers::pi);
+  // The collectors are read between samples on straight lines and the source exactly, so
+  // the gains come out short by the interpolation's loss: kept only where that stays
+  // below the last digit shown. The phases are not moved by it.
+  r.periodSteps = P / dt;
+  for (double read : {*r.gainC1, *r.gainC2}) {
+    const double g = read / (1 - interpLoss(r.periodSteps));  // the gain before the loss
+    const int d = pairGainDecimals(g);
+    if (!gainHolds(g, d, r.periodSteps)) r.gainCut = true;
+    r.gainSteps = std::max(r.gainSteps, gainSteps(g, d));
+  }
+  if (r.gainCut) r.gainC1 = r.gainC2 = std::nullopt;
   return r;
 }
 

@@ -92,6 +92,11 @@ struct TwoTrSignal {
   // The differential pair's generator period spans fewer than kBandSteps of the record's
   // steps, or its pulse fewer than kPulseSteps (the amplifier's limits): no figure is given.
   bool aboveBandwidth = false;
+  // The record's steps a period, and whether the gains were left out because the
+  // interpolation between steps costs more than their last shown digit.
+  double periodSteps = 0;
+  bool gainCut = false;
+  int gainSteps = 0;  // the steps a period at which both would keep that digit
 };
 
 struct TwoTrProbe {
@@ -156,6 +161,8 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   GenKey genSig() const;
   double srcAt(double t) const;
   bool pinAt(double t) const;
+  // The share of (a, b] that PA8 is high; 0 without a board or its capture.
+  double pinShare(double a, double b) const;
   double genTop(double fallback) const;
   double periodT() const;
   double astableT() const;
@@ -295,6 +302,17 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // The solution at source value s on the map's own net, from start.
   bool solveAt(double s, const std::vector<double> &start);
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
+  // The high-side switch follows PA8 over each step: the run net's pin stands at pinV_,
+  // and the last solutions at either level (empty: none since the restart) stand in for
+  // the two ends of a step the pin spends partly high.
+  double pinV_ = 0;
+  std::array<std::vector<double>, 2> pinSol_;
+  mutable size_t pinHint_ = 0;
+  // The step to tc solved (the DC point at tc when first), or mixed from both levels when
+  // PA8 changed within it; true when the net then holds the mix, which pinEnd puts back
+  // to the level PA8 has at tc once the sample is recorded.
+  bool stepPin(double tc, bool first);
+  void pinEnd(double tc);
   // The astable's settled cycle. It runs by itself, so once it repeats, the rest of the run
   // is that cycle again, until a restart. Its phase point is B1 rising through −Vcc/2, in
   // the slow part of the waveform, read from the record at a fraction of a sample. The

@@ -674,6 +674,40 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
   EXPECT_NEAR(*a.analyze().gain, 34, 2);
 }
 
+// THD and the harmonic list name harmonics up to the 8th: under 16 steps a period they fold
+// onto the lower ones (at 8 steps H7 read 2 % of a stage whose H3 is), so they are left out
+// there; from 16 on they agree with the stage's own figure. The gain reads input and output
+// alike and holds at every count.
+TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
+  SignalGen g;
+  sine(g, 10e3, 0.6, 0);
+  TrAmp ref(g);
+  ref.advance(72000 * 10);
+  const TrReadout slow = ref.analyze();
+  ASSERT_TRUE(slow.thd && slow.gain);
+  ASSERT_EQ(slow.harmonics.size(), 6u);
+  for (int n : {8, 12, 16, 32}) {
+    SCOPED_TRACE(n);
+    sine(g, 72e6 / (36.0 * n), 0.6, 0);  // the step stands at its floor, 36 ticks
+    TrAmp a(g);
+    a.advance(72000 * 10);
+    ASSERT_EQ(a.dt, 36);
+    const TrReadout r = a.analyze();
+    EXPECT_FALSE(r.aboveBandwidth);
+    EXPECT_DOUBLE_EQ(r.periodSteps, n);
+    ASSERT_TRUE(r.gain);
+    EXPECT_NEAR(*r.gain, *slow.gain, 0.003 * *slow.gain);
+    EXPECT_EQ(r.harmCut, n < 16);
+    EXPECT_EQ(r.thd.has_value(), n >= 16);
+    EXPECT_EQ(r.harmonics.empty(), n < 16);
+    if (r.thd) {
+      EXPECT_NEAR(*r.thd, *slow.thd, 0.05 * *slow.thd);
+      EXPECT_NEAR(r.harmonics[0], slow.harmonics[0], 0.05 * slow.harmonics[0]);  // H2
+      for (size_t h = 1; h < r.harmonics.size(); ++h) EXPECT_LT(r.harmonics[h], 0.1) << "H" << h + 2;
+    }
+  }
+}
+
 // Once a whole period of the net repeats the one before, the record is carried on by
 // copying it: the same values as solving on, for a net without memory (class AB) and for
 // the Schmitt trigger, whose capacitors settle within microseconds.

@@ -223,6 +223,34 @@ TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
     }
 }
 
+// At 12 steps a period (166.7 kHz) the gain stands and THD gives way to a note in red
+// that says why; at 16 (125 kHz) THD is back.
+TEST(TrAmpPanel, ThdNoteBelowSixteenStepsAPeriod) {
+  for (bool ru : {false, true}) {
+    AmpRig r;
+    GenChannel &g = r.gen.channels[0];
+    g.on = true;
+    g.freq = 72e6 / (36 * 12);
+    r.board.time = 72000 * 20;
+    const SandboxTrAmpL10n t(ru ? Lang::ru : Lang::en);
+    auto p = r.panel(ru);
+    const Row *note = find(p.rows, Style::noteLine, t.trHarmBandwidth(ru ? "0,50" : "0.50", "12"));
+    ASSERT_NE(note, nullptr) << ru;
+    EXPECT_EQ(note->role, Role::error);
+    EXPECT_NE(find(p.rows, Style::line, ru ? "Усиление" : "Gain"), nullptr);
+    const Row *thd = find(p.rows, Style::line, "THD ≈");
+    ASSERT_NE(thd, nullptr);
+    EXPECT_EQ(thd->value, "—");
+    EXPECT_TRUE(p.harmonics.empty());
+    g.freq = 72e6 / (36 * 16);
+    r.board.time += 72000;
+    p = r.panel(ru);
+    ASSERT_NE(find(p.rows, Style::line, "THD ≈"), nullptr) << ru;
+    EXPECT_NE(find(p.rows, Style::line, "THD ≈")->value, "—");
+    EXPECT_FALSE(p.harmonics.empty());
+  }
+}
+
 TEST(TrAmpPanel, NoSignalNoteKeepsTheQPoint) {
   AmpRig r;
   const auto p = r.panel(true);
@@ -383,7 +411,19 @@ TEST(TwoTrPanel, DiffPairAboveTheBandwidth) {
     EXPECT_EQ(find(rows, Style::line, t.ttMeasured()), nullptr);
     EXPECT_EQ(find(rows, Style::noteLine, t.ttNeedGen()), nullptr);
     EXPECT_NE(find(rows, Style::line, t.ttAd()), nullptr);
-    g.freq = 100e3;  // 20 steps a period: measured again
+    g.freq = 100e3;  // 20 steps a period: measured, but a gain of ×80 or so would lose its tenth
+    r.board.time += 72000;
+    const auto rows20 = r.rows(ru);
+    const TwoTrSignal sig = r.two.analyze();
+    EXPECT_TRUE(sig.gainCut);
+    EXPECT_GT(sig.gainSteps, 40);
+    const Row *gainNote =
+        find(rows20, Style::noteLine,
+             SandboxTrAmpL10n(lang).trGainBandwidth(ru ? "0,50" : "0.50", "20", std::to_string(sig.gainSteps)));
+    ASSERT_NE(gainNote, nullptr) << ru;
+    EXPECT_EQ(gainNote->role, Role::error);
+    EXPECT_EQ(find(rows20, Style::line, t.ttMeasured()), nullptr);
+    g.freq = 20e3;  // 100 steps a period: measured again
     r.board.time += 72000;
     EXPECT_NE(find(r.rows(ru), Style::line, t.ttMeasured()), nullptr);
   }

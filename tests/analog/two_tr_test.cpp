@@ -2,10 +2,12 @@
 // sandbox prepares it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 
+#include "analog/resolve.h"
 #include "analog/two_tr.h"
 #include "board/board.h"
 #include "board/scope.h"
@@ -136,6 +138,78 @@ TEST(TwoTr, PinFromTheEdgeLog) {
   SignalGen g;
   TwoTr lone(g);
   EXPECT_FALSE(lone.pinAt(2000));
+}
+
+
+// A PWM on PA8 at any rate, however it falls on the 5 µs steps, gives OUT the duty's share
+// of the on level on average: a PWM faster than the step no longer reads as a steady level.
+TEST(TwoTr, HighSideFollowsThePwmDuty) {
+  struct Case {
+    int64_t period, high;  // ticks
+  };
+  const Case cases[] = {{7200, 1800}, {720, 180}, {480, 120}, {360, 90}, {144, 36}, {72, 18}, {72, 54}, {9, 2}};
+  for (bool npn : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "period " << c.period << " high " << c.high << " npn " << npn);
+      Rig r("tt_high");
+      r.two.npnDriver = npn;
+      std::vector<std::pair<int64_t, bool>> edges;
+      // The log holds at most kCap edges: the fastest PWM starts later.
+      const int64_t to = 6 * static_cast<int64_t>(kMs), from = to - std::min<int64_t>(to - 36000, 8000 * c.period);
+      for (int64_t t = from; t < to; t += c.period) {
+        edges.emplace_back(t, true);
+        edges.emplace_back(t + c.high, false);
+      }
+      ASSERT_LT(edges.size(), EdgeLog::kCap);
+      r.board.captureEdges(0, 8, edges);
+      r.two.advance(static_cast<double>(to));
+      const double on = r.two.highSideAt(true)->iLoad * 100, off = r.two.highSideAt(false)->iLoad * 100;
+      // Whole periods of the PWM and of the step pattern, at most the last 4 ms.
+      const int64_t n = std::min<int64_t>(4 * static_cast<int64_t>(kMs), to - from - 3600) / 360 / 20 * 20;
+      double sum = 0;
+      for (int64_t k = r.two.count - n; k < r.two.count; ++k)
+        sum += r.two.voltsAt(211, r.two.t0 + static_cast<double>(k) * r.two.dt);
+      const double duty = static_cast<double>(c.high) / static_cast<double>(c.period);
+      EXPECT_NEAR(sum / static_cast<double>(n), off + (on - off) * duty, 0.002 * on);
+      if (c.period <= 360 && 360 % c.period == 0) {
+        // Every step holds whole periods: OUT stands at the mean, as the scope shows it.
+        EXPECT_NEAR(r.two.voltsAt(211, static_cast<double>(to) - 1000), off + (on - off) * duty, 1e-6 * on);
+        if (npn) EXPECT_NEAR(r.two.voltsAt(210, static_cast<double>(to) - 1000), 3.3 * duty, 0.05);
+      }
+    }
+  }
+}
+// The pair's collectors are read between samples and the source exactly: at n steps a
+// period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8). It is given only
+// where that stays below its last shown digit, and then agrees with the slow reading.
+TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
+  auto gainAt = [](double freq) {
+    Rig r("tt_diff");
+    r.gen.channels[0].freq = freq;
+    r.two.advance(10 * kMs);
+    return std::make_pair(r.two.analyze(), r.two.dt);
+  };
+  const auto [slow, slowDt] = gainAt(1000);
+  ASSERT_TRUE(slow.gainC1 && slow.gainC2);
+  ASSERT_GT(*slow.gainC1, 10);
+  EXPECT_FALSE(slow.gainCut);
+  for (int n : {8, 12, 16, 32, 64}) {
+    SCOPED_TRACE(n);
+    const auto [r, dt] = gainAt(72e6 / (36.0 * n));
+    ASSERT_EQ(dt, 36);
+    EXPECT_FALSE(r.aboveBandwidth);
+    EXPECT_DOUBLE_EQ(r.periodSteps, n);
+    ASSERT_TRUE(r.phaseC1 && r.phaseC2);
+    EXPECT_NEAR(std::fabs(*r.phaseC2), 180, 1);
+    // ×92.9 keeps its tenth only where the loss is below 0.1: from 56 steps a period.
+    EXPECT_EQ(r.gainCut, n < 56);
+    EXPECT_EQ(r.gainSteps, 56);
+    EXPECT_EQ(r.gainC1.has_value(), n >= 56);
+    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.1);
+  }
+  EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
+  EXPECT_TRUE(gainHolds(92.87, 1, 56));
+  EXPECT_FALSE(gainHolds(92.87, 1, 55));
 }
 
 TEST(TwoTr, DiffGainsAndTail) {

@@ -474,6 +474,100 @@ TEST(TrSwitchSim, ExamplesReplayAsSolved) {
   }
 }
 
+// A PWM far faster than the examples' (0.1 to 6 MHz): whole periods replayed at once read
+// as the same periods replayed one by one, on the scope, in the statistics and in the state
+// they end in, and as every step solved in the statistics (the mean load current within
+// 1 %); nearly every step of the fast ones is taken that way.
+TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
+  struct Case {
+    const char *id;
+    double halfTicks, untilMs;
+    bool solve;  // also against every step solved (slow at the fastest rates)
+    // The relay's stretches come in two forms a little apart, and which of them a replay
+    // takes differs between the two ways: they agree within the replays' tolerance only.
+    bool twoForms = false;
+  } cases[] = {{"tr_motor_10k", 360, 12, true},   {"tr_motor_10k", 72, 12, true},         {"tr_motor_10k", 18, 6, true},
+               {"tr_motor_10k", 6, 4, false},     {"tr_mos_logic", 36, 12, true},         {"tr_mos_std", 72, 12, true},
+               {"tr_npn_sat", 36, 12, true},      {"tr_relay_diode", 36, 12, true, true}, {"tr_high_npn", 36, 12, true},
+               {"tr_od_shift", 18, 8, true},      {"tr_miller", 72, 8, true},             {"tr_npn_active", 9, 4, false}};
+  // The log in pieces it can hold, as the board hands them over when it fills.
+  auto follow = [](TrSwitchSim &sim, double half, double untilMs) {
+    for (double t = 0; t < untilMs * kMs;) {
+      const double next = std::min(untilMs * kMs, t + 6000 * half);
+      EdgeLog log;
+      const auto before = int64_t(std::floor(t / half));
+      log.clear(before % 2 == 1);
+      bool level = before % 2 == 0;
+      for (int64_t e = before + 1; double(e) * half < next + half; ++e, level = !level) log.add(int64_t(double(e) * half), level, 3);
+      sim.advance(&log, next);
+      t = next;
+    }
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks);
+    Scope scope;
+    scopePresets().at(k.id).scopeHook(scope);
+    const TrBench b = trBench;
+    TrBench ba = b, bo = b, bs = b;
+    TrSwitchSim atOnce(ba), oneByOne(bo), solved(bs);
+    oneByOne.bulkPeriods = false;
+    solved.replay = false;
+    follow(atOnce, k.halfTicks, k.untilMs);
+    follow(oneByOne, k.halfTicks, k.untilMs);
+    EXPECT_EQ(oneByOne.bulked, 0);
+    const TrStats a = atOnce.stats(), o = oneByOne.stats();
+    // The motor spins up from rest along the run: its current drifts out of the replays'
+    // tolerance more often.
+    if (k.halfTicks <= 72 && !k.twoForms) {
+      EXPECT_GT(double(atOnce.bulked), (k.id == std::string("tr_motor_10k") ? 0.3 : 0.9) * double(atOnce.steps));
+    }
+    const double near = k.twoForms ? 0.01 : 1e-3;
+    EXPECT_NEAR(double(atOnce.steps), double(oneByOne.steps), 3 * near * double(oneByOne.steps));
+    EXPECT_NEAR(a.pAvg, o.pAvg, near * o.pAvg + 1e-12);
+    EXPECT_NEAR(a.iAvg, o.iAvg, near * o.iAvg + 1e-12);
+    EXPECT_NEAR(a.iPeak, o.iPeak, near * o.iPeak + 1e-12);
+    EXPECT_NEAR(a.vPeak, o.vPeak, near * std::fabs(o.vPeak) + 1e-12);
+    for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(a.shares[r], o.shares[r], near);
+    for (int u = 3; u < atOnce.circuit->c.count; ++u)
+      EXPECT_NEAR(atOnce.circuit->volts(u), oneByOne.circuit->volts(u), near * std::fabs(oneByOne.circuit->volts(u)) + 1e-6);
+    // The readouts' ranges cover the periods replayed at once too.
+    for (int id : atOnce.probes()) {
+      double lo = 0, hi = 0, oLo = 0, oHi = 0;
+      ASSERT_TRUE(atOnce.probeRange(id, (k.untilMs - 2) * kMs, lo, hi));
+      ASSERT_TRUE(oneByOne.probeRange(id, (k.untilMs - 2) * kMs, oLo, oHi));
+      const double within = near * 5 * (oHi - oLo) + near * 2 * std::max(std::fabs(oLo), std::fabs(oHi)) + 1e-3;
+      EXPECT_NEAR(lo, oLo, within) << id;
+      EXPECT_NEAR(hi, oHi, within) << id;
+    }
+    // The last half millisecond as the scope reads it, at points that fall anywhere in a step,
+    // within half a percent of each probe's swing, a few nanoseconds either way (a fast edge
+    // moves volts a tick).
+    for (int id : atOnce.probes()) {
+      const double from = (k.untilMs - 0.5) * kMs, to = k.untilMs * kMs;
+      double lo = 1e300, hi = -1e300;
+      for (double at = from; at < to; at += 0.377) {
+        lo = std::min(lo, oneByOne.nodeVolts(id, at));
+        hi = std::max(hi, oneByOne.nodeVolts(id, at));
+      }
+      for (double at = from; at < to; at += 0.377) {
+        double off = 1e300;
+        const double v = atOnce.nodeVolts(id, at);
+        for (double shift : {-0.5, -0.25, 0.0, 0.25, 0.5})
+          off = std::min(off, std::fabs(v - oneByOne.nodeVolts(id, at + shift)));
+        ASSERT_LE(off, near * 5 * (hi - lo) + near * 2 * std::fabs(v) + 1e-3) << id << " " << at;
+      }
+    }
+    if (!k.solve) continue;
+    follow(solved, k.halfTicks, k.untilMs);
+    const TrStats s = solved.stats();
+    // The Miller gate behind 10 kΩ forgets its start over microseconds: a run of replays
+    // skips a little of its drift at every edge, and the mean current lags within 4 %.
+    const double within = k.id == std::string("tr_miller") ? 0.04 : 0.01;
+    EXPECT_NEAR(a.iAvg, s.iAvg, within * s.iAvg + 1e-9);
+    EXPECT_NEAR(a.pAvg, s.pAvg, 2 * within * s.pAvg + 1e-9);
+  }
+}
+
 // The 1 kHz motor's solved stretches settle into two forms that alternate edge by edge, a
 // little apart, with the current ringing about zero at the start of each on-stretch: each
 // edge still finds a record of its form, and nearly every step is replayed.
@@ -505,6 +599,7 @@ struct EdgeCase {
   double lo, hi;
   double untilUs, fineStep;
   double topUs = 0;
+  double within = 0.02;
 };
 
 double quantity(const TrCircuit &c, int ring) { return ring == 1 ? c.volts(c.nSw) : c.loadCurrent(); }
@@ -570,6 +665,18 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
       {"relay diode to 1/e", TrMode::relay, nullptr, true, 2, 0, 1 - 1 / std::exp(1.0), 4000, 5e-8},
       {"relay zener to 10 %", TrMode::relay, [](TrBench &b) { b.clamp = TrClamp::zener; }, true, 2, 0, 0.9, 2000,
        2e-8},
+      // The NPN stage's sub-microsecond edges, each to its level at the end of the run.
+      {"NPN collector fall", TrMode::npnLed, nullptr, false, 1, 0.1, 0.9, 2, 5e-11, 0, 0.03},
+      {"NPN beta 300 collector fall", TrMode::npnLed, [](TrBench &b) { b.beta = 300; }, false, 1, 0.1, 0.9, 2, 5e-11,
+       0, 0.03},
+      {"NPN Rb 10 k collector fall", TrMode::npnLed, [](TrBench &b) { b.rb = 10e3; }, false, 1, 0.1, 0.9, 5, 2.5e-10,
+       0, 0.03},
+      {"NPN Rb 100 k collector fall", TrMode::npnLed, [](TrBench &b) { b.rb = 100e3; }, false, 1, 0.1, 0.9, 5, 1e-9, 0,
+       0.03},
+      {"NPN collector rise over 1 us", TrMode::npnLed, nullptr, true, 1, 0.1, 0.9, 1, 5e-11, 1, 0.03},
+      {"NPN collector rise over 10 us", TrMode::npnLed, nullptr, true, 1, 0.1, 0.9, 10, 1e-10, 10, 0.03},
+      {"NPN Rb 10 k collector rise", TrMode::npnLed, [](TrBench &b) { b.rb = 10e3; }, true, 1, 0.1, 0.9, 5, 2.5e-10, 5,
+       0.03},
   };
   for (const EdgeCase &k : cases) {
     TrBench b = benchOf(k.mode, k.change);
@@ -596,6 +703,6 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
       t.push_back((x.t - kMs) / 7.2e7);
       v.push_back(x.v / scale);
     }
-    EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, 0.02 * want) << k.name;
+    EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, k.within * want) << k.name;
   }
 }

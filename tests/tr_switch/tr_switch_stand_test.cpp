@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "analog/tr_switch_sim.h"
 #include "sandbox/examples/examples.h"
@@ -133,6 +134,15 @@ TEST_F(TrSwitchStand, ExamplesRunWithTheirCircuit) {
     auto reads = frame::readouts(*s);
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.front().name, "op");
+    // The notes quote the average switch power the model gives with the example's program.
+    static const std::map<std::string, std::pair<double, double>> kNotePower{
+        {"tr_npn_sat", {1.4e-3, 0.05e-3}},
+        {"tr_npn_active", {4e-3, 0.5e-3}},
+        {"tr_mos_logic", {15e-3, 0.5e-3}},
+        {"tr_mos_std", {1.4, 0.05}}};
+    if (auto p = kNotePower.find(id); p != kNotePower.end()) {
+      EXPECT_NEAR(sim.stats().pAvg, p->second.first, p->second.second) << id;
+    }
     if (std::string(id) == "tr_high_direct") {
       // The output stays up whatever PA8 does.
       const EdgeLog &pa8 = s->board->capture->logs[8];

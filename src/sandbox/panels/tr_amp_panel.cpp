@@ -230,7 +230,9 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
       gnote += " · " + t.trTheory() + " " + gainText(ru, g);
     }
     line(t.trGain(), "K = " + gainText(ru, k), gnote, Role::accent);
-    if (r.thd) {
+    // Below 16 steps a period the record cannot resolve the harmonics THD names: the row
+    // keeps its place with a dash, and the note line says why.
+    if (r.thd && !r.harmCut) {
       p.harmonics = r.harmonics;
       p.harmTitle = t.trHarm();
       line("THD ≈", num(*r.thd >= 1 ? 1 : 2, ru, *r.thd) + " %", harmTooltip(p.harmTitle, r.harmonics),
@@ -242,6 +244,8 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
   const std::string how = m == TrAmpMode::schmitt ? t.trThresholdsOn() : t.trMeasuredOn();
   if (r.aboveBandwidth) note(t.trBandwidth(num(2, ru, a.fineStep() / 72)), Role::error);
   else if (!measured) note(t.trNoSignal(), Role::muted);
+  else if (m != TrAmpMode::schmitt && r.harmCut)
+    note(t.trHarmBandwidth(num(2, ru, a.fineStep() / 72), num(0, ru, r.periodSteps)), Role::error);
   else note(how, Role::muted);
   rows.back().room = {t.trNoSignal(), how};
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analog/resolve.h"
 #include "board/scope.h"
 #include "sandbox/texts/tr_amp_texts.h"
 #include "sandbox/texts/two_tr_texts.h"
@@ -237,12 +238,16 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       if (r.aboveBandwidth) {
         plain(Style::noteLine, ta.trBandwidth(num(2, ru, b.fineStep() / 72)));
         rows.back().role = Role::error;
+      } else if (r.gainCut) {
+        plain(Style::noteLine, ta.trGainBandwidth(num(2, ru, b.fineStep() / 72), num(0, ru, r.periodSteps),
+                                                  std::to_string(r.gainSteps)));
+        rows.back().role = Role::error;
       } else if (!r.gainC1) {
         plain(Style::noteLine, t.ttNeedGen());
       } else {
         auto gain = [&](const std::optional<double> &g) {
           if (!g) return std::string("—");
-          return num(*g >= 10 ? 1 : 3, ru, *g);
+          return num(sandbox::pairGainDecimals(*g), ru, *g);
         };
         const double ph = r.phaseC2.value_or(0);
         line(t.ttMeasured(), "C1 ×" + gain(r.gainC1) + "  C2 ×" + gain(r.gainC2),

@@ -95,9 +95,9 @@ const ScopePresetMap &trSwitchPresets() {
                                "no heatsink needed");
     t["tr_mos_std"] = preset(
         5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::nmos, gate15, [](TrBench &b) { b.logicLevel = false; }),
-        "Сток опускается лишь до ≈ 7,5 В: ключ «в насыщении» (полуоткрыт), на нём ≈ 1,5 Вт в среднем и Tj за 100 °C "
+        "Сток опускается лишь до ≈ 7,5 В: ключ «в насыщении» (полуоткрыт), на нём ≈ 1,4 Вт в среднем и Tj за 100 °C "
         "без радиатора. Переключите «логический» — сток уйдёт к нулю",
-        "The drain only gets down to ≈ 7.5 V: the switch is \"in saturation\" (half-open), ≈ 1.5 W average and Tj over "
+        "The drain only gets down to ≈ 7.5 V: the switch is \"in saturation\" (half-open), ≈ 1.4 W average and Tj over "
         "100 °C without a heatsink. Switch to \"logic-level\" — the drain goes to zero");
     t["tr_miller"] = preset(
         5e-6, 15e-6, 0, true, 1.65, kAuto, bench(TrMode::nmos, gate15, [](TrBench &b) { b.rg = 10e3; }),
@@ -131,15 +131,15 @@ const ScopePresetMap &trSwitchPresets() {
                                "The current is almost flat, but the switch power is higher than at 1 kHz: every drain "
                                "edge takes microseconds (Rg 1 kΩ). Set Rg to 100 Ω — the losses drop");
     t["tr_high_npn"] = preset(5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::highSide, high),
-                              "CH1 — затвор P-МОП: 12 В (закрыт) ↔ ≈ 0,05 В (открыт). CH2 — выход: 0 ↔ 12 В. "
+                              "CH1 — затвор P-МОП: 12 В (закрыт) ↔ ≈ 0,04 В (открыт). CH2 — выход: 0 ↔ 12 В. "
                               "Закрывается медленнее: затвор заряжает подтяжка 10 кОм",
-                              "CH1 — P-MOSFET gate: 12 V (off) ↔ ≈ 0.05 V (on). CH2 — output: 0 ↔ 12 V. It turns off "
+                              "CH1 — P-MOSFET gate: 12 V (off) ↔ ≈ 0.04 V (on). CH2 — output: 0 ↔ 12 V. It turns off "
                               "slower: the 10 kΩ pull-up charges the gate");
     t["tr_high_direct"] = preset(
         5e-4, 0, 0, true, 1.65, kAuto, bench(TrMode::highSide, high, [](TrBench &b) { b.npnDriver = false; }),
-        "Затвор ходит 0 ↔ 3,3 В, а выход всё время 12 В: Vgs = −12 или −8,7 В — открыт в обоих случаях. Включите "
+        "Затвор ходит ≈ 0,2 ↔ 3,4 В, а выход всё время 12 В: Vgs ≈ −11,8 или −8,6 В — открыт в обоих случаях. Включите "
         "«NPN-драйвер» на панели",
-        "The gate swings 0 ↔ 3.3 V, and the output stays at 12 V: Vgs = −12 or −8.7 V — on either way. Turn on \"NPN "
+        "The gate swings ≈ 0.2 ↔ 3.4 V, and the output stays at 12 V: Vgs ≈ −11.8 or −8.6 V — on either way. Turn on \"NPN "
         "driver\" on the panel");
     t["tr_od_shift"] = preset(
         1e-5, 0, 0, true, 1.65, kAuto, bench(TrMode::openDrain, {{0, 8, 2, 0.5}, {1, 201, 2, -3.5}}),

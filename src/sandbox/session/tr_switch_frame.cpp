@@ -90,19 +90,11 @@ void switchReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Reado
   out.push_back({"clampPower", {num(c.clampPower())}});
   out.push_back({"motorSpeed", {num(c.motorSpeed())}});
   out.push_back({"ledCurrent", {num(c.ledCurrent())}});
-  // Each probe over the last 5 ms of the ring.
+  // Each probe over the last 5 ms of the record.
   const double from = sim.t - 5 * 72000.0;
   for (int id : sim.probes()) {
     double lo = 0, hi = 0;
-    bool any = false;
-    for (int age = 0; age < sim.used; ++age) {
-      const size_t i = size_t((sim.start + age) % TrSwitchSim::kRing);
-      if (sim.times[i] < from) continue;
-      const double v = sim.rings[size_t(id - 200)][i];
-      lo = any ? std::min(lo, v) : v;
-      hi = any ? std::max(hi, v) : v;
-      any = true;
-    }
+    sim.probeRange(id, from, lo, hi);
     out.push_back({"probe", {std::to_string(id), sim.nodeName(id), num(lo), num(hi)}});
   }
   out.push_back({"steps", {std::to_string(sim.steps)}});

@@ -44,8 +44,8 @@ std::string SandboxTrAmpL10n::trAmpRegion(TrAmpRegion r, bool mosfet) const {
   return {};
 }
 std::string SandboxTrAmpL10n::trAmpModel() const {
-  return t_.s("Модель: Эберс–Молл (Is 1e−14 А, β 200, VA 100 В), МОП — квадратичная (Vth 2 В, K 40 мА/В²); шаг — 1/200 периода сигнала. THD — по гармоникам 2…8 выхода OUT",
-              "Model: Ebers–Moll (Is 1e−14 A, β 200, VA 100 V), the MOSFET is square-law (Vth 2 V, K 40 mA/V²); the step is 1/200 of the signal period. THD uses harmonics 2…8 of OUT");
+  return t_.s("Модель: Эберс–Молл (Is 1e−14 А, β 200, VA 100 В), МОП — квадратичная (Vth 2 В, K 40 мА/В²); шаг — 1/200 периода сигнала (у триггера Шмитта 1/400), но не меньше 0,5 мкс и не больше 50 мкс. THD — по гармоникам 2…8 выхода OUT, от 16 шагов на период",
+              "Model: Ebers–Moll (Is 1e−14 A, β 200, VA 100 V), the MOSFET is square-law (Vth 2 V, K 40 mA/V²); the step is 1/200 of the signal period (1/400 in the Schmitt trigger), but no less than 0.5 µs and no more than 50 µs. THD uses harmonics 2…8 of OUT, from 16 steps a period");
 }
 std::string SandboxTrAmpL10n::trAtt() const {
   return t_.s("Аттенюатор",
@@ -84,6 +84,19 @@ std::string SandboxTrAmpL10n::trBandwidth(const std::string &step) const {
                   " мкс, периоду нужно не меньше 8 шагов, импульсу — 2",
               "Above the bench's bandwidth: the simulation steps " + step +
                   " µs, a period needs at least 8 steps and a pulse 2");
+}
+std::string SandboxTrAmpL10n::trHarmBandwidth(const std::string &step, const std::string &steps) const {
+  return t_.s("THD и гармоники — выше полосы: шаг " + step + " мкс — 1/" + steps +
+                  " периода, а гармоникам 2…8 нужен шаг не больше 1/16",
+              "THD and the harmonics are above the bandwidth: the step of " + step + " µs is 1/" + steps +
+                  " of the period, and harmonics 2…8 need 1/16 or less");
+}
+std::string SandboxTrAmpL10n::trGainBandwidth(const std::string &step, const std::string &steps,
+                                              const std::string &need) const {
+  return t_.s("Измеренное усиление — выше полосы: шаг " + step + " мкс — 1/" + steps +
+                  " периода, а чтобы чтение между шагами не сбило последнюю цифру, нужен шаг не больше 1/" + need,
+              "The measured gain is above the bandwidth: the step of " + step + " µs is 1/" + steps +
+                  " of the period, and reading between the steps keeps its last digit at 1/" + need + " or less");
 }
 std::string SandboxTrAmpL10n::trIq() const {
   return t_.s("Ток покоя пары",

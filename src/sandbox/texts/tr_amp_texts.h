@@ -28,6 +28,11 @@ class SandboxTrAmpL10n {
   std::string trAtt() const;
   // `step`: the simulation's step in µs, as the panel prints numbers.
   std::string trBandwidth(const std::string &step) const;
+  // `steps`: the record's steps a period (the step is 1/steps of it); THD and the
+  // harmonics are left out below 16.
+  std::string trHarmBandwidth(const std::string &step, const std::string &steps) const;
+  // `need`: the steps a period at which the gain would keep its last shown digit.
+  std::string trGainBandwidth(const std::string &step, const std::string &steps, const std::string &need) const;
   std::string trBias() const;
   std::string trBypassTip() const;
   std::string trGain() const;
