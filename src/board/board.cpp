@@ -117,6 +117,9 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
   };
   steps_.clear();
   quiet_ = Quiet{};
+  edgeSrcs_.clear();
+  for (Peripheral *x : stepOrder_)
+    if (x->edgePins()) edgeSrcs_.push_back(x);
   for (Peripheral *x : stepOrder_) {
     StepKind k = kindOf(x);
     steps_.push_back({x, k});
@@ -1092,26 +1095,41 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
 }
 
 void Board::syncCapture() {
-  if (!capture || !ext || time <= devLogT_) return;
+  if (!capture || time <= devLogT_) return;
+  if (!ext && edgeSrcs_.empty()) {
+    devLogT_ = time;
+    return;
+  }
   const int64_t from = devLogT_;
   devLogT_ = time;
-  const uint64_t pins = ext->edgePins();
-  if (!pins) return;
-  std::vector<std::pair<int64_t, bool>> edges;
-  for (uint64_t rest = pins; rest; rest &= rest - 1) {
-    const int id = __builtin_ctzll(rest);
-    const int port = id / 16, pin = id % 16;
-    if (port > 2 || !clocked(port)) continue;
-    // Only where the pin reads the line: an input with or without pull, or a released
-    // open-drain output. The program's own drive is logged with its writes.
+  // Only where the pin reads the line: an input with or without pull, a released
+  // open-drain output or an open-drain alternate function (a bus's line). The program's
+  // own drive is logged with its writes.
+  auto reads = [this](int port, int pin) {
+    if (port > 2 || !clocked(port)) return false;
     const GpioPort &g = ports[static_cast<size_t>(port)];
     const uint32_t nib = g.nibble(pin);
-    const bool reads = nib == 0x4 || nib == 0x8 || ((nib & 3) != 0 && (nib >> 2) == 1 && g.odrBit(pin));
-    if (!reads) continue;
-    edges.clear();
-    ext->pinEdges(port, pin, from, time, edges);
-    if (!edges.empty()) captureEdges(port, pin, edges);
-  }
+    if (nib == 0x4 || nib == 0x8) return true;
+    if ((nib & 3) == 0) return false;
+    return (nib >> 2) == 3 || ((nib >> 2) == 1 && g.odrBit(pin));
+  };
+  std::vector<std::pair<int64_t, bool>> edges;
+  auto log = [&](uint64_t pins, auto &&ask) {
+    for (uint64_t rest = pins; rest; rest &= rest - 1) {
+      const int id = __builtin_ctzll(rest);
+      const int port = id / 16, pin = id % 16;
+      if (!reads(port, pin)) continue;
+      edges.clear();
+      ask(port, pin, edges);
+      if (!edges.empty()) captureEdges(port, pin, edges);
+    }
+  };
+  for (Peripheral *x : edgeSrcs_)
+    if (const uint64_t pins = x->edgePins())
+      log(pins, [&](int port, int pin, auto &out) { x->pinEdges(port, pin, from, time, out); });
+  if (ext)
+    if (const uint64_t pins = ext->edgePins())
+      log(pins, [&](int port, int pin, auto &out) { ext->pinEdges(port, pin, from, time, out); });
 }
 
 std::optional<bool> Board::afIdle(int port, int pin) {

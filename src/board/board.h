@@ -236,6 +236,8 @@ class Board {
     StepKind kind;
   };
   std::vector<StepSlot> steps_;
+  // Stepped slots that put levels on pins the program reads (syncCapture asks them).
+  std::vector<Peripheral *> edgeSrcs_;
   void step(const StepSlot &s);
   // The stepped slots by type, for settling a whole pass at once when nothing is due
   // anywhere (then the order of the steps cannot matter).

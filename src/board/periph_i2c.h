@@ -192,6 +192,9 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   void reset() override;
   void gpioChanged() override;
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  // SCL and SDA, either mapping: PB6/PB7 or PB8/PB9.
+  uint64_t edgePins() const override { return uint64_t{0xF} << (16 + 6); }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   // Bench, panels and practicum.
   void benchChanged();
