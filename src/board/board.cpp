@@ -135,6 +135,10 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
       case StepKind::other: quiet_.other.push_back(x); break;
     }
   }
+  {
+    Peripheral *x = periph(Periph::i2c);
+    i2cPoll_ = x && typeid(*x) == typeid(I2cPeriph) ? static_cast<I2cPeriph *>(x) : nullptr;
+  }
   for (int i = 0; i < kPeriphCount; ++i) {
     Peripheral *x = periphs_[static_cast<size_t>(i)].get();
     const std::type_info *t = x ? &typeid(*x) : nullptr;
@@ -498,6 +502,7 @@ bool Board::pollable(uint32_t a) const {
   if (a >= kRccBase && a < kRccBase + 40) return true;
   const Block *b = block(a);
   if (!b) return false;
+  if (b->kind == BlockKind::periph && b->slot == Periph::i2c && i2cPoll_) return i2cPoll_->readChangesNothing(a - b->base);
   return b->kind != BlockKind::periph || pollSlot_[static_cast<size_t>(b->slot)];
 }
 
@@ -507,12 +512,24 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
     pollT_ = time;
     return busRead(a);
   }
+  // The last catch-up found everything quiet and nothing has moved since but the time
+  // (a device's own event brought it, not a write): the horizon from that catch-up may
+  // already cover this read.
+  if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 2 &&
+      pollable(a)) {
+    const int64_t h = quietHorizon(settledT_);
+    if (h != kNoHorizon && time < h) {
+      horizon_ = h;
+      pollT_ = time;
+      return busRead(a);
+    }
+  }
   advanceTo(time);
   // Worked out from the second read on since anything was written (a read between two
   // writes would only waste it), and only for a read that changes nothing it rests on:
   // after any other the catch-up is made again.
   if (settled_ && !noHorizon_ && pollable(a) && ++pollRun_ >= 2) {
-    horizon_ = quietHorizon();
+    horizon_ = quietHorizon(time);
     noHorizon_ = horizon_ == kNoHorizon;
   }
   return busRead(a);
@@ -554,6 +571,8 @@ void Board::advanceTo(int64_t t) {
   }
   if (stepOrder_.empty() && !ext && !chain && !capture) {
     settled_ = !exactSteps;
+    settledT_ = time;
+    settledEpoch_ = epoch_;
     extDue_ = kNever;
     return;
   }
@@ -568,7 +587,11 @@ void Board::advanceTo(int64_t t) {
     if (chain && chain->latches != latches) litChanged();
     // Nothing was due and no device model moved: a second pass would settle the same.
     if (quiet && !moving) {
-      settled_ = pass == 0 && !exactSteps;
+      // After steps the model's due tick may have moved (a device it serves was stepped).
+      if (pass > 0 && asks) extDue_ = ext->advanceDue(time);
+      settled_ = !exactSteps && extDue_ > time;
+      settledT_ = time;
+      settledEpoch_ = epoch_;
       break;
     }
   }
@@ -645,11 +668,10 @@ bool Board::settleAll() {
   return true;
 }
 
-int64_t Board::quietHorizon() const {
-  // Every part was found quiet at `time` (settleAll) and nothing has changed since. Each
+int64_t Board::quietHorizon(int64_t t) const {
+  // Every part was found quiet at t (settleAll) and nothing has changed since. Each
   // part's quiet test holds up to some tick and fails from then on; the bound taken here
   // for each is checked against that test at the tick before the earliest of them.
-  const int64_t t = time;
   int64_t h = extDue_;
   for (const TimPeriph *x : quiet_.tim) {
     // Tracked inputs: the timer's own word for them (by default, due at every access).
@@ -774,7 +796,8 @@ uint32_t Board::idr(int port) {
     uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
     // A push-pull high the device may be pulling against: the read still gives ODR.
     if (ext) special |= out & ~cnf0 & ~cnf1 & g.odr & static_cast<uint32_t>(ext->contendedPins() >> (16 * port));
-    if (i2c) special = 0xFFFF;
+    // I2C1 answers for its lines (PB6/PB7, or PB8/PB9 remapped); the rest read as usual.
+    if (i2c) special |= 0x3C0u;
     if (port == 2) special |= 1u << 13;
     if (stand == Stand::leds && port == 1) special |= 1u << 12;
     memo.special = special;

@@ -291,8 +291,9 @@ void I2cPeriph::gpioChanged() {
 
 std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
   if (port != 1) return std::nullopt;
-  if (pin == sclPin().second) return scl.vAt(static_cast<double>(t)) > kI2cMid;
-  if (pin == sdaPin().second) return sda.vAt(static_cast<double>(t)) > kI2cMid;
+  const int first = (board.mapr & 2) ? 8 : 6;  // sclPin, sdaPin
+  if (pin == first) return scl.highAt(t);
+  if (pin == first + 1) return sda.highAt(t);
   return std::nullopt;
 }
 

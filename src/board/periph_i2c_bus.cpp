@@ -24,6 +24,8 @@ void BusLine::clear(double v) {
 }
 
 int BusLine::seg(double t) const {
+  // Mostly asked about the present: the last segment.
+  if (!starts.empty() && starts.back() <= t) return static_cast<int>(starts.size()) - 1;
   auto it = std::upper_bound(starts.begin(), starts.end(), t);
   return static_cast<int>(it - starts.begin()) - 1;
 }
@@ -37,6 +39,37 @@ static double segV(const BusLine &l, size_t i, double t) {
 double BusLine::vAt(double t) const {
   int i = seg(t);
   return i < 0 ? idleV : segV(*this, static_cast<size_t>(i), t);
+}
+
+bool BusLine::highAt(int64_t t) const {
+  if (highVer_ == version && t >= highFrom_ && t <= highTo_) return high_;
+  const auto tt = static_cast<double>(t);
+  const int i = seg(tt);
+  const double v = i < 0 ? idleV : segV(*this, static_cast<size_t>(i), tt);
+  const bool high = v > kI2cMid;
+  // The segment in force moves monotonically towards its target until the next starts:
+  // towards the side it is on, the level holds to that start; away from it, up to the
+  // tick before the crossing, checked rather than trusted.
+  int64_t to = t;
+  const size_t n = starts.size();
+  const double next = i + 1 < static_cast<int>(n) ? starts[static_cast<size_t>(i + 1)] : 9e15;
+  const int64_t beforeNext = next < 9e15 ? static_cast<int64_t>(std::ceil(next)) - 1 : kNever;
+  const double target = i < 0 ? idleV : targets[static_cast<size_t>(i)];
+  if ((target > kI2cMid) == high) {
+    to = beforeNext;
+  } else if (i >= 0 && taus[static_cast<size_t>(i)] > 0) {
+    const auto k = static_cast<size_t>(i);
+    const double tc = starts[k] + taus[k] * std::log((v0s[k] - targets[k]) / (kI2cMid - targets[k]));
+    if (tc < 9e15) {
+      const int64_t b = std::min(beforeNext, static_cast<int64_t>(std::floor(tc)) - 1);
+      if (b > t && (segV(*this, k, static_cast<double>(b)) > kI2cMid) == high) to = b;
+    }
+  }
+  highVer_ = version;
+  highFrom_ = t;
+  highTo_ = std::max(to, t);
+  high_ = high;
+  return high;
 }
 
 double BusLine::targetAt(double t) const {

@@ -829,6 +829,20 @@ bool TimPeriph::inputsQuietAt(int64_t t) const {
   return true;
 }
 
+int64_t TimPeriph::quietUntil(int64_t t) const {
+  if (!quietAt(t)) return t;
+  int64_t h = running ? quietUntil_ : kNever;
+  if (!icActive()) return h;
+  const bool hook = static_cast<bool>(board_.inputHook);
+  for (size_t i = 0; i < 4; ++i) {
+    if (!tiOn[i]) continue;
+    h = std::min(h, tiPending[i] ? tiPending[i]->first
+                    : hook      ? hookQuietUntil(static_cast<int>(i))
+                                : genQuietUntil(static_cast<int>(i)));
+  }
+  return h > t ? h : t;
+}
+
 void TimPeriph::lookAhead(int64_t t) {
   // A generator on an input is a pure function of time: search on to its next edge now,
   // so that the polls before it find the timer quiet.

@@ -87,6 +87,10 @@ class TimPeriph : public Peripheral {
     return true;
   }
   int64_t nextEvent() const override;
+  // While quietAt holds: the next update or compare match as last worked out, and each
+  // tracked input's next edge as far as it is known (a pending one, the generator's
+  // searched stretch, a hooked input's owner's word), so polled reads pass over them.
+  int64_t quietUntil(int64_t t) const override;
   void irqs(IrqList &out) const override;
   void reset() override;
   void logPwm(int64_t t) override;
