@@ -1107,11 +1107,16 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
   if (!clocked(port)) return false;
   const GpioPort &g = ports[port];
   if (g.isOutput(pin)) {
+    // An open-drain pin on I2C1's line reads the line, the program's own pull included
+    // (its RC fall is logged as I2C1 reports it).
+    if (g.cnf(pin) == 1 && port == 1 && pin >= 6 && pin <= 9 && periph(Periph::i2c)) return (v >> pin) & 1;
     if (g.drivesHigh(pin)) return true;
     if (g.drivesLow(pin)) return false;
     // A released open-drain pin on the device model's line: the line's pull-up and the
     // device decide, as IDR reads it.
     if (g.cnf(pin) == 1 && ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return (v >> pin) & 1;
+    // Likewise on I2C1's lines, which IDR reads from the bus.
+
     return port == 2 && pin == 13;
   }
   return (v >> pin) & 1;
@@ -1123,25 +1128,30 @@ void Board::syncCapture() {
     devLogT_ = time;
     return;
   }
-  const int64_t from = devLogT_;
+  // From the tick logged last, not after it: a device may have put a change at that very
+  // tick after it was logged (the terminal's first start bit, sent at the present tick).
+  // A change logged there already is logged again as the same level, which adds nothing.
+  const int64_t from = devLogT_ > 0 ? devLogT_ - 1 : devLogT_;
   devLogT_ = time;
   // Only where the pin reads the line: an input with or without pull, a released
   // open-drain output or an open-drain alternate function (a bus's line). The program's
   // own drive is logged with its writes.
-  auto reads = [this](int port, int pin) {
+  // A bus peripheral's line already holds the program's own open-drain pull: such a pin
+  // reads the line whatever its latch.
+  auto reads = [this](int port, int pin, bool bus) {
     if (port > 2 || !clocked(port)) return false;
     const GpioPort &g = ports[static_cast<size_t>(port)];
     const uint32_t nib = g.nibble(pin);
     if (nib == 0x4 || nib == 0x8) return true;
     if ((nib & 3) == 0) return false;
-    return (nib >> 2) == 3 || ((nib >> 2) == 1 && g.odrBit(pin));
+    return (nib >> 2) == 3 || ((nib >> 2) == 1 && (bus || g.odrBit(pin)));
   };
   std::vector<std::pair<int64_t, bool>> edges;
-  auto log = [&](uint64_t pins, auto &&ask) {
+  auto log = [&](uint64_t pins, bool bus, auto &&ask) {
     for (uint64_t rest = pins; rest; rest &= rest - 1) {
       const int id = __builtin_ctzll(rest);
       const int port = id / 16, pin = id % 16;
-      if (!reads(port, pin)) continue;
+      if (!reads(port, pin, bus)) continue;
       edges.clear();
       ask(port, pin, edges);
       if (!edges.empty()) captureEdges(port, pin, edges);
@@ -1149,10 +1159,10 @@ void Board::syncCapture() {
   };
   for (Peripheral *x : edgeSrcs_)
     if (const uint64_t pins = x->edgePins())
-      log(pins, [&](int port, int pin, auto &out) { x->pinEdges(port, pin, from, time, out); });
+      log(pins, x == periph(Periph::i2c), [&](int port, int pin, auto &out) { x->pinEdges(port, pin, from, time, out); });
   if (ext)
     if (const uint64_t pins = ext->edgePins())
-      log(pins, [&](int port, int pin, auto &out) { ext->pinEdges(port, pin, from, time, out); });
+      log(pins, false, [&](int port, int pin, auto &out) { ext->pinEdges(port, pin, from, time, out); });
 }
 
 std::optional<bool> Board::afIdle(int port, int pin) {

@@ -300,21 +300,7 @@ std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
 void I2cPeriph::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
   if (port != 1 || to <= from) return;
   const BusLine *line = pin == sclPin().second ? &scl : pin == sdaPin().second ? &sda : nullptr;
-  if (!line) return;
-  // The pin reads the line above the middle level (inputLevel): each crossing of it
-  // changes the reading at one of the two ticks about it.
-  const auto at = [line](int64_t k) { return line->vAt(static_cast<double>(k)) > kI2cMid; };
-  bool l = at(from);
-  for (auto [tc, rising] : line->crossings(static_cast<double>(from), static_cast<double>(to))) {
-    (void)rising;
-    const auto k0 = static_cast<int64_t>(std::floor(tc));
-    for (int64_t k = std::max(k0, from + 1); k <= std::min(k0 + 1, to); ++k) {
-      const bool n = at(k);
-      if (n == l) continue;
-      l = n;
-      out.emplace_back(k, n);
-    }
-  }
+  if (line) line->edges(from, to, out);
 }
 
 // ---- Diagnosis and checks ----

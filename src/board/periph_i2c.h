@@ -63,6 +63,8 @@ class BusLine {
   // vAt(t) > kI2cMid, remembered over the ticks about t where the segments promise it
   // (IDR of port B reads both lines on every poll).
   bool highAt(int64_t t) const;
+  // The changes of that reading in (from, to], each the level from that tick on.
+  void edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) const;
   // The last tick through which vAt stays at or below v from tick t on, as the segments
   // stand (kNever: for good); t − 1 when it is above v at t or when that cannot be promised.
   int64_t belowThrough(int64_t t, double v) const;

@@ -72,6 +72,30 @@ bool BusLine::highAt(int64_t t) const {
   return high;
 }
 
+void BusLine::edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) const {
+  if (to <= from || starts.empty()) return;
+  const auto at = [this](int64_t k) { return vAt(static_cast<double>(k)) > kI2cMid; };
+  bool l = at(from);
+  const size_t n = starts.size();
+  // Each segment moves monotonically from its start value towards its target: it crosses
+  // the middle level at most once, and the reading changes at one of the two ticks about it.
+  for (size_t i = static_cast<size_t>(std::max(seg(static_cast<double>(from)), 0)); i < n; ++i) {
+    if (starts[i] > static_cast<double>(to)) break;
+    const double end = i + 1 < n ? starts[i + 1] : static_cast<double>(to);
+    const double v0 = v0s[i], ve = segV(*this, i, end);
+    if ((v0 - kI2cMid) * (ve - kI2cMid) >= 0) continue;
+    const double tc =
+        taus[i] <= 0 ? starts[i] : starts[i] + taus[i] * std::log((v0 - targets[i]) / (kI2cMid - targets[i]));
+    const auto k0 = static_cast<int64_t>(std::floor(tc));
+    for (int64_t k = std::max(k0, from + 1); k <= std::min(k0 + 1, to); ++k) {
+      const bool v = at(k);
+      if (v == l) continue;
+      l = v;
+      out.emplace_back(k, v);
+    }
+  }
+}
+
 double BusLine::targetAt(double t) const {
   int i = seg(t);
   return i < 0 ? idleV : targets[static_cast<size_t>(i)];
