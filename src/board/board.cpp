@@ -655,9 +655,10 @@ bool Board::settleAll() {
   // Each check looks only at its own slot and changes nothing, so the whole pass is
   // settled only when every slot is quiet; otherwise the steps go in order.
   const int64_t t = time;
-  if (!allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
-      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t) ||
-      !allQuiet(quiet_.adc, t) || !allQuiet(quiet_.i2c, t))
+  // I2C1 first: in a transfer it is due at every bit's phase, and then nothing else is asked.
+  if (!allQuiet(quiet_.i2c, t) || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) ||
+      !allQuiet(quiet_.terminal, t) || !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) ||
+      !allQuiet(quiet_.tim, t) || !allQuiet(quiet_.adc, t))
     return false;
   for (const Peripheral *x : quiet_.other)
     if (x->quietUntil(t) <= t) return false;
