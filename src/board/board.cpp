@@ -864,7 +864,12 @@ std::optional<bool> Board::external(int port, int n) {
       if (auto l = bt->inputLevel(port, n, time)) return l;
   if (stand == Stand::can || stand == Stand::scope) {
     bool remap = ((mapr >> 13) & 3) == 2;
-    if ((!remap && port == 0 && n == 11) || (remap && port == 1 && n == 8)) return true;
+    if ((!remap && port == 0 && n == 11) || (remap && port == 1 && n == 8)) {
+      // The scope stand's bus carries the node's own frames; the can stand's is read recessive.
+      if (auto *can = periph(Periph::can))
+        if (auto l = can->inputLevel(port, n, time)) return l;
+      return true;
+    }
   }
   return std::nullopt;
 }
