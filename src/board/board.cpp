@@ -94,6 +94,7 @@ Board::~Board() = default;
 
 void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
   periphs_[static_cast<size_t>(p)] = std::move(obj);
+  dropHorizon();
   stepOrder_.clear();
   bool canStepped = stand == Stand::can || stand == Stand::scope;
   for (Periph q : {Periph::spi, Periph::usart1, Periph::usart2, Periph::terminal, Periph::hc05, Periph::can,
@@ -708,9 +709,14 @@ int64_t Board::quietHorizon(int64_t t) const {
 }
 
 int64_t Board::nextEvent() const {
+  // Between two moves of the epoch only reads that change no schedule happen (a read that
+  // may, I2C1's, comes after a catch-up that moved it): the answer stands.
+  if (nextEpoch_ == epoch_) return nextMemo_;
   int64_t e = kNever;
   for (Peripheral *p : stepOrder_) e = std::min(e, p->nextEvent());
   if (ext) e = std::min(e, ext->nextEvent());
+  nextEpoch_ = epoch_;
+  nextMemo_ = e;
   return e;
 }
 

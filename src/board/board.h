@@ -272,6 +272,9 @@ class Board {
   // lowestPendingIrq that found none stays true.
   uint64_t epoch_ = 0;
   mutable uint64_t noIrqEpoch_ = ~uint64_t{0};
+  // nextEvent's answer in the epoch it was worked out in.
+  mutable uint64_t nextEpoch_ = ~uint64_t{0};
+  mutable int64_t nextMemo_ = 0;
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).
   std::array<bool, kPeriphCount> pollSlot_{};
