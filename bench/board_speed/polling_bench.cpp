@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../common/board_session.h"
 #include "board/machine.h"
@@ -210,6 +212,66 @@ BENCHMARK_CAPTURE(labPoll, servo, "sv_sweep", "GPIOA")->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(labPoll, modbus, "mb_read", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, buzzer, "bz_melody", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, pid, "pid_pi", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
+// Programs that poll a flag the board's own time decides, as a check or the headless tool
+// runs them (no per-frame budget), for a simulated second: the generator sweep printing at
+// 9600 baud while TIM3 captures every rise (its TXE wait), an MPU6050 read in a loop with
+// no pause (I2C1's SR1 polled through each transfer), and an IR decoder that polls CC1IF
+// instead of taking the interrupt (the practicum's pr_ir_psc run).
+std::string edited(std::string code, const std::vector<std::pair<std::string, std::string>> &edits) {
+  for (const auto &[from, to] : edits) {
+    const size_t at = code.find(from);
+    if (at == std::string::npos) return {};
+    code.replace(at, from.size(), to);
+  }
+  return code;
+}
+void flagPoll(benchmark::State &state, const char *id, std::vector<std::pair<std::string, std::string>> edits,
+              int64_t ms) {
+  const SandboxExample *ex = findExample(id);
+  const std::string code = ex ? edited(ex->code(false), edits) : std::string();
+  if (code.empty()) {
+    state.SkipWithError("no such example or edit");
+    return;
+  }
+  double wall = 0;
+  for (auto _ : state) {
+    frame::Options opt;
+    opt.stand = ex->stand;
+    opt.ru = false;
+    opt.example = id;
+    std::string error;
+    auto s = frame::prepare(opt, error);
+    if (!s) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    frame::run(*s, code, ms);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s->machine && s->machine->state == VmState::error) state.SkipWithError("the program failed");
+  }
+  const double perRun = wall / static_cast<double>(state.iterations());
+  state.counters["sim_ms/wall_ms"] = static_cast<double>(ms) / (perRun * 1000.0);
+  state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(ms);
+  gFigures[std::string(standName(ex->stand)) + " " + id + " (flag poll)"] = {static_cast<double>(ms) / (perRun * 1000.0), 0};
+}
+BENCHMARK_CAPTURE(flagPoll, gen_sweep, "gen_sweep", {}, 3000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(flagPoll, mpu_superloop, "mpu_accel",
+                  {{"        say(\"roll=\");", "        if (0) {\n        say(\"roll=\");"},
+                   {"        delay_ms(100);\n", "        }\n"}},
+                  1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
+                  {{"#define IR_PSC 0 ", "#define IR_PSC 71 "},
+                   {"    TIM2->DIER = TIM_DIER_CC1IE;\n", ""},
+                   {"    NVIC_EnableIRQ(TIM2_IRQn);\n", ""},
+                   {"void TIM2_IRQHandler(void)", "void ir_edge(void)"},
+                   {"        __WFI();", "        if (TIM2->SR & TIM_SR_CC1IF) ir_edge();"}},
+                  2200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, mpu6050, "mpu_accel", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
 // The same wait on board stands, for comparison.
 BENCHMARK_CAPTURE(labPoll, shift, "counter4", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, uart, "uart_hello", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -59,6 +59,9 @@ class BoardExt {
 class TimedPins : public BoardExt {
  public:
   virtual std::optional<bool> levelAt(int port, int pin, int64_t t) = 0;
+  // The first tick after t at which the pin's level may differ from its level at t, as the
+  // model stands (it may add changes only when it next advances); t + 1 when it cannot tell.
+  virtual int64_t nextChange(int /*port*/, int /*pin*/, int64_t t) { return t + 1; }
 };
 
 // A quadrature source for a timer in encoder mode: two low bits are the phase

@@ -94,6 +94,7 @@ Board::~Board() = default;
 
 void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
   periphs_[static_cast<size_t>(p)] = std::move(obj);
+  dropHorizon();
   stepOrder_.clear();
   bool canStepped = stand == Stand::can || stand == Stand::scope;
   for (Periph q : {Periph::spi, Periph::usart1, Periph::usart2, Periph::terminal, Periph::hc05, Periph::can,
@@ -117,6 +118,9 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
   };
   steps_.clear();
   quiet_ = Quiet{};
+  edgeSrcs_.clear();
+  for (Peripheral *x : stepOrder_)
+    if (x->edgePins()) edgeSrcs_.push_back(x);
   for (Peripheral *x : stepOrder_) {
     StepKind k = kindOf(x);
     steps_.push_back({x, k});
@@ -131,6 +135,10 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
       case StepKind::i2c: quiet_.i2c.push_back(static_cast<I2cPeriph *>(x)); break;
       case StepKind::other: quiet_.other.push_back(x); break;
     }
+  }
+  {
+    Peripheral *x = periph(Periph::i2c);
+    i2cPoll_ = x && typeid(*x) == typeid(I2cPeriph) ? static_cast<I2cPeriph *>(x) : nullptr;
   }
   for (int i = 0; i < kPeriphCount; ++i) {
     Peripheral *x = periphs_[static_cast<size_t>(i)].get();
@@ -495,6 +503,7 @@ bool Board::pollable(uint32_t a) const {
   if (a >= kRccBase && a < kRccBase + 40) return true;
   const Block *b = block(a);
   if (!b) return false;
+  if (b->kind == BlockKind::periph && b->slot == Periph::i2c && i2cPoll_) return i2cPoll_->readChangesNothing(a - b->base);
   return b->kind != BlockKind::periph || pollSlot_[static_cast<size_t>(b->slot)];
 }
 
@@ -504,12 +513,24 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
     pollT_ = time;
     return busRead(a);
   }
+  // The last catch-up found everything quiet and nothing has moved since but the time
+  // (a device's own event brought it, not a write): the horizon from that catch-up may
+  // already cover this read.
+  if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 2 &&
+      pollable(a)) {
+    const int64_t h = quietHorizon(settledT_);
+    if (h != kNoHorizon && time < h) {
+      horizon_ = h;
+      pollT_ = time;
+      return busRead(a);
+    }
+  }
   advanceTo(time);
   // Worked out from the second read on since anything was written (a read between two
   // writes would only waste it), and only for a read that changes nothing it rests on:
   // after any other the catch-up is made again.
   if (settled_ && !noHorizon_ && pollable(a) && ++pollRun_ >= 2) {
-    horizon_ = quietHorizon();
+    horizon_ = quietHorizon(time);
     noHorizon_ = horizon_ == kNoHorizon;
   }
   return busRead(a);
@@ -551,6 +572,8 @@ void Board::advanceTo(int64_t t) {
   }
   if (stepOrder_.empty() && !ext && !chain && !capture) {
     settled_ = !exactSteps;
+    settledT_ = time;
+    settledEpoch_ = epoch_;
     extDue_ = kNever;
     return;
   }
@@ -565,7 +588,11 @@ void Board::advanceTo(int64_t t) {
     if (chain && chain->latches != latches) litChanged();
     // Nothing was due and no device model moved: a second pass would settle the same.
     if (quiet && !moving) {
-      settled_ = pass == 0 && !exactSteps;
+      // After steps the model's due tick may have moved (a device it serves was stepped).
+      if (pass > 0 && asks) extDue_ = ext->advanceDue(time);
+      settled_ = !exactSteps && extDue_ > time;
+      settledT_ = time;
+      settledEpoch_ = epoch_;
       break;
     }
   }
@@ -629,9 +656,10 @@ bool Board::settleAll() {
   // Each check looks only at its own slot and changes nothing, so the whole pass is
   // settled only when every slot is quiet; otherwise the steps go in order.
   const int64_t t = time;
-  if (!allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) || !allQuiet(quiet_.terminal, t) ||
-      !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) || !allQuiet(quiet_.tim, t) ||
-      !allQuiet(quiet_.adc, t) || !allQuiet(quiet_.i2c, t))
+  // I2C1 first: in a transfer it is due at every bit's phase, and then nothing else is asked.
+  if (!allQuiet(quiet_.i2c, t) || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) ||
+      !allQuiet(quiet_.terminal, t) || !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) ||
+      !allQuiet(quiet_.tim, t) || !allQuiet(quiet_.adc, t))
     return false;
   for (const Peripheral *x : quiet_.other)
     if (x->quietUntil(t) <= t) return false;
@@ -642,11 +670,10 @@ bool Board::settleAll() {
   return true;
 }
 
-int64_t Board::quietHorizon() const {
-  // Every part was found quiet at `time` (settleAll) and nothing has changed since. Each
+int64_t Board::quietHorizon(int64_t t) const {
+  // Every part was found quiet at t (settleAll) and nothing has changed since. Each
   // part's quiet test holds up to some tick and fails from then on; the bound taken here
   // for each is checked against that test at the tick before the earliest of them.
-  const int64_t t = time;
   int64_t h = extDue_;
   for (const TimPeriph *x : quiet_.tim) {
     // Tracked inputs: the timer's own word for them (by default, due at every access).
@@ -687,9 +714,14 @@ int64_t Board::quietHorizon() const {
 }
 
 int64_t Board::nextEvent() const {
+  // Between two moves of the epoch only reads that change no schedule happen (a read that
+  // may, I2C1's, comes after a catch-up that moved it): the answer stands.
+  if (nextEpoch_ == epoch_) return nextMemo_;
   int64_t e = kNever;
   for (Peripheral *p : stepOrder_) e = std::min(e, p->nextEvent());
   if (ext) e = std::min(e, ext->nextEvent());
+  nextEpoch_ = epoch_;
+  nextMemo_ = e;
   return e;
 }
 
@@ -776,7 +808,8 @@ uint32_t Board::idr(int port) {
     uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
     // A push-pull high the device may be pulling against: the read still gives ODR.
     if (ext) special |= out & ~cnf0 & ~cnf1 & g.odr & static_cast<uint32_t>(ext->contendedPins() >> (16 * port));
-    if (i2c) special = 0xFFFF;
+    // I2C1 answers for its lines (PB6/PB7, or PB8/PB9 remapped); the rest read as usual.
+    if (i2c) special |= 0x3C0u;
     if (port == 2) special |= 1u << 13;
     if (stand == Stand::leds && port == 1) special |= 1u << 12;
     memo.special = special;
@@ -842,7 +875,12 @@ std::optional<bool> Board::external(int port, int n) {
       if (auto l = bt->inputLevel(port, n, time)) return l;
   if (stand == Stand::can || stand == Stand::scope) {
     bool remap = ((mapr >> 13) & 3) == 2;
-    if ((!remap && port == 0 && n == 11) || (remap && port == 1 && n == 8)) return true;
+    if ((!remap && port == 0 && n == 11) || (remap && port == 1 && n == 8)) {
+      // The scope stand's bus carries the node's own frames; the can stand's is read recessive.
+      if (auto *can = periph(Periph::can))
+        if (auto l = can->inputLevel(port, n, time)) return l;
+      return true;
+    }
   }
   return std::nullopt;
 }
@@ -1086,37 +1124,62 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
   if (!clocked(port)) return false;
   const GpioPort &g = ports[port];
   if (g.isOutput(pin)) {
+    // An open-drain pin on I2C1's line reads the line, the program's own pull included
+    // (its RC fall is logged as I2C1 reports it).
+    if (g.cnf(pin) == 1 && port == 1 && pin >= 6 && pin <= 9 && periph(Periph::i2c)) return (v >> pin) & 1;
     if (g.drivesHigh(pin)) return true;
     if (g.drivesLow(pin)) return false;
     // A released open-drain pin on the device model's line: the line's pull-up and the
     // device decide, as IDR reads it.
     if (g.cnf(pin) == 1 && ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return (v >> pin) & 1;
+    // Likewise on I2C1's lines, which IDR reads from the bus.
+
     return port == 2 && pin == 13;
   }
   return (v >> pin) & 1;
 }
 
 void Board::syncCapture() {
-  if (!capture || !ext || time <= devLogT_) return;
-  const int64_t from = devLogT_;
+  if (!capture || time <= devLogT_) return;
+  if (!ext && edgeSrcs_.empty()) {
+    devLogT_ = time;
+    return;
+  }
+  // From the tick logged last, not after it: a device may have put a change at that very
+  // tick after it was logged (the terminal's first start bit, sent at the present tick).
+  // A change logged there already is logged again as the same level, which adds nothing.
+  const int64_t from = devLogT_ > 0 ? devLogT_ - 1 : devLogT_;
   devLogT_ = time;
-  const uint64_t pins = ext->edgePins();
-  if (!pins) return;
-  std::vector<std::pair<int64_t, bool>> edges;
-  for (uint64_t rest = pins; rest; rest &= rest - 1) {
-    const int id = __builtin_ctzll(rest);
-    const int port = id / 16, pin = id % 16;
-    if (port > 2 || !clocked(port)) continue;
-    // Only where the pin reads the line: an input with or without pull, or a released
-    // open-drain output. The program's own drive is logged with its writes.
+  // Only where the pin reads the line: an input with or without pull, a released
+  // open-drain output or an open-drain alternate function (a bus's line). The program's
+  // own drive is logged with its writes.
+  // A bus peripheral's line already holds the program's own open-drain pull: such a pin
+  // reads the line whatever its latch.
+  auto reads = [this](int port, int pin, bool bus) {
+    if (port > 2 || !clocked(port)) return false;
     const GpioPort &g = ports[static_cast<size_t>(port)];
     const uint32_t nib = g.nibble(pin);
-    const bool reads = nib == 0x4 || nib == 0x8 || ((nib & 3) != 0 && (nib >> 2) == 1 && g.odrBit(pin));
-    if (!reads) continue;
-    edges.clear();
-    ext->pinEdges(port, pin, from, time, edges);
-    if (!edges.empty()) captureEdges(port, pin, edges);
-  }
+    if (nib == 0x4 || nib == 0x8) return true;
+    if ((nib & 3) == 0) return false;
+    return (nib >> 2) == 3 || ((nib >> 2) == 1 && (bus || g.odrBit(pin)));
+  };
+  std::vector<std::pair<int64_t, bool>> edges;
+  auto log = [&](uint64_t pins, bool bus, auto &&ask) {
+    for (uint64_t rest = pins; rest; rest &= rest - 1) {
+      const int id = __builtin_ctzll(rest);
+      const int port = id / 16, pin = id % 16;
+      if (!reads(port, pin, bus)) continue;
+      edges.clear();
+      ask(port, pin, edges);
+      if (!edges.empty()) captureEdges(port, pin, edges);
+    }
+  };
+  for (Peripheral *x : edgeSrcs_)
+    if (const uint64_t pins = x->edgePins())
+      log(pins, x == periph(Periph::i2c), [&](int port, int pin, auto &out) { x->pinEdges(port, pin, from, time, out); });
+  if (ext)
+    if (const uint64_t pins = ext->edgePins())
+      log(pins, false, [&](int port, int pin, auto &out) { ext->pinEdges(port, pin, from, time, out); });
 }
 
 std::optional<bool> Board::afIdle(int port, int pin) {

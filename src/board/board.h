@@ -249,6 +249,8 @@ class Board {
     StepKind kind;
   };
   std::vector<StepSlot> steps_;
+  // Stepped slots that put levels on pins the program reads (syncCapture asks them).
+  std::vector<Peripheral *> edgeSrcs_;
   void step(const StepSlot &s);
   // The stepped slots by type, for settling a whole pass at once when nothing is due
   // anywhere (then the order of the steps cannot matter).
@@ -269,7 +271,9 @@ class Board {
   // catch-up that found everything quiet, and dropped by anything that may change it.
   static constexpr int64_t kNoHorizon = INT64_MIN;
   int64_t horizon_ = kNoHorizon;
-  bool settled_ = false;     // the last catch-up stepped nothing: a horizon can be had
+  bool settled_ = false;     // the last catch-up ended with nothing due: a horizon can be had
+  int64_t settledT_ = 0;     // its time
+  uint64_t settledEpoch_ = 0;  // epoch_ after it
   int64_t extDue_ = kNever;  // the bench model's advanceDue then
   int pollRun_ = 0;          // polled reads since the last drop
   // The last horizon worked out was none: a part looks at every access (a timer's tracked
@@ -281,11 +285,16 @@ class Board {
   // lowestPendingIrq that found none stays true.
   uint64_t epoch_ = 0;
   mutable uint64_t noIrqEpoch_ = ~uint64_t{0};
+  // nextEvent's answer in the epoch it was worked out in.
+  mutable uint64_t nextEpoch_ = ~uint64_t{0};
+  mutable int64_t nextMemo_ = 0;
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).
   std::array<bool, kPeriphCount> pollSlot_{};
+  // I2C1 of the board's own type: some of its reads change nothing (readChangesNothing).
+  I2cPeriph *i2cPoll_ = nullptr;
   bool pollable(uint32_t address) const;
-  int64_t quietHorizon() const;
+  int64_t quietHorizon(int64_t t) const;
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};

@@ -120,6 +120,7 @@ void CanPeriph::reset() {
   sensorFails = 0;
   nextStart = -1;
   log.clear();
+  wire_.clear();
 }
 
 bool CanPeriph::txPinOk() const {
@@ -503,6 +504,40 @@ int64_t CanPeriph::scopeBitTicks() const {
   return b < 1 ? 1 : static_cast<int64_t>(b);
 }
 
+bool CanPeriph::rxPin(int port, int pin) const {
+  if (board.stand != Stand::scope) return false;
+  const bool rm = ((board.mapr >> 13) & 3) == 2;
+  return rm ? port == 1 && pin == 8 : port == 0 && pin == 11;
+}
+
+std::optional<bool> CanPeriph::inputLevel(int port, int pin, int64_t t) {
+  if (!rxPin(port, pin)) return std::nullopt;
+  for (auto it = wire_.rbegin(); it != wire_.rend(); ++it) {
+    if (it->start > t) continue;
+    if (t >= it->end()) break;
+    return it->bits[static_cast<size_t>((t - it->start) / it->bit)] != 0;
+  }
+  return true;  // recessive
+}
+
+void CanPeriph::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (!rxPin(port, pin) || to <= from) return;
+  bool l = inputLevel(port, pin, from).value_or(true);
+  for (const WireFrame &f : wire_) {
+    if (f.end() <= from) continue;
+    if (f.start > to) break;
+    for (size_t j = 0; j <= f.bits.size(); ++j) {
+      const int64_t t = f.start + static_cast<int64_t>(j) * f.bit;
+      if (t <= from) continue;
+      if (t > to) break;
+      const bool v = j < f.bits.size() ? f.bits[j] != 0 : inputLevel(port, pin, t).value_or(true);
+      if (v == l) continue;
+      l = v;
+      out.emplace_back(t, v);
+    }
+  }
+}
+
 void CanPeriph::drawWire(int64_t s, int64_t b, const std::vector<int> &bits) {
   bool rm = ((board.mapr >> 13) & 3) == 2;
   edges_.clear();
@@ -553,7 +588,11 @@ void CanPeriph::advance(int64_t t) {
       int64_t b = scopeBitTicks();
       std::vector<int> bits = canWireBits(w.frame);
       d = b * (static_cast<int64_t>(bits.size()) + 3);
-      if (!silent() && txPinOk() && board.capture) drawWire(s, b, bits);
+      if (!silent() && txPinOk()) {
+        if (board.capture) drawWire(s, b, bits);
+        if (wire_.size() >= kWireKeep) wire_.erase(wire_.begin());
+        wire_.push_back({s, b, bits});
+      }
     } else {
       int dataBits = w.frame.rtr ? 0 : 8 * w.frame.dlc;
       d = (dataBits + (w.frame.ext ? 67 : 47)) * kBitTicks;

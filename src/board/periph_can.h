@@ -104,6 +104,11 @@ class CanPeriph : public Peripheral {
   int64_t nextEvent() const override;
   void irqs(IrqList &out) const override;
   void reset() override;
+  // On the scope stand the bus holds only this node: RX (PA11, PB8 remapped) reads the
+  // bits it puts on TX, and recessive between frames.
+  std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  uint64_t edgePins() const override { return (uint64_t{1} << 11) | (uint64_t{1} << (16 + 8)); }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   bool initMode() const { return mcr & 1; }
   bool normalMode() const { return !(mcr & 1) && !(mcr & 2); }
@@ -148,6 +153,15 @@ class CanPeriph : public Peripheral {
   void drawWire(int64_t s, int64_t b, const std::vector<int> &bits);
 
   std::vector<std::pair<int64_t, bool>> edges_;
+  // The frames last put on the scope stand's bus, oldest first, each with its bits.
+  struct WireFrame {
+    int64_t start = 0, bit = 1;
+    std::vector<int> bits;
+    int64_t end() const { return start + static_cast<int64_t>(bits.size()) * bit; }
+  };
+  static constexpr size_t kWireKeep = 64;
+  std::vector<WireFrame> wire_;
+  bool rxPin(int port, int pin) const;
 };
 
 }  // namespace sandbox

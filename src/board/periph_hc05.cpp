@@ -38,6 +38,8 @@ void Hc05Device::setConnected(bool value) {
   connected = value;
   incoming.clear();
   ++rev;
+  // STATE follows at once: PA1 reads it.
+  if (board.capture && board.pinIn(0, 1)) board.captureEdges(0, 1, {{board.time, value}});
 }
 
 void Hc05Device::onByte(int ch) {

@@ -291,9 +291,16 @@ void I2cPeriph::gpioChanged() {
 
 std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
   if (port != 1) return std::nullopt;
-  if (pin == sclPin().second) return scl.vAt(static_cast<double>(t)) > kI2cMid;
-  if (pin == sdaPin().second) return sda.vAt(static_cast<double>(t)) > kI2cMid;
+  const int first = (board.mapr & 2) ? 8 : 6;  // sclPin, sdaPin
+  if (pin == first) return scl.highAt(t);
+  if (pin == first + 1) return sda.highAt(t);
   return std::nullopt;
+}
+
+void I2cPeriph::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 1 || to <= from) return;
+  const BusLine *line = pin == sclPin().second ? &scl : pin == sdaPin().second ? &sda : nullptr;
+  if (line) line->edges(from, to, out);
 }
 
 // ---- Diagnosis and checks ----

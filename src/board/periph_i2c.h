@@ -60,9 +60,19 @@ class BusLine {
   void set(double target, double tau, double t);
   std::optional<double> reach(double t, double v) const;
   std::vector<std::pair<double, bool>> crossings(double a, double b) const;
+  // vAt(t) > kI2cMid, remembered over the ticks about t where the segments promise it
+  // (IDR of port B reads both lines on every poll).
+  bool highAt(int64_t t) const;
+  // The changes of that reading in (from, to], each the level from that tick on.
+  void edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) const;
   // The last tick through which vAt stays at or below v from tick t on, as the segments
   // stand (kNever: for good); t − 1 when it is above v at t or when that cannot be promised.
   int64_t belowThrough(int64_t t, double v) const;
+
+ private:
+  mutable uint64_t highVer_ = ~uint64_t{0};
+  mutable int64_t highFrom_ = 0, highTo_ = -1;
+  mutable bool high_ = false;
 };
 
 class TempSensor : public I2cDevice {
@@ -186,12 +196,25 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
     if (!(stepAt > tt && slaveSdaAt > tt)) return false;
     return !startReq || msl || step != Step::none || !(cr1 & 1) || busHeldAt(t);
   }
+  // A read of this register changes nothing now: the status polls of a transfer (SR1 once
+  // ADDR's first half is armed, SR2 without ADDR to clear, DR without RXNE) and the settings.
+  bool readChangesNothing(uint32_t offset) const {
+    switch (offset) {
+      case 16: return !(sr1 & 0x40);  // RXNE
+      case 20: return sr1Read && !(startReq && !msl && step == Step::none);
+      case 24: return !(sr1Read && (sr1 & 0x02));  // ADDR
+      default: return offset <= 32 && (offset & 3) == 0;
+    }
+  }
   // busFree is false at tick t, known without reading the lines while their segments hold.
   bool busHeldAt(int64_t t) const;
   int64_t nextEvent() const override;
   void reset() override;
   void gpioChanged() override;
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  // SCL and SDA, either mapping: PB6/PB7 or PB8/PB9.
+  uint64_t edgePins() const override { return uint64_t{0xF} << (16 + 6); }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   // Bench, panels and practicum.
   void benchChanged();

@@ -24,6 +24,8 @@ void BusLine::clear(double v) {
 }
 
 int BusLine::seg(double t) const {
+  // Mostly asked about the present: the last segment.
+  if (!starts.empty() && starts.back() <= t) return static_cast<int>(starts.size()) - 1;
   auto it = std::upper_bound(starts.begin(), starts.end(), t);
   return static_cast<int>(it - starts.begin()) - 1;
 }
@@ -37,6 +39,61 @@ static double segV(const BusLine &l, size_t i, double t) {
 double BusLine::vAt(double t) const {
   int i = seg(t);
   return i < 0 ? idleV : segV(*this, static_cast<size_t>(i), t);
+}
+
+bool BusLine::highAt(int64_t t) const {
+  if (highVer_ == version && t >= highFrom_ && t <= highTo_) return high_;
+  const auto tt = static_cast<double>(t);
+  const int i = seg(tt);
+  const double v = i < 0 ? idleV : segV(*this, static_cast<size_t>(i), tt);
+  const bool high = v > kI2cMid;
+  // The segment in force moves monotonically towards its target until the next starts:
+  // towards the side it is on, the level holds to that start; away from it, up to the
+  // tick before the crossing, checked rather than trusted.
+  int64_t to = t;
+  const size_t n = starts.size();
+  const double next = i + 1 < static_cast<int>(n) ? starts[static_cast<size_t>(i + 1)] : 9e15;
+  const int64_t beforeNext = next < 9e15 ? static_cast<int64_t>(std::ceil(next)) - 1 : kNever;
+  const double target = i < 0 ? idleV : targets[static_cast<size_t>(i)];
+  if ((target > kI2cMid) == high) {
+    to = beforeNext;
+  } else if (i >= 0 && taus[static_cast<size_t>(i)] > 0) {
+    const auto k = static_cast<size_t>(i);
+    const double tc = starts[k] + taus[k] * std::log((v0s[k] - targets[k]) / (kI2cMid - targets[k]));
+    if (tc < 9e15) {
+      const int64_t b = std::min(beforeNext, static_cast<int64_t>(std::floor(tc)) - 1);
+      if (b > t && (segV(*this, k, static_cast<double>(b)) > kI2cMid) == high) to = b;
+    }
+  }
+  highVer_ = version;
+  highFrom_ = t;
+  highTo_ = std::max(to, t);
+  high_ = high;
+  return high;
+}
+
+void BusLine::edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) const {
+  if (to <= from || starts.empty()) return;
+  const auto at = [this](int64_t k) { return vAt(static_cast<double>(k)) > kI2cMid; };
+  bool l = at(from);
+  const size_t n = starts.size();
+  // Each segment moves monotonically from its start value towards its target: it crosses
+  // the middle level at most once, and the reading changes at one of the two ticks about it.
+  for (size_t i = static_cast<size_t>(std::max(seg(static_cast<double>(from)), 0)); i < n; ++i) {
+    if (starts[i] > static_cast<double>(to)) break;
+    const double end = i + 1 < n ? starts[i + 1] : static_cast<double>(to);
+    const double v0 = v0s[i], ve = segV(*this, i, end);
+    if ((v0 - kI2cMid) * (ve - kI2cMid) >= 0) continue;
+    const double tc =
+        taus[i] <= 0 ? starts[i] : starts[i] + taus[i] * std::log((v0 - targets[i]) / (kI2cMid - targets[i]));
+    const auto k0 = static_cast<int64_t>(std::floor(tc));
+    for (int64_t k = std::max(k0, from + 1); k <= std::min(k0 + 1, to); ++k) {
+      const bool v = at(k);
+      if (v == l) continue;
+      l = v;
+      out.emplace_back(k, v);
+    }
+  }
 }
 
 double BusLine::targetAt(double t) const {

@@ -150,6 +150,19 @@ std::optional<bool> Rs485Bus::pinLevel(int port, int pin) {
   return std::nullopt;
 }
 
+void Rs485Bus::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin != 3 || to <= from) return;
+  // RO changes only at the bus's breaks (DE, the master's and the slaves' bit edges).
+  const std::vector<int64_t> &br = breaks();
+  bool l = roAt(from);
+  for (auto it = std::upper_bound(br.begin(), br.end(), from); it != br.end() && *it <= to; ++it) {
+    const bool n = roAt(*it);
+    if (n == l) continue;
+    l = n;
+    out.emplace_back(*it, n);
+  }
+}
+
 int Rs485Bus::slaveAt(int64_t t) const {
   for (const MbDriver &d : drivers) {
     if (d.from > t) break;

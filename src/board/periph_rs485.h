@@ -88,6 +88,8 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   int64_t nextEvent() const override;
   std::optional<bool> pinLevel(int port, int pin) override;
   uint64_t drivenPins() const override { return uint64_t{1} << 3; }  // PA3 (RO)
+  uint64_t edgePins() const override { return uint64_t{1} << 3; }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
   // Line levels at any tick (true is high).
   bool deAt(int64_t t) const;

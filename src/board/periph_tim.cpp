@@ -775,7 +775,10 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
   auto i = static_cast<size_t>(x);
   genIn_[i] = in.kind == TimInput::Kind::gen;
   hookIn_[i] = in.kind == TimInput::Kind::hook;
-  if (!genIn_[i] && !hookIn_[i]) return;
+  timedIn_[i] = in.kind == TimInput::Kind::timed && in.timed;
+  timedSrc_[i] = timedIn_[i] ? in.timed : nullptr;
+  timedExt_[i] = timedIn_[i] ? board_.ext.get() : nullptr;
+  if (!genIn_[i] && !hookIn_[i] && !timedIn_[i]) return;
   auto [port, pin] = chPin(x);
   inNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
 }
@@ -814,6 +817,18 @@ int64_t TimPeriph::hookQuietUntil(int x) const {
   return board_.inputQuiet(port, pin, tiT[i], tiLevel[i]);
 }
 
+int64_t TimPeriph::timedQuietUntil(int x) const {
+  auto i = static_cast<size_t>(x);
+  if (!timedIn_[i] || board_.inputHook || timedExt_[i] != board_.ext.get()) return 0;
+  auto [port, pin] = chPin(x);
+  if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
+  // scanTi from tiT reads the model's level after it: none differs before its next change.
+  TimedPins *tp = timedSrc_[i];
+  const auto l = tp->levelAt(port, pin, tiT[i]);
+  if (!l || *l != tiLevel[i]) return 0;
+  return tp->nextChange(port, pin, tiT[i]);
+}
+
 bool TimPeriph::inputsQuietAt(int64_t t) const {
   if (board_.exactSteps) return false;
   // With an input hook, every input must be one its owner vouches for.
@@ -824,9 +839,21 @@ bool TimPeriph::inputsQuietAt(int64_t t) const {
       if (tiPending[i]->first <= t) return false;
       continue;
     }
-    if ((hook ? hookQuietUntil(static_cast<int>(i)) : genQuietUntil(static_cast<int>(i))) <= t) return false;
+    if (inputQuietUntil(static_cast<int>(i), hook) <= t) return false;
   }
   return true;
+}
+
+int64_t TimPeriph::quietUntil(int64_t t) const {
+  if (!quietAt(t)) return t;
+  int64_t h = running ? quietUntil_ : kNever;
+  if (!icActive()) return h;
+  const bool hook = static_cast<bool>(board_.inputHook);
+  for (size_t i = 0; i < 4; ++i) {
+    if (!tiOn[i]) continue;
+    h = std::min(h, tiPending[i] ? tiPending[i]->first : inputQuietUntil(static_cast<int>(i), hook));
+  }
+  return h > t ? h : t;
 }
 
 void TimPeriph::lookAhead(int64_t t) {

@@ -19,6 +19,8 @@ namespace sandbox {
 
 class Board;
 class QuadInput;
+class BoardExt;
+class TimedPins;
 
 class TimPeriph : public Peripheral {
  public:
@@ -98,6 +100,10 @@ class TimPeriph : public Peripheral {
     return e;
   }
   int64_t nextEvent() const override;
+  // While quietAt holds: the next update or compare match as last worked out, and each
+  // tracked input's next edge as far as it is known (a pending one, the generator's
+  // searched stretch, a hooked input's owner's word), so polled reads pass over them.
+  int64_t quietUntil(int64_t t) const override;
   void irqs(IrqList &out) const override;
   void reset() override;
   void logPwm(int64_t t) override;
@@ -182,6 +188,10 @@ class TimPeriph : public Peripheral {
   bool inputsQuietAt(int64_t t) const;
   int64_t genQuietUntil(int x) const;
   int64_t hookQuietUntil(int x) const;
+  int64_t timedQuietUntil(int x) const;
+  int64_t inputQuietUntil(int x, bool hook) const {
+    return hook ? hookQuietUntil(x) : genIn_[static_cast<size_t>(x)] ? genQuietUntil(x) : timedQuietUntil(x);
+  }
   void noteGenInput(int x, const TimInput &in);
   void lookAhead(int64_t t);
   void invalidate() { aheadValid_ = false; }
@@ -252,6 +262,10 @@ class TimPeriph : public Peripheral {
   std::array<bool, 4> genIn_{};
   // Likewise a hooked input, whose owner tells how long it stays as last found.
   std::array<bool, 4> hookIn_{};
+  // Likewise a device model's timed pin, whose model tells when it may next change.
+  std::array<bool, 4> timedIn_{};
+  std::array<TimedPins *, 4> timedSrc_{};
+  std::array<const BoardExt *, 4> timedExt_{};
   std::array<uint32_t, 4> inNibble_{};
 };
 

@@ -73,7 +73,32 @@ void UartWire::dropFront(size_t n) {
   }
 }
 
-void UartWire::prune(int64_t t) {
+void UartWire::edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (to <= from) return;
+  bool l = level(from);
+  int64_t last = from;
+  for (size_t i = firstEndingAfter(from); i < frames_.size(); ++i) {
+    const UartFrame &f = frames_[i].f;
+    if (f.start > to) break;
+    if (f.bitTicks <= 0) continue;
+    // A level can change only at a bit's start or at the frame's end.
+    for (int k = 0; k <= 10; ++k) {
+      const int64_t t = f.start + k * f.bitTicks;
+      if (t <= last) continue;
+      if (t > to) break;
+      const bool n = level(t);
+      if (n == l) continue;
+      l = n;
+      last = t;
+      out.emplace_back(t, n);
+    }
+  }
+  keep = to;
+}
+
+void UartWire::prune(int64_t t) { pruneAt(std::min(t, keep)); }
+
+void UartWire::pruneAt(int64_t t) {
   if (monotoneEnds_) {
     // Ends never decrease, so the ended frames are a prefix.
     size_t n = 0;
@@ -103,13 +128,14 @@ void UartWire::reset() {
   head_ = 0;
   end = 0;
   monotoneEnds_ = true;
+  keep = INT64_MAX;
   ++version_;
 }
 
 void UartWire::bound(int64_t now) {
   if (size() <= kCap) return;
-  prune(now - kTicksPerSecond);
-  if (size() > kCap) prune(now);
+  pruneAt(now - kTicksPerSecond);
+  if (size() > kCap) pruneAt(now);
 }
 
 // ---------------------------------------------------------------------------

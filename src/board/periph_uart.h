@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/peripheral.h"
@@ -37,8 +38,13 @@ class UartWire {
   bool level(int64_t t) const;
   // The earliest falling edge at or after t.
   std::optional<int64_t> nextFall(int64_t t) const;
-  // Removes every frame that ended before t.
+  // Removes every frame that ended before t (and before `keep`).
   void prune(int64_t t);
+  // Frames ending after this tick stay through prune: the pin capture has still to log them.
+  int64_t keep = INT64_MAX;
+  // The line's level changes in (from, to], each the level from that tick on, for the
+  // pin capture; frames ending by `to` may go from then on.
+  void edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out);
   void reset();
   // Keeps an unsampled wire bounded: with more than kCap frames, the frames that ended
   // over a second before now go, and if that is not enough, every frame ended by now.
@@ -57,6 +63,7 @@ class UartWire {
   // The first live index whose frame (or an earlier one) ends after t.
   size_t firstEndingAfter(int64_t t) const;
   void dropFront(size_t n);
+  void pruneAt(int64_t t);
 
   std::vector<Entry> frames_;
   size_t head_ = 0;            // frames_[0..head_) are dropped

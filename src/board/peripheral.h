@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "board/stand.h"
 
@@ -60,6 +62,12 @@ class Peripheral {
   virtual std::optional<bool> afLevel(int /*port*/, int /*pin*/, int64_t /*t*/) { return std::nullopt; }
   // Timers: log the PWM outputs into the pin capture up to tick t.
   virtual void logPwm(int64_t /*t*/) {}
+  // The pins whose level the peripheral's device or bus puts on the line (bit port * 16 +
+  // pin), and its level changes on one of them in (from, to], in time order, each the
+  // level from that tick on, as the pin reads it; the board logs them where the pin reads.
+  virtual uint64_t edgePins() const { return 0; }
+  virtual void pinEdges(int /*port*/, int /*pin*/, int64_t /*from*/, int64_t /*to*/,
+                        std::vector<std::pair<int64_t, bool>> & /*out*/) {}
 };
 
 // Whether a stand carries the peripheral at all.

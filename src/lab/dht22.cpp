@@ -61,7 +61,11 @@ void Dht22Bench::gpioChanged() {
   const bool high = programDrivesHigh();
   if (high != ppHigh) {
     ppHigh = high;
-    if (!high && !heldHigh.empty() && heldHigh.back().second == kNever) heldHigh.back().second = t;
+    if (!high && !heldHigh.empty() && heldHigh.back().second == kNever) {
+      heldHigh.back().second = t;
+      // The output let go late: the sensor's low met it even if the program never looked.
+      if (heldLows() > 0) ppHint();
+    }
     // Only while an answer runs: the push-pull high matters against the sensor's lows.
     else if (high && replyStart != kNever && t < replyEnd) heldHigh.emplace_back(t, kNever);
   }
@@ -165,6 +169,23 @@ int64_t Dht22Bench::heldLows() const {
   return n;
 }
 
+bool Dht22Bench::answerLost() const {
+  if (heldHigh.empty() || replyStart == kNever || replyStart > board.time) return false;
+  for (const auto &[s, e] : replyLows) {
+    if (s >= replyEnd || s > board.time) break;
+    // The part of this low that has passed must lie within one held span (they never touch).
+    const int64_t end = std::min({e, replyEnd, board.time + 1});
+    bool covered = false;
+    for (const auto &[a, b] : heldHigh)
+      if (a <= s && end <= b) {
+        covered = true;
+        break;
+      }
+    if (!covered) return false;
+  }
+  return true;
+}
+
 void Dht22Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
   if (port != 0 || pin != 1 || replyStart == kNever) return;
   // The sensor's lows that begin or end in (from, to]; the answer may have been cut.
@@ -190,13 +211,17 @@ bool Dht22Bench::sensorLowAt(int64_t t) const {
 std::optional<bool> Dht22Bench::pinLevel(int port, int pin) {
   if (port != 0 || pin != 1) return std::nullopt;
   const bool s = sensorLowAt(board.time);
-  if (s && programDrivesHigh() && board.wantsHint("dht-pp"))
-    board.hint("dht-pp",
-               "PA1 — выход push-pull в «1»: датчик пытается прижать линию и не может (короткое замыкание через "
-               "ключи). Линия DHT — открытый сток (полубайт 0x7) или вход, пока говорит датчик (95.7)",
-               "PA1 is a push-pull output at \"1\": the sensor tries to pull the line low and cannot (a short through the "
-               "switches). The DHT line must be open-drain (nibble 0x7) or an input while the sensor talks (95.7)");
+  if (s && programDrivesHigh()) ppHint();
   return !s;
+}
+
+void Dht22Bench::ppHint() {
+  if (!board.wantsHint("dht-pp")) return;
+  board.hint("dht-pp",
+             "PA1 — выход push-pull в «1»: датчик пытается прижать линию и не может (короткое замыкание через "
+             "ключи). Линия DHT — открытый сток (полубайт 0x7) или вход, пока говорит датчик (95.7)",
+             "PA1 is a push-pull output at \"1\": the sensor tries to pull the line low and cannot (a short through the "
+             "switches). The DHT line must be open-drain (nibble 0x7) or an input while the sensor talks (95.7)");
 }
 
 bool Dht22Bench::lineAt(int64_t t) const {

@@ -64,6 +64,9 @@ class Dht22Bench : public BoardExt {
   // Lows of the last answer, begun by the board's time, that met the program's push-pull
   // high: the sensor could not pull the line down, so the exchange failed.
   int64_t heldLows() const;
+  // An answer has begun and each of its lows met the push-pull high for its whole
+  // length: the line never went low at the pin, so nothing of the answer reached it.
+  bool answerLost() const;
   // Humidity in % and temperature in °C as a receiver reads the last answer.
   std::optional<std::pair<double, double>> decoded() const;
 
@@ -73,6 +76,7 @@ class Dht22Bench : public BoardExt {
   bool programDrivesHigh() const;
   void silence();
   bool heldAt(int64_t t) const;
+  void ppHint();
 };
 
 }  // namespace sandbox

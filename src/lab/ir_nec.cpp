@@ -138,6 +138,40 @@ int64_t IrNecBench::nextEvent() const {
   return cand;
 }
 
+int64_t IrNecBench::nextChange(int port, int pin, int64_t t) {
+  if (port != 0 || pin != 0 || t < 0) return t + 1;
+  int64_t c = kNever;
+  // The marks' ends about t and the next start (marks go in start order).
+  auto it = std::upper_bound(marks.begin(), marks.end(), t,
+                             [](int64_t v, const std::pair<int64_t, int64_t> &m) { return v < m.second; });
+  if (it != marks.begin()) --it;
+  for (; it != marks.end(); ++it) {
+    if (it->first > t) {
+      c = std::min(c, it->first);
+      break;
+    }
+    if (it->second > t) c = std::min(c, it->second);
+  }
+  if (noise()) {
+    // A slot's glitch lies inside the slot: past the slots looked at, none starts earlier.
+    const int64_t s0 = t / kSlotT;
+    int64_t g = (s0 + 4) * kSlotT;
+    for (int64_t s = s0; s <= s0 + 3; ++s)
+      if (auto gl = glitch(s)) {
+        if (gl->first > t) {
+          g = gl->first;
+          break;
+        }
+        if (gl->second > t) {
+          g = gl->second;
+          break;
+        }
+      }
+    c = std::min(c, g);
+  }
+  return std::max(c, t + 1);
+}
+
 std::optional<bool> IrNecBench::levelAt(int port, int pin, int64_t t) {
   if (port != 0 || pin != 0) return std::nullopt;
   return !lowAt(t);

@@ -56,6 +56,7 @@ class IrNecBench : public TimedPins {
   uint64_t edgePins() const override { return 1u; }
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   std::optional<bool> levelAt(int port, int pin, int64_t t) override;
+  int64_t nextChange(int port, int pin, int64_t t) override;
 
   void press(int key, int64_t t, int holdMs = 0);
   void tap(int key);

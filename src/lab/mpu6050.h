@@ -71,6 +71,8 @@ class Mpu6050Bench : public BoardExt {
   void advance(int64_t t) override;
   // The next millisecond step: advance does nothing before it.
   int64_t advanceDue(int64_t) override { return stepAt + kStepT; }
+  // The chip talks only through I2C1, whose lines the peripheral answers for.
+  uint64_t drivenPins() const override { return 0; }
 
   int samplePeriodMs() const;
   // The gravity vector in g for a tilt in degrees.

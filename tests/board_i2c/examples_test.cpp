@@ -6,6 +6,7 @@
 #include "board/machine.h"
 #include "board/periph_i2c.h"
 #include "board/periph_terminal.h"
+#include "board/scope.h"
 #include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
@@ -111,5 +112,35 @@ TEST(I2cExamples, WhatTheyShow) {
     Headless h(findExample("i2c_nopull")->code(true), Stand::i2c, benchOf("i2c_nopull"));
     h.runTo(100 * kMs);
     EXPECT_EQ(h.term(), "BUSY=1\n");
+  }
+}
+
+// I2C1's transfers reach PB6 and PB7: their logs follow the lines as the pins read them,
+// tick for tick, and a scope channel on each crosses the middle level at every change.
+TEST(I2cPins, SclAndSdaAtTheirPins) {
+  for (const char *id : {"i2c_temp", "i2c_400k_rc", "i2c_stuck"}) {
+    Headless h(findExample(id)->code(false), Stand::i2c, benchOf(id));
+    h.board.enableCapture();
+    h.runTo(12 * kMs);
+    h.board.syncCapture();
+    const I2cPeriph &i2c = h.i2c();
+    for (int pin : {22, 23}) {
+      const BusLine &line = pin == 22 ? i2c.scl : i2c.sda;
+      const EdgeLog &log = h.board.capture->logs[static_cast<size_t>(pin)];
+      EXPECT_GT(log.changes(), 20) << id << " " << pin;
+      // From when the port is set up to the end, every third tick.
+      const int64_t from = log.times.empty() ? 0 : log.times.front();
+      for (int64_t t = from; t < h.board.time; t += 3)
+        ASSERT_EQ(log.levelAt(static_cast<double>(t)), line.vAt(static_cast<double>(t)) > kI2cMid)
+            << id << " " << pin << " at " << t;
+      Scope sc;
+      sc.channels[0].on = true;
+      sc.channels[0].probe = pin;
+      auto src = sc.source(h.board, 0);
+      ASSERT_TRUE(src);
+      EXPECT_EQ(static_cast<int64_t>(src->crossings(0, static_cast<double>(h.board.time + 72), 1.65).size()),
+                log.changes())
+          << id << " " << pin;
+    }
   }
 }

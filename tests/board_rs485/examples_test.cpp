@@ -10,6 +10,7 @@
 #include "board/lab4_cfg.h"
 #include "board/machine.h"
 #include "board/periph_rs485.h"
+#include "board/scope.h"
 #include "sandbox/examples/examples.h"
 #include "toolchain/program.h"
 
@@ -263,4 +264,42 @@ TEST(ModbusExamples, EdgeCacheAgreesWithTheLinesTickByTick) {
       EXPECT_TRUE(std::binary_search(br.begin(), br.end(), t)) << t;
     }
   }
+}
+
+// The slaves' answers reach USART2's RX pin: PA3's log reads back as every byte they sent,
+// and a scope channel on PA3 crosses the middle level at each logged change.
+TEST(ModbusPins, AnswersOnRoPa3) {
+  Headless h(findExample("mb_read")->code(false), {});
+  h.board.enableCapture();
+  h.runTo(1000 * kMs);
+  Rs485Bus &b = h.bus();
+  ASSERT_EQ(b.answers, 5);
+  std::vector<int> answered;
+  for (const MbEntry &e : b.entries)
+    if (e.from != 0) answered.insert(answered.end(), e.bytes.begin(), e.bytes.end());
+  h.board.syncCapture();
+  const EdgeLog &pa3 = h.board.capture->logs[3];
+  // A receiver on the log: each fall starts a frame, sampled in the middle of its bits.
+  std::vector<int> read;
+  const int64_t bit = b.bt();
+  int64_t t = -1;
+  for (;;) {
+    auto it = std::upper_bound(pa3.times.begin(), pa3.times.end(), t);
+    while (it != pa3.times.end() && pa3.levels[static_cast<size_t>(it - pa3.times.begin())]) ++it;
+    if (it == pa3.times.end() || *it + 10 * bit > h.board.time) break;
+    int v = 0;
+    for (int k = 0; k < 8; ++k)
+      if (pa3.levelAt(static_cast<double>(*it + (3 * bit) / 2 + k * bit))) v |= 1 << k;
+    read.push_back(v);
+    t = *it + (19 * bit) / 2;
+  }
+  EXPECT_EQ(read, answered);
+  // Between the answers RO is high (the master's own frames go out with the receiver off).
+  for (size_t i = 0; i < pa3.size(); i += 7) EXPECT_EQ(pa3.levels[i], b.roAt(pa3.times[i])) << pa3.times[i];
+  Scope sc;
+  sc.channels[0].on = true;
+  sc.channels[0].probe = 3;
+  auto src = sc.source(h.board, 0);
+  ASSERT_TRUE(src);
+  EXPECT_EQ(static_cast<int64_t>(src->crossings(0, static_cast<double>(h.board.time + 72), 1.65).size()), pa3.changes());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/periph_can.h"
+#include "board/scope.h"
 #include "helpers.h"
 
 using namespace spican_test;
@@ -273,6 +274,46 @@ TEST(CanBus, SilentModeAndScopeStand) {
   EXPECT_TRUE(s.can.log[0].ok);
   EXPECT_TRUE(s.can.sensorQueue.empty());  // no sensor on the scope stand to answer
   EXPECT_GT(s.board.capture->logs[12].size(), 10u);  // the frame drawn on PA12
+}
+
+// The scope stand's bus carries only this node: RX (PA11) reads the bits TX puts on it,
+// in IDR, in the pin log and on a scope channel.
+TEST(CanBus, ScopeStandRxReadsItsOwnFrame) {
+  CanRig s(Stand::scope);
+  s.board.enableCapture();
+  s.start(0x00010000);
+  s.run(1000);  // a program's set-up takes its time
+  s.send(0x121u << 21, 1, 0x5A);
+  s.run(s.board.time + 72'000);
+  ASSERT_EQ(s.can.log.size(), 1u);
+  s.board.syncCapture();
+  const EdgeLog &tx = s.board.capture->logs[12], &rx = s.board.capture->logs[11];
+  ASSERT_GT(tx.size(), 10u);
+  EXPECT_GT(rx.changes(), 10);
+  // From the frame's start of frame (TX's first dominant bit after its idle high).
+  size_t sof = 1;
+  while (sof < tx.size() && !(tx.levels[sof - 1] && !tx.levels[sof])) ++sof;
+  ASSERT_LT(sof, tx.size());
+  EXPECT_TRUE(rx.levelAt(static_cast<double>(tx.times[sof] - 1)));
+  for (int64_t t = tx.times[sof]; t < s.board.time; t += 7)
+    ASSERT_EQ(rx.levelAt(static_cast<double>(t)), tx.levelAt(static_cast<double>(t))) << t;
+  Scope sc;
+  sc.channels[0].on = true;
+  sc.channels[0].probe = 11;
+  auto src = sc.source(s.board, 0);
+  ASSERT_TRUE(src);
+  EXPECT_EQ(static_cast<int64_t>(src->crossings(0, static_cast<double>(s.board.time + 72), 1.65).size()),
+            rx.changes());
+  // A program polling IDR during the next frame reads the same bits.
+  s.send(0x121u << 21, 1, 0xA5);
+  int lows = 0;
+  for (int64_t end = s.board.time + 20'000; s.board.time < end;) {
+    s.at(s.board.time + 50);
+    const bool pa11 = (s.r(0x40010808) >> 11) & 1;
+    EXPECT_EQ(pa11, s.board.capture->logs[12].levelAt(static_cast<double>(s.board.time))) << s.board.time;
+    lows += !pa11;
+  }
+  EXPECT_GT(lows, 10);
 }
 
 TEST(CanBus, LogKeepsItsCap) {

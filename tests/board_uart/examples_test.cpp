@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "board/machine.h"
+#include "board/scope.h"
 #include "board/periph_hc05.h"
 #include "board/periph_terminal.h"
 #include "sandbox/examples/examples.h"
@@ -172,4 +174,78 @@ TEST(BtExamples, LedFromThePhone) {
     if (!m.fromPhone) got.push_back(m.text);
   EXPECT_EQ(got, (std::vector<std::string>{"Hello! Send ON or OFF", "LED on", "LED off", "? ON or OFF"}));
   EXPECT_TRUE(h.keys().empty());
+}
+
+// ---- The lines a device drives into the RX pins: the pin capture and the scope ----
+
+namespace {
+
+// The bytes a receiver at this bit length reads off a pin's log in [from, to).
+std::string decodeLog(const EdgeLog &log, int64_t bit, int64_t from, int64_t to) {
+  std::string out;
+  int64_t t = from - 1;
+  for (;;) {
+    auto it = std::upper_bound(log.times.begin(), log.times.end(), t);
+    while (it != log.times.end() && log.levels[static_cast<size_t>(it - log.times.begin())]) ++it;
+    if (it == log.times.end() || *it + 10 * bit > to) break;
+    const int64_t fall = *it;
+    int byte = 0;
+    for (int k = 0; k < 8; ++k)
+      if (log.levelAt(static_cast<double>(fall + (3 * bit) / 2 + k * bit))) byte |= 1 << k;
+    out += static_cast<char>(byte);
+    t = fall + (19 * bit) / 2;
+  }
+  return out;
+}
+
+// Rising and falling crossings of the pin as a scope channel probes it.
+size_t scopeCrossings(Board &b, int pin) {
+  b.syncCapture();
+  Scope sc;
+  sc.channels[0].on = true;
+  sc.channels[0].probe = pin;
+  auto src = sc.source(b, 0);
+  EXPECT_TRUE(src);
+  return src ? src->crossings(0, static_cast<double>(b.time + 72), 1.65).size() : 0;
+}
+
+}  // namespace
+
+TEST(UartPins, TerminalBytesOnPa10) {
+  Headless h(code("uart_echo"), Stand::uart);
+  h.board.enableCapture();
+  h.runTo(20 * kMs);
+  const int64_t sent = h.board.time;
+  h.term().send("AB");
+  h.machine.poke();
+  h.runTo(60 * kMs);
+  h.board.syncCapture();
+  const EdgeLog &pa10 = h.board.capture->logs[10];
+  EXPECT_EQ(decodeLog(pa10, h.term().bitT(), sent, h.board.time), "AB");
+  // "A" (0x41) then "B" (0x42): six changes each, after the idle high from when port A's
+  // clock came on; the first start bit falls at the very tick the terminal sent it.
+  EXPECT_EQ(pa10.changes(), 13);
+  EXPECT_FALSE(pa10.levelAt(static_cast<double>(sent)));
+  EXPECT_EQ(static_cast<int64_t>(scopeCrossings(h.board, 10)), pa10.changes());
+  EXPECT_EQ(decodeLog(h.board.capture->logs[9], h.term().bitT(), sent, h.board.time), "AB");  // the echo
+}
+
+TEST(UartPins, PhoneLineOnPa3AndStateOnPa1) {
+  Headless h(code("bt_led", false), Stand::bt);
+  h.board.enableCapture();
+  h.runTo(20 * kMs);
+  h.hc().setConnected(true);
+  const int64_t connected = h.board.time;
+  h.runTo(100 * kMs);
+  const int64_t sent = h.board.time;
+  h.hc().phoneSend("ON");
+  h.runTo(250 * kMs);
+  ASSERT_TRUE(h.board.ledPc13());
+  h.board.syncCapture();
+  const EdgeLog &pa3 = h.board.capture->logs[3];
+  EXPECT_EQ(decodeLog(pa3, Hc05Device::kBitTicks, sent, h.board.time), "ON\r\n");
+  EXPECT_EQ(static_cast<int64_t>(scopeCrossings(h.board, 3)), pa3.changes());
+  const EdgeLog &pa1 = h.board.capture->logs[1];
+  EXPECT_TRUE(pa1.levelAt(static_cast<double>(connected)));
+  EXPECT_FALSE(pa1.levelAt(static_cast<double>(connected - 1)));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/machine.h"
+#include "board/periph_i2c.h"
 #include "board/scope.h"
 #include "lab/dht22.h"
 #include "lab/enc_step.h"
@@ -341,5 +342,24 @@ TEST(DeviceEdges, EncoderKnobOnPa0AndPa1) {
     const auto got = devedges::seen(*s, pin);
     EXPECT_EQ(got.logged, device[pin]) << pin;
     EXPECT_EQ(got.scope, device[pin]) << pin;
+  }
+}
+
+TEST(DeviceEdges, MpuBusOnPb6AndPb7) {
+  for (const char *id : {"mpu_whoami", "mpu_accel"}) {
+    auto s = devedges::run(id, 120);
+    const auto &i2c = *dynamic_cast<I2cPeriph *>(s->board->periph(Periph::i2c));
+    ASSERT_GT(i2c.bytes, 10) << id;
+    for (int pin : {22, 23}) {
+      const BusLine &line = pin == 22 ? i2c.scl : i2c.sda;
+      const auto got = devedges::seen(*s, pin);
+      EXPECT_GT(got.logged, 40) << id << " " << pin;
+      EXPECT_EQ(got.scope, got.logged) << id << " " << pin;
+      // The log reads as the pin does (I2C1's line above the middle level), tick for tick.
+      const EdgeLog &log = s->board->capture->logs[static_cast<size_t>(pin)];
+      for (int64_t t = log.times.front(); t < s->board->time; t += 5)
+        ASSERT_EQ(log.levelAt(static_cast<double>(t)), line.vAt(static_cast<double>(t)) > kI2cMid)
+            << id << " " << pin << " at " << t;
+    }
   }
 }

@@ -308,13 +308,18 @@ TEST(Lab6Dht22, PushPullHighAgainstTheAnswer) {
     uint32_t nibble;    // PA1 during the answer
     int64_t switchUs;   // when the program sets that nibble after the release (−1: at once)
     bool hint, held;
+    bool lost;          // the line never went low at the pin: the panel marks the exchange failed
+    int64_t holdUs = 0;  // push-pull "1" kept this long after the release, before switchUs counts
   };
   const Case cases[] = {
-      {"push-pull high all along (nibble 0x3)", 0x3, -1, true, true},
-      {"push-pull, then an input at the release", 0x4, -1, false, false},
-      {"open drain all along (nibble 0x7)", 0x7, -1, false, false},
-      {"floating input", 0x4, -1, false, false},
-      {"push-pull high turned on mid-answer", 0x3, 1000, true, true},
+      {"push-pull high all along (nibble 0x3)", 0x3, -1, true, true, true},
+      {"push-pull, then an input at the release", 0x4, -1, false, false, false},
+      {"open drain all along (nibble 0x7)", 0x7, -1, false, false, false},
+      {"floating input", 0x4, -1, false, false, false},
+      {"push-pull high turned on mid-answer", 0x3, 1000, true, true, false},
+      // A late listener: the first low of the answer meets the output, the rest reach the pin.
+      {"push-pull high for 60 µs, then an input", 0x4, -1, true, true, false, 60},
+      {"push-pull high for 60 µs, then open drain", 0x7, -1, true, true, false, 60},
   };
   for (const Case &c : cases) {
     Dht h;
@@ -324,6 +329,10 @@ TEST(Lab6Dht22, PushPullHighAgainstTheAnswer) {
     h.at(1101 * kMs);
     h.w(kGpioaBsrr, 1u << 1);  // released: push-pull "1"
     const int64_t t = h.board->time;
+    if (c.holdUs > 0) {
+      h.at(t + c.holdUs * kUs);
+      (void)h.pa1();  // the reader's first look, still against its own output
+    }
     if (c.switchUs < 0) {
       h.w(kGpioaCrl, 0x44444404 | (c.nibble << 4));
     } else {
@@ -340,13 +349,17 @@ TEST(Lab6Dht22, PushPullHighAgainstTheAnswer) {
     EXPECT_EQ(h.d.frames, 1) << c.what;
     EXPECT_EQ(h.hinted("dht-pp"), c.hint) << c.what;
     EXPECT_EQ(h.d.heldLows() > 0, c.held) << c.what;
-    if (c.held && c.switchUs < 0) {
+    EXPECT_EQ(h.d.answerLost(), c.lost) << c.what;
+    if (c.held && c.switchUs < 0 && c.holdUs == 0) {
       EXPECT_EQ(lows, 0) << c.what;
       // The panel's trace shows the line as it was at the pin: high through the answer.
       for (int64_t x = t; x < h.d.replyEnd; x += 10 * kUs) EXPECT_TRUE(h.d.lineAt(x)) << c.what;
     } else if (!c.held) {
       EXPECT_GT(lows, 40) << c.what;
       EXPECT_EQ(h.d.heldLows(), 0) << c.what;
+    } else if (c.holdUs > 0) {
+      EXPECT_GT(lows, 40) << c.what;  // the 40 bits' lows reached the reader
+      EXPECT_EQ(h.d.heldLows(), 1) << c.what;
     }
   }
 }

@@ -249,6 +249,37 @@ TEST(Lab6Dht, PushPullReaderShowsTheExchangeFailed) {
   for (int64_t t = d.startEnd; t < d.replyEnd; t += 36) EXPECT_TRUE(tr->level(t)) << t - d.startEnd;
 }
 
+// A late listener: PA1 stays push-pull "1" for 60 µs after the release, then turns input
+// and reads the whole frame. Only the response's first low met the output; the line fell
+// at the pin, so the exchange is not failed, and the hint says what was wrong.
+TEST(Lab6Dht, LateListenerDecodesTheFrame) {
+  auto s = stand(Stand::dht22);
+  std::string code = findExample("dht_read")->code(false);
+  auto replace = [&code](const std::string &what, const std::string &with) {
+    const size_t at = code.find(what);
+    ASSERT_NE(at, std::string::npos) << what;
+    code.replace(at, what.size(), with);
+  };
+  replace("| 0x70u;", "| 0x30u;");
+  replace("    GPIOA->BSRR = GPIO_BSRR_BR1; ",
+          "    GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x30u;\n    GPIOA->BSRR = GPIO_BSRR_BR1; ");
+  replace("    GPIOA->BSRR = GPIO_BSRR_BS1;\n    if (hold_us(1, 100) < 0) return -1;",
+          "    GPIOA->BSRR = GPIO_BSRR_BS1;\n    uint32_t r0 = DWT->CYCCNT;\n    while (DWT->CYCCNT - r0 < 60 * 72) {}\n"
+          "    GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x40u;\n    if (hold_us(1, 100) < 0) return -1;");
+  frame::run(*s, code, 3000);
+  const auto &d = dev<Dht22Bench>(*s);
+  ASSERT_GE(d.frames, 1);
+  EXPECT_EQ(s->machine->global("err"), std::optional<int64_t>(0));
+  EXPECT_GT(d.heldLows(), 0);
+  EXPECT_FALSE(d.answerLost());
+  EXPECT_TRUE(s->board->shown.count("dht-pp"));
+  const auto es = body(*s, false);
+  EXPECT_EQ(find(es, "Answers / no answer / stale")->role, Role::accent);
+  EXPECT_EQ(find(es, "Frame")->role, Role::accent);
+  EXPECT_EQ(find(es, "Frame")->note, "checksum ok");
+  EXPECT_EQ(find(es, "Decoded")->role, Role::accent);
+}
+
 // ---------------- MPU6050 ----------------
 
 TEST(Lab6Mpu, ScaleTables) {

@@ -263,8 +263,9 @@ std::vector<Entry> dht(const Ctx &c) {
                                        : line(t.dhSince(), "—", Role::accent)));
   // Every answer sent counts as a frame; a poll under 2 s gets the previous reading.
   const int64_t fresh = d->frames - d->fastPolls;
-  // The sensor answered into a push-pull high: nothing of it reached the pin.
-  const bool held = d->heldLows() > 0;
+  // The sensor answered into a push-pull high throughout: nothing of it reached the pin.
+  // A program that let go late still saw the line fall; the hint tells it the rest.
+  const bool held = d->answerLost();
   out.push_back(entry(line(t.dhCounts(),
                            base::itos(fresh) + " / " + base::itos(d->badStarts) + " / " + base::itos(d->fastPolls),
                            d->badStarts + d->fastPolls >= 1 || held ? Role::error : Role::accent)));
