@@ -402,17 +402,11 @@ void TrAmp::restart(double t) {
   periodPause_ = chordPause_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
-  // A held source repeats every sample; a frequency modulation whose carrier makes whole
-  // cycles in the modulation's period repeats with that period.
-  double repeat = period;
-  bool repeats = c.mode == GenMode::cont;
-  if (c.mode == GenMode::mod && c.modType == ModType::fm && c.modFreq > 0) {
-    const double cycles = c.freq / c.modFreq;
-    repeats = std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1;
-    repeat = 7.2e7 / c.modFreq;
-  }
+  // A held source repeats every sample.
+  const double repeat = repeatT(c);
+  const bool repeats = repeat > 0;
   const double perSteps = held_ ? 1.0 : repeat / dt;
-  if (capsOnly && c.on && (held_ || (repeats && c.wave != GenWave::noise)) &&
+  if (capsOnly && c.on && (held_ || repeats) &&
       std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
     copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3, 2 * kBlock);
     srcNode_ = static_cast<size_t>(net->idx("src"));
@@ -724,7 +718,10 @@ void TrAmp::stepTo(double tc) {
       const auto i = static_cast<size_t>(k);
       N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
     }
-    if (N.tryStep(tc - dt, tc, INFINITY, 6)) {
+    // Newton over the transistors' nodes alone takes the passes the whole system would,
+    // each far cheaper: a source that never repeats (noise, a modulation, a burst, a period
+    // that is no whole number of steps) pays for it at every step.
+    if (N.tryStepReduced(tc - dt, tc) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
       olderV_.swap(prevV_);
       prevV_.swap(lastV_);
       havePrev_ = 2;
@@ -735,7 +732,8 @@ void TrAmp::stepTo(double tc) {
   olderV_ = prevV_;
   prevV_ = N.v;
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
-  N.step(tc - dt, tc);
+  // The trigger steps from the last solution, as the whole system's Newton would.
+  if (!N.tryStepReduced(tc - dt, tc)) N.step(tc - dt, tc);
 }
 
 void TrAmp::record(int64_t k, const double *v) {
@@ -777,10 +775,35 @@ double TrAmp::voltsAt(int id, double t) const {
 // ---------------------------------------------------------------------------
 // Readouts
 
-double TrAmp::fineStep() const {
+double TrAmp::nominalStep() const {
   const GenChannel &c = gen.channels[0];
   const double period = c.on ? c.periodT() : 72000.0;
   return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
+}
+
+double TrAmp::fineStep() const {
+  const double h = nominalStep();
+  if (aboveBandwidth()) return h;
+  // At the floor a period that is no whole number of steps would never repeat sample for
+  // sample, and every step would be solved afresh: the step shrinks to the period's next
+  // whole share (by less than one part in the steps a period).
+  const double repeat = repeatT(gen.channels[0]);
+  const double k = repeat / h;
+  if (!(repeat > 0) || std::fabs(k - std::round(k)) < 1e-9) return h;
+  const double whole = std::ceil(k);
+  return whole <= static_cast<double>(kMaxRepeat) ? repeat / whole : h;
+}
+
+double repeatT(const GenChannel &c) {
+  if (!c.on || c.wave == GenWave::noise) return 0;
+  if (c.mode == GenMode::cont) return c.periodT();
+  // A modulation whose carrier makes whole cycles in the modulation's period repeats with
+  // that period.
+  if (c.mode == GenMode::mod && c.modFreq > 0 && std::isfinite(c.modFreq)) {
+    const double cycles = c.freq / c.modFreq;
+    if (std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1) return 7.2e7 / c.modFreq;
+  }
+  return 0;
 }
 
 bool beyondStep(const GenChannel &c, double step) {
@@ -789,7 +812,7 @@ bool beyondStep(const GenChannel &c, double step) {
   return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
 }
 
-bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], fineStep()); }
+bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], nominalStep()); }
 
 TrReadout TrAmp::analyze() const {
   const GenChannel &c = gen.channels[0];

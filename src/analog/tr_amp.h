@@ -56,6 +56,10 @@ inline constexpr double kPulseSteps = 2;
 // Whether channel c, on, is too fast for a record stepping step ticks: its period under
 // kBandSteps steps, or its pulse under kPulseSteps.
 bool beyondStep(const GenChannel &c, double step);
+// How often channel c's output repeats, in ticks: its period running on, a modulation's
+// period where the carrier makes whole cycles in it; 0 where it does not repeat (off,
+// noise, bursts, sweeps).
+double repeatT(const GenChannel &c);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -159,11 +163,14 @@ class TrAmp : public ScopeNodes {
 
   // Readouts.
   TrReadout analyze() const;
-  // The record's step for channel 1's period: P / 200 (P / 400 in the Schmitt mode),
-  // clamped to 36..3600 ticks; the period is 72000 ticks with the output off.
+  // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
+  // 36..3600 ticks; the period is 72000 ticks with the output off.
+  double nominalStep() const;
+  // The record's step: nominalStep, or a little less where the source repeats (repeatT)
+  // every so many steps and a fraction: the repeat's next whole share.
   double fineStep() const;
-  // Whether channel 1's period (or pulse) is too short for that step. A restart then holds
-  // the source at its mean.
+  // Whether channel 1's period (or pulse) is too short for the nominal step. A restart
+  // then holds the source at its mean.
   bool aboveBandwidth() const;
   TrReadout thresholds(double a, double b) const;
   double quiescent() const;

@@ -1169,6 +1169,188 @@ bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol, cons
   return true;
 }
 
+bool TrNet::redBuild(double x) {
+  const size_t n = unk.size();
+  if (redState_ == 0) {
+    redState_ = -1;
+    if (!onlyCaps_ || linear_ || nonlin_.empty() || n == 0) return false;
+    // The nodes each kind of nonlinear element reads and feeds; any other kind: none kept.
+    redTOf_.assign(v.size(), -1);
+    redT_.clear();
+    auto touch = [this](int k) {
+      if (unkOf_[static_cast<size_t>(k)] < 0 || redTOf_[static_cast<size_t>(k)] >= 0) return;
+      redTOf_[static_cast<size_t>(k)] = static_cast<int>(redT_.size());
+      redT_.push_back(k);
+    };
+    for (El *e : nonlin_) {
+      if (auto *t = dynamic_cast<TrBjt *>(e)) {
+        for (const int k : {t->c, t->b, t->e}) touch(k);
+      } else if (auto *m = dynamic_cast<TrMos *>(e)) {
+        for (const int k : {m->d, m->g, m->s}) touch(k);
+      } else if (auto *d = dynamic_cast<Diode *>(e)) {
+        for (const int k : {d->a, d->b}) touch(k);
+      } else {
+        return false;
+      }
+    }
+    if (redT_.empty() || redT_.size() > kMaxU) return false;
+    // The linear elements' residual by rows, as the kept passes read it.
+    if (!keptOk_) buildKept();
+    if (!keptOk_) return false;
+    redTRow_.clear();
+    for (const int k : redT_) redTRow_.push_back(unkOf_[static_cast<size_t>(k)]);
+    redF_.assign(v.size(), 0.0);
+    redY_.assign(n, 0.0);
+    redH_.assign(n, 0.0);
+    redState_ = 1;
+    redX_ = 0;
+  }
+  if (redState_ < 0) return false;
+  if (redX_ != 0 && sameX(x, redX_)) return true;
+  // The linear elements' matrix over the unknowns at x, inverted column by column.
+  const size_t m = redT_.size();
+  std::vector<double> A(n * n, 0.0), aug(n * (n + 1));
+  for (size_t r = 0; r < n; ++r)
+    for (int e = rowStart_[r]; e < rowStart_[r + 1]; ++e)
+      if (const int u = unkOf_[static_cast<size_t>(cols_[static_cast<size_t>(e)])]; u >= 0)
+        A[r * n + static_cast<size_t>(u)] += cellG_[static_cast<size_t>(e)] + x * cellC_[static_cast<size_t>(e)];
+  std::vector<double *> rows(n);
+  std::vector<double> col(n);
+  redInv_.assign(n * n, 0.0);
+  for (size_t c = 0; c < n; ++c) {
+    for (size_t r = 0; r < n; ++r) {
+      std::copy(&A[r * n], &A[r * n] + n, &aug[r * (n + 1)]);
+      aug[r * (n + 1) + n] = r == c ? 1.0 : 0.0;
+      rows[r] = &aug[r * (n + 1)];
+    }
+    if (!solveRows(static_cast<int>(n), rows.data(), col.data())) {
+      redX_ = 0;
+      return false;
+    }
+    for (size_t r = 0; r < n; ++r) redInv_[r * n + c] = col[r];
+  }
+  // The inverse's columns of the touched nodes' rows, row by row, and its block among them.
+  redInvT_.assign(n * m, 0.0);
+  for (size_t r = 0; r < n; ++r)
+    for (size_t j = 0; j < m; ++j) redInvT_[r * m + j] = redInv_[r * n + static_cast<size_t>(redTRow_[j])];
+  redZ_.assign(m * m, 0.0);
+  for (size_t i = 0; i < m; ++i)
+    for (size_t j = 0; j < m; ++j) redZ_[i * m + j] = redInvT_[static_cast<size_t>(redTRow_[i]) * m + j];
+  redX_ = x;
+  return true;
+}
+
+bool TrNet::tryStepReduced(double t0, double t1, int count) {
+  const double x = 7.2e7 / (t1 - t0);
+  if (redState_ < 0 || lim_->on || !redBuild(x)) return false;
+  save = v;
+  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
+  bool ok = false;
+  switch (redT_.size()) {
+    case 2: ok = reducedPasses<2>(x, count); break;
+    case 3: ok = reducedPasses<3>(x, count); break;
+    case 4: ok = reducedPasses<4>(x, count); break;
+    case 5: ok = reducedPasses<5>(x, count); break;
+    default: ok = reducedPasses<0>(x, count); break;
+  }
+  if (!ok) {
+    v = save;
+    return false;
+  }
+  accepted(t1 - t0, save);
+  return true;
+}
+
+template <int M>
+bool TrNet::reducedPasses(double x, int count) {
+  // Each pass is plain Newton's: the update solves J · d = −F for the whole residual F,
+  // with J = A + E·Jn·Eᵀ (A the linear elements' matrix, Jn the nonlinear elements' among
+  // the touched nodes, E their rows). With y = A⁻¹·F, the touched nodes' share solves
+  // (I + Z·Jn) · dT = −yT (Z the inverse's block among them), and d = −y − A⁻¹·E·Jn·dT.
+  // The residual is taken whole each pass, so the kept inverse's rounding costs no
+  // accuracy, only (hardly) speed.
+  const size_t n = unk.size();
+  const size_t m = M > 0 ? static_cast<size_t>(M) : redT_.size();
+  constexpr size_t kS = M > 0 ? static_cast<size_t>(M) : kMaxU;
+  double *__restrict vv = v.data();
+  const int *__restrict un = unk.data();
+  const int *__restrict tr = redTRow_.data();
+  const double *__restrict Z = redZ_.data();
+  const double *__restrict invT = redInvT_.data();
+  double *__restrict fN = redF_.data();
+  double *__restrict y = redY_.data();
+  double *__restrict hist = redH_.data();
+  const int *__restrict start = rowStart_.data(), *__restrict col = cols_.data();
+  const double *__restrict g = cellG_.data(), *__restrict k = cellC_.data();
+  // The capacitors' histories' share of each row.
+  std::fill(hist, hist + n, 0.0);
+  for (const CapRow &r : capRows_) {
+    const double h = r.cap->c * r.cap->vHist;
+    if (r.ra >= 0) hist[r.ra] -= h;
+    if (r.rb >= 0) hist[r.rb] += h;
+  }
+  double J[kS * kS], store[kS * (kS + 1)], dT[kS], jd[kS];
+  double *rows[kS];
+  for (int pass = 0; pass < count; ++pass) {
+    ++passes;
+    std::fill(redF_.begin(), redF_.end(), 0.0);
+    std::fill(J, J + m * m, 0.0);
+    UnkSink sink{J, redTOf_.data(), static_cast<int>(m)};
+    for (El *e : nonlin_) e->stamp(vv, fN, sink, x);
+    // F, then y = A⁻¹·F.
+    double F[kMaxU];
+    for (size_t r = 0; r < n; ++r) {
+      double sg = 0, sc = hist[r];
+      for (int e = start[r]; e < start[r + 1]; ++e) {
+        const double ve = vv[col[e]];
+        sg += g[e] * ve;
+        sc += k[e] * ve;
+      }
+      F[r] = sg + x * sc + fN[un[r]];
+    }
+    for (size_t r = 0; r < n; ++r) {
+      const double *__restrict inv = &redInv_[r * n];
+      double s = 0;
+      for (size_t l = 0; l < n; ++l) s += inv[l] * F[l];
+      y[r] = s;
+    }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < m; ++i) {
+      double *row = &store[i * (m + 1)];
+      const double *z = &Z[i * m];
+#pragma GCC unroll 8
+      for (size_t j = 0; j < m; ++j) {
+        double s = i == j ? 1.0 : 0.0;
+#pragma GCC unroll 8
+        for (size_t q = 0; q < m; ++q) s += z[q] * J[q * m + j];
+        row[j] = s;
+      }
+      row[m] = -y[tr[i]];
+      rows[i] = row;
+    }
+    if (!eliminate<M>(static_cast<int>(m), rows, dT)) return false;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < m; ++i) {
+      double s = 0;
+#pragma GCC unroll 8
+      for (size_t j = 0; j < m; ++j) s += J[i * m + j] * dT[j];
+      jd[i] = s;
+    }
+    // The whole update, clamped as plain Newton clamps it.
+    double largest = 0;
+    for (size_t r = 0; r < n; ++r) {
+      const double *__restrict it = &invT[r * m];
+      double d = -y[r];
+      for (size_t i = 0; i < m; ++i) d -= it[i] * jd[i];
+      if (!(std::fabs(d) <= 1e4)) return false;
+      largest = std::max(largest, std::fabs(d));
+      vv[un[r]] += std::clamp(d, -0.5, 0.5);
+    }
+    if (largest < 1e-8) return true;
+  }
+  return false;
+}
+
 bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {
   const double h = t1 - t0;
   if (!onlyCaps_ || hLast_ <= 0 || h > 2 * hLast_) return false;

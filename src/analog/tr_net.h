@@ -361,6 +361,15 @@ class TrNet {
   // taken, as after tryStepKept. Only a net whose only memory is its capacitors, after
   // keepSlots, and without `predict`; 0 otherwise.
   int keptBlock(int count, const double *h, const int *slots, double *p, double tol);
+  // One step by Newton over the voltages of the nodes that nonlinear elements touch alone:
+  // the rest of the net is linear for a fixed step, so its nodes follow from those and the
+  // elements' currents through the inverse of its matrix, kept per step length. The passes
+  // are those plain Newton would take from the present voltages, each an m × m solve (m
+  // the touched nodes) in place of the whole system's. At most `count` of them, until the
+  // update is below 1e-8; false, and nothing changed, where they do not get there, where
+  // one moves a node by more than plain Newton's 0.5 V clamp, or where the net has memory
+  // other than its capacitors (or is linear: it has its own kept factors).
+  bool tryStepReduced(double t0, double t1, int count = 8);
   // Whether slot s holds factors for steps of h ticks (within 1e-7 of the slots' own step,
   // as the passes' sameX compares their x).
   bool slotReady(int s, double h) const {
@@ -463,6 +472,19 @@ class TrNet {
   template <int U>
   int correct(int m, const double *h, const int *slots, double *p, double tol);
   double slotX_ = 0, slotH_ = 0;
+  // tryStepReduced's kept matrices for one x (redX_): the inverse of the linear elements'
+  // matrix over the unknowns (n × n), its columns of the touched nodes' rows (n × m), and
+  // its block among them (m × m). redState_ 0: not looked at; −1: the net has none.
+  int redState_ = 0;
+  double redX_ = 0;
+  std::vector<int> redT_;     // the touched unknown nodes
+  std::vector<int> redTOf_;   // node -> its place among them, -1 for the others
+  std::vector<int> redTRow_;  // each touched node's unknown row
+  std::vector<double> redInv_, redInvT_, redZ_;
+  std::vector<double> redF_, redY_, redH_;
+  bool redBuild(double x);
+  template <int M>
+  bool reducedPasses(double x, int count);
 };
 
 }  // namespace tr_amp

@@ -692,13 +692,15 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
     for (int i = 0; i < 20; ++i) a.advance(t += 16 * 72000);
     EXPECT_GT(a.copied, a.steps / 2) << k.id;
     EXPECT_EQ(a.restarts, 1) << k.id;
-    // The same source as an AM signal of depth 0 (not repeated by the bench's rule, which
-    // copies only a continuous waveform): every step solved, from the same start.
+    // The same source as an AM signal of depth 0 whose carrier makes no whole number of
+    // cycles in the modulation's period (not repeated by the bench's rule): every step
+    // solved, from the same start.
     SignalGen g2;
     sine(g2, k.freq, 2 * k.vpp, k.offset);
     g2.channels[0].mode = GenMode::mod;
     g2.channels[0].modType = ModType::am;
     g2.channels[0].amDepth = 0;
+    g2.channels[0].modFreq = 7;
     TrAmp b(g2);
     TrAmpPreset::preset(b, std::string(k.id));
     t = 0;
@@ -722,8 +724,9 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
 
 // Where the source repeats, a step starts Newton from the solution a period before,
 // carried on by its change over that period. Against a bench that starts every step
-// from the curve through its last samples (the same source as an AM signal of depth 0,
-// which the bench does not follow by periods): the same record within the solver's
+// from the curve through its last samples (the same source as an AM signal of depth 0
+// at a modulation the carrier makes no whole cycles in, which the bench does not follow
+// by periods): the same record within the solver's
 // rounding, frame by frame, and the same readouts.
 TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
   struct Case {
@@ -740,6 +743,7 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     g2.channels[0].mode = GenMode::mod;
     g2.channels[0].modType = ModType::am;
     g2.channels[0].amDepth = 0;
+    g2.channels[0].modFreq = 7;
     TrAmp a(g), b(g2);
     TrAmpPreset::preset(a, std::string(k.id));
     TrAmpPreset::preset(b, std::string(k.id));
