@@ -178,7 +178,11 @@ double TrAmp::srcAt(double t) const {
   if (settling || held_) return mean;
   const GenChannel &c = gen.channels[0];
   if (!c.on) return 0;
-  return c.openVolts(t) * att;
+  // A step asks twice for its own time (its start, then the net's source).
+  if (t == srcMemoT_) return srcMemoV_;
+  srcMemoT_ = t;
+  srcMemoV_ = c.openVolts(t) * att;
+  return srcMemoV_;
 }
 
 // ---------------------------------------------------------------------------
@@ -339,6 +343,8 @@ void TrAmp::restart(double t) {
   mos_ = nullptr;
   net.reset();
   net = build();
+  srcIdx_ = -1;
+  srcMemoT_ = NAN;
   rings.clear();
   ringOf_.fill(nullptr);
   outRing_ = nullptr;
@@ -406,7 +412,7 @@ void TrAmp::restart(double t) {
   const double repeat = repeatT(c);
   const bool repeats = repeat > 0;
   const double perSteps = held_ ? 1.0 : repeat / dt;
-  if (capsOnly && c.on && (held_ || repeats) &&
+  if (!plainSteps && capsOnly && c.on && (held_ || repeats) &&
       std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
     copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3, 2 * kBlock);
     srcNode_ = static_cast<size_t>(net->idx("src"));
@@ -511,6 +517,7 @@ void TrAmp::checkSrc() {
     // and copyOn sees whether it still repeats. Samples solved ahead with the old one go.
     std::fill(srcCache_.begin(), srcCache_.end(), NAN);
     srcGen_ = gen.channels[0];
+    srcMemoT_ = NAN;
     dropAhead();
   }
 }
@@ -674,6 +681,10 @@ void TrAmp::predictFromPeriods(int64_t k, double *p) {
 
 void TrAmp::stepTo(double tc) {
   TrNet &N = *net;
+  if (plainSteps) {
+    N.step(tc - dt, tc);
+    return;
+  }
   const int64_t per = copy_.per();
   if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
     // Where the source repeats, the net's solution a period before, carried on by its
@@ -714,14 +725,21 @@ void TrAmp::stepTo(double tc) {
   }
   if (havePrev_ >= 1 && mode != TrAmpMode::schmitt) {
     lastV_ = N.v;
-    for (const int k : N.unk) {
-      const auto i = static_cast<size_t>(k);
-      N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
-    }
+    // The curve through the last samples, where it carries the source on to its value at
+    // tc; a source it misses (noise, an edge) moves the net less from the last solution.
+    const auto src = static_cast<size_t>(srcNode());
+    const double s = havePrev_ >= 2 ? 3 * lastV_[src] - 3 * prevV_[src] + olderV_[src] : 2 * lastV_[src] - prevV_[src];
+    if (std::fabs(s - srcAt(tc)) <= kCurveMiss)
+      for (const int k : N.unk) {
+        const auto i = static_cast<size_t>(k);
+        N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
+      }
     // Newton over the transistors' nodes alone takes the passes the whole system would,
-    // each far cheaper: a source that never repeats (noise, a modulation, a burst, a period
-    // that is no whole number of steps) pays for it at every step.
-    if (N.tryStepReduced(tc - dt, tc) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
+    // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
+    // a burst) pays for it at every step. A source that repeats goes on to the period copy
+    // within a few periods, by the whole system's passes as ever.
+    const bool reduced = copy_.per() == 0;
+    if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
       olderV_.swap(prevV_);
       prevV_.swap(lastV_);
       havePrev_ = 2;
@@ -733,7 +751,7 @@ void TrAmp::stepTo(double tc) {
   prevV_ = N.v;
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
   // The trigger steps from the last solution, as the whole system's Newton would.
-  if (!N.tryStepReduced(tc - dt, tc)) N.step(tc - dt, tc);
+  if (!(copy_.per() == 0 && N.tryStepReduced(tc - dt, tc))) N.step(tc - dt, tc);
 }
 
 void TrAmp::record(int64_t k, const double *v) {

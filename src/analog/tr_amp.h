@@ -131,6 +131,9 @@ class TrAmp : public ScopeNodes {
   int64_t copied = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // True: every step by the net's plain Newton from the last sample, none copied, carried
+  // from the periods before or solved by the transistors' nodes alone (the tests compare).
+  bool plainSteps = false;
 
   // The samples the record holds since the last restart: a power of two, kRingLen or more.
   int64_t ringLen() const { return ringLen_; }
@@ -258,6 +261,16 @@ class TrAmp : public ScopeNodes {
   std::vector<int64_t> slotAt_;
   static constexpr int64_t kSlotAge = 1024;
   size_t srcNode_ = 0;
+  int srcNode() {
+    if (srcIdx_ < 0) srcIdx_ = net->idx("src");
+    return srcIdx_;
+  }
+  int srcIdx_ = -1;  // the net's source node, looked up once a net
+  // srcAt's last time and answer, forgotten with a restart or a change of the source.
+  mutable double srcMemoT_ = NAN, srcMemoV_ = 0;
+  // How far the curve through the last samples may miss the source at the next step for a
+  // step to start from it.
+  static constexpr double kCurveMiss = 1e-4;
   static constexpr double kSamePeriod = PeriodCopy::kSame;
   // Where the source repeats: its value at each sample of the period, worked out the first
   // time, for as long as channel 1 stays srcGen_ in every field (the signature leaves some
