@@ -772,6 +772,73 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
   }
 }
 
+// Settings a few clicks from the examples whose source never repeats sample for sample at
+// the step floor (noise, AM off whole cycles, bursts) or repeats every so many steps and a
+// fraction (frequencies off the 1-2-5 knob): the record against the net's plain Newton
+// from the last sample at every step, the same step, nothing copied. A period off the
+// knob is followed whole, at a step a little under the floor.
+TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
+  struct Case {
+    const char *id, *what;
+    std::function<void(GenChannel &)> set;
+    bool periodic;  // repeats every whole number of steps
+    double tol;
+  } cases[] = {
+      {"tr_ce", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_ce", "AM 10 kHz off whole cycles",
+       [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 70; }, false,
+       1e-9},
+      {"tr_ce", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
+       false, 1e-9},
+      // The edges go to the limited and halved steps, whose passes stop at 1e-7.
+      {"tr_ce", "square 13 kHz", [](GenChannel &c) { c.freq = 13e3, c.wave = GenWave::square; }, true, 5e-8},
+      {"tr_ce_clip", "noise 20 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 20e3; }, false, 1e-9},
+      {"tr_mos", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_follower", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_classab", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_classb", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
+       false, 1e-9},
+      {"tr_schmitt", "33 kHz", [](GenChannel &c) { c.freq = 33e3; }, true, 1e-9},
+      {"tr_schmitt", "5.5 kHz noise", [](GenChannel &c) { c.freq = 5.5e3, c.wave = GenWave::noise; }, false, 1e-9},
+      {"tr_ce", "13 kHz", [](GenChannel &c) { c.freq = 13e3; }, true, 1e-9},
+      {"tr_ce", "150 kHz", [](GenChannel &c) { c.freq = 150e3; }, true, 1e-9},
+      {"tr_ce", "AM 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am; },
+       true, 1e-9},
+  };
+  for (const Case &k : cases) {
+    const std::string what = std::string(k.id) + " " + k.what;
+    SignalGen g, g2;
+    Scope sc, sc2;
+    scopePresets().at(k.id).apply(sc, g);
+    scopePresets().at(k.id).apply(sc2, g2);
+    k.set(g.channels[0]);
+    k.set(g2.channels[0]);
+    TrAmp a(g), b(g2);
+    TrAmpPreset::preset(a, std::string(k.id));
+    TrAmpPreset::preset(b, std::string(k.id));
+    b.plainSteps = true;
+    int64_t t = 0;
+    double worst = 0;
+    for (int f = 0; f < 5; ++f) {
+      const int64_t from = t;
+      t += 16 * 72000;
+      a.advance(t);
+      b.advance(t);
+      for (double x = static_cast<double>(from); x <= static_cast<double>(t); x += a.dt)
+        for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    }
+    EXPECT_EQ(a.dt, b.dt) << what;
+    EXPECT_LE(a.dt, 36.0) << what;
+    EXPECT_EQ(a.restarts, 1) << what;
+    EXPECT_EQ(a.stepsGivenUp + b.stepsGivenUp, 0) << what;
+    EXPECT_LT(worst, k.tol) << what;
+    if (k.periodic) {
+      const double per = repeatT(g.channels[0]) / a.dt;
+      EXPECT_NEAR(per, std::round(per), 1e-9) << what;
+    }
+  }
+}
+
 // A setting the restart's key leaves out (the FM deviation) changed mid-run: the steps
 // that started from the period before no longer land and solve from the last samples
 // instead, so IN follows the new source at once, without a restart or a step given up.
