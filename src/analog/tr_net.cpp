@@ -1265,8 +1265,10 @@ bool TrNet::redBuild(double x) {
 
 bool TrNet::tryStepReduced(double t0, double t1, int count) {
   const double x = 7.2e7 / (t1 - t0);
-  if (redState_ < 0 || lim_->on || !redBuild(x)) return false;
-  save = v;
+  // (A net that predicts from its own last step keeps the whole system's passes.)
+  if (redState_ < 0 || lim_->on || predict || !redBuild(x)) return false;
+  // The fixed nodes take their values at t1 (as any step's first pass sets them); the
+  // unknowns change only with a step taken.
   for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
   // The rows' share of the fixed nodes and the capacitors' histories, the same for every
   // pass of the step.
@@ -1293,11 +1295,10 @@ bool TrNet::tryStepReduced(double t0, double t1, int count) {
     else ctrl = ctrlPasses<0, 0>(count);
   }
   if (ctrl) {
-    accepted(t1 - t0, save);
+    accepted(t1 - t0, v);
     return true;
   }
-  v = save;
-  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
+  save = v;
   bool ok = false;
   switch (n * 16 + redT_.size()) {
     case 2 * 16 + 2: ok = reducedPasses<2, 2>(x, count); break;
