@@ -125,6 +125,36 @@ const Setting kSettings[] = {
     {"tr_schmitt", "tr_schmitt 70 kHz", [](GenChannel &c) { c.freq = 70e3; }},
     {"tr_ce", "tr_ce 13 kHz", [](GenChannel &c) { c.freq = 13e3; }},
     {"tr_ce", "tr_ce 150 kHz", [](GenChannel &c) { c.freq = 150e3; }},
+    {"tr_ce", "tr_ce square 13 kHz",
+     [](GenChannel &c) {
+       c.freq = 13e3;
+       c.wave = GenWave::square;
+     }},
+    {"tr_mos", "tr_mos noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_follower", "tr_follower noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_classab", "tr_classab noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_schmitt", "tr_schmitt noise 5.5 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 5.5e3;
+     }},
+    {"tr_ce_clip", "tr_ce_clip noise 20 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 20e3;
+     }},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 
