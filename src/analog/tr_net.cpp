@@ -1520,13 +1520,14 @@ bool TrNet::ctrlPasses(int count) {
     for (size_t i = 0; i < Q; ++i) largest = std::max(largest, std::fabs(du[i]));
     // A junction that moves far is left to the passes that clamp every node as plain
     // Newton does.
-    // A move plain Newton would clamp, or a forward-biased junction's move far along its
-    // exponential, is left to the passes that clamp every node.
-    if (!(largest <= 0.5)) return false;
-    for (size_t i = 0; i < Q; ++i) {
-      if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) return false;
-      u[i] += du[i];
-    }
+    if (!(largest <= 1e4)) return false;
+    // A forward-biased junction moves by at most 0.1 V a pass, far along its exponential
+    // as it is: the whole update shrinks together, keeping Newton's direction.
+    double scale = 1;
+    for (size_t i = 0; i < Q; ++i)
+      if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
+    scale = std::min(scale, 0.5 / largest);
+    for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
     if (largest < 1e-10) {
       // The currents on their tangent at the new controls, as the whole system's last pass
       // takes them; every unknown from them.
