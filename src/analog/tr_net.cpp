@@ -1528,7 +1528,7 @@ bool TrNet::ctrlPasses(int count) {
       if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
     scale = std::min(scale, 0.5 / largest);
     for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
-    if (largest < 1e-10) {
+    if (largest < 1e-8) {
       // The currents on their tangent at the new controls, as the whole system's last pass
       // takes them; every unknown from them.
       double dI[kMaxCtrl];
