@@ -361,14 +361,15 @@ class TrNet {
   // taken, as after tryStepKept. Only a net whose only memory is its capacitors, after
   // keepSlots, and without `predict`; 0 otherwise.
   int keptBlock(int count, const double *h, const int *slots, double *p, double tol);
-  // One step by Newton over the voltages of the nodes that nonlinear elements touch alone:
-  // the rest of the net is linear for a fixed step, so its nodes follow from those and the
-  // elements' currents through the inverse of its matrix, kept per step length. The passes
-  // are those plain Newton would take from the present voltages, each an m × m solve (m
-  // the touched nodes) in place of the whole system's. At most `count` of them, until the
-  // update is below 1e-8; false, and nothing changed, where they do not get there, where
-  // one moves a node by more than plain Newton's 0.5 V clamp, or where the net has memory
-  // other than its capacitors (or is linear: it has its own kept factors).
+  // One step by Newton over the nonlinear elements alone: the rest of the net is linear
+  // for a fixed step, so its nodes follow from the elements' currents through the inverse
+  // of its matrix, kept per step length. Where every nonlinear element is a transistor the
+  // passes run over their junction voltages (ctrlPasses), otherwise over the nodes they
+  // touch (reducedPasses), clamped as plain Newton clamps; each pass is the whole system's
+  // in the solution it leads to, at a fraction of the cost. At most `count` passes, until
+  // the update is below 1e-8; false, the unknowns unchanged and the fixed nodes at t1, where
+  // they do not get there, or where the net has memory other than its capacitors, is linear
+  // (it has its own kept factors) or predicts from its last step.
   bool tryStepReduced(double t0, double t1, int count = 8);
   // Whether slot s holds factors for steps of h ticks (within 1e-7 of the slots' own step,
   // as the passes' sameX compares their x).
