@@ -96,6 +96,65 @@ const Setting kSettings[] = {
        c.sweepStart = 1e3;
        c.sweepStop = 1e6;
      }},
+    // Sources that never repeat sample for sample, and periods that are no whole number of
+    // steps (off the Freq knob's 1-2-5 steps).
+    {"tr_ce", "tr_ce noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_ce", "tr_ce noise 100 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 100e3;
+     }},
+    {"tr_ce", "tr_ce AM 10 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.mode = GenMode::mod;
+       c.modType = ModType::am;
+     }},
+    {"tr_ce", "tr_ce burst 10 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.mode = GenMode::burst;
+     }},
+    {"tr_mos", "tr_mos noise", [](GenChannel &c) { c.wave = GenWave::noise; }},
+    {"tr_schmitt", "tr_schmitt 5.5 kHz", [](GenChannel &c) { c.freq = 5.5e3; }},
+    {"tr_schmitt", "tr_schmitt 33 kHz", [](GenChannel &c) { c.freq = 33e3; }},
+    {"tr_schmitt", "tr_schmitt 70 kHz", [](GenChannel &c) { c.freq = 70e3; }},
+    {"tr_ce", "tr_ce 13 kHz", [](GenChannel &c) { c.freq = 13e3; }},
+    {"tr_ce", "tr_ce 150 kHz", [](GenChannel &c) { c.freq = 150e3; }},
+    {"tr_ce", "tr_ce square 13 kHz",
+     [](GenChannel &c) {
+       c.freq = 13e3;
+       c.wave = GenWave::square;
+     }},
+    {"tr_mos", "tr_mos noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_follower", "tr_follower noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_classab", "tr_classab noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_schmitt", "tr_schmitt noise 5.5 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 5.5e3;
+     }},
+    {"tr_ce_clip", "tr_ce_clip noise 20 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 20e3;
+     }},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

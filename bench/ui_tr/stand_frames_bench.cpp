@@ -42,6 +42,23 @@ const Setting kSettings[] = {
     {"tr_ce", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "1000"}, {"gen1.sweepStop", "1000000"}}},
     {"tt_diff", {{"gen1.freq", "300000"}}},   {"tt_diff", {{"gen1.freq", "100000"}}},
     {"tt_diff", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "1000"}, {"gen1.sweepStop", "1000000"}}},
+    // Sources that never repeat sample for sample at the step floor (noise, AM, bursts),
+    // and periods that are no whole number of steps (frequencies off the 1-2-5 knob).
+    {"tr_ce", {{"gen1.wave", "noise"}, {"gen1.freq", "10000"}}},
+    {"tr_ce", {{"gen1.wave", "noise"}, {"gen1.freq", "100000"}}},
+    {"tr_ce", {{"gen1.freq", "10000"}, {"gen1.mode", "mod"}, {"gen1.modType", "am"}}},
+    {"tr_ce", {{"gen1.freq", "10000"}, {"gen1.mode", "burst"}}},
+    {"tr_mos", {{"gen1.wave", "noise"}}},
+    {"tr_mos", {{"gen1.wave", "noise"}, {"gen1.freq", "10000"}}},
+    {"tr_follower", {{"gen1.wave", "noise"}, {"gen1.freq", "10000"}}},
+    {"an_schmitt", {{"gen1.freq", "5000"}}},
+    {"an_schmitt", {{"gen1.freq", "20000"}}},
+    {"tr_schmitt", {{"gen1.freq", "5500"}}},
+    {"tr_schmitt", {{"gen1.freq", "33000"}}},
+    {"tr_schmitt", {{"gen1.freq", "70000"}}},
+    {"tr_ce", {{"gen1.freq", "13000"}}},
+    {"tr_ce", {{"gen1.freq", "150000"}}},
+    {"tr_ce", {{"gen1.freq", "13000"}, {"gen1.wave", "square"}}},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

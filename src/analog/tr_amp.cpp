@@ -179,7 +179,11 @@ double TrAmp::srcAt(double t) const {
   if (settling || held_) return mean;
   const GenChannel &c = gen.channels[0];
   if (!c.on) return 0;
-  return c.openVolts(t) * att;
+  // A step asks twice for its own time (its start, then the net's source).
+  if (t == srcMemoT_) return srcMemoV_;
+  srcMemoT_ = t;
+  srcMemoV_ = c.openVolts(t) * att;
+  return srcMemoV_;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,6 +344,8 @@ void TrAmp::restart(double t) {
   mos_ = nullptr;
   net.reset();
   net = build();
+  srcIdx_ = -1;
+  srcMemoT_ = NAN;
   rings.clear();
   ringOf_.fill(nullptr);
   outRing_ = nullptr;
@@ -403,17 +409,11 @@ void TrAmp::restart(double t) {
   periodPause_ = chordPause_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
-  // A held source repeats every sample; a frequency modulation whose carrier makes whole
-  // cycles in the modulation's period repeats with that period.
-  double repeat = period;
-  bool repeats = c.mode == GenMode::cont;
-  if (c.mode == GenMode::mod && c.modType == ModType::fm && c.modFreq > 0) {
-    const double cycles = c.freq / c.modFreq;
-    repeats = std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1;
-    repeat = 7.2e7 / c.modFreq;
-  }
+  // A held source repeats every sample.
+  const double repeat = repeatT(c);
+  const bool repeats = repeat > 0;
   const double perSteps = held_ ? 1.0 : repeat / dt;
-  if (capsOnly && c.on && (held_ || (repeats && c.wave != GenWave::noise)) &&
+  if (!plainSteps && capsOnly && c.on && (held_ || repeats) &&
       std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
     copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3, 2 * kBlock);
     srcNode_ = static_cast<size_t>(net->idx("src"));
@@ -518,6 +518,7 @@ void TrAmp::checkSrc() {
     // and copyOn sees whether it still repeats. Samples solved ahead with the old one go.
     std::fill(srcCache_.begin(), srcCache_.end(), NAN);
     srcGen_ = gen.channels[0];
+    srcMemoT_ = NAN;
     dropAhead();
   }
 }
@@ -681,6 +682,10 @@ void TrAmp::predictFromPeriods(int64_t k, double *p) {
 
 void TrAmp::stepTo(double tc) {
   TrNet &N = *net;
+  if (plainSteps) {
+    N.step(tc - dt, tc);
+    return;
+  }
   const int64_t per = copy_.per();
   if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
     // Where the source repeats, the net's solution a period before, carried on by its
@@ -721,11 +726,21 @@ void TrAmp::stepTo(double tc) {
   }
   if (havePrev_ >= 1 && mode != TrAmpMode::schmitt) {
     lastV_ = N.v;
-    for (const int k : N.unk) {
-      const auto i = static_cast<size_t>(k);
-      N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
-    }
-    if (N.tryStep(tc - dt, tc, INFINITY, 6)) {
+    // The curve through the last samples, where it carries the source on to its value at
+    // tc; a source it misses (noise, an edge) moves the net less from the last solution.
+    const auto src = static_cast<size_t>(srcNode());
+    const double s = havePrev_ >= 2 ? 3 * lastV_[src] - 3 * prevV_[src] + olderV_[src] : 2 * lastV_[src] - prevV_[src];
+    if (std::fabs(s - srcAt(tc)) <= kCurveMiss)
+      for (const int k : N.unk) {
+        const auto i = static_cast<size_t>(k);
+        N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
+      }
+    // Newton over the transistors' nodes alone takes the passes the whole system would,
+    // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
+    // a burst) pays for it at every step. A source that repeats goes on to the period copy
+    // within a few periods, by the whole system's passes as ever.
+    const bool reduced = copy_.per() == 0;
+    if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
       olderV_.swap(prevV_);
       prevV_.swap(lastV_);
       havePrev_ = 2;
@@ -736,7 +751,8 @@ void TrAmp::stepTo(double tc) {
   olderV_ = prevV_;
   prevV_ = N.v;
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
-  N.step(tc - dt, tc);
+  // The trigger steps from the last solution, as the whole system's Newton would.
+  if (!(copy_.per() == 0 && N.tryStepReduced(tc - dt, tc))) N.step(tc - dt, tc);
 }
 
 void TrAmp::record(int64_t k, const double *v) {
@@ -778,10 +794,35 @@ double TrAmp::voltsAt(int id, double t) const {
 // ---------------------------------------------------------------------------
 // Readouts
 
-double TrAmp::fineStep() const {
+double TrAmp::nominalStep() const {
   const GenChannel &c = gen.channels[0];
   const double period = c.on ? c.periodT() : 72000.0;
   return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
+}
+
+double TrAmp::fineStep() const {
+  const double h = nominalStep();
+  if (aboveBandwidth()) return h;
+  // At the floor a period that is no whole number of steps would never repeat sample for
+  // sample, and every step would be solved afresh: the step shrinks to the period's next
+  // whole share (by less than one part in the steps a period).
+  const double repeat = repeatT(gen.channels[0]);
+  const double k = repeat / h;
+  if (!(repeat > 0) || std::fabs(k - std::round(k)) < 1e-9) return h;
+  const double whole = std::ceil(k);
+  return whole <= static_cast<double>(kMaxRepeat) ? repeat / whole : h;
+}
+
+double repeatT(const GenChannel &c) {
+  if (!c.on || c.wave == GenWave::noise) return 0;
+  if (c.mode == GenMode::cont) return c.periodT();
+  // A modulation whose carrier makes whole cycles in the modulation's period repeats with
+  // that period.
+  if (c.mode == GenMode::mod && c.modFreq > 0 && std::isfinite(c.modFreq)) {
+    const double cycles = c.freq / c.modFreq;
+    if (std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1) return 7.2e7 / c.modFreq;
+  }
+  return 0;
 }
 
 bool beyondStep(const GenChannel &c, double step) {
@@ -790,7 +831,7 @@ bool beyondStep(const GenChannel &c, double step) {
   return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
 }
 
-bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], fineStep()); }
+bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], nominalStep()); }
 
 TrReadout TrAmp::analyze() const {
   const GenChannel &c = gen.channels[0];

@@ -61,6 +61,10 @@ inline constexpr double kPulseSteps = 2;
 // Whether channel c, on, is too fast for a record stepping step ticks: its period under
 // kBandSteps steps, or its pulse under kPulseSteps.
 bool beyondStep(const GenChannel &c, double step);
+// How often channel c's output repeats, in ticks: its period running on, a modulation's
+// period where the carrier makes whole cycles in it; 0 where it does not repeat (off,
+// noise, bursts, sweeps).
+double repeatT(const GenChannel &c);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -132,6 +136,9 @@ class TrAmp : public ScopeNodes {
   int64_t copied = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // True: every step by the net's plain Newton from the last sample, none copied, carried
+  // from the periods before or solved by the transistors' nodes alone (the tests compare).
+  bool plainSteps = false;
 
   // The samples the record holds since the last restart: a power of two, kRingLen or more.
   int64_t ringLen() const { return ringLen_; }
@@ -164,11 +171,14 @@ class TrAmp : public ScopeNodes {
 
   // Readouts.
   TrReadout analyze() const;
-  // The record's step for channel 1's period: P / 200 (P / 400 in the Schmitt mode),
-  // clamped to 36..3600 ticks; the period is 72000 ticks with the output off.
+  // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
+  // 36..3600 ticks; the period is 72000 ticks with the output off.
+  double nominalStep() const;
+  // The record's step: nominalStep, or a little less where the source repeats (repeatT)
+  // every so many steps and a fraction: the repeat's next whole share.
   double fineStep() const;
-  // Whether channel 1's period (or pulse) is too short for that step. A restart then holds
-  // the source at its mean.
+  // Whether channel 1's period (or pulse) is too short for the nominal step. A restart
+  // then holds the source at its mean.
   bool aboveBandwidth() const;
   TrReadout thresholds(double a, double b) const;
   double quiescent() const;
@@ -256,6 +266,16 @@ class TrAmp : public ScopeNodes {
   std::vector<int64_t> slotAt_;
   static constexpr int64_t kSlotAge = 1024;
   size_t srcNode_ = 0;
+  int srcNode() {
+    if (srcIdx_ < 0) srcIdx_ = net->idx("src");
+    return srcIdx_;
+  }
+  int srcIdx_ = -1;  // the net's source node, looked up once a net
+  // srcAt's last time and answer, forgotten with a restart or a change of the source.
+  mutable double srcMemoT_ = NAN, srcMemoV_ = 0;
+  // How far the curve through the last samples may miss the source at the next step for a
+  // step to start from it.
+  static constexpr double kCurveMiss = 1e-4;
   static constexpr double kSamePeriod = PeriodCopy::kSame;
   // Where the source repeats: its value at each sample of the period, worked out the first
   // time, for as long as channel 1 stays srcGen_ in every field (the signature leaves some

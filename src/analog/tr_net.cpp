@@ -251,6 +251,26 @@ inline double fetLimited(Limiter *lim, double vNew, double &vOld) {
 
 }  // namespace
 
+namespace {
+
+// The square law: the drain current at the overdrive and Vds (Vds ≥ 0), and its slopes.
+inline void mosLaw(double vov, double vds, double &iD, double &gm, double &gds) {
+  if (!(vov > 0)) return;
+  const double m = 1 + 0.01 * vds;
+  if (vds >= vov) {
+    iD = 0.02 * vov * vov * m;
+    gm = 0.04 * vov * m;
+    gds = 0.02 * vov * vov * 0.01;
+  } else {
+    const double id0 = 0.04 * (vov * vds - vds * vds / 2);
+    iD = id0 * m;
+    gm = 0.04 * vds * m;
+    gds = 0.04 * (vov - vds) * m + 0.01 * id0;
+  }
+}
+
+}  // namespace
+
 template <class S>
 void TrMos::eval(const double *v, double *f, S &jac, double) {
   // With limiting, the gate and drain are read as their limited voltages against the
@@ -267,19 +287,7 @@ void TrMos::eval(const double *v, double *f, S &jac, double) {
   const double vov = V(g) - V(sS) - 2.0;
   const double vds_ = V(dD) - V(sS);
   double iD = 0, gm = 0, gds = 0;
-  if (vov > 0) {
-    const double m = 1 + 0.01 * vds_;
-    if (vds_ >= vov) {
-      iD = 0.02 * vov * vov * m;
-      gm = 0.04 * vov * m;
-      gds = 0.02 * vov * vov * 0.01;
-    } else {
-      const double id0 = 0.04 * (vov * vds_ - vds_ * vds_ / 2);
-      iD = id0 * m;
-      gm = 0.04 * vds_ * m;
-      gds = 0.04 * (vov - vds_) * m + 0.01 * id0;
-    }
-  }
+  mosLaw(vov, vds_, iD, gm, gds);
   double i = iD;
   if (lim_) {
     // dI/dv of the drain-side current by each node, applied to the distance from the limited point.
@@ -1167,6 +1175,478 @@ bool TrNet::tryStepKept(double t0, double t1, int s, int count, double tol, cons
   }
   accepted(t1 - t0, save);
   return true;
+}
+
+bool TrNet::redBuild(double x) {
+  const size_t n = unk.size();
+  if (redState_ == 0) {
+    redState_ = -1;
+    if (!onlyCaps_ || linear_ || nonlin_.empty() || n == 0) return false;
+    // The nodes each kind of nonlinear element reads and feeds; any other kind: none kept.
+    redTOf_.assign(v.size(), -1);
+    redT_.clear();
+    redNl_.clear();
+    auto touch = [this](int k) {
+      redNl_.push_back(k);
+      if (unkOf_[static_cast<size_t>(k)] < 0 || redTOf_[static_cast<size_t>(k)] >= 0) return;
+      redTOf_[static_cast<size_t>(k)] = static_cast<int>(redT_.size());
+      redT_.push_back(k);
+    };
+    for (El *e : nonlin_) {
+      if (auto *t = dynamic_cast<TrBjt *>(e)) {
+        for (const int k : {t->c, t->b, t->e}) touch(k);
+      } else if (auto *m = dynamic_cast<TrMos *>(e)) {
+        for (const int k : {m->d, m->g, m->s}) touch(k);
+      } else if (auto *d = dynamic_cast<Diode *>(e)) {
+        for (const int k : {d->a, d->b}) touch(k);
+      } else {
+        return false;
+      }
+    }
+    if (redT_.empty() || redT_.size() > kMaxU) return false;
+    // The linear elements' residual by rows, as the kept passes read it.
+    if (!keptOk_) buildKept();
+    if (!keptOk_) return false;
+    redTRow_.clear();
+    for (const int k : redT_) redTRow_.push_back(unkOf_[static_cast<size_t>(k)]);
+    redF_.assign(v.size(), 0.0);
+    redH_.assign(n, 0.0);
+    redFix_.clear();
+    for (const auto &[k, fn] : fixed)
+      if (k != 0) redFix_.push_back(k);
+
+    ctrlOk_ = ctrlBuild();
+    redState_ = 1;
+    redX_ = 0;
+  }
+  if (redState_ < 0) return false;
+  if (redX_ != 0 && sameX(x, redX_)) return true;
+  // The linear elements' matrix over the unknowns at x, inverted column by column.
+  const size_t m = redT_.size();
+  std::vector<double> A(n * n, 0.0), aug(n * (n + 1));
+  for (size_t r = 0; r < n; ++r)
+    for (int e = rowStart_[r]; e < rowStart_[r + 1]; ++e)
+      if (const int u = unkOf_[static_cast<size_t>(cols_[static_cast<size_t>(e)])]; u >= 0)
+        A[r * n + static_cast<size_t>(u)] += cellG_[static_cast<size_t>(e)] + x * cellC_[static_cast<size_t>(e)];
+  std::vector<double *> rows(n);
+  std::vector<double> col(n);
+  redInv_.assign(n * n, 0.0);
+  for (size_t c = 0; c < n; ++c) {
+    for (size_t r = 0; r < n; ++r) {
+      std::copy(&A[r * n], &A[r * n] + n, &aug[r * (n + 1)]);
+      aug[r * (n + 1) + n] = r == c ? 1.0 : 0.0;
+      rows[r] = &aug[r * (n + 1)];
+    }
+    if (!solveRows(static_cast<int>(n), rows.data(), col.data())) {
+      redX_ = 0;
+      return false;
+    }
+    for (size_t r = 0; r < n; ++r) redInv_[r * n + c] = col[r];
+  }
+  // The inverse's columns of the touched nodes' rows, row by row, and its block among them.
+  redA_ = A;
+  const size_t nf = redFix_.size();
+  redAf_.assign(n * nf, 0.0);
+  for (size_t r = 0; r < n; ++r)
+    for (int e = rowStart_[r]; e < rowStart_[r + 1]; ++e)
+      for (size_t q = 0; q < nf; ++q)
+        if (cols_[static_cast<size_t>(e)] == redFix_[q])
+          redAf_[r * nf + q] += cellG_[static_cast<size_t>(e)] + x * cellC_[static_cast<size_t>(e)];
+  redInvT_.assign(n * m, 0.0);
+  for (size_t r = 0; r < n; ++r)
+    for (size_t j = 0; j < m; ++j) redInvT_[r * m + j] = redInv_[r * n + static_cast<size_t>(redTRow_[j])];
+  if (ctrlOk_) ctrlMatrices();
+  redZ_.assign(m * m, 0.0);
+  for (size_t i = 0; i < m; ++i)
+    for (size_t j = 0; j < m; ++j) redZ_[i * m + j] = redInvT_[static_cast<size_t>(redTRow_[i]) * m + j];
+  redX_ = x;
+  return true;
+}
+
+bool TrNet::tryStepReduced(double t0, double t1, int count) {
+  const double x = 7.2e7 / (t1 - t0);
+  // (A net that predicts from its own last step keeps the whole system's passes.)
+  if (redState_ < 0 || lim_->on || predict || !redBuild(x)) return false;
+  // The fixed nodes take their values at t1 (as any step's first pass sets them); the
+  // unknowns change only with a step taken.
+  for (auto &[k, fn] : fixed) v[static_cast<size_t>(k)] = fn(t1);
+  // The rows' share of the fixed nodes and the capacitors' histories, the same for every
+  // pass of the step.
+  const size_t n = unk.size(), nf = redFix_.size();
+  double *bf = redH_.data();
+  for (size_t r = 0; r < n; ++r) {
+    const double *af = &redAf_[r * nf];
+    double s = 0;
+    for (size_t q = 0; q < nf; ++q) s += af[q] * v[static_cast<size_t>(redFix_[q])];
+    bf[r] = s;
+  }
+  for (const CapRow &r : capRows_) {
+    const double h = x * r.cap->c * r.cap->vHist;
+    if (r.ra >= 0) bf[r.ra] -= h;
+    if (r.rb >= 0) bf[r.rb] += h;
+  }
+  // Newton over the transistors' junctions where it gets there without a large move; the
+  // touched nodes' passes from the same start otherwise.
+  bool ctrl = false;
+  if (ctrlOk_) {
+    if (ctrl_.size() == 1 && n == 6) ctrl = ctrlPasses<1, 6>(count);
+    else if (ctrl_.size() == 1 && n == 4) ctrl = ctrlPasses<1, 4>(count);
+    else if (ctrl_.size() == 1) ctrl = ctrlPasses<1, 0>(count);
+    else ctrl = ctrlPasses<0, 0>(count);
+  }
+  if (ctrl) {
+    accepted(t1 - t0, v);
+    return true;
+  }
+  save = v;
+  bool ok = false;
+  switch (n * 16 + redT_.size()) {
+    case 2 * 16 + 2: ok = reducedPasses<2, 2>(x, count); break;
+    case 4 * 16 + 2: ok = reducedPasses<4, 2>(x, count); break;
+    case 6 * 16 + 3: ok = reducedPasses<6, 3>(x, count); break;
+    case 6 * 16 + 5: ok = reducedPasses<6, 5>(x, count); break;
+    default: ok = reducedPasses<0, 0>(x, count); break;
+  }
+  if (!ok) {
+    v = save;
+    return false;
+  }
+  accepted(t1 - t0, save);
+  return true;
+}
+
+bool TrNet::ctrlBuild() {
+  // Each transistor's currents in its own frame (a bipolar one's collector and base
+  // currents, a MOSFET's drain current) and the two junction voltages they depend on.
+  ctrl_.clear();
+  for (El *e : nonlin_) {
+    Ctrl c;
+    if (auto *t = dynamic_cast<TrBjt *>(e)) {
+      c.bjt = t;
+      c.p = t->pol;
+      c.n = {t->c, t->b, t->e};
+    } else if (auto *m = dynamic_cast<TrMos *>(e)) {
+      c.mos = m;
+      c.n = {m->d, m->g, m->s};
+    } else {
+      ctrl_.clear();
+      return false;
+    }
+    ctrl_.push_back(c);
+  }
+  const size_t K = ctrl_.size();
+  if (K == 0 || 2 * K > kMaxCtrl) return false;
+  return true;
+}
+
+void TrNet::ctrlMatrices() {
+  // Kc = A⁻¹·P: each current's share of every unknown (P puts a current into its rows);
+  // Zc = the controls' rows of it.
+  const size_t n = unk.size(), K = ctrl_.size(), Q = 2 * K;
+  ctrlK_.assign(n * Q, 0.0);
+  auto into = [&](size_t q, int node, double w) {
+    const int u = unkOf_[static_cast<size_t>(node)];
+    if (u < 0) return;
+    for (size_t r = 0; r < n; ++r) ctrlK_[r * Q + q] += redInv_[r * n + static_cast<size_t>(u)] * w;
+  };
+  for (size_t k = 0; k < K; ++k) {
+    const Ctrl &c = ctrl_[k];
+    if (c.bjt) {
+      // iC into c and out of e, iB into b and out of e (times the polarity).
+      into(2 * k, c.n[0], c.p);
+      into(2 * k, c.n[2], -c.p);
+      into(2 * k + 1, c.n[1], c.p);
+      into(2 * k + 1, c.n[2], -c.p);
+    } else {
+      // The drain current into d and out of s; the second column stays empty.
+      into(2 * k, c.n[0], 1);
+      into(2 * k, c.n[2], -1);
+    }
+  }
+  ctrlZ_.assign(Q * Q, 0.0);
+  auto ctrlRow = [&](size_t j, int plus, int minus, double w, size_t q) {
+    double s = 0;
+    if (const int u = unkOf_[static_cast<size_t>(plus)]; u >= 0) s += ctrlK_[static_cast<size_t>(u) * Q + q];
+    if (const int u = unkOf_[static_cast<size_t>(minus)]; u >= 0) s -= ctrlK_[static_cast<size_t>(u) * Q + q];
+    ctrlZ_[j * Q + q] = w * s;
+  };
+  for (size_t k = 0; k < K; ++k) {
+    const Ctrl &c = ctrl_[k];
+    for (size_t q = 0; q < Q; ++q) {
+      if (c.bjt) {
+        ctrlRow(2 * k, c.n[1], c.n[2], c.p, q);      // vbe
+        ctrlRow(2 * k + 1, c.n[1], c.n[0], c.p, q);  // vbc
+      } else {
+        ctrlRow(2 * k, c.n[1], c.n[2], 1, q);      // vgs
+        ctrlRow(2 * k + 1, c.n[1], c.n[0], 1, q);  // vgd
+      }
+    }
+  }
+}
+
+// The currents of transistor c at its controls u (two), and their slopes by them (rows of
+// two, a current each), as its eval takes them where nothing is limited.
+[[gnu::always_inline]] inline void TrNet::ctrlEval(Ctrl &c, const double *u, double *I, double *D) {
+  if (c.bjt) {
+    const double vbe = u[0], vbc = u[1];
+    const auto [e1, de1] = tr_amp::exp(vbe);
+    const auto [e2, de2] = tr_amp::exp(vbc);
+    const auto [iF, iR, k, r, iC, iB] = transport(e1, e2, vbe, vbc);
+    const double gF = 1e-14 * de1 / kVt, gR = 1e-14 * de2 / kVt;
+    I[0] = iC;
+    I[1] = iB;
+    D[0] = gF * k + (iF - iR) * r;
+    D[1] = -gR * k - (iF - iR) * r - gR / 2;
+    D[2] = gF / 200;
+    D[3] = gR / 2;
+    return;
+  }
+  // vgs, vgd; the channel conducts from the higher of d and s.
+  const double vgs = u[0], vgd = u[1];
+  const bool reversed = vgd > vgs;  // v[d] < v[s]
+  double iD = 0, gm = 0, gds = 0;
+  if (!reversed) {
+    mosLaw(vgs - 2.0, vgs - vgd, iD, gm, gds);
+    I[0] = iD;
+    D[0] = gm + gds;
+    D[1] = -gds;
+  } else {
+    mosLaw(vgd - 2.0, vgd - vgs, iD, gm, gds);
+    I[0] = -iD;
+    D[0] = gds;
+    D[1] = -(gm + gds);
+  }
+  I[1] = 0;
+  D[2] = D[3] = 0;
+}
+
+template <int K_, int N_>
+bool TrNet::ctrlPasses(int count) {
+  // Newton over the transistors' junction voltages u: the unknowns are v_s − y0 −
+  // Kc·(I(u) − I_s), with y0 = A⁻¹·F the linear solve of the whole residual at the start
+  // v_s (where the currents are I_s); the controls' rows say u = u_s − Cy0 − Zc·(I(u) − I_s).
+  // Every term is a change from the start, so the kept inverse's rounding scales with the
+  // step's change, not with the voltages.
+  const size_t n = N_ > 0 ? static_cast<size_t>(N_) : unk.size();
+  const size_t K = K_ > 0 ? static_cast<size_t>(K_) : ctrl_.size(), Q = 2 * K;
+  double *__restrict vv = v.data();
+  const int *__restrict un = unk.data();
+  const double *__restrict A = redA_.data();
+  const double *__restrict inv = redInv_.data();
+  const double *__restrict bf = redH_.data();
+  double F[kMaxU], y[kMaxU];
+  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2];
+  double M[kMaxCtrl * (kMaxCtrl + 1)], du[kMaxCtrl];
+  double *rows[kMaxCtrl];
+  auto controls = [&](const Ctrl &c, double *w) {
+    const double p = c.bjt ? c.p : 1.0;
+    w[0] = p * (vv[c.n[1]] - vv[c.n[2]]);
+    w[1] = p * (vv[c.n[1]] - vv[c.n[0]]);
+  };
+  for (size_t k = 0; k < K; ++k) controls(ctrl_[k], &u0[2 * k]);
+  // The residual at the start, and y0.
+  for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u0[2 * k], &Is[2 * k], &D[4 * k]);
+  double vu[kMaxU]{};
+#pragma GCC unroll 16
+  for (size_t l = 0; l < n; ++l) vu[l] = vv[un[l]];
+#pragma GCC unroll 16
+  for (size_t r = 0; r < n; ++r) {
+    double s = bf[r];
+#pragma GCC unroll 16
+    for (size_t l = 0; l < n; ++l) s += A[r * n + l] * vu[l];
+    F[r] = s;
+  }
+  auto inject = [&](const Ctrl &c, const double *i, double *into) {
+    auto add = [&](int node, double w) {
+      if (const int r = unkOf_[static_cast<size_t>(node)]; r >= 0) into[r] += w;
+    };
+    if (c.bjt) {
+      add(c.n[0], c.p * i[0]);
+      add(c.n[1], c.p * i[1]);
+      add(c.n[2], -c.p * (i[0] + i[1]));
+    } else {
+      add(c.n[0], i[0]);
+      add(c.n[2], -i[0]);
+    }
+  };
+  for (size_t k = 0; k < K; ++k) inject(ctrl_[k], &Is[2 * k], F);
+#pragma GCC unroll 16
+  for (size_t r = 0; r < n; ++r) {
+    double s = 0;
+#pragma GCC unroll 16
+    for (size_t l = 0; l < n; ++l) s += inv[r * n + l] * F[l];
+    y[r] = s;
+  }
+  // The controls' share of y0.
+  for (size_t k = 0; k < K; ++k) {
+    const Ctrl &c = ctrl_[k];
+    const double p = c.bjt ? c.p : 1.0;
+    auto at = [&](int node) {
+      const int r = unkOf_[static_cast<size_t>(node)];
+      return r >= 0 ? y[r] : 0.0;
+    };
+    uLin[2 * k] = u0[2 * k] - p * (at(c.n[1]) - at(c.n[2]));
+    uLin[2 * k + 1] = u0[2 * k + 1] - p * (at(c.n[1]) - at(c.n[0]));
+  }
+  const double *__restrict Z = ctrlZ_.data();
+  std::copy(u0, u0 + Q, u);
+  std::copy(Is, Is + Q, I);  // D holds the slopes at u0
+  for (int pass = 0; pass < count; ++pass) {
+    ++passes;
+    if (pass > 0)
+      for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u[2 * k], &I[2 * k], &D[4 * k]);
+    // The controls' residual u − uLin + Zc·(I − Is); M = 1 + Zc·∂I/∂u (∂I/∂u block diagonal, 2 × 2 a transistor).
+    for (size_t i = 0; i < Q; ++i) {
+      double g = u[i] - uLin[i];
+      for (size_t q = 0; q < Q; ++q) g += Z[i * Q + q] * (I[q] - Is[q]);
+      double *row = &M[i * (Q + 1)];
+      for (size_t j = 0; j < Q; ++j) {
+        const size_t k = j / 2, c = j % 2;
+        row[j] = (i == j ? 1.0 : 0.0) + Z[i * Q + 2 * k] * D[4 * k + c] + Z[i * Q + 2 * k + 1] * D[4 * k + 2 + c];
+      }
+      row[Q] = -g;
+      rows[i] = row;
+    }
+    if constexpr (K_ == 1) {
+      // Two by two, in closed form.
+      const double det = M[0] * M[4] - M[1] * M[3];
+      if (!(std::fabs(det) > 1e-300)) return false;
+      du[0] = (M[2] * M[4] - M[1] * M[5]) / det;
+      du[1] = (M[0] * M[5] - M[2] * M[3]) / det;
+    } else if (!solveRows(static_cast<int>(Q), rows, du)) {
+      return false;
+    }
+    double largest = 0;
+    for (size_t i = 0; i < Q; ++i) largest = std::max(largest, std::fabs(du[i]));
+    // A junction that moves far is left to the passes that clamp every node as plain
+    // Newton does.
+    if (!(largest <= 1e4)) return false;
+    // A forward-biased junction moves by at most 0.1 V a pass, far along its exponential
+    // as it is: the whole update shrinks together, keeping Newton's direction.
+    double scale = 1;
+    for (size_t i = 0; i < Q; ++i)
+      if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
+    scale = std::min(scale, 0.5 / largest);
+    for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
+    if (largest < 1e-8) {
+      // The currents on their tangent at the new controls, as the whole system's last pass
+      // takes them; every unknown from them.
+      double dI[kMaxCtrl];
+      for (size_t k = 0; k < K; ++k)
+        for (size_t c = 0; c < 2; ++c)
+          dI[2 * k + c] = I[2 * k + c] - Is[2 * k + c] + D[4 * k + 2 * c] * du[2 * k] + D[4 * k + 2 * c + 1] * du[2 * k + 1];
+      const double *__restrict Kc = ctrlK_.data();
+      for (size_t r = 0; r < n; ++r) {
+        double s = -y[r];
+        for (size_t q = 0; q < Q; ++q) s -= Kc[r * Q + q] * dI[q];
+        vv[un[r]] += s;
+      }
+      // The transistors' kept operating point, as their last evaluation leaves it.
+      for (size_t k = 0; k < K; ++k) {
+        Ctrl &c = ctrl_[k];
+        if (c.bjt) {
+          c.bjt->ic = I[2 * k];
+          c.bjt->ib = I[2 * k + 1];
+          c.bjt->vbe = u[2 * k] - du[2 * k];
+          c.bjt->vce = (u[2 * k] - du[2 * k]) - (u[2 * k + 1] - du[2 * k + 1]);
+        } else if (u[2 * k + 1] - du[2 * k + 1] <= u[2 * k] - du[2 * k]) {
+          c.mos->id = I[2 * k];
+          c.mos->vgs = u[2 * k] - du[2 * k];
+          c.mos->vds = c.mos->vgs - (u[2 * k + 1] - du[2 * k + 1]);
+        }
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+template <int N, int M>
+bool TrNet::reducedPasses(double x, int count) {
+  // Each pass is plain Newton's: the update solves J · d = −F for the whole residual F,
+  // with J = A + E·Jn·Eᵀ (A the linear elements' matrix, Jn the nonlinear elements' among
+  // the touched nodes, E their rows). With y = A⁻¹·F, the touched nodes' share solves
+  // (I + Z·Jn) · dT = −yT (Z the inverse's block among them), and d = −y − A⁻¹·E·Jn·dT.
+  // The residual is taken whole each pass, so the kept inverse's rounding costs no
+  // accuracy, only (hardly) speed. N > 0 and M > 0 fix n and m at compile time.
+  const size_t n = N > 0 ? static_cast<size_t>(N) : unk.size();
+  const size_t m = M > 0 ? static_cast<size_t>(M) : redT_.size();
+  constexpr size_t kN = N > 0 ? static_cast<size_t>(N) : kMaxU;
+  constexpr size_t kM = M > 0 ? static_cast<size_t>(M) : kMaxU;
+  double *__restrict vv = v.data();
+  const int *__restrict un = unk.data();
+  const int *__restrict tr = redTRow_.data();
+  const double *__restrict A = redA_.data();
+  const double *__restrict inv = redInv_.data();
+  const double *__restrict Z = redZ_.data();
+  const double *__restrict invT = redInvT_.data();
+  const double *__restrict bf = redH_.data();
+  double *__restrict fN = redF_.data();
+  double vu[kN]{}, F[kN]{}, y[kN]{};
+  double J[kM * kM], store[kM * (kM + 1)], dT[kM], jd[kM];
+  double *rows[kM];
+#pragma GCC unroll 16
+  for (size_t r = 0; r < n; ++r) vu[r] = vv[un[r]];
+  for (int pass = 0; pass < count; ++pass) {
+    ++passes;
+    for (const int k : redNl_) fN[k] = 0;
+    std::fill(J, J + m * m, 0.0);
+    UnkSink sink{J, redTOf_.data(), static_cast<int>(m)};
+    for (El *e : nonlin_) e->stamp(vv, fN, sink, x);
+    // F, then y = A⁻¹·F.
+#pragma GCC unroll 16
+    for (size_t r = 0; r < n; ++r) {
+      double s = bf[r];
+#pragma GCC unroll 16
+      for (size_t l = 0; l < n; ++l) s += A[r * n + l] * vu[l];
+      F[r] = s;
+    }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < m; ++i) F[tr[i]] += fN[redT_[i]];
+#pragma GCC unroll 16
+    for (size_t r = 0; r < n; ++r) {
+      double s = 0;
+#pragma GCC unroll 16
+      for (size_t l = 0; l < n; ++l) s += inv[r * n + l] * F[l];
+      y[r] = s;
+    }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < m; ++i) {
+      double *row = &store[i * (m + 1)];
+#pragma GCC unroll 8
+      for (size_t j = 0; j < m; ++j) {
+        double s = i == j ? 1.0 : 0.0;
+#pragma GCC unroll 8
+        for (size_t q = 0; q < m; ++q) s += Z[i * m + q] * J[q * m + j];
+        row[j] = s;
+      }
+      row[m] = -y[tr[i]];
+      rows[i] = row;
+    }
+    if (!eliminate<M>(static_cast<int>(m), rows, dT)) return false;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < m; ++i) {
+      double s = 0;
+#pragma GCC unroll 8
+      for (size_t j = 0; j < m; ++j) s += J[i * m + j] * dT[j];
+      jd[i] = s;
+    }
+    // The whole update, clamped as plain Newton clamps it.
+    double largest = 0;
+#pragma GCC unroll 16
+    for (size_t r = 0; r < n; ++r) {
+      double d = -y[r];
+#pragma GCC unroll 8
+      for (size_t i = 0; i < m; ++i) d -= invT[r * m + i] * jd[i];
+      largest = std::max(largest, std::fabs(d));
+      vu[r] += std::clamp(d, -0.5, 0.5);
+    }
+    if (!(largest <= 1e4)) return false;
+#pragma GCC unroll 16
+    for (size_t r = 0; r < n; ++r) vv[un[r]] = vu[r];
+    if (largest < 1e-8) return true;
+  }
+  return false;
 }
 
 bool TrNet::tryStep2(double t0, double t1, double maxMove, int count) {

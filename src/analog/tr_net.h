@@ -361,6 +361,16 @@ class TrNet {
   // taken, as after tryStepKept. Only a net whose only memory is its capacitors, after
   // keepSlots, and without `predict`; 0 otherwise.
   int keptBlock(int count, const double *h, const int *slots, double *p, double tol);
+  // One step by Newton over the nonlinear elements alone: the rest of the net is linear
+  // for a fixed step, so its nodes follow from the elements' currents through the inverse
+  // of its matrix, kept per step length. Where every nonlinear element is a transistor the
+  // passes run over their junction voltages (ctrlPasses), otherwise over the nodes they
+  // touch (reducedPasses), clamped as plain Newton clamps; each pass is the whole system's
+  // in the solution it leads to, at a fraction of the cost. At most `count` passes, until
+  // the update is below 1e-8; false, the unknowns unchanged and the fixed nodes at t1, where
+  // they do not get there, or where the net has memory other than its capacitors, is linear
+  // (it has its own kept factors) or predicts from its last step.
+  bool tryStepReduced(double t0, double t1, int count = 8);
   // Whether slot s holds factors for steps of h ticks (within 1e-7 of the slots' own step,
   // as the passes' sameX compares their x).
   bool slotReady(int s, double h) const {
@@ -463,6 +473,40 @@ class TrNet {
   template <int U>
   int correct(int m, const double *h, const int *slots, double *p, double tol);
   double slotX_ = 0, slotH_ = 0;
+  // tryStepReduced's kept matrices for one x (redX_): the linear elements' matrix over the
+  // unknowns (n × n) and at the fixed nodes (n × fixed), the first's inverse, its columns
+  // of the touched nodes' rows (n × m), and its block among them (m × m). redState_ 0: not looked at; −1: the net has none.
+  int redState_ = 0;
+  double redX_ = 0;
+  std::vector<int> redT_;     // the touched unknown nodes
+  std::vector<int> redTOf_;   // node -> its place among them, -1 for the others
+  std::vector<int> redTRow_;  // each touched node's unknown row
+  std::vector<int> redFix_;   // the fixed nodes but ground
+  std::vector<int> redNl_;    // every node of a nonlinear element
+  std::vector<double> redA_, redAf_, redInv_, redInvT_, redZ_;
+  // The nonlinear elements' currents by node, and each row's share of the fixed nodes and
+  // the capacitors' histories in the step under way.
+  std::vector<double> redF_, redH_;
+  bool redBuild(double x);
+  template <int N, int M>
+  bool reducedPasses(double x, int count);
+  // Where every nonlinear element is a transistor: Newton over their junction voltages
+  // alone (two a transistor), the unknowns following from the currents' change.
+  struct Ctrl {
+    TrBjt *bjt = nullptr;
+    TrMos *mos = nullptr;
+    double p = 1;                 // a bipolar transistor's polarity
+    std::array<int, 3> n{};       // c, b, e or d, g, s
+  };
+  static constexpr size_t kMaxCtrl = 8;
+  bool ctrlOk_ = false;
+  std::vector<Ctrl> ctrl_;
+  std::vector<double> ctrlK_, ctrlZ_;  // A⁻¹·P (n × 2k) and its controls' rows (2k × 2k)
+  bool ctrlBuild();
+  void ctrlMatrices();
+  static void ctrlEval(Ctrl &c, const double *u, double *I, double *D);
+  template <int K, int N>
+  bool ctrlPasses(int count);
 };
 
 }  // namespace tr_amp

@@ -726,13 +726,15 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
     for (int i = 0; i < 20; ++i) a.advance(t += 16 * 72000);
     EXPECT_GT(a.copied, a.steps / 2) << k.id;
     EXPECT_EQ(a.restarts, 1) << k.id;
-    // The same source as an AM signal of depth 0 (not repeated by the bench's rule, which
-    // copies only a continuous waveform): every step solved, from the same start.
+    // The same source as an AM signal of depth 0 whose carrier makes no whole number of
+    // cycles in the modulation's period (not repeated by the bench's rule): every step
+    // solved, from the same start.
     SignalGen g2;
     sine(g2, k.freq, 2 * k.vpp, k.offset);
     g2.channels[0].mode = GenMode::mod;
     g2.channels[0].modType = ModType::am;
     g2.channels[0].amDepth = 0;
+    g2.channels[0].modFreq = 7;
     TrAmp b(g2);
     TrAmpPreset::preset(b, std::string(k.id));
     t = 0;
@@ -756,8 +758,9 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
 
 // Where the source repeats, a step starts Newton from the solution a period before,
 // carried on by its change over that period. Against a bench that starts every step
-// from the curve through its last samples (the same source as an AM signal of depth 0,
-// which the bench does not follow by periods): the same record within the solver's
+// from the curve through its last samples (the same source as an AM signal of depth 0
+// at a modulation the carrier makes no whole cycles in, which the bench does not follow
+// by periods): the same record within the solver's
 // rounding, frame by frame, and the same readouts.
 TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
   struct Case {
@@ -774,6 +777,7 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     g2.channels[0].mode = GenMode::mod;
     g2.channels[0].modType = ModType::am;
     g2.channels[0].amDepth = 0;
+    g2.channels[0].modFreq = 7;
     TrAmp a(g), b(g2);
     TrAmpPreset::preset(a, std::string(k.id));
     TrAmpPreset::preset(b, std::string(k.id));
@@ -799,6 +803,73 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     ASSERT_TRUE(ra.gain && rb.gain && ra.thd && rb.thd) << what;
     EXPECT_NEAR(*ra.gain, *rb.gain, 1e-9 * *rb.gain) << what;
     EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+  }
+}
+
+// Settings a few clicks from the examples whose source never repeats sample for sample at
+// the step floor (noise, AM off whole cycles, bursts) or repeats every so many steps and a
+// fraction (frequencies off the 1-2-5 knob): the record against the net's plain Newton
+// from the last sample at every step, the same step, nothing copied. A period off the
+// knob is followed whole, at a step a little under the floor.
+TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
+  struct Case {
+    const char *id, *what;
+    std::function<void(GenChannel &)> set;
+    bool periodic;  // repeats every whole number of steps
+    double tol;
+  } cases[] = {
+      {"tr_ce", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_ce", "AM 10 kHz off whole cycles",
+       [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 70; }, false,
+       1e-9},
+      {"tr_ce", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
+       false, 1e-9},
+      // The edges go to the limited and halved steps, whose passes stop at 1e-7.
+      {"tr_ce", "square 13 kHz", [](GenChannel &c) { c.freq = 13e3, c.wave = GenWave::square; }, true, 5e-8},
+      {"tr_ce_clip", "noise 20 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 20e3; }, false, 1e-9},
+      {"tr_mos", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_follower", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_classab", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_classb", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
+       false, 1e-9},
+      {"tr_schmitt", "33 kHz", [](GenChannel &c) { c.freq = 33e3; }, true, 1e-9},
+      {"tr_schmitt", "5.5 kHz noise", [](GenChannel &c) { c.freq = 5.5e3, c.wave = GenWave::noise; }, false, 1e-9},
+      {"tr_ce", "13 kHz", [](GenChannel &c) { c.freq = 13e3; }, true, 1e-9},
+      {"tr_ce", "150 kHz", [](GenChannel &c) { c.freq = 150e3; }, true, 1e-9},
+      {"tr_ce", "AM 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am; },
+       true, 1e-9},
+  };
+  for (const Case &k : cases) {
+    const std::string what = std::string(k.id) + " " + k.what;
+    SignalGen g, g2;
+    Scope sc, sc2;
+    scopePresets().at(k.id).apply(sc, g);
+    scopePresets().at(k.id).apply(sc2, g2);
+    k.set(g.channels[0]);
+    k.set(g2.channels[0]);
+    TrAmp a(g), b(g2);
+    TrAmpPreset::preset(a, std::string(k.id));
+    TrAmpPreset::preset(b, std::string(k.id));
+    b.plainSteps = true;
+    int64_t t = 0;
+    double worst = 0;
+    for (int f = 0; f < 5; ++f) {
+      const int64_t from = t;
+      t += 16 * 72000;
+      a.advance(t);
+      b.advance(t);
+      for (double x = static_cast<double>(from); x <= static_cast<double>(t); x += a.dt)
+        for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    }
+    EXPECT_EQ(a.dt, b.dt) << what;
+    EXPECT_LE(a.dt, 36.0) << what;
+    EXPECT_EQ(a.restarts, 1) << what;
+    EXPECT_EQ(a.stepsGivenUp + b.stepsGivenUp, 0) << what;
+    EXPECT_LT(worst, k.tol) << what;
+    if (k.periodic) {
+      const double per = repeatT(g.channels[0]) / a.dt;
+      EXPECT_NEAR(per, std::round(per), 1e-9) << what;
+    }
   }
 }
 
