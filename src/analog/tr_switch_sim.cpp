@@ -136,6 +136,7 @@ void TrSwitchSim::restart(bool high, double x) {
     clampOn_ = hi;
   }
   loadScale_ = scale_ / circuit->loadOhms;
+  coilRate_ = circuit->coilRate();
   branches_.clear();
   for (int k = 3; k < circuit->c.count; ++k)
     if (!circuit->isNode[size_t(k)]) branches_.push_back(k);
@@ -378,7 +379,8 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   // start lets none be taken to forget. And only a circuit with a coil is read so: elsewhere
   // the slow nodes are a base behind 100 kΩ or a gate on its Miller plateau behind 10 kΩ,
   // which the line takes for forgetting what the shelf only postpones.
-  std::vector<double> nodeKeep(cnt, 0.0);
+  std::vector<double> &nodeKeep = nodeKeep_;
+  nodeKeep.assign(cnt, 0.0);
   bool forgets = circuit->iUnknown >= 0;
   for (int k = 3; forgets && k < c.count; ++k) {
     if (!circuit->isNode[size_t(k)]) continue;
@@ -425,8 +427,11 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   // the offset settles towards dd / (1 − lA·lB) instead, within the tolerance of a pair
   // solved near the steady current. The edges stay within the replay tolerance (taken at the
   // stretch's peak alone, the smaller) while the offsets do.
-  std::vector<double> off0(cnt, 0.0), offEnd(cnt, 0.0), gain1(cnt, 0.0), lamOf(cnt, 1.0);
-  const double rate = circuit->coilRate();
+  std::vector<double> &off0 = off0_, &gain1 = gain1_, &lamOf = lamOf_;
+  off0.assign(cnt, 0.0);
+  gain1.assign(cnt, 0.0);
+  lamOf.assign(cnt, 1.0);
+  const double rate = coilRate_;
   for (int k : branches_) {
     const size_t i = size_t(k);
     const bool coil = k == circuit->iUnknown && rate > 0;
