@@ -165,6 +165,7 @@ BENCHMARK_CAPTURE(frames, tr_miller, "tr_miller", 200, 1000)->Unit(benchmark::kM
 // the same.
 BENCHMARK_CAPTURE(frames, tr_motor_100k, "tr_motor_10k", 5, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_500k, "tr_motor_10k", 1, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1M, "tr_motor_10k", 0.5, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_2M, "tr_motor_10k", 0.25, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_6M, "tr_motor_10k", 1.0 / 12, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_mos_logic_plain, "tr_mos_logic", 500, 100)->Unit(benchmark::kMillisecond);
@@ -174,7 +175,11 @@ BENCHMARK_CAPTURE(frames, tr_od_shift_2M, "tr_od_shift", 0.25, 100)->Unit(benchm
 BENCHMARK_CAPTURE(frames, tr_npn_sat_plain, "tr_npn_sat", 500, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_npn_sat_1M, "tr_npn_sat", 0.5, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_diode_plain, "tr_relay_diode", 10000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_500k, "tr_relay_diode", 1, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_diode_1M, "tr_relay_diode", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_2M, "tr_relay_diode", 0.25, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_plain, "tr_relay_bare", 10000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_1M, "tr_relay_bare", 0.5, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_high_npn_plain, "tr_high_npn", 500, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_high_npn_1M, "tr_high_npn", 0.5, 100)->Unit(benchmark::kMillisecond);
 

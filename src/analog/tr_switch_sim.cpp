@@ -60,6 +60,11 @@ constexpr int kReplays = 64;
 // passed since their level's last solved one, rather than 64 times, while what the replays
 // skip of the nodes' drift stays small (see edge).
 constexpr double kReplaySpan = 4 * 72000;
+// Two records of a level whose starts are this far apart (volts) tell how much of its start
+// a node forgets over a stretch (see bulk); a node found to forget no more than kForgetLeast
+// of it a period is taken to forget nothing.
+constexpr double kForgetApart = 1e-4;
+constexpr double kForgetLeast = 0.5;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
@@ -131,6 +136,7 @@ void TrSwitchSim::restart(bool high, double x) {
     clampOn_ = hi;
   }
   loadScale_ = scale_ / circuit->loadOhms;
+  coilRate_ = circuit->coilRate();
   branches_.clear();
   for (int k = 3; k < circuit->c.count; ++k)
     if (!circuit->isNode[size_t(k)]) branches_.push_back(k);
@@ -355,6 +361,35 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   // tolerance (sA, sB). The nodes are off the record by the same amounts a and b at every
   // edge, so the skipped drift grows by them: at B's edges skipped + a + j·(a + b), at A's
   // skipped + j·(a + b).
+  // A node that forgets most of its start within a period (a relay's gate behind 100 Ω
+  // under a 1 MHz PWM) does not carry what was skipped on: the skipped drift then settles at
+  // (a + b) / f rather than growing, f being the share forgotten a period. The share kept over
+  // a stretch is read off the two records of its level, from how much nearer each other they
+  // end than they start (negative: their starts are too near to tell).
+  auto kept = [&](size_t lv, size_t i) {
+    const Stretch &p = stretches_[lv][0], &q = stretches_[lv][1];
+    if (!p.valid || !q.valid || p.steps.empty() || q.steps.empty()) return -1.0;
+    const double ds = p.start[i] - q.start[i];
+    if (std::fabs(ds) < kForgetApart) return -1.0;
+    const double de = p.xs[(p.steps.size() - 1) * cnt + i] - q.xs[(q.steps.size() - 1) * cnt + i];
+    return std::min(1.0, std::fabs(de / ds));
+  };
+  // The reading is a straight line through two points, per node, while the nodes pull on each
+  // other (a drain through the gate-drain capacitance): one node found to keep much of its
+  // start lets none be taken to forget. And only a circuit with a coil is read so: elsewhere
+  // the slow nodes are a base behind 100 kΩ or a gate on its Miller plateau behind 10 kΩ,
+  // which the line takes for forgetting what the shelf only postpones.
+  std::vector<double> &nodeKeep = nodeKeep_;
+  nodeKeep.assign(cnt, 0.0);
+  bool forgets = circuit->iUnknown >= 0;
+  for (int k = 3; forgets && k < c.count; ++k) {
+    if (!circuit->isNode[size_t(k)]) continue;
+    const double kl = kept(L, size_t(k)), ko = kept(L ^ 1, size_t(k));
+    if (kl < 0 || ko < 0) continue;
+    nodeKeep[size_t(k)] = 1 - kl * ko;
+    if (nodeKeep[size_t(k)] < kForgetLeast) forgets = false;
+  }
+  if (!forgets) std::fill(nodeKeep.begin(), nodeKeep.end(), 0.0);
   int64_t skipA = INT64_MAX / 4, skipB = INT64_MAX / 4;
   for (int k = 3; k < c.count; ++k) {
     if (!circuit->isNode[size_t(k)]) continue;
@@ -364,8 +399,15 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
                  wA = kReplayNode * (0.005 * std::fabs(bLast[i]) + 0.04);
     if (std::fabs(a) > wB || std::fabs(b) > wA) return false;
     const double sB = wB / kReplayNode, sA = wA / kReplayNode;
-    skipB = std::min(skipB, lastFine(skipped_[i] + a, a + b, sB) + 1);
-    skipA = std::min(skipA, lastFine(skipped_[i], a + b, sA));
+    const double keep = nodeKeep[i];
+    if (keep > kForgetLeast) {
+      const double fInf = (a + b) / keep;
+      skipB = std::min(skipB, settling(skipped_[i] + a, fInf + a, keep, sB) + 1);
+      skipA = std::min(skipA, settling(skipped_[i], fInf, keep, sA));
+    } else {
+      skipB = std::min(skipB, lastFine(skipped_[i] + a, a + b, sB) + 1);
+      skipA = std::min(skipA, lastFine(skipped_[i], a + b, sA));
+    }
   }
   auto allowed = [&](size_t lv, double first, int before, int64_t skipping) {
     const int64_t byCount = int64_t(kReplays) - before;
@@ -385,8 +427,11 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   // the offset settles towards dd / (1 − lA·lB) instead, within the tolerance of a pair
   // solved near the steady current. The edges stay within the replay tolerance (taken at the
   // stretch's peak alone, the smaller) while the offsets do.
-  std::vector<double> off0(cnt, 0.0), offEnd(cnt, 0.0), gain1(cnt, 0.0), lamOf(cnt, 1.0);
-  const double rate = circuit->coilRate();
+  std::vector<double> &off0 = off0_, &gain1 = gain1_, &lamOf = lamOf_;
+  off0.assign(cnt, 0.0);
+  gain1.assign(cnt, 0.0);
+  lamOf.assign(cnt, 1.0);
+  const double rate = coilRate_;
   for (int k : branches_) {
     const size_t i = size_t(k);
     const bool coil = k == circuit->iUnknown && rate > 0;
@@ -484,7 +529,15 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   replays_[L ^ 1] += int(std::min<int64_t>(K, 1 << 28));
   for (int k = 3; k < c.count; ++k) {
     const size_t i = size_t(k);
-    if (circuit->isNode[i]) skipped_[i] += kd * (aLast[i] - B->start[i]) + (kd - 1) * (bLast[i] - A->start[i]);
+    if (!circuit->isNode[i]) continue;
+    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i], keep = nodeKeep[i];
+    if (keep > kForgetLeast) {
+      // At the last B edge: settled K − 1 periods towards (a + b) / keep from the A edge's.
+      const double fInf = (a + b) / keep;
+      skipped_[i] = fInf + (skipped_[i] - fInf) * std::pow(1 - keep, kd - 1) + a;
+    } else {
+      skipped_[i] += kd * a + (kd - 1) * b;
+    }
   }
   replay_ = nullptr;
   cursor_ = 0;

@@ -130,6 +130,8 @@ class TrSwitchSim : public ScopeNodes {
   double scale_ = 1;
   // The scale over the load resistance: ring 2 from the voltage across the load.
   double loadScale_ = 1;
+  // The coil's R/L (1/s; 0 without a coil).
+  double coilRate_ = 0;
   // The unknowns that are currents or speeds.
   std::vector<int> branches_;
   // The powers and the region at the start of the next step (the end of the last one):
@@ -203,6 +205,10 @@ class TrSwitchSim : public ScopeNodes {
   mutable size_t segHint_ = 0;
   // Whole periods replayed at once from the edge at t, the log's next entry at `next`.
   bool bulk(const EdgeLog &log, size_t next, double x);
+  // bulk's per-unknown figures, kept between calls: the currents' offsets at A's edge, their
+  // first period's gain and the share of them left a period; the share of a node's start it
+  // forgets a period.
+  std::vector<double> off0_, gain1_, lamOf_, nodeKeep_;
   // The segment holding tick x, or null.
   const Segment *segmentAt(double x) const;
   static double segmentValue(const Segment &s, int ring, double x);

@@ -568,6 +568,51 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
   }
 }
 
+// A coil under a PWM far faster than its L/R, once settled: the current's offset from the
+// records dies away through the coil's resistance and the relay's gate forgets its start
+// within a period, so the periods replayed at once run on for milliseconds and hardly a step
+// is solved (a motor at 0.5 MHz solved one in a hundred, a relay at 1 MHz one in 130), with
+// the statistics of the replays one by one.
+TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
+  struct Case {
+    const char *id;
+    double halfTicks, speed;  // the motor's settled speed, from which it starts
+  } cases[] = {{"tr_motor_10k", 72, 3.15}, {"tr_motor_10k", 18, 1.125}, {"tr_relay_diode", 36, 0}};
+  auto follow = [](TrSwitchSim &sim, double half, double fromMs, double untilMs) {
+    for (double t = fromMs * kMs; t < untilMs * kMs;) {
+      const double next = std::min(untilMs * kMs, t + 6000 * half);
+      EdgeLog log;
+      const auto before = int64_t(std::floor(t / half));
+      log.clear(before % 2 == 1);
+      bool level = before % 2 == 0;
+      for (int64_t e = before + 1; double(e) * half < next + half; ++e, level = !level) log.add(int64_t(double(e) * half), level, 3);
+      sim.advance(&log, next);
+      t = next;
+    }
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks);
+    Scope scope;
+    scopePresets().at(k.id).scopeHook(scope);
+    TrBench ba = trBench, bo = trBench;
+    TrSwitchSim atOnce(ba), oneByOne(bo);
+    oneByOne.bulkPeriods = false;
+    for (TrSwitchSim *s : {&atOnce, &oneByOne})
+      if (s->circuit->speedUnknown >= 0) s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
+    follow(atOnce, k.halfTicks, 0, 10);
+    follow(oneByOne, k.halfTicks, 0, 10);
+    const int64_t steps = atOnce.steps, replayed = atOnce.replayed;
+    follow(atOnce, k.halfTicks, 10, 30);
+    follow(oneByOne, k.halfTicks, 10, 30);
+    EXPECT_LT(double(atOnce.steps - steps - (atOnce.replayed - replayed)), 0.002 * double(atOnce.steps - steps));
+    const TrStats a = atOnce.stats(), o = oneByOne.stats();
+    EXPECT_NEAR(a.iAvg, o.iAvg, 0.005 * o.iAvg);
+    EXPECT_NEAR(a.pAvg, o.pAvg, 0.005 * o.pAvg);
+    EXPECT_NEAR(atOnce.circuit->c.x[size_t(atOnce.circuit->iUnknown)], oneByOne.circuit->c.x[size_t(oneByOne.circuit->iUnknown)],
+                0.005 * o.iAvg);
+  }
+}
+
 // The 1 kHz motor's solved stretches settle into two forms that alternate edge by edge, a
 // little apart, with the current ringing about zero at the start of each on-stretch: each
 // edge still finds a record of its form, and nearly every step is replayed.
