@@ -94,6 +94,22 @@ struct FakeLauncher : links::UrlLauncher {
   }
 };
 
+// Starts the program as a later copy with env and waits, running this copy's events, until
+// it ends; false (after killing it) when it kept running.
+bool laterStartEnds(QProcess &second, const QProcessEnvironment &env) {
+  second.setProcessEnvironment(env);
+  second.start(VOLTARIA_RUNNER_PATH, {});
+  if (!second.waitForStarted(10000)) return false;
+  QElapsedTimer t;
+  t.start();
+  while (second.state() != QProcess::NotRunning && t.elapsed() < 30000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (second.state() == QProcess::NotRunning) return true;
+  second.kill();
+  second.waitForFinished(5000);
+  return false;
+}
+
 std::shared_ptr<Application> start(QMainWindow &w, const Sandbox &sb) {
   auto r = startApp(&w, sb.data(), sb.prefs());
   if (auto *e = std::get_if<StartError>(&r)) {
@@ -882,15 +898,7 @@ TEST(SingleInstance, SecondStartBringsTheFirstForward) {
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(linked.string()));
   env.insert("TMPDIR", QString::fromStdString((sb.dir / "other-tmp").string()));
-  second.setProcessEnvironment(env);
-  second.start(VOLTARIA_RUNNER_PATH, {});
-  ASSERT_TRUE(second.waitForStarted(10000));
-  waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000);
-  if (second.state() != QProcess::NotRunning) {
-    second.kill();
-    second.waitForFinished(5000);
-    FAIL() << "the second start kept running";
-  }
+  ASSERT_TRUE(laterStartEnds(second, env)) << "the second start kept running";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
   EXPECT_EQ(shown, 1);
@@ -1027,18 +1035,7 @@ TEST(SingleInstance, HandOverWithAndWithoutRuntimeFolder) {
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(xdg.string()));
     if (firstHasIt) env.remove("XDG_RUNTIME_DIR");
     else env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-    second.setProcessEnvironment(env);
-    second.start(VOLTARIA_RUNNER_PATH, {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    QElapsedTimer t;
-    t.start();
-    while (second.state() != QProcess::NotRunning && t.elapsed() < 30000)
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (second.state() != QProcess::NotRunning) {
-      second.kill();
-      second.waitForFinished(5000);
-      ADD_FAILURE() << "the second start kept running; first has the folder: " << firstHasIt;
-    }
+    EXPECT_TRUE(laterStartEnds(second, env)) << "the second start kept running; first has the folder: " << firstHasIt;
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(shown, 1) << "first has the folder: " << firstHasIt;
   }
