@@ -164,7 +164,9 @@ BENCHMARK_CAPTURE(frames, tr_miller, "tr_miller", 200, 1000)->Unit(benchmark::kM
 // example's own rate (the frames above and the "plain" ones here): a frame should cost about
 // the same.
 BENCHMARK_CAPTURE(frames, tr_motor_100k, "tr_motor_10k", 5, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_300k, "tr_motor_10k", 120.0 / 72, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_500k, "tr_motor_10k", 1, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_750k, "tr_motor_10k", 48.0 / 72, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_1M, "tr_motor_10k", 0.5, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_2M, "tr_motor_10k", 0.25, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_6M, "tr_motor_10k", 1.0 / 12, 1000)->Unit(benchmark::kMillisecond);
@@ -179,6 +181,7 @@ BENCHMARK_CAPTURE(frames, tr_relay_diode_500k, "tr_relay_diode", 1, 100)->Unit(b
 BENCHMARK_CAPTURE(frames, tr_relay_diode_1M, "tr_relay_diode", 0.5, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_diode_2M, "tr_relay_diode", 0.25, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_bare_plain, "tr_relay_bare", 10000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_500k, "tr_relay_bare", 1, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_bare_1M, "tr_relay_bare", 0.5, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_high_npn_plain, "tr_high_npn", 500, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_high_npn_1M, "tr_high_npn", 0.5, 100)->Unit(benchmark::kMillisecond);

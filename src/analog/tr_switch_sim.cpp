@@ -65,6 +65,17 @@ constexpr double kReplaySpan = 4 * 72000;
 // of it a period is taken to forget nothing.
 constexpr double kForgetApart = 1e-4;
 constexpr double kForgetLeast = 0.5;
+// A coil's current under a PWM far faster than its L/R keeps all but about R/L times the
+// period of an offset (1.3 % at 300 kHz for the motor): a pair of stretches solved afresh
+// settles it at its own drift over that share, and a drift within a step's error (µA a
+// period, from where the steps fall) puts that a few replay tolerances from the record, on
+// either side of the steady current; the pair was solved again every dozen periods. There
+// the coil's current may settle, and be matched at an edge, kCoilSettle times the tolerance
+// off the record (about 0.2 % of its peak).
+constexpr double kCoilSettle = 3;
+// A stretch over which the coil keeps all but this share of its current's offset counts as
+// far faster than its L/R.
+constexpr double kFastShare = 0.02;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
@@ -223,11 +234,20 @@ void TrSwitchSim::edge() {
     for (const Stretch &st : stretches_[size_t(pinHigh)]) {
       if (!st.valid) continue;
       double ratio = 0;
+      // Under a PWM far faster than the coil's L/R, its current may be off the record by what
+      // periods replayed at once let it settle at (see kCoilSettle).
+      double coilWiden = 1;
+      if (coilRate_ > 0) {
+        double span = 0;
+        for (const Taken &tk : st.steps) span += tk.h;
+        if (coilRate_ * span < kFastShare) coilWiden = kCoilSettle;
+      }
       for (int k = 3; ratio <= 1 && k < c.count; ++k) {
         const double xk = c.x[size_t(k)];
         const double within = circuit->isNode[size_t(k)]
                                   ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
-                                  : kReplayBranch * (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
+                                  : kReplayBranch * (k == circuit->iUnknown ? coilWiden : 1.0) *
+                                        (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
         ratio = std::max(ratio, std::fabs(xk - st.start[size_t(k)]) / within);
       }
       if (ratio <= 1 && (!best || ratio < bestRatio)) {
@@ -446,7 +466,9 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     gain1[i] = dd - keep * f0;
     if (keep > 0) {
       const double fInf = dd / keep;
-      most = std::min({most, settling(f0, fInf, keep, wA) + 1, settling(a + lA * f0, a + lA * fInf, keep, wB) + 1});
+      const double widen = coil && keep < 2 * kFastShare ? kCoilSettle : 1.0;
+      most = std::min({most, settling(f0, fInf, keep, widen * wA) + 1,
+                       settling(a + lA * f0, a + lA * fInf, keep, widen * wB) + 1});
     } else {
       most = std::min({most, lastFine(f0, dd, wA) + 1, lastFine(a + f0, dd, wB) + 1});
     }

@@ -577,7 +577,16 @@ TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
   struct Case {
     const char *id;
     double halfTicks, speed;  // the motor's settled speed, from which it starts
-  } cases[] = {{"tr_motor_10k", 72, 3.15}, {"tr_motor_10k", 18, 1.125}, {"tr_relay_diode", 36, 0}};
+    // The share of steps solved once settled. At 300 and 750 kHz a freshly solved pair's own
+    // drift settles the current a few tolerances off the record, and pairs are solved more
+    // often; the mean current is also held to every step solved there.
+    double solvedShare = 0.002;
+    bool solve = false;
+  } cases[] = {{"tr_motor_10k", 72, 3.15},
+               {"tr_motor_10k", 18, 1.125},
+               {"tr_relay_diode", 36, 0},
+               {"tr_motor_10k", 120, 18.69, 0.006, true},
+               {"tr_motor_10k", 48, 1.917, 0.003, true}};
   auto follow = [](TrSwitchSim &sim, double half, double fromMs, double untilMs) {
     for (double t = fromMs * kMs; t < untilMs * kMs;) {
       const double next = std::min(untilMs * kMs, t + 6000 * half);
@@ -595,21 +604,28 @@ TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
     Scope scope;
     scopePresets().at(k.id).scopeHook(scope);
     TrBench ba = trBench, bo = trBench;
-    TrSwitchSim atOnce(ba), oneByOne(bo);
+    TrBench bs = trBench;
+    TrSwitchSim atOnce(ba), oneByOne(bo), solved(bs);
     oneByOne.bulkPeriods = false;
-    for (TrSwitchSim *s : {&atOnce, &oneByOne})
+    solved.replay = false;
+    for (TrSwitchSim *s : {&atOnce, &oneByOne, &solved})
       if (s->circuit->speedUnknown >= 0) s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
     follow(atOnce, k.halfTicks, 0, 10);
     follow(oneByOne, k.halfTicks, 0, 10);
     const int64_t steps = atOnce.steps, replayed = atOnce.replayed;
     follow(atOnce, k.halfTicks, 10, 30);
     follow(oneByOne, k.halfTicks, 10, 30);
-    EXPECT_LT(double(atOnce.steps - steps - (atOnce.replayed - replayed)), 0.002 * double(atOnce.steps - steps));
+    EXPECT_LT(double(atOnce.steps - steps - (atOnce.replayed - replayed)), k.solvedShare * double(atOnce.steps - steps));
     const TrStats a = atOnce.stats(), o = oneByOne.stats();
     EXPECT_NEAR(a.iAvg, o.iAvg, 0.005 * o.iAvg);
     EXPECT_NEAR(a.pAvg, o.pAvg, 0.005 * o.pAvg);
     EXPECT_NEAR(atOnce.circuit->c.x[size_t(atOnce.circuit->iUnknown)], oneByOne.circuit->c.x[size_t(oneByOne.circuit->iUnknown)],
                 0.005 * o.iAvg);
+    if (!k.solve) continue;
+    follow(solved, k.halfTicks, 0, 30);
+    const TrStats s = solved.stats();
+    EXPECT_NEAR(a.iAvg, s.iAvg, 0.01 * s.iAvg);
+    EXPECT_NEAR(a.pAvg, s.pAvg, 0.02 * s.pAvg);
   }
 }
 
