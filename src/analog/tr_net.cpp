@@ -5,7 +5,8 @@
 
 namespace tr_amp {
 
-std::pair<double, double> exp(double vd) {
+// Inlined where a pass evaluates its junctions; exp below for the other callers.
+[[gnu::always_inline]] inline std::pair<double, double> expIn(double vd) {
   const double u = vd / kVt;
   if (u > 40) return {(u + 1 - 40) * kE40, kE40};
   // Far below, e^u (under 2e-22) vanishes beside the 1 in Is·(e^u − 1) and its slope
@@ -15,6 +16,8 @@ std::pair<double, double> exp(double vd) {
   const double e = std::exp(u);
   return {e, e};
 }
+
+std::pair<double, double> exp(double vd) { return expIn(vd); }
 
 void stampG(Mat &j, int a, int b, double g) {
   j[a][a] += g;
@@ -1389,8 +1392,8 @@ void TrNet::ctrlMatrices() {
 [[gnu::always_inline]] inline void TrNet::ctrlEval(Ctrl &c, const double *u, double *I, double *D) {
   if (c.bjt) {
     const double vbe = u[0], vbc = u[1];
-    const auto [e1, de1] = tr_amp::exp(vbe);
-    const auto [e2, de2] = tr_amp::exp(vbc);
+    const auto [e1, de1] = tr_amp::expIn(vbe);
+    const auto [e2, de2] = tr_amp::expIn(vbc);
     const auto [iF, iR, k, r, iC, iB] = transport(e1, e2, vbe, vbc);
     const double gF = 1e-14 * de1 / kVt, gR = 1e-14 * de2 / kVt;
     I[0] = iC;
@@ -1526,7 +1529,8 @@ bool TrNet::ctrlPasses(int count) {
     double scale = 1;
     for (size_t i = 0; i < Q; ++i)
       if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
-    scale = std::min(scale, 0.5 / largest);
+    // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
+    if (largest > 0.5) scale = std::min(scale, 0.5 / largest);
     for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
     if (largest < 1e-8) {
       // The currents on their tangent at the new controls, as the whole system's last pass
