@@ -829,6 +829,13 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       {"tr_ce", "square 13 kHz", [](GenChannel &c) { c.freq = 13e3, c.wave = GenWave::square; }, true, 5e-8},
       {"tr_ce_clip", "noise 20 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 20e3; }, false, 1e-9},
       {"tr_mos", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_ce_noce", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_ce_q", "noise 50 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 50e3; }, false, 1e-9},
+      {"tr_ce", "AM 30 % 100 kHz off whole cycles",
+       [](GenChannel &c) {
+         c.freq = 100e3, c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 70, c.amDepth = 30;
+       },
+       false, 1e-9},
       {"tr_follower", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
       {"tr_classab", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
       {"tr_classb", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
