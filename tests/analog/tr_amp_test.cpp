@@ -869,6 +869,11 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       for (double x = static_cast<double>(from); x <= static_cast<double>(t); x += a.dt)
         for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
     }
+    // The source as the generator gives it at every step, idle stretches between bursts too.
+    int off = 0;
+    for (double x = static_cast<double>(t) - 16 * 72000; x <= static_cast<double>(t); x += a.dt)
+      off += a.srcAt(x) != g.channels[0].openVolts(x) * a.att;
+    EXPECT_EQ(off, 0) << what;
     EXPECT_EQ(a.dt, b.dt) << what;
     EXPECT_LE(a.dt, 36.0) << what;
     EXPECT_EQ(a.restarts, 1) << what;
