@@ -155,6 +155,16 @@ const Setting kSettings[] = {
        c.wave = GenWave::noise;
        c.freq = 20e3;
      }},
+    {"tr_ce_noce", "tr_ce_noce noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_ce_q", "tr_ce_q noise 50 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 50e3;
+     }},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

@@ -181,8 +181,16 @@ double TrAmp::srcAt(double t) const {
   if (!c.on) return 0;
   // A step asks twice for its own time (its start, then the net's source).
   if (t == srcMemoT_) return srcMemoV_;
+  // Between bursts the source holds its idle level: one voltage through the stretch
+  // the generator vouches for, while the burst's own settings stay.
+  if (t >= idle_.from && t <= idle_.to && idle_.same(c, att)) return idle_.v;
   srcMemoT_ = t;
   srcMemoV_ = c.openVolts(t) * att;
+  if (c.mode == GenMode::burst && c.burstType != BurstType::gated && c.burstSource == BurstSource::internal &&
+      t == std::floor(t) && t < 4e15) {
+    const auto tk = static_cast<int64_t>(t);
+    if (const int64_t end = c.levelHoldsThrough(tk); end > tk) idle_ = {t, static_cast<double>(end), srcMemoV_, c, att};
+  }
   return srcMemoV_;
 }
 
@@ -346,6 +354,7 @@ void TrAmp::restart(double t) {
   net = build();
   srcIdx_ = -1;
   srcMemoT_ = NAN;
+  idle_ = {};
   rings.clear();
   ringOf_.fill(nullptr);
   outRing_ = nullptr;
@@ -519,6 +528,7 @@ void TrAmp::checkSrc() {
     std::fill(srcCache_.begin(), srcCache_.end(), NAN);
     srcGen_ = gen.channels[0];
     srcMemoT_ = NAN;
+    idle_ = {};
     dropAhead();
   }
 }

@@ -273,6 +273,22 @@ class TrAmp : public ScopeNodes {
   int srcIdx_ = -1;  // the net's source node, looked up once a net
   // srcAt's last time and answer, forgotten with a restart or a change of the source.
   mutable double srcMemoT_ = NAN, srcMemoV_ = 0;
+  // An idle stretch between bursts: its ticks, its voltage and the settings it holds for.
+  struct Idle {
+    double from = NAN, to = NAN, v = 0;
+    double period = 0;
+    int cycles = 0;
+    IdleLevel level{};
+    double att = 0;
+    Idle() = default;
+    Idle(double f, double e, double volts, const GenChannel &c, double a)
+        : from(f), to(e), v(volts), period(c.burstPeriod), cycles(c.burstCycles), level(c.idleLevel), att(a) {}
+    bool same(const GenChannel &c, double a) const {
+      return c.burstPeriod == period && c.burstCycles == cycles && c.idleLevel == level && a == att &&
+             c.mode == GenMode::burst && c.burstType != BurstType::gated && c.burstSource == BurstSource::internal;
+    }
+  };
+  mutable Idle idle_;
   // How far the curve through the last samples may miss the source at the next step for a
   // step to start from it.
   static constexpr double kCurveMiss = 1e-4;

@@ -5,7 +5,8 @@
 
 namespace tr_amp {
 
-std::pair<double, double> exp(double vd) {
+// Inlined where a pass evaluates its junctions; exp below for the other callers.
+[[gnu::always_inline]] inline std::pair<double, double> expIn(double vd) {
   const double u = vd / kVt;
   if (u > 40) return {(u + 1 - 40) * kE40, kE40};
   // Far below, e^u (under 2e-22) vanishes beside the 1 in Is·(e^u − 1) and its slope
@@ -15,6 +16,8 @@ std::pair<double, double> exp(double vd) {
   const double e = std::exp(u);
   return {e, e};
 }
+
+std::pair<double, double> exp(double vd) { return expIn(vd); }
 
 void stampG(Mat &j, int a, int b, double g) {
   j[a][a] += g;
@@ -1386,15 +1389,21 @@ void TrNet::ctrlMatrices() {
 
 // The currents of transistor c at its controls u (two), and their slopes by them (rows of
 // two, a current each), as its eval takes them where nothing is limited.
-[[gnu::always_inline]] inline void TrNet::ctrlEval(Ctrl &c, const double *u, double *I, double *D) {
+[[gnu::always_inline]] inline void TrNet::ctrlEval(Ctrl &c, const double *u, double *I, double *D, double *S) {
   if (c.bjt) {
     const double vbe = u[0], vbc = u[1];
-    const auto [e1, de1] = tr_amp::exp(vbe);
-    const auto [e2, de2] = tr_amp::exp(vbc);
+    const auto [e1, de1] = tr_amp::expIn(vbe);
+    const auto [e2, de2] = tr_amp::expIn(vbc);
     const auto [iF, iR, k, r, iC, iB] = transport(e1, e2, vbe, vbc);
     const double gF = 1e-14 * de1 / kVt, gR = 1e-14 * de2 / kVt;
     I[0] = iC;
     I[1] = iB;
+    // What the currents' second-order terms take: both junctions' slopes (0 where the
+    // exponential runs on as a line), the Early factor and its slope.
+    S[0] = vbe / kVt > 40 ? 0.0 : gF;
+    S[1] = vbc / kVt > 40 ? 0.0 : gR;
+    S[2] = k;
+    S[3] = r;
     D[0] = gF * k + (iF - iR) * r;
     D[1] = -gR * k - (iF - iR) * r - gR / 2;
     D[2] = gF / 200;
@@ -1435,7 +1444,7 @@ bool TrNet::ctrlPasses(int count) {
   const double *__restrict inv = redInv_.data();
   const double *__restrict bf = redH_.data();
   double F[kMaxU], y[kMaxU];
-  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2];
+  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2], S[kMaxCtrl * 2];
   double M[kMaxCtrl * (kMaxCtrl + 1)], du[kMaxCtrl];
   double *rows[kMaxCtrl];
   auto controls = [&](const Ctrl &c, double *w) {
@@ -1445,7 +1454,7 @@ bool TrNet::ctrlPasses(int count) {
   };
   for (size_t k = 0; k < K; ++k) controls(ctrl_[k], &u0[2 * k]);
   // The residual at the start, and y0.
-  for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u0[2 * k], &Is[2 * k], &D[4 * k]);
+  for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u0[2 * k], &Is[2 * k], &D[4 * k], &S[4 * k]);
   double vu[kMaxU]{};
 #pragma GCC unroll 16
   for (size_t l = 0; l < n; ++l) vu[l] = vv[un[l]];
@@ -1494,7 +1503,7 @@ bool TrNet::ctrlPasses(int count) {
   for (int pass = 0; pass < count; ++pass) {
     ++passes;
     if (pass > 0)
-      for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u[2 * k], &I[2 * k], &D[4 * k]);
+      for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u[2 * k], &I[2 * k], &D[4 * k], &S[4 * k]);
     // The controls' residual u − uLin + Zc·(I − Is); M = 1 + Zc·∂I/∂u (∂I/∂u block diagonal, 2 × 2 a transistor).
     for (size_t i = 0; i < Q; ++i) {
       double g = u[i] - uLin[i];
@@ -1526,15 +1535,49 @@ bool TrNet::ctrlPasses(int count) {
     double scale = 1;
     for (size_t i = 0; i < Q; ++i)
       if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
-    scale = std::min(scale, 0.5 / largest);
+    // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
+    if (largest > 0.5) scale = std::min(scale, 0.5 / largest);
     for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
-    if (largest < 1e-8) {
+    // A lone bipolar transistor's update, small but above the test, takes its
+    // second-order term in closed form (Chebyshev's step): what the update leaves is
+    // then of third order, and where that is far below what the test leaves, the pass
+    // that would only confirm it is spared.
+    bool second = false;
+    double dIs[2] = {0, 0};
+    if constexpr (K_ == 1) {
+      if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt) {
+        auto curv = [&](double a, double b, double *o) {
+          const double f1 = S[0] * a, r1 = S[1] * b;
+          const double f2 = 0.5 * f1 * a / kVt, r2 = 0.5 * r1 * b / kVt;
+          o[0] = (f2 - r2) * S[2] + (f1 - r1) * S[3] * (a - b) - r2 / 2;
+          o[1] = f2 / 200 + r2 / 2;
+        };
+        double h[2];
+        curv(du[0], du[1], h);
+        const double r0 = Z[0] * h[0] + Z[1] * h[1], r1 = Z[2] * h[0] + Z[3] * h[1];
+        const double det = M[0] * M[4] - M[1] * M[3];
+        const double c0 = (r0 * M[4] - M[1] * r1) / det, c1 = (M[0] * r1 - r0 * M[3]) / det;
+        if (std::max(std::fabs(c0), std::fabs(c1)) * largest / kVt < kCtrlThird) {
+          u[0] -= c0;
+          u[1] -= c1;
+          du[0] -= c0;
+          du[1] -= c1;
+          curv(du[0], du[1], dIs);
+          second = true;
+        }
+      }
+    }
+    if (largest < 1e-8 || second) {
       // The currents on their tangent at the new controls, as the whole system's last pass
       // takes them; every unknown from them.
       double dI[kMaxCtrl];
       for (size_t k = 0; k < K; ++k)
         for (size_t c = 0; c < 2; ++c)
           dI[2 * k + c] = I[2 * k + c] - Is[2 * k + c] + D[4 * k + 2 * c] * du[2 * k] + D[4 * k + 2 * c + 1] * du[2 * k + 1];
+      if (second) {
+        dI[0] += dIs[0];
+        dI[1] += dIs[1];
+      }
       const double *__restrict Kc = ctrlK_.data();
       for (size_t r = 0; r < n; ++r) {
         double s = -y[r];

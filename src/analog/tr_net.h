@@ -504,7 +504,9 @@ class TrNet {
   std::vector<double> ctrlK_, ctrlZ_;  // A⁻¹·P (n × 2k) and its controls' rows (2k × 2k)
   bool ctrlBuild();
   void ctrlMatrices();
-  static void ctrlEval(Ctrl &c, const double *u, double *I, double *D);
+  static void ctrlEval(Ctrl &c, const double *u, double *I, double *D, double *S);
+  // The error in a junction voltage a second-order finish may leave (see ctrlPasses).
+  static constexpr double kCtrlThird = 1e-14;
   template <int K, int N>
   bool ctrlPasses(int count);
 };

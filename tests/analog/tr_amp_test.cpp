@@ -767,8 +767,8 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     const char *id;
     double freq, vpp;
     double passes;  // at most this share of the reference's Newton passes
-  } cases[] = {{"tr_ce", 10e3, 0.6, 0.7},  {"tr_ce", 100e3, 0.6, 0.7},     {"tr_ce_q", 1e3, 2, 1.05},
-               {"tr_mos", 20e3, 1, 0.7},   {"tr_follower", 10e3, 2, 0.7}, {"tr_ce_noce", 50e3, 4, 0.7}};
+  } cases[] = {{"tr_ce", 10e3, 0.6, 0.9},  {"tr_ce", 100e3, 0.6, 0.7},     {"tr_ce_q", 1e3, 2, 1.05},
+               {"tr_mos", 20e3, 1, 0.7},   {"tr_follower", 10e3, 2, 1.05}, {"tr_ce_noce", 50e3, 4, 0.7}};
   for (const Case &k : cases) {
     const std::string what = std::string(k.id) + " " + std::to_string(k.freq);
     SignalGen g, g2;
@@ -793,8 +793,9 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     }
     EXPECT_EQ(a.restarts, 1) << what;
     EXPECT_EQ(a.stepsGivenUp + b.stepsGivenUp, 0) << what;
-    // One Newton pass a step against two or more, once the capacitors drift slowly (at
-    // 1 kHz that takes longer than this run).
+    // One Newton pass a step against more, once the capacitors drift slowly (at 1 kHz
+    // that takes longer than this run). A lone bipolar transistor's reference often
+    // finishes its junctions' Newton by the second-order term within one pass as well.
     EXPECT_LE(static_cast<double>(a.passes), k.passes * static_cast<double>(b.passes)) << what;
     EXPECT_LT(worst, 1e-9) << what;
     // The reference's readouts as of a continuous source (it is not run on).
@@ -828,6 +829,13 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       {"tr_ce", "square 13 kHz", [](GenChannel &c) { c.freq = 13e3, c.wave = GenWave::square; }, true, 5e-8},
       {"tr_ce_clip", "noise 20 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 20e3; }, false, 1e-9},
       {"tr_mos", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_ce_noce", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_ce_q", "noise 50 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 50e3; }, false, 1e-9},
+      {"tr_ce", "AM 30 % 100 kHz off whole cycles",
+       [](GenChannel &c) {
+         c.freq = 100e3, c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 70, c.amDepth = 30;
+       },
+       false, 1e-9},
       {"tr_follower", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
       {"tr_classab", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
       {"tr_classb", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
@@ -861,6 +869,11 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       for (double x = static_cast<double>(from); x <= static_cast<double>(t); x += a.dt)
         for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
     }
+    // The source as the generator gives it at every step, idle stretches between bursts too.
+    int off = 0;
+    for (double x = static_cast<double>(t) - 16 * 72000; x <= static_cast<double>(t); x += a.dt)
+      off += a.srcAt(x) != g.channels[0].openVolts(x) * a.att;
+    EXPECT_EQ(off, 0) << what;
     EXPECT_EQ(a.dt, b.dt) << what;
     EXPECT_LE(a.dt, 36.0) << what;
     EXPECT_EQ(a.restarts, 1) << what;
