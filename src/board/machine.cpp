@@ -1262,24 +1262,26 @@ constexpr uint64_t kCircle = uint64_t{1} << 32;
 
 // A value in a turn: a number the same in every turn, the counter's value v made into
 // norm(sgn·v + a), or a truth that holds for v in the arc [lo, lo + len) of the circle.
+// Plain data: the stack of a try is not cleared first.
 struct SpinVal {
-  enum Kind : uint8_t { num, lin, arc } kind = num;
-  int64_t x = 0;
-  int sgn = 1;
-  uint32_t a = 0;
-  bool uns = true;
-  uint32_t lo = 0;
-  uint64_t len = 0;
+  enum Kind : uint8_t { num, lin, arc } kind;
+  int64_t x;
+  int sgn;
+  uint32_t a;
+  bool uns;
+  uint32_t lo;
+  uint64_t len;
 };
 
 SpinVal spinNum(int64_t x) {
-  SpinVal r;
+  SpinVal r{};
+  r.kind = SpinVal::num;
   r.x = x;
   return r;
 }
 
 SpinVal spinArc(uint32_t lo, uint64_t len) {
-  SpinVal r;
+  SpinVal r{};
   r.kind = SpinVal::arc;
   r.lo = lo;
   r.len = len;
@@ -1414,10 +1416,12 @@ int64_t Machine::spinTurns(const Step *e, uint32_t read, int64_t sp, const int64
   // One turn from the read to the read, with the counter's value unknown but for the
   // way v0 takes at the one branch that depends on it.
   constexpr int kDepth = 24;
-  std::array<SpinVal, kDepth> stk{};
+  SpinVal stk[kDepth];
   int d = 0;
-  SpinVal first;
-  first.kind = SpinVal::lin;
+  SpinVal first{};
+  first.kind = SpinVal::lin;  // v itself: norm(1·v + 0) as uint32
+  first.sgn = 1;
+  first.uns = true;
   stk[d++] = first;
   SpinVal stay = spinArc(0, kCircle);  // the counter values for which the turn comes round
   bool branched = false;
