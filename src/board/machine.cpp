@@ -1237,6 +1237,7 @@ void Machine::layOut() {
   }
   for (size_t k = 0; k < steps_.size(); ++k)
     if (toAddr[k] >= 0) steps_[k].to = &steps_[static_cast<size_t>(at[static_cast<size_t>(toAddr[k])])];
+  spin_.assign(steps_.size(), 0);
   entry_.assign(dec_.size(), nullptr);
   for (size_t k = 0; k < at.size(); ++k)
     if (at[k] >= 0) entry_[k] = &steps_[static_cast<size_t>(at[k])];
@@ -1244,6 +1245,337 @@ void Machine::layOut() {
   dec_.shrink_to_fit();
 }
 
+
+// ---------------------------------------------------------------------------
+// Waits on the cycle counter. A turn of such a loop that stores nothing, calls nothing
+// and reads no other register changes nothing but time, and whether it turns again
+// depends only on the counter's value: a value made from the counter by adding or
+// subtracting loop constants and taking it as int32 or uint32, compared with a loop
+// constant, holds for a run of counter values that is one arc of the 32-bit circle. The
+// counter only moves forward, so the turn at which it leaves that arc is worked out at
+// once instead of turning.
+
+namespace {
+
+constexpr int64_t kCyccntAddr = 0xE0001004;
+constexpr uint64_t kCircle = uint64_t{1} << 32;
+
+// A value in a turn: a number the same in every turn, the counter's value v made into
+// norm(sgn·v + a), or a truth that holds for v in the arc [lo, lo + len) of the circle.
+// Plain data: the stack of a try is not cleared first.
+struct SpinVal {
+  enum Kind : uint8_t { num, lin, arc } kind;
+  int64_t x;
+  int sgn;
+  uint32_t a;
+  bool uns;
+  uint32_t lo;
+  uint64_t len;
+};
+
+SpinVal spinNum(int64_t x) {
+  SpinVal r{};
+  r.kind = SpinVal::num;
+  r.x = x;
+  return r;
+}
+
+SpinVal spinArc(uint32_t lo, uint64_t len) {
+  SpinVal r{};
+  r.kind = SpinVal::arc;
+  r.lo = lo;
+  r.len = len;
+  return r;
+}
+
+SpinVal spinNot(const SpinVal &s) { return spinArc(static_cast<uint32_t>(s.lo + s.len), kCircle - s.len); }
+
+bool spinHolds(const SpinVal &s, uint32_t v) { return static_cast<uint32_t>(v - s.lo) < s.len; }
+
+// The fast loop's arithmetic on numbers (the steps' divisors are safe constants).
+int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
+  switch (bin) {
+    case B_ADD: return norm(u, static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case B_SUB: return norm(u, static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case B_MUL: return norm(u, static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case B_AND: return norm(u, static_cast<uint64_t>(a & b));
+    case B_OR: return norm(u, static_cast<uint64_t>(a | b));
+    case B_XOR: return norm(u, static_cast<uint64_t>(a ^ b));
+    case B_SHL: return norm(u, static_cast<uint64_t>(a) << (b & 31));
+    case B_SHR: return norm(u, static_cast<uint64_t>(a >> (b & 31)));
+    case B_DIV: return norm(u, b == -1 ? 0 - static_cast<uint64_t>(a) : b == 0 ? 0 : static_cast<uint64_t>(a / b));
+    case B_MOD: return norm(u, b == -1 || b == 0 ? 0 : static_cast<uint64_t>(a % b));
+    case B_EQ: return a == b;
+    case B_NE: return a != b;
+    case B_LT: return a < b;
+    case B_LE: return a <= b;
+    case B_GT: return a > b;
+    default: return a >= b;
+  }
+}
+
+// x cmp c for x = norm(sgn·v + a): the arc of v where it holds.
+SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
+  const int64_t lo = x.uns ? 0 : -(int64_t{1} << 31);
+  const int64_t hi = lo + static_cast<int64_t>(kCircle);
+  const int64_t k = std::clamp(c, lo - 1, hi);  // the same answers, and k + 1 cannot overflow
+  int64_t p = lo, q = hi;
+  switch (bin) {
+    case B_LT: q = k; break;
+    case B_LE: q = k + 1; break;
+    case B_GT: p = k + 1; break;
+    case B_GE: p = k; break;
+    default: p = k; q = k + 1; break;  // EQ, and NE turned round below
+  }
+  p = std::clamp(p, lo, hi);
+  q = std::clamp(q, lo, hi);
+  const uint64_t len = q > p ? static_cast<uint64_t>(q - p) : 0;
+  const uint32_t w = static_cast<uint32_t>(p);  // where the arc starts, as norm's argument
+  const uint32_t from = x.sgn > 0 ? static_cast<uint32_t>(w - x.a) : static_cast<uint32_t>(x.a - w - len + 1);
+  SpinVal r = spinArc(len ? from : 0, len);
+  return bin == B_NE ? spinNot(r) : r;
+}
+
+// The comparison with its operands swapped: c < x is x > c.
+int spinMirror(int bin) {
+  switch (bin) {
+    case B_LT: return B_GT;
+    case B_LE: return B_GE;
+    case B_GT: return B_LT;
+    case B_GE: return B_LE;
+    default: return bin;
+  }
+}
+
+bool spinIsCompare(int bin) { return bin >= B_EQ && bin <= B_GE; }
+
+// A binary operation of a turn; false when the result is none of the forms above.
+bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal &out) {
+  if (a.kind == SpinVal::num && b.kind == SpinVal::num) {
+    out = spinNum(spinCalc(bin, a.x, b.x, u));
+    return true;
+  }
+  if (a.kind != SpinVal::num && b.kind != SpinVal::num) return false;
+  const bool left = a.kind != SpinVal::num;  // the counter's side
+  const SpinVal &x = left ? a : b;
+  const int64_t c = left ? b.x : a.x;
+  if (x.kind == SpinVal::arc) {
+    // A truth is 0 or 1: compared with a number it is itself, its negation or a number.
+    if (!spinIsCompare(bin)) return false;
+    const int64_t f0 = left ? spinCalc(bin, 0, c, 0) : spinCalc(bin, c, 0, 0);
+    const int64_t f1 = left ? spinCalc(bin, 1, c, 0) : spinCalc(bin, c, 1, 0);
+    out = f0 == f1 ? spinNum(f0) : f1 ? x : spinNot(x);
+    return true;
+  }
+  if (spinIsCompare(bin)) {
+    out = spinCompare(x, left ? bin : spinMirror(bin), c);
+    return true;
+  }
+  if (bin != B_ADD && bin != B_SUB) return false;
+  out = x;
+  out.uns = u != 0;
+  if (bin == B_ADD) {
+    out.a = static_cast<uint32_t>(x.a + static_cast<uint64_t>(c));
+  } else if (left) {
+    out.a = static_cast<uint32_t>(x.a - static_cast<uint64_t>(c));
+  } else {
+    out.sgn = -x.sgn;
+    out.a = static_cast<uint32_t>(static_cast<uint64_t>(c) - x.a);
+  }
+  return true;
+}
+
+// A conversion: to int32 or uint32 keeps the form; a truth (0 or 1) stays itself.
+bool spinConv(int64_t code, SpinVal &x) {
+  if (x.kind == SpinVal::num) x.x = conv(code, x.x);
+  else if (x.kind == SpinVal::lin) {
+    if (code != 0 && code != 1) return false;
+    x.uns = code == 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t Machine::spinTurns(const Step *e, uint32_t read, int64_t sp, const int64_t *lp, int64_t rem, int64_t now,
+                           int64_t cost, int64_t &ln) {
+  const size_t at = static_cast<size_t>(e - steps_.data());
+  uint8_t &tries = spin_[at];
+  // A pending interrupt that the check after this read takes: the loop ends here.
+  if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return 0;
+  if (board.time != now || sp + 40 > kStackMax) return 0;
+  const bool counting = ((board.demcr >> 24) & 1) && (board.dwtCtrl & 1);
+  if (counting && board.clockMhz != board.cycMhz) return 0;
+  auto counter = [&](int64_t t) {
+    return counting ? board.cycBase + board.clockMhz * (t - board.cycBaseT) / 72 : board.cycBase;
+  };
+  const int64_t w0 = counter(now);
+  const uint32_t v0 = static_cast<uint32_t>(w0);
+  if (v0 != read) return 0;
+
+  // One turn from the read to the read, with the counter's value unknown but for the
+  // way v0 takes at the one branch that depends on it.
+  constexpr int kDepth = 24;
+  SpinVal stk[kDepth];
+  int d = 0;
+  SpinVal first{};
+  first.kind = SpinVal::lin;  // v itself: norm(1·v + 0) as uint32
+  first.sgn = 1;
+  first.uns = true;
+  stk[d++] = first;
+  SpinVal stay = spinArc(0, kCircle);  // the counter values for which the turn comes round
+  bool branched = false;
+  int64_t turn = 0;  // instructions from this read to the next, that one included
+  int64_t turnLine = 0;
+  const int64_t *const gl = globals.data();
+  auto give = [&](bool structural) -> int64_t {
+    // A loop that is no spin on the way every value takes is never one; past the
+    // branch it may be the way out, so a few misses in a row are allowed.
+    if (structural && !branched) tries = kSpinRefused;
+    else if (tries < 16) ++tries;
+    else tries = kSpinRefused;
+    return 0;
+  };
+  auto pop = [&](SpinVal &x) {
+    if (d == 0) return false;
+    x = stk[--d];
+    return true;
+  };
+  auto push = [&](const SpinVal &x) {
+    if (d == kDepth) return false;
+    stk[d++] = x;
+    return true;
+  };
+  // A truth that decides a conditional jump; false when it is not one (a second branch
+  // on the counter).
+  auto decide = [&](SpinVal c, bool &taken) {
+    if (c.kind == SpinVal::lin) c = spinCompare(c, B_NE, 0);
+    if (c.kind == SpinVal::num) {
+      taken = c.x != 0;
+      return true;
+    }
+    if (branched) return false;
+    branched = true;
+    taken = spinHolds(c, v0);
+    stay = taken ? c : spinNot(c);
+    return true;
+  };
+  const Step *s = e + 1;
+  for (int guard = 0;; ++guard) {
+    if (guard == 64) return give(true);
+    turn += s->n;
+    if (s->line) turnLine = s->line;
+    const int op = s->op;
+    if (op == D_RDREG) {
+      SpinVal addr;
+      if (s->addr != e->addr || d != 1 || !pop(addr) || addr.kind != SpinVal::num ||
+          static_cast<uint32_t>(addr.x + s->a) != kCyccntAddr)
+        return give(true);
+      break;
+    }
+    SpinVal x, y, r;
+    switch (op) {
+      case D_PUSH: if (!push(spinNum(s->a))) return give(true); ++s; continue;
+      case D_POP: if (!pop(x)) return give(true); ++s; continue;
+      case D_DUP: if (!pop(x) || !push(x) || !push(x)) return give(true); ++s; continue;
+      case D_LDG: if (!push(spinNum(gl[s->a]))) return give(true); ++s; continue;
+      case D_LDL: if (!push(spinNum(lp[s->a]))) return give(true); ++s; continue;
+      case D_LDG_C: if (!push(spinNum(conv(s->b, gl[s->a])))) return give(true); ++s; continue;
+      case D_LDL_C: if (!push(spinNum(conv(s->b, lp[s->a])))) return give(true); ++s; continue;
+      case D_CONV: if (d < 1 || !spinConv(s->a, stk[d - 1])) return give(true); ++s; continue;
+      case D_CONV2: if (d < 2 || !spinConv(s->a, stk[d - 2])) return give(true); ++s; continue;
+      case D_NEG:
+        if (!pop(x) || x.kind == SpinVal::arc) return give(true);
+        if (x.kind == SpinVal::num) {
+          x.x = norm(s->u, 0 - static_cast<uint64_t>(x.x));
+        } else {
+          x.sgn = -x.sgn;
+          x.a = 0 - x.a;
+          x.uns = s->u != 0;
+        }
+        push(x);
+        ++s;
+        continue;
+      case D_LNOT:
+        if (!pop(x)) return give(true);
+        if (x.kind == SpinVal::num) x.x = x.x == 0;
+        else x = x.kind == SpinVal::arc ? spinNot(x) : spinCompare(x, B_EQ, 0);
+        push(x);
+        ++s;
+        continue;
+      case D_JMP:
+      case D_GOTO: s = s->to; continue;
+      case D_JZ:
+      case D_JNZ: {
+        bool taken = false;
+        if (!pop(x) || !decide(x, taken)) return give(true);
+        s = taken == (op == D_JNZ) ? s->to : s + 1;
+        continue;
+      }
+      default: break;
+    }
+    if (isBinStep(op) && storeOf(op) == sNone) {
+      const int bin = binOfStep(op);
+      switch (formOf(op)) {
+        case fPlain: if (!pop(y) || !pop(x)) return give(true); break;
+        case fK: if (!pop(x)) return give(true); y = spinNum(s->b); break;
+        case fL: if (!pop(x)) return give(true); y = spinNum(lp[s->a]); break;
+        case fLK: x = spinNum(lp[s->a]); y = spinNum(s->b); break;
+        default: x = spinNum(gl[s->a]); y = spinNum(s->b); break;
+      }
+      if (!spinBinary(bin, x, y, s->u, r) || !push(r)) return give(true);
+      ++s;
+      continue;
+    }
+    if (op >= D_CJ0 && op < kDOpCount) {
+      const int k = op - D_CJ0;
+      const int bin = B_EQ + k / (kForms * 2);
+      switch (k / 2 % kForms) {
+        case fPlain: if (!pop(y) || !pop(x)) return give(true); break;
+        case fK: if (!pop(x)) return give(true); y = spinNum(s->b); break;
+        case fL: if (!pop(x)) return give(true); y = spinNum(lp[s->a]); break;
+        case fLK: x = spinNum(lp[s->a]); y = spinNum(s->b); break;
+        default: x = spinNum(gl[s->a]); y = spinNum(s->b); break;
+      }
+      bool taken = false;
+      if (!spinBinary(bin, x, y, 0, r) || !decide(r, taken)) return give(true);
+      s = taken == ((k & 1) != 0) ? s->to : s + 1;
+      continue;
+    }
+    // A store, a call, an array, another register read: no spin on this way.
+    return give(true);
+  }
+
+  // Whole turns that still fit: in the instructions left, before the horizon (the next
+  // read must be answered without a catch-up) and well within one lap of the counter.
+  const int64_t step = turn * cost;
+  int64_t most = rem / turn;
+  most = std::min(most, (board.pollHorizon() - now - 1) / step);
+  most = std::min(most, (int64_t{1} << 30) / step);
+  if (most < 1) {
+    if (tries < 16) ++tries;
+    return 0;
+  }
+  // The turns come round while the counter stays on the arc: from v0 on, `ahead` more
+  // counts are on it, then `gap` are off it. Turns that pass over the gap come round too.
+  int64_t turns = most;
+  if (stay.len < kCircle) {
+    const int64_t ahead = static_cast<int64_t>(stay.len - static_cast<uint32_t>(v0 - stay.lo));
+    const int64_t gap = static_cast<int64_t>(kCircle - stay.len);
+    auto moved = [&](int64_t j) { return counter(now + j * step) - w0; };
+    if (moved(most) >= ahead) {
+      int64_t lo = 0, hi = most;  // moved(lo) < ahead <= moved(hi)
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (moved(mid) >= ahead ? hi : lo) = mid;
+      }
+      if (moved(hi) < ahead + gap) turns = hi;
+    }
+  }
+  tries = 0;
+  if (turnLine) ln = turnLine;
+  return turns * turn;
+}
 
 int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
   limit_ = limit;
@@ -1375,14 +1707,28 @@ int64_t Machine::execFast(int64_t budget) {
   L_RDREG: {
     ROOM();
     const int64_t now = cycles + (room - rem) * cost;
+    const int64_t address = st[sp - 1] + e->a;
     uint32_t v;
-    if (now >= board.pollHorizon() || !board.pollFast(st[sp - 1] + e->a, now, v)) goto leave;
+    if (now >= board.pollHorizon() || !board.pollFast(address, now, v)) goto leave;
     st[sp - 1] = v;
     progressAt = now;
     loopWarned = false;
     if (board.hasHints()) {
       line = ln;
       drainHints();
+    }
+    // A wait on the cycle counter passes over the turns that change nothing but time:
+    // the read that ends them is made at its own tick.
+    if (static_cast<uint32_t>(address) == kCyccntAddr && spin_[static_cast<size_t>(e - steps_.data())] != kSpinRefused) {
+      const int64_t skip = spinTurns(e, v, sp, lp, rem, now, cost, ln);
+      if (skip > 0) {
+        rem -= skip;
+        spun += skip;
+        const int64_t t = cycles + (room - rem) * cost;
+        board.pollFast(address, t, v);  // before the horizon: answered
+        st[sp - 1] = v;
+        progressAt = t;
+      }
     }
     // The one-by-one loop looks at interrupts after a read: only an enabled one can be
     // taken, and only outside a handler.

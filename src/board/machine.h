@@ -75,6 +75,7 @@ class Machine {
   int isrDepth = 0;
   int64_t irqCount = 0;
   int64_t instructions = 0;  // executed by runUntil since construction (benchmarks)
+  int64_t spun = 0;          // of them, passed over at once in waits on the cycle counter
 
  private:
   struct Step;
@@ -115,6 +116,13 @@ class Machine {
   int64_t execFast(int64_t budget);
   void decode();
   void layOut();
+  // A wait on the cycle counter whose turns change nothing but time (no store, call or
+  // other register read): e is its read, just answered with `read` at tick now. Returns the
+  // instructions of the whole turns that still loop and fit in rem, before the board's
+  // horizon and any interrupt, so that the caller passes over them at once; ln gets the
+  // line they end on.
+  int64_t spinTurns(const Step *e, uint32_t read, int64_t sp, const int64_t *lp, int64_t rem, int64_t now,
+                    int64_t cost, int64_t &ln);
   // Frames and locals: slots up to localsTop_ are in use; the vector only grows.
   void pushFrame(const Frame &f) { frames_.push_back(f); }
   int64_t base() const { return frames_.empty() ? 0 : frames_.back().base; }
@@ -202,6 +210,10 @@ class Machine {
   };
   std::vector<Step> steps_;
   std::vector<const Step *> entry_;  // the step that starts at each code address
+  // Per step, for reads of the cycle counter: failed tries at a spin in a row, or
+  // kSpinRefused when the loop around it is not one.
+  std::vector<uint8_t> spin_;
+  static constexpr uint8_t kSpinRefused = 255;
   bool bound_ = false;
   int cost72_ = -1;  // the core clock cost_ was worked out for
   int64_t cost_ = 0;

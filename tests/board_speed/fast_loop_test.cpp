@@ -23,9 +23,14 @@ struct Outcome {
   std::vector<int64_t> globals;
   std::vector<std::vector<int64_t>> arrays;
   std::vector<std::string> messages;
+  int64_t spun = 0;  // not compared: how the run got there
 };
 
-// slice 0: one runUntil for everything; -1: line by line; else runUntil with that budget.
+// Frames that end on their target time, and frames that end on their budget.
+constexpr int64_t kShortFrames = -2, kTightBudget = -3;
+
+// slice 0: one runUntil for everything; -1: line by line; kShortFrames, kTightBudget;
+// else runUntil with that budget.
 Outcome run(const Program &program, int64_t slice) {
   SignalGen gen;
   Board board(gen, Stand::leds);
@@ -33,10 +38,12 @@ Outcome run(const Program &program, int64_t slice) {
   // A broken loop may run away: a simulated second is far more than any case needs.
   constexpr int64_t kEnd = 72'000'000;
   for (int i = 0; i < 2'000'000 && m.state == VmState::ready && m.cycles < kEnd; ++i) {
-    if (slice < 0) m.step();
+    if (slice == kShortFrames) m.runUntil(m.cycles + 2'401, 150'000);
+    else if (slice == kTightBudget) m.runUntil(m.cycles + 1'000'000, 777);
+    else if (slice < 0) m.step();
     else m.runUntil(kEnd, slice ? slice : int64_t{1} << 40);
   }
-  Outcome o{m.state, m.cycles, m.pc, m.line, m.globals, m.arrays, {}};
+  Outcome o{m.state, m.cycles, m.pc, m.line, m.globals, m.arrays, {}, m.spun};
   for (const auto &msg : m.takeMessages())
     o.messages.push_back(std::string(msgKindName(msg.kind)) + " " + std::to_string(msg.line) + " " + msg.en);
   return o;
@@ -211,6 +218,244 @@ TEST(FastLoop, InOnePieceInSlicesAndLineByLineAlike) {
     EXPECT_NE(whole.messages.back().find(c.message), std::string::npos) << whole.messages.back();
     for (int64_t slice : {int64_t{-1}, int64_t{1}, int64_t{2}, int64_t{7}, int64_t{50}}) {
       SCOPED_TRACE(slice);
+      const Outcome o = run(program, slice);
+      EXPECT_EQ(o.state, whole.state);
+      EXPECT_EQ(o.cycles, whole.cycles);
+      EXPECT_EQ(o.pc, whole.pc);
+      EXPECT_EQ(o.line, whole.line);
+      EXPECT_EQ(o.globals, whole.globals);
+      EXPECT_EQ(o.arrays, whole.arrays);
+      EXPECT_EQ(o.messages, whole.messages);
+    }
+  }
+}
+
+// Waits on the cycle counter: the turns of a loop that change nothing but time are
+// passed over at once, where the loop's condition can be worked out for every later
+// counter value; every other loop turns one by one. Either way the machine ends as the
+// one-by-one loop leaves it, with frames cut anywhere in a wait and interrupts taken in
+// the middle of one.
+struct SpinCase {
+  const char *name;
+  std::string code;
+  bool passedOver;  // whether the fast loop passes over turns at all
+  // Line by line an interrupt is taken at the first register access after its event,
+  // not at the event: such cases are compared in frames and slices only.
+  bool interrupts = false;
+};
+
+// The counter started; then the case's statements.
+std::string withCounter(const std::string &globals, const std::string &body) {
+  return "#include \"stm32f10x.h\"\nuint32_t r = 0;\nuint32_t n = 0;\n" + globals +
+         "int main(void) {\n  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+         "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n" +
+         body + "  return 0;\n}\n";
+}
+
+// TIM3 update every 100 µs at 72 MHz; its handler stamps the counter.
+const char *kTimer = R"(uint32_t hits = 0;
+uint32_t stamp[8];
+void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  stamp[hits & 7] = DWT->CYCCNT;
+  hits++;
+}
+void timer_on(void) {
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 0;
+  TIM3->ARR = 7199;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+}
+)";
+
+const std::vector<SpinCase> &spinCases() {
+  static const std::vector<SpinCase> kCases = {
+      {"unsigned_elapsed", withCounter("", R"(  for (int i = 0; i < 5; i++) {
+    uint32_t s0 = DWT->CYCCNT;
+    while (DWT->CYCCNT - s0 < 3000u) {}
+    r += DWT->CYCCNT - s0;
+  }
+)"),
+       true},
+      {"signed_deadline_across_the_wrap", withCounter("", R"(  DWT->CYCCNT = 0xFFFFF000u;
+  uint32_t due = DWT->CYCCNT;
+  for (int i = 0; i < 5; i++) {
+    due += 2500u;
+    while ((int32_t)(DWT->CYCCNT - due) < 0) continue;
+    r ^= DWT->CYCCNT;
+  }
+)"),
+       true},
+      {"absolute_and_mirrored_at_72_mhz", withCounter("", R"(  SystemClock_Config();
+  uint32_t end = DWT->CYCCNT + 20000u;
+  while (DWT->CYCCNT < end) {}
+  r = DWT->CYCCNT;
+  end += 7000u;
+  while (end > DWT->CYCCNT) {}
+  end += 7000u;
+  while (!(DWT->CYCCNT >= end)) {}
+  end += 7000u;
+  while ((int32_t)(end - DWT->CYCCNT) > 0) {}
+  uint32_t s0 = DWT->CYCCNT;
+  do {} while (DWT->CYCCNT - s0 <= 999u);
+  s0 = DWT->CYCCNT;
+  for (;;) {
+    if (DWT->CYCCNT - s0 >= 4001u) break;
+  }
+  r ^= DWT->CYCCNT;
+)"),
+       true},
+      {"bounds_in_globals_and_truths_compared", withCounter("uint32_t span = 2345u;\nint32_t lead = -1800;\n", R"(  uint32_t s0 = DWT->CYCCNT;
+  while ((int32_t)(DWT->CYCCNT - s0) <= (int32_t)span) {}
+  r = DWT->CYCCNT - s0;
+  s0 = DWT->CYCCNT;
+  while ((DWT->CYCCNT - s0 < span) == 1) {}
+  s0 = DWT->CYCCNT;
+  while (!(DWT->CYCCNT - s0 >= span) != 0) {}
+  uint32_t due = DWT->CYCCNT + 1500u;
+  while ((int32_t)(DWT->CYCCNT - due) < lead + 1800) {}
+  while ((int32_t)DWT->CYCCNT < (int32_t)(due + span)) {}
+  r ^= DWT->CYCCNT - due;
+)"),
+       true},
+      {"superloop_over_several_lines", withCounter("", R"(  uint32_t due = DWT->CYCCNT;
+  while (1) {
+    if ((int32_t)(DWT->CYCCNT
+                  - due) < 0)
+      continue;
+    due += 3600u;
+    n++;
+    if (n == 8) break;
+  }
+  r = DWT->CYCCNT - due;
+)"),
+       true},
+      {"in_a_function_with_a_constant_condition", withCounter(R"(uint32_t mode = 1;
+void wait_cycles(uint32_t c) {
+  uint32_t s0 = DWT->CYCCNT;
+  while (mode == 1 && DWT->CYCCNT - s0 < c) {}
+}
+)",
+                                                              R"(  for (uint32_t i = 1; i < 6; i++) {
+    wait_cycles(i * 1111u);
+    r += DWT->CYCCNT;
+  }
+)"),
+       true},
+      {"interrupts_in_the_middle_of_waits", withCounter(kTimer, R"(  SystemClock_Config();
+  timer_on();
+  for (int i = 0; i < 4; i++) {
+    uint32_t s0 = DWT->CYCCNT;
+    while (DWT->CYCCNT - s0 < 9000u) {}
+    r += hits;
+  }
+  TIM3->CR1 = 0;
+)"),
+       true, true},
+      {"a_wait_inside_the_handler", withCounter(R"(uint32_t hits = 0;
+void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 2000u) {}
+  hits++;
+}
+)",
+                                                R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->ARR = 7199;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 30000u) {}
+  TIM3->CR1 = 0;
+  r = hits;
+)"),
+       true, true},
+      {"counter_started_by_an_interrupt",
+       std::string("#include \"stm32f10x.h\"\nuint32_t r = 0;\n") + R"(void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  TIM3->CR1 = 0;
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->ARR = 7199;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  while (DWT->CYCCNT < 5000u) {}
+  r = DWT->CYCCNT;
+  return 0;
+}
+)",
+       true, true},
+      {"interrupt_held_back_until_the_wait_ends", withCounter(kTimer, R"(  SystemClock_Config();
+  __disable_irq();
+  timer_on();
+  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 20000u) {}
+  r = hits;
+  __enable_irq();
+  s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 100u) {}
+  TIM3->CR1 = 0;
+  r = r * 100 + hits;
+)"),
+       true, true},
+      {"a_store_in_the_body", withCounter("", R"(  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 3000u) n++;
+  r = n;
+)"),
+       false},
+      {"one_bit_of_the_counter", withCounter("", R"(  for (int i = 0; i < 6; i++) {
+    while (DWT->CYCCNT & 0x100u) {}
+    while (!(DWT->CYCCNT & 0x100u)) {}
+    r += DWT->CYCCNT;
+  }
+)"),
+       false},
+      {"a_product_that_wraps", withCounter("", R"(  uint32_t s0 = DWT->CYCCNT;
+  while ((DWT->CYCCNT - s0) * 1000000u < 3000000000u) {}
+  r = DWT->CYCCNT - s0;
+)"),
+       false},
+      {"another_register_in_the_condition", withCounter("", R"(  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 3000u && !(GPIOB->IDR & (1u << 12))) {}
+  r = DWT->CYCCNT - s0;
+)"),
+       false},
+      {"two_reads_of_the_counter", withCounter("", R"(  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 3000u && DWT->CYCCNT - s0 < 5000u) {}
+  r = DWT->CYCCNT - s0;
+)"),
+       false},
+  };
+  return kCases;
+}
+
+TEST(FastLoop, CycleCounterWaitsEndAsTurnByTurn) {
+  for (const SpinCase &c : spinCases()) {
+    SCOPED_TRACE(c.name);
+    Program program;
+    try {
+      program = compileC(c.code);
+    } catch (const SandboxError &e) {
+      FAIL() << e.line << ": " << e.en;
+    }
+    const Outcome whole = run(program, 0);
+    EXPECT_EQ(whole.state, VmState::halted);
+    ASSERT_FALSE(whole.messages.empty());
+    EXPECT_NE(whole.messages.back().find("main() returned"), std::string::npos) << whole.messages.back();
+    EXPECT_EQ(whole.spun > 0, c.passedOver) << whole.spun;
+    for (int64_t slice : {int64_t{-1}, kShortFrames, kTightBudget, int64_t{1}, int64_t{7}, int64_t{50}}) {
+      SCOPED_TRACE(slice);
+      if (slice == -1 && c.interrupts) continue;
       const Outcome o = run(program, slice);
       EXPECT_EQ(o.state, whole.state);
       EXPECT_EQ(o.cycles, whole.cycles);
