@@ -171,6 +171,30 @@ std::string pollingCode(const std::string &code, const char *port) {
   return out;
 }
 
+// The wall seconds of one headless run of code for ms simulated ms on the example's stand,
+// prepared as the tool prepares it (preparation left out of the time); negative after an
+// error, which the state is told.
+double runSeconds(benchmark::State &state, const SandboxExample &ex, const std::string &code, int64_t ms) {
+  double wall = 0;
+  for (auto _ : state) {
+    frame::Options opt;
+    opt.stand = ex.stand;
+    opt.ru = false;
+    opt.example = ex.id;
+    std::string error;
+    auto s = frame::prepare(opt, error);
+    if (!s) {
+      state.SkipWithError(error.c_str());
+      return -1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    frame::run(*s, code, ms);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s->machine && s->machine->state == VmState::error) state.SkipWithError("the program failed");
+  }
+  return wall / static_cast<double>(state.iterations());
+}
+
 void labPoll(benchmark::State &state, const char *id, const char *port) {
   const SandboxExample *ex = findExample(id);
   const std::string code = ex ? pollingCode(ex->code(false), port) : std::string();
@@ -179,24 +203,8 @@ void labPoll(benchmark::State &state, const char *id, const char *port) {
     return;
   }
   constexpr int64_t kMs = 1000;
-  double wall = 0;
-  for (auto _ : state) {
-    frame::Options opt;
-    opt.stand = ex->stand;
-    opt.ru = false;
-    opt.example = id;
-    std::string error;
-    auto s = frame::prepare(opt, error);
-    if (!s) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    frame::run(*s, code, kMs);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s->machine && s->machine->state == VmState::error) state.SkipWithError("the program failed");
-  }
-  const double perRun = wall / static_cast<double>(state.iterations());
+  const double perRun = runSeconds(state, *ex, code, kMs);
+  if (perRun < 0) return;
   state.counters["sim_ms/wall_ms"] = static_cast<double>(kMs) / (perRun * 1000.0);
   gFigures[std::string(standName(ex->stand)) + " " + id] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
 }
@@ -233,24 +241,8 @@ void flagPoll(benchmark::State &state, const char *id, std::vector<std::pair<std
     state.SkipWithError("no such example or edit");
     return;
   }
-  double wall = 0;
-  for (auto _ : state) {
-    frame::Options opt;
-    opt.stand = ex->stand;
-    opt.ru = false;
-    opt.example = id;
-    std::string error;
-    auto s = frame::prepare(opt, error);
-    if (!s) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    frame::run(*s, code, ms);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s->machine && s->machine->state == VmState::error) state.SkipWithError("the program failed");
-  }
-  const double perRun = wall / static_cast<double>(state.iterations());
+  const double perRun = runSeconds(state, *ex, code, ms);
+  if (perRun < 0) return;
   state.counters["sim_ms/wall_ms"] = static_cast<double>(ms) / (perRun * 1000.0);
   state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(ms);
   gFigures[std::string(standName(ex->stand)) + " " + id + " (flag poll)"] = {static_cast<double>(ms) / (perRun * 1000.0), 0};

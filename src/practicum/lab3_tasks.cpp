@@ -56,16 +56,25 @@ std::shared_ptr<I2cCfg> i2cOf(const I2cCfg &c) {
   return o;
 }
 
+namespace {
+
+// A run on the i2c stand with the bench set to cfg, in 5 ms steps.
+RunOpts i2cOpts(const I2cCfg &cfg) {
+  RunOpts o;
+  o.stepMs = 5;
+  auto own = i2cOf(cfg);
+  o.init = [own](Board &b) {
+    if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+    b.reset();
+  };
+  return o;
+}
+
+}  // namespace
+
 std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const I2cCfg &cfg) {
   return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg)}, code), [&] {
-    RunOpts o;
-    o.stepMs = 5;
-    auto own = i2cOf(cfg);
-    o.init = [own](Board &b) {
-      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
-      b.reset();
-    };
-    return prRun(Stand::i2c, code, ms, o);
+    return prRun(Stand::i2c, code, ms, i2cOpts(cfg));
   });
 }
 
@@ -635,13 +644,7 @@ std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
   cfg.stuck = true;
   if (bitsSent == 2) return i2cRun(code, 60, cfg);
   return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
-    RunOpts o;
-    o.stepMs = 5;
-    auto own = i2cOf(cfg);
-    o.init = [own](Board &b) {
-      if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
-      b.reset();
-    };
+    RunOpts o = i2cOpts(cfg);
     o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
       if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
     };
