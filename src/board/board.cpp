@@ -94,6 +94,7 @@ Board::~Board() = default;
 
 void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
   periphs_[static_cast<size_t>(p)] = std::move(obj);
+  pollMemo_ = {};
   dropHorizon();
   stepOrder_.clear();
   bool canStepped = stand == Stand::can || stand == Stand::scope;
@@ -538,10 +539,41 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
 
 bool Board::pollOther(int64_t address, int64_t t, uint32_t &out) {
   const uint32_t a = static_cast<uint32_t>(address);
-  if (t >= horizon_ || !pollable(a)) return false;
+  if (t >= horizon_) return false;
+  const PollMemo &m = pollMemo_;
+  // The same register as last time while its block is clocked: pollable and busRead
+  // would find the same block and answer through the same slot.
+  if (a == m.a && m.p && (m.word < 0 || ((rcc[m.word] >> m.bit) & 1))) {
+    if (m.i2c) {
+      if (!i2cPoll_->readChangesNothing(m.off)) return false;
+      if (t > time) time = t;
+      pollT_ = time;
+      out = i2cPoll_->I2cPeriph::read(m.off);
+      return true;
+    }
+    if (t > time) time = t;
+    pollT_ = time;
+    out = m.p->read(m.off);
+    return true;
+  }
+  if (!pollable(a)) return false;
   if (t > time) time = t;
   pollT_ = time;
   out = busRead(a).value_or(0);  // every pollable address is mapped
+  if (const Block *b = block(a); b && b->kind == BlockKind::periph) {
+    // busRead answers GPIO and RCC before any block: never those (pollable passed).
+    const uint32_t page = a & ~0x3FFu;
+    if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase || (a >= kRccBase && a < kRccBase + 40))
+      return true;
+    if (Peripheral *p = periph(b->slot)) {
+      pollMemo_ = {a,
+                   p,
+                   a - b->base,
+                   b->bus == 0 ? -1 : b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR,
+                   b->bit,
+                   b->slot == Periph::i2c && p == i2cPoll_};
+    }
+  }
   return true;
 }
 
