@@ -305,6 +305,15 @@ class Board {
     bool i2c = false;         // I2C1 of the board's own type: asks readChangesNothing
   };
   PollMemo pollMemo_;
+  // pollable(a) from the memo while it covers a and the block is clocked, else −1.
+  int memoPollable(uint32_t a) const;
+  bool memoCovers(uint32_t a) const;
+  bool pollableM(uint32_t a) const;
+  // busRead, through the memo where it covers a.
+  std::optional<uint32_t> readM(uint32_t a);
+  // busRead of the memo's register (only after memoPollable answered).
+  uint32_t memoRead();
+  void rememberBlock(uint32_t a);
   int64_t quietHorizon(int64_t t) const;
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
