@@ -94,6 +94,7 @@ Board::~Board() = default;
 
 void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
   periphs_[static_cast<size_t>(p)] = std::move(obj);
+  pollMemo_ = {};
   dropHorizon();
   stepOrder_.clear();
   bool canStepped = stand == Stand::can || stand == Stand::scope;
@@ -507,41 +508,91 @@ bool Board::pollable(uint32_t a) const {
   return b->kind != BlockKind::periph || pollSlot_[static_cast<size_t>(b->slot)];
 }
 
+[[gnu::always_inline]] inline bool Board::memoCovers(uint32_t a) const {
+  const PollMemo &m = pollMemo_;
+  return a == m.a && m.p && (m.word < 0 || ((rcc[m.word] >> m.bit) & 1));
+}
+
+[[gnu::always_inline]] inline int Board::memoPollable(uint32_t a) const {
+  if (!memoCovers(a)) return -1;
+  return pollMemo_.i2c ? i2cPoll_->readChangesNothing(pollMemo_.off) : 1;
+}
+
+[[gnu::always_inline]] inline uint32_t Board::memoRead() {
+  const PollMemo &m = pollMemo_;
+  return m.i2c ? i2cPoll_->I2cPeriph::read(m.off) : m.p->read(m.off);
+}
+
+[[gnu::always_inline]] inline bool Board::pollableM(uint32_t a) const {
+  const int m = memoPollable(a);
+  return m >= 0 ? m != 0 : pollable(a);
+}
+
+[[gnu::always_inline]] inline std::optional<uint32_t> Board::readM(uint32_t a) {
+  if (memoCovers(a)) return memoRead();
+  return busRead(a);
+}
+
 std::optional<uint32_t> Board::pollRead(int64_t address) {
   const uint32_t a = static_cast<uint32_t>(address);
-  if (time < horizon_ && pollable(a)) {
+  if (time < horizon_ && pollableM(a)) {
     pollT_ = time;
-    return busRead(a);
+    return readM(a);
   }
   // The last catch-up found everything quiet and nothing has moved since but the time
   // (a device's own event brought it, not a write): the horizon from that catch-up may
   // already cover this read.
   if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 2 &&
-      pollable(a)) {
+      pollableM(a)) {
     const int64_t h = quietHorizon(settledT_);
     if (h != kNoHorizon && time < h) {
       horizon_ = h;
       pollT_ = time;
-      return busRead(a);
+      return readM(a);
     }
   }
   advanceTo(time);
   // Worked out from the second read on since anything was written (a read between two
   // writes would only waste it), and only for a read that changes nothing it rests on:
   // after any other the catch-up is made again.
-  if (settled_ && !noHorizon_ && pollable(a) && ++pollRun_ >= 2) {
+  if (settled_ && !noHorizon_ && pollableM(a) && ++pollRun_ >= 2) {
     horizon_ = quietHorizon(time);
     noHorizon_ = horizon_ == kNoHorizon;
   }
-  return busRead(a);
+  return readM(a);
+}
+
+void Board::rememberBlock(uint32_t a) {
+  // busRead answers GPIO and RCC before any block: never those.
+  const uint32_t page = a & ~0x3FFu;
+  if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase || (a >= kRccBase && a < kRccBase + 40)) return;
+  const Block *b = block(a);
+  if (!b || b->kind != BlockKind::periph) return;
+  Peripheral *p = periph(b->slot);
+  if (!p) return;
+  const bool i2c = b->slot == Periph::i2c && p == i2cPoll_;
+  if (!i2c && !pollSlot_[static_cast<size_t>(b->slot)]) return;
+  pollMemo_ = {a, p, a - b->base, b->bus == 0 ? -1 : b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR,
+               b->bit, i2c};
 }
 
 bool Board::pollOther(int64_t address, int64_t t, uint32_t &out) {
   const uint32_t a = static_cast<uint32_t>(address);
-  if (t >= horizon_ || !pollable(a)) return false;
+  if (t >= horizon_) return false;
+  // The same register as last time while its block is clocked: pollable and busRead
+  // would find the same block and answer through the same slot.
+  if (const int m = memoPollable(a); m >= 0) {
+    if (!m) return false;
+    if (t > time) time = t;
+    pollT_ = time;
+    out = memoRead();
+    return true;
+  }
+  if (!pollable(a)) return false;
   if (t > time) time = t;
   pollT_ = time;
   out = busRead(a).value_or(0);  // every pollable address is mapped
+  rememberBlock(a);
   return true;
 }
 

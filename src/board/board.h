@@ -294,6 +294,26 @@ class Board {
   // I2C1 of the board's own type: some of its reads change nothing (readChangesNothing).
   I2cPeriph *i2cPoll_ = nullptr;
   bool pollable(uint32_t address) const;
+  // pollOther's last peripheral register: its block looked up once for the reads of a
+  // wait on it (the slot's object and its clock bit stay as set up until setPeriph).
+  struct PollMemo {
+    uint32_t a = 0;
+    Peripheral *p = nullptr;  // none: no memo
+    uint32_t off = 0;
+    int word = -1;            // the RCC enable word, −1 for a block always clocked
+    int bit = 0;
+    bool i2c = false;         // I2C1 of the board's own type: asks readChangesNothing
+  };
+  PollMemo pollMemo_;
+  // pollable(a) from the memo while it covers a and the block is clocked, else −1.
+  int memoPollable(uint32_t a) const;
+  bool memoCovers(uint32_t a) const;
+  bool pollableM(uint32_t a) const;
+  // busRead, through the memo where it covers a.
+  std::optional<uint32_t> readM(uint32_t a);
+  // busRead of the memo's register (only after memoPollable answered).
+  uint32_t memoRead();
+  void rememberBlock(uint32_t a);
   int64_t quietHorizon(int64_t t) const;
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
