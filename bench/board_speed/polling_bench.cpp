@@ -400,6 +400,254 @@ void KpLockCheck(benchmark::State &state) {
 }
 BENCHMARK(KpLockCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Waiting forms: programs whose loop turns only read and wait, which the machine passes
+// over up to the first moment anything they read can change (the idle-loop pass). First
+// each form alone on the scope stand, run as the headless tool runs (100 ms per call).
+// HAL_GetTick() waited on: PA0 toggled every 5 ms.
+const char *kTickWait = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  uint32_t next = HAL_GetTick();
+  while (1) {
+    next += 5;
+    while (HAL_GetTick() < next) {}
+    GPIOA->ODR ^= 1u;
+  }
+}
+)";
+
+// A superloop that skips its work until the tick comes: `if (HAL_GetTick() < next) continue;`.
+const char *kTickContinue = R"(#include "stm32f10x.h"
+volatile uint32_t seen;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  uint32_t next = 0;
+  while (1) {
+    if (HAL_GetTick() < next) continue;
+    next = HAL_GetTick() + 5;
+    seen = GPIOB->IDR;
+    GPIOA->ODR ^= 1u;
+  }
+}
+)";
+
+// Elapsed time compared in a superloop that also polls a pulled-up pin.
+const char *kTickElapsed = R"(#include "stm32f10x.h"
+volatile uint32_t presses;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xF0000u) | 0x80000u;
+  GPIOB->ODR |= 1u << 4;
+  uint32_t t0 = HAL_GetTick();
+  while (1) {
+    if (HAL_GetTick() - t0 >= 500) {
+      t0 += 500;
+      GPIOA->ODR ^= 1u;
+    }
+    if (!(GPIOB->IDR & (1u << 4))) presses++;
+  }
+}
+)";
+
+// A flag an interrupt sets: TIM3 at 1 kHz, main waits with `while (!flag) {}`.
+const char *kIrqFlag = R"(#include "stm32f10x.h"
+volatile uint32_t flag, n;
+void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  flag = 1;
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  while (1) {
+    while (!flag) {}
+    flag = 0;
+    if (++n % 10 == 0) GPIOA->ODR ^= 1u;
+  }
+}
+)";
+
+// A status bit: TIM3's update flag polled with no interrupt and no PWM.
+const char *kStatusBit = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  while (1) {
+    while (!(TIM3->SR & TIM_SR_UIF)) {}
+    TIM3->SR = 0;
+    GPIOA->ODR ^= 1u;
+  }
+}
+)";
+
+// A pin: the generator's 50 Hz square on PB0 waited for edge by edge.
+const char *kPinEdge = R"(#include "stm32f10x.h"
+volatile uint32_t edges;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;
+  while (1) {
+    while (!(GPIOB->IDR & 1u)) {}
+    GPIOA->BSRR = 1u;
+    while (GPIOB->IDR & 1u) {}
+    GPIOA->BRR = 1u;
+    edges++;
+  }
+}
+)";
+
+void waitForm(benchmark::State &state, const char *name, const char *src, bool generator) {
+  bench_common::BoardSession s(src, Stand::scope, true);
+  if (generator) {
+    s.gen.channels[0].on = true;
+    s.gen.channels[0].freq = 50;
+    s.gen.resetRun();
+  }
+  int64_t t = 0, instr = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    t += 100 * kTicksPerMs;
+    instr += s.machine.runUntil(t, int64_t{1} << 40);
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double simMs = static_cast<double>(s.machine.cycles) / static_cast<double>(kTicksPerMs);
+  state.counters["sim_ms/wall_ms"] = benchmark::Counter(simMs / 1000.0, benchmark::Counter::kIsRate);
+  state.counters["passed_over"] = static_cast<double>(s.machine.idled) / static_cast<double>(std::max<int64_t>(instr, 1));
+  if (wall > 0) gFigures[std::string("wait: ") + name] = {simMs / (wall * 1000.0), static_cast<double>(instr) / wall};
+  if (s.machine.state != VmState::ready) state.SkipWithError("the program stopped");
+}
+
+BENCHMARK_CAPTURE(waitForm, tick_wait, "while (HAL_GetTick() < next)", kTickWait, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, tick_continue, "if (HAL_GetTick() < next) continue", kTickContinue, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, tick_elapsed, "HAL_GetTick() - t0 >= 500", kTickElapsed, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, irq_flag, "while (!flag), TIM3 at 1 kHz", kIrqFlag, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, status_bit, "while (!(TIM3->SR & UIF))", kStatusBit, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, pin, "while (GPIOB->IDR & 1), 50 Hz", kPinEdge, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+
+// Then whole practicum checks of correct programs that wait in these forms, each the
+// task's starting program with the fix it asks for made in that form: a check must stay
+// well within a second.
+using Edits = std::vector<std::pair<std::string, std::string>>;
+void waitCheck(benchmark::State &state, const char *task, Edits edits) {
+  const practicum::PracticumTask *t = practicum::findTask(task);
+  if (!t) {
+    state.SkipWithError("no such task");
+    return;
+  }
+  const std::string code = edited(t->example().code(false), edits);
+  if (code.empty()) {
+    state.SkipWithError("the starting program changed");
+    return;
+  }
+  practicum::PrCtx ctx;
+  ctx.code = code;
+  bool passed = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    practicum::clearMemos();
+    state.ResumeTiming();
+    passed = practicum::runCheck(*t, ctx, {}).ok && passed;
+  }
+  if (!passed) state.SkipWithError("the check failed the fixed program");
+}
+
+// The code lock: the keypad read every 5 ms by `if (HAL_GetTick() < next) continue;`.
+BENCHMARK_CAPTURE(waitCheck, kp_lock_tick_continue, "pr_kp_lock",
+                  Edits{{"            say(\"\\r\\nERR\\r\\n\");\n        }",
+                         "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;"},
+                        {"    while (1) {\n        int now = kp_read();",
+                         "    uint32_t next = 0;\n    while (1) {\n        if (HAL_GetTick() < next) continue;\n"
+                         "        next = HAL_GetTick() + 5;\n        int now = kp_read();"},
+                        {"        delay_ms(5);\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The DHT22 polled every 2.5 s by `if (HAL_GetTick() >= next)`.
+BENCHMARK_CAPTURE(waitCheck, dht_poll_tick_compare, "pr_dht_poll",
+                  Edits{{"    delay_ms(1000);\n    while (1) {\n        err = dht_read();",
+                         "    uint32_t next = HAL_GetTick() + 1000;\n    while (1) {\n"
+                         "        if (HAL_GetTick() >= next) {\n        next += 2500;\n        err = dht_read();"},
+                        {"        delay_ms(495);", "        }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The tune played from a step table on HAL_GetTick().
+BENCHMARK_CAPTURE(waitCheck, bz_seq_tick_steps, "pr_bz_seq",
+                  Edits{{"const uint16_t notes[4] = {0, 0, 0, 0};",
+                         "const uint16_t tune[9] = {E4, 0, E4, 0, G4, 0, A4, 0, 0};\n"
+                         "const uint16_t len[9] = {230, 20, 230, 20, 230, 20, 230, 20, 0};"},
+                        {"    delay_ms(100);\n    for (i = 0; i < 4; i++) {\n        tone(notes[i]);\n        delay_ms(250);\n"
+                         "    }\n    tone(0);\n    while (1) {\n        delay_ms(100);\n    }",
+                         "    uint32_t due = HAL_GetTick() + 100;\n    i = -1;\n    while (1) {\n"
+                         "        if (HAL_GetTick() < due) continue;\n        if (i == 8) continue;\n        i++;\n"
+                         "        tone(tune[i]);\n        due += len[i];\n    }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The sonar: the echo captured in TIM2's interrupt, main waiting on the flag with a
+// HAL_GetTick() time-out.
+BENCHMARK_CAPTURE(waitCheck, sr_timeout_irq_flag, "pr_sr_timeout",
+                  Edits{{"int n = 0, cm = 0;\n",
+                         "int n = 0, cm = 0;\nvolatile uint32_t t_rise, t_fall;\nvolatile int phase;\n"
+                         "void TIM2_IRQHandler(void) {\n    if (TIM2->SR & TIM_SR_CC2IF) {\n"
+                         "        uint32_t c = TIM2->CCR2;\n        if (phase == 0) {\n            t_rise = c;\n"
+                         "            phase = 1;\n            TIM2->CCER |= TIM_CCER_CC2P;\n        } else if (phase == 1) {\n"
+                         "            t_fall = c;\n            phase = 2;\n        }\n    }\n    TIM2->SR = 0;\n}\n"},
+                        {"    uart_puts(\"start\\r\\n\");\n",
+                         "    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n    TIM2->PSC = 71;\n    TIM2->ARR = 0xFFFF;\n"
+                         "    TIM2->CCMR1 = TIM_CCMR1_CC2S_0;\n    TIM2->CCER = TIM_CCER_CC2E;\n"
+                         "    TIM2->DIER = TIM_DIER_CC2IE;\n    NVIC_EnableIRQ(TIM2_IRQn);\n    TIM2->CR1 = TIM_CR1_CEN;\n"
+                         "    uart_puts(\"start\\r\\n\");\n"},
+                        {"        GPIOA->BSRR = GPIO_BSRR_BS0;",
+                         "        phase = 0;\n        TIM2->CCER &= ~TIM_CCER_CC2P;\n        TIM2->SR = 0;\n"
+                         "        GPIOA->BSRR = GPIO_BSRR_BS0;"},
+                        {"        while (!(GPIOA->IDR & GPIO_IDR_IDR1));      // wait for ECHO to rise\n"
+                         "        uint32_t t1 = DWT->CYCCNT;\n"
+                         "        while (GPIOA->IDR & GPIO_IDR_IDR1);         // wait for ECHO to fall\n"
+                         "        cm = (DWT->CYCCNT - t1) / 72 / 58;\n        n++;\n        uart_putnum(cm);\n"
+                         "        uart_puts(\" cm\\r\\n\");",
+                         "        uint32_t t0 = HAL_GetTick();\n        while (phase != 2 && HAL_GetTick() - t0 < 30) {}\n"
+                         "        n++;\n        if (phase == 2) {\n            cm = (uint16_t)(t_fall - t_rise) / 58;\n"
+                         "            uart_putnum(cm);\n            uart_puts(\" cm\\r\\n\");\n        } else {\n"
+                         "            uart_puts(\"timeout\\r\\n\");\n        }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The scales: DOUT waited for by `while (GPIOB->IDR & GPIO_IDR_IDR0) {}`, the sign extended.
+BENCHMARK_CAPTURE(waitCheck, hx_sign_pin_spin, "pr_hx_sign",
+                  Edits{{"while (GPIOB->IDR & GPIO_IDR_IDR0) delay_us(100);", "while (GPIOB->IDR & GPIO_IDR_IDR0) {}"},
+                        {"    return v;", "    if (v & 0x800000) v |= 0xFF000000;\n    return v;"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 }  // namespace
 
 int main(int argc, char **argv) {

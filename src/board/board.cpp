@@ -633,6 +633,7 @@ void Board::advanceTo(int64_t t) {
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
     bool quiet = settleAll();
+    if (!quiet || moving) ++stirs_;
     if (!quiet)
       for (const StepSlot &s : steps_) step(s);
     if (moving) moving->advance(time);
@@ -1293,6 +1294,108 @@ std::string pinName(int pin) {
   s += static_cast<char>('A' + pin / 16);
   s += base::itos(pin % 16);
   return s;
+}
+
+// ---------------------------------------------------------------------------
+// Idle loops: how long a polled read answers as it did. The machine passes over the turns
+// of a loop that only reads and waits up to the first tick at which anything it read may
+// answer otherwise; these are the board's next-change answers for the registers and pins.
+
+int64_t Board::passHorizon() const {
+  if (horizon_ != kNoHorizon) return horizon_;
+  if (!settled_ || noHorizon_ || settledEpoch_ != epoch_) return kNoHorizon;
+  return quietHorizon(settledT_);
+}
+
+int64_t Board::readQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end) {
+  const uint32_t a = static_cast<uint32_t>(address);
+  const uint32_t page = a & ~0x3FFu;
+  const int port = page == kGpioaBase ? 0 : page == kGpiobBase ? 1 : page == kGpiocBase ? 2 : -1;
+  if (port >= 0) {
+    const uint32_t off = a & 0x3FF;
+    if (!clocked(port)) return end;  // reads 0
+    if (off == 8) return idrQuietUntil(port, from, value, end);
+    // The configuration, ODR and LCKR change only by writes; BSRR and BRR read 0.
+    return off <= 24 && (off & 3) == 0 ? end : from;
+  }
+  if (a >= kRccBase && a < kRccBase + 40) return end;
+  const Block *b = block(a);
+  if (!b) return from;
+  if (b->bus != 0) {
+    const int word = b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR;
+    if (!((rcc[word] >> b->bit) & 1)) return end;  // reads 0
+  }
+  const uint32_t off = a - b->base;
+  switch (b->kind) {
+    case BlockKind::periph: {
+      const Peripheral *p = periph(b->slot);
+      return !p || p->readSteady(off) ? end : from;
+    }
+    case BlockKind::afio:
+    case BlockKind::nvic:
+    case BlockKind::coreDebug: return end;
+    case BlockKind::dwt: {
+      const bool counting = ((demcr >> 24) & 1) && (dwtCtrl & 1);
+      return off == 4 && counting ? from : end;
+    }
+  }
+  return from;
+}
+
+int64_t Board::idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end) {
+  const GpioPort &g = ports[static_cast<size_t>(port)];
+  const IdrMemo &memo = idrMemo_[static_cast<size_t>(port)];
+  // The read just made worked the memo out for this very configuration: the pins outside
+  // its special mask follow the configuration and ODR alone.
+  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.odr != g.odr ||
+      memo.hook != static_cast<bool>(inputHook) || memo.ext != ext.get())
+    return from;
+  int64_t u = end;
+  for (uint32_t rest = memo.special & 0xFFFF; rest && u > from; rest &= rest - 1) {
+    const int n = __builtin_ctz(rest);
+    u = std::min(u, pinQuietUntil(port, n, from, (value >> n) & 1, u));
+  }
+  return std::max(u, from);
+}
+
+template <class Src>
+int64_t Board::firstEdge(Src &src, int port, int pin, int64_t from, int64_t end) {
+  edgeBuf_.clear();
+  src.pinEdges(port, pin, from, end, edgeBuf_);
+  int64_t u = end;
+  for (const auto &e : edgeBuf_)
+    if (e.first > from) u = std::min(u, e.first);
+  return u;
+}
+
+int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end) {
+  // Every source that may put a level on the pin is asked for its next change; a pin none
+  // of them drives follows the configuration. A source that cannot tell stops the wait.
+  const uint64_t id = uint64_t{1} << (16 * port + pin);
+  int64_t u = end;
+  if (stand == Stand::leds && port == 1 && pin == 12) {
+    const GpioPort &g = ports[1];
+    if (g.mode(12) == 0 && !button && g.cnf(12) == 1)
+      u = std::min(u, (base::floorDiv(from, 2'664'000) + 1) * 2'664'000);  // floatingNoise
+  }
+  for (Peripheral *x : edgeSrcs_)
+    if (x->edgePins() & id) u = std::min(u, firstEdge(*x, port, pin, from, u));
+  if (ext) {
+    if (ext->edgePins() & id) {
+      u = std::min(u, firstEdge(*ext, port, pin, from, u));
+    } else if (ext->drivenPins() & id) {
+      auto *timed = dynamic_cast<TimedPins *>(ext.get());
+      if (!timed) return from;
+      u = std::min(u, timed->nextChange(port, pin, from));
+    }
+  }
+  if (inputHook) {
+    if (!inputQuiet) return from;
+    u = std::min(u, inputQuiet(port, pin, from, level));
+  }
+  if (stand == Stand::scope && port == 1 && pin <= 1 && gen.channels[static_cast<size_t>(pin)].on)
+    u = std::min(u, gen.channels[static_cast<size_t>(pin)].levelHoldsThrough(from) + 1);
+  return u;
 }
 
 // ---------------------------------------------------------------------------

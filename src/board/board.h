@@ -141,6 +141,7 @@ class Board {
   // change before a single step).
   void dropHorizon() {
     ++epoch_;
+    ++stirs_;
     horizon_ = kNoHorizon;
     settled_ = false;
     pollRun_ = 0;
@@ -156,6 +157,22 @@ class Board {
     return (static_cast<uint32_t>(address) & ~0x3FFu) == 0x40005400u;
   }
   bool clocked(int port) const { return (rcc[rccAPB2ENR] >> (2 + port)) & 1; }
+
+  // Idle loops (the machine passes over a loop turn that only reads and waits).
+  // Moves whenever the board's state may have changed other than by time: a write, a
+  // built-in or a panel that set state around the bus, a catch-up that stepped a part or
+  // the bench model. While it stands, a read that changed nothing answers as it did until
+  // its quiet tick (readQuietUntil).
+  uint64_t stirs() const { return stirs_; }
+  // The tick before which nothing is due anywhere, as the last catch-up that found every
+  // part quiet worked it out (the polled reads' horizon): a read or a catch-up at any tick
+  // before it steps nothing. INT64_MIN when there is none (a part is due, exact steps).
+  int64_t passHorizon() const;
+  // A read of address gave value at tick from, and the board has not stirred since: the
+  // first tick after from at which a read there may answer otherwise or change anything,
+  // at most end (a pin's next level change, as its sources list them); from itself when
+  // the read is no wait's (it clears a flag, the value moves with time) or nobody can tell.
+  int64_t readQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end);
 
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);
@@ -315,6 +332,13 @@ class Board {
   uint32_t memoRead();
   void rememberBlock(uint32_t a);
   int64_t quietHorizon(int64_t t) const;
+  uint64_t stirs_ = 0;
+  // readQuietUntil for IDR and for one input pin; the first level change a source lists.
+  int64_t idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end);
+  int64_t pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end);
+  template <class Src>
+  int64_t firstEdge(Src &src, int port, int pin, int64_t from, int64_t end);
+  std::vector<std::pair<int64_t, bool>> edgeBuf_;
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};

@@ -229,6 +229,7 @@ bool Machine::tryIrq() {
     ++isrDepth;
     ++irqCount;
     progress();
+    logKill_ = logSeq_;  // the handler's reads are no turn's
     return true;
   }
   std::string_view vec = irqVectorName(n);
@@ -453,6 +454,7 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         }
         st[sp++] = *v;
         sp_ = sp;
+        logRead(static_cast<uint32_t>(addr), *v, cycles);
         progress();
         irqCheck = true;
         drainHints();
@@ -676,7 +678,7 @@ bool Machine::builtin(int64_t id, int64_t argc) {
   auto delayArg = [](int64_t v) { return std::max<int64_t>(static_cast<int32_t>(v), 0); };
   // These set the board's state directly, past the register bus: what the board found
   // quiet may not hold any more.
-  if (id == 5 || (id >= 10 && id <= 18)) board.dropHorizon();
+  if (id == 5 || (id >= 10 && id <= 18 && id != 16)) board.dropHorizon();
   switch (id) {
     case 0:
     case 1: delay(delayArg(a[0]) * 72'000); break;
@@ -708,6 +710,7 @@ bool Machine::builtin(int64_t id, int64_t argc) {
         board.write(base + 16, ((pin & odr) & 0xFFFF) << 16 | (pin & ~odr));
       } else if (id == 8) {
         uint32_t idr = board.read(base + 8).value_or(0);
+        logRead(base + 8, idr, cycles);
         result = (pin & idr) != 0;
       } else {
         std::array<int64_t, 4> init{};
@@ -1144,6 +1147,24 @@ void Machine::decode() {
     }
     d.peak = static_cast<int16_t>(peak);
   }
+  // Loop heads for the idle-loop pass: every loop of the code jumps back to an address at
+  // or before the jump (its head, or its condition).
+  headOf_.assign(static_cast<size_t>(size) + 1, -1);
+  heads_.clear();
+  for (int64_t i = 0; i < size;) {
+    const int64_t w = width(i);
+    if (w == 0) break;
+    const int64_t op = at(i);
+    if (op == static_cast<int64_t>(Op::JMP) || op == static_cast<int64_t>(Op::JZ) ||
+        op == static_cast<int64_t>(Op::JNZ)) {
+      const int64_t to = opd(i, 1);
+      if (to >= 0 && to <= i && headOf_[static_cast<size_t>(to)] < 0) {
+        headOf_[static_cast<size_t>(to)] = static_cast<int32_t>(heads_.size());
+        heads_.emplace_back();
+      }
+    }
+    i += w;
+  }
   layOut();
 }
 
@@ -1577,7 +1598,523 @@ int64_t Machine::spinTurns(const Step *e, uint32_t read, int64_t sp, const int64
   return turns * turn;
 }
 
+// ---------------------------------------------------------------------------
+// Idle loops. A loop that waits polls something and goes round: a turn from the loop's
+// head back to it that stores nothing new (a store of the value already there changes
+// nothing), calls and returns within itself and leaves the operand stack as it found it
+// is a function of what it read. While nothing it read can answer otherwise, every later
+// turn is the same turn: the same instructions, time, reads, progress marks and line. So
+// the turn is run once on a copy of the state it writes, its reads answered from the read
+// log of the turn just run for real, and the turns that follow are passed over at once up
+// to the first moment anything it read may change: a register or pin at the board's quiet
+// tick for it (readQuietUntil, the models' next changes), HAL_GetTick at the next
+// millisecond, any catch-up a built-in makes at the board's quiet horizon; and never
+// past the instructions the burst still has (its limit, the next board event, is where an
+// interrupt may become pending; the budget is where a frame ends).
+
+bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost,
+                     IdlePass &p) {
+  Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
+  p = IdlePass{};
+  bool passed = false;
+  if (h.wait > 0) {
+    --h.wait;
+  } else if (!h.refused && passWaits) {
+    // The reads since the last arrival are the last turn's, unless an interrupt or a new
+    // burst came between or the board stirred (a write, a part stepped).
+    const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
+    bool hard = false;
+    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard);
+    if (passed) {
+      h.fails = h.backoff = 0;
+      spun += p.skip;
+      idled += p.skip;
+    } else if (hard) {
+      // A loop that does work at every turn (a kernel, a busy superloop) is probed no more.
+      if (++h.fails >= 16) {
+        h.refused = true;
+        p.refused = true;
+      }
+    } else {
+      // An idle turn that cannot be passed over yet (what it reads changes soon, nothing
+      // logged yet, a part due): probed again after ever longer runs of turns.
+      h.backoff = std::min(std::max(2 * h.backoff, 1), 256);
+      h.wait = h.backoff;
+    }
+  }
+  h.pos = logSeq_;
+  h.stir = board.stirs();
+  return passed;
+}
+
+bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, int64_t now, int64_t cost,
+                        int64_t logFrom, IdlePass &p, bool &hard) {
+  hard = false;
+  // A pending interrupt that the next register access or burst takes: the loop ends here.
+  if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return false;
+  if (room < 2 || cost < 1 || state != VmState::ready) return false;
+  const int64_t *code = program.code.data();
+  const int64_t size = static_cast<int64_t>(program.code.size());
+  constexpr int kDepth = 48, kStores = 32, kDryLocals = 256, kDryFrames = 8, kInputs = 32;
+  constexpr int64_t kGuard = 4096;  // instructions in a turn at most
+  // The copy: values pushed in the turn (below them the stack is only looked at, never
+  // popped), stores (0: global a; 1: local slot a of the frame; 2: element b of array a),
+  // and the frames of calls made in the turn with their locals.
+  int64_t stk[kDepth];
+  int d = 0;
+  struct Store {
+    int kind;
+    int64_t a, b, v;
+  };
+  Store stores[kStores];
+  int ns = 0;
+  int64_t dl[kDryLocals];
+  int64_t dlTop = 0;
+  struct DryFrame {
+    int64_t ret, base;
+  };
+  DryFrame df[kDryFrames];
+  int nf = 0;
+  // What the turn read, each at tick now + at, answering the same before until.
+  struct Input {
+    int64_t at, until;
+  };
+  Input in[kInputs];
+  int ni = 0;
+  int64_t o = 0, count = 0, turnLine = 0, mark = -1, reads = 0;
+  int64_t quiet = 0;
+  bool quietAsked = false;
+
+  auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
+    for (int k = 0; k < ns; ++k)
+      if (stores[k].kind == kind && stores[k].a == a && stores[k].b == b) return &stores[k];
+    return nullptr;
+  };
+  auto put = [&](int kind, int64_t a, int64_t b, int64_t v) {
+    if (Store *s = find(kind, a, b)) {
+      s->v = v;
+      return true;
+    }
+    if (ns == kStores) return false;
+    stores[ns++] = {kind, a, b, v};
+    return true;
+  };
+  auto globalAt = [&](int64_t g, int64_t &v) {
+    if (g < 0 || g >= static_cast<int64_t>(globals.size())) return false;
+    const Store *s = find(0, g, 0);
+    v = s ? s->v : globals[static_cast<size_t>(g)];
+    return true;
+  };
+  auto setGlobal = [&](int64_t g, int64_t v) {
+    return g >= 0 && g < static_cast<int64_t>(globals.size()) && put(0, g, 0, v);
+  };
+  auto localAt = [&](int64_t n, int64_t &v) {
+    if (n < 0) return false;
+    if (nf > 0) {
+      const int64_t i = df[nf - 1].base + n;
+      if (i >= kDryLocals) return false;
+      v = dl[i];
+      return true;
+    }
+    const int64_t i = lbase + n;
+    if (i >= static_cast<int64_t>(locals_.size())) return false;
+    const Store *s = find(1, i, 0);
+    v = s ? s->v : locals_[static_cast<size_t>(i)];
+    return true;
+  };
+  auto setLocal = [&](int64_t n, int64_t v) {
+    if (n < 0) return false;
+    if (nf > 0) {
+      const int64_t i = df[nf - 1].base + n;
+      if (i >= kDryLocals) return false;
+      dl[i] = v;
+      return true;
+    }
+    const int64_t i = lbase + n;
+    return i < static_cast<int64_t>(locals_.size()) && put(1, i, 0, v);
+  };
+  auto elemAt = [&](int64_t n, int64_t i, int64_t &v) {
+    if (n <= 0 || n > static_cast<int64_t>(arrays.size())) return false;
+    const auto &A = arrays[static_cast<size_t>(n - 1)];
+    if (i < 0 || i >= static_cast<int64_t>(A.size())) return false;
+    const Store *s = find(2, n, i);
+    v = s ? s->v : A[static_cast<size_t>(i)];
+    return true;
+  };
+  auto setElem = [&](int64_t n, int64_t i, int64_t v) {
+    if (n <= roCount || n > static_cast<int64_t>(arrays.size())) return false;
+    if (i < 0 || i >= static_cast<int64_t>(arrays[static_cast<size_t>(n - 1)].size())) return false;
+    return put(2, n, i, v);
+  };
+  auto askQuiet = [&] {
+    if (!quietAsked) {
+      quiet = board.passHorizon();
+      quietAsked = true;
+    }
+    return quiet > now;
+  };
+  // A catch-up of the board (every built-in makes one) steps nothing before the horizon.
+  auto catchUp = [&] {
+    if (!askQuiet() || ni == kInputs) return false;
+    in[ni++] = {o, quiet};
+    return true;
+  };
+  // The turn's next register read, answered from the log: 1, or 0 when the log cannot
+  // answer it, or −1 when the register is no wait's.
+  auto read = [&](int64_t address, uint32_t &v) {
+    if (logFrom < 0 || reads >= logSeq_ - logFrom) return 0;
+    const LoggedRead &r = log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))];
+    if (r.a != static_cast<uint32_t>(address) || !askQuiet()) return 0;
+    const int64_t until = board.readQuietUntil(address, r.t, r.v, quiet);
+    if (until <= r.t || ni == kInputs) return -1;
+    in[ni++] = {o, until};
+    v = r.v;
+    return 1;
+  };
+
+#define DRY_HARD    \
+  do {              \
+    hard = true;    \
+    return false;   \
+  } while (0)
+#define DRY_POP(x)            \
+  if (d == 0) DRY_HARD;       \
+  const int64_t x = stk[--d]
+#define DRY_TOP                \
+  if (d == 0) DRY_HARD;        \
+  int64_t &top = stk[d - 1]
+
+  int64_t ip = head;
+  for (;;) {
+    if (ip == head && count > 0) {
+      if (nf != 0) DRY_HARD;
+      break;
+    }
+    if (ip < 0 || ip >= size) DRY_HARD;
+    const int64_t op = code[ip];
+    const OpInfo *info = opInfo(op);
+    if (!info || ip + info->operands >= size) DRY_HARD;
+    const int64_t k1 = info->operands >= 1 ? code[ip + 1] : 0;
+    const int64_t k2 = info->operands >= 2 ? code[ip + 2] : 0;
+    const int64_t next = ip + 1 + info->operands;
+    if (op == static_cast<int64_t>(Op::LINE)) {
+      turnLine = k1;
+      ip = next;
+      continue;
+    }
+    if (++count > kGuard || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
+    o += cost;
+    switch (op) {
+      case static_cast<int64_t>(Op::PUSH): stk[d++] = k1; break;
+      case static_cast<int64_t>(Op::POP): {
+        DRY_POP(x);
+        (void)x;
+        break;
+      }
+      case static_cast<int64_t>(Op::DUP): {
+        DRY_TOP;
+        const int64_t x = top;
+        stk[d++] = x;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDG): {
+        int64_t v;
+        if (!globalAt(k1, v)) DRY_HARD;
+        stk[d++] = v;
+        break;
+      }
+      case static_cast<int64_t>(Op::STG): {
+        DRY_TOP;
+        if (!setGlobal(k1, top)) DRY_HARD;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDL): {
+        int64_t v;
+        if (!localAt(k1, v)) DRY_HARD;
+        stk[d++] = v;
+        break;
+      }
+      case static_cast<int64_t>(Op::STL): {
+        DRY_TOP;
+        if (!setLocal(k1, top)) DRY_HARD;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDEG):
+      case static_cast<int64_t>(Op::LDEL):
+      case static_cast<int64_t>(Op::STEG):
+      case static_cast<int64_t>(Op::STEL): {
+        const bool g = op == static_cast<int64_t>(Op::LDEG) || op == static_cast<int64_t>(Op::STEG);
+        int64_t n;
+        if (!(g ? globalAt(k1, n) : localAt(k1, n))) DRY_HARD;
+        if (op == static_cast<int64_t>(Op::LDEG) || op == static_cast<int64_t>(Op::LDEL)) {
+          DRY_POP(i);
+          int64_t v;
+          if (!elemAt(n, i, v)) DRY_HARD;
+          stk[d++] = v;
+        } else {
+          DRY_POP(v);
+          DRY_POP(i);
+          if (!setElem(n, i, v)) DRY_HARD;
+          stk[d++] = v;
+        }
+        break;
+      }
+      case static_cast<int64_t>(Op::LDFG):
+      case static_cast<int64_t>(Op::LDFL):
+      case static_cast<int64_t>(Op::STFG):
+      case static_cast<int64_t>(Op::STFL): {
+        const bool g = op == static_cast<int64_t>(Op::LDFG) || op == static_cast<int64_t>(Op::STFG);
+        int64_t s;
+        if (!(g ? globalAt(k1, s) : localAt(k1, s)) || s < 1) DRY_HARD;
+        if (op == static_cast<int64_t>(Op::LDFG) || op == static_cast<int64_t>(Op::LDFL)) {
+          int64_t v;
+          if (!elemAt(s, k2, v)) DRY_HARD;
+          stk[d++] = v;
+        } else {
+          DRY_TOP;
+          if (!setElem(s, k2, top)) DRY_HARD;
+        }
+        break;
+      }
+      case static_cast<int64_t>(Op::LDP): {
+        DRY_POP(ptr);
+        int64_t v;
+        if (ptr <= 0 || !elemAt(ptr / 65536, ptr % 65536, v)) DRY_HARD;
+        stk[d++] = v;
+        break;
+      }
+      case static_cast<int64_t>(Op::STP): {
+        DRY_POP(v);
+        DRY_POP(ptr);
+        if (ptr <= 0 || !setElem(ptr / 65536, ptr % 65536, v)) DRY_HARD;
+        stk[d++] = v;
+        break;
+      }
+      case static_cast<int64_t>(Op::RDREG): {
+        DRY_POP(base);
+        uint32_t v = 0;
+        const int r = read(base + k1, v);
+        if (r < 0) DRY_HARD;
+        if (r == 0) return false;
+        stk[d++] = v;
+        mark = o;
+        break;
+      }
+      case static_cast<int64_t>(Op::CONV): {
+        DRY_TOP;
+        top = conv(k1, top);
+        break;
+      }
+      case static_cast<int64_t>(Op::CONV2): {
+        if (d < 2) DRY_HARD;
+        stk[d - 2] = conv(k1, stk[d - 2]);
+        break;
+      }
+      case static_cast<int64_t>(Op::ADD):
+      case static_cast<int64_t>(Op::SUB):
+      case static_cast<int64_t>(Op::MUL):
+      case static_cast<int64_t>(Op::AND):
+      case static_cast<int64_t>(Op::OR):
+      case static_cast<int64_t>(Op::XOR): {
+        DRY_POP(b);
+        DRY_TOP;
+        const uint64_t x = static_cast<uint64_t>(top), y = static_cast<uint64_t>(b);
+        uint64_t r;
+        switch (op) {
+          case static_cast<int64_t>(Op::ADD): r = x + y; break;
+          case static_cast<int64_t>(Op::SUB): r = x - y; break;
+          case static_cast<int64_t>(Op::MUL): r = x * y; break;
+          case static_cast<int64_t>(Op::AND): r = x & y; break;
+          case static_cast<int64_t>(Op::OR): r = x | y; break;
+          default: r = x ^ y; break;
+        }
+        top = norm(k1, r);
+        break;
+      }
+      case static_cast<int64_t>(Op::DIV):
+      case static_cast<int64_t>(Op::MOD): {
+        DRY_POP(b);
+        if (b == 0) DRY_HARD;
+        DRY_TOP;
+        const int64_t a = top;
+        int64_t r;
+        if (b == -1) r = op == static_cast<int64_t>(Op::DIV) ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : 0;
+        else r = op == static_cast<int64_t>(Op::DIV) ? a / b : a % b;
+        top = norm(k1, static_cast<uint64_t>(r));
+        break;
+      }
+      case static_cast<int64_t>(Op::SHL):
+      case static_cast<int64_t>(Op::SHR): {
+        DRY_POP(s);
+        if (s < 0 || s > 31) DRY_HARD;
+        DRY_TOP;
+        top = op == static_cast<int64_t>(Op::SHL) ? norm(k1, static_cast<uint64_t>(top) << s)
+                                                  : norm(k1, static_cast<uint64_t>(top >> s));
+        break;
+      }
+      case static_cast<int64_t>(Op::NEG): {
+        DRY_TOP;
+        top = norm(k1, 0 - static_cast<uint64_t>(top));
+        break;
+      }
+      case static_cast<int64_t>(Op::BNOT): {
+        DRY_TOP;
+        top = k1 ? static_cast<int64_t>(~static_cast<uint64_t>(top) & 0xFFFFFFFFu) : norm(0, ~static_cast<uint64_t>(top));
+        break;
+      }
+      case static_cast<int64_t>(Op::LNOT): {
+        DRY_TOP;
+        top = top == 0;
+        break;
+      }
+      case static_cast<int64_t>(Op::EQ):
+      case static_cast<int64_t>(Op::NE):
+      case static_cast<int64_t>(Op::LT):
+      case static_cast<int64_t>(Op::LE):
+      case static_cast<int64_t>(Op::GT):
+      case static_cast<int64_t>(Op::GE): {
+        DRY_POP(b);
+        DRY_TOP;
+        const int64_t a = top;
+        switch (op) {
+          case static_cast<int64_t>(Op::EQ): top = a == b; break;
+          case static_cast<int64_t>(Op::NE): top = a != b; break;
+          case static_cast<int64_t>(Op::LT): top = a < b; break;
+          case static_cast<int64_t>(Op::LE): top = a <= b; break;
+          case static_cast<int64_t>(Op::GT): top = a > b; break;
+          default: top = a >= b; break;
+        }
+        break;
+      }
+      case static_cast<int64_t>(Op::JMP): ip = k1; continue;
+      case static_cast<int64_t>(Op::JZ):
+      case static_cast<int64_t>(Op::JNZ): {
+        DRY_POP(c);
+        ip = (c != 0) == (op == static_cast<int64_t>(Op::JNZ)) ? k1 : next;
+        continue;
+      }
+      case static_cast<int64_t>(Op::CALL): {
+        if (k1 < 0 || k1 >= static_cast<int64_t>(fns_.size())) DRY_HARD;
+        const Fn &f = fns_[static_cast<size_t>(k1)];
+        const int64_t slots = std::max(f.locals, f.params);
+        if (f.init || f.params < 0 || nf == kDryFrames || dlTop + slots > kDryLocals ||
+            frames_.size() + static_cast<size_t>(nf) + 1 > kMaxFrames || d < f.params)
+          DRY_HARD;
+        std::fill_n(dl + dlTop, slots, 0);
+        for (int64_t k = f.params - 1; k >= 0; --k) dl[dlTop + k] = stk[--d];
+        df[nf++] = {next, dlTop};
+        dlTop += slots;
+        ip = f.addr;
+        continue;
+      }
+      case static_cast<int64_t>(Op::RET): {
+        // A return out of the function the loop is in ends the loop.
+        if (nf == 0) DRY_HARD;
+        DRY_POP(w);
+        --nf;
+        dlTop = df[nf].base;
+        ip = df[nf].ret;
+        stk[d++] = w;
+        continue;
+      }
+      case static_cast<int64_t>(Op::BUILTIN): {
+        if (k2 < 0 || k2 > d) DRY_HARD;
+        std::array<int64_t, 8> a{};
+        for (int64_t k = k2 - 1; k >= 0; --k) {
+          const int64_t v = stk[--d];
+          if (k < 8) a[static_cast<size_t>(k)] = v;
+        }
+        int64_t result = 0;
+        switch (k1) {
+          case 3: {  // HAL_GetTick: the same answer until the next millisecond
+            result = (now + o) / 72'000;
+            if (!catchUp()) return false;
+            in[ni - 1].until = std::min(in[ni - 1].until, (result + 1) * 72'000);
+            mark = o;
+            break;
+          }
+          case 4:  // HAL_Init
+            if (!catchUp()) return false;
+            mark = o;
+            break;
+          case 8: {  // HAL_GPIO_ReadPin: an IDR read with a catch-up
+            if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
+            uint32_t v = 0;
+            const int r = read(a[0] + 8, v);
+            if (r < 0) DRY_HARD;
+            if (r == 0) return false;
+            result = ((static_cast<uint32_t>(a[1]) & 0xFFFF) & v) != 0;
+            mark = o;
+            break;
+          }
+          case 16:  // __NOP, NVIC_SetPriority: a catch-up and nothing else
+          case 19:
+            if (!catchUp()) return false;
+            break;
+          default: DRY_HARD;
+        }
+        stk[d++] = result;
+        break;
+      }
+      case static_cast<int64_t>(Op::PADD): {
+        DRY_POP(x);
+        DRY_TOP;
+        top = top + x;
+        break;
+      }
+      case static_cast<int64_t>(Op::PSUB): {
+        DRY_POP(b);
+        DRY_TOP;
+        top = norm(0, static_cast<uint64_t>(top) - static_cast<uint64_t>(static_cast<uint32_t>(b)));
+        break;
+      }
+      case static_cast<int64_t>(Op::MKPTR): {
+        DRY_TOP;
+        top = top * 65536;
+        break;
+      }
+      default: DRY_HARD;  // a register write, an allocation, the idle or halt instruction
+    }
+    ip = next;
+  }
+#undef DRY_HARD
+#undef DRY_POP
+#undef DRY_TOP
+  // Back at the head: the same stack, and every store left what was there.
+  if (d != 0) {
+    hard = true;
+    return false;
+  }
+  for (int k = 0; k < ns; ++k) {
+    const Store &s = stores[k];
+    const int64_t was = s.kind == 0   ? globals[static_cast<size_t>(s.a)]
+                        : s.kind == 1 ? locals_[static_cast<size_t>(s.a)]
+                                      : arrays[static_cast<size_t>(s.a - 1)][static_cast<size_t>(s.b)];
+    if (was != s.v) {
+      hard = true;
+      return false;
+    }
+  }
+  // Whole turns that still fit, each reading everything before it may answer otherwise.
+  int64_t turns = room / count;
+  for (int k = 0; k < ni; ++k) {
+    const int64_t first = now + in[k].at;
+    if (in[k].until <= first) return false;
+    turns = std::min(turns, (in[k].until - 1 - first) / o + 1);
+  }
+  if (turns < 1) return false;
+  p.skip = turns * count;
+  p.line = turnLine;
+  if (mark >= 0) {
+    progressAt = now + (turns - 1) * o + mark;
+    loopWarned = false;
+  }
+  return true;
+}
+
 int64_t Machine::exec(int64_t budget, int64_t limit, bool singleLine) {
+  // The board may have moved on since the last burst (its events, a panel's change).
+  logKill_ = logSeq_;
   limit_ = limit;
   clamp_ = !singleLine;
   if (singleLine) return execPlain(budget, true);
@@ -1609,8 +2146,11 @@ int64_t Machine::execFast(int64_t budget) {
 #undef VOLTARIA_L3
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
   static_assert(sizeof(kUnsigned) / sizeof(kUnsigned[0]) == D_CJ0 - D_BIN0);
+  auto handlerOf = [&](const Step &s) { return isBinStep(s.op) && s.u ? kUnsigned[s.op - D_BIN0] : kLabels[s.op]; };
   if (!bound_) {
-    for (auto &s : steps_) s.h = isBinStep(s.op) && s.u ? kUnsigned[s.op - D_BIN0] : kLabels[s.op];
+    // A step at a loop head probes for an idle loop first (a slow one at its hand-over).
+    for (auto &s : steps_)
+      s.h = s.op != D_SLOW && s.op != D_GOTO && headOf_[static_cast<size_t>(s.addr)] >= 0 ? &&L_PROBE : handlerOf(s);
     bound_ = true;
   }
 
@@ -1660,6 +2200,23 @@ int64_t Machine::execFast(int64_t budget) {
 
   L_SLOW:
     goto leave;
+  // A loop head, charged but not run: whole idle turns from here may be passed over first.
+  L_PROBE: {
+    const int64_t before = rem + e->n;
+    IdlePass pass;
+    if (arrive(e->addr, sp, lp - locals_.data(), before, cycles + (room - before) * cost, cost, pass)) {
+      rem -= pass.skip;
+      // The turns end where this step begins, and its own line marker is passed again
+      // only when it still fits.
+      if (pass.line) ln = pass.line;
+      if (rem < 0) goto leave;
+      if (e->line) ln = e->line;
+    } else if (pass.refused) {
+      for (auto &s : steps_)
+        if (s.addr == e->addr && s.h == &&L_PROBE) s.h = handlerOf(s);
+    }
+    goto *handlerOf(*e);
+  }
   // Steps that push leave a full stack to the one-by-one loop, which checks the bound.
 #define ROOM() \
   if (sp + e->peak > kStackMax) goto leave
@@ -1711,6 +2268,7 @@ int64_t Machine::execFast(int64_t budget) {
     uint32_t v;
     if (now >= board.pollHorizon() || !board.pollFast(address, now, v)) goto leave;
     st[sp - 1] = v;
+    logRead(static_cast<uint32_t>(address), v, now);
     progressAt = now;
     loopWarned = false;
     if (board.hasHints()) {
@@ -1719,7 +2277,8 @@ int64_t Machine::execFast(int64_t budget) {
     }
     // A wait on the cycle counter passes over the turns that change nothing but time:
     // the read that ends them is made at its own tick.
-    if (static_cast<uint32_t>(address) == kCyccntAddr && spin_[static_cast<size_t>(e - steps_.data())] != kSpinRefused) {
+    if (static_cast<uint32_t>(address) == kCyccntAddr && spin_[static_cast<size_t>(e - steps_.data())] != kSpinRefused &&
+        passWaits) {
       const int64_t skip = spinTurns(e, v, sp, lp, rem, now, cost, ln);
       if (skip > 0) {
         rem -= skip;
@@ -1727,6 +2286,7 @@ int64_t Machine::execFast(int64_t budget) {
         const int64_t t = cycles + (room - rem) * cost;
         board.pollFast(address, t, v);  // before the horizon: answered
         st[sp - 1] = v;
+        log_[static_cast<size_t>((logSeq_ - 1) & (kLog - 1))] = {static_cast<uint32_t>(address), v, t};
         progressAt = t;
       }
     }
@@ -1868,6 +2428,19 @@ int64_t Machine::execFast(int64_t budget) {
     // one-by-one loop takes it (all that still fits, when the step is simple but too long).
     int64_t left = budget - count;
     const Step *d = stepAt(pc);
+    // A slow step at a loop head: the idle-loop pass probes here, where it is taken.
+    if (d && d->op == D_SLOW && headOf_[static_cast<size_t>(pc)] >= 0 && cycles < limit_) {
+      const int64_t ahead = limit_ - cycles;
+      const int64_t fit = std::min(left, cost == 1 ? ahead : (ahead + cost - 1) / cost);
+      IdlePass pass;
+      if (arrive(pc, sp_, base(), fit, cycles, cost, pass)) {
+        count += pass.skip;
+        cycles += pass.skip * cost;
+        if (pass.line) line = pass.line;
+        if (count >= budget || cycles >= limit_) return count;
+        left = budget - count;
+      }
+    }
     int64_t take = d && d->op != D_SLOW && !bailed ? left : 1;
     int64_t ran = execPlain(std::min(take, left), false);
     count += ran;

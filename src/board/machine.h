@@ -75,7 +75,10 @@ class Machine {
   int isrDepth = 0;
   int64_t irqCount = 0;
   int64_t instructions = 0;  // executed by runUntil since construction (benchmarks)
-  int64_t spun = 0;          // of them, passed over at once in waits on the cycle counter
+  int64_t spun = 0;          // of them, passed over at once in waits (loop turns that change nothing)
+  int64_t idled = 0;         // of spun, in idle loops (spun less the waits on the cycle counter)
+  // Tests turn the passes over waits off to compare with every turn run (before running).
+  bool passWaits = true;
 
  private:
   struct Step;
@@ -123,6 +126,46 @@ class Machine {
   // line they end on.
   int64_t spinTurns(const Step *e, uint32_t read, int64_t sp, const int64_t *lp, int64_t rem, int64_t now,
                     int64_t cost, int64_t &ln);
+  // Idle loops. A turn of a loop, from its head back to it, that stores nothing new, leaves
+  // the stack and frames as they were and reads only what answers the same for a while
+  // (memory, a register or pin until the board's quiet tick for it, HAL_GetTick until the
+  // next millisecond) comes round identical until one of those can change: such turns are
+  // passed over at once. The heads are the targets of backward jumps; the register reads
+  // of a turn are taken from the read log of the turn just run.
+  struct IdlePass {
+    int64_t skip = 0;      // instructions passed over (whole turns)
+    int64_t line = 0;      // the line the turns end on, 0 when they pass no line marker
+    bool refused = false;  // the head is given up on from now on
+  };
+  // At an arrival at the head at code address addr, at tick now with room instructions
+  // that may still start (sp and lbase: the operand stack and the frame's locals): probes
+  // the turn unless the head was given up, notes the arrival and says whether turns were
+  // passed over (progress marks and counts done; the caller moves time and the line).
+  bool arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost, IdlePass &p);
+  // The turn from head back to head, run on a copy: false when it is no idle turn or no
+  // whole turn can be passed over (hard: it will not become one soon). logFrom is the log
+  // position of the last arrival, −1 when the log since then is of no use.
+  bool idleTurns(int64_t head, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost, int64_t logFrom,
+                 IdlePass &p, bool &hard);
+  struct LoggedRead {
+    uint32_t a = 0, v = 0;
+    int64_t t = 0;
+  };
+  static constexpr int64_t kLog = 64;  // a power of two
+  std::array<LoggedRead, kLog> log_{};
+  int64_t logSeq_ = 0;   // register reads made since construction
+  int64_t logKill_ = 0;  // the reads before this one are of no use (an interrupt, a new burst)
+  void logRead(uint32_t a, uint32_t v, int64_t t) { log_[static_cast<size_t>(logSeq_++ & (kLog - 1))] = {a, v, t}; }
+  struct Head {
+    int64_t pos = -1;   // logSeq_ at the last arrival
+    uint64_t stir = 0;  // the board's stirs() then
+    int fails = 0;      // probes in a row that found a turn that is no idle one
+    int wait = 0;       // arrivals to let go by before the next probe
+    int backoff = 0;    // that number after the last probe that could not pass
+    bool refused = false;
+  };
+  std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none
+  std::vector<Head> heads_;
   // Frames and locals: slots up to localsTop_ are in use; the vector only grows.
   void pushFrame(const Frame &f) { frames_.push_back(f); }
   int64_t base() const { return frames_.empty() ? 0 : frames_.back().base; }

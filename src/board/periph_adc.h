@@ -54,6 +54,8 @@ class AdcPeriph : public Peripheral {
   int64_t conversions = 0;
 
   uint32_t read(uint32_t offset) override;
+  // Every register but DR, whose read clears EOC.
+  bool readSteady(uint32_t offset) const override { return offset != 0x4C; }
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
   // advance(t) would change nothing: the board then skips it.

@@ -50,6 +50,8 @@ class SpiPeriph : public Peripheral {
   int delayBit = 0;
 
   uint32_t read(uint32_t offset) override;
+  // Every register but DR, whose read clears RXNE.
+  bool readSteady(uint32_t offset) const override { return offset != 0x0C; }
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
   // True when advance(t) has nothing to do: no frame ends by t.

@@ -60,6 +60,14 @@ class TimPeriph : public Peripheral {
 
   // Peripheral contract.
   uint32_t read(uint32_t offset) override;
+  // Every register but CNT, CR1's direction while it follows the count (centre-aligned or
+  // encoder mode) and a capture channel's CCR, whose read clears its flag.
+  bool readSteady(uint32_t offset) const override {
+    if (offset == 0x24) return false;
+    if (offset == 0x00) return !center() && !encoder();
+    if (offset >= 0x34 && offset <= 0x40) return ccs(static_cast<int>((offset - 0x34) / 4)) == 0;
+    return true;
+  }
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
   // advance(t) would be only bookkeeping: a stopped timer without tracked inputs, or a

@@ -152,6 +152,8 @@ class UsartPeriph : public Peripheral {
   int64_t txCount = 0;
 
   uint32_t read(uint32_t offset) override;
+  // Every register but DR, whose read clears RXNE and the error flags.
+  bool readSteady(uint32_t offset) const override { return offset != 0x04; }
   void write(uint32_t offset, uint32_t value) override;
   // Transmitter and then the installed receiver.
   void advance(int64_t t) override;

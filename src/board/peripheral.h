@@ -52,6 +52,11 @@ class Peripheral {
   // Interrupt lines whose flag and enable bit are both set (before NVIC filtering).
   virtual void irqs(IrqList & /*out*/) const {}
   virtual void reset() {}
+  // A read of the register at this offset changes nothing and answers the same at every
+  // tick until the peripheral next steps or a register is written: a loop that only polls
+  // it waits, and the machine may pass over its turns up to the board's quiet horizon.
+  // False (the default) where a read clears a flag or the value moves with time (a count).
+  virtual bool readSteady(uint32_t /*offset*/) const { return false; }
   // Pins the peripheral watches may have changed (I2C1 after GPIOB writes, the OLED always).
   virtual void gpioChanged() {}
   // The level the peripheral (or attached device) puts on an input pin now, if any:

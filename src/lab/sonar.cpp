@@ -96,6 +96,14 @@ void SonarBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vect
   if (echoEndT != kNever && echoEndT >= from && echoEndT <= to) out.emplace_back(echoEndT, false);
 }
 
+int64_t SonarBench::nextChange(int port, int pin, int64_t t) {
+  if (port != 0 || pin != 1) return kNever;
+  if (stuck && hasEcho()) return t + 1;
+  if (echoStartT != kNever && echoStartT > t) return echoStartT;
+  if (echoEndT != kNever && echoEndT > t) return echoEndT;
+  return kNever;
+}
+
 int64_t SonarBench::nextEvent() const {
   if (echoStartT != kNever && echoStartT > board.time) return echoStartT;
   if (echoEndT != kNever && echoEndT > board.time) return echoEndT;

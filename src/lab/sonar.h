@@ -36,6 +36,8 @@ class SonarBench : public TimedPins {
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   bool advances() const override { return false; }
   std::optional<bool> levelAt(int port, int pin, int64_t t) override;
+  // ECHO's next edge as scheduled; a stuck module that a read may free can change at any tick.
+  int64_t nextChange(int port, int pin, int64_t t) override;
 
   double speed() const;  // m/s
   bool hasEcho() const;

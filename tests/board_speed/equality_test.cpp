@@ -591,6 +591,30 @@ std::string pollingCode(const char *id, const char *port) {
   return code;
 }
 
+// The same with every wait a loop on HAL_GetTick() that watches a port meanwhile: an idle
+// loop while the port holds still, which the machine passes over up to the stand model's
+// next change on the port (or the next millisecond).
+std::string tickCode(const char *id, const char *port) {
+  std::string code = exampleCode(id);
+  const std::string head = "#include \"stm32f10x.h\"\n";
+  const std::string wait = std::string("volatile uint32_t changes;\n"
+                                       "void wait_ms(uint32_t ms) {\n"
+                                       "  uint32_t t0 = HAL_GetTick();\n"
+                                       "  uint32_t was = ") +
+                           port + "->IDR;\n  while (HAL_GetTick() - t0 < ms) {\n    uint32_t now = " + port +
+                           "->IDR;\n    if (now != was) {\n      changes++;\n      was = now;\n    }\n  }\n}\n";
+  auto swap = [&code](const std::string &from, const std::string &to) {
+    for (size_t p = code.find(from); p != std::string::npos; p = code.find(from, p + to.size()))
+      code.replace(p, from.size(), to);
+  };
+  swap("delay_ms(", "wait_ms(");
+  swap("__WFI();", "wait_ms(1);");
+  const size_t at = code.find(head);
+  if (at == std::string::npos) return {};
+  code.insert(at + head.size(), wait);
+  return code;
+}
+
 // The counter with its display-on command made a brightness-only one: the display stays dark.
 std::string darkCode() {
   std::string code = pollingCode("tm_count", "GPIOB");
@@ -732,6 +756,40 @@ std::vector<ShortcutCase> shortcutCases() {
        [](Board &b, SignalGen &) { labCfg(b).mbTemp = -7.5; }, 20},
       {"Modbus with DE dropped early", Stand::modbus, pollingCode("mb_de_early", "GPIOA"), labSetup("mb_de_early"),
        [](Board &, SignalGen &) {}, 20},
+      // Waits on HAL_GetTick() that watch a port: idle loops passed over up to the model's
+      // next change on the port or the next millisecond.
+      {"keypad scanned between tick waits, a key tapped", Stand::keypad, tickCode("kp_scan", "GPIOA"),
+       labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
+      {"code lock between tick waits, keys tapped", Stand::keypad, tickCode("kp_lock", "GPIOA"), labSetup("kp_lock"),
+       [](Board &b, SignalGen &) {
+         dynamic_cast<KeypadBench &>(*b.ext).tap(1);
+         dynamic_cast<KeypadBench &>(*b.ext).tap(14);
+       },
+       30},
+      {"TM1637 counting between tick waits, the capacitors taken off", Stand::tm1637, tickCode("tm_count", "GPIOB"),
+       labSetup("tm_count"), [](Board &b, SignalGen &) { labCfg(b).lab7.caps = false; }, 20},
+      {"HX711 between tick waits, the mass changed", Stand::hx711, tickCode("hx_scale", "GPIOB"), labSetup("hx_scale"),
+       [](Board &b, SignalGen &) { labCfg(b).lab7.grams = 730; }, 30},
+      {"NEC frames between tick waits, a key tapped", Stand::irNec, tickCode("ir_decode", "GPIOA"),
+       labSetup("ir_decode"), [](Board &b, SignalGen &) { dynamic_cast<IrNecBench &>(*b.ext).tap(7); }, 16},
+      {"sonar between tick waits, the target moved", Stand::sonar, tickCode("sr_poll", "GPIOA"), labSetup("sr_poll"),
+       [](Board &b, SignalGen &) { labCfg(b).lab5.sonarCm = 77; }, 30},
+      {"sonar captured between tick waits", Stand::sonar, tickCode("sr_capture", "GPIOA"), labSetup("sr_capture"),
+       [](Board &b, SignalGen &) { labCfg(b).lab5.sonarCm = 150; }, 30},
+      {"DHT22 read between tick waits", Stand::dht22, tickCode("dht_read", "GPIOA"), labSetup("dht_read"),
+       [](Board &, SignalGen &) {}, 30},
+      {"buzzer melody between tick waits", Stand::buzzer, tickCode("bz_melody", "GPIOA"), labSetup("bz_melody"),
+       [](Board &, SignalGen &) {}, 20},
+      {"servo swept between tick waits", Stand::servo, tickCode("sv_sweep", "GPIOA"), labSetup("sv_sweep"),
+       [](Board &, SignalGen &) {}, 20},
+      {"LCD1602 counting between tick waits", Stand::lcd1602, tickCode("lcd_counter", "GPIOA"),
+       labSetup("lcd_counter"), [](Board &, SignalGen &) {}, 20},
+      {"Modbus requests between tick waits, the temperature changed", Stand::modbus, tickCode("mb_read", "GPIOA"),
+       labSetup("mb_read"), [](Board &b, SignalGen &) { labCfg(b).mbTemp = 31.5; }, 20},
+      {"MPU6050 between tick waits, the board tilted", Stand::mpu6050, tickCode("mpu_accel", "GPIOB"),
+       labSetup("mpu_accel"), [](Board &b, SignalGen &) { labCfg(b).lab6.roll = -15; }, 20},
+      {"encoder knob between tick waits, turned back", Stand::encStep, tickCode("enc_poll", "GPIOA"),
+       labSetup("enc_poll"), [](Board &b, SignalGen &) { labCfg(b).knobRpm = -45; }, 20},
   };
 }
 

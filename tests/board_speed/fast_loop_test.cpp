@@ -23,7 +23,9 @@ struct Outcome {
   std::vector<int64_t> globals;
   std::vector<std::vector<int64_t>> arrays;
   std::vector<std::string> messages;
-  int64_t spun = 0;  // not compared: how the run got there
+  int64_t spun = 0, idled = 0;  // not compared: how the run got there
+  int64_t progressAt = 0, irqCount = 0;
+  std::vector<std::string> pins;  // the pin capture's logs
 };
 
 // Frames that end on their target time, and frames that end on their budget.
@@ -31,10 +33,13 @@ constexpr int64_t kShortFrames = -2, kTightBudget = -3;
 
 // slice 0: one runUntil for everything; -1: line by line; kShortFrames, kTightBudget;
 // else runUntil with that budget.
-Outcome run(const Program &program, int64_t slice) {
+// idle: the idle-loop pass on (off: every turn runs).
+Outcome run(const Program &program, int64_t slice, bool idle = true) {
   SignalGen gen;
   Board board(gen, Stand::leds);
+  board.enableCapture();
   Machine m(program, board);
+  m.passWaits = idle;
   // A broken loop may run away: a simulated second is far more than any case needs.
   constexpr int64_t kEnd = 72'000'000;
   for (int i = 0; i < 2'000'000 && m.state == VmState::ready && m.cycles < kEnd; ++i) {
@@ -43,9 +48,16 @@ Outcome run(const Program &program, int64_t slice) {
     else if (slice < 0) m.step();
     else m.runUntil(kEnd, slice ? slice : int64_t{1} << 40);
   }
-  Outcome o{m.state, m.cycles, m.pc, m.line, m.globals, m.arrays, {}, m.spun};
+  Outcome o{m.state, m.cycles, m.pc, m.line, m.globals, m.arrays, {}, m.spun, m.idled, m.progressAt, m.irqCount, {}};
   for (const auto &msg : m.takeMessages())
     o.messages.push_back(std::string(msgKindName(msg.kind)) + " " + std::to_string(msg.line) + " " + msg.en);
+  board.advanceTo(m.cycles);
+  for (const EdgeLog &l : board.capture->logs) {
+    std::string s;
+    for (size_t i = 0; i < l.size(); ++i)
+      s += std::to_string(l.times[i]) + ":" + std::to_string(l.levels[i]) + "/" + std::to_string(l.drives[i]) + " ";
+    o.pins.push_back(s);
+  }
   return o;
 }
 
@@ -244,6 +256,12 @@ struct SpinCase {
   bool interrupts = false;
 };
 
+// A program of the case's globals and main's statements.
+std::string withProgram(const std::string &globals, const std::string &body) {
+  return "#include \"stm32f10x.h\"\nuint32_t r = 0;\nuint32_t n = 0;\n" + globals + "int main(void) {\n" + body +
+         "  return 0;\n}\n";
+}
+
 // The counter started; then the case's statements.
 std::string withCounter(const std::string &globals, const std::string &body) {
   return "#include \"stm32f10x.h\"\nuint32_t r = 0;\nuint32_t n = 0;\n" + globals +
@@ -435,6 +453,179 @@ int main(void) {
   r = DWT->CYCCNT - s0;
 )"),
        false},
+      // Idle loops: turns that store nothing new and read only what stays as it is for a
+      // while (the tick until the next millisecond, a flag until an interrupt, a status bit
+      // or a pin until the board's next change for it).
+      {"tick_wait", withProgram("", R"(  SystemClock_Config();
+  for (int i = 0; i < 5; i++) {
+    uint32_t next = HAL_GetTick() + 3;
+    while (HAL_GetTick() < next) {}
+    r += HAL_GetTick();
+  }
+)"),
+       true},
+      {"tick_superloop_that_skips_the_rest", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;
+  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);
+  uint32_t next = HAL_GetTick();
+  while (1) {
+    if (HAL_GetTick() < next) continue;
+    next += 2;
+    GPIOC->ODR ^= 1u << 13;
+    n++;
+    if (n == 8) break;
+  }
+  r = HAL_GetTick();
+)"),
+       true},
+      {"tick_elapsed_into_a_local_at_8_mhz", withProgram("", R"(  uint32_t t0 = HAL_GetTick();
+  while (1) {
+    uint32_t now = HAL_GetTick();
+    if (now - t0 >= 4) {
+      t0 = now;
+      n++;
+      if (n == 5) break;
+    }
+  }
+  r = t0;
+)"),
+       true},
+      {"tick_wait_in_a_function_with_a_nop", withProgram(R"(uint32_t since(uint32_t t0) {
+  return HAL_GetTick() - t0;
+}
+void wait_ms(uint32_t ms) {
+  uint32_t t0 = HAL_GetTick();
+  while (since(t0) < ms) __NOP();
+}
+)",
+                                                       R"(  SystemClock_Config();
+  for (uint32_t i = 1; i < 5; i++) {
+    wait_ms(i);
+    r += HAL_GetTick();
+  }
+)"),
+       true},
+      {"flag_set_by_an_interrupt", withProgram(R"(volatile uint32_t flag = 0, hits = 0;
+void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  hits++;
+  if ((hits & 3) == 0) flag = 1;
+}
+)",
+                                               R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->ARR = 7199;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  for (int i = 0; i < 4; i++) {
+    while (!flag) {}
+    flag = 0;
+    r = r * 7 + hits;
+  }
+  TIM3->CR1 = 0;
+)"),
+       true, true},
+      {"flag_or_a_tick_timeout", withProgram(R"(volatile uint32_t flag = 0, hits = 0;
+void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  hits++;
+  if (hits % 37 == 0) flag = 1;
+}
+)",
+                                             R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->ARR = 7199;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  for (int i = 0; i < 6; i++) {
+    uint32_t t0 = HAL_GetTick();
+    while (!flag && HAL_GetTick() - t0 < 2) {}
+    r = r * 3 + flag;
+    flag = 0;
+  }
+  TIM3->CR1 = 0;
+)"),
+       true, true},
+      {"a_long_flag_wait_the_watchdog_sees", withProgram(R"(volatile uint32_t flag = 0;
+void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  TIM3->CR1 = 0;
+  flag = 1;
+}
+)",
+                                                         R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 7199;
+  TIM3->ARR = 6999;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  while (!flag) {}
+  r = HAL_GetTick();
+)"),
+       true, true},
+      {"status_bit_of_a_timer", withProgram("", R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  for (int i = 0; i < 6; i++) {
+    while (!(TIM3->SR & TIM_SR_UIF)) {}
+    TIM3->SR = 0;
+    r += TIM3->CNT;
+  }
+)"),
+       true},
+      {"status_bits_of_a_usart", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 4)) | (0xBu << 4);
+  USART1->BRR = 625;
+  USART1->CR1 = USART_CR1_UE | USART_CR1_TE;
+  for (int i = 0; i < 6; i++) {
+    while (!(USART1->SR & USART_SR_TXE)) {}
+    USART1->DR = 'a' + i;
+  }
+  while (!(USART1->SR & USART_SR_TC)) {}
+  r = HAL_GetTick();
+)"),
+       true},
+      // The button's PB12 left floating wanders (first at 111 ms).
+      {"a_floating_pin", withProgram("", R"(  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  uint32_t was = GPIOB->IDR & (1u << 12);
+  while ((GPIOB->IDR & (1u << 12)) == was) {}
+  r = HAL_GetTick();
+)"),
+       true},
+      {"a_floating_pin_through_hal", withProgram("", R"(  __HAL_RCC_GPIOB_CLK_ENABLE();
+  while (HAL_GPIO_ReadPin(GPIOB, GPIO_PIN_12) == GPIO_PIN_RESET) {}
+  r = HAL_GetTick();
+)"),
+       true},
+      {"a_count_in_the_tick_wait", withProgram("", R"(  uint32_t next = HAL_GetTick() + 2;
+  while (HAL_GetTick() < next) n++;
+  r = n;
+)"),
+       false},
+      {"a_write_in_the_status_wait", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  while (!(TIM3->SR & TIM_SR_UIF)) GPIOC->BSRR = 1u << 13;
+  r = TIM3->CNT;
+)"),
+       false},
+      {"a_read_that_clears_a_flag", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_USART1EN;
+  USART1->CR1 = USART_CR1_UE | USART_CR1_RE;
+  uint32_t next = HAL_GetTick() + 2;
+  while (HAL_GetTick() < next) (void)USART1->DR;
+  r = HAL_GetTick();
+)"),
+       false},
   };
   return kCases;
 }
@@ -453,17 +644,24 @@ TEST(FastLoop, CycleCounterWaitsEndAsTurnByTurn) {
     ASSERT_FALSE(whole.messages.empty());
     EXPECT_NE(whole.messages.back().find("main() returned"), std::string::npos) << whole.messages.back();
     EXPECT_EQ(whole.spun > 0, c.passedOver) << whole.spun;
-    for (int64_t slice : {int64_t{-1}, kShortFrames, kTightBudget, int64_t{1}, int64_t{7}, int64_t{50}}) {
-      SCOPED_TRACE(slice);
-      if (slice == -1 && c.interrupts) continue;
-      const Outcome o = run(program, slice);
-      EXPECT_EQ(o.state, whole.state);
-      EXPECT_EQ(o.cycles, whole.cycles);
-      EXPECT_EQ(o.pc, whole.pc);
-      EXPECT_EQ(o.line, whole.line);
-      EXPECT_EQ(o.globals, whole.globals);
-      EXPECT_EQ(o.arrays, whole.arrays);
-      EXPECT_EQ(o.messages, whole.messages);
+    // Every turn run (the idle-loop pass off), then in frames, slices and line by line.
+    for (int64_t slice : {int64_t{0}, int64_t{-1}, kShortFrames, kTightBudget, int64_t{1}, int64_t{7}, int64_t{50}}) {
+      for (bool idle : {false, true}) {
+        if (slice == 0 && idle) continue;  // whole itself
+        SCOPED_TRACE(std::to_string(slice) + (idle ? " idle" : " every turn"));
+        if (slice == -1 && c.interrupts) continue;
+        const Outcome o = run(program, slice, idle);
+        EXPECT_EQ(o.state, whole.state);
+        EXPECT_EQ(o.cycles, whole.cycles);
+        EXPECT_EQ(o.pc, whole.pc);
+        EXPECT_EQ(o.line, whole.line);
+        EXPECT_EQ(o.globals, whole.globals);
+        EXPECT_EQ(o.arrays, whole.arrays);
+        EXPECT_EQ(o.messages, whole.messages);
+        EXPECT_EQ(o.progressAt, whole.progressAt);
+        EXPECT_EQ(o.irqCount, whole.irqCount);
+        EXPECT_EQ(o.pins, whole.pins);
+      }
     }
   }
 }
