@@ -50,6 +50,11 @@ class BoardExt {
   // asks, so nothing the run shows may change.
   virtual void pinEdges(int /*port*/, int /*pin*/, int64_t /*from*/, int64_t /*to*/,
                         std::vector<std::pair<int64_t, bool>> & /*out*/) {}
+  // For a pin of edgePins: the first tick after from, at most end, at which the level the
+  // model puts on it may change, as the model stands (end may lie past the board's time):
+  // a loop that only polls the pin waits at least until then. from when it cannot tell.
+  // By default the first of pinEdges (from, end], which must then change nothing.
+  virtual int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end);
   // Pins where the program's push-pull high may meet the model pulling the line low:
   // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
   virtual uint64_t contendedPins() const { return 0; }

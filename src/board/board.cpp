@@ -1368,6 +1368,16 @@ int64_t Board::firstEdge(Src &src, int port, int pin, int64_t from, int64_t end)
   return u;
 }
 
+int64_t BoardExt::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
+  static thread_local std::vector<std::pair<int64_t, bool>> edges;
+  edges.clear();
+  pinEdges(port, pin, from, end, edges);
+  int64_t u = end;
+  for (const auto &e : edges)
+    if (e.first > from) u = std::min(u, e.first);
+  return u;
+}
+
 int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end) {
   // Every source that may put a level on the pin is asked for its next change; a pin none
   // of them drives follows the configuration. A source that cannot tell stops the wait.
@@ -1382,7 +1392,7 @@ int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_
     if (x->edgePins() & id) u = std::min(u, firstEdge(*x, port, pin, from, u));
   if (ext) {
     if (ext->edgePins() & id) {
-      u = std::min(u, firstEdge(*ext, port, pin, from, u));
+      u = std::min(u, ext->pinQuietUntil(port, pin, from, u));
     } else if (ext->drivenPins() & id) {
       auto *timed = dynamic_cast<TimedPins *>(ext.get());
       if (!timed) return from;

@@ -395,6 +395,13 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
   return pin == 0 ? quadA(s) : quadB(s);
 }
 
+int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
+  if (port != 0 || pin > 1) return end;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  const int64_t due = knob.due();
+  return due > from ? std::min(end, due) : from;
+}
+
 void EncStepBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
   if (port != 0 || pin > 1 || to <= from) return;
   auto level = [pin](int64_t s) { return pin == 0 ? quadA(s) : quadB(s); };

@@ -57,6 +57,8 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   uint64_t edgePins() const override { return 3u; }
   // The encoder's edges on PA0/PA1 from the shaft's angle, as node A and B show them.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // pinEdges keeps track of what it has logged, so it is not asked ahead: no answer.
+  int64_t pinQuietUntil(int, int, int64_t from, int64_t) override { return from; }
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
 
   std::vector<int> probes() override { return {200, 201, 202, 203}; }

@@ -591,6 +591,38 @@ std::string pollingCode(const char *id, const char *port) {
   return code;
 }
 
+// A keypad read by waiting on its columns: all rows low, the program spins until a column
+// drops, finds the key row by row, then spins until every column is up again.
+const char *kKeyWait = R"(#include "stm32f10x.h"
+volatile int keys, last = -1, sum;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;
+  GPIOA->ODR |= 0xFu;
+  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;
+  while (1) {
+    GPIOB->BSRR = 0xF0000000u;
+    while ((GPIOA->IDR & 0xFu) == 0xFu) {}
+    uint32_t t0 = HAL_GetTick();
+    while (HAL_GetTick() - t0 < 20) {}
+    for (int r = 0; r < 4; r++) {
+      GPIOB->BSRR = 0xF000u;
+      GPIOB->BSRR = 0x10000000u << r;
+      uint32_t s0 = HAL_GetTick();
+      while (HAL_GetTick() == s0) {}
+      int idr = GPIOA->IDR & 0xF;
+      for (int c = 0; c < 4; c++)
+        if (!(idr & (1 << c))) last = 4 * r + c;
+    }
+    keys++;
+    sum += last;
+    GPIOB->BSRR = 0xF0000000u;
+    while ((GPIOA->IDR & 0xFu) != 0xFu) {}
+  }
+}
+)";
+
 // The same with every wait a loop on HAL_GetTick() that watches a port meanwhile: an idle
 // loop while the port holds still, which the machine passes over up to the stand model's
 // next change on the port (or the next millisecond).
@@ -788,6 +820,13 @@ std::vector<ShortcutCase> shortcutCases() {
        labSetup("mb_read"), [](Board &b, SignalGen &) { labCfg(b).mbTemp = 31.5; }, 20},
       {"MPU6050 between tick waits, the board tilted", Stand::mpu6050, tickCode("mpu_accel", "GPIOB"),
        labSetup("mpu_accel"), [](Board &b, SignalGen &) { labCfg(b).lab6.roll = -15; }, 20},
+      {"keypad keys waited for on the columns, more tapped", Stand::keypad, kKeyWait, labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.tap(6);
+         kp.tap(9);
+       },
+       30},
       {"encoder knob between tick waits, turned back", Stand::encStep, tickCode("enc_poll", "GPIOA"),
        labSetup("enc_poll"), [](Board &b, SignalGen &) { labCfg(b).knobRpm = -45; }, 20},
   };
