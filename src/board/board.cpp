@@ -1307,6 +1307,31 @@ int64_t Board::passHorizon() const {
   return quietHorizon(settledT_);
 }
 
+bool Board::readWaits(int64_t address) const {
+  const uint32_t a = static_cast<uint32_t>(address);
+  const uint32_t page = a & ~0x3FFu;
+  if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
+    const uint32_t off = a & 0x3FF;
+    return off <= 24 && (off & 3) == 0;
+  }
+  if (a >= kRccBase && a < kRccBase + 40) return true;
+  const Block *b = block(a);
+  if (!b) return false;
+  if (b->bus != 0) {
+    const int word = b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR;
+    if (!((rcc[word] >> b->bit) & 1)) return true;
+  }
+  const uint32_t off = a - b->base;
+  switch (b->kind) {
+    case BlockKind::periph: {
+      const Peripheral *p = periph(b->slot);
+      return !p || p->readSteady(off);
+    }
+    case BlockKind::dwt: return off != 4 || !(((demcr >> 24) & 1) && (dwtCtrl & 1));
+    default: return true;
+  }
+}
+
 int64_t Board::readQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end) {
   const uint32_t a = static_cast<uint32_t>(address);
   const uint32_t page = a & ~0x3FFu;

@@ -173,6 +173,9 @@ class Board {
   // at most end (a pin's next level change, as its sources list them); from itself when
   // the read is no wait's (it clears a flag, the value moves with time) or nobody can tell.
   int64_t readQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end);
+  // Whether a read there can answer the same for a while at all (readQuietUntil may say
+  // more than from): not for a running count, a read that clears a flag, an unmapped one.
+  bool readWaits(int64_t address) const;
 
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);

@@ -1762,6 +1762,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // The turn's next register read, answered from the log: 1, or 0 when the log cannot
   // answer it, or −1 when the register is no wait's.
   auto read = [&](int64_t address, uint32_t &v) {
+    if (!board.readWaits(address)) return -1;
     if (logFrom < 0 || reads >= logSeq_ - logFrom) return 0;
     const LoggedRead &r = log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))];
     if (r.a != static_cast<uint32_t>(address) || !askQuiet()) return 0;
@@ -2146,11 +2147,14 @@ int64_t Machine::execFast(int64_t budget) {
 #undef VOLTARIA_L3
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kDOpCount);
   static_assert(sizeof(kUnsigned) / sizeof(kUnsigned[0]) == D_CJ0 - D_BIN0);
-  auto handlerOf = [&](const Step &s) { return isBinStep(s.op) && s.u ? kUnsigned[s.op - D_BIN0] : kLabels[s.op]; };
   if (!bound_) {
     // A step at a loop head probes for an idle loop first (a slow one at its hand-over).
-    for (auto &s : steps_)
-      s.h = s.op != D_SLOW && s.op != D_GOTO && headOf_[static_cast<size_t>(s.addr)] >= 0 ? &&L_PROBE : handlerOf(s);
+    realH_.resize(steps_.size());
+    for (size_t k = 0; k < steps_.size(); ++k) {
+      Step &s = steps_[k];
+      realH_[k] = isBinStep(s.op) && s.u ? kUnsigned[s.op - D_BIN0] : kLabels[s.op];
+      s.h = s.op != D_SLOW && s.op != D_GOTO && headOf_[static_cast<size_t>(s.addr)] >= 0 ? &&L_PROBE : realH_[k];
+    }
     bound_ = true;
   }
 
@@ -2202,6 +2206,12 @@ int64_t Machine::execFast(int64_t budget) {
     goto leave;
   // A loop head, charged but not run: whole idle turns from here may be passed over first.
   L_PROBE: {
+    Head &head = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(e->addr)])];
+    // Probed again later: this arrival is let go by (the one before the probe notes itself).
+    if (head.wait > 1) {
+      --head.wait;
+      goto *realH_[static_cast<size_t>(e - steps_.data())];
+    }
     const int64_t before = rem + e->n;
     IdlePass pass;
     if (arrive(e->addr, sp, lp - locals_.data(), before, cycles + (room - before) * cost, cost, pass)) {
@@ -2212,10 +2222,10 @@ int64_t Machine::execFast(int64_t budget) {
       if (rem < 0) goto leave;
       if (e->line) ln = e->line;
     } else if (pass.refused) {
-      for (auto &s : steps_)
-        if (s.addr == e->addr && s.h == &&L_PROBE) s.h = handlerOf(s);
+      for (size_t k = 0; k < steps_.size(); ++k)
+        if (steps_[k].addr == e->addr) steps_[k].h = realH_[k];
     }
-    goto *handlerOf(*e);
+    goto *realH_[static_cast<size_t>(e - steps_.data())];
   }
   // Steps that push leave a full stack to the one-by-one loop, which checks the bound.
 #define ROOM() \

@@ -166,6 +166,7 @@ class Machine {
   };
   std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none
   std::vector<Head> heads_;
+  std::vector<const void *> realH_;  // per step: its own handler (a head's step has the probe's)
   // Frames and locals: slots up to localsTop_ are in use; the vector only grows.
   void pushFrame(const Frame &f) { frames_.push_back(f); }
   int64_t base() const { return frames_.empty() ? 0 : frames_.back().base; }
