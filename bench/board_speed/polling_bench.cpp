@@ -532,7 +532,7 @@ void waitForm(benchmark::State &state, const char *name, const char *src, bool g
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double simMs = static_cast<double>(s.machine.cycles) / static_cast<double>(kTicksPerMs);
   state.counters["sim_ms/wall_ms"] = benchmark::Counter(simMs / 1000.0, benchmark::Counter::kIsRate);
-  state.counters["passed_over"] = static_cast<double>(s.machine.idled) / static_cast<double>(std::max<int64_t>(instr, 1));
+  state.counters["passed_over"] = static_cast<double>(s.machine.spun) / static_cast<double>(std::max<int64_t>(instr, 1));
   if (wall > 0) gFigures[std::string("wait: ") + name] = {simMs / (wall * 1000.0), static_cast<double>(instr) / wall};
   if (s.machine.state != VmState::ready) state.SkipWithError("the program stopped");
 }

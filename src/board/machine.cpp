@@ -454,7 +454,7 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         }
         st[sp++] = *v;
         sp_ = sp;
-        logRead(static_cast<uint32_t>(addr), *v, cycles);
+        if (static_cast<uint32_t>(addr) != 0xE0001004u) logRead(static_cast<uint32_t>(addr), *v, cycles);  // not the counter
         progress();
         irqCheck = true;
         drainHints();
@@ -1258,7 +1258,6 @@ void Machine::layOut() {
   }
   for (size_t k = 0; k < steps_.size(); ++k)
     if (toAddr[k] >= 0) steps_[k].to = &steps_[static_cast<size_t>(at[static_cast<size_t>(toAddr[k])])];
-  spin_.assign(steps_.size(), 0);
   entry_.assign(dec_.size(), nullptr);
   for (size_t k = 0; k < at.size(); ++k)
     if (at[k] >= 0) entry_[k] = &steps_[static_cast<size_t>(at[k])];
@@ -1268,13 +1267,11 @@ void Machine::layOut() {
 
 
 // ---------------------------------------------------------------------------
-// Waits on the cycle counter. A turn of such a loop that stores nothing, calls nothing
-// and reads no other register changes nothing but time, and whether it turns again
-// depends only on the counter's value: a value made from the counter by adding or
-// subtracting loop constants and taking it as int32 or uint32, compared with a loop
-// constant, holds for a run of counter values that is one arc of the 32-bit circle. The
-// counter only moves forward, so the turn at which it leaves that arc is worked out at
-// once instead of turning.
+// Values of an idle loop's turn (below). The one input that moves at every tick is the
+// cycle counter: a value made from it by adding or subtracting numbers of the turn and
+// taking it as int32 or uint32, compared with such a number, holds for a run of counter
+// values that is one arc of the 32-bit circle. The counter only moves forward, so the
+// turn at which it leaves that arc is worked out at once instead of turning.
 
 namespace {
 
@@ -1418,186 +1415,6 @@ bool spinConv(int64_t code, SpinVal &x) {
 
 }  // namespace
 
-int64_t Machine::spinTurns(const Step *e, uint32_t read, int64_t sp, const int64_t *lp, int64_t rem, int64_t now,
-                           int64_t cost, int64_t &ln) {
-  const size_t at = static_cast<size_t>(e - steps_.data());
-  uint8_t &tries = spin_[at];
-  // A pending interrupt that the check after this read takes: the loop ends here.
-  if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return 0;
-  if (board.time != now || sp + 40 > kStackMax) return 0;
-  const bool counting = ((board.demcr >> 24) & 1) && (board.dwtCtrl & 1);
-  if (counting && board.clockMhz != board.cycMhz) return 0;
-  auto counter = [&](int64_t t) {
-    return counting ? board.cycBase + board.clockMhz * (t - board.cycBaseT) / 72 : board.cycBase;
-  };
-  const int64_t w0 = counter(now);
-  const uint32_t v0 = static_cast<uint32_t>(w0);
-  if (v0 != read) return 0;
-
-  // One turn from the read to the read, with the counter's value unknown but for the
-  // way v0 takes at the one branch that depends on it.
-  constexpr int kDepth = 24;
-  SpinVal stk[kDepth];
-  int d = 0;
-  SpinVal first{};
-  first.kind = SpinVal::lin;  // v itself: norm(1·v + 0) as uint32
-  first.sgn = 1;
-  first.uns = true;
-  stk[d++] = first;
-  SpinVal stay = spinArc(0, kCircle);  // the counter values for which the turn comes round
-  bool branched = false;
-  int64_t turn = 0;  // instructions from this read to the next, that one included
-  int64_t turnLine = 0;
-  const int64_t *const gl = globals.data();
-  auto give = [&](bool structural) -> int64_t {
-    // A loop that is no spin on the way every value takes is never one; past the
-    // branch it may be the way out, so a few misses in a row are allowed.
-    if (structural && !branched) tries = kSpinRefused;
-    else if (tries < 16) ++tries;
-    else tries = kSpinRefused;
-    return 0;
-  };
-  auto pop = [&](SpinVal &x) {
-    if (d == 0) return false;
-    x = stk[--d];
-    return true;
-  };
-  auto push = [&](const SpinVal &x) {
-    if (d == kDepth) return false;
-    stk[d++] = x;
-    return true;
-  };
-  // A truth that decides a conditional jump; false when it is not one (a second branch
-  // on the counter).
-  auto decide = [&](SpinVal c, bool &taken) {
-    if (c.kind == SpinVal::lin) c = spinCompare(c, B_NE, 0);
-    if (c.kind == SpinVal::num) {
-      taken = c.x != 0;
-      return true;
-    }
-    if (branched) return false;
-    branched = true;
-    taken = spinHolds(c, v0);
-    stay = taken ? c : spinNot(c);
-    return true;
-  };
-  const Step *s = e + 1;
-  for (int guard = 0;; ++guard) {
-    if (guard == 64) return give(true);
-    turn += s->n;
-    if (s->line) turnLine = s->line;
-    const int op = s->op;
-    if (op == D_RDREG) {
-      SpinVal addr;
-      if (s->addr != e->addr || d != 1 || !pop(addr) || addr.kind != SpinVal::num ||
-          static_cast<uint32_t>(addr.x + s->a) != kCyccntAddr)
-        return give(true);
-      break;
-    }
-    SpinVal x, y, r;
-    switch (op) {
-      case D_PUSH: if (!push(spinNum(s->a))) return give(true); ++s; continue;
-      case D_POP: if (!pop(x)) return give(true); ++s; continue;
-      case D_DUP: if (!pop(x) || !push(x) || !push(x)) return give(true); ++s; continue;
-      case D_LDG: if (!push(spinNum(gl[s->a]))) return give(true); ++s; continue;
-      case D_LDL: if (!push(spinNum(lp[s->a]))) return give(true); ++s; continue;
-      case D_LDG_C: if (!push(spinNum(conv(s->b, gl[s->a])))) return give(true); ++s; continue;
-      case D_LDL_C: if (!push(spinNum(conv(s->b, lp[s->a])))) return give(true); ++s; continue;
-      case D_CONV: if (d < 1 || !spinConv(s->a, stk[d - 1])) return give(true); ++s; continue;
-      case D_CONV2: if (d < 2 || !spinConv(s->a, stk[d - 2])) return give(true); ++s; continue;
-      case D_NEG:
-        if (!pop(x) || x.kind == SpinVal::arc) return give(true);
-        if (x.kind == SpinVal::num) {
-          x.x = norm(s->u, 0 - static_cast<uint64_t>(x.x));
-        } else {
-          x.sgn = -x.sgn;
-          x.a = 0 - x.a;
-          x.uns = s->u != 0;
-        }
-        push(x);
-        ++s;
-        continue;
-      case D_LNOT:
-        if (!pop(x)) return give(true);
-        if (x.kind == SpinVal::num) x.x = x.x == 0;
-        else x = x.kind == SpinVal::arc ? spinNot(x) : spinCompare(x, B_EQ, 0);
-        push(x);
-        ++s;
-        continue;
-      case D_JMP:
-      case D_GOTO: s = s->to; continue;
-      case D_JZ:
-      case D_JNZ: {
-        bool taken = false;
-        if (!pop(x) || !decide(x, taken)) return give(true);
-        s = taken == (op == D_JNZ) ? s->to : s + 1;
-        continue;
-      }
-      default: break;
-    }
-    if (isBinStep(op) && storeOf(op) == sNone) {
-      const int bin = binOfStep(op);
-      switch (formOf(op)) {
-        case fPlain: if (!pop(y) || !pop(x)) return give(true); break;
-        case fK: if (!pop(x)) return give(true); y = spinNum(s->b); break;
-        case fL: if (!pop(x)) return give(true); y = spinNum(lp[s->a]); break;
-        case fLK: x = spinNum(lp[s->a]); y = spinNum(s->b); break;
-        default: x = spinNum(gl[s->a]); y = spinNum(s->b); break;
-      }
-      if (!spinBinary(bin, x, y, s->u, r) || !push(r)) return give(true);
-      ++s;
-      continue;
-    }
-    if (op >= D_CJ0 && op < kDOpCount) {
-      const int k = op - D_CJ0;
-      const int bin = B_EQ + k / (kForms * 2);
-      switch (k / 2 % kForms) {
-        case fPlain: if (!pop(y) || !pop(x)) return give(true); break;
-        case fK: if (!pop(x)) return give(true); y = spinNum(s->b); break;
-        case fL: if (!pop(x)) return give(true); y = spinNum(lp[s->a]); break;
-        case fLK: x = spinNum(lp[s->a]); y = spinNum(s->b); break;
-        default: x = spinNum(gl[s->a]); y = spinNum(s->b); break;
-      }
-      bool taken = false;
-      if (!spinBinary(bin, x, y, 0, r) || !decide(r, taken)) return give(true);
-      s = taken == ((k & 1) != 0) ? s->to : s + 1;
-      continue;
-    }
-    // A store, a call, an array, another register read: no spin on this way.
-    return give(true);
-  }
-
-  // Whole turns that still fit: in the instructions left, before the horizon (the next
-  // read must be answered without a catch-up) and well within one lap of the counter.
-  const int64_t step = turn * cost;
-  int64_t most = rem / turn;
-  most = std::min(most, (board.pollHorizon() - now - 1) / step);
-  most = std::min(most, (int64_t{1} << 30) / step);
-  if (most < 1) {
-    if (tries < 16) ++tries;
-    return 0;
-  }
-  // The turns come round while the counter stays on the arc: from v0 on, `ahead` more
-  // counts are on it, then `gap` are off it. Turns that pass over the gap come round too.
-  int64_t turns = most;
-  if (stay.len < kCircle) {
-    const int64_t ahead = static_cast<int64_t>(stay.len - static_cast<uint32_t>(v0 - stay.lo));
-    const int64_t gap = static_cast<int64_t>(kCircle - stay.len);
-    auto moved = [&](int64_t j) { return counter(now + j * step) - w0; };
-    if (moved(most) >= ahead) {
-      int64_t lo = 0, hi = most;  // moved(lo) < ahead <= moved(hi)
-      while (hi - lo > 1) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        (moved(mid) >= ahead ? hi : lo) = mid;
-      }
-      if (moved(hi) < ahead + gap) turns = hi;
-    }
-  }
-  tries = 0;
-  if (turnLine) ln = turnLine;
-  return turns * turn;
-}
-
 // ---------------------------------------------------------------------------
 // Idle loops. A loop that waits polls something and goes round: a turn from the loop's
 // head back to it that stores nothing new (a store of the value already there changes
@@ -1628,7 +1445,6 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
     if (passed) {
       h.fails = h.backoff = 0;
       spun += p.skip;
-      idled += p.skip;
     } else if (hard) {
       // A loop that does work at every turn (a kernel, a busy superloop) is probed no more.
       if (++h.fails >= 16) {
@@ -1660,7 +1476,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // The copy: values pushed in the turn (below them the stack is only looked at, never
   // popped), stores (0: global a; 1: local slot a of the frame; 2: element b of array a),
   // and the frames of calls made in the turn with their locals.
-  int64_t stk[kDepth];
+  SpinVal stk[kDepth];
   int d = 0;
   struct Store {
     int kind;
@@ -1684,6 +1500,16 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int64_t o = 0, count = 0, turnLine = 0, mark = -1, reads = 0;
   int64_t quiet = 0;
   bool quietAsked = false;
+  // The cycle counter, read at most once a turn, at tick now + counterAt: its value there
+  // is v0 (w0 unwrapped), and the turn comes round while it lies on the arc stay.
+  bool counterRead = false, branched = false;
+  int64_t counterAt = 0, w0 = 0;
+  uint32_t v0 = 0;
+  SpinVal stay = spinArc(0, kCircle);
+  auto counter = [this](int64_t t) {
+    const bool counting = ((board.demcr >> 24) & 1) && (board.dwtCtrl & 1);
+    return counting ? board.cycBase + board.clockMhz * (t - board.cycBaseT) / 72 : board.cycBase;
+  };
 
   auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
     for (int k = 0; k < ns; ++k)
@@ -1753,7 +1579,8 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     }
     return quiet > now;
   };
-  // A catch-up of the board (every built-in makes one) steps nothing before the horizon.
+  // An access that may catch the board up (every register read and built-in) steps
+  // nothing before the horizon.
   auto catchUp = [&] {
     if (!askQuiet() || ni == kInputs) return false;
     in[ni++] = {o, quiet};
@@ -1772,18 +1599,36 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     v = r.v;
     return 1;
   };
+  // A truth that decides a conditional jump; false when it is none (a second decision on
+  // the counter).
+  auto decide = [&](SpinVal c, bool &taken) {
+    if (c.kind == SpinVal::lin) c = spinCompare(c, B_NE, 0);
+    if (c.kind == SpinVal::num) {
+      taken = c.x != 0;
+      return true;
+    }
+    if (branched) return false;
+    branched = true;
+    taken = spinHolds(c, v0);
+    stay = taken ? c : spinNot(c);
+    return true;
+  };
 
 #define DRY_HARD    \
   do {              \
     hard = true;    \
     return false;   \
   } while (0)
-#define DRY_POP(x)            \
-  if (d == 0) DRY_HARD;       \
-  const int64_t x = stk[--d]
-#define DRY_TOP                \
-  if (d == 0) DRY_HARD;        \
-  int64_t &top = stk[d - 1]
+#define DRY_POP(x)      \
+  if (d == 0) DRY_HARD; \
+  const SpinVal x = stk[--d]
+// A number popped; a value of the counter there makes the turn no idle one.
+#define DRY_POPN(name)                                      \
+  if (d == 0 || stk[d - 1].kind != SpinVal::num) DRY_HARD; \
+  const int64_t name = stk[--d].x
+#define DRY_TOPN                                            \
+  if (d == 0 || stk[d - 1].kind != SpinVal::num) DRY_HARD; \
+  int64_t &top = stk[d - 1].x
 
   int64_t ip = head;
   for (;;) {
@@ -1806,37 +1651,37 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (++count > kGuard || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
     o += cost;
     switch (op) {
-      case static_cast<int64_t>(Op::PUSH): stk[d++] = k1; break;
+      case static_cast<int64_t>(Op::PUSH): stk[d++] = spinNum(k1); break;
       case static_cast<int64_t>(Op::POP): {
         DRY_POP(x);
         (void)x;
         break;
       }
       case static_cast<int64_t>(Op::DUP): {
-        DRY_TOP;
-        const int64_t x = top;
+        DRY_POP(x);
+        stk[d++] = x;
         stk[d++] = x;
         break;
       }
       case static_cast<int64_t>(Op::LDG): {
         int64_t v;
         if (!globalAt(k1, v)) DRY_HARD;
-        stk[d++] = v;
+        stk[d++] = spinNum(v);
         break;
       }
       case static_cast<int64_t>(Op::STG): {
-        DRY_TOP;
+        DRY_TOPN;
         if (!setGlobal(k1, top)) DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::LDL): {
         int64_t v;
         if (!localAt(k1, v)) DRY_HARD;
-        stk[d++] = v;
+        stk[d++] = spinNum(v);
         break;
       }
       case static_cast<int64_t>(Op::STL): {
-        DRY_TOP;
+        DRY_TOPN;
         if (!setLocal(k1, top)) DRY_HARD;
         break;
       }
@@ -1848,15 +1693,15 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         int64_t n;
         if (!(g ? globalAt(k1, n) : localAt(k1, n))) DRY_HARD;
         if (op == static_cast<int64_t>(Op::LDEG) || op == static_cast<int64_t>(Op::LDEL)) {
-          DRY_POP(i);
+          DRY_POPN(i);
           int64_t v;
           if (!elemAt(n, i, v)) DRY_HARD;
-          stk[d++] = v;
+          stk[d++] = spinNum(v);
         } else {
-          DRY_POP(v);
-          DRY_POP(i);
+          DRY_POPN(v);
+          DRY_POPN(i);
           if (!setElem(n, i, v)) DRY_HARD;
-          stk[d++] = v;
+          stk[d++] = spinNum(v);
         }
         break;
       }
@@ -1870,73 +1715,90 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         if (op == static_cast<int64_t>(Op::LDFG) || op == static_cast<int64_t>(Op::LDFL)) {
           int64_t v;
           if (!elemAt(s, k2, v)) DRY_HARD;
-          stk[d++] = v;
+          stk[d++] = spinNum(v);
         } else {
-          DRY_TOP;
+          DRY_TOPN;
           if (!setElem(s, k2, top)) DRY_HARD;
         }
         break;
       }
       case static_cast<int64_t>(Op::LDP): {
-        DRY_POP(ptr);
+        DRY_POPN(ptr);
         int64_t v;
         if (ptr <= 0 || !elemAt(ptr / 65536, ptr % 65536, v)) DRY_HARD;
-        stk[d++] = v;
+        stk[d++] = spinNum(v);
         break;
       }
       case static_cast<int64_t>(Op::STP): {
-        DRY_POP(v);
-        DRY_POP(ptr);
+        DRY_POPN(v);
+        DRY_POPN(ptr);
         if (ptr <= 0 || !setElem(ptr / 65536, ptr % 65536, v)) DRY_HARD;
-        stk[d++] = v;
+        stk[d++] = spinNum(v);
         break;
       }
       case static_cast<int64_t>(Op::RDREG): {
-        DRY_POP(base);
-        uint32_t v = 0;
-        const int r = read(base + k1, v);
-        if (r < 0) DRY_HARD;
-        if (r == 0) return false;
-        stk[d++] = v;
+        DRY_POPN(base);
+        const int64_t address = base + k1;
+        if (static_cast<uint32_t>(address) == kCyccntAddr && board.readWaits(address)) {
+          // The counter stopped (its reads are not logged).
+          if (!catchUp()) return false;
+          stk[d++] = spinNum(static_cast<uint32_t>(board.cycBase));
+        } else if (static_cast<uint32_t>(address) == kCyccntAddr) {
+          // The running counter, worked out for every later turn: once a turn.
+          if (counterRead) DRY_HARD;
+          if (board.clockMhz != board.cycMhz || !catchUp()) return false;
+          counterRead = true;
+          counterAt = o;
+          w0 = counter(now + o);
+          v0 = static_cast<uint32_t>(w0);
+          SpinVal v{};
+          v.kind = SpinVal::lin;  // v itself: norm(1·v + 0) as uint32
+          v.sgn = 1;
+          v.uns = true;
+          stk[d++] = v;
+        } else {
+          uint32_t v = 0;
+          const int r = read(address, v);
+          if (r < 0) DRY_HARD;
+          if (r == 0) return false;
+          stk[d++] = spinNum(v);
+        }
         mark = o;
         break;
       }
-      case static_cast<int64_t>(Op::CONV): {
-        DRY_TOP;
-        top = conv(k1, top);
-        break;
-      }
+      case static_cast<int64_t>(Op::CONV):
       case static_cast<int64_t>(Op::CONV2): {
-        if (d < 2) DRY_HARD;
-        stk[d - 2] = conv(k1, stk[d - 2]);
+        const int at = op == static_cast<int64_t>(Op::CONV) ? 1 : 2;
+        if (d < at || !spinConv(k1, stk[d - at])) DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::ADD):
       case static_cast<int64_t>(Op::SUB):
+      case static_cast<int64_t>(Op::EQ):
+      case static_cast<int64_t>(Op::NE):
+      case static_cast<int64_t>(Op::LT):
+      case static_cast<int64_t>(Op::LE):
+      case static_cast<int64_t>(Op::GT):
+      case static_cast<int64_t>(Op::GE):
       case static_cast<int64_t>(Op::MUL):
       case static_cast<int64_t>(Op::AND):
       case static_cast<int64_t>(Op::OR):
       case static_cast<int64_t>(Op::XOR): {
-        DRY_POP(b);
-        DRY_TOP;
-        const uint64_t x = static_cast<uint64_t>(top), y = static_cast<uint64_t>(b);
-        uint64_t r;
-        switch (op) {
-          case static_cast<int64_t>(Op::ADD): r = x + y; break;
-          case static_cast<int64_t>(Op::SUB): r = x - y; break;
-          case static_cast<int64_t>(Op::MUL): r = x * y; break;
-          case static_cast<int64_t>(Op::AND): r = x & y; break;
-          case static_cast<int64_t>(Op::OR): r = x | y; break;
-          default: r = x ^ y; break;
-        }
-        top = norm(k1, r);
+        // As the one-by-one loop computes them; with the counter on one side only the
+        // sums and comparisons that keep to the forms of SpinVal.
+        DRY_POP(y);
+        DRY_POP(x);
+        const bool cmp = op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE);
+        SpinVal r;
+        if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r)) DRY_HARD;
+        stk[d++] = r;
         break;
       }
       case static_cast<int64_t>(Op::DIV):
       case static_cast<int64_t>(Op::MOD): {
-        DRY_POP(b);
+        DRY_POPN(b);
         if (b == 0) DRY_HARD;
-        DRY_TOP;
+        DRY_TOPN;
         const int64_t a = top;
         int64_t r;
         if (b == -1) r = op == static_cast<int64_t>(Op::DIV) ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : 0;
@@ -1946,52 +1808,44 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       }
       case static_cast<int64_t>(Op::SHL):
       case static_cast<int64_t>(Op::SHR): {
-        DRY_POP(s);
+        DRY_POPN(s);
         if (s < 0 || s > 31) DRY_HARD;
-        DRY_TOP;
+        DRY_TOPN;
         top = op == static_cast<int64_t>(Op::SHL) ? norm(k1, static_cast<uint64_t>(top) << s)
                                                   : norm(k1, static_cast<uint64_t>(top >> s));
         break;
       }
       case static_cast<int64_t>(Op::NEG): {
-        DRY_TOP;
-        top = norm(k1, 0 - static_cast<uint64_t>(top));
+        if (d == 0 || stk[d - 1].kind == SpinVal::arc) DRY_HARD;
+        SpinVal &x = stk[d - 1];
+        if (x.kind == SpinVal::num) {
+          x.x = norm(k1, 0 - static_cast<uint64_t>(x.x));
+        } else {
+          x.sgn = -x.sgn;
+          x.a = 0 - x.a;
+          x.uns = k1 != 0;
+        }
         break;
       }
       case static_cast<int64_t>(Op::BNOT): {
-        DRY_TOP;
+        DRY_TOPN;
         top = k1 ? static_cast<int64_t>(~static_cast<uint64_t>(top) & 0xFFFFFFFFu) : norm(0, ~static_cast<uint64_t>(top));
         break;
       }
       case static_cast<int64_t>(Op::LNOT): {
-        DRY_TOP;
-        top = top == 0;
-        break;
-      }
-      case static_cast<int64_t>(Op::EQ):
-      case static_cast<int64_t>(Op::NE):
-      case static_cast<int64_t>(Op::LT):
-      case static_cast<int64_t>(Op::LE):
-      case static_cast<int64_t>(Op::GT):
-      case static_cast<int64_t>(Op::GE): {
-        DRY_POP(b);
-        DRY_TOP;
-        const int64_t a = top;
-        switch (op) {
-          case static_cast<int64_t>(Op::EQ): top = a == b; break;
-          case static_cast<int64_t>(Op::NE): top = a != b; break;
-          case static_cast<int64_t>(Op::LT): top = a < b; break;
-          case static_cast<int64_t>(Op::LE): top = a <= b; break;
-          case static_cast<int64_t>(Op::GT): top = a > b; break;
-          default: top = a >= b; break;
-        }
+        if (d == 0) DRY_HARD;
+        SpinVal &x = stk[d - 1];
+        if (x.kind == SpinVal::num) x.x = x.x == 0;
+        else x = x.kind == SpinVal::arc ? spinNot(x) : spinCompare(x, B_EQ, 0);
         break;
       }
       case static_cast<int64_t>(Op::JMP): ip = k1; continue;
       case static_cast<int64_t>(Op::JZ):
       case static_cast<int64_t>(Op::JNZ): {
         DRY_POP(c);
-        ip = (c != 0) == (op == static_cast<int64_t>(Op::JNZ)) ? k1 : next;
+        bool taken = false;
+        if (!decide(c, taken)) DRY_HARD;
+        ip = taken == (op == static_cast<int64_t>(Op::JNZ)) ? k1 : next;
         continue;
       }
       case static_cast<int64_t>(Op::CALL): {
@@ -2002,7 +1856,10 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             frames_.size() + static_cast<size_t>(nf) + 1 > kMaxFrames || d < f.params)
           DRY_HARD;
         std::fill_n(dl + dlTop, slots, 0);
-        for (int64_t k = f.params - 1; k >= 0; --k) dl[dlTop + k] = stk[--d];
+        for (int64_t k = f.params - 1; k >= 0; --k) {
+          DRY_POPN(v);
+          dl[dlTop + k] = v;
+        }
         df[nf++] = {next, dlTop};
         dlTop += slots;
         ip = f.addr;
@@ -2022,7 +1879,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         if (k2 < 0 || k2 > d) DRY_HARD;
         std::array<int64_t, 8> a{};
         for (int64_t k = k2 - 1; k >= 0; --k) {
-          const int64_t v = stk[--d];
+          DRY_POPN(v);
           if (k < 8) a[static_cast<size_t>(k)] = v;
         }
         int64_t result = 0;
@@ -2054,23 +1911,23 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             break;
           default: DRY_HARD;
         }
-        stk[d++] = result;
+        stk[d++] = spinNum(result);
         break;
       }
       case static_cast<int64_t>(Op::PADD): {
-        DRY_POP(x);
-        DRY_TOP;
+        DRY_POPN(x);
+        DRY_TOPN;
         top = top + x;
         break;
       }
       case static_cast<int64_t>(Op::PSUB): {
-        DRY_POP(b);
-        DRY_TOP;
+        DRY_POPN(b);
+        DRY_TOPN;
         top = norm(0, static_cast<uint64_t>(top) - static_cast<uint64_t>(static_cast<uint32_t>(b)));
         break;
       }
       case static_cast<int64_t>(Op::MKPTR): {
-        DRY_TOP;
+        DRY_TOPN;
         top = top * 65536;
         break;
       }
@@ -2080,7 +1937,8 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   }
 #undef DRY_HARD
 #undef DRY_POP
-#undef DRY_TOP
+#undef DRY_POPN
+#undef DRY_TOPN
   // Back at the head: the same stack, and every store left what was there.
   if (d != 0) {
     hard = true;
@@ -2102,6 +1960,25 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     const int64_t first = now + in[k].at;
     if (in[k].until <= first) return false;
     turns = std::min(turns, (in[k].until - 1 - first) / o + 1);
+  }
+  // The counter: the turns come round while it stays on the arc. From v0 on, `ahead` more
+  // counts are on it, then `gap` are off it; turns that pass over the gap come round too.
+  // Well within one lap of it.
+  if (counterRead) {
+    turns = std::min(turns, (int64_t{1} << 30) / o);
+    if (turns >= 1 && stay.len < kCircle) {
+      const int64_t ahead = static_cast<int64_t>(stay.len - static_cast<uint32_t>(v0 - stay.lo));
+      const int64_t gap = static_cast<int64_t>(kCircle - stay.len);
+      auto moved = [&](int64_t j) { return counter(now + counterAt + j * o) - w0; };
+      if (moved(turns) >= ahead) {
+        int64_t lo = 0, hi = turns;  // moved(lo) < ahead <= moved(hi)
+        while (hi - lo > 1) {
+          const int64_t mid = lo + (hi - lo) / 2;
+          (moved(mid) >= ahead ? hi : lo) = mid;
+        }
+        if (moved(hi) < ahead + gap) turns = hi;
+      }
+    }
   }
   if (turns < 1) return false;
   p.skip = turns * count;
@@ -2278,27 +2155,12 @@ int64_t Machine::execFast(int64_t budget) {
     uint32_t v;
     if (now >= board.pollHorizon() || !board.pollFast(address, now, v)) goto leave;
     st[sp - 1] = v;
-    logRead(static_cast<uint32_t>(address), v, now);
+    if (static_cast<uint32_t>(address) != kCyccntAddr) logRead(static_cast<uint32_t>(address), v, now);
     progressAt = now;
     loopWarned = false;
     if (board.hasHints()) {
       line = ln;
       drainHints();
-    }
-    // A wait on the cycle counter passes over the turns that change nothing but time:
-    // the read that ends them is made at its own tick.
-    if (static_cast<uint32_t>(address) == kCyccntAddr && spin_[static_cast<size_t>(e - steps_.data())] != kSpinRefused &&
-        passWaits) {
-      const int64_t skip = spinTurns(e, v, sp, lp, rem, now, cost, ln);
-      if (skip > 0) {
-        rem -= skip;
-        spun += skip;
-        const int64_t t = cycles + (room - rem) * cost;
-        board.pollFast(address, t, v);  // before the horizon: answered
-        st[sp - 1] = v;
-        log_[static_cast<size_t>((logSeq_ - 1) & (kLog - 1))] = {static_cast<uint32_t>(address), v, t};
-        progressAt = t;
-      }
     }
     // The one-by-one loop looks at interrupts after a read: only an enabled one can be
     // taken, and only outside a handler.

@@ -75,9 +75,8 @@ class Machine {
   int isrDepth = 0;
   int64_t irqCount = 0;
   int64_t instructions = 0;  // executed by runUntil since construction (benchmarks)
-  int64_t spun = 0;          // of them, passed over at once in waits (loop turns that change nothing)
-  int64_t idled = 0;         // of spun, in idle loops (spun less the waits on the cycle counter)
-  // Tests turn the passes over waits off to compare with every turn run (before running).
+  int64_t spun = 0;          // of them, passed over at once in idle loops (turns that only wait)
+  // Tests turn the pass over idle loops off to compare with every turn run (before running).
   bool passWaits = true;
 
  private:
@@ -119,19 +118,13 @@ class Machine {
   int64_t execFast(int64_t budget);
   void decode();
   void layOut();
-  // A wait on the cycle counter whose turns change nothing but time (no store, call or
-  // other register read): e is its read, just answered with `read` at tick now. Returns the
-  // instructions of the whole turns that still loop and fit in rem, before the board's
-  // horizon and any interrupt, so that the caller passes over them at once; ln gets the
-  // line they end on.
-  int64_t spinTurns(const Step *e, uint32_t read, int64_t sp, const int64_t *lp, int64_t rem, int64_t now,
-                    int64_t cost, int64_t &ln);
   // Idle loops. A turn of a loop, from its head back to it, that stores nothing new, leaves
   // the stack and frames as they were and reads only what answers the same for a while
   // (memory, a register or pin until the board's quiet tick for it, HAL_GetTick until the
-  // next millisecond) comes round identical until one of those can change: such turns are
-  // passed over at once. The heads are the targets of backward jumps; the register reads
-  // of a turn are taken from the read log of the turn just run.
+  // next millisecond) or the cycle counter (whose value decides the way once a turn) comes
+  // round identical until one of those can change: such turns are passed over at once.
+  // The heads are the targets of backward jumps; the register reads of a turn are taken
+  // from the read log of the turn just run (the counter's are worked out).
   struct IdlePass {
     int64_t skip = 0;      // instructions passed over (whole turns)
     int64_t line = 0;      // the line the turns end on, 0 when they pass no line marker
@@ -254,10 +247,6 @@ class Machine {
   };
   std::vector<Step> steps_;
   std::vector<const Step *> entry_;  // the step that starts at each code address
-  // Per step, for reads of the cycle counter: failed tries at a spin in a row, or
-  // kSpinRefused when the loop around it is not one.
-  std::vector<uint8_t> spin_;
-  static constexpr uint8_t kSpinRefused = 255;
   bool bound_ = false;
   int cost72_ = -1;  // the core clock cost_ was worked out for
   int64_t cost_ = 0;

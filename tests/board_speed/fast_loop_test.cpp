@@ -23,7 +23,7 @@ struct Outcome {
   std::vector<int64_t> globals;
   std::vector<std::vector<int64_t>> arrays;
   std::vector<std::string> messages;
-  int64_t spun = 0, idled = 0;  // not compared: how the run got there
+  int64_t spun = 0, passed = 0;  // not compared: how the run got there
   int64_t progressAt = 0, irqCount = 0;
   std::vector<std::string> pins;  // the pin capture's logs
 };
@@ -48,7 +48,7 @@ Outcome run(const Program &program, int64_t slice, bool idle = true) {
     else if (slice < 0) m.step();
     else m.runUntil(kEnd, slice ? slice : int64_t{1} << 40);
   }
-  Outcome o{m.state, m.cycles, m.pc, m.line, m.globals, m.arrays, {}, m.spun, m.idled, m.progressAt, m.irqCount, {}};
+  Outcome o{m.state, m.cycles, m.pc, m.line, m.globals, m.arrays, {}, m.spun, m.spun, m.progressAt, m.irqCount, {}};
   for (const auto &msg : m.takeMessages())
     o.messages.push_back(std::string(msgKindName(msg.kind)) + " " + std::to_string(msg.line) + " " + msg.en);
   board.advanceTo(m.cycles);
@@ -242,11 +242,12 @@ TEST(FastLoop, InOnePieceInSlicesAndLineByLineAlike) {
   }
 }
 
-// Waits on the cycle counter: the turns of a loop that change nothing but time are
-// passed over at once, where the loop's condition can be worked out for every later
-// counter value; every other loop turns one by one. Either way the machine ends as the
-// one-by-one loop leaves it, with frames cut anywhere in a wait and interrupts taken in
-// the middle of one.
+// Idle loops, first waits on the cycle counter: the turns of a loop that change nothing
+// but time are passed over at once, where the loop's condition can be worked out for every
+// later counter value and everything else it reads stays as it is; every other loop turns
+// one by one. Either way the machine ends as every turn run leaves it (the pass off, and
+// the one-by-one loop), with frames cut anywhere in a wait and interrupts taken in the
+// middle of one.
 struct SpinCase {
   const char *name;
   std::string code;
@@ -442,12 +443,22 @@ int main(void) {
   r = DWT->CYCCNT - s0;
 )"),
        false},
+      // A pin that holds still (the floating PB12 until its next wander) and a store of
+      // what it reads change nothing either.
       {"another_register_in_the_condition", withCounter("", R"(  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
   uint32_t s0 = DWT->CYCCNT;
   while (DWT->CYCCNT - s0 < 3000u && !(GPIOB->IDR & (1u << 12))) {}
   r = DWT->CYCCNT - s0;
 )"),
-       false},
+       true},
+      {"a_pin_stored_while_the_counter_runs", withCounter("volatile uint32_t seen;\n", R"(  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  for (int i = 0; i < 3; i++) {
+    uint32_t s0 = DWT->CYCCNT;
+    while (DWT->CYCCNT - s0 < 50000u) seen = GPIOB->IDR;
+    r += seen;
+  }
+)"),
+       true},
       {"two_reads_of_the_counter", withCounter("", R"(  uint32_t s0 = DWT->CYCCNT;
   while (DWT->CYCCNT - s0 < 3000u && DWT->CYCCNT - s0 < 5000u) {}
   r = DWT->CYCCNT - s0;
