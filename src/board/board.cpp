@@ -1310,6 +1310,8 @@ int64_t Board::passHorizon() const {
 bool Board::readWaits(int64_t address) const {
   const uint32_t a = static_cast<uint32_t>(address);
   const uint32_t page = a & ~0x3FFu;
+  // GPIO: the configuration, ODR and LCKR change only by writes, BSRR and BRR read 0,
+  // an unclocked port reads 0; IDR follows its pins (readQuietUntil).
   if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
     const uint32_t off = a & 0x3FF;
     return off <= 24 && (off & 3) == 0;
@@ -1319,7 +1321,7 @@ bool Board::readWaits(int64_t address) const {
   if (!b) return false;
   if (b->bus != 0) {
     const int word = b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR;
-    if (!((rcc[word] >> b->bit) & 1)) return true;
+    if (!((rcc[word] >> b->bit) & 1)) return true;  // reads 0
   }
   const uint32_t off = a - b->base;
   switch (b->kind) {
@@ -1333,38 +1335,14 @@ bool Board::readWaits(int64_t address) const {
 }
 
 int64_t Board::readQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end) {
+  if (!readWaits(address)) return from;
+  // IDR follows the pins; every other register that waits answers the same until the
+  // board next steps something or is written.
   const uint32_t a = static_cast<uint32_t>(address);
   const uint32_t page = a & ~0x3FFu;
   const int port = page == kGpioaBase ? 0 : page == kGpiobBase ? 1 : page == kGpiocBase ? 2 : -1;
-  if (port >= 0) {
-    const uint32_t off = a & 0x3FF;
-    if (!clocked(port)) return end;  // reads 0
-    if (off == 8) return idrQuietUntil(port, from, value, end);
-    // The configuration, ODR and LCKR change only by writes; BSRR and BRR read 0.
-    return off <= 24 && (off & 3) == 0 ? end : from;
-  }
-  if (a >= kRccBase && a < kRccBase + 40) return end;
-  const Block *b = block(a);
-  if (!b) return from;
-  if (b->bus != 0) {
-    const int word = b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR;
-    if (!((rcc[word] >> b->bit) & 1)) return end;  // reads 0
-  }
-  const uint32_t off = a - b->base;
-  switch (b->kind) {
-    case BlockKind::periph: {
-      const Peripheral *p = periph(b->slot);
-      return !p || p->readSteady(off) ? end : from;
-    }
-    case BlockKind::afio:
-    case BlockKind::nvic:
-    case BlockKind::coreDebug: return end;
-    case BlockKind::dwt: {
-      const bool counting = ((demcr >> 24) & 1) && (dwtCtrl & 1);
-      return off == 4 && counting ? from : end;
-    }
-  }
-  return from;
+  if (port >= 0 && (a & 0x3FF) == 8 && clocked(port)) return idrQuietUntil(port, from, value, end);
+  return end;
 }
 
 int64_t Board::idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end) {
@@ -1383,24 +1361,24 @@ int64_t Board::idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end
   return std::max(u, from);
 }
 
-template <class Src>
-int64_t Board::firstEdge(Src &src, int port, int pin, int64_t from, int64_t end) {
-  edgeBuf_.clear();
-  src.pinEdges(port, pin, from, end, edgeBuf_);
-  int64_t u = end;
-  for (const auto &e : edgeBuf_)
-    if (e.first > from) u = std::min(u, e.first);
-  return u;
-}
+namespace {
 
-int64_t BoardExt::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
+// The first level change a source lists for the pin in (from, end], or end.
+template <class Src>
+int64_t firstEdge(Src &src, int port, int pin, int64_t from, int64_t end) {
   static thread_local std::vector<std::pair<int64_t, bool>> edges;
   edges.clear();
-  pinEdges(port, pin, from, end, edges);
+  src.pinEdges(port, pin, from, end, edges);
   int64_t u = end;
   for (const auto &e : edges)
     if (e.first > from) u = std::min(u, e.first);
   return u;
+}
+
+}  // namespace
+
+int64_t BoardExt::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
+  return firstEdge(*this, port, pin, from, end);
 }
 
 int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end) {

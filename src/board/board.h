@@ -336,12 +336,9 @@ class Board {
   void rememberBlock(uint32_t a);
   int64_t quietHorizon(int64_t t) const;
   uint64_t stirs_ = 0;
-  // readQuietUntil for IDR and for one input pin; the first level change a source lists.
+  // readQuietUntil for IDR and for one pin of it.
   int64_t idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end);
   int64_t pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end);
-  template <class Src>
-  int64_t firstEdge(Src &src, int port, int pin, int64_t from, int64_t end);
-  std::vector<std::pair<int64_t, bool>> edgeBuf_;
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};
