@@ -396,6 +396,14 @@ void HomeScreen::setTrack(const std::string &key) {
   repo_.setTrack(key);
 }
 
+void HomeScreen::followStore() {
+  const std::vector<std::string> stored = repo_.collapsedParts();
+  std::set<std::string> folded(stored.begin(), stored.end());
+  if (folded == collapsed_) return;
+  collapsed_ = std::move(folded);
+  rebuild();
+}
+
 void HomeScreen::togglePart(const std::string &ruTitle) {
   const bool collapse = !collapsed_.erase(ruTitle);
   if (collapse) collapsed_.insert(ruTitle);
