@@ -398,7 +398,7 @@ TEST(Lab5Sonar, TimeoutLines) {
             "fail: With the module unplugged ECHO never rises: 0 lines after “start” in 1.5 s. The wait for ECHO to "
             "rise needs a timeout too.");
   EXPECT_EQ(verdict("pr_sr_timeout", fallOnly).ru,
-            "Модуль отключён, ECHO так и не поднимается: за 1,5 с строк после «start» — 0. Ожидание подъёма ECHO "
+            "Модуль отключён, ECHO так и не поднимается: за 1,5 с после «start» — 0 строк. Ожидание подъёма ECHO "
             "тоже нужно ограничить таймаутом.");
   // Measuring stops after the first timeout: the program does not hang, and the verdict says
   // what it did instead.
