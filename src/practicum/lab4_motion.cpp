@@ -217,11 +217,11 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
     return {false, ru + ": " + smallRu + ", но скорость не дошла до уставки — интеграл не работает.",
             en + ": " + smallEn + ", but the speed misses the setpoint — the integral is not working."};
   // The lower limit: the program's own step down at 1 s pins the output at 0.
-  if (run.steps.size() < 2 || run.steps[1].target >= m.target)
+  if (run.steps.size() < 2 || std::fabs(run.steps[1].target - 600) > 1)
     return {false,
-            ru + " — но спуска с 3120 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, чтобы "
+            ru + " — но спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, чтобы "
                  "проверка увидела и нижний упор.",
-            en + " — but there is no step down from 3120: keep main alternating 3120 and 600 rpm every second, so "
+            en + " — but there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every second, so "
                  "that the check sees the lower limit too."};
   const sandbox::StepMetrics &d = run.steps[1];
   const std::string downRu = n(0, true, d.target), downEn = n(0, false, d.target);

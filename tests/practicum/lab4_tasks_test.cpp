@@ -280,7 +280,7 @@ TEST(Lab4Pid, WindupEndings) {
        "KP = 16 and KI = 32 do: the speed drops by 272 rpm (243 with them) and the summed error is 100 % of theirs. The "
        "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"no step down", {{"  integ += KI * e;", aw}, {"    setpoint = 600;", "    setpoint = 3120;"}},
-       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120: keep main alternating "
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120 to 600: keep main alternating "
        "3120 and 600 rpm every second, so that the check sees the lower limit too."},
   };
   for (const Case &c : cases) EXPECT_EQ(check("pr_pid_aw", edited("pr_pid_aw", c.edits)), c.want) << c.name;

@@ -324,9 +324,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"pr_pid_aw", sub(readFile(fixtures() + "pr_pid_aw.c").value_or(""), "    setpoint = 600;", "    setpoint = 3120;"),
        {},
-       "Перерегулирование 0,0 %, ошибка 0 об/мин, установление 114 мс — но спуска с 3120 нет: оставьте в main смену "
+       "Перерегулирование 0,0 %, ошибка 0 об/мин, установление 114 мс — но спуска с 3120 до 600 нет: оставьте в main смену "
        "уставки 3120 и 600 об/мин раз в секунду, чтобы проверка увидела и нижний упор.",
-       "Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120: keep main alternating 3120 "
+       "Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120 to 600: keep main alternating 3120 "
        "and 600 rpm every second, so that the check sees the lower limit too."},
       // The rates agree: what the text lacks is named.
       {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "Hello\\r\\n", "Hello "), {},
