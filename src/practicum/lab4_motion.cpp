@@ -231,17 +231,20 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
                 n(1, true, d.overshoot) + " % шага: интеграл копится и в нижнем упоре, при нулевой скважности.",
             en + " — but on the step down to " + downEn + " rpm the speed falls " + n(1, false, d.overshoot) +
                 " % of the step below the setpoint: the integral still winds up at the lower limit, at zero duty."};
-  // A load step that pins neither limit: its answer is the gains' own, whatever the anti-windup.
+  // Lower gains also tame the overshoot; the task keeps them and asks for the anti-windup.
+  const auto kp = defined(ctx.code, "KP"), ki = defined(ctx.code, "KI");
+  if ((kp && *kp != "16") || (ki && *ki != "32"))
+    return {false,
+            ru + " — но KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
+                ": коэффициенты менять нельзя — оставьте KP = 16 и KI = 32 и остановите интеграл в насыщении.",
+            en + " — but KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
+                ": the gains must stay — keep KP = 16 and KI = 32 and stop the integral in saturation instead."};
+  // A load step that pins neither limit: its answer is the gains' own, whatever the anti-windup. The
+  // summed error is 16·Δu / KI once the speed is back; the drop follows KP, give or take the tick
+  // an integral updated after the output lags by.
   const AwRun ref = awRun(awRefCode());
   if (ref.set == run.set && ref.dip > 0 && ref.sum > 0 &&
-      (std::fabs(run.dip / ref.dip - 1) > 0.05 || std::fabs(run.sum / ref.sum - 1) > 0.05)) {
-    const auto kp = defined(ctx.code, "KP"), ki = defined(ctx.code, "KI");
-    if ((kp && *kp != "16") || (ki && *ki != "32"))
-      return {false,
-              ru + " — но KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
-                  ": коэффициенты менять нельзя — оставьте KP = 16 и KI = 32 и остановите интеграл в насыщении.",
-              en + " — but KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
-                  ": the gains must stay — keep KP = 16 and KI = 32 and stop the integral in saturation instead."};
+      (std::fabs(run.dip / ref.dip - 1) > 0.1 || std::fabs(run.sum / ref.sum - 1) > 0.05)) {
     const std::string at = n(1, true, kAwLoadAt), atEn = n(1, false, kAwLoadAt);
     return {false,
             ru + " — но на ступень нагрузки в " + at + " с регулятор отвечает не как KP = 16 и KI = 32: скорость "

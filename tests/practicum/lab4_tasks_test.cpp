@@ -259,6 +259,13 @@ TEST(Lab4Pid, WindupEndings) {
     const char *want;
   } cases[] = {
       {"both sides", {{"  integ += KI * e;", aw}}, "ok: Overshoot 0.0 %, error 0 rpm, settling 114 ms — the anti-windup works."},
+      // The hint's u passed to pwm before the integral moves: the integral acts a tick later, the gains are the same.
+      {"u before the integral", {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(u);"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 110 ms — the anti-windup works."},
+      {"pwm's own clamp flag",
+       {{"  integ += KI * e;", "  static int sat = 0;\n  if (!sat) integ += KI * e;"},
+        {"  pwm(KP * e + integ / 16);", "  sat = pwm(KP * e + integ / 16);"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 105 ms — the anti-windup works."},
       {"the upper side only",
        {{"  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if (u < 3600 || e < 0) integ += KI * e;"}},
        "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but on the step down to 600 rpm the speed falls 18.4 % of "

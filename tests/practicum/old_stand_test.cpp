@@ -64,7 +64,7 @@ TEST(ShiftTasks, Verdicts) {
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(6);"}}), {}, false,
        "a sweep of the four digits takes 24.1 ms — 41 frames a second. It has to take at most 20 ms"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(6);"}}), {}, false,
-       "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадров в секунду"},
+       "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадр в секунду"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(5);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_us(500);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: the 595 outputs never updated."},
