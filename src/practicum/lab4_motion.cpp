@@ -192,9 +192,9 @@ AwRun awRun(const std::string &code) {
 // The hinted fix: KP 16, KI 32 and conditional integration on both sides.
 const std::string &awRefCode() {
   static const std::string s = sandbox::localizeTemplate(
-      need(tplReplace(l4Tpl("pid_windup"),
-                      {{"  integ += KI * e;",
-                        "  int u = KP * e + integ / 16;\n  if ((u < 3600 || e < 0) && (u > 0 || e > 0)) integ += KI * e;"}})),
+      need(tplReplace(l4Tpl("pid_windup"), {{"  integ += KI * e;",
+                                             "  int u = KP * e + integ / 16;\n"
+                                             "  if ((u < 3600 || e < 0) && (u > 0 || e > 0)) integ += KI * e;"}})),
       true);
   return s;
 }
@@ -219,10 +219,10 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   // The lower limit: the program's own step down at 1 s pins the output at 0.
   if (run.steps.size() < 2 || std::fabs(run.steps[1].target - 600) > 1)
     return {false,
-            ru + " — но спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, чтобы "
-                 "проверка увидела и нижний упор.",
-            en + " — but there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every second, so "
-                 "that the check sees the lower limit too."};
+            ru + " — но спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, "
+                 "чтобы проверка увидела и нижний упор.",
+            en + " — but there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every "
+                 "second, so that the check sees the lower limit too."};
   const sandbox::StepMetrics &d = run.steps[1];
   const std::string downRu = n(0, true, d.target), downEn = n(0, false, d.target);
   if (d.overshoot >= 5)
@@ -296,7 +296,8 @@ PrVerdict checkPerr(PrCtx &, const PrValues &v) {
   const double ref = prPidErrRef(), x = *v[0];
   if (x < 0) {
     // The speed stays below the setpoint, so setpoint minus speed is positive.
-    PrVerdict sign{false, "Знак не тот: ошибка — уставка минус скорость, а скорость ниже уставки, так что ошибка больше нуля.",
+    PrVerdict sign{false,
+                   "Знак не тот: ошибка — уставка минус скорость, а скорость ниже уставки, так что ошибка больше нуля.",
                    "Wrong sign: the error is the setpoint minus the speed, and the speed stays below the setpoint, so "
                    "the error is positive."};
     if (std::fabs(-x - ref) <= 0.03 * ref) return sign;

@@ -399,8 +399,8 @@ std::optional<PrVerdict> movedKnob(const Lab5Cfg &live, void (*fixed)(Lab5Cfg &)
     en = "the target is at " + fig(false, live.sonarCm) + " cm, the task sets " + fig(false, want.sonarCm) + " cm";
   }
   if (live.airC != want.airC) {
-    ru += std::string(ru.empty() ? "" : "; ") + "воздух " + fig(true, live.airC) + " °C, а задача ставит " + fig(true, want.airC) +
-          " °C";
+    ru += std::string(ru.empty() ? "" : "; ") + "воздух " + fig(true, live.airC) + " °C, а задача ставит " +
+          fig(true, want.airC) + " °C";
     en += std::string(en.empty() ? "" : "; ") + "the air is at " + fig(false, live.airC) + " °C, the task sets " +
           fig(false, want.airC) + " °C";
   }
@@ -553,11 +553,14 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
     const std::string d = num(kSrFarCm), last = far.empty() ? std::string() : capped(far.back());
     const std::string gotRu = far.empty() ? "в терминале ни строки" : "в терминале «" + last + "»",
                       gotEn = far.empty() ? "the terminal shows no line" : "the terminal shows “" + last + "”";
-    return {false,
-            "Цель на 50 см меряется, но цель на " + d + " см — в пределах 4 м модуля — нет: " + gotRu +
-                ". Эхо от 4 м длится ≈ 23,3 мс: таймаут спада не должен обрывать его раньше.",
-            "A 50 cm target is measured, but a target at " + d + " cm, within the module's 4 m, is not: " + gotEn +
-                ". An echo from 4 m lasts ≈ 23.3 ms: the timeout on the fall must not cut it short."};
+    const std::string head = "Цель на 50 см меряется, но цель на " + d + " см — в пределах 4 м модуля — нет: " + gotRu,
+                      headEn = "A 50 cm target is measured, but a target at " + d + " cm, within the module's 4 m, is not: " +
+                               gotEn;
+    // A distance that is wrong is no cut wait: the time is measured, only not to the end of the echo.
+    if (!far.empty() && prSrCm(far.back()))
+      return {false, head + ", а нужно около " + d + " см.", headEn + " instead of about " + d + " cm."};
+    return {false, head + ". Эхо от 4 м длится ≈ 23,3 мс: таймаут спада не должен обрывать его раньше.",
+            headEn + ". An echo from 4 m lasts ≈ 23.3 ms: the timeout on the fall must not cut it short."};
   }
   // With the module unplugged ECHO never rises: the wait for the rise needs its own timeout.
   const auto r3 = l5Run(Stand::sonar, ctx.code, 1500, srUnplugged);

@@ -122,8 +122,8 @@ PrVerdict shiftScanCheck(const std::string &code) {
   const double fps = 1000 / sw->ms;
   return {false,
           "Цифры «1234» верные, но полный обход четырёх разрядов занимает " + n(1, true, sw->ms) + " мс — " +
-              ruCount(std::llround(fps), "кадр", "кадра", "кадров") + " в секунду. Нужно не дольше 20 мс (50 кадров в секунду): не больше 5 мс на "
-              "разряд.",
+              ruCount(std::llround(fps), "кадр", "кадра", "кадров") +
+              " в секунду. Нужно не дольше 20 мс (50 кадров в секунду): не больше 5 мс на разряд.",
           "The digits “1234” are right, but a sweep of the four digits takes " + n(1, false, sw->ms) + " ms — " +
               n(0, false, fps) + " frames a second. It has to take at most 20 ms (50 frames a second): no more "
               "than 5 ms a digit."};
