@@ -260,6 +260,14 @@ std::optional<int64_t> prSrCm(const std::string &line) {
     size_t a = e;
     while (a > 0 && std::isdigit(static_cast<unsigned char>(line[a - 1]))) --a;
     if (a == e) continue;
+    // "> 400 cm" is a bound, not a reading.
+    size_t q = a;
+    while (q > 0 && line[q - 1] == ' ') --q;
+    const std::string before = line.substr(0, q);
+    auto ends = [&before](std::string_view sign) {
+      return before.size() >= sign.size() && before.compare(before.size() - sign.size(), sign.size(), sign) == 0;
+    };
+    if (ends(">") || ends("<") || ends("≥") || ends("≤")) continue;
     int64_t v = 0;
     for (size_t i = a; i < e && v < 1'000'000'000; ++i) v = v * 10 + (line[i] - '0');
     return a > 0 && line[a - 1] == '-' ? -v : v;

@@ -481,6 +481,8 @@ TEST(Lab5Sonar, TimeoutLines) {
             "            cm = (DWT->CYCCNT - t1) / 72 / 58;\n            if (cm > 300) cm = 300;"),
        "fail: A 50 cm target is measured, but a target at 380 cm, within the module's 4 m, is not: the terminal shows "
        "“300 cm” instead of about 380 cm."},
+      {"a bound printed after a timeout", edit(fixture("pr_sr_timeout"), "\"timeout\\r\\n\"", "\"> 400 cm\\r\\n\""),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };
