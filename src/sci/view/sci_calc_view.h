@@ -407,11 +407,14 @@ class SciCalcViewState {
 
  private:
   void rebuild() { ++rev; }
+  void settleWord(bool final);
   std::string fmt(double x) const { return sciFormat(x, ru_); }
   std::vector<SciFlag> compFlags(bool withAns) const;
   SciResultLine formLine(double v, std::string_view prefix, bool finished) const;
 
   bool ru_;
+  // The base-N answer that typed letters follow until they spell an operator word or not.
+  std::optional<std::u16string> wordAfter_;
   // Sheet snapshots.
   double sheetValue_ = 0;
   std::optional<size_t> menuLine_;
