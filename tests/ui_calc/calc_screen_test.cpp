@@ -106,6 +106,7 @@ TEST(CalcScreenTest, ThreeGroupsEachStartingAtItsFirstTab) {
 TEST(CalcScreenTest, EveryTabWritesDecimalsInTheInterfaceLanguage) {
   const QRegularExpression comma(QStringLiteral("\\d,\\d")), point(QStringLiteral("\\d\\.\\d"));
   const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  const QRegularExpression latinUnit(QStringLiteral("\\d[\\s\\x{2009}\\x{00A0}]?(MHz|kHz|Hz|KB|MB|mV|V|mA|µA|A|ms|µs|s|W|mW|Ω|kΩ)\\b"));
   for (Lang lang : {Lang::en, Lang::ru}) {
     Env env(VOLTARIA_ASSETS_DIR, lang);
     CalcScreen s;
@@ -120,6 +121,9 @@ TEST(CalcScreenTest, EveryTabWritesDecimalsInTheInterfaceLanguage) {
           // Register names, versions and lists are not numbers of the reading ("STM32F103C8T6, …").
           if (lang == Lang::en) EXPECT_FALSE(t.contains(comma)) << g << "/" << i << ": " << t.toStdString();
           if (lang == Lang::en) EXPECT_FALSE(t.contains(cyrillic)) << g << "/" << i << ": " << t.toStdString();
+          // The register tab's field notes are the reference manual's English ("HSI 8 MHz RC").
+          const bool registerTab = g == 0 && i == 7;
+          if (lang == Lang::ru && !registerTab) EXPECT_FALSE(t.contains(latinUnit)) << g << "/" << i << ": " << t.toStdString();
           pointSeen += t.contains(point);
           commaSeen += t.contains(comma);
         }
