@@ -711,13 +711,13 @@ TEST(SciBaseMode, EqualsAndSettingChanges) {
   EXPECT_EQ(w.s.line(), "24");
 }
 
-// The physical keyboard: after an answer a key goes through ins() as the keypad's do,
-// otherwise it edits the field (SciInputLine::keyPressEvent).
+// The physical keyboard: after an answer a key goes through typeOverAnswer(), otherwise
+// it edits the field (SciInputLine::keyPressEvent).
 void typeKeys(SciCalcViewState &s, std::string_view chars) {
   for (char ch : chars) {
     std::string one(1, ch);
     if (s.resultShown) {
-      s.ins(one);
+      s.typeOverAnswer(one);
       continue;
     }
     std::u16string t = s.controller.text;
@@ -756,6 +756,12 @@ TEST(SciBaseMode, TypedOperatorsContinueTheAnswer) {
       {SciBase::hex, "FF =", "a3+1", "000000A4"},
       {SciBase::hex, "FF =", "not 0", "FFFFFFFF"},
   };
+  // The keypad's A key after a HEX answer is a digit: a new line at once.
+  Calc pad;
+  pad.s.selectMode(Mode::base);
+  pad.s.setBase(SciBase::hex);
+  pad.keys("FF = A");
+  EXPECT_EQ(pad.s.line(), "A");
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " | " + c.typed);
     Calc k;

@@ -353,15 +353,6 @@ void SciCalcViewState::ins(std::string_view textIn, int back) {
   int n = static_cast<int>(u.size());
   if (resultShown) {
     resultShown = false;
-    // A typed word after a base-N answer: "and" goes on with it, "a" in HEX may be a new
-    // number; the letters wait beside the answer until they tell (settleWord).
-    if (mode == Mode::base && baseWordFit(std::u16string_view(u).substr(0, leadingLetters(u))) != WordFit::none) {
-      wordAfter_ = controller.text;
-      controller.text += u" " + u;
-      controller.select(controller.len() - back, controller.len() - back);
-      settleWord(false);
-      return rebuild();
-    }
     if (!continuesAnswer(text) && !(mode == Mode::base && continuesBaseAnswer(u))) {
       controller.text = u;
       controller.select(n - back, n - back);
@@ -378,6 +369,22 @@ void SciCalcViewState::ins(std::string_view textIn, int back) {
   controller.select(s + n - back, s + n - back);
   settleWord(false);
   rebuild();
+}
+
+void SciCalcViewState::typeOverAnswer(std::string_view text) {
+  auto u = base::toUtf16(text);
+  // A word typed after a base-N answer: "and" goes on with it, "a" in HEX may be a new
+  // number; the letters wait beside the answer until they tell (settleWord).
+  if (resultShown && mode == Mode::base && baseWordFit(std::u16string_view(u).substr(0, leadingLetters(u))) != WordFit::none) {
+    resultShown = false;
+    resetView();
+    wordAfter_ = controller.text;
+    controller.text += u" " + u;
+    controller.select(controller.len(), controller.len());
+    settleWord(false);
+    return rebuild();
+  }
+  ins(text);
 }
 
 // Letters typed after a base-N answer become the operator word they spell (the answer

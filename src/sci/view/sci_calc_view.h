@@ -303,6 +303,9 @@ class SciCalcViewState {
   std::string line() const { return controller.utf8(); }
   // Typing in the field itself (physical keyboard): the new text and selection.
   void typed(std::string_view text, int selBase, int selExtent);
+  // Text typed or pasted while an answer may be shown: ins, except that in base-N letters
+  // that begin an operator word ("and", "a" in HEX) wait beside the answer.
+  void typeOverAnswer(std::string_view text);
   void enterKey() { equals(); ++focusRequests; }
   void escapeKey() { clear(); }
   void arrowKey(int d) {

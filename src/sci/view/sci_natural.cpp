@@ -195,7 +195,9 @@ class Nat {
   Atom exponent(UV t, int i) {
     if (!isSign(t[i])) return atom(t, i);
     int n = static_cast<int>(t.size());
-    int next = i + 1 < n ? exponent(t, i + 1).next : n;
+    int j = i;
+    while (j < n && isSign(t[j])) ++j;
+    int next = j < n ? atom(t, j).next : n;
     Atom e;
     e.text = U(t.substr(i, next - i));
     e.operand = true;
