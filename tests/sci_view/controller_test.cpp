@@ -762,6 +762,15 @@ TEST(SciBaseMode, TypedOperatorsContinueTheAnswer) {
   pad.s.setBase(SciBase::hex);
   pad.keys("FF = A");
   EXPECT_EQ(pad.s.line(), "A");
+  // A waiting letter deleted again leaves the answer to go on.
+  Calc del;
+  del.s.selectMode(Mode::base);
+  del.keys("12 =");
+  typeKeys(del.s, "a");
+  del.s.backspace();
+  typeKeys(del.s, "+1");
+  del.s.key("=");
+  EXPECT_EQ(del.s.line(), "13");
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " | " + c.typed);
     Calc k;

@@ -401,7 +401,8 @@ void SciCalcViewState::settleWord(bool final) {
   size_t k = leadingLetters(tail);
   WordFit fit = baseWordFit(tail.substr(0, k));
   if (k == tail.size() && (fit == WordFit::whole || (fit == WordFit::part && !final))) return;
-  bool word = fit == WordFit::whole;
+  // With its letters deleted the line is the answer's again: nothing is dropped.
+  bool word = fit == WordFit::whole || k == 0;
   if (!word) {
     int cut = static_cast<int>(head.size());
     t.erase(0, head.size());
