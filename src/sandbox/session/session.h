@@ -117,6 +117,9 @@ class SandboxSession {
   void acquire();
   // The bench and scope presets of an example or task id; nothing for an unknown id.
   void applyPreset(const std::optional<std::string> &id);
+  // Whether the circuit bench still has the settings the example's setup gave it: the
+  // example's notes quote the operating point of that bench only.
+  bool benchAsExample();
   void clearMessages() { messages.clear(); }
 
   RunWord runWord() const;
@@ -170,6 +173,7 @@ class SandboxSession {
   void store(Stand stand, const std::string &text);
 
   base::PrefStore *prefs_;
+  std::vector<std::pair<std::string, std::string>> exampleBench_;  // as applyPreset left it
   std::unique_ptr<Program> program_;
   std::string code_;
   bool ready_ = false;

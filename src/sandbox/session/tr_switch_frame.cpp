@@ -105,7 +105,8 @@ void switchReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Reado
 void registerTrSwitchFrame() {
   registerOwner({"trBench", [](SandboxSession &s) {
                    return s.stand() == Stand::trSwitch ? benchFields() : std::vector<Field>{};
-                 }});
+                 },
+                 true, true});
   StandHooks h;
   h.stands = {Stand::trSwitch};
   // The panel follows the simulation on every rebuild.
