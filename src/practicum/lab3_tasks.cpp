@@ -529,15 +529,23 @@ PrVerdict checkI2cId(PrCtx &ctx, const PrValues &values) {
   if (values.empty() || !values[0]) return fillAllVerdict();
   const auto run = i2cRun(ctx.code, 30, I2cCfg{});
   if (run->failed()) return run->verdict();
-  const auto r = i2cFirstRead(i2cFrames(run->board()));
-  if (!r)
+  const auto seen = i2cFirstRead(i2cFrames(run->board()));
+  if (!seen)
     return {false, "Программа не прочитала ни одного байта — откройте задание заново.",
             "The program read no byte — reopen the task."};
+  // The ID is what the task's own program reads, whatever the editor's program was changed to read.
+  const auto r = i2cFirstRead(i2cFrames(i2cRun(i2cIdCode(), 30, I2cCfg{})->board()));
+  if (!r) return modelFailedVerdict();
   const int64_t c = std::llround(*values[0]);
   if (c == *r)
     return {true, "Верно: датчик ответил " + hex(*r) + ".", "Correct: the sensor answered " + hex(*r) + "."};
   std::string ru, en;
-  if (c == 15) {
+  if (c == *seen) {
+    ru = hex(c) + " прочитала изменённая программа, а ID — это регистр 0x0F, как его читает программа задания: "
+         "откройте задание заново";
+    en = hex(c) + " is what the changed program read, while the ID is register 0x0F as the task's program reads it: "
+         "reopen the task";
+  } else if (c == 15) {
     ru = "0x0F — номер регистра (указатель), а нужно его содержимое";
     en = "0x0F is the register number (the pointer); you need its contents";
   } else if (c == 72) {

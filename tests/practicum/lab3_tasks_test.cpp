@@ -118,6 +118,15 @@ TEST(Lab3I2c, EnteredId) {
   const PrVerdict v = check("pr_i2c_id", edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "i2c_start(0x48 << 1); i2c_clear_addr(); i2c_send(0x0F); i2c_stop_after_tx();"}}), {"5A"});
   EXPECT_FALSE(v.ok);
   EXPECT_EQ(v.en, "The program read no byte — reopen the task.");
+  // The program changed to read register 0x00 and its byte entered: the ID stays the task's own.
+  const std::string other = edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "sensor_read(0x00, 1);"}});
+  EXPECT_TRUE(check("pr_i2c_id", other, {"5A"}).ok);
+  const PrVerdict changed = check("pr_i2c_id", other, {"18"});
+  EXPECT_FALSE(changed.ok);
+  EXPECT_EQ(changed.en, "No: 0x18 is what the changed program read, while the ID is register 0x0F as the task's program "
+                        "reads it: reopen the task.");
+  EXPECT_EQ(changed.ru, "Нет: 0x18 прочитала изменённая программа, а ID — это регистр 0x0F, как его читает программа "
+                        "задания: откройте задание заново.");
 }
 
 TEST(Lab3I2c, PullUpSettings) {

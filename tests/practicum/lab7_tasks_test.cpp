@@ -106,12 +106,30 @@ TEST(Lab7Tasks, Verdicts) {
                            "                uart_hex2(cmd);\n                uart_puts(\"\\r\\n\");\n"),
        "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
       {"pr_ir_psc", irRef, "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      // A command equal to the last one dropped as if it were a held key: "1" pressed twice prints once.
+      {"pr_ir_psc", edited(edited(irRef, "int frames = 0;", "int frames = 0;\nint prev = -1;"),
+                           "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
+       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
+       "frames."},
+      {"pr_ir_edge", edited(edited(fixture("pr_ir_edge"), "int frames = 0;", "int frames = 0;\nint prev = -1;"),
+                            "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
+       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
+       "frames."},
+      {"pr_ir_edge", fixture("pr_ir_edge"), "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
   };
   for (const Case &c : cases) EXPECT_EQ(verdict(c.task, c.code), c.want) << c.task;
   // The Russian side writes the decimal comma.
   EXPECT_EQ(verdict("pr_hx_sign", printer("m=501.5 g"), true),
             "fail: На платформе 500 г, а терминал показывает 501,5 г.");
   EXPECT_EQ(verdict("pr_hx_sleep", fixture("pr_hx_sleep"), true).rfind("ok: Прочитано ", 0), 0u);
+  EXPECT_EQ(verdict("pr_ir_psc", edited(edited(irRef, "int frames = 0;", "int frames = 0;\nint prev = -1;"),
+                                        "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+                    true),
+            "fail: Стенд нажал «1» дважды, потом «2» — 0C 0C 18, а программа напечатала 0C 18. Повторное нажатие — "
+            "новый кадр с той же командой, его тоже надо напечатать; удержание кнопки пульт передаёт кодами повтора, "
+            "а не новыми кадрами.");
   EXPECT_EQ(verdict("pr_hx_sign", edited(fixture("pr_hx_sign"), "    if (v & 0x800000)", "    if (v & 0x80000)"), true),
             "fail: С 500 г весы верны, но 2000 г, положенные на 2-й секунде, терминал показывает как -37062,2 г. Сырое "
             "число тут +730151 — положительное: знак — только бит 23 (0x800000).");
