@@ -199,16 +199,44 @@ std::string adcKey(const AdcCfg &c) {
 
 std::shared_ptr<AdcCfg> adcOf(const AdcCfg &c) { return std::make_shared<AdcCfg>(c); }
 
+namespace {
+
+// A run on a fresh board with its own copy of the bench settings.
+RunOpts adcOpts(const AdcCfg &cfg) {
+  RunOpts o;
+  o.stepMs = 10;
+  auto own = adcOf(cfg);
+  o.init = [own](Board &b) {
+    b.adcCfg = own;
+    b.reset();
+  };
+  return o;
+}
+
+}  // namespace
+
 std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const AdcCfg &cfg) {
-  return cached<PrRun>(runKey({"adc", base::itos(ms), adcKey(cfg)}, code), [&] {
-    RunOpts o;
-    o.stepMs = 10;
-    auto own = adcOf(cfg);
-    o.init = [own](Board &b) {
-      b.adcCfg = own;
-      b.reset();
+  return cached<PrRun>(runKey({"adc", base::itos(ms), adcKey(cfg)}, code),
+                       [&] { return prRun(Stand::adc, code, ms, adcOpts(cfg)); });
+}
+
+std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const AdcCfg &cfg) {
+  return cached<AdcLog>(runKey({"adc-log", base::itos(ms), adcKey(cfg)}, code), [&] {
+    AdcLog log;
+    RunOpts o = adcOpts(cfg);
+    // The terminal keeps only its last bytes: take each step's new ones as they come.
+    int64_t seen = 0;
+    o.onStep = [&log, &seen](Board &b) {
+      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+      if (!t) return;
+      const size_t fresh = size_t(std::min<int64_t>(t->rev - seen, int64_t(t->received.size())));
+      seen = t->rev;
+      if (fresh == 0) return;
+      const std::vector<sandbox::RxByte> tail(t->received.end() - std::ptrdiff_t(fresh), t->received.end());
+      log.text += sandbox::bytesToText(tail);
     };
-    return prRun(Stand::adc, code, ms, o);
+    log.run = prRun(Stand::adc, code, ms, o);
+    return log;
   });
 }
 
@@ -1076,9 +1104,13 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
 PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   adcSpikeCfg(cfg);
-  const auto run = adcRun(ctx.code, 500, cfg);
-  if (run->failed()) return run->verdict();
-  const std::vector<double> col = adcColumn(run->board(), 0);
+  // Long enough for two spikes of one sign in one window of five, which a mean of the middle
+  // three lets through; every line counts, not only those the terminal still holds.
+  const auto log = adcLogRun(ctx.code, kAdcMedianMs, cfg);
+  if (log->run.failed()) return log->run.verdict();
+  std::vector<double> col;
+  for (const auto &row : sandbox::parsePlot(log->text, 100'000))
+    if (!row.empty()) col.push_back(row[0]);
   if (col.size() < 100) return tooFew(col.size());
   double worst = 0;
   for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));

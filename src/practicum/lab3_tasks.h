@@ -45,6 +45,14 @@ int oledLitBytes(const sandbox::OledDevice &d);
 std::string adcKey(const sandbox::AdcCfg &c);
 std::shared_ptr<sandbox::AdcCfg> adcOf(const sandbox::AdcCfg &c);
 std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// A run with every line the terminal received, not only the last ones it keeps.
+struct AdcLog {
+  PrRun run;
+  std::string text;
+};
+std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// The median task's run: past the first window of five that holds two spikes of one sign.
+inline constexpr int kAdcMedianMs = 3000;
 // Changes the live bench's ADC settings and resets the live ADC1.
 void adcSet(PrCtx &ctx, const std::function<void(sandbox::AdcCfg &)> &change);
 sandbox::AdcCfg &adcHumCfg(sandbox::AdcCfg &c);

@@ -287,6 +287,13 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", {{"uart_putnum(adc_read(0));", "adc_read(0);\n        uart_putnum(3103);"}}), false, "The printed values were not measured"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
+      // A mean of the middle three: two spikes of one sign in one window still pass.
+      {"pr_adc_median",
+       edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);",
+                               "int lo = v[0], hi = v[0];\n        for (int i = 1; i < 5; i++) {\n"
+                               "            if (v[i] < lo) lo = v[i];\n            if (v[i] > hi) hi = v[i];\n        }\n"
+                               "        uart_putnum((sum - lo - hi + 1) / 3);"}}),
+       false, "Worst deviation 104 LSB over 2324 lines, σ 3.08 — the spikes get through."},
   });
 }
 

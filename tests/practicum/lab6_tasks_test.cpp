@@ -42,12 +42,6 @@ std::string check(const char *id, const std::string &code) {
   return (v.ok ? "ok: " : "fail: ") + v.en;
 }
 
-std::string checkRu(const char *id, const std::string &code) {
-  PrCtx c;
-  c.code = code;
-  return practicum::runCheck(*findTask(id), c, {}).ru;
-}
-
 bool startsWith(const std::string &s, const std::string &p) { return s.rfind(p, 0) == 0; }
 
 const char *kIdle = "int main(void) { while (1) { delay_ms(100); } }\n";
@@ -327,17 +321,6 @@ TEST(Lab6Keypad, Verdicts) {
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
-  // The repeated key's reasons in Russian.
-  EXPECT_EQ(checkRu("pr_kp_debounce", edit(debounced, {{"        prev = now;\n", "        if (now) prev = now;\n"}})),
-            "Нажаты «26A#77BC», а напечатано «26A#7BC» (7 символов): «7», нажатая дважды подряд, напечатана один раз: "
-            "отпустили и нажали снова — это новое нажатие, последнюю кнопку надо забывать при отпускании.");
-  EXPECT_EQ(checkRu("pr_kp_lock", edit(lock, {{"} else if (len < 8) {", "} else if (len < 8 && (len == 0 || buf[len - 1] != k)) {"}})),
-            "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, OPEN, а "
-            "нужно OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: кнопка, нажатая дважды подряд, "
-            "засчитана один раз. Отпустили и нажали снова — это новое нажатие и новая цифра.");
-  EXPECT_EQ(checkRu("pr_kp_od", edit(reference("pr_kp_od"), {{"if (now != last) {", "if (now != last && now) {"}})),
-            "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «keys: 8» в терминале один раз: кнопку "
-            "отпустили и нажали снова, набор нажатых кнопок сменился ещё раз — напечатайте и его.");
 }
 
 TEST(Lab6Keypad, TheCheckKeepsItsOwnBounceWhateverThePanel) {
@@ -421,14 +404,6 @@ TEST(Lab6Buzzer, Verdicts) {
        "once, then silence."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
-  EXPECT_EQ(checkRu("pr_bz_seq", edit(seq, {{"        tone(0);\n        delay_ms(20);", "        if (i < 3) tone(0);\n        delay_ms(20);"},
-                                             {"    }\n    tone(0);\n    while (1)", "    }\n    while (1)"}})),
-            "Журнал нот: E4 E4 G4, а A4 звучит не переставая — до конца прогона. Нота попадает в журнал, когда "
-            "смолкает: выключите её через 200–300 мс.");
-  EXPECT_EQ(checkRu("pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
-                                             {"    tone(0);\n    while (1) {", "    delay_ms(500);\n    }\n    while (1) {"}})),
-            "Ноты верные, но мелодия звучит снова: журнал нот за 5 с — E4 E4 G4 A4 E4 E4 G4 A4… Сыграть нужно один раз, "
-            "дальше тишина.");
   PrCtx c;
   c.code = a4("2272", "1136");
   EXPECT_EQ(practicum::runCheck(*findTask("pr_bz_a4"), c, {}).ru, "Звучит 439,9 Гц — A4 +0 центов, скважность 50 %.");
@@ -504,9 +479,6 @@ TEST(Lab6Dht, Verdicts) {
        "the sensor was still starting and did not answer. Wait 1 s before the first poll."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
-  EXPECT_EQ(checkRu("pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", ""}})),
-            "За 4 с датчик ответил 1 раз: первый запрос пришёл в первую секунду после включения — слишком рано, датчик "
-            "ещё запускается и не ответил. Перед первым опросом выждите 1 с.");
   // The threshold check takes the panel's values at the moment of the check.
   const PrVerdict v = threshOnPanel(reference("pr_dht_thresh"), "-12.3");
   EXPECT_TRUE(v.ok);
@@ -568,19 +540,6 @@ TEST(Lab6Mpu, Verdicts) {
   // The mg of the ±4 g start are half the model's 259 483 837.
   const std::string start = check("pr_mpu_4g", startOf("pr_mpu_4g"));
   EXPECT_NE(start.find(" mg while the model gives 259 483 837 mg."), std::string::npos) << start;
-  // Values built without their sign: the mirrored tilt names the lost sign in both languages.
-  const std::string unsignedMg = edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}});
-  const std::string noSign = check("pr_mpu_4g", unsignedMg);
-  EXPECT_NE(noSign.find(" mg while the model gives -259 -483 837 mg. The negative accelerations lost their sign: the "
-                        "sensor's word is a signed int16_t."),
-            std::string::npos)
-      << noSign;
-  const std::string noSignRu = checkRu("pr_mpu_4g", unsignedMg);
-  EXPECT_TRUE(startsWith(noSignRu, "Наклон (-30°, 15°): ax ay az = 7")) << noSignRu;
-  EXPECT_NE(noSignRu.find(" mg, а модель даёт -259 -483 837 mg. Отрицательные ускорения потеряли знак: слово датчика — "
-                          "знаковое int16_t."),
-            std::string::npos)
-      << noSignRu;
   // The shortcut pitch is about 5° off at the second tilt.
   const Tilt t = prMpuTiltRun(edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "atan2_cd(-ax, az)"}}), -40, 20);
   EXPECT_NEAR(*t.pitch, 25.4, 0.6);

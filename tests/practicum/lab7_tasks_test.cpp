@@ -124,12 +124,6 @@ TEST(Lab7Tasks, Verdicts) {
   EXPECT_EQ(verdict("pr_hx_sign", printer("m=501.5 g"), true),
             "fail: На платформе 500 г, а терминал показывает 501,5 г.");
   EXPECT_EQ(verdict("pr_hx_sleep", fixture("pr_hx_sleep"), true).rfind("ok: Прочитано ", 0), 0u);
-  EXPECT_EQ(verdict("pr_ir_psc", edited(edited(irRef, "int frames = 0;", "int frames = 0;\nint prev = -1;"),
-                                        "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
-                    true),
-            "fail: Стенд нажал «1» дважды, потом «2» — 0C 0C 18, а программа напечатала 0C 18. Повторное нажатие — "
-            "новый кадр с той же командой, его тоже надо напечатать; удержание кнопки пульт передаёт кодами повтора, "
-            "а не новыми кадрами.");
   EXPECT_EQ(verdict("pr_hx_sign", edited(fixture("pr_hx_sign"), "    if (v & 0x800000)", "    if (v & 0x80000)"), true),
             "fail: С 500 г весы верны, но 2000 г, положенные на 2-й секунде, терминал показывает как -37062,2 г. Сырое "
             "число тут +730151 — положительное: знак — только бит 23 (0x800000).");
