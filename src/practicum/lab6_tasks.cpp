@@ -427,7 +427,8 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
   // A first request inside the sensor's start-up second goes unanswered: not a slow poll.
   if (N <= 1 && rec->run.board().shown.count("dht-boot"))
     return {false,
-            "За 4 с датчик " + std::string(N == 0 ? "не ответил ни разу" : "ответил " + practicum::ruCount(N, "раз", "раза", "раз")) +
+            "За 4 с датчик " +
+                (N == 0 ? std::string("не ответил ни разу") : "ответил " + practicum::ruCount(N, "раз", "раза", "раз")) +
                 ": первый запрос пришёл в первую секунду после включения — слишком рано, датчик ещё запускается и "
                 "не ответил. Перед первым опросом выждите 1 с.",
             "The sensor answered " + practicum::enCount(N, "time", "times") +
@@ -474,11 +475,13 @@ std::string tiltNamed(bool other, double roll, double pitch, bool ru) {
 
 // The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
 PrVerdict wakeAt(const std::string &code, bool other) {
-  const auto rec = prMpuRun(code, other ? cfgOf("mpu_sleep", [](sandbox::Lab6Cfg &c) {
-    c.roll = -c.roll;
-    c.pitch = kWakeOtherPitch;
-  })
-                                        : cfgOf("mpu_sleep"));
+  const CfgFn tilted = other ? cfgOf("mpu_sleep",
+                                     [](sandbox::Lab6Cfg &c) {
+                                       c.roll = -c.roll;
+                                       c.pitch = kWakeOtherPitch;
+                                     })
+                             : cfgOf("mpu_sleep");
+  const auto rec = prMpuRun(code, tilted);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
