@@ -460,25 +460,24 @@ const char *const kKpLockTyped = "123#5807#5807#5809#";
 // (answers that follow the statement's order whatever is typed fail it), a wrong first digit
 // with a doubled 8, the code with a doubled 7 after it (a length compared with >= or not at
 // all, a doubled key counted once), a digit in front (an entry kept as a number, a window of
-// the last four), the code after a digit cleared by "*", which must open, and the code with
-// a doubled 5 in front.
+// the last four), the code after a digit cleared by "*", which must open (a "*" ignored or
+// kept as a key does not), and the code with
+// a doubled 5 in front (a window of the last four opens it too, a doubled key taken once as
+// well). No fewer presses fail each of these locks with a reason of its own.
 const char *const kKpLockMore = "5807#8807#58077#05807#9*5807#55807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs, int fromMs) {
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs, int holdMs) {
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)
-    v.push_back({int64_t(fromMs + spacingMs * int64_t(i)), int(labels.find(typed[i])), 120});
+    v.push_back({int64_t(400 + spacingMs * int64_t(i)), int(labels.find(typed[i])), holdMs});
   return v;
 }
 
 std::vector<sandbox::Lab6Key> prKpLockCheckScript() {
-  std::vector<sandbox::Lab6Key> v = prKpLockScript();
-  const std::vector<sandbox::Lab6Key> more = prKpLockScript(kKpLockMore, kKpLockMoreSpacingMs, kKpLockMoreFromMs);
-  v.insert(v.end(), more.begin(), more.end());
-  return v;
+  return prKpLockScript(std::string(kKpLockTyped) + kKpLockMore, kKpLockCheckSpacingMs, kKpLockCheckHoldMs);
 }
 
 void lockCfg(sandbox::Lab6Cfg &c) { c.keyScript = prKpLockScript(); }

@@ -104,13 +104,13 @@ std::string prKpLastKeys(const std::string &termText);
 int prKpLinesOf(const std::string &termText, const std::string &line);
 // The statement's entries, and the check's further ones typed after them in the same run.
 extern const char *const kKpLockTyped, *const kKpLockMore;
-// The further 35 presses, 220 ms apart from 6100 ms (300 ms after the statement's last),
-// end at 13580 ms; the run ends 420 ms later.
-inline constexpr int kKpLockMoreSpacingMs = 220, kKpLockMoreFromMs = 6100, kKpLockMs = 14000;
+// The check types all 54 presses briskly, 140 ms apart and held 70 ms (a 50 ms debounce still
+// sees each press and release): the last comes at 7820 ms, and the run ends 380 ms later.
+inline constexpr int kKpLockCheckSpacingMs = 140, kKpLockCheckHoldMs = 70, kKpLockMs = 8200;
 std::vector<sandbox::Lab6Key> prKpLockScript();
-// One press of every character of `typed`, 120 ms each, from fromMs on, spacingMs apart.
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300, int fromMs = 400);
-// The check's script: the statement's presses, then the further ones.
+// One press of every character of `typed`, holdMs each, from 400 ms on, spacingMs apart.
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300, int holdMs = 120);
+// The check's script: the statement's entries, then the further ones, at the check's pace.
 std::vector<sandbox::Lab6Key> prKpLockCheckScript();
 void lockCfg(sandbox::Lab6Cfg &c);
 std::vector<std::string> prKpLockWant();

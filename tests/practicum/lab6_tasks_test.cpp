@@ -173,8 +173,9 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   EXPECT_EQ(prKpLockWant(kKpLockMore), (std::vector<std::string>{"OPEN", "ERR", "ERR", "ERR", "OPEN", "ERR"}));
   const auto all = prKpLockCheckScript();
   ASSERT_EQ(all.size(), 19u + 35u);
-  EXPECT_EQ(all[19].ms, kKpLockMoreFromMs);
-  EXPECT_LT(all.back().ms + 400, kKpLockMs);
+  EXPECT_EQ(all[19].ms, 400 + 19 * kKpLockCheckSpacingMs);
+  EXPECT_EQ(all[19].key, script[4].key);
+  EXPECT_LT(all.back().ms + 300, kKpLockMs);
 }
 
 TEST(Lab6Keypad, Verdicts) {
