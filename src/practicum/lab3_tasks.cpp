@@ -191,10 +191,20 @@ int oledLitBytes(const sandbox::OledDevice &d) {
 // ---------------------------------------------------------------------------
 // ADC
 
+namespace {
+
+std::string plantedKey(const AdcCfg &c) {
+  std::string k;
+  for (const sandbox::AdcSpikePair &p : c.planted) k += " " + num(p.at) + (p.up ? "+" : "-");
+  return k;
+}
+
+}  // namespace
+
 std::string adcKey(const AdcCfg &c) {
   const char *src = c.source == sandbox::AdcSrc::dc ? "dc" : c.source == sandbox::AdcSrc::sine ? "sine" : "square";
   return std::string(src) + " " + base::shortest(c.vin) + " " + base::shortest(c.amp) + " " + num(c.freq) + " " +
-         num(c.noise) + " " + num(c.hum) + " " + num(c.enob) + " " + num(c.rs) + " " + (c.spikes ? "true" : "false");
+         num(c.noise) + " " + num(c.hum) + " " + num(c.enob) + " " + num(c.rs) + " " + (c.spikes ? "true" : "false") + plantedKey(c);
 }
 
 std::shared_ptr<AdcCfg> adcOf(const AdcCfg &c) { return std::make_shared<AdcCfg>(c); }
@@ -257,6 +267,14 @@ AdcCfg &adcSpikeCfg(AdcCfg &c) {
   c.defaults();
   c.noise = 1;
   c.spikes = true;
+  return c;
+}
+
+AdcCfg &adcMedianCfg(AdcCfg &c) {
+  adcSpikeCfg(c);
+  // Three pairs of each sign 12 conversions apart: the first spikes fall on every other residue
+  // mod 5, and a pair lies in a window of five when it starts on the first spike or just before.
+  for (int i = 0; i < 6; ++i) c.planted.push_back({20 + 12 * i, i < 3});
   return c;
 }
 
@@ -1103,10 +1121,9 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
 
 PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
-  adcSpikeCfg(cfg);
-  // Long enough for two spikes of one sign in one window of five, which a mean of the middle
-  // three lets through; every line counts, not only those the terminal still holds.
-  const auto log = adcLogRun(ctx.code, kAdcMedianMs, cfg);
+  // Two spikes of one sign in one window of five, which a mean of the middle three lets
+  // through, are planted early; every line counts, not only those the terminal still holds.
+  const auto log = adcLogRun(ctx.code, kAdcMedianMs, adcMedianCfg(cfg));
   if (log->run.failed()) return log->run.verdict();
   std::vector<double> col;
   for (const auto &row : sandbox::parsePlot(log->text, 100'000))

@@ -51,12 +51,15 @@ struct AdcLog {
   std::string text;
 };
 std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
-// The median task's run: past the first window of five that holds two spikes of one sign.
-inline constexpr int kAdcMedianMs = 3000;
+// The median task's run: its planted pairs come within the first 100 conversions.
+inline constexpr int kAdcMedianMs = 500;
 // Changes the live bench's ADC settings and resets the live ADC1.
 void adcSet(PrCtx &ctx, const std::function<void(sandbox::AdcCfg &)> &change);
 sandbox::AdcCfg &adcHumCfg(sandbox::AdcCfg &c);
 sandbox::AdcCfg &adcSpikeCfg(sandbox::AdcCfg &c);
+// The spikes of the bench, and pairs of one sign planted where a window of five meets one of
+// each sign wherever the program's windows start.
+sandbox::AdcCfg &adcMedianCfg(sandbox::AdcCfg &c);
 sandbox::AdcCfg &adcSmpCfg(sandbox::AdcCfg &c);
 // The terminal's text without its first line when older bytes were dropped (that line
 // may be a cut one).
