@@ -58,16 +58,22 @@ std::shared_ptr<I2cCfg> i2cOf(const I2cCfg &c) {
 
 namespace {
 
-// A run on the i2c stand with the bench set to cfg, in 5 ms steps.
-RunOpts i2cOpts(const I2cCfg &cfg) {
+// A run in stepMs steps on a board lent its own copy of the bench settings, then reset.
+RunOpts lentOpts(int stepMs, std::function<void(Board &)> lend) {
   RunOpts o;
-  o.stepMs = 5;
-  auto own = i2cOf(cfg);
-  o.init = [own](Board &b) {
-    if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+  o.stepMs = stepMs;
+  o.init = [lend = std::move(lend)](Board &b) {
+    lend(b);
     b.reset();
   };
   return o;
+}
+
+// A run on the i2c stand with the bench set to cfg, in 5 ms steps.
+RunOpts i2cOpts(const I2cCfg &cfg) {
+  return lentOpts(5, [own = i2cOf(cfg)](Board &b) {
+    if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+  });
 }
 
 }  // namespace
@@ -211,16 +217,9 @@ std::shared_ptr<AdcCfg> adcOf(const AdcCfg &c) { return std::make_shared<AdcCfg>
 
 namespace {
 
-// A run on a fresh board with its own copy of the bench settings.
+// A run on the adc stand with the bench set to cfg, in 10 ms steps.
 RunOpts adcOpts(const AdcCfg &cfg) {
-  RunOpts o;
-  o.stepMs = 10;
-  auto own = adcOf(cfg);
-  o.init = [own](Board &b) {
-    b.adcCfg = own;
-    b.reset();
-  };
-  return o;
+  return lentOpts(10, [own = adcOf(cfg)](Board &b) { b.adcCfg = own; });
 }
 
 }  // namespace
