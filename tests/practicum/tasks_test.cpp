@@ -527,12 +527,73 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "name “HC-05”. Ask after AT+NAME=."},
       // A lock that takes the first four digits of any longer entry.
       {"pr_kp_lock", fixedEdited("pr_kp_lock", "if (len == 4 && match())", "if (len >= 4 && match())"), {},
-       "На наборы 58071# 05807# 12345807# 9*5807# замок отвечает OPEN, ERR, ERR, OPEN, а нужно ERR, ERR, ERR, OPEN. "
-       "Набор «58071#» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — длина должна "
-       "быть ровно 4.",
-       "To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, ERR, "
-       "ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
-       "four — the length must be exactly 4."},
+       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, ERR, а нужно "
+       "OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: после кода лишние цифры, а замок смотрит только "
+       "на первые четыре — длина должна быть ровно 4.",
+       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, but "
+       "it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet the "
+       "lock looks only at the first four — the length must be exactly 4."},
+      // A key pressed twice in a row taken once: by the lock, by the debounce, by the set printer,
+      // by the remote's decoder.
+      {"pr_kp_lock", fixedEdited("pr_kp_lock", "} else if (len < 8) {", "} else if (len < 8 && (len == 0 || buf[len - 1] != k)) {"), {},
+       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, OPEN, а нужно "
+       "OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: кнопка, нажатая дважды подряд, засчитана один "
+       "раз. Отпустили и нажали снова — это новое нажатие и новая цифра.",
+       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, but "
+       "it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "counted once. Released and pressed again is a new press and a new digit."},
+      {"pr_kp_debounce", fixedEdited("pr_kp_debounce", "        prev = now;\n", "        if (now) prev = now;\n"), {},
+       "Нажаты «26A#77BC», а напечатано «26A#7BC» (7 символов): «7», нажатая дважды подряд, напечатана один раз: "
+       "отпустили и нажали снова — это новое нажатие, последнюю кнопку надо забывать при отпускании.",
+       "Pressed “26A#77BC” but printed “26A#7BC” (7 characters): “7” pressed twice in a row printed once: released "
+       "and pressed again is a new press — forget the last key on release."},
+      {"pr_kp_od", fixedEdited("pr_kp_od", "if (now != last) {", "if (now != last && now) {"), {},
+       "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «keys: 8» в терминале один раз: кнопку "
+       "отпустили и нажали снова, набор нажатых кнопок сменился ещё раз — напечатайте и его.",
+       "“8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key was "
+       "released and pressed again, the set of pressed keys changed once more — print it too."},
+      {"pr_ir_psc",
+       sub(fixedEdited("pr_ir_psc", "int frames = 0;", "int frames = 0;\nint prev = -1;"), "(cmd ^ ncmd) == 0xFF) {",
+           "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+       {},
+       "Стенд нажал «1» дважды, потом «2» — 0C 0C 18, а программа напечатала 0C 18. Повторное нажатие — новый кадр с "
+       "той же командой, его тоже надо напечатать; удержание кнопки пульт передаёт кодами повтора, а не новыми "
+       "кадрами.",
+       "The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again is a "
+       "new frame with the same command, and it must be printed too; a held key sends repeat codes, not new frames."},
+      // The ±4 g words read without their sign, right while every axis is above zero.
+      {"pr_mpu_4g",
+       sub(fixedEdited("pr_mpu_4g", "ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"), "ay_mg = word(2)",
+           "ay_mg = (uint16_t)word(2)"),
+       {},
+       "Наклон (-30°, 15°): ax ay az = 7746 7520 847 mg, а модель даёт -259 -483 837 mg. Отрицательные ускорения "
+       "потеряли знак: слово датчика — знаковое int16_t.",
+       "Tilt (-30°, 15°): ax ay az = 7746 7520 847 mg while the model gives -259 -483 837 mg. The negative "
+       "accelerations lost their sign: the sensor's word is a signed int16_t."},
+      // Polled every 2.5 s from the start: the first request falls in the sensor's start-up second.
+      {"pr_dht_poll", fixedEdited("pr_dht_poll", "    delay_ms(1000);\n", ""), {},
+       "За 4 с датчик ответил 1 раз: первый запрос пришёл в первую секунду после включения — слишком рано, датчик "
+       "ещё запускается и не ответил. Перед первым опросом выждите 1 с.",
+       "The sensor answered 1 time in 4 s: the first request came in its first second after power-up — too early, the "
+       "sensor was still starting and did not answer. Wait 1 s before the first poll."},
+      // The last note never stopped: it keeps sounding rather than missing.
+      {"pr_bz_seq",
+       sub(fixedEdited("pr_bz_seq", "        tone(0);\n        delay_ms(20);", "        if (i < 3) tone(0);\n        delay_ms(20);"),
+           "    }\n    tone(0);\n    while (1)", "    }\n    while (1)"),
+       {},
+       "Журнал нот: E4 E4 G4, а A4 звучит не переставая — до конца прогона. Нота попадает в журнал, когда смолкает: "
+       "выключите её через 200–300 мс.",
+       "The note log: E4 E4 G4, and A4 keeps sounding to the end of the run. A note is logged when it stops: switch it "
+       "off after 200–300 ms."},
+      // Played again every 1.5 s: the cut log ends its sentence with the ellipsis alone.
+      {"pr_bz_seq",
+       sub(fixedEdited("pr_bz_seq", "    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"),
+           "    tone(0);\n    while (1) {", "    delay_ms(500);\n    }\n    while (1) {"),
+       {},
+       "Ноты верные, но мелодия звучит снова: журнал нот за 5 с — E4 E4 G4 A4 E4 E4 G4 A4… Сыграть нужно один раз, "
+       "дальше тишина.",
+       "The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4… Play it once, "
+       "then silence."},
       // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
       {"pr_led_2hz",
        "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | "
