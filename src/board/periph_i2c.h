@@ -201,7 +201,7 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   bool readChangesNothing(uint32_t offset) const {
     switch (offset) {
       case 16: return !(sr1 & 0x40);  // RXNE
-      case 20: return sr1Read && !(startReq && !msl && step == Step::none);
+      case 20: return sr1Read && !(startReq && !msl && step == Step::none && !busyExplained());
       case 24: return !(sr1Read && (sr1 & 0x02));  // ADDR
       default: return offset <= 32 && (offset & 3) == 0;
     }
@@ -255,6 +255,12 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
  private:
   void softReset();
   void busyDiagnosis();
+  // The hint busyDiagnosis gives a START waiting for the bus, or null.
+  const char *busyKey() const;
+  // busyDiagnosis would change nothing: its hint is the last this block gave (once shown, a
+  // program stuck on START polls SR1 without end).
+  bool busyExplained() const;
+  void stuckHint();
   void configChecks();
   void endAddressPhase(double t);
   void startReceive(double t);
