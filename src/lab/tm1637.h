@@ -36,9 +36,10 @@ class Tm1637Bench : public BoardExt {
   int64_t clkRiseAt = kNever, dioRiseAt = kNever;
   bool mcuClkLow = false, mcuDioLow = false;
   int64_t clkReleasedAt = 0;
-  // When the program last pulled CLK low and last let DIO go: a stop's own clock shows
-  // in how long CLK stayed released before DIO went.
-  int64_t clkPulledAt = -1, dioReleasedAt = -1;
+  // When the program last let DIO go, when CLK's present high phase began (its release, or
+  // a start's DIO fall) and how long the last one lasted: a stop's own clock stays released
+  // before DIO goes about as long as the frame's clocks stay high, a data bit cut short less.
+  int64_t dioReleasedAt = -1, clkHighFrom = -1, lastClkHigh = -1;
   bool chipDio = false;
   bool inFrame = false;
   int bitCount = 0;
