@@ -304,6 +304,12 @@ void I2cPeriph::pinEdges(int port, int pin, int64_t from, int64_t to, std::vecto
   if (line) line->edges(from, to, out);
 }
 
+std::optional<PullRise> I2cPeriph::pullRise(int port, int pin) const {
+  const int first = (board.mapr & 2) ? 8 : 6;
+  if (port != 1 || (pin != first && pin != first + 1) || pullOhms() <= 0) return std::nullopt;
+  return PullRise{pullOhms() * c() * kTicksPerS, kI2cMid / 3.3};
+}
+
 // ---- Diagnosis and checks ----
 
 const char *I2cPeriph::busyKey() const {

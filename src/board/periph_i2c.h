@@ -215,6 +215,8 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // SCL and SDA, either mapping: PB6/PB7 or PB8/PB9.
   uint64_t edgePins() const override { return uint64_t{0xF} << (16 + 6); }
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // A released line rises through the pull-up and the bus capacitance; pins read it at 1.65 V.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
 
   // Bench, panels and practicum.
   void benchChanged();

@@ -317,6 +317,11 @@ void Tm1637Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vec
   if (!level && rise > from && rise <= to) out.emplace_back(rise, true);
 }
 
+std::optional<PullRise> Tm1637Bench::pullRise(int port, int pin) const {
+  if (port != 1 || (pin != kClk && pin != kDio)) return std::nullopt;
+  return pullRiseReaching(static_cast<double>(riseT()));
+}
+
 std::string Tm1637Bench::segChar(int b) {
   switch (b & 0x7F) {
     case 0x3F: return "0";

@@ -74,6 +74,8 @@ class Tm1637Bench : public BoardExt {
   uint64_t edgePins() const override { return uint64_t{3} << 22; }
   // The lines' own changes: a released line's rise through the pull-up, the chip's ACK.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // A released line reaches "1" (70 % of the way up) riseT after its release.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
 
   int64_t riseT() const;
   // The data bits the program clocked into the byte now under way, without a stop's own clock.
