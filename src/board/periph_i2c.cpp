@@ -325,7 +325,8 @@ bool I2cPeriph::busyExplained() const {
 }
 
 void I2cPeriph::busyDiagnosis() {
-  const std::string_view k = busyKey() ? busyKey() : "";
+  const char *key = busyKey();
+  const std::string_view k = key ? key : "";
   if (k == "i2c-pe") {
     hint("i2c-pe", "START не выдаётся: I2C1 выключен (PE = 0). Сначала CR1 |= I2C_CR1_PE",
          "No START: I2C1 is disabled (PE = 0). Set CR1 |= I2C_CR1_PE first");
