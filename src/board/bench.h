@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/pin_capture.h"
 #include "board/stand.h"
 
 namespace sandbox {
@@ -50,6 +51,8 @@ class BoardExt {
   // asks, so nothing the run shows may change.
   virtual void pinEdges(int /*port*/, int /*pin*/, int64_t /*from*/, int64_t /*to*/,
                         std::vector<std::pair<int64_t, bool>> & /*out*/) {}
+  // How a pull-up raises a line the model puts on a pin (the scope draws that R·C), or none.
+  virtual std::optional<PullRise> pullRise(int /*port*/, int /*pin*/) const { return std::nullopt; }
   // Pins where the program's push-pull high may meet the model pulling the line low:
   // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
   virtual uint64_t contendedPins() const { return 0; }

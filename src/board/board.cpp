@@ -1264,19 +1264,29 @@ void Board::capturePort(int p) {
       if (a && !(L.lastTime() > t)) L.add(t, *a, drive);
       continue;
     }
-    L.add(t, wireLevel(p, n, v), drive);
+    const bool level = wireLevel(p, n, v);
+    L.add(t, level, level && !L.last() ? riseDrive(p, n, drive) : drive);
   }
 }
 
 void Board::captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges) {
   if (!capture) return;
   int drive = static_cast<int>(ports[port].mode(pin));
+  const int rise = riseDrive(port, pin, drive);
   EdgeLog &L = capture->logs[port * 16 + pin];
   const bool pa8 = port == 0 && pin == 8 && nodes;
   for (auto &[t, level] : edges) {
     if (pa8 && L.size() >= EdgeLog::kCap) nodes->pa8Full(*this, L.lastTime());
-    L.add(t, level, drive);
+    L.add(t, level, level ? rise : drive);
   }
+}
+
+int Board::riseDrive(int port, int pin, int drive) const {
+  if (ports[port].drivesHigh(pin)) return drive;  // the program's own driver raises it
+  std::optional<PullRise> r;
+  if (const Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr) r = i2c->pullRise(port, pin);
+  if (!r && ext) r = ext->pullRise(port, pin);
+  return r ? pullDrive(*r) : drive;
 }
 
 void Board::captureUart(int log, int64_t t0, int64_t bitTicks, int byte) {

@@ -197,6 +197,9 @@ class Board {
 
   // Pin capture.
   void captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges);
+  // The drive a rise on a pin is logged with: a pull-up's R·C where a model's line rises
+  // through one (the program not driving it high), else `drive`.
+  int riseDrive(int port, int pin, int drive) const;
   void captureUart(int log, int64_t t0, int64_t bitTicks, int byte);
   // Makes the board keep a pin capture from now on, whatever the stand (the headless
   // tool records pins on every stand); the present levels are logged at once.

@@ -1,8 +1,26 @@
 #include "board/pin_capture.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace sandbox {
+
+// τ in sixteenths of a tick above the share in percent.
+int pullDrive(PullRise r) {
+  const double tau = std::isfinite(r.tau) ? r.tau : 0;
+  const double t16 = std::clamp(tau * 16, 1.0, static_cast<double>((INT32_MAX - kPullDrive) >> 7));
+  const int share = std::clamp(static_cast<int>(std::lround(r.at * 100)), 1, 99);
+  return kPullDrive + (static_cast<int>(std::lround(t16)) << 7) + share;
+}
+
+PullRise pullRiseReaching(double ticks) { return {ticks / std::log(1 / 0.3), 0.7}; }
+
+std::optional<PullRise> pullRiseOf(int drive) {
+  if (drive < kPullDrive) return std::nullopt;
+  const int c = drive - kPullDrive;
+  return PullRise{(c >> 7) / 16.0, (c & 127) / 100.0};
+}
 
 void EdgeLog::add(int64_t t, bool level, int drive) {
   while (!times.empty() && times.back() > t) {

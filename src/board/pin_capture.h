@@ -3,9 +3,24 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sandbox {
+
+// A rise a pull-up makes: the line's R·C in ticks and the share of the high level at which
+// its model turns the level high (where the change is logged).
+struct PullRise {
+  double tau = 0;
+  double at = 0.5;
+};
+
+// Drive codes from kPullDrive on are such rises, their τ and share packed in the code.
+inline constexpr int kPullDrive = 1 << 20;
+int pullDrive(PullRise r);
+std::optional<PullRise> pullRiseOf(int drive);
+// A rise that reads high (70 % of the way up) `ticks` after the line was let go.
+PullRise pullRiseReaching(double ticks);
 
 class EdgeLog {
  public:
@@ -14,7 +29,8 @@ class EdgeLog {
 
   std::vector<int64_t> times;  // non-decreasing
   std::vector<bool> levels;    // the level from that tick on; neighbours differ
-  std::vector<int> drives;     // MODE bits at the change; 3 for a level a peripheral drives
+  std::vector<int> drives;     // MODE bits at the change; 3 for a level a peripheral drives; a
+                               // pullDrive code for a rise a pull-up makes
   bool initial = false;        // the level before the first change
   int64_t dropped = 0;         // entries cut off by overflow since the last clear
 

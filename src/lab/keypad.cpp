@@ -126,6 +126,13 @@ void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vec
   for (int64_t t : when) out.emplace_back(t, colRead(pin, t));
 }
 
+std::optional<PullRise> KeypadBench::pullRise(int port, int pin) const {
+  if (port != 0 || pin < 0 || pin > 3 || colPull(pin) <= 0) return std::nullopt;
+  for (int r = 0; r < 4; ++r)
+    if (rowDrive(r) == 1) return std::nullopt;
+  return pullRiseReaching(static_cast<double>(kReleaseT));
+}
+
 void KeypadBench::noteEdges(int64_t from) {
   if (edgeValid_ && from >= edgeFrom_ && from < edgeNext_) return;
   edgeNext_ = kNever;

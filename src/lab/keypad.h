@@ -66,6 +66,8 @@ class KeypadBench : public BoardExt {
   // A column's changes from the keys' contacts (bounce included), a released row's
   // last moment low and the noise of a floating column.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // A pulled-up column no row drives high rises through its pull-up, as a released row does.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
 
   int rowDrive(int row) const;
   bool contact(int key, int64_t t) const;

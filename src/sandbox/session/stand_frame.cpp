@@ -330,6 +330,8 @@ std::unique_ptr<SandboxSession> prepare(const Options &opt, std::string &error) 
       error = *err;
       return nullptr;
     }
+  for (const StandHooks &h : standHooks())
+    if (serves(h, s->stand()) && h.prepared) h.prepared(*s);
   return s;
 }
 

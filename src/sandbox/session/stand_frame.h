@@ -143,6 +143,9 @@ struct StandHooks {
   std::function<void(SandboxSession &, const ReadoutOptions &, std::vector<Readout> &)> readouts;
   // The side panel as its view model shows it.
   std::function<void(SandboxSession &, bool ru, std::vector<PanelItem> &)> panel;
+  // Once the example and the settings are in place: a bench whose circuit offers the node
+  // probes puts it in place, so that its names are the ones looked up.
+  std::function<void(SandboxSession &)> prepared;
 };
 
 void registerOwner(SettingOwner owner);

@@ -111,6 +111,7 @@ void registerTrSwitchFrame() {
   h.stands = {Stand::trSwitch};
   // The panel follows the simulation on every rebuild.
   h.frame = [](SandboxSession &s) { synced(s); };
+  h.prepared = h.frame;
   h.readouts = switchReadouts;
   h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
     TrSwitchSim &sim = TrSwitchSim::of(*s.board);
