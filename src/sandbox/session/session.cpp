@@ -9,7 +9,6 @@
 #include "base/numtext.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/presets/mos_modes_presets.h"
-#include "sandbox/session/stand_frame.h"
 
 namespace sandbox {
 
@@ -343,10 +342,8 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
       gen.resetRun();
     }
   }
-  exampleBench_ = frame::circuitCfg(*this);
+  if (onPresetApplied) onPresetApplied();
 }
-
-bool SandboxSession::benchAsExample() { return frame::circuitCfg(*this) == exampleBench_; }
 
 void SandboxSession::collect(Machine &m) {
   for (SbMessage &msg : m.takeMessages()) {

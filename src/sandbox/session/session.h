@@ -6,6 +6,7 @@
 // draws what it holds.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,9 +118,10 @@ class SandboxSession {
   void acquire();
   // The bench and scope presets of an example or task id; nothing for an unknown id.
   void applyPreset(const std::optional<std::string> &id);
-  // Whether the circuit bench still has the settings the example's setup gave it: the
+  // Told each time an example's bench and scope setup were applied, before a task's own
+  // setup: the screen keeps the circuit benches' settings of that moment, since the
   // example's notes quote the operating point of that bench only.
-  bool benchAsExample();
+  std::function<void()> onPresetApplied;
   void clearMessages() { messages.clear(); }
 
   RunWord runWord() const;
@@ -173,7 +175,6 @@ class SandboxSession {
   void store(Stand stand, const std::string &text);
 
   base::PrefStore *prefs_;
-  std::vector<std::pair<std::string, std::string>> exampleBench_;  // as applyPreset left it
   std::unique_ptr<Program> program_;
   std::string code_;
   bool ready_ = false;

@@ -15,7 +15,6 @@
 #include "ui/app/single_instance.h"
 #include "practicum/progress.h"
 #include "ui/app/store_bar.h"
-#include "ui/screens/home_screen.h"
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
 #include "ui/kit/snack_bar.h"
@@ -203,7 +202,7 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
         // The copy that wrote before may have solved tasks or folded parts since this one
         // read the store.
         ::practicum::practicumProgress().sync();
-        if (auto *h = qobject_cast<screens::HomeScreen *>(shownHome.data())) h->followStore();
+        if (shownHome) QMetaObject::invokeMethod(shownHome.data(), "followStore");
       },
       [server] { delete server->data(); }, root);
   if (auto *lay = qobject_cast<QVBoxLayout *>(root->layout())) lay->insertWidget(0, bar);

@@ -19,6 +19,7 @@
 
 #include "practicum/host.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/stand_frame.h"
 #include "sandbox/texts/sandbox_texts.h"
 #include "sandbox/texts/scope_texts.h"
 #include "ui/app/app_state.h"
@@ -227,6 +228,8 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   kit::installWheelGuard();
   kit::installFocusKeeper();
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  exampleBench_ = ::sandbox::frame::circuitCfg(*session_);
+  session_->onPresetApplied = [this] { exampleBench_ = ::sandbox::frame::circuitCfg(*session_); };
   prefs_ = prefs;
   const SandboxL10n t(lang);
 
@@ -1255,7 +1258,7 @@ void SandboxScreen::updateScopeNote() {
   auto it = session_->exampleId ? presets.find(*session_->exampleId) : presets.end();
   // The note reads the example's bench: once the circuit differs (a practicum task's own
   // values, a chip the user picked) its figures would contradict the trace.
-  if (!session_->benchAsExample()) it = presets.end();
+  if (::sandbox::frame::circuitCfg(*session_) != exampleBench_) it = presets.end();
   const bool shown = it != presets.end();
   // Hidden by a bench edit, the note keeps its room: the column does not move under the
   // pointer that pressed the chip.

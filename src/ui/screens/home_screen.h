@@ -75,7 +75,7 @@ class HomeScreen : public QWidget {
   void rebuild();
   // Takes in the folded parts the store holds now (after it took another copy's saves in)
   // and rebuilds when they differ from the ones shown.
-  void followStore();
+  Q_INVOKABLE void followStore();
 
   // What the state holds (for tests).
   const std::string &track() const { return track_; }
