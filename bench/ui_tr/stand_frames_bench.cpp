@@ -59,6 +59,10 @@ const Setting kSettings[] = {
     {"tr_ce", {{"gen1.freq", "13000"}}},
     {"tr_ce", {{"gen1.freq", "150000"}}},
     {"tr_ce", {{"gen1.freq", "13000"}, {"gen1.wave", "square"}}},
+    // The two-transistor circuits at a period off the knob, beside the knob's own.
+    {"tt_sziklai", {{"gen1.freq", "20000"}}},
+    {"tt_sziklai", {{"gen1.freq", "21690.8"}}},
+    {"tt_diff", {{"gen1.freq", "21690.8"}}},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

@@ -814,13 +814,8 @@ double TrAmp::fineStep() const {
   const double h = nominalStep();
   if (aboveBandwidth()) return h;
   // At the floor a period that is no whole number of steps would never repeat sample for
-  // sample, and every step would be solved afresh: the step shrinks to the period's next
-  // whole share (by less than one part in the steps a period).
-  const double repeat = repeatT(gen.channels[0]);
-  const double k = repeat / h;
-  if (!(repeat > 0) || std::fabs(k - std::round(k)) < 1e-9) return h;
-  const double whole = std::ceil(k);
-  return whole <= static_cast<double>(kMaxRepeat) ? repeat / whole : h;
+  // sample, and every step would be solved afresh.
+  return wholeStep(repeatT(gen.channels[0]), h, kMaxRepeat);
 }
 
 double repeatT(const GenChannel &c) {

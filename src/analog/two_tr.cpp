@@ -140,6 +140,15 @@ double TwoTr::srcAt(double t) const {
   return c.openVolts(t) * (mode == TwoTrMode::diffPair ? att : 1.0);
 }
 
+double TwoTr::runSrc(double t) {
+  if (srcPhase_.empty()) return srcAt(t);
+  const double x = (t - t0) / dt, k = std::round(x);
+  if (!(std::fabs(x - k) < 1e-6 && k >= 0)) return srcAt(t);
+  double &s = srcPhase_[static_cast<size_t>(std::fmod(k, static_cast<double>(srcPhase_.size())))];
+  if (std::isnan(s)) s = srcAt(t);
+  return s;
+}
+
 bool TwoTr::pinAt(double t) const {
   if (!board || !board->capture) return false;
   return board->capture->logs[8].levelAt(t);  // PA8
@@ -157,13 +166,23 @@ double TwoTr::genTop(double fallback) const {
 
 double TwoTr::astableT() const { return pick(kTwoTrAstR, astR) * 1.38 * pick(kTwoTrAstC, astC) * kTps; }
 
-double TwoTr::fineStep() const {
+double TwoTr::nominalStep() const {
   const GenChannel &c = gen.channels[0];
   return std::clamp((c.on ? c.periodT() : 72000.0) / 200, 36.0, 3600.0);
 }
 
+double TwoTr::fineStep() const {
+  const double h = nominalStep();
+  if (aboveBandwidth()) return h;
+  // As in the amplifier: a period that is no whole number of steps would never repeat
+  // sample for sample, and every step would be solved afresh.
+  const GenChannel &c = gen.channels[0];
+  const bool repeats = c.on && c.mode == GenMode::cont && c.wave != GenWave::noise;
+  return wholeStep(repeats ? c.periodT() : 0.0, h, kMostPer);
+}
+
 bool TwoTr::aboveBandwidth() const {
-  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], fineStep());
+  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], nominalStep());
 }
 
 double TwoTr::periodT() const {
@@ -187,7 +206,7 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
   else if (fx.live)
     src = [p = fx.live](double) { return *p; };
   else
-    src = [this](double t) { return srcAt(t); };
+    src = [this](double t) { return runSrc(t); };
   switch (mode) {
     case TwoTrMode::darlington:
     case TwoTrMode::sziklai:
@@ -226,13 +245,13 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
       else if (fx.live)
         N.fix("b1", [p = fx.live, k1](double) { return k1 * *p; });
       else
-        N.fix("b1", [this, k1](double t) { return k1 * srcAt(t); });
+        N.fix("b1", [this, k1](double t) { return k1 * runSrc(t); });
       if (fx.b2)
         N.fix("b2", konst(*fx.b2));
       else if (fx.live)
         N.fix("b2", [p = fx.live, k2](double) { return k2 * *p; });
       else
-        N.fix("b2", [this, k2](double t) { return k2 * srcAt(t); });
+        N.fix("b2", [this, k2](double t) { return k2 * runSrc(t); });
       N.fix("vcc", konst(9));
       N.fix("vee", konst(-9));
       N.res("vcc", "c1", 10e3);
@@ -420,7 +439,9 @@ void TwoTr::restart(double t) {
   slope_.assign(n, 0.0);
   slopePrev_.assign(n, 0.0);
   cyc_ = {};
+  srcPhase_.clear();
   copy_.reset(repeatSteps(), net->v.size(), 0);
+  if (copy_.per() > 1 && dt != std::floor(dt)) srcPhase_.assign(static_cast<size_t>(copy_.per()), NAN);
   startMap();
   record(0);
   if (mixed) pinEnd(t0);

@@ -166,8 +166,11 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   double genTop(double fallback) const;
   double periodT() const;
   double astableT() const;
-  // The record's step for channel 1's period, as a restart sets it for the generator's
-  // circuits: P / 200 clamped to 36..3600 ticks, the period 72000 ticks with the output off.
+  // The step for channel 1's period: P / 200 clamped to 36..3600 ticks, the period 72000
+  // ticks with the output off.
+  double nominalStep() const;
+  // The record's step for the generator's circuits, as a restart sets it: nominalStep, or
+  // a little less where that leaves a running period no whole number of steps (wholeStep).
   double fineStep() const;
   // Whether channel 1's period (or pulse) is too short for that step in the differential
   // pair, the one circuit whose readouts measure the waveform. A restart then holds the
@@ -273,6 +276,11 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // The most samples a repeat may span.
   static constexpr int64_t kMostPer = 2048;
   int64_t repeatSteps() const;
+  // The running net's source. Where the step is no whole number of ticks, the samples of
+  // one phase lie at times that differ by rounding as well as by whole periods: the source
+  // is read once a phase (srcPhase_, empty otherwise), so that the record repeats exactly.
+  double runSrc(double t);
+  std::vector<double> srcPhase_;
   // Sample `count` solved: into the history; copying starts once a period repeats.
   void notePeriod();
   // The samples due by t copied from a period before; false (the net set to step on from

@@ -336,6 +336,9 @@ TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
     std::function<void(GenChannel &)> set;
     bool mapped;  // read from the map, not copied
     std::vector<std::pair<int, const char *>> probes;
+    // Newton stops once its update is below 1e-7: where the Sziklai's feedback slows it,
+    // a solved sample may end that far from a fresh solve.
+    double tol = 1e-9;
   };
   const std::vector<std::pair<int, const char *>> diff{{204, "c1"}, {205, "c2"}, {213, "e"}};
   const std::vector<Case> cases{
@@ -346,7 +349,13 @@ TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
       {"tt_darl", "50 Hz", [](GenChannel &) {}, false, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
       {"tt_mirror", "100 Hz", [](GenChannel &g) { g.freq = 100; }, false, {{203, "out"}, {201, "ref"}}},
       {"tt_limit", "100 Hz", [](GenChannel &g) { g.freq = 100; }, false, {{201, "b"}, {213, "e"}}},
-      {"tt_diff", "123457 Hz", [](GenChannel &g) { g.freq = 123457; }, true, diff},
+      // Periods off the Freq knob's steps: the step shrinks to a whole share of a period.
+      {"tt_diff", "123457 Hz: 17 samples a period", [](GenChannel &g) { g.freq = 123457; }, false, diff},
+      {"tt_sziklai", "21690.8 Hz: 93 samples a period", [](GenChannel &g) { g.freq = 21690.8; }, false,
+       {{201, "b1"}, {202, "b2"}, {203, "c"}}, 1e-7},
+      {"tt_sziklai", "20 kHz", [](GenChannel &g) { g.freq = 20e3; }, false, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
+      {"tt_mirror", "33 kHz", [](GenChannel &g) { g.freq = 33e3; }, false, {{203, "out"}, {201, "ref"}}},
+      {"tt_limit", "47.3 kHz", [](GenChannel &g) { g.freq = 47.3e3; }, false, {{201, "b"}, {213, "e"}}},
       {"tt_diff", "FM", fm, true, diff},
       {"tt_diff", "sweep 1-100 kHz",
        [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 100e3; }, true, diff},
@@ -365,12 +374,16 @@ TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
     EXPECT_EQ(r.two.restarts, 1) << what;
     EXPECT_GT(c.mapped ? r.two.mapped : r.two.copied, 401) << what;  // most of the samples read below
     EXPECT_EQ(c.mapped ? r.two.copied : r.two.mapped, 0) << what;
+    if (r.two.dt != std::floor(r.two.dt)) {
+      const double per = r.two.periodT() / r.two.dt;
+      EXPECT_NEAR(per, std::round(per), 1e-9) << what;
+    }
     auto net = r.two.build({});
     for (int64_t k = r.two.count - 401; k < r.two.count; k += 4) {
       const double t = r.two.t0 + static_cast<double>(k) * r.two.dt;
       ASSERT_TRUE(net->dc(t)) << what;
       for (const auto &[id, node] : c.probes)
-        EXPECT_NEAR(r.two.voltsAt(id, t), net->at(node), 1e-9) << what << " probe " << id << " sample " << k;
+        EXPECT_NEAR(r.two.voltsAt(id, t), net->at(node), c.tol) << what << " probe " << id << " sample " << k;
     }
   }
 }
