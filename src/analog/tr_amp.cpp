@@ -806,6 +806,7 @@ double TrAmp::voltsAt(int id, double t) const {
 
 double TrAmp::nominalStep() const {
   const GenChannel &c = gen.channels[0];
+  if (c.on && c.wave == GenWave::noise) return kNoiseStep;
   const double period = c.on ? c.periodT() : 72000.0;
   return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
 }
@@ -831,7 +832,7 @@ double repeatT(const GenChannel &c) {
 }
 
 bool beyondStep(const GenChannel &c, double step) {
-  if (!c.on) return false;
+  if (!c.on || c.wave == GenWave::noise) return false;
   if (c.periodT() < kBandSteps * step) return true;
   return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
 }
@@ -850,7 +851,8 @@ TrReadout TrAmp::analyze() const {
   const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
   const double b = t0 + static_cast<double>(count - 1) * dt;
   if (mode == TrAmpMode::schmitt) return thresholds(a, b);
-  if (c.mode != GenMode::cont) return {};
+  // Noise has no fundamental at the Freq setting, as bursts and sweeps have none.
+  if (c.mode != GenMode::cont || c.wave == GenWave::noise) return {};
   const double P = c.periodT();
   const int m = static_cast<int>(std::min(std::floor((b - a) / P), 4.0));
   if (m <= 0) return {};
@@ -893,17 +895,22 @@ TrReadout TrAmp::analyze() const {
   while (ph <= -180) ph += 360;
   r.phase = ph;
   r.gain = out1 / in1;
-  r.periodSteps = P / dt;
-  if (out1 > 1e-6 && r.periodSteps < kHarmSteps) {
+  const double n = r.periodSteps = P / dt;
+  const int gd = ampGainDecimals(*r.gain);
+  r.gainCut = !gainHolds(*r.gain, gd, n);
+  r.gainSteps = gainSteps(*r.gain, gd);
+  if (out1 > 1e-6 && n < kHarmSteps) {
     r.harmCut = true;
   } else if (out1 > 1e-6) {
+    // Read off the straight lines between samples, harmonic h comes out short by the share
+    // harmLoss against the fundamental: each is taken back to what the samples hold.
     double sum = 0;
     for (int h = 2; h <= 8; ++h) {
-      const double ah = amp(co[size_t(h)], so[size_t(h)]);
+      const double ah = 100 * amp(co[size_t(h)], so[size_t(h)]) / out1 / (1 - harmLoss(h, n));
       sum += ah * ah;
-      if (h <= 7) r.harmonics.push_back(100 * ah / out1);
+      if (h <= 7) r.harmonics.push_back(ah);
     }
-    r.thd = 100 * std::sqrt(sum) / out1;
+    r.thd = std::sqrt(sum);
   }
   return r;
 }

@@ -51,15 +51,22 @@ struct TrReadout {
   // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
   bool aboveBandwidth = false;
   // The record's steps a period; THD and the harmonics are left out below kHarmSteps
-  // (harmCut). The gain needs no such limit: input and output are read alike, so the
-  // interpolation takes the same share off both.
+  // (harmCut), and above it taken back by what reading between the steps takes off them.
   double periodSteps = 0;
   bool harmCut = false;
+  // The gain is read alike from input and output, but the step bends a waveform the
+  // circuit shapes: the gain is kept only where the interpolation's loss at its size stays
+  // under half its last shown digit (gainCut; gainSteps where it would).
+  bool gainCut = false;
+  int gainSteps = 0;
 };
 inline constexpr double kBandSteps = 8;
+// The step of a record fed by noise, whatever the Freq knob says: the generator's noise takes
+// a new value every 0.5 µs, and a circuit fed it answers to each.
+inline constexpr double kNoiseStep = 36;
 inline constexpr double kPulseSteps = 2;
 // Whether channel c, on, is too fast for a record stepping step ticks: its period under
-// kBandSteps steps, or its pulse under kPulseSteps.
+// kBandSteps steps, or its pulse under kPulseSteps. Never for noise, which has no period.
 bool beyondStep(const GenChannel &c, double step);
 // How often channel c's output repeats, in ticks: its period running on, a modulation's
 // period where the carrier makes whole cycles in it; 0 where it does not repeat (off,
@@ -172,7 +179,7 @@ class TrAmp : public ScopeNodes {
   // Readouts.
   TrReadout analyze() const;
   // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
-  // 36..3600 ticks; the period is 72000 ticks with the output off.
+  // 36..3600 ticks; the period is 72000 ticks with the output off; kNoiseStep for noise.
   double nominalStep() const;
   // The record's step: nominalStep, or a little less where the source repeats (repeatT)
   // every so many steps and a fraction: the repeat's next whole share.

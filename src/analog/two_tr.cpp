@@ -168,6 +168,7 @@ double TwoTr::astableT() const { return pick(kTwoTrAstR, astR) * 1.38 * pick(kTw
 
 double TwoTr::nominalStep() const {
   const GenChannel &c = gen.channels[0];
+  if (c.on && c.wave == GenWave::noise) return kNoiseStep;
   return std::clamp((c.on ? c.periodT() : 72000.0) / 200, 36.0, 3600.0);
 }
 
@@ -949,7 +950,8 @@ std::optional<TwoTrGains> TwoTr::diffGains() {
 
 TwoTrSignal TwoTr::analyze() const {
   const GenChannel &c = gen.channels[0];
-  if (mode != TwoTrMode::diffPair || count < 3 || !c.on) return {};
+  // Noise has no fundamental at the Freq setting, as bursts and sweeps have none.
+  if (mode != TwoTrMode::diffPair || count < 3 || !c.on || c.wave == GenWave::noise) return {};
   if (aboveBandwidth()) {
     TwoTrSignal r;
     r.aboveBandwidth = true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "analog/resolve.h"
 #include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/level_scan.h"
@@ -248,6 +249,17 @@ TEST(TrAmpReadout, EmptyCases) {
   a.advance(720000);
   EXPECT_FALSE(a.analyze().gain);
   EXPECT_EQ(a.quiescent(), 0.0);
+  // Noise has no fundamental at the Freq setting: no gain, THD or harmonics, at any Freq,
+  // and never above the bandwidth (its step does not follow the knob).
+  for (double f : {1e3, 10e3, 1e6}) {
+    g.channels[0].on = true;
+    g.channels[0].wave = GenWave::noise;
+    g.channels[0].freq = f;
+    a.advance(720000 * 2);
+    const TrReadout r = a.analyze();
+    EXPECT_FALSE(r.gain || r.thd || r.aboveBandwidth || !r.harmonics.empty()) << f;
+    EXPECT_EQ(a.dt, kNoiseStep) << f;
+  }
 }
 
 TEST(TrAmpReadout, SchmittThresholdSearch) {
@@ -676,8 +688,10 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
 
 // THD and the harmonic list name harmonics up to the 8th: under 16 steps a period they fold
 // onto the lower ones (at 8 steps H7 read 2 % of a stage whose H3 is), so they are left out
-// there; from 16 on they agree with the stage's own figure. The gain reads input and output
-// alike and holds at every count.
+// there; from 16 on, taken back by what reading between the steps takes off each (H3 read
+// 11 % low at 16 steps, H6 38 %), they agree with the stage's own figures. The gain reads
+// input and output alike and holds at every count, but is given only where the step
+// keeps half its last digit (−34.1 from 48 steps a period).
 TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
   SignalGen g;
   sine(g, 10e3, 0.6, 0);
@@ -686,7 +700,8 @@ TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
   const TrReadout slow = ref.analyze();
   ASSERT_TRUE(slow.thd && slow.gain);
   ASSERT_EQ(slow.harmonics.size(), 6u);
-  for (int n : {8, 12, 16, 32}) {
+  EXPECT_FALSE(slow.gainCut);
+  for (int n : {8, 12, 16, 20, 32, 47, 48}) {
     SCOPED_TRACE(n);
     sine(g, 72e6 / (36.0 * n), 0.6, 0);  // the step stands at its floor, 36 ticks
     TrAmp a(g);
@@ -697,15 +712,20 @@ TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
     EXPECT_DOUBLE_EQ(r.periodSteps, n);
     ASSERT_TRUE(r.gain);
     EXPECT_NEAR(*r.gain, *slow.gain, 0.003 * *slow.gain);
+    EXPECT_EQ(r.gainCut, n < 48);
+    EXPECT_EQ(r.gainSteps, 48);
     EXPECT_EQ(r.harmCut, n < 16);
     EXPECT_EQ(r.thd.has_value(), n >= 16);
     EXPECT_EQ(r.harmonics.empty(), n < 16);
     if (r.thd) {
-      EXPECT_NEAR(*r.thd, *slow.thd, 0.05 * *slow.thd);
-      EXPECT_NEAR(r.harmonics[0], slow.harmonics[0], 0.05 * slow.harmonics[0]);  // H2
-      for (size_t h = 1; h < r.harmonics.size(); ++h) EXPECT_LT(r.harmonics[h], 0.1) << "H" << h + 2;
+      // Each as the panel shows it, to its tenth of a percent.
+      EXPECT_NEAR(*r.thd, *slow.thd, 0.05);
+      for (size_t h = 0; h < r.harmonics.size(); ++h)
+        EXPECT_NEAR(r.harmonics[h], slow.harmonics[h], 0.05) << "H" << h + 2;
     }
   }
+  EXPECT_NEAR(harmLoss(3, 16), 0.10, 0.01);
+  EXPECT_NEAR(harmLoss(6, 16), 0.38, 0.01);
 }
 
 // Once a whole period of the net repeats the one before, the record is carried on by

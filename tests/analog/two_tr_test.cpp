@@ -181,7 +181,8 @@ TEST(TwoTr, HighSideFollowsThePwmDuty) {
 }
 // The pair's collectors are read between samples and the source exactly: at n steps a
 // period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8). It is given only
-// where that stays below its last shown digit, and then agrees with the slow reading.
+// where that stays below half its last shown digit (×92.8 for ×92.87 at 35 to 64 steps
+// would not), and then agrees with the slow reading.
 TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   auto gainAt = [](double freq) {
     Rig r("tt_diff");
@@ -193,7 +194,7 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   ASSERT_TRUE(slow.gainC1 && slow.gainC2);
   ASSERT_GT(*slow.gainC1, 10);
   EXPECT_FALSE(slow.gainCut);
-  for (int n : {8, 12, 16, 32, 64}) {
+  for (int n : {8, 12, 16, 32, 40, 64, 78, 80, 100}) {
     SCOPED_TRACE(n);
     const auto [r, dt] = gainAt(72e6 / (36.0 * n));
     ASSERT_EQ(dt, 36);
@@ -201,15 +202,15 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     EXPECT_DOUBLE_EQ(r.periodSteps, n);
     ASSERT_TRUE(r.phaseC1 && r.phaseC2);
     EXPECT_NEAR(std::fabs(*r.phaseC2), 180, 1);
-    // ×92.9 keeps its tenth only where the loss is below 0.1: from 56 steps a period.
-    EXPECT_EQ(r.gainCut, n < 56);
-    EXPECT_EQ(r.gainSteps, 56);
-    EXPECT_EQ(r.gainC1.has_value(), n >= 56);
-    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.1);
+    // ×92.9 keeps its tenth only where the loss is below 0.05: from 79 steps a period.
+    EXPECT_EQ(r.gainCut, n < 79);
+    EXPECT_EQ(r.gainSteps, 79);
+    EXPECT_EQ(r.gainC1.has_value(), n >= 79);
+    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.05);
   }
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
-  EXPECT_TRUE(gainHolds(92.87, 1, 56));
-  EXPECT_FALSE(gainHolds(92.87, 1, 55));
+  EXPECT_TRUE(gainHolds(92.87, 1, 79));
+  EXPECT_FALSE(gainHolds(92.87, 1, 78));
 }
 
 TEST(TwoTr, DiffGainsAndTail) {
@@ -317,6 +318,10 @@ TEST(TwoTr, AnalyzeOnlyWhenItHasAPeriodToMeasure) {
   r.gen.channels[0].mode = GenMode::burst;
   EXPECT_FALSE(r.two.analyze().gainC1);
   r.gen.channels[0].mode = GenMode::cont;
+  r.gen.channels[0].wave = GenWave::noise;  // no fundamental at the Freq setting
+  r.two.advance(40 * kMs);
+  EXPECT_FALSE(r.two.analyze().gainC1 || r.two.analyze().aboveBandwidth);
+  r.gen.channels[0].wave = GenWave::sine;
   r.gen.channels[0].on = false;
   EXPECT_FALSE(r.two.analyze().gainC1);
   r.gen.channels[0].on = true;
