@@ -850,7 +850,15 @@ TrReadout TrAmp::analyze() const {
   // The readouts cover the last kRingLen samples however long the ring.
   const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
   const double b = t0 + static_cast<double>(count - 1) * dt;
-  if (mode == TrAmpMode::schmitt) return thresholds(a, b);
+  if (mode == TrAmpMode::schmitt) {
+    // No thresholds where the input moved by a quarter of their gap (kThJump where only one
+    // side was crossed) within a step around a crossing: the record cannot tell which input
+    // switched the circuit.
+    const TrReadout r = thresholds(a, b);
+    const double most = r.thUp && r.thDown ? std::fabs(*r.thUp - *r.thDown) / 4 : kThJump;
+    if (!(r.thJump < most)) return {};
+    return r;
+  }
   // Noise has no fundamental at the Freq setting, as bursts and sweeps have none.
   if (c.mode != GenMode::cont || c.wave == GenWave::noise) return {};
   const double P = c.periodT();
@@ -944,10 +952,30 @@ struct ThresholdSearch {
   double outAt(double t) const { return ringAt(*out, t, t0, dt, count); }
   double inAt(double t) const { return in ? ringAt(*in, t, t0, dt, count) : 0.0; }
 
+  // The most the input moved, around a crossing read so far, over the circuit's switching
+  // time before it (or the step where that is longer): the output crosses its middle that
+  // long after the input crossed a threshold, and where the input jumps within it (noise,
+  // an edge, a fast sine) the input read there is not the one that switched the circuit.
+  mutable double jump = 0;
+  void crossed(double t) const {
+    const int64_t lo = std::max<int64_t>(count - len(), 0);
+    if (!in || count < lo + 3) return;
+    const double x = (t - t0) / dt;
+    const auto j = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x)), lo + 1, count - 2);
+    const auto back = static_cast<int64_t>(std::max(1.0, std::ceil(kThSwitch / dt)));
+    double hi = -INFINITY, low = INFINITY;
+    for (int64_t k = std::max(lo, j - back); k <= j + 1; ++k) {
+      const double v = (*in)[static_cast<size_t>(k & (len() - 1))];
+      hi = std::max(hi, v);
+      low = std::min(low, v);
+    }
+    jump = std::max(jump, hi - low);
+  }
   TrReadout finish(double upSum, int ups, double downSum, int downs) const {
     TrReadout r;
     if (ups > 0) r.thUp = upSum / ups;
     if (downs > 0) r.thDown = downSum / downs;
+    r.thJump = jump;
     return r;
   }
 
@@ -975,9 +1003,11 @@ struct ThresholdSearch {
       if (jumped(t, first)) continue;
       if (s) {
         upSum += inRead(t);
+        crossed(t);
         ++ups;
       } else {
         downSum += inRead(t);
+        crossed(t);
         ++downs;
       }
     }
@@ -1127,9 +1157,11 @@ struct ThresholdSearch {
         state = s;
         if (s) {
           upSum += inAt(t);
+          crossed(t);
           ++ups;
         } else {
           downSum += inAt(t);
+          crossed(t);
           ++downs;
         }
       }

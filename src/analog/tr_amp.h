@@ -47,6 +47,9 @@ struct TrReadout {
   std::vector<double> harmonics;  // 2nd..7th, % of the fundamental
   std::optional<double> thUp;
   std::optional<double> thDown;
+  // The most the input moved, around a crossing the thresholds were read at, over the
+  // Schmitt trigger's switching time before it (kThSwitch, or a step where that is longer).
+  double thJump = 0;
   // The generator's period spans fewer than kBandSteps of the record's steps, or its pulse
   // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
   bool aboveBandwidth = false;
@@ -61,6 +64,11 @@ struct TrReadout {
   int gainSteps = 0;
 };
 inline constexpr double kBandSteps = 8;
+// The Schmitt trigger's switching time, ticks (its nodes' 1 nF through 4.7 kΩ, 5 µs), and
+// the most the input may move in it where only one threshold was crossed, volts (a quarter
+// of the thresholds' gap where both were).
+inline constexpr double kThSwitch = 360;
+inline constexpr double kThJump = 0.05;
 // The step of a record fed by noise, whatever the Freq knob says: the generator's noise takes
 // a new value every 0.5 µs, and a circuit fed it answers to each.
 inline constexpr double kNoiseStep = 36;

@@ -594,6 +594,27 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
         EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
       }
     }
+  // No thresholds where the input moves past a quarter of their gap within the circuit's
+  // switching (its edges, a fast sine, noise): the input read at the output's crossing is
+  // then not the one that switched it. Noise takes its own step at every Freq setting and,
+  // as the circuit's own filter has it, never swings the output.
+  struct Off {
+    GenWave wave;
+    double freq;
+  } offs[] = {{GenWave::noise, 50},     {GenWave::noise, 1e3},     {GenWave::noise, 10e3},
+              {GenWave::noise, 100e3},  {GenWave::square, 50},     {GenWave::square, 1e3},
+              {GenWave::sine, 10e3}};
+  for (const Off &o : offs) {
+    SignalGen g;
+    sine(g, o.freq, 2, 1.2);
+    g.channels[0].wave = o.wave;
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.advance(72000 * 200);
+    const TrReadout r = a.analyze();
+    EXPECT_FALSE(r.thUp || r.thDown) << static_cast<int>(o.wave) << " " << o.freq;
+    if (o.wave == GenWave::noise) EXPECT_EQ(a.dt, kNoiseStep) << o.freq;
+  }
   // 12 V, then 9 V from the next frame on, at several points of the period.
   for (int64_t shift : {0, 300000, 600000, 900000, 1200000}) {
     SignalGen g;

@@ -205,6 +205,9 @@ TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
       g.on = true;
       const bool schmitt = static_cast<TrAmpMode>(mode) == TrAmpMode::schmitt;
       if (schmitt) {
+        // A sine: a square's edges jump far past the thresholds' gap while the output
+        // switches, and give none.
+        g.wave = GenWave::sine;
         g.amp = 2;
         g.offset = 1.2;
         g.freq = 50;
