@@ -441,11 +441,48 @@ void TrAmp::restart(double t) {
       slotAt_.assign(static_cast<size_t>(copy_.per()), -kSlotAge);
     }
   }
+  startMap();
   record(0);
   count = next_ = 1;
   pinState.reset();
   pinT_ = 0;
   run(t);
+}
+
+void TrAmp::startMap() {
+  map_.off();
+  mapNet_.reset();
+  const GenChannel &c = gen.channels[0];
+  if (plainSteps || held_ || !c.on || copy_.per() != 0 || !net->dyns.empty()) return;
+  // The map's own net, its source standing at mapS_; the bench keeps pointing at the
+  // running net's transistors.
+  const tr_amp::TrBjt *b = bjt_;
+  const tr_amp::TrMos *m = mos_;
+  mapNet_ = build();
+  bjt_ = b;
+  mos_ = m;
+  mapNet_->fix("src", [this](double) { return mapS_; });
+  const auto [lo, hi] = c.range();
+  map_.reset(std::min(lo, hi) * att, std::max(lo, hi) * att, net->v.size(),
+             [this](double s, const double *start) -> const double * {
+               TrNet &M = *mapNet_;
+               mapS_ = s;
+               M.v.assign(start, start + M.v.size());
+               const int64_t before = M.passes;
+               const bool ok = M.dc(0);
+               passes += M.passes - before;
+               return ok ? M.v.data() : nullptr;
+             },
+             kSamePeriod);
+  if (!map_.on()) mapNet_.reset();
+}
+
+bool TrAmp::mapStep(double tc) {
+  if (!map_.on() || !map_.at(srcAt(tc), net->v.data(), net->v.data())) return false;
+  ++mapped;
+  // The next step the map does not serve starts from this sample alone.
+  havePrev_ = 0;
+  return true;
 }
 
 bool TrAmp::dcFromRest(double t) {
@@ -509,7 +546,7 @@ void TrAmp::run(double t) {
       continue;
     }
     const double tc = t0 + static_cast<double>(count) * dt;
-    if (!(copy_.copying() && copyOn(tc))) {
+    if (!(copy_.copying() && copyOn(tc)) && !mapStep(tc)) {
       stepTo(tc);
       if (copy_.per() > 0) notePeriod();
     }
@@ -822,11 +859,14 @@ double TrAmp::fineStep() const {
 double repeatT(const GenChannel &c) {
   if (!c.on || c.wave == GenWave::noise) return 0;
   if (c.mode == GenMode::cont) return c.periodT();
-  // A modulation whose carrier makes whole cycles in the modulation's period repeats with
-  // that period.
+  // A modulation repeats over the fewest of its periods in which the carrier makes whole
+  // cycles (300 Hz on 10 kHz: three, a hundred cycles).
   if (c.mode == GenMode::mod && c.modFreq > 0 && std::isfinite(c.modFreq)) {
     const double cycles = c.freq / c.modFreq;
-    if (std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1) return 7.2e7 / c.modFreq;
+    for (int m = 1; m <= kModPeriods; ++m) {
+      const double x = m * cycles;
+      if (std::fabs(x - std::round(x)) < 1e-9 && x >= 1) return m * 7.2e7 / c.modFreq;
+    }
   }
   return 0;
 }

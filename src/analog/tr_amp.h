@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analog/period_copy.h"
+#include "analog/src_map.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -76,9 +77,10 @@ inline constexpr double kPulseSteps = 2;
 // Whether channel c, on, is too fast for a record stepping step ticks: its period under
 // kBandSteps steps, or its pulse under kPulseSteps. Never for noise, which has no period.
 bool beyondStep(const GenChannel &c, double step);
-// How often channel c's output repeats, in ticks: its period running on, a modulation's
-// period where the carrier makes whole cycles in it; 0 where it does not repeat (off,
-// noise, bursts, sweeps).
+// How often channel c's output repeats, in ticks: its period running on, the fewest
+// modulation periods (up to kModPeriods) in which the carrier makes whole cycles; 0 where
+// it does not repeat (off, noise, bursts, sweeps).
+inline constexpr int kModPeriods = 16;
 double repeatT(const GenChannel &c);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
@@ -149,6 +151,7 @@ class TrAmp : public ScopeNodes {
   int64_t stepsGivenUp = 0;
   int64_t steps = 0;
   int64_t copied = 0;
+  int64_t mapped = 0;  // read from the source's map, counted in steps too
   int64_t passes = 0;
   int64_t restarts = 0;
   // True: every step by the net's plain Newton from the last sample, none copied, carried
@@ -264,6 +267,15 @@ class TrAmp : public ScopeNodes {
   int64_t ringLen_ = kRingLen;
   // The source held at its mean since the last restart (above the bandwidth).
   bool held_ = false;
+  // A net without memory (the push-pull stages) under a source that does not repeat:
+  // its solution as a function of the source's value, solved on a net of its own whose
+  // source stands at mapS_ (SrcMap).
+  SrcMap map_;
+  double mapS_ = 0;
+  std::unique_ptr<tr_amp::TrNet> mapNet_;
+  void startMap();
+  // Sample `count` at tc from the map; false where the map does not serve it.
+  bool mapStep(double tc);
   // The periodic steady state, over the net's whole solution at each of the last three
   // periods and three samples (a step starts from three periods back).
   PeriodCopy copy_;

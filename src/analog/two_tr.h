@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analog/period_copy.h"
+#include "analog/src_map.h"
 
 #include "analog/last_ring.h"
 #include "analog/tr_net.h"
@@ -287,28 +288,11 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // the last sample) when the sources no longer repeat.
   bool copyOn(double t);
   // Where the source does not repeat: the net's solution as a function of the source's
-  // value, on an even grid of kMapCells cells over the source's range, from knots solved
-  // as they are first needed and read by the cubic through the four knots around a value.
-  // A cell is read so only once the cubic matched a fresh solve at its middle within
-  // kSamePeriod; the samples of a cell that did not are solved as before.
-  struct SrcMap {
-    double lo = 0, h = 0;
-    int cells = 0;  // 0: no map
-    size_t n = 0;
-    std::vector<double> knots;  // (cells + 1) × n
-    std::vector<uint8_t> knot;  // per knot: 0 not yet, 1 solved, 2 did not converge
-    std::vector<uint8_t> cell;  // per cell: 0 not yet tried, 1 read by the cubic, 2 solved
-  } map_;
-  static constexpr int kMapCells = 4096;
+  // value (SrcMap), solved on a net of its own whose source stands at mapS_.
+  SrcMap map_;
   double mapS_ = 0;
   std::unique_ptr<tr_amp::TrNet> mapNet_;
   void startMap();
-  // Knot j solved, or false when it would not converge.
-  bool mapKnot(int j);
-  // The net's nodes from the map at source value s; false when s's cell is solved instead.
-  bool mapAt(double s);
-  // The solution at source value s on the map's own net, from start.
-  bool solveAt(double s, const std::vector<double> &start);
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
   // The high-side switch follows PA8 over each step: the run net's pin stands at pinV_,
   // and the last solutions at either level (empty: none since the restart) stand in for

@@ -887,6 +887,16 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       {"tr_ce", "150 kHz", [](GenChannel &c) { c.freq = 150e3; }, true, 1e-9},
       {"tr_ce", "AM 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am; },
        true, 1e-9},
+      // Whole carrier cycles in three modulation periods; the push-pull stages (read from
+      // the source's map) under noise and a burst; the Schmitt stage's noise at 1 kHz.
+      {"tr_ce", "AM 300 Hz on 10 kHz",
+       [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 300; }, true,
+       1e-9},
+      {"tr_classb", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_classab", "noise 1 kHz", [](GenChannel &c) { c.wave = GenWave::noise; }, false, 1e-9},
+      {"tr_classab", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
+       false, 1e-9},
+      {"tr_schmitt", "1 kHz noise", [](GenChannel &c) { c.freq = 1e3, c.wave = GenWave::noise; }, false, 1e-9},
   };
   for (const Case &k : cases) {
     const std::string what = std::string(k.id) + " " + k.what;
@@ -924,6 +934,10 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       const double per = repeatT(g.channels[0]) / a.dt;
       EXPECT_NEAR(per, std::round(per), 1e-9) << what;
     }
+    // A net without memory reads most samples from the source's map.
+    const bool push = a.mode == TrAmpMode::classB || a.mode == TrAmpMode::classAB;
+    EXPECT_EQ(a.mapped > a.steps / 2, push && !k.periodic) << what;
+    EXPECT_EQ(b.mapped, 0) << what;
   }
 }
 
