@@ -442,6 +442,7 @@ void TrAmp::restart(double t) {
     }
   }
   startMap();
+  startJumps();
   record(0);
   count = next_ = 1;
   pinState.reset();
@@ -475,6 +476,63 @@ void TrAmp::startMap() {
              },
              kSamePeriod);
   if (!map_.on()) mapNet_.reset();
+}
+
+void TrAmp::startJumps() {
+  jumps_ = {};
+  const GenChannel &c = gen.channels[0];
+  // Not for the trigger, whose two branches meet the same source, nor the MOSFET, whose
+  // passes end only on a confirming one (no second-order finish): the start saves it none.
+  if (plainSteps || held_ || !c.on || c.wave != GenWave::noise || copy_.per() != 0 || map_.on() ||
+      mode == TrAmpMode::schmitt || mode == TrAmpMode::mosfet)
+    return;
+  const auto [lo, hi] = c.range();
+  const double a = std::min(lo, hi) * att, b = std::max(lo, hi) * att;
+  if (!(b - a > 1e-9) || !std::isfinite(b - a)) return;
+  Jumps &j = jumps_;
+  j.lo = a;
+  j.h = (b - a) / Jumps::kBins;
+  j.n = net->v.size();
+  j.state.assign(static_cast<size_t>(Jumps::kBins + 1) * j.n, 0.0);
+  j.src.assign(Jumps::kBins + 1, NAN);
+  j.a.resize(j.n);
+  j.b.resize(j.n);
+}
+
+bool TrAmp::jumpAt(double s, std::vector<double> &out) const {
+  const Jumps &j = jumps_;
+  const double x = (s - j.lo) / j.h;
+  if (!(x >= 0 && x < Jumps::kBins)) return false;
+  const auto i = static_cast<size_t>(x);
+  const double sa = j.src[i], sb = j.src[i + 1];
+  if (std::isnan(sa) || std::isnan(sb) || !(sb - sa > j.h / 4)) return false;
+  const double w = (s - sa) / (sb - sa);
+  const double *A = &j.state[i * j.n], *B = &j.state[(i + 1) * j.n];
+  for (const int k : net->unk) {
+    const auto u = static_cast<size_t>(k);
+    out[u] = A[u] + (B[u] - A[u]) * w;
+  }
+  return true;
+}
+
+void TrAmp::jumpStart(double from, double to) {
+  // The unknowns' change between two source values, as the table has it: far closer to the
+  // step's own than the last solution, where the source jumps and the capacitors hardly move.
+  if (jumps_.n == 0 || !jumpAt(to, jumps_.a) || !jumpAt(from, jumps_.b)) return;
+  for (const int k : net->unk) {
+    const auto u = static_cast<size_t>(k);
+    net->v[u] += jumps_.a[u] - jumps_.b[u];
+  }
+}
+
+void TrAmp::jumpLearn(double s) {
+  Jumps &j = jumps_;
+  if (j.n == 0) return;
+  const double x = std::round((s - j.lo) / j.h);
+  if (!(x >= 0 && x <= Jumps::kBins)) return;
+  const auto i = static_cast<size_t>(x);
+  j.src[i] = s;
+  std::copy(net->v.begin(), net->v.end(), j.state.begin() + static_cast<ptrdiff_t>(i * j.n));
 }
 
 bool TrAmp::mapStep(double tc) {
@@ -777,17 +835,21 @@ void TrAmp::stepTo(double tc) {
     // tc; a source it misses (noise, an edge) moves the net less from the last solution.
     const auto src = static_cast<size_t>(srcNode());
     const double s = havePrev_ >= 2 ? 3 * lastV_[src] - 3 * prevV_[src] + olderV_[src] : 2 * lastV_[src] - prevV_[src];
-    if (std::fabs(s - srcAt(tc)) <= kCurveMiss)
+    const double now = srcAt(tc);
+    if (std::fabs(s - now) <= kCurveMiss)
       for (const int k : N.unk) {
         const auto i = static_cast<size_t>(k);
         N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
       }
+    else
+      jumpStart(lastV_[src], now);
     // Newton over the transistors' nodes alone takes the passes the whole system would,
     // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
     // a burst) pays for it at every step. A source that repeats goes on to the period copy
     // within a few periods, by the whole system's passes as ever.
     const bool reduced = copy_.per() == 0;
     if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
+      jumpLearn(now);
       olderV_.swap(prevV_);
       prevV_.swap(lastV_);
       havePrev_ = 2;

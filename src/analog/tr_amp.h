@@ -276,6 +276,22 @@ class TrAmp : public ScopeNodes {
   void startMap();
   // Sample `count` at tc from the map; false where the map does not serve it.
   bool mapStep(double tc);
+  // Noise into a net with memory: the source jumps every step while the capacitors hardly
+  // move, and the curve through the last samples misses it. Per point of a grid over the
+  // source's range, the last solution solved at a source near it and that source; a step
+  // starts from the last solution moved by the table's change between the two sources.
+  struct Jumps {
+    static constexpr int kBins = 1024;
+    double lo = 0, h = 0;
+    size_t n = 0;  // 0: off
+    std::vector<double> state, src, a, b;
+  } jumps_;
+  void startJumps();
+  // The unknowns at source value s, between the grid's two points around it, into out.
+  bool jumpAt(double s, std::vector<double> &out) const;
+  void jumpStart(double from, double to);
+  // The step just solved at source value s, into the table.
+  void jumpLearn(double s);
   // The periodic steady state, over the net's whole solution at each of the last three
   // periods and three samples (a step starts from three periods back).
   PeriodCopy copy_;
