@@ -481,10 +481,11 @@ void TrAmp::startMap() {
 void TrAmp::startJumps() {
   jumps_ = {};
   const GenChannel &c = gen.channels[0];
-  // Not for the trigger, whose two branches meet the same source, nor the MOSFET, whose
-  // passes end only on a confirming one (no second-order finish): the start saves it none.
+  // Not for the MOSFET, whose passes end only on a confirming one (no second-order finish):
+  // the start saves it none. The trigger's two branches meet the same source: it takes the
+  // start only where that leaves its output within kJumpOut of where it stands.
   if (plainSteps || held_ || !c.on || c.wave != GenWave::noise || copy_.per() != 0 || map_.on() ||
-      mode == TrAmpMode::schmitt || mode == TrAmpMode::mosfet)
+      mode == TrAmpMode::mosfet)
     return;
   const auto [lo, hi] = c.range();
   const double a = std::min(lo, hi) * att, b = std::max(lo, hi) * att;
@@ -860,7 +861,19 @@ void TrAmp::stepTo(double tc) {
   olderV_ = prevV_;
   prevV_ = N.v;
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
-  // The trigger steps from the last solution, as the whole system's Newton would.
+  // The trigger steps from the last solution, as the whole system's Newton would; under
+  // noise from it moved by the table's change, where that leaves its output where it is.
+  if (copy_.per() == 0 && jumps_.n > 0) {
+    const double now = srcAt(tc);
+    const auto out = static_cast<size_t>(probeNode[kProbeOut]);
+    jumpStart(prevV_[static_cast<size_t>(srcNode())], now);
+    if (!(std::fabs(N.v[out] - prevV_[out]) < kJumpOut)) N.v = prevV_;
+    if (N.tryStepReduced(tc - dt, tc)) {
+      jumpLearn(now);
+      return;
+    }
+    N.v = prevV_;
+  }
   if (!(copy_.per() == 0 && N.tryStepReduced(tc - dt, tc))) N.step(tc - dt, tc);
 }
 

@@ -290,6 +290,7 @@ class TrAmp : public ScopeNodes {
   // The unknowns at source value s, between the grid's two points around it, into out.
   bool jumpAt(double s, std::vector<double> &out) const;
   void jumpStart(double from, double to);
+  static constexpr double kJumpOut = 0.05;
   // The step just solved at source value s, into the table.
   void jumpLearn(double s);
   // The periodic steady state, over the net's whole solution at each of the last three
