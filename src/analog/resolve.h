@@ -6,9 +6,11 @@
 
 namespace sandbox {
 
-// Harmonics 2…8 (THD's, and the list's 2…7) need two steps a period each of the highest:
-// below that the higher ones fold onto the lower.
-inline constexpr double kHarmSteps = 16;
+// Harmonics 2…8 (THD's, and the list's 2…7) need two steps a period each of the highest,
+// and more: the harmonics above half the steps a period fold onto them (a class B stage's
+// H5 reads 8.5 % for 7.7 at 20 steps, its H7 3.0 for 3.2 at 32); from 48 they keep their
+// tenth of a percent.
+inline constexpr double kHarmSteps = 48;
 
 // The share a sine's amplitude, read off the straight lines between samples n steps a
 // period apart, comes out short by: 1 − sinc²(1/n), the triangle kernel's response at

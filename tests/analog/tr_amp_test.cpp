@@ -707,44 +707,54 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
   EXPECT_NEAR(*a.analyze().gain, 34, 2);
 }
 
-// THD and the harmonic list name harmonics up to the 8th: under 16 steps a period they fold
-// onto the lower ones (at 8 steps H7 read 2 % of a stage whose H3 is), so they are left out
-// there; from 16 on, taken back by what reading between the steps takes off each (H3 read
-// 11 % low at 16 steps, H6 38 %), they agree with the stage's own figures. The gain reads
-// input and output alike and holds at every count, but is given only where the step
-// keeps half its last digit (−34.1 from 48 steps a period).
+// THD and the harmonic list name harmonics up to the 8th: read off the straight lines
+// between samples each comes out short (H3 11 % at 16 steps, H6 38 %) and is taken back by
+// that share; what folds onto them from above half the steps a period cannot be, and moves
+// a stage that distorts hard (class B's H5 8.5 % for 7.7 at 20 steps), so they are left out
+// below 48 steps, and from there agree with the stage's own figures to their tenth. The
+// gain reads input and output alike and holds at every count, but is given only where the
+// step keeps half its last digit (−34.1 from 48 steps a period).
 TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
-  SignalGen g;
-  sine(g, 10e3, 0.6, 0);
-  TrAmp ref(g);
-  ref.advance(72000 * 10);
-  const TrReadout slow = ref.analyze();
-  ASSERT_TRUE(slow.thd && slow.gain);
-  ASSERT_EQ(slow.harmonics.size(), 6u);
-  EXPECT_FALSE(slow.gainCut);
-  for (int n : {8, 12, 16, 20, 32, 47, 48}) {
-    SCOPED_TRACE(n);
-    sine(g, 72e6 / (36.0 * n), 0.6, 0);  // the step stands at its floor, 36 ticks
-    TrAmp a(g);
-    a.advance(72000 * 10);
-    ASSERT_EQ(a.dt, 36);
-    const TrReadout r = a.analyze();
-    EXPECT_FALSE(r.aboveBandwidth);
-    EXPECT_DOUBLE_EQ(r.periodSteps, n);
-    ASSERT_TRUE(r.gain);
-    EXPECT_NEAR(*r.gain, *slow.gain, 0.003 * *slow.gain);
-    EXPECT_EQ(r.gainCut, n < 48);
-    EXPECT_EQ(r.gainSteps, 48);
-    EXPECT_EQ(r.harmCut, n < 16);
-    EXPECT_EQ(r.thd.has_value(), n >= 16);
-    EXPECT_EQ(r.harmonics.empty(), n < 16);
-    if (r.thd) {
-      // Each as the panel shows it, to its tenth of a percent.
-      EXPECT_NEAR(*r.thd, *slow.thd, 0.05);
-      for (size_t h = 0; h < r.harmonics.size(); ++h)
-        EXPECT_NEAR(r.harmonics[h], slow.harmonics[h], 0.05) << "H" << h + 2;
+  for (const char *id : {"tr_ce", "tr_classb"}) {
+    SCOPED_TRACE(id);
+    auto at = [&](double freq) {
+      SignalGen g;
+      Scope sc;
+      scopePresets().at(id).apply(sc, g);
+      g.channels[0].freq = freq;
+      TrAmp a(g);
+      TrAmpPreset::preset(a, std::string(id));
+      a.advance(72000 * 20);
+      return std::make_pair(a.analyze(), a.dt);
+    };
+    const auto [slow, slowDt] = at(10e3);
+    ASSERT_TRUE(slow.thd && slow.gain);
+    ASSERT_EQ(slow.harmonics.size(), 6u);
+    EXPECT_FALSE(slow.gainCut);
+    const int need = gainSteps(*slow.gain, ampGainDecimals(*slow.gain));
+    for (int n : {8, 12, 16, 20, 32, 47, 48, 64}) {
+      SCOPED_TRACE(n);
+      const auto [r, dt] = at(72e6 / (36.0 * n));  // the step stands at its floor, 36 ticks
+      ASSERT_EQ(dt, 36);
+      EXPECT_FALSE(r.aboveBandwidth);
+      EXPECT_DOUBLE_EQ(r.periodSteps, n);
+      ASSERT_TRUE(r.gain);
+      // A gain shown agrees with the slow reading within half its last digit.
+      if (!r.gainCut) EXPECT_NEAR(*r.gain, *slow.gain, 0.5 * std::pow(10.0, -ampGainDecimals(*slow.gain)));
+      EXPECT_EQ(r.gainCut, n < need);
+      EXPECT_EQ(r.gainSteps, need);
+      EXPECT_EQ(r.harmCut, n < 48);
+      EXPECT_EQ(r.thd.has_value(), n >= 48);
+      EXPECT_EQ(r.harmonics.empty(), n < 48);
+      if (r.thd) {
+        // Each as the panel shows it, to its tenth of a percent.
+        EXPECT_NEAR(*r.thd, *slow.thd, 0.05);
+        for (size_t h = 0; h < r.harmonics.size(); ++h)
+          EXPECT_NEAR(r.harmonics[h], slow.harmonics[h], 0.05) << "H" << h + 2;
+      }
     }
   }
+  EXPECT_EQ(gainSteps(34.1, 1), 48);
   EXPECT_NEAR(harmLoss(3, 16), 0.10, 0.01);
   EXPECT_NEAR(harmLoss(6, 16), 0.38, 0.01);
 }
@@ -842,9 +852,12 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     // The reference's readouts as of a continuous source (it is not run on).
     g2.channels[0] = g.channels[0];
     const TrReadout ra = a.analyze(), rb = b.analyze();
-    ASSERT_TRUE(ra.gain && rb.gain && ra.thd && rb.thd) << what;
+    ASSERT_TRUE(ra.gain && rb.gain) << what;
     EXPECT_NEAR(*ra.gain, *rb.gain, 1e-9 * *rb.gain) << what;
-    EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+    // THD from 48 steps a period (not at 100 kHz, 20 of them).
+    ASSERT_EQ(ra.thd.has_value(), rb.thd.has_value()) << what;
+    ASSERT_EQ(ra.thd.has_value(), ra.periodSteps >= 48) << what;
+    if (ra.thd) EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
   }
 }
 

@@ -232,7 +232,7 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
     }
     // A gain the step would bend past its last digit keeps its row with a dash.
     line(t.trGain(), r.gainCut ? std::string("—") : "K = " + gainText(ru, k), gnote, Role::accent);
-    // Below 16 steps a period the record cannot resolve the harmonics THD names: the row
+    // Below 48 steps a period the record cannot resolve the harmonics THD names: the row
     // keeps its place with a dash, and the note line says why.
     if (r.thd && !r.harmCut) {
       p.harmonics = r.harmonics;
