@@ -613,7 +613,9 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
     a.advance(72000 * 200);
     const TrReadout r = a.analyze();
     EXPECT_FALSE(r.thUp || r.thDown) << static_cast<int>(o.wave) << " " << o.freq;
-    if (o.wave == GenWave::noise) EXPECT_EQ(a.dt, kNoiseStep) << o.freq;
+    if (o.wave == GenWave::noise) {
+      EXPECT_EQ(a.dt, kNoiseStep) << o.freq;
+    }
   }
   // 12 V, then 9 V from the next frame on, at several points of the period.
   for (int64_t shift : {0, 300000, 600000, 900000, 1200000}) {
@@ -740,7 +742,9 @@ TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
       EXPECT_DOUBLE_EQ(r.periodSteps, n);
       ASSERT_TRUE(r.gain);
       // A gain shown agrees with the slow reading within half its last digit.
-      if (!r.gainCut) EXPECT_NEAR(*r.gain, *slow.gain, 0.5 * std::pow(10.0, -ampGainDecimals(*slow.gain)));
+      if (!r.gainCut) {
+        EXPECT_NEAR(*r.gain, *slow.gain, 0.5 * std::pow(10.0, -ampGainDecimals(*slow.gain)));
+      }
       EXPECT_EQ(r.gainCut, n < need);
       EXPECT_EQ(r.gainSteps, need);
       EXPECT_EQ(r.harmCut, n < 48);
@@ -857,7 +861,9 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     // THD from 48 steps a period (not at 100 kHz, 20 of them).
     ASSERT_EQ(ra.thd.has_value(), rb.thd.has_value()) << what;
     ASSERT_EQ(ra.thd.has_value(), ra.periodSteps >= 48) << what;
-    if (ra.thd) EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+    if (ra.thd) {
+      EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+    }
   }
 }
 
