@@ -196,6 +196,13 @@ const Setting kSettings[] = {
        c.mode = GenMode::mod;
        c.modType = ModType::pwm;
      }},
+    {"tr_ce_clip", "tr_ce_clip square PWM 10 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.wave = GenWave::square;
+       c.mode = GenMode::mod;
+       c.modType = ModType::pwm;
+     }},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

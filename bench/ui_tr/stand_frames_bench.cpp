@@ -69,6 +69,7 @@ const Setting kSettings[] = {
     {"tr_classab", {{"gen1.freq", "10000"}, {"gen1.mode", "burst"}}},
     {"tr_ce", {{"gen1.freq", "10000"}, {"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.modFreq", "300"}}},
     {"tr_ce_clip", {{"gen1.wave", "square"}, {"gen1.mode", "mod"}, {"gen1.modType", "pwm"}}},
+    {"tr_ce_clip", {{"gen1.freq", "10000"}, {"gen1.wave", "square"}, {"gen1.mode", "mod"}, {"gen1.modType", "pwm"}}},
     // The two-transistor circuits at a period off the knob, beside the knob's own.
     {"tt_sziklai", {{"gen1.freq", "20000"}}},
     {"tt_sziklai", {{"gen1.freq", "21690.8"}}},

@@ -416,6 +416,7 @@ void TrAmp::restart(double t) {
   blockLen_ = 8;
   blockPause_ = 0;
   periodPause_ = chordPause_ = 0;
+  keptTries_ = keptMisses_ = keptOffUntil_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
   // A held source repeats every sample.
@@ -476,6 +477,17 @@ void TrAmp::startMap() {
              },
              kSamePeriod);
   if (!map_.on()) mapNet_.reset();
+}
+
+void TrAmp::keptMissed(bool miss) {
+  // Over each period of steps tried from the period before: where the kept factors missed
+  // on more than a quarter of them (a clipping stage under PWM, whose edges never settle to
+  // a repeat), they cost more than they save, and steps go without them for a while.
+  ++keptTries_;
+  keptMisses_ += miss ? 1 : 0;
+  if (keptTries_ < copy_.per()) return;
+  if (4 * keptMisses_ > keptTries_) keptOffUntil_ = count + kKeptOffPeriods * copy_.per();
+  keptTries_ = keptMisses_ = 0;
 }
 
 void TrAmp::startJumps() {
@@ -675,7 +687,7 @@ int64_t TrAmp::stepBlock(double t) {
   const int64_t k0 = next_;
   // stepTo's own conditions for a step from the periods before by the kept factors, once
   // three periods are there: its pauses would both run out at this step.
-  if (per <= 0 || k0 <= 3 * per || mode == TrAmpMode::schmitt || periodPause_ > 0 || chordPause_ > 0 ||
+  if (per <= 0 || k0 <= 3 * per || mode == TrAmpMode::schmitt || k0 < keptOffUntil_ || periodPause_ > 0 || chordPause_ > 0 ||
       copy_.copying() || --blockPause_ >= 0)
     return 0;
   TrNet &N = *net;
@@ -793,7 +805,7 @@ void TrAmp::stepTo(double tc) {
     return;
   }
   const int64_t per = copy_.per();
-  if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
+  if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && count >= keptOffUntil_ && --periodPause_ < 0) {
     // Where the source repeats, the net's solution a period before, carried on by its
     // change over that period, is far closer than the curve through the last samples
     // once the capacitors drift by microvolts a period: Newton's first pass lands. While
@@ -812,6 +824,7 @@ void TrAmp::stepTo(double tc) {
     fixedAt_[srcFixed_] = srcCached(count, tc);
     bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol, fixedAt_.data());
     if (!ok && chordPause_ < 0) chordPause_ = kPeriodPause;
+    keptMissed(!ok);
     if (!ok && N.tryStep(tc - dt, tc, INFINITY, 2)) {
       ok = true;
       slotAt_[phase] = -kSlotAge;
@@ -846,9 +859,10 @@ void TrAmp::stepTo(double tc) {
       jumpStart(lastV_[src], now);
     // Newton over the transistors' nodes alone takes the passes the whole system would,
     // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
-    // a burst) pays for it at every step. A source that repeats goes on to the period copy
-    // within a few periods, by the whole system's passes as ever.
-    const bool reduced = copy_.per() == 0;
+    // a burst) pays for it at every step, and so does one whose periods the kept factors
+    // do not serve. A source that repeats goes on to the period copy within a few periods,
+    // by the whole system's passes as ever.
+    const bool reduced = copy_.per() == 0 || count < keptOffUntil_;
     if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
       jumpLearn(now);
       olderV_.swap(prevV_);

@@ -303,6 +303,11 @@ class TrAmp : public ScopeNodes {
   // The same for the kept factors alone.
   int chordPause_ = 0;
   static constexpr int kPeriodPause = 32;
+  // The steps tried from the period before by the kept factors, and those that missed,
+  // over the period under way; before sample keptOffUntil_ none is tried.
+  int64_t keptTries_ = 0, keptMisses_ = 0, keptOffUntil_ = 0;
+  static constexpr int64_t kKeptOffPeriods = 8;
+  void keptMissed(bool miss);
   // A step by the factors kept from a period before ends once its update is below this:
   // with factors that close, what remains is a small share of it.
   static constexpr double kKeptTol = 1e-9;

@@ -916,6 +916,13 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       {"tr_classab", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
        false, 1e-9},
       {"tr_schmitt", "1 kHz noise", [](GenChannel &c) { c.freq = 1e3, c.wave = GenWave::noise; }, false, 1e-9},
+      // PWM on the clipping stage: its edges never settle to a repeat, and the factors kept
+      // from the period before miss so often that the steps go without them.
+      {"tr_ce_clip", "square PWM 10 kHz",
+       [](GenChannel &c) {
+         c.freq = 10e3, c.wave = GenWave::square, c.mode = GenMode::mod, c.modType = ModType::pwm;
+       },
+       true, 5e-8},
   };
   for (const Case &k : cases) {
     const std::string what = std::string(k.id) + " " + k.what;
