@@ -483,6 +483,9 @@ void TrAmp::keptMissed(bool miss) {
   // Over each period of steps tried from the period before: where the kept factors missed
   // on more than a quarter of them (a clipping stage under PWM, whose edges never settle to
   // a repeat), they cost more than they save, and steps go without them for a while.
+  // Only under a modulation: a running wave's misses are the capacitors settling, and
+  // end.
+  if (gen.channels[0].mode != GenMode::mod) return;
   ++keptTries_;
   keptMisses_ += miss ? 1 : 0;
   if (keptTries_ < copy_.per()) return;
