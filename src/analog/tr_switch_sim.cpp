@@ -55,6 +55,7 @@ constexpr double kClampCarries = 1e-4;
 // one stretch's steps. Longer stretches than kMaxTaken steps are not recorded.
 constexpr double kReplayNode = 0.05;
 constexpr double kReplayBranch = 1;
+constexpr double kPeakShare = 0.01;
 constexpr int kReplays = 64;
 // Stretches shorter than a 64th of this (a PWM above 16 kHz) may be replayed until 4 ms have
 // passed since their level's last solved one, rather than 64 times, while what the replays
@@ -75,6 +76,8 @@ constexpr double kFastShare = 0.02;
 // within this share of the room (see bulk).
 constexpr int64_t kStrideFrom = 32;
 constexpr double kStrideRoom = 0.9;
+// bulk's periods whose offsets are within this share of the room of their mean read as it.
+constexpr double kApart = 0.1;
 // An offset that keeps no more than this share of the room anywhere by a stretch's end is
 // forgotten (see sensOf).
 constexpr double kKept = 0.05;
@@ -331,7 +334,10 @@ bool TrSwitchSim::replaySteps(double x) {
 
 double TrSwitchSim::replayRoom(const Stretch &st, int k, double xk) const {
   if (circuit->isNode[size_t(k)]) return kReplayNode * (0.005 * std::fabs(xk) + 0.04);
-  return kReplayBranch * (k == circuit->iUnknown ? st.widen : 1.0) * (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
+  // The absolute part never above a share of the stretch's peak: a circuit that is nearly off
+  // (a motor's gate barely reaching its threshold) carries microamperes.
+  const double peak = std::max(std::fabs(xk), st.peak[size_t(k)]);
+  return kReplayBranch * (k == circuit->iUnknown ? st.widen : 1.0) * (0.0006 * peak + std::min(2e-5, kPeakShare * peak));
 }
 
 double TrSwitchSim::offRecord(const Stretch &st, const double *x, double stop) const {
@@ -482,6 +488,9 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   dMid.assign(n, 0.0);
   mid.assign(n, 0.0);
   int64_t K = 0;
+  // The sum of the offsets at the A edges of the periods taken.
+  std::vector<double> &sumD = bulkSum_;
+  sumD.assign(n, 0.0);
   if (!sens_) {
     K = most2;
   } else {
@@ -504,6 +513,8 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
       if (K > 0 && !fits(*A, d, share)) return false;
       apply(SA, d, aLast, *B, mid);
       if (!fits(*B, mid, share)) return false;
+      lastA_ = d;
+      for (size_t r = 0; r < n; ++r) sumD[r] += d[r];
       dMid.swap(mid);
       if (K == 0) firstMid_ = dMid;
       apply(SB, dMid, bLast, *A, d);
@@ -533,11 +544,19 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
         TB[r * m + n] = bLast[r + 3] - A->start[r + 3];
       }
       TA[m * m - 1] = TB[m * m - 1] = 1;
-      std::vector<std::vector<double>> pow{mul(TB, TA)};
+      // pow[j] the map 2^j times over, sum[j] the sum of its powers below 2^j (the offsets'
+      // sum over a stride from its start).
+      std::vector<std::vector<double>> pow{mul(TB, TA)}, sum(1, std::vector<double>(m * m, 0.0));
+      for (size_t r = 0; r < m; ++r) sum[0][r * m + r] = 1;
       std::vector<double> next(n);
       size_t j = 0;
       for (;;) {
-        while (pow.size() <= j) pow.push_back(mul(pow.back(), pow.back()));
+        while (pow.size() <= j) {
+          std::vector<double> grown = mul(pow.back(), sum.back());
+          for (size_t i = 0; i < m * m; ++i) grown[i] += sum.back()[i];
+          sum.push_back(std::move(grown));
+          pow.push_back(mul(pow.back(), pow.back()));
+        }
         const int64_t stride = int64_t(1) << j;
         bool ok = K + stride <= last;
         if (ok) {
@@ -551,6 +570,12 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
           ok = fits(*A, next, kStrideRoom) && fits(*B, mid, kStrideRoom);
         }
         if (ok) {
+          const std::vector<double> &S = sum[j];
+          for (size_t r = 0; r < n; ++r) {
+            double v = S[r * m + n];
+            for (size_t k = 0; k < n; ++k) v += S[r * m + k] * d[k];
+            sumD[r] += v;
+          }
           d = next;
           K += stride;
           ++j;
@@ -595,10 +620,50 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   ringsOf(dx, pat->drift);
 
   // The statistics: one period from where B's replay left them (where the period also
-  // ends), times K, into this millisecond's bucket.
+  // ends), times K, into this millisecond's bucket. With a coil the figures are the circuit's
+  // own, off the records by the offsets (a small current's room may be as large as the current
+  // itself): the sums of a period at the offsets' mean, which they follow to first order, and
+  // the peaks of the first, that mean and the last period.
   Bucket one{};
-  for (const Stretch *st : {A, B})
-    for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
+  if (!sens_) {
+    for (const Stretch *st : {A, B})
+      for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
+  } else {
+    std::vector<double> &saved = bulkNext_, &mean = sumD, &meanMid = bulkY_;
+    saved = c.x;
+    for (size_t r = 0; r < n; ++r) mean[r] /= double(K);
+    meanMid.assign(n, 0.0);
+    for (size_t r = 0; r < n; ++r) {
+      double v = aLast[r + 3] - B->start[r + 3];
+      for (size_t k = 0; k < n; ++k) v += A->sens[(nA - 1) * n * n + r * n + k] * mean[k];
+      meanMid[r] = v;
+    }
+    // The first and the last period's peaks only where their offsets are off the mean by a
+    // sizeable share of the room.
+    auto apart = [&](const std::vector<double> &off) {
+      for (size_t r = 0; r < n; ++r)
+        if (std::fabs(off[r] - mean[r]) > kApart * replayRoom(*A, int(r + 3), A->start[r + 3] + mean[r])) return true;
+      return false;
+    };
+    for (int which = 0; which < 3; ++which) {
+      if (which > 0 && !apart(which == 1 ? delta_ : lastA_)) continue;
+      Bucket part{};
+      for (int lv = 0; lv < 2; ++lv) {
+        const Stretch &st = lv == 0 ? *A : *B;
+        c.x[2] = (lv == 0) == pinHigh ? 3.3 : 0.0;
+        const std::vector<double> &off = which == 0 ? (lv == 0 ? mean : meanMid)
+                                         : which == 1 ? (lv == 0 ? delta_ : firstMid_)
+                                                      : (lv == 0 ? lastA_ : dMid);
+        for (size_t j = 0; j < st.steps.size(); ++j) {
+          shifted(st, ptrdiff_t(j), off.data(), c.x.data());
+          addStep(which == 0 ? one : part, st.steps[j].h, measure());
+        }
+      }
+      one.iPeak = std::max(one.iPeak, part.iPeak);
+      one.vPeak = std::max(one.vPeak, part.vPeak);
+    }
+    c.x = saved;
+  }
   Bucket &b = bucketFor(t + double(K) * P);
   const double kd = double(K);
   b.time += kd * one.time;

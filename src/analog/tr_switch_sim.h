@@ -187,8 +187,9 @@ class TrSwitchSim : public ScopeNodes {
   double offRecord(const Stretch &st, const double *x, double stop = 1) const;
   // How far unknown k, at xk, may be off the record's start for a replay.
   double replayRoom(const Stretch &st, int k, double xk) const;
-  // bulk's offsets at A's edges, at B's, at the first B edge, and a state (kept between calls).
-  std::vector<double> bulkD_, bulkMid_, bulkNext_, firstMid_, bulkY_;
+  // bulk's offsets at A's edges, at B's, at the first B edge and at the last A edge, their sum,
+  // and a state (kept between calls).
+  std::vector<double> bulkD_, bulkMid_, bulkNext_, firstMid_, lastA_, bulkSum_, bulkY_;
   // Per node, how far the replays since the last solved stretch put it back on the record.
   std::vector<double> skipped_;
   bool solveNext_ = false;  // the next edge's stretch is solved, not replayed
