@@ -159,6 +159,43 @@ void session(benchmark::State &state, const char *id) {
   for (auto _ : state) sessionFrame(*s, clock);
 }
 
+// The motor example's program with TIM1's period and compare set: a PWM on PA8 of
+// 72 MHz / (arr + 1).
+std::string pwmProgram(int arr, int ccr) {
+  std::string code = findExample("tr_motor_10k")->code(false);
+  auto put = [&code](const std::string &from, const std::string &to) {
+    const size_t at = code.find(from);
+    if (at != std::string::npos) code.replace(at, from.size(), to);
+  };
+  put("TIM1->ARR = 7200 - 1;", "TIM1->ARR = " + std::to_string(arr) + ";");
+  put("TIM1->CCR1 = 3600;", "TIM1->CCR1 = " + std::to_string(ccr) + ";");
+  return code;
+}
+
+// A stand's example at ×1, frame by frame after the first second, with that PWM program in
+// place of the example's (arr 0: the example's own program).
+void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr) {
+  frame::Options o;
+  o.stand = stand;
+  o.example = id;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  if (!s) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  s->edit(arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false));
+  if (!s->buildProgram()) {
+    state.SkipWithError("the program does not build");
+    return;
+  }
+  s->setSpeed(3);
+  s->start();
+  int64_t clock = 0;
+  for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
+  for (auto _ : state) sessionFrame(*s, clock);
+}
+
 }  // namespace
 
 // tr_npn_sat and tr_npn_active (Rb 100 kΩ, the LED's slow turn-off tail): 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
@@ -223,5 +260,14 @@ BENCHMARK_CAPTURE(frames, tr_od_shift_1M_25, "tr_od_shift", 1, 100, 25)->Unit(be
 BENCHMARK_CAPTURE(session, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_od_shift, "tr_od_shift")->Unit(benchmark::kMillisecond);
+
+// A PWM of 6 MHz (12 ticks, half on) against the example's own program, on stands whose
+// circuit ignores PA8 and on the switch stand: the timer's edges are logged for PA8.
+BENCHMARK_CAPTURE(pwmSession, tt_mirror_plain, Stand::twoTr, "tt_mirror", 0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tt_mirror_6M, Stand::twoTr, "tt_mirror", 11, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_ce_plain, Stand::trAmp, "tr_ce", 0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_ce_6M, Stand::trAmp, "tr_ce", 11, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_motor_10k_6M, Stand::trSwitch, "tr_motor_10k", 11, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_motor_10k_8M, Stand::trSwitch, "tr_motor_10k", 8, 3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
