@@ -556,6 +556,7 @@ void TimPeriph::logPwm(int64_t t) {
       for (int i = 0; i < np; ++i) round[i] = {timeAtPos(ps[i], from), ps[i]};
       std::sort(round, round + np);
       const int64_t span = cyc * countT();
+      if (np > 0 && logTail(ch, round, np, span, t)) continue;
       for (int64_t j = 0;; ++j) {
         if (records_.size() >= 100'000) {
           auto [port, pin] = chPin(ch);
@@ -579,6 +580,47 @@ void TimPeriph::logPwm(int64_t t) {
     board_.captureEdges(port, pin, records_);
   }
   notePwmLogging();
+}
+
+bool TimPeriph::logTail(int ch, const std::pair<int64_t, int64_t> *round, int np, int64_t span, int64_t t) {
+  const auto [port, pin] = chPin(ch);
+  if (!board_.capture) return false;
+  // A source that follows PA8 reads every change as the log fills.
+  if (port == 0 && pin == 8 && board_.nodes && board_.nodes->followsPa8()) return false;
+  EdgeLog &L = board_.capture->logs[static_cast<size_t>(port * 16 + pin)];
+  if (!L.times.empty() && L.times.back() >= round[0].first) return false;
+  // Record j comes at round[j mod np] plus j / np cycles; those at or before t are logged.
+  int64_t count[9], records = 0;
+  for (int i = 0; i < np; ++i) {
+    count[i] = round[i].first <= t ? (t - round[i].first) / span + 1 : 0;
+    records += count[i];
+  }
+  if (records < static_cast<int64_t>(2 * EdgeLog::kCap)) return false;
+  // A record changes the level where its candidate's level differs from the one before it.
+  bool level[9], change[9];
+  for (int i = 0; i < np; ++i) level[i] = levelAtPos(ch, round[i].second);
+  for (int i = 0; i < np; ++i) change[i] = level[i] != level[(i + np - 1) % np];
+  const bool first = level[0] != L.last();
+  int64_t changes = first ? 1 : 0;
+  for (int i = 0; i < np; ++i)
+    if (change[i]) changes += count[i] - (i == 0 ? 1 : 0);
+  int64_t drops = 0;
+  const size_t kept = EdgeLog::keptAfter(L.size(), changes, drops);
+  if (drops * static_cast<int64_t>(EdgeLog::kDrop) < static_cast<int64_t>(L.size())) return false;
+  // The changes the log keeps, from the last record back.
+  tail_.clear();
+  for (int64_t j = records - 1; j >= 0 && tail_.size() < kept; --j) {
+    const auto i = static_cast<size_t>(j % np);
+    if (j == 0 ? first : change[i]) tail_.push_back({round[i].first + j / np * span, level[i]});
+  }
+  std::reverse(tail_.begin(), tail_.end());
+  L.takeTail(changes, tail_, static_cast<int>(board_.ports[port].mode(pin)));
+  const auto ci = static_cast<size_t>(ch);
+  const auto at = [&](int64_t j) { return round[j % np].first + j / np * span; };
+  pwmNextValid_[ci] = true;
+  pwmFrom_[ci] = at(records - 1);
+  pwmNext_[ci] = at(records);
+  return true;
 }
 
 int64_t TimPeriph::activeCounts() const {

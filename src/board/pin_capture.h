@@ -27,6 +27,13 @@ class EdgeLog {
   // Level changes logged since the last clear, counting those cut off by overflow.
   int64_t changes() const { return dropped + static_cast<int64_t>(times.size()); }
   int64_t lastTime() const { return times.empty() ? INT64_MIN : times.back(); }
+  // After n more changes added one by one, how many of the present entries and of the n are
+  // kept; the overflows on the way into drops.
+  static size_t keptAfter(size_t size, int64_t n, int64_t &drops);
+  // What n changes added one by one leave when they overflow the log past all its present
+  // entries: the last `kept` of them (tail: time and level, in order) are the log, and the
+  // rest dropped.
+  void takeTail(int64_t n, const std::vector<std::pair<int64_t, bool>> &tail, int drive);
 };
 
 struct PinCapture {
