@@ -107,13 +107,15 @@ std::vector<Piece> piecesOf(double high, double low, double t) {
 }
 void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim, piecesOf(high, low, t), t); }
 
-// A PWM of the given period whose high share is duty %; the example's clamp, or the one given.
+// A PWM of the given period whose high share is duty %; the example's clamp and gate resistor,
+// or those given (a resistor of 0: the example's).
 void frames(benchmark::State &state, const char *id, double periodUs, double warmMs, double duty = 50,
-            std::optional<TrClamp> clamp = std::nullopt) {
+            std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);
   TrBench bench = trBench;
   if (clamp) bench.clamp = *clamp;
+  if (rg > 0) bench.rg = rg;
   const double high = std::round(periodUs * 72 * duty) / 100, low = periodUs * 72 - high;
   TrSwitchSim sim(bench);
   double t = 0;
@@ -249,6 +251,8 @@ BENCHMARK_CAPTURE(frames, tr_motor_1M_75, "tr_motor_10k", 1, 1000, 75)->Unit(ben
 BENCHMARK_CAPTURE(frames, tr_motor_1M_90, "tr_motor_10k", 1, 1000, 90)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_2M_25, "tr_motor_10k", 0.5, 1000, 25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_6M_25, "tr_motor_10k", 1.0 / 6, 1000, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M_rg100, "tr_motor_10k", 1.0 / 6, 1000, 50, std::nullopt, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M_25_rg100, "tr_motor_10k", 1.0 / 6, 1000, 25, std::nullopt, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_motor_10k_25, "tr_motor_10k", 100, 1000, 25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_diode_1M_25, "tr_relay_diode", 1, 100, 25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_relay_zener_1M_25, "tr_relay_diode", 1, 100, 25, TrClamp::zener)->Unit(benchmark::kMillisecond);
