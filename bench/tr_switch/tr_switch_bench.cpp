@@ -139,9 +139,10 @@ void frames(benchmark::State &state, const char *id, double periodUs, double war
   s.onTick(clock);
 }
 
-void session(benchmark::State &state, const char *id) {
+// A stand's example with the given program at ×1, frame by frame after the first second.
+void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code) {
   frame::Options o;
-  o.stand = Stand::trSwitch;
+  o.stand = stand;
   o.example = id;
   std::string err;
   auto s = frame::prepare(o, err);
@@ -149,9 +150,9 @@ void session(benchmark::State &state, const char *id) {
     state.SkipWithError(err.c_str());
     return;
   }
-  s->edit(findExample(id)->code(true));
+  s->edit(code);
   if (!s->buildProgram()) {
-    state.SkipWithError("the example does not build");
+    state.SkipWithError("the program does not build");
     return;
   }
   s->setSpeed(3);
@@ -159,6 +160,10 @@ void session(benchmark::State &state, const char *id) {
   int64_t clock = 0;
   for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
   for (auto _ : state) sessionFrame(*s, clock);
+}
+
+void session(benchmark::State &state, const char *id) {
+  runSession(state, Stand::trSwitch, id, findExample(id)->code(true));
 }
 
 // The motor example's program with TIM1's period and compare set: a PWM on PA8 of
@@ -174,28 +179,9 @@ std::string pwmProgram(int arr, int ccr) {
   return code;
 }
 
-// A stand's example at ×1, frame by frame after the first second, with that PWM program in
-// place of the example's (arr 0: the example's own program).
+// A stand's example with that PWM program in place of its own (arr 0: its own program).
 void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr) {
-  frame::Options o;
-  o.stand = stand;
-  o.example = id;
-  std::string err;
-  auto s = frame::prepare(o, err);
-  if (!s) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  s->edit(arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false));
-  if (!s->buildProgram()) {
-    state.SkipWithError("the program does not build");
-    return;
-  }
-  s->setSpeed(3);
-  s->start();
-  int64_t clock = 0;
-  for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
-  for (auto _ : state) sessionFrame(*s, clock);
+  runSession(state, stand, id, arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false));
 }
 
 }  // namespace
