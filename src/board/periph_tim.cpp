@@ -612,11 +612,17 @@ bool TimPeriph::logTail(int ch, const std::pair<int64_t, int64_t> *round, int np
     ScopeNodes &nodes = *board_.nodes;
     auto full = [&] { nodes.pa8Full(board_, L.lastTime()); };
     if (first) tail_.push_back({at(0), level[0]});
-    for (int64_t base = 0; base < records; base += np)
-      for (int i = 0; i < np; ++i) {
+    int which[9], nw = 0;
+    for (int i = 0; i < np; ++i)
+      if (change[i]) which[nw++] = i;
+    int64_t cycleT = 0;
+    for (int64_t base = 0; base < records; base += np, cycleT += span)
+      for (int w = 0; w < nw; ++w) {
+        const int i = which[w];
         const int64_t j = base + i;
-        if (j == 0 || j >= records || !change[i]) continue;
-        tail_.push_back({at(j), level[i]});
+        if (j == 0) continue;
+        if (j >= records) break;
+        tail_.push_back({round[i].first + cycleT, level[i]});
         if (tail_.size() == EdgeLog::kDrop) {
           L.addChanges(tail_.data(), tail_.size(), drive, full);
           tail_.clear();
