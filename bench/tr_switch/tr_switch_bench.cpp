@@ -43,7 +43,9 @@ EdgeLog pwm(double highTicks, double lowTicks, double untilTicks, double from = 
   return log;
 }
 // A square wave on PA8 with the given half period, high first, its edges from `from` on.
-EdgeLog square(double halfTicks, double untilTicks, double from = 0) { return pwm(halfTicks, halfTicks, untilTicks, from); }
+EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
+  return pwm(halfTicks, halfTicks, untilTicks, from);
+}
 
 // warmMs of the wave run first, untimed and in pieces the log can hold, so that a motor
 // has spun up and the stretches between edges repeat.

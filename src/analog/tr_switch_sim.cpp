@@ -337,7 +337,8 @@ double TrSwitchSim::replayRoom(const Stretch &st, int k, double xk) const {
   // The absolute part never above a share of the stretch's peak: a circuit that is nearly off
   // (a motor's gate barely reaching its threshold) carries microamperes.
   const double peak = std::max(std::fabs(xk), st.peak[size_t(k)]);
-  return kReplayBranch * (k == circuit->iUnknown ? st.widen : 1.0) * (0.0006 * peak + std::min(2e-5, kPeakShare * peak));
+  const double widen = k == circuit->iUnknown ? st.widen : 1.0;
+  return kReplayBranch * widen * (0.0006 * peak + std::min(2e-5, kPeakShare * peak));
 }
 
 double TrSwitchSim::offRecord(const Stretch &st, const double *x, double stop) const {

@@ -558,7 +558,8 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
     // tolerance more often; the bare relay's first milliseconds from rest are solved.
     if (k.halfTicks <= 72 && !k.twoForms && !k.readouts) {
       const std::string id = k.id;
-      EXPECT_GT(double(atOnce.bulked), (id == "tr_motor_10k" ? 0.3 : id == "tr_relay_bare" ? 0.8 : 0.9) * double(atOnce.steps));
+      const double least = id == "tr_motor_10k" ? 0.3 : id == "tr_relay_bare" ? 0.8 : 0.9;
+      EXPECT_GT(double(atOnce.bulked), least * double(atOnce.steps));
     }
     const double near = k.twoForms ? 0.01 : 1e-3;
     EXPECT_NEAR(double(atOnce.steps), double(oneByOne.steps), 3 * near * double(oneByOne.steps));
