@@ -207,6 +207,7 @@ class TrAmp : public ScopeNodes {
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
+  bool followsPa8() const override { return false; }
 
   // The sandbox's side.
   void attach(Board &board, Scope &scope);

@@ -208,6 +208,7 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
   void pa8Full(Board &board, int64_t t) override;
+  bool followsPa8() const override { return mode == TwoTrMode::highSide; }
 
   // The sandbox's side.
   void attach(Board &board, Scope &scope);

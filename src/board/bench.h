@@ -87,6 +87,9 @@ class ScopeNodes {
   // PA8's log is full and its oldest entries go next: a source that follows PA8 reads it up
   // to tick t first, so it misses no edge however seldom the frames ask.
   virtual void pa8Full(Board & /*board*/, int64_t /*t*/) {}
+  // Whether it follows PA8 now (pa8Full does something): a source that does not lets a long
+  // stretch of a timer's PWM on PA8 be logged only as far as the log keeps it.
+  virtual bool followsPa8() const { return true; }
 };
 
 // A slave on the I2C1 bus.

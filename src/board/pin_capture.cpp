@@ -56,6 +56,29 @@ bool EdgeLog::levelAt(double x) const {
   return levels[static_cast<size_t>(it - times.begin()) - 1];
 }
 
+size_t EdgeLog::keptAfter(size_t size, int64_t n, int64_t &drops) {
+  // A drop comes when an add makes kCap + 1 entries, then every kDrop adds.
+  const int64_t total = static_cast<int64_t>(size) + n, over = total - static_cast<int64_t>(kCap + 1);
+  drops = over < 0 ? 0 : 1 + over / static_cast<int64_t>(kDrop);
+  return static_cast<size_t>(total - drops * static_cast<int64_t>(kDrop));
+}
+
+void EdgeLog::takeTail(int64_t n, const std::vector<std::pair<int64_t, bool>> &tail, int drive) {
+  int64_t drops = 0;
+  keptAfter(times.size(), n, drops);
+  dropped += drops * static_cast<int64_t>(kDrop);
+  // Neighbours differ: the last dropped entry's level is the first kept one's other.
+  initial = tail.empty() ? last() : !tail.front().second;
+  times.clear();
+  levels.clear();
+  drives.clear();
+  for (const auto &[t, level] : tail) {
+    times.push_back(t);
+    levels.push_back(level);
+    drives.push_back(drive);
+  }
+}
+
 void EdgeLog::clear(bool level) {
   times.clear();
   levels.clear();

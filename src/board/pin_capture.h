@@ -1,5 +1,6 @@
 #pragma once
 // The history of pin levels: one log of level changes per pin PA0..PC15.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,33 @@ class EdgeLog {
   // Level changes logged since the last clear, counting those cut off by overflow.
   int64_t changes() const { return dropped + static_cast<int64_t>(times.size()); }
   int64_t lastTime() const { return times.empty() ? INT64_MIN : times.back(); }
+  // After n more changes added one by one, how many of the present entries and of the n are
+  // kept; the overflows on the way into drops.
+  static size_t keptAfter(size_t size, int64_t n, int64_t &drops);
+  // What n changes added one by one leave when they overflow the log past all its present
+  // entries: the last `kept` of them (tail: time and level, in order) are the log, and the
+  // rest dropped.
+  void takeTail(int64_t n, const std::vector<std::pair<int64_t, bool>> &tail, int drive);
+  // add() of each change in turn (each differs from the one before and comes after the last
+  // entry), calling full() first whenever the log is full: a block at a time between the fills.
+  template <class Full>
+  void addChanges(const std::pair<int64_t, bool> *c, size_t n, int drive, Full &&full) {
+    for (size_t i = 0; i < n;) {
+      if (times.size() >= kCap) {
+        full();
+        add(c[i].first, c[i].second, drive);
+        ++i;
+        continue;
+      }
+      const size_t block = std::min(n - i, kCap - times.size());
+      for (size_t k = i; k < i + block; ++k) {
+        times.push_back(c[k].first);
+        levels.push_back(c[k].second);
+        drives.push_back(drive);
+      }
+      i += block;
+    }
+  }
 };
 
 struct PinCapture {

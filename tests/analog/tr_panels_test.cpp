@@ -464,6 +464,39 @@ TEST(TwoTrPanel, DiffPairAboveTheBandwidth) {
   }
 }
 
+// The high-side switch steps 5 µs at a time: a PWM on PA8 whose high or low time is under two
+// steps is mixed within them (150 kHz: OUT between 4 and 8 V), and the panel says why OUT's
+// trace may stand between the levels.
+TEST(TwoTrPanel, HighSideNotesAPwmWithinItsSteps) {
+  struct Case {
+    uint32_t arr, ccr;
+    bool note;
+  } cases[] = {{7199, 3600, false}, {1439, 720, false}, {719, 360, true}, {479, 240, true}, {7199, 700, true}};
+  for (const Case &k : cases) {
+    TwoRig r;
+    r.two.mode = TwoTrMode::highSide;
+    r.two.changed();
+    r.board.clockMhz = 72;
+    r.board.write(0x40021018, (1u << 2) | (1u << 11));  // RCC APB2ENR: GPIOA, TIM1
+    r.board.write(0x40010804, 0x4444444Bu);              // GPIOA CRH: PA8 alternate push-pull
+    const uint32_t tim1 = 0x40012C00;
+    r.board.write(tim1 + 0x2C, k.arr);
+    r.board.write(tim1 + 0x34, k.ccr);
+    r.board.write(tim1 + 0x18, 0x60);      // PWM mode 1
+    r.board.write(tim1 + 0x20, 1);         // CC1E
+    r.board.write(tim1 + 0x44, 1u << 15);  // MOE
+    r.board.write(tim1 + 0x00, 1);         // CEN
+    r.board.advanceTo(2 * 72000);
+    for (bool ru : {false, true}) {
+      bool found = false;
+      for (const Row &x : r.rows(ru))
+        found = found || (x.style == Style::noteLine && x.label.find("PA8") != std::string::npos &&
+                          x.label.find('5') != std::string::npos);
+      EXPECT_EQ(found, k.note) << k.arr << " " << k.ccr << " " << ru;
+    }
+  }
+}
+
 // The astable's panel has the same rows before the frequency shows and after: Run adds
 // no row under the pointer.
 TEST(TwoTrPanel, AstableKeepsItsRowsWhenTheFrequencyShows) {
