@@ -50,6 +50,9 @@ class BoardExt {
   // asks, so nothing the run shows may change.
   virtual void pinEdges(int /*port*/, int /*pin*/, int64_t /*from*/, int64_t /*to*/,
                         std::vector<std::pair<int64_t, bool>> & /*out*/) {}
+  // A tick before which pinEdges lists nothing after `from` on any pin, so that the capture
+  // need not ask pin by pin; `from` itself when the model cannot tell at once.
+  virtual int64_t edgesQuietUntil(int64_t from) { return from; }
   // Pins where the program's push-pull high may meet the model pulling the line low:
   // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
   virtual uint64_t contendedPins() const { return 0; }

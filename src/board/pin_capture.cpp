@@ -4,7 +4,8 @@
 
 namespace sandbox {
 
-void EdgeLog::add(int64_t t, bool level, int drive) {
+void EdgeLog::change(int64_t t, bool level, int drive) {
+  ++edits;
   while (!times.empty() && times.back() > t) {
     times.pop_back();
     levels.pop_back();
@@ -39,6 +40,7 @@ bool EdgeLog::levelAt(double x) const {
 }
 
 void EdgeLog::clear(bool level) {
+  ++edits;
   times.clear();
   levels.clear();
   drives.clear();

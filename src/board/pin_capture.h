@@ -17,9 +17,14 @@ class EdgeLog {
   std::vector<int> drives;     // MODE bits at the change; 3 for a level a peripheral drives
   bool initial = false;        // the level before the first change
   int64_t dropped = 0;         // entries cut off by overflow since the last clear
+  uint64_t edits = 0;          // changes and clears so far: a reader can tell the log moved
 
   // The level is `level` from tick t on; later entries are a stale account and go.
-  void add(int64_t t, bool level, int drive);
+  void add(int64_t t, bool level, int drive) {
+    // Most calls log the level the pin already has, at or after the last change.
+    if (level == last() && !(lastTime() > t)) return;
+    change(t, level, drive);
+  }
   bool last() const { return levels.empty() ? initial : levels.back(); }
   bool levelAt(double x) const;
   void clear(bool level);
@@ -27,6 +32,9 @@ class EdgeLog {
   // Level changes logged since the last clear, counting those cut off by overflow.
   int64_t changes() const { return dropped + static_cast<int64_t>(times.size()); }
   int64_t lastTime() const { return times.empty() ? INT64_MIN : times.back(); }
+
+ private:
+  void change(int64_t t, bool level, int drive);
 };
 
 struct PinCapture {
