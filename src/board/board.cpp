@@ -1260,7 +1260,7 @@ void Board::capturePort(int p) {
   // logs nothing again: only the others are looked at (a write moves a pin or two).
   CaptureMemo &memo = captureMemo_[static_cast<size_t>(p)];
   uint32_t look = 0xFFFFu;
-  if (memo.log == logs && t >= memo.t && edits() == memo.edits) look = (levels ^ memo.levels) | af | memo.af;
+  if (!exactSteps && memo.log == logs && t >= memo.t && edits() == memo.edits) look = (levels ^ memo.levels) | af | memo.af;
   if (p == 0 && nodes) look |= 1u << 8;
   for (uint32_t rest = look; rest; rest &= rest - 1) {
     const int n = __builtin_ctz(rest);

@@ -591,6 +591,63 @@ std::string pollingCode(const char *id, const char *port) {
   return code;
 }
 
+// A keypad scanned with no pause at all: each row driven, the columns read 5 µs later by the
+// cycle counter, a key taken after 20 ms without a change.
+const char *kScanNoPause = R"(#include "stm32f10x.h"
+volatile int stable, keys;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;
+  GPIOA->ODR |= 0xFu;
+  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;
+  GPIOB->BSRR = 0xF000u;
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+  uint32_t changed = DWT->CYCCNT;
+  int last = 0;
+  while (1) {
+    int m = 0;
+    for (int r = 0; r < 4; r++) {
+      GPIOB->BSRR = 0x10000000u << r;
+      uint32_t s0 = DWT->CYCCNT;
+      while (DWT->CYCCNT - s0 < 360u) {}
+      int idr = GPIOA->IDR;
+      for (int c = 0; c < 4; c++)
+        if (!(idr & (1 << c))) m |= 1 << (4 * r + c);
+      GPIOB->BSRR = 0x1000u << r;
+    }
+    if (m != last) {
+      last = m;
+      changed = DWT->CYCCNT;
+    } else if (m != stable && DWT->CYCCNT - changed > 20u * 72000u) {
+      if (m & ~stable) keys++;
+      stable = m;
+    }
+  }
+}
+)";
+
+// A servo pulse bit-banged from the cycle counter with PA8 written at every turn.
+const char *kServoEveryTurn = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+  uint32_t start = DWT->CYCCNT;
+  while (1) {
+    uint32_t el = DWT->CYCCNT - start;
+    if (el >= 20000u * 72u) {
+      start += 20000u * 72u;
+      el -= 20000u * 72u;
+    }
+    if (el < 1250u * 72u) GPIOA->BSRR = 1u << 8; else GPIOA->BRR = 1u << 8;
+  }
+}
+)";
+
 // The counter with its display-on command made a brightness-only one: the display stays dark.
 std::string darkCode() {
   std::string code = pollingCode("tm_count", "GPIOB");
@@ -699,6 +756,22 @@ std::vector<ShortcutCase> shortcutCases() {
       // Every lab stand's device model under a superloop that never sleeps.
       {"keypad scanned between polled waits, a key tapped", Stand::keypad, pollingCode("kp_scan", "GPIOA"),
        labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
+      {"keypad scanned with no pause, a key tapped and three held to make a ghost", Stand::keypad, kScanNoPause,
+       labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.tap(6);
+         kp.toggle(1);
+         kp.toggle(13);
+         kp.toggle(14);
+       },
+       10},
+      {"keypad scanned with no pause, diodes in, a key held", Stand::keypad, kScanNoPause,
+       [](Board &b, SignalGen &) {
+         labCfg(b).lab6.diodes = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).toggle(9); }, 6},
       {"TM1637 counting between polled waits, the capacitors taken off", Stand::tm1637,
        pollingCode("tm_count", "GPIOB"), labSetup("tm_count"),
        [](Board &b, SignalGen &) { labCfg(b).lab7.caps = false; }, 20},
@@ -727,6 +800,8 @@ std::vector<ShortcutCase> shortcutCases() {
        [](Board &, SignalGen &) {}, 20},
       {"servo bit-banged", Stand::servo, pollingCode("sv_bitbang", "GPIOA"), labSetup("sv_bitbang"),
        [](Board &, SignalGen &) {}, 20},
+      {"servo bit-banged with PA8 written at every turn", Stand::servo, kServoEveryTurn, labSetup("sv_bitbang"),
+       [](Board &, SignalGen &) {}, 4},
       {"Modbus requests between polled waits, the temperature changed", Stand::modbus,
        pollingCode("mb_read", "GPIOA"), labSetup("mb_read"),
        [](Board &b, SignalGen &) { labCfg(b).mbTemp = -7.5; }, 20},
