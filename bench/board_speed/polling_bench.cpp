@@ -365,14 +365,13 @@ BENCHMARK_CAPTURE(superloop, buzzer, "bz_tone", kBuzzerSuperloop)->Unit(benchmar
 // cycle counter (no delay anywhere), then the writing forms of polling programs.
 // `edits` turn the task's starting program into the program; the check runs from cold
 // memos in each iteration.
-void prCheck(benchmark::State &state, const char *id, std::vector<std::pair<std::string, std::string>> edits,
-             const char *whole = nullptr) {
+void prCheck(benchmark::State &state, const char *id, std::vector<std::pair<std::string, std::string>> edits) {
   const practicum::PracticumTask *t = practicum::findTask(id);
   if (!t) {
     state.SkipWithError("no such task");
     return;
   }
-  const std::string code = whole ? std::string(whole) : edited(t->example().code(false), edits);
+  const std::string code = edited(t->example().code(false), edits);
   if (code.empty()) {
     state.SkipWithError("the starting program changed");
     return;
@@ -443,26 +442,18 @@ BENCHMARK_CAPTURE(prCheck, mpu_back_to_back, "pr_mpu_tilt",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// A servo pulse bit-banged from the cycle counter, PA8 written at every turn.
-const char *kServoBitBang = R"(#include "stm32f10x.h"
-int main(void) {
-    SystemClock_Config();
-    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
-    CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
-    DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
-    uint32_t start = DWT->CYCCNT;
-    while (1) {
-        uint32_t el = DWT->CYCCNT - start;
-        if (el >= 20000u * 72u) {
-            start += 20000u * 72u;
-            el -= 20000u * 72u;
-        }
-        if (el < 1250u * 72u) GPIOA->BSRR = 1u << 8; else GPIOA->BRR = 1u << 8;
-    }
-}
-)";
-BENCHMARK_CAPTURE(prCheck, servo_bit_bang, "pr_sv_45", {}, kServoBitBang)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The servo's pulse bit-banged from the cycle counter instead of TIM1, PA8 written at every turn.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang, "pr_sv_45",
+                  {{"    pulse = 1500;", "    pulse = 1250;"},
+                   {"    servo_init(20000 - 1);\n    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n",
+                    "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;\n" +
+                        std::string(kCycOn) +
+                        "    uint32_t start = DWT->CYCCNT;\n    while (1) {\n"
+                        "        if (DWT->CYCCNT - start >= 20000u * 72u) start += 20000u * 72u;\n"
+                        "        if (DWT->CYCCNT - start < pulse * 72u) GPIOA->BSRR = 1u << 8;\n"
+                        "        else GPIOA->BRR = 1u << 8;\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The HX711 bit-banged: DOUT waited for with an empty loop, PD_SCK pulsed by the cycle counter.
 const char *const kPulse1us = "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 72u) {} }";

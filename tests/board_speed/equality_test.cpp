@@ -591,42 +591,22 @@ std::string pollingCode(const char *id, const char *port) {
   return code;
 }
 
-// A keypad scanned with no pause at all: each row driven, the columns read 5 µs later by the
-// cycle counter, a key taken after 20 ms without a change.
-const char *kScanNoPause = R"(#include "stm32f10x.h"
-volatile int stable, keys;
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
-  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;
-  GPIOA->ODR |= 0xFu;
-  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;
-  GPIOB->BSRR = 0xF000u;
-  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
-  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
-  uint32_t changed = DWT->CYCCNT;
-  int last = 0;
-  while (1) {
-    int m = 0;
-    for (int r = 0; r < 4; r++) {
-      GPIOB->BSRR = 0x10000000u << r;
-      uint32_t s0 = DWT->CYCCNT;
-      while (DWT->CYCCNT - s0 < 360u) {}
-      int idr = GPIOA->IDR;
-      for (int c = 0; c < 4; c++)
-        if (!(idr & (1 << c))) m |= 1 << (4 * r + c);
-      GPIOB->BSRR = 0x1000u << r;
-    }
-    if (m != last) {
-      last = m;
-      changed = DWT->CYCCNT;
-    } else if (m != stable && DWT->CYCCNT - changed > 20u * 72000u) {
-      if (m & ~stable) keys++;
-      stable = m;
-    }
+// The keypad scan example with no pause at all: each row settles by the cycle counter for
+// 5 µs before the columns are read, and the scan goes round again at once.
+std::string scanNoPause() {
+  std::string code = exampleCode("kp_scan");
+  const std::pair<const char *, const char *> edits[] = {
+      {"delay_us(5);", "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {} }"},
+      {"        delay_ms(5);\n", ""},
+      {"    kp_init();\n",
+       "    kp_init();\n    CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n    DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"}};
+  for (const auto &[from, to] : edits) {
+    const size_t at = code.find(from);
+    if (at == std::string::npos) return {};
+    code.replace(at, std::string(from).size(), to);
   }
+  return code;
 }
-)";
 
 // A servo pulse bit-banged from the cycle counter with PA8 written at every turn.
 const char *kServoEveryTurn = R"(#include "stm32f10x.h"
@@ -756,7 +736,7 @@ std::vector<ShortcutCase> shortcutCases() {
       // Every lab stand's device model under a superloop that never sleeps.
       {"keypad scanned between polled waits, a key tapped", Stand::keypad, pollingCode("kp_scan", "GPIOA"),
        labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
-      {"keypad scanned with no pause, a key tapped and three held to make a ghost", Stand::keypad, kScanNoPause,
+      {"keypad scanned with no pause, a key tapped and three held to make a ghost", Stand::keypad, scanNoPause(),
        labSetup("kp_scan"),
        [](Board &b, SignalGen &) {
          auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
@@ -766,7 +746,7 @@ std::vector<ShortcutCase> shortcutCases() {
          kp.toggle(14);
        },
        10},
-      {"keypad scanned with no pause, diodes in, a key held", Stand::keypad, kScanNoPause,
+      {"keypad scanned with no pause, diodes in, a key held", Stand::keypad, scanNoPause(),
        [](Board &b, SignalGen &) {
          labCfg(b).lab6.diodes = true;
          b.ext->reset();
