@@ -35,8 +35,8 @@ const KeypadBench::Pins &KeypadBench::pinsFor(uint64_t from) const {
   const GpioPort &a = board.ports[0], &b = board.ports[1];
   const bool onA = from & 1, onB = (from >> 1) & 1;
   // A scan goes round five settings (each row low, and none): each keeps its place.
-  Pins &p = pins_[static_cast<size_t>((from ^ from >> 38 ^ from >> 41) & 7)];
-  lastPins_ = &p;
+  lastPins_ = static_cast<size_t>((from ^ from >> 38 ^ from >> 41) & 7);
+  Pins &p = pins_[lastPins_];
   if (from == p.from) return p;
   p = Pins{};
   p.from = from;

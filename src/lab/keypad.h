@@ -90,13 +90,14 @@ class KeypadBench : public BoardExt {
     uint8_t rowUp = 0, rowDown = 0, colUp = 0, colDown = 0;
   };
   mutable std::array<Pins, 8> pins_{};
-  mutable const Pins *lastPins_ = &pins_[0];
+  mutable size_t lastPins_ = 0;  // the entry asked last
   const Pins &pins() const {
     const GpioPort &a = board.ports[0], &b = board.ports[1];
     const uint64_t from = uint64_t{board.clocked(0)} | uint64_t{board.clocked(1)} << 1 |
                           uint64_t{a.crl & 0xFFFFu} << 2 | uint64_t{a.odr & 0xFu} << 18 | uint64_t{b.crh >> 16} << 22 |
                           uint64_t{(b.odr >> 12) & 0xFu} << 38;
-    return lastPins_->from == from ? *lastPins_ : pinsFor(from);
+    const Pins &last = pins_[lastPins_];
+    return last.from == from ? last : pinsFor(from);
   }
   const Pins &pinsFor(uint64_t from) const;
   // Rows reading low at t: driven low, or released less than kReleaseT ago and not driven high.
