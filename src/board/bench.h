@@ -53,6 +53,9 @@ class BoardExt {
                         std::vector<std::pair<int64_t, bool>> & /*out*/) {}
   // How a pull-up raises a line the model puts on a pin (the scope draws that R·C), or none.
   virtual std::optional<PullRise> pullRise(int /*port*/, int /*pin*/) const { return std::nullopt; }
+  // A tick before which pinEdges lists nothing after `from` on any pin, so that the capture
+  // need not ask pin by pin; `from` itself when the model cannot tell at once.
+  virtual int64_t edgesQuietUntil(int64_t from) { return from; }
   // Pins where the program's push-pull high may meet the model pulling the line low:
   // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
   virtual uint64_t contendedPins() const { return 0; }

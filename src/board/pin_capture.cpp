@@ -22,7 +22,8 @@ std::optional<PullRise> pullRiseOf(int drive) {
   return PullRise{(c >> 7) / 16.0, (c & 127) / 100.0};
 }
 
-void EdgeLog::add(int64_t t, bool level, int drive) {
+void EdgeLog::change(int64_t t, bool level, int drive) {
+  ++edits;
   while (!times.empty() && times.back() > t) {
     times.pop_back();
     levels.pop_back();
@@ -64,6 +65,7 @@ size_t EdgeLog::keptAfter(size_t size, int64_t n, int64_t &drops) {
 }
 
 void EdgeLog::takeTail(int64_t n, const std::vector<std::pair<int64_t, bool>> &tail, int drive) {
+  ++edits;
   int64_t drops = 0;
   keptAfter(times.size(), n, drops);
   dropped += drops * static_cast<int64_t>(kDrop);
@@ -80,6 +82,7 @@ void EdgeLog::takeTail(int64_t n, const std::vector<std::pair<int64_t, bool>> &t
 }
 
 void EdgeLog::clear(bool level) {
+  ++edits;
   times.clear();
   levels.clear();
   drives.clear();

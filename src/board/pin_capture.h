@@ -34,9 +34,14 @@ class EdgeLog {
                                // pullDrive code for a rise a pull-up makes
   bool initial = false;        // the level before the first change
   int64_t dropped = 0;         // entries cut off by overflow since the last clear
+  uint64_t edits = 0;          // changes and clears so far: a reader can tell the log moved
 
   // The level is `level` from tick t on; later entries are a stale account and go.
-  void add(int64_t t, bool level, int drive);
+  void add(int64_t t, bool level, int drive) {
+    // Most calls log the level the pin already has, at or after the last change.
+    if (level == last() && !(lastTime() > t)) return;
+    change(t, level, drive);
+  }
   bool last() const { return levels.empty() ? initial : levels.back(); }
   bool levelAt(double x) const;
   void clear(bool level);
@@ -63,6 +68,7 @@ class EdgeLog {
         continue;
       }
       const size_t block = std::min(n - i, kCap - times.size());
+      ++edits;
       for (size_t k = i; k < i + block; ++k) {
         times.push_back(c[k].first);
         levels.push_back(c[k].second);
@@ -71,6 +77,9 @@ class EdgeLog {
       i += block;
     }
   }
+
+ private:
+  void change(int64_t t, bool level, int drive);
 };
 
 struct PinCapture {
