@@ -107,6 +107,10 @@ std::vector<Piece> piecesOf(double high, double low, double t) {
   for (const Piece &p : pieces) sim.advance(&p.log, p.until);
   t = pieces.back().until;
 }
+// The frames timed, apart from the warm-up's (callgrind --toggle-collect='*timedFrame*').
+[[gnu::noinline]] void timedFrame(TrSwitchSim &sim, const std::vector<Piece> &pieces, double &t) {
+  frameOf(sim, pieces, t);
+}
 void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim, piecesOf(high, low, t), t); }
 
 // A PWM of the given period whose high share is duty %; the example's clamp and gate resistor,
@@ -122,16 +126,17 @@ void frames(benchmark::State &state, const char *id, double periodUs, double war
   TrSwitchSim sim(bench);
   double t = 0;
   while (t < warmMs * kMs) frameOf(sim, high, low, t);
-  const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
+  const int64_t steps0 = sim.steps, replayed0 = sim.replayed, bulked0 = sim.bulked;
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<Piece> pieces = piecesOf(high, low, t);
     state.ResumeTiming();
-    frameOf(sim, pieces, t);
+    timedFrame(sim, pieces, t);
   }
   state.counters["replayed_share"] =
       double(sim.replayed - replayed0) / double(std::max<int64_t>(sim.steps - steps0, 1));
   state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
+  state.counters["bulked_share"] = double(sim.bulked - bulked0) / double(std::max<int64_t>(sim.steps - steps0, 1));
 }
 
 // The example on a headless session at ×1, frame by frame after the first second: the
@@ -261,5 +266,27 @@ BENCHMARK_CAPTURE(pwmSession, tr_ce_plain, Stand::trAmp, "tr_ce", 0, 0)->Unit(be
 BENCHMARK_CAPTURE(pwmSession, tr_ce_6M, Stand::trAmp, "tr_ce", 11, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pwmSession, tr_motor_10k_6M, Stand::trSwitch, "tr_motor_10k", 11, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pwmSession, tr_motor_10k_8M, Stand::trSwitch, "tr_motor_10k", 8, 3)->Unit(benchmark::kMillisecond);
+
+// The duty swept from 10 to 90 % at 1, 2 and 6 MHz on the motor and the relays bare and
+// zener-clamped: frames/sweep_<circuit>_<MHz>M_<duty>.
+namespace {
+[[maybe_unused]] const bool sweepRegistered = [] {
+  struct Circuit {
+    const char *name, *id;
+    double warmMs;
+    std::optional<TrClamp> clamp;
+  };
+  for (const Circuit &c : {Circuit{"motor", "tr_motor_10k", 1000, std::nullopt}, Circuit{"relay_bare", "tr_relay_bare", 100, std::nullopt},
+                           Circuit{"relay_zener", "tr_relay_diode", 100, TrClamp::zener}})
+    for (int mhz : {1, 2, 6})
+      for (int duty = 10; duty <= 90; duty += 10) {
+        const std::string name = "frames/sweep_" + std::string(c.name) + "_" + std::to_string(mhz) + "M_" + std::to_string(duty);
+        benchmark::RegisterBenchmark(name.c_str(), [c, mhz, duty](benchmark::State &state) {
+          frames(state, c.id, 1.0 / mhz, c.warmMs, duty, c.clamp);
+        })->Unit(benchmark::kMillisecond);
+      }
+  return true;
+}();
+}  // namespace
 
 BENCHMARK_MAIN();
