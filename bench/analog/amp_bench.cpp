@@ -165,6 +165,44 @@ const Setting kSettings[] = {
        c.wave = GenWave::noise;
        c.freq = 50e3;
      }},
+    // Noise at the one-click 1 kHz and on the push-pull and Schmitt stages, a burst on class
+    // AB, AM off whole cycles in one modulation period, and PWM on the clipping stage.
+    {"tr_classab", "tr_classab noise 1 kHz", [](GenChannel &c) { c.wave = GenWave::noise; }},
+    {"tr_classb", "tr_classb noise 10 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 10e3;
+     }},
+    {"tr_schmitt", "tr_schmitt noise 1 kHz",
+     [](GenChannel &c) {
+       c.wave = GenWave::noise;
+       c.freq = 1e3;
+     }},
+    {"tr_classab", "tr_classab burst 10 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.mode = GenMode::burst;
+     }},
+    {"tr_ce", "tr_ce AM 300 Hz on 10 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.mode = GenMode::mod;
+       c.modType = ModType::am;
+       c.modFreq = 300;
+     }},
+    {"tr_ce_clip", "tr_ce_clip square PWM",
+     [](GenChannel &c) {
+       c.wave = GenWave::square;
+       c.mode = GenMode::mod;
+       c.modType = ModType::pwm;
+     }},
+    {"tr_ce_clip", "tr_ce_clip square PWM 10 kHz",
+     [](GenChannel &c) {
+       c.freq = 10e3;
+       c.wave = GenWave::square;
+       c.mode = GenMode::mod;
+       c.modType = ModType::pwm;
+     }},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

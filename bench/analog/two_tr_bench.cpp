@@ -89,6 +89,27 @@ void BM_TwoDiffFrame(benchmark::State &state) {
   state.SetLabel(set.label);
 }
 
+// The generator's circuits at frequencies off the Freq knob's steps, whose period is no
+// short whole number of steps at the floor, beside the knob's own (20 kHz).
+void BM_TwoOffKnob(benchmark::State &state) {
+  struct Setting {
+    const char *id, *label;
+    double freq;
+  };
+  static const Setting kSettings[] = {
+      {"tt_sziklai", "tt_sziklai 20 kHz", 20e3},       {"tt_sziklai", "tt_sziklai 21690.8 Hz", 21690.8},
+      {"tt_diff", "tt_diff 20 kHz", 20e3},             {"tt_diff", "tt_diff 21690.8 Hz", 21690.8},
+      {"tt_darl", "tt_darl 13 kHz", 13e3},             {"tt_mirror", "tt_mirror 33 kHz", 33e3},
+      {"tt_limit", "tt_limit 47.3 kHz", 47.3e3},       {"tt_diff", "tt_diff 70 Hz", 70},
+  };
+  const Setting &set = kSettings[state.range(0)];
+  Rig r(set.id);
+  r.gen.channels[0].on = true;
+  r.gen.channels[0].freq = set.freq;
+  runFrames(state, r, true);
+  state.SetLabel(set.label);
+}
+
 void BM_TwoDiffGains(benchmark::State &state) {
   SignalGen gen;
   TwoTr b(gen);
@@ -112,5 +133,6 @@ void BM_TwoMirrorLimiter(benchmark::State &state) {
 
 BENCHMARK(BM_TwoFrame)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoDiffFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoOffKnob)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoDiffGains)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoMirrorLimiter)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -359,46 +360,112 @@ void superloop(benchmark::State &state, const char *id, const char *code) {
 BENCHMARK_CAPTURE(superloop, keypad, "kp_scan", kKeypadSuperloop)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(superloop, buzzer, "bz_tone", kBuzzerSuperloop)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A whole practicum check of a code lock whose superloop scans the keypad every 5 ms by
-// the cycle counter (no delay anywhere): the check must stay well within a second.
-void KpLockCheck(benchmark::State &state) {
-  const practicum::PracticumTask *t = practicum::findTask("pr_kp_lock");
+// Whole practicum checks of correct programs that poll and write at every turn, each
+// within a second of CPU: a code lock whose superloop scans the keypad every 5 ms by the
+// cycle counter (no delay anywhere), then the writing forms of polling programs.
+// `edits` turn the task's starting program into the program; the check runs from cold
+// memos in each iteration.
+void prCheck(benchmark::State &state, const char *id, std::vector<std::pair<std::string, std::string>> edits) {
+  const practicum::PracticumTask *t = practicum::findTask(id);
   if (!t) {
-    state.SkipWithError("no pr_kp_lock");
+    state.SkipWithError("no such task");
     return;
   }
-  std::string code = t->example().code(false);
-  auto swap = [&code](const std::string &from, const std::string &to) {
-    const size_t at = code.find(from);
-    if (at != std::string::npos) code.replace(at, from.size(), to);
-    return at != std::string::npos;
-  };
-  // The starting program with the fix the task asks for, its waits on the cycle counter.
-  const bool ok = swap("delay_us(5);", "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {} }") &&
-                  swap("            say(\"\\r\\nERR\\r\\n\");\n        }",
-                       "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;") &&
-                  swap("    while (1) {\n        int now = kp_read();",
-                       "    CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n    DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
-                       "    uint32_t due = DWT->CYCCNT;\n    while (1) {\n"
-                       "        if ((int32_t)(DWT->CYCCNT - due) < 0) continue;\n        due += 360000u;\n"
-                       "        int now = kp_read();") &&
-                  swap("        delay_ms(5);\n", "");
-  if (!ok) {
+  const std::string code = edited(t->example().code(false), edits);
+  if (code.empty()) {
     state.SkipWithError("the starting program changed");
     return;
   }
   practicum::PrCtx ctx;
   ctx.code = code;
   bool passed = true;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     practicum::clearMemos();
     state.ResumeTiming();
+    const std::clock_t c0 = std::clock();
     passed = practicum::runCheck(*t, ctx, {}).ok && passed;
+    cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   }
-  if (!passed) state.SkipWithError("the check failed the fixed program");
+  if (!passed) state.SkipWithError("the check failed the program");
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(KpLockCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+const char *const kSettleUs5 = "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {} }";
+const char *const kCycOn = "    CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n    DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n";
+
+// The starting program with the fix the task asks for, its waits on the cycle counter.
+BENCHMARK_CAPTURE(prCheck, kp_lock_dwt_5ms, "pr_kp_lock",
+                  {{"delay_us(5);", kSettleUs5},
+                   {"            say(\"\\r\\nERR\\r\\n\");\n        }",
+                    "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;"},
+                   {"    while (1) {\n        int now = kp_read();",
+                    std::string(kCycOn) + "    uint32_t due = DWT->CYCCNT;\n    while (1) {\n"
+                    "        if ((int32_t)(DWT->CYCCNT - due) < 0) continue;\n        due += 360000u;\n"
+                    "        int now = kp_read();"},
+                   {"        delay_ms(5);\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// A scanner that never pauses: the rows driven and the columns read over and over, a key
+// taken after 20 ms by the cycle counter without a change.
+const char *const kScanHead =
+    "    uint32_t changed = DWT->CYCCNT;\n    while (1) {\n        int now = kp_read();\n        if (now != last) {\n"
+    "            last = now;\n            changed = DWT->CYCCNT;\n        }\n";
+BENCHMARK_CAPTURE(prCheck, kp_debounce_scan, "pr_kp_debounce",
+                  {{"delay_us(5);", kSettleUs5},
+                   {"    int prev = 0;\n    while (1) {\n        int now = kp_read();\n",
+                    std::string(kCycOn) + "    int prev = 0, last = 0;\n" + kScanHead +
+                        "        if (now == prev || DWT->CYCCNT - changed <= 20u * 72000u) continue;\n"},
+                   {"        delay_ms(1);", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(prCheck, kp_lock_scan, "pr_kp_lock",
+                  {{"delay_us(5);", kSettleUs5},
+                   {"            say(\"\\r\\nERR\\r\\n\");\n        }",
+                    "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;"},
+                   {"    int stable = 0, last = 0, same = 0;\n    while (1) {\n        int now = kp_read();\n"
+                    "        if (now == last) {\n            if (same < 4) same++;\n        } else {\n"
+                    "            same = 0;\n            last = now;\n        }\n",
+                    std::string(kCycOn) + "    int stable = 0, last = 0;\n" + kScanHead},
+                   {"if (same == 3 && now != stable) {", "if (now != stable && DWT->CYCCNT - changed > 20u * 72000u) {"},
+                   {"        delay_ms(5);\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The MPU6050 read back to back, no pause: I2C1 is polled through every transfer.
+BENCHMARK_CAPTURE(prCheck, mpu_back_to_back, "pr_mpu_tilt",
+                  {{"roll = atan2_cd(ax, az);", "roll = atan2_cd(ay, az);"},
+                   {"pitch = atan2_cd(ay, az);", "pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));"},
+                   {"        delay_ms(100);\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The servo's pulse bit-banged from the cycle counter instead of TIM1, PA8 written at every turn.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang, "pr_sv_45",
+                  {{"    pulse = 1500;", "    pulse = 1250;"},
+                   {"    servo_init(20000 - 1);\n    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n",
+                    "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;\n" +
+                        std::string(kCycOn) +
+                        "    uint32_t start = DWT->CYCCNT;\n    while (1) {\n"
+                        "        if (DWT->CYCCNT - start >= 20000u * 72u) start += 20000u * 72u;\n"
+                        "        if (DWT->CYCCNT - start < pulse * 72u) GPIOA->BSRR = 1u << 8;\n"
+                        "        else GPIOA->BRR = 1u << 8;\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The HX711 bit-banged: DOUT waited for with an empty loop, PD_SCK pulsed by the cycle counter.
+const char *const kPulse1us = "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 72u) {} }";
+BENCHMARK_CAPTURE(prCheck, hx_bit_bang, "pr_hx_sign",
+                  {{"while (GPIOB->IDR & GPIO_IDR_IDR0) delay_us(100);", "while (GPIOB->IDR & GPIO_IDR_IDR0) {}"},
+                   {"        delay_us(PULSE_US);", std::string("        ") + kPulse1us},
+                   {"        delay_us(1);", std::string("        ") + kPulse1us},
+                   {"    delay_us(PULSE_US);", std::string("    ") + kPulse1us},
+                   {"    return v;", "    if (v & 0x800000) v |= 0xFF000000;\n    return v;"},
+                   {"    hx_pins();\n", std::string("    hx_pins();\n") + kCycOn}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // Waiting forms: programs whose loop turns only read and wait, which the machine passes
 // over up to the first moment anything they read can change (the idle-loop pass). First

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "analog/tr_switch_sim.h"
 #include "board/pin_capture.h"
@@ -20,15 +21,30 @@ namespace {
 
 constexpr double kMs = 72000;
 
+// A PWM on PA8: low for lowTicks, then high for highTicks, from tick 0 on; the edges after
+// `from`, the level at `from` before them.
+EdgeLog pwm(double highTicks, double lowTicks, double untilTicks, double from = 0) {
+  EdgeLog log;
+  const double period = highTicks + lowTicks;
+  const double m0 = std::max(0.0, std::floor(from / period) - 1);
+  bool initial = false;
+  std::vector<std::pair<int64_t, bool>> kept;
+  for (double m = m0;; ++m) {
+    const double rise = m * period + lowTicks, fall = (m + 1) * period;
+    if (rise >= untilTicks) break;
+    for (auto [e, l] : {std::pair<double, bool>{rise, true}, {fall, false}}) {
+      if (e >= untilTicks) break;
+      if (e <= from) initial = l;
+      else kept.push_back({int64_t(e), l});
+    }
+  }
+  log.clear(initial);
+  for (auto [e, l] : kept) log.add(e, l, 3);
+  return log;
+}
 // A square wave on PA8 with the given half period, high first, its edges from `from` on.
 EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
-  EdgeLog log;
-  const int64_t before = from > halfTicks ? int64_t(std::floor(from / halfTicks)) : 0;
-  log.clear(before % 2 == 1);
-  bool level = before % 2 == 0;
-  for (double t = double(before + 1) * halfTicks; t < untilTicks; t += halfTicks, level = !level)
-    if (t >= from) log.add(int64_t(t), level, 3);
-  return log;
+  return pwm(halfTicks, halfTicks, untilTicks, from);
 }
 
 // warmMs of the wave run first, untimed and in pieces the log can hold, so that a motor
@@ -77,12 +93,12 @@ struct Piece {
   EdgeLog log;
   double until;
 };
-std::vector<Piece> piecesOf(double half, double t) {
+std::vector<Piece> piecesOf(double high, double low, double t) {
   std::vector<Piece> out;
-  const double end = t + 16.667 * kMs;
+  const double end = t + 16.667 * kMs, period = high + low;
   while (t < end) {
-    const double next = std::min(end, t + 8000 * half);
-    out.push_back({square(half, next + half, t), next});
+    const double next = std::min(end, t + 4000 * period);
+    out.push_back({pwm(high, low, next + period, t), next});
     t = next;
   }
   return out;
@@ -91,26 +107,36 @@ std::vector<Piece> piecesOf(double half, double t) {
   for (const Piece &p : pieces) sim.advance(&p.log, p.until);
   t = pieces.back().until;
 }
-void frameOf(TrSwitchSim &sim, double half, double &t) { frameOf(sim, piecesOf(half, t), t); }
+// The frames timed, apart from the warm-up's (callgrind --toggle-collect='*timedFrame*').
+[[gnu::noinline]] void timedFrame(TrSwitchSim &sim, const std::vector<Piece> &pieces, double &t) {
+  frameOf(sim, pieces, t);
+}
+void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim, piecesOf(high, low, t), t); }
 
-void frames(benchmark::State &state, const char *id, double halfUs, double warmMs) {
+// A PWM of the given period whose high share is duty %; the example's clamp and gate resistor,
+// or those given (a resistor of 0: the example's).
+void frames(benchmark::State &state, const char *id, double periodUs, double warmMs, double duty = 50,
+            std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);
   TrBench bench = trBench;
-  const double half = halfUs * 72;
+  if (clamp) bench.clamp = *clamp;
+  if (rg > 0) bench.rg = rg;
+  const double high = std::round(periodUs * 72 * duty) / 100, low = periodUs * 72 - high;
   TrSwitchSim sim(bench);
   double t = 0;
-  while (t < warmMs * kMs) frameOf(sim, half, t);
-  const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
+  while (t < warmMs * kMs) frameOf(sim, high, low, t);
+  const int64_t steps0 = sim.steps, replayed0 = sim.replayed, bulked0 = sim.bulked;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::vector<Piece> pieces = piecesOf(half, t);
+    const std::vector<Piece> pieces = piecesOf(high, low, t);
     state.ResumeTiming();
-    frameOf(sim, pieces, t);
+    timedFrame(sim, pieces, t);
   }
   state.counters["replayed_share"] =
       double(sim.replayed - replayed0) / double(std::max<int64_t>(sim.steps - steps0, 1));
   state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
+  state.counters["bulked_share"] = double(sim.bulked - bulked0) / double(std::max<int64_t>(sim.steps - steps0, 1));
 }
 
 // The example on a headless session at ×1, frame by frame after the first second: the
@@ -120,9 +146,10 @@ void frames(benchmark::State &state, const char *id, double halfUs, double warmM
   s.onTick(clock);
 }
 
-void session(benchmark::State &state, const char *id) {
+// A stand's example with the given program at ×1, frame by frame after the first second.
+void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code) {
   frame::Options o;
-  o.stand = Stand::trSwitch;
+  o.stand = stand;
   o.example = id;
   std::string err;
   auto s = frame::prepare(o, err);
@@ -130,9 +157,9 @@ void session(benchmark::State &state, const char *id) {
     state.SkipWithError(err.c_str());
     return;
   }
-  s->edit(findExample(id)->code(true));
+  s->edit(code);
   if (!s->buildProgram()) {
-    state.SkipWithError("the example does not build");
+    state.SkipWithError("the program does not build");
     return;
   }
   s->setSpeed(3);
@@ -140,6 +167,28 @@ void session(benchmark::State &state, const char *id) {
   int64_t clock = 0;
   for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
   for (auto _ : state) sessionFrame(*s, clock);
+}
+
+void session(benchmark::State &state, const char *id) {
+  runSession(state, Stand::trSwitch, id, findExample(id)->code(true));
+}
+
+// The motor example's program with TIM1's period and compare set: a PWM on PA8 of
+// 72 MHz / (arr + 1).
+std::string pwmProgram(int arr, int ccr) {
+  std::string code = findExample("tr_motor_10k")->code(false);
+  auto put = [&code](const std::string &from, const std::string &to) {
+    const size_t at = code.find(from);
+    if (at != std::string::npos) code.replace(at, from.size(), to);
+  };
+  put("TIM1->ARR = 7200 - 1;", "TIM1->ARR = " + std::to_string(arr) + ";");
+  put("TIM1->CCR1 = 3600;", "TIM1->CCR1 = " + std::to_string(ccr) + ";");
+  return code;
+}
+
+// A stand's example with that PWM program in place of its own (arr 0: its own program).
+void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr) {
+  runSession(state, stand, id, arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false));
 }
 
 }  // namespace
@@ -154,40 +203,90 @@ BENCHMARK_CAPTURE(follow, tr_motor_10k, "tr_motor_10k", 50)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(follow, tr_od_shift, "tr_od_shift", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Frames after a second of PWM, as the stand runs them.
-BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_1k, "tr_motor_1k", 500, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_od_shift, "tr_od_shift", 50, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_miller, "tr_miller", 200, 1000)->Unit(benchmark::kMillisecond);
+// Frames after a second of PWM, as the stand runs them (the PWM's period in µs).
+BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 100, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1k, "tr_motor_1k", 1000, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_od_shift, "tr_od_shift", 100, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_miller, "tr_miller", 400, 1000)->Unit(benchmark::kMillisecond);
 
 // A PWM far faster than the examples' (0.1 to 6 MHz, half on) against the same circuit at its
 // example's own rate (the frames above and the "plain" ones here): a frame should cost about
 // the same.
-BENCHMARK_CAPTURE(frames, tr_motor_100k, "tr_motor_10k", 5, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_300k, "tr_motor_10k", 120.0 / 72, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_500k, "tr_motor_10k", 1, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_750k, "tr_motor_10k", 48.0 / 72, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_1M, "tr_motor_10k", 0.5, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_2M, "tr_motor_10k", 0.25, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_motor_6M, "tr_motor_10k", 1.0 / 12, 1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_mos_logic_plain, "tr_mos_logic", 500, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_mos_logic_100k, "tr_mos_logic", 5, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_mos_logic_1M, "tr_mos_logic", 0.5, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_od_shift_2M, "tr_od_shift", 0.25, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_npn_sat_plain, "tr_npn_sat", 500, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_npn_sat_1M, "tr_npn_sat", 0.5, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_diode_plain, "tr_relay_diode", 10000, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_diode_500k, "tr_relay_diode", 1, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_diode_1M, "tr_relay_diode", 0.5, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_diode_2M, "tr_relay_diode", 0.25, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_bare_plain, "tr_relay_bare", 10000, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_bare_500k, "tr_relay_bare", 1, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_relay_bare_1M, "tr_relay_bare", 0.5, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_high_npn_plain, "tr_high_npn", 500, 100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frames, tr_high_npn_1M, "tr_high_npn", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_100k, "tr_motor_10k", 10, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_300k, "tr_motor_10k", 240.0 / 72, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_500k, "tr_motor_10k", 2, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_750k, "tr_motor_10k", 96.0 / 72, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1M, "tr_motor_10k", 1, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_2M, "tr_motor_10k", 0.5, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M, "tr_motor_10k", 1.0 / 6, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_plain, "tr_mos_logic", 1000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_100k, "tr_mos_logic", 10, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_1M, "tr_mos_logic", 1, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_od_shift_2M, "tr_od_shift", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_npn_sat_plain, "tr_npn_sat", 1000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_npn_sat_1M, "tr_npn_sat", 1, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_plain, "tr_relay_diode", 20000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_500k, "tr_relay_diode", 2, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_1M, "tr_relay_diode", 1, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_2M, "tr_relay_diode", 0.5, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_plain, "tr_relay_bare", 20000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_500k, "tr_relay_bare", 2, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_1M, "tr_relay_bare", 1, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_high_npn_plain, "tr_high_npn", 1000, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_high_npn_1M, "tr_high_npn", 1, 100)->Unit(benchmark::kMillisecond);
+
+// Other duties than half on: a timer's PWM repeats its periods whatever its duty (TIM1 at
+// 72 MHz: 1 MHz is 72 ticks, 18 of them high at 25 %).
+BENCHMARK_CAPTURE(frames, tr_motor_1M_10, "tr_motor_10k", 1, 1000, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1M_25, "tr_motor_10k", 1, 1000, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1M_40, "tr_motor_10k", 1, 1000, 40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1M_75, "tr_motor_10k", 1, 1000, 75)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_1M_90, "tr_motor_10k", 1, 1000, 90)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_2M_25, "tr_motor_10k", 0.5, 1000, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M_25, "tr_motor_10k", 1.0 / 6, 1000, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M_rg100, "tr_motor_10k", 1.0 / 6, 1000, 50, std::nullopt, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_6M_25_rg100, "tr_motor_10k", 1.0 / 6, 1000, 25, std::nullopt, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_motor_10k_25, "tr_motor_10k", 100, 1000, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_diode_1M_25, "tr_relay_diode", 1, 100, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_zener_1M_25, "tr_relay_diode", 1, 100, 25, TrClamp::zener)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_relay_bare_1M_25, "tr_relay_bare", 1, 100, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_mos_logic_1M_25, "tr_mos_logic", 1, 100, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_high_npn_1M_25, "tr_high_npn", 1, 100, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, tr_od_shift_1M_25, "tr_od_shift", 1, 100, 25)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(session, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_od_shift, "tr_od_shift")->Unit(benchmark::kMillisecond);
+
+// A PWM of 6 MHz (12 ticks, half on) against the example's own program, on stands whose
+// circuit ignores PA8 and on the switch stand: the timer's edges are logged for PA8.
+BENCHMARK_CAPTURE(pwmSession, tt_mirror_plain, Stand::twoTr, "tt_mirror", 0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tt_mirror_6M, Stand::twoTr, "tt_mirror", 11, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_ce_plain, Stand::trAmp, "tr_ce", 0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_ce_6M, Stand::trAmp, "tr_ce", 11, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_motor_10k_6M, Stand::trSwitch, "tr_motor_10k", 11, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pwmSession, tr_motor_10k_8M, Stand::trSwitch, "tr_motor_10k", 8, 3)->Unit(benchmark::kMillisecond);
+
+// The duty swept from 10 to 90 % at 1, 2 and 6 MHz on the motor and the relays bare and
+// zener-clamped: frames/sweep_<circuit>_<MHz>M_<duty>.
+namespace {
+[[maybe_unused]] const bool sweepRegistered = [] {
+  struct Circuit {
+    const char *name, *id;
+    double warmMs;
+    std::optional<TrClamp> clamp;
+  };
+  for (const Circuit &c : {Circuit{"motor", "tr_motor_10k", 1000, std::nullopt}, Circuit{"relay_bare", "tr_relay_bare", 100, std::nullopt},
+                           Circuit{"relay_zener", "tr_relay_diode", 100, TrClamp::zener}})
+    for (int mhz : {1, 2, 6})
+      for (int duty = 10; duty <= 90; duty += 10) {
+        const std::string name = "frames/sweep_" + std::string(c.name) + "_" + std::to_string(mhz) + "M_" + std::to_string(duty);
+        benchmark::RegisterBenchmark(name.c_str(), [c, mhz, duty](benchmark::State &state) {
+          frames(state, c.id, 1.0 / mhz, c.warmMs, duty, c.clamp);
+        })->Unit(benchmark::kMillisecond);
+      }
+  return true;
+}();
+}  // namespace
 
 BENCHMARK_MAIN();

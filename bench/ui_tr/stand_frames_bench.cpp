@@ -59,6 +59,21 @@ const Setting kSettings[] = {
     {"tr_ce", {{"gen1.freq", "13000"}}},
     {"tr_ce", {{"gen1.freq", "150000"}}},
     {"tr_ce", {{"gen1.freq", "13000"}, {"gen1.wave", "square"}}},
+    // Noise at the one-click 1 kHz and on the push-pull and Schmitt stages, a burst on class
+    // AB, AM off whole cycles in one modulation period, PWM on the clipping stage.
+    {"tr_classab", {{"gen1.wave", "noise"}}},
+    {"tr_classab", {{"gen1.wave", "noise"}, {"gen1.freq", "10000"}}},
+    {"tr_classb", {{"gen1.wave", "noise"}, {"gen1.freq", "10000"}}},
+    {"tr_schmitt", {{"gen1.wave", "noise"}, {"gen1.freq", "1000"}}},
+    {"tr_schmitt", {{"gen1.wave", "noise"}, {"gen1.freq", "10000"}}},
+    {"tr_classab", {{"gen1.freq", "10000"}, {"gen1.mode", "burst"}}},
+    {"tr_ce", {{"gen1.freq", "10000"}, {"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.modFreq", "300"}}},
+    {"tr_ce_clip", {{"gen1.wave", "square"}, {"gen1.mode", "mod"}, {"gen1.modType", "pwm"}}},
+    {"tr_ce_clip", {{"gen1.freq", "10000"}, {"gen1.wave", "square"}, {"gen1.mode", "mod"}, {"gen1.modType", "pwm"}}},
+    // The two-transistor circuits at a period off the knob, beside the knob's own.
+    {"tt_sziklai", {{"gen1.freq", "20000"}}},
+    {"tt_sziklai", {{"gen1.freq", "21690.8"}}},
+    {"tt_diff", {{"gen1.freq", "21690.8"}}},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 

@@ -14,6 +14,17 @@
 
 namespace sandbox {
 
+// The step for a source that repeats every `repeat` ticks, at most h: h itself where the
+// repeat is a whole number of steps or nothing repeats (0), else the repeat's next whole
+// share below h (smaller by less than one part in the steps a repeat), so that the record
+// repeats sample for sample and a period can be copied; h again past `most` steps a repeat.
+inline double wholeStep(double repeat, double h, int64_t most) {
+  const double k = repeat / h;
+  if (!(repeat > 0) || std::fabs(k - std::round(k)) < 1e-9) return h;
+  const double whole = std::ceil(k);
+  return whole <= static_cast<double>(most) ? repeat / whole : h;
+}
+
 class PeriodCopy {
  public:
   // Two states this close, value by value, are the same state.

@@ -6,9 +6,11 @@
 
 namespace sandbox {
 
-// Harmonics 2…8 (THD's, and the list's 2…7) need two steps a period each of the highest:
-// below that the higher ones fold onto the lower.
-inline constexpr double kHarmSteps = 16;
+// Harmonics 2…8 (THD's, and the list's 2…7) need two steps a period each of the highest,
+// and more: the harmonics above half the steps a period fold onto them (a class B stage's
+// H5 reads 8.5 % for 7.7 at 20 steps, its H7 3.0 for 3.2 at 32); from 48 they keep their
+// tenth of a percent.
+inline constexpr double kHarmSteps = 48;
 
 // The share a sine's amplitude, read off the straight lines between samples n steps a
 // period apart, comes out short by: 1 − sinc²(1/n), the triangle kernel's response at
@@ -20,19 +22,36 @@ inline double interpLoss(double n) {
   return 1 - s * s;
 }
 
-// Whether gain g, shown with `decimals` decimals, loses less than its last digit that way.
-inline bool gainHolds(double g, int decimals, double n) {
-  return std::fabs(g) * interpLoss(n) < std::pow(10.0, -decimals);
+// Whether a figure whose true value is v, shown with `decimals` decimals, keeps its last
+// digit where it reads short by the share `loss`: what it loses stays under half that digit.
+inline bool keepsDigit(double v, double loss, int decimals) {
+  return std::fabs(v) * loss < 0.5 * std::pow(10.0, -decimals);
+}
+
+// Whether gain g, shown with `decimals` decimals, keeps its last digit that way.
+inline bool gainHolds(double g, int decimals, double n) { return keepsDigit(g, interpLoss(n), decimals); }
+
+// The fewest whole steps a period, from 8, at which holds(n) (100000 where none up to there).
+template <class F>
+int stepsWhere(F holds) {
+  int n = 8;
+  while (n < 100000 && !holds(n)) ++n;
+  return n;
 }
 
 // The fewest whole steps a period at which gain g keeps its last shown digit.
 inline int gainSteps(double g, int decimals) {
-  int n = 8;
-  while (n < 100000 && !gainHolds(g, decimals, n)) ++n;
-  return n;
+  return stepsWhere([&](int n) { return gainHolds(g, decimals, n); });
 }
+
+// The share harmonic h reads short by against the fundamental, both read off the
+// straight lines at n steps a period (harmonic h has n / h of them a period of its own).
+inline double harmLoss(int h, double n) { return 1 - (1 - interpLoss(n / h)) / (1 - interpLoss(n)); }
 
 // The decimals the differential pair's measured gains are shown with.
 inline int pairGainDecimals(double g) { return std::fabs(g) >= 10 ? 1 : 3; }
+// The decimals the amplifier's gain and THD are shown with.
+inline int ampGainDecimals(double g) { return std::fabs(g) >= 10 ? 1 : 2; }
+inline int thdDecimals(double thd) { return thd >= 1 ? 1 : 2; }
 
 }  // namespace sandbox

@@ -416,6 +416,7 @@ void TrAmp::restart(double t) {
   blockLen_ = 8;
   blockPause_ = 0;
   periodPause_ = chordPause_ = 0;
+  keptTries_ = keptMisses_ = keptOffUntil_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
   // A held source repeats every sample.
@@ -441,11 +442,121 @@ void TrAmp::restart(double t) {
       slotAt_.assign(static_cast<size_t>(copy_.per()), -kSlotAge);
     }
   }
+  startMap();
+  startJumps();
   record(0);
   count = next_ = 1;
   pinState.reset();
   pinT_ = 0;
   run(t);
+}
+
+void TrAmp::startMap() {
+  map_.off();
+  mapNet_.reset();
+  const GenChannel &c = gen.channels[0];
+  if (plainSteps || held_ || !c.on || copy_.per() != 0 || !net->dyns.empty()) return;
+  // The map's own net, its source standing at mapS_; the bench keeps pointing at the
+  // running net's transistors.
+  const tr_amp::TrBjt *b = bjt_;
+  const tr_amp::TrMos *m = mos_;
+  mapNet_ = build();
+  bjt_ = b;
+  mos_ = m;
+  mapNet_->fix("src", [this](double) { return mapS_; });
+  const auto [lo, hi] = c.range();
+  map_.reset(std::min(lo, hi) * att, std::max(lo, hi) * att, net->v.size(),
+             [this](double s, const double *start) -> const double * {
+               TrNet &M = *mapNet_;
+               mapS_ = s;
+               M.v.assign(start, start + M.v.size());
+               const int64_t before = M.passes;
+               const bool ok = M.dc(0);
+               passes += M.passes - before;
+               return ok ? M.v.data() : nullptr;
+             },
+             kSamePeriod);
+  if (!map_.on()) mapNet_.reset();
+}
+
+void TrAmp::keptMissed(bool miss) {
+  // Over each period of steps tried from the period before: where the kept factors missed
+  // on more than a quarter of them (a clipping stage under PWM, whose edges never settle to
+  // a repeat), they cost more than they save, and steps go without them for a while.
+  // Only under a modulation: a running wave's misses are the capacitors settling, and
+  // end.
+  if (gen.channels[0].mode != GenMode::mod) return;
+  ++keptTries_;
+  keptMisses_ += miss ? 1 : 0;
+  if (keptTries_ < copy_.per()) return;
+  if (4 * keptMisses_ > keptTries_) keptOffUntil_ = count + kKeptOffPeriods * copy_.per();
+  keptTries_ = keptMisses_ = 0;
+}
+
+void TrAmp::startJumps() {
+  jumps_ = {};
+  const GenChannel &c = gen.channels[0];
+  // Not for the MOSFET, whose passes end only on a confirming one (no second-order finish):
+  // the start saves it none. The trigger's two branches meet the same source: it takes the
+  // start only where that leaves its output within kJumpOut of where it stands.
+  if (plainSteps || held_ || !c.on || c.wave != GenWave::noise || copy_.per() != 0 || map_.on() ||
+      mode == TrAmpMode::mosfet)
+    return;
+  const auto [lo, hi] = c.range();
+  const double a = std::min(lo, hi) * att, b = std::max(lo, hi) * att;
+  if (!(b - a > 1e-9) || !std::isfinite(b - a)) return;
+  Jumps &j = jumps_;
+  j.lo = a;
+  j.h = (b - a) / Jumps::kBins;
+  j.n = net->v.size();
+  j.state.assign(static_cast<size_t>(Jumps::kBins + 1) * j.n, 0.0);
+  j.src.assign(Jumps::kBins + 1, NAN);
+  j.a.resize(j.n);
+  j.b.resize(j.n);
+}
+
+bool TrAmp::jumpAt(double s, std::vector<double> &out) const {
+  const Jumps &j = jumps_;
+  const double x = (s - j.lo) / j.h;
+  if (!(x >= 0 && x < Jumps::kBins)) return false;
+  const auto i = static_cast<size_t>(x);
+  const double sa = j.src[i], sb = j.src[i + 1];
+  if (std::isnan(sa) || std::isnan(sb) || !(sb - sa > j.h / 4)) return false;
+  const double w = (s - sa) / (sb - sa);
+  const double *A = &j.state[i * j.n], *B = &j.state[(i + 1) * j.n];
+  for (const int k : net->unk) {
+    const auto u = static_cast<size_t>(k);
+    out[u] = A[u] + (B[u] - A[u]) * w;
+  }
+  return true;
+}
+
+void TrAmp::jumpStart(double from, double to) {
+  // The unknowns' change between two source values, as the table has it: far closer to the
+  // step's own than the last solution, where the source jumps and the capacitors hardly move.
+  if (jumps_.n == 0 || !jumpAt(to, jumps_.a) || !jumpAt(from, jumps_.b)) return;
+  for (const int k : net->unk) {
+    const auto u = static_cast<size_t>(k);
+    net->v[u] += jumps_.a[u] - jumps_.b[u];
+  }
+}
+
+void TrAmp::jumpLearn(double s) {
+  Jumps &j = jumps_;
+  if (j.n == 0) return;
+  const double x = std::round((s - j.lo) / j.h);
+  if (!(x >= 0 && x <= Jumps::kBins)) return;
+  const auto i = static_cast<size_t>(x);
+  j.src[i] = s;
+  std::copy(net->v.begin(), net->v.end(), j.state.begin() + static_cast<ptrdiff_t>(i * j.n));
+}
+
+bool TrAmp::mapStep(double tc) {
+  if (!map_.on() || !map_.at(srcAt(tc), net->v.data(), net->v.data())) return false;
+  ++mapped;
+  // The next step the map does not serve starts from this sample alone.
+  havePrev_ = 0;
+  return true;
 }
 
 bool TrAmp::dcFromRest(double t) {
@@ -509,7 +620,7 @@ void TrAmp::run(double t) {
       continue;
     }
     const double tc = t0 + static_cast<double>(count) * dt;
-    if (!(copy_.copying() && copyOn(tc))) {
+    if (!(copy_.copying() && copyOn(tc)) && !mapStep(tc)) {
       stepTo(tc);
       if (copy_.per() > 0) notePeriod();
     }
@@ -579,7 +690,7 @@ int64_t TrAmp::stepBlock(double t) {
   const int64_t k0 = next_;
   // stepTo's own conditions for a step from the periods before by the kept factors, once
   // three periods are there: its pauses would both run out at this step.
-  if (per <= 0 || k0 <= 3 * per || mode == TrAmpMode::schmitt || periodPause_ > 0 || chordPause_ > 0 ||
+  if (per <= 0 || k0 <= 3 * per || mode == TrAmpMode::schmitt || k0 < keptOffUntil_ || periodPause_ > 0 || chordPause_ > 0 ||
       copy_.copying() || --blockPause_ >= 0)
     return 0;
   TrNet &N = *net;
@@ -697,7 +808,7 @@ void TrAmp::stepTo(double tc) {
     return;
   }
   const int64_t per = copy_.per();
-  if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && --periodPause_ < 0) {
+  if (per > 0 && count > 2 * per && mode != TrAmpMode::schmitt && count >= keptOffUntil_ && --periodPause_ < 0) {
     // Where the source repeats, the net's solution a period before, carried on by its
     // change over that period, is far closer than the curve through the last samples
     // once the capacitors drift by microvolts a period: Newton's first pass lands. While
@@ -716,6 +827,7 @@ void TrAmp::stepTo(double tc) {
     fixedAt_[srcFixed_] = srcCached(count, tc);
     bool ok = --chordPause_ < 0 && N.tryStepKept(tc - dt, tc, static_cast<int>(phase), 2, kKeptTol, fixedAt_.data());
     if (!ok && chordPause_ < 0) chordPause_ = kPeriodPause;
+    keptMissed(!ok);
     if (!ok && N.tryStep(tc - dt, tc, INFINITY, 2)) {
       ok = true;
       slotAt_[phase] = -kSlotAge;
@@ -740,17 +852,22 @@ void TrAmp::stepTo(double tc) {
     // tc; a source it misses (noise, an edge) moves the net less from the last solution.
     const auto src = static_cast<size_t>(srcNode());
     const double s = havePrev_ >= 2 ? 3 * lastV_[src] - 3 * prevV_[src] + olderV_[src] : 2 * lastV_[src] - prevV_[src];
-    if (std::fabs(s - srcAt(tc)) <= kCurveMiss)
+    const double now = srcAt(tc);
+    if (std::fabs(s - now) <= kCurveMiss)
       for (const int k : N.unk) {
         const auto i = static_cast<size_t>(k);
         N.v[i] = havePrev_ >= 2 ? 3 * lastV_[i] - 3 * prevV_[i] + olderV_[i] : 2 * lastV_[i] - prevV_[i];
       }
+    else
+      jumpStart(lastV_[src], now);
     // Newton over the transistors' nodes alone takes the passes the whole system would,
     // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
-    // a burst) pays for it at every step. A source that repeats goes on to the period copy
-    // within a few periods, by the whole system's passes as ever.
-    const bool reduced = copy_.per() == 0;
+    // a burst) pays for it at every step, and so does one whose periods the kept factors
+    // do not serve. A source that repeats goes on to the period copy within a few periods,
+    // by the whole system's passes as ever.
+    const bool reduced = copy_.per() == 0 || count < keptOffUntil_;
     if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
+      jumpLearn(now);
       olderV_.swap(prevV_);
       prevV_.swap(lastV_);
       havePrev_ = 2;
@@ -761,7 +878,19 @@ void TrAmp::stepTo(double tc) {
   olderV_ = prevV_;
   prevV_ = N.v;
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
-  // The trigger steps from the last solution, as the whole system's Newton would.
+  // The trigger steps from the last solution, as the whole system's Newton would; under
+  // noise from it moved by the table's change, where that leaves its output where it is.
+  if (copy_.per() == 0 && jumps_.n > 0) {
+    const double now = srcAt(tc);
+    const auto out = static_cast<size_t>(probeNode[kProbeOut]);
+    jumpStart(prevV_[static_cast<size_t>(srcNode())], now);
+    if (!(std::fabs(N.v[out] - prevV_[out]) < kJumpOut)) N.v = prevV_;
+    if (N.tryStepReduced(tc - dt, tc)) {
+      jumpLearn(now);
+      return;
+    }
+    N.v = prevV_;
+  }
   if (!(copy_.per() == 0 && N.tryStepReduced(tc - dt, tc))) N.step(tc - dt, tc);
 }
 
@@ -806,6 +935,7 @@ double TrAmp::voltsAt(int id, double t) const {
 
 double TrAmp::nominalStep() const {
   const GenChannel &c = gen.channels[0];
+  if (c.on && c.wave == GenWave::noise) return kNoiseStep;
   const double period = c.on ? c.periodT() : 72000.0;
   return std::clamp(period / (mode == TrAmpMode::schmitt ? 400.0 : 200.0), 36.0, 3600.0);
 }
@@ -814,29 +944,27 @@ double TrAmp::fineStep() const {
   const double h = nominalStep();
   if (aboveBandwidth()) return h;
   // At the floor a period that is no whole number of steps would never repeat sample for
-  // sample, and every step would be solved afresh: the step shrinks to the period's next
-  // whole share (by less than one part in the steps a period).
-  const double repeat = repeatT(gen.channels[0]);
-  const double k = repeat / h;
-  if (!(repeat > 0) || std::fabs(k - std::round(k)) < 1e-9) return h;
-  const double whole = std::ceil(k);
-  return whole <= static_cast<double>(kMaxRepeat) ? repeat / whole : h;
+  // sample, and every step would be solved afresh.
+  return wholeStep(repeatT(gen.channels[0]), h, kMaxRepeat);
 }
 
 double repeatT(const GenChannel &c) {
   if (!c.on || c.wave == GenWave::noise) return 0;
   if (c.mode == GenMode::cont) return c.periodT();
-  // A modulation whose carrier makes whole cycles in the modulation's period repeats with
-  // that period.
+  // A modulation repeats over the fewest of its periods in which the carrier makes whole
+  // cycles (300 Hz on 10 kHz: three, a hundred cycles).
   if (c.mode == GenMode::mod && c.modFreq > 0 && std::isfinite(c.modFreq)) {
     const double cycles = c.freq / c.modFreq;
-    if (std::fabs(cycles - std::round(cycles)) < 1e-9 && cycles >= 1) return 7.2e7 / c.modFreq;
+    for (int m = 1; m <= kModPeriods; ++m) {
+      const double x = m * cycles;
+      if (std::fabs(x - std::round(x)) < 1e-9 && x >= 1) return m * 7.2e7 / c.modFreq;
+    }
   }
   return 0;
 }
 
 bool beyondStep(const GenChannel &c, double step) {
-  if (!c.on) return false;
+  if (!c.on || c.wave == GenWave::noise) return false;
   if (c.periodT() < kBandSteps * step) return true;
   return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
 }
@@ -854,8 +982,17 @@ TrReadout TrAmp::analyze() const {
   // The readouts cover the last kRingLen samples however long the ring.
   const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
   const double b = t0 + static_cast<double>(count - 1) * dt;
-  if (mode == TrAmpMode::schmitt) return thresholds(a, b);
-  if (c.mode != GenMode::cont) return {};
+  if (mode == TrAmpMode::schmitt) {
+    // No thresholds where the input moved by a quarter of their gap (kThJump where only one
+    // side was crossed) within a step around a crossing: the record cannot tell which input
+    // switched the circuit.
+    const TrReadout r = thresholds(a, b);
+    const double most = r.thUp && r.thDown ? std::fabs(*r.thUp - *r.thDown) / 4 : kThJump;
+    if (!(r.thJump < most)) return {};
+    return r;
+  }
+  // Noise has no fundamental at the Freq setting, as bursts and sweeps have none.
+  if (c.mode != GenMode::cont || c.wave == GenWave::noise) return {};
   const double P = c.periodT();
   const int m = static_cast<int>(std::min(std::floor((b - a) / P), 4.0));
   if (m <= 0) return {};
@@ -898,17 +1035,22 @@ TrReadout TrAmp::analyze() const {
   while (ph <= -180) ph += 360;
   r.phase = ph;
   r.gain = out1 / in1;
-  r.periodSteps = P / dt;
-  if (out1 > 1e-6 && r.periodSteps < kHarmSteps) {
+  const double n = r.periodSteps = P / dt;
+  const int gd = ampGainDecimals(*r.gain);
+  r.gainCut = !gainHolds(*r.gain, gd, n);
+  r.gainSteps = gainSteps(*r.gain, gd);
+  if (out1 > 1e-6 && n < kHarmSteps) {
     r.harmCut = true;
   } else if (out1 > 1e-6) {
+    // Read off the straight lines between samples, harmonic h comes out short by the share
+    // harmLoss against the fundamental: each is taken back to what the samples hold.
     double sum = 0;
     for (int h = 2; h <= 8; ++h) {
-      const double ah = amp(co[size_t(h)], so[size_t(h)]);
+      const double ah = 100 * amp(co[size_t(h)], so[size_t(h)]) / out1 / (1 - harmLoss(h, n));
       sum += ah * ah;
-      if (h <= 7) r.harmonics.push_back(100 * ah / out1);
+      if (h <= 7) r.harmonics.push_back(ah);
     }
-    r.thd = 100 * std::sqrt(sum) / out1;
+    r.thd = std::sqrt(sum);
   }
   return r;
 }
@@ -942,10 +1084,30 @@ struct ThresholdSearch {
   double outAt(double t) const { return ringAt(*out, t, t0, dt, count); }
   double inAt(double t) const { return in ? ringAt(*in, t, t0, dt, count) : 0.0; }
 
+  // The most the input moved, around a crossing read so far, over the circuit's switching
+  // time before it (or the step where that is longer): the output crosses its middle that
+  // long after the input crossed a threshold, and where the input jumps within it (noise,
+  // an edge, a fast sine) the input read there is not the one that switched the circuit.
+  mutable double jump = 0;
+  void crossed(double t) const {
+    const int64_t lo = std::max<int64_t>(count - len(), 0);
+    if (!in || count < lo + 3) return;
+    const double x = (t - t0) / dt;
+    const auto j = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x)), lo + 1, count - 2);
+    const auto back = static_cast<int64_t>(std::max(1.0, std::ceil(kThSwitch / dt)));
+    double hi = -INFINITY, low = INFINITY;
+    for (int64_t k = std::max(lo, j - back); k <= j + 1; ++k) {
+      const double v = (*in)[static_cast<size_t>(k & (len() - 1))];
+      hi = std::max(hi, v);
+      low = std::min(low, v);
+    }
+    jump = std::max(jump, hi - low);
+  }
   TrReadout finish(double upSum, int ups, double downSum, int downs) const {
     TrReadout r;
     if (ups > 0) r.thUp = upSum / ups;
     if (downs > 0) r.thDown = downSum / downs;
+    r.thJump = jump;
     return r;
   }
 
@@ -973,9 +1135,11 @@ struct ThresholdSearch {
       if (jumped(t, first)) continue;
       if (s) {
         upSum += inRead(t);
+        crossed(t);
         ++ups;
       } else {
         downSum += inRead(t);
+        crossed(t);
         ++downs;
       }
     }
@@ -1125,9 +1289,11 @@ struct ThresholdSearch {
         state = s;
         if (s) {
           upSum += inAt(t);
+          crossed(t);
           ++ups;
         } else {
           downSum += inAt(t);
+          crossed(t);
           ++downs;
         }
       }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analog/period_copy.h"
+#include "analog/src_map.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
 #include "board/signal_gen.h"
@@ -47,23 +48,39 @@ struct TrReadout {
   std::vector<double> harmonics;  // 2nd..7th, % of the fundamental
   std::optional<double> thUp;
   std::optional<double> thDown;
+  // The most the input moved, around a crossing the thresholds were read at, over the
+  // Schmitt trigger's switching time before it (kThSwitch, or a step where that is longer).
+  double thJump = 0;
   // The generator's period spans fewer than kBandSteps of the record's steps, or its pulse
   // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
   bool aboveBandwidth = false;
   // The record's steps a period; THD and the harmonics are left out below kHarmSteps
-  // (harmCut). The gain needs no such limit: input and output are read alike, so the
-  // interpolation takes the same share off both.
+  // (harmCut), and above it taken back by what reading between the steps takes off them.
   double periodSteps = 0;
   bool harmCut = false;
+  // The gain is read alike from input and output, but the step bends a waveform the
+  // circuit shapes: the gain is kept only where the interpolation's loss at its size stays
+  // under half its last shown digit (gainCut; gainSteps where it would).
+  bool gainCut = false;
+  int gainSteps = 0;
 };
 inline constexpr double kBandSteps = 8;
+// The Schmitt trigger's switching time, ticks (its nodes' 1 nF through 4.7 kΩ, 5 µs), and
+// the most the input may move in it where only one threshold was crossed, volts (a quarter
+// of the thresholds' gap where both were).
+inline constexpr double kThSwitch = 360;
+inline constexpr double kThJump = 0.05;
+// The step of a record fed by noise, whatever the Freq knob says: the generator's noise takes
+// a new value every 0.5 µs, and a circuit fed it answers to each.
+inline constexpr double kNoiseStep = 36;
 inline constexpr double kPulseSteps = 2;
 // Whether channel c, on, is too fast for a record stepping step ticks: its period under
-// kBandSteps steps, or its pulse under kPulseSteps.
+// kBandSteps steps, or its pulse under kPulseSteps. Never for noise, which has no period.
 bool beyondStep(const GenChannel &c, double step);
-// How often channel c's output repeats, in ticks: its period running on, a modulation's
-// period where the carrier makes whole cycles in it; 0 where it does not repeat (off,
-// noise, bursts, sweeps).
+// How often channel c's output repeats, in ticks: its period running on, the fewest
+// modulation periods (up to kModPeriods) in which the carrier makes whole cycles; 0 where
+// it does not repeat (off, noise, bursts, sweeps).
+inline constexpr int kModPeriods = 16;
 double repeatT(const GenChannel &c);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
@@ -134,6 +151,7 @@ class TrAmp : public ScopeNodes {
   int64_t stepsGivenUp = 0;
   int64_t steps = 0;
   int64_t copied = 0;
+  int64_t mapped = 0;  // read from the source's map, counted in steps too
   int64_t passes = 0;
   int64_t restarts = 0;
   // True: every step by the net's plain Newton from the last sample, none copied, carried
@@ -172,7 +190,7 @@ class TrAmp : public ScopeNodes {
   // Readouts.
   TrReadout analyze() const;
   // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
-  // 36..3600 ticks; the period is 72000 ticks with the output off.
+  // 36..3600 ticks; the period is 72000 ticks with the output off; kNoiseStep for noise.
   double nominalStep() const;
   // The record's step: nominalStep, or a little less where the source repeats (repeatT)
   // every so many steps and a fraction: the repeat's next whole share.
@@ -189,6 +207,7 @@ class TrAmp : public ScopeNodes {
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
+  bool followsPa8() const override { return false; }
 
   // The sandbox's side.
   void attach(Board &board, Scope &scope);
@@ -249,6 +268,32 @@ class TrAmp : public ScopeNodes {
   int64_t ringLen_ = kRingLen;
   // The source held at its mean since the last restart (above the bandwidth).
   bool held_ = false;
+  // A net without memory (the push-pull stages) under a source that does not repeat:
+  // its solution as a function of the source's value, solved on a net of its own whose
+  // source stands at mapS_ (SrcMap).
+  SrcMap map_;
+  double mapS_ = 0;
+  std::unique_ptr<tr_amp::TrNet> mapNet_;
+  void startMap();
+  // Sample `count` at tc from the map; false where the map does not serve it.
+  bool mapStep(double tc);
+  // Noise into a net with memory: the source jumps every step while the capacitors hardly
+  // move, and the curve through the last samples misses it. Per point of a grid over the
+  // source's range, the last solution solved at a source near it and that source; a step
+  // starts from the last solution moved by the table's change between the two sources.
+  struct Jumps {
+    static constexpr int kBins = 1024;
+    double lo = 0, h = 0;
+    size_t n = 0;  // 0: off
+    std::vector<double> state, src, a, b;
+  } jumps_;
+  void startJumps();
+  // The unknowns at source value s, between the grid's two points around it, into out.
+  bool jumpAt(double s, std::vector<double> &out) const;
+  void jumpStart(double from, double to);
+  static constexpr double kJumpOut = 0.05;
+  // The step just solved at source value s, into the table.
+  void jumpLearn(double s);
   // The periodic steady state, over the net's whole solution at each of the last three
   // periods and three samples (a step starts from three periods back).
   PeriodCopy copy_;
@@ -259,6 +304,11 @@ class TrAmp : public ScopeNodes {
   // The same for the kept factors alone.
   int chordPause_ = 0;
   static constexpr int kPeriodPause = 32;
+  // The steps tried from the period before by the kept factors, and those that missed,
+  // over the period under way; before sample keptOffUntil_ none is tried.
+  int64_t keptTries_ = 0, keptMisses_ = 0, keptOffUntil_ = 0;
+  static constexpr int64_t kKeptOffPeriods = 8;
+  void keptMissed(bool miss);
   // A step by the factors kept from a period before ends once its update is below this:
   // with factors that close, what remains is a small share of it.
   static constexpr double kKeptTol = 1e-9;

@@ -476,6 +476,44 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess, const doub
   return ok;
 }
 
+bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const double *x, double *out) {
+  if (gathered_ != elements.size()) gather();
+  const int n = c.n, cnt = c.count;
+  const size_t nn = size_t(n * n);
+  c.dt = dt;
+  c.order2 = false;
+  std::copy(x0, x0 + cnt, c.x0.begin());
+  std::copy(x, x + cnt, c.x.begin());
+  c.x[2] = c.x0[2] = pinVolts;
+  sensJ_.resize(nn);
+  sensF_.resize(size_t(n));
+  sensA_.resize(nn);
+  sensB_.resize(size_t(n));
+  sensX_.resize(size_t(n));
+  // The residual depends on x0 only linearly: through the capacitors (−C/dt) and through the
+  // coil's and the motor's own rows, read off their loads with x0 moved by one.
+  for (int r = 0; r < n; ++r)
+    for (int col = 0; col < n; ++col)
+      c.j[size_t(r * n + col)] = g_[size_t(r * cnt + col + 3)] + cap_[size_t(r * cnt + col + 3)] / dt;
+  std::fill(c.f.begin(), c.f.end(), 0.0);
+  for (const El *e : nonlinear_) e->load(c);
+  std::copy(c.j.begin(), c.j.end(), sensJ_.begin());
+  std::copy(c.f.begin(), c.f.end(), sensF_.begin());
+  for (int k = 0; k < n; ++k) {
+    std::fill(c.f.begin(), c.f.end(), 0.0);
+    c.x0[size_t(k + 3)] += 1;
+    for (const El *e : nonlinear_) e->load(c);
+    c.x0[size_t(k + 3)] -= 1;
+    // J · column = −∂f/∂x0.
+    for (int r = 0; r < n; ++r)
+      sensB_[size_t(r)] = cap_[size_t(r * cnt + k + 3)] / dt - (c.f[size_t(r)] - sensF_[size_t(r)]);
+    std::copy(sensJ_.begin(), sensJ_.end(), sensA_.begin());
+    if (!solve(sensA_, sensB_, sensX_, n)) return false;
+    for (int r = 0; r < n; ++r) out[r * n + k] = sensX_[size_t(r)];
+  }
+  return true;
+}
+
 template <int N>
 bool TrCircuit::newton() {
   int n = c.n;

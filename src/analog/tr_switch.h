@@ -187,6 +187,10 @@ class TrCircuit {
   bool step(double dt, double pinVolts, const double *guess = nullptr, const double *before = nullptr,
             double prevDt = 0);
   void settle(bool pinHigh);
+  // For a backward-Euler step of dt that went from the unknowns x0 to x (all unknowns): how
+  // the free unknowns after it move with those before it, d x / d x0, n×n row-major into out,
+  // from the Jacobian at x. The present unknowns are left as x. False when it is singular.
+  bool stepSens(double dt, double pinVolts, const double *x0, const double *x, double *out);
   TrOp op() const;
   double volts(int k) const { return k < 0 || k >= c.count ? 0.0 : c.x[size_t(k)]; }
 
@@ -232,6 +236,8 @@ class TrCircuit {
   // The linear part for the present step: its Jacobian and its residual at zero free unknowns.
   std::vector<double> jLin_, fLin_;
   std::vector<char> freeIsNode_;
+  // stepSens' workspace: the Jacobian at x, the residual's x0-free part, a column.
+  std::vector<double> sensJ_, sensF_, sensA_, sensB_, sensX_;
   // The Newton passes of a step for n unknowns (0: any n); false without convergence.
   template <int N>
   bool newton();

@@ -55,16 +55,12 @@ constexpr double kClampCarries = 1e-4;
 // one stretch's steps. Longer stretches than kMaxTaken steps are not recorded.
 constexpr double kReplayNode = 0.05;
 constexpr double kReplayBranch = 1;
+constexpr double kPeakShare = 0.01;
 constexpr int kReplays = 64;
 // Stretches shorter than a 64th of this (a PWM above 16 kHz) may be replayed until 4 ms have
 // passed since their level's last solved one, rather than 64 times, while what the replays
 // skip of the nodes' drift stays small (see edge).
 constexpr double kReplaySpan = 4 * 72000;
-// Two records of a level whose starts are this far apart (volts) tell how much of its start
-// a node forgets over a stretch (see bulk); a node found to forget no more than kForgetLeast
-// of it a period is taken to forget nothing.
-constexpr double kForgetApart = 1e-4;
-constexpr double kForgetLeast = 0.5;
 // A coil's current under a PWM far faster than its L/R keeps all but about R/L times the
 // period of an offset (1.3 % at 300 kHz for the motor): a pair of stretches solved afresh
 // settles it at its own drift over that share, and a drift within a step's error (µA a
@@ -76,6 +72,15 @@ constexpr double kCoilSettle = 3;
 // A stretch over which the coil keeps all but this share of its current's offset counts as
 // far faster than its L/R.
 constexpr double kFastShare = 0.02;
+// Periods replayed at once are taken one by one at first, then in strides whose ends must stay
+// within this share of the room (see bulk).
+constexpr int64_t kStrideFrom = 32;
+constexpr double kStrideRoom = 0.9;
+// bulk's periods whose offsets are within this share of the room of their mean read as it.
+constexpr double kApart = 0.1;
+// An offset that keeps no more than this share of the room anywhere by a stretch's end is
+// forgotten (see sensOf).
+constexpr double kKept = 0.05;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
@@ -134,7 +139,9 @@ void TrSwitchSim::restart(bool high, double x) {
   bulked = 0;
   taking = false;
   replay_ = nullptr;
-  offset_.assign(size_t(circuit->c.count), 0.0);
+  sens_ = circuit->iUnknown >= 0;
+  delta_.assign(size_t(circuit->c.n), 0.0);
+  sensStep_.assign(size_t(circuit->c.n * circuit->c.n), 0.0);
   scale_ = scale();
   // The clamp's voltage at kClampCarries, found once: the diode's current rises with it.
   clampOn_ = INFINITY;
@@ -218,38 +225,30 @@ void TrSwitchSim::edge() {
     Stretch &into = stretches_[level][size_t(newest_[level] ^ 1)];
     std::swap(into, taking_);
     into.valid = true;
+    // Under a PWM far faster than the coil's L/R, its current may be off the record by what
+    // periods replayed at once let it settle at (see kCoilSettle).
+    into.widen = 1;
+    if (coilRate_ > 0) {
+      double span = 0;
+      for (const Taken &tk : into.steps) span += tk.h;
+      if (coilRate_ * span < kFastShare) into.widen = kCoilSettle;
+    }
     newest_[level] ^= 1;
   }
   taking = false;
   replay_ = nullptr;
   // Of the two records of this level, the one whose edge lies nearer within its tolerance:
   // a circuit whose stretches alternate between two forms matches the one of two edges back.
-  const Stretch *best = nullptr;
+  Stretch *best = nullptr;
   double bestRatio = 0;
   const size_t lv = size_t(pinHigh);
   const bool extending = replays_[lv] >= kReplays && t - solvedAt_[lv] < kReplaySpan;
   const bool forced = solveNext_;
   solveNext_ = false;
   if (replay && !forced && (replays_[lv] < kReplays || extending))
-    for (const Stretch &st : stretches_[size_t(pinHigh)]) {
+    for (Stretch &st : stretches_[size_t(pinHigh)]) {
       if (!st.valid) continue;
-      double ratio = 0;
-      // Under a PWM far faster than the coil's L/R, its current may be off the record by what
-      // periods replayed at once let it settle at (see kCoilSettle).
-      double coilWiden = 1;
-      if (coilRate_ > 0) {
-        double span = 0;
-        for (const Taken &tk : st.steps) span += tk.h;
-        if (coilRate_ * span < kFastShare) coilWiden = kCoilSettle;
-      }
-      for (int k = 3; ratio <= 1 && k < c.count; ++k) {
-        const double xk = c.x[size_t(k)];
-        const double within = circuit->isNode[size_t(k)]
-                                  ? kReplayNode * (0.005 * std::fabs(xk) + 0.04)
-                                  : kReplayBranch * (k == circuit->iUnknown ? coilWiden : 1.0) *
-                                        (0.0006 * std::max(std::fabs(xk), st.peak[size_t(k)]) + 2e-5);
-        ratio = std::max(ratio, std::fabs(xk - st.start[size_t(k)]) / within);
-      }
+      const double ratio = offRecord(st, c.x.data());
       if (ratio <= 1 && (!best || ratio < bestRatio)) {
         best = &st;
         bestRatio = ratio;
@@ -259,7 +258,9 @@ void TrSwitchSim::edge() {
   // node's drift (a gate behind 10 kΩ under a fast PWM) would be lost edge after edge. Past
   // kReplays in a row, what the replays skipped since a stretch was last solved stays within
   // the voltage tolerance of a step.
-  if (best && extending)
+  // With a coil the replays follow the nodes' offsets and skip nothing.
+  if (best && sens_ && best->sens.empty() && !sensOf(*best)) best = nullptr;
+  if (best && extending && !sens_)
     for (int k = 3; k < c.count; ++k) {
       const size_t i = size_t(k);
       if (!circuit->isNode[i]) continue;
@@ -268,17 +269,15 @@ void TrSwitchSim::edge() {
         break;
       }
     }
-  if (best)
+  if (best && !sens_)
     for (int k = 3; k < c.count; ++k)
       if (circuit->isNode[size_t(k)]) skipped_[size_t(k)] += c.x[size_t(k)] - best->start[size_t(k)];
   if (best) ++replays_[size_t(pinHigh)];
   else replays_[size_t(pinHigh)] = 0;
   if (best) {
-    // The offset of a current or a speed at the edge rides along the whole stretch, so a slow
-    // drift carries on. A node forgets its start within nanoseconds to microseconds: carried,
-    // its offset would pass from stretch to stretch and keep the next edges from matching.
-    for (int k = 3; k < c.count; ++k)
-      offset_[size_t(k)] = circuit->isNode[size_t(k)] ? 0.0 : c.x[size_t(k)] - best->start[size_t(k)];
+    // Without a coil the nodes forget their start within nanoseconds to microseconds: the
+    // replay puts them back on the record. With one, the offsets ride along the stretch.
+    for (int k = 3; k < c.count; ++k) delta_[size_t(k - 3)] = sens_ ? c.x[size_t(k)] - best->start[size_t(k)] : 0.0;
     replay_ = best;
     cursor_ = 0;
     return;
@@ -297,24 +296,25 @@ void TrSwitchSim::edge() {
   for (size_t k = 0; k < c.x.size(); ++k) taking_.peak[k] = std::fabs(c.x[k]);
   taking_.xs.clear();
   taking_.steps.clear();
+  taking_.sens.clear();
 }
 
 bool TrSwitchSim::replaySteps(double x) {
   const Stretch &st = *replay_;
   Ctx &c = circuit->c;
-  const size_t cnt = size_t(c.count), n = st.steps.size();
+  const size_t n = st.steps.size();
   const size_t first = cursor_;
-  // The unknowns before the first step, should it be the only one.
-  scratch_ = c.x;
   c.x[2] = c.x0[2] = pinHigh ? 3.3 : 0.0;
   while (cursor_ < n && t < x - 1e-9) {
     const Taken &k = st.steps[cursor_];
     const double end = t + k.h * kTicksPerS;
     if (end > x + kLand) break;
-    const double *xs = st.xs.data() + cursor_ * cnt;
-    for (size_t i = 3; i < cnt; ++i) c.x[i] = xs[i] + offset_[i];
+    // The unknowns before the step, should it be the last one.
+    scratch_ = c.x;
+    shifted(st, ptrdiff_t(cursor_), delta_.data(), c.x.data());
     const double at = std::fabs(end - x) <= kLand ? x : end;
-    account(k.h, k.acc, at);
+    // Off the record, the figures are the circuit's own at the shifted unknowns.
+    account(k.h, sens_ ? measure() : k.acc, at);
     t = at;
     prevDt = k.h;
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
@@ -327,14 +327,89 @@ bool TrSwitchSim::replaySteps(double x) {
   if (cursor_ == n) done_ = replay_;
   steps += int64_t(done);
   replayed += int64_t(done);
-  // The unknowns before the last step.
-  if (done > 1) {
-    const double *xs = st.xs.data() + (cursor_ - 2) * cnt;
-    for (size_t i = 3; i < cnt; ++i) scratch_[i] = xs[i] + offset_[i];
-  }
   if (prev) *prev = scratch_;
   else prev = scratch_;
   return true;
+}
+
+double TrSwitchSim::replayRoom(const Stretch &st, int k, double xk) const {
+  if (circuit->isNode[size_t(k)]) return kReplayNode * (0.005 * std::fabs(xk) + 0.04);
+  // The absolute part never above a share of the stretch's peak: a circuit that is nearly off
+  // (a motor's gate barely reaching its threshold) carries microamperes.
+  const double peak = std::max(std::fabs(xk), st.peak[size_t(k)]);
+  const double widen = k == circuit->iUnknown ? st.widen : 1.0;
+  return kReplayBranch * widen * (0.0006 * peak + std::min(2e-5, kPeakShare * peak));
+}
+
+double TrSwitchSim::offRecord(const Stretch &st, const double *x, double stop) const {
+  double ratio = 0;
+  for (int k = 3; ratio <= stop && k < circuit->c.count; ++k)
+    ratio = std::max(ratio, std::fabs(x[k] - st.start[size_t(k)]) / replayRoom(st, k, x[k]));
+  return ratio;
+}
+
+bool TrSwitchSim::sensOf(Stretch &st) {
+  Ctx &c = circuit->c;
+  const size_t cnt = size_t(c.count), n = cnt - 3, m = st.steps.size();
+  scratch_ = c.x;
+  st.sens.assign(m * n * n, 0.0);
+  const double pin = pinHigh ? 3.3 : 0.0;
+  const double *from = st.start.data();
+  bool ok = true;
+  for (size_t j = 0; ok && j < m; ++j) {
+    const double *to = st.xs.data() + j * cnt;
+    double *S = st.sens.data() + j * n * n;
+    ok = circuit->stepSens(st.steps[j].h, pin, from, to, j == 0 ? S : sensStep_.data());
+    // Step j's own times the stretch's up to step j − 1.
+    if (ok && j > 0) {
+      const double *P = S - n * n;
+      for (size_t r = 0; r < n; ++r)
+        for (size_t col = 0; col < n; ++col) {
+          double v = 0;
+          for (size_t k = 0; k < n; ++k) v += sensStep_[r * n + k] * P[k * n + col];
+          S[r * n + col] = v;
+        }
+    }
+    from = to;
+  }
+  c.x = scratch_;
+  if (!ok) {
+    st.sens.clear();
+    return false;
+  }
+  // An unknown whose offset at the edge has all but gone from every unknown by the end (a
+  // gate behind a small resistor) is put back on the record, as without a coil: carried, the
+  // few millivolts two records of it differ by would pass from stretch to stretch.
+  const double *end = st.sens.data() + (m - 1) * n * n;
+  for (size_t k = 0; k < n; ++k) {
+    const double roomK = replayRoom(st, int(k + 3), st.start[k + 3]);
+    bool keeps = false;
+    for (size_t r = 0; r < n && !keeps; ++r)
+      keeps = std::fabs(end[r * n + k]) * roomK > kKept * replayRoom(st, int(r + 3), st.start[r + 3]);
+    if (!keeps)
+      for (size_t j = 0; j < m; ++j)
+        for (size_t r = 0; r < n; ++r) st.sens[j * n * n + r * n + k] = 0;
+  }
+  return true;
+}
+
+void TrSwitchSim::shifted(const Stretch &st, ptrdiff_t j, const double *delta, double *out) const {
+  const size_t cnt = size_t(circuit->c.count), n = cnt - 3;
+  const double *xs = j < 0 ? st.start.data() : st.xs.data() + size_t(j) * cnt;
+  if (!sens_ || st.sens.empty()) {
+    std::copy(xs + 3, xs + cnt, out + 3);
+    return;
+  }
+  if (j < 0) {
+    for (size_t r = 0; r < n; ++r) out[r + 3] = xs[r + 3] + delta[r];
+    return;
+  }
+  const double *S = st.sens.data() + size_t(j) * n * n;
+  for (size_t r = 0; r < n; ++r) {
+    double v = xs[r + 3];
+    for (size_t k = 0; k < n; ++k) v += S[r * n + k] * delta[k];
+    out[r + 3] = v;
+  }
 }
 
 bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
@@ -344,6 +419,7 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   const size_t L = size_t(pinHigh);
   // B is the other level's: the stretch replayed to its end just before this edge.
   if (B != &stretches_[L ^ 1][0] && B != &stretches_[L ^ 1][1]) return false;
+  if (sens_ && (A->sens.empty() || B->sens.empty())) return false;
   if (t != double(ts[next - 1]) || msOf(t) != ms) return false;
   const int64_t gapA = ts[next] - ts[next - 1], gapB = ts[next + 1] - ts[next], period = gapA + gapB;
   auto span = [](const Stretch &st) {
@@ -360,58 +436,21 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   if (most < kFewestBulk) return false;
 
   Ctx &c = circuit->c;
-  const size_t cnt = size_t(c.count), nA = A->steps.size(), nB = B->steps.size();
+  const size_t cnt = size_t(c.count), n = cnt - 3, nA = A->steps.size(), nB = B->steps.size();
   const double *aLast = A->xs.data() + (nA - 1) * cnt, *bLast = B->xs.data() + (nB - 1) * cnt;
   auto lastFine = [](double f0, double step, double within) -> int64_t {
     if (std::fabs(f0) > within) return -1;
     if (step == 0) return INT64_MAX / 4;
     return int64_t(std::floor(((step > 0 ? within : -within) - f0) / step));
   };
-  // The same for f0 settling towards fInf, losing the share `keep` of its distance a period.
-  auto settling = [](double f0, double fInf, double keep, double within) -> int64_t {
-    if (std::fabs(f0) > within) return -1;
-    if (std::fabs(fInf) <= within) return INT64_MAX / 4;
-    const double ratio = ((fInf > 0 ? within : -within) - fInf) / (f0 - fInf);
-    if (!(ratio > 0)) return 0;
-    return int64_t(std::floor(std::log(ratio) / std::log1p(-keep)));
-  };
   // The replays allowed in a row, A's at the edges t + j·P (j ≥ 1; this one is counted), B's
   // at t + gapA + j·P (j ≥ 0): kReplays of them, or more while the level's last solved stretch
   // is less than kReplaySpan back and what the replays skip stays within the step's voltage
-  // tolerance (sA, sB). The nodes are off the record by the same amounts a and b at every
-  // edge, so the skipped drift grows by them: at B's edges skipped + a + j·(a + b), at A's
-  // skipped + j·(a + b).
-  // A node that forgets most of its start within a period (a relay's gate behind 100 Ω
-  // under a 1 MHz PWM) does not carry what was skipped on: the skipped drift then settles at
-  // (a + b) / f rather than growing, f being the share forgotten a period. The share kept over
-  // a stretch is read off the two records of its level, from how much nearer each other they
-  // end than they start (negative: their starts are too near to tell).
-  auto kept = [&](size_t lv, size_t i) {
-    const Stretch &p = stretches_[lv][0], &q = stretches_[lv][1];
-    if (!p.valid || !q.valid || p.steps.empty() || q.steps.empty()) return -1.0;
-    const double ds = p.start[i] - q.start[i];
-    if (std::fabs(ds) < kForgetApart) return -1.0;
-    const double de = p.xs[(p.steps.size() - 1) * cnt + i] - q.xs[(q.steps.size() - 1) * cnt + i];
-    return std::min(1.0, std::fabs(de / ds));
-  };
-  // The reading is a straight line through two points, per node, while the nodes pull on each
-  // other (a drain through the gate-drain capacitance): one node found to keep much of its
-  // start lets none be taken to forget. And only a circuit with a coil is read so: elsewhere
-  // the slow nodes are a base behind 100 kΩ or a gate on its Miller plateau behind 10 kΩ,
-  // which the line takes for forgetting what the shelf only postpones.
-  std::vector<double> &nodeKeep = nodeKeep_;
-  nodeKeep.assign(cnt, 0.0);
-  bool forgets = circuit->iUnknown >= 0;
-  for (int k = 3; forgets && k < c.count; ++k) {
-    if (!circuit->isNode[size_t(k)]) continue;
-    const double kl = kept(L, size_t(k)), ko = kept(L ^ 1, size_t(k));
-    if (kl < 0 || ko < 0) continue;
-    nodeKeep[size_t(k)] = 1 - kl * ko;
-    if (nodeKeep[size_t(k)] < kForgetLeast) forgets = false;
-  }
-  if (!forgets) std::fill(nodeKeep.begin(), nodeKeep.end(), 0.0);
+  // tolerance (sA, sB). Without a coil the replays put the nodes back on the records, off them
+  // by the same amounts a and b at every edge, so the skipped drift grows by them: at B's edges
+  // skipped + a + j·(a + b), at A's skipped + j·(a + b). With a coil nothing is skipped.
   int64_t skipA = INT64_MAX / 4, skipB = INT64_MAX / 4;
-  for (int k = 3; k < c.count; ++k) {
+  for (int k = 3; !sens_ && k < c.count; ++k) {
     if (!circuit->isNode[size_t(k)]) continue;
     const size_t i = size_t(k);
     const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i];
@@ -419,15 +458,8 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
                  wA = kReplayNode * (0.005 * std::fabs(bLast[i]) + 0.04);
     if (std::fabs(a) > wB || std::fabs(b) > wA) return false;
     const double sB = wB / kReplayNode, sA = wA / kReplayNode;
-    const double keep = nodeKeep[i];
-    if (keep > kForgetLeast) {
-      const double fInf = (a + b) / keep;
-      skipB = std::min(skipB, settling(skipped_[i] + a, fInf + a, keep, sB) + 1);
-      skipA = std::min(skipA, settling(skipped_[i], fInf, keep, sA));
-    } else {
-      skipB = std::min(skipB, lastFine(skipped_[i] + a, a + b, sB) + 1);
-      skipA = std::min(skipA, lastFine(skipped_[i], a + b, sA));
-    }
+    skipB = std::min(skipB, lastFine(skipped_[i] + a, a + b, sB) + 1);
+    skipA = std::min(skipA, lastFine(skipped_[i], a + b, sA));
   }
   auto allowed = [&](size_t lv, double first, int before, int64_t skipping) {
     const int64_t byCount = int64_t(kReplays) - before;
@@ -438,66 +470,144 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   most = std::min({most, allowed(L, t + P, replays_[L], skipA) + 1,
                    allowed(L ^ 1, t + double(gapA), replays_[L ^ 1], skipB)});
   if (most < kFewestBulk) return false;
-  // The currents' offsets from the records at A's edges, period by period: a pair that does
-  // not quite close (A's end off B's start by a, B's end off A's start by b) adds to them, and
-  // the coil's resistance takes back a share of them, as it does of any offset of its current
-  // (lA and lB, over A and B). Replays one by one carry an offset on unchanged: under a PWM
-  // far faster than the coil's L/R it then runs linearly out of the tolerance, one way past
-  // the steady current and, solved again, the other way, every hundred periods or so. Here
-  // the offset settles towards dd / (1 − lA·lB) instead, within the tolerance of a pair
-  // solved near the steady current. The edges stay within the replay tolerance (taken at the
-  // stretch's peak alone, the smaller) while the offsets do.
-  std::vector<double> &off0 = off0_, &gain1 = gain1_, &lamOf = lamOf_;
-  off0.assign(cnt, 0.0);
-  gain1.assign(cnt, 0.0);
-  lamOf.assign(cnt, 1.0);
-  const double rate = coilRate_;
-  for (int k : branches_) {
-    const size_t i = size_t(k);
-    const bool coil = k == circuit->iUnknown && rate > 0;
-    const double keepA = coil ? -std::expm1(-rate * double(gapA) / kTicksPerS) : 0.0,
-                 keepB = coil ? -std::expm1(-rate * double(gapB) / kTicksPerS) : 0.0;
-    const double lA = 1 - keepA, lB = 1 - keepB, keep = keepA + keepB - keepA * keepB;
-    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i], dd = b + lB * a;
-    const double f0 = c.x[i] - A->start[i];
-    const double wA = kReplayBranch * (0.0006 * A->peak[i] + 2e-5), wB = kReplayBranch * (0.0006 * B->peak[i] + 2e-5);
-    off0[i] = f0;
-    lamOf[i] = 1 - keep;
-    gain1[i] = dd - keep * f0;
-    if (keep > 0) {
-      const double fInf = dd / keep;
-      const double widen = coil && keep < 2 * kFastShare ? kCoilSettle : 1.0;
-      most = std::min({most, settling(f0, fInf, keep, widen * wA) + 1,
-                       settling(a + lA * f0, a + lA * fInf, keep, widen * wB) + 1});
-    } else {
-      most = std::min({most, lastFine(f0, dd, wA) + 1, lastFine(a + f0, dd, wB) + 1});
+
+  // The pin's log must go on with the same two gaps. The offsets from the records at A's
+  // edges (none without a coil) go period by period as the replays one by one would carry
+  // them, and every edge must stay within its replay tolerance: a period maps them affinely,
+  // to mid = SA·d + a at B's edge and d' = SB·mid + b at the next A edge, with SA and SB the
+  // stretches' sensitivities at their ends and a, b what each record's end is off the other's
+  // start. The first kStrideFrom periods are taken one by one, then strides of the map's powers,
+  // each doubling the last while its end stays well within the room (the offsets move smoothly
+  // at that scale: a coil's decay, a motor's speed), halving it where it does not.
+  int64_t most2 = 0;
+  for (size_t e = next - 1; most2 < most && e + 2 < ts.size() && ts[e + 1] - ts[e] == gapA &&
+                            ts[e + 2] - ts[e + 1] == gapB && double(ts[e + 2]) <= x;
+       e += 2)
+    ++most2;
+  std::vector<double> &d = bulkD_, &dMid = bulkMid_, &mid = bulkNext_;
+  d = delta_;
+  dMid.assign(n, 0.0);
+  mid.assign(n, 0.0);
+  int64_t K = 0;
+  // The sum of the offsets at the A edges of the periods taken.
+  std::vector<double> &sumD = bulkSum_;
+  sumD.assign(n, 0.0);
+  if (!sens_) {
+    K = most2;
+  } else {
+    const double *SA = A->sens.data() + (nA - 1) * n * n, *SB = B->sens.data() + (nB - 1) * n * n;
+    auto apply = [n](const double *S, const std::vector<double> &in, const double *last, const Stretch &into,
+                     std::vector<double> &out) {
+      for (size_t r = 0; r < n; ++r) {
+        double v = last[r + 3] - into.start[r + 3];
+        for (size_t k = 0; k < n; ++k) v += S[r * n + k] * in[k];
+        out[r] = v;
+      }
+    };
+    auto fits = [&](const Stretch &st, const std::vector<double> &off, double share) {
+      for (size_t r = 0; r < n; ++r)
+        if (!(std::fabs(off[r]) <= share * replayRoom(st, int(r + 3), st.start[r + 3] + off[r]))) return false;
+      return true;
+    };
+    // One period from d: mid and the next d, false when an edge is out of the room.
+    auto period1 = [&](double share) {
+      if (K > 0 && !fits(*A, d, share)) return false;
+      apply(SA, d, aLast, *B, mid);
+      if (!fits(*B, mid, share)) return false;
+      lastA_ = d;
+      for (size_t r = 0; r < n; ++r) sumD[r] += d[r];
+      dMid.swap(mid);
+      if (K == 0) firstMid_ = dMid;
+      apply(SB, dMid, bLast, *A, d);
+      ++K;
+      return true;
+    };
+    const int64_t last = most2 - 1;  // the final period is taken alone, for its B edge
+    while (K < std::min(kStrideFrom, last) && period1(1)) {
+    }
+    if (K == kStrideFrom && K < last) {
+      // The period's map on (d, 1), and its powers by squaring.
+      const size_t m = n + 1;
+      auto mul = [m](const std::vector<double> &p, const std::vector<double> &q) {
+        std::vector<double> out(m * m, 0.0);
+        for (size_t r = 0; r < m; ++r)
+          for (size_t k = 0; k < m; ++k)
+            for (size_t col = 0; col < m; ++col) out[r * m + col] += p[r * m + k] * q[k * m + col];
+        return out;
+      };
+      std::vector<double> TA(m * m, 0.0), TB(m * m, 0.0);
+      for (size_t r = 0; r < n; ++r) {
+        for (size_t k = 0; k < n; ++k) {
+          TA[r * m + k] = SA[r * n + k];
+          TB[r * m + k] = SB[r * n + k];
+        }
+        TA[r * m + n] = aLast[r + 3] - B->start[r + 3];
+        TB[r * m + n] = bLast[r + 3] - A->start[r + 3];
+      }
+      TA[m * m - 1] = TB[m * m - 1] = 1;
+      // pow[j] the map 2^j times over, sum[j] the sum of its powers below 2^j (the offsets'
+      // sum over a stride from its start).
+      std::vector<std::vector<double>> pow{mul(TB, TA)}, sum(1, std::vector<double>(m * m, 0.0));
+      for (size_t r = 0; r < m; ++r) sum[0][r * m + r] = 1;
+      std::vector<double> next(n);
+      size_t j = 0;
+      for (;;) {
+        while (pow.size() <= j) {
+          std::vector<double> grown = mul(pow.back(), sum.back());
+          for (size_t i = 0; i < m * m; ++i) grown[i] += sum.back()[i];
+          sum.push_back(std::move(grown));
+          pow.push_back(mul(pow.back(), pow.back()));
+        }
+        const int64_t stride = int64_t(1) << j;
+        bool ok = K + stride <= last;
+        if (ok) {
+          const std::vector<double> &T = pow[j];
+          for (size_t r = 0; r < n; ++r) {
+            double v = T[r * m + n];
+            for (size_t k = 0; k < n; ++k) v += T[r * m + k] * d[k];
+            next[r] = v;
+          }
+          apply(SA, next, aLast, *B, mid);
+          ok = fits(*A, next, kStrideRoom) && fits(*B, mid, kStrideRoom);
+        }
+        if (ok) {
+          const std::vector<double> &S = sum[j];
+          for (size_t r = 0; r < n; ++r) {
+            double v = S[r * m + n];
+            for (size_t k = 0; k < n; ++k) v += S[r * m + k] * d[k];
+            sumD[r] += v;
+          }
+          d = next;
+          K += stride;
+          ++j;
+        } else if (j == 0) {
+          break;
+        } else {
+          --j;
+        }
+      }
+      // The last period alone, for its B edge (after a stride it fits: the stride tried it).
+      period1(1);
+    } else if (K == last) {
+      period1(1);
     }
   }
-  if (most < kFewestBulk) return false;
-  // The pin's log must go on with the same two gaps that long.
-  int64_t K = 0;
-  for (size_t e = next - 1; K < most && e + 2 < ts.size() && ts[e + 1] - ts[e] == gapA && ts[e + 2] - ts[e + 1] == gapB &&
-                            double(ts[e + 2]) <= x;
-       e += 2)
-    ++K;
   if (K < kFewestBulk) return false;
 
   // The first period as the replays would record it, and what each period adds.
   auto pat = std::make_shared<Pattern>();
   pat->ends.reserve(nA + nB);
   pat->values.reserve(nA + nB);
-  std::vector<double> y = c.x, off(cnt, 0.0);
-  for (int k : branches_) off[size_t(k)] = c.x[size_t(k)] - A->start[size_t(k)];
   double at = 0;
   std::array<double, 4> v{};
+  if (!sens_) firstMid_.assign(n, 0.0);
+  std::vector<double> &y = bulkY_;
+  y = c.x;
   for (int part = 0; part < 2; ++part) {
     const Stretch &st = part == 0 ? *A : *B;
     y[2] = (part == 0) == pinHigh ? 3.3 : 0.0;
-    if (part == 1)
-      for (int k : branches_) off[size_t(k)] = aLast[size_t(k)] + off[size_t(k)] - B->start[size_t(k)];
     for (size_t j = 0; j < st.steps.size(); ++j) {
-      const double *xs = st.xs.data() + j * cnt;
-      for (size_t i = 3; i < cnt; ++i) y[i] = xs[i] + off[i];
+      shifted(st, ptrdiff_t(j), part == 0 ? delta_.data() : firstMid_.data(), y.data());
       at += st.steps[j].h * kTicksPerS;
       pat->ends.push_back(at);
       ringsOf(y, v);
@@ -505,17 +615,56 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     }
     pat->ends.back() = double(part == 0 ? gapA : period);
   }
+  // The offsets drift little within the tolerance: each period adds the mean of their change.
   std::vector<double> dx(cnt, 0.0);
-  for (int k : branches_) dx[size_t(k)] = gain1[size_t(k)];
+  for (size_t r = 0; sens_ && r < n; ++r) dx[r + 3] = (d[r] - delta_[r]) / double(K);
   ringsOf(dx, pat->drift);
-  // Only the load current's ring follows a branch with a coil.
-  if (circuit->iUnknown >= 0) pat->setLam(2, lamOf[size_t(circuit->iUnknown)]);
 
   // The statistics: one period from where B's replay left them (where the period also
-  // ends), times K, into this millisecond's bucket.
+  // ends), times K, into this millisecond's bucket. With a coil the figures are the circuit's
+  // own, off the records by the offsets (a small current's room may be as large as the current
+  // itself): the sums of a period at the offsets' mean, which they follow to first order, and
+  // the peaks of the first, that mean and the last period.
   Bucket one{};
-  for (const Stretch *st : {A, B})
-    for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
+  if (!sens_) {
+    for (const Stretch *st : {A, B})
+      for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
+  } else {
+    std::vector<double> &saved = bulkNext_, &mean = sumD, &meanMid = bulkY_;
+    saved = c.x;
+    for (size_t r = 0; r < n; ++r) mean[r] /= double(K);
+    meanMid.assign(n, 0.0);
+    for (size_t r = 0; r < n; ++r) {
+      double v = aLast[r + 3] - B->start[r + 3];
+      for (size_t k = 0; k < n; ++k) v += A->sens[(nA - 1) * n * n + r * n + k] * mean[k];
+      meanMid[r] = v;
+    }
+    // The first and the last period's peaks only where their offsets are off the mean by a
+    // sizeable share of the room.
+    auto apart = [&](const std::vector<double> &off) {
+      for (size_t r = 0; r < n; ++r)
+        if (std::fabs(off[r] - mean[r]) > kApart * replayRoom(*A, int(r + 3), A->start[r + 3] + mean[r])) return true;
+      return false;
+    };
+    for (int which = 0; which < 3; ++which) {
+      if (which > 0 && !apart(which == 1 ? delta_ : lastA_)) continue;
+      Bucket part{};
+      for (int lv = 0; lv < 2; ++lv) {
+        const Stretch &st = lv == 0 ? *A : *B;
+        c.x[2] = (lv == 0) == pinHigh ? 3.3 : 0.0;
+        const std::vector<double> &off = which == 0 ? (lv == 0 ? mean : meanMid)
+                                         : which == 1 ? (lv == 0 ? delta_ : firstMid_)
+                                                      : (lv == 0 ? lastA_ : dMid);
+        for (size_t j = 0; j < st.steps.size(); ++j) {
+          shifted(st, ptrdiff_t(j), off.data(), c.x.data());
+          addStep(which == 0 ? one : part, st.steps[j].h, measure());
+        }
+      }
+      one.iPeak = std::max(one.iPeak, part.iPeak);
+      one.vPeak = std::max(one.vPeak, part.vPeak);
+    }
+    c.x = saved;
+  }
   Bucket &b = bucketFor(t + double(K) * P);
   const double kd = double(K);
   b.time += kd * one.time;
@@ -527,15 +676,12 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   b.iPeak = std::max(b.iPeak, one.iPeak);
   b.vPeak = std::max(b.vPeak, one.vPeak);
 
-  // The state at the end of the last period, as B's replay leaves it.
+  // The state at the end of the last period, as B's replay from the last B edge leaves it.
   const double t0 = t;
   std::vector<double> before(c.x);
-  for (size_t i = 3; i < cnt; ++i) {
-    const bool branch = !circuit->isNode[i];
-    c.x[i] = branch ? A->start[i] + off0[i] + Pattern::gainOf(gain1[i], lamOf[i], kd) : bLast[i];
-    const double *pb = nB > 1 ? B->xs.data() + (nB - 2) * cnt : aLast;
-    before[i] = branch ? c.x[i] - (bLast[i] - pb[i]) : pb[i];
-  }
+  shifted(*B, ptrdiff_t(nB) - 1, dMid.data(), c.x.data());
+  if (nB > 1 || sens_) shifted(*B, ptrdiff_t(nB) - 2, dMid.data(), before.data());
+  else std::copy(aLast + 3, aLast + cnt, before.begin() + 3);
   c.x[2] = c.x0[2] = pinHigh ? 0.0 : 3.3;
   before[2] = c.x[2];
   pinHigh = !pinHigh;
@@ -549,17 +695,11 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   bulked += taken;
   replays_[L] += int(std::min<int64_t>(K - 1, 1 << 28));
   replays_[L ^ 1] += int(std::min<int64_t>(K, 1 << 28));
-  for (int k = 3; k < c.count; ++k) {
+  for (int k = 3; !sens_ && k < c.count; ++k) {
     const size_t i = size_t(k);
     if (!circuit->isNode[i]) continue;
-    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i], keep = nodeKeep[i];
-    if (keep > kForgetLeast) {
-      // At the last B edge: settled K − 1 periods towards (a + b) / keep from the A edge's.
-      const double fInf = (a + b) / keep;
-      skipped_[i] = fInf + (skipped_[i] - fInf) * std::pow(1 - keep, kd - 1) + a;
-    } else {
-      skipped_[i] += kd * a + (kd - 1) * b;
-    }
+    const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i];
+    skipped_[i] += kd * a + (kd - 1) * b;
   }
   replay_ = nullptr;
   cursor_ = 0;

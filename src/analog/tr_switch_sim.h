@@ -111,6 +111,14 @@ class TrSwitchSim : public ScopeNodes {
     // magnitude at the edge).
     std::vector<double> peak;
     std::vector<Taken> steps;
+    // In a circuit with a coil, how the unknowns after each step move with those at the edge
+    // (free ones, n×n per step; empty until the stretch is first replayed): a replay from a
+    // state off the record follows it rather than snapping its nodes back onto the record,
+    // which under a PWM whose on-time leaves the drain ringing with the coil would kick the
+    // ring at every replay.
+    std::vector<double> sens;
+    // Its coil current's replay tolerance is this many times the usual one.
+    double widen = 1;
   };
   void run(double x);
   Acc measure() const;
@@ -166,7 +174,22 @@ class TrSwitchSim : public ScopeNodes {
   const Stretch *replay_ = nullptr;
   size_t cursor_ = 0;
   std::array<int, 2> replays_{};  // replays in a row, by the pin level
-  std::vector<double> offset_;
+  // The free unknowns at the replayed stretch's edge less its record's (circuits with a coil).
+  std::vector<double> delta_;
+  bool sens_ = false;  // the circuit has a coil: replays follow the records' sensitivities
+  std::vector<double> sensStep_;
+  // The stretch's sensitivities, found along its recorded steps; false when a step's is singular.
+  bool sensOf(Stretch &st);
+  // The unknowns after step j of a record (the edge for j = −1) shifted by delta, into out.
+  void shifted(const Stretch &st, ptrdiff_t j, const double *delta, double *out) const;
+  // The largest share of its replay tolerance by which a state (all unknowns) is off a record's
+  // start; past stop the search ends.
+  double offRecord(const Stretch &st, const double *x, double stop = 1) const;
+  // How far unknown k, at xk, may be off the record's start for a replay.
+  double replayRoom(const Stretch &st, int k, double xk) const;
+  // bulk's offsets at A's edges, at B's, at the first B edge and at the last A edge, their sum,
+  // and a state (kept between calls).
+  std::vector<double> bulkD_, bulkMid_, bulkNext_, firstMid_, lastA_, bulkSum_, bulkY_;
   // Per node, how far the replays since the last solved stretch put it back on the record.
   std::vector<double> skipped_;
   bool solveNext_ = false;  // the next edge's stretch is solved, not replayed
@@ -185,15 +208,8 @@ class TrSwitchSim : public ScopeNodes {
     std::vector<double> ends;                    // ticks from the period's start to each step's end
     std::vector<std::array<double, 4>> values;   // the rings after each step, in the first period
     std::array<double, 4> drift{};               // what each ring gains in the first period
-    // What is left a period of an offset of each ring (1: the gain is the same every period).
-    std::array<double, 4> lam{1, 1, 1, 1};
-    // What a ring has gained after j periods: the first period's gain g, each next one lam
-    // times the one before.
-    static double gainOf(double g, double lam, double j) {
-      return lam == 1 ? j * g : g * std::expm1(j * std::log(lam)) / (lam - 1);
-    }
-    double gain(size_t r, double j) const { return gainOf(drift[r], lam[r], j); }
-    void setLam(size_t r, double l) { lam[r] = l; }
+    // What a ring has gained after j periods.
+    double gain(size_t r, double j) const { return j * drift[r]; }
   };
   struct Segment {
     double from = 0, period = 0;
@@ -205,10 +221,6 @@ class TrSwitchSim : public ScopeNodes {
   mutable size_t segHint_ = 0;
   // Whole periods replayed at once from the edge at t, the log's next entry at `next`.
   bool bulk(const EdgeLog &log, size_t next, double x);
-  // bulk's per-unknown figures, kept between calls: the currents' offsets at A's edge, their
-  // first period's gain and the share of them left a period; the share of a node's start it
-  // forgets a period.
-  std::vector<double> off0_, gain1_, lamOf_, nodeKeep_;
   // The segment holding tick x, or null.
   const Segment *segmentAt(double x) const;
   static double segmentValue(const Segment &s, int ring, double x);

@@ -140,6 +140,15 @@ double TwoTr::srcAt(double t) const {
   return c.openVolts(t) * (mode == TwoTrMode::diffPair ? att : 1.0);
 }
 
+double TwoTr::runSrc(double t) {
+  if (srcPhase_.empty()) return srcAt(t);
+  const double x = (t - t0) / dt, k = std::round(x);
+  if (!(std::fabs(x - k) < 1e-6 && k >= 0)) return srcAt(t);
+  double &s = srcPhase_[static_cast<size_t>(std::fmod(k, static_cast<double>(srcPhase_.size())))];
+  if (std::isnan(s)) s = srcAt(t);
+  return s;
+}
+
 bool TwoTr::pinAt(double t) const {
   if (!board || !board->capture) return false;
   return board->capture->logs[8].levelAt(t);  // PA8
@@ -157,13 +166,24 @@ double TwoTr::genTop(double fallback) const {
 
 double TwoTr::astableT() const { return pick(kTwoTrAstR, astR) * 1.38 * pick(kTwoTrAstC, astC) * kTps; }
 
-double TwoTr::fineStep() const {
+double TwoTr::nominalStep() const {
   const GenChannel &c = gen.channels[0];
+  if (c.on && c.wave == GenWave::noise) return kNoiseStep;
   return std::clamp((c.on ? c.periodT() : 72000.0) / 200, 36.0, 3600.0);
 }
 
+double TwoTr::fineStep() const {
+  const double h = nominalStep();
+  if (aboveBandwidth()) return h;
+  // As in the amplifier: a period that is no whole number of steps would never repeat
+  // sample for sample, and every step would be solved afresh.
+  const GenChannel &c = gen.channels[0];
+  const bool repeats = c.on && c.mode == GenMode::cont && c.wave != GenWave::noise;
+  return wholeStep(repeats ? c.periodT() : 0.0, h, kMostPer);
+}
+
 bool TwoTr::aboveBandwidth() const {
-  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], fineStep());
+  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], nominalStep());
 }
 
 double TwoTr::periodT() const {
@@ -187,7 +207,7 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
   else if (fx.live)
     src = [p = fx.live](double) { return *p; };
   else
-    src = [this](double t) { return srcAt(t); };
+    src = [this](double t) { return runSrc(t); };
   switch (mode) {
     case TwoTrMode::darlington:
     case TwoTrMode::sziklai:
@@ -226,13 +246,13 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
       else if (fx.live)
         N.fix("b1", [p = fx.live, k1](double) { return k1 * *p; });
       else
-        N.fix("b1", [this, k1](double t) { return k1 * srcAt(t); });
+        N.fix("b1", [this, k1](double t) { return k1 * runSrc(t); });
       if (fx.b2)
         N.fix("b2", konst(*fx.b2));
       else if (fx.live)
         N.fix("b2", [p = fx.live, k2](double) { return k2 * *p; });
       else
-        N.fix("b2", [this, k2](double t) { return k2 * srcAt(t); });
+        N.fix("b2", [this, k2](double t) { return k2 * runSrc(t); });
       N.fix("vcc", konst(9));
       N.fix("vee", konst(-9));
       N.res("vcc", "c1", 10e3);
@@ -420,7 +440,9 @@ void TwoTr::restart(double t) {
   slope_.assign(n, 0.0);
   slopePrev_.assign(n, 0.0);
   cyc_ = {};
+  srcPhase_.clear();
   copy_.reset(repeatSteps(), net->v.size(), 0);
+  if (copy_.per() > 1 && dt != std::floor(dt)) srcPhase_.assign(static_cast<size_t>(copy_.per()), NAN);
   startMap();
   record(0);
   if (mixed) pinEnd(t0);
@@ -446,7 +468,7 @@ int64_t TwoTr::repeatSteps() const {
 }
 
 void TwoTr::startMap() {
-  map_ = {};
+  map_.off();
   mapNet_.reset();
   const GenChannel &c = gen.channels[0];
   if (copy_.per() != 0 || held_ || !c.on || mode == TwoTrMode::astable || mode == TwoTrMode::highSide ||
@@ -455,84 +477,19 @@ void TwoTr::startMap() {
   // The source's range as the net sees it (srcAt's scale).
   const double k = mode == TwoTrMode::diffPair ? att : 1.0;
   const auto [a, b] = c.range();
-  const double lo = std::min(a * k, b * k), hi = std::max(a * k, b * k);
-  if (!(hi - lo > 1e-9) || !std::isfinite(hi - lo)) return;
-  map_.lo = lo;
-  map_.h = (hi - lo) / kMapCells;
-  map_.cells = kMapCells;
-  map_.n = net->v.size();
-  map_.knots.assign(static_cast<size_t>(kMapCells + 1) * map_.n, 0.0);
-  map_.knot.assign(kMapCells + 1, 0);
-  map_.cell.assign(kMapCells, 0);
   mapNet_ = build({.live = &mapS_});
-}
-
-bool TwoTr::solveAt(double s, const std::vector<double> &start) {
-  TrNet &M = *mapNet_;
-  mapS_ = s;
-  M.v = start;
-  const int64_t before = M.passes;
-  const bool ok = M.dc(0);
-  passes += M.passes - before;
-  return ok;
-}
-
-bool TwoTr::mapKnot(int j) {
-  uint8_t &state = map_.knot[static_cast<size_t>(j)];
-  if (state == 0) {
-    // The running net's present solution lies near: the knots are solved where the
-    // source has come.
-    state = solveAt(map_.lo + j * map_.h, net->v) ? 1 : 2;
-    std::copy(mapNet_->v.begin(), mapNet_->v.end(), map_.knots.begin() + static_cast<ptrdiff_t>(j * map_.n));
-  }
-  return state == 1;
-}
-
-namespace {
-
-// The weights of the cubic through four evenly spaced knots 0..3, at x.
-std::array<double, 4> cubicWeights(double x) {
-  return {-(x - 1) * (x - 2) * (x - 3) / 6, x * (x - 2) * (x - 3) / 2, -x * (x - 1) * (x - 3) / 2,
-          x * (x - 1) * (x - 2) / 6};
-}
-
-}  // namespace
-
-bool TwoTr::mapAt(double s) {
-  const double x = (s - map_.lo) / map_.h;
-  if (!(x >= 0 && x <= map_.cells)) return false;
-  const int k = std::min(static_cast<int>(x), map_.cells - 1);
-  uint8_t &state = map_.cell[static_cast<size_t>(k)];
-  if (state == 2) return false;
-  const int a = std::clamp(k - 1, 0, map_.cells - 3);
-  const size_t n = map_.n;
-  const double *K = &map_.knots[static_cast<size_t>(a) * n];
-  auto cubic = [&](size_t i, const std::array<double, 4> &w) {
-    return w[0] * K[i] + w[1] * K[n + i] + w[2] * K[2 * n + i] + w[3] * K[3 * n + i];
-  };
-  if (state == 0) {
-    for (int j = a; j < a + 4; ++j)
-      if (!mapKnot(j)) {
-        state = 2;
-        return false;
-      }
-    // The cubic's error is largest about the middle of a cell: it is tried there.
-    const double mid = k + 0.5;
-    std::vector<double> start(K + static_cast<ptrdiff_t>((k - a) * n), K + static_cast<ptrdiff_t>((k - a + 1) * n));
-    if (!solveAt(map_.lo + mid * map_.h, start)) {
-      state = 2;
-      return false;
-    }
-    const auto w = cubicWeights(mid - a);
-    state = 1;
-    for (size_t i = 0; i < n && state == 1; ++i)
-      if (!(std::fabs(cubic(i, w) - mapNet_->v[i]) <= kSamePeriod)) state = 2;
-    if (state == 2) return false;
-  }
-  const auto w = cubicWeights(x - a);
-  std::vector<double> &v = net->v;
-  for (size_t i = 0; i < n; ++i) v[i] = cubic(i, w);
-  return true;
+  map_.reset(std::min(a * k, b * k), std::max(a * k, b * k), net->v.size(),
+             [this](double s, const double *start) -> const double * {
+               TrNet &M = *mapNet_;
+               mapS_ = s;
+               M.v.assign(start, start + M.v.size());
+               const int64_t before = M.passes;
+               const bool ok = M.dc(0);
+               passes += M.passes - before;
+               return ok ? M.v.data() : nullptr;
+             },
+             kSamePeriod);
+  if (!map_.on()) mapNet_.reset();
 }
 
 void TwoTr::notePeriod() {
@@ -674,7 +631,7 @@ void TwoTr::run(double t) {
       }
       noteStep(dt);
       if (cool_ > 0) --cool_;
-    } else if (map_.cells > 0 && mapAt(srcAt(tc))) {
+    } else if (map_.on() && map_.at(srcAt(tc), net->v.data(), net->v.data())) {
       ++mapped;
     } else {
       net->step(tc - dt, tc);
@@ -928,7 +885,8 @@ std::optional<TwoTrGains> TwoTr::diffGains() {
 
 TwoTrSignal TwoTr::analyze() const {
   const GenChannel &c = gen.channels[0];
-  if (mode != TwoTrMode::diffPair || count < 3 || !c.on) return {};
+  // Noise has no fundamental at the Freq setting, as bursts and sweeps have none.
+  if (mode != TwoTrMode::diffPair || count < 3 || !c.on || c.wave == GenWave::noise) return {};
   if (aboveBandwidth()) {
     TwoTrSignal r;
     r.aboveBandwidth = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analog/period_copy.h"
+#include "analog/src_map.h"
 
 #include "analog/last_ring.h"
 #include "analog/tr_net.h"
@@ -166,8 +167,11 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   double genTop(double fallback) const;
   double periodT() const;
   double astableT() const;
-  // The record's step for channel 1's period, as a restart sets it for the generator's
-  // circuits: P / 200 clamped to 36..3600 ticks, the period 72000 ticks with the output off.
+  // The step for channel 1's period: P / 200 clamped to 36..3600 ticks, the period 72000
+  // ticks with the output off.
+  double nominalStep() const;
+  // The record's step for the generator's circuits, as a restart sets it: nominalStep, or
+  // a little less where that leaves a running period no whole number of steps (wholeStep).
   double fineStep() const;
   // Whether channel 1's period (or pulse) is too short for that step in the differential
   // pair, the one circuit whose readouts measure the waveform. A restart then holds the
@@ -204,6 +208,7 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
   void pa8Full(Board &board, int64_t t) override;
+  bool followsPa8() const override { return mode == TwoTrMode::highSide; }
 
   // The sandbox's side.
   void attach(Board &board, Scope &scope);
@@ -273,34 +278,22 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
   // The most samples a repeat may span.
   static constexpr int64_t kMostPer = 2048;
   int64_t repeatSteps() const;
+  // The running net's source. Where the step is no whole number of ticks, the samples of
+  // one phase lie at times that differ by rounding as well as by whole periods: the source
+  // is read once a phase (srcPhase_, empty otherwise), so that the record repeats exactly.
+  double runSrc(double t);
+  std::vector<double> srcPhase_;
   // Sample `count` solved: into the history; copying starts once a period repeats.
   void notePeriod();
   // The samples due by t copied from a period before; false (the net set to step on from
   // the last sample) when the sources no longer repeat.
   bool copyOn(double t);
   // Where the source does not repeat: the net's solution as a function of the source's
-  // value, on an even grid of kMapCells cells over the source's range, from knots solved
-  // as they are first needed and read by the cubic through the four knots around a value.
-  // A cell is read so only once the cubic matched a fresh solve at its middle within
-  // kSamePeriod; the samples of a cell that did not are solved as before.
-  struct SrcMap {
-    double lo = 0, h = 0;
-    int cells = 0;  // 0: no map
-    size_t n = 0;
-    std::vector<double> knots;  // (cells + 1) × n
-    std::vector<uint8_t> knot;  // per knot: 0 not yet, 1 solved, 2 did not converge
-    std::vector<uint8_t> cell;  // per cell: 0 not yet tried, 1 read by the cubic, 2 solved
-  } map_;
-  static constexpr int kMapCells = 4096;
+  // value (SrcMap), solved on a net of its own whose source stands at mapS_.
+  SrcMap map_;
   double mapS_ = 0;
   std::unique_ptr<tr_amp::TrNet> mapNet_;
   void startMap();
-  // Knot j solved, or false when it would not converge.
-  bool mapKnot(int j);
-  // The net's nodes from the map at source value s; false when s's cell is solved instead.
-  bool mapAt(double s);
-  // The solution at source value s on the map's own net, from start.
-  bool solveAt(double s, const std::vector<double> &start);
   std::vector<std::pair<const std::function<double()> *, double *>> rec_;
   // The high-side switch follows PA8 over each step: the run net's pin stands at pinV_,
   // and the last solutions at either level (empty: none since the restart) stand in for

@@ -1,5 +1,6 @@
 #include "base/prefs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,16 @@ std::string validUtf8(std::string_view s) {
   if (ascii) return std::string(s);
   const std::string quoted = json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
   return json::parse(quoted).get<std::string>();
+}
+
+// What stands at a name that is not a file; null for a file or nothing.
+const char *notAFile(const fs::file_status &st) {
+  if (!fs::exists(st) || fs::is_regular_file(st)) return nullptr;
+  if (fs::is_directory(st)) return "folder";
+  if (fs::is_fifo(st)) return "fifo";
+  if (fs::is_block_file(st) || fs::is_character_file(st)) return "device";
+  if (fs::is_socket(st)) return "socket";
+  return "other";
 }
 
 }  // namespace
@@ -104,18 +115,23 @@ std::optional<json> JsonPrefStore::assign(const std::string &key, const std::opt
   return before;
 }
 
-bool JsonPrefStore::commit(const std::string &key, const std::optional<json> &value) {
-  const std::optional<json> before = assign(key, value);
+bool JsonPrefStore::commit(const std::string &key, const Change &change) {
+  const auto at = data_.find(key);
+  const std::optional<json> before = assign(key, change(at == data_.end() ? nullptr : &*at));
   if (persist()) return true;
   // Memory keeps what the file holds.
   assign(key, before);
   return false;
 }
 
-bool JsonPrefStore::put(std::string_view key, json v) {
+bool JsonPrefStore::update(std::string_view key, const Change &change) {
   if (!open_) return false;
   beforeWrite();
-  return commit(validUtf8(key), std::optional<json>(std::move(v)));
+  return commit(validUtf8(key), change);
+}
+
+bool JsonPrefStore::put(std::string_view key, json v) {
+  return update(key, [&v](const json *) { return std::optional<json>(v); });
 }
 
 bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, validUtf8(value)); }
@@ -129,9 +145,7 @@ bool JsonPrefStore::setStringList(std::string_view key, const std::vector<std::s
 }
 
 bool JsonPrefStore::remove(std::string_view key) {
-  if (!open_) return false;
-  beforeWrite();
-  return commit(validUtf8(key), std::nullopt);
+  return update(key, [](const json *) { return std::optional<json>(); });
 }
 
 std::vector<std::string> JsonPrefStore::keys() const {
@@ -197,6 +211,7 @@ bool FilePrefStore::open() {
     if (!os::makeFolders(p.parent_path().string(), &why))
       return fail({PrefProblem::Kind::folder, p.parent_path().string(), why});
   }
+  if (!targetIsFileOrMissing()) return false;
   // One writer per file: a second store (a second running copy) only reads.
   std::string why;
   switch (lock_.acquire(file_ + ".lock", &why)) {
@@ -232,7 +247,7 @@ bool FilePrefStore::readFile() {
   os::FileVersion version;
   unread_.reset();
   if (fs::exists(st)) {
-    if (!fs::is_regular_file(st)) return fail({PrefProblem::Kind::unreadable, file_, {}});
+    if (const char *what = notAFile(st)) return fail({PrefProblem::Kind::notAFile, file_, what});
     std::string text, why;
     switch (os::readWhole(file_, &text, &version, &why)) {
       case os::ReadResult::read:
@@ -262,9 +277,21 @@ bool FilePrefStore::readFile() {
   return true;
 }
 
+bool FilePrefStore::targetIsFileOrMissing() {
+  std::error_code ec;
+  const fs::file_status st = fs::status(fs::path(file_), ec);
+  const char *what = ec ? nullptr : notAFile(st);  // read errors are told when it is read
+  return what ? fail({PrefProblem::Kind::notAFile, file_, what}) : true;
+}
+
 bool FilePrefStore::replacedSinceSeen() const { return !seen_.isAt(file_); }
 
 bool FilePrefStore::takeLock() {
+  if (!targetIsFileOrMissing()) {
+    busy_ = false;
+    readOnlyWhy_ = problem_;
+    return false;
+  }
   std::string why;
   switch (lock_.acquire(file_ + ".lock", &why)) {
     case os::FileLock::Result::locked:
@@ -379,11 +406,11 @@ bool FilePrefStore::writeFailed(PrefProblem why) {
   return false;
 }
 
-bool FilePrefStore::commit(const std::string &key, const std::optional<json> &value) { return save(&key, &value); }
+bool FilePrefStore::commit(const std::string &key, const Change &change) { return save(&key, &change); }
 
 bool FilePrefStore::persist() { return save(nullptr, nullptr); }
 
-bool FilePrefStore::save(const std::string *key, const std::optional<json> *value) {
+bool FilePrefStore::save(const std::string *key, const Change *change) {
   if (!lock_.held()) return writeFailed(readOnlyWhy_);
   const std::string tmp = tempPath();
   const std::string dir = fs::path(file_).parent_path().string();
@@ -395,8 +422,12 @@ bool FilePrefStore::save(const std::string *key, const std::optional<json> *valu
     readFile();
     problem_ = kept;
   }
+  // The change is made here, from what the file holds at this save's turn.
   std::optional<json> before;
-  if (key) before = assign(*key, *value);
+  if (key) {
+    const auto at = data_.find(*key);
+    before = assign(*key, (*change)(at == data_.end() ? nullptr : &*at));
+  }
   // Every string went in as valid UTF-8; replacing keeps one bad value from ever
   // blocking the writes after it.
   const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
@@ -427,6 +458,23 @@ bool FilePrefStore::save(const std::string *key, const std::optional<json> *valu
   // its own next one, since the file changed after it read it.
   if (!lock_.stillAt(file_ + ".lock")) tryTakeOver();
   return true;
+}
+
+bool setListMember(PrefStore &prefs, std::string_view key, const std::string &value, bool present, bool sorted) {
+  return prefs.update(key, [&](const json *now) {
+    std::vector<std::string> list;
+    if (now && now->is_array() && std::all_of(now->begin(), now->end(), [](const json &e) { return e.is_string(); }))
+      list = now->get<std::vector<std::string>>();
+    const auto at = std::find(list.begin(), list.end(), value);
+    if (!present) {
+      list.erase(std::remove(list.begin(), list.end(), value), list.end());
+    } else if (at == list.end()) {
+      list.insert(sorted ? std::lower_bound(list.begin(), list.end(), value) : list.end(), value);
+    }
+    json out = json::array();
+    for (const std::string &v : list) out.push_back(validUtf8(v));
+    return std::optional<json>(std::move(out));
+  });
 }
 
 }  // namespace base

@@ -25,6 +25,7 @@ struct PrefProblem {
     notMovedAside,  // the file does not parse, and it cannot be renamed
     inUse,          // another store (another running copy) writes the file: this one only reads
     write,          // writing failed
+    notAFile,       // a folder, FIFO, device or socket stands at the file's name (detail says which)
   };
   Kind kind = Kind::none;
   std::string path;    // the file concerned
@@ -53,6 +54,15 @@ class PrefStore {
   virtual bool setBool(std::string_view key, bool value) = 0;
   virtual bool setStringList(std::string_view key, const std::vector<std::string> &value) = 0;
   virtual bool remove(std::string_view key) = 0;
+
+  // One change to a stored list or map, made from the value the store holds when the change
+  // is saved (another copy's saves taken in first): given the key's value then (null when
+  // absent), it returns the new value, or none to remove the key. A caller that changes one
+  // element of a stored list or map uses this, so that it never writes a value built from
+  // an older read over another copy's change. The change is not called when the store
+  // cannot save (closed, or another copy writes the file).
+  using Change = std::function<std::optional<nlohmann::json>(const nlohmann::json *now)>;
+  virtual bool update(std::string_view key, const Change &change) = 0;
 
   // Every key, sorted.
   virtual std::vector<std::string> keys() const = 0;
@@ -95,14 +105,15 @@ class JsonPrefStore : public PrefStore {
   bool setBool(std::string_view key, bool value) override;
   bool setStringList(std::string_view key, const std::vector<std::string> &value) override;
   bool remove(std::string_view key) override;
+  bool update(std::string_view key, const Change &change) override;
   std::vector<std::string> keys() const override;
   void refresh() override { if (open_) beforeWrite(); }
 
  protected:
   bool put(std::string_view key, nlohmann::json v);
-  // One change: the key's new value, or none to remove it. Applied in memory and persisted;
-  // on failure memory keeps what the file holds.
-  virtual bool commit(const std::string &key, const std::optional<nlohmann::json> &value);
+  // One change of the key, made from its value at the moment of saving. Applied in memory
+  // and persisted; on failure memory keeps what the file holds.
+  virtual bool commit(const std::string &key, const Change &change);
   // Sets or removes the key in memory; gives what it held before.
   std::optional<nlohmann::json> assign(const std::string &key, const std::optional<nlohmann::json> &value);
   // Called before every change, while the old values are still in memory.
@@ -189,12 +200,15 @@ class FilePrefStore : public JsonPrefStore {
   static std::string defaultPath();
 
  protected:
-  bool commit(const std::string &key, const std::optional<nlohmann::json> &value) override;
+  bool commit(const std::string &key, const Change &change) override;
   bool persist() override;
 
  private:
   // Writes memory out, with the one change when key is given; see the class comment.
-  bool save(const std::string *key, const std::optional<nlohmann::json> *value);
+  bool save(const std::string *key, const Change *change);
+  // A folder, FIFO, device or socket at the file's name is refused before a lock file is
+  // made beside it; false (problem set) then.
+  bool targetIsFileOrMissing();
   bool writeFailed(PrefProblem why);
   // Whether another save replaced the file since this store last read or wrote it.
   bool replacedSinceSeen() const;
@@ -219,5 +233,11 @@ class FilePrefStore : public JsonPrefStore {
   os::FileVersion seen_;
   int failures_ = 0;
 };
+
+// Adds or removes one string of the list stored under key, inside the save's turn (a value
+// that is not a list of strings counts as an empty list). A string added goes to the end, or
+// into its sorted place when sorted; removing drops every copy.
+bool setListMember(PrefStore &prefs, std::string_view key, const std::string &value, bool present,
+                   bool sorted = false);
 
 }  // namespace base

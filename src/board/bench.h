@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/pin_capture.h"
 #include "board/stand.h"
 
 namespace sandbox {
@@ -55,6 +56,11 @@ class BoardExt {
   // a loop that only polls the pin waits at least until then. from when it cannot tell.
   // By default the first of pinEdges (from, end], which must then change nothing.
   virtual int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end);
+  // How a pull-up raises a line the model puts on a pin (the scope draws that R·C), or none.
+  virtual std::optional<PullRise> pullRise(int /*port*/, int /*pin*/) const { return std::nullopt; }
+  // A tick before which pinEdges lists nothing after `from` on any pin, so that the capture
+  // need not ask pin by pin; `from` itself when the model cannot tell at once.
+  virtual int64_t edgesQuietUntil(int64_t from) { return from; }
   // Pins where the program's push-pull high may meet the model pulling the line low:
   // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
   virtual uint64_t contendedPins() const { return 0; }
@@ -89,6 +95,9 @@ class ScopeNodes {
   // PA8's log is full and its oldest entries go next: a source that follows PA8 reads it up
   // to tick t first, so it misses no edge however seldom the frames ask.
   virtual void pa8Full(Board & /*board*/, int64_t /*t*/) {}
+  // Whether it follows PA8 now (pa8Full does something): a source that does not lets a long
+  // stretch of a timer's PWM on PA8 be logged only as far as the log keeps it.
+  virtual bool followsPa8() const { return true; }
 };
 
 // A slave on the I2C1 bus.

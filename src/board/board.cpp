@@ -209,6 +209,7 @@ void Board::reset() {
   gen.resetRun();
   if (capture) {
     capture->reset();
+    captureMemo_ = {};
     for (int p = 0; p < 3; ++p) capturePort(p);
   }
   devLogT_ = time;
@@ -827,12 +828,12 @@ bool Board::pinAfOut(int port, int pin) const {
 uint32_t Board::idr(int port) {
   const GpioPort &g = ports[port];
   Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;
-  // What follows from the port's configuration and ODR alone is worked out once per
-  // configuration: IDR is read in polling loops.
+  // What follows from the port's configuration alone is worked out once per configuration
+  // (as masks that ODR is applied to at each read): IDR is read in polling loops, and a
+  // scan writes ODR between its reads.
   IdrMemo &memo = idrMemo_[static_cast<size_t>(port)];
   const bool hook = static_cast<bool>(inputHook);
-  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.odr != g.odr || memo.hook != hook ||
-      memo.ext != ext.get()) {
+  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.hook != hook || memo.ext != ext.get()) {
     const bool outside = wiredInputs_ || hook || ext;
     // Without a hook only these pins are fed from outside (external): PA1, PA3, PA10,
     // PA11, PB0, PB1, PB8, and the pins the device model drives: skip the rest.
@@ -840,43 +841,31 @@ uint32_t Board::idr(int port) {
     const uint32_t wired =
         hook ? 0xFFFFu : (wiredInputs_ ? (port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u) : 0u) | extPins;
     // Per pin: an output (mode ≠ 0), and its CNF bits, as 16-bit masks.
-    // Bit 0 of each nibble of x, packed into 8 bits.
-    auto pack = [](uint32_t x) {
-      x &= 0x11111111u;
-      x = (x | x >> 3) & 0x03030303u;
-      x = (x | x >> 6) & 0x000F000Fu;
-      return (x | x >> 12) & 0xFFu;
-    };
-    auto mask = [&](int shift, bool either) {
-      uint32_t lo = either ? g.crl | g.crl >> 1 : g.crl >> shift, hi = either ? g.crh | g.crh >> 1 : g.crh >> shift;
-      return pack(lo) | pack(hi) << 8;
-    };
-    const uint32_t out = mask(0, true), cnf0 = mask(2, false), cnf1 = mask(3, false);
+    const auto [out, cnf0, cnf1] = g.masks();
     const uint32_t in = ~out & 0xFFFF;
     // Most pins follow from the configuration alone: a push-pull output and a pulled
     // input read their ODR bit, everything else reads 0.
-    memo.base = g.odr & ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
-    // The pins that need a closer look, each as before.
-    uint32_t special = (in & (cnf0 | cnf1) & (outside ? wired : 0u)) | (out & cnf0 & ~cnf1 & g.odr & extPins);
+    memo.base = ((out & ~cnf0 & ~cnf1) | (in & cnf1 & ~cnf0)) & 0xFFFF;
+    // The pins that need a closer look, each as before; some only while their ODR bit is set.
+    const uint32_t special = in & (cnf0 | cnf1) & (outside ? wired : 0u);
+    uint32_t odrSpecial = out & cnf0 & ~cnf1 & extPins;
     // A push-pull high the device may be pulling against: the read still gives ODR.
-    if (ext) special |= out & ~cnf0 & ~cnf1 & g.odr & static_cast<uint32_t>(ext->contendedPins() >> (16 * port));
+    if (ext) odrSpecial |= out & ~cnf0 & ~cnf1 & static_cast<uint32_t>(ext->contendedPins() >> (16 * port));
+    memo.odrSpecial = odrSpecial;
     // I2C1 answers for its lines (PB6/PB7, or PB8/PB9 remapped); the rest read as usual.
-    if (i2c) special |= 0x3C0u;
-    if (port == 2) special |= 1u << 13;
-    if (stand == Stand::leds && port == 1) special |= 1u << 12;
-    memo.special = special;
+    memo.special = special | (i2c ? 0x3C0u : 0u) | (port == 2 ? 1u << 13 : 0u) |
+                   (stand == Stand::leds && port == 1 ? 1u << 12 : 0u);
     memo.wired = wired;
     memo.crl = g.crl;
     memo.crh = g.crh;
-    memo.odr = g.odr;
     memo.hook = hook;
     memo.ext = ext.get();
     memo.valid = true;
   }
   const bool outside = wiredInputs_ || hook || ext;
   const uint32_t wired = memo.wired;
-  uint32_t v = memo.base;
-  const uint32_t special = memo.special;
+  uint32_t v = g.odr & memo.base;
+  const uint32_t special = memo.special | (memo.odrSpecial & g.odr);
   for (uint32_t rest = special & 0xFFFF; rest; rest &= rest - 1) {
     const int n = __builtin_ctz(rest);
     bool bit = false;
@@ -1172,23 +1161,29 @@ void Board::logPwm() {
   }
 }
 
+Board::WireMasks Board::wireMasks(int port) const {
+  const GpioPort &g = ports[port];
+  const auto [out, cnf0, cnf1] = g.masks();
+  const uint32_t od = out & cnf0 & ~cnf1, af = out & cnf1;
+  // An open-drain pin on I2C1's line reads the line, the program's own pull included
+  // (its RC fall is logged as I2C1 reports it).
+  const uint32_t i2cLines = port == 1 && periph(Periph::i2c) ? 0x3C0u : 0u;
+  // A released open-drain pin on the device model's line: the line's pull-up and the
+  // device decide, as IDR reads it.
+  const uint32_t extLines = ext ? static_cast<uint32_t>(ext->drivenPins() >> (16 * port)) & 0xFFFFu : 0u;
+  WireMasks m;
+  m.af = af;
+  m.read = (~out & 0xFFFFu) | (od & i2cLines) | (od & g.odr & extLines);
+  // A push-pull high; PC13's LED pull-up holds its released line high.
+  m.high = out & ~cnf0 & ~cnf1 & g.odr;
+  if (port == 2) m.high |= ((od & g.odr & ~extLines) | af) & (1u << 13);
+  return m;
+}
+
 bool Board::wireLevel(int port, int pin, uint32_t v) const {
   if (!clocked(port)) return false;
-  const GpioPort &g = ports[port];
-  if (g.isOutput(pin)) {
-    // An open-drain pin on I2C1's line reads the line, the program's own pull included
-    // (its RC fall is logged as I2C1 reports it).
-    if (g.cnf(pin) == 1 && port == 1 && pin >= 6 && pin <= 9 && periph(Periph::i2c)) return (v >> pin) & 1;
-    if (g.drivesHigh(pin)) return true;
-    if (g.drivesLow(pin)) return false;
-    // A released open-drain pin on the device model's line: the line's pull-up and the
-    // device decide, as IDR reads it.
-    if (g.cnf(pin) == 1 && ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return (v >> pin) & 1;
-    // Likewise on I2C1's lines, which IDR reads from the bus.
-
-    return port == 2 && pin == 13;
-  }
-  return (v >> pin) & 1;
+  const WireMasks m = wireMasks(port);
+  return (((v & m.read) | m.high) >> pin) & 1;
 }
 
 void Board::syncCapture() {
@@ -1230,7 +1225,7 @@ void Board::syncCapture() {
     if (const uint64_t pins = x->edgePins())
       log(pins, x == periph(Periph::i2c), [&](int port, int pin, auto &out) { x->pinEdges(port, pin, from, time, out); });
   if (ext)
-    if (const uint64_t pins = ext->edgePins())
+    if (const uint64_t pins = ext->edgePins(); pins && ext->edgesQuietUntil(from) <= time)
       log(pins, false, [&](int port, int pin, auto &out) { ext->pinEdges(port, pin, from, time, out); });
 }
 
@@ -1249,11 +1244,31 @@ void Board::capturePort(int p) {
   uint32_t v = on ? idr(p) : 0;
   recording_ = false;
   const GpioPort &g = ports[p];
-  for (int n = 0; n < 16; ++n) {
-    EdgeLog &L = capture->logs[p * 16 + n];
+  // The wire levels of the whole port at once (wireLevel, pin by pin).
+  uint32_t levels = 0, af = 0;
+  if (on) {
+    const WireMasks m = wireMasks(p);
+    levels = (v & m.read) | m.high;
+    af = m.af;
+  }
+  EdgeLog *const logs = &capture->logs[static_cast<size_t>(p) * 16];
+  auto edits = [logs] {
+    uint64_t e = 0;
+    for (size_t n = 0; n < 16; ++n) e += logs[n].edits;
+    return e;
+  };
+  // A pin at the level the last call logged, with none of the port's logs changed since,
+  // logs nothing again: only the others are looked at (a write moves a pin or two).
+  CaptureMemo &memo = captureMemo_[static_cast<size_t>(p)];
+  uint32_t look = 0xFFFFu;
+  if (!exactSteps && memo.log == logs && t >= memo.t && edits() == memo.edits) look = (levels ^ memo.levels) | af | memo.af;
+  if (p == 0 && nodes) look |= 1u << 8;
+  for (uint32_t rest = look; rest; rest &= rest - 1) {
+    const int n = __builtin_ctz(rest);
+    EdgeLog &L = logs[n];
     int drive = static_cast<int>(g.mode(n));
     if (p == 0 && n == 8 && nodes && L.size() >= EdgeLog::kCap) nodes->pa8Full(*this, L.lastTime());
-    if (on && pinAfOut(p, n)) {
+    if ((af >> n) & 1) {
       if (p == 0 && (n == 9 || n == 2) && !(L.lastTime() > t)) {
         Peripheral *u = periph(n == 9 ? Periph::usart1 : Periph::usart2);
         bool level = true;  // an idle line is high
@@ -1265,19 +1280,30 @@ void Board::capturePort(int p) {
       if (a && !(L.lastTime() > t)) L.add(t, *a, drive);
       continue;
     }
-    L.add(t, wireLevel(p, n, v), drive);
+    const bool level = (levels >> n) & 1;
+    L.add(t, level, level && !L.last() ? riseDrive(p, n, drive) : drive);
   }
+  memo = {logs, t, levels, af, edits()};
 }
 
 void Board::captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges) {
   if (!capture) return;
   int drive = static_cast<int>(ports[port].mode(pin));
+  const int rise = riseDrive(port, pin, drive);
   EdgeLog &L = capture->logs[port * 16 + pin];
   const bool pa8 = port == 0 && pin == 8 && nodes;
   for (auto &[t, level] : edges) {
     if (pa8 && L.size() >= EdgeLog::kCap) nodes->pa8Full(*this, L.lastTime());
-    L.add(t, level, drive);
+    L.add(t, level, level ? rise : drive);
   }
+}
+
+int Board::riseDrive(int port, int pin, int drive) const {
+  if (ports[port].drivesHigh(pin)) return drive;  // the program's own driver raises it
+  std::optional<PullRise> r;
+  if (const Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr) r = i2c->pullRise(port, pin);
+  if (!r && ext) r = ext->pullRise(port, pin);
+  return r ? pullDrive(*r) : drive;
 }
 
 void Board::captureUart(int log, int64_t t0, int64_t bitTicks, int byte) {

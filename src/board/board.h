@@ -217,6 +217,9 @@ class Board {
 
   // Pin capture.
   void captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges);
+  // The drive a rise on a pin is logged with: a pull-up's R·C where a model's line rises
+  // through one (the program not driving it high), else `drive`.
+  int riseDrive(int port, int pin, int drive) const;
   void captureUart(int log, int64_t t0, int64_t bitTicks, int byte);
   // Makes the board keep a pin capture from now on, whatever the stand (the headless
   // tool records pins on every stand); the present levels are logged at once.
@@ -248,6 +251,12 @@ class Board {
   void ledBookkeeping(bool pc13Before, bool pa8Before);
   void capturePort(int port);
   bool wireLevel(int port, int pin, uint32_t v) const;
+  // A clocked port's pins as the capture logs them: the wire level is (IDR & read) | high;
+  // alternate-function outputs are logged from their peripheral instead.
+  struct WireMasks {
+    uint32_t read = 0, high = 0, af = 0;
+  };
+  WireMasks wireMasks(int port) const;
   std::optional<bool> afIdle(int port, int pin);
   void logPwm();
   bool writeGpio(int port, uint32_t offset, uint32_t value);
@@ -347,10 +356,18 @@ class Board {
     bool valid = false;
     bool hook = false;
     const BoardExt *ext = nullptr;
-    uint32_t crl = 0, crh = 0, odr = 0;
-    uint32_t base = 0, special = 0, wired = 0;
+    uint32_t crl = 0, crh = 0;
+    uint32_t base = 0, special = 0, odrSpecial = 0, wired = 0;
   };
   std::array<IdrMemo, 3> idrMemo_{};
+  // What capturePort last logged on each port, and its logs' edit count after it.
+  struct CaptureMemo {
+    const EdgeLog *log = nullptr;  // the port's first log, in the capture it was made for
+    int64_t t = 0;
+    uint32_t levels = 0, af = 0;
+    uint64_t edits = 0;
+  };
+  std::array<CaptureMemo, 3> captureMemo_{};
   bool extMade_ = false;
   bool recordOnly_ = false;  // the capture is the tool's, not the stand's
   int64_t devLogT_ = 0;      // the model's pin edges are logged up to here

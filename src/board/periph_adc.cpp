@@ -49,6 +49,14 @@ double AdcCfg::rsOhm() const {
   return pick(t, rs);
 }
 
+double AdcCfg::spikeAt(int64_t n, double drawn) const {
+  for (const AdcSpikePair &p : planted) {
+    if (n == p.at || n == p.at + kPairGap) return p.up ? kSpikeV : -kSpikeV;
+    if (n >= p.at - 4 && n <= p.at + kPairGap + 4) return 0;
+  }
+  return drawn;
+}
+
 double AdcCfg::clean(double x) const {
   double f = freqHz();
   switch (source) {
@@ -180,6 +188,7 @@ void AdcPeriph::reset() {
   held = 0;
   log.clear();
   conversions = 0;
+  conv0_ = 0;
   seed();
 }
 
@@ -365,7 +374,10 @@ double AdcPeriph::input(int ch, double x) {
       double hum = cfg.humV();
       if (hum != 0) v += hum * std::sin(x * 314.1592653589793 / kTicks);
       v += cfg.noiseV() * gauss();
-      if (cfg.spikes && uniform() < 0.02) v += coin() ? 0.25 : -0.25;
+      double spike = cfg.spikes && uniform() < 0.02 ? (coin() ? AdcCfg::kSpikeV : -AdcCfg::kSpikeV) : 0;
+      if (!cfg.planted.empty()) spike = cfg.spikeAt(conv0_, spike);
+      ++conv0_;
+      if (spike != 0) v += spike;
       return v;
     }
     case 1: return 0.5;

@@ -97,6 +97,7 @@ class AdcPeriph : public Peripheral {
   Board &board_;
   DmaPeriph::Reader reader_;  // DMA reads the peripheral address through the bus
   uint64_t rng_ = 0;
+  int64_t conv0_ = 0;  // conversions of channel 0 since reset: where planted spikes fall
   std::optional<double> spare_;  // the second normal of the last Box–Muller pair
   double convSampleS_ = 0;       // sampling time of the running conversion
   double decayTs_ = -1, decayTau_ = -1, decay_ = 0;  // the last hold-capacitor factor

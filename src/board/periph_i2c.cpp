@@ -299,30 +299,54 @@ std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
 
 void I2cPeriph::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
   if (port != 1 || to <= from) return;
-  const BusLine *line = pin == sclPin().second ? &scl : pin == sdaPin().second ? &sda : nullptr;
+  const int first = (board.mapr & 2) ? 8 : 6;  // sclPin, sdaPin: asked at every catch-up
+  const BusLine *line = pin == first ? &scl : pin == first + 1 ? &sda : nullptr;
   if (line) line->edges(from, to, out);
+}
+
+std::optional<PullRise> I2cPeriph::pullRise(int port, int pin) const {
+  const int first = (board.mapr & 2) ? 8 : 6;
+  if (port != 1 || (pin != first && pin != first + 1) || pullOhms() <= 0) return std::nullopt;
+  return PullRise{pullOhms() * c() * kTicksPerS, kI2cMid / 3.3};
 }
 
 // ---- Diagnosis and checks ----
 
+const char *I2cPeriph::busyKey() const {
+  if (!(cr1 & kPe)) return "i2c-pe";
+  if (i2cCfg->pullIdx == 0) return "i2c-nopull";
+  if (scl.highAt(board.time) && !sda.highAt(board.time)) return "i2c-stuck";
+  return nullptr;
+}
+
+bool I2cPeriph::busyExplained() const {
+  const char *k = busyKey();
+  return k && lastHint_ == k && board.shown.size() == lastHintShown_;
+}
+
 void I2cPeriph::busyDiagnosis() {
-  auto now = static_cast<double>(board.time);
-  if (!(cr1 & kPe)) {
+  const char *key = busyKey();
+  const std::string_view k = key ? key : "";
+  if (k == "i2c-pe") {
     hint("i2c-pe", "START не выдаётся: I2C1 выключен (PE = 0). Сначала CR1 |= I2C_CR1_PE",
          "No START: I2C1 is disabled (PE = 0). Set CR1 |= I2C_CR1_PE first");
-  } else if (i2cCfg->pullIdx == 0) {
+  } else if (k == "i2c-nopull") {
     hint("i2c-nopull",
          "Шина занята (BUSY): SCL и SDA на нуле — подтяжек нет. Открытый сток сам вверх не тянет: на панели выберите R "
          "(обычно 4,7 кОм)",
          "The bus is busy (BUSY): SCL and SDA sit at zero — no pull-ups. An open drain cannot drive high: pick R on the "
          "panel (4.7 kΩ is typical)");
-  } else if (scl.vAt(now) > kI2cMid && sda.vAt(now) < kI2cMid) {
-    hint("i2c-stuck",
-         "Шина зависла: SCL высокий, а SDA держит ведомый (BUSY = 1) — его прервали посреди передачи байта. Лечение: PB6 "
-         "как GPIO open-drain, до 9 тактов SCL, пока SDA не отпустят, затем STOP и заново I2C1 (SWRST)",
-         "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it was interrupted mid-byte. Cure: PB6 as "
-         "GPIO open-drain, up to 9 SCL clocks until SDA is released, then STOP and restart I2C1 (SWRST)");
+  } else if (k == "i2c-stuck") {
+    stuckHint();
   }
+}
+
+void I2cPeriph::stuckHint() {
+  hint("i2c-stuck",
+       "Шина зависла: SCL высокий, а SDA держит ведомый (BUSY = 1) — его прервали посреди передачи байта. Лечение: PB6 "
+       "как GPIO open-drain, до 9 тактов SCL, пока SDA не отпустят, затем STOP и заново I2C1 (SWRST)",
+       "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it was interrupted mid-byte. Cure: PB6 as "
+       "GPIO open-drain, up to 9 SCL clocks until SDA is released, then STOP and restart I2C1 (SWRST)");
 }
 
 void I2cPeriph::configChecks() {
@@ -557,11 +581,14 @@ void I2cPeriph::runStep(Step s, double t) {
     case Step::stopSdaHigh: {
       sdaLow = false;
       upd(1, t);
-      double ts = sda.reach(t, kI2cMid).value_or(t);
-      observe(true, true, ts);
+      // The line decides: a slave still driving SDA (its last byte acknowledged) keeps it low,
+      // no STOP forms and the bus stays busy until the slave is clocked out.
+      const auto ts = sda.reach(t, kI2cMid);
+      observe(true, ts.has_value(), ts.value_or(t));
+      if (!ts && slaves.pullsSda) stuckHint();
       cr1 &= ~kStop;
       msl = tra = ready = false;
-      if (startReq) at(Step::startAttempt, ts);
+      if (startReq) at(Step::startAttempt, ts.value_or(t));
       return;
     }
     case Step::startAttempt:

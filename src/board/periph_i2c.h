@@ -201,7 +201,7 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   bool readChangesNothing(uint32_t offset) const {
     switch (offset) {
       case 16: return !(sr1 & 0x40);  // RXNE
-      case 20: return sr1Read && !(startReq && !msl && step == Step::none);
+      case 20: return sr1Read && !(startReq && !msl && step == Step::none && !busyExplained());
       case 24: return !(sr1Read && (sr1 & 0x02));  // ADDR
       default: return offset <= 32 && (offset & 3) == 0;
     }
@@ -215,6 +215,8 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // SCL and SDA, either mapping: PB6/PB7 or PB8/PB9.
   uint64_t edgePins() const override { return uint64_t{0xF} << (16 + 6); }
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // A released line rises through the pull-up and the bus capacitance; pins read it at 1.65 V.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
 
   // Bench, panels and practicum.
   void benchChanged();
@@ -255,6 +257,12 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
  private:
   void softReset();
   void busyDiagnosis();
+  // The hint busyDiagnosis gives a START waiting for the bus, or null.
+  const char *busyKey() const;
+  // busyDiagnosis would change nothing: its hint is the last this block gave (once shown, a
+  // program stuck on START polls SR1 without end).
+  bool busyExplained() const;
+  void stuckHint();
   void configChecks();
   void endAddressPhase(double t);
   void startReceive(double t);

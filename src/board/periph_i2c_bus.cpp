@@ -74,6 +74,10 @@ bool BusLine::highAt(int64_t t) const {
 
 void BusLine::edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) const {
   if (to <= from || starts.empty()) return;
+  // A line that holds its reading over the span (the usual case between polls) costs the
+  // remembered answer of highAt, which covers from on.
+  highAt(from);
+  if (to <= highTo_) return;
   const auto at = [this](int64_t k) { return vAt(static_cast<double>(k)) > kI2cMid; };
   bool l = at(from);
   const size_t n = starts.size();

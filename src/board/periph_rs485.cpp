@@ -424,7 +424,7 @@ int64_t Rs485Bus::advanceDue(int64_t t) {
 int64_t Rs485Bus::nextEvent() const {
   int64_t e = kNever;
   if (auto f = nextFall(rxPos, Line::bus)) e = *f + (19 * bt()) / 2;
-  if (!rxBytes.empty()) e = std::min(e, lastEnd + t35());
+  if (!rxBytes.empty()) e = std::min(e, frameCloseAt());
   if (const UsartPeriph *u = usart2()) {
     int64_t b = u->rxBitTicks();
     if (b > 0)
@@ -521,7 +521,21 @@ void Rs485Bus::slaveRx(int64_t now) {
     rxPos = e;
     byte({v, frameErr, *f, e});
   }
-  if (!rxBytes.empty() && now >= lastEnd + t35()) endFrame();
+  if (!rxBytes.empty() && now >= frameCloseAt()) endFrame();
+}
+
+// A frame ends only after t3.5 of silence: a start bit begun before then keeps it open until its
+// character arrives (and joins the frame as one after a gap).
+int64_t Rs485Bus::frameCloseAt() const {
+  const int64_t close = lastEnd + t35(), b = bt();
+  int64_t pos = rxPos;
+  for (int n = 0; n < kRxPerCall; ++n) {
+    auto f = nextFall(pos, Line::bus);
+    if (!f || *f >= close) return close;
+    if (!busAt(*f + b / 2)) return kNever;
+    pos = *f + b / 2;  // a glitch, not a start bit
+  }
+  return kNever;
 }
 
 void Rs485Bus::byte(const RxB &c) {

@@ -118,6 +118,7 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   void flushLost();
   void reply(int address, const std::vector<int> &bytes, int64_t t0);
   void slaveRx(int64_t now);
+  int64_t frameCloseAt() const;
   void byte(const RxB &c);
   void endFrame();
   void log(MbEntry entry);

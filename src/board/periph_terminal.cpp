@@ -84,11 +84,14 @@ void TerminalDevice::reset() {
   ++rev;
 }
 
+uint64_t TerminalDevice::edgePins() const {
+  // PA10 reads the wire on the stands where Board::external asks the terminal.
+  return board.stand == Stand::uart || board.stand == Stand::scope ? uint64_t{1} << 10 : 0;
+}
+
 void TerminalDevice::pinEdges(int port, int pin, int64_t from, int64_t to,
                               std::vector<std::pair<int64_t, bool>> &out) {
-  // PA10 reads the wire on the stands where Board::external asks the terminal.
-  if (port == 0 && pin == 10 && (board.stand == Stand::uart || board.stand == Stand::scope))
-    wire.edges(from, to, out);
+  if (port == 0 && pin == 10 && edgePins()) wire.edges(from, to, out);
 }
 
 std::optional<bool> TerminalDevice::inputLevel(int port, int pin, int64_t t) {

@@ -46,7 +46,8 @@ class TerminalDevice : public Peripheral {
   void reset() override;
   // PA10 reads the terminal's wire.
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
-  uint64_t edgePins() const override { return uint64_t{1} << 10; }  // PA10
+  // PA10, on the stands where it reads the wire (pinEdges lists nothing on the others).
+  uint64_t edgePins() const override;
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
  private:

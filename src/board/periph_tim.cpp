@@ -556,6 +556,7 @@ void TimPeriph::logPwm(int64_t t) {
       for (int i = 0; i < np; ++i) round[i] = {timeAtPos(ps[i], from), ps[i]};
       std::sort(round, round + np);
       const int64_t span = cyc * countT();
+      if (np > 0 && logTail(ch, round, np, span, t)) continue;
       for (int64_t j = 0;; ++j) {
         if (records_.size() >= 100'000) {
           auto [port, pin] = chPin(ch);
@@ -579,6 +580,78 @@ void TimPeriph::logPwm(int64_t t) {
     board_.captureEdges(port, pin, records_);
   }
   notePwmLogging();
+}
+
+bool TimPeriph::logTail(int ch, const std::pair<int64_t, int64_t> *round, int np, int64_t span, int64_t t) {
+  const auto [port, pin] = chPin(ch);
+  if (!board_.capture) return false;
+  EdgeLog &L = board_.capture->logs[static_cast<size_t>(port * 16 + pin)];
+  if (!L.times.empty() && L.times.back() >= round[0].first) return false;
+  // Record j comes at round[j mod np] plus j / np cycles; those at or before t are logged.
+  int64_t count[9], records = 0;
+  for (int i = 0; i < np; ++i) {
+    count[i] = round[i].first <= t ? (t - round[i].first) / span + 1 : 0;
+    records += count[i];
+  }
+  if (records < static_cast<int64_t>(EdgeLog::kCap)) return false;
+  // A record changes the level where its candidate's level differs from the one before it.
+  bool level[9], change[9];
+  for (int i = 0; i < np; ++i) level[i] = levelAtPos(ch, round[i].second);
+  for (int i = 0; i < np; ++i) change[i] = level[i] != level[(i + np - 1) % np];
+  const bool first = level[0] != L.last();
+  const auto at = [&](int64_t j) { return round[j % np].first + j / np * span; };
+  const int drive = static_cast<int>(board_.ports[port].mode(pin));
+  const auto ci = static_cast<size_t>(ch);
+  pwmNextValid_[ci] = true;
+  pwmFrom_[ci] = at(records - 1);
+  pwmNext_[ci] = at(records);
+  tail_.clear();
+  if (port == 0 && pin == 8 && board_.nodes && board_.nodes->followsPa8()) {
+    // A source that follows PA8 reads every change as the log fills: the changes go in
+    // order, a block at a time between the fills.
+    ScopeNodes &nodes = *board_.nodes;
+    auto full = [&] { nodes.pa8Full(board_, L.lastTime()); };
+    if (first) tail_.push_back({at(0), level[0]});
+    int which[9], nw = 0;
+    for (int i = 0; i < np; ++i)
+      if (change[i]) which[nw++] = i;
+    int64_t cycleT = 0;
+    for (int64_t base = 0; base < records; base += np, cycleT += span)
+      for (int w = 0; w < nw; ++w) {
+        const int i = which[w];
+        const int64_t j = base + i;
+        if (j == 0) continue;
+        if (j >= records) break;
+        tail_.push_back({round[i].first + cycleT, level[i]});
+        if (tail_.size() == EdgeLog::kDrop) {
+          L.addChanges(tail_.data(), tail_.size(), drive, full);
+          tail_.clear();
+        }
+      }
+    L.addChanges(tail_.data(), tail_.size(), drive, full);
+    return true;
+  }
+  int64_t changes = first ? 1 : 0;
+  for (int i = 0; i < np; ++i)
+    if (change[i]) changes += count[i] - (i == 0 ? 1 : 0);
+  int64_t drops = 0;
+  const size_t kept = EdgeLog::keptAfter(L.size(), changes, drops);
+  if (drops * static_cast<int64_t>(EdgeLog::kDrop) < static_cast<int64_t>(L.size())) {
+    // Some of the present entries stay: the changes go in order.
+    if (first) tail_.push_back({at(0), level[0]});
+    for (int64_t j = 1; j < records; ++j)
+      if (change[j % np]) tail_.push_back({at(j), level[j % np]});
+    L.addChanges(tail_.data(), tail_.size(), drive, [] {});
+    return true;
+  }
+  // Only the changes the log keeps are made, from the last record back.
+  for (int64_t j = records - 1; j >= 0 && tail_.size() < kept; --j) {
+    const auto i = static_cast<size_t>(j % np);
+    if (j == 0 ? first : change[i]) tail_.push_back({at(j), level[i]});
+  }
+  std::reverse(tail_.begin(), tail_.end());
+  L.takeTail(changes, tail_, drive);
+  return true;
 }
 
 int64_t TimPeriph::activeCounts() const {

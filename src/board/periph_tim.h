@@ -246,7 +246,12 @@ class TimPeriph : public Peripheral {
   mutable bool aheadValid_ = false;
   mutable std::array<int64_t, 11> aheadKey_{};
   mutable int64_t aheadT_ = kNever;
-  std::vector<std::pair<int64_t, bool>> records_;
+  std::vector<std::pair<int64_t, bool>> records_, tail_;
+  // A long catch-up of logPwm (a log's worth of records or more after the last entry): the
+  // changes alone, from each candidate's level once; where they overflow the log past all it
+  // holds and nothing follows PA8 edge by edge, only those the log keeps. False when it is
+  // not such a catch-up.
+  bool logTail(int ch, const std::pair<int64_t, int64_t> *round, int np, int64_t span, int64_t t);
   // What is known of a pure input (the generator, a floating pin) that held `level`
   // after `from`: it first differs at `found`, or not up to `to`. Valid while the input
   // and the generator's settings stay as they were.

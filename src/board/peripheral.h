@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/pin_capture.h"
 #include "board/stand.h"
 
 namespace sandbox {
@@ -73,6 +74,8 @@ class Peripheral {
   virtual uint64_t edgePins() const { return 0; }
   virtual void pinEdges(int /*port*/, int /*pin*/, int64_t /*from*/, int64_t /*to*/,
                         std::vector<std::pair<int64_t, bool>> & /*out*/) {}
+  // How a pull-up raises a line the model puts on a pin (the scope draws that R·C), or none.
+  virtual std::optional<PullRise> pullRise(int /*port*/, int /*pin*/) const { return std::nullopt; }
 };
 
 // Whether a stand carries the peripheral at all.

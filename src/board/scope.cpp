@@ -24,6 +24,7 @@ const T &clampedAt(const std::array<T, N> &a, int i) {
 // 10–90 % rise time in ns of a pin edge seen through the scope.
 double riseNs(int drive, bool bw) {
   double a = drive == 1 ? 25.0 : drive == 3 ? 8.0 : 125.0;
+  if (const auto p = pullRiseOf(drive)) a = 2.2 * p->tau / 0.072;  // the pull-up's R·C
   double b = bw ? 17.5 : 2.8;
   return std::sqrt(a * a + b * b);
 }
@@ -145,36 +146,56 @@ long DigSrc::edgeAtOrBefore(double t) const {
 
 double DigSrc::tau(long k) const { return tauTicks(riseNs(log.drives[static_cast<size_t>(k)], bw)); }
 
+double DigSrc::start(long k) const {
+  const auto i = static_cast<size_t>(k);
+  const double tk = static_cast<double>(log.times[i]);
+  if (!log.levels[i] || log.drives[i] < kPullDrive) return tk;
+  const auto p = pullRiseOf(log.drives[i]);
+  // A pull-up's rise is logged where its model turned the level high, p->at of the way up:
+  // the curve set out that much earlier, not before the change it follows.
+  const double from = tk - tau(k) * std::log(1 / (1 - p->at));
+  return k > 0 ? std::max(from, static_cast<double>(log.times[i - 1])) : from;
+}
+
+long DigSrc::edgeIn(double t) const {
+  const long k = edgeAtOrBefore(t);
+  return k + 1 < static_cast<long>(log.times.size()) && start(k + 1) <= t ? k + 1 : k;
+}
+
+double DigSrc::from(long k, int depth) const {
+  const auto i = static_cast<size_t>(k);
+  const double sk = start(k);
+  // Deep enough, or a pull-up's rise held back to the change before it (its model let the
+  // line go sooner than R·C allows): that change is taken as done.
+  if (depth > 7 || (k > 0 && sk <= static_cast<double>(log.times[i - 1]) && sk < static_cast<double>(log.times[i])))
+    return (k == 0 ? log.initial : static_cast<bool>(log.levels[i - 1])) ? kHigh : 0.0;
+  return at(k - 1, depth + 1, sk);
+}
+
 double DigSrc::at(long k, int depth, double t) const {
   if (k < 0) return log.initial ? kHigh : 0.0;
   auto i = static_cast<size_t>(k);
   double vk = log.levels[i] ? kHigh : 0.0;
-  double tk = static_cast<double>(log.times[i]);
+  double tk = start(k);
   double tk_tau = tau(k);
   if (t - tk > 12 * tk_tau) return vk;
-  double s;
-  if (depth > 7) {
-    bool before = k == 0 ? log.initial : static_cast<bool>(log.levels[i - 1]);
-    s = before ? kHigh : 0.0;
-  } else {
-    s = at(k - 1, depth + 1, tk);
-  }
+  const double s = from(k, depth);
   return vk + (s - vk) * std::exp(-(t - tk) / tk_tau);
 }
 
 std::optional<double> DigSrc::crossAt(long k, double L) const {
   if (!(L > 0 && L < kHigh)) return std::nullopt;
   auto i = static_cast<size_t>(k);
-  double tk = static_cast<double>(log.times[i]);
+  double tk = start(k);
   double vk = log.levels[i] ? kHigh : 0.0;
-  double s = at(k - 1, 1, tk);
+  double s = from(k, 0);
   if (!((s - L) * (vk - L) < 0)) return std::nullopt;
   double c = tk + tau(k) * std::log((s - vk) / (L - vk));
-  if (i + 1 < log.times.size() && !(c < static_cast<double>(log.times[i + 1]))) return std::nullopt;
+  if (i + 1 < log.times.size() && !(c < start(k + 1))) return std::nullopt;
   return c;
 }
 
-double DigSrc::volts(double t) const { return at(edgeAtOrBefore(t), 0, t); }
+double DigSrc::volts(double t) const { return at(edgeIn(t), 0, t); }
 
 Crossings DigSrc::crossings(double t0, double t1, double level) const {
   Crossings out;
@@ -182,7 +203,7 @@ Crossings DigSrc::crossings(double t0, double t1, double level) const {
   double back = 20 * tauTicks(riseNs(0, bw));
   long k = std::max(edgeAtOrBefore(t0 - back), 0L);
   long n = static_cast<long>(log.times.size());
-  for (; k < n && static_cast<double>(log.times[static_cast<size_t>(k)]) <= t1 && out.size() < 20000; ++k) {
+  for (; k < n && start(k) <= t1 && out.size() < 20000; ++k) {
     auto c = crossAt(k, level);
     if (c && *c >= t0 && *c <= t1) out.push_back({*c, static_cast<bool>(log.levels[static_cast<size_t>(k)])});
   }
@@ -191,7 +212,7 @@ Crossings DigSrc::crossings(double t0, double t1, double level) const {
 
 std::optional<double> DigSrc::lastCross(bool rising, double t0, double t1, double level) const {
   double stopAt = t0 - 20 * tauTicks(riseNs(1, bw));
-  long k = edgeAtOrBefore(t1);
+  long k = edgeIn(t1);
   for (int walked = 0; k >= 0 && walked < 200000; --k, ++walked) {
     auto i = static_cast<size_t>(k);
     if (static_cast<double>(log.times[i]) < stopAt) break;
@@ -236,7 +257,7 @@ std::optional<double> DigSrc::rise(double t0, double t1) const {
 }
 
 std::optional<double> DigSrc::riseAt(double t, double, double) const {
-  long k = edgeAtOrBefore(t);
+  long k = edgeIn(t);
   if (k < 0 || !log.levels[static_cast<size_t>(k)]) return std::nullopt;
   return 2.2 * tau(k);
 }

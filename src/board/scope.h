@@ -108,6 +108,12 @@ class DigSrc : public Src {
   double tau(long k) const;
   // Index of the last edge at or before t, −1 when none.
   long edgeAtOrBefore(double t) const;
+  // Where edge k's curve sets out: its tick, or earlier for a pull-up's rise.
+  double start(long k) const;
+  // The voltage edge k's curve sets out from (depth as for at).
+  double from(long k, int depth) const;
+  // The edge whose curve holds at t (a pull-up's rise sets out before its tick).
+  long edgeIn(double t) const;
 };
 
 // A function of time sampled at `step` ticks: generator outputs, SYNC, circuit nodes.

@@ -335,7 +335,9 @@ double noise(double t) {
   if (b < 0) b += 1000003;
   double sum = 0;
   for (int64_t c : {b + 7919, b + 15838, b + 23757}) {
-    int64_t x = ((c % 1000003) * 1103515245 + 12345) % (int64_t{1} << 31);
+    // c lies below twice the modulus: one subtraction takes it down, no division.
+    if (c >= 1000003) c -= 1000003;
+    int64_t x = (c * 1103515245 + 12345) & ((int64_t{1} << 31) - 1);
     sum += static_cast<double>(x) / static_cast<double>(int64_t{1} << 31);
   }
   return std::clamp(sum / 1.5 - 1, -1.0, 1.0);

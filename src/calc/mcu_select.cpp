@@ -172,10 +172,12 @@ void clearMcuDbCache() {
   mcuCache.reset();
 }
 
-std::string mcuKb(int64_t kb) {
-  if (kb < 1024 || kb % 1024 != 0) return base::itos(kb) + " КБ";
-  return base::itos(kb / 1024) + " МБ";
+std::string mcuKb(int64_t kb, bool ru) {
+  if (kb < 1024 || kb % 1024 != 0) return base::itos(kb) + (ru ? " КБ" : " KB");
+  return base::itos(kb / 1024) + (ru ? " МБ" : " MB");
 }
+
+std::string mcuMhz(int mhz, bool ru) { return base::itos(mhz) + (ru ? " МГц" : " MHz"); }
 
 std::string mcuCoreText(const Mcu &m) {
   return m.coreShort() + (m.hasFpu() ? "+FPU" : "") + (m.hasTz() ? "+TZ" : "");
@@ -187,17 +189,17 @@ std::string mcuVolt(double v) {
   return s;
 }
 
-std::string mcuSupply(const Mcu &m) {
+std::string mcuSupply(const Mcu &m, bool ru) {
   if (!m.vmin) return "\u2014";
-  return mcuVolt(*m.vmin) + "\u2026" + (m.vmax ? mcuVolt(*m.vmax) : std::string("?")) + " В";
+  return dec(mcuVolt(*m.vmin), ru) + "\u2026" + (m.vmax ? dec(mcuVolt(*m.vmax), ru) : std::string("?")) + (ru ? " В" : " V");
 }
 
 std::string mcuSubtitle(const Mcu &m, bool ru) {
   std::string s = m.coreShort();
   if (m.hasFpu()) s += " FPU";
   if (m.hasTz()) s += " TZ";
-  s += " \u00B7 " + base::itos(m.mhz) + " МГц \u00B7 Flash " + mcuKb(m.flash) + " \u00B7 " + (ru ? "ОЗУ" : "RAM") + " " +
-       mcuKb(m.ram);
+  s += " \u00B7 " + mcuMhz(m.mhz, ru) + " \u00B7 Flash " + mcuKb(m.flash, ru) + " \u00B7 " + (ru ? "ОЗУ" : "RAM") + " " +
+       mcuKb(m.ram, ru);
   if (m.pins >= 1) s += " \u00B7 " + base::itos(m.pins) + (ru ? " выв." : " pins");
   return s;
 }

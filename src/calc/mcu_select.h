@@ -52,14 +52,16 @@ struct McuDbLoad {
 McuDbLoad loadMcuDb(const std::string &assetsDir);
 void clearMcuDbCache();
 
-// Sizes: "64 КБ", "1 МБ", "1536 КБ" (the same units in both languages).
-std::string mcuKb(int64_t kb);
+// Sizes: "64 КБ", "1 МБ", "1536 КБ" ("64 KB", "1 MB" in English).
+std::string mcuKb(int64_t kb, bool ru);
+// "72 МГц" / "72 MHz".
+std::string mcuMhz(int mhz, bool ru);
 // "M4+FPU+TZ"
 std::string mcuCoreText(const Mcu &m);
 // "3.6", "2.0", "1.71": shortest form with at least one decimal.
 std::string mcuVolt(double v);
-// "1.71…3.6 В" or "—".
-std::string mcuSupply(const Mcu &m);
+// "1,71…3,6 В" / "1.71…3.6 V" or "—".
+std::string mcuSupply(const Mcu &m, bool ru);
 // The list row's subtitle.
 std::string mcuSubtitle(const Mcu &m, bool ru);
 

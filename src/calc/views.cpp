@@ -230,7 +230,8 @@ View clock(const L10n &t, Family f, std::string_view hseText, std::string_view s
     pll.items.push_back(row("VCO", mhz(p->hse / p->m, ru) + " → " + mhz(p->vcoOut(), ru)));
   }
   pll.items.push_back(row("SYSCLK", mhz(p->sysclk, ru)));
-  pll.items.push_back(p->usbOk() ? row("USB 48 МГц", "✓") : row("USB 48 МГц", t.calcUsbNo(), true));
+  const std::string usb = t.s("USB 48 МГц", "USB 48 MHz");
+  pll.items.push_back(p->usbOk() ? row(usb, "✓") : row(usb, t.calcUsbNo(), true));
   Card buses;
   buses.title = t.calcBuses();
   buses.items = {row("APB1", mhz(p->apb1(), ru) + "  (/" + itos(p->apb1Div) + ")"),
@@ -433,11 +434,12 @@ McuView mcu(const L10n &t, const std::vector<Mcu> &db, const McuInputs &in, cons
     };
     c.items.push_back(row("", cells([](const Mcu &x) { return x.name; })));
     c.items.push_back(row(t.s("Ядро", "Core"), cells([](const Mcu &x) { return mcuCoreText(x); })));
-    c.items.push_back(row(t.s("Частота", "Clock"), cells([](const Mcu &x) { return base::itos(x.mhz) + " МГц"; })));
-    c.items.push_back(row("Flash", cells([](const Mcu &x) { return mcuKb(x.flash); })));
-    c.items.push_back(row(t.s("ОЗУ", "RAM"), cells([](const Mcu &x) { return mcuKb(x.ram); })));
+    const bool ru = t.isRu();
+    c.items.push_back(row(t.s("Частота", "Clock"), cells([ru](const Mcu &x) { return mcuMhz(x.mhz, ru); })));
+    c.items.push_back(row("Flash", cells([ru](const Mcu &x) { return mcuKb(x.flash, ru); })));
+    c.items.push_back(row(t.s("ОЗУ", "RAM"), cells([ru](const Mcu &x) { return mcuKb(x.ram, ru); })));
     c.items.push_back(row(t.s("Выводов", "Pins"), cells([](const Mcu &x) { return x.pins < 1 ? std::string("—") : base::itos(x.pins); })));
-    c.items.push_back(row(t.s("Питание", "Supply"), cells([](const Mcu &x) { return mcuSupply(x); })));
+    c.items.push_back(row(t.s("Питание", "Supply"), cells([ru](const Mcu &x) { return mcuSupply(x, ru); })));
     for (const std::string &k : kMcuPeripherals) {
       bool any = std::any_of(compare.begin(), compare.end(), [&](const Mcu *x) { return x->count(k) > 0; });
       if (!any) continue;

@@ -126,12 +126,10 @@ bool Repository::setCollapsedParts(const std::vector<std::string> &titles) {
 bool Repository::setPartCollapsed(const std::string &title, bool collapsed) {
   if (!prefsOpen()) return true;
   prefs_->refresh();
-  std::vector<std::string> titles = collapsedParts();
-  const auto at = std::find(titles.begin(), titles.end(), title);
-  if ((at != titles.end()) == collapsed) return true;
-  if (collapsed) titles.push_back(title);
-  else titles.erase(at);
-  return prefs_->setStringList("ui.collapsedParts", titles);
+  const std::vector<std::string> titles = collapsedParts();
+  if ((std::find(titles.begin(), titles.end(), title) != titles.end()) == collapsed) return true;
+  // Folded inside the save's turn: another copy may fold another part at the same moment.
+  return base::setListMember(*prefs_, "ui.collapsedParts", title, collapsed);
 }
 
 void Repository::lastChanged() {

@@ -158,26 +158,42 @@ std::string Leitner::toJson() const {
 }
 
 bool Leitner::answer(std::string_view id, bool right) {
-  // The move applies to the boxes the store holds now: another running copy may have
-  // answered since they were read. A stored text that does not decode is left to the
-  // trainer's opening, and this answer goes on from the boxes in memory.
-  if (prefs_->isOpen()) {
-    prefs_->refresh();
-    if (auto stored = prefs_->getString(kPrefKey)) {
-      if (auto boxes = decodeBoxes(*stored)) assign(std::move(*boxes));
+  // The move applies to the boxes the store holds when the answer is saved: another running
+  // copy may have answered since they were read. A stored text that does not decode is left
+  // to the trainer's opening, and this answer goes on from the boxes in memory.
+  auto move = [this, key = std::string(id), right] {
+    const int64_t next = right ? std::min<int64_t>(std::max<int64_t>(box(key), 1) + 1, 5) : 1;
+    auto it = where_.find(key);
+    if (it == where_.end()) {
+      where_.emplace(key, boxes_.size());
+      boxes_.emplace_back(key, next);
     } else {
-      assign({});
+      boxes_[it->second].second = next;
     }
+  };
+  auto takeIn = [this](const nlohmann::json *now) {
+    if (!now) assign({});
+    else if (now->is_string())
+      if (auto boxes = decodeBoxes(now->get<std::string>())) assign(std::move(*boxes));
+  };
+  bool moved = false;
+  const bool saved = prefs_->update(kPrefKey, [&](const nlohmann::json *now) -> std::optional<nlohmann::json> {
+    takeIn(now);
+    move();
+    moved = true;
+    return nlohmann::json(toJson());
+  });
+  if (!moved) {
+    // A store that cannot save (another copy writes it) still shows its latest boxes and
+    // this move.
+    if (prefs_->isOpen()) {
+      const auto stored = prefs_->getString(kPrefKey);
+      const nlohmann::json text(stored.value_or(std::string()));
+      takeIn(stored ? &text : nullptr);
+    }
+    move();
   }
-  int64_t next = right ? std::min<int64_t>(std::max<int64_t>(box(id), 1) + 1, 5) : 1;
-  auto it = where_.find(std::string(id));
-  if (it == where_.end()) {
-    where_.emplace(std::string(id), boxes_.size());
-    boxes_.emplace_back(std::string(id), next);
-  } else {
-    boxes_[it->second].second = next;
-  }
-  return prefs_->setString(kPrefKey, toJson());
+  return saved;
 }
 
 int Leitner::learned(const std::vector<const TrainerItem *> &items) const {

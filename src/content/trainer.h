@@ -54,8 +54,8 @@ class Leitner {
   // 0 for an item never answered.
   int box(std::string_view id) const;
   // Wrong: box 1; right: the box after max(box, 1), at most 5, applied to the boxes the
-  // store holds now (which memory then shows) and written back; the box changes in memory
-  // even when the write fails (reported by false).
+  // store holds when the answer is saved (which memory then shows); the box changes in
+  // memory even when the write fails (reported by false).
   bool answer(std::string_view id, bool right);
   // Items in box 4 or 5.
   int learned(const std::vector<const TrainerItem *> &items) const;

@@ -198,6 +198,11 @@ void Dht22Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vect
   }
 }
 
+std::optional<PullRise> Dht22Bench::pullRise(int port, int pin) const {
+  if (port != 0 || pin != 1) return std::nullopt;
+  return PullRise{10e3 * 100e-12 * 72e6, 0.7};
+}
+
 bool Dht22Bench::sensorLowAt(int64_t t) const {
   if (t < replyStart || t >= replyEnd) return false;
   // The last interval that starts at or before t.

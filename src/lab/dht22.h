@@ -54,6 +54,8 @@ class Dht22Bench : public BoardExt {
   uint64_t edgePins() const override { return uint64_t{1} << 1; }
   uint64_t contendedPins() const override { return uint64_t{1} << 1; }
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // The line rises through the module's 10 kΩ pull-up into about 100 pF.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
   bool advances() const override { return false; }
 
   // The five bytes of an answer: humidity, temperature in sign and magnitude, checksum.

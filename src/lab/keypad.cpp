@@ -31,39 +31,46 @@ void KeypadBench::reset() {
   colKey_ = ~0u;
 }
 
-int KeypadBench::rowDrive(int r) const {
-  if (!board.clocked(1)) return 0;
-  const GpioPort &b = board.ports[1];
-  const int pin = 12 + r;
-  const uint32_t nib = b.nibble(pin);
-  if ((nib & 3) == 0 || nib >= 8) return 0;
-  if (b.odrBit(pin)) return nib < 4 ? 1 : 0;
-  return -1;
+const KeypadBench::Pins &KeypadBench::pinsFor(uint64_t from) const {
+  const GpioPort &a = board.ports[0], &b = board.ports[1];
+  const bool onA = from & 1, onB = (from >> 1) & 1;
+  // A scan goes round five settings (each row low, and none): each keeps its place.
+  lastPins_ = static_cast<size_t>((from ^ from >> 38 ^ from >> 41) & 7);
+  Pins &p = pins_[lastPins_];
+  if (from == p.from) return p;
+  p = Pins{};
+  p.from = from;
+  // A nibble 0x8 (input with pull) pulls its pin the way its ODR bit says.
+  auto pulls = [](const GpioPort &g, int shift, uint8_t &up, uint8_t &down) {
+    const auto m = g.masks();
+    const uint32_t pulled = (~m.out & m.cnf1 & ~m.cnf0) >> shift & 0xFu, odr = g.odr >> shift & 0xFu;
+    up = static_cast<uint8_t>(pulled & odr);
+    down = static_cast<uint8_t>(pulled & ~odr);
+  };
+  if (onB) {
+    const auto m = b.masks();
+    // A general-purpose output drives: low at ODR 0, high at ODR 1 only when push-pull.
+    const uint32_t active = (m.out & ~m.cnf1) >> 12 & 0xFu, odr = b.odr >> 12 & 0xFu;
+    p.high = static_cast<uint8_t>(active & odr & ~(m.cnf0 >> 12));
+    p.low = static_cast<uint8_t>(active & ~odr);
+    pulls(b, 12, p.rowUp, p.rowDown);
+  }
+  if (onA) pulls(a, 0, p.colUp, p.colDown);
+  return p;
 }
 
-bool KeypadBench::effLow(int r, int64_t t) const {
-  const int d = rowDrive(r);
-  return d == -1 || (d != 1 && t - rowReleasedAt[static_cast<size_t>(r)] < kReleaseT);
-}
-
-int KeypadBench::rowPull(int r) const {
-  if (!board.clocked(1)) return 0;
-  const GpioPort &b = board.ports[1];
-  if (b.nibble(12 + r) != 8) return 0;
-  return b.odrBit(12 + r) ? 1 : -1;
-}
-
-int KeypadBench::colPull(int c) const {
-  if (!board.clocked(0)) return 0;
-  const GpioPort &a = board.ports[0];
-  if (a.nibble(c) != 8) return 0;
-  return a.odrBit(c) ? 1 : -1;
+uint8_t KeypadBench::lowAt(const Pins &p, int64_t t) const {
+  uint8_t low = p.low;
+  for (int r = 0; r < 4; ++r)
+    if (!((p.high >> r) & 1) && t - rowReleasedAt[static_cast<size_t>(r)] < kReleaseT) low |= uint8_t(1u << r);
+  return low;
 }
 
 void KeypadBench::gpioChanged() {
   forgetColumns();
+  const uint8_t drivenLow = pins().low;
   for (int r = 0; r < 4; ++r) {
-    const bool low = rowDrive(r) == -1;
+    const bool low = (drivenLow >> r) & 1;
     const auto i = static_cast<size_t>(r);
     if (rowWasLow[i] && !low) rowReleasedAt[i] = board.time;
     rowWasLow[i] = low;
@@ -77,10 +84,11 @@ void KeypadBench::gpioChanged() {
   noteEdges(board.time);
   if (!closedFrom_ && board.time < edgeNext_ && colKey == colKey_) return;
   colKey_ = colKey;
+  const Net n = netAt(board.time);
   for (int c = 0; c < 4; ++c) {
     const uint32_t nib = a.nibble(c);
     if (nib != 0x4 && nib != 0x8 && !((nib & 3) != 0 && (nib >> 2) == 1 && a.odrBit(c))) continue;
-    const bool level = colRead(c, board.time);
+    const bool level = levelOr(n, c, board.time);
     if (board.capture->logs[static_cast<size_t>(c)].last() == level) continue;
     oneEdge_.assign(1, {board.time, level});
     board.captureEdges(0, c, oneEdge_);
@@ -94,20 +102,13 @@ bool KeypadBench::noise(int64_t t) {
   return ((x >> 16) & 1) != 0;
 }
 
-bool KeypadBench::colRead(int c, int64_t t) {
-  KeypadColArgs args;
-  args.report = false;  // then colLevel changes nothing but its cache of the contacts
-  if (auto l = colLevel(c, t, args)) return *l;
-  return noise(t);
+bool KeypadBench::levelOr(const Net &n, int c, int64_t t) {
+  const int8_t level = n.level[static_cast<size_t>(c)];
+  return level < 0 ? noise(t) : level != 0;
 }
 
-void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
-  if (port != 0 || pin < 0 || pin > 3 || to <= from) return;
-  noteEdges(from);
-  std::vector<int64_t> &when = when_;
+void KeypadBench::moments(int64_t from, int64_t to, const Pins &p, bool noise, std::vector<int64_t> &when) {
   when.clear();
-  // No key closed and none about to close: only a floating column's noise moves it.
-  if (edgeNext_ > to && !closedFrom_ && colPull(pin) != 0) return;
   if (edgeNext_ <= to)
     for (const auto &tl : timelines)
       for (auto it = std::upper_bound(tl.begin(), tl.end(), from,
@@ -116,14 +117,48 @@ void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vec
         when.push_back(it->first);
   for (int r = 0; r < 4; ++r) {
     const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
-    if (e > from && e <= to && rowDrive(r) == 0) when.push_back(e);
+    if (e > from && e <= to && !(((p.high | p.low) >> r) & 1)) when.push_back(e);
   }
-  if (colPull(pin) == 0)
+  if (noise)
     for (int64_t s = (from / kNoiseSlotT + 1) * kNoiseSlotT; s <= to; s += kNoiseSlotT) when.push_back(s);
-  if (when.empty()) return;
   std::sort(when.begin(), when.end());
+}
+
+void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {
+  if (port != 0 || pin < 0 || pin > 3 || to <= from) return;
+  noteEdges(from);
+  const Pins &p = pins();
+  const bool floating = !(((p.colUp | p.colDown) >> pin) & 1);
+  // No key closed and none about to close: only a floating column's noise moves it.
+  if (edgeNext_ > to && !closedFrom_ && !floating) return;
   // The level at each moment something may change it; the log keeps only the changes.
-  for (int64_t t : when) out.emplace_back(t, colRead(pin, t));
+  if (floating) {
+    moments(from, to, p, true, when_);
+    for (int64_t t : when_) out.emplace_back(t, levelOr(netAt(t), pin, t));
+    return;
+  }
+  if (sweepFrom_ != from || sweepTo_ != to || sweepEpoch_ != epoch_) {
+    moments(from, to, p, false, sweep_);
+    sweepNets_.clear();
+    for (int64_t t : sweep_) sweepNets_.push_back(netAt(t));
+    sweepFrom_ = from;
+    sweepTo_ = to;
+    sweepEpoch_ = epoch_;
+  }
+  for (size_t i = 0; i < sweep_.size(); ++i) out.emplace_back(sweep_[i], levelOr(sweepNets_[i], pin, sweep_[i]));
+}
+
+int64_t KeypadBench::edgesQuietUntil(int64_t from) {
+  noteEdges(from);
+  const Pins &p = pins();
+  return closedFrom_ || (p.colUp | p.colDown) != 0xF ? from : edgeNext_;
+}
+
+std::optional<PullRise> KeypadBench::pullRise(int port, int pin) const {
+  if (port != 0 || pin < 0 || pin > 3 || colPull(pin) <= 0) return std::nullopt;
+  for (int r = 0; r < 4; ++r)
+    if (rowDrive(r) == 1) return std::nullopt;
+  return pullRiseReaching(static_cast<double>(kReleaseT));
 }
 
 void KeypadBench::noteEdges(int64_t from) {
@@ -209,6 +244,39 @@ int64_t KeypadBench::nextEvent() const {
   return e;
 }
 
+uint16_t KeypadBench::contactsAt(int64_t t) {
+  if (!(keysValid_ && t >= keysFrom_ && t < keysUntil_)) {
+    keysUntil_ = kNever;
+    keysFrom_ = kFarPast;
+    keys_ = 0;
+    for (size_t k = 0; k < 16; ++k) {
+      const auto &tl = timelines[k];
+      auto it = tl.end();
+      while (it != tl.begin() && std::prev(it)->first > t) --it;
+      if (it == tl.begin() ? baseState[k] : std::prev(it)->second) keys_ |= uint16_t(1u << k);
+      if (it != tl.end()) keysUntil_ = std::min(keysUntil_, it->first);
+      // Good back to the last change by t, so the pin capture's look back finds it too.
+      if (it != tl.begin()) keysFrom_ = std::max(keysFrom_, std::prev(it)->first);
+    }
+    keysValid_ = true;
+  }
+  return keys_;
+}
+
+KeypadBench::Net KeypadBench::net(uint16_t keys, uint8_t low, uint8_t high, const Pins &p) {
+  const bool diodes = cfg().diodes;
+  if (board.exactSteps) return solveNet(keys, low, high, p, diodes);
+  const uint64_t key = uint64_t{keys} | uint64_t{low} << 16 | uint64_t{high} << 20 | uint64_t{p.rowUp} << 24 |
+                       uint64_t{p.rowDown} << 28 | uint64_t{p.colUp} << 32 | uint64_t{p.colDown} << 36 |
+                       uint64_t{diodes} << 40;
+  NetMemo &m = netMemo_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 59)];
+  if (m.key != key) {
+    m.key = key;
+    m.net = solveNet(keys, low, high, p, diodes);
+  }
+  return m.net;
+}
+
 namespace {
 
 int findRoot(std::array<int, 8> &parent, int x) {
@@ -220,70 +288,81 @@ int findRoot(std::array<int, 8> &parent, int x) {
   return x;
 }
 
+// 1 pulled up, 0 pulled down, −1 floating.
+int8_t pulled(uint8_t up, uint8_t down, int bit) { return (up >> bit) & 1 ? 1 : (down >> bit) & 1 ? 0 : -1; }
+
 }  // namespace
 
-std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs &args) {
-  if (!args.keys && !(keysValid_ && t >= keysFrom_ && t < keysUntil_)) {
-    keysUntil_ = kNever;
-    keysFrom_ = kFarPast;
-    for (size_t k = 0; k < 16; ++k) {
-      const auto &tl = timelines[k];
-      auto it = tl.end();
-      while (it != tl.begin() && std::prev(it)->first > t) --it;
-      keys_[k] = it == tl.begin() ? baseState[k] : std::prev(it)->second;
-      if (it != tl.end()) keysUntil_ = std::min(keysUntil_, it->first);
-      // Good back to the last change by t, so the pin capture's look back finds it too.
-      if (it != tl.begin()) keysFrom_ = std::max(keysFrom_, std::prev(it)->first);
+KeypadBench::Net KeypadBench::solveNet(uint16_t keys, uint8_t low, uint8_t high, const Pins &p, bool diodes) {
+  Net n;
+  auto closed = [keys](int r, int c) { return ((keys >> (r * 4 + c)) & 1) != 0; };
+  if (diodes) {
+    // A key passes a low row's pull to its column and nothing back.
+    for (int c = 0; c < 4; ++c) {
+      bool pulledLow = false;
+      for (int r = 0; r < 4; ++r) pulledLow = pulledLow || (closed(r, c) && ((low >> r) & 1));
+      n.level[static_cast<size_t>(c)] = pulledLow ? 0 : pulled(p.colUp, p.colDown, c);
     }
-    keysValid_ = true;
+    return n;
   }
-  const std::array<bool, 16> &keys = args.keys ? *args.keys : keys_;
-  auto low = [&](int r) { return args.low ? (*args.low)[static_cast<size_t>(r)] : effLow(r, t); };
-  auto drive = [&](int r) { return args.drive ? (*args.drive)[static_cast<size_t>(r)] : rowDrive(r); };
-
-  if (cfg().diodes) {
-    for (int r = 0; r < 4; ++r)
-      if (keys[static_cast<size_t>(r * 4 + c)] && low(r)) return false;
-    const int p = colPull(c);
-    if (p > 0) return true;
-    if (p < 0) return false;
-    return std::nullopt;
-  }
-
-  // A column no closed key touches is a net of its own: only its pull decides.
-  if (!keys[static_cast<size_t>(c)] && !keys[static_cast<size_t>(4 + c)] && !keys[static_cast<size_t>(8 + c)] &&
-      !keys[static_cast<size_t>(12 + c)]) {
-    const int p = colPull(c);
-    if (p > 0) return true;
-    if (p < 0) return false;
-    return std::nullopt;
-  }
-
   // Nodes 0..3 are the rows, 4..7 the columns; every closed key joins its row and column.
+  // A column no closed key touches is a net of its own: only its pull decides.
   std::array<int, 8> parent{0, 1, 2, 3, 4, 5, 6, 7};
   for (int r = 0; r < 4; ++r)
     for (int cc = 0; cc < 4; ++cc)
-      if (keys[static_cast<size_t>(r * 4 + cc)]) {
+      if (closed(r, cc)) {
         const int a = findRoot(parent, r), b = findRoot(parent, 4 + cc);
         if (a != b) parent[static_cast<size_t>(a)] = b;
       }
-  const int net = findRoot(parent, 4 + c);
-  bool someLow = false, someHigh = false, pullUp = false, pullDown = false;
-  for (int r = 0; r < 4; ++r) {
-    if (findRoot(parent, r) != net) continue;
-    if (low(r)) someLow = true;
-    if (drive(r) == 1) someHigh = true;
-    const int p = rowPull(r);
-    if (p > 0) pullUp = true;
-    if (p < 0) pullDown = true;
+  for (int c = 0; c < 4; ++c) {
+    const int net = findRoot(parent, 4 + c);
+    bool someLow = false, someHigh = false, pullUp = false, pullDown = false;
+    for (int r = 0; r < 4; ++r) {
+      if (findRoot(parent, r) != net) continue;
+      someLow = someLow || ((low >> r) & 1);
+      someHigh = someHigh || ((high >> r) & 1);
+      pullUp = pullUp || ((p.rowUp >> r) & 1);
+      pullDown = pullDown || ((p.rowDown >> r) & 1);
+    }
+    for (int cc = 0; cc < 4; ++cc) {
+      if (findRoot(parent, 4 + cc) != net) continue;
+      pullUp = pullUp || ((p.colUp >> cc) & 1);
+      pullDown = pullDown || ((p.colDown >> cc) & 1);
+    }
+    int8_t &level = n.level[static_cast<size_t>(c)];
+    if (someLow && someHigh) {
+      n.shorted |= uint8_t(1u << c);
+      level = 0;
+    } else if (!someLow) {
+      level = someHigh || pullUp ? 1 : !pullDown ? -1 : 0;
+    } else {
+      level = 0;
+    }
   }
-  for (int cc = 0; cc < 4; ++cc) {
-    if (findRoot(parent, 4 + cc) != net) continue;
-    const int p = colPull(cc);
-    if (p > 0) pullUp = true;
-    if (p < 0) pullDown = true;
+  return n;
+}
+
+std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs &args) {
+  uint16_t keys = 0;
+  uint8_t low = 0, high = 0;
+  const Pins &p = pins();
+  if (args.keys) {
+    for (size_t k = 0; k < 16; ++k) keys |= uint16_t((*args.keys)[k] ? 1u << k : 0u);
+  } else {
+    keys = contactsAt(t);
   }
-  if (someLow && someHigh) {
+  if (args.low) {
+    for (size_t r = 0; r < 4; ++r) low |= uint8_t((*args.low)[r] ? 1u << r : 0u);
+  } else {
+    low = lowAt(p, t);
+  }
+  if (args.drive) {
+    for (size_t r = 0; r < 4; ++r) high |= uint8_t((*args.drive)[r] == 1 ? 1u << r : 0u);
+  } else {
+    high = p.high;
+  }
+  const Net n = net(keys, low, high, p);
+  if ((n.shorted >> c) & 1) {
     if (args.report) {
       ++shorts;
       if (board.wantsHint("kp-short"))
@@ -297,12 +376,9 @@ std::optional<bool> KeypadBench::colLevel(int c, int64_t t, const KeypadColArgs 
     }
     return false;
   }
-  if (!someLow) {
-    if (someHigh || pullUp) return true;
-    if (!pullDown) return std::nullopt;
-    return false;
-  }
-  return false;
+  const int8_t level = n.level[static_cast<size_t>(c)];
+  if (level < 0) return std::nullopt;
+  return level != 0;
 }
 
 KeypadBench::MemoKey KeypadBench::memoKey() const {
@@ -327,10 +403,11 @@ std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
   advance(t);
   KeypadColArgs args;
   args.report = !board.recording();
-  const int64_t shortsBefore = shorts;
   if (auto l = colLevel(pin, t, args)) {
-    // Kept only for a reading that counted nothing: a short is counted at every read.
-    if (args.report && shorts == shortsBefore && keysValid_ && t >= keysFrom_) {
+    // Kept only for a reading that counts nothing (a short is counted at every read), for
+    // every column at once: the other three are read at this tick next.
+    const Net n = netAt(t);
+    if (args.report && keysValid_ && t >= keysFrom_) {
       int64_t until = std::min(keysUntil_, nextEvent());
       for (int r = 0; r < 4; ++r) {
         const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
@@ -342,7 +419,8 @@ std::optional<bool> KeypadBench::pinLevel(int port, int pin) {
       }
       keyCheckedT_ = t;
       keyHolds_ = true;
-      memo = {true, *l, t, until};
+      for (size_t c = 0; c < 4; ++c)
+        if (n.level[c] >= 0 && !((n.shorted >> c) & 1)) colMemo_[c] = {true, n.level[c] != 0, t, until};
     }
     return l;
   }

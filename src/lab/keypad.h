@@ -66,8 +66,15 @@ class KeypadBench : public BoardExt {
   // A column's changes from the keys' contacts (bounce included), a released row's
   // last moment low and the noise of a floating column.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // A pulled-up column no row drives high rises through its pull-up, as a released row does.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
+  // With every key open and every column pulled, nothing moves before a contact changes.
+  int64_t edgesQuietUntil(int64_t from) override;
 
-  int rowDrive(int row) const;
+  int rowDrive(int row) const {
+    const Pins &p = pins();
+    return (p.high >> row) & 1 ? 1 : (p.low >> row) & 1 ? -1 : 0;
+  }
   bool contact(int key, int64_t t) const;
   std::optional<bool> colLevel(int col, int64_t t) { return colLevel(col, t, KeypadColArgs{}); }
   std::optional<bool> colLevel(int col, int64_t t, const KeypadColArgs &args);
@@ -77,12 +84,59 @@ class KeypadBench : public BoardExt {
 
  private:
   const Lab6Cfg &cfg() const;
-  bool effLow(int row, int64_t t) const;
-  int rowPull(int row) const;
-  int colPull(int col) const;
+  // The rows' drive and pulls and the columns' pulls as bit masks (bit r, bit c), worked
+  // out once per setting of the two ports: a scan asks at every read and write.
+  struct Pins {
+    uint64_t from = ~uint64_t{0};  // the port words they were worked out from
+    uint8_t high = 0, low = 0;     // rows driven high, driven low
+    uint8_t rowUp = 0, rowDown = 0, colUp = 0, colDown = 0;
+  };
+  mutable std::array<Pins, 8> pins_{};
+  mutable size_t lastPins_ = 0;  // the entry asked last
+  const Pins &pins() const {
+    const GpioPort &a = board.ports[0], &b = board.ports[1];
+    const uint64_t from = uint64_t{board.clocked(0)} | uint64_t{board.clocked(1)} << 1 |
+                          uint64_t{a.crl & 0xFFFFu} << 2 | uint64_t{a.odr & 0xFu} << 18 | uint64_t{b.crh >> 16} << 22 |
+                          uint64_t{(b.odr >> 12) & 0xFu} << 38;
+    const Pins &last = pins_[lastPins_];
+    return last.from == from ? last : pinsFor(from);
+  }
+  const Pins &pinsFor(uint64_t from) const;
+  // Rows reading low at t: driven low, or released less than kReleaseT ago and not driven high.
+  uint8_t lowAt(const Pins &p, int64_t t) const;
+  int rowPull(int row) const {
+    const Pins &p = pins();
+    return (p.rowUp >> row) & 1 ? 1 : (p.rowDown >> row) & 1 ? -1 : 0;
+  }
+  int colPull(int col) const {
+    const Pins &p = pins();
+    return (p.colUp >> col) & 1 ? 1 : (p.colDown >> col) & 1 ? -1 : 0;
+  }
+  // Every column's level (1, 0, or −1 for a floating net) for the closed keys (bit k), the
+  // rows reading low and the rows driven high, and the columns whose net joins a low row
+  // to a high one (a short, read as 0).
+  struct Net {
+    std::array<int8_t, 4> level{};
+    uint8_t shorted = 0;
+  };
+  Net net(uint16_t keys, uint8_t low, uint8_t high, const Pins &p);
+  static Net solveNet(uint16_t keys, uint8_t low, uint8_t high, const Pins &pins, bool diodes);
+  // Nets met before: a scan goes round a few row settings with the same keys closed.
+  struct NetMemo {
+    uint64_t key = ~uint64_t{0};
+    Net net;
+  };
+  std::array<NetMemo, 32> netMemo_{};
+  // The contacts at t as a mask, through the cache below.
+  uint16_t contactsAt(int64_t t);
+  Net netAt(int64_t t) {
+    const Pins &p = pins();
+    return net(contactsAt(t), lowAt(p, t), p.high, p);
+  }
+  // What a read of column c gives at tick t from its net (a floating one reads noise).
+  static bool levelOr(const Net &n, int c, int64_t t);
   void change(int key, bool closed, int64_t t);
-  // What a read of the column gives at tick t with the rows as they are, counting nothing.
-  bool colRead(int col, int64_t t);
+
   static bool noise(int64_t t);
   // A column's last reading by the program, good from `from` up to `until` while nothing
   // it rests on moves: no write, no key change, the same settings.
@@ -102,10 +156,18 @@ class KeypadBench : public BoardExt {
   MemoKey memoKey_{};
   std::vector<std::pair<int64_t, bool>> oneEdge_;
   std::vector<int64_t> when_;
+  // The moments a column may change between two catch-ups (the noise of a floating one
+  // left out) and the nets there: the capture asks for the four columns in a row.
+  void moments(int64_t from, int64_t to, const Pins &p, bool noise, std::vector<int64_t> &when);
+  std::vector<int64_t> sweep_;
+  std::vector<Net> sweepNets_;
+  int64_t sweepFrom_ = 0, sweepTo_ = -1;
+  uint64_t sweepEpoch_ = 0, epoch_ = 0;
   MemoKey memoKey() const;
   int64_t keyCheckedT_ = -1;
   bool keyHolds_ = false;
   void forgetColumns() {
+    ++epoch_;
     colMemo_.fill(ColMemo{});
     keyCheckedT_ = -1;
   }
@@ -121,7 +183,7 @@ class KeypadBench : public BoardExt {
   // The contacts from keysFrom_ (the last change of any timeline before the tick they were
   // worked out for) up to the next change after it, while no timeline has changed: every
   // column read asks for all of them.
-  std::array<bool, 16> keys_{};
+  uint16_t keys_ = 0;
   int64_t keysFrom_ = 0, keysUntil_ = 0;
   bool keysValid_ = false;
 };

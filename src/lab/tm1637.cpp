@@ -53,7 +53,7 @@ void Tm1637Bench::reset() {
   clkRiseAt = dioRiseAt = kNever;
   mcuClkLow = mcuDioLow = chipDio = inFrame = ackPhase = ackClkHigh = false;
   clkReleasedAt = 0;
-  clkPulledAt = dioReleasedAt = -1;
+  dioReleasedAt = clkHighFrom = lastClkHigh = -1;
   bitCount = rxByte = byteIdx = addr = 0;
   command = -1;
   autoInc = true;
@@ -123,10 +123,10 @@ void Tm1637Bench::gpioChanged() {
         }
       }
       clkRiseAt = kNever;
-      clkPulledAt = t;
+      if (clkHighFrom >= 0) lastClkHigh = t - clkHighFrom;
       clkFall(t);
     } else {
-      clkReleasedAt = t;
+      clkReleasedAt = clkHighFrom = t;
       clkRiseAt = releaseRise(kClk, t);
     }
   }
@@ -180,27 +180,25 @@ void Tm1637Bench::startStep(int64_t t) {
   command = -1;
   ackPhase = ackClkHigh = false;
   frameStartAt = t;
-  lastClkRise = t;
+  lastClkRise = clkHighFrom = t;
   frameMinClkHighUs = std::numeric_limits<double>::infinity();
 }
 
 int Tm1637Bench::bitsSent() const {
-  // Every rise of CLK in the byte shifted a bit in, the stop's own clock too when the
-  // stop sequence made one (DIO low, CLK released, DIO released, each a half period
-  // apart). That clock is told from a data bit's by how long CLK stayed released before
-  // DIO went, against CLK's low time before it: a quarter to one and a half times it for
-  // the stop's own clock; far shorter (DIO let go at once), or longer (a stop sequence
-  // begun after the rise), for a stop right after a data bit. One write that lets both
-  // go is a stop of its own.
+  // Every rise of CLK in the byte shifted a bit in, the stop's own clock too when the stop
+  // sequence made one (DIO low, CLK released, DIO released). That clock keeps CLK released
+  // before DIO goes at least about as long as the frame's clocks stay high (any longer
+  // too); DIO let go sooner cut a data bit's clock short. One write that lets both go is a
+  // stop of its own, and after an acknowledged byte a single rise is a normal stop's.
   if (bitCount == 0) return 0;
-  const int64_t high = dioReleasedAt - clkReleasedAt, low = clkReleasedAt - clkPulledAt;
-  const bool ownClock = clkPulledAt < 0 || high <= 0 || (4 * high >= low && 2 * high < 3 * low);
+  if (bitCount == 1 && byteIdx > 0) return 0;
+  const int64_t high = dioReleasedAt - clkReleasedAt;
+  const bool ownClock = high <= 0 || lastClkHigh < 0 || 4 * high >= 3 * lastClkHigh;
   return bitCount - (ownClock ? 1 : 0);
 }
 
 void Tm1637Bench::stopStep(int64_t t) {
-  // A whole byte sent (its ACK not clocked) loses nothing the hint could name; a single
-  // rise is also a normal stop's own clock after a byte and its ACK.
+  // A whole byte sent (its ACK not clocked) loses nothing the hint could name.
   const int bits = bitsSent();
   if (bits >= 1 && bits < 8 && board.wantsHint("tm-stop-mid")) {
     const std::string n = std::to_string(bits);
@@ -317,6 +315,11 @@ void Tm1637Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vec
   const int64_t rise = pin == kClk ? clkRiseAt : dioRiseAt;
   const bool level = pin == kClk ? clk : dio;
   if (!level && rise > from && rise <= to) out.emplace_back(rise, true);
+}
+
+std::optional<PullRise> Tm1637Bench::pullRise(int port, int pin) const {
+  if (port != 1 || (pin != kClk && pin != kDio)) return std::nullopt;
+  return pullRiseReaching(static_cast<double>(riseT()));
 }
 
 std::string Tm1637Bench::segChar(int b) {

@@ -36,9 +36,10 @@ class Tm1637Bench : public BoardExt {
   int64_t clkRiseAt = kNever, dioRiseAt = kNever;
   bool mcuClkLow = false, mcuDioLow = false;
   int64_t clkReleasedAt = 0;
-  // When the program last pulled CLK low and last let DIO go: a stop's own clock shows
-  // in how long CLK stayed released before DIO went.
-  int64_t clkPulledAt = -1, dioReleasedAt = -1;
+  // When the program last let DIO go, when CLK's present high phase began (its release, or
+  // a start's DIO fall) and how long the last one lasted: a stop's own clock stays released
+  // before DIO goes about as long as the frame's clocks stay high, a data bit cut short less.
+  int64_t dioReleasedAt = -1, clkHighFrom = -1, lastClkHigh = -1;
   bool chipDio = false;
   bool inFrame = false;
   int bitCount = 0;
@@ -73,6 +74,8 @@ class Tm1637Bench : public BoardExt {
   uint64_t edgePins() const override { return uint64_t{3} << 22; }
   // The lines' own changes: a released line's rise through the pull-up, the chip's ACK.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // A released line reaches "1" (70 % of the way up) riseT after its release.
+  std::optional<PullRise> pullRise(int port, int pin) const override;
 
   int64_t riseT() const;
   // The data bits the program clocked into the byte now under way, without a stop's own clock.

@@ -281,6 +281,11 @@ PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
               headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
     if (cmd == "ON")
       return {false, headRu + "на «ON» светодиод не загорелся.", headEn + "the LED did not light up on “ON”."};
+    if (cmd == "OFF" && wasLit) {
+      const std::string prev = i ? kBtSession2[i - 1] : "";
+      return {false, headRu + "на «OFF» после «" + prev + "» светодиод не погас, а остался гореть.",
+              headEn + "the LED stayed lit on the “OFF” after “" + prev + "” instead of going out."};
+    }
     if (cmd == "OFF")
       return {false, headRu + "на «OFF» светодиод загорелся — OFF должен гасить его, а не переключать.",
               headEn + "the LED lit up on “OFF” — OFF has to switch it off, not toggle it."};

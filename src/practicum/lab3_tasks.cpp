@@ -58,16 +58,22 @@ std::shared_ptr<I2cCfg> i2cOf(const I2cCfg &c) {
 
 namespace {
 
-// A run on the i2c stand with the bench set to cfg, in 5 ms steps.
-RunOpts i2cOpts(const I2cCfg &cfg) {
+// A run in stepMs steps on a board lent its own copy of the bench settings, then reset.
+RunOpts lentOpts(int stepMs, std::function<void(Board &)> lend) {
   RunOpts o;
-  o.stepMs = 5;
-  auto own = i2cOf(cfg);
-  o.init = [own](Board &b) {
-    if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+  o.stepMs = stepMs;
+  o.init = [lend = std::move(lend)](Board &b) {
+    lend(b);
     b.reset();
   };
   return o;
+}
+
+// A run on the i2c stand with the bench set to cfg, in 5 ms steps.
+RunOpts i2cOpts(const I2cCfg &cfg) {
+  return lentOpts(5, [own = i2cOf(cfg)](Board &b) {
+    if (auto *p = i2cOfBoard(b)) p->i2cCfg = own;
+  });
 }
 
 }  // namespace
@@ -191,24 +197,55 @@ int oledLitBytes(const sandbox::OledDevice &d) {
 // ---------------------------------------------------------------------------
 // ADC
 
+namespace {
+
+std::string plantedKey(const AdcCfg &c) {
+  std::string k;
+  for (const sandbox::AdcSpikePair &p : c.planted) k += " " + num(p.at) + (p.up ? "+" : "-");
+  return k;
+}
+
+}  // namespace
+
 std::string adcKey(const AdcCfg &c) {
   const char *src = c.source == sandbox::AdcSrc::dc ? "dc" : c.source == sandbox::AdcSrc::sine ? "sine" : "square";
   return std::string(src) + " " + base::shortest(c.vin) + " " + base::shortest(c.amp) + " " + num(c.freq) + " " +
-         num(c.noise) + " " + num(c.hum) + " " + num(c.enob) + " " + num(c.rs) + " " + (c.spikes ? "true" : "false");
+         num(c.noise) + " " + num(c.hum) + " " + num(c.enob) + " " + num(c.rs) + " " + (c.spikes ? "true" : "false") + plantedKey(c);
 }
 
 std::shared_ptr<AdcCfg> adcOf(const AdcCfg &c) { return std::make_shared<AdcCfg>(c); }
 
+namespace {
+
+// A run on the adc stand with the bench set to cfg, in 10 ms steps.
+RunOpts adcOpts(const AdcCfg &cfg) {
+  return lentOpts(10, [own = adcOf(cfg)](Board &b) { b.adcCfg = own; });
+}
+
+}  // namespace
+
 std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const AdcCfg &cfg) {
-  return cached<PrRun>(runKey({"adc", base::itos(ms), adcKey(cfg)}, code), [&] {
-    RunOpts o;
-    o.stepMs = 10;
-    auto own = adcOf(cfg);
-    o.init = [own](Board &b) {
-      b.adcCfg = own;
-      b.reset();
+  return cached<PrRun>(runKey({"adc", base::itos(ms), adcKey(cfg)}, code),
+                       [&] { return prRun(Stand::adc, code, ms, adcOpts(cfg)); });
+}
+
+std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const AdcCfg &cfg) {
+  return cached<AdcLog>(runKey({"adc-log", base::itos(ms), adcKey(cfg)}, code), [&] {
+    AdcLog log;
+    RunOpts o = adcOpts(cfg);
+    // The terminal keeps only its last bytes: take each step's new ones as they come.
+    int64_t seen = 0;
+    o.onStep = [&log, &seen](Board &b) {
+      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+      if (!t) return;
+      const size_t fresh = size_t(std::min<int64_t>(t->rev - seen, int64_t(t->received.size())));
+      seen = t->rev;
+      if (fresh == 0) return;
+      const std::vector<sandbox::RxByte> tail(t->received.end() - std::ptrdiff_t(fresh), t->received.end());
+      log.text += sandbox::bytesToText(tail);
     };
-    return prRun(Stand::adc, code, ms, o);
+    log.run = prRun(Stand::adc, code, ms, o);
+    return log;
   });
 }
 
@@ -229,6 +266,14 @@ AdcCfg &adcSpikeCfg(AdcCfg &c) {
   c.defaults();
   c.noise = 1;
   c.spikes = true;
+  return c;
+}
+
+AdcCfg &adcMedianCfg(AdcCfg &c) {
+  adcSpikeCfg(c);
+  // Three pairs of each sign 12 conversions apart: the first spikes fall on every other residue
+  // mod 5, and a pair lies in a window of five when it starts on the first spike or just before.
+  for (int i = 0; i < 6; ++i) c.planted.push_back({20 + 12 * i, i < 3});
   return c;
 }
 
@@ -529,15 +574,23 @@ PrVerdict checkI2cId(PrCtx &ctx, const PrValues &values) {
   if (values.empty() || !values[0]) return fillAllVerdict();
   const auto run = i2cRun(ctx.code, 30, I2cCfg{});
   if (run->failed()) return run->verdict();
-  const auto r = i2cFirstRead(i2cFrames(run->board()));
-  if (!r)
+  const auto seen = i2cFirstRead(i2cFrames(run->board()));
+  if (!seen)
     return {false, "Программа не прочитала ни одного байта — откройте задание заново.",
             "The program read no byte — reopen the task."};
+  // The ID is what the task's own program reads, whatever the editor's program was changed to read.
+  const auto r = i2cFirstRead(i2cFrames(i2cRun(i2cIdCode(), 30, I2cCfg{})->board()));
+  if (!r) return modelFailedVerdict();
   const int64_t c = std::llround(*values[0]);
   if (c == *r)
     return {true, "Верно: датчик ответил " + hex(*r) + ".", "Correct: the sensor answered " + hex(*r) + "."};
   std::string ru, en;
-  if (c == 15) {
+  if (c == *seen) {
+    ru = hex(c) + " прочитала изменённая программа, а ID — это регистр 0x0F, как его читает программа задания: "
+         "откройте задание заново";
+    en = hex(c) + " is what the changed program read, while the ID is register 0x0F as the task's program reads it: "
+         "reopen the task";
+  } else if (c == 15) {
     ru = "0x0F — номер регистра (указатель), а нужно его содержимое";
     en = "0x0F is the register number (the pointer); you need its contents";
   } else if (c == 72) {
@@ -1067,10 +1120,13 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
 
 PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
-  adcSpikeCfg(cfg);
-  const auto run = adcRun(ctx.code, 500, cfg);
-  if (run->failed()) return run->verdict();
-  const std::vector<double> col = adcColumn(run->board(), 0);
+  // Two spikes of one sign in one window of five, which a mean of the middle three lets
+  // through, are planted early; every line counts, not only those the terminal still holds.
+  const auto log = adcLogRun(ctx.code, kAdcMedianMs, adcMedianCfg(cfg));
+  if (log->run.failed()) return log->run.verdict();
+  std::vector<double> col;
+  for (const auto &row : sandbox::parsePlot(log->text, 100'000))
+    if (!row.empty()) col.push_back(row[0]);
   if (col.size() < 100) return tooFew(col.size());
   double worst = 0;
   for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));

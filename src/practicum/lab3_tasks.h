@@ -45,10 +45,21 @@ int oledLitBytes(const sandbox::OledDevice &d);
 std::string adcKey(const sandbox::AdcCfg &c);
 std::shared_ptr<sandbox::AdcCfg> adcOf(const sandbox::AdcCfg &c);
 std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// A run with every line the terminal received, not only the last ones it keeps.
+struct AdcLog {
+  PrRun run;
+  std::string text;
+};
+std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// The median task's run: its planted pairs come within the first 100 conversions.
+inline constexpr int kAdcMedianMs = 500;
 // Changes the live bench's ADC settings and resets the live ADC1.
 void adcSet(PrCtx &ctx, const std::function<void(sandbox::AdcCfg &)> &change);
 sandbox::AdcCfg &adcHumCfg(sandbox::AdcCfg &c);
 sandbox::AdcCfg &adcSpikeCfg(sandbox::AdcCfg &c);
+// The spikes of the bench, and pairs of one sign planted where a window of five meets one of
+// each sign wherever the program's windows start.
+sandbox::AdcCfg &adcMedianCfg(sandbox::AdcCfg &c);
 sandbox::AdcCfg &adcSmpCfg(sandbox::AdcCfg &c);
 // The terminal's text without its first line when older bytes were dropped (that line
 // may be a cut one).

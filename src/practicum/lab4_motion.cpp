@@ -44,10 +44,65 @@ const std::string &pidPCode() {
   return s;
 }
 
+std::vector<sandbox::StepMetrics> prPidSteps(const std::vector<sandbox::MotionSample> &s, int64_t endT) {
+  std::vector<sandbox::StepMetrics> out;
+  auto set = [&](size_t i) { return std::isfinite(s[i].set) ? s[i].set : 0.0; };
+  size_t end = 0;
+  while (end < s.size() && s[end].t < endT) ++end;
+  // 1. The first change away from 0.
+  size_t a = 0;
+  while (a < end && set(a) == 0) ++a;
+  while (a < end) {
+    const double from = a == 0 ? 0.0 : set(a - 1);
+    const double dirn = set(a) > from ? 1 : -1;
+    // 2. Changes the same way belong to the step (a ramp); the first one back starts the next.
+    size_t z = a, next = end;
+    for (size_t i = a + 1; i < end; ++i)
+      if (set(i) != set(i - 1)) {
+        if ((set(i) - set(i - 1)) * dirn > 0) {
+          z = i;
+        } else {
+          next = i;
+          break;
+        }
+      }
+    if (next - z < 150) break;
+    sandbox::StepMetrics m;
+    m.target = set(z);
+    m.start = a == 0 ? 0 : s[a - 1].actual;
+    const double step = m.target - m.start;
+    if (std::fabs(step) < 1) break;
+    const double dir = step > 0 ? 1 : -1;
+    auto seconds = [&](size_t i) { return static_cast<double>(s[i].t - s[a].t) / 72'000'000.0; };
+    double peak = m.start;
+    for (size_t i = a; i < next; ++i)
+      if ((s[i].actual - peak) * dir > 0) peak = s[i].actual;
+    m.overshoot = std::max(0.0, (peak - m.target) / step * 100);
+    // 3. Settling counts from the first change, whatever the ramp took.
+    const double band = 0.05 * std::fabs(step);
+    m.settle = 0.0;
+    for (size_t i = next; i-- > a;)
+      if (std::fabs(s[i].actual - m.target) > band) {
+        if (i + 1 < next) m.settle = seconds(i + 1);
+        else m.settle.reset();
+        break;
+      }
+    const size_t k = std::min<size_t>(next - a, 100);
+    double sum = 0;
+    for (size_t i = next - k; i < next; ++i) sum += s[i].actual;
+    m.error = m.target - sum / static_cast<double>(k);
+    out.push_back(m);
+    a = next;
+  }
+  return out;
+}
+
 std::optional<sandbox::StepMetrics> prPidRun(const std::string &code) {
   const auto r = l4Run(Stand::pid, code, 900);
   if (r->run.failed()) return std::nullopt;
-  return prPid(r->run).metrics();
+  const auto steps = prPidSteps(prPid(r->run).samples);
+  if (steps.empty()) return std::nullopt;
+  return steps.front();
 }
 
 double prPidErrRef() { return 879.1385798813891; }
@@ -72,16 +127,15 @@ std::pair<std::string, std::string> smallOvershoot(double overshoot) {
 }
 
 // The failed run's verdict, or the one that asks for the setpoint the task expects.
-PrVerdict noStep(const std::string &code, const char *setpoint) {
-  const auto r = l4Run(Stand::pid, code, 900);
-  if (r->run.failed()) return r->run.verdict();
+PrVerdict noStep(const PrRun &run, const char *setpoint) {
+  if (run.failed()) return run.verdict();
   return {false, std::string("Нет ступени уставки: программа должна задавать setpoint = ") + setpoint + ".",
           std::string("No setpoint step: the program has to set setpoint = ") + setpoint + "."};
 }
 
 PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
   const auto m = prPidRun(ctx.code);
-  if (!m) return noStep(ctx.code, "1800");
+  if (!m) return noStep(l4Run(Stand::pid, ctx.code, 900)->run, "1800");
   std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, " + settleClause(m->settle, true);
   std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, " + settleClause(m->settle, false);
   if (std::fabs(m->target - 1800) > 1)
@@ -102,23 +156,81 @@ std::optional<std::string> defined(const std::string &code, const char *name) {
   return m[1].str();
 }
 
+// The anti-windup run: the program's own steps up to 3120 rpm and, at 1 s, down to 600, which
+// pins the output at each limit in turn; then a load step at 600 rpm that pins neither, whose
+// answer depends on the gains alone.
+constexpr int kAwMs = 1800;
+constexpr double kAwLoadAt = 1.5;  // s
+void awLoad(sandbox::Lab4Cfg &c) {
+  c.pidStepAt = kAwLoadAt;
+  c.pidStepIdx = 2;
+}
+
+struct AwRun {
+  PrRun run;
+  std::vector<sandbox::StepMetrics> steps;
+  double set = 0, dip = 0, sum = 0;  // over the load step: the setpoint, the deepest drop and the summed error (rpm)
+};
+
+AwRun awRun(const std::string &code) {
+  const auto r = l4Run(Stand::pid, code, kAwMs, awLoad);
+  AwRun out;
+  out.run = r->run;
+  if (r->run.failed()) return out;
+  const auto &s = prPid(r->run).samples;
+  const int64_t at = std::llround(kAwLoadAt * 72'000'000.0);
+  out.steps = prPidSteps(s, at);
+  for (const sandbox::MotionSample &x : s)
+    if (x.t >= at) {
+      out.set = std::isfinite(x.set) ? x.set : 0;
+      out.dip = std::max(out.dip, x.set - x.actual);
+      out.sum += x.set - x.actual;
+    }
+  return out;
+}
+
+// The hinted fix: KP 16, KI 32 and conditional integration on both sides.
+const std::string &awRefCode() {
+  static const std::string s = sandbox::localizeTemplate(
+      need(tplReplace(l4Tpl("pid_windup"), {{"  integ += KI * e;",
+                                             "  int u = KP * e + integ / 16;\n"
+                                             "  if ((u < 3600 || e < 0) && (u > 0 || e > 0)) integ += KI * e;"}})),
+      true);
+  return s;
+}
+
 PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
-  const auto m = prPidRun(ctx.code);
-  if (!m) return noStep(ctx.code, "3120");
-  std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, ошибка " + n(0, true, m->error) + " об/мин, " +
-                   settleClause(m->settle, true);
-  std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, error " + n(0, false, m->error) + " rpm, " +
-                   settleClause(m->settle, false);
-  if (std::fabs(m->target - 3120) > 1)
-    return {false, ru + " — но уставка " + n(0, true, m->target) + ", а нужна 3120.",
-            en + " — but the setpoint is " + n(0, false, m->target) + "; 3120 is needed."};
-  if (m->overshoot >= 5)
+  const AwRun run = awRun(ctx.code);
+  if (run.steps.empty()) return noStep(run.run, "3120");
+  const sandbox::StepMetrics &m = run.steps.front();
+  std::string ru = "Перерегулирование " + n(1, true, m.overshoot) + " %, ошибка " + n(0, true, m.error) + " об/мин, " +
+                   settleClause(m.settle, true);
+  std::string en = "Overshoot " + n(1, false, m.overshoot) + " %, error " + n(0, false, m.error) + " rpm, " +
+                   settleClause(m.settle, false);
+  if (std::fabs(m.target - 3120) > 1)
+    return {false, ru + " — но уставка " + n(0, true, m.target) + ", а нужна 3120.",
+            en + " — but the setpoint is " + n(0, false, m.target) + "; 3120 is needed."};
+  if (m.overshoot >= 5)
     return {false, ru + ": интеграл всё ещё копится в насыщении.", en + ": the integral still winds up in saturation."};
-  if (std::fabs(m->error) > 0.01 * std::fabs(m->target) || !m->settle) {
-    const auto [smallRu, smallEn] = smallOvershoot(m->overshoot);
+  const auto [smallRu, smallEn] = smallOvershoot(m.overshoot);
+  if (std::fabs(m.error) > 0.01 * std::fabs(m.target) || !m.settle)
     return {false, ru + ": " + smallRu + ", но скорость не дошла до уставки — интеграл не работает.",
             en + ": " + smallEn + ", but the speed misses the setpoint — the integral is not working."};
-  }
+  // The lower limit: the program's own step down at 1 s pins the output at 0.
+  if (run.steps.size() < 2 || std::fabs(run.steps[1].target - 600) > 1)
+    return {false,
+            ru + " — но спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, "
+                 "чтобы проверка увидела и нижний упор.",
+            en + " — but there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every "
+                 "second, so that the check sees the lower limit too."};
+  const sandbox::StepMetrics &d = run.steps[1];
+  const std::string downRu = n(0, true, d.target), downEn = n(0, false, d.target);
+  if (d.overshoot >= 5)
+    return {false,
+            ru + " — но на спуске к " + downRu + " об/мин скорость проваливается ниже уставки на " +
+                n(1, true, d.overshoot) + " % шага: интеграл копится и в нижнем упоре, при нулевой скважности.",
+            en + " — but on the step down to " + downEn + " rpm the speed falls " + n(1, false, d.overshoot) +
+                " % of the step below the setpoint: the integral still winds up at the lower limit, at zero duty."};
   // Lower gains also tame the overshoot; the task keeps them and asks for the anti-windup.
   const auto kp = defined(ctx.code, "KP"), ki = defined(ctx.code, "KI");
   if ((kp && *kp != "16") || (ki && *ki != "32"))
@@ -127,28 +239,80 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
                 ": коэффициенты менять нельзя — оставьте KP = 16 и KI = 32 и остановите интеграл в насыщении.",
             en + " — but KP = " + kp.value_or("16") + ", KI = " + ki.value_or("32") +
                 ": the gains must stay — keep KP = 16 and KI = 32 and stop the integral in saturation instead."};
+  // A load step that pins neither limit: its answer is the gains' own, whatever the anti-windup. The
+  // summed error is 16·Δu / KI once the speed is back; the drop follows KP, give or take the tick
+  // an integral updated after the output lags by.
+  const AwRun ref = awRun(awRefCode());
+  if (ref.set == run.set && ref.dip > 0 && ref.sum > 0 &&
+      (std::fabs(run.dip / ref.dip - 1) > 0.1 || std::fabs(run.sum / ref.sum - 1) > 0.05)) {
+    const std::string at = n(1, true, kAwLoadAt), atEn = n(1, false, kAwLoadAt);
+    return {false,
+            ru + " — но на ступень нагрузки в " + at + " с регулятор отвечает не как KP = 16 и KI = 32: скорость "
+                 "проседает на " + n(0, true, run.dip) + " об/мин (с ними — на " + n(0, true, ref.dip) +
+                 "), а сумма ошибки — " + n(0, true, run.sum / ref.sum * 100) +
+                 " % от их суммы. Коэффициенты менять нельзя — оставьте u = KP·e + integ/16 и остановите интеграл "
+                 "в насыщении.",
+            en + " — but the controller answers a load step at " + atEn + " s not as KP = 16 and KI = 32 do: the "
+                 "speed drops by " + n(0, false, run.dip) + " rpm (" + n(0, false, ref.dip) +
+                 " with them) and the summed error is " + n(0, false, run.sum / ref.sum * 100) +
+                 " % of theirs. The gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation "
+                 "instead."};
+  }
+  if (std::fabs(d.error) > 0.01 * std::fabs(d.target) || !d.settle)
+    return {false,
+            ru + " — но после спуска к " + downRu + " об/мин ошибка " + n(0, true, d.error) +
+                " об/мин: скорость не дошла до уставки — интеграл не работает.",
+            en + " — but after the step down to " + downEn + " rpm the error is " + n(0, false, d.error) +
+                " rpm: the speed misses the setpoint — the integral is not working."};
   return {true, ru + " — антивиндап работает.", en + " — the anti-windup works."};
+}
+
+// The error in another unit or scale than rpm, named; none when x is none of them.
+std::optional<PrVerdict> perrUnit(double x, double ref) {
+  const double speed = 2400 - ref;
+  if (std::fabs(x - speed) <= 0.03 * speed)
+    return PrVerdict{false, "Это скорость, а нужна ошибка: уставка минус скорость.",
+                     "That is the speed; you need the error: the setpoint minus the speed."};
+  // The same error as a share of the 2400 rpm setpoint.
+  const double pct = ref / 2400 * 100;
+  if (std::fabs(x - pct) <= 0.03 * pct)
+    return PrVerdict{false, "Это ошибка в процентах от уставки, а ответ — в об/мин.",
+                     "That is the error in per cent of the setpoint; the answer is in rpm."};
+  if (std::fabs(x - pct / 100) <= 0.03 * pct / 100)
+    return PrVerdict{false, "Это ошибка в долях уставки, а ответ — в об/мин.",
+                     "That is the error as a fraction of the setpoint; the answer is in rpm."};
+  if (std::fabs(x - ref / 1000) <= 0.03 * ref / 1000)
+    return PrVerdict{false, "Это ошибка в тысячах об/мин, а ответ — в об/мин.",
+                     "That is the error in thousands of rpm; the answer is in rpm."};
+  // The controller's own unit: encoder counts per 5 ms tick, 6 rpm each.
+  if (std::fabs(x - ref / 6) <= 0.03 * ref / 6)
+    return PrVerdict{false, "Это ошибка в отсчётах за 5 мс, а ответ — в об/мин: отсчёт за 5 мс — это 6 об/мин.",
+                     "That is the error in counts per 5 ms; the answer is in rpm: a count per 5 ms is 6 rpm."};
+  return std::nullopt;
 }
 
 PrVerdict checkPerr(PrCtx &, const PrValues &v) {
   if (v.empty() || !v[0]) return fillAllVerdict();
   const double ref = prPidErrRef(), x = *v[0];
+  if (x < 0) {
+    // The speed stays below the setpoint, so setpoint minus speed is positive.
+    PrVerdict sign{false,
+                   "Знак не тот: ошибка — уставка минус скорость, а скорость ниже уставки, так что ошибка больше нуля.",
+                   "Wrong sign: the error is the setpoint minus the speed, and the speed stays below the setpoint, so "
+                   "the error is positive."};
+    if (std::fabs(-x - ref) <= 0.03 * ref) return sign;
+    if (auto unit = perrUnit(-x, ref)) {
+      sign.ru += " " + unit->ru;
+      sign.en += " " + unit->en;
+      return sign;
+    }
+    const auto [ru, en] = off(-x, ref, 3);
+    sign.ru += " И по модулю не совпало: " + ru + ", чем по модели. Допуск ±3 %.";
+    sign.en += " Its size does not match either: " + en + ". Tolerance ±3 %.";
+    return sign;
+  }
   if (std::fabs(x - ref) > 0.03 * ref) {
-    const double speed = 2400 - ref;
-    if (std::fabs(x - speed) <= 0.03 * speed)
-      return {false, "Это скорость, а нужна ошибка: уставка минус скорость.",
-              "That is the speed; you need the error: the setpoint minus the speed."};
-    // The same error as a share of the 2400 rpm setpoint.
-    const double pct = ref / 2400 * 100;
-    if (std::fabs(x - pct) <= 0.03 * pct)
-      return {false, "Это ошибка в процентах от уставки, а ответ — в об/мин.",
-              "That is the error in per cent of the setpoint; the answer is in rpm."};
-    if (std::fabs(x - pct / 100) <= 0.03 * pct / 100)
-      return {false, "Это ошибка в долях уставки, а ответ — в об/мин.",
-              "That is the error as a fraction of the setpoint; the answer is in rpm."};
-    if (std::fabs(x - ref / 1000) <= 0.03 * ref / 1000)
-      return {false, "Это ошибка в тысячах об/мин, а ответ — в об/мин.",
-              "That is the error in thousands of rpm; the answer is in rpm."};
+    if (auto unit = perrUnit(x, ref)) return *unit;
     const auto [ru, en] = off(x, ref, 3);
     return {false, "Не совпало: " + ru + ", чем по модели. Допуск ±3 %.", "No match: " + en + ". Tolerance ±3 %."};
   }

@@ -285,6 +285,14 @@ PrVerdict checkTemp(PrCtx &ctx, const PrValues &v) {
   if (!word)
     return {false, "Программа не получила ответа датчика — откройте задание заново.",
             "The program got no sensor answer — reopen the task."};
+  // The word is register 0 as the task's own program reads it: an edited request does not move the answer.
+  const auto own = prMbTempWord(sandbox::localizeTemplate(mbTempCode(), true), tempC);
+  if (own && *own != *word)
+    return {false,
+            "Программа в редакторе изменена и читает уже не регистр 0 датчика, как программа задачи, — откройте "
+            "задание заново.",
+            "The program in the editor was changed and no longer reads register 0 of the sensor as the task's "
+            "program does — reopen the task."};
   const double x = std::round(*v[0]);
   if (!std::isfinite(x) || x != static_cast<double>(*word)) {
     const int64_t w = *word;

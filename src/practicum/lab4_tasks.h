@@ -2,6 +2,7 @@
 // The lab-4 tasks: the RS-485 bus with its Modbus slaves, the DC motor under speed
 // control and the stepper with its encoder knob. Their runs share one wrapper that puts
 // the lab settings on a fresh board and keeps the run's machine for the program's globals.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,8 +65,14 @@ std::optional<int64_t> prMbTempWord(const std::string &code, double tempC);
 // The numbers of the relays that are on: "1, 3", or "ни одно" / "none".
 std::string relayList(int64_t bits, bool ru);
 
-// The step response of a 900 ms run on the motor bench; none when the run failed or
-// the bench saw no step.
+// The setpoint steps of a motor bench log before endT, from the first change away from 0: a
+// run of changes the same way (a ramp) is one step from its first change to the setpoint it
+// ends at, the first change back starts the next; each step needs 150 samples after its last
+// change and a size of 1 rpm, as the bench's own figures do.
+std::vector<sandbox::StepMetrics> prPidSteps(const std::vector<sandbox::MotionSample> &samples,
+                                             int64_t endT = INT64_MAX);
+// The first step of a 900 ms run on the motor bench; none when the run failed or the bench
+// saw no step.
 std::optional<sandbox::StepMetrics> prPidRun(const std::string &code);
 double prPidErrRef();
 // "36 ms", or "never settles" when absent.

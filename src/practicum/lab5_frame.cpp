@@ -1,5 +1,6 @@
 // What the lab-5 tasks share: the setup, the run wrapper and its key, the template cuts
 // and the readers of the four benches.
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -232,11 +233,11 @@ std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
   });
 }
 
-int prSrLines(const sandbox::Board &board) {
+std::vector<std::string> prSrLineList(const sandbox::Board &board) {
+  std::vector<std::string> out;
   const sandbox::TerminalDevice *t = sandbox::terminalOf(board);
-  if (!t) return 0;
+  if (!t) return out;
   const std::string text = t->text();
-  int k = 0;
   size_t p = 0;
   while (p <= text.size()) {
     size_t e = text.find('\n', p);
@@ -244,10 +245,34 @@ int prSrLines(const sandbox::Board &board) {
     std::string line = text.substr(p, e - p);
     const size_t a = line.find_first_not_of(" \t"), b = line.find_last_not_of(" \t");
     line = a == std::string::npos ? std::string() : line.substr(a, b - a + 1);
-    if (!line.empty() && line != "start") ++k;
+    if (!line.empty() && line != "start") out.push_back(line);
     p = e + 1;
   }
-  return k;
+  return out;
+}
+
+int prSrLines(const sandbox::Board &board) { return int(prSrLineList(board).size()); }
+
+std::optional<int64_t> prSrCm(const std::string &line) {
+  for (size_t p = line.find("cm"); p != std::string::npos; p = line.find("cm", p + 1)) {
+    size_t e = p;
+    while (e > 0 && line[e - 1] == ' ') --e;
+    size_t a = e;
+    while (a > 0 && std::isdigit(static_cast<unsigned char>(line[a - 1]))) --a;
+    if (a == e) continue;
+    // "> 400 cm" is a bound, not a reading.
+    size_t q = a;
+    while (q > 0 && line[q - 1] == ' ') --q;
+    const std::string before = line.substr(0, q);
+    auto ends = [&before](std::string_view sign) {
+      return before.size() >= sign.size() && before.compare(before.size() - sign.size(), sign.size(), sign) == 0;
+    };
+    if (ends(">") || ends("<") || ends("≥") || ends("≤")) continue;
+    int64_t v = 0;
+    for (size_t i = a; i < e && v < 1'000'000'000; ++i) v = v * 10 + (line[i] - '0');
+    return a > 0 && line[a - 1] == '-' ? -v : v;
+  }
+  return std::nullopt;
 }
 
 void srHang(sandbox::Lab5Cfg &c) {

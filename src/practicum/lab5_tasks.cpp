@@ -110,10 +110,19 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   if (s.frames == 0) return noFrame();
   const double a = s.currentA();
   const std::string iRu = n(3, true, a), iEn = n(3, false, a);
-  for (const auto &l : s.leds)
-    if (l[0] != l[1] || l[1] != l[2]) {
-      const std::string c0 = rgb({s.leds[0][0], s.leds[0][1], s.leds[0][2], s.leds[0][3]});
-      return {false, "Белый перестал быть белым: №0 — " + c0 + ".", "White is no longer white: #0 is " + c0 + "."};
+  auto shown = [&](size_t i) { return rgb({s.leds[i][0], s.leds[i][1], s.leds[i][2], s.leds[i][3]}); };
+  for (size_t i = 0; i < s.leds.size(); ++i)
+    if (s.leds[i][0] != s.leds[i][1] || s.leds[i][1] != s.leds[i][2]) {
+      const std::string k = num(int64_t(i)), c = shown(i);
+      return {false, "Белый перестал быть белым: №" + k + " — " + c + ".",
+              "White is no longer white: #" + k + " is " + c + "."};
+    }
+  // All eight stay lit, each at the same level: dark LEDs do not buy the budget.
+  for (size_t i = 1; i < s.leds.size(); ++i)
+    if (s.leds[i][0] != s.leds[0][0]) {
+      const std::string k = num(int64_t(i)), c0 = shown(0), c = shown(i);
+      return {false, "Не все восемь горят одинаково: №0 — " + c0 + ", №" + k + " — " + c + ".",
+              "The eight are not lit alike: #0 is " + c0 + ", #" + k + " is " + c + "."};
     }
   if (a > 0.300000001)
     return {false, "Ток " + iRu + " А — больше 0,3 А: блок питания уйдёт в защиту.",
@@ -352,6 +361,9 @@ void srCold(Lab5Cfg &c) {
   c.airC = -10;
 }
 void srNear(Lab5Cfg &c) { c.sonarCm = 50; }
+// A target near the end of the module's 4 m: its echo lasts ≈ 22 ms.
+constexpr int kSrFarCm = 380;
+void srFar(Lab5Cfg &c) { c.sonarCm = kSrFarCm; }
 
 // The live sonar: its settings and its bench; throws on another stand.
 const sandbox::SonarBench &liveSonar(const PrCtx &ctx) {
@@ -376,11 +388,35 @@ PrVerdict srUnit(const std::string &givenRu, const std::string &givenEn, const s
 
 PrVerdict noEcho() { return {false, "Эха нет — верните цель ближе 4 м.", "No echo — bring the target under 4 m."}; }
 
+// The distance and the air are the task's: a knob moved on the live bench is named, not measured.
+std::optional<PrVerdict> movedKnob(const Lab5Cfg &live, void (*fixed)(Lab5Cfg &)) {
+  Lab5Cfg want;
+  fixed(want);
+  auto fig = [](bool ru, double x) { return n(x == std::round(x) ? 0 : 1, ru, x); };
+  std::string ru, en;
+  if (live.sonarCm != want.sonarCm) {
+    ru = "цель на " + fig(true, live.sonarCm) + " см, а задача ставит " + fig(true, want.sonarCm) + " см";
+    en = "the target is at " + fig(false, live.sonarCm) + " cm, the task sets " + fig(false, want.sonarCm) + " cm";
+  }
+  if (live.airC != want.airC) {
+    ru += std::string(ru.empty() ? "" : "; ") + "воздух " + fig(true, live.airC) + " °C, а задача ставит " +
+          fig(true, want.airC) + " °C";
+    en += std::string(en.empty() ? "" : "; ") + "the air is at " + fig(false, live.airC) + " °C, the task sets " +
+          fig(false, want.airC) + " °C";
+  }
+  if (ru.empty()) return std::nullopt;
+  return PrVerdict{false, "Ручки стенда сдвинуты: " + ru + ". Верните их — откройте задачу заново.",
+                   "The bench knobs were moved: " + en + ". Put them back — reopen the task."};
+}
+
 PrVerdict checkSrDist(PrCtx &ctx, const PrValues &v) {
   if (v.empty() || !v[0]) return fillAllVerdict();
   const sandbox::SonarBench &s = liveSonar(ctx);
-  const double ref = sandbox::labCfg(*ctx.board).lab5.sonarCm;
   if (!s.hasEcho()) return noEcho();
+  if (auto moved = movedKnob(sandbox::labCfg(*ctx.board).lab5, srDist)) return *moved;
+  Lab5Cfg want;
+  srDist(want);
+  const double ref = want.sonarCm;
   const double x = *v[0];
   if (std::fabs(x - ref) <= 1) return {true, "Верно: " + n(0, true, ref) + " см.", "Correct: " + n(0, false, ref) + " cm."};
   if (std::fabs(x - 2 * ref) <= 2)
@@ -393,9 +429,11 @@ PrVerdict checkSrDist(PrCtx &ctx, const PrValues &v) {
 PrVerdict checkSrTemp(PrCtx &ctx, const PrValues &v) {
   if (v.empty() || !v[0]) return fillAllVerdict();
   const sandbox::SonarBench &s = liveSonar(ctx);
-  const Lab5Cfg &c = sandbox::labCfg(*ctx.board).lab5;
-  const double ref = c.sonarCm * 10, t = c.airC;
   if (!s.hasEcho()) return noEcho();
+  if (auto moved = movedKnob(sandbox::labCfg(*ctx.board).lab5, srCold)) return *moved;
+  Lab5Cfg c;
+  srCold(c);
+  const double ref = c.sonarCm * 10, t = c.airC;
   const double shown = c.sonarCm * 2 / 100 / (0.606 * t + 331.3) * 1e6 * 343.4 / 2 / 1000;
   const double x = *v[0];
   if (std::fabs(x - ref) <= 5)
@@ -423,6 +461,23 @@ std::string sourceLine(const std::string &code, int64_t n) {
   std::string line = code.substr(p, e - p);
   const size_t a = line.find_first_not_of(" \t\r"), z = line.find_last_not_of(" \t\r");
   return a == std::string::npos ? std::string() : line.substr(a, z - a + 1);
+}
+
+// A run in which every reading times out: the verdict on its first line that reads as a distance.
+std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const std::string &headRu,
+                                            const std::string &headEn) {
+  const std::vector<std::string> lines = prSrLineList(board);
+  const int64_t k = int64_t(lines.size());
+  for (const std::string &line : lines)
+    if (prSrCm(line)) {
+      const std::string shown = capped(line);
+      return PrVerdict{false,
+                       headRu + ruCount(k, "строка", "строки", "строк") + ", и среди них «" + shown +
+                           "», хотя эха нет: после таймаута печатайте не расстояние, а, например, «timeout».",
+                       headEn + enCount(k, "line", "lines") + " in 1.5 s, among them “" + shown +
+                           "”, though there is no echo: after a timeout print no distance but, say, “timeout”."};
+    }
+  return std::nullopt;
 }
 
 PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
@@ -477,6 +532,8 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "a wait for ECHO, but after the TRIG at " + tt + " ms it measures no more — it stays at line " + ln + " (“" +
                 shown + "”): after a timeout the measuring has to go on."};
   }
+  // Every reading of that run timed out: no line of it may read as a distance.
+  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за 1,5 с — ", "Without an echo, ")) return *v;
   const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
   const sandbox::TerminalDevice *term = sandbox::terminalOf(r2->run.board());
@@ -485,16 +542,39 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "Без эха программа живёт, но цель на 50 см больше не меряется — в терминале нет «50 cm».",
             "The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in the "
             "terminal."};
+  // A target the statement does not quote, near the end of the range: a fall wait cut short misses it.
+  const auto rf = l5Run(Stand::sonar, ctx.code, 250, srFar);
+  if (rf->run.failed()) return rf->run.verdict();
+  const std::vector<std::string> far = prSrLineList(rf->run.board());
+  bool farRead = false;
+  for (const std::string &line : far)
+    if (auto cm = prSrCm(line)) farRead = farRead || std::fabs(double(*cm) - kSrFarCm) <= 0.03 * kSrFarCm;
+  if (!farRead) {
+    const std::string d = num(kSrFarCm), last = far.empty() ? std::string() : capped(far.back());
+    const std::string gotRu = far.empty() ? "в терминале ни строки" : "в терминале «" + last + "»",
+                      gotEn = far.empty() ? "the terminal shows no line" : "the terminal shows “" + last + "”";
+    const std::string head = "Цель на 50 см меряется, но цель на " + d + " см — в пределах 4 м модуля — нет: " + gotRu,
+                      headEn = "A 50 cm target is measured, but a target at " + d + " cm, within the module's 4 m, is not: " +
+                               gotEn;
+    // A distance that is wrong is no cut wait: the time is measured, only not to the end of the echo.
+    if (!far.empty() && prSrCm(far.back()))
+      return {false, head + ", а нужно около " + d + " см.", headEn + " instead of about " + d + " cm."};
+    return {false, head + ". Эхо от 4 м длится ≈ 23,3 мс: таймаут спада не должен обрывать его раньше.",
+            headEn + ". An echo from 4 m lasts ≈ 23.3 ms: the timeout on the fall must not cut it short."};
+  }
   // With the module unplugged ECHO never rises: the wait for the rise needs its own timeout.
   const auto r3 = l5Run(Stand::sonar, ctx.code, 1500, srUnplugged);
   if (r3->run.failed()) return r3->run.verdict();
   const int k3 = prSrLines(r3->run.board());
   if (k3 < 5)
     return {false,
-            "Модуль отключён, ECHO так и не поднимается: за 1,5 с строк после «start» — " + num(k3) +
-                ". Ожидание подъёма ECHO тоже нужно ограничить таймаутом.",
-            "With the module unplugged ECHO never rises: " + num(k3) +
-                " lines after “start” in 1.5 s. The wait for ECHO to rise needs a timeout too."};
+            "Модуль отключён, ECHO так и не поднимается: за 1,5 с после «start» — " +
+                ruCount(k3, "строка", "строки", "строк") + ". Ожидание подъёма ECHO тоже нужно ограничить таймаутом.",
+            "With the module unplugged ECHO never rises: " + enCount(k3, "line", "lines") +
+                " after “start” in 1.5 s. The wait for ECHO to rise needs a timeout too."};
+  if (auto v = srDistAfterTimeout(r3->run.board(), "Модуль отключён, ECHO так и не поднимается: за 1,5 с — ",
+                                  "With the module unplugged ECHO never rises: "))
+    return *v;
   // Timeouts first, then the target comes within reach: the readings must come back.
   const auto r4 = srRecoverRun(ctx.code);
   if (r4->failed()) return r4->verdict();

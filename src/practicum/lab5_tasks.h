@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,8 +153,12 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);
 inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;
 std::shared_ptr<const PrRun> srRecoverRun(const std::string &code);
 
-// Lines the board's terminal received, neither empty nor "start".
+// Lines the board's terminal received, neither empty nor "start": the lines, and their count.
+std::vector<std::string> prSrLineList(const sandbox::Board &board);
 int prSrLines(const sandbox::Board &board);
+// The distance a line gives as digits before "cm" (a minus kept), or none; a bound such as
+// "> 400 cm" gives none.
+std::optional<int64_t> prSrCm(const std::string &line);
 // No echo: the target at 450 cm and a clone module.
 void srHang(sandbox::Lab5Cfg &c);
 // The sonar unplugged: the echo never starts.

@@ -312,10 +312,11 @@ const char *const kKpLabels = sandbox::KeypadBench::kLabels;
 
 namespace {
 
-constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpOdMs = 1500, kKpLockMs = 4900, kKpChordMs = 1600;
+constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpChordMs = 1600;
 
 std::vector<sandbox::Lab6Key> kp2Script() {
-  const int keys[] = {1, 6, 3, 14, 8, 2, 7, 11};
+  // "7" twice in a row: a debounce that never forgets the last key on release prints it once.
+  const int keys[] = {1, 6, 3, 14, 8, 8, 7, 11};
   std::vector<sandbox::Lab6Key> v;
   for (int i = 0; i < 8; ++i) v.push_back({300 + 260 * i, keys[i], 150});
   return v;
@@ -388,8 +389,8 @@ KpTyped prKpRun2(const std::string &code) {
 
 std::vector<sandbox::Lab6Key> kpChordScript() {
   // Two keys of one column in neighbouring rows, held together, twice: a real key where a
-  // late row would show its ghost.
-  return {{400, 0, 200}, {400, 4, 200}, {1000, 9, 200}, {1000, 13, 200}};
+  // late row would show its ghost; then the last of them alone again, a press of its own.
+  return {{400, 0, 200}, {400, 4, 200}, {1000, 9, 200}, {1000, 13, 200}, {1300, 13, 150}};
 }
 
 KpTyped prKpChordRun(const std::string &code, const std::string &exampleId) {
@@ -398,6 +399,13 @@ KpTyped prKpChordRun(const std::string &code, const std::string &exampleId) {
   r.printed = prKpTyped(term(r.rec->run));
   r.wanted = labelsOf(kpChordScript());
   return r;
+}
+
+std::string prKpTwiceDropped(const KpTyped &r) {
+  const std::string &W = r.wanted;
+  for (size_t i = 0; i + 1 < W.size(); ++i)
+    if (W[i] == W[i + 1] && r.printed == W.substr(0, i) + W.substr(i + 1)) return W.substr(i, 1);
+  return {};
 }
 
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn) {
@@ -414,11 +422,27 @@ PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const st
   const int64_t M = int64_t(r.printed.size());
   // Too few characters are never extra presses: some presses went unseen.
   const bool few = M < N;
+  const std::string twice = prKpTwiceDropped(r);
+  const std::string whyRu = !twice.empty() ? "«" + twice + "», нажатая дважды подряд, напечатана один раз: отпустили и "
+                                                           "нажали снова — это новое нажатие, последнюю кнопку надо "
+                                                           "забывать при отпускании"
+                            : few ? "часть нажатий потерялась — напечатано меньше, чем нажато"
+                                  : reasonRu;
+  const std::string whyEn = !twice.empty() ? "“" + twice + "” pressed twice in a row printed once: released and pressed "
+                                                           "again is a new press — forget the last key on release"
+                            : few ? "some presses were lost — fewer characters than presses"
+                                  : reasonEn;
   return {false,
           "Нажаты «" + W + "», а напечатано «" + P + "» (" + practicum::ruCount(M, "символ", "символа", "символов") +
-              "): " + (few ? "часть нажатий потерялась — напечатано меньше, чем нажато" : reasonRu) + ".",
+              "): " + whyRu + ".",
           "Pressed “" + W + "” but printed “" + P + "” (" + practicum::enCount(M, "character", "characters") +
-              "): " + (few ? "some presses were lost — fewer characters than presses" : reasonEn) + "."};
+              "): " + whyEn + "."};
+}
+
+int prKpLinesOf(const std::string &text, const std::string &line) {
+  int n = 0;
+  for (const std::string &l : lines(text)) n += trim(l) == line;
+  return n;
 }
 
 std::string prKpLastKeys(const std::string &text) {
@@ -432,23 +456,28 @@ std::string prKpLastKeys(const std::string &text) {
 
 // The right code twice in a row: the entry must start over after OPEN as well as after ERR.
 const char *const kKpLockTyped = "123#5807#5807#5809#";
-// Entries the statement does not quote, in another order: a short entry right after OPEN (the
-// digits of the code are still in the buffer) and a wrong first digit.
-const char *const kKpLockTyped2 = "5807#580#4807#5807#";
-// Entries longer than the code, each wrong: the code with a digit after it (a length compared
-// with >=), a digit in front (an entry kept as a number), the code after four other digits (a
-// window of the last four); then the code after a digit cleared by "*", which must open.
-// Typed a little faster than the others (kKpLock3SpacingMs) to keep the run short.
-const char *const kKpLockTyped3 = "58071#05807#12345807#9*5807#";
+// Entries the statement does not quote, typed after it in the same run: the right code alone
+// (answers that follow the statement's order whatever is typed fail it), a wrong first digit
+// with a doubled 8, the code with a doubled 7 after it (a length compared with >= or not at
+// all, a doubled key counted once), a digit in front (an entry kept as a number, a window of
+// the last four), the code after a digit cleared by "*", which must open (a "*" ignored or
+// kept as a key does not), and the code with
+// a doubled 5 in front (a window of the last four opens it too, a doubled key taken once as
+// well). No fewer presses fail each of these locks with a reason of its own.
+const char *const kKpLockMore = "5807#8807#58077#05807#9*5807#55807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs) {
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs, int holdMs) {
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)
-    v.push_back({int64_t(400 + spacingMs * int64_t(i)), int(labels.find(typed[i])), 120});
+    v.push_back({int64_t(400 + spacingMs * int64_t(i)), int(labels.find(typed[i])), holdMs});
   return v;
+}
+
+std::vector<sandbox::Lab6Key> prKpLockCheckScript() {
+  return prKpLockScript(std::string(kKpLockTyped) + kKpLockMore, kKpLockCheckSpacingMs, kKpLockCheckHoldMs);
 }
 
 void lockCfg(sandbox::Lab6Cfg &c) { c.keyScript = prKpLockScript(); }

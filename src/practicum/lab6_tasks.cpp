@@ -62,11 +62,13 @@ PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
   if (p == w) return first;
   const PrVerdict chord = kpTypedVerdict(held, "кнопка прошлой строки ещё видна в следующей",
                                          "the key of the previous row still shows up in the next");
-  return {false, "Кнопки нажаты парами в одном столбце — 1 с 4, потом 8 с 0. " + chord.ru +
-                     " Настоящее нажатие в соседней строке пропадать не должно: строке нужно время подняться, а не "
-                     "фильтр.",
-          "Keys held in pairs in one column — 1 with 4, then 8 with 0. " + chord.en +
-              " A real press in the next row must not vanish: the row needs time to rise, not a filter."};
+  // The repeated key lost is no filter of a ghost: its own reason says it all.
+  const bool twice = !prKpTwiceDropped(held).empty();
+  return {false, "Кнопки нажаты парами в одном столбце — 1 с 4, потом 8 с 0, потом 0 ещё раз. " + chord.ru +
+                     (twice ? "" : " Настоящее нажатие в соседней строке пропадать не должно: строке нужно время "
+                                   "подняться, а не фильтр."),
+          "Keys held in pairs in one column — 1 with 4, then 8 with 0, then 0 again. " + chord.en +
+              (twice ? "" : " A real press in the next row must not vanish: the row needs time to rise, not a filter.")};
 }
 
 // One run of the open-drain task with two keys of one column held: nothing when there is no
@@ -78,16 +80,26 @@ std::optional<PrVerdict> openDrainOn(const std::string &code, const std::vector<
   auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
   if (!kp) throw std::logic_error("no keypad on the board");
   const int64_t S = kp->shorts;
-  std::string E = "keys:";
-  for (const sandbox::Lab6Key &k : held) E += std::string(" ") + kKpLabels[k.key];
-  const std::string L = prKpLastKeys(term(rec->run));
-  if (S == 0 && L == E) return std::nullopt;
+  // The keys still held at the end; a key pressed, released and pressed again must show anew.
+  std::string E = "keys:", again;
+  for (const sandbox::Lab6Key &k : held) {
+    if (k.holdMs == 0) E += std::string(" ") + kKpLabels[k.key];
+    else again = std::string("keys: ") + kKpLabels[k.key];
+  }
+  const std::string text = term(rec->run), L = prKpLastKeys(text);
+  if (S == 0 && L == E && (again.empty() || prKpLinesOf(text, again) >= 2)) return std::nullopt;
   if (S >= 1)
     return PrVerdict{false,
                      what + "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
                          ": неактивные строки всё ещё тянут вверх.",
                      whatEn + "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
   const std::string shown = L.empty() ? "—" : practicum::capped(L);
+  if (L == E)
+    return PrVerdict{false,
+                     what + "Замыкания нет, но «" + again + "» в терминале один раз: кнопку отпустили и нажали снова, "
+                            "набор нажатых кнопок сменился ещё раз — напечатайте и его.",
+                     whatEn + "No short, but “" + again + "” shows once in the terminal: the key was released and "
+                              "pressed again, the set of pressed keys changed once more — print it too."};
   return PrVerdict{false, what + "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
                    whatEn + "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
 }
@@ -97,7 +109,9 @@ PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
   cfgOf("kp_pushpull")(quoted);
   if (auto v = openDrainOn(ctx.code, quoted.lab6.keyScript, "", "")) return *v;
   // The lower two rows, which the quoted keys never drive against each other.
-  const std::vector<sandbox::Lab6Key> low = {{400, 9, 0}, {900, 13, 0}};
+  // "8" is tapped first and then held: a set printed only when it differs from the last one
+  // printed, never the empty one, hides the second press.
+  const std::vector<sandbox::Lab6Key> low = {{300, 9, 200}, {700, 9, 0}, {1000, 13, 0}};
   if (auto v = openDrainOn(ctx.code, low, "Зажаты «8» и «0» — строки 2 и 3 одного столбца. ",
                            "“8” and “0” held — rows 2 and 3 of one column. "))
     return *v;
@@ -112,16 +126,18 @@ std::vector<std::string> lockEntries(const std::string &typed) {
   return entries;
 }
 
-// The lock on a script of entries the statement does not quote: nothing when it answers
-// them all right, else a verdict that names the first entry it got wrong.
-std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int spacingMs, int ms,
-                                const std::vector<std::string> &quoted) {
-  const auto rec = l6Run(Stand::keypad, code, ms, [typed, spacingMs](sandbox::Lab4Cfg &c) {
-    c.defaults();
-    c.lab6.keyScript = prKpLockScript(typed, spacingMs);
-  });
-  if (rec->run.failed()) return rec->run.verdict();
-  const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant(typed);
+// Adjacent equal digits taken once: what a lock that drops a doubled key keeps of the digits.
+std::string once(const std::string &digits) {
+  std::string s;
+  for (char ch : digits)
+    if (s.empty() || s.back() != ch) s += ch;
+  return s;
+}
+
+// The answers A to the further entries of `typed`: nothing when they are right, else a
+// verdict that names the first entry answered wrong.
+std::optional<PrVerdict> lockOn(const std::vector<std::string> &A, const std::string &typed) {
+  const std::vector<std::string> X = prKpLockWant(typed);
   if (joined(A, " ") == joined(X, " ")) return std::nullopt;
   const std::vector<std::string> entries = lockEntries(typed);
   auto opened = [&](const std::string &e) {
@@ -131,7 +147,10 @@ std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int 
   };
   const std::string code4 = "5807";
   std::string whyRu = "Ответы не следуют за набранными кнопками.", whyEn = "The answers do not follow the keys typed.";
-  if (joined(A, " ") == joined(quoted, " ")) {
+  // Nothing opens after the statement's entries, not even the plain code that comes first:
+  // the answers follow the statement's order, not the keys.
+  if (!A.empty() && A[0] == "ERR" && X[0] == "OPEN" &&
+      std::all_of(A.begin(), A.end(), [](const std::string &a) { return a == "ERR"; })) {
     whyRu = "Ответы повторяют первый набор, какие бы кнопки ни нажимались: замок должен проверять набранное.";
     whyEn = "The answers repeat the first set whatever keys are pressed: the lock must check what is typed.";
   } else {
@@ -140,6 +159,7 @@ std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int 
       const std::string &e = entries[i];
       const std::string digits = e.substr(0, e.size() - 1);
       const bool front = digits.size() > code4.size() && digits.compare(digits.size() - 4, 4, code4) == 0;
+      const bool doubled = once(digits) == code4 && digits != code4;
       if (A[i] == "ERR" && e.find('*') != std::string::npos) {
         whyRu = "Набор «" + e + "» не открыл замок: «*» стирает набранное, и после него 5807 — верный код.";
         whyEn = "The entry “" + e + "” did not open the lock: “*” clears what was typed, and 5807 after it is the right "
@@ -151,12 +171,17 @@ std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int 
         whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
         whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
                 "compare the length too.";
+      } else if (doubled && opened("58077#") && opened("55807#")) {
+        whyRu = "Набор «" + e + "» открыл замок: кнопка, нажатая дважды подряд, засчитана один раз. Отпустили и нажали "
+                "снова — это новое нажатие и новая цифра.";
+        whyEn = "The entry “" + e + "” opened the lock: a key pressed twice in a row counted once. Released and pressed "
+                "again is a new press and a new digit.";
       } else if (digits.size() > code4.size() && digits.rfind(code4, 0) == 0) {
         whyRu = "Набор «" + e + "» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — "
                 "длина должна быть ровно 4.";
         whyEn = "The entry “" + e + "” opened the lock: digits follow the code, yet the lock looks only at the first "
                 "four — the length must be exactly 4.";
-      } else if (front && opened("12345807#") && opened("05807#")) {
+      } else if (front && opened("55807#") && opened("05807#")) {
         whyRu = "Набор «" + e + "» открыл замок: замок смотрит только на последние четыре цифры, а код — это весь "
                 "набор от «*» или прошлого «#».";
         whyEn = "The entry “" + e + "” opened the lock: the lock looks only at the last four digits, while the code is "
@@ -185,22 +210,22 @@ std::optional<PrVerdict> lockOn(const std::string &code, const char *typed, int 
 }
 
 PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
-  const auto rec = l6Run(Stand::keypad, ctx.code, 6400, [](sandbox::Lab4Cfg &c) {
+  // One run: the statement's entries, then entries it does not quote.
+  const auto rec = l6Run(Stand::keypad, ctx.code, kKpLockMs, [](sandbox::Lab4Cfg &c) {
     c.defaults();
-    lockCfg(c.lab6);
+    c.lab6.keyScript = prKpLockCheckScript();
   });
   if (rec->run.failed()) return rec->run.verdict();
-  const std::vector<std::string> A = prKpLockSaid(term(rec->run)), X = prKpLockWant();
+  const std::vector<std::string> said = prKpLockSaid(term(rec->run)), X = prKpLockWant();
+  const size_t k = std::min(said.size(), X.size());
+  const std::vector<std::string> A(said.begin(), said.begin() + std::ptrdiff_t(k)),
+      more(said.begin() + std::ptrdiff_t(k), said.end());
   if (joined(A, " ") != joined(X, " ")) {
     const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
     return {false, "Ответы замка: " + a + ", а нужно " + joined(X, ", ") + ".",
             "The lock answers: " + a + ", but it must be " + joined(X, ", ") + "."};
   }
-  // The same lock on entries the statement does not quote: a short entry right after OPEN and
-  // a wrong first digit, then entries longer than the code with the code first, last and
-  // last after several digits.
-  if (auto v = lockOn(ctx.code, kKpLockTyped2, 300, 6400, X)) return *v;
-  if (auto v = lockOn(ctx.code, kKpLockTyped3, kKpLock3SpacingMs, kKpLock3Ms, X)) return *v;
+  if (auto v = lockOn(more, kKpLockMore)) return *v;
   return {true, "Ответы замка: " + joined(A, ", ") + " — как надо.",
           "The lock answers: " + joined(A, ", ") + " — as required."};
 }
@@ -261,7 +286,19 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   const std::string want = joined(kSeq, " ");
   if (joined(names, " ") != want) {
     const std::string N = names.empty() ? "—" : joined(names, " ");
-    return {false, "Журнал нот: " + N + ", а нужно " + want + ".", "The note log: " + N + ", but " + want + " is required."};
+    // A note is logged when it stops: one still sounding at the end is not missing, it never ends.
+    const std::string X = bz.soundHz > 0 ? prNoteName(bz.soundHz) : "";
+    if (!X.empty() && joined(names, " ") + (names.empty() ? "" : " ") + X == want)
+      return {false,
+              "Журнал нот: " + N + ", а " + X + " звучит не переставая — до конца прогона. Нота попадает в журнал, "
+              "когда смолкает: выключите её через 200–300 мс.",
+              "The note log: " + N + ", and " + X + " keeps sounding to the end of the run. A note is logged when it "
+              "stops: switch it off after 200–300 ms."};
+    return {false,
+            "Журнал нот: " + N + ", а нужно " + want + "." +
+                (X.empty() ? "" : " " + X + " звучит до конца прогона: нота попадает в журнал, когда смолкает."),
+            "The note log: " + N + ", but " + want + " is required." +
+                (X.empty() ? "" : " " + X + " keeps sounding to the end of the run: a note is logged when it stops.")};
   }
   std::vector<std::string> T;
   for (const sandbox::BuzzNote &n : bz.notes) {
@@ -282,13 +319,14 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   if (all.notes.size() > kSeq.size()) {
     std::vector<std::string> heard;
     for (size_t i = 0; i < all.notes.size() && i < 8; ++i) heard.push_back(prNoteName(all.notes[i].hz));
-    const std::string N = joined(heard, " ") + (all.notes.size() > 8 ? "…" : "");
+    // A cut log ends its sentence with the ellipsis alone.
+    const std::string N = joined(heard, " ") + (all.notes.size() > 8 ? "…" : ".");
     const std::string secs = itos(kSeqOnceMs / 1000);
     return {false,
             "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " с — " + N +
-                ". Сыграть нужно один раз, дальше тишина.",
+                " Сыграть нужно один раз, дальше тишина.",
             "The notes are right, but the tune plays again: the note log in " + secs + " s is " + N +
-                ". Play it once, then silence."};
+                " Play it once, then silence."};
   }
   return {true, "Сыграно: " + joined(T, ", ") + " мс — " + want + ".", "Played: " + joined(T, ", ") + " ms — " + want + "."};
 }
@@ -386,6 +424,16 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
     return {false, "Ответов старыми данными — " + itos(S) + " из " + itos(N) + ": опрос чаще раза в 2 с.",
             itos(S) + " of " + practicum::enCount(N, "answer", "answers") + (S == 1 ? " carries" : " carry") +
                 " old data: polling faster than every 2 s."};
+  // A first request inside the sensor's start-up second goes unanswered: not a slow poll.
+  if (N <= 1 && rec->run.board().shown.count("dht-boot"))
+    return {false,
+            "За 4 с датчик " +
+                (N == 0 ? std::string("не ответил ни разу") : "ответил " + practicum::ruCount(N, "раз", "раза", "раз")) +
+                ": первый запрос пришёл в первую секунду после включения — слишком рано, датчик ещё запускается и "
+                "не ответил. Перед первым опросом выждите 1 с.",
+            "The sensor answered " + practicum::enCount(N, "time", "times") +
+                " in 4 s: the first request came in its first second after power-up — too early, the sensor was "
+                "still starting and did not answer. Wait 1 s before the first poll."};
   if (N <= 1)
     return {false, "За 4 с датчик опрошен " + practicum::ruCount(N, "раз", "раза", "раз") + " — слишком редко.",
             "The sensor was polled " + practicum::enCount(N, "time", "times") + " in 4 s — too rarely."};
@@ -410,8 +458,30 @@ std::string vec(const std::vector<int64_t> &v) {
   return joined(s, " ");
 }
 
-PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
-  const auto rec = prMpuRun(ctx.code, cfgOf("mpu_sleep"));
+// A value the model gives below zero read as a large positive one: the 16-bit word lost its sign.
+std::string signNote(const std::vector<int64_t> &A, const std::vector<int64_t> &M, bool ru) {
+  for (size_t i = 0; i < A.size() && i < M.size(); ++i)
+    if (M[i] < 0 && A[i] > 0)
+      return ru ? " Отрицательные ускорения потеряли знак: слово датчика — знаковое int16_t."
+                : " The negative accelerations lost their sign: the sensor's word is a signed int16_t.";
+  return "";
+}
+
+// "Tilt (r°, p°): " in front of a verdict at a tilt other than the bench's.
+std::string tiltNamed(bool other, double roll, double pitch, bool ru) {
+  if (!other) return "";
+  return std::string(ru ? "Наклон (" : "Tilt (") + num(roll, 0, ru) + "°, " + num(pitch, 0, ru) + "°): ";
+}
+
+// The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
+PrVerdict wakeAt(const std::string &code, bool other) {
+  const CfgFn tilted = other ? cfgOf("mpu_sleep",
+                                     [](sandbox::Lab6Cfg &c) {
+                                       c.roll = -c.roll;
+                                       c.pitch = kWakeOtherPitch;
+                                     })
+                             : cfgOf("mpu_sleep");
+  const auto rec = prMpuRun(code, tilted);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
@@ -428,35 +498,65 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     if (std::fabs(double(A[size_t(i)] - M[size_t(i)])) > 0.03 * K) near = false;
   }
   if (!near)
-    return {false, "Датчик проснулся, но ax ay az = " + vec(A) + ", а модель даёт ≈ " + vec(M) + ".",
-            "The sensor is awake, but ax ay az = " + vec(A) + " while the model gives ≈ " + vec(M) + "."};
+    return {false,
+            tiltNamed(other, roll, pitch, true) + "Датчик проснулся, но ax ay az = " + vec(A) + ", а модель даёт ≈ " +
+                vec(M) + "." + signNote(A, M, true),
+            tiltNamed(other, roll, pitch, false) + "The sensor is awake, but ax ay az = " + vec(A) +
+                " while the model gives ≈ " + vec(M) + "." + signNote(A, M, false)};
   return {true, "Датчик проснулся: ax ay az = " + vec(A) + " (≈ " + vec(M) + ").",
           "The sensor is awake: ax ay az = " + vec(A) + " (≈ " + vec(M) + ")."};
 }
 
-PrVerdict check4g(PrCtx &ctx, const PrValues &) {
-  const double roll = k4gRoll, pitch = k4gPitch;
-  const auto rec = prMpuRun(ctx.code, tilt(roll, pitch));
+PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
+  const PrVerdict first = wakeAt(ctx.code, false);
+  if (!first.ok) return first;
+  // The mirrored roll with a pitch puts ax and ay below zero.
+  const PrVerdict other = wakeAt(ctx.code, true);
+  return other.ok ? first : other;
+}
+
+// The program's ax_mg, ay_mg, az_mg and the model's mg at that tilt.
+void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, std::vector<int64_t> &M) {
+  const auto g = sandbox::Mpu6050Bench::gravity(roll, pitch);
+  A = {globalOr0(rec, "ax_mg"), globalOr0(rec, "ay_mg"), globalOr0(rec, "az_mg")};
+  M.clear();
+  for (int i = 0; i < 3; ++i) M.push_back(std::llround(g[size_t(i)] * 1000));
+}
+
+// The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
+// other than the bench's is named in front of the texts.
+std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch, bool other) {
+  const auto rec = prMpuRun(code, tilt(roll, pitch));
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
-    return {false, "Датчик спит — разбудите его записью 0x00 в 0x6B.", "The sensor sleeps — wake it by writing 0x00 to 0x6B."};
+    return PrVerdict{false, "Датчик спит — разбудите его записью 0x00 в 0x6B.",
+                     "The sensor sleeps — wake it by writing 0x00 to 0x6B."};
   const int R = (b.dev->regs[sandbox::Mpu6050::kAccelConfig] >> 3) & 3;
   if (R != 1) {
     const std::string G = itos(2 << R);
-    return {false, "Диапазон акселерометра — ±" + G + " g, а по условию нужен ±4 g (ACCEL_CONFIG = 0x08).",
-            "The accelerometer range is ±" + G + " g, but the task needs ±4 g (ACCEL_CONFIG = 0x08)."};
+    return PrVerdict{false, "Диапазон акселерометра — ±" + G + " g, а по условию нужен ±4 g (ACCEL_CONFIG = 0x08).",
+                     "The accelerometer range is ±" + G + " g, but the task needs ±4 g (ACCEL_CONFIG = 0x08)."};
   }
-  const auto g = sandbox::Mpu6050Bench::gravity(roll, pitch);
-  std::vector<int64_t> M, A = {globalOr0(*rec, "ax_mg"), globalOr0(*rec, "ay_mg"), globalOr0(*rec, "az_mg")};
+  std::vector<int64_t> A, M;
+  mgOf(*rec, roll, pitch, A, M);
   bool near = true;
-  for (int i = 0; i < 3; ++i) {
-    M.push_back(std::llround(g[size_t(i)] * 1000));
+  for (int i = 0; i < 3; ++i)
     if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) near = false;
-  }
-  if (!near)
-    return {false, "ax ay az = " + vec(A) + " mg, а модель даёт " + vec(M) + " mg.",
-            "ax ay az = " + vec(A) + " mg while the model gives " + vec(M) + " mg."};
+  if (near) return std::nullopt;
+  return PrVerdict{false,
+                   tiltNamed(other, roll, pitch, true) + "ax ay az = " + vec(A) + " mg, а модель даёт " + vec(M) +
+                       " mg." + signNote(A, M, true),
+                   tiltNamed(other, roll, pitch, false) + "ax ay az = " + vec(A) + " mg while the model gives " +
+                       vec(M) + " mg." + signNote(A, M, false)};
+}
+
+PrVerdict check4g(PrCtx &ctx, const PrValues &) {
+  if (auto v = mgAt(ctx.code, k4gRoll, k4gPitch, false)) return *v;
+  // The mirrored tilt, where ax and ay are below zero: a conversion that drops the sign fails there.
+  if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
+  std::vector<int64_t> A, M;
+  mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
 }

@@ -75,6 +75,8 @@ const std::string &mpuTiltCode();
 
 // The check's own settings: the ±4 g task's tilt and tolerance, the tilt task's two tilts.
 inline constexpr double k4gRoll = 30, k4gPitch = -15;
+// The wake-up check's second tilt: the bench's roll mirrored, with this pitch.
+inline constexpr double kWakeOtherPitch = 10;
 inline constexpr int kMgTol = 25;
 inline constexpr double kTilts[2][2] = {{25, -10}, {-40, 20}};
 
@@ -94,14 +96,22 @@ KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
 // "1" with "4", then "8" with "0", each pair held together, on an example's settings.
 KpTyped prKpChordRun(const std::string &code, const std::string &exampleId);
+// The label of a key pressed twice in a row that was printed once, the rest right; else empty.
+std::string prKpTwiceDropped(const KpTyped &r);
 PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const std::string &reasonEn);
 std::string prKpLastKeys(const std::string &termText);
-extern const char *const kKpLockTyped, *const kKpLockTyped2, *const kKpLockTyped3;
-// The third script's 28 presses, 220 ms apart, end at 6340 ms.
-inline constexpr int kKpLock3SpacingMs = 220, kKpLock3Ms = 6800;
+// How many terminal lines, each trimmed, are exactly `line`.
+int prKpLinesOf(const std::string &termText, const std::string &line);
+// The statement's entries, and the check's further ones typed after them in the same run.
+extern const char *const kKpLockTyped, *const kKpLockMore;
+// The check types all 54 presses briskly, 140 ms apart and held 70 ms (a 50 ms debounce still
+// sees each press and release): the last comes at 7820 ms, and the run ends 380 ms later.
+inline constexpr int kKpLockCheckSpacingMs = 140, kKpLockCheckHoldMs = 70, kKpLockMs = 8200;
 std::vector<sandbox::Lab6Key> prKpLockScript();
-// One press of every character of `typed`, 120 ms each, from 400 ms on, spacingMs apart.
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300);
+// One press of every character of `typed`, holdMs each, from 400 ms on, spacingMs apart.
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300, int holdMs = 120);
+// The check's script: the statement's entries, then the further ones, at the check's pace.
+std::vector<sandbox::Lab6Key> prKpLockCheckScript();
 void lockCfg(sandbox::Lab6Cfg &c);
 std::vector<std::string> prKpLockWant();
 std::vector<std::string> prKpLockWant(const std::string &typed);

@@ -203,6 +203,31 @@ PrVerdict irVerdict(const PrRun &run) {
           "The bench pressed " + hexList(pressed) + ", while the program printed " + hexList(printed) + "."};
 }
 
+PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
+  const PrVerdict first = irVerdict(l7Run(Stand::irNec, code, 2200, exampleId));
+  if (!first.ok) return first;
+  // "1" pressed twice, then "2": a press again is a new frame with the same command, which a
+  // decoder that drops a command equal to the last one loses.
+  const std::vector<sandbox::IrPress> twice = {{300, 12, 0}, {600, 12, 0}, {900, 13, 0}};
+  const PrRun run = l7Run(Stand::irNec, code, 1100, exampleId, "twice",
+                          [twice](sandbox::Lab7Cfg &c) { c.irScript = twice; });
+  if (run.failed()) return run.verdict();
+  const std::vector<int> pressed = {0x0C, 0x0C, 0x18}, printed = prIrPrinted(practicum_lab7::term(run));
+  if (printed == pressed) return first;
+  const bool dropped = printed == std::vector<int>{0x0C, 0x18};
+  return {false,
+          "Стенд нажал «1» дважды, потом «2» — " + hexList(pressed) + ", а программа напечатала " + hexList(printed) +
+              "." +
+              (dropped ? " Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; удержание "
+                         "кнопки пульт передаёт кодами повтора, а не новыми кадрами."
+                       : ""),
+          "The bench pressed “1” twice, then “2” — " + hexList(pressed) + ", while the program printed " +
+              hexList(printed) + "." +
+              (dropped ? " A key pressed again is a new frame with the same command, and it must be printed too; a "
+                         "held key sends repeat codes, not new frames."
+                       : "")};
+}
+
 namespace {
 
 PrVerdict checkHxSign(const std::string &code) {
@@ -515,7 +540,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "13.5 ms, so the difference is taken modulo 65 536 and lands in no window. With PSC = 71 a count is 1 µs, "
         "a wrap comes every 65.5 ms, and the decoder windows can be written right in microseconds.";
     t.section = "13.6";
-    t.check = [](PrCtx &c, const PrValues &) { return irVerdict(l7Run(Stand::irNec, c.code, 2200, "ir_psc")); };
+    t.check = [](PrCtx &c, const PrValues &) { return checkIr(c.code, "ir_psc"); };
     v.push_back(std::move(t));
   }
   {
@@ -548,7 +573,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "never occurs. A second reason to use falls: the receiver stretches a burst by tens of microseconds and "
         "the rises wander, while the distance between falls stays exact.";
     t.section = "198о.3";
-    t.check = [](PrCtx &c, const PrValues &) { return irVerdict(l7Run(Stand::irNec, c.code, 2200, "ir_edge")); };
+    t.check = [](PrCtx &c, const PrValues &) { return checkIr(c.code, "ir_edge"); };
     v.push_back(std::move(t));
   }
   return v;

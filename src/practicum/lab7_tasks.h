@@ -36,6 +36,8 @@ inline constexpr double kHxHeavyG = 2000;
 PrVerdict tmVerdict(const PrRun &run);
 PrVerdict mxVerdict(const PrRun &run);
 PrVerdict irVerdict(const PrRun &run);
+// The remote tasks' check: the example's six keys, then "1" twice and "2".
+PrVerdict checkIr(const std::string &code, const std::string &exampleId);
 
 // The smiley the MAX7219 tasks draw, row 0 first, "#" lit.
 const std::array<std::string, 8> &prMxSmile();

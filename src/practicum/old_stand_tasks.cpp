@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "base/numtext.h"
 #include "board/periph_terminal.h"
+#include "board/periph_uart.h"
 #include "board/shift595.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
@@ -120,8 +122,8 @@ PrVerdict shiftScanCheck(const std::string &code) {
   const double fps = 1000 / sw->ms;
   return {false,
           "Цифры «1234» верные, но полный обход четырёх разрядов занимает " + n(1, true, sw->ms) + " мс — " +
-              n(0, true, fps) + " кадров в секунду. Нужно не дольше 20 мс (50 кадров в секунду): не больше 5 мс на "
-              "разряд.",
+              ruCount(std::llround(fps), "кадр", "кадра", "кадров") +
+              " в секунду. Нужно не дольше 20 мс (50 кадров в секунду): не больше 5 мс на разряд.",
           "The digits “1234” are right, but a sweep of the four digits takes " + n(1, false, sw->ms) + " ms — " +
               n(0, false, fps) + " frames a second. It has to take at most 20 ms (50 frames a second): no more "
               "than 5 ms a digit."};
@@ -273,10 +275,15 @@ std::string caseShown(const std::string &answer) {
   return out;
 }
 
-size_t countOf(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-  return n;
+// Two program texts alike but for blanks and line ends.
+bool sameProgram(const std::string &a, const std::string &b) {
+  auto bare = [](const std::string &s) {
+    std::string out;
+    for (char c : s)
+      if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
+  };
+  return bare(a) == bare(b);
 }
 
 const char *kUaFind =
@@ -308,18 +315,46 @@ const char *kUaFind =
     "  }\n"
     "}\n";
 
+// "Hello" followed by a line end (CR LF, LF or CR), each counted once.
+size_t helloLines(const std::string &text) {
+  size_t n = 0;
+  for (size_t p = text.find("Hello"); p != std::string::npos; p = text.find("Hello", p + 5))
+    n += p + 5 < text.size() && (text[p + 5] == '\r' || text[p + 5] == '\n');
+  return n;
+}
+
+// Whether USART1 ended the run within 3 % of the terminal's 9600 baud, as the terminal's own hint judges.
+bool uaRatesAgree(const PrRun &run) {
+  const sandbox::UsartPeriph *u = sandbox::usartOf(run.board(), 1);
+  return u && u->baud() > 0 && std::llabs(u->baud() - 9600) * 100 <= 9600 * 3;
+}
+
 PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
   const auto r = uartRun(ctx.code, 1200);
   if (r->run.failed()) return r->run.verdict();
-  const size_t hello = countOf(r->text, "Hello\r\n");
+  const size_t hello = helloLines(r->text);
   if (r->fe > 0 || hello < 2) {
     if (r->text.empty() && r->fe == 0)
       return {false, "Терминал ничего не принял — передача не идёт.", "The terminal received nothing — no transmission."};
-    return {false,
-            "Терминал на 9600: ошибок кадра — " + num(r->fe) + ", «Hello» целиком — " +
-                ruCount(int64_t(hello), "раз", "раза", "раз") + ". Скорости МК и терминала не совпадают.",
-            "Terminal at 9600: " + enCount(r->fe, "framing error", "framing errors") + ", " + num(int64_t(hello)) +
-                " complete “Hello”. The MCU and terminal rates differ."};
+    const std::string headRu = "Терминал на 9600: ошибок кадра — " + num(r->fe) + ", «Hello» целиком — " +
+                               ruCount(int64_t(hello), "раз", "раза", "раз") + ". ",
+                      headEn = "Terminal at 9600: " + enCount(r->fe, "framing error", "framing errors") + ", " +
+                               num(int64_t(hello)) + " complete “Hello”. ";
+    if (r->fe == 0 && uaRatesAgree(r->run)) {
+      // The rates agree: what is missing is in the text itself.
+      const std::string got = capped(caseShown(r->text));
+      if (hello == 1)
+        return {false, headRu + "Скорости совпадают, но «Hello» с концом строки пришёл лишь раз за 1,2 с — отправляйте "
+                                "его снова и снова.",
+                headEn + "The rates agree, but “Hello” with a line end came only once in 1.2 s — send it again and "
+                         "again."};
+      if (r->text.find("Hello") != std::string::npos)
+        return {false, headRu + "Скорости совпадают, но после «Hello» нет конца строки (CR LF или LF): «" + got + "».",
+                headEn + "The rates agree, but no line end (CR LF or LF) follows “Hello”: “" + got + "”."};
+      return {false, headRu + "Скорости совпадают, но терминал принял «" + got + "» — «Hello» там нет.",
+              headEn + "The rates agree, but the terminal received “" + got + "” — no “Hello” in it."};
+    }
+    return {false, headRu + "Скорости МК и терминала не совпадают.", headEn + "The MCU and terminal rates differ."};
   }
   return {true, "Терминал на 9600 принял «Hello» " + ruCount(int64_t(hello), "раз", "раза", "раз") +
                     " без единой ошибки кадра.",
@@ -334,14 +369,21 @@ PrVerdict checkUaFind(PrCtx &ctx, const PrValues &v) {
     return {false, "Такой скорости у UART не бывает — введите число в бодах.",
             "No UART runs at that rate — enter a number in baud."};
   const int b = int(rounded);
-  const auto r = uartRun(ctx.code, 300, b);
+  // The rate is the task program's: a BRR edited in the editor does not move the answer.
+  const std::string own = sandbox::localizeTemplate(kUaFind, true);
+  const auto r = uartRun(own, 300, b);
   if (r->run.failed()) return r->run.verdict();
   if (r->fe == 0 && r->text.find("OK 42") != std::string::npos)
     return {true, "Верно: на " + num(b) + " бод терминал читает «OK 42» без ошибок.",
             "Correct: at " + num(b) + " baud the terminal reads “OK 42” cleanly."};
-  return {false, "На " + num(b) + " бод терминал принимает мусор (ошибок кадра — " + num(r->fe) + ").",
-          "At " + num(b) + " baud the terminal receives garbage (" + enCount(r->fe, "framing error", "framing errors") +
-              ")."};
+  PrVerdict out{false, "На " + num(b) + " бод терминал принимает мусор (ошибок кадра — " + num(r->fe) + ").",
+              "At " + num(b) + " baud the terminal receives garbage (" +
+                  enCount(r->fe, "framing error", "framing errors") + ")."};
+  if (!sameProgram(ctx.code, own) && !sameProgram(ctx.code, sandbox::localizeTemplate(kUaFind, false))) {
+    out.ru += " Программа в редакторе изменена, а скорость ищут у программы задачи — откройте задачу заново.";
+    out.en += " The program in the editor was changed, while the rate is that of the task's program — reopen the task.";
+  }
+  return out;
 }
 
 PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first);

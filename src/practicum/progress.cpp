@@ -36,13 +36,13 @@ bool PracticumProgress::takeInStored() {
 }
 
 void PracticumProgress::mark(const std::string &id) {
-  const bool changed = takeInStored();
+  bool changed = takeInStored();
   const bool fresh = !isSolved(id);
   if (fresh) solved_.push_back(id);
   // Written also when the id was solved here while the store was not writable.
   if (prefs_) {
     const std::vector<std::string> stored = prefs_->getStringList(kSolvedKey).value_or(std::vector<std::string>{});
-    if (std::find(stored.begin(), stored.end(), id) == stored.end()) write();
+    if (std::find(stored.begin(), stored.end(), id) == stored.end()) changed = write() || changed;
   }
   if (changed || fresh) notify();
 }
@@ -51,12 +51,23 @@ void PracticumProgress::sync() {
   if (takeInStored()) notify();
 }
 
-void PracticumProgress::write() {
-  if (!prefs_) return;
-  // What this copy solved joins what the store holds (takeInStored ran first).
-  std::vector<std::string> sorted = solved_;
-  std::sort(sorted.begin(), sorted.end());
-  prefs_->setStringList(kSolvedKey, sorted);
+bool PracticumProgress::write() {
+  if (!prefs_) return false;
+  // What this copy solved joins what the store holds at the save's turn, so that an id
+  // another copy stored meanwhile is kept.
+  bool added = false;
+  prefs_->update(kSolvedKey, [&](const nlohmann::json *now) {
+    if (now && now->is_array())
+      for (const auto &e : *now)
+        if (e.is_string() && !isSolved(e.get<std::string>())) {
+          solved_.push_back(e.get<std::string>());
+          added = true;
+        }
+    std::vector<std::string> sorted = solved_;
+    std::sort(sorted.begin(), sorted.end());
+    return std::optional<nlohmann::json>(sorted);
+  });
+  return added;
 }
 
 bool PracticumProgress::isSolved(std::string_view id) const {

@@ -45,7 +45,9 @@ class PracticumProgress {
 
  private:
   void notify();
-  void write();
+  // Stores the union of these ids and the stored ones, made at the save's turn; true when
+  // the store held ids new here (taken in).
+  bool write();
   // Re-reads the store and adds the ids it holds; true when any was new here.
   bool takeInStored();
   std::vector<std::string> solved_;  // in insertion order

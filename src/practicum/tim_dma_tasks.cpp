@@ -233,12 +233,15 @@ std::optional<double> prTermDuty(const sandbox::Board &board) {
   return last;
 }
 
-PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, double unquoted, int unquotedMs) {
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const std::vector<double> &unquoted,
+                       int unquotedMs) {
   std::string ruList, enList;
   std::vector<double> all = freqs;
-  all.push_back(unquoted);
-  for (double f : all) {
-    const auto run = capRun(code, f, 30, f == unquoted ? unquotedMs : kCapMs);
+  all.insert(all.end(), unquoted.begin(), unquoted.end());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const double f = all[i];
+    const bool quoted = i < freqs.size();
+    const auto run = capRun(code, f, 30, quoted ? kCapMs : unquotedMs);
     if (run->failed()) return run->verdict();
     const std::vector<int64_t> lines = prTermHzAll(run->board());
     const std::string fr = n(0, true, f), fe = n(0, false, f);
@@ -259,7 +262,7 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                   ", " +
                   num(int64_t(wrong.size())) + " wrong: " + first + " Hz — off by more than 1 %."};
     }
-    if (f == unquoted) continue;
+    if (!quoted) continue;
     ruList += (ruList.empty() ? "" : " и ") + fr;
     enList += (enList.empty() ? "" : " and ") + fe;
   }
@@ -438,7 +441,7 @@ std::vector<PracticumTask> timDmaTasks() {
                       "1929 Hz. PSC = 1 with 36,000,000 in the formula gives a 1.82 ms wrap, a 549 Hz floor and 51,429 "
                       "counts at 700 Hz, at the price of a 27.8 ns step instead of 13.9 ns. Lower frequencies need a "
                       "larger PSC or counting overflows (UIF) between captures.";
-    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {700, 3000}, 1000, kCapMs); };
+    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {700, 3000}, {1000, 2700}, kCapMs); };
     v.push_back(std::move(t));
   }
   {
@@ -469,7 +472,7 @@ std::vector<PracticumTask> timDmaTasks() {
                       "before the second wait does not help because r1 is still stale. The most robust form is the "
                       "CC3IE interrupt of the catalogue's capture example, which reads CCR right after the edge whatever "
                       "main() does.";
-    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {2000, 5000}, 1500, 100); };
+    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {2000, 5000}, {1500}, 100); };
     v.push_back(std::move(t));
   }
   {

@@ -27,9 +27,10 @@ std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double
 std::vector<int64_t> prTermHzAll(const sandbox::Board &board);
 // The last "D = N.N %" the terminal received.
 std::optional<double> prTermDuty(const sandbox::Board &board);
-// Every line right at each of the frequencies the statement quotes and at one more it does not
-// (judged alike over a run of unquotedMs, left out of the passing text).
-PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, double unquoted, int unquotedMs);
+// Every line right at each of the frequencies the statement quotes and at more it does not
+// (judged alike over runs of unquotedMs, left out of the passing text).
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const std::vector<double> &unquoted,
+                       int unquotedMs);
 
 struct Pulse {
   double period = 0, width = 0;  // µs

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "analog/resolve.h"
 #include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/level_scan.h"
@@ -248,6 +249,17 @@ TEST(TrAmpReadout, EmptyCases) {
   a.advance(720000);
   EXPECT_FALSE(a.analyze().gain);
   EXPECT_EQ(a.quiescent(), 0.0);
+  // Noise has no fundamental at the Freq setting: no gain, THD or harmonics, at any Freq,
+  // and never above the bandwidth (its step does not follow the knob).
+  for (double f : {1e3, 10e3, 1e6}) {
+    g.channels[0].on = true;
+    g.channels[0].wave = GenWave::noise;
+    g.channels[0].freq = f;
+    a.advance(720000 * 2);
+    const TrReadout r = a.analyze();
+    EXPECT_FALSE(r.gain || r.thd || r.aboveBandwidth || !r.harmonics.empty()) << f;
+    EXPECT_EQ(a.dt, kNoiseStep) << f;
+  }
 }
 
 TEST(TrAmpReadout, SchmittThresholdSearch) {
@@ -582,6 +594,29 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
         EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
       }
     }
+  // No thresholds where the input moves past a quarter of their gap within the circuit's
+  // switching (its edges, a fast sine, noise): the input read at the output's crossing is
+  // then not the one that switched it. Noise takes its own step at every Freq setting and,
+  // as the circuit's own filter has it, never swings the output.
+  struct Off {
+    GenWave wave;
+    double freq;
+  } offs[] = {{GenWave::noise, 50},     {GenWave::noise, 1e3},     {GenWave::noise, 10e3},
+              {GenWave::noise, 100e3},  {GenWave::square, 50},     {GenWave::square, 1e3},
+              {GenWave::sine, 10e3}};
+  for (const Off &o : offs) {
+    SignalGen g;
+    sine(g, o.freq, 2, 1.2);
+    g.channels[0].wave = o.wave;
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string("tr_schmitt"));
+    a.advance(72000 * 200);
+    const TrReadout r = a.analyze();
+    EXPECT_FALSE(r.thUp || r.thDown) << static_cast<int>(o.wave) << " " << o.freq;
+    if (o.wave == GenWave::noise) {
+      EXPECT_EQ(a.dt, kNoiseStep) << o.freq;
+    }
+  }
   // 12 V, then 9 V from the next frame on, at several points of the period.
   for (int64_t shift : {0, 300000, 600000, 900000, 1200000}) {
     SignalGen g;
@@ -674,38 +709,58 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
   EXPECT_NEAR(*a.analyze().gain, 34, 2);
 }
 
-// THD and the harmonic list name harmonics up to the 8th: under 16 steps a period they fold
-// onto the lower ones (at 8 steps H7 read 2 % of a stage whose H3 is), so they are left out
-// there; from 16 on they agree with the stage's own figure. The gain reads input and output
-// alike and holds at every count.
+// THD and the harmonic list name harmonics up to the 8th: read off the straight lines
+// between samples each comes out short (H3 11 % at 16 steps, H6 38 %) and is taken back by
+// that share; what folds onto them from above half the steps a period cannot be, and moves
+// a stage that distorts hard (class B's H5 8.5 % for 7.7 at 20 steps), so they are left out
+// below 48 steps, and from there agree with the stage's own figures to their tenth. The
+// gain reads input and output alike and holds at every count, but is given only where the
+// step keeps half its last digit (−34.1 from 48 steps a period).
 TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
-  SignalGen g;
-  sine(g, 10e3, 0.6, 0);
-  TrAmp ref(g);
-  ref.advance(72000 * 10);
-  const TrReadout slow = ref.analyze();
-  ASSERT_TRUE(slow.thd && slow.gain);
-  ASSERT_EQ(slow.harmonics.size(), 6u);
-  for (int n : {8, 12, 16, 32}) {
-    SCOPED_TRACE(n);
-    sine(g, 72e6 / (36.0 * n), 0.6, 0);  // the step stands at its floor, 36 ticks
-    TrAmp a(g);
-    a.advance(72000 * 10);
-    ASSERT_EQ(a.dt, 36);
-    const TrReadout r = a.analyze();
-    EXPECT_FALSE(r.aboveBandwidth);
-    EXPECT_DOUBLE_EQ(r.periodSteps, n);
-    ASSERT_TRUE(r.gain);
-    EXPECT_NEAR(*r.gain, *slow.gain, 0.003 * *slow.gain);
-    EXPECT_EQ(r.harmCut, n < 16);
-    EXPECT_EQ(r.thd.has_value(), n >= 16);
-    EXPECT_EQ(r.harmonics.empty(), n < 16);
-    if (r.thd) {
-      EXPECT_NEAR(*r.thd, *slow.thd, 0.05 * *slow.thd);
-      EXPECT_NEAR(r.harmonics[0], slow.harmonics[0], 0.05 * slow.harmonics[0]);  // H2
-      for (size_t h = 1; h < r.harmonics.size(); ++h) EXPECT_LT(r.harmonics[h], 0.1) << "H" << h + 2;
+  for (const char *id : {"tr_ce", "tr_classb"}) {
+    SCOPED_TRACE(id);
+    auto at = [&](double freq) {
+      SignalGen g;
+      Scope sc;
+      scopePresets().at(id).apply(sc, g);
+      g.channels[0].freq = freq;
+      TrAmp a(g);
+      TrAmpPreset::preset(a, std::string(id));
+      a.advance(72000 * 20);
+      return std::make_pair(a.analyze(), a.dt);
+    };
+    const auto [slow, slowDt] = at(10e3);
+    ASSERT_TRUE(slow.thd && slow.gain);
+    ASSERT_EQ(slow.harmonics.size(), 6u);
+    EXPECT_FALSE(slow.gainCut);
+    const int need = gainSteps(*slow.gain, ampGainDecimals(*slow.gain));
+    for (int n : {8, 12, 16, 20, 32, 47, 48, 64}) {
+      SCOPED_TRACE(n);
+      const auto [r, dt] = at(72e6 / (36.0 * n));  // the step stands at its floor, 36 ticks
+      ASSERT_EQ(dt, 36);
+      EXPECT_FALSE(r.aboveBandwidth);
+      EXPECT_DOUBLE_EQ(r.periodSteps, n);
+      ASSERT_TRUE(r.gain);
+      // A gain shown agrees with the slow reading within half its last digit.
+      if (!r.gainCut) {
+        EXPECT_NEAR(*r.gain, *slow.gain, 0.5 * std::pow(10.0, -ampGainDecimals(*slow.gain)));
+      }
+      EXPECT_EQ(r.gainCut, n < need);
+      EXPECT_EQ(r.gainSteps, need);
+      EXPECT_EQ(r.harmCut, n < 48);
+      EXPECT_EQ(r.thd.has_value(), n >= 48);
+      EXPECT_EQ(r.harmonics.empty(), n < 48);
+      if (r.thd) {
+        // Each as the panel shows it, to its tenth of a percent.
+        EXPECT_NEAR(*r.thd, *slow.thd, 0.05);
+        for (size_t h = 0; h < r.harmonics.size(); ++h)
+          EXPECT_NEAR(r.harmonics[h], slow.harmonics[h], 0.05) << "H" << h + 2;
+      }
     }
   }
+  EXPECT_EQ(gainSteps(34.1, 1), 48);
+  EXPECT_NEAR(harmLoss(3, 16), 0.10, 0.01);
+  EXPECT_NEAR(harmLoss(6, 16), 0.38, 0.01);
 }
 
 // Once a whole period of the net repeats the one before, the record is carried on by
@@ -801,9 +856,14 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     // The reference's readouts as of a continuous source (it is not run on).
     g2.channels[0] = g.channels[0];
     const TrReadout ra = a.analyze(), rb = b.analyze();
-    ASSERT_TRUE(ra.gain && rb.gain && ra.thd && rb.thd) << what;
+    ASSERT_TRUE(ra.gain && rb.gain) << what;
     EXPECT_NEAR(*ra.gain, *rb.gain, 1e-9 * *rb.gain) << what;
-    EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+    // THD from 48 steps a period (not at 100 kHz, 20 of them).
+    ASSERT_EQ(ra.thd.has_value(), rb.thd.has_value()) << what;
+    ASSERT_EQ(ra.thd.has_value(), ra.periodSteps >= 48) << what;
+    if (ra.thd) {
+      EXPECT_NEAR(*ra.thd, *rb.thd, 1e-9) << what;
+    }
   }
 }
 
@@ -846,6 +906,23 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       {"tr_ce", "150 kHz", [](GenChannel &c) { c.freq = 150e3; }, true, 1e-9},
       {"tr_ce", "AM 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am; },
        true, 1e-9},
+      // Whole carrier cycles in three modulation periods; the push-pull stages (read from
+      // the source's map) under noise and a burst; the Schmitt stage's noise at 1 kHz.
+      {"tr_ce", "AM 300 Hz on 10 kHz",
+       [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 300; }, true,
+       1e-9},
+      {"tr_classb", "noise 10 kHz", [](GenChannel &c) { c.wave = GenWave::noise, c.freq = 10e3; }, false, 1e-9},
+      {"tr_classab", "noise 1 kHz", [](GenChannel &c) { c.wave = GenWave::noise; }, false, 1e-9},
+      {"tr_classab", "burst 10 kHz", [](GenChannel &c) { c.freq = 10e3, c.mode = GenMode::burst, c.burstPeriod = 0.01; },
+       false, 1e-9},
+      {"tr_schmitt", "1 kHz noise", [](GenChannel &c) { c.freq = 1e3, c.wave = GenWave::noise; }, false, 1e-9},
+      // PWM on the clipping stage: its edges never settle to a repeat, and the factors kept
+      // from the period before miss so often that the steps go without them.
+      {"tr_ce_clip", "square PWM 10 kHz",
+       [](GenChannel &c) {
+         c.freq = 10e3, c.wave = GenWave::square, c.mode = GenMode::mod, c.modType = ModType::pwm;
+       },
+       true, 5e-8},
   };
   for (const Case &k : cases) {
     const std::string what = std::string(k.id) + " " + k.what;
@@ -883,6 +960,10 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
       const double per = repeatT(g.channels[0]) / a.dt;
       EXPECT_NEAR(per, std::round(per), 1e-9) << what;
     }
+    // A net without memory reads most samples from the source's map.
+    const bool push = a.mode == TrAmpMode::classB || a.mode == TrAmpMode::classAB;
+    EXPECT_EQ(a.mapped > a.steps / 2, push && !k.periodic) << what;
+    EXPECT_EQ(b.mapped, 0) << what;
   }
 }
 

@@ -205,6 +205,9 @@ TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
       g.on = true;
       const bool schmitt = static_cast<TrAmpMode>(mode) == TrAmpMode::schmitt;
       if (schmitt) {
+        // A sine: a square's edges jump far past the thresholds' gap while the output
+        // switches, and give none.
+        g.wave = GenWave::sine;
         g.amp = 2;
         g.offset = 1.2;
         g.freq = 50;
@@ -223,31 +226,36 @@ TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
     }
 }
 
-// At 12 steps a period (166.7 kHz) the gain stands and THD gives way to a note in red
-// that says why; at 16 (125 kHz) THD is back.
-TEST(TrAmpPanel, ThdNoteBelowSixteenStepsAPeriod) {
+// At 12 steps a period (166.7 kHz) the gain (−34, whose tenth needs 48 steps) and THD
+// give way to dashes and a note in red that says why; at 48 (41.7 kHz) both are back.
+TEST(TrAmpPanel, GainAndThdGiveWayToANoteAtCoarseSteps) {
   for (bool ru : {false, true}) {
     AmpRig r;
     GenChannel &g = r.gen.channels[0];
     g.on = true;
+    g.amp = 0.6;
     g.freq = 72e6 / (36 * 12);
     r.board.time = 72000 * 20;
     const SandboxTrAmpL10n t(ru ? Lang::ru : Lang::en);
     auto p = r.panel(ru);
-    const Row *note = find(p.rows, Style::noteLine, t.trHarmBandwidth(ru ? "0,50" : "0.50", "12"));
+    const Row *note = find(p.rows, Style::noteLine, t.trGainBandwidth(ru ? "0,50" : "0.50", "12", "48"));
     ASSERT_NE(note, nullptr) << ru;
     EXPECT_EQ(note->role, Role::error);
-    EXPECT_NE(find(p.rows, Style::line, ru ? "Усиление" : "Gain"), nullptr);
+    const Row *gain = find(p.rows, Style::line, ru ? "Усиление" : "Gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->value, "—");
     const Row *thd = find(p.rows, Style::line, "THD ≈");
     ASSERT_NE(thd, nullptr);
     EXPECT_EQ(thd->value, "—");
     EXPECT_TRUE(p.harmonics.empty());
-    g.freq = 72e6 / (36 * 16);
+    g.freq = 72e6 / (36 * 48);
     r.board.time += 72000;
     p = r.panel(ru);
     ASSERT_NE(find(p.rows, Style::line, "THD ≈"), nullptr) << ru;
     EXPECT_NE(find(p.rows, Style::line, "THD ≈")->value, "—");
+    EXPECT_EQ(find(p.rows, Style::line, ru ? "Усиление" : "Gain")->value.rfind("K = ", 0), 0u);
     EXPECT_FALSE(p.harmonics.empty());
+    EXPECT_NE(find(p.rows, Style::noteLine, t.trMeasuredOn()), nullptr);
   }
 }
 
@@ -259,6 +267,33 @@ TEST(TrAmpPanel, NoSignalNoteKeepsTheQPoint) {
   ASSERT_NE(q, nullptr);
   EXPECT_NE(q->value.find("Uкэ"), std::string::npos);
   EXPECT_EQ(q->role, Role::accent);
+}
+
+// Noise has no fundamental at the Freq setting: the CE stage and class AB (at ±20 mV,
+// where it is linear) show dashes and the no-signal note, as for a burst, in either
+// language, never a THD in the thousands of percent.
+TEST(TrAmpPanel, NoiseGetsDashesAndTheNote) {
+  for (bool ru : {false, true}) {
+    for (TrAmpMode m : {TrAmpMode::ce, TrAmpMode::classAB}) {
+      AmpRig r;
+      r.amp.setMode(m);
+      GenChannel &g = r.gen.channels[0];
+      g.on = true;
+      g.wave = GenWave::noise;
+      g.amp = m == TrAmpMode::ce ? 0.6 : 0.04;
+      if (m == TrAmpMode::classAB) r.amp.setAtt(1);
+      r.board.time = 72000 * 20;
+      const auto p = r.panel(ru);
+      const SandboxTrAmpL10n t(ru ? Lang::ru : Lang::en);
+      EXPECT_NE(find(p.rows, Style::noteLine, t.trNoSignal()), nullptr) << ru;
+      for (const char *label : {ru ? "Усиление" : "Gain", "THD ≈"}) {
+        const Row *row = find(p.rows, Style::line, label);
+        ASSERT_NE(row, nullptr) << label;
+        EXPECT_EQ(row->value, "—") << label;
+      }
+      EXPECT_TRUE(p.harmonics.empty());
+    }
+  }
 }
 
 TEST(TrAmpPanel, SetPathAndProbeFixUp) {
@@ -426,6 +461,39 @@ TEST(TwoTrPanel, DiffPairAboveTheBandwidth) {
     g.freq = 20e3;  // 100 steps a period: measured again
     r.board.time += 72000;
     EXPECT_NE(find(r.rows(ru), Style::line, t.ttMeasured()), nullptr);
+  }
+}
+
+// The high-side switch steps 5 µs at a time: a PWM on PA8 whose high or low time is under two
+// steps is mixed within them (150 kHz: OUT between 4 and 8 V), and the panel says why OUT's
+// trace may stand between the levels.
+TEST(TwoTrPanel, HighSideNotesAPwmWithinItsSteps) {
+  struct Case {
+    uint32_t arr, ccr;
+    bool note;
+  } cases[] = {{7199, 3600, false}, {1439, 720, false}, {719, 360, true}, {479, 240, true}, {7199, 700, true}};
+  for (const Case &k : cases) {
+    TwoRig r;
+    r.two.mode = TwoTrMode::highSide;
+    r.two.changed();
+    r.board.clockMhz = 72;
+    r.board.write(0x40021018, (1u << 2) | (1u << 11));  // RCC APB2ENR: GPIOA, TIM1
+    r.board.write(0x40010804, 0x4444444Bu);              // GPIOA CRH: PA8 alternate push-pull
+    const uint32_t tim1 = 0x40012C00;
+    r.board.write(tim1 + 0x2C, k.arr);
+    r.board.write(tim1 + 0x34, k.ccr);
+    r.board.write(tim1 + 0x18, 0x60);      // PWM mode 1
+    r.board.write(tim1 + 0x20, 1);         // CC1E
+    r.board.write(tim1 + 0x44, 1u << 15);  // MOE
+    r.board.write(tim1 + 0x00, 1);         // CEN
+    r.board.advanceTo(2 * 72000);
+    for (bool ru : {false, true}) {
+      bool found = false;
+      for (const Row &x : r.rows(ru))
+        found = found || (x.style == Style::noteLine && x.label.find("PA8") != std::string::npos &&
+                          x.label.find('5') != std::string::npos);
+      EXPECT_EQ(found, k.note) << k.arr << " " << k.ccr << " " << ru;
+    }
   }
 }
 

@@ -181,7 +181,8 @@ TEST(TwoTr, HighSideFollowsThePwmDuty) {
 }
 // The pair's collectors are read between samples and the source exactly: at n steps a
 // period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8). It is given only
-// where that stays below its last shown digit, and then agrees with the slow reading.
+// where that stays below half its last shown digit (×92.8 for ×92.87 at 35 to 64 steps
+// would not), and then agrees with the slow reading.
 TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   auto gainAt = [](double freq) {
     Rig r("tt_diff");
@@ -193,7 +194,7 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   ASSERT_TRUE(slow.gainC1 && slow.gainC2);
   ASSERT_GT(*slow.gainC1, 10);
   EXPECT_FALSE(slow.gainCut);
-  for (int n : {8, 12, 16, 32, 64}) {
+  for (int n : {8, 12, 16, 32, 40, 64, 78, 80, 100}) {
     SCOPED_TRACE(n);
     const auto [r, dt] = gainAt(72e6 / (36.0 * n));
     ASSERT_EQ(dt, 36);
@@ -201,15 +202,15 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     EXPECT_DOUBLE_EQ(r.periodSteps, n);
     ASSERT_TRUE(r.phaseC1 && r.phaseC2);
     EXPECT_NEAR(std::fabs(*r.phaseC2), 180, 1);
-    // ×92.9 keeps its tenth only where the loss is below 0.1: from 56 steps a period.
-    EXPECT_EQ(r.gainCut, n < 56);
-    EXPECT_EQ(r.gainSteps, 56);
-    EXPECT_EQ(r.gainC1.has_value(), n >= 56);
-    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.1);
+    // ×92.9 keeps its tenth only where the loss is below 0.05: from 79 steps a period.
+    EXPECT_EQ(r.gainCut, n < 79);
+    EXPECT_EQ(r.gainSteps, 79);
+    EXPECT_EQ(r.gainC1.has_value(), n >= 79);
+    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.05);
   }
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
-  EXPECT_TRUE(gainHolds(92.87, 1, 56));
-  EXPECT_FALSE(gainHolds(92.87, 1, 55));
+  EXPECT_TRUE(gainHolds(92.87, 1, 79));
+  EXPECT_FALSE(gainHolds(92.87, 1, 78));
 }
 
 TEST(TwoTr, DiffGainsAndTail) {
@@ -317,6 +318,10 @@ TEST(TwoTr, AnalyzeOnlyWhenItHasAPeriodToMeasure) {
   r.gen.channels[0].mode = GenMode::burst;
   EXPECT_FALSE(r.two.analyze().gainC1);
   r.gen.channels[0].mode = GenMode::cont;
+  r.gen.channels[0].wave = GenWave::noise;  // no fundamental at the Freq setting
+  r.two.advance(40 * kMs);
+  EXPECT_FALSE(r.two.analyze().gainC1 || r.two.analyze().aboveBandwidth);
+  r.gen.channels[0].wave = GenWave::sine;
   r.gen.channels[0].on = false;
   EXPECT_FALSE(r.two.analyze().gainC1);
   r.gen.channels[0].on = true;
@@ -336,6 +341,9 @@ TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
     std::function<void(GenChannel &)> set;
     bool mapped;  // read from the map, not copied
     std::vector<std::pair<int, const char *>> probes;
+    // Newton stops once its update is below 1e-7: where the Sziklai's feedback slows it,
+    // a solved sample may end that far from a fresh solve.
+    double tol = 1e-9;
   };
   const std::vector<std::pair<int, const char *>> diff{{204, "c1"}, {205, "c2"}, {213, "e"}};
   const std::vector<Case> cases{
@@ -346,7 +354,13 @@ TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
       {"tt_darl", "50 Hz", [](GenChannel &) {}, false, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
       {"tt_mirror", "100 Hz", [](GenChannel &g) { g.freq = 100; }, false, {{203, "out"}, {201, "ref"}}},
       {"tt_limit", "100 Hz", [](GenChannel &g) { g.freq = 100; }, false, {{201, "b"}, {213, "e"}}},
-      {"tt_diff", "123457 Hz", [](GenChannel &g) { g.freq = 123457; }, true, diff},
+      // Periods off the Freq knob's steps: the step shrinks to a whole share of a period.
+      {"tt_diff", "123457 Hz: 17 samples a period", [](GenChannel &g) { g.freq = 123457; }, false, diff},
+      {"tt_sziklai", "21690.8 Hz: 93 samples a period", [](GenChannel &g) { g.freq = 21690.8; }, false,
+       {{201, "b1"}, {202, "b2"}, {203, "c"}}, 1e-7},
+      {"tt_sziklai", "20 kHz", [](GenChannel &g) { g.freq = 20e3; }, false, {{201, "b1"}, {202, "b2"}, {203, "c"}}},
+      {"tt_mirror", "33 kHz", [](GenChannel &g) { g.freq = 33e3; }, false, {{203, "out"}, {201, "ref"}}},
+      {"tt_limit", "47.3 kHz", [](GenChannel &g) { g.freq = 47.3e3; }, false, {{201, "b"}, {213, "e"}}},
       {"tt_diff", "FM", fm, true, diff},
       {"tt_diff", "sweep 1-100 kHz",
        [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 100e3; }, true, diff},
@@ -365,12 +379,16 @@ TEST(TwoTr, CopiedOrMappedRecordMatchesAFreshSolve) {
     EXPECT_EQ(r.two.restarts, 1) << what;
     EXPECT_GT(c.mapped ? r.two.mapped : r.two.copied, 401) << what;  // most of the samples read below
     EXPECT_EQ(c.mapped ? r.two.copied : r.two.mapped, 0) << what;
+    if (r.two.dt != std::floor(r.two.dt)) {
+      const double per = r.two.periodT() / r.two.dt;
+      EXPECT_NEAR(per, std::round(per), 1e-9) << what;
+    }
     auto net = r.two.build({});
     for (int64_t k = r.two.count - 401; k < r.two.count; k += 4) {
       const double t = r.two.t0 + static_cast<double>(k) * r.two.dt;
       ASSERT_TRUE(net->dc(t)) << what;
       for (const auto &[id, node] : c.probes)
-        EXPECT_NEAR(r.two.voltsAt(id, t), net->at(node), 1e-9) << what << " probe " << id << " sample " << k;
+        EXPECT_NEAR(r.two.voltsAt(id, t), net->at(node), c.tol) << what << " probe " << id << " sample " << k;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -625,54 +626,132 @@ TEST(Prefs, SaveThatLandedAfterTheNewHolderReadIsKept) {
 }
 
 // Two writers while the lock file is deleted again and again (both may hold a lock for a
-// while): every save either was told had landed is in the file at the end.
+// while): every save either was told had landed is in the file at the end, whether each
+// save sets a key of its own or adds one element to a list both change.
 TEST(Prefs, DeletedLockFilesLoseNoCompletedSave) {
-  TempDir dir;
-  fs::create_directories(dir.path);
-  const std::string file = (dir.path / "prefs.json").string();
-  int done[2][2];
-  auto writer = [&](int id) -> pid_t {
-    if (::pipe(done[id]) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid != 0) {
-      ::close(done[id][1]);
-      return pid;
-    }
-    ::close(done[id][0]);
-    FilePrefStore s(file);
-    if (!s.open()) ::_exit(3);
-    for (int32_t i = 0;; ++i) {
-      if (s.setInt("w" + std::to_string(id) + "." + std::to_string(i), i)) {
-        if (::write(done[id][1], &i, sizeof i) != sizeof i) ::_exit(4);
-      } else {
-        ::usleep(100);
+  for (bool oneList : {false, true}) {
+    TempDir dir;
+    fs::create_directories(dir.path);
+    const std::string file = (dir.path / "prefs.json").string();
+    auto name = [](int id, int32_t i) { return "w" + std::to_string(id) + "." + std::to_string(i); };
+    int done[2][2];
+    auto writer = [&](int id) -> pid_t {
+      if (::pipe(done[id]) != 0) return -1;
+      const pid_t pid = ::fork();
+      if (pid != 0) {
+        ::close(done[id][1]);
+        return pid;
       }
+      ::close(done[id][0]);
+      FilePrefStore s(file);
+      if (!s.open()) ::_exit(3);
+      for (int32_t i = 0;; ++i) {
+        if (oneList ? setListMember(s, "list", name(id, i), true) : s.setInt(name(id, i), i)) {
+          if (::write(done[id][1], &i, sizeof i) != sizeof i) ::_exit(4);
+        } else {
+          ::usleep(100);
+        }
+      }
+    };
+    pid_t pids[2];
+    for (int id = 0; id < 2; ++id) ASSERT_GT(pids[id] = writer(id), 0);
+    std::mt19937 rng(81);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < until) {
+      std::error_code ignored;
+      fs::remove(file + ".lock", ignored);
+      ::usleep(200 + rng() % 3000);
     }
-  };
-  pid_t pids[2];
-  for (int id = 0; id < 2; ++id) ASSERT_GT(pids[id] = writer(id), 0);
-  std::mt19937 rng(81);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-  while (std::chrono::steady_clock::now() < until) {
-    std::error_code ignored;
-    fs::remove(file + ".lock", ignored);
-    ::usleep(200 + rng() % 3000);
+    std::vector<int32_t> completed[2];
+    for (int id = 0; id < 2; ++id) {
+      ::kill(pids[id], SIGKILL);
+      int status = 0;
+      ::waitpid(pids[id], &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "writer " << id << " gave up with " << WEXITSTATUS(status);
+      int32_t i = 0;
+      while (::read(done[id][0], &i, sizeof i) == sizeof i) completed[id].push_back(i);
+      ::close(done[id][0]);
+    }
+    FilePrefStore s(file);
+    ASSERT_TRUE(s.open());
+    const std::vector<std::string> list = s.getStringList("list").value_or(std::vector<std::string>{});
+    int lost = 0;
+    for (int id = 0; id < 2; ++id)
+      for (int32_t i : completed[id])
+        lost += oneList ? std::find(list.begin(), list.end(), name(id, i)) == list.end() : !s.contains(name(id, i));
+    EXPECT_EQ(lost, 0) << completed[0].size() << " and " << completed[1].size() << " saves, one list " << oneList;
+    EXPECT_GT(completed[0].size() + completed[1].size(), 20u);
   }
-  std::vector<int32_t> completed[2];
-  for (int id = 0; id < 2; ++id) {
-    ::kill(pids[id], SIGKILL);
-    int status = 0;
-    ::waitpid(pids[id], &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "writer " << id << " gave up with " << WEXITSTATUS(status);
-    int32_t i = 0;
-    while (::read(done[id][0], &i, sizeof i) == sizeof i) completed[id].push_back(i);
-    ::close(done[id][0]);
+}
+
+// A change made through update is made from the value the file holds at its save: a
+// reader that takes the store over inside its change builds it from the last writer's
+// list. A list member added twice is stored once; removing drops it.
+TEST(Prefs, UpdateIsMadeFromTheValueAtTheSave) {
+  TempDir dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  auto a = std::make_unique<FilePrefStore>(file);
+  ASSERT_TRUE(a->open());
+  FilePrefStore b(file);
+  ASSERT_TRUE(b.open() && b.readOnly());
+  ASSERT_TRUE(setListMember(*a, "l", "x", true));
+  ASSERT_TRUE(setListMember(*a, "l", "y", true));
+  a.reset();
+  ASSERT_TRUE(b.update("l", [&](const nlohmann::json *now) {
+    EXPECT_TRUE(now && *now == nlohmann::json::array({"x", "y"}));
+    return std::optional<nlohmann::json>(nlohmann::json::array({"x", "y", "w"}));
+  }));
+  ASSERT_TRUE(setListMember(b, "l", "z", true));
+  ASSERT_TRUE(setListMember(b, "l", "z", true));
+  EXPECT_EQ(b.getStringList("l"), (std::vector<std::string>{"x", "y", "w", "z"}));
+  ASSERT_TRUE(setListMember(b, "l", "x", false));
+  ASSERT_TRUE(setListMember(b, "sorted", "m", true, true));
+  ASSERT_TRUE(setListMember(b, "sorted", "c", true, true));
+  ASSERT_TRUE(b.update("l2", [](const nlohmann::json *) { return std::optional<nlohmann::json>(1); }));
+  ASSERT_TRUE(b.update("l2", [](const nlohmann::json *now) {
+    EXPECT_TRUE(now && *now == 1);
+    return std::optional<nlohmann::json>();
+  }));
+  FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getStringList("l"), (std::vector<std::string>{"y", "w", "z"}));
+  EXPECT_EQ(check.getStringList("sorted"), (std::vector<std::string>{"c", "m"}));
+  EXPECT_FALSE(check.contains("l2"));
+  // A store that cannot save does not call the change.
+  MemoryPrefStore closed;
+  closed.setOpen(false);
+  bool called = false;
+  EXPECT_FALSE(closed.update("k", [&](const nlohmann::json *) {
+    called = true;
+    return std::optional<nlohmann::json>(1);
+  }));
+  EXPECT_FALSE(called);
+}
+
+// A folder, FIFO or device at the file's name (or at a link's target) is refused before a
+// lock file is made beside it, with what it is.
+TEST(Prefs, NotAFileAtTheNameIsRefusedBeforeAnyLockIsMade) {
+  TempDir dir;
+  fs::create_directories(dir.path / "target");
+  ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir.path / "fifo", dir.path / "link");
+  fs::create_directories(dir.path / "folder.json");
+  struct Case {
+    fs::path path, target;
+    const char *what;
+  } cases[] = {{dir.path / "folder.json", dir.path / "folder.json", "folder"},
+               {dir.path / "fifo", dir.path / "fifo", "fifo"},
+               {dir.path / "link", dir.path / "fifo", "fifo"}};
+  for (const Case &c : cases) {
+    FilePrefStore s(c.path.string());
+    EXPECT_FALSE(s.open()) << c.path;
+    EXPECT_EQ(s.problem().kind, PrefProblem::Kind::notAFile) << c.path;
+    EXPECT_EQ(s.problem().detail, c.what) << c.path;
+    EXPECT_FALSE(fs::exists(c.target.string() + ".lock")) << c.path;
   }
-  FilePrefStore s(file);
-  ASSERT_TRUE(s.open());
-  int lost = 0;
-  for (int id = 0; id < 2; ++id)
-    for (int32_t i : completed[id]) lost += !s.contains("w" + std::to_string(id) + "." + std::to_string(i));
-  EXPECT_EQ(lost, 0) << completed[0].size() << " and " << completed[1].size() << " saves";
-  EXPECT_GT(completed[0].size() + completed[1].size(), 20u);
+  // /dev/null is a device; nothing is made beside it.
+  FilePrefStore dev("/dev/null");
+  EXPECT_FALSE(dev.open());
+  EXPECT_EQ(dev.problem().detail, "device");
+  EXPECT_FALSE(fs::exists("/dev/null.lock"));
 }

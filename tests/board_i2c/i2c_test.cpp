@@ -307,6 +307,64 @@ TEST(I2cController, ReceiverHoldsSecondByteUntilDrIsRead) {
   EXPECT_EQ(g.r(kDr), 0x80u);
 }
 
+TEST(I2cController, StopAfterAnAcknowledgedLastByteFormsOnlyWhenTheSlaveLetsGo) {
+  // The master acknowledges its last byte and sets STOP: the sensor already drives the next
+  // byte's first bit. Config (0x00) after the temperature keeps SDA low: no STOP, the bus stays
+  // busy until nine clocks free it; a negative temperature (0xF6 after 0x0E, 0x0F) lets it form.
+  struct Case {
+    Stand stand;
+    int reg;
+    double tempC;
+    bool stuck;
+  };
+  for (Case c : {Case{Stand::i2c, 0x00, 24.5, true}, Case{Stand::mpu6050, 0x00, 24.5, true},
+                 Case{Stand::i2c, 0x0E, -10, false}}) {
+    Rig g(c.stand);
+    g.i2c().i2cCfg->tempC = c.tempC;
+    g.init();
+    ASSERT_TRUE(g.start(0x90));
+    g.clearAddr();
+    g.send(c.reg);
+    g.waitSr1(BTF);
+    g.w(kCr1, g.r(kCr1) | ACK);
+    ASSERT_TRUE(g.start(0x91));
+    g.clearAddr();
+    ASSERT_TRUE(g.waitSr1(RXNE));
+    g.w(kCr1, g.r(kCr1) | STOP);  // ACK left on
+    g.r(kDr);
+    ASSERT_TRUE(g.waitSr1(RXNE));
+    g.r(kDr);
+    g.wait(3000);
+    SCOPED_TRACE(c.reg);
+    EXPECT_FALSE(g.i2c().msl);
+    EXPECT_EQ(g.r(kCr1) & STOP, 0u);
+    EXPECT_EQ(g.i2c().busy(), c.stuck);
+    EXPECT_EQ((g.r(kSr2) >> 1) & 1, c.stuck ? 1u : 0u);
+    EXPECT_EQ(g.hinted("i2c-stuck"), c.stuck);
+    EXPECT_EQ(g.i2c().slaves.phase, c.stuck ? I2cPhase::rdata : I2cPhase::idle);
+    const auto l = g.labels();
+    EXPECT_EQ(l.back() == "P", !c.stuck) << l.back();
+    if (!c.stuck) continue;
+    g.w(kCr1, PE | START);  // waits for the bus
+    EXPECT_FALSE(g.waitSr1(SB, 20'000));
+    g.w(kCr1, SWRST);
+    g.w(kCr1, 0);
+    BitBang m(g);
+    int falls = 0;
+    while (!m.sda() && falls < 9) {
+      m.line(6, false);
+      ++falls;
+      m.line(6, true);
+    }
+    EXPECT_GE(falls, 1);
+    EXPECT_LE(falls, 9);
+    m.line(6, false), m.line(7, false), m.line(6, true), m.line(7, true);
+    EXPECT_EQ(g.i2c().slaves.phase, I2cPhase::idle);
+    g.init();
+    EXPECT_EQ(g.sensorRead(0, 2), (std::vector<int>{0x18, 0x80}));
+  }
+}
+
 TEST(I2cSlaves, SensorRegisters) {
   auto cfg = std::make_shared<I2cCfg>();
   TempSensor s(cfg);

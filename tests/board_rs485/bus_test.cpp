@@ -151,20 +151,31 @@ TEST(Rs485Bus, BroadcastWritesEverySlaveAndNobodyAnswers) {
 }
 
 TEST(Rs485Bus, GapsInsideARequest) {
-  // 2 ms at 9600 Bd lies between t1.5 and t3.5: one broken frame; 5 ms splits it in two.
-  for (int64_t gapMs : {2, 5}) {
-    Rig g;
+  // A pause between t1.5 and t3.5 gives one broken frame, even when the next start bit begins within a
+  // character of t3.5 (9600 Bd: t3.5 = 4.01 ms; 19200 Bd: 2.005 ms); a longer one splits it in two.
+  struct Case {
+    int baudIdx;
+    uint32_t brr;
+    int64_t gapUs;
+    bool split;
+  };
+  for (Case c : {Case{0, 3750, 2000, false}, Case{0, 3750, 3050, false}, Case{0, 3750, 3500, false},
+                 Case{0, 3750, 3900, false}, Case{0, 3750, 5000, true}, Case{1, 1875, 1600, false},
+                 Case{1, 1875, 1900, false}, Case{1, 1875, 3000, true}}) {
+    Rig g(c.brr);
+    g.cfg().mbBaudIdx = c.baudIdx;
     g.de(true);
     for (int i = 0; i < 3; ++i) g.put(kRead[static_cast<size_t>(i)]);
     g.waitTc();
-    g.wait(gapMs * kMs);
+    g.wait(c.gapUs * kMs / 1000);
     for (size_t i = 3; i < kRead.size(); ++i) g.put(kRead[i]);
     g.waitTc();
     g.de(false);
     g.wait(30 * kMs);
     Rs485Bus &b = g.bus();
-    EXPECT_TRUE(b.slaveFrames.empty()) << gapMs;
-    if (gapMs == 2) {
+    SCOPED_TRACE(std::to_string(c.baudIdx) + " " + std::to_string(c.gapUs));
+    EXPECT_TRUE(b.slaveFrames.empty());
+    if (!c.split) {
       ASSERT_EQ(b.entries.size(), 1u);
       EXPECT_EQ(b.entries[0].status, MbStatus::broken);
       EXPECT_EQ(b.entries[0].bytes, kRead);

@@ -73,8 +73,10 @@ TEST(ScopeTexts, UartByteText) {
 }
 
 TEST(DigSrc, RiseTimeFollowsPinSpeedAndBandwidth) {
+  // A pull-up's rise (R·C = 72 ticks, 1 µs) keeps its own 2.2·R·C whatever the pin's speed.
   struct { int drive; bool bw; double ns; } cases[] = {
       {1, false, 25.16}, {1, true, 30.52}, {2, false, 125.03}, {0, false, 125.03}, {3, false, 8.48},
+      {pullDrive({72, 0.7}), false, 2200.0}, {pullDrive({72, 0.5}), true, 2200.07},
   };
   for (auto &c : cases) {
     EdgeLog log;
@@ -89,6 +91,35 @@ TEST(DigSrc, RiseTimeFollowsPinSpeedAndBandwidth) {
     ASSERT_TRUE(t10 && t90);
     EXPECT_NEAR((*t90 - *t10) / 0.072, c.ns * std::log(9.0) / 2.2, 0.01);
   }
+}
+
+TEST(DigSrc, PullUpRiseReachesItsShareAtTheLoggedTick) {
+  // The model turned the level high at 1000, 70 % (or 50 %) of the way up: the curve set out
+  // τ·ln(1 / 0.3) (or τ·ln 2) before, not before the fall it follows.
+  for (double share : {0.7, 0.5}) {
+    EdgeLog log;
+    log.clear(true);
+    log.add(800, false, 3);
+    log.add(1000, true, pullDrive({72, share}));
+    DigSrc src(log, false);
+    const double lead = 72 * std::log(1 / (1 - share));
+    EXPECT_NEAR(src.volts(1000), 3.3 * share, 0.01) << share;
+    EXPECT_NEAR(src.volts(1000 - lead), 0, 0.01) << share;
+    EXPECT_NEAR(src.volts(1000 - lead / 2), 3.3 * (1 - std::exp(-lead / 2 / 72)), 0.01) << share;
+    auto mid = src.lastCross(true, 0, 2000, 1.65);
+    ASSERT_TRUE(mid);
+    EXPECT_NEAR(*mid, 1000 - lead + 72 * std::log(2.0), 0.05) << share;
+    EXPECT_EQ(src.crossings(900, 2000, 1.65).size(), 1u);
+    ASSERT_TRUE(src.riseAt(*mid, 0, 2000));  // timed at the middle, before the logged tick
+    EXPECT_NEAR(*src.riseAt(*mid, 0, 2000) / 0.072, 2200, 0.1);
+  }
+  // A fall just before: the rise sets out from it, no earlier.
+  EdgeLog log;
+  log.clear(true);
+  log.add(980, false, 3);
+  log.add(1000, true, pullDrive({72, 0.7}));
+  DigSrc src(log, false);
+  EXPECT_NEAR(src.volts(990), 3.3 * (1 - std::exp(-10 / 72.0)), 0.05);
 }
 
 TEST(DigSrc, ShortGlitchNeverReachesFullHeight) {

@@ -623,6 +623,43 @@ int main(void) {
 }
 )";
 
+// The keypad scan example with no pause at all: each row settles by the cycle counter for
+// 5 µs before the columns are read, and the scan goes round again at once.
+std::string scanNoPause() {
+  std::string code = exampleCode("kp_scan");
+  const std::pair<const char *, const char *> edits[] = {
+      {"delay_us(5);", "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {} }"},
+      {"        delay_ms(5);\n", ""},
+      {"    kp_init();\n",
+       "    kp_init();\n    CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n    DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"}};
+  for (const auto &[from, to] : edits) {
+    const size_t at = code.find(from);
+    if (at == std::string::npos) return {};
+    code.replace(at, std::string(from).size(), to);
+  }
+  return code;
+}
+
+// A servo pulse bit-banged from the cycle counter with PA8 written at every turn.
+const char *kServoEveryTurn = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;
+  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;
+  uint32_t start = DWT->CYCCNT;
+  while (1) {
+    uint32_t el = DWT->CYCCNT - start;
+    if (el >= 20000u * 72u) {
+      start += 20000u * 72u;
+      el -= 20000u * 72u;
+    }
+    if (el < 1250u * 72u) GPIOA->BSRR = 1u << 8; else GPIOA->BRR = 1u << 8;
+  }
+}
+)";
+
 // The same with every wait a loop on HAL_GetTick() that watches a port meanwhile: an idle
 // loop while the port holds still, which the machine passes over up to the stand model's
 // next change on the port (or the next millisecond).
@@ -755,6 +792,22 @@ std::vector<ShortcutCase> shortcutCases() {
       // Every lab stand's device model under a superloop that never sleeps.
       {"keypad scanned between polled waits, a key tapped", Stand::keypad, pollingCode("kp_scan", "GPIOA"),
        labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
+      {"keypad scanned with no pause, a key tapped and three held to make a ghost", Stand::keypad, scanNoPause(),
+       labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.tap(6);
+         kp.toggle(1);
+         kp.toggle(13);
+         kp.toggle(14);
+       },
+       10},
+      {"keypad scanned with no pause, diodes in, a key held", Stand::keypad, scanNoPause(),
+       [](Board &b, SignalGen &) {
+         labCfg(b).lab6.diodes = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).toggle(9); }, 6},
       {"TM1637 counting between polled waits, the capacitors taken off", Stand::tm1637,
        pollingCode("tm_count", "GPIOB"), labSetup("tm_count"),
        [](Board &b, SignalGen &) { labCfg(b).lab7.caps = false; }, 20},
@@ -783,6 +836,8 @@ std::vector<ShortcutCase> shortcutCases() {
        [](Board &, SignalGen &) {}, 20},
       {"servo bit-banged", Stand::servo, pollingCode("sv_bitbang", "GPIOA"), labSetup("sv_bitbang"),
        [](Board &, SignalGen &) {}, 20},
+      {"servo bit-banged with PA8 written at every turn", Stand::servo, kServoEveryTurn, labSetup("sv_bitbang"),
+       [](Board &, SignalGen &) {}, 4},
       {"Modbus requests between polled waits, the temperature changed", Stand::modbus,
        pollingCode("mb_read", "GPIOA"), labSetup("mb_read"),
        [](Board &b, SignalGen &) { labCfg(b).mbTemp = -7.5; }, 20},

@@ -191,23 +191,39 @@ TEST(Timers, PwmLogKeepsTheLast50msAndRestarts) {
   EXPECT_EQ(g.tim(2).pwmLogT[0], g.board.time);
 }
 
-// A fast PWM caught up in one long stretch logs every edge, the same log as when the board
-// is caught up a hundred times a millisecond: 2 MHz edge-aligned and centre-aligned, 40 ms.
+// A fast PWM caught up in one long stretch (whose log keeps only its last changes, made alone)
+// logs every edge, the same log as when the board is caught up a hundred times a millisecond:
+// 2 MHz edge-aligned and centre-aligned, 6 MHz at a quarter on, 40 ms.
 TEST(Timers, PwmLogOfALongCatchUpMissesNoEdge) {
-  for (uint32_t cr1 : {1u, 1u | (1u << 5)}) {
+  struct Case {
+    uint32_t cr1, arr, ccr;
+    int64_t period;  // ticks
+  } cases[] = {{1u, 35, 9, 36}, {1u | (1u << 5), 18, 9, 36}, {1u, 11, 3, 12}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.cr1 << " " << k.arr << " " << k.ccr);
     Rig once, often;
     for (Rig *g : {&once, &often}) {
       g->board.enableCapture();
-      tim2Pwm(*g, 0, cr1 == 1 ? 35 : 18, 9, cr1);
+      tim2Pwm(*g, 0, k.arr, k.ccr, k.cr1);
     }
     const int64_t end = 40 * 72'000;
     once.to(end);
     for (int64_t t = 720; t <= end; t += 720) often.to(t);
     const EdgeLog &a = once.board.capture->logs[0], &b = often.board.capture->logs[0];
-    EXPECT_NEAR(double(a.changes()), 2.0 * double(end) / 36, 4) << cr1;
-    EXPECT_EQ(a.changes(), b.changes()) << cr1;
-    EXPECT_EQ(a.times, b.times) << cr1;
-    EXPECT_EQ(a.levels, b.levels) << cr1;
+    EXPECT_NEAR(double(a.changes()), 2.0 * double(end) / double(k.period), 4);
+    EXPECT_EQ(a.changes(), b.changes());
+    EXPECT_EQ(a.dropped, b.dropped);
+    EXPECT_EQ(a.initial, b.initial);
+    EXPECT_EQ(a.times, b.times);
+    EXPECT_EQ(a.levels, b.levels);
+    EXPECT_EQ(a.drives, b.drives);
+    // And on from there, caught up in one stretch again.
+    once.to(end + 30 * 72'000);
+    for (int64_t t = end + 720; t <= end + 30 * 72'000; t += 720) often.to(t);
+    EXPECT_EQ(a.changes(), b.changes());
+    EXPECT_EQ(a.initial, b.initial);
+    EXPECT_EQ(a.times, b.times);
+    EXPECT_EQ(a.levels, b.levels);
   }
 }
 

@@ -39,10 +39,11 @@ TEST(McuDb, ParsesAndDerives) {
   EXPECT_TRUE((*db)[4].hasFpu());
   EXPECT_TRUE((*db)[5].hasTz());
   EXPECT_EQ(mcuCoreText((*db)[5]), "M33+FPU+TZ");
-  EXPECT_EQ(mcuSupply(b), "2.0…3.6 В");
-  EXPECT_EQ(mcuSupply((*db)[1]), "—");
+  EXPECT_EQ(mcuSupply(b, true), "2,0…3,6 В");
+  EXPECT_EQ(mcuSupply(b, false), "2.0…3.6 V");
+  EXPECT_EQ(mcuSupply((*db)[1], false), "—");
   EXPECT_EQ(mcuVolt(1.71), "1.71");
-  EXPECT_EQ(mcuSubtitle((*db)[4], false), "M4 FPU · 168 МГц · Flash 1 МБ · RAM 192 КБ · 100 pins");
+  EXPECT_EQ(mcuSubtitle((*db)[4], false), "M4 FPU · 168 MHz · Flash 1 MB · RAM 192 KB · 100 pins");
   EXPECT_EQ(mcuSubtitle((*db)[2], true), "M0+ · 64 МГц · Flash 128 КБ · ОЗУ 36 КБ");
 }
 
@@ -86,10 +87,15 @@ TEST(McuDb, RejectsWrongTypes) {
 }
 
 TEST(McuDb, Sizes) {
-  EXPECT_EQ(mcuKb(1024), "1 МБ");
-  EXPECT_EQ(mcuKb(1536), "1536 КБ");
-  EXPECT_EQ(mcuKb(2048), "2 МБ");
-  EXPECT_EQ(mcuKb(64), "64 КБ");
+  EXPECT_EQ(mcuKb(1024, true), "1 МБ");
+  EXPECT_EQ(mcuKb(1536, true), "1536 КБ");
+  EXPECT_EQ(mcuKb(2048, true), "2 МБ");
+  EXPECT_EQ(mcuKb(64, true), "64 КБ");
+  // Units follow the interface language.
+  EXPECT_EQ(mcuKb(2048, false), "2 MB");
+  EXPECT_EQ(mcuKb(64, false), "64 KB");
+  EXPECT_EQ(mcuMhz(72, false), "72 MHz");
+  EXPECT_EQ(mcuMhz(72, true), "72 МГц");
 }
 
 TEST(McuDb, Comparison) {

@@ -149,14 +149,15 @@ TEST(Views, AdcAndClock) {
 
   View c = clock(en, Family::f1, "8000000", "72000000");
   EXPECT_EQ(val(c, "PLLMUL"), "×9");
-  EXPECT_EQ(val(c, "USB 48 МГц"), "✓");
+  EXPECT_EQ(val(c, "USB 48 MHz"), "✓");
   EXPECT_EQ(val(c, "APB1"), "36 MHz  (/2)");
   EXPECT_EQ(val(c, en.calcLatency()), "2");
   View c4 = clock(en, Family::f4, "8000000", "168000000");
   EXPECT_EQ(val(c4, "M, N, P, Q"), "4, 168, 2, 7");
   EXPECT_EQ(val(c4, "VCO"), "2 MHz → 336 MHz");
   EXPECT_TRUE(hasText(c4, std::string(kWarn) + en.calcScale1()));
-  EXPECT_TRUE(item(clock(en, Family::f1, "8000000", "56000000"), "USB 48 МГц")->warn);
+  EXPECT_TRUE(item(clock(en, Family::f1, "8000000", "56000000"), "USB 48 MHz")->warn);
+  EXPECT_EQ(val(clock(ru, Family::f1, "8000000", "72000000"), "USB 48 МГц"), "✓");
   EXPECT_TRUE(hasText(clock(en, Family::f1, "8000000", "0"), en.calcNoPlan()));
   EXPECT_TRUE(hasText(clock(en, Family::f1, "x", "0"), en.calcBad()));
 }

@@ -6,6 +6,7 @@
 
 #include "content/assets.h"
 #include "util.h"
+#include "../base/racing_store.h"
 
 using namespace content;
 
@@ -244,4 +245,55 @@ TEST(Courses, MissingFileIsEmptyMalformedFailsAndIsReadAgain) {
                           R"({"routes": [{"key": "k", "title": "t", "steps": [{"labels": []}]}]})",
                           R"({"routes": [{"key": "k", "title": "t", "steps": [{"n": 1}]}]})"})
     EXPECT_FALSE(parseRoutes(bad)) << bad;
+}
+
+// Two copies fold parts at the same moment, the other copy's fold landing after this one
+// read the list and before its save: as a second writer after the lock file was deleted just
+// after this copy's check, or as the writer that saves and exits just before this reader's
+// fold takes the store over. Both folds stay, and the other copy's unfold too.
+TEST(Repository, FoldsOfTwoCopiesAtOneMomentBothStay) {
+  TempAssets dir;
+  dir.write("manifest.json", kManifest);
+  const std::string file = (dir.path / "prefs.json").string();
+  const std::vector<std::string> both{"P1", "P2"};
+  auto otherFolds = [&](base::PrefStore &store) {
+    Repository other(dir.dir(), store);
+    ASSERT_TRUE(other.load());
+    EXPECT_TRUE(other.setPartCollapsed("P1", true));
+    EXPECT_TRUE(other.setPartCollapsed("P0", false));
+  };
+  {
+    RacingStore a(file);
+    ASSERT_TRUE(a.open());
+    Repository mine(dir.dir(), a);
+    ASSERT_TRUE(mine.load());
+    ASSERT_TRUE(mine.setPartCollapsed("P0", true));
+    base::FilePrefStore b(file);
+    a.afterCheck = [&] {
+      std::filesystem::remove(file + ".lock");
+      ASSERT_TRUE(b.open() && !b.readOnly());
+      otherFolds(b);
+    };
+    EXPECT_TRUE(mine.setPartCollapsed("P2", true));
+    EXPECT_EQ(mine.collapsedParts(), both);
+  }
+  std::filesystem::remove(file);
+  {
+    auto a = std::make_unique<base::FilePrefStore>(file);
+    ASSERT_TRUE(a->open());
+    ASSERT_TRUE(a->setStringList("ui.collapsedParts", {"P0"}));
+    RacingStore b(file);
+    ASSERT_TRUE(b.open() && b.readOnly());
+    Repository mine(dir.dir(), b);
+    ASSERT_TRUE(mine.load());
+    b.beforeCheck = [&] {
+      otherFolds(*a);
+      a.reset();
+    };
+    EXPECT_TRUE(mine.setPartCollapsed("P2", true));
+    EXPECT_EQ(mine.collapsedParts(), both);
+  }
+  base::FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getStringList("ui.collapsedParts"), both);
 }

@@ -6,6 +6,7 @@
 
 #include "base/prefs.h"
 #include "util.h"
+#include "../base/racing_store.h"
 
 using namespace content;
 
@@ -101,6 +102,52 @@ TEST(Leitner, AnswerAfterATakeoverKeepsTheOtherCopysAnswers) {
   base::FilePrefStore check(file);
   ASSERT_TRUE(check.open());
   EXPECT_EQ(check.getString("trainer.boxes"), std::optional<std::string>(R"({"shared":3,"A_late_q":2,"B_q":1})"));
+}
+
+// Two copies answer at the same moment: the other copy's answer lands after this one read
+// the boxes and before its save. Two writers: the lock file is deleted just after this
+// copy's check and the other copy opens and answers. Takeover: this copy only reads, and
+// the writer answers and exits just before this copy's answer takes the store over.
+// Both answers stay.
+TEST(Leitner, AnswersOfTwoCopiesAtOneMomentBothStay) {
+  TempAssets dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  const std::string both = R"({"shared":2,"B_q":1,"A_q":2})";
+  {
+    RacingStore a(file);
+    ASSERT_TRUE(a.open());
+    ASSERT_TRUE(a.setString("trainer.boxes", R"({"shared": 2})"));
+    auto la = Leitner::open(a);
+    base::FilePrefStore b(file);
+    a.afterCheck = [&] {
+      std::filesystem::remove(file + ".lock");
+      ASSERT_TRUE(b.open() && !b.readOnly());
+      EXPECT_TRUE(Leitner::open(b)->answer("B_q", false));
+    };
+    EXPECT_TRUE(la->answer("A_q", true));
+    EXPECT_EQ(la->box("B_q"), 1);
+    base::FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(check.getString("trainer.boxes"), both);
+  }
+  std::filesystem::remove(file);
+  {
+    auto a = std::make_unique<base::FilePrefStore>(file);
+    ASSERT_TRUE(a->open());
+    ASSERT_TRUE(a->setString("trainer.boxes", R"({"shared": 2})"));
+    RacingStore b(file);
+    ASSERT_TRUE(b.open() && b.readOnly());
+    auto lb = Leitner::open(b);
+    b.beforeCheck = [&] {
+      EXPECT_TRUE(Leitner::open(*a)->answer("B_q", false));
+      a.reset();
+    };
+    EXPECT_TRUE(lb->answer("A_q", true));
+    EXPECT_EQ(lb->box("B_q"), 1);
+    base::FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(check.getString("trainer.boxes"), both);
+  }
 }
 
 TEST(Leitner, LearnedAndSessions) {

@@ -10,6 +10,7 @@
 #include "lab/lab4_bench.h"
 #include "lab/mpu6050.h"
 #include "lab6_rig.h"
+#include "../board_i2c/helpers.h"
 
 using namespace lab6_test;
 
@@ -502,6 +503,40 @@ TEST(Lab6Mpu6050, OnlySlaveThroughControllerResets) {
     i2c->reset();
     m.board->reset();
   }
+}
+
+TEST(Lab6Mpu6050, AcknowledgedLastByteKeepsTheBusBusy) {
+  // WHO_AM_I and the register after it read with ACK left on: the MPU6050 already drives
+  // the next register's first bit (0), so the STOP never forms; clocks on PB6 as GPIO free
+  // the bus.
+  registerLab4Factory();
+  i2c_test::Rig g(Stand::mpu6050);
+  ASSERT_EQ(g.i2c().slaves.devices.size(), 1u);
+  g.init();
+  ASSERT_TRUE(g.start(0xD0));
+  g.clearAddr();
+  g.send(0x75);
+  g.waitSr1(i2c_test::BTF);
+  g.w(i2c_test::kCr1, g.r(i2c_test::kCr1) | i2c_test::ACK | i2c_test::STOP);
+  ASSERT_TRUE(g.start(0xD1));
+  g.clearAddr();
+  ASSERT_TRUE(g.waitSr1(i2c_test::RXNE));
+  g.w(i2c_test::kCr1, g.r(i2c_test::kCr1) | i2c_test::STOP);  // ACK still on
+  EXPECT_EQ(g.r(i2c_test::kDr), 0x68u);
+  ASSERT_TRUE(g.waitSr1(i2c_test::RXNE));
+  g.r(i2c_test::kDr);
+  g.wait(3000);
+  EXPECT_FALSE(g.i2c().msl);
+  EXPECT_TRUE(g.i2c().busy());
+  EXPECT_TRUE(g.hinted("i2c-stuck"));
+  g.w(i2c_test::kGpiobBsrr, 0xC0);
+  g.w(i2c_test::kGpiobCrl, 0x77444444u);
+  for (int i = 0; i < 9 && !((g.r(i2c_test::kGpiobIdr) >> 7) & 1); ++i) {
+    g.w(i2c_test::kGpiobBsrr, 1u << 22), g.wait(360);
+    g.w(i2c_test::kGpiobBsrr, 1u << 6), g.wait(360);
+  }
+  EXPECT_TRUE((g.r(i2c_test::kGpiobIdr) >> 7) & 1);
+  EXPECT_FALSE(g.i2c().busy());
 }
 
 // ---- Buzzer ----

@@ -16,6 +16,7 @@
 #include "practicum/task.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
+#include "../base/racing_store.h"
 #include "sandbox/texts/analog_texts.h"
 #include "sandbox/presets/mos_modes_presets.h"
 
@@ -302,6 +303,51 @@ TEST(Progress, WindowThatTakesOverKeepsTheFirstCopysLateSolves) {
     ASSERT_TRUE(check.open());
     EXPECT_EQ(check.getStringList(kSolvedKey), (std::vector<std::string>{"A_late_task", "B_task", "pr_led_2hz"}))
         << "solve first: " << solveFirst;
+  }
+  fs::remove_all(dir);
+}
+
+// Two copies solve tasks at the same moment, the other copy's solve landing after this one
+// read the list and before its save: as a second writer after the lock file was deleted just
+// after this copy's check, or as the writer that saves and exits just before this reader's
+// solve takes the store over. Both solves stay, and this copy shows both.
+TEST(Progress, SolvesOfTwoCopiesAtOneMomentBothStay) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-progress-race-" + std::to_string(::getpid()));
+  const std::string file = (dir / "prefs.json").string();
+  const std::vector<std::string> both{"pr_led_2hz", "pr_led_pullup"};
+  auto otherSolves = [](base::PrefStore &store) {
+    PracticumProgress other;
+    other.load(&store);
+    other.mark("pr_led_2hz");
+  };
+  for (bool takeover : {false, true}) {
+    fs::remove_all(dir);
+    auto a = std::make_unique<RacingStore>(file);
+    ASSERT_TRUE(a->open());
+    RacingStore b(file);
+    PracticumProgress mine;
+    if (takeover) {
+      ASSERT_TRUE(b.open() && b.readOnly());
+      mine.load(&b);
+      b.beforeCheck = [&] {
+        otherSolves(*a);
+        a.reset();
+      };
+    } else {
+      mine.load(a.get());
+      a->afterCheck = [&] {
+        fs::remove(file + ".lock");
+        ASSERT_TRUE(b.open() && !b.readOnly());
+        otherSolves(b);
+      };
+    }
+    mine.mark("pr_led_pullup");
+    EXPECT_TRUE(mine.isSolved("pr_led_2hz")) << "takeover " << takeover;
+    a.reset();
+    base::FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(check.getStringList(kSolvedKey), both) << "takeover " << takeover;
   }
   fs::remove_all(dir);
 }

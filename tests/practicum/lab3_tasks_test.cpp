@@ -2,6 +2,9 @@
 // starting programs, the pull-up settings, the entered ID, and the helpers behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <regex>
 
 #include "board/board.h"
@@ -55,6 +58,31 @@ void runCases(const std::vector<Case> &cases) {
 TEST(Lab3Helpers, KeysTextsAndStatistics) {
   EXPECT_EQ(i2cKey(sandbox::I2cCfg{}), "2 0 false 24.5");
   EXPECT_EQ(adcKey(sandbox::AdcCfg{}), "dc 1.65 1 0 3 0 0 0 false");
+  // The median check's pairs: one of each sign lies in a window of five wherever the windows
+  // start, no window of three holds two planted spikes, and no drawn spike comes near them.
+  sandbox::AdcCfg med;
+  adcMedianCfg(med);
+  EXPECT_EQ(adcKey(med), "dc 1.65 1 0 1 0 0 0 true 20+ 32+ 44+ 56- 68- 80-");
+  std::vector<double> at;
+  for (int64_t n = 0; n < 120; ++n) at.push_back(med.spikeAt(n, 0.1));
+  EXPECT_EQ(at[20], 0.25);
+  EXPECT_EQ(at[23], 0.25);
+  EXPECT_EQ(at[59], -0.25);
+  EXPECT_EQ(at[21], 0);
+  EXPECT_EQ(at[16], 0);
+  EXPECT_EQ(at[15], 0.1);
+  EXPECT_EQ(at[95], 0.1);
+  for (double sign : {0.25, -0.25})
+    for (int start = 0; start < 5; ++start) {
+      bool pair = false;
+      for (size_t w = size_t(start); w + 5 <= at.size(); w += 5)
+        pair = pair || std::count(at.begin() + std::ptrdiff_t(w), at.begin() + std::ptrdiff_t(w + 5), sign) == 2;
+      EXPECT_TRUE(pair) << sign << " " << start;
+    }
+  for (size_t w = 0; w + 3 <= at.size(); ++w)
+    EXPECT_LE(std::count_if(at.begin() + std::ptrdiff_t(w), at.begin() + std::ptrdiff_t(w + 3),
+                            [](double v) { return std::fabs(v) == 0.25; }),
+              1);
   EXPECT_EQ(i2cTempText(24.5), "T=24.5 C");
   EXPECT_EQ(i2cTempText(-0.0), "T=0.0 C");
   EXPECT_EQ(i2cFirstRead({"S", "0x48 R A", "5A N", "P"}), 0x5A);
@@ -118,6 +146,15 @@ TEST(Lab3I2c, EnteredId) {
   const PrVerdict v = check("pr_i2c_id", edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "i2c_start(0x48 << 1); i2c_clear_addr(); i2c_send(0x0F); i2c_stop_after_tx();"}}), {"5A"});
   EXPECT_FALSE(v.ok);
   EXPECT_EQ(v.en, "The program read no byte — reopen the task.");
+  // The program changed to read register 0x00 and its byte entered: the ID stays the task's own.
+  const std::string other = edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "sensor_read(0x00, 1);"}});
+  EXPECT_TRUE(check("pr_i2c_id", other, {"5A"}).ok);
+  const PrVerdict changed = check("pr_i2c_id", other, {"18"});
+  EXPECT_FALSE(changed.ok);
+  EXPECT_EQ(changed.en, "No: 0x18 is what the changed program read, while the ID is register 0x0F as the task's program "
+                        "reads it: reopen the task.");
+  EXPECT_EQ(changed.ru, "Нет: 0x18 прочитала изменённая программа, а ID — это регистр 0x0F, как его читает программа "
+                        "задания: откройте задание заново.");
 }
 
 TEST(Lab3I2c, PullUpSettings) {
@@ -254,6 +291,12 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
   });
 }
 
+// The fix the hint describes: an insertion sort of a copy, its middle element.
+const char *kMedian5 =
+    "int s[5];\n        for (int i = 0; i < 5; i++) {\n            int x = v[i], j = i;\n"
+    "            while (j > 0 && s[j - 1] > x) {\n                s[j] = s[j - 1];\n                j--;\n            }\n"
+    "            s[j] = x;\n        }\n        uart_putnum(s[2]);";
+
 TEST(Lab3Adc, HumSampleTimeAndMedian) {
   const char *fakeHum = "    while (1) {\n        uart_putnum(2047 + (s_fake++ & 1));\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {";
   runCases({
@@ -278,6 +321,28 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", {{"uart_putnum(adc_read(0));", "adc_read(0);\n        uart_putnum(3103);"}}), false, "The printed values were not measured"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
+      // A mean of the middle three: two spikes of one sign in one window still pass.
+      {"pr_adc_median",
+       edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);",
+                               "int lo = v[0], hi = v[0];\n        for (int i = 1; i < 5; i++) {\n"
+                               "            if (v[i] < lo) lo = v[i];\n            if (v[i] > hi) hi = v[i];\n        }\n"
+                               "        uart_putnum((sum - lo - hi + 1) / 3);"}}),
+       false, "Worst deviation 104 LSB over 387 lines, σ 9.14 — the spikes get through."},
+      // Medians of five, of three, and of five followed by a mean of the last four.
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
+      {"pr_adc_median",
+       edit("pr_adc_median", {{"i < 5; i++) {\n            v[i]", "i < 3; i++) {\n            v[i]"},
+                              {"uart_putnum((sum + 2) / 5);",
+                               "int a = v[0], b = v[1], c = v[2];\n"
+                               "        uart_putnum(a > b ? (b > c ? b : (a > c ? c : a)) : (a > c ? a : (b > c ? c : b)));"}}),
+       true, "no spike gets through"},
+      {"pr_adc_median",
+       edit("pr_adc_median", {{"int v[5];", "int v[5];\nint last[4], seen = 0;"},
+                              {"uart_putnum((sum + 2) / 5);",
+                               std::string(kMedian5, std::strlen(kMedian5) - std::strlen("uart_putnum(s[2]);")) +
+                                   "last[seen++ % 4] = s[2];\n        int k = seen < 4 ? seen : 4, t = 0;\n"
+                                   "        for (int i = 0; i < k; i++) t += last[i];\n        uart_putnum((t + k / 2) / k);"}}),
+       true, "no spike gets through"},
   });
 }
 

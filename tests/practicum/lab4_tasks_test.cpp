@@ -113,6 +113,16 @@ TEST(Lab4Modbus, TemperatureWord) {
   EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "ok: Correct: register 0 = 0xFF83 = 65411 — -12.5 °C.");
   s->edit("int main(void) { while (1) { delay_ms(100); } }\n");
   EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "fail: The program got no sensor answer — reopen the task.");
+  // The word is register 0 as the task's program reads it: a request edited to register 1 is named.
+  s->edit(need(tplReplace(sandbox::localizeTemplate(mbTempCode(), true), {{"req[3] = 0x00;", "req[3] = 0x01;"}})));
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}),
+            "fail: The program in the editor was changed and no longer reads register 0 of the sensor as the task's "
+            "program does — reopen the task.");
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}, true),
+            "fail: Программа в редакторе изменена и читает уже не регистр 0 датчика, как программа задачи, — откройте "
+            "задание заново.");
+  s->edit(sandbox::localizeTemplate(mbTempCode(), false));
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "ok: Correct: register 0 = 0xFF83 = 65411 — -12.5 °C.");
 }
 
 TEST(Lab4Modbus, CrcAndDeVerdicts) {
@@ -210,13 +220,24 @@ TEST(Lab4Pid, TuneEndings) {
        "fail: No setpoint step: the program has to set setpoint = 1800."},
       {{{"setpoint = 1800;", "setpoint = 1500;"}, {"setpoint = 900;", "setpoint = 1500;"}},
        "fail: Overshoot 2.8 %, settling 29 ms — but the setpoint is 1500; 1800 is needed."},
+      // The step is the one from rest: a later step down to 900 does not replace it.
+      {{{"delay_ms(1000);\n    setpoint = 900;", "delay_ms(400);\n    setpoint = 900;"}},
+       "fail: Overshoot 6.4 %, settling 65 ms: the overshoot is 5 % or more."},
+      {{{"#define KI 32", "#define KI 24"}, {"delay_ms(1000);\n    setpoint = 900;", "delay_ms(400);\n    setpoint = 900;"}},
+       "ok: Overshoot 0.0 %, settling 36 ms — both conditions are met."},
+      // A setpoint ramped over 60 ms: the settling counts from its first change away from 0.
+      {{{"    setpoint = 1800;\n", "    for (int k = 1; k <= 60; k++) { setpoint = 30 * k; delay_ms(1); }\n"}},
+       "fail: Overshoot 0.2 %, settling 71 ms: the overshoot is within the limit, but slower than 50 ms."},
+      {{{"#define KI 32", "#define KI 24"}, {"    setpoint = 1800;\n", "    for (int k = 1; k <= 60; k++) { setpoint = 30 * k; delay_ms(1); }\n"}},
+       "fail: Overshoot 0.1 %, settling 83 ms: the overshoot is within the limit, but slower than 50 ms."},
+      // Two steps up, 900 and then 1800 at 40 ms: one step from rest to 1800.
+      {{{"#define KI 32", "#define KI 24"}, {"    setpoint = 1800;\n", "    setpoint = 900;\n    delay_ms(40);\n    setpoint = 1800;\n"}},
+       "fail: Overshoot 0.1 %, settling 74 ms: the overshoot is within the limit, but slower than 50 ms."},
   };
   for (const Case &c : cases)
     EXPECT_EQ(check("pr_pid_tune", c.edits.empty() ? findTask("pr_pid_tune")->example().code(true)
                                                    : edited("pr_pid_tune", c.edits)),
               c.want);
-  const std::string other = edited("pr_pid_tune", {{"delay_ms(1000);\n    setpoint = 900;", "delay_ms(400);\n    setpoint = 900;"}});
-  EXPECT_NE(check("pr_pid_tune", other).find(" — but the setpoint is 900; 1800 is needed."), std::string::npos);
 }
 
 TEST(Lab4Pid, WindupEndings) {
@@ -229,6 +250,47 @@ TEST(Lab4Pid, WindupEndings) {
   EXPECT_EQ(check("pr_pid_aw", edited("pr_pid_aw", {{"#define KI 32", "#define KI 12"}})),
             "fail: Overshoot 0.0 %, error 0 rpm, settling 76 ms — but KP = 16, KI = 12: the gains must stay — keep KP = 16 "
             "and KI = 32 and stop the integral in saturation instead.");
+  // The run goes on past the program's step down at 1 s, which pins the output at 0, and ends
+  // with a load step at 600 rpm that pins neither limit: there the gains answer on their own.
+  const std::string aw = "  int u = KP * e + integ / 16;\n  if ((u < 3600 || e < 0) && (u > 0 || e > 0)) integ += KI * e;";
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char *want;
+  } cases[] = {
+      {"both sides", {{"  integ += KI * e;", aw}}, "ok: Overshoot 0.0 %, error 0 rpm, settling 114 ms — the anti-windup works."},
+      // The hint's u passed to pwm before the integral moves: the integral acts a tick later, the gains are the same.
+      {"u before the integral", {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(u);"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 110 ms — the anti-windup works."},
+      {"pwm's own clamp flag",
+       {{"  integ += KI * e;", "  static int sat = 0;\n  if (!sat) integ += KI * e;"},
+        {"  pwm(KP * e + integ / 16);", "  sat = pwm(KP * e + integ / 16);"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 105 ms — the anti-windup works."},
+      {"the upper side only",
+       {{"  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if (u < 3600 || e < 0) integ += KI * e;"}},
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but on the step down to 600 rpm the speed falls 18.4 % of "
+       "the step below the setpoint: the integral still winds up at the lower limit, at zero duty."},
+      {"the integral clamped to 0…57600",
+       {{"  integ += KI * e;", "  integ += KI * e;\n  if (integ > 57600) integ = 57600;\n  if (integ < 0) integ = 0;\n //"}},
+       "fail: Overshoot 4.7 %, error 0 rpm, settling 73 ms — but on the step down to 600 rpm the speed falls 5.7 % of the "
+       "step below the setpoint: the integral still winds up at the lower limit, at zero duty."},
+      {"back-calculation", {{"  integ += KI * e;", "  integ += KI * e;\n  int u = KP * e + integ / 16;\n  if (u > 3600) integ -= (u - 3600) * 16;\n  if (u < 0) integ -= u * 16;\n //"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 127 ms — the anti-windup works."},
+      {"the integral divided by 64, no anti-windup",
+       {{"  integ += KI * e;", "  integ += KI * e; //"}, {"  pwm(KP * e + integ / 16);", "  pwm(KP * e + integ / 64);"}},
+       "fail: Overshoot 0.0 %, error 5 rpm, settling 251 ms — but the controller answers a load step at 1.5 s not as "
+       "KP = 16 and KI = 32 do: the speed drops by 229 rpm (243 with them) and the summed error is 262 % of theirs. The "
+       "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
+      {"KP written as 12 in the formula",
+       {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(12 * e + integ / 16);"}},
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 102 ms — but the controller answers a load step at 1.5 s not as "
+       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (243 with them) and the summed error is 100 % of theirs. The "
+       "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
+      {"no step down", {{"  integ += KI * e;", aw}, {"    setpoint = 600;", "    setpoint = 3120;"}},
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120 to 600: keep main alternating "
+       "3120 and 600 rpm every second, so that the check sees the lower limit too."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(check("pr_pid_aw", edited("pr_pid_aw", c.edits)), c.want) << c.name;
 }
 
 TEST(Lab4Pid, ErrorAnswers) {

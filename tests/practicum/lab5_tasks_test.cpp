@@ -189,6 +189,16 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   const std::string tinted =
       edit(start("pr_ws_current"), "led_dim(255, 255, 255)", "led_dim(255, 200, 255)");
   EXPECT_EQ(check("pr_ws_current", tinted), "fail: White is no longer white: #0 is 255/200/255.");
+  // Every LED is judged, not only the first; and all eight stay lit alike.
+  const std::string loop = "        for (int i = 0; i < N; i++) led_dim(255, 255, 255);";
+  EXPECT_EQ(check("pr_ws_current", edit(fixture("pr_ws_current"), loop,
+                                        "        for (int i = 0; i < N; i++) led_dim(255, i == 3 ? 200 : 255, 255);")),
+            "fail: White is no longer white: #3 is 159/125/159.");
+  const std::string fiveOfEight =
+      edit(start("pr_ws_current"), loop,
+           "        for (int i = 0; i < N; i++) {\n            if (i < 5) led_dim(255, 255, 255);\n            else led(0, 0, 0);\n        }");
+  EXPECT_EQ(check("pr_ws_current", fiveOfEight), "fail: The eight are not lit alike: #0 is 255/255/255, #5 is 0/0/0.");
+  EXPECT_EQ(verdict("pr_ws_current", fiveOfEight).ru, "Не все восемь горят одинаково: №0 — 255/255/255, №5 — 0/0/0.");
   // Right at the end, after a first frame at full white: the limit holds for the whole run.
   const std::string flash = edit(fixture("pr_ws_current"), "    while (1) {\n        for",
                                  "    for (int i = 0; i < N; i++) led(255, 255, 255);\n    show();\n    delay_ms(60);\n"
@@ -353,6 +363,16 @@ TEST(Lab5Sonar, DistanceAnswers) {
   l.s->lab4.cfg->lab5.noEcho = false;
   l.s->lab4.cfg->lab5.sonarCm = 420;
   EXPECT_EQ(l.answer("420"), "fail: Эха нет — верните цель ближе 4 м.");
+  // The statement fixes the knobs: a target moved to 100 cm is named, and so is the air.
+  l.s->lab4.cfg->lab5.sonarCm = 100;
+  EXPECT_EQ(l.answer("100"),
+            "fail: Ручки стенда сдвинуты: цель на 100 см, а задача ставит 137 см. Верните их — откройте задачу заново.");
+  EXPECT_EQ(runCheck(*l.t, prCtx(*l.s), {"137"}).en,
+            "The bench knobs were moved: the target is at 100 cm, the task sets 137 cm. Put them back — reopen the task.");
+  l.s->lab4.cfg->lab5.sonarCm = 137;
+  l.s->lab4.cfg->lab5.airC = -10;
+  EXPECT_EQ(runCheck(*l.t, prCtx(*l.s), {"137"}).en,
+            "The bench knobs were moved: the air is at -10 °C, the task sets 20 °C. Put them back — reopen the task.");
 }
 
 TEST(Lab5Sonar, TemperatureAnswers) {
@@ -367,6 +387,14 @@ TEST(Lab5Sonar, TemperatureAnswers) {
                {"892", "fail: Нет: на 4,9 % больше."},
                {"800", "fail: Нет: на 5,9 % меньше."}};
   for (const Case &c : cases) EXPECT_EQ(l.answer(c.v), c.want) << c.v;
+  // The air the statement fixes: at 20 °C the program's own reading would be right.
+  l.s->lab4.cfg->lab5.airC = 20;
+  EXPECT_EQ(l.answer("850"),
+            "fail: Ручки стенда сдвинуты: воздух 20 °C, а задача ставит -10 °C. Верните их — откройте задачу заново.");
+  l.s->lab4.cfg->lab5.sonarCm = 120.5;
+  EXPECT_EQ(runCheck(*l.t, prCtx(*l.s), {"1205"}).en,
+            "The bench knobs were moved: the target is at 120.5 cm, the task sets 85 cm; the air is at 20 °C, the task "
+            "sets -10 °C. Put them back — reopen the task.");
 }
 
 TEST(Lab5Sonar, AMeasureCheckOnAnotherStandCannotBeComputed) {
@@ -398,7 +426,7 @@ TEST(Lab5Sonar, TimeoutLines) {
             "fail: With the module unplugged ECHO never rises: 0 lines after “start” in 1.5 s. The wait for ECHO to "
             "rise needs a timeout too.");
   EXPECT_EQ(verdict("pr_sr_timeout", fallOnly).ru,
-            "Модуль отключён, ECHO так и не поднимается: за 1,5 с строк после «start» — 0. Ожидание подъёма ECHO "
+            "Модуль отключён, ECHO так и не поднимается: за 1,5 с после «start» — 0 строк. Ожидание подъёма ECHO "
             "тоже нужно ограничить таймаутом.");
   // Measuring stops after the first timeout: the program does not hang, and the verdict says
   // what it did instead.
@@ -427,6 +455,44 @@ TEST(Lab5Sonar, TimeoutLines) {
             "fail: The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm "
             "after timeouts (at 600 ms), “50 cm” never shows up: after a timeout the next reading has to start afresh.");
   EXPECT_TRUE(verdict("pr_sr_timeout", fixture("pr_sr_timeout")).ok);
+  // What every line says: after a timeout no line may read as a distance, and a target near
+  // the end of the range has to be read.
+  const std::string riseWait = "            if (DWT->CYCCNT - t0 > 2 * 72000) { ok = 0; break; }";
+  struct Case {
+    const char *name;
+    std::string code;
+    const char *want;
+  } cases[] = {
+      {"the time waited printed as a distance",
+       edit(fixture("pr_sr_timeout"), "            uart_puts(\"timeout\\r\\n\");",
+            "            uart_putnum((DWT->CYCCNT - t1) / 72 / 58);\n            uart_puts(\" cm\\r\\n\");"),
+       "fail: Without an echo, 12 lines in 1.5 s, among them “431 cm”, though there is no echo: after a timeout print no "
+       "distance but, say, “timeout”."},
+      {"the fall wait cut at 10 ms", edit(fixture("pr_sr_timeout"), "25 * 72000", "10 * 72000"),
+       "fail: A 50 cm target is measured, but a target at 380 cm, within the module's 4 m, is not: the terminal shows "
+       "“timeout”. An echo from 4 m lasts ≈ 23.3 ms: the timeout on the fall must not cut it short."},
+      {"a rise timeout printed as 0 cm",
+       edit(edit(fixture("pr_sr_timeout"), riseWait, "            if (DWT->CYCCNT - t0 > 2 * 72000) { ok = 2; break; }"),
+            "while (ok && (GPIOA", "while (ok == 1 && (GPIOA"),
+       "fail: With the module unplugged ECHO never rises: 15 lines in 1.5 s, among them “0 cm”, though there is no echo: "
+       "after a timeout print no distance but, say, “timeout”."},
+      {"the range clamped at 3 m",
+       edit(fixture("pr_sr_timeout"), "            cm = (DWT->CYCCNT - t1) / 72 / 58;",
+            "            cm = (DWT->CYCCNT - t1) / 72 / 58;\n            if (cm > 300) cm = 300;"),
+       "fail: A 50 cm target is measured, but a target at 380 cm, within the module's 4 m, is not: the terminal shows "
+       "“300 cm” instead of about 380 cm."},
+      {"a bound printed after a timeout", edit(fixture("pr_sr_timeout"), "\"timeout\\r\\n\"", "\"> 400 cm\\r\\n\""),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(check("pr_sr_timeout", c.code), c.want) << c.name;
+  EXPECT_EQ(verdict("pr_sr_timeout", cases[0].code).ru,
+            "Без эха за 1,5 с — 12 строк, и среди них «431 cm», хотя эха нет: после таймаута печатайте не расстояние, а, "
+            "например, «timeout».");
+  EXPECT_EQ(verdict("pr_sr_timeout", cases[1].code).ru,
+            "Цель на 50 см меряется, но цель на 380 см — в пределах 4 м модуля — нет: в терминале «timeout». Эхо от 4 м "
+            "длится ≈ 23,3 мс: таймаут спада не должен обрывать его раньше.");
 }
 
 }  // namespace

@@ -161,16 +161,21 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   EXPECT_EQ(prKpLastKeys("no keys here\n"), "");
   EXPECT_EQ(prKpScripted("kp_nodebounce"), "159D*0");
   EXPECT_EQ(prKpScripted("kp_pushpull"), "14");
-  EXPECT_EQ(prKpTaps2Want(), "26A#73BC");
+  EXPECT_EQ(prKpTaps2Want(), "26A#77BC");
   EXPECT_EQ(prKpLockWant(), (std::vector<std::string>{"ERR", "OPEN", "OPEN", "ERR"}));
   EXPECT_EQ(prKpLockSaid("code?\r\n***\r\nERR\r\n****\r\nOPEN\r\nclear"), (std::vector<std::string>{"ERR", "OPEN"}));
   const auto script = prKpLockScript();
   ASSERT_EQ(script.size(), 19u);
   EXPECT_EQ(script.back().ms, 5800);
   EXPECT_EQ(script.back().key, 14);
-  // The long entries: all wrong but the last, cleared by "*", and the run lasts past the last answer.
-  EXPECT_EQ(prKpLockWant(kKpLockTyped3), (std::vector<std::string>{"ERR", "ERR", "ERR", "OPEN"}));
-  EXPECT_LT(prKpLockScript(kKpLockTyped3, kKpLock3SpacingMs).back().ms + 400, kKpLock3Ms);
+  // The further entries: the plain code and the one cleared by "*" open, and the one run lasts
+  // past the last answer.
+  EXPECT_EQ(prKpLockWant(kKpLockMore), (std::vector<std::string>{"OPEN", "ERR", "ERR", "ERR", "OPEN", "ERR"}));
+  const auto all = prKpLockCheckScript();
+  ASSERT_EQ(all.size(), 19u + 35u);
+  EXPECT_EQ(all[19].ms, 400 + 19 * kKpLockCheckSpacingMs);
+  EXPECT_EQ(all[19].key, script[4].key);
+  EXPECT_LT(all.back().ms + 300, kKpLockMs);
 }
 
 TEST(Lab6Keypad, Verdicts) {
@@ -185,11 +190,15 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_debounce", kIdle,
        "fail: Pressed “159D*0” but printed “—” (0 characters): some presses were lost — fewer characters than presses."},
       {"pr_kp_debounce", printsFixed,
-       "fail: Pressed “26A#73BC” but printed “159D*0” (6 characters): some presses were lost — fewer characters than "
+       "fail: Pressed “26A#77BC” but printed “159D*0” (6 characters): some presses were lost — fewer characters than "
        "presses."},
       {"pr_kp_debounce", debounced,
-       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#73BC” — has no "
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
        "extras either."},
+      // The last key printed is never forgotten on release: the same key pressed again is lost.
+      {"pr_kp_debounce", edit(debounced, {{"        prev = now;\n", "        if (now) prev = now;\n"}}),
+       "fail: Pressed “26A#77BC” but printed “26A#7BC” (7 characters): “7” pressed twice in a row printed once: released "
+       "and pressed again is a new press — forget the last key on release."},
       {"pr_kp_pause", startOf("pr_kp_pause"),
        "fail: Pressed “159D*0” but printed “14589#D*0” (9 characters): the key of the previous row still shows up in "
        "the next."},
@@ -198,14 +207,19 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_pause",
        edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
                                        {"    return mask;", "    return mask & ~((mask & 0x0FFF) << 4);"}}),
-       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0. Pressed “1480” but printed “18” (2 "
-       "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
-       "vanish: the row needs time to rise, not a filter."},
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0, then 0 again. Pressed “14800” but printed "
+       "“180” (3 characters): some presses were lost — fewer characters than presses. A real press in the next row "
+       "must not vanish: the row needs time to rise, not a filter."},
       {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"int fresh = now & ~stable;", "int fresh = now & ~stable;\n            fresh = fresh & -fresh;"}}),
-       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0. Pressed “1480” but printed “18” (2 "
-       "characters): some presses were lost — fewer characters than presses. A real press in the next row must not "
-       "vanish: the row needs time to rise, not a filter."},
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0, then 0 again. Pressed “14800” but printed "
+       "“180” (3 characters): some presses were lost — fewer characters than presses. A real press in the next row "
+       "must not vanish: the row needs time to rise, not a filter."},
       {"pr_kp_pause", reference("pr_kp_pause"), "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      // The last keys seen are never forgotten on release: "0" alone after "8" with "0" is lost.
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"            stable = now;", "            if (now) stable = now;"}}),
+       "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0, then 0 again. Pressed “14800” but printed "
+       "“1480” (4 characters): “0” pressed twice in a row printed once: released and pressed again is a new press — "
+       "forget the last key on release."},
       // Keys of one scan printed from the last index down: held pairs come out in either order.
       {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"for (int k = 0; k < 16; k++) {", "for (int k = 15; k >= 0; k--) {"}}),
        "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
@@ -220,7 +234,11 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_od",
        edit(reference("pr_kp_od"), {{"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;",
                                      "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x22660000;"}}),
-       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 58 times: the idle rows still pull up."},
+       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 48 times: the idle rows still pull up."},
+      // A set printed only when it differs from the last one printed: "8" pressed again shows nothing.
+      {"pr_kp_od", edit(reference("pr_kp_od"), {{"if (now != last) {", "if (now != last && now) {"}}),
+       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key "
+       "was released and pressed again, the set of pressed keys changed once more — print it too."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
        "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
       {"pr_kp_lock", startOf("pr_kp_lock"),
@@ -236,27 +254,28 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_lock", kIdle, "fail: The lock answers: —, but it must be ERR, OPEN, OPEN, ERR."},
       // The length is never compared: the digits of the last right code are still in the buffer.
       {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (match())"}}),
-       "fail: To the entries 5807# 580# 4807# 5807# the lock answers OPEN, OPEN, ERR, OPEN, but it must be OPEN, ERR, "
-       "ERR, OPEN. The entry “580#” opened the lock: the digits of the previous entry are still in the buffer — "
-       "compare the length too."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet "
+       "the lock looks only at the first four — the length must be exactly 4."},
       // The answers in the order the statement gives them, whatever is typed.
       {"pr_kp_lock",
        edit(lock, {{"        if (len == 4 && match()) {\n            say(\"\\r\\nOPEN\\r\\n\");\n            opened++;\n"
                     "        } else {\n            say(\"\\r\\nERR\\r\\n\");\n        }\n",
                     "        if (opened == 1 || opened == 2) say(\"\\r\\nOPEN\\r\\n\");\n"
                     "        else say(\"\\r\\nERR\\r\\n\");\n        opened++;\n"}}),
-       "fail: To the entries 5807# 580# 4807# 5807# the lock answers ERR, OPEN, OPEN, ERR, but it must be OPEN, ERR, "
-       "ERR, OPEN. The answers repeat the first set whatever keys are pressed: the lock must check what is typed."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers ERR, ERR, ERR, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The answers repeat the first set whatever keys are pressed: the "
+       "lock must check what is typed."},
       // The first digit is never compared.
       {"pr_kp_lock", edit(lock, {{"int i = 0; i < 4; i++) {\n        if (buf[i]", "int i = 1; i < 4; i++) {\n        if (buf[i]"}}),
-       "fail: To the entries 5807# 580# 4807# 5807# the lock answers OPEN, ERR, OPEN, OPEN, but it must be OPEN, ERR, "
-       "ERR, OPEN. The entry “4807#” opened the lock: compare all four digits."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, OPEN, ERR, ERR, OPEN, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “8807#” opened the lock: compare all four digits."},
       // Entries longer than the code: a length compared with >=, the entry kept as a number, a
       // window of the last four digits.
       {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (len >= 4 && match())"}}),
-       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, "
-       "ERR, ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
-       "four — the length must be exactly 4."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet "
+       "the lock looks only at the first four — the length must be exactly 4."},
       {"pr_kp_lock",
        edit(lock, {{"char buf[8];", "char buf[8];\nint value = 0;"},
                    {"if (len == 4 && match())", "if (value == 5807)"},
@@ -264,16 +283,16 @@ TEST(Lab6Keypad, Verdicts) {
                    {"buf[len++] = k;", "buf[len++] = k;\n        value = value * 10 + (k - '0');"},
                    {"        len = 0;\n        say(\"\\r\\nclear\\r\\n\");",
                     "        len = 0;\n        value = 0;\n        say(\"\\r\\nclear\\r\\n\");"}}),
-       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, OPEN, ERR, OPEN, but it must be ERR, "
-       "ERR, ERR, OPEN. The entry “05807#” opened the lock: the entry is kept as a number, and 05807 as a number is "
-       "5807; count the digits too."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, ERR, OPEN, OPEN, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “05807#” opened the lock: the entry is kept as a "
+       "number, and 05807 as a number is 5807; count the digits too."},
       {"pr_kp_lock",
        edit(lock, {{"    } else if (len < 8) {\n        buf[len++] = k;",
                     "    } else {\n        if (len == 4) { buf[0] = buf[1]; buf[1] = buf[2]; buf[2] = buf[3]; len = 3; }\n"
                     "        buf[len++] = k;"}}),
-       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, OPEN, OPEN, OPEN, but it must be ERR, "
-       "ERR, ERR, OPEN. The entry “05807#” opened the lock: the lock looks only at the last four digits, while the code "
-       "is the whole entry since “*” or the previous “#”."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, ERR, OPEN, OPEN, OPEN, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “05807#” opened the lock: the lock looks only at the "
+       "last four digits, while the code is the whole entry since “*” or the previous “#”."},
       // Right another way: a flag per digit and a count of every digit typed, no buffer.
       {"pr_kp_lock",
        edit(lock, {{"char buf[8];", "char buf[8];\nint good = 1;\nint count = 0;"},
@@ -287,9 +306,19 @@ TEST(Lab6Keypad, Verdicts) {
       // "*" stored as a digit instead of clearing the entry.
       {"pr_kp_lock", edit(lock, {{"    if (k == '*') {\n        len = 0;\n        say(\"\\r\\nclear\\r\\n\");\n    } else if (k == '#') {",
                                   "    if (k == '#') {"}}),
-       "fail: To the entries 58071# 05807# 12345807# 9*5807# the lock answers ERR, ERR, ERR, ERR, but it must be ERR, "
-       "ERR, ERR, OPEN. The entry “9*5807#” did not open the lock: “*” clears what was typed, and 5807 after it is the "
-       "right code."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, ERR, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “9*5807#” did not open the lock: “*” clears what was "
+       "typed, and 5807 after it is the right code."},
+      // A doubled digit taken once, in the lock or in the scan that never forgets the last keys
+      // on release: 5 8 0 7 7 # and 5 5 8 0 7 # open.
+      {"pr_kp_lock", edit(lock, {{"} else if (len < 8) {", "} else if (len < 8 && (len == 0 || buf[len - 1] != k)) {"}}),
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "counted once. Released and pressed again is a new press and a new digit."},
+      {"pr_kp_lock", edit(lock, {{"            stable = now;", "            if (now) stable = now;"}}),
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "counted once. Released and pressed again is a new press and a new digit."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   EXPECT_TRUE(startsWith(check("pr_kp_pause", "int main(void) { int x = ; }\n"), "fail: The program does not build (line 1)"));
@@ -353,7 +382,13 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: The note log: E4 G4 A4, but E4 E4 G4 A4 is required."},
       // No gaps, and the last note never stopped: it is not logged either.
       {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}, {"    tone(0);\n    while (1)", "    while (1)"}}),
-       "fail: The note log: E4 G4, but E4 E4 G4 A4 is required."},
+       "fail: The note log: E4 G4, but E4 E4 G4 A4 is required. A4 keeps sounding to the end of the run: a note is "
+       "logged when it stops."},
+      // Gaps between the notes, but the last one never stopped: it is not missing, it never ends.
+      {"pr_bz_seq", edit(seq, {{"        tone(0);\n        delay_ms(20);", "        if (i < 3) tone(0);\n        delay_ms(20);"},
+                               {"    }\n    tone(0);\n    while (1)", "    }\n    while (1)"}}),
+       "fail: The note log: E4 E4 G4, and A4 keeps sounding to the end of the run. A note is logged when it stops: "
+       "switch it off after 200–300 ms."},
       {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(120);"}}),
        "fail: The notes are right, but E4 lasts 120 ms — 200–300 ms is required."},
       {"pr_bz_seq", edit(seq, {{"#define G4 392", "#define G4 400"}}), "fail: The note G4 is off pitch: 400.0 Hz."},
@@ -362,6 +397,11 @@ TEST(Lab6Buzzer, Verdicts) {
       {"pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
                                {"    tone(0);\n    while (1) {", "    delay_ms(2000);\n    }\n    while (1) {"}}),
        "fail: The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4. Play it "
+       "once, then silence."},
+      // Again every 1.5 s: the log is cut after eight notes, and its ellipsis ends the sentence.
+      {"pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
+                               {"    tone(0);\n    while (1) {", "    delay_ms(500);\n    }\n    while (1) {"}}),
+       "fail: The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4… Play it "
        "once, then silence."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
@@ -434,6 +474,10 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
        "fail: No stale data, but T=30.0C never reached the terminal."},
       {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+      // Every 2.5 s, but the first request falls in the sensor's start-up second.
+      {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", ""}}),
+       "fail: The sensor answered 1 time in 4 s: the first request came in its first second after power-up — too early, "
+       "the sensor was still starting and did not answer. Wait 1 s before the first poll."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
   // The threshold check takes the panel's values at the moment of the check.
@@ -468,6 +512,8 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_wake", startOf("pr_mpu_wake"),
        "fail: PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."},
       {"pr_mpu_wake", reference("pr_mpu_wake"), "ok: The sensor is awake: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}),
+       "fail: Tilt (-20°, 10°): The sensor is awake, but ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
       {"pr_mpu_4g", startOf("pr_mpu_4g"), "fail: ax ay az = 1"},
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x1C, 0x08);", "mpu_set(0x1C, 0x00);"}}),
@@ -475,6 +521,9 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x6B, 0x00);", ""}}),
        "fail: The sensor sleeps — wake it by writing 0x00 to 0x6B."},
       {"pr_mpu_4g", reference("pr_mpu_4g"), "ok: ax ay az = "},
+      // The words read without their sign: right while every axis is above zero.
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}}),
+       "fail: Tilt (-30°, 15°): ax ay az = 7"},
       {"pr_mpu_tilt", startOf("pr_mpu_tilt"), "fail: Tilt (25°, -10°): the program gives roll 11.0°, pitch 25."},
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "atan2_cd(-ax, az)"}}), "fail: Tilt ("},
       {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),

@@ -106,6 +106,18 @@ TEST(Lab7Tasks, Verdicts) {
                            "                uart_hex2(cmd);\n                uart_puts(\"\\r\\n\");\n"),
        "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
       {"pr_ir_psc", irRef, "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      // A command equal to the last one dropped as if it were a held key: "1" pressed twice prints once.
+      {"pr_ir_psc", edited(edited(irRef, "int frames = 0;", "int frames = 0;\nint prev = -1;"),
+                           "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
+       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
+       "frames."},
+      {"pr_ir_edge", edited(edited(fixture("pr_ir_edge"), "int frames = 0;", "int frames = 0;\nint prev = -1;"),
+                            "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
+       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
+       "frames."},
+      {"pr_ir_edge", fixture("pr_ir_edge"), "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
   };
   for (const Case &c : cases) EXPECT_EQ(verdict(c.task, c.code), c.want) << c.task;
   // The Russian side writes the decimal comma.

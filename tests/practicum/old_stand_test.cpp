@@ -64,7 +64,7 @@ TEST(ShiftTasks, Verdicts) {
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(6);"}}), {}, false,
        "a sweep of the four digits takes 24.1 ms — 41 frames a second. It has to take at most 20 ms"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(6);"}}), {}, false,
-       "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадров в секунду"},
+       "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадр в секунду"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(5);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_us(500);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: the 595 outputs never updated."},
@@ -100,6 +100,25 @@ TEST(UartTasks, Verdicts) {
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "while (1) {}"}}), {},
        false, "Terminal at 9600: 0 framing errors, 1 complete “Hello”."},
       {"pr_ua_baud", "int main(void) { while (1) {} }\n", {}, false, "The terminal received nothing"},
+      // A line end of LF alone is a line end too.
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hello\\n"}}), {}, true,
+       "received “Hello” 3 times without a single framing error."},
+      {"pr_ua_baud", edit("pr_ua_baud", {{"  USART1->BRR", "  SystemClock_Config();\n  USART1->BRR"}, {"Hello\\r\\n", "Hello\\n\\r"}}),
+       {}, true, "received “Hello” 3 times without a single framing error."},
+      // The rates agree: the verdict names what the text lacks.
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hello "}}), {}, false,
+       "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but no line end (CR LF or LF) follows "
+       "“Hello”: “Hello Hello Hello ”."},
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hallo\\r\\n"}}), {}, false,
+       "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but the terminal received “Hallo⏎·Hallo⏎·"
+       "Hallo⏎·” — no “Hello” in it."},
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "while (1) {}"}}), {},
+       false,
+       "ru:Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 1 раз. Скорости совпадают, но «Hello» с концом строки "
+       "пришёл лишь раз за 1,2 с — отправляйте его снова и снова."},
+      // A 3 % faster rate is still read, and 10 % is not: the rates differ.
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "7500000 / 9600"}}), {}, false,
+       "The MCU and terminal rates differ."},
       {"pr_ua_find", startOf("pr_ua_find"), {"115 200"}, true, "Correct: at 115200 baud"},
       {"pr_ua_find", startOf("pr_ua_find"), {"9600"}, false, "At 9600 baud the terminal receives garbage"},
       {"pr_ua_find", startOf("pr_ua_find"), {"57600"}, false, "ru:На 57600 бод терминал принимает мусор"},
@@ -108,6 +127,13 @@ TEST(UartTasks, Verdicts) {
       {"pr_ua_find", startOf("pr_ua_find"), {"4000000"}, false, "At 4000000 baud"},
       {"pr_ua_find", startOf("pr_ua_find"), {"4000001"}, false, "No UART runs at that rate"},
       {"pr_ua_find", startOf("pr_ua_find"), {""}, false, "Fill in all the fields."},
+      // The rate is the task program's: a BRR edited to 9600 does not make 9600 the answer.
+      {"pr_ua_find", edit("pr_ua_find", {{"(39 << 4) | 1", "7500"}}), {"9600"}, false,
+       "At 9600 baud the terminal receives garbage (0 framing errors). The program in the editor was changed, while the "
+       "rate is that of the task's program — reopen the task."},
+      {"pr_ua_find", edit("pr_ua_find", {{"(39 << 4) | 1", "7500"}}), {"115200"}, true, "Correct: at 115200 baud"},
+      {"pr_ua_find", edit("pr_ua_find", {{"  while (1) {", "\n  while (1) {"}}), {"9600"}, false,
+       "At 9600 baud the terminal receives garbage (0 framing errors)."},
       {"pr_ua_upper", startOf("pr_ua_upper"), {}, false, "“stm32 az ok⏎” came back — a plain echo, no upper case."},
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      c = c - 32; uart_putc(c); "}}), {}, false,
        "came back as “STM···AZ·OK·” — “STM32 AZ OK⏎” is needed."},
@@ -245,6 +271,13 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_cmd",
        edit("pr_bt_cmd", {{"      if (c == '\\n') {", "      if (c == '\\n' || c == '\\r') {\n        if (len == 0) continue;"}}),
        {}, true, "the LED lit up on ON and went out on OFF."},
+      // A line after an unknown word is read on top of it: OFF after BLINK is not recognised.
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
+                          {"          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"}}),
+       {}, false,
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED stayed lit on the “OFF” after "
+       "“BLINK” instead of going out."},
       // Everything but ON switches the LED off.
       {"pr_bt_cmd",
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},

@@ -307,6 +307,67 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "дошла до уставки — интеграл не работает.",
        "Overshoot 0.0 %, error 828 rpm, the speed never settles within ±5 %: no overshoot, but the speed misses the "
        "setpoint — the integral is not working."},
+      // The anti-windup run sees the step down, which pins the output at 0, and a load step that pins neither.
+      {"pr_pid_aw",
+       edited("pr_pid_aw", "  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if (u < 3600 || e < 0) integ += KI * e;"), {},
+       "Перерегулирование 0,0 %, ошибка 0 об/мин, установление 114 мс — но на спуске к 600 об/мин скорость "
+       "проваливается ниже уставки на 18,4 % шага: интеграл копится и в нижнем упоре, при нулевой скважности.",
+       "Overshoot 0.0 %, error 0 rpm, settling 114 ms — but on the step down to 600 rpm the speed falls 18.4 % of the "
+       "step below the setpoint: the integral still winds up at the lower limit, at zero duty."},
+      {"pr_pid_aw", sub(edited("pr_pid_aw", "  integ += KI * e;", "  integ += KI * e; //"), "integ / 16);", "integ / 64);"),
+       {},
+       "Перерегулирование 0,0 %, ошибка 5 об/мин, установление 251 мс — но на ступень нагрузки в 1,5 с регулятор "
+       "отвечает не как KP = 16 и KI = 32: скорость проседает на 229 об/мин (с ними — на 243), а сумма ошибки — 262 % "
+       "от их суммы. Коэффициенты менять нельзя — оставьте u = KP·e + integ/16 и остановите интеграл в насыщении.",
+       "Overshoot 0.0 %, error 5 rpm, settling 251 ms — but the controller answers a load step at 1.5 s not as KP = 16 "
+       "and KI = 32 do: the speed drops by 229 rpm (243 with them) and the summed error is 262 % of theirs. The gains "
+       "must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
+      {"pr_pid_aw", sub(readFile(fixtures() + "pr_pid_aw.c").value_or(""), "    setpoint = 600;", "    setpoint = 3120;"),
+       {},
+       "Перерегулирование 0,0 %, ошибка 0 об/мин, установление 114 мс — но спуска с 3120 до 600 нет: оставьте в main смену "
+       "уставки 3120 и 600 об/мин раз в секунду, чтобы проверка увидела и нижний упор.",
+       "Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120 to 600: keep main alternating 3120 "
+       "and 600 rpm every second, so that the check sees the lower limit too."},
+      // The rates agree: what the text lacks is named.
+      {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "Hello\\r\\n", "Hello "), {},
+       "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 0 раз. Скорости совпадают, но после «Hello» нет конца "
+       "строки (CR LF или LF): «Hello Hello Hello ».",
+       "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but no line end (CR LF or LF) follows "
+       "“Hello”: “Hello Hello Hello ”."},
+      {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "Hello\\r\\n", "Hallo\\r\\n"), {},
+       "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 0 раз. Скорости совпадают, но терминал принял "
+       "«Hallo⏎·Hallo⏎·Hallo⏎·» — «Hello» там нет.",
+       "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but the terminal received "
+       "“Hallo⏎·Hallo⏎·Hallo⏎·” — no “Hello” in it."},
+      {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "delay_ms(500);", "while (1) {}"), {},
+       "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 1 раз. Скорости совпадают, но «Hello» с концом строки "
+       "пришёл лишь раз за 1,2 с — отправляйте его снова и снова.",
+       "Terminal at 9600: 0 framing errors, 1 complete “Hello”. The rates agree, but “Hello” with a line end came only "
+       "once in 1.2 s — send it again and again."},
+      // The answer rate is the task program's, whatever the editor holds.
+      {"pr_ua_find", edited("pr_ua_find", "(39 << 4) | 1", "7500"), {"9600"},
+       "На 9600 бод терминал принимает мусор (ошибок кадра — 0). Программа в редакторе изменена, а скорость ищут у "
+       "программы задачи — откройте задачу заново.",
+       "At 9600 baud the terminal receives garbage (0 framing errors). The program in the editor was changed, while the "
+       "rate is that of the task's program — reopen the task."},
+      // OFF after an unknown word is not recognised: the LED stays lit, it does not light up.
+      {"pr_bt_cmd",
+       fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
+       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF»: на «OFF» после «BLINK» светодиод не "
+       "погас, а остался гореть.",
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED stayed lit on the “OFF” "
+       "after “BLINK” instead of going out."},
+      {"pr_ws_current",
+       sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
+           "if (i < 5) led_dim(255, 255, 255); else led(0, 0, 0);"),
+       {}, "Не все восемь горят одинаково: №0 — 159/159/159, №5 — 0/0/0.",
+       "The eight are not lit alike: #0 is 159/159/159, #5 is 0/0/0."},
+      // A rise timeout printed as a distance: no echo, yet a line that reads as one.
+      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "2 * 72000) { ok = 0;", "2 * 72000) { ok = 2;"), {},
+       "Модуль отключён, ECHO так и не поднимается: за 1,5 с — 15 строк, и среди них «0 cm», хотя эха нет: после "
+       "таймаута печатайте не расстояние, а, например, «timeout».",
+       "With the module unplugged ECHO never rises: 15 lines in 1.5 s, among them “0 cm”, though there is no echo: after "
+       "a timeout print no distance but, say, “timeout”."},
       {"pr_led_2hz", crash, {}, "Программа остановилась с ошибкой на 32-й миллисекунде. Строка 4: Деление на ноль",
        "The program stopped with an error at 32 ms. Line 4: Division by zero"},
       // A length in seconds where microseconds are wanted.
@@ -321,8 +382,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "The “ID” field does not hold a hexadecimal number (up to 16 digits)."},
       {"pr_pid_perr", "", {"1e308"}, "Не совпало: намного больше, чем по модели. Допуск ±3 %.",
        "No match: far too high. Tolerance ±3 %."},
-      {"pr_pid_perr", "", {"-1e308"}, "Не совпало: намного меньше, чем по модели. Допуск ±3 %.",
-       "No match: far too low. Tolerance ±3 %."},
+      {"pr_pid_perr", "", {"-1e308"},
+       "Знак не тот: ошибка — уставка минус скорость, а скорость ниже уставки, так что ошибка больше нуля. И по модулю не "
+       "совпало: намного больше, чем по модели. Допуск ±3 %.",
+       "Wrong sign: the error is the setpoint minus the speed, and the speed stays below the setpoint, so the error is "
+       "positive. Its size does not match either: far too high. Tolerance ±3 %."},
       // The Russian noun agrees with the count before it.
       {"pr_mb_crc", readFile(fixtures() + "pr_mb_crc.c").value_or(""), {},
        "Датчик ответил на 4 запроса из 4, ошибок CRC нет.", "The sensor answered 4 of 4 requests, no CRC errors."},
@@ -340,6 +404,19 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "That is the error as a fraction of the setpoint; the answer is in rpm."},
       {"pr_pid_perr", "", {"0,879"}, "Это ошибка в тысячах об/мин, а ответ — в об/мин.",
        "That is the error in thousands of rpm; the answer is in rpm."},
+      // The controller's own unit, which the hint computes, and the error with its sign turned.
+      {"pr_pid_perr", "", {"146"},
+       "Это ошибка в отсчётах за 5 мс, а ответ — в об/мин: отсчёт за 5 мс — это 6 об/мин.",
+       "That is the error in counts per 5 ms; the answer is in rpm: a count per 5 ms is 6 rpm."},
+      {"pr_pid_perr", "", {"-879"},
+       "Знак не тот: ошибка — уставка минус скорость, а скорость ниже уставки, так что ошибка больше нуля.",
+       "Wrong sign: the error is the setpoint minus the speed, and the speed stays below the setpoint, so the error is "
+       "positive."},
+      {"pr_pid_perr", "", {"-146"},
+       "Знак не тот: ошибка — уставка минус скорость, а скорость ниже уставки, так что ошибка больше нуля. Это ошибка в "
+       "отсчётах за 5 мс, а ответ — в об/мин: отсчёт за 5 мс — это 6 об/мин.",
+       "Wrong sign: the error is the setpoint minus the speed, and the speed stays below the setpoint, so the error is "
+       "positive. That is the error in counts per 5 ms; the answer is in rpm: a count per 5 ms is 6 rpm."},
       // An extended ID with the right bytes: the standard ID is what is missing.
       {"pr_can_frame", fixedEdited("pr_can_frame", "(0x2A5 << 21) | CAN_TI0R_TXRQ", "(0x2A5 << 3) | (1u << 2) | CAN_TI0R_TXRQ"),
        {}, "В мониторе кадр МК 0x2A5 [3] 11 22 33 (расширенный ID) — байты верные, но нужен стандартный 11-битный ID (IDE = 0).",
@@ -450,12 +527,73 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "name “HC-05”. Ask after AT+NAME=."},
       // A lock that takes the first four digits of any longer entry.
       {"pr_kp_lock", fixedEdited("pr_kp_lock", "if (len == 4 && match())", "if (len >= 4 && match())"), {},
-       "На наборы 58071# 05807# 12345807# 9*5807# замок отвечает OPEN, ERR, ERR, OPEN, а нужно ERR, ERR, ERR, OPEN. "
-       "Набор «58071#» открыл замок: после кода лишние цифры, а замок смотрит только на первые четыре — длина должна "
-       "быть ровно 4.",
-       "To the entries 58071# 05807# 12345807# 9*5807# the lock answers OPEN, ERR, ERR, OPEN, but it must be ERR, ERR, "
-       "ERR, OPEN. The entry “58071#” opened the lock: digits follow the code, yet the lock looks only at the first "
-       "four — the length must be exactly 4."},
+       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, ERR, а нужно "
+       "OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: после кода лишние цифры, а замок смотрит только "
+       "на первые четыре — длина должна быть ровно 4.",
+       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, but "
+       "it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet the "
+       "lock looks only at the first four — the length must be exactly 4."},
+      // A key pressed twice in a row taken once: by the lock, by the debounce, by the set printer,
+      // by the remote's decoder.
+      {"pr_kp_lock", fixedEdited("pr_kp_lock", "} else if (len < 8) {", "} else if (len < 8 && (len == 0 || buf[len - 1] != k)) {"), {},
+       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, OPEN, а нужно "
+       "OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: кнопка, нажатая дважды подряд, засчитана один "
+       "раз. Отпустили и нажали снова — это новое нажатие и новая цифра.",
+       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, but "
+       "it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "counted once. Released and pressed again is a new press and a new digit."},
+      {"pr_kp_debounce", fixedEdited("pr_kp_debounce", "        prev = now;\n", "        if (now) prev = now;\n"), {},
+       "Нажаты «26A#77BC», а напечатано «26A#7BC» (7 символов): «7», нажатая дважды подряд, напечатана один раз: "
+       "отпустили и нажали снова — это новое нажатие, последнюю кнопку надо забывать при отпускании.",
+       "Pressed “26A#77BC” but printed “26A#7BC” (7 characters): “7” pressed twice in a row printed once: released "
+       "and pressed again is a new press — forget the last key on release."},
+      {"pr_kp_od", fixedEdited("pr_kp_od", "if (now != last) {", "if (now != last && now) {"), {},
+       "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «keys: 8» в терминале один раз: кнопку "
+       "отпустили и нажали снова, набор нажатых кнопок сменился ещё раз — напечатайте и его.",
+       "“8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key was "
+       "released and pressed again, the set of pressed keys changed once more — print it too."},
+      {"pr_ir_psc",
+       sub(fixedEdited("pr_ir_psc", "int frames = 0;", "int frames = 0;\nint prev = -1;"), "(cmd ^ ncmd) == 0xFF) {",
+           "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
+       {},
+       "Стенд нажал «1» дважды, потом «2» — 0C 0C 18, а программа напечатала 0C 18. Повторное нажатие — новый кадр с "
+       "той же командой, его тоже надо напечатать; удержание кнопки пульт передаёт кодами повтора, а не новыми "
+       "кадрами.",
+       "The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again is a "
+       "new frame with the same command, and it must be printed too; a held key sends repeat codes, not new frames."},
+      // The ±4 g words read without their sign, right while every axis is above zero.
+      {"pr_mpu_4g",
+       sub(fixedEdited("pr_mpu_4g", "ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"), "ay_mg = word(2)",
+           "ay_mg = (uint16_t)word(2)"),
+       {},
+       "Наклон (-30°, 15°): ax ay az = 7746 7520 847 mg, а модель даёт -259 -483 837 mg. Отрицательные ускорения "
+       "потеряли знак: слово датчика — знаковое int16_t.",
+       "Tilt (-30°, 15°): ax ay az = 7746 7520 847 mg while the model gives -259 -483 837 mg. The negative "
+       "accelerations lost their sign: the sensor's word is a signed int16_t."},
+      // Polled every 2.5 s from the start: the first request falls in the sensor's start-up second.
+      {"pr_dht_poll", fixedEdited("pr_dht_poll", "    delay_ms(1000);\n", ""), {},
+       "За 4 с датчик ответил 1 раз: первый запрос пришёл в первую секунду после включения — слишком рано, датчик "
+       "ещё запускается и не ответил. Перед первым опросом выждите 1 с.",
+       "The sensor answered 1 time in 4 s: the first request came in its first second after power-up — too early, the "
+       "sensor was still starting and did not answer. Wait 1 s before the first poll."},
+      // The last note never stopped: it keeps sounding rather than missing.
+      {"pr_bz_seq",
+       sub(fixedEdited("pr_bz_seq", "        tone(0);\n        delay_ms(20);", "        if (i < 3) tone(0);\n        delay_ms(20);"),
+           "    }\n    tone(0);\n    while (1)", "    }\n    while (1)"),
+       {},
+       "Журнал нот: E4 E4 G4, а A4 звучит не переставая — до конца прогона. Нота попадает в журнал, когда смолкает: "
+       "выключите её через 200–300 мс.",
+       "The note log: E4 E4 G4, and A4 keeps sounding to the end of the run. A note is logged when it stops: switch it "
+       "off after 200–300 ms."},
+      // Played again every 1.5 s: the cut log ends its sentence with the ellipsis alone.
+      {"pr_bz_seq",
+       sub(fixedEdited("pr_bz_seq", "    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"),
+           "    tone(0);\n    while (1) {", "    delay_ms(500);\n    }\n    while (1) {"),
+       {},
+       "Ноты верные, но мелодия звучит снова: журнал нот за 5 с — E4 E4 G4 A4 E4 E4 G4 A4… Сыграть нужно один раз, "
+       "дальше тишина.",
+       "The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4… Play it once, "
+       "then silence."},
       // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
       {"pr_led_2hz",
        "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | "

@@ -78,6 +78,11 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       // One wrap added above a threshold fits 700 Hz and 3 kHz, not 1 kHz, which the statement does not quote.
       {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"    period = (uint16_t)(r - last);", "    period = (uint16_t)(r - last);\n    if (period > 30000) period += 65536;"}}),
        false, "The generator is at 1000 Hz, the terminal has 4 lines, 4 wrong: 11139, 11139, 11139 Hz — off by more than 1 %."},
+      // A prescaler of 1000 counts 700, 3000 and 1000 Hz in near-whole steps of 72 kHz, not 2700 Hz.
+      {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 999;"}, {"(72000000 + period / 2) / period", "(72000 + period / 2) / period"}}),
+       false, "The generator is at 2700 Hz, the terminal has 4 lines, 4 wrong: 2667, 2667, 2769 Hz — off by more than 1 %."},
+      {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 71;"}, {"(72000000 + period / 2) / period", "(1000000 + period / 2) / period"}}),
+       true, "The generator at 700 and 3000 Hz — every terminal line shows the same frequency within 1 %."},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check(r.task, r.code);

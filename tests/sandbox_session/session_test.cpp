@@ -436,6 +436,12 @@ TEST(SandboxSession, ModbusExamplesTriggerAndDecodeTheirFrames) {
     }
     EXPECT_TRUE(decoded) << id << ' ' << statusText(s.scope.status);
   }
+  // Function 06 writes a bit mask: the note says so rather than "relay N" for 0N.
+  const ScopePreset &w06 = scopePresets().at("mb_write06");
+  for (const std::string &note : {w06.ru, w06.en}) {
+    EXPECT_NE(note.find("04 → K3"), std::string::npos) << note;
+    EXPECT_EQ(note.find(" 0N"), std::string::npos) << note;
+  }
 }
 
 // The encoder's knob drives PA0 and PA1: a pin probe there shows what a node probe on the

@@ -1,6 +1,7 @@
 // The calculator controller driven by key sequences in each of its four modes.
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "replay.h"
 
 namespace {
@@ -708,6 +709,80 @@ TEST(SciBaseMode, EqualsAndSettingChanges) {
   EXPECT_EQ(w.s.baseDisplay().messageInk, SciInk::muted);
   w.keys("AC Ans + 1 =");
   EXPECT_EQ(w.s.line(), "24");
+}
+
+// The physical keyboard: after an answer a key goes through typeOverAnswer(), otherwise
+// it edits the field (SciInputLine::keyPressEvent).
+void typeKeys(SciCalcViewState &s, std::string_view chars) {
+  for (char ch : chars) {
+    std::string one(1, ch);
+    if (s.resultShown) {
+      s.typeOverAnswer(one);
+      continue;
+    }
+    std::u16string t = s.controller.text;
+    int a = s.controller.start(), b = s.controller.end();
+    t.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), 1, static_cast<char16_t>(ch));
+    s.typed(base::toUtf8(t), a + 1, a + 1);
+  }
+}
+
+struct TypedBaseCase {
+  SciBase base;
+  const char *keys;   // on the keypad, ending in "="
+  const char *typed;  // on the keyboard after the answer
+  const char *line;   // after "="
+};
+
+TEST(SciBaseMode, TypedOperatorsContinueTheAnswer) {
+  const TypedBaseCase cases[] = {
+      {SciBase::dec, "12 =", "<<2", "48"},
+      {SciBase::dec, "12 =", " << 2", "48"},
+      {SciBase::dec, "12 =", ">>2", "3"},
+      {SciBase::dec, "12 =", "&4", "4"},
+      {SciBase::dec, "12 =", "and 4", "4"},
+      {SciBase::dec, "12 =", " AND 4", "4"},
+      {SciBase::dec, "12 =", "xor 5", "9"},
+      {SciBase::dec, "12 =", "or 1", "13"},
+      {SciBase::dec, "12 =", "mod 5", "2"},
+      {SciBase::dec, "12 =", "rol 1", "24"},
+      {SciBase::dec, "12 =", "7", "7"},
+      {SciBase::dec, "12 =", "not 0", "-1"},
+      {SciBase::hex, "FF =", "and F", "0000000F"},
+      {SciBase::hex, "FF =", "nand F", "FFFFFFF0"},
+      // A and N may begin a new line: the letters after them decide.
+      {SciBase::hex, "FF =", "a", "0000000A"},
+      {SciBase::hex, "FF =", "ab", "000000AB"},
+      {SciBase::hex, "FF =", "a3+1", "000000A4"},
+      {SciBase::hex, "FF =", "not 0", "FFFFFFFF"},
+  };
+  // The keypad's A key after a HEX answer is a digit: a new line at once.
+  Calc pad;
+  pad.s.selectMode(Mode::base);
+  pad.s.setBase(SciBase::hex);
+  pad.keys("FF = A");
+  EXPECT_EQ(pad.s.line(), "A");
+  // A waiting letter deleted again leaves the answer to go on.
+  Calc del;
+  del.s.selectMode(Mode::base);
+  del.keys("12 =");
+  typeKeys(del.s, "a");
+  del.s.backspace();
+  typeKeys(del.s, "+1");
+  del.s.key("=");
+  EXPECT_EQ(del.s.line(), "13");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " | " + c.typed);
+    Calc k;
+    k.s.selectMode(Mode::base);
+    k.s.setBase(c.base);
+    k.keys(c.keys);
+    ASSERT_TRUE(k.s.resultShown);
+    typeKeys(k.s, c.typed);
+    k.s.key("=");
+    EXPECT_EQ(k.s.line(), c.line);
+    EXPECT_EQ(k.s.baseDisplay().message, "");
+  }
 }
 
 // ---- equation panel ----

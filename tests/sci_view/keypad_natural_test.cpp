@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/prefs.h"
+#include "base/utf.h"
 #include "sci/view/sci_calc_view.h"
 
 namespace {
@@ -220,6 +221,17 @@ TEST(SciNatural, Layouts) {
       {"1/2^3", true, "frac{1|(2)sup{3}}"},
       {"2^3/4", true, "frac{2sup{3}|4}"},
       {"2^3^2", true, "2sup{3}sup{2}"},
+      // A sign after "^" belongs to the exponent, as the engine reads it.
+      {"2^-3", true, "2sup{−3}"},
+      {"10^-6*2", true, "10sup{−6}·2"},
+      {"e^-1", true, "esup{−1}"},
+      {"2^+3", true, "2sup{+3}"},
+      {"2^−x", true, "2sup{−x}"},
+      {"2^--3", true, "2sup{−−3}"},
+      {"2^-sin(30)", true, "2sup{−sin(30)}"},
+      {"2^-(1+2)", true, "2sup{−(1+2)}"},
+      {"1/2^-3", true, "frac{1|(2)sup{−3}}"},
+      {"2^-", true, "2sup{−}"},
       {"x²/2", true, "x²/2"},
       {"5!/2", true, "5!/2"},
       {"√(16)+∛(27)", true, "root{16}+root{3|27}"},
@@ -274,6 +286,11 @@ TEST(SciNatural, NeedsNaturalAndInput) {
   EXPECT_EQ(sci_nat::inputRuns("e^π").back().text, "π");
   EXPECT_EQ(sci_nat::inputRuns("12").size(), 1u);
   EXPECT_EQ(sci_nat::exponentEnd(u"2^(3", 2), 4);
+  // The input line raises what the natural display raises.
+  const std::pair<std::u16string_view, int> ends[] = {
+      {u"2^-3+1", 4}, {u"2^+3", 4}, {u"2^--3*2", 5}, {u"2^-(1+x)*2", 8}, {u"2^-sin(30)+1", 10}, {u"2^x(2)", 3},
+  };
+  for (auto [t, end] : ends) EXPECT_EQ(sci_nat::exponentEnd(t, 2), end) << base::toUtf8(t);
   EXPECT_EQ(sci_nat::match(u"(()", 0), -1);
   EXPECT_EQ(sci_nat::split(u"a;(b;c);d", true).size(), 3u);
   EXPECT_EQ(sci_nat::split(u"1,5", true).size(), 1u);

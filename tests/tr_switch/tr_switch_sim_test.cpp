@@ -66,6 +66,24 @@ double crossing(const TrSwitchSim &s, int ring, double from, double level, bool 
   return NAN;
 }
 
+// The panel's readouts of two runs agree to their last shown digit (three significant ones):
+// the state shares in whole percent, the rest within one unit of that digit.
+void sameReadouts(const TrStats &a, const TrStats &s) {
+  auto digit = [](double v) { return v == 0 ? 1e-12 : std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 2); };
+  auto same = [&](const char *what, double x, double want, double floor) {
+    x = x < floor ? 0 : x;
+    want = want < floor ? 0 : want;
+    EXPECT_NEAR(x, want, digit(want) + 1e-15) << what;
+  };
+  same("power", a.pAvg, s.pAvg, 1e-6);
+  same("mean current", a.iAvg, s.iAvg, 0);
+  same("peak current", a.iPeak, s.iPeak, 0);
+  same("peak voltage", a.vPeak, s.vPeak, 0);
+  same("clamp", a.pClamp, s.pClamp, 1e-6);
+  same("avalanche", a.eAval, s.eAval, 1e-9);
+  for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(a.shares[r], s.shares[r], 0.01) << "share " << r;
+}
+
 double avalancheTime(const TrSwitchSim &s) {
   double t = 0;
   for (const Bucket &b : s.buckets) t += b.regionTime[size_t(TrRegion::avalanche)];
@@ -474,10 +492,11 @@ TEST(TrSwitchSim, ExamplesReplayAsSolved) {
   }
 }
 
-// A PWM far faster than the examples' (0.1 to 6 MHz): whole periods replayed at once read
-// as the same periods replayed one by one, on the scope, in the statistics and in the state
-// they end in, and as every step solved in the statistics (the mean load current within
-// 1 %); nearly every step of the fast ones is taken that way.
+// A PWM far faster than the examples' (0.1 to 6 MHz, of any duty): whole periods replayed at
+// once read as the same periods replayed one by one, on the scope, in the statistics and in
+// the state they end in, and as every step solved in the statistics (the mean load current
+// within 1 %, and where the duty leaves a coil's drain ringing, every readout to its last
+// digit); nearly every step of the fast ones is taken that way.
 TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
   struct Case {
     const char *id;
@@ -486,40 +505,61 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
     // The relay's stretches come in two forms a little apart, and which of them a replay
     // takes differs between the two ways: they agree within the replays' tolerance only.
     bool twoForms = false;
+    double high = 0;         // ticks high a period (0: half of it)
+    bool readouts = false;   // every readout as solved, to its last shown digit
+    int clamp = -1;          // the example's clamp, or this TrClamp
   } cases[] = {{"tr_motor_10k", 360, 12, true},   {"tr_motor_10k", 72, 12, true},         {"tr_motor_10k", 18, 6, true},
                {"tr_motor_10k", 6, 4, false},     {"tr_mos_logic", 36, 12, true},         {"tr_mos_std", 72, 12, true},
                {"tr_npn_sat", 36, 12, true},      {"tr_relay_diode", 36, 12, true, true}, {"tr_high_npn", 36, 12, true},
-               {"tr_od_shift", 18, 8, true},      {"tr_miller", 72, 8, true},             {"tr_npn_active", 9, 4, false}};
-  // The log in pieces it can hold, as the board hands them over when it fills.
-  auto follow = [](TrSwitchSim &sim, double half, double untilMs) {
+               {"tr_od_shift", 18, 8, true},      {"tr_miller", 72, 8, true},             {"tr_npn_active", 9, 4, false},
+               // 1 MHz at 25 %: the bare relay's peak read 18.2 V where every step solved has 16.6 V.
+               {"tr_relay_bare", 36, 12, true, false, 18, true},
+               {"tr_relay_bare", 36, 12, true, true, 0, true},
+               {"tr_relay_diode", 36, 12, true, false, 18, true, int(TrClamp::zener)},
+               {"tr_motor_10k", 36, 12, true, false, 7, true},
+               {"tr_motor_10k", 36, 12, true, false, 18, true},
+               {"tr_motor_10k", 36, 12, true, true, 54, true},
+               {"tr_motor_10k", 6, 4, true, false, 3, true}};
+  // The log in pieces it can hold, as the board hands them over when it fills: each period
+  // low, then high for `high` ticks.
+  auto follow = [](TrSwitchSim &sim, double half, double untilMs, double high) {
+    const double period = 2 * half, low = period - (high > 0 ? high : half);
     for (double t = 0; t < untilMs * kMs;) {
-      const double next = std::min(untilMs * kMs, t + 6000 * half);
+      const double next = std::min(untilMs * kMs, t + 3000 * period);
       EdgeLog log;
-      const auto before = int64_t(std::floor(t / half));
-      log.clear(before % 2 == 1);
-      bool level = before % 2 == 0;
-      for (int64_t e = before + 1; double(e) * half < next + half; ++e, level = !level) log.add(int64_t(double(e) * half), level, 3);
+      bool initial = false;
+      std::vector<std::pair<int64_t, bool>> kept;
+      for (double m = std::max(0.0, std::floor(t / period) - 1); m * period + low < next + period; ++m)
+        for (auto [e, l] : {std::pair<double, bool>{m * period + low, true}, {(m + 1) * period, false}}) {
+          if (e <= t) initial = l;
+          else kept.push_back({int64_t(e), l});
+        }
+      log.clear(initial);
+      for (auto [e, l] : kept) log.add(e, l, 3);
       sim.advance(&log, next);
       t = next;
     }
   };
   for (const Case &k : cases) {
-    SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks);
+    SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks << " high " << k.high);
     Scope scope;
     scopePresets().at(k.id).scopeHook(scope);
-    const TrBench b = trBench;
+    TrBench b = trBench;
+    if (k.clamp >= 0) b.clamp = TrClamp(k.clamp);
     TrBench ba = b, bo = b, bs = b;
     TrSwitchSim atOnce(ba), oneByOne(bo), solved(bs);
     oneByOne.bulkPeriods = false;
     solved.replay = false;
-    follow(atOnce, k.halfTicks, k.untilMs);
-    follow(oneByOne, k.halfTicks, k.untilMs);
+    follow(atOnce, k.halfTicks, k.untilMs, k.high);
+    follow(oneByOne, k.halfTicks, k.untilMs, k.high);
     EXPECT_EQ(oneByOne.bulked, 0);
     const TrStats a = atOnce.stats(), o = oneByOne.stats();
     // The motor spins up from rest along the run: its current drifts out of the replays'
-    // tolerance more often.
-    if (k.halfTicks <= 72 && !k.twoForms) {
-      EXPECT_GT(double(atOnce.bulked), (k.id == std::string("tr_motor_10k") ? 0.3 : 0.9) * double(atOnce.steps));
+    // tolerance more often; the bare relay's first milliseconds from rest are solved.
+    if (k.halfTicks <= 72 && !k.twoForms && !k.readouts) {
+      const std::string id = k.id;
+      const double least = id == "tr_motor_10k" ? 0.3 : id == "tr_relay_bare" ? 0.8 : 0.9;
+      EXPECT_GT(double(atOnce.bulked), least * double(atOnce.steps));
     }
     const double near = k.twoForms ? 0.01 : 1e-3;
     EXPECT_NEAR(double(atOnce.steps), double(oneByOne.steps), 3 * near * double(oneByOne.steps));
@@ -558,8 +598,9 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
       }
     }
     if (!k.solve) continue;
-    follow(solved, k.halfTicks, k.untilMs);
+    follow(solved, k.halfTicks, k.untilMs, k.high);
     const TrStats s = solved.stats();
+    if (k.readouts) sameReadouts(a, s);
     // The Miller gate behind 10 kΩ forgets its start over microseconds: a run of replays
     // skips a little of its drift at every edge, and the mean current lags within 4 %.
     const double within = k.id == std::string("tr_miller") ? 0.04 : 0.01;

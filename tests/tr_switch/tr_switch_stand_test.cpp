@@ -205,13 +205,14 @@ TEST_F(TrSwitchStand, ReadoutsDescribeTheBoardAtTheRunsEnd) {
 
 // A 2 MHz PWM puts 64,000 PA8 edges into a 16 ms frame, four times what the pin's log keeps:
 // followed frame by frame, the switch reads what it reads when asked every millisecond,
-// where the log never fills.
+// where the log never fills, and PA8's log ends the same.
 TEST_F(TrSwitchStand, FastPwmEveryEdgeReachesTheSwitch) {
   const std::string code =
       "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
       "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
       "  TIM1->PSC = 0;\n  TIM1->ARR = 35;\n  TIM1->CCR1 = 9;\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
       "  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n  TIM1->CR1 = TIM_CR1_CEN;\n  while (1) __WFI();\n}\n";
+  EdgeLog logs[2];
   auto runFor = [&](bool everyMs) {
     auto s = standWith("tr_mos_logic");
     std::vector<int64_t> stops;
@@ -219,9 +220,14 @@ TEST_F(TrSwitchStand, FastPwmEveryEdgeReachesTheSwitch) {
       for (int64_t ms = 1; ms < 64; ++ms) stops.push_back(ms);
     auto follow = [&](SandboxSession &x) { TrSwitchSim::of(*x.board).sync(*x.board); };
     frame::run(*s, code, 64, {}, everyMs ? std::function<void(SandboxSession &)>(follow) : nullptr, stops);
+    logs[everyMs ? 1 : 0] = s->board->capture->logs[8];
     return TrSwitchSim::of(*s->board).stats();
   };
   const TrStats framed = runFor(false), fine = runFor(true);
+  EXPECT_EQ(logs[0].changes(), logs[1].changes());
+  EXPECT_EQ(logs[0].initial, logs[1].initial);
+  EXPECT_EQ(logs[0].times, logs[1].times);
+  EXPECT_EQ(logs[0].levels, logs[1].levels);
   for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(framed.shares[r], fine.shares[r], 0.01) << r;
   EXPECT_NEAR(framed.pAvg, fine.pAvg, 0.01 * fine.pAvg);
   EXPECT_NEAR(framed.iAvg, fine.iAvg, 0.01 * fine.iAvg);

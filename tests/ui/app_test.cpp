@@ -164,6 +164,15 @@ TEST(StartUp, StoreThatCannotBeOpenedAndTheEntry) {
   auto r = startApp(&w, sb.data(), sb.prefs());
   ASSERT_TRUE(std::holds_alternative<StartError>(r));
   EXPECT_TRUE(std::get<StartError>(r).message.contains(QString::fromStdString(sb.prefs())));
+  // A folder where the file should be is named as what it is, and no lock file is made.
+  fs::remove(sb.dir / "config");
+  fs::create_directories(sb.prefs());
+  QMainWindow w1;
+  r = startApp(&w1, sb.data(), sb.prefs());
+  ASSERT_TRUE(std::holds_alternative<StartError>(r));
+  const QString said = std::get<StartError>(r).message;
+  EXPECT_TRUE(said.contains("папка") && said.contains("a folder stands where the settings file")) << said.toStdString();
+  EXPECT_FALSE(fs::exists(sb.prefs() + ".lock"));
 
   // The exported entry tells the user and returns 1.
   QString told;
@@ -942,18 +951,26 @@ TEST(SingleInstance, ReadOnlyWindowTakesOverWhenTheFirstIsGone) {
   EXPECT_TRUE(bar->text().contains("другой запущенной копии")) << bar->text().toStdString();
   EXPECT_EQ(w.findChild<single_instance::Server *>(), nullptr);
   EXPECT_FALSE(app->state->setLang(Lang::en));
+  kit::SnackBarHost *host = kit::SnackBarHost::of(&w);
+  EXPECT_TRUE(host->currentText().startsWith("Изменения не сохранены")) << host->currentText().toStdString();
   bar->poll();
   EXPECT_TRUE(bar->isVisible());  // the first copy still holds the file
 
+  // The first copy folds a part late, then goes.
+  auto *home = w.findChild<screens::HomeScreen *>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->collapsed().count("Late part"), 0u);
+  ASSERT_TRUE(holder->setStringList("ui.collapsedParts", {"Late part"}));
   holder.reset();
   // The bar goes as soon as this window saves again, before any change lands, and the
-  // window says so once.
-  kit::SnackBarHost *host = kit::SnackBarHost::of(&w);
-  host->clear();
+  // window says so once, in place of the notice of the refused change. The home screen
+  // shows the first copy's late fold.
   bar->poll();
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
   EXPECT_FALSE(bar->isVisible()) << bar->text().toStdString();
   EXPECT_EQ(host->currentText(), QStringLiteral("Изменения снова сохраняются."));
+  EXPECT_EQ(host->queued(), 0);
+  EXPECT_EQ(home->collapsed().count("Late part"), 1u);
   host->clear();
   bar->poll();
   EXPECT_TRUE(host->currentText().isEmpty());
@@ -1002,11 +1019,32 @@ TEST(StartUp, BarGoesOnceARetriedWriteLands) {
   EXPECT_TRUE(bar->isVisible());
   fs::remove_all(app->prefs->tempPath());
   kit::SnackBarHost *host = kit::SnackBarHost::of(&w);
-  host->clear();
+  EXPECT_TRUE(host->currentText().startsWith("Изменения не сохранены")) << host->currentText().toStdString();
   bar->poll();
   EXPECT_FALSE(bar->isVisible()) << bar->text().toStdString();
+  // At once, in place of the notice that named the cause now gone.
   EXPECT_EQ(host->currentText(), QStringLiteral("Изменения снова сохраняются."));
+  EXPECT_EQ(host->queued(), 0);
   EXPECT_EQ(app->repo->readPos("s1"), 0);  // the refused change was never kept
+}
+
+// The fixed socket folder is the user's own: one that another user made first, or that
+// others may enter, gives way to a folder under the user's cache folder.
+TEST(SingleInstance, FixedSocketFolderIsTheUsersOwn) {
+  Sandbox sb(kManifest);
+  const fs::path preferred = sb.dir / "tmp-voltaria", cache = sb.dir / "cache" / "voltaria" / "run";
+  EXPECT_EQ(single_instance::fixedSocketFolder(preferred.string(), cache.string()), preferred.string());
+  EXPECT_EQ(fs::status(preferred).permissions() & fs::perms::all, fs::perms::owner_all);
+  fs::permissions(preferred, fs::perms::owner_all | fs::perms::others_all);
+  EXPECT_EQ(single_instance::fixedSocketFolder(preferred.string(), cache.string()), cache.string());
+  EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+  if (::getuid() == 0) {
+    // Made by another user, closed to everyone else.
+    fs::permissions(preferred, fs::perms::owner_all);
+    ASSERT_EQ(::chown(preferred.c_str(), 12345, 12345), 0);
+    EXPECT_EQ(single_instance::fixedSocketFolder(preferred.string(), cache.string()), cache.string());
+  }
+  EXPECT_EQ(single_instance::fixedSocketFolder(preferred.string(), ""), "");
 }
 
 // A later start finds the running copy whether or not either has a runtime folder in its

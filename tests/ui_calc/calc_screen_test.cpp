@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -100,10 +101,12 @@ TEST(CalcScreenTest, ThreeGroupsEachStartingAtItsFirstTab) {
   EXPECT_EQ(s.remarkPlace(), "Калькуляторы: " + ru.calcSci());
 }
 
-// Every tab of every group, with its starting inputs: English cards write decimals with a
-// point, Russian ones with a comma.
+// Every tab of every group, with its starting inputs: English cards and fields write
+// decimals with a point and units in Latin, Russian ones decimals with a comma.
 TEST(CalcScreenTest, EveryTabWritesDecimalsInTheInterfaceLanguage) {
   const QRegularExpression comma(QStringLiteral("\\d,\\d")), point(QStringLiteral("\\d\\.\\d"));
+  const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+  const QRegularExpression latinUnit(QStringLiteral("\\d[\\s\\x{2009}\\x{00A0}]?(MHz|kHz|Hz|KB|MB|mV|V|mA|µA|A|ms|µs|s|W|mW|Ω|kΩ)\\b"));
   for (Lang lang : {Lang::en, Lang::ru}) {
     Env env(VOLTARIA_ASSETS_DIR, lang);
     CalcScreen s;
@@ -117,9 +120,22 @@ TEST(CalcScreenTest, EveryTabWritesDecimalsInTheInterfaceLanguage) {
         for (const QString &t : cardTexts(p)) {
           // Register names, versions and lists are not numbers of the reading ("STM32F103C8T6, …").
           if (lang == Lang::en) EXPECT_FALSE(t.contains(comma)) << g << "/" << i << ": " << t.toStdString();
+          if (lang == Lang::en) EXPECT_FALSE(t.contains(cyrillic)) << g << "/" << i << ": " << t.toStdString();
+          // The register tab's field notes are the reference manual's English ("HSI 8 MHz RC").
+          const bool registerTab = g == 0 && i == 7;
+          if (lang == Lang::ru && !registerTab) EXPECT_FALSE(t.contains(latinUnit)) << g << "/" << i << ": " << t.toStdString();
           pointSeen += t.contains(point);
           commaSeen += t.contains(comma);
         }
+        // The starting inputs, and the finder's rows.
+        for (Field *f : p->findChildren<Field *>()) {
+          QString t = f->edit()->text();
+          EXPECT_FALSE(t.contains(lang == Lang::en ? comma : point)) << g << "/" << i << " " << f->objectName().toStdString()
+                                                                      << ": " << t.toStdString();
+        }
+        if (lang == Lang::en)
+          for (QLabel *l : p->findChildren<QLabel *>())
+            if (l->isVisibleTo(p)) EXPECT_FALSE(l->text().contains(cyrillic)) << g << "/" << i << ": " << l->text().toStdString();
       }
     }
     if (lang == Lang::en) EXPECT_GT(pointSeen, 5);
@@ -233,6 +249,17 @@ TEST(CalcTabsTest, SwitchesAndChipsRewriteTheirFields) {
   div->findChild<kit::SegmentedButton *>("family")->button(1)->click();
   EXPECT_EQ(div->findChild<Field *>("adcClock")->text(), "21M");
   EXPECT_TRUE(has(cardTexts(div), "84 cycles")) << joined(cardTexts(div));
+  // A decimal starting value follows the language until it is edited.
+  EXPECT_EQ(div->findChild<Field *>("vin")->text(), "3.3");
+  type(div, "vref", "2,5");
+  env.state.setLang(Lang::ru);
+  settle();
+  EXPECT_EQ(div->findChild<Field *>("vin")->text(), "3,3");
+  EXPECT_EQ(div->findChild<Field *>("vref")->text(), "2,5");
+  env.state.setLang(Lang::en);
+  settle();
+  EXPECT_EQ(div->findChild<Field *>("vin")->text(), "3.3");
+  EXPECT_EQ(div->findChild<Field *>("vref")->text(), "2,5");
   // LDO: a package chip writes its thermal resistance.
   QWidget *ldo = s.page(9);
   auto chips = ldo->findChild<QWidget *>("ldoChips")->findChildren<kit::Chip *>();

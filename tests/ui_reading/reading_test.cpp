@@ -118,6 +118,35 @@ TEST(HintPopover, Placement) {
   EXPECT_EQ((PopoverLayout{{5, 5}}.position({1280, 720}, {360, 200})), QPoint(12, 23));
 }
 
+// At no width does a line of the card's prose end inside a C operator ("ODR |=", "->", "<<=").
+TEST(HintPopover, OperatorsStayWholeOnALine) {
+  testApp();
+  const QString texts[] = {QStringLiteral("Безопасен при прерываниях, в отличие от ODR |= …"),
+                           QStringLiteral("Safe with interrupts, unlike ODR |= …"),
+                           QStringLiteral("GPIOC->ODR, x <<= 2, a != b, 0–15 and A-B")};
+  const QString ops = QStringLiteral("|&^=!<>+-*/%");
+  EXPECT_EQ(keepOperators(QStringLiteral("ODR |= 1")), QStringLiteral("ODR |\u2060= 1"));
+  EXPECT_EQ(keepOperators(QStringLiteral("0–15, A-B")), QStringLiteral("0–15, A-B"));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  for (const QString &raw : texts) {
+    const QString text = keepOperators(raw);
+    for (int width = 30; width <= 340; ++width) {
+      QTextLayout layout(text, font);
+      layout.beginLayout();
+      for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) l.setLineWidth(width);
+      layout.endLayout();
+      for (int i = 0; i + 1 < layout.lineCount(); ++i) {
+        const int end = layout.lineAt(i).textStart() + layout.lineAt(i).textLength();
+        QString before = text.left(end).trimmed(), after = text.mid(end).trimmed();
+        before.remove(QChar(0x2060));
+        ASSERT_FALSE(!before.isEmpty() && !after.isEmpty() && ops.contains(before.back()) && ops.contains(after.front()))
+            << width << ": " << text.left(end).toStdString() << " | " << text.mid(end).toStdString();
+      }
+    }
+  }
+}
+
 TEST(ScrollAids, EdgeFlagsAndSteps) {
   EXPECT_EQ(edgeFlags(0, 0), (EdgeFlags{false, false}));
   EXPECT_EQ(edgeFlags(2, 150), (EdgeFlags{true, true}));

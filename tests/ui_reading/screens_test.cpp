@@ -684,3 +684,28 @@ TEST(HomeScreenTest, TheDateGivesWayAndComesBack) {
   EXPECT_GE(room(700), 0);
   EXPECT_GE(room(1280), 0);
 }
+
+// From 900 px up, in both languages, with and without a continue pill, the studied pill
+// shows its caption and count whole: the title's date gives way first.
+TEST(HomeScreenTest, TheStudiedPillStandsWhole) {
+  for (Lang lang : {Lang::ru, Lang::en})
+    for (const char *prefs : {"{}", R"({"last.section": "s2"})"}) {
+      Running r({1280, 720}, prefs);
+      r.app->state->setLang(lang);
+      r.settle();
+      HomeScreen *home = r.home();
+      ASSERT_NE(home, nullptr);
+      for (int w : {900, 950, 1000, 1100}) {
+        r.resize({w, 720});
+        auto *studied = home->findChild<QWidget *>("studiedPill");
+        auto *title = home->findChild<QWidget *>("homeTitleBlock");
+        ASSERT_TRUE(studied && title) << w;
+        for (QLabel *l : studied->findChildren<QLabel *>()) {
+          if (l->text().isEmpty()) continue;
+          EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+              << w << " " << prefs << ": " << l->text().toStdString();
+        }
+        EXPECT_LE(title->geometry().right(), studied->mapTo(title->parentWidget(), QPoint(0, 0)).x()) << w;
+      }
+    }
+}

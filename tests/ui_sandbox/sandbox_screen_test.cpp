@@ -21,6 +21,8 @@
 
 #include "../ui/qt_main.h"
 #include "board/periph_terminal.h"
+#include "practicum/task.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/snack_bar.h"
@@ -247,6 +249,29 @@ TEST(SandboxScreen, ReentryRestoresTheSetupOfAnUnchangedExample) {
     s.loadExample(*relay);
     settle();
     EXPECT_EQ(s.session().scope.channels[0].probe, 202);
+    // The note quotes the example's circuit: another clamp hides it, the example's brings it back.
+    for (const char *clamp : {"none", "diode"}) {
+      ASSERT_FALSE(::sandbox::frame::set(s.session(), "trBench.clamp", clamp));
+      s.benchChanged();
+      EXPECT_EQ(s.scopeNote()->isVisibleTo(&s), std::string(clamp) == "diode") << clamp;
+    }
+    // A practicum task that starts from an example with its own values (β = 50 here), solved
+    // with a base resistor the note does not describe: no note.
+    const ::practicum::PracticumTask *task = ::practicum::findTask("pr_npn_rb");
+    ASSERT_NE(task, nullptr);
+    s.loadTask(*task);
+    settle();
+    EXPECT_EQ(s.session().exampleId, std::optional<std::string>("tr_npn_active"));
+    EXPECT_TRUE(s.scopeNote() == nullptr || !s.scopeNote()->isVisibleTo(&s));
+    s.loadExample(*::sandbox::findExample("tr_npn_active"));
+    settle();
+    ASSERT_NE(s.scopeNote(), nullptr);
+    EXPECT_TRUE(s.scopeNote()->isVisibleTo(&s));
+    ASSERT_FALSE(::sandbox::frame::set(s.session(), "trBench.rb", "4700"));
+    s.benchChanged();
+    EXPECT_FALSE(s.scopeNote()->isVisibleTo(&s));
+    s.loadExample(*relay);
+    settle();
   });
   for (int pass = 0; pass < 2; ++pass)
     open([&](SandboxScreen &s) {

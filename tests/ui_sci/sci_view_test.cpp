@@ -130,6 +130,20 @@ TEST(SciView, KeyboardAfterAnAnswer) {
   QTest::keyClick(w.view->input(), Qt::Key_Return);
   w.settle();
   EXPECT_NEAR(w.view->state().calc.ans, 1, 1e-12);
+  // In base-N a typed shift or operator word goes on with the answer, as its key does.
+  w.view->state().selectMode(SciCalcViewState::Mode::base);
+  for (const char *typed : {"<<2", " << 2", "and 4", "AND 4"}) {
+    SCOPED_TRACE(typed);
+    QTest::keyClicks(w.view->input(), "12");
+    QTest::keyClick(w.view->input(), Qt::Key_Return);
+    w.settle();
+    QTest::keyClicks(w.view->input(), typed);
+    QTest::keyClick(w.view->input(), Qt::Key_Return);
+    w.settle();
+    EXPECT_EQ(w.view->state().line(), std::string(typed).find('<') != std::string::npos ? "48" : "4");
+    QTest::keyClick(w.view->input(), Qt::Key_Escape);
+    w.settle();
+  }
 }
 
 TEST(SciView, KeypadFitsNarrowAndWideWindows) {

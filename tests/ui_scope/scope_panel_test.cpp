@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -271,9 +273,9 @@ TEST_F(ScopeViewTest, ControlsShownByTriggerTypeAndSettings) {
     const char *slope0, *level;
   };
   const Row rows[] = {{0, false, false, false, false, "Rising ↑", "Level"},
-                      {1, true, true, false, false, "Positive ⎍", "Level"},
+                      {1, true, true, false, false, "Positive ⊓", "Level"},
                       {2, false, false, true, false, "Rising ↑", "Level"},
-                      {3, false, false, false, true, "Positive ⎍", "Level Low"}};
+                      {3, false, false, false, true, "Positive ⊓", "Level Low"}};
   for (const Row &r : rows) {
     c.seg("Edge")->cell(r.type)->click();
     EXPECT_EQ(c.seg(">") != nullptr, r.cond) << r.type;
@@ -281,6 +283,10 @@ TEST_F(ScopeViewTest, ControlsShownByTriggerTypeAndSettings) {
     EXPECT_EQ(c.knob("Timeout") != nullptr, r.timeout) << r.type;
     EXPECT_EQ(c.knob("Level High") != nullptr, r.high) << r.type;
     EXPECT_EQ(c.seg("slope")->labels().value(0), QString::fromUtf8(r.slope0)) << r.type;
+    // The slope marks are drawn by the bundled face, not as missing-glyph boxes.
+    const QFontMetrics fm(QFont(QStringLiteral("DejaVu Sans")));
+    for (const QString &label : c.seg("slope")->labels())
+      for (char32_t u : label.toUcs4()) EXPECT_TRUE(fm.inFontUcs4(u)) << label.toStdString();
     EXPECT_NE(c.knob(QString::fromUtf8(r.level)), nullptr) << r.type;
   }
 

@@ -38,6 +38,10 @@ class FlakyStore : public base::MemoryPrefStore {
     if (failBoxes && key == "trainer.boxes") return false;
     return MemoryPrefStore::setString(key, value);
   }
+  bool update(std::string_view key, const Change &change) override {
+    if (failBoxes && key == "trainer.boxes") return false;
+    return MemoryPrefStore::update(key, change);
+  }
 };
 
 void settle() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analog/resolve.h"
 #include "analog/tr_amp.h"
 #include "board/scope.h"
 #include "sandbox/texts/tr_amp_texts.h"
@@ -42,7 +43,7 @@ std::string ohmUnit(bool ru, double x) {
 
 uint32_t accentOf(bool dark) { return dark ? 0xFFCE93D8 : 0xFF7B1FA2; }
 bool invertedAt(double phaseDeg) { return std::fabs(phaseDeg) > 90; }
-std::string gainText(bool ru, double k) { return num(std::fabs(k) >= 10 ? 1 : 2, ru, k); }
+std::string gainText(bool ru, double k) { return num(sandbox::ampGainDecimals(k), ru, k); }
 std::string pairCurrent(bool ru, double amps) {
   return num(amps >= 1e-4 ? 2 : 3, ru, amps * 1000) + (ru ? " мА" : " mA");
 }
@@ -229,23 +230,26 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
       const double g = *a.q->gain;
       gnote += " · " + t.trTheory() + " " + gainText(ru, g);
     }
-    line(t.trGain(), "K = " + gainText(ru, k), gnote, Role::accent);
-    // Below 16 steps a period the record cannot resolve the harmonics THD names: the row
+    // A gain the step would bend past its last digit keeps its row with a dash.
+    line(t.trGain(), r.gainCut ? std::string("—") : "K = " + gainText(ru, k), gnote, Role::accent);
+    // Below 48 steps a period the record cannot resolve the harmonics THD names: the row
     // keeps its place with a dash, and the note line says why.
     if (r.thd && !r.harmCut) {
       p.harmonics = r.harmonics;
       p.harmTitle = t.trHarm();
-      line("THD ≈", num(*r.thd >= 1 ? 1 : 2, ru, *r.thd) + " %", harmTooltip(p.harmTitle, r.harmonics),
+      line("THD ≈", num(sandbox::thdDecimals(*r.thd), ru, *r.thd) + " %", harmTooltip(p.harmTitle, r.harmonics),
            *r.thd > 5 ? Role::error : Role::accent);
     } else {
       line("THD ≈", "—", "", Role::accent);
     }
   }
   const std::string how = m == TrAmpMode::schmitt ? t.trThresholdsOn() : t.trMeasuredOn();
-  if (r.aboveBandwidth) note(t.trBandwidth(num(2, ru, a.fineStep() / 72)), Role::error);
+  const std::string step = num(2, ru, a.fineStep() / 72), steps = num(0, ru, r.periodSteps);
+  const bool wave = measured && m != TrAmpMode::schmitt;
+  if (r.aboveBandwidth) note(t.trBandwidth(step), Role::error);
   else if (!measured) note(t.trNoSignal(), Role::muted);
-  else if (m != TrAmpMode::schmitt && r.harmCut)
-    note(t.trHarmBandwidth(num(2, ru, a.fineStep() / 72), num(0, ru, r.periodSteps)), Role::error);
+  else if (wave && r.gainCut) note(t.trGainBandwidth(step, steps, std::to_string(r.gainSteps)), Role::error);
+  else if (wave && r.harmCut) note(t.trHarmBandwidth(step, steps), Role::error);
   else note(how, Role::muted);
   rows.back().room = {t.trNoSignal(), how};
 

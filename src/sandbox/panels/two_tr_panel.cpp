@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "analog/resolve.h"
+#include "board/board.h"
+#include "board/periph_tim.h"
 #include "board/scope.h"
 #include "sandbox/texts/tr_amp_texts.h"
 #include "sandbox/texts/two_tr_texts.h"
@@ -29,6 +31,16 @@ std::string trim(bool ru, double x) {
 template <class T, size_t N>
 double pick(const std::array<T, N> &a, int i) {
   return a[static_cast<size_t>(std::clamp(i, 0, static_cast<int>(N) - 1))];
+}
+
+// TIM1's PWM on PA8 stays high or low for less than two of the bench's steps: a step takes
+// the mean of the two levels by its share high, so OUT's trace may stand between them.
+bool pinWithinSteps(TwoTr &two) {
+  sandbox::TimPeriph *tim = two.board ? sandbox::timOf(*two.board, 1) : nullptr;
+  if (!tim || !tim->pwmActive(0)) return false;
+  const int64_t period = tim->periodT(), high = std::clamp<int64_t>(tim->pulseT(), 0, period);
+  const int64_t shorter = std::min(high, period - high);
+  return shorter > 0 && static_cast<double>(shorter) < 2 * two.dt;
 }
 
 }  // namespace
@@ -278,6 +290,15 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
         line(high ? s("PA8 = 3,3 В", "PA8 = 3.3 V") : "PA8 = 0", t.ttLoadI() + " " + ma(ru, r->iLoad, 1),
              s("Uэб", "Veb") + " " + v(ru, r->veb, 2), role);
       }
+      if (pinWithinSteps(b))
+        plain(Style::noteLine,
+              s("ШИМ на PA8 держит уровень меньше двух шагов стенда по ",
+                "The PWM on PA8 holds a level for less than two of the bench's ") +
+                  num(0, ru, b.dt / 72) +
+                  s(" мкс: шаг берёт среднее двух уровней по доле высокого, и OUT на осциллографе может стоять между "
+                    "ними, а не переключаться",
+                    " µs steps: a step takes the mean of both levels by its share high, so OUT's trace may stand "
+                    "between them instead of switching"));
       wiring = t.ttPinNote();
       break;
     }

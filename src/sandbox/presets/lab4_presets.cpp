@@ -70,10 +70,10 @@ const ScopePresetMap &lab4Presets() {
         "characters of silence (4 ms) plus 1 ms, then the answer 01 03 04 00 F5 01 C8 … — 24.5 °C and 45.6 % "
         "(198в.2)");
     t["mb_write06"] = mb(
-        "Запрос 02 06 00 00 00 0N и эхо от ведомого — на панели загорается реле N. Функция 06 отвечает копией "
-        "запроса (198в.5)",
-        "The request 02 06 00 00 00 0N and the slave echo — relay N lights up in the panel. Function 06 answers with "
-        "a copy of the request (198v.5)");
+        "Запрос 02 06 00 00 00 vv и эхо от ведомого. Значение vv — маска битов: 01 → K1, 02 → K2, 04 → K3, "
+        "08 → K4. Функция 06 отвечает копией запроса (198в.5)",
+        "The request 02 06 00 00 00 vv and the slave echo. The value vv is a bit mask: 01 → K1, 02 → K2, 04 → K3, "
+        "08 → K4. Function 06 answers with a copy of the request (198v.5)");
     t["mb_write16"] = mb(
         "16 (0x10): адрес, число регистров, число байт и данные одним кадром; ответ — только адрес и число "
         "регистров. Потом 03 читает их обратно (198в.5)",

@@ -155,7 +155,7 @@ std::vector<Field> analogFieldsFixed(SandboxSession &s) {
 }  // namespace
 
 void registerAnalogFrame() {
-  registerOwner({"analog", analogFieldsFixed});
+  registerOwner({"analog", analogFieldsFixed, true, true});
   StandHooks h;
   h.stands = {Stand::analog};
   h.frame = [](SandboxSession &s) {

@@ -331,16 +331,18 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // nothing for an id without a setup. The scope and generator preset comes last.
   if (id) lab3.preset(*id, *board);
   lab4.preset(id, *board);
-  if (!id) return;
-  TrAmpPreset::preset(amp, id);
-  TwoTrPreset::preset(two, id);
-  MosBenchPreset::preset(mosBench, id);
-  AnalogPreset::preset(analog, id);
-  const ScopePresetMap &presets = scopePresets();
-  auto it = presets.find(*id);
-  if (it == presets.end()) return;
-  it->second.apply(scope, gen);
-  gen.resetRun();
+  if (id) {
+    TrAmpPreset::preset(amp, id);
+    TwoTrPreset::preset(two, id);
+    MosBenchPreset::preset(mosBench, id);
+    AnalogPreset::preset(analog, id);
+    const ScopePresetMap &presets = scopePresets();
+    if (auto it = presets.find(*id); it != presets.end()) {
+      it->second.apply(scope, gen);
+      gen.resetRun();
+    }
+  }
+  if (onPresetApplied) onPresetApplied();
 }
 
 void SandboxSession::collect(Machine &m) {

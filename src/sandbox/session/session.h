@@ -6,6 +6,7 @@
 // draws what it holds.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,10 @@ class SandboxSession {
   void acquire();
   // The bench and scope presets of an example or task id; nothing for an unknown id.
   void applyPreset(const std::optional<std::string> &id);
+  // Told each time an example's bench and scope setup were applied, before a task's own
+  // setup: the screen keeps the circuit benches' settings of that moment, since the
+  // example's notes quote the operating point of that bench only.
+  std::function<void()> onPresetApplied;
   void clearMessages() { messages.clear(); }
 
   RunWord runWord() const;

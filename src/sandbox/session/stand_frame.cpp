@@ -279,13 +279,20 @@ std::optional<std::string> set(SandboxSession &s, std::string_view path, std::st
   return "unknown setting: " + std::string(path);
 }
 
-std::vector<std::pair<std::string, std::string>> cfg(SandboxSession &s) {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> cfgOf(SandboxSession &s, bool circuitOnly) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const SettingOwner &o : owners())
-    if (o.listed)
+    if (o.listed && (o.circuit || !circuitOnly))
       for (Field &f : o.fields(s)) out.emplace_back(o.prefix + "." + f.name, f.get());
   return out;
 }
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> cfg(SandboxSession &s) { return cfgOf(s, false); }
+std::vector<std::pair<std::string, std::string>> circuitCfg(SandboxSession &s) { return cfgOf(s, true); }
 
 std::optional<std::string> act(SandboxSession &s, std::string_view action, int arg) {
   for (const StandHooks &h : standHooks())
@@ -323,6 +330,8 @@ std::unique_ptr<SandboxSession> prepare(const Options &opt, std::string &error) 
       error = *err;
       return nullptr;
     }
+  for (const StandHooks &h : standHooks())
+    if (serves(h, s->stand()) && h.prepared) h.prepared(*s);
   return s;
 }
 

@@ -116,6 +116,9 @@ struct SettingOwner {
   std::function<std::vector<Field>(SandboxSession &)> fields;
   // Listed by cfg (the stand's bench settings); the generator is settable but not listed.
   bool listed = true;
+  // A circuit bench: only the user changes these settings, and the examples' notes quote
+  // the operating point they give (a lab device's fields also move with the run).
+  bool circuit = false;
 };
 
 struct Readout {
@@ -140,6 +143,9 @@ struct StandHooks {
   std::function<void(SandboxSession &, const ReadoutOptions &, std::vector<Readout> &)> readouts;
   // The side panel as its view model shows it.
   std::function<void(SandboxSession &, bool ru, std::vector<PanelItem> &)> panel;
+  // Once the example and the settings are in place: a bench whose circuit offers the node
+  // probes puts it in place, so that its names are the ones looked up.
+  std::function<void(SandboxSession &)> prepared;
 };
 
 void registerOwner(SettingOwner owner);
@@ -172,6 +178,8 @@ std::unique_ptr<SandboxSession> prepare(const Options &opt, std::string &error);
 std::optional<std::string> set(SandboxSession &s, std::string_view path, std::string_view value);
 // "path value" pairs of every setting the stand's owners have, in owner and field order.
 std::vector<std::pair<std::string, std::string>> cfg(SandboxSession &s);
+// The same pairs for the circuit benches' settings only.
+std::vector<std::pair<std::string, std::string>> circuitCfg(SandboxSession &s);
 // Does a press; an error text when no hook of the stand takes it.
 std::optional<std::string> act(SandboxSession &s, std::string_view action, int arg);
 

@@ -135,7 +135,7 @@ std::vector<Field> ampFieldsFixed(SandboxSession &s) {
 }  // namespace
 
 void registerTrAmpFrame() {
-  registerOwner({"amp", ampFieldsFixed});
+  registerOwner({"amp", ampFieldsFixed, true, true});
   StandHooks h;
   h.stands = {Stand::trAmp};
   h.frame = [](SandboxSession &s) {

@@ -105,11 +105,13 @@ void switchReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Reado
 void registerTrSwitchFrame() {
   registerOwner({"trBench", [](SandboxSession &s) {
                    return s.stand() == Stand::trSwitch ? benchFields() : std::vector<Field>{};
-                 }});
+                 },
+                 true, true});
   StandHooks h;
   h.stands = {Stand::trSwitch};
   // The panel follows the simulation on every rebuild.
   h.frame = [](SandboxSession &s) { synced(s); };
+  h.prepared = h.frame;
   h.readouts = switchReadouts;
   h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
     TrSwitchSim &sim = TrSwitchSim::of(*s.board);

@@ -111,7 +111,7 @@ void twoReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout>
 }  // namespace
 
 void registerTwoTrFrame() {
-  registerOwner({"two", twoFields});
+  registerOwner({"two", twoFields, true, true});
   StandHooks h;
   h.stands = {Stand::twoTr};
   h.frame = [](SandboxSession &s) {

@@ -44,8 +44,8 @@ std::string SandboxTrAmpL10n::trAmpRegion(TrAmpRegion r, bool mosfet) const {
   return {};
 }
 std::string SandboxTrAmpL10n::trAmpModel() const {
-  return t_.s("Модель: Эберс–Молл (Is 1e−14 А, β 200, VA 100 В), МОП — квадратичная (Vth 2 В, K 40 мА/В²); шаг — 1/200 периода сигнала (у триггера Шмитта 1/400), но не меньше 0,5 мкс и не больше 50 мкс. THD — по гармоникам 2…8 выхода OUT, от 16 шагов на период",
-              "Model: Ebers–Moll (Is 1e−14 A, β 200, VA 100 V), the MOSFET is square-law (Vth 2 V, K 40 mA/V²); the step is 1/200 of the signal period (1/400 in the Schmitt trigger), but no less than 0.5 µs and no more than 50 µs. THD uses harmonics 2…8 of OUT, from 16 steps a period");
+  return t_.s("Модель: Эберс–Молл (Is 1e−14 А, β 200, VA 100 В), МОП — квадратичная (Vth 2 В, K 40 мА/В²); шаг — 1/200 периода сигнала (у триггера Шмитта 1/400), но не меньше 0,5 мкс и не больше 50 мкс, у шума — 0,5 мкс при любой частоте. THD — по гармоникам 2…8 выхода OUT, от 48 шагов на период",
+              "Model: Ebers–Moll (Is 1e−14 A, β 200, VA 100 V), the MOSFET is square-law (Vth 2 V, K 40 mA/V²); the step is 1/200 of the signal period (1/400 in the Schmitt trigger), but no less than 0.5 µs and no more than 50 µs, and 0.5 µs for noise at any frequency. THD uses harmonics 2…8 of OUT, from 48 steps a period");
 }
 std::string SandboxTrAmpL10n::trAtt() const {
   return t_.s("Аттенюатор",
@@ -87,9 +87,9 @@ std::string SandboxTrAmpL10n::trBandwidth(const std::string &step) const {
 }
 std::string SandboxTrAmpL10n::trHarmBandwidth(const std::string &step, const std::string &steps) const {
   return t_.s("THD и гармоники — выше полосы: шаг " + step + " мкс — 1/" + steps +
-                  " периода, а гармоникам 2…8 нужен шаг не больше 1/16",
+                  " периода, а гармоникам 2…8 нужен шаг не больше 1/48",
               "THD and the harmonics are above the bandwidth: the step of " + step + " µs is 1/" + steps +
-                  " of the period, and harmonics 2…8 need 1/16 or less");
+                  " of the period, and harmonics 2…8 need 1/48 or less");
 }
 std::string SandboxTrAmpL10n::trGainBandwidth(const std::string &step, const std::string &steps,
                                               const std::string &need) const {

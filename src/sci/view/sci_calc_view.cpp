@@ -47,6 +47,30 @@ bool continuesAnswer(std::string_view t) {
   return false;
 }
 
+// Base-N: the shift and bit operators typed as characters, and a blank that opens a typed
+// " and ", continue an answer as the keypad's keys do.
+bool continuesBaseAnswer(std::u16string_view t) { return !t.empty() && std::u16string_view(u"<>&| ").find(t[0]) != t.npos; }
+
+// The base-N operator words that stand between two values, and how far typed letters fit one.
+enum class WordFit { none, part, whole };
+WordFit baseWordFit(std::u16string_view letters) {
+  static constexpr std::u16string_view words[] = {u"and", u"or", u"xor", u"xnor", u"nand", u"rol", u"ror", u"mod"};
+  std::u16string low(letters);
+  for (auto &c : low)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  WordFit fit = WordFit::none;
+  for (auto w : words) {
+    if (w == low) return WordFit::whole;
+    if (!low.empty() && w.substr(0, low.size()) == low) fit = WordFit::part;
+  }
+  return fit;
+}
+size_t leadingLetters(std::u16string_view t) {
+  size_t k = 0;
+  while (k < t.size() && ((t[k] >= u'a' && t[k] <= u'z') || (t[k] >= u'A' && t[k] <= u'Z'))) ++k;
+  return k;
+}
+
 // One narrow character per UTF-16 unit so that std::regex positions are unit positions.
 std::string narrow(std::u16string_view u) {
   std::string s;
@@ -141,6 +165,7 @@ void SciCalcViewState::save() { store.save(pad, calc); }
 
 void SciCalcViewState::selectMode(Mode m) {
   mode = m;
+  wordAfter_.reset();
   controller.setText("");
   resultShown = shift = alpha = false;
   memOp.reset();
@@ -328,7 +353,7 @@ void SciCalcViewState::ins(std::string_view textIn, int back) {
   int n = static_cast<int>(u.size());
   if (resultShown) {
     resultShown = false;
-    if (!continuesAnswer(text)) {
+    if (!continuesAnswer(text) && !(mode == Mode::base && continuesBaseAnswer(u))) {
       controller.text = u;
       controller.select(n - back, n - back);
       return rebuild();
@@ -342,7 +367,48 @@ void SciCalcViewState::ins(std::string_view textIn, int back) {
   }
   controller.text.replace(s, e - s, u);
   controller.select(s + n - back, s + n - back);
+  settleWord(false);
   rebuild();
+}
+
+void SciCalcViewState::typeOverAnswer(std::string_view text) {
+  auto u = base::toUtf16(text);
+  // A word typed after a base-N answer: "and" goes on with it, "a" in HEX may be a new
+  // number; the letters wait beside the answer until they tell (settleWord).
+  if (resultShown && mode == Mode::base && baseWordFit(std::u16string_view(u).substr(0, leadingLetters(u))) != WordFit::none) {
+    resultShown = false;
+    resetView();
+    wordAfter_ = controller.text;
+    controller.text += u" " + u;
+    controller.select(controller.len(), controller.len());
+    settleWord(false);
+    return rebuild();
+  }
+  ins(text);
+}
+
+// Letters typed after a base-N answer become the operator word they spell (the answer
+// goes on) or, once they cannot, a new line of their own. final: "=" decides a beginning.
+void SciCalcViewState::settleWord(bool final) {
+  if (!wordAfter_) return;
+  std::u16string head = *wordAfter_ + u" ";
+  std::u16string &t = controller.text;
+  if (mode != Mode::base || t.compare(0, head.size(), head) != 0) {
+    wordAfter_.reset();
+    return;
+  }
+  std::u16string_view tail = std::u16string_view(t).substr(head.size());
+  size_t k = leadingLetters(tail);
+  WordFit fit = baseWordFit(tail.substr(0, k));
+  if (k == tail.size() && (fit == WordFit::whole || (fit == WordFit::part && !final))) return;
+  // With its letters deleted the line is the answer's again: nothing is dropped.
+  bool word = fit == WordFit::whole || k == 0;
+  if (!word) {
+    int cut = static_cast<int>(head.size());
+    t.erase(0, head.size());
+    controller.select(std::max(0, controller.base - cut), std::max(0, controller.extent - cut));
+  }
+  wordAfter_.reset();
 }
 
 void SciCalcViewState::backspace() {
@@ -485,6 +551,7 @@ void SciCalcViewState::typed(std::string_view text, int selBase, int selExtent) 
   controller.select(selBase, selExtent);
   resultShown = false;
   resetView();
+  settleWord(false);
   rebuild();
 }
 
@@ -1120,6 +1187,7 @@ void SciCalcViewState::setSigned(bool s) {
 }
 
 void SciCalcViewState::equalsBase() {
+  settleWord(true);
   std::string tx = line();
   if (blank(tx)) return;
   resetView();

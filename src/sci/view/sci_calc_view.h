@@ -303,6 +303,9 @@ class SciCalcViewState {
   std::string line() const { return controller.utf8(); }
   // Typing in the field itself (physical keyboard): the new text and selection.
   void typed(std::string_view text, int selBase, int selExtent);
+  // Text typed or pasted while an answer may be shown: ins, except that in base-N letters
+  // that begin an operator word ("and", "a" in HEX) wait beside the answer.
+  void typeOverAnswer(std::string_view text);
   void enterKey() { equals(); ++focusRequests; }
   void escapeKey() { clear(); }
   void arrowKey(int d) {
@@ -407,11 +410,14 @@ class SciCalcViewState {
 
  private:
   void rebuild() { ++rev; }
+  void settleWord(bool final);
   std::string fmt(double x) const { return sciFormat(x, ru_); }
   std::vector<SciFlag> compFlags(bool withAns) const;
   SciResultLine formLine(double v, std::string_view prefix, bool finished) const;
 
   bool ru_;
+  // The base-N answer that typed letters follow until they spell an operator word or not.
+  std::optional<std::u16string> wordAfter_;
   // Sheet snapshots.
   double sheetValue_ = 0;
   std::optional<size_t> menuLine_;

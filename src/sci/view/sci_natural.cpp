@@ -46,7 +46,7 @@ class Nat {
     while (i < n) {
       Atom a = atom(text, i);
       if (a.op == u"^" && !list.empty() && a.next < n) {
-        Atom e = atom(text, a.next);
+        Atom e = exponent(text, a.next);
         Atom &last = list.back();
         last.span.push_back(sup(e.text));
         last.text = last.text + u"^(" + e.text + u")";
@@ -61,7 +61,7 @@ class Nat {
           U den = d.text;
           int j = d.next;
           while (j < n && text[j] == u'^' && j + 1 < n) {
-            Atom e = atom(text, j + 1);
+            Atom e = exponent(text, j + 1);
             den = u"(" + den + u")^(" + e.text + u")";
             j = e.next;
           }
@@ -190,6 +190,22 @@ class Nat {
   }
 
  private:
+  // The exponent after a "^": signs belong to their operand, as the engine reads
+  // 2^-3 and 2^-sin(30); a signed group keeps its parentheses.
+  Atom exponent(UV t, int i) {
+    if (!isSign(t[i])) return atom(t, i);
+    int n = static_cast<int>(t.size());
+    int j = i;
+    while (j < n && isSign(t[j])) ++j;
+    int next = j < n ? atom(t, j).next : n;
+    Atom e;
+    e.text = U(t.substr(i, next - i));
+    e.operand = true;
+    e.next = next;
+    return e;
+  }
+  static bool isSign(char16_t c) { return c == u'+' || c == u'-' || c == u'−'; }
+
   static U opShown(char16_t c) {
     switch (c) {
       case u'+': return u"+";
@@ -378,17 +394,18 @@ std::vector<std::u16string> split(std::u16string_view inner, bool comma) {
 
 int exponentEnd(std::u16string_view t, int i) {
   int n = static_cast<int>(t.size());
-  if (i < n && t[i] == u'(') {
-    int depth = 0;
-    for (int j = i; j < n; ++j) {
-      if (t[j] == u'(') ++depth;
-      else if (t[j] == u')' && --depth == 0) return j + 1;
-    }
-    return n;
-  }
+  auto groupEnd = [&](int k) {
+    int m = match(t, k);
+    return m < 0 ? n : m + 1;
+  };
+  // Signs go with their operand, as in the textbook form: 2^--3, 2^-(1+x), 2^-sin(30).
   int j = i;
-  if (j < n && (t[j] == u'-' || t[j] == u'−')) ++j;
+  while (j < n && (t[j] == u'-' || t[j] == u'−' || t[j] == u'+')) ++j;
+  if (j < n && t[j] == u'(') return groupEnd(j);
+  int start = j;
   while (j < n && (isDigit(t[j]) || isAsciiLetter(t[j]) || t[j] == u'.' || t[j] == u',' || t[j] == u'π')) ++j;
+  bool name = j - start >= 2 && std::all_of(t.begin() + start, t.begin() + j, isAsciiLetter);
+  if (name && j < n && t[j] == u'(') return groupEnd(j);
   return j;
 }
 

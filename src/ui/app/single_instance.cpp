@@ -39,6 +39,15 @@ bool ownFolder(const std::string &path) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
+// $XDG_CACHE_HOME/voltaria/run, else ~/.cache/voltaria/run; empty when neither is known.
+std::string cacheSocketFolder() {
+  const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+  if (!xdg.isEmpty() && xdg.startsWith('/')) return xdg.toStdString() + "/voltaria/run";
+  const QByteArray home = qgetenv("HOME");
+  if (!home.isEmpty() && home.startsWith('/')) return home.toStdString() + "/.cache/voltaria/run";
+  return {};
+}
+
 }  // namespace
 #endif
 
@@ -57,15 +66,25 @@ QStringList socketFolders() {
   const std::string session = "/run/user/" + std::to_string(::getuid());
   if (ownFolder(session)) add(session);
   // A fixed place, not the temporary folder: TMPDIR differs between starts.
-  const std::string own = "/tmp/voltaria-" + std::to_string(::getuid());
-  ::mkdir(own.c_str(), 0700);
-  if (ownFolder(own)) add(own);
+  const std::string fixed = fixedSocketFolder("/tmp/voltaria-" + std::to_string(::getuid()), cacheSocketFolder());
+  if (!fixed.empty()) add(fixed);
   if (out.isEmpty()) out << QString();
   return out;
 #endif
 }
 
 QString socketFolder() { return socketFolders().front(); }
+
+#ifndef Q_OS_WIN
+std::string fixedSocketFolder(const std::string &preferred, const std::string &fallback) {
+  ::mkdir(preferred.c_str(), 0700);
+  if (ownFolder(preferred)) return preferred;
+  // Another user made that name first (or others may enter it): nobody else can make a
+  // folder under the user's own cache folder.
+  if (!fallback.empty() && base::os::makeFolders(fallback, nullptr) && ownFolder(fallback)) return fallback;
+  return {};
+}
+#endif
 
 QStringList serverNames(const std::string &storeFile) {
   std::error_code ec;

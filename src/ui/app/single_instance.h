@@ -29,6 +29,9 @@ QString serverName(const std::string &storeFile);
 // default place is used.
 QStringList socketFolders();
 QString socketFolder();
+// The fixed folder among socketFolders (POSIX): preferred, made when missing, when it is the
+// user's own and closed to others; else fallback (made when missing) when that is; else empty.
+std::string fixedSocketFolder(const std::string &preferred, const std::string &fallback);
 
 // Asks the copy listening under one of names (tried in turn) to bring its window forward;
 // true when it answered within timeoutMs that it did.

@@ -68,6 +68,8 @@ QString reasonOf(const base::PrefProblem &p) {
     case K::notMovedAside:
       return QStringLiteral("файл повреждён, а переименовать его нельзя / the file is damaged and cannot be renamed") +
              detail;
+    case K::notAFile:
+      return q(storeWriteFailure(L10n(Lang::ru), p)) + QStringLiteral(" / ") + q(storeWriteFailure(L10n(Lang::en), p));
     case K::none:
     case K::unreadable:
     case K::inUse:
@@ -103,7 +105,8 @@ void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore
     if (*told || !w || !st || !w->isVisible()) return;
     *told = true;
     const L10n t = st->t();
-    kit::SnackBarHost::of(w)->show(
+    kit::SnackBarHost::of(w)->showOnTopic(
+        kStoreNoticeTopic,
         q(t.s("Изменения не сохранены: ", "Changes were not saved: ") + storeWriteFailure(t, p->problem()) + "."),
         kStoreNoticeMs);
   });
@@ -194,10 +197,12 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
   app->root = root;
   auto *bar = new StoreBar(
       prefs, *state,
-      [window, instance, server] {
+      [window, instance, server, shownHome = QPointer<QWidget>(home)] {
         if (!*server) *server = new single_instance::Server(window, instance);
-        // The copy that wrote before may have solved tasks since this one read the store.
+        // The copy that wrote before may have solved tasks or folded parts since this one
+        // read the store.
         ::practicum::practicumProgress().sync();
+        if (shownHome) QMetaObject::invokeMethod(shownHome.data(), "followStore");
       },
       [server] { delete server->data(); }, root);
   if (auto *lay = qobject_cast<QVBoxLayout *>(root->layout())) lay->insertWidget(0, bar);

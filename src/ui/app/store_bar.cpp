@@ -16,6 +16,17 @@ std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
   if (p.kind == K::inUse)
     return t.s("файл настроек открыт в другой запущенной копии Voltaria",
                "the settings file is open in another running copy of Voltaria");
+  if (p.kind == K::notAFile) {
+    const std::string &w = p.detail;
+    const std::string what = w == "folder"   ? t.s("папка", "a folder")
+                             : w == "fifo"   ? t.s("канал (FIFO)", "a pipe (FIFO)")
+                             : w == "device" ? t.s("устройство", "a device")
+                             : w == "socket" ? t.s("сокет", "a socket")
+                                             : t.s("не обычный файл", "something that is not a regular file");
+    const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
+    return t.isRu() ? "на месте файла настроек «" + path + "» — " + what + ", его нельзя ни прочитать, ни заменить"
+                    : what + " stands where the settings file “" + path + "” should be, so it can be neither read nor replaced";
+  }
   if (p.path.empty()) return t.s("файл настроек недоступен для записи", "the settings file cannot be written");
   const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
   return t.s("файл «", "“") + path + t.s("» не записывается", "” cannot be written") +
@@ -95,8 +106,8 @@ void StoreBar::refresh() {
   // The bar said changes were not saved: its going is told once, so that the student knows
   // the work is kept again.
   if (notSaving_ && text.empty() && state_ && window() && window()->isVisible())
-    kit::SnackBarHost::of(window())->show(
-        QString::fromStdString(state_->t().s("Изменения снова сохраняются.", "Changes are saved again.")));
+    kit::SnackBarHost::of(window())->showOnTopic(
+        kStoreNoticeTopic, QString::fromStdString(state_->t().s("Изменения снова сохраняются.", "Changes are saved again.")));
   notSaving_ = !text.empty();
   // Keeps trying while it does not save; a store that saves is left alone.
   if (text.empty()) timer_->stop();

@@ -19,6 +19,9 @@ namespace ui {
 
 class AppState;
 
+// The topic of the notices about saving: a later one replaces an earlier one.
+inline const QString kStoreNoticeTopic = QStringLiteral("store");
+
 class StoreBar : public QWidget {
   Q_OBJECT
  public:

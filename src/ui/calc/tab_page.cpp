@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "ui/app/app_state.h"
 #include "ui/kit/controls.h"
@@ -28,6 +30,16 @@ void TabPage::refresh() {
 Field *TabPage::field(const char *name, LabelFn label, const char *text, int above) {
   auto *f = new Field(QString::fromUtf8(text), body());
   f->setObjectName(name);
+  // A decimal starting value ("3,3") takes the interface language's mark until it is edited.
+  if (std::string comma(text); comma.find(',') != std::string::npos) {
+    std::string point = comma;
+    std::replace(point.begin(), point.end(), ',', '.');
+    auto touched = std::make_shared<bool>(false);
+    connect(f, &Field::edited, this, [touched] { *touched = true; });
+    onRelabel([f, comma, point, touched](const L10n &t) {
+      if (!*touched) f->setText(t.isRu() ? comma : point);
+    });
+  }
   connect(f, &Field::edited, this, &TabPage::refresh);
   onRelabel([f, label](const L10n &t) { f->setLabel(qs(label(t))); });
   if (above >= 0) add(f, above);

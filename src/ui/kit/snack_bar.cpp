@@ -34,6 +34,25 @@ void SnackBarHost::show(const QString &text, int durationMs, const QString &acti
   if (!bar_) next();
 }
 
+void SnackBarHost::showOnTopic(const QString &topic, const QString &text, int durationMs) {
+  Item item{text, durationMs, {}, {}, topic};
+  auto same = [&](const Item &i) { return i.topic == topic; };
+  if (bar_ && currentTopic_ == topic) {
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), same), queue_.end());
+    queue_.push_front(std::move(item));
+    hideCurrent();
+    return;
+  }
+  const auto at = std::find_if(queue_.begin(), queue_.end(), same);
+  if (at == queue_.end()) {
+    queue_.push_back(std::move(item));
+  } else {
+    *at = std::move(item);
+    queue_.erase(std::remove_if(std::next(at), queue_.end(), same), queue_.end());
+  }
+  if (!bar_) next();
+}
+
 void SnackBarHost::next() {
   if (queue_.empty()) return;
   Item it = std::move(queue_.front());
@@ -64,6 +83,7 @@ void SnackBarHost::next() {
   }
   bar_ = bar;
   currentMs_ = it.ms;
+  currentTopic_ = it.topic;
   place();
   bar->show();
   bar->raise();
@@ -80,6 +100,7 @@ void SnackBarHost::hideCurrent() {
   }
   currentAction_ = nullptr;
   currentMs_ = 0;
+  currentTopic_.clear();
   next();
 }
 

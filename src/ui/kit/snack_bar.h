@@ -29,6 +29,9 @@ class SnackBarHost : public QObject {
 
   void show(const QString &text, int durationMs = kDefaultMs, const QString &actionLabel = {},
             std::function<void()> action = {});
+  // A notice on one topic that takes the place of the topic's earlier notice, on screen or
+  // queued: a newer state of one thing is never told behind an older one that no longer holds.
+  void showOnTopic(const QString &topic, const QString &text, int durationMs = kDefaultMs);
   // Hides the notice on screen (the next queued one follows).
   void hideCurrent();
   // Drops every notice, shown and queued.
@@ -53,6 +56,7 @@ class SnackBarHost : public QObject {
     int ms;
     QString actionLabel;
     std::function<void()> action;
+    QString topic;
   };
   void next();
   void place();
@@ -64,6 +68,7 @@ class SnackBarHost : public QObject {
   QTimer *timer_;
   std::deque<Item> queue_;
   int currentMs_ = 0;
+  QString currentTopic_;
   std::function<void()> currentAction_;
 };
 

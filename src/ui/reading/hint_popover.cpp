@@ -30,6 +30,13 @@ QPoint PopoverLayout::position(QSize window, QSize card) const {
   return {x, y};
 }
 
+QString keepOperators(QString text) {
+  static const QString ops = QStringLiteral("|&^=!<>+-*/%");
+  for (qsizetype i = text.size() - 1; i > 0; --i)
+    if (ops.contains(text[i]) && ops.contains(text[i - 1])) text.insert(i, QChar(0x2060));
+  return text;
+}
+
 namespace {
 QLabel *line(const QString &text, const QString &css, QWidget *parent) {
   auto *l = new QLabel(text, parent);
@@ -83,9 +90,11 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
   connect(close, &QToolButton::clicked, this, &QWidget::deleteLater);
   top->addWidget(close, 0, Qt::AlignTop);
   col->addLayout(top);
-  auto add = [&](const std::optional<std::string> &v, const QString &css, const char *name) {
+  // The code line is left as it is, to be copied into a program.
+  auto add = [&](const std::optional<std::string> &v, const QString &css, const char *name, bool prose = true) {
     if (!v) return;
-    auto *l = line(QString::fromStdString(*v), css, inner);
+    const QString text = QString::fromStdString(*v);
+    auto *l = line(prose ? keepOperators(text) : text, css, inner);
     l->setObjectName(name);
     col->addWidget(l);
   };
@@ -95,7 +104,7 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
   if (hint.en && *hint.en != hint.key) add(hint.en, small + variant + "font-style: italic;", "hintEn");
   add(english ? hint.dEn : hint.d, QString(), "hintD");
   add(english ? hint.wEn : hint.w, small + variant, "hintW");
-  add(english && hint.pEn ? hint.pEn : hint.p, small + mono, "hintP");
+  add(english && hint.pEn ? hint.pEn : hint.p, small + mono, "hintP", false);
   for (const std::string &label : hint.sections()) {
     if (related_.size() >= 3) break;
     auto it = std::find_if(manifest.sections.begin(), manifest.sections.end(),

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <functional>
 
 #include "content/hints.h"
@@ -22,6 +23,10 @@ struct PopoverLayout {
   static QSize maxSize(QSize window);
   QPoint position(QSize window, QSize card) const;
 };
+
+// A C operator in prose stays whole on a line: a word joiner goes between its characters,
+// so that "ODR |=" never wraps between "|" and "=".
+QString keepOperators(QString text);
 
 class HintPopover : public QWidget {
   Q_OBJECT

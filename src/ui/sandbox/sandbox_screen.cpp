@@ -19,6 +19,7 @@
 
 #include "practicum/host.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/stand_frame.h"
 #include "sandbox/texts/sandbox_texts.h"
 #include "sandbox/texts/scope_texts.h"
 #include "ui/app/app_state.h"
@@ -227,6 +228,8 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   kit::installWheelGuard();
   kit::installFocusKeeper();
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  exampleBench_ = ::sandbox::frame::circuitCfg(*session_);
+  session_->onPresetApplied = [this] { exampleBench_ = ::sandbox::frame::circuitCfg(*session_); };
   prefs_ = prefs;
   const SandboxL10n t(lang);
 
@@ -1253,8 +1256,17 @@ void SandboxScreen::updateScopeNote() {
   if (!scopeNoteBox_) return;
   const auto &presets = ::sandbox::scopePresets();
   auto it = session_->exampleId ? presets.find(*session_->exampleId) : presets.end();
-  scopeNoteBox_->setVisible(it != presets.end());
-  if (it == presets.end()) return;
+  // The note reads the example's bench: once the circuit differs (a practicum task's own
+  // values, a chip the user picked) its figures would contradict the trace.
+  if (::sandbox::frame::circuitCfg(*session_) != exampleBench_) it = presets.end();
+  const bool shown = it != presets.end();
+  // Hidden by a bench edit, the note keeps its room: the column does not move under the
+  // pointer that pressed the chip.
+  QSizePolicy sp = scopeNoteBox_->sizePolicy();
+  if (shown || scopeNoteBox_->isVisible()) sp.setRetainSizeWhenHidden(!shown);
+  scopeNoteBox_->setSizePolicy(sp);
+  scopeNoteBox_->setVisible(shown);
+  if (!shown) return;
   const SandboxL10n t(lang_);
   scopeNoteText_->setText(QStringLiteral("<b>%1: </b>%2")
                               .arg(q(t.sbLookAt()).toHtmlEscaped(),

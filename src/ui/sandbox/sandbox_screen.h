@@ -282,6 +282,8 @@ class SandboxScreen : public QWidget {
   PhonePanel *phone_ = nullptr;
   CanMonitorPanel *can_ = nullptr;
   QWidget *scopeBench_ = nullptr;
+  // The circuit benches' settings as the example's setup left them (its scope note quotes them).
+  std::vector<std::pair<std::string, std::string>> exampleBench_;
   ScopeScreen *scopeScreen_ = nullptr;
   ScopeKeys *scopeKeys_ = nullptr;
   ScopeMeasureView *scopeMeas_ = nullptr;

@@ -264,7 +264,7 @@ void ScopeControls::triggerGroup() {
       if (types[i] == tt) type->setSelected(i);
     source->setSelected(scope_.trigSource == 0 ? 0 : 1);
     const bool pulseLike = tt == TrigType::pulse || tt == TrigType::runt;
-    slope->setOptions(pulseLike ? QStringList{"Positive ⎍", "Negative ⎎"} : QStringList{"Rising ↑", "Falling ↓"});
+    slope->setOptions(pulseLike ? QStringList{"Positive ⊓", "Negative ⊔"} : QStringList{"Rising ↑", "Falling ↓"});
     slope->setSelected(scope_.rising ? 0 : 1);
     cond->setVisible(tt == TrigType::pulse);
     for (int i = 0; i < 3; ++i)

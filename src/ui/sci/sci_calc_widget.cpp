@@ -404,7 +404,7 @@ void SciInputLine::keyPressEvent(QKeyEvent *e) {
   }
   if (e->matches(QKeySequence::Paste)) {
     QString t = QApplication::clipboard()->text().simplified();
-    if (!t.isEmpty()) view_->act([t](SciCalcViewState &st) { st.ins(t.toStdString()); });
+    if (!t.isEmpty()) view_->act([t](SciCalcViewState &st) { st.typeOverAnswer(t.toStdString()); });
     return;
   }
   QString t = e->text();
@@ -416,7 +416,7 @@ void SciInputLine::keyPressEvent(QKeyEvent *e) {
   // answer, anything else starts a new line.
   if (s.resultShown) {
     std::string typed = t.toStdString();
-    view_->act([typed](SciCalcViewState &st) { st.ins(typed); });
+    view_->act([typed](SciCalcViewState &st) { st.typeOverAnswer(typed); });
     return;
   }
   // The field's own edit: the typed text over the selection.

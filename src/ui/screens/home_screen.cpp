@@ -138,11 +138,17 @@ void HeadLayout::setGeometry(const QRect &r) {
   if (items_.empty()) return;
   const int W = r.width(), H = r.height();
   QLayoutItem *title = items_[0];
-  const QSize ts = title->sizeHint().boundedTo(QSize(W, H));
+  QSize ts = title->sizeHint().boundedTo(QSize(W, H));
+  QLayoutItem *pills = items_.size() < 2 ? nullptr : items_[1];
+  int x = static_cast<int>(std::lround(pillsX(side_, ts.width(), W)));
+  // The pills stand whole: where they would be cut, the title gives way first (its date
+  // ends in "…"), down to its own minimum.
+  if (pills && W - x < pills->minimumSize().width()) {
+    x = std::max(title->minimumSize().width() + 20, W - pills->minimumSize().width());
+    ts.setWidth(std::min(ts.width(), x - 20));
+  }
   title->setGeometry(QRect(r.x(), r.y() + (H - ts.height()) / 2, ts.width(), ts.height()));
-  if (items_.size() < 2) return;
-  const int x = static_cast<int>(std::lround(pillsX(side_, ts.width(), W)));
-  QLayoutItem *pills = items_[1];
+  if (!pills) return;
   const QSize ps = pills->sizeHint().boundedTo(QSize(std::max(0, W - x), H));
   pills->setGeometry(QRect(r.x() + x, r.y() + (H - ps.height()) / 2, ps.width(), ps.height()));
 }
@@ -394,6 +400,14 @@ void HomeScreen::setTrack(const std::string &key) {
   track_ = key;
   rebuild();
   repo_.setTrack(key);
+}
+
+void HomeScreen::followStore() {
+  const std::vector<std::string> stored = repo_.collapsedParts();
+  std::set<std::string> folded(stored.begin(), stored.end());
+  if (folded == collapsed_) return;
+  collapsed_ = std::move(folded);
+  rebuild();
 }
 
 void HomeScreen::togglePart(const std::string &ruTitle) {

@@ -73,6 +73,9 @@ class HomeScreen : public QWidget {
   std::vector<const content::Part *> parts() const;
   // Rebuilds everything from the preferences and the state.
   void rebuild();
+  // Takes in the folded parts the store holds now (after it took another copy's saves in)
+  // and rebuilds when they differ from the ones shown.
+  Q_INVOKABLE void followStore();
 
   // What the state holds (for tests).
   const std::string &track() const { return track_; }

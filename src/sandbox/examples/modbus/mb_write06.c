@@ -70,7 +70,7 @@ int main(void) {
   rs485_init(3750);             // [[9600 бод при PCLK1 = 36 МГц||9600 baud at PCLK1 = 36 MHz]]
   while (1) {
     relays = 1 << k;
-    // [[02 06 00 00 00 0N: адрес 2, функция 06, регистр 0, значение||02 06 00 00 00 0N: address 2, function 06, register 0, the value]]
+    // [[02 06 00 00 00 vv: адрес 2, функция 06, регистр 0, значение — маска реле (04 — K3)||02 06 00 00 00 vv: address 2, function 06, register 0, the value: a relay mask (04 is K3)]]
     req[0] = 0x02; req[1] = 0x06;
     req[2] = 0x00; req[3] = 0x00;
     req[4] = relays >> 8; req[5] = relays & 0xFF;
