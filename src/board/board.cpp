@@ -1376,11 +1376,12 @@ int64_t Board::idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end
   const IdrMemo &memo = idrMemo_[static_cast<size_t>(port)];
   // The read just made worked the memo out for this very configuration: the pins outside
   // its special mask follow the configuration and ODR alone.
-  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.odr != g.odr ||
-      memo.hook != static_cast<bool>(inputHook) || memo.ext != ext.get())
+  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.hook != static_cast<bool>(inputHook) ||
+      memo.ext != ext.get())
     return from;
   int64_t u = end;
-  for (uint32_t rest = memo.special & 0xFFFF; rest && u > from; rest &= rest - 1) {
+  const uint32_t special = memo.special | (memo.odrSpecial & g.odr);
+  for (uint32_t rest = special & 0xFFFF; rest && u > from; rest &= rest - 1) {
     const int n = __builtin_ctz(rest);
     u = std::min(u, pinQuietUntil(port, n, from, (value >> n) & 1, u));
   }
