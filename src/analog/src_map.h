@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace sandbox {
@@ -102,5 +103,20 @@ class SrcMap {
   std::vector<uint8_t> knot_;   // per knot: 0 not yet, 1 solved, 2 did not converge
   std::vector<uint8_t> cell_;   // per cell: 0 not yet tried, 1 read by the cubic, 2 solved
 };
+
+// The solve of a map on a net of its own whose source stands at src: the net's DC
+// solution from the state given, or none; its Newton passes add to passes.
+template <class Net>
+SrcMap::Solve dcSolve(std::unique_ptr<Net> &net, double &src, int64_t &passes) {
+  return [&net, &src, &passes](double s, const double *start) -> const double * {
+    Net &M = *net;
+    src = s;
+    M.v.assign(start, start + M.v.size());
+    const int64_t before = M.passes;
+    const bool ok = M.dc(0);
+    passes += M.passes - before;
+    return ok ? M.v.data() : nullptr;
+  };
+}
 
 }  // namespace sandbox

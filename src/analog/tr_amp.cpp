@@ -466,16 +466,7 @@ void TrAmp::startMap() {
   mapNet_->fix("src", [this](double) { return mapS_; });
   const auto [lo, hi] = c.range();
   map_.reset(std::min(lo, hi) * att, std::max(lo, hi) * att, net->v.size(),
-             [this](double s, const double *start) -> const double * {
-               TrNet &M = *mapNet_;
-               mapS_ = s;
-               M.v.assign(start, start + M.v.size());
-               const int64_t before = M.passes;
-               const bool ok = M.dc(0);
-               passes += M.passes - before;
-               return ok ? M.v.data() : nullptr;
-             },
-             kSamePeriod);
+             dcSolve(mapNet_, mapS_, passes), kSamePeriod);
   if (!map_.on()) mapNet_.reset();
 }
 

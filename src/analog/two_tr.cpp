@@ -479,16 +479,7 @@ void TwoTr::startMap() {
   const auto [a, b] = c.range();
   mapNet_ = build({.live = &mapS_});
   map_.reset(std::min(a * k, b * k), std::max(a * k, b * k), net->v.size(),
-             [this](double s, const double *start) -> const double * {
-               TrNet &M = *mapNet_;
-               mapS_ = s;
-               M.v.assign(start, start + M.v.size());
-               const int64_t before = M.passes;
-               const bool ok = M.dc(0);
-               passes += M.passes - before;
-               return ok ? M.v.data() : nullptr;
-             },
-             kSamePeriod);
+             dcSolve(mapNet_, mapS_, passes), kSamePeriod);
   if (!map_.on()) mapNet_.reset();
 }
 

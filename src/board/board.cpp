@@ -34,6 +34,18 @@ bool keepsCapture(Stand s) {
   }
 }
 
+// GPIO's configuration words, ODR and LCKR change only by writes, BSRR and BRR read 0, and
+// so do RCC's first words: true there, false for the rest of those pages, none elsewhere.
+std::optional<bool> writtenOnly(uint32_t a) {
+  const uint32_t page = a & ~0x3FFu;
+  if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
+    const uint32_t off = a & 0x3FF;
+    return off <= 24 && (off & 3) == 0;
+  }
+  if (a >= kRccBase && a < kRccBase + 40) return true;
+  return std::nullopt;
+}
+
 }  // namespace
 
 enum class BlockKind { periph, afio, nvic, dwt, coreDebug };
@@ -497,12 +509,7 @@ std::optional<uint32_t> Board::read(int64_t address) {
 }
 
 bool Board::pollable(uint32_t a) const {
-  const uint32_t page = a & ~0x3FFu;
-  if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
-    const uint32_t off = a & 0x3FF;
-    return off <= 24 && (off & 3) == 0;
-  }
-  if (a >= kRccBase && a < kRccBase + 40) return true;
+  if (const auto w = writtenOnly(a)) return *w;
   const Block *b = block(a);
   if (!b) return false;
   if (b->kind == BlockKind::periph && b->slot == Periph::i2c && i2cPoll_) return i2cPoll_->readChangesNothing(a - b->base);
@@ -1335,14 +1342,8 @@ int64_t Board::passHorizon() const {
 
 bool Board::readWaits(int64_t address) const {
   const uint32_t a = static_cast<uint32_t>(address);
-  const uint32_t page = a & ~0x3FFu;
-  // GPIO: the configuration, ODR and LCKR change only by writes, BSRR and BRR read 0,
-  // an unclocked port reads 0; IDR follows its pins (readQuietUntil).
-  if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
-    const uint32_t off = a & 0x3FF;
-    return off <= 24 && (off & 3) == 0;
-  }
-  if (a >= kRccBase && a < kRccBase + 40) return true;
+  // An unclocked GPIO port reads 0; IDR follows its pins (readQuietUntil).
+  if (const auto w = writtenOnly(a)) return *w;
   const Block *b = block(a);
   if (!b) return false;
   if (b->bus != 0) {
