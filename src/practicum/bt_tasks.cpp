@@ -1,5 +1,7 @@
 #include "practicum/bt_tasks.h"
 
+#include <algorithm>
+
 #include "base/numtext.h"
 #include "board/periph_hc05.h"
 #include "board/periph_uart.h"
@@ -57,25 +59,27 @@ std::shared_ptr<const BtRun> btRun2(const std::string &code) {
   });
 }
 
-std::shared_ptr<const BtRun> btRunSilent(const std::string &code) {
-  return cached<BtRun>(runKey({"bt", base::itos(kBtSilentMs), "silent"}, code), [&] {
+std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtMs) {
+  const std::string key = connectAtMs > 0 ? "silent@" + base::itos(connectAtMs) : "silent";
+  return cached<BtRun>(runKey({"bt", base::itos(kBtSilentMs), key}, code), [&] {
     BtRun r;
     RunOpts o;
     o.stepMs = 2;  // the phone answers within 2 ms
-    o.onStart = [](sandbox::Board &b, sandbox::Machine &) {
-      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) m->setConnected(true);
+    o.onStart = [connectAtMs](sandbox::Board &b, sandbox::Machine &) {
+      if (sandbox::Hc05Device *m = sandbox::hc05Of(b); m && connectAtMs <= 0) m->setConnected(true);
     };
     size_t seen = 0;
-    o.onStep = [&r, &seen](sandbox::Board &b) {
+    o.onStep = [&r, &seen, connectAtMs](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
       if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
+        if (connectAtMs > 0 && t == connectAtMs) m->setConnected(true);
         size_t lines = 0;
         for (const sandbox::PhoneMsg &msg : m->chat) lines += !msg.fromPhone;
         for (; seen < lines; ++seen) m->phoneSend(kBtNotOk);
       }
       r.led.emplace_back(t, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, kBtSilentMs, o);
+    r.run = prRun(Stand::bt, code, std::max(connectAtMs, 0) + kBtSilentMs, o);
     if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
       r.at = m->atLog;
       for (const sandbox::PhoneMsg &msg : m->chat)
@@ -354,6 +358,22 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
               "A run in which no “OK” comes back (the phone is connected from the start: the module passes “AT” on "
               "to the phone, and the phone answers every line with “" + std::string(kBtNotOk) + "”): PC13 lit at " +
                   ts + " ms — it may light only when “OK” has come back."};
+    }
+  // The module answers at first and stops when the phone connects: an LED that only ever lights
+  // shows that OK came once, not that it still comes.
+  constexpr int kDropAt = 300, kDarkBy = kDropAt + 400;
+  const auto d = btRunSilent(ctx.code, kDropAt);
+  if (d->run.failed()) return d->run.verdict();
+  for (const auto &[t, l] : d->led)
+    if (l && t >= kDarkBy) {
+      const std::string at = base::itos(kDropAt), ts = base::itos(t);
+      return {false,
+              "Прогон, где телефон подключается на " + at + "-й мс (с этого момента модуль передаёт «AT» телефону, а "
+              "телефон отвечает на каждую строку «" + std::string(kBtNotOk) + "»): «OK» больше не приходят, а PC13 "
+              "горит и на " + ts + "-й мс — он должен гаснуть, когда «OK» перестаёт приходить.",
+              "A run in which the phone connects at " + at + " ms (from then on the module passes “AT” on to the "
+              "phone, and the phone answers every line with “" + std::string(kBtNotOk) + "”): no “OK” comes any more, "
+              "yet PC13 is still lit at " + ts + " ms — it has to go dark when “OK” stops coming back."};
     }
   return {true, ru + " — модуль отвечает.", en + " — the module answers."};
 }

@@ -31,7 +31,9 @@ std::shared_ptr<const BtRun> btRun2(const std::string &code);
 // with the module answering.
 inline constexpr const char *kBtNotOk = "ERROR";
 inline constexpr int kBtSilentMs = 600;
-std::shared_ptr<const BtRun> btRunSilent(const std::string &code);
+// With connectAtMs > 0 the module answers OK until the phone connects then, and the run lasts
+// kBtSilentMs more.
+std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtMs = 0);
 // «line», «line»; "—" for none.
 std::string gotTxt(const std::vector<std::string> &lines, bool ru = true);
 

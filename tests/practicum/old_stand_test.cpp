@@ -312,6 +312,18 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (n > 0)"}}),
        {}, false, "ru:Прогон, где «OK» не приходит (телефон подключён с начала: модуль передаёт «AT» телефону, а телефон "
        "отвечает на каждую строку «ERROR»): PC13 загорелся на "},
+      // Lit on the first OK and never put out: the run where the phone connects midway tells it.
+      {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"    else GPIOC->BSRR = 1u << 13;\n", ""}}),
+       {}, false, "A run in which the phone connects at 300 ms"},
+      {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}, {"    else GPIOC->BSRR = 1u << 13;\n", ""}}),
+       {}, false, "ru:«OK» больше не приходят, а PC13 горит и на 700-й мс — он должен гаснуть, когда «OK» перестаёт приходить."},
+      // Right another way: one BSRR write sets or resets PC13 by the reply.
+      {"pr_bt_baud",
+       edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"},
+                           {"if (n == 2 && reply[0] == 'O' && reply[1] == 'K') GPIOC->BRR = 1u << 13;",
+                            "GPIOC->BSRR = (n == 2 && reply[0] == 'O' && reply[1] == 'K') ? 1u << 29 : 1u << 13;"},
+                           {"    else GPIOC->BSRR = 1u << 13;\n", ""}}),
+       {}, true, "OK answers: 6, PC13 lit — the module answers."},
       // Lit without a single OK at the wrong rate.
       {"pr_bt_baud", edit("pr_bt_baud", {{"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (1)"}}), {}, false,
        "OK answers: 0, PC13 lit — the module does not understand the MCU, yet PC13 is lit without a single “OK”."},

@@ -515,6 +515,14 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "и не загорелся: программа не узнаёт «OK» в ответе.",
        "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750), OK answers: 6, PC13 dark — the module answers, yet the LED never "
        "lit: the program does not recognise the “OK” in the reply."},
+      // PC13 latched on the first OK: it stays lit after the phone connects and OK stops.
+      {"pr_bt_baud", fixedEdited("pr_bt_baud", "    else GPIOC->BSRR = 1u << 13;\n", ""), {},
+       "Прогон, где телефон подключается на 300-й мс (с этого момента модуль передаёт «AT» телефону, а телефон "
+       "отвечает на каждую строку «ERROR»): «OK» больше не приходят, а PC13 горит и на 700-й мс — он должен гаснуть, "
+       "когда «OK» перестаёт приходить.",
+       "A run in which the phone connects at 300 ms (from then on the module passes “AT” on to the phone, and the phone "
+       "answers every line with “ERROR”): no “OK” comes any more, yet PC13 is still lit at 700 ms — it has to go dark "
+       "when “OK” stops coming back."},
       // The name asked before the rename: the answer carried the old one.
       {"pr_bt_name",
        fixedEdited("pr_bt_name", "AT+NAME=LAB-42\\r\\n\");               // имя, которое увидит телефон\n  read_line();\n\n"
