@@ -21,6 +21,7 @@ struct MbSlave {
   std::vector<int64_t> holding;  // eight holding registers
   std::vector<int64_t> input;    // the input registers (count given at creation)
   int64_t requests = 0;          // requests addressed to this slave, broadcasts included
+  int failure = 0;               // when set, every answer is this exception code instead (4: the device failed)
 
   MbSlave(int address, int inputCount);
 };

@@ -306,7 +306,10 @@ void Rs485Bus::reset() {
   slaves[0].holding = {t, 456, 10, 1, 0, 0, 0, 257};
   slaves[0].input = {t, 456, 0, 257};
   slaves[1].holding.assign(8, 0);
-  for (MbSlave &s : slaves) s.requests = 0;
+  for (MbSlave &s : slaves) {
+    s.requests = 0;
+    s.failure = 0;
+  }
   deLog.clear(false);
   entries.clear();
   slaveFrames.clear();
@@ -609,7 +612,8 @@ void Rs485Bus::endFrame() {
     for (MbSlave &s : slaves) {
       if (addr != 0 && s.address != addr) continue;
       ++s.requests;
-      std::vector<int> ans = modbusAnswer(bytes, s.holding, s.input);
+      std::vector<int> ans = s.failure ? modbusFrame({s.address, (bytes[1] | 0x80) & 0xFF, s.failure})
+                                       : modbusAnswer(bytes, s.holding, s.input);
       if (addr == 0) continue;  // a broadcast is never answered
       if (ans.size() > 1 && (ans[1] & 0x80)) ++exceptions;
       reply(s.address, ans, last + t35() + kAnswerDelay);

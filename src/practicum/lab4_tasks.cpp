@@ -362,16 +362,17 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
           "Register 0 = " + h + ": relays on — " + relayList(reg, false) + "; 1 and 3 are needed."};
 }
 
-// The exception run in four stretches: the sensor first has a register 0x10 and answers it
+// The exception run in five stretches: the sensor first has a register 0x10 and answers it
 // (temp gets a reading), then stops answering, then answers 0x10 with exception 02 as usual,
-// then stops answering again. err and temp are read at the end of each stretch.
-constexpr int kExcGoodEnd = 500, kExcSilentEnd = 950, kExcExcEnd = 1400, kExcEnd = 1850;
+// then stops answering again, and last answers everything with exception 04, a device failure.
+// err and temp are read at the end of each stretch.
+constexpr int kExcGoodEnd = 500, kExcSilentEnd = 950, kExcExcEnd = 1400, kExcQuietEnd = 1850, kExcEnd = 2300;
 constexpr int64_t kExcGoodWord = 245;
 
 struct ExcRun {
   PrRun run;
   bool vars = false;
-  int64_t err[4] = {}, temp[4] = {};
+  int64_t err[5] = {}, temp[5] = {};
   int64_t exceptions = 0;
 };
 
@@ -398,7 +399,12 @@ std::shared_ptr<const ExcRun> excRun(const std::string &code) {
       ms += o.stepMs;
       auto *bus = dynamic_cast<sandbox::Rs485Bus *>(b.ext.get());
       if (!bus || !m || !r.vars) return;
-      const int k = ms == kExcGoodEnd ? 0 : ms == kExcSilentEnd ? 1 : ms == kExcExcEnd ? 2 : ms == kExcEnd ? 3 : -1;
+      const int k = ms == kExcGoodEnd    ? 0
+                    : ms == kExcSilentEnd ? 1
+                    : ms == kExcExcEnd    ? 2
+                    : ms == kExcQuietEnd  ? 3
+                    : ms == kExcEnd       ? 4
+                                          : -1;
       if (k < 0) return;
       r.err[k] = m->global("err").value_or(0);
       r.temp[k] = m->global("temp").value_or(0);
@@ -410,6 +416,10 @@ std::shared_ptr<const ExcRun> excRun(const std::string &code) {
         r.exceptions = bus->exceptions;
       }
       if (k == 2) r.exceptions = bus->exceptions - r.exceptions;
+      if (k == 3) {
+        bus->slaves[0].address = 1;
+        bus->slaves[0].failure = 4;
+      }
     };
     r.run = prRun(Stand::modbus, code, kExcEnd, o);
     return r;
@@ -444,6 +454,19 @@ PrVerdict checkExc(PrCtx &ctx, const PrValues &) {
   const std::string e = num(err), t = num(temp), b = num(before);
   if (err == 2 && temp == before) {
     if (auto v = silent(3, "ответа-исключения", "an exception answer")) return *v;
+    // Another code than the one quoted: err takes the answer's code, not a constant.
+    if (r->err[4] != 4 || r->temp[4] != r->temp[3]) {
+      const std::string e4 = num(r->err[4]), t3 = num(r->temp[3]), t4 = num(r->temp[4]);
+      const bool kept = r->temp[4] == r->temp[3];
+      return {false,
+              "Датчик ответил исключением 04 («отказ устройства»), а err = " + e4 +
+                  (kept ? "" : ", temp был " + t3 + ", а стал " + t4) +
+                  (r->err[4] == 2 ? ": код берут из третьего байта ответа, а не пишут 2." : ": нужно err = 4 и нетронутый temp."),
+              "The sensor answered with exception 04 (“slave device failure”), yet err = " + e4 +
+                  (kept ? "" : ", and temp was " + t3 + " and became " + t4) +
+                  (r->err[4] == 2 ? ": the code comes from the answer's third byte, not a constant 2."
+                                  : ": err = 4 and an untouched temp are needed.")};
+    }
     return {true, "err = 2 («неверный адрес данных»), temp не тронут.",
             "err = 2 (“illegal data address”), temp is untouched."};
   }

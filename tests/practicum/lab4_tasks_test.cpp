@@ -167,7 +167,7 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
   EXPECT_EQ(check("pr_mb_exc", "int temp;\nint main(void) { while (1) { delay_ms(100); } }\n"),
             "fail: The program has no temp and err variables — reopen the task.");
   // The sensor first answers register 0x10, then falls silent, then answers with the exception,
-  // then falls silent again: err and temp are judged after each stretch.
+  // then falls silent again, then fails with 04: err and temp are judged after each stretch.
   const std::string line = "    temp = (rx[3] << 8) | rx[4];";
   const std::string silentGood =
       "When the sensor fell silent after a good answer (err = 0, temp = 245), err = 2, temp = 245: a time-out is no "
@@ -191,6 +191,12 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
        "stay as they were."},
       {"the code kept, the bytes taken anyway", "    if (status < -100) err = rx[2];\n    temp = (rx[3] << 8) | rx[4];",
        "fail: err = 2 is right, but temp = 49393: the exception bytes still got into the data."},
+      // The code the title quotes written as a constant: the device failure's 04 tells it.
+      {"code 2 written for an exception", "    if (status < -100) err = 2;\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "fail: The sensor answered with exception 04 (“slave device failure”), yet err = 2: the code comes from the "
+       "answer's third byte, not a constant 2."},
+      {"the code from the status", "    if (status <= -101 && status >= -111) err = -(status + 100);\n    else if (status > 0) temp = (rx[3] << 8) | rx[4];",
+       "ok: err = 2 (“illegal data address”), temp is untouched."},
       {"no code kept", "    if (status > 0) temp = (rx[3] << 8) | rx[4];",
        "fail: err = 0, temp = 245 (untouched) — the exception code 2 is needed."},
       {"the starting program", nullptr, "fail: err = 0, temp = 49393 — the exception code 2 and an untouched temp are needed."},

@@ -434,6 +434,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.",
        "When the sensor fell silent after a good answer (err = 0, temp = 245), err = 2, temp = 245: a time-out is no "
        "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as they were."},
+      // The quoted code 2 written for any exception.
+      {"pr_mb_exc", fixedEdited("pr_mb_exc", "if (status < -100) err = rx[2];", "if (status < -100) err = 2;"), {},
+       "Датчик ответил исключением 04 («отказ устройства»), а err = 2: код берут из третьего байта ответа, а не пишут 2.",
+       "The sensor answered with exception 04 (“slave device failure”), yet err = 2: the code comes from the answer's "
+       "third byte, not a constant 2."},
       {"pr_uart", "", {"19.2", "59"}, "Не совпало: скорость верная, но в килободах — введите её в бодах.",
        "No match: the rate is right but in kbaud — enter it in baud."},
       {"pr_uart", "", {"19200", "59"}, "Верно: 19200 бод, байт 0x59.", "Correct: 19200 baud, byte 0x59."},
