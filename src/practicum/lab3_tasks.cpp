@@ -879,13 +879,21 @@ PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
   if (!d) return modelFailedVerdict();
   const auto *spi = dynamic_cast<const sandbox::SpiPeriph *>(run->board().periph(sandbox::Periph::spi));
   const int br = spi ? int((spi->cr1 >> 3) & 7) : 0;
-  const double f = 72'000'000.0 / double(1 << (br + 1));
+  // SPI1 runs from APB2, the core's own clock: 8 MHz without SystemClock_Config().
+  const int mhz = run->board().clockMhz > 0 ? run->board().clockMhz : 8;
+  const double f = mhz * 1e6 / double(1 << (br + 1));
   const int dec = f < 10'000'000 ? 1 : 0;
   const std::string ru = "SCK " + sandbox_lab3::num(dec, true, f / 1e6) + " МГц";
   const std::string en = "SCK " + sandbox_lab3::num(dec, false, f / 1e6) + " MHz";
   const bool g = oledGlassText(*d, "TOO FAST", 0);
   if (g && f > 5e6)
     return {true, ru + " — не выше 10 МГц, «TOO FAST» на месте.", en + " — not above 10 MHz, “TOO FAST” is in place."};
+  if (g && mhz != 72)
+    return {false,
+            ru + ": текст верный, но ядро идёт на " + num(mhz) + " МГц: без SystemClock_Config() SPI1 медленнее, чем "
+                 "может, — на 72 МГц он идёт на 9 МГц.",
+            en + ": the text is right, but the core runs at " + num(mhz) + " MHz: without SystemClock_Config() SPI1 is "
+                 "slower than it can be — at 72 MHz it runs at 9 MHz."};
   if (g)
     return {false, ru + ": текст верный, но можно вдвое быстрее — и кадр вдвое короче.",
             en + ": the text is right, but twice as fast is possible — and a frame twice as short."};

@@ -254,6 +254,15 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_0);"}}), false, "SCK 18 MHz: the glass does not show"},
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}), true, "SCK 9.0 MHz — not above 10 MHz"},
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(SPI_CR1_BR_0 | SPI_CR1_BR_1);"}}), false, "SCK 4.5 MHz: the text is right, but twice as fast is possible"},
+      // Without the PLL APB2 is 8 MHz: the divider reads as the SCK of 8 MHz, not of 72.
+      {"pr_ol_speed", edit("pr_ol_speed", {{"    SystemClock_Config();\n", ""}}), false,
+       "SCK 4.0 MHz: the text is right, but the core runs at 8 MHz: without SystemClock_Config() SPI1 is slower than it "
+       "can be — at 72 MHz it runs at 9 MHz."},
+      {"pr_ol_speed", edit("pr_ol_speed", {{"    SystemClock_Config();\n", ""}, {"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}),
+       false, "SCK 1.0 MHz: the text is right, but the core runs at 8 MHz"},
+      // Right another way: the divider written into CR1 after the setup.
+      {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(0);\n    SPI1->CR1 &= ~SPI_CR1_SPE;\n    SPI1->CR1 |= SPI_CR1_BR_1;\n    SPI1->CR1 |= SPI_CR1_SPE;"}}),
+       true, "SCK 9.0 MHz — not above 10 MHz"},
   });
 }
 

@@ -434,6 +434,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "код берут только из ответа с битом 0x80, а без ответа err и temp не трогают.",
        "When the sensor fell silent after a good answer (err = 0, temp = 245), err = 2, temp = 245: a time-out is no "
        "exception — the code comes only from an answer with bit 0x80, and with no answer err and temp stay as they were."},
+      // SPI1 at the right divider of an 8 MHz APB2: the SCK is told from the clock the core runs at.
+      {"pr_ol_speed", fixedEdited("pr_ol_speed", "    SystemClock_Config();\n", ""), {},
+       "SCK 1,0 МГц: текст верный, но ядро идёт на 8 МГц: без SystemClock_Config() SPI1 медленнее, чем может, — на 72 "
+       "МГц он идёт на 9 МГц.",
+       "SCK 1.0 MHz: the text is right, but the core runs at 8 MHz: without SystemClock_Config() SPI1 is slower than it "
+       "can be — at 72 MHz it runs at 9 MHz."},
       // The quoted code 2 written for any exception.
       {"pr_mb_exc", fixedEdited("pr_mb_exc", "if (status < -100) err = rx[2];", "if (status < -100) err = 2;"), {},
        "Датчик ответил исключением 04 («отказ устройства»), а err = 2: код берут из третьего байта ответа, а не пишут 2.",
