@@ -542,8 +542,8 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
   }
   // The last catch-up found everything quiet and nothing has moved since but the time
   // (a device's own event brought it, not a write): the horizon from that catch-up may
-  // already cover this read.
-  if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 2 &&
+  // already cover this read, from the second read since anything was written.
+  if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 1 &&
       pollableM(a)) {
     const int64_t h = quietHorizon(settledT_);
     if (h != kNoHorizon && time < h) {
@@ -611,9 +611,36 @@ uint32_t Board::cyccnt() {
 // ---------------------------------------------------------------------------
 // Time, events, interrupts, hints
 
+namespace {
+
+// advance(t) of a slot of a known type: its inline bookkeeping when nothing is due.
+template <class T>
+bool settled(Peripheral *p, int64_t t) {
+  T *x = static_cast<T *>(p);
+  if (!x->quietAt(t)) return false;
+  x->settle(t);
+  return true;
+}
+
+template <class T>
+[[gnu::always_inline]] inline bool allQuiet(const std::vector<T *> &v, int64_t t) {
+  for (T *x : v)
+    if (!x->quietAt(t)) return false;
+  return true;
+}
+
+template <class T>
+void settleEach(const std::vector<T *> &v, int64_t t) {
+  for (T *x : v) x->settle(t);
+}
+
+}  // namespace
+
 void Board::advanceTo(int64_t t) {
   ++epoch_;
   if (t > time) time = t;
+  // Before the polled reads' horizon every part is quiet (settleAll would find it so).
+  const bool quietTill = time < horizon_;
   horizon_ = kNoHorizon;
   settled_ = false;
   const bool asks = ext && ext->advances() && !exactSteps;
@@ -633,7 +660,7 @@ void Board::advanceTo(int64_t t) {
   BoardExt *moving = ext && ext->advances() && (exactSteps || extDue_ <= time) ? ext.get() : nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
-    bool quiet = settleAll();
+    const bool quiet = pass == 0 && quietTill ? (settleQuiet(), true) : settleAll();
     if (!quiet || moving) ++stirs_;
     if (!quiet)
       for (const StepSlot &s : steps_) step(s);
@@ -664,30 +691,6 @@ void Board::advanceTo(int64_t t) {
   }
 }
 
-namespace {
-
-// advance(t) of a slot of a known type: its inline bookkeeping when nothing is due.
-template <class T>
-bool settled(Peripheral *p, int64_t t) {
-  T *x = static_cast<T *>(p);
-  if (!x->quietAt(t)) return false;
-  x->settle(t);
-  return true;
-}
-
-template <class T>
-[[gnu::always_inline]] inline bool allQuiet(const std::vector<T *> &v, int64_t t) {
-  for (T *x : v)
-    if (!x->quietAt(t)) return false;
-  return true;
-}
-
-template <class T>
-void settleEach(const std::vector<T *> &v, int64_t t) {
-  for (T *x : v) x->settle(t);
-}
-
-}  // namespace
 
 void Board::step(const StepSlot &s) {
   bool done = false;
@@ -716,11 +719,15 @@ bool Board::settleAll() {
     return false;
   for (const Peripheral *x : quiet_.other)
     if (x->quietUntil(t) <= t) return false;
-  settleEach(quiet_.usart, t);
-  settleEach(quiet_.terminal, t);
-  settleEach(quiet_.hc05, t);
-  settleEach(quiet_.tim, t);
+  settleQuiet();
   return true;
+}
+
+void Board::settleQuiet() {
+  settleEach(quiet_.usart, time);
+  settleEach(quiet_.terminal, time);
+  settleEach(quiet_.hc05, time);
+  settleEach(quiet_.tim, time);
 }
 
 int64_t Board::quietHorizon(int64_t t) const {

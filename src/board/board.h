@@ -295,6 +295,8 @@ class Board {
     std::vector<Peripheral *> other;  // quiet only while its quietUntil lies ahead
   } quiet_;
   bool settleAll();
+  // The inline bookkeeping of a pass that found every slot quiet.
+  void settleQuiet();
   // Polled reads: before horizon_ no part steps and no bench model is due, so a read
   // that changes none of that needs no catch-up. Worked out on a polled read after a
   // catch-up that found everything quiet, and dropped by anything that may change it.
