@@ -543,9 +543,8 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
   // The last catch-up found everything quiet and nothing has moved since but the time
   // (a device's own event brought it, not a write): the horizon from that catch-up may
   // already cover this read, from the second read since anything was written.
-  if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 1 &&
-      pollableM(a)) {
-    const int64_t h = quietHorizon(settledT_);
+  if (horizon_ == kNoHorizon && pollRun_ >= 1 && pollableM(a)) {
+    const int64_t h = passHorizon();
     if (h != kNoHorizon && time < h) {
       horizon_ = h;
       pollT_ = time;
@@ -557,7 +556,7 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
   // writes would only waste it), and only for a read that changes nothing it rests on:
   // after any other the catch-up is made again.
   if (settled_ && !noHorizon_ && pollableM(a) && ++pollRun_ >= 2) {
-    horizon_ = quietHorizon(time);
+    horizon_ = passHorizon();
     noHorizon_ = horizon_ == kNoHorizon;
   }
   return readM(a);
@@ -1337,7 +1336,11 @@ std::string pinName(int pin) {
 int64_t Board::passHorizon() const {
   if (horizon_ != kNoHorizon) return horizon_;
   if (!settled_ || noHorizon_ || settledEpoch_ != epoch_) return kNoHorizon;
-  return quietHorizon(settledT_);
+  if (passEpoch_ != epoch_) {
+    passMemo_ = quietHorizon(settledT_);
+    passEpoch_ = epoch_;
+  }
+  return passMemo_;
 }
 
 bool Board::readWaits(int64_t address) const {

@@ -319,6 +319,9 @@ class Board {
   // nextEvent's answer in the epoch it was worked out in.
   mutable uint64_t nextEpoch_ = ~uint64_t{0};
   mutable int64_t nextMemo_ = 0;
+  // passHorizon's answer in the epoch it was worked out in (reads in it change nothing it rests on).
+  mutable uint64_t passEpoch_ = ~uint64_t{0};
+  mutable int64_t passMemo_ = 0;
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).
   std::array<bool, kPeriphCount> pollSlot_{};
