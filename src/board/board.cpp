@@ -1333,13 +1333,15 @@ std::string pinName(int pin) {
 // of a loop that only reads and waits up to the first tick at which anything it read may
 // answer otherwise; these are the board's next-change answers for the registers and pins.
 
-int64_t Board::passHorizon() const {
+int64_t Board::passHorizon() {
   if (horizon_ != kNoHorizon) return horizon_;
   if (!settled_ || noHorizon_ || settledEpoch_ != epoch_) return kNoHorizon;
   if (passEpoch_ != epoch_) {
     passMemo_ = quietHorizon(settledT_);
     passEpoch_ = epoch_;
   }
+  // The polled reads go by it too (the read that ends an idle pass, in the machine's fast loop).
+  horizon_ = passMemo_;
   return passMemo_;
 }
 

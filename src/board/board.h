@@ -167,7 +167,7 @@ class Board {
   // The tick before which nothing is due anywhere, as the last catch-up that found every
   // part quiet worked it out (the polled reads' horizon): a read or a catch-up at any tick
   // before it steps nothing. INT64_MIN when there is none (a part is due, exact steps).
-  int64_t passHorizon() const;
+  int64_t passHorizon();
   // A read of address gave value at tick from, and the board has not stirred since: the
   // first tick after from at which a read there may answer otherwise or change anything,
   // at most end (a pin's next level change, as its sources list them); from itself when
@@ -320,8 +320,8 @@ class Board {
   mutable uint64_t nextEpoch_ = ~uint64_t{0};
   mutable int64_t nextMemo_ = 0;
   // passHorizon's answer in the epoch it was worked out in (reads in it change nothing it rests on).
-  mutable uint64_t passEpoch_ = ~uint64_t{0};
-  mutable int64_t passMemo_ = 0;
+  uint64_t passEpoch_ = ~uint64_t{0};
+  int64_t passMemo_ = 0;
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).
   std::array<bool, kPeriphCount> pollSlot_{};
