@@ -525,11 +525,13 @@ bool Board::pollable(uint32_t a) const {
 }
 
 [[gnu::always_inline]] inline bool Board::pollableM(uint32_t a) const {
+  if (a == 0xE0001004u) return true;  // DWT->CYCCNT, always clocked
   const int m = memoPollable(a);
   return m >= 0 ? m != 0 : pollable(a);
 }
 
 [[gnu::always_inline]] inline std::optional<uint32_t> Board::readM(uint32_t a) {
+  if (a == 0xE0001004u) return cyccnt();
   if (memoCovers(a)) return memoRead();
   return busRead(a);
 }
