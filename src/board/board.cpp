@@ -532,11 +532,13 @@ bool Board::pollable(uint32_t a) const {
 }
 
 [[gnu::always_inline]] inline bool Board::pollableM(uint32_t a) const {
+  if (a == 0xE0001004u) return true;  // DWT->CYCCNT, always clocked
   const int m = memoPollable(a);
   return m >= 0 ? m != 0 : pollable(a);
 }
 
 [[gnu::always_inline]] inline std::optional<uint32_t> Board::readM(uint32_t a) {
+  if (a == 0xE0001004u) return cyccnt();
   if (memoCovers(a)) return memoRead();
   return busRead(a);
 }
@@ -549,10 +551,9 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
   }
   // The last catch-up found everything quiet and nothing has moved since but the time
   // (a device's own event brought it, not a write): the horizon from that catch-up may
-  // already cover this read.
-  if (horizon_ == kNoHorizon && settled_ && !noHorizon_ && settledEpoch_ == epoch_ && pollRun_ >= 2 &&
-      pollableM(a)) {
-    const int64_t h = quietHorizon(settledT_);
+  // already cover this read, from the second read since anything was written.
+  if (horizon_ == kNoHorizon && pollRun_ >= 1 && pollableM(a)) {
+    const int64_t h = passHorizon();
     if (h != kNoHorizon && time < h) {
       horizon_ = h;
       pollT_ = time;
@@ -564,7 +565,7 @@ std::optional<uint32_t> Board::pollRead(int64_t address) {
   // writes would only waste it), and only for a read that changes nothing it rests on:
   // after any other the catch-up is made again.
   if (settled_ && !noHorizon_ && pollableM(a) && ++pollRun_ >= 2) {
-    horizon_ = quietHorizon(time);
+    horizon_ = passHorizon();
     noHorizon_ = horizon_ == kNoHorizon;
   }
   return readM(a);
@@ -618,9 +619,36 @@ uint32_t Board::cyccnt() {
 // ---------------------------------------------------------------------------
 // Time, events, interrupts, hints
 
+namespace {
+
+// advance(t) of a slot of a known type: its inline bookkeeping when nothing is due.
+template <class T>
+bool settled(Peripheral *p, int64_t t) {
+  T *x = static_cast<T *>(p);
+  if (!x->quietAt(t)) return false;
+  x->settle(t);
+  return true;
+}
+
+template <class T>
+[[gnu::always_inline]] inline bool allQuiet(const std::vector<T *> &v, int64_t t) {
+  for (T *x : v)
+    if (!x->quietAt(t)) return false;
+  return true;
+}
+
+template <class T>
+void settleEach(const std::vector<T *> &v, int64_t t) {
+  for (T *x : v) x->settle(t);
+}
+
+}  // namespace
+
 void Board::advanceTo(int64_t t) {
   ++epoch_;
   if (t > time) time = t;
+  // Before the polled reads' horizon every part is quiet (settleAll would find it so).
+  const bool quietTill = time < horizon_;
   horizon_ = kNoHorizon;
   settled_ = false;
   const bool asks = ext && ext->advances() && !exactSteps;
@@ -640,7 +668,7 @@ void Board::advanceTo(int64_t t) {
   BoardExt *moving = ext && ext->advances() && (exactSteps || extDue_ <= time) ? ext.get() : nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     int64_t latches = chain ? chain->latches : 0;
-    bool quiet = settleAll();
+    const bool quiet = pass == 0 && quietTill ? (settleQuiet(), true) : settleAll();
     if (!quiet || moving) ++stirs_;
     if (!quiet)
       for (const StepSlot &s : steps_) step(s);
@@ -671,30 +699,6 @@ void Board::advanceTo(int64_t t) {
   }
 }
 
-namespace {
-
-// advance(t) of a slot of a known type: its inline bookkeeping when nothing is due.
-template <class T>
-bool settled(Peripheral *p, int64_t t) {
-  T *x = static_cast<T *>(p);
-  if (!x->quietAt(t)) return false;
-  x->settle(t);
-  return true;
-}
-
-template <class T>
-[[gnu::always_inline]] inline bool allQuiet(const std::vector<T *> &v, int64_t t) {
-  for (T *x : v)
-    if (!x->quietAt(t)) return false;
-  return true;
-}
-
-template <class T>
-void settleEach(const std::vector<T *> &v, int64_t t) {
-  for (T *x : v) x->settle(t);
-}
-
-}  // namespace
 
 void Board::step(const StepSlot &s) {
   bool done = false;
@@ -723,11 +727,15 @@ bool Board::settleAll() {
     return false;
   for (const Peripheral *x : quiet_.other)
     if (x->quietUntil(t) <= t) return false;
-  settleEach(quiet_.usart, t);
-  settleEach(quiet_.terminal, t);
-  settleEach(quiet_.hc05, t);
-  settleEach(quiet_.tim, t);
+  settleQuiet();
   return true;
+}
+
+void Board::settleQuiet() {
+  settleEach(quiet_.usart, time);
+  settleEach(quiet_.terminal, time);
+  settleEach(quiet_.hc05, time);
+  settleEach(quiet_.tim, time);
 }
 
 int64_t Board::quietHorizon(int64_t t) const {
@@ -1334,10 +1342,16 @@ std::string pinName(int pin) {
 // of a loop that only reads and waits up to the first tick at which anything it read may
 // answer otherwise; these are the board's next-change answers for the registers and pins.
 
-int64_t Board::passHorizon() const {
+int64_t Board::passHorizon() {
   if (horizon_ != kNoHorizon) return horizon_;
   if (!settled_ || noHorizon_ || settledEpoch_ != epoch_) return kNoHorizon;
-  return quietHorizon(settledT_);
+  if (passEpoch_ != epoch_) {
+    passMemo_ = quietHorizon(settledT_);
+    passEpoch_ = epoch_;
+  }
+  // The polled reads go by it too (the read that ends an idle pass, in the machine's fast loop).
+  horizon_ = passMemo_;
+  return passMemo_;
 }
 
 bool Board::readWaits(int64_t address) const {

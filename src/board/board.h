@@ -167,7 +167,7 @@ class Board {
   // The tick before which nothing is due anywhere, as the last catch-up that found every
   // part quiet worked it out (the polled reads' horizon): a read or a catch-up at any tick
   // before it steps nothing. INT64_MIN when there is none (a part is due, exact steps).
-  int64_t passHorizon() const;
+  int64_t passHorizon();
   // A read of address gave value at tick from, and the board has not stirred since: the
   // first tick after from at which a read there may answer otherwise or change anything,
   // at most end (a pin's next level change, as its sources list them); from itself when
@@ -295,6 +295,8 @@ class Board {
     std::vector<Peripheral *> other;  // quiet only while its quietUntil lies ahead
   } quiet_;
   bool settleAll();
+  // The inline bookkeeping of a pass that found every slot quiet.
+  void settleQuiet();
   // Polled reads: before horizon_ no part steps and no bench model is due, so a read
   // that changes none of that needs no catch-up. Worked out on a polled read after a
   // catch-up that found everything quiet, and dropped by anything that may change it.
@@ -317,6 +319,9 @@ class Board {
   // nextEvent's answer in the epoch it was worked out in.
   mutable uint64_t nextEpoch_ = ~uint64_t{0};
   mutable int64_t nextMemo_ = 0;
+  // passHorizon's answer in the epoch it was worked out in (reads in it change nothing it rests on).
+  uint64_t passEpoch_ = ~uint64_t{0};
+  int64_t passMemo_ = 0;
   // Slots whose register reads change nothing a horizon rests on (the board's own
   // timers, USARTs, SPI and ADC; an empty slot).
   std::array<bool, kPeriphCount> pollSlot_{};

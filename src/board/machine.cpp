@@ -1972,6 +1972,14 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       auto moved = [&](int64_t j) { return counter(now + counterAt + j * o) - w0; };
       if (moved(turns) >= ahead) {
         int64_t lo = 0, hi = turns;  // moved(lo) < ahead <= moved(hi)
+        const int64_t mhz = board.clockMhz, from = now + counterAt - board.cycBaseT;
+        if (((board.demcr >> 24) & 1) && (board.dwtCtrl & 1) && mhz > 0 && from >= 0) {
+          // A running count is cycBase + mhz·t/72 rounded down: the first turn it reaches is
+          // worked out, and the search is left only when the turns beside it bear it out.
+          const int64_t need = 72 * (ahead + w0 - board.cycBase) - mhz * from, step = mhz * o;
+          const int64_t j = std::clamp(need <= 0 ? int64_t{0} : (need + step - 1) / step, int64_t{1}, turns);
+          if (moved(j) >= ahead && (j == 1 || moved(j - 1) < ahead)) lo = j - 1, hi = j;
+        }
         while (hi - lo > 1) {
           const int64_t mid = lo + (hi - lo) / 2;
           (moved(mid) >= ahead ? hi : lo) = mid;
