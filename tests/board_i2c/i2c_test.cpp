@@ -24,6 +24,17 @@ struct BitBang {
     g.wait(360);
   }
   bool sda() { return (g.r(kGpiobIdr) >> 7) & 1; }
+  // The bus-recovery cure: SCL pulsed until the slave lets SDA go, at most nine times; the
+  // pulses it took.
+  int clockOut() {
+    int falls = 0;
+    while (!sda() && falls < 9) {
+      line(6, false);
+      ++falls;
+      line(6, true);
+    }
+    return falls;
+  }
   void start() { line(7, false), line(6, false); }
   void restart() { line(7, true), line(6, true), line(7, false), line(6, false); }
   void stop() { line(7, false), line(6, true), line(7, true); }
@@ -350,12 +361,7 @@ TEST(I2cController, StopAfterAnAcknowledgedLastByteFormsOnlyWhenTheSlaveLetsGo) 
     g.w(kCr1, SWRST);
     g.w(kCr1, 0);
     BitBang m(g);
-    int falls = 0;
-    while (!m.sda() && falls < 9) {
-      m.line(6, false);
-      ++falls;
-      m.line(6, true);
-    }
+    const int falls = m.clockOut();
     EXPECT_GE(falls, 1);
     EXPECT_LE(falls, 9);
     m.line(6, false), m.line(7, false), m.line(6, true), m.line(7, true);
@@ -425,12 +431,7 @@ TEST(I2cSlaves, StuckBusFreedByNineClocks) {
   g.w(kCr1, 0);
   EXPECT_LT(g.i2c().sda.vAt(static_cast<double>(g.board.time)), 1);
   BitBang m(g);
-  int falls = 0;
-  while (!m.sda() && falls < 9) {
-    m.line(6, false);
-    ++falls;
-    m.line(6, true);
-  }
+  const int falls = m.clockOut();
   EXPECT_EQ(falls, 6);
   m.line(6, false), m.line(7, false), m.line(6, true), m.line(7, true);
   EXPECT_EQ(g.i2c().slaves.phase, I2cPhase::idle);
