@@ -131,7 +131,7 @@ bool JsonPrefStore::update(std::string_view key, const Change &change) {
 }
 
 bool JsonPrefStore::put(std::string_view key, json v) {
-  return update(key, [&v](const json *) { return std::optional<json>(v); });
+  return update(key, [&v](const json *) { return std::optional<json>(std::move(v)); });
 }
 
 bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, validUtf8(value)); }

@@ -568,17 +568,10 @@ struct ShortcutCase {
 
 Lab4Cfg &labCfg(Board &b) { return *dynamic_cast<Lab4Cfg *>(b.lab4Cfg.get()); }
 
-// A catalogue example whose waits poll the cycle counter and a port instead of sleeping.
-std::string pollingCode(const char *id, const char *port) {
-  std::string code = exampleCode(id);
+// The example's sleeps (delay_ms, __WFI) made calls of wait_ms, defined after its include
+// line as `wait`; empty when the example has no such line.
+std::string withWait(std::string code, const std::string &wait) {
   const std::string head = "#include \"stm32f10x.h\"\n";
-  const std::string wait = std::string("volatile uint32_t seen;\n"
-                                       "void wait_ms(uint32_t ms) {\n"
-                                       "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
-                                       "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
-                                       "  uint32_t start = DWT->CYCCNT;\n"
-                                       "  while (DWT->CYCCNT - start < ms * 72000u) seen = ") +
-                           port + "->IDR;\n}\n";
   auto swap = [&code](const std::string &from, const std::string &to) {
     for (size_t p = code.find(from); p != std::string::npos; p = code.find(from, p + to.size()))
       code.replace(p, from.size(), to);
@@ -589,6 +582,18 @@ std::string pollingCode(const char *id, const char *port) {
   if (at == std::string::npos) return {};
   code.insert(at + head.size(), wait);
   return code;
+}
+
+// A catalogue example whose waits poll the cycle counter and a port instead of sleeping.
+std::string pollingCode(const char *id, const char *port) {
+  const std::string wait = std::string("volatile uint32_t seen;\n"
+                                       "void wait_ms(uint32_t ms) {\n"
+                                       "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+                                       "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
+                                       "  uint32_t start = DWT->CYCCNT;\n"
+                                       "  while (DWT->CYCCNT - start < ms * 72000u) seen = ") +
+                           port + "->IDR;\n}\n";
+  return withWait(exampleCode(id), wait);
 }
 
 // A keypad read by waiting on its columns: all rows low, the program spins until a column
@@ -664,24 +669,13 @@ int main(void) {
 // loop while the port holds still, which the machine passes over up to the stand model's
 // next change on the port (or the next millisecond).
 std::string tickCode(const char *id, const char *port) {
-  std::string code = exampleCode(id);
-  const std::string head = "#include \"stm32f10x.h\"\n";
   const std::string wait = std::string("volatile uint32_t changes;\n"
                                        "void wait_ms(uint32_t ms) {\n"
                                        "  uint32_t t0 = HAL_GetTick();\n"
                                        "  uint32_t was = ") +
                            port + "->IDR;\n  while (HAL_GetTick() - t0 < ms) {\n    uint32_t now = " + port +
                            "->IDR;\n    if (now != was) {\n      changes++;\n      was = now;\n    }\n  }\n}\n";
-  auto swap = [&code](const std::string &from, const std::string &to) {
-    for (size_t p = code.find(from); p != std::string::npos; p = code.find(from, p + to.size()))
-      code.replace(p, from.size(), to);
-  };
-  swap("delay_ms(", "wait_ms(");
-  swap("__WFI();", "wait_ms(1);");
-  const size_t at = code.find(head);
-  if (at == std::string::npos) return {};
-  code.insert(at + head.size(), wait);
-  return code;
+  return withWait(exampleCode(id), wait);
 }
 
 // The counter with its display-on command made a brightness-only one: the display stays dark.
