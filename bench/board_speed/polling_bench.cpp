@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "../common/board_session.h"
 #include "board/machine.h"
 #include "board/signal_gen.h"
@@ -714,6 +717,115 @@ BENCHMARK_CAPTURE(waitCheck, hx_sign_pin_spin, "pr_hx_sign",
                         {"    return v;", "    if (v & 0x800000) v |= 0xFF000000;\n    return v;"}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// A floating or noisy input waited on, change by change, for minutes of board time as a
+// check runs it: every wait is passed over up to the input's next change, which must cost
+// what lies before that change (not what lies before the far horizon the pass asks with),
+// and the run must keep to the logs' fixed sizes. Reports the resident memory after the
+// first simulated minute and its growth from there to the end (flat: about 0), the
+// process's peak, and CPU seconds per simulated second.
+std::string changeWait(const char *port, int pin) {
+  const std::string mask = "(1u << " + std::to_string(pin) + ")";
+  return std::string("#include \"stm32f10x.h\"\nvolatile int changes, stamp;\nint main(void) {\n"
+                     "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n  uint32_t last = ") +
+         port + "->IDR & " + mask + ";\n  while (1) {\n    while ((" + port + "->IDR & " + mask +
+         ") == last) {}\n    last = " + port + "->IDR & " + mask +
+         ";\n    changes++;\n    stamp = HAL_GetTick();\n  }\n}\n";
+}
+
+double residentMb() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void noisyWait(benchmark::State &state, Stand stand, const char *port, int pin,
+               std::vector<std::pair<std::string, std::string>> sets, int64_t seconds) {
+  const std::string code = changeWait(port, pin);
+  double cpu = 0, firstMinute = 0, growth = 0;
+  int64_t changes = 0;
+  for (auto _ : state) {
+    frame::Options opt;
+    opt.stand = stand;
+    opt.ru = false;
+    opt.sets = sets;
+    std::string error;
+    auto s = frame::prepare(opt, error);
+    if (!s) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    // Sampled at each simulated minute, the first one after the program's start.
+    std::vector<int64_t> stops;
+    for (int64_t m = 1; m * 60 <= seconds; ++m) stops.push_back(m * 60'000);
+    const int64_t firstStop = std::min<int64_t>(60'000, seconds * 1000 / 2);
+    if (stops.empty() || stops.front() != firstStop) stops.insert(stops.begin(), firstStop);
+    double atFirst = -1;
+    auto each = [&](SandboxSession &ss) {
+      if (atFirst < 0 && ss.board->time >= firstStop * kTicksPerMs) atFirst = residentMb();
+    };
+    const std::clock_t c0 = std::clock();
+    frame::run(*s, code, seconds * 1000, {}, each, stops);
+    cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+    firstMinute = atFirst;
+    growth = residentMb() - atFirst;
+    changes = s->machine ? s->machine->global("changes").value_or(-1) : -1;
+    if (!s->machine || s->machine->state != VmState::ready) state.SkipWithError("the program stopped");
+  }
+  const double perRun = cpu / static_cast<double>(state.iterations());
+  state.counters["cpu_s/sim_s"] = perRun / static_cast<double>(seconds);
+  state.counters["rss_MB@1min"] = firstMinute;
+  state.counters["rss_growth_MB"] = growth;
+  state.counters["peak_MB"] = peakMb();
+  state.counters["changes"] = static_cast<double>(changes);
+}
+
+using Sets = std::vector<std::pair<std::string, std::string>>;
+// The keypad's columns left floating (the reset state: CNF 01, no pull).
+BENCHMARK_CAPTURE(noisyWait, keypad_floating_column, Stand::keypad, "GPIOA", 0, Sets{}, 180)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The button's PB12 left floating.
+BENCHMARK_CAPTURE(noisyWait, leds_floating_pb12, Stand::leds, "GPIOB", 12, Sets{}, 180)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The IR receiver's output with its noise glitches on.
+BENCHMARK_CAPTURE(noisyWait, irNec_noise, Stand::irNec, "GPIOA", 0, Sets{{"lab.lab7.irNoise", "true"}}, 180)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The encoder knob turning with bouncing contacts.
+BENCHMARK_CAPTURE(noisyWait, encStep_bouncing_knob, Stand::encStep, "GPIOA", 0,
+                  Sets{{"lab.knobRpm", "20"}, {"lab.knobBounce", "true"}}, 180)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The HX711's DOUT with high noise in its readings.
+BENCHMARK_CAPTURE(noisyWait, hx711_noisy_dout, Stand::hx711, "GPIOB", 0, Sets{{"lab.lab7.noiseIdx", "2"}}, 180)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The generator's square on PB0 (a repeating signal), then its noise, which changes every
+// 0.5 µs: no wait there is long enough to pass over, so a shorter run.
+BENCHMARK_CAPTURE(noisyWait, scope_gen_square, Stand::scope, "GPIOB", 0,
+                  Sets{{"gen1.on", "true"}, {"gen1.wave", "square"}, {"gen1.freq", "50"}}, 180)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(noisyWait, scope_gen_noise, Stand::scope, "GPIOB", 0, Sets{{"gen1.on", "true"}, {"gen1.wave", "noise"}},
+                  10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The amplifier's output on PA0 fed with the generator's noise.
+BENCHMARK_CAPTURE(noisyWait, trAmp_gen_noise, Stand::trAmp, "GPIOA", 0, Sets{{"gen1.on", "true"}, {"gen1.wave", "noise"}},
+                  10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

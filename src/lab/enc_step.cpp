@@ -399,7 +399,10 @@ int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end
   if (port != 0 || pin > 1) return end;
   if (cfg_.get(board).encSrc != EncSrc::knob) return from;
   const int64_t due = knob.due();
-  return due > from ? std::min(end, due) : from;
+  if (due <= from) return from;
+  // A bouncing crossing logs its spikes ahead of the knob's time, before it is next due.
+  const auto it = std::upper_bound(knob.times.begin(), knob.times.end(), from);
+  return std::min({end, due, it != knob.times.end() ? *it : kNever});
 }
 
 void EncStepBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) {

@@ -102,8 +102,9 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   uint64_t drivenPins() const override { return 3u; }  // PA0, PA1
   uint64_t edgePins() const override { return 3u; }
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
-  // The knob crosses no state before it is next due (pinEdges would move it ahead); the
-  // shaft's angle moves between the motion samples: no answer.
+  // The knob crosses no state before it is next due (pinEdges would move it ahead) or
+  // before the next change it has logged (a bounce's spikes); the shaft's angle moves
+  // between the motion samples: no answer.
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;

@@ -148,6 +148,23 @@ void KeypadBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vec
   for (size_t i = 0; i < sweep_.size(); ++i) out.emplace_back(sweep_[i], levelOr(sweepNets_[i], pin, sweep_[i]));
 }
 
+int64_t KeypadBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
+  if (port != 0 || pin < 0 || pin > 3 || end <= from) return end;
+  noteEdges(from);
+  const Pins &p = pins();
+  const bool floating = !(((p.colUp | p.colDown) >> pin) & 1);
+  if (edgeNext_ > end && !closedFrom_ && !floating) return end;
+  // As moments: the next contact change of any key, a released row's last moment low and
+  // the next noise slot of a floating column.
+  int64_t u = std::min(end, edgeNext_);
+  for (int r = 0; r < 4; ++r) {
+    const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
+    if (e > from && !(((p.high | p.low) >> r) & 1)) u = std::min(u, e);
+  }
+  if (floating) u = std::min(u, (from / kNoiseSlotT + 1) * kNoiseSlotT);
+  return u;
+}
+
 int64_t KeypadBench::edgesQuietUntil(int64_t from) {
   noteEdges(from);
   const Pins &p = pins();

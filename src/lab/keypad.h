@@ -66,6 +66,8 @@ class KeypadBench : public BoardExt {
   // A column's changes from the keys' contacts (bounce included), a released row's
   // last moment low and the noise of a floating column.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
+  // The first of the moments pinEdges would list after from, found without listing them.
+  int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   // A pulled-up column no row drives high rises through its pull-up, as a released row does.
   std::optional<PullRise> pullRise(int port, int pin) const override;
   // With every key open and every column pulled, nothing moves before a contact changes.

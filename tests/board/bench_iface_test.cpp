@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "board/board.h"
 
 using namespace sandbox;
@@ -113,4 +119,78 @@ TEST(BenchContract, InputHookAndGeneratorOnScope) {
   EXPECT_EQ(b.idr(1) & 1, 0u);
   // The CAN receive pin PA11 reads recessive on this stand.
   EXPECT_EQ((b.idr(0) >> 11) & 1, 1u);
+}
+
+namespace {
+
+// A device model that puts `count` edges of a square wave of the given period on PA0
+// from tick `start` (count −1: for ever), listing them honestly and noting how many it
+// listed: a span with more than kMost of them fails instead of listing.
+struct SquareExt : BoardExt {
+  static constexpr int64_t kMost = 1000;
+  int64_t start = 0, period = 0, count = -1;
+  int64_t listed = 0;
+  uint64_t drivenPins() const override { return 1; }
+  uint64_t edgePins() const override { return 1; }
+  std::optional<bool> pinLevel(int port, int pin) override {
+    if (port != 0 || pin != 0) return std::nullopt;
+    return false;
+  }
+  void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override {
+    if (port != 0 || pin != 0 || to <= from || to < start || count == 0) return;
+    const int64_t half = period / 2;
+    const int64_t first = from < start ? 0 : (from - start) / half + 1;
+    int64_t last = (to - start) / half;
+    if (count > 0) last = std::min(last, count - 1);
+    if (last - first >= kMost) {
+      ADD_FAILURE() << "asked for every edge in (" << from << ", " << to << "]";
+      return;
+    }
+    for (int64_t k = first; k <= last; ++k) {
+      out.emplace_back(start + k * half, k % 2 == 0);
+      ++listed;
+    }
+  }
+};
+
+}  // namespace
+
+// The next change of a pin is asked with a horizon far ahead (the idle pass asks up to
+// when anything next happens, which may be never): the answer is the first edge, and the
+// model is asked for about as many edges as lie before it, however far the horizon.
+TEST(BenchContract, FirstEdgeCostsWhatLiesBeforeIt) {
+  constexpr int64_t kMin = int64_t{60} * 72'000'000;
+  struct Case {
+    const char *name;
+    int64_t start, period, count, from, end, want, most;
+  };
+  const Case cases[] = {
+      {"1 kHz square, mid-period", 0, 72'000, -1, 100'000, kNever, 108'000, 8},
+      {"1 kHz square, from on an edge", 0, 72'000, -1, 108'000, kNever, 144'000, 8},
+      {"1 kHz square, the edge one tick on", 0, 72'000, -1, 107'999, kNever, 108'000, 8},
+      {"20 kHz square", 0, 3'600, -1, 1'000'000, kNever, 1'000'800, 8},
+      {"a square ten minutes on", 0, 72'000, -1, 10 * kMin, kNever, 10 * kMin + 36'000, 8},
+      {"one rise ten minutes on", 10 * kMin, 2, 1, 5'000, kNever, 10 * kMin, 1},
+      {"no edge at all", 0, 2, 0, 5'000, kNever, kNever, 0},
+      {"the horizon before the first edge", 10 * kMin, 2, 1, 5'000, kMin, kMin, 0},
+      {"a burst of 68 edges an hour on", 60 * kMin, 81'000, 68, 0, kNever, 60 * kMin, 68},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SignalGen gen;
+    Board b(gen);
+    auto ext = std::make_unique<SquareExt>();
+    SquareExt &m = *ext;
+    m.start = c.start;
+    m.period = c.period;
+    m.count = c.count;
+    b.ext = std::move(ext);
+    b.write(APB2ENR, 0x1C);
+    b.write(kGpioaBase, 0x44444444);  // PA0 a floating input the model drives
+    b.time = c.from;
+    const uint32_t idr = *b.busRead(kGpioaBase + 8);
+    m.listed = 0;
+    EXPECT_EQ(b.readQuietUntil(kGpioaBase + 8, c.from, idr, c.end), c.want);
+    EXPECT_LE(m.listed, c.most);
+  }
 }

@@ -678,6 +678,17 @@ std::string tickCode(const char *id, const char *port) {
   return withWait(exampleCode(id), wait);
 }
 
+// One input pin waited on for each change, the time of each stamped: on a pin left
+// floating or fed by a noisy source every wait ends at the noise's next change.
+std::string changeWait(const char *port, int pin, const std::string &setup = "") {
+  const std::string mask = "(1u << " + std::to_string(pin) + ")";
+  return std::string("#include \"stm32f10x.h\"\nvolatile int changes, stamp;\nint main(void) {\n"
+                     "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n") +
+         setup + "  uint32_t last = " + port + "->IDR & " + mask + ";\n  while (1) {\n    while ((" + port +
+         "->IDR & " + mask + ") == last) {}\n    last = " + port + "->IDR & " + mask +
+         ";\n    changes++;\n    stamp = HAL_GetTick();\n  }\n}\n";
+}
+
 // The counter with its display-on command made a brightness-only one: the display stays dark.
 std::string darkCode() {
   std::string code = pollingCode("tm_count", "GPIOB");
@@ -878,6 +889,39 @@ std::vector<ShortcutCase> shortcutCases() {
        30},
       {"encoder knob between tick waits, turned back", Stand::encStep, tickCode("enc_poll", "GPIOA"),
        labSetup("enc_poll"), [](Board &b, SignalGen &) { labCfg(b).knobRpm = -45; }, 20},
+      // A floating or noisy input waited on: each wait passed over up to the noise's next
+      // change, however far ahead the rest of the board is quiet.
+      {"keypad columns left floating, a change of PA0 waited for, a key latched", Stand::keypad,
+       changeWait("GPIOA", 0), labSetup("kp_scan"),
+       [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).toggle(0); }, 30},
+      {"keypad PA0 floating beside pulled columns, its key latched to a low row", Stand::keypad,
+       changeWait("GPIOA", 0,
+                  "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8884u;\n  GPIOA->ODR |= 0xEu;\n"
+                  "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;\n  GPIOB->BSRR = 0xE0000000u | 0x1000u;\n"),
+       labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).toggle(4); }, 30},
+      {"IR receiver noise, a change of PA0 waited for, a key tapped", Stand::irNec, changeWait("GPIOA", 0),
+       [](Board &b, SignalGen &) {
+         labCfg(b).lab7.irNoise = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { dynamic_cast<IrNecBench &>(*b.ext).tap(3); }, 20},
+      {"bouncing knob, a change of PA0 waited for, turned back", Stand::encStep, changeWait("GPIOA", 0),
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 20;
+         labCfg(b).knobBounce = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { labCfg(b).knobRpm = -35; }, 20},
+      {"generator noise on PB0 waited on, then a slow square", Stand::scope, changeWait("GPIOB", 0),
+       [](Board &, SignalGen &g) {
+         g.channels[0].on = true;
+         g.channels[0].wave = GenWave::noise;
+       },
+       [](Board &, SignalGen &g) {
+         g.channels[0].wave = GenWave::square;
+         g.channels[0].freq = 300;
+       },
+       4},
   };
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "board/machine.h"
 #include "board/periph_i2c.h"
 #include "board/scope.h"
 #include "lab/buzzer.h"
@@ -161,6 +165,114 @@ TEST(Lab6Keypad, FloatingColumnReadsSlotNoise) {
   }
   EXPECT_TRUE(k.hinted("kp-float"));
   EXPECT_NE(k.hintEn("kp-float").find("Column PA0"), std::string::npos);
+}
+
+// A column's next change, asked as the idle pass asks it (up to never), is the first
+// moment its listing gives, found without listing up to the horizon.
+TEST(Lab6Keypad, NextChangeIsTheFirstMomentHoweverFarAsked) {
+  struct Case {
+    const char *name;
+    std::function<void(Keypad &)> setup;
+    int col;
+    int64_t want;  // kNever: nothing ever moves the column
+  };
+  constexpr int64_t kSlot = KeypadBench::kNoiseSlotT;
+  const Case cases[] = {
+      {"a floating column mid-slot", [](Keypad &k) { k.at(40 * kMs); }, 0, 2 * kSlot},
+      {"a floating column at a slot's start", [](Keypad &k) { k.at(3 * kSlot); }, 2, 4 * kSlot},
+      {"a floating column an hour on", [](Keypad &k) { k.at(3600'000 * kMs + 5); }, 3,
+       (3600'000 * kMs / kSlot + 1) * kSlot},
+      {"pulled columns, every key open", [](Keypad &k) { k.pins(); }, 1, kNever},
+      {"pulled columns, a key bouncing",
+       [](Keypad &k) {
+         k.pins();
+         k.w(kGpiobBsrr, 1u << (16 + 12));
+         k.kp.toggle(0);
+         k.at(k.board->time + 2);
+       },
+       0, -1},
+      {"a row released a moment ago",
+       [](Keypad &k) {
+         k.c6().bounce = false;
+         k.pins();
+         k.kp.toggle(0);
+         k.at(10'000);
+         k.w(kGpiobBsrr, 1u << (16 + 12));
+         k.at(20'000);
+         k.w(kGpiobBsrr, 1u << 12);
+         k.at(20'010);
+       },
+       0, 20'086},
+      {"PA0 floating beside pulled columns, its key held to a low row",
+       [](Keypad &k) {
+         k.c6().bounce = false;
+         k.pins();
+         k.w(kGpioaCrl, 0x44448884);
+         k.w(kGpiobBsrr, 1u << (16 + 12));
+         k.kp.toggle(0);
+         k.at(k.board->time + 100);
+       },
+       0, -2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Keypad k;
+    c.setup(k);
+    const int64_t from = k.board->time;
+    int64_t want = c.want;
+    if (want < 0) {
+      // The first moment the listing gives over the next 100 ms.
+      std::vector<std::pair<int64_t, bool>> edges;
+      k.kp.pinEdges(0, c.col, from, from + 100 * kMs, edges);
+      ASSERT_FALSE(edges.empty());
+      want = edges.front().first;
+      if (c.want == -2) EXPECT_EQ(want, (from / kSlot + 1) * kSlot);  // the noise's slot: the key holds it low
+    }
+    EXPECT_EQ(k.kp.pinQuietUntil(0, c.col, from, kNever), want);
+    EXPECT_EQ(k.kp.pinQuietUntil(0, c.col, from, from + 7), std::min(want, from + 7));
+    // The board's answer for a read of IDR there, made just now.
+    const uint32_t idr = k.r(kGpioaIdr);
+    EXPECT_LE(k.board->readQuietUntil(kGpioaIdr, from, idr, kNever), want);
+  }
+}
+
+// A program waiting for a floating column to change, under the idle pass for ten minutes
+// of board time: every change of the noise ends a wait, and the run keeps to the logs'
+// fixed sizes (asked with a far horizon, the noise must not be listed up to it).
+TEST(Lab6Keypad, FloatingColumnWaitedForOverMinutes) {
+  Keypad k;
+  k.board->enableCapture();
+  const Program program = compileC(R"(#include "stm32f10x.h"
+volatile int changes, stamp;
+int main(void) {
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  int last = GPIOA->IDR & 1;
+  while (1) {
+    while ((GPIOA->IDR & 1) == last) {}
+    last = GPIOA->IDR & 1;
+    changes++;
+    stamp = HAL_GetTick();
+  }
+}
+)");
+  Machine m(program, *k.board);
+  constexpr int64_t kEnd = 600'000 * kMs;
+  while (m.state == VmState::ready && m.cycles < kEnd) m.runUntil(std::min(kEnd, m.cycles + 16 * kMs), int64_t{1} << 40);
+  ASSERT_EQ(m.cycles, kEnd);
+  auto noise = [](int64_t slot) {
+    const uint64_t x = (static_cast<uint64_t>(slot) % 1'000'003u * 1103515245u + 12345u) & 0x7FFFFFFFu;
+    return ((x >> 16) & 1) != 0;
+  };
+  int64_t changes = 0, last = 0;
+  for (int64_t s = 1; s * KeypadBench::kNoiseSlotT < kEnd; ++s)
+    if (noise(s) != noise(s - 1)) {
+      ++changes;
+      last = s * KeypadBench::kNoiseSlotT / kMs;
+    }
+  EXPECT_EQ(m.global("changes").value_or(-1), changes);
+  EXPECT_EQ(m.global("stamp").value_or(-1), last);
+  EXPECT_GT(m.spun, 0);
+  for (const EdgeLog &l : k.board->capture->logs) EXPECT_LE(l.size(), EdgeLog::kCap);
 }
 
 TEST(Lab6Keypad, ReleasedRowStaysLowFor86Ticks) {
