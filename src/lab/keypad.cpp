@@ -115,12 +115,10 @@ void KeypadBench::moments(int64_t from, int64_t to, const Pins &p, bool noise, s
                                       [](int64_t x, const std::pair<int64_t, bool> &e) { return x < e.first; });
            it != tl.end() && it->first <= to; ++it)
         when.push_back(it->first);
-  for (int r = 0; r < 4; ++r) {
-    const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
-    if (e > from && e <= to && !(((p.high | p.low) >> r) & 1)) when.push_back(e);
-  }
+  for (int r = 0; r < 4; ++r)
+    if (const int64_t e = lowEnds(r, p); e > from && e <= to) when.push_back(e);
   if (noise)
-    for (int64_t s = (from / kNoiseSlotT + 1) * kNoiseSlotT; s <= to; s += kNoiseSlotT) when.push_back(s);
+    for (int64_t s = nextNoiseSlot(from); s <= to; s += kNoiseSlotT) when.push_back(s);
   std::sort(when.begin(), when.end());
 }
 
@@ -157,11 +155,9 @@ int64_t KeypadBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end)
   // As moments: the next contact change of any key, a released row's last moment low and
   // the next noise slot of a floating column.
   int64_t u = std::min(end, edgeNext_);
-  for (int r = 0; r < 4; ++r) {
-    const int64_t e = rowReleasedAt[static_cast<size_t>(r)] + kReleaseT;
-    if (e > from && !(((p.high | p.low) >> r) & 1)) u = std::min(u, e);
-  }
-  if (floating) u = std::min(u, (from / kNoiseSlotT + 1) * kNoiseSlotT);
+  for (int r = 0; r < 4; ++r)
+    if (const int64_t e = lowEnds(r, p); e > from) u = std::min(u, e);
+  if (floating) u = std::min(u, nextNoiseSlot(from));
   return u;
 }
 

@@ -140,6 +140,11 @@ class KeypadBench : public BoardExt {
   void change(int key, bool closed, int64_t t);
 
   static bool noise(int64_t t);
+  static int64_t nextNoiseSlot(int64_t t) { return (t / kNoiseSlotT + 1) * kNoiseSlotT; }
+  // The tick a released row stops reading low (a driven row: long past).
+  int64_t lowEnds(int row, const Pins &p) const {
+    return ((p.high | p.low) >> row) & 1 ? kFarPast : rowReleasedAt[static_cast<size_t>(row)] + kReleaseT;
+  }
   // A column's last reading by the program, good from `from` up to `until` while nothing
   // it rests on moves: no write, no key change, the same settings.
   struct ColMemo {

@@ -226,7 +226,10 @@ TEST(Lab6Keypad, NextChangeIsTheFirstMomentHoweverFarAsked) {
       k.kp.pinEdges(0, c.col, from, from + 100 * kMs, edges);
       ASSERT_FALSE(edges.empty());
       want = edges.front().first;
-      if (c.want == -2) EXPECT_EQ(want, (from / kSlot + 1) * kSlot);  // the noise's slot: the key holds it low
+      // Held low by its key, the floating column still counts the noise's slots.
+      if (c.want == -2) {
+        EXPECT_EQ(want, (from / kSlot + 1) * kSlot);
+      }
     }
     EXPECT_EQ(k.kp.pinQuietUntil(0, c.col, from, kNever), want);
     EXPECT_EQ(k.kp.pinQuietUntil(0, c.col, from, from + 7), std::min(want, from + 7));
