@@ -1406,16 +1406,16 @@ int64_t Board::idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end
 namespace {
 
 // The first level change a source lists for the pin in (from, end], or end. The span is
-// asked in windows that double from a short one and the walk stops at the first window
-// that lists a change: the answer costs what lies before that change, not what lies
-// before end (the idle pass asks with ends far ahead, and a floating pin's noise or a
-// repeating signal would list every change up to there).
+// asked in windows that grow fourfold from a short one and the walk stops at the first
+// window that lists a change: the answer costs what lies before that change, not what
+// lies before end (the idle pass asks with ends far ahead, and a floating pin's noise or
+// a repeating signal would list every change up to there).
 template <class Src>
 int64_t firstEdge(Src &src, int port, int pin, int64_t from, int64_t end) {
   static thread_local std::vector<std::pair<int64_t, bool>> edges;
   constexpr int64_t kFirstSpan = 4096;
   int64_t lo = from;
-  for (int64_t span = kFirstSpan; lo < end; span *= 2) {
+  for (int64_t span = kFirstSpan; lo < end; span = std::min(span * 4, int64_t{1} << 60)) {
     const int64_t hi = end - lo > span ? lo + span : end;
     edges.clear();
     src.pinEdges(port, pin, lo, hi, edges);
