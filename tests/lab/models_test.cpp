@@ -284,6 +284,24 @@ TEST(EncKnob, FilteredTimerIgnoresTheBounce) {
   EXPECT_NEAR(static_cast<double>(c2.cnt2()), 40, 1);
 }
 
+// A loop polling the knob's pins waits only up to the next change the knob has logged:
+// a bouncing crossing logs its spikes ahead of the knob's time, before it is next due.
+TEST(EncKnob, NextChangeCountsTheBounceSpikes) {
+  Rig rig(Stand::encStep, [](Lab4Cfg &c) {
+    c.knobRpm = 30;
+    c.knobBounce = true;
+  });
+  rig.at(200 * kMs);
+  auto &b = rig.ext<EncStepBench>();
+  const std::vector<int64_t> times = b.knob.times;
+  ASSERT_GT(times.size(), 8u);
+  for (size_t i = 0; i + 1 < times.size(); ++i) {
+    const int64_t until = b.pinQuietUntil(0, 0, times[i], kNever);
+    EXPECT_GT(until, times[i]);
+    EXPECT_LE(until, times[i + 1]) << i;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The motor
 
