@@ -302,16 +302,19 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
   std::vector<std::string> names;
-  for (size_t i = 0; i < bz.notes.size() && i < kSeq.size(); ++i) names.push_back(prNoteName(bz.notes[i].hz));
+  for (const sandbox::BuzzNote &n : bz.notes) names.push_back(prNoteName(n.hz));
   const std::string want = joined(kSeq, " ");
-  if (joined(names, " ") != want) {
+  // The tune first, then nothing or the tune again from its start.
+  bool tune = names.size() >= kSeq.size();
+  for (size_t i = 0; tune && i < names.size(); ++i) tune = names[i] == kSeq[i % kSeq.size()];
+  if (!tune) {
     const std::string N = bz.notes.empty() ? "—" : noteLog(bz.notes);
     // A note is logged when it stops: one still sounding at the end is not missing. It "keeps
     // sounding" only when it has lasted longer than a note may; else the run ended inside it.
     const std::string X = bz.soundHz > 0 ? prNoteName(bz.soundHz) : "";
     const bool held = !X.empty() && (rec->run.board().time - bz.toneStart) / sandbox::BuzzerBench::kStepT > 350;
     const std::string secs = itos(kSeqMs / 1000);
-    if (!X.empty() && bz.notes.size() < kSeq.size() && joined(names, " ") + (names.empty() ? "" : " ") + X == want) {
+    if (!X.empty() && names.size() < kSeq.size() && joined(names, " ") + (names.empty() ? "" : " ") + X == want) {
       if (held)
         return {false,
                 "Журнал нот: " + N + ", а " + X + " звучит не переставая — до конца прогона. Нота попадает в журнал, "

@@ -437,6 +437,9 @@ TEST(Lab6Buzzer, Verdicts) {
       {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(2000);\n    for"}, {"delay_ms(230);", "delay_ms(280);"},
                                {"delay_ms(20);", "delay_ms(200);"}}),
        "ok: Played: 280, 280, 280, 280 ms — E4 E4 G4 A4."},
+      // Another note after the tune is no tune played again.
+      {"pr_bz_seq", edit(seq, {{"    }\n    tone(0);\n    while (1) {", "    }\n    tone(523);\n    delay_ms(250);\n    tone(0);\n    while (1) {"}}),
+       "fail: The note log: E4 E4 G4 A4 C5, but E4 E4 G4 A4 is required."},
       // So late that the run ends inside the last note: it is not said to keep sounding.
       {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4100);\n    for"}}),
        "fail: The note log: E4 E4 G4, and A4 is still sounding when the run ends after 5 s: the tune has to be over by "
