@@ -543,7 +543,8 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in the "
             "terminal."};
   // A target the statement does not quote, near the end of the range: a fall wait cut short misses it.
-  const auto rf = l5Run(Stand::sonar, ctx.code, 250, srFar);
+  // The run is as long as the 50 cm one, so a program that waits before its first reading still reads it.
+  const auto rf = l5Run(Stand::sonar, ctx.code, 600, srFar);
   if (rf->run.failed()) return rf->run.verdict();
   const std::vector<std::string> far = prSrLineList(rf->run.board());
   bool farRead = false;

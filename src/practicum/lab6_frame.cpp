@@ -312,7 +312,8 @@ const char *const kKpLabels = sandbox::KeypadBench::kLabels;
 
 namespace {
 
-constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpChordMs = 1600;
+// The chord run ends 600 ms after its last press, as the statement's run does.
+constexpr int kKpMs = 3000, kKp2Ms = 2600, kKpChordMs = 2050;
 
 std::vector<sandbox::Lab6Key> kp2Script() {
   // "7" twice in a row: a debounce that never forgets the last key on release prints it once.
@@ -321,6 +322,12 @@ std::vector<sandbox::Lab6Key> kp2Script() {
   for (int i = 0; i < 8; ++i) v.push_back({300 + 260 * i, keys[i], 150});
   return v;
 }
+
+// Holds of 450 and 330 ms, 250 ms or more between a release and the next press: a scan that
+// prints at the first make and then looks away for a while prints a long press twice. The run
+// ends 450 ms after the last release, as the statement's run does.
+std::vector<sandbox::Lab6Key> kp3Script() { return {{300, 4, 450}, {1000, 9, 330}}; }
+constexpr int kKp3Ms = 1780;
 
 std::string labelsOf(const std::vector<sandbox::Lab6Key> &script) {
   std::string s;
@@ -376,21 +383,33 @@ KpTyped prKpRun(const std::string &code, const std::string &exampleId) {
 
 std::string prKpTaps2Want() { return labelsOf(kp2Script()); }
 
-KpTyped prKpRun2(const std::string &code) {
+namespace {
+
+// A run of the default settings with `script` as the scripted presses.
+KpTyped scriptRun(const std::string &code, const std::vector<sandbox::Lab6Key> &script, int ms) {
   KpTyped r;
-  r.rec = l6Run(Stand::keypad, code, kKp2Ms, [](sandbox::Lab4Cfg &c) {
+  r.rec = l6Run(Stand::keypad, code, ms, [&script](sandbox::Lab4Cfg &c) {
     c.defaults();
-    c.lab6.keyScript = kp2Script();
+    c.lab6.keyScript = script;
   });
   r.printed = prKpTyped(term(r.rec->run));
-  r.wanted = prKpTaps2Want();
+  r.wanted = labelsOf(script);
   return r;
 }
+
+}  // namespace
+
+KpTyped prKpRun2(const std::string &code) { return scriptRun(code, kp2Script(), kKp2Ms); }
+
+std::string prKpTaps3Want() { return labelsOf(kp3Script()); }
+
+KpTyped prKpRun3(const std::string &code) { return scriptRun(code, kp3Script(), kKp3Ms); }
 
 std::vector<sandbox::Lab6Key> kpChordScript() {
   // Two keys of one column in neighbouring rows, held together, twice: a real key where a
   // late row would show its ghost; then the last of them alone again, a press of its own.
-  return {{400, 0, 200}, {400, 4, 200}, {1000, 9, 200}, {1000, 13, 200}, {1300, 13, 150}};
+  // "0" rests 250 ms between its presses, as the statement's keys do.
+  return {{400, 0, 200}, {400, 4, 200}, {1000, 9, 200}, {1000, 13, 200}, {1450, 13, 150}};
 }
 
 KpTyped prKpChordRun(const std::string &code, const std::string &exampleId) {
@@ -468,17 +487,15 @@ const char *const kKpLockMore = "5807#8807#58077#05807#9*5807#55807#";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs, int holdMs) {
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed) {
   const std::string labels = kKpLabels;
   std::vector<sandbox::Lab6Key> v;
   for (size_t i = 0; i < typed.size(); ++i)
-    v.push_back({int64_t(400 + spacingMs * int64_t(i)), int(labels.find(typed[i])), holdMs});
+    v.push_back({int64_t(400 + kKpLockSpacingMs * int64_t(i)), int(labels.find(typed[i])), kKpLockHoldMs});
   return v;
 }
 
-std::vector<sandbox::Lab6Key> prKpLockCheckScript() {
-  return prKpLockScript(std::string(kKpLockTyped) + kKpLockMore, kKpLockCheckSpacingMs, kKpLockCheckHoldMs);
-}
+std::vector<sandbox::Lab6Key> prKpLockCheckScript() { return prKpLockScript(std::string(kKpLockTyped) + kKpLockMore); }
 
 void lockCfg(sandbox::Lab6Cfg &c) { c.keyScript = prKpLockScript(); }
 

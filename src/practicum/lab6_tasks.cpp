@@ -42,6 +42,13 @@ PrVerdict checkDebounce(PrCtx &ctx, const PrValues &) {
   const PrVerdict second = kpTypedVerdict(prKpRun2(ctx.code), "на втором наборе нажатий дребезг даёт лишние символы",
                                           "on the second set of presses the bounce gives extra characters");
   if (!second.ok) return second;
+  const PrVerdict third = kpTypedVerdict(prKpRun3(ctx.code), "кнопка, которую держали дольше, напечатана не один раз: "
+                                         "нажатие печатают однажды — когда кнопка нажимается, сколько бы её ни держали",
+                                         "a key held longer printed more than once: a press prints once, when the key "
+                                         "goes down, however long it is held");
+  if (!third.ok)
+    return {false, "Третий набор держит кнопки 450 и 330 мс. " + third.ru,
+            "The third set holds its keys 450 and 330 ms. " + third.en};
   const std::string W2 = prKpTaps2Want();
   return {true, first.ru + " Второй набор — «" + W2 + "» — тоже без лишних.",
           first.en + " The second set — “" + W2 + "” — has no extras either."};
@@ -75,7 +82,11 @@ PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
 // short and the terminal lists them, else the verdict.
 std::optional<PrVerdict> openDrainOn(const std::string &code, const std::vector<sandbox::Lab6Key> &held,
                                      const std::string &what, const std::string &whatEn) {
-  const auto rec = l6Run(Stand::keypad, code, 1500, cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
+  // The run lasts 600 ms past the last press, as the statement's does.
+  int64_t ms = 0;
+  for (const sandbox::Lab6Key &k : held) ms = std::max(ms, k.ms + 600);
+  const auto rec =
+      l6Run(Stand::keypad, code, int(ms), cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
   if (rec->run.failed()) return rec->run.verdict();
   auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
   if (!kp) throw std::logic_error("no keypad on the board");
@@ -232,7 +243,9 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
 
 // ---- Buzzer checks ----
 
-constexpr int kBzMs = 300, kSeqMs = 1600, kSeqOnceMs = 5000;
+// One run for the tune: long enough for any the statement allows (four notes of up to 300 ms, with
+// gaps and a late start) to end, and for one played again to show.
+constexpr int kBzMs = 300, kSeqMs = 5000;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
 
 PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
@@ -277,6 +290,13 @@ PrVerdict checkLoud(PrCtx &ctx, const PrValues &) {
           "Loudness " + V + " % at a " + P + " % duty — it can be louder."};
 }
 
+// The first eight names of a note log joined with blanks, an ellipsis when it goes on.
+std::string noteLog(const std::vector<sandbox::BuzzNote> &notes) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < notes.size() && i < 8; ++i) names.push_back(prNoteName(notes[i].hz));
+  return joined(names, " ") + (notes.size() > 8 ? "…" : "");
+}
+
 PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   const auto rec = prBzRun(ctx.code, kSeqMs);
   if (rec->run.failed()) return rec->run.verdict();
@@ -284,24 +304,40 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   std::vector<std::string> names;
   for (const sandbox::BuzzNote &n : bz.notes) names.push_back(prNoteName(n.hz));
   const std::string want = joined(kSeq, " ");
-  if (joined(names, " ") != want) {
-    const std::string N = names.empty() ? "—" : joined(names, " ");
-    // A note is logged when it stops: one still sounding at the end is not missing, it never ends.
+  // The tune first, then nothing or the tune again from its start.
+  bool tune = names.size() >= kSeq.size();
+  for (size_t i = 0; tune && i < names.size(); ++i) tune = names[i] == kSeq[i % kSeq.size()];
+  if (!tune) {
+    const std::string N = bz.notes.empty() ? "—" : noteLog(bz.notes);
+    // A note is logged when it stops: one still sounding at the end is not missing. It "keeps
+    // sounding" only when it has lasted longer than a note may; else the run ended inside it.
     const std::string X = bz.soundHz > 0 ? prNoteName(bz.soundHz) : "";
-    if (!X.empty() && joined(names, " ") + (names.empty() ? "" : " ") + X == want)
+    const bool held = !X.empty() && (rec->run.board().time - bz.toneStart) / sandbox::BuzzerBench::kStepT > 350;
+    const std::string secs = itos(kSeqMs / 1000);
+    if (!X.empty() && names.size() < kSeq.size() && joined(names, " ") + (names.empty() ? "" : " ") + X == want) {
+      if (held)
+        return {false,
+                "Журнал нот: " + N + ", а " + X + " звучит не переставая — до конца прогона. Нота попадает в журнал, "
+                "когда смолкает: выключите её через 200–300 мс.",
+                "The note log: " + N + ", and " + X + " keeps sounding to the end of the run. A note is logged when it "
+                "stops: switch it off after 200–300 ms."};
       return {false,
-              "Журнал нот: " + N + ", а " + X + " звучит не переставая — до конца прогона. Нота попадает в журнал, "
-              "когда смолкает: выключите её через 200–300 мс.",
-              "The note log: " + N + ", and " + X + " keeps sounding to the end of the run. A note is logged when it "
-              "stops: switch it off after 200–300 ms."};
+              "Журнал нот: " + N + ", а " + X + " ещё звучит, когда прогон кончается через " + secs +
+                  " с: мелодия должна отзвучать раньше — начните её сразу после запуска.",
+              "The note log: " + N + ", and " + X + " is still sounding when the run ends after " + secs +
+                  " s: the tune has to be over by then — start it right after power-up."};
+    }
+    const std::string soundsRu = held ? " звучит до конца прогона" : " ещё звучит, когда прогон кончается",
+                      soundsEn = held ? " keeps sounding to the end of the run" : " is still sounding when the run ends";
     return {false,
             "Журнал нот: " + N + ", а нужно " + want + "." +
-                (X.empty() ? "" : " " + X + " звучит до конца прогона: нота попадает в журнал, когда смолкает."),
+                (X.empty() ? "" : " " + X + soundsRu + ": нота попадает в журнал, когда смолкает."),
             "The note log: " + N + ", but " + want + " is required." +
-                (X.empty() ? "" : " " + X + " keeps sounding to the end of the run: a note is logged when it stops.")};
+                (X.empty() ? "" : " " + X + soundsEn + ": a note is logged when it stops.")};
   }
   std::vector<std::string> T;
-  for (const sandbox::BuzzNote &n : bz.notes) {
+  for (size_t i = 0; i < kSeq.size(); ++i) {
+    const sandbox::BuzzNote &n = bz.notes[i];
     const std::string X = prNoteName(n.hz), ms = itos(n.ms);
     if (n.ms < 150 || n.ms > 350)
       return {false, "Ноты верные, но " + X + " звучит " + ms + " мс — нужно 200–300 мс.",
@@ -312,16 +348,11 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
               "The note " + X + " is off pitch: " + num(n.hz, 1, false) + " Hz."};
     T.push_back(ms);
   }
-  // Once: a tune played again after a pause longer than the first run must show up too.
-  const auto longer = prBzRun(ctx.code, kSeqOnceMs);
-  if (longer->run.failed()) return longer->run.verdict();
-  const sandbox::BuzzerBench &all = bzOf(longer->run);
-  if (all.notes.size() > kSeq.size()) {
-    std::vector<std::string> heard;
-    for (size_t i = 0; i < all.notes.size() && i < 8; ++i) heard.push_back(prNoteName(all.notes[i].hz));
+  // Once: a tune played again later in the run shows in the same log.
+  if (bz.notes.size() > kSeq.size()) {
     // A cut log ends its sentence with the ellipsis alone.
-    const std::string N = joined(heard, " ") + (all.notes.size() > 8 ? "…" : ".");
-    const std::string secs = itos(kSeqOnceMs / 1000);
+    const std::string N = noteLog(bz.notes) + (bz.notes.size() > 8 ? "" : ".");
+    const std::string secs = itos(kSeqMs / 1000);
     return {false,
             "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " с — " + N +
                 " Сыграть нужно один раз, дальше тишина.",
@@ -458,13 +489,23 @@ std::string vec(const std::vector<int64_t> &v) {
   return joined(s, " ");
 }
 
-// A value the model gives below zero read as a large positive one: the 16-bit word lost its sign.
-std::string signNote(const std::vector<int64_t> &A, const std::vector<int64_t> &M, bool ru) {
-  for (size_t i = 0; i < A.size() && i < M.size(); ++i)
-    if (M[i] < 0 && A[i] > 0)
-      return ru ? " Отрицательные ускорения потеряли знак: слово датчика — знаковое int16_t."
-                : " The negative accelerations lost their sign: the sensor's word is a signed int16_t.";
-  return "";
+// A value the model gives below zero read as its magnitude or as an unsigned 16-bit word (`wrap`
+// higher), named only when every other value is right within `tol`: a wrong number that happens
+// to be positive is no lost sign.
+std::string signNote(const std::vector<int64_t> &A, const std::vector<int64_t> &M, double tol, double wrap, bool ru) {
+  bool lost = false;
+  for (size_t i = 0; i < A.size() && i < M.size(); ++i) {
+    const double a = double(A[i]), m = double(M[i]);
+    if (std::fabs(a - m) <= tol) continue;
+    if (m < 0 && (std::fabs(a + m) <= tol || std::fabs(a - m - wrap) <= tol)) {
+      lost = true;
+      continue;
+    }
+    return "";
+  }
+  if (!lost) return "";
+  return ru ? " Отрицательные ускорения потеряли знак: слово датчика — знаковое int16_t."
+            : " The negative accelerations lost their sign: the sensor's word is a signed int16_t.";
 }
 
 // "Tilt (r°, p°): " in front of a verdict at a tilt other than the bench's.
@@ -499,10 +540,11 @@ PrVerdict wakeAt(const std::string &code, bool other) {
   }
   if (!near)
     return {false,
-            tiltNamed(other, roll, pitch, true) + "Датчик проснулся, но ax ay az = " + vec(A) + ", а модель даёт ≈ " +
-                vec(M) + "." + signNote(A, M, true),
-            tiltNamed(other, roll, pitch, false) + "The sensor is awake, but ax ay az = " + vec(A) +
-                " while the model gives ≈ " + vec(M) + "." + signNote(A, M, false)};
+            // After the tilt's colon the sentence goes on in lower case.
+            tiltNamed(other, roll, pitch, true) + (other ? "д" : "Д") + "атчик проснулся, но ax ay az = " + vec(A) +
+                ", а модель даёт ≈ " + vec(M) + "." + signNote(A, M, 0.03 * K, 65536, true),
+            tiltNamed(other, roll, pitch, false) + (other ? "t" : "T") + "he sensor is awake, but ax ay az = " + vec(A) +
+                " while the model gives ≈ " + vec(M) + "." + signNote(A, M, 0.03 * K, 65536, false)};
   return {true, "Датчик проснулся: ax ay az = " + vec(A) + " (≈ " + vec(M) + ").",
           "The sensor is awake: ax ay az = " + vec(A) + " (≈ " + vec(M) + ")."};
 }
@@ -514,6 +556,9 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   const PrVerdict other = wakeAt(ctx.code, true);
   return other.ok ? first : other;
 }
+
+// An unsigned 16-bit word at ±4 g (8192 counts per g) reads this many mg too high.
+constexpr double kMgWrap = 65536.0 * 1000 / 8192;
 
 // The program's ax_mg, ay_mg, az_mg and the model's mg at that tilt.
 void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, std::vector<int64_t> &M) {
@@ -546,9 +591,9 @@ std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch
   if (near) return std::nullopt;
   return PrVerdict{false,
                    tiltNamed(other, roll, pitch, true) + "ax ay az = " + vec(A) + " mg, а модель даёт " + vec(M) +
-                       " mg." + signNote(A, M, true),
+                       " mg." + signNote(A, M, kMgTol, kMgWrap, true),
                    tiltNamed(other, roll, pitch, false) + "ax ay az = " + vec(A) + " mg while the model gives " +
-                       vec(M) + " mg." + signNote(A, M, false)};
+                       vec(M) + " mg." + signNote(A, M, kMgTol, kMgWrap, false)};
 }
 
 PrVerdict check4g(PrCtx &ctx, const PrValues &) {

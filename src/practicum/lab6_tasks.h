@@ -94,6 +94,9 @@ struct KpTyped {
 KpTyped prKpRun(const std::string &code, const std::string &exampleId);
 KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
+// Two presses held 450 and 330 ms ("48"): a long press prints once as well.
+KpTyped prKpRun3(const std::string &code);
+std::string prKpTaps3Want();
 // "1" with "4", then "8" with "0", each pair held together, on an example's settings.
 KpTyped prKpChordRun(const std::string &code, const std::string &exampleId);
 // The label of a key pressed twice in a row that was printed once, the rest right; else empty.
@@ -104,13 +107,13 @@ std::string prKpLastKeys(const std::string &termText);
 int prKpLinesOf(const std::string &termText, const std::string &line);
 // The statement's entries, and the check's further ones typed after them in the same run.
 extern const char *const kKpLockTyped, *const kKpLockMore;
-// The check types all 54 presses briskly, 140 ms apart and held 70 ms (a 50 ms debounce still
-// sees each press and release): the last comes at 7820 ms, and the run ends 380 ms later.
-inline constexpr int kKpLockCheckSpacingMs = 140, kKpLockCheckHoldMs = 70, kKpLockMs = 8200;
+// The bench's pace: a press every 300 ms, held 120 ms. The check types all 54 presses so: the
+// last comes at 16300 ms, and the run ends 600 ms later, as the statement's run does.
+inline constexpr int kKpLockSpacingMs = 300, kKpLockHoldMs = 120, kKpLockMs = 16900;
 std::vector<sandbox::Lab6Key> prKpLockScript();
-// One press of every character of `typed`, holdMs each, from 400 ms on, spacingMs apart.
-std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed, int spacingMs = 300, int holdMs = 120);
-// The check's script: the statement's entries, then the further ones, at the check's pace.
+// One press of every character of `typed` at the bench's pace, from 400 ms on.
+std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed);
+// The check's script: the statement's entries, then the further ones.
 std::vector<sandbox::Lab6Key> prKpLockCheckScript();
 void lockCfg(sandbox::Lab6Cfg &c);
 std::vector<std::string> prKpLockWant();

@@ -208,8 +208,9 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
   if (!first.ok) return first;
   // "1" pressed twice, then "2": a press again is a new frame with the same command, which a
   // decoder that drops a command equal to the last one loses.
+  // The run ends 400 ms after the last press, as the statement's run does after its last.
   const std::vector<sandbox::IrPress> twice = {{300, 12, 0}, {600, 12, 0}, {900, 13, 0}};
-  const PrRun run = l7Run(Stand::irNec, code, 1100, exampleId, "twice",
+  const PrRun run = l7Run(Stand::irNec, code, 1300, exampleId, "twice",
                           [twice](sandbox::Lab7Cfg &c) { c.irScript = twice; });
   if (run.failed()) return run.verdict();
   const std::vector<int> pressed = {0x0C, 0x0C, 0x18}, printed = prIrPrinted(practicum_lab7::term(run));

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "base/numtext.h"
+#include "board/machine.h"
 #include "board/periph_terminal.h"
 #include "board/periph_uart.h"
 #include "board/shift595.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
+#include "toolchain/lexer.h"
 
 namespace practicum {
 
@@ -203,9 +205,14 @@ TermText termOf(const sandbox::Board &board) {
   return t;
 }
 
-std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud, const std::optional<std::string> &send) {
-  // The text to send is last but one, with its length, so that any text keeps the key unique.
-  const std::string sendKey = send ? base::itos(int64_t(send->size())) + ":" + *send : "null";
+namespace {
+
+std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed) {
+  // The texts to send are last but one, each with its length, so that any text keeps the key
+  // unique; one text at 20 ms is written as its length and itself alone.
+  std::string sendKey = typed.empty() ? "null" : "";
+  for (const auto &[at, text] : typed)
+    sendKey += (at == 20 ? "" : "@" + base::itos(at) + " ") + base::itos(int64_t(text.size())) + ":" + text;
   return cached<UartRun>(runKey({"uart", base::itos(ms), base::itos(baud), sendKey}, code), [&] {
     UartRun r;
     RunOpts o;
@@ -213,10 +220,27 @@ std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud
     o.init = [baud](sandbox::Board &b) {
       if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) term->baud = baud;
     };
-    if (send) {
-      o.atMs = 20;
-      o.at = [text = *send](sandbox::Board &b) {
-        if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) term->send(text);
+    auto typeAt = [typed](sandbox::Board &b, int64_t t) {
+      bool sent = false;
+      for (const auto &[at, text] : typed)
+        if (at == t)
+          if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) {
+            term->send(text);
+            sent = true;
+          }
+      return sent;
+    };
+    if (!typed.empty()) {
+      o.atMs = typed.front().first;
+      o.at = [typeAt, at = o.atMs](sandbox::Board &b) { typeAt(b, at); };
+    }
+    // The later texts at the ends of their steps, the machine told as for the first.
+    sandbox::Machine *machine = nullptr;
+    if (typed.size() > 1) {
+      o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+      o.onStep = [typeAt, first = o.atMs, &machine](sandbox::Board &b) {
+        const int64_t t = b.time / sandbox::kTicksPerMs;
+        if (t != first && typeAt(b, t) && machine) machine->poke();
       };
     }
     r.run = prRun(Stand::uart, code, ms, o);
@@ -225,6 +249,16 @@ std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud
     r.text = t.text;
     return r;
   });
+}
+
+}  // namespace
+
+std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud, const std::optional<std::string> &send) {
+  return uartRunAt(code, ms, baud, send ? UartTyping{{20, *send}} : UartTyping{});
+}
+
+std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, const UartTyping &typed) {
+  return uartRunAt(code, ms, 9600, typed);
 }
 
 // ---------------- CAN ----------------
@@ -260,9 +294,13 @@ std::string frameTxt(const sandbox::CanFrame &f) {
 
 namespace {
 
+const sandbox::CanPeriph *canOf(const PrRun &run) {
+  return dynamic_cast<sandbox::CanPeriph *>(run.board().periph(sandbox::Periph::can));
+}
+
 double canRate(const PrRun &run) {
-  if (auto *can = dynamic_cast<sandbox::CanPeriph *>(run.board().periph(sandbox::Periph::can))) return can->bitrate();
-  return 0;
+  const sandbox::CanPeriph *can = canOf(run);
+  return can ? can->bitrate() : 0;
 }
 
 std::string caseShown(const std::string &answer) {
@@ -275,11 +313,11 @@ std::string caseShown(const std::string &answer) {
   return out;
 }
 
-// Two program texts alike but for blanks and line ends.
+// Two program texts alike but for comments, blanks and line ends.
 bool sameProgram(const std::string &a, const std::string &b) {
   auto bare = [](const std::string &s) {
     std::string out;
-    for (char c : s)
+    for (char c : sandbox::stripComments(s))
       if (!std::isspace(static_cast<unsigned char>(c))) out += c;
     return out;
   };
@@ -407,8 +445,11 @@ PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
 }
 
 // A second text the statement does not quote: upper-case letters, the neighbours of 'a'…'z' in
-// ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged.
-const char *kUaUpper2 = "Hi {pa9|b7}~`@\r";
+// ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged. A shorter
+// line follows it in the same run, typed once the first one's answer had the quoted text's time
+// (30 ms after its last byte): an echo that keeps the first line in its buffer shows there.
+const char *kUaUpper2 = "Hi {pa9|b7}~`@\r", *kUaUpper3 = "pa10 rx\r";
+constexpr int kUaUpper3At = 70, kUaUpper2Ms = 110;
 
 std::string uaUpperWant(const std::string &typed) {
   std::string out = typed;
@@ -418,18 +459,28 @@ std::string uaUpperWant(const std::string &typed) {
 }
 
 PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
-  const std::string typed = kUaUpper2, want = uaUpperWant(typed);
-  const auto r = uartRun(ctx.code, 60, 9600, typed);
+  const std::string typed = std::string(kUaUpper2) + kUaUpper3, want = uaUpperWant(typed);
+  const auto r = uartRun(ctx.code, kUaUpper2Ms, UartTyping{{20, kUaUpper2}, {kUaUpper3At, kUaUpper3}});
   if (r->run.failed()) return r->run.verdict();
   std::string answer = r->text;
   const std::string banner = "Echo ready\r\n";
   if (size_t p = answer.find(banner); p != std::string::npos) answer = answer.substr(p + banner.size());
   if (answer == want) return first;
   const std::string shown = caseShown(answer), t = caseShown(typed), w = caseShown(want);
+  const std::string w2 = uaUpperWant(kUaUpper2), w3 = uaUpperWant(kUaUpper3);
+  const std::string rest = answer.rfind(w2, 0) == 0 ? answer.substr(w2.size()) : std::string();
+  std::string canned;
+  while (canned.size() < answer.size()) canned += "STM32 AZ OK\r";
   std::string whyRu, whyEn;
-  if (answer == "STM32 AZ OK\r") {
+  if (!answer.empty() && answer == canned) {
     whyRu = "ответ не зависит от набранного текста.";
     whyEn = "the answer does not depend on the text typed.";
+  } else if (rest.size() > w3.size() && rest.find(w3) != std::string::npos) {
+    // The first line came back right, the next one with characters of the first.
+    whyRu = "первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
+            "заново, её длину надо сбросить в 0.";
+    whyEn = "the first line came back right, the second one with characters of the first: after Enter a line starts "
+            "afresh, so its length has to go back to 0.";
   } else {
     bool spoiled = false;
     for (size_t i = 0; i < typed.size() && i < answer.size(); ++i)
@@ -439,8 +490,8 @@ PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
     whyEn = spoiled ? "only the letters 'a' to 'z' may change, every other character comes back as it was."
                     : "every lower-case letter has to come back in upper case, everything else unchanged.";
   }
-  return {false, "На «" + t + "» вернулось «" + shown + "» — а нужно «" + w + "»: " + whyRu,
-          "“" + t + "” came back as “" + shown + "” — “" + w + "” is needed: " + whyEn};
+  return {false, "На «" + t + "» вернулось «" + capped(shown) + "» — а нужно «" + w + "»: " + whyRu,
+          "“" + t + "” came back as “" + capped(shown) + "” — “" + w + "” is needed: " + whyEn};
 }
 
 bool wanted(const sandbox::CanFrame &f) {
@@ -517,6 +568,20 @@ PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
                          (r->busOff ? ", bus-off" : "") + ", подтверждённых кадров 0x123 — " + num(acked);
   const std::string en = "Node rate " + n(1, false, rate / 1000) + " kbit/s, TEC = " + num(r->tec) +
                          (r->busOff ? ", bus-off" : "") + ", acknowledged 0x123 frames: " + num(acked);
+  const sandbox::CanPeriph *can = canOf(r->run);
+  // A silent node only listens: its frames never reach the bus, so nothing is acknowledged or torn.
+  if (acked < 2 && can && can->silent())
+    return {false,
+            ru + " — узел в режиме молчания (SILM, бит 31 BTR): он только слушает, его кадры на шину не выходят, и сам "
+                 "он ничего не подтверждает. Уберите SILM из BTR.",
+            en + " — the node is in silent mode (SILM, bit 31 of BTR): it only listens, its frames never reach the "
+                 "bus, and it acknowledges nothing itself. Leave SILM out of BTR."};
+  if (acked < 2 && r->tec == 0 && !r->busOff && can && can->rateOk())
+    return {false,
+            ru + " — скорость верная и ошибок нет, но подтверждённых кадров меньше двух: кадр 0x123 нужно отправлять "
+                 "каждые 100 мс.",
+            en + " — the rate is right and there are no errors, but fewer than two frames were acknowledged: the "
+                 "0x123 frame has to go out every 100 ms."};
   if (acked < 2 || r->tec != 0 || r->busOff)
     return {false, ru + " — узел не в такт с шиной.", en + " — the node is out of step with the bus."};
   // TEC falls back by one with every frame sent well: zero at the end is not zero all along.

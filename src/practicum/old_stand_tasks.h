@@ -40,6 +40,9 @@ struct UartRun {
 };
 std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, int baud = 9600,
                                        const std::optional<std::string> &send = std::nullopt);
+// Texts the terminal types, each from its own millisecond (a multiple of 10), in one run at 9600 baud.
+using UartTyping = std::vector<std::pair<int, std::string>>;
+std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, const UartTyping &typed);
 
 struct CanRun {
   bool busOff = false;

@@ -483,6 +483,9 @@ TEST(Lab5Sonar, TimeoutLines) {
        "“300 cm” instead of about 380 cm."},
       {"a bound printed after a timeout", edit(fixture("pr_sr_timeout"), "\"timeout\\r\\n\"", "\"> 400 cm\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      // The first reading 300 ms after start: the far target's run waits for it as the near one's does.
+      {"a late first reading", edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(300);"),
+       "ok: Without an echo — 9 lines in 1.5 s, a 50 cm target reads “50 cm”."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };

@@ -173,9 +173,25 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   EXPECT_EQ(prKpLockWant(kKpLockMore), (std::vector<std::string>{"OPEN", "ERR", "ERR", "ERR", "OPEN", "ERR"}));
   const auto all = prKpLockCheckScript();
   ASSERT_EQ(all.size(), 19u + 35u);
-  EXPECT_EQ(all[19].ms, 400 + 19 * kKpLockCheckSpacingMs);
+  // At the statement's pace throughout, and the run ends as long after the last press as its own does.
+  EXPECT_EQ(all[19].ms, 400 + 19 * 300);
   EXPECT_EQ(all[19].key, script[4].key);
-  EXPECT_LT(all.back().ms + 300, kKpLockMs);
+  for (const sandbox::Lab6Key &k : all) EXPECT_EQ(k.holdMs, 120);
+  EXPECT_EQ(all.back().ms + 600, kKpLockMs);
+}
+
+// The scan of the lock and of the settling-pause fix made slower: a read every `ms`, a new state
+// after `reads` equal reads.
+std::string slowScan(const std::string &code, int reads, int ms) {
+  return edit(code, {{"if (same < 4) same++;", "if (same < " + std::to_string(reads) + ") same++;"},
+                     {"if (same == 3 && now != stable)", "if (same == " + std::to_string(reads - 1) + " && now != stable)"},
+                     {"        delay_ms(5);\n    }\n}", "        delay_ms(" + std::to_string(ms) + ");\n    }\n}"}});
+}
+
+// Every key that is down printed, then the keypad left alone for `ms`.
+std::string lookAway(const char *ms) {
+  return edit(startOf("pr_kp_debounce"),
+              {{"int fresh = now & ~prev;", "int fresh = now;"}, {"count++;", std::string("count++;\n                delay_ms(") + ms + ");"}});
 }
 
 TEST(Lab6Keypad, Verdicts) {
@@ -199,6 +215,20 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_debounce", edit(debounced, {{"        prev = now;\n", "        if (now) prev = now;\n"}}),
        "fail: Pressed “26A#77BC” but printed “26A#7BC” (7 characters): “7” pressed twice in a row printed once: released "
        "and pressed again is a new press — forget the last key on release."},
+      // Whatever is down printed, then the keypad left alone: right while every key is held 150 ms,
+      // but a longer press prints again, after 180 ms as after 250.
+      {"pr_kp_debounce", lookAway("180"),
+       "fail: The third set holds its keys 450 and 330 ms. Pressed “48” but printed “44488” (5 characters): a key held "
+       "longer printed more than once: a press prints once, when the key goes down, however long it is held."},
+      {"pr_kp_debounce", lookAway("250"),
+       "fail: The third set holds its keys 450 and 330 ms. Pressed “48” but printed “4488” (4 characters): a key held "
+       "longer printed more than once: a press prints once, when the key goes down, however long it is held."},
+      // A slower debounce, six equal reads 10 ms apart, is right on every set.
+      {"pr_kp_debounce",
+       edit(debounced, {{"if (++same < 4)", "if (++same < 6)"}, {"delay_ms(5);", "delay_ms(10);"}, {"delay_ms(5);", "delay_ms(10);"},
+                        {"delay_ms(5);", "delay_ms(10);"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
+       "extras either."},
       {"pr_kp_pause", startOf("pr_kp_pause"),
        "fail: Pressed “159D*0” but printed “14589#D*0” (9 characters): the key of the previous row still shows up in "
        "the next."},
@@ -215,6 +245,9 @@ TEST(Lab6Keypad, Verdicts) {
        "“180” (3 characters): some presses were lost — fewer characters than presses. A real press in the next row "
        "must not vanish: the row needs time to rise, not a filter."},
       {"pr_kp_pause", reference("pr_kp_pause"), "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      // A debounce of ten reads 10 ms apart: "0" released and pressed again at the statement's pace shows.
+      {"pr_kp_pause", slowScan(reference("pr_kp_pause"), 10, 10),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
       // The last keys seen are never forgotten on release: "0" alone after "8" with "0" is lost.
       {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"            stable = now;", "            if (now) stable = now;"}}),
        "fail: Keys held in pairs in one column — 1 with 4, then 8 with 0, then 0 again. Pressed “14800” but printed "
@@ -234,7 +267,7 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_od",
        edit(reference("pr_kp_od"), {{"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;",
                                      "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x22660000;"}}),
-       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 48 times: the idle rows still pull up."},
+       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 58 times: the idle rows still pull up."},
       // A set printed only when it differs from the last one printed: "8" pressed again shows nothing.
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"if (now != last) {", "if (now != last && now) {"}}),
        "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key "
@@ -244,6 +277,10 @@ TEST(Lab6Keypad, Verdicts) {
       {"pr_kp_lock", startOf("pr_kp_lock"),
        "fail: The lock answers: ERR, ERR, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
       {"pr_kp_lock", lock, "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
+      // Slower scans answer at the bench's pace, the further entries too: a read every 50 ms with
+      // two equal reads, every 10 ms with ten.
+      {"pr_kp_lock", slowScan(lock, 2, 50), "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
+      {"pr_kp_lock", slowScan(lock, 10, 10), "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
       {"pr_kp_lock", edit(lock, {{"i < 4; i++) {\n        if (buf[i]", "i < 3; i++) {\n        if (buf[i]"}}),
        "fail: The lock answers: ERR, OPEN, OPEN, OPEN, but it must be ERR, OPEN, OPEN, ERR."},
       // The entry starts over after ERR only: after one OPEN the right code is refused.
@@ -393,6 +430,23 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: The notes are right, but E4 lasts 120 ms — 200–300 ms is required."},
       {"pr_bz_seq", edit(seq, {{"#define G4 392", "#define G4 400"}}), "fail: The note G4 is off pitch: 400.0 Hz."},
       {"pr_bz_seq", seq, "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
+      // Longer notes, gaps and starts within the statement: the run waits for the tune to end.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(200);\n    for"}, {"delay_ms(230);", "delay_ms(300);"},
+                               {"delay_ms(20);", "delay_ms(80);"}}),
+       "ok: Played: 300, 300, 300, 300 ms — E4 E4 G4 A4."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(2000);\n    for"}, {"delay_ms(230);", "delay_ms(280);"},
+                               {"delay_ms(20);", "delay_ms(200);"}}),
+       "ok: Played: 280, 280, 280, 280 ms — E4 E4 G4 A4."},
+      // Another note after the tune is no tune played again.
+      {"pr_bz_seq", edit(seq, {{"    }\n    tone(0);\n    while (1) {", "    }\n    tone(523);\n    delay_ms(250);\n    tone(0);\n    while (1) {"}}),
+       "fail: The note log: E4 E4 G4 A4 C5, but E4 E4 G4 A4 is required."},
+      // So late that the run ends inside the last note: it is not said to keep sounding.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4100);\n    for"}}),
+       "fail: The note log: E4 E4 G4, and A4 is still sounding when the run ends after 5 s: the tune has to be over by "
+       "then — start it right after power-up."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4600);\n    for"}}),
+       "fail: The note log: E4, but E4 E4 G4 A4 is required. E4 is still sounding when the run ends: a note is logged "
+       "when it stops."},
       // Once through inside 1.6 s, then again every 3 s.
       {"pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
                                {"    tone(0);\n    while (1) {", "    delay_ms(2000);\n    }\n    while (1) {"}}),
@@ -513,7 +567,7 @@ TEST(Lab6Mpu, Verdicts) {
        "fail: PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."},
       {"pr_mpu_wake", reference("pr_mpu_wake"), "ok: The sensor is awake: ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}),
-       "fail: Tilt (-20°, 10°): The sensor is awake, but ax ay az = "},
+       "fail: Tilt (-20°, 10°): the sensor is awake, but ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
       {"pr_mpu_4g", startOf("pr_mpu_4g"), "fail: ax ay az = 1"},
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x1C, 0x08);", "mpu_set(0x1C, 0x00);"}}),
@@ -538,6 +592,26 @@ TEST(Lab6Mpu, Verdicts) {
     const std::string got = check(c.id, c.code);
     EXPECT_TRUE(startsWith(got, c.prefix)) << c.id << ": " << got;
   }
+  // A lost sign is named where the magnitudes match, and only there: the bench's values written
+  // in are other numbers at the mirrored tilt.
+  const struct {
+    std::string code;
+    bool lost;
+  } signs[] = {
+      {edit(reference("pr_mpu_wake"), {{"ax = word(0);", "ax = 0;"}, {"ay = word(2);", "ay = 5604;"}, {"az = word(4);", "az = 15396;"}}),
+       false},
+      {edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = word(2) < 0 ? -word(2) : word(2);"}}), true},
+      {edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}), true},
+      {edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2) + 1000;"}}), false},
+  };
+  for (const auto &c : signs) {
+    const std::string got = check("pr_mpu_wake", c.code);
+    EXPECT_NE(got.find("ensor is awake, but ax ay az = "), std::string::npos) << got;
+    EXPECT_EQ(got.find(" The negative accelerations lost their sign") != std::string::npos, c.lost) << got;
+  }
+  EXPECT_EQ(check("pr_mpu_wake", signs[0].code),
+            "fail: Tilt (-20°, 10°): the sensor is awake, but ax ay az = 0 5604 15396 while the model gives ≈ -2845 "
+            "-5519 15162.");
   // The mg of the ±4 g start are half the model's 259 483 837.
   const std::string start = check("pr_mpu_4g", startOf("pr_mpu_4g"));
   EXPECT_NE(start.find(" mg while the model gives 259 483 837 mg."), std::string::npos) << start;

@@ -118,6 +118,10 @@ TEST(Lab7Tasks, Verdicts) {
        "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
        "frames."},
       {"pr_ir_edge", fixture("pr_ir_edge"), "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      // Codes printed by a loop that looks every 300 ms: in time on the statement's run, and on the
+      // run with "1" twice, which waits as long after its last press.
+      {"pr_ir_psc", edited(irRef, "__WFI();", "delay_ms(300);"),
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
   };
   for (const Case &c : cases) EXPECT_EQ(verdict(c.task, c.code), c.want) << c.task;
   // The Russian side writes the decimal comma.

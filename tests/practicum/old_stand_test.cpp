@@ -92,6 +92,17 @@ TEST(ShiftTasks, Verdicts) {
   });
 }
 
+// A line echo: the upper-cased characters pile up and go back at CR; `reset` ends the line,
+// `sent` is how many characters go back.
+std::string lineEcho(const std::string &reset, const std::string &sent = "len") {
+  return edit("pr_ua_upper", {{"void uart_putc(char c) {", "char buf[64];\nint len = 0;\n\nvoid uart_putc(char c) {"},
+                              {"      uart_putc(c); ",
+                               "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n"
+                               "      if (len < 64) buf[len++] = c;\n"
+                               "      if (c == '\\r') { for (int i = 0; i < " + sent + "; i++) if (buf[i]) uart_putc(buf[i]); " +
+                                   reset + "}\n"}});
+}
+
 TEST(UartTasks, Verdicts) {
   runRows({
       {"pr_ua_baud", startOf("pr_ua_baud"), {}, false, "framing errors, 0 complete “Hello”. The MCU and terminal rates differ."},
@@ -150,19 +161,52 @@ TEST(UartTasks, Verdicts) {
       // No upper bound: the quoted text has nothing above 'z', the second one has.
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
        false,
-       "“Hi {pa9|b7}~`@⏎” came back as “HI [PA9\\B7]^`@⏎” — “HI {PA9|B7}~`@⏎” is needed: only the letters 'a' to 'z' "
-       "may change, every other character comes back as it was."},
+       "“Hi {pa9|b7}~`@⏎pa10 rx⏎” came back as “HI [PA9\\B7]^`@⏎PA10 RX⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is needed: only "
+       "the letters 'a' to 'z' may change, every other character comes back as it was."},
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
-       false, "ru:На «Hi {pa9|b7}~`@⏎» вернулось «HI [PA9\\B7]^`@⏎» — а нужно «HI {PA9|B7}~`@⏎»: меняться должны только"},
+       false,
+       "ru:На «Hi {pa9|b7}~`@⏎pa10 rx⏎» вернулось «HI [PA9\\B7]^`@⏎PA10 RX⏎» — а нужно «HI {PA9|B7}~`@⏎PA10 RX⏎»: меняться "
+       "должны только"},
       // A canned answer to the quoted text.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c == '\\r') uart_puts(\"STM32 AZ OK\\r\"); "}}), {}, false,
-       "came back as “STM32 AZ OK⏎” — “HI {PA9|B7}~`@⏎” is needed: the answer does not depend on the text typed."},
+       "came back as “STM32 AZ OK⏎STM32 AZ OK⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is needed: the answer does not depend on "
+       "the text typed."},
+      // A line echo whose length never starts over: the first line comes back right, the next one
+      // with the first in front of it. With the length reset it is right.
+      {"pr_ua_upper", lineEcho(""), {}, false,
+       "“Hi {pa9|b7}~`@⏎pa10 rx⏎” came back as “HI {PA9|B7}~`@⏎HI {PA9|B7}~`@⏎PA10 RX⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is "
+       "needed: the first line came back right, the second one with characters of the first: after Enter a line "
+       "starts afresh, so its length has to go back to 0."},
+      {"pr_ua_upper", lineEcho("len = 0; "), {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
+      // The length reset, but the whole buffer sent: what is left of the longer line follows the shorter one.
+      {"pr_ua_upper", lineEcho("len = 0; ", "64"), {}, false,
+       "ru:первая строка вернулась верно, а вторая — вместе с символами первой"},
       // Upper case by clearing bit 5, inside the range.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if ('a' <= c && c <= 'z') c &= ~0x20; uart_putc(c); "}}), {},
        true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
   });
+  // Comments added, changed or taken out leave the task's program as it was: the wrong rate gets
+  // no word about an edited program. Code changed under a comment still does.
+  const std::string find = startOf("pr_ua_find");
+  struct Case {
+    std::string code;
+    bool changed;
+  } cases[] = {
+      {"// my notes\n// BRR = 0x271: 39 and 1/16\n// try 115200 first\n" + find, false},
+      {"/* which rate?\n   39.0625 */\n" + find, false},
+      {edit("pr_ua_find", {{"delay_ms(50);", "delay_ms(50);  // every 50 ms"}}), false},
+      {findTask("pr_ua_find")->example().code(false), false},
+      {edit("pr_ua_find", {{"delay_ms(50);", "delay_ms(50);  /* every 50 ms */ delay_ms(1);"}}), true},
+  };
+  for (const Case &c : cases) {
+    PrCtx ctx;
+    ctx.code = c.code;
+    const PrVerdict v = runCheck(*findTask("pr_ua_find"), ctx, {"9600"});
+    EXPECT_FALSE(v.ok) << c.code;
+    EXPECT_EQ(v.en.find("was changed") != std::string::npos, c.changed) << v.en;
+  }
 }
 
 TEST(CanTasks, Verdicts) {
@@ -211,6 +255,20 @@ TEST(CanTasks, Verdicts) {
                                                              "    CAN1->TSR = CAN_TSR_ABRQ0;\n    can_init((12 << 16) | (1 << 20));"},
                                            {"        delay_ms(100);", "        delay_ms(1);"}}),
        {}, false, "TEC = 0, acknowledged 0x123 frames: 266, but TEC reached 256 during the run — there were errors; TEC has to stay at 0."},
+  });
+  // The right timing in silent mode: nothing reaches the bus and nothing is torn.
+  runRows({
+      {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20) | (1u << 31)"}}), {}, false,
+       "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 0 — the node is in silent mode (SILM, bit 31 of "
+       "BTR): it only listens, its frames never reach the bus, and it acknowledges nothing itself. Leave SILM out of "
+       "BTR."},
+      {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(2 << 20) | CAN_BTR_SILM"}}), {}, false,
+       "ru:кбит/с, TEC = 0, подтверждённых кадров 0x123 — 0 — узел в режиме молчания (SILM, бит 31 BTR)"},
+      // The right timing, one frame and no more.
+      {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}, {"        delay_ms(100);", "        while (1) {}"}}),
+       {}, false,
+       "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 1 — the rate is right and there are no errors, "
+       "but fewer than two frames were acknowledged: the 0x123 frame has to go out every 100 ms."},
   });
   sandbox::CanFrame f;
   f.id = 0x7;

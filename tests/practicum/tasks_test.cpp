@@ -613,6 +613,47 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "дальше тишина.",
        "The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4… Play it once, "
        "then silence."},
+      // Whatever key is down printed, then the keypad left alone for 180 ms: a 450 ms press prints
+      // again on the third set.
+      {"pr_kp_debounce",
+       sub(edited("pr_kp_debounce", "int fresh = now & ~prev;", "int fresh = now;"), "count++;", "count++;\n                delay_ms(180);"),
+       {}, "Третий набор держит кнопки 450 и 330 мс. Нажаты «48», а напечатано «44488» (5 символов): кнопка, которую "
+       "держали дольше, напечатана не один раз: нажатие печатают однажды — когда кнопка нажимается, сколько бы её ни "
+       "держали.",
+       "The third set holds its keys 450 and 330 ms. Pressed “48” but printed “44488” (5 characters): a key held longer "
+       "printed more than once: a press prints once, when the key goes down, however long it is held."},
+      // The tune started so late that the run ends inside its last note.
+      {"pr_bz_seq", fixedEdited("pr_bz_seq", "delay_ms(100);\n    for", "delay_ms(4100);\n    for"), {}, "Журнал нот: E4 E4 G4, а A4 ещё звучит, когда прогон кончается через 5 с: мелодия должна отзвучать раньше — "
+       "начните её сразу после запуска.",
+       "The note log: E4 E4 G4, and A4 is still sounding when the run ends after 5 s: the tune has to be over by then — "
+       "start it right after power-up."},
+      // A line echo whose length never starts over.
+      {"pr_ua_upper",
+       sub(edited("pr_ua_upper", "void uart_putc(char c) {", "char buf[64];\nint len = 0;\n\nvoid uart_putc(char c) {"),
+           "      uart_putc(c); ",
+           "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (len < 64) buf[len++] = c;\n"
+           "      if (c == '\\r') for (int i = 0; i < len; i++) uart_putc(buf[i]);\n"),
+       {}, "На «Hi {pa9|b7}~`@⏎pa10 rx⏎» вернулось «HI {PA9|B7}~`@⏎HI {PA9|B7}~`@⏎PA10 RX⏎» — а нужно «HI {PA9|B7}~`@⏎PA10 "
+       "RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
+       "заново, её длину надо сбросить в 0.",
+       "“Hi {pa9|b7}~`@⏎pa10 rx⏎” came back as “HI {PA9|B7}~`@⏎HI {PA9|B7}~`@⏎PA10 RX⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is "
+       "needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
+       "afresh, so its length has to go back to 0."},
+      // The right timing in silent mode, and the right timing with one frame only.
+      {"pr_can_rate", edited("pr_can_rate", "(2 << 20)", "(1 << 20) | CAN_BTR_SILM"), {}, "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 0 — узел в режиме молчания (SILM, бит 31 "
+       "BTR): он только слушает, его кадры на шину не выходят, и сам он ничего не подтверждает. Уберите SILM из BTR.",
+       "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 0 — the node is in silent mode (SILM, bit 31 of BTR): "
+       "it only listens, its frames never reach the bus, and it acknowledges nothing itself. Leave SILM out of BTR."},
+      {"pr_can_rate", sub(edited("pr_can_rate", "(2 << 20)", "(1 << 20)"), "        delay_ms(100);", "        while (1) {}"), {},
+       "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 1 — скорость верная и ошибок нет, но "
+       "подтверждённых кадров меньше двух: кадр 0x123 нужно отправлять каждые 100 мс.",
+       "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 1 — the rate is right and there are no errors, but "
+       "fewer than two frames were acknowledged: the 0x123 frame has to go out every 100 ms."},
+      // The bench's values written in: other numbers at the mirrored tilt, no lost sign.
+      {"pr_mpu_wake", sub(sub(sub(readFile(fixtures() + "pr_mpu_wake.c").value_or(""), "ax = word(0);", "ax = 0;"), "ay = word(2);", "ay = 5604;"),
+                          "az = word(4);", "az = 15396;"),
+       {}, "Наклон (-20°, 10°): датчик проснулся, но ax ay az = 0 5604 15396, а модель даёт ≈ -2845 -5519 15162.",
+       "Tilt (-20°, 10°): the sensor is awake, but ax ay az = 0 5604 15396 while the model gives ≈ -2845 -5519 15162."},
       // Exactly 2 Hz with the LED lit a fifth of the time: the duty is the fault.
       {"pr_led_2hz",
        "int main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | "
