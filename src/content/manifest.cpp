@@ -17,9 +17,11 @@ const std::string &Section::title() const { return englishUi && !titleEn.empty()
 
 std::string Section::label() const { return letter ? *letter : std::to_string(number); }
 
-std::string Section::shownLabel() const { return englishUi ? latinLabels(label()) : label(); }
+std::string Section::shownLabel() const { return shownLabels(label()); }
 
 std::string latinLabels(std::string_view text) { return base::latinLabels(text); }
+
+std::string shownLabels(std::string_view text) { return englishUi ? latinLabels(text) : std::string(text); }
 
 int Section::readingMinutes() const {
   int64_t m = chars <= 0 ? 0 : (chars / 1100 + (chars % 1100 != 0 ? 1 : 0));

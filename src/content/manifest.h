@@ -20,6 +20,8 @@ extern bool englishUi;
 // Every Cyrillic letter of a section label, or of a text's "36л.2"-style references, in the
 // Latin of the section ids ("4в" → "4v", "22ж" → "22zh"); other text unchanged.
 std::string latinLabels(std::string_view text);
+// A text's section numbers as the interface shows them: latinLabels while it is English.
+std::string shownLabels(std::string_view text);
 
 struct Subsection {
   std::string title;

@@ -220,7 +220,26 @@ TEST(SciNatural, Layouts) {
       {"2^(3+1)", true, "2sup{3+1}"},
       {"1/2^3", true, "frac{1|(2)sup{3}}"},
       {"2^3/4", true, "frac{2sup{3}|4}"},
-      {"2^3^2", true, "2sup{3}sup{2}"},
+      // An exponent's own exponent is raised a level higher, as the engine reads 2^3^2 = 2^9;
+      // postfix marks stay in the exponent (2^3! = 2^6, 2^3² = 2^9).
+      {"2^3^2", true, "2sup{3sup{2}}"},
+      {"2^0.5^2", true, "2sup{0.5sup{2}}"},
+      {"2^3^2^2", true, "2sup{3sup{2sup{2}}}"},
+      {"2^(3)^2", true, "2sup{(3)sup{2}}"},
+      {"2^(1+2)^2", true, "2sup{(1+2)sup{2}}"},
+      {"(2^3)^2", true, "(2sup{3})sup{2}"},
+      {"e^x^2", true, "esup{xsup{2}}"},
+      {"2^-3^2", true, "2sup{−3sup{2}}"},
+      {"2^3^-2", true, "2sup{3sup{−2}}"},
+      {"-2^3^2+1", true, "−2sup{3sup{2}}+1"},
+      {"1/2^3^2", true, "frac{1|(2)sup{3sup{2}}}"},
+      {"2^3^2/4", true, "frac{2sup{3sup{2}}|4}"},
+      {"2^3!", true, "2sup{3!}"},
+      {"2^3²", true, "2sup{3²}"},
+      {"2^3⁻¹", true, "2sup{3⁻¹}"},
+      {"2^(1+2)!", true, "2sup{(1+2)!}"},
+      {"2^50%·4", true, "2sup{50%}·4"},
+      {"2^3^", true, "2sup{3}^"},
       // A sign after "^" belongs to the exponent, as the engine reads it.
       {"2^-3", true, "2sup{−3}"},
       {"10^-6*2", true, "10sup{−6}·2"},
@@ -244,6 +263,11 @@ TEST(SciNatural, Layouts) {
       {"Σ(X)", true, "lim{Σ|X = |}(X)"},
       {"d/dx(X³;2)", true, "frac{d|dx}(X³)sub{X = 2}"},
       {"4k7∥10k", true, "4k7∥10k"},
+      // Typed "||" is the parallel operator, as the keypad's key gives it.
+      {"4k7||10k", true, "4k7∥10k"},
+      {"1/(4k7||10k)", true, "frac{1|4k7∥10k}"},
+      {"2^3||6", true, "2sup{3}∥6"},
+      {"a|b", true, "a|b"},
       {"1,5e-3×2", true, "1,5e-3·2"},
       {"0xFF+1", true, "0xFF+1"},
       {"(1+2", true, "(1+2"},
@@ -289,6 +313,7 @@ TEST(SciNatural, NeedsNaturalAndInput) {
   // The input line raises what the natural display raises.
   const std::pair<std::u16string_view, int> ends[] = {
       {u"2^-3+1", 4}, {u"2^+3", 4}, {u"2^--3*2", 5}, {u"2^-(1+x)*2", 8}, {u"2^-sin(30)+1", 10}, {u"2^x(2)", 3},
+      {u"2^3!+1", 4},  {u"2^3²*2", 4}, {u"2^(1+2)%", 8}, {u"2^3⁻¹+1", 5},
   };
   for (auto [t, end] : ends) EXPECT_EQ(sci_nat::exponentEnd(t, 2), end) << base::toUtf8(t);
   EXPECT_EQ(sci_nat::match(u"(()", 0), -1);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "../ui/qt_main.h"
 #include "content/repository.h"
 #include "ui/app/app_root.h"
+#include "ui/app/app_state.h"
 #include "ui/app/startup.h"
 #include "ui/courses/routes_screen.h"
 #include "ui/kit/navigator.h"
@@ -239,4 +241,25 @@ TEST(CoursesTest, ListShowsProgressAndFollowsReadingFromTheCourse) {
   cards = list->findChildren<reading::ClickCard *>("routeCard");
   EXPECT_EQ(cards[0]->findChild<QLabel *>("routeCount")->text(), "1 из 6");
   EXPECT_EQ(cards[0]->findChild<QProgressBar *>("routeBar")->value(), 1);
+}
+
+// On an English screen every section number is written in Latin letters, the subsections of the
+// tricky spots ("22g.3") and the sections of each step alike.
+TEST(CoursesTest, EnglishScreensWriteSectionNumbersInLatin) {
+  Bench b;
+  b.app->state->setLang(Lang::en);
+  settle();
+  static const QRegularExpression cyrillicNumber(QStringLiteral("(?<![\\d\\w.,])\\d+[а-яё](?!\\w)"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+  int spots = 0;
+  for (const RoutePlan &p : **b.repo().routes()) {
+    RouteScreen *s = b.openCourse(p);
+    for (QLabel *l : s->findChildren<QLabel *>()) EXPECT_FALSE(l->text().contains(cyrillicNumber)) << l->text().toStdString();
+    spots += static_cast<int>(s->findChildren<QLabel *>("trickyText").size());
+    b.nav()->pop();
+    settle();
+  }
+  EXPECT_GT(spots, 5);
+  b.app->state->setLang(Lang::ru);
+  settle();
 }

@@ -1,6 +1,10 @@
 // The pure rules of the reading views: markdown pieces, pairs, placement and scrolling.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -145,6 +149,58 @@ TEST(HintPopover, OperatorsStayWholeOnALine) {
       }
     }
   }
+}
+
+// A code line is never broken inside its code ("1u <<" / "21;"): from 900 to 1600 px, in both
+// languages, the card shows it on one line, smaller down to a floor, and scrolls sideways beyond.
+TEST(HintPopover, CodeLinesStayOnOneLine) {
+  testApp();
+  QFont mono(QStringLiteral("DejaVu Sans Mono"));
+  const QString bsrr = QStringLiteral("GPIOA->BSRR = 1u << 5;  GPIOA->BSRR = 1u << 21;");
+  const struct {
+    QString text;
+    int width, px;
+  } sizes[] = {
+      {QStringLiteral("GPIOC->BSRR = GPIO_BSRR_BR13;"), 330, 13},  // fits as it is
+      {bsrr, 330, 11},                                               // one size smaller fits
+      {bsrr + bsrr, 330, kCodeFloorPx},                              // scrolls at the floor
+      {bsrr, 0, kCodeFloorPx},
+  };
+  for (const auto &c : sizes) {
+    const int got = codeLineSize(c.text, mono, 13, c.width);
+    if (c.px == kCodeFloorPx) {
+      EXPECT_EQ(got, kCodeFloorPx) << c.text.toStdString();
+    } else {
+      EXPECT_GE(got, c.px - 1) << c.text.toStdString();
+      mono.setPixelSize(got);
+      EXPECT_LE(QFontMetrics(mono).horizontalAdvance(c.text), c.width) << c.text.toStdString();
+    }
+  }
+  content::Hint hint;
+  hint.key = "BSRR";
+  hint.d = "Атомарная запись выводов порта.";
+  hint.dEn = "Atomic write of the port pins.";
+  for (const QString &code : {bsrr, bsrr + bsrr})
+    for (bool english : {false, true})
+      for (int w : {900, 1100, 1280, 1600}) {
+        hint.p = code.toStdString();
+        content::englishUi = english;
+        QWidget window;
+        window.resize(w, 800);
+        window.show();
+        auto *pop = new HintPopover(&window, hint, content::Manifest{}, "", QPoint(w / 2, 100), {});
+        content::englishUi = false;
+        QApplication::processEvents();
+        auto *line = pop->findChild<QLabel *>("hintP");
+        auto *area = pop->findChild<QScrollArea *>("hintCode");
+        ASSERT_TRUE(line && area) << w;
+        EXPECT_FALSE(line->wordWrap());
+        EXPECT_EQ(line->text(), code);  // as written, to be copied
+        EXPECT_GE(line->width(), line->sizeHint().width()) << w;
+        EXPECT_TRUE(line->sizeHint().width() <= area->viewport()->width() || area->horizontalScrollBar()->maximum() > 0)
+            << w << " english " << english;
+        EXPECT_GE(area->height(), line->height()) << w;
+      }
 }
 
 TEST(ScrollAids, EdgeFlagsAndSteps) {

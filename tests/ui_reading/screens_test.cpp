@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -71,14 +72,38 @@ std::string longBody(const char *word, int paragraphs) {
   return s;
 }
 
+// Three parts of six sections, enough to scroll the home list; the first of part III has a
+// label with a Cyrillic letter ("36г").
+std::string longCourse() {
+  std::string parts, sections;
+  const char *titles[] = {"I. Основы", "II. Периферия", "III. Приборы"};
+  for (int p = 0; p < 3; ++p) {
+    std::string ids;
+    for (int i = 0; i < 6; ++i) {
+      const std::string id = "p" + std::to_string(p) + "s" + std::to_string(i);
+      ids += std::string(i ? ", " : "") + "\"" + id + "\"";
+      const int number = 10 * (p + 1) + i;
+      sections += std::string(sections.empty() ? "" : ",\n") + "{\"id\": \"" + id + "\", \"file\": \"" + id +
+                  ".md\", \"number\": " + (p == 2 && i == 0 ? "36, \"letter\": \"36г\"" : std::to_string(number)) +
+                  ", \"part\": \"" + titles[p] + "\", \"title\": \"Раздел " + id + "\", \"title_en\": \"Section " + id +
+                  "\", \"chars\": 3000}";
+    }
+    parts += std::string(p ? ",\n" : "") + "{\"title\": \"" + titles[p] + "\", \"title_en\": \"Part " +
+             std::to_string(p + 1) + "\", \"sections\": [" + ids + "], \"track\": \"base\"}";
+  }
+  return R"({"version": "3.1", "generated": "2026-12-01T09:15", "stats": {"chars": 54000, "pdf_pages": 50},
+  "tracks": [{"key": "base", "short": "База", "short_en": "Basics"}],
+  "parts": [)" + parts + "],\n\"sections\": [" + sections + "]}";
+}
+
 struct Course {
   fs::path dir;
-  Course() {
+  explicit Course(const std::string &manifest = kManifest) {
     dir = fs::temp_directory_path() / ("voltaria-reading-" + std::to_string(::getpid()) + "-" + std::to_string(++n()));
     fs::remove_all(dir);
     fs::create_directories(dir / "data/assets/content");
     fs::create_directories(dir / "data/assets/img");
-    std::ofstream(dir / "data/assets/manifest.json") << kManifest;
+    std::ofstream(dir / "data/assets/manifest.json") << manifest;
     std::ofstream(dir / "data/assets/hints.json")
         << R"({"GPIOA": {"en": "GPIO port A", "tr": "порт A", "d": "Порт ввода-вывода.", "d_en": "An I/O port.", "g": ["2", "1", "77"]}})";
     std::ofstream(dir / "data/assets/content/s1.md") << longBody("Ёжик", 30);
@@ -108,7 +133,8 @@ struct Running {
   Course course;
   std::shared_ptr<Application> app;  // outlives the window, as the entry keeps it
   QMainWindow window;
-  explicit Running(QSize size = {1280, 720}, const char *prefsJson = nullptr) {
+  explicit Running(QSize size = {1280, 720}, const char *prefsJson = nullptr, const std::string &manifest = kManifest)
+      : course(manifest) {
     testApp();
     reading::instantMotion() = true;
     if (prefsJson) {
@@ -245,6 +271,78 @@ TEST(HomeScreenTest, StartSectionOpensAfterTheFirstFrame) {
   auto *top = qobject_cast<SectionScreen *>(app->root->navigator()->top());
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->section().id, "s2");
+}
+
+// Parts folded by another copy (taken in from the store) or by a wider window move what stands
+// above the place in view: the list keeps its first visible section where it stood, and a
+// section folded away leaves its part's header at the top.
+TEST(HomeScreenTest, RebuildsKeepTheFirstVisibleSection) {
+  Running r({1280, 600}, nullptr, longCourse());
+  HomeScreen *home = r.home();
+  ASSERT_NE(home, nullptr);
+  QScrollBar *bar = home->body()->verticalScrollBar();
+  auto top = [&](QWidget *w) { return w->mapTo(home->body()->widget(), QPoint(0, 0)).y() - bar->value(); };
+  QWidget *card = home->cardOf("p1s3");
+  ASSERT_NE(card, nullptr);
+  bar->setValue(card->mapTo(home->body()->widget(), QPoint(0, 0)).y() + 10);  // its top just above the view
+  ASSERT_EQ(top(card), -10);
+  ASSERT_TRUE(r.repo().setCollapsedParts({"I. Основы"}));
+  home->followStore();
+  r.settle();
+  ASSERT_NE(home->cardOf("p1s3"), nullptr);
+  EXPECT_EQ(top(home->cardOf("p1s3")), -10);
+  r.resize({700, 600});  // narrower: view controls above, titles wrapping differently
+  ASSERT_NE(home->cardOf("p1s3"), nullptr);
+  EXPECT_EQ(top(home->cardOf("p1s3")), -10);
+  r.resize({1280, 600});
+  ASSERT_TRUE(r.repo().setCollapsedParts({"I. Основы", "II. Периферия"}));
+  home->followStore();
+  r.settle();
+  EXPECT_EQ(home->cardOf("p1s3"), nullptr);
+  QWidget *head = home->headerOf("II. Периферия");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(top(head), 0);
+  // At the top of the list nothing moves.
+  bar->setValue(0);
+  ASSERT_TRUE(r.repo().setCollapsedParts({}));
+  home->followStore();
+  r.settle();
+  EXPECT_EQ(bar->value(), 0);
+}
+
+// An English screen writes every section number in Latin letters, wherever the number comes
+// from: the title, the caption under it, the heading badges and the contents sheet.
+TEST(SectionScreenTest, EnglishSectionNumbersAreLatin) {
+  Running r({1280, 720}, nullptr, longCourse());
+  const fs::path content = r.course.dir / "data/assets/content";
+  std::string ru, en;
+  for (int i = 1; i <= 3; ++i) {
+    ru += "## 36г." + std::to_string(i) + " Заголовок\n\nТекст раздела.\n\n";
+    en += "## 36г." + std::to_string(i) + " Source, edge, level\n\nThe section's text.\n\n";
+  }
+  std::ofstream(content / "p2s0.md") << ru;
+  std::ofstream(content / "p2s0.en.md") << en;
+  r.app->state->setLang(Lang::en);
+  r.settle();
+  r.home()->open(r.sec("p2s0"));
+  r.settle();
+  SectionScreen *s = r.section();
+  ASSERT_TRUE(s && s->loaded());
+  r.settle();
+  s->showToc();
+  r.settle();
+  static const QRegularExpression cyrillicNumber(QStringLiteral("\\d[а-яё]"));
+  QStringList shown{r.window.windowTitle(), s->windowTitle()};
+  for (QLabel *l : r.window.findChildren<QLabel *>()) shown << l->text() << l->toolTip();
+  for (const QString &text : shown) EXPECT_FALSE(text.contains(cyrillicNumber)) << text.toStdString();
+  EXPECT_TRUE(s->findChild<QLabel *>("sectionCaption")->text().startsWith(QStringLiteral("36g.1 Source")));
+  EXPECT_EQ(s->findChild<QLabel *>("headingNumber")->text(), QStringLiteral("36g.1"));
+  QStringList toc;
+  for (QWidget *row : r.window.findChildren<QWidget *>("tocRow"))
+    if (auto *lead = row->findChild<QLabel *>(); lead && lead->text().startsWith(QStringLiteral("36"))) toc << lead->text();
+  EXPECT_EQ(toc, (QStringList{"36g.1", "36g.2", "36g.3"}));
+  r.app->state->setLang(Lang::ru);
+  r.settle();
 }
 
 TEST(PartScreenTest, NamesTilesAndListRequest) {

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include "../ui/qt_main.h"
 #include "base/prefs.h"
+#include "sci/view/sci_natural.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/sci/sci_calc_widget.h"
@@ -71,6 +74,29 @@ TEST(SciView, TwoPlusThreeShowsFiveAndOneHistoryLine) {
   ASSERT_EQ(hist.size(), 1);
   EXPECT_TRUE(hist.front().contains("5"));
   EXPECT_EQ(w.view->state().hist.size(), 1u);
+}
+
+// An exponent's exponent stands a level higher than the exponent, so 2^3^2 does not read as
+// 2 to the 32nd; the preview and the history both draw the natural pieces this way.
+TEST(SciView, PowersOfPowersStandALevelHigher) {
+  testApp();
+  // The top row of ink with the baseline at y = 40.
+  auto top = [](const char *text) {
+    QImage img(300, 60, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    ui::sci::natLayout(&p, sci_nat::build(text, false), 2, 40, 17, 400);
+    p.end();
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) return y;
+    return img.height();
+  };
+  EXPECT_LT(top("2^3^2"), top("2^32") - 1);
+  EXPECT_LT(top("2^0.5^2"), top("2^0.52") - 1);
+  EXPECT_LT(top("2^3^2^2"), top("2^3^2") - 1);
+  EXPECT_EQ(top("2^(3^2)"), top("2^3^2"));
 }
 
 TEST(SciView, TypingAndEnterFromTheKeyboard) {

@@ -68,7 +68,7 @@ const ScopePresetMap &lab4Presets() {
         "(4 мс) и 1 мс на ответ, потом ответ 01 03 04 00 F5 01 C8 … — 24,5 °C и 45,6 % (198в.2)",
         "CH1 is the master TX with a Hex decoder: 01 03 00 00 00 02 C4 0B. CH2 is the A−B line: the request, 3.5 "
         "characters of silence (4 ms) plus 1 ms, then the answer 01 03 04 00 F5 01 C8 … — 24.5 °C and 45.6 % "
-        "(198в.2)");
+        "(198v.2)");
     t["mb_write06"] = mb(
         "Запрос 02 06 00 00 00 vv и эхо от ведомого. Значение vv — маска битов: 01 → K1, 02 → K2, 04 → K3, "
         "08 → K4. Функция 06 отвечает копией запроса (198в.5)",

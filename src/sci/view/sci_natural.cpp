@@ -60,7 +60,7 @@ class Nat {
         if (d.operand) {
           U den = d.text;
           int j = d.next;
-          while (j < n && text[j] == u'^' && j + 1 < n) {
+          if (j + 1 < n && text[j] == u'^') {
             Atom e = exponent(text, j + 1);
             den = u"(" + den + u")^(" + e.text + u")";
             j = e.next;
@@ -161,6 +161,13 @@ class Nat {
       a.next = i + 5;
       return a;
     }
+    // Typed "||" is the parallel operator the keypad's "∥" gives; the engine reads both alike.
+    if (c == u'|' && i + 1 < n && t[i + 1] == u'|') {
+      a.span.push_back(run(u"∥"));
+      a.op = u"∥";
+      a.next = i + 2;
+      return a;
+    }
     if (auto shown = opShown(c); !shown.empty()) {
       a.span.push_back(run(shown));
       a.op = U(1, c);
@@ -190,18 +197,33 @@ class Nat {
   }
 
  private:
-  // The exponent after a "^": signs belong to their operand, as the engine reads
-  // 2^-3 and 2^-sin(30); a signed group keeps its parentheses.
+  // The exponent after a "^", read as the engine reads it: signs belong to their operand
+  // (2^-3, 2^-sin(30); a signed group keeps its parentheses), postfix marks to the exponent
+  // (2^3! is 2^6, 2^3² is 2^9), and a further "^" raises the exponent itself (2^3^2 is 2^9).
   Atom exponent(UV t, int i) {
-    if (!isSign(t[i])) return atom(t, i);
     int n = static_cast<int>(t.size());
-    int j = i;
-    while (j < n && isSign(t[j])) ++j;
-    int next = j < n ? atom(t, j).next : n;
     Atom e;
-    e.text = U(t.substr(i, next - i));
-    e.operand = true;
-    e.next = next;
+    if (!isSign(t[i])) {
+      e = atom(t, i);
+    } else {
+      int j = i;
+      while (j < n && isSign(t[j])) ++j;
+      e.next = j < n ? atom(t, j).next : n;
+      e.text = U(t.substr(i, e.next - i));
+      e.operand = true;
+    }
+    const int j = sci_nat::postfixEnd(t, e.next);
+    const bool raised = j + 1 < n && t[j] == u'^';
+    if (j == e.next && !raised) return e;
+    // A group followed by more keeps its parentheses: 2^(1+2)! is not 2^(1+2!).
+    U text(t.substr(i, j - i));
+    e.next = j;
+    if (raised) {
+      Atom up = exponent(t, j + 1);
+      text += u"^(" + up.text + u")";
+      e.next = up.next;
+    }
+    e.text = std::move(text);
     return e;
   }
   static bool isSign(char16_t c) { return c == u'+' || c == u'-' || c == u'−'; }
@@ -392,6 +414,16 @@ std::vector<std::u16string> split(std::u16string_view inner, bool comma) {
   return out;
 }
 
+int postfixEnd(std::u16string_view t, int i) {
+  int n = static_cast<int>(t.size());
+  while (i < n) {
+    if (t[i] == u'⁻' && i + 1 < n && t[i + 1] == u'¹') i += 2;
+    else if (t[i] == u'!' || t[i] == u'%' || t[i] == u'²' || t[i] == u'³') ++i;
+    else break;
+  }
+  return i;
+}
+
 int exponentEnd(std::u16string_view t, int i) {
   int n = static_cast<int>(t.size());
   auto groupEnd = [&](int k) {
@@ -401,12 +433,12 @@ int exponentEnd(std::u16string_view t, int i) {
   // Signs go with their operand, as in the textbook form: 2^--3, 2^-(1+x), 2^-sin(30).
   int j = i;
   while (j < n && (t[j] == u'-' || t[j] == u'−' || t[j] == u'+')) ++j;
-  if (j < n && t[j] == u'(') return groupEnd(j);
+  if (j < n && t[j] == u'(') return postfixEnd(t, groupEnd(j));
   int start = j;
   while (j < n && (isDigit(t[j]) || isAsciiLetter(t[j]) || t[j] == u'.' || t[j] == u',' || t[j] == u'π')) ++j;
   bool name = j - start >= 2 && std::all_of(t.begin() + start, t.begin() + j, isAsciiLetter);
-  if (name && j < n && t[j] == u'(') return groupEnd(j);
-  return j;
+  if (name && j < n && t[j] == u'(') return postfixEnd(t, groupEnd(j));
+  return postfixEnd(t, j);
 }
 
 bool needsNatural(std::string_view text, bool comma) {

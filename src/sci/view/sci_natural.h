@@ -11,6 +11,7 @@
 namespace sci_nat {
 constexpr double kFracSize = 0.8;     // numerator and denominator
 constexpr double kSmallSize = 0.62;   // exponents, subscripts, root index, limits
+constexpr double kSmallestSize = 8;   // px: an exponent's own exponent stays legible
 constexpr int kSmallWeight = 500;
 constexpr double kSupRaise = 0.42;    // exponent moved up by this · size
 constexpr double kSubDrop = 0.22;     // subscript moved down
@@ -54,7 +55,10 @@ std::vector<NatPiece> build(std::string_view text, bool comma);
 std::vector<std::u16string> split(std::u16string_view inner, bool comma);
 // The index of the ")" that closes the "(" at i, or -1.
 int match(std::u16string_view text, int i);
-// The index just after the exponent that starts at i (after a "^").
+// The index after the postfix marks at i that the engine binds to the operand before them
+// ("!", "%", "²", "³", "⁻¹"), or i.
+int postfixEnd(std::u16string_view text, int i);
+// The index just after the exponent that starts at i (after a "^"), its postfix marks included.
 int exponentEnd(std::u16string_view text, int i);
 
 // The input field's styled text: one piece per character of the text.

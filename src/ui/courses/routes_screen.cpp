@@ -483,7 +483,7 @@ void RouteScreen::refresh() {
                          .arg(ru ? QStringLiteral("Трудное место") : QStringLiteral("Tricky spot"), esc(h.symptom),
                               esc(h.why));
       if (!h.where.empty())
-        html += QStringLiteral(" <span style=\"color:%1\">(%2)</span>").arg(css(secondaryText()), esc(h.where));
+        html += QStringLiteral(" <span style=\"color:%1\">(%2)</span>").arg(css(secondaryText()), esc(content::shownLabels(h.where)));
       auto *l = rich(html, box, "trickyText");
       l->setStyleSheet(QStringLiteral("background: transparent;"));
       bl->addWidget(l, 1);

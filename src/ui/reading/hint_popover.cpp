@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "content/manifest.h"
 #include "ui/kit/focus_keeper.h"
@@ -45,7 +47,38 @@ QLabel *line(const QString &text, const QString &css, QWidget *parent) {
   l->setStyleSheet(css);
   return l;
 }
+
+// The code line, left as written to be copied, on one line at its size or smaller, scrolled
+// sideways when even the smallest size is wider than the card.
+QScrollArea *codeLine(const QString &text, const QString &css, int px, int width, QWidget *parent) {
+  auto *l = new QLabel(text);
+  l->setObjectName("hintP");
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont f(QString::fromUtf8(theme::kMonoFamily));
+  f.setPixelSize(codeLineSize(text, f, px, width));
+  l->setStyleSheet(css + QStringLiteral("font-size: %1px;").arg(f.pixelSize()));
+  auto *area = new QScrollArea(parent);
+  area->setObjectName("hintCode");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->viewport()->setAutoFillBackground(false);
+  area->setWidget(l);
+  const bool scrolls = QFontMetrics(f).horizontalAdvance(text) > width;
+  area->setFixedHeight(l->sizeHint().height() + (scrolls ? area->horizontalScrollBar()->sizeHint().height() : 0));
+  return area;
+}
 }  // namespace
+
+int codeLineSize(const QString &text, QFont font, int px, int width) {
+  const int floor = std::min(px, kCodeFloorPx);
+  for (int s = px; s > floor; --s) {
+    font.setPixelSize(s);
+    if (QFontMetrics(font).horizontalAdvance(text) <= width) return s;
+  }
+  return floor;
+}
 
 HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const content::Manifest &manifest,
                          const std::string &openId, QPoint anchor,
@@ -90,11 +123,9 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
   connect(close, &QToolButton::clicked, this, &QWidget::deleteLater);
   top->addWidget(close, 0, Qt::AlignTop);
   col->addLayout(top);
-  // The code line is left as it is, to be copied into a program.
-  auto add = [&](const std::optional<std::string> &v, const QString &css, const char *name, bool prose = true) {
+  auto add = [&](const std::optional<std::string> &v, const QString &css, const char *name) {
     if (!v) return;
-    const QString text = QString::fromStdString(*v);
-    auto *l = line(prose ? keepOperators(text) : text, css, inner);
+    auto *l = line(keepOperators(QString::fromStdString(*v)), css, inner);
     l->setObjectName(name);
     col->addWidget(l);
   };
@@ -104,7 +135,12 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
   if (hint.en && *hint.en != hint.key) add(hint.en, small + variant + "font-style: italic;", "hintEn");
   add(english ? hint.dEn : hint.d, QString(), "hintD");
   add(english ? hint.wEn : hint.w, small + variant, "hintW");
-  add(english && hint.pEn ? hint.pEn : hint.p, small + mono, "hintP", false);
+  if (const auto &p = english && hint.pEn ? hint.pEn : hint.p) {
+    const int cardW = std::min(PopoverLayout::maxSize(window->size()).width(), 360);
+    const QMargins m = col->contentsMargins();
+    col->addWidget(codeLine(QString::fromStdString(*p), mono, static_cast<int>(std::lround(theme::scaled(12.5, k))),
+                            cardW - m.left() - m.right() - 2, inner));
+  }
   for (const std::string &label : hint.sections()) {
     if (related_.size() >= 3) break;
     auto it = std::find_if(manifest.sections.begin(), manifest.sections.end(),

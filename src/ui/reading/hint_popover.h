@@ -1,5 +1,6 @@
 #pragma once
 // The small card of a code term, opened next to where the reader tapped it.
+#include <QFont>
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
@@ -27,6 +28,11 @@ struct PopoverLayout {
 // A C operator in prose stays whole on a line: a word joiner goes between its characters,
 // so that "ODR |=" never wraps between "|" and "=".
 QString keepOperators(QString text);
+
+// The card's code line never wraps (a break inside "1u << 21;" misreads it): the largest pixel
+// size up to px at which the text fits width, not below kCodeFloorPx; beyond that it scrolls.
+inline constexpr int kCodeFloorPx = 10;
+int codeLineSize(const QString &text, QFont font, int px, int width);
 
 class HintPopover : public QWidget {
   Q_OBJECT

@@ -176,7 +176,7 @@ LabTheoryButton::LabTheoryButton(std::optional<std::string> exampleId, sandbox::
     const content::Section *s = repo.sectionByLabel(label);
     return s ? s->title() : std::string();
   };
-  auto shown = [](const std::string &label) { return content::englishUi ? content::latinLabels(label) : label; };
+  auto shown = [](const std::string &label) { return content::shownLabels(label); };
   setCursor(Qt::PointingHandCursor);
   setIcon(glyphIcon("menu_book", 20, theme::current().scheme.onSurface));
   if (labels_.size() == 1) {

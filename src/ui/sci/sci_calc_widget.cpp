@@ -170,7 +170,7 @@ NatBox natLayout(QPainter *p, const std::vector<NatPiece> &pieces, double x, dou
   QFontMetricsF base(natFont(size, weight));
   box.asc = base.ascent();
   box.desc = base.descent();
-  const double small = size * sci_nat::kSmallSize;
+  const double small = std::max(size * sci_nat::kSmallSize, std::min(size, sci_nat::kSmallestSize));
   for (const NatPiece &pc : pieces) {
     double px = x + box.w;
     switch (pc.kind) {

@@ -910,6 +910,8 @@ void HomeScreen::rebuild() {
   widthClass_ = w >= 900 ? 2 : w >= 600 ? 1 : 0;
   buildBar(t);
   const int keep = scroll_->verticalScrollBar()->value();
+  // Folds, titles and widths change above the place too: the list keeps what is read, not the pixels.
+  const std::optional<Place> place = keep > 0 ? topPlace() : std::nullopt;
   cards_.clear();
   heads_.clear();
   pending_.clear();
@@ -935,6 +937,45 @@ void HomeScreen::rebuild() {
   if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(content);
   scroll_->verticalScrollBar()->setValue(keep);
+  if (place) keepPlace(*place);
+}
+
+std::optional<HomeScreen::Place> HomeScreen::topPlace() const {
+  QWidget *content = scroll_->widget();
+  if (!content || tiles_) return std::nullopt;
+  const int top = scroll_->verticalScrollBar()->value();
+  std::optional<Place> best;
+  int bestY = 0;
+  auto look = [&](const std::map<std::string, QPointer<QWidget>> &views, bool card) {
+    for (const auto &[key, w] : views) {
+      if (!w || !content->isAncestorOf(w)) continue;
+      const int y = w->mapTo(content, QPoint(0, 0)).y();
+      if (y + w->height() <= top || (best && y >= bestY)) continue;
+      best = card ? Place{key, {}, y - top} : Place{{}, key, y - top};
+      bestY = y;
+    }
+  };
+  look(cards_, true);
+  look(heads_, false);
+  return best;
+}
+
+void HomeScreen::keepPlace(const Place &place) {
+  QWidget *target = place.sectionId.empty() ? nullptr : cardOf(place.sectionId);
+  int offset = place.offset;
+  if (!target) {
+    std::string part = place.partTitle;
+    if (part.empty())
+      if (const content::Section *s = repo_.manifest().byId(place.sectionId)) part = s->part;
+    target = headerOf(part);
+    offset = std::max(offset, 0);
+  }
+  QWidget *content = scroll_->widget();
+  if (!target || !content || !content->isAncestorOf(target)) return;
+  content->layout()->activate();
+  QScrollBar *bar = scroll_->verticalScrollBar();
+  const int y = target->mapTo(content, QPoint(0, 0)).y();
+  bar->setValue(std::clamp(y - offset, bar->minimum(), bar->maximum()));
 }
 
 static Register reg(ScreenId::home, [](const ScreenArgs &a) -> QWidget * {

@@ -104,6 +104,14 @@ class HomeScreen : public QWidget {
   QWidget *buildGrid(const L10n &t);
   QWidget *titleBlock(const L10n &t);
   void scrollTo(QWidget *target, double alignment, int ms);
+  // The first section card or part header still in view, and its top against the view's top.
+  struct Place {
+    std::string sectionId, partTitle;
+    int offset = 0;
+  };
+  std::optional<Place> topPlace() const;
+  // Scrolls the place back to its offset; a card folded away leaves its part's header there.
+  void keepPlace(const Place &place);
   void push(int screenId);
 
   content::Repository &repo_;

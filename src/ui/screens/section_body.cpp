@@ -99,7 +99,7 @@ QWidget *SectionScreen::one(const content::MdBlock &block, bool labButtons, cons
       row->setContentsMargins(0, 14, 0, 2);
       row->setSpacing(10);
       if (!number.empty()) {
-        auto *badge = new QLabel(qs(content::englishUi ? content::latinLabels(number) : number), w);
+        auto *badge = new QLabel(qs(content::shownLabels(number)), w);
         badge->setObjectName("headingNumber");
         badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; "
                                             "font-weight: 700; font-size: %3px; }")

@@ -221,7 +221,7 @@ void SectionScreen::refreshChrome() {
   title_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: %1px;").arg(theme::scaled(16, theme::currentScale())));
   std::string cap;
   if (auto e = currentEntry()) {
-    cap = std::string(content::trim(e->number + " " + e->title));
+    cap = std::string(content::trim(content::shownLabels(e->number) + " " + e->title));
   } else if (content::englishUi) {
     auto it = content::Part::enNames.find(section_.part);
     cap = it != content::Part::enNames.end() ? it->second : section_.part;
@@ -369,7 +369,7 @@ void SectionScreen::showToc() {
   if (toc_.empty()) row(QString(), qs(t.noSubsections()), false, {});
   for (const content::TocEntry &e : toc_) {
     const int idx = e.blockIndex;
-    row(qs(e.number), qs(e.title), current && current->blockIndex == e.blockIndex, closeAnd([self, idx] {
+    row(qs(content::shownLabels(e.number)), qs(e.title), current && current->blockIndex == e.blockIndex, closeAnd([self, idx] {
           if (self) self->jumpTo(idx);
         }));
   }

@@ -421,7 +421,7 @@ void SectionScreen::remark(std::optional<std::string> figure, std::string quote)
   const L10n t = App::of(this).t();
   std::string where;
   if (auto e = currentEntry())
-    where = e->number + " " + e->title;
+    where = content::shownLabels(e->number) + " " + e->title;
   else
     where = section_.shownLabel() + ". " + section_.title();
   links::openRemark(this, t, links::RemarkRequest{section_.id, where, std::string(content::trim(quote)), figure});
