@@ -49,8 +49,14 @@ std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const sandb
 struct AdcLog {
   PrRun run;
   std::string text;
+  size_t mark = 0;  // a moved run's: the text's length when the source moved
 };
 std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// As adcLogRun, the source moving to vin half-way through the run.
+std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg, double vin);
+// Column k of the later half of the lines a moved run printed after the source moved (a
+// filter may take a few lines to settle); none when no line began after the move.
+std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k);
 // The median task's run: its planted pairs come within the first 100 conversions.
 inline constexpr int kAdcMedianMs = 500;
 // Changes the live bench's ADC settings and resets the live ADC1.

@@ -62,6 +62,7 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
             }
         }
         f.text += c;
+        if (bits & 0x80) f.points |= 1 << d;
       }
       f.colon = duty[42] > kSeen;
       r.frames.push_back(std::move(f));
@@ -132,7 +133,9 @@ PrVerdict shiftScanCheck(const std::string &code) {
 std::vector<std::string> shown(const std::vector<ShiftFrame> &frames, bool ru) {
   std::vector<std::string> out;
   for (const ShiftFrame &f : frames) {
-    const std::string t = ru ? "«" + f.text + "»" : "“" + f.text + "”";
+    std::string pic;
+    for (size_t d = 0; d < f.text.size(); ++d) pic += f.text.substr(d, 1) + ((f.points >> d) & 1 ? "." : "");
+    const std::string t = ru ? "«" + pic + "»" : "“" + pic + "”";
     if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
   }
   return out;
@@ -142,10 +145,12 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
   const auto r = shiftFrames(code, ms);
   if (r->run.failed()) return r->run.verdict();
   const auto &frames = r->frames;
-  size_t hits = 0;
+  // A lit decimal point is part of the picture: the expected texts show none.
+  size_t hits = 0, digitsRight = 0;
   bool colonLost = false;
   for (const ShiftFrame &f : frames) {
-    hits += f.text == text;
+    digitsRight += f.text == text;
+    hits += f.text == text && f.points == 0;
     colonLost |= !f.colon;
   }
   const std::vector<std::string> pics = shown(frames), picsEn = shown(frames, false);
@@ -165,6 +170,13 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
         early ? " И фронт STCP приходит, пока SPI ещё передаёт байт: дождитесь BSY = 0." : "";
     const std::string lateEn =
         early ? " And the STCP edge comes while SPI is still sending a byte: wait for BSY = 0." : "";
+    if (hits < frames.size() && digitsRight == frames.size())
+      return {false,
+              "Цифры верные, но горят десятичные точки: " + seen + ". Точка — бит 7 байта сегментов, а в «" + text +
+                  "» точек нет" + (colon ? "; двоеточие — бит Q7 байта выбора разряда." : ".") + lateRu,
+              "The digits are right, but decimal points are lit: " + seenEn + ". The point is bit 7 of the segment "
+              "byte, and “" + text + "” has none" + (colon ? "; the colon is bit Q7 of the digit-select byte." : ".") +
+                  lateEn};
     if (hits == frames.size()) {
       if (std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; }))
         return {false,
