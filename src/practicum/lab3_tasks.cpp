@@ -199,8 +199,7 @@ int oledLitBytes(const sandbox::OledDevice &d) {
 
 namespace {
 
-// Where the checks move the source half-way: levels between round codes, far from the start.
-constexpr double kAdcMovedV = 1.23;
+// The sample-time task's source starts at 2.5 V: it moves down to a level between round codes.
 constexpr double kAdcSmpMovedV = 1.87;
 
 }  // namespace
@@ -1029,9 +1028,8 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
   return seen;
 }
 
-// The source moved half-way through a run as long as the check's own: the lines after it
-// (all but the first) have to average the new level's code within tol, so a value measured
-// once, or a mean since power-up, fails.
+}  // namespace
+
 std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCfg &cfg, double vin, int k, double tol) {
   const auto log = adcMoveRun(code, ms, cfg, vin);
   if (log->run.failed()) return log->run.verdict();
@@ -1047,6 +1045,8 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
   if (std::fabs(m - ideal) <= tol) return std::nullopt;
   return unfollowed(ru, en, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
 }
+
+namespace {
 
 // The N a program averages, read off a run with the noisiest source: its means then scatter
 // by LSBs, so a window of the wrong length rarely gives the printed value (column 2).

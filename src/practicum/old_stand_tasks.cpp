@@ -170,20 +170,29 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
         early ? " И фронт STCP приходит, пока SPI ещё передаёт байт: дождитесь BSY = 0." : "";
     const std::string lateEn =
         early ? " And the STCP edge comes while SPI is still sending a byte: wait for BSY = 0." : "";
-    if (hits < frames.size() && digitsRight == frames.size())
-      return {false,
-              "Цифры верные, но горят десятичные точки: " + seen + ". Точка — бит 7 байта сегментов, а в «" + text +
-                  "» точек нет" + (colon ? "; двоеточие — бит Q7 байта выбора разряда." : ".") + lateRu,
-              "The digits are right, but decimal points are lit: " + seenEn + ". The point is bit 7 of the segment "
-              "byte, and “" + text + "” has none" + (colon ? "; the colon is bit Q7 of the digit-select byte." : ".") +
-                  lateEn};
-    if (hits == frames.size()) {
-      if (std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; }))
-        return {false,
-                "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время." + lateRu,
-                "The digits are right, but the colon is dark in every frame — it has to stay lit." + lateEn};
-      return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время." + lateRu,
-              "The digits are right, but the colon goes out — it has to stay lit." + lateEn};
+    if (digitsRight == frames.size()) {
+      // The digits are right: the colon, lit points, or both are what is wrong.
+      const bool points = hits < frames.size();
+      std::string ru, en;
+      if (colon && colonLost) {
+        const bool dark = std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; });
+        ru = dark ? "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время."
+                  : "Цифры верные, но двоеточие гаснет — оно должно гореть всё время.";
+        en = dark ? "The digits are right, but the colon is dark in every frame — it has to stay lit."
+                  : "The digits are right, but the colon goes out — it has to stay lit.";
+        if (points) {
+          ru += " И горят десятичные точки: " + seen + " — точка это бит 7 байта сегментов, а двоеточие — бит Q7 "
+                "байта выбора разряда.";
+          en += " And decimal points are lit: " + seenEn + " — the point is bit 7 of the segment byte, the colon bit "
+                "Q7 of the digit-select byte.";
+        }
+      } else {
+        ru = "Цифры верные, но горят десятичные точки: " + seen + ". Точка — бит 7 байта сегментов, а в «" + text +
+             "» точек нет.";
+        en = "The digits are right, but decimal points are lit: " + seenEn + ". The point is bit 7 of the segment "
+             "byte, and “" + text + "” has none.";
+      }
+      return {false, ru + lateRu, en + lateEn};
     }
     if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
       return {false, "Индикатор тёмный: выходы 595 так и не обновились." + lateRu,

@@ -405,10 +405,12 @@ TEST(Lab3Adc, RunsAreRepeatable) {
 TEST(DmaModeTasks, RingHalvesAndMode) {
   const std::string minc = "DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0";
   // The half-transfer branch summing from ht, the transfer-complete one from tc.
-  auto halves = [](const std::string &ht, const std::string &tc) {
-    return edit("pr_adc_half", {{"        add_half(N / 2);", "        add_half(" + tc + ");"},
-                                {"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
-                                                     "        add_half(" + ht + ");\n    }\n    // HT разрешён"}});
+  auto halves = [](const std::string &ht, const std::string &tc,
+                   std::vector<std::pair<std::string, std::string>> more = {}) {
+    more.insert(more.begin(), {{"        add_half(N / 2);", "        add_half(" + tc + ");"},
+                               {"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
+                                                    "        add_half(" + ht + ");\n    }\n    // HT разрешён"}});
+    return edit("pr_adc_half", more);
   };
   auto renamed = [](const std::string &code) { return std::regex_replace(code, std::regex("\\bbuf\\b"), "samples"); };
   auto offset = [](const std::string &code) {
@@ -423,6 +425,10 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
+      // The sums right, the means printed from the first batch for ever: they stop following the source.
+      {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
+                                            {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
+       false, "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
       // The right number of rounds, but read from the half that DMA is writing.
       {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},

@@ -485,8 +485,10 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       {"pr_sh_number",
        fixedEdited("pr_sh_number", "show((1 << d) | (colon ? 0x80 : 0), font[digits[d]]);",
               "show(1 << d, font[digits[d]] | (colon ? 0x80 : 0));"),
-       {}, "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время.",
-       "The digits are right, but the colon is dark in every frame — it has to stay lit."},
+       {}, "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время. И горят десятичные "
+           "точки: «2.0.2.6.» — точка это бит 7 байта сегментов, а двоеточие — бит Q7 байта выбора разряда.",
+       "The digits are right, but the colon is dark in every frame — it has to stay lit. And decimal points are lit: "
+       "“2.0.2.6.” — the point is bit 7 of the segment byte, the colon bit Q7 of the digit-select byte."},
       // An early latch is named even when the picture is wrong as well.
       {"pr_sh_latch",
        fixedEdited("pr_sh_latch",
