@@ -335,6 +335,38 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
 
 constexpr double kSignTemps[2] = {-5.3, 5.3};
 
+// The bench temperature steps at 1.6 s, the run lasting until a program that polls every 2.5 s
+// (or a little slower) has read the sensor again: the last temperature on the terminal has
+// to be the new one, so a reading taken once, or a line kept from before, fails.
+constexpr double kDhtStepS = 1.6;
+constexpr int kDhtStepRunMs = 5000;
+constexpr double kDhtStepTemps[2] = {17.6, -8.4};
+
+std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {
+  static const std::regex shown("T=(\\S+)C");
+  const double to = std::fabs(from - kDhtStepTemps[0]) < 0.05 ? kDhtStepTemps[1] : kDhtStepTemps[0];
+  const auto rec = prDhtRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
+                              c.temp = from;
+                              c.humidity = hum;
+                              c.tempStepAt = kDhtStepS;
+                              c.tempStep = to;
+                            }));
+  if (rec->run.failed()) return rec->run.verdict();
+  const std::string text = term(rec->run);
+  std::optional<std::string> last;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
+    last = (*it)[1].str();
+  if (last && *last == num(to, 1, false)) return std::nullopt;
+  const std::string g = last ? "T=" + practicum::capped(*last) + "C" : "";
+  return practicum::unfollowed(
+      "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " + num(from, 1, true) + " на " +
+          num(to, 1, true) + " °C",
+      "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) + " °C at " +
+          num(kDhtStepS, 1, false) + " s",
+      last ? std::optional<std::string>(g + " до конца прогона") : std::nullopt,
+      last ? std::optional<std::string>(g + " to the end of the run") : std::nullopt);
+}
+
 // One run of the threshold task at a reading; the passing verdict names it "as in the panel".
 PrVerdict threshAt(const std::string &code, double t, double h) {
   const auto rec = prDhtRun(code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
@@ -381,7 +413,10 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
   const bool same = std::fabs(panel.temp - kThreshOther[0][0]) < 0.05 && std::fabs(panel.humidity - kThreshOther[0][1]) < 0.05;
   const double *o = kThreshOther[same ? 1 : 0];
   const PrVerdict other = threshAt(ctx.code, o[0], o[1]);
-  if (other.ok) return first;
+  if (other.ok) {
+    if (auto v = dhtFollows(ctx.code, "dht_thresh", panel.temp, panel.humidity)) return *v;
+    return first;
+  }
   return {false, "На панели всё сошлось, но при другом показании датчика — не так. " + other.ru,
           "The panel's reading came out right, but another reading of the sensor does not. " + other.en};
 }
@@ -411,6 +446,7 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
                 (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "") +
                 (frost ? " The whole part of " + num(t, 1, false) + " is 0, and zero has no sign: print the minus on its own." : "")};
   }
+  if (auto v = dhtFollows(ctx.code, "dht_sign", kSignTemps[0], sandbox::Lab6Cfg{}.humidity)) return *v;
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }
 
@@ -561,6 +597,10 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
 }
 
+// Where the tilt task turns the knobs in the middle of a run: angles off round tens, a dozen
+// degrees from the first ones.
+constexpr double kTiltMoved[2] = {13, -23};
+
 PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   std::vector<std::string> ru, en;
   // After the quoted tilts, a steep one: small-angle shortcuts (the sine for the angle) pass
@@ -584,6 +624,19 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
     ru.push_back(num(X, 1, true) + "° / " + num(Y, 1, true) + "°");
     en.push_back(num(X, 1, false) + "° / " + num(Y, 1, false) + "°");
   }
+  // The knobs turned half-way through a longer run: angles taken once, or averaged since
+  // power-up, stay behind.
+  const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1]);
+  if (mv.rec->run.failed()) return mv.rec->run.verdict();
+  const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
+  if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1)
+    return practicum::unfollowed(
+        "Наклон в середине прогона сменился с (" + num(kTilts[0][0], 0, true) + "°, " + num(kTilts[0][1], 0, true) +
+            "°) на (" + num(kTiltMoved[0], 0, true) + "°, " + num(kTiltMoved[1], 0, true) + "°)",
+        "The tilt moved from (" + num(kTilts[0][0], 0, false) + "°, " + num(kTilts[0][1], 0, false) + "°) to (" +
+            num(kTiltMoved[0], 0, false) + "°, " + num(kTiltMoved[1], 0, false) + "°) in the middle of the run",
+        "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
+        "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

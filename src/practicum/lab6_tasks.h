@@ -137,5 +137,8 @@ struct Tilt {
   std::shared_ptr<const L6Rec> rec;
 };
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
+// The tilt moved to (roll2, pitch2) after a run as long as prMpuTiltRun's, then held 1.5 s: the
+// means of its last 500 ms.
+Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2);
 
 }  // namespace practicum_lab6

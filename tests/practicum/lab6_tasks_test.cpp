@@ -468,6 +468,14 @@ TEST(Lab6Dht, Verdicts) {
                     "            say_int(temp / 10);\n            tx('.');\n            say_int(temp < 0 ? -temp % 10 : temp % 10);"}}),
        "fail: At -0.5 °C the terminal shows T=0.5C — T=-0.5C is required. The whole part of -0.5 is 0, and zero has "
        "no sign: print the minus on its own."},
+      // Read once and printed for ever: right until the bench temperature moves; a slower poll follows it.
+      {"pr_dht_sign", edit(sign, {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and the lines after that show T=-5.3C to "
+       "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
+      {"pr_dht_sign", edit(sign, {{"delay_ms(2500);", "delay_ms(3000);"}}), "ok: The sign is right: T=-5.3C and T=5.3C."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
+       "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
+       "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: The sensor was polled 1 time in 4 s — too rarely."},
@@ -529,6 +537,11 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),
        "fail: Tilt (25°, -10°): the program gives roll 0.2°, pitch -10."},
       {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: 25.0° / -10.0°; -"},
+      // The sensor read once: the angles stay where the knobs were when the tilt moves.
+      {"pr_mpu_tilt", edit(tilt, {{"int roll, pitch;", "int roll, pitch, reads;"}, {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
+       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and the lines after that show roll "
+       "24.9°, pitch -10.2° — the reading does not follow the input"},
+      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: 25.0° / -10.1°; -"},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
        "fail: Tilt (50°, -60°): the program gives roll 49.9°, pitch -49.6°. At a steep tilt the small-angle shortcut "
