@@ -583,6 +583,13 @@ std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg)
   return l6Run(Stand::mpu6050, code, kMpuMs, cfg);
 }
 
+std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2) {
+  return l6RunMoved(Stand::mpu6050, code, kMpuMs + kTiltMoveMs, cfg, {}, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
+    c.lab6.roll = roll2;
+    c.lab6.pitch = pitch2;
+  });
+}
+
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {
   auto *b = dynamic_cast<sandbox::Mpu6050Bench *>(run.board().ext.get());
   if (!b || !b->dev) throw std::logic_error("no MPU6050 on the board");

@@ -559,6 +559,21 @@ void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, 
   for (int i = 0; i < 3; ++i) M.push_back(std::llround(g[size_t(i)] * 1000));
 }
 
+// Where the tilt checks turn the knobs in the middle of a run: angles off round tens, some
+// degrees from the first ones.
+constexpr double kTiltMoved[2] = {13, -23};
+constexpr double k4gMoved[2] = {-17, 22};
+
+// The verdict on readings that stayed behind a tilt turned from `from` to `to`.
+PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
+                         const std::string &shownEn) {
+  auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
+  return practicum::unfollowed("Наклон в середине прогона сменился с " + pair(from, true) + " на " + pair(to, true),
+                               "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
+                                   " in the middle of the run",
+                               shownRu, shownEn);
+}
+
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
 std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch, bool other) {
@@ -591,15 +606,21 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, k4gRoll, k4gPitch, false)) return *v;
   // The mirrored tilt, where ax and ay are below zero: a conversion that drops the sign fails there.
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
+  // The tilt turned after the run: the values the program holds at the end are the new tilt's.
+  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1]);
+  if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
+  mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
+  for (int i = 0; i < 3; ++i)
+    if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) {
+      const double from[2] = {k4gRoll, k4gPitch};
+      return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(A) + " mg (модель — " + vec(M) + " mg)",
+                            "ax ay az = " + vec(A) + " mg (the model: " + vec(M) + " mg)");
+    }
   mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
 }
-
-// Where the tilt task turns the knobs in the middle of a run: angles off round tens, a dozen
-// degrees from the first ones.
-constexpr double kTiltMoved[2] = {13, -23};
 
 PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   std::vector<std::string> ru, en;
@@ -630,13 +651,8 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   if (mv.rec->run.failed()) return mv.rec->run.verdict();
   const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
   if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1)
-    return practicum::unfollowed(
-        "Наклон в середине прогона сменился с (" + num(kTilts[0][0], 0, true) + "°, " + num(kTilts[0][1], 0, true) +
-            "°) на (" + num(kTiltMoved[0], 0, true) + "°, " + num(kTiltMoved[1], 0, true) + "°)",
-        "The tilt moved from (" + num(kTilts[0][0], 0, false) + "°, " + num(kTilts[0][1], 0, false) + "°) to (" +
-            num(kTiltMoved[0], 0, false) + "°, " + num(kTiltMoved[1], 0, false) + "°) in the middle of the run",
-        "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
-        "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
+    return tiltUnfollowed(kTilts[0], kTiltMoved, "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
+                          "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

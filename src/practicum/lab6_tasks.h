@@ -131,6 +131,9 @@ std::string prDhtLine(double humidity, double temp);
 
 // MPU6050.
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg);
+// prMpuRun, the tilt then moved to (roll2, pitch2) and held 1.5 s, six times the board's
+// time constant of following the knobs.
+std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2);
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
 struct Tilt {
   std::optional<double> roll, pitch;
