@@ -509,6 +509,23 @@ std::string tiltNamed(bool other, double roll, double pitch, bool ru) {
   return std::string(ru ? "Наклон (" : "Tilt (") + num(roll, 0, ru) + "°, " + num(pitch, 0, ru) + "°): ";
 }
 
+// Where the tilt checks turn the knobs in the middle of a run: angles off round tens, some
+// degrees from the first ones.
+constexpr double kTiltMoved[2] = {13, -23};
+constexpr double k4gMoved[2] = {-17, 22};
+
+// The verdict on readings that stayed behind a tilt turned from `from` to `to`.
+PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
+                         const std::string &shownEn) {
+  auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
+  return practicum::unfollowed("Наклон в середине прогона сменился с " + pair(from, true) + " на " + pair(to, true),
+                               "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
+                                   " in the middle of the run",
+                               shownRu, shownEn);
+}
+
+// The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
+// other than the bench's is named in front of the texts.
 // The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
 PrVerdict wakeAt(const std::string &code, bool other) {
   const CfgFn tilted = other ? cfgOf("mpu_sleep",
@@ -543,12 +560,35 @@ PrVerdict wakeAt(const std::string &code, bool other) {
           "The sensor is awake: ax ay az = " + vec(A) + " (≈ " + vec(M) + ")."};
 }
 
+// Where the wake-up check turns the tilt after its run.
+constexpr double kWakeMoved[2] = {-7, 34};
+
 PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   const PrVerdict first = wakeAt(ctx.code, false);
   if (!first.ok) return first;
   // The mirrored roll with a pitch puts ax and ay below zero.
   const PrVerdict other = wakeAt(ctx.code, true);
-  return other.ok ? first : other;
+  if (!other.ok) return other;
+  // The tilt turned after the run: the words the program holds at the end are the new tilt's,
+  // so values read once after waking fail.
+  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1]);
+  if (mv->run.failed()) return mv->run.verdict();
+  const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
+  const int K = countsPerG(*b.dev);
+  const auto g = sandbox::Mpu6050Bench::gravity(kWakeMoved[0], kWakeMoved[1]);
+  const std::vector<int64_t> A = {globalOr0(*mv, "ax"), globalOr0(*mv, "ay"), globalOr0(*mv, "az")};
+  std::vector<int64_t> M;
+  for (double x : g) M.push_back(std::llround(x * K));
+  for (size_t i = 0; i < 3; ++i)
+    if (std::fabs(double(A[i] - M[i])) > 0.03 * K) {
+      sandbox::Lab4Cfg start;
+      start.defaults();
+      cfgOf("mpu_sleep")(start);
+      const double from[2] = {start.lab6.roll, start.lab6.pitch};
+      return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(A) + " (модель — ≈ " + vec(M) + ")",
+                            "ax ay az = " + vec(A) + " (the model: ≈ " + vec(M) + ")");
+    }
+  return first;
 }
 
 // The program's ax_mg, ay_mg, az_mg and the model's mg at that tilt.
@@ -559,23 +599,6 @@ void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, 
   for (int i = 0; i < 3; ++i) M.push_back(std::llround(g[size_t(i)] * 1000));
 }
 
-// Where the tilt checks turn the knobs in the middle of a run: angles off round tens, some
-// degrees from the first ones.
-constexpr double kTiltMoved[2] = {13, -23};
-constexpr double k4gMoved[2] = {-17, 22};
-
-// The verdict on readings that stayed behind a tilt turned from `from` to `to`.
-PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
-                         const std::string &shownEn) {
-  auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
-  return practicum::unfollowed("Наклон в середине прогона сменился с " + pair(from, true) + " на " + pair(to, true),
-                               "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
-                                   " in the middle of the run",
-                               shownRu, shownEn);
-}
-
-// The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
-// other than the bench's is named in front of the texts.
 std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch, bool other) {
   const auto rec = prMpuRun(code, tilt(roll, pitch));
   if (rec->run.failed()) return rec->run.verdict();

@@ -520,6 +520,10 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_wake", startOf("pr_mpu_wake"),
        "fail: PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."},
       {"pr_mpu_wake", reference("pr_mpu_wake"), "ok: The sensor is awake: ax ay az = "},
+      // Read five times after waking, then printed for ever: behind once the tilt moves.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, reads;"},
+                                                    {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
+       "fail: The tilt moved from (20°, 0°) to (-7°, 34°) in the middle of the run, and the lines after that show ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}),
        "fail: Tilt (-20°, 10°): The sensor is awake, but ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
