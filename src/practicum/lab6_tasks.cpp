@@ -335,11 +335,11 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
 
 constexpr double kSignTemps[2] = {-5.3, 5.3};
 
-// The bench temperature steps at 1.6 s, the run lasting until a program that polls every 2.5 s
-// (or a little slower) has read the sensor again: the last temperature on the terminal has
-// to be the new one, so a reading taken once, or a line kept from before, fails.
+// The bench temperature steps at 1.6 s, the run lasting until a program that polls every 2.5 s,
+// or even every 5 s, has read the sensor again: the last temperature on the terminal has to be
+// the new one, so a reading taken once, or a line kept from before, fails.
 constexpr double kDhtStepS = 1.6;
-constexpr int kDhtStepRunMs = 5000;
+constexpr int kDhtStepRunMs = 7000;
 constexpr double kDhtStepTemps[2] = {17.6, -8.4};
 
 std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {

@@ -472,7 +472,7 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_sign", edit(sign, {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
        "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and the lines after that show T=-5.3C to "
        "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
-      {"pr_dht_sign", edit(sign, {{"delay_ms(2500);", "delay_ms(3000);"}}), "ok: The sign is right: T=-5.3C and T=5.3C."},
+      {"pr_dht_sign", edit(sign, {{"delay_ms(2500);", "delay_ms(5000);"}}), "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
        "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
        "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
