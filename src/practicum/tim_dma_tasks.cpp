@@ -21,7 +21,7 @@ constexpr int kCapMs = 450;
 // reading held from before, or a mean since power-up, is off.
 constexpr CapMove kCapPscMove{1030, 30, 2730, 30};
 constexpr CapMove kCapOvfMove{1530, 30, 4270, 30};
-constexpr CapMove kCapDutyMove{2000, 35, 2000, 64};
+constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64};
 
 const char *kCapDutyPiece =
     "TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;              // [[IC3 ← TI3, IC4 ← TI3||IC3 ← TI3, IC4 ← TI3]]";
@@ -451,7 +451,9 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
   if (mr->run.failed()) return mr->run.verdict();
   const std::vector<TermValue> all = termDuty(termText(mr->run.board()));
   const std::vector<double> early = before(all, mr->mark);
-  const std::string d1r = n(0, true, kCapDutyMove.d1), d1e = n(0, false, kCapDutyMove.d1);
+  // A duty in percent with its half point where it has one.
+  const auto pct = [](bool ru, double d) { return n(d == std::round(d) ? 0 : 1, ru, d); };
+  const std::string d1r = pct(true, kCapDutyMove.d1), d1e = pct(false, kCapDutyMove.d1);
   if (early.empty())
     return {false, "При скважности " + d1r + " % — между круглыми десятками — в терминале нет строки «f = … Hz, D = … %».",
             "At a duty of " + d1e + " %, between whole tens, the terminal has no “f = … Hz, D = … %” line."};
@@ -462,8 +464,8 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
                 "названных.",
             "The terminal shows D = " + n(1, false, early.back()) + " % while the generator is at " + d1e +
                 " %, between whole tens. The duty has to be right at any value, not only at the quoted ones."};
-  if (auto v = capFollows(all, mr->mark, d1r + " %", d1e + " %", n(0, true, kCapDutyMove.d2) + " %",
-                          n(0, false, kCapDutyMove.d2) + " %", "%", "%",
+  if (auto v = capFollows(all, mr->mark, d1r + " %", d1e + " %", pct(true, kCapDutyMove.d2) + " %",
+                          pct(false, kCapDutyMove.d2) + " %", "%", "%",
                           [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1))
     return *v;
   return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",

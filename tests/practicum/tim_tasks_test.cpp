@@ -131,13 +131,15 @@ TEST(TimTasks, CaptureDutyVerdicts) {
     const char *en;
   } rows[] = {
       {fixed, true, "The generator at 30 and 70 %"},
-      // Whole tens: right at 30 and 70 %, not at 35 %.
+      // Whole tens, or fives: right at 30 and 70 %, not at 37.5 %.
       {edit(fixed, {{duty, "uint32_t d = width * 10 / period * 100;"}}), false,
-       "The terminal shows D = 30.0 % while the generator is at 35 %, between whole tens."},
+       "The terminal shows D = 30.0 % while the generator is at 37.5 %, between whole tens."},
+      {edit(fixed, {{duty, "uint32_t d = (width * 20 + period / 2) / period * 50;"}}), false,
+       "The terminal shows D = 40.0 % while the generator is at 37.5 %, between whole tens."},
       // Measured once: the duty stays at the first value after the generator moves.
       {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t d0 = 0;"},
                     {duty, "if (d0 == 0) d0 = (width * 1000 + period / 2) / period;\n            uint32_t d = d0;"}}),
-       false, "The generator moved from 35 % to 64 % in the middle of the run, and the lines after that show 35.0 %"},
+       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines after that show 37.5 %"},
       // A whole-percent duty is within the point, at a slower line rate too.
       {edit(fixed, {{duty, "uint32_t d = width * 100 / period * 10;"}, {"delay_ms(200);", "delay_ms(400);"}}), true,
        "The generator at 30 and 70 %"},
