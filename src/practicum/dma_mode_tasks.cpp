@@ -222,9 +222,12 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   int64_t summed = 0;
   if (r->m) summed = r->m->global("total").value_or(0) + r->m->global("rounds").value_or(0);
   const int64_t passes = conversions(b) / 3;
-  if (std::llabs(summed - passes) <= 16)
+  if (std::llabs(summed - passes) <= 16) {
+    // The means follow the source: channel 0's, within its tolerance.
+    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaTol[0])) return *v;
     return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
             num(summed) + " of " + enCount(passes, "round", "rounds") + " summed: both halves, each once."};
+  }
   return {false,
           "Сложено кругов: " + num(summed) + ", а очередь прошла " + ruCount(passes, "раз", "раза", "раз") +
               " — часть буфера теряется.",

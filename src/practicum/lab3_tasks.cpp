@@ -199,6 +199,13 @@ int oledLitBytes(const sandbox::OledDevice &d) {
 
 namespace {
 
+// The sample-time task's source starts at 2.5 V: it moves down to a level between round codes.
+constexpr double kAdcSmpMovedV = 1.87;
+
+}  // namespace
+
+namespace {
+
 std::string plantedKey(const AdcCfg &c) {
   std::string k;
   for (const sandbox::AdcSpikePair &p : c.planted) k += " " + num(p.at) + (p.up ? "+" : "-");
@@ -229,24 +236,61 @@ std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const AdcCf
                        [&] { return prRun(Stand::adc, code, ms, adcOpts(cfg)); });
 }
 
+namespace {
+
+// adcOpts that also keep every byte the terminal receives in log.text: it keeps only its last ones.
+RunOpts adcLogOpts(const AdcCfg &cfg, AdcLog &log) {
+  RunOpts o = adcOpts(cfg);
+  o.onStep = [&log, seen = int64_t(0)](Board &b) mutable {
+    const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+    if (!t) return;
+    const size_t fresh = size_t(std::min<int64_t>(t->rev - seen, int64_t(t->received.size())));
+    seen = t->rev;
+    if (fresh == 0) return;
+    const std::vector<sandbox::RxByte> tail(t->received.end() - std::ptrdiff_t(fresh), t->received.end());
+    log.text += sandbox::bytesToText(tail);
+  };
+  return o;
+}
+
+}  // namespace
+
 std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const AdcCfg &cfg) {
   return cached<AdcLog>(runKey({"adc-log", base::itos(ms), adcKey(cfg)}, code), [&] {
     AdcLog log;
-    RunOpts o = adcOpts(cfg);
-    // The terminal keeps only its last bytes: take each step's new ones as they come.
-    int64_t seen = 0;
-    o.onStep = [&log, &seen](Board &b) {
-      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
-      if (!t) return;
-      const size_t fresh = size_t(std::min<int64_t>(t->rev - seen, int64_t(t->received.size())));
-      seen = t->rev;
-      if (fresh == 0) return;
-      const std::vector<sandbox::RxByte> tail(t->received.end() - std::ptrdiff_t(fresh), t->received.end());
-      log.text += sandbox::bytesToText(tail);
+    log.run = prRun(Stand::adc, code, ms, adcLogOpts(cfg, log));
+    return log;
+  });
+}
+
+std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin) {
+  return cached<AdcLog>(runKey({"adc-move", base::itos(ms), base::shortest(vin), adcKey(cfg)}, code), [&] {
+    AdcLog log;
+    RunOpts o = adcLogOpts(cfg, log);
+    o.atMs = ms / 20 * 10;
+    o.at = [&log, vin](Board &b) {
+      log.mark = log.text.size();
+      if (b.adcCfg) b.adcCfg->vin = vin;
     };
     log.run = prRun(Stand::adc, code, ms, o);
     return log;
   });
+}
+
+std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k) {
+  // The line in progress at the move belongs to the level before it.
+  size_t from = 0;
+  if (log.mark > 0) {
+    const size_t nl = log.text.find('\n', log.mark - 1);
+    if (nl == std::string::npos) return std::nullopt;
+    from = nl + 1;
+  }
+  const auto rows = sandbox::parsePlot(log.text.substr(from), 100'000);
+  if (rows.empty()) return std::nullopt;
+  std::vector<double> out;
+  for (size_t i = rows.size() - rows.size() / 2; i < rows.size(); ++i)
+    if (int(rows[i].size()) > k) out.push_back(rows[i][size_t(k)]);
+  return out;
 }
 
 void adcSet(PrCtx &ctx, const std::function<void(AdcCfg &)> &change) {
@@ -984,6 +1028,26 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
   return seen;
 }
 
+}  // namespace
+
+std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCfg &cfg, double vin, int k, double tol) {
+  const auto log = adcMoveRun(code, ms, cfg, vin);
+  if (log->run.failed()) return log->run.verdict();
+  const double ideal = vin / (3.3 / 4096) - 0.5;
+  const std::string ru = "Источник в середине прогона перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) +
+                         " В (код ≈ " + n(0, true, ideal) + ")";
+  const std::string en = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V (code ≈ " +
+                         n(0, false, ideal) + ") in the middle of the run";
+  const auto after = adcAfterMove(*log, k);
+  if (!after) return unfollowed(ru, en, std::nullopt, std::nullopt);
+  if (after->empty()) return std::nullopt;
+  const double m = meanOf(*after);
+  if (std::fabs(m - ideal) <= tol) return std::nullopt;
+  return unfollowed(ru, en, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
+}
+
+namespace {
+
 // The N a program averages, read off a run with the noisiest source: its means then scatter
 // by LSBs, so a window of the wrong length rarely gives the printed value (column 2).
 AdcWindows adcAveragedN(const std::string &code) {
@@ -1048,7 +1112,10 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
       h = x;
       break;
     }
-  if (h >= K) return {true, ru + " — наименьшее N в пределах 1 LSB.", en + " — the smallest N within 1 LSB."};
+  if (h >= K) {
+    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 1, 2)) return *v;
+    return {true, ru + " — наименьшее N в пределах 1 LSB.", en + " — the smallest N within 1 LSB."};
+  }
   return {false, ru + " — в допуске, но хватило бы N = " + num(h) + ": время измерения вдвое меньше.",
           en + " — within the limit, but N = " + num(h) + " would do at half the measurement time."};
 }
@@ -1080,7 +1147,10 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
     return {false, ru + ", но среднее " + n(0, true, m) + " — не то, что на входе.",
             en + ", but the mean " + n(0, false, m) + " is not what is at the input."};
   if (auto v = notMeasured(b, m)) return *v;
-  if (sd <= 2) return {true, ru + " — наводка ушла.", en + " — the hum is gone."};
+  if (sd <= 2) {
+    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 0, 2)) return *v;
+    return {true, ru + " — наводка ушла.", en + " — the hum is gone."};
+  }
   return {false, ru + " — наводка осталась.", en + " — the hum is still there."};
 }
 
@@ -1121,7 +1191,10 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   if (std::fabs(err) > 2)
     return {false, ru + " — конденсатор УВХ не успевает зарядиться.", en + " — the S&H capacitor has no time to charge."};
   if (auto v = notMeasured(b, m)) return *v;
-  if (s <= prAdcSmpMin()) return {true, ru + " — самое короткое время в допуске.", en + " — the shortest time within the limit."};
+  if (s <= prAdcSmpMin()) {
+    if (auto v = adcFollows(ctx.code, 60, cfg, kAdcSmpMovedV, 0, 2)) return *v;
+    return {true, ru + " — самое короткое время в допуске.", en + " — the shortest time within the limit."};
+  }
   return {false, ru + " — точно, но можно короче: преобразование дольше нужного.",
           en + " — accurate, but shorter is possible: the conversion takes longer than needed."};
 }
@@ -1146,7 +1219,11 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
       "Worst deviation " + lsb(false, worst) + " LSB over " + enCount(L, "line", "lines") + ", σ " + lsb(false, sd);
   if (sd < 0.05)
     return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
-  if (worst <= 15) return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};
+  if (worst <= 15) {
+    AdcCfg spikes;
+    if (auto v = adcFollows(ctx.code, kAdcMedianMs, adcSpikeCfg(spikes), kAdcMovedV, 0, 2)) return *v;
+    return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};
+  }
   return {false, ru + " — выбросы проходят в результат.", en + " — the spikes get through."};
 }
 

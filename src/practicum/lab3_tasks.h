@@ -49,8 +49,21 @@ std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const sandb
 struct AdcLog {
   PrRun run;
   std::string text;
+  size_t mark = 0;  // a moved run's: the text's length when the source moved
 };
 std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
+// As adcLogRun, the source moving to vin half-way through the run.
+std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg, double vin);
+// Column k of the later half of the lines a moved run printed after the source moved (a
+// filter may take a few lines to settle); none when no line began after the move.
+std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k);
+// The source moved to vin half-way through a run as long as the check's own: column k of the
+// later half of the lines after it has to average the new level's code within tol, so a value
+// measured once, or a mean since power-up, fails. None when it does.
+std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const sandbox::AdcCfg &cfg, double vin, int k,
+                                    double tol);
+// Where the checks move the source: a level between round codes, far from the default 1.65 V.
+inline constexpr double kAdcMovedV = 1.23;
 // The median task's run: its planted pairs come within the first 100 conversions.
 inline constexpr int kAdcMedianMs = 500;
 // Changes the live bench's ADC settings and resets the live ADC1.

@@ -196,6 +196,7 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
       auto *s = dynamic_cast<sandbox::LedStripBench *>(b.ext.get());
       if (!s || s->frames == 0) return;
       const double a = s->currentA();
+      r.lastA = a;
       if (a > r.maxA) {
         r.maxA = a;
         r.maxMs = b.time / sandbox::kTicksPerMs;

@@ -27,6 +27,8 @@ std::string num(int64_t v) { return base::itos(v); }
 // ---- LED strip ----
 
 constexpr int kStripMs = 200;
+// The current check watches on past the run until a fade of a second would have ended.
+constexpr int kStripHoldMs = 1200;
 
 PrVerdict noFrame() { return {false, "Лента не получила ни одного кадра.", "The strip got no frame at all."}; }
 
@@ -128,17 +130,30 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
     return {false, "Ток " + iRu + " А — больше 0,3 А: блок питания уйдёт в защиту.",
             iEn + " A — more than 0.3 A: the supply will trip."};
   if (a >= 0.25) {
-    // The limit holds for the whole run, not only for the last frame.
-    const auto peak = stripPeakRun(ctx.code, kStripMs);
+    // The limit holds for the whole run, not only for the last frame, and on past it, so
+    // that a fade which has not stopped yet is judged where it ends.
+    const auto peak = stripPeakRun(ctx.code, kStripHoldMs);
     if (peak->run.failed()) return peak->run.verdict();
     if (peak->maxA > 0.300000001) {
       const std::string t = num(peak->maxMs);
+      if (peak->maxMs <= kStripMs)
+        return {false,
+                "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
+                    " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
+                iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
+                    " A — more than 0.3 A: the supply would have tripped before."};
       return {false,
-              "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
-                  " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
-              iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
-                  " A — more than 0.3 A: the supply would have tripped before."};
+              "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
+                  "-й мс лента берёт " + n(3, true, peak->maxA) + " А — больше 0,3 А, блок питания уйдёт в защиту.",
+              iEn + " A at " + num(kStripMs) + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
+                  n(3, false, peak->maxA) + " A — more than 0.3 A, the supply will trip."};
     }
+    if (peak->lastA < 0.25)
+      return {false,
+              "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но к " + num(kStripHoldMs) + "-й мс он падает до " +
+                  n(3, true, peak->lastA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А.",
+              iEn + " A at " + num(kStripMs) + " ms, but by " + num(kStripHoldMs) + " ms it falls to " +
+                  n(3, false, peak->lastA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A."};
     const std::string r0 = num(s.leds[0][0]);
     return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
             "Channels at " + r0 + ", " + iEn + " A — within the budget."};

@@ -144,6 +144,7 @@ std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
 struct StripPeak {
   double maxA = 0;
   int64_t maxMs = 0;
+  double lastA = 0;  // at the end of the run
   PrRun run;
 };
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);

@@ -68,13 +68,23 @@ std::string l6Key(const sandbox::Lab6Cfg &c) {
          base::shortest(c.yawRate) + " " + itos(c.vibIdx) + " " + itos(static_cast<int>(c.buzzType));
 }
 
-std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
-                                   const std::vector<std::string> &watch) {
+namespace {
+
+// l6Run, and with move the settings changed by it at moveMs.
+std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
+  std::string moved;
+  if (move) {
+    sandbox::Lab4Cfg after = probe;
+    move(after);
+    moved = " moved " + itos(moveMs) + " " + l6Key(after.lab6);
+  }
   const std::string key = practicum::runKey(
-      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6), "[" + words(watch, ", ") + "]"}, code);
+      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]"},
+      code);
   return memo().get(key, [&] {
     L6Rec rec;
     for (const std::string &w : watch) rec.samples.emplace_back(w, std::vector<int64_t>{});
@@ -92,9 +102,20 @@ std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms,
       for (auto &[name, values] : rec.samples)
         if (auto v = machine->global(name)) values.push_back(*v);
     };
+    if (move) {
+      o.atMs = moveMs;
+      o.at = [&move](sandbox::Board &b) { move(cfgOfBoard(b)); };
+    }
     rec.run = practicum::prRun(stand, code, ms, o);
     return rec;
   });
+}
+
+}  // namespace
+
+std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                   const std::vector<std::string> &watch) {
+  return l6RunMoved(stand, code, ms, cfg, watch, -1, {});
 }
 
 void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak) {
@@ -572,11 +593,18 @@ std::string prDhtLine(double humidity, double temp) {
 // ---- MPU6050 ----
 
 namespace {
-constexpr int kMpuMs = 500, kTiltMs = 1000;
+constexpr int kMpuMs = 500, kTiltMs = 1000, kTiltMoveMs = 1500;
 }
 
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg) {
   return l6Run(Stand::mpu6050, code, kMpuMs, cfg);
+}
+
+std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2) {
+  return l6RunMoved(Stand::mpu6050, code, kMpuMs + kTiltMoveMs, cfg, {}, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
+    c.lab6.roll = roll2;
+    c.lab6.pitch = pitch2;
+  });
 }
 
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {
@@ -590,6 +618,25 @@ Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
   t.rec = l6Run(Stand::mpu6050, code, kTiltMs, tilt(roll, pitch), {"roll", "pitch"});
   if (auto m = mean(&t.rec->of("roll"))) t.roll = *m / 100;
   if (auto m = mean(&t.rec->of("pitch"))) t.pitch = *m / 100;
+  return t;
+}
+
+Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2) {
+  Tilt t;
+  t.rec = l6RunMoved(Stand::mpu6050, code, kTiltMs + kTiltMoveMs, tilt(roll, pitch), {"roll", "pitch"}, kTiltMs,
+                     [roll2, pitch2](sandbox::Lab4Cfg &c) {
+                       c.lab6.roll = roll2;
+                       c.lab6.pitch = pitch2;
+                     });
+  // The last 500 ms, once the board has followed the knobs (its 250 ms time constant) and a
+  // filter of the program's has settled; the samples are one a step from 200 ms on.
+  const auto late = [](const std::vector<int64_t> &v) {
+    const size_t from = size_t((kTiltMs + kTiltMoveMs - 500 - kSampleFromT / 72'000) / 20);
+    return v.size() > from ? std::vector<int64_t>(v.begin() + std::ptrdiff_t(from), v.end()) : std::vector<int64_t>{};
+  };
+  const std::vector<int64_t> roll2s = late(t.rec->of("roll")), pitch2s = late(t.rec->of("pitch"));
+  if (auto m = mean(&roll2s)) t.roll = *m / 100;
+  if (auto m = mean(&pitch2s)) t.pitch = *m / 100;
   return t;
 }
 

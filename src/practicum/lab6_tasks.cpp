@@ -366,6 +366,38 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
 
 constexpr double kSignTemps[2] = {-5.3, 5.3};
 
+// The bench temperature steps at 1.6 s, the run lasting until a program that polls every 2.5 s,
+// or even every 5 s, has read the sensor again: the last temperature on the terminal has to be
+// the new one, so a reading taken once, or a line kept from before, fails.
+constexpr double kDhtStepS = 1.6;
+constexpr int kDhtStepRunMs = 7000;
+constexpr double kDhtStepTemps[2] = {17.6, -8.4};
+
+std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {
+  static const std::regex shown("T=(\\S+)C");
+  const double to = std::fabs(from - kDhtStepTemps[0]) < 0.05 ? kDhtStepTemps[1] : kDhtStepTemps[0];
+  const auto rec = prDhtRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
+                              c.temp = from;
+                              c.humidity = hum;
+                              c.tempStepAt = kDhtStepS;
+                              c.tempStep = to;
+                            }));
+  if (rec->run.failed()) return rec->run.verdict();
+  const std::string text = term(rec->run);
+  std::optional<std::string> last;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
+    last = (*it)[1].str();
+  if (last && *last == num(to, 1, false)) return std::nullopt;
+  const std::string g = last ? "T=" + practicum::capped(*last) + "C" : "";
+  return practicum::unfollowed(
+      "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " + num(from, 1, true) + " на " +
+          num(to, 1, true) + " °C",
+      "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) + " °C at " +
+          num(kDhtStepS, 1, false) + " s",
+      last ? std::optional<std::string>(g + " до конца прогона") : std::nullopt,
+      last ? std::optional<std::string>(g + " to the end of the run") : std::nullopt);
+}
+
 // One run of the threshold task at a reading; the passing verdict names it "as in the panel".
 PrVerdict threshAt(const std::string &code, double t, double h) {
   const auto rec = prDhtRun(code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
@@ -412,7 +444,10 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
   const bool same = std::fabs(panel.temp - kThreshOther[0][0]) < 0.05 && std::fabs(panel.humidity - kThreshOther[0][1]) < 0.05;
   const double *o = kThreshOther[same ? 1 : 0];
   const PrVerdict other = threshAt(ctx.code, o[0], o[1]);
-  if (other.ok) return first;
+  if (other.ok) {
+    if (auto v = dhtFollows(ctx.code, "dht_thresh", panel.temp, panel.humidity)) return *v;
+    return first;
+  }
   return {false, "На панели всё сошлось, но при другом показании датчика — не так. " + other.ru,
           "The panel's reading came out right, but another reading of the sensor does not. " + other.en};
 }
@@ -442,6 +477,7 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
                 (high ? " The magnitude is all 15 bits: (d[2] & 0x7F) << 8 | d[3], the high byte counts too." : "") +
                 (frost ? " The whole part of " + num(t, 1, false) + " is 0, and zero has no sign: print the minus on its own." : "")};
   }
+  if (auto v = dhtFollows(ctx.code, "dht_sign", kSignTemps[0], sandbox::Lab6Cfg{}.humidity)) return *v;
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }
 
@@ -514,6 +550,23 @@ std::string tiltNamed(bool other, double roll, double pitch, bool ru) {
   return std::string(ru ? "Наклон (" : "Tilt (") + num(roll, 0, ru) + "°, " + num(pitch, 0, ru) + "°): ";
 }
 
+// Where the tilt checks turn the knobs in the middle of a run: angles off round tens, some
+// degrees from the first ones.
+constexpr double kTiltMoved[2] = {13, -23};
+constexpr double k4gMoved[2] = {-17, 22};
+
+// The verdict on readings that stayed behind a tilt turned from `from` to `to`.
+PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
+                         const std::string &shownEn) {
+  auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
+  return practicum::unfollowed("Наклон в середине прогона сменился с " + pair(from, true) + " на " + pair(to, true),
+                               "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
+                                   " in the middle of the run",
+                               shownRu, shownEn);
+}
+
+// The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
+// other than the bench's is named in front of the texts.
 // The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
 PrVerdict wakeAt(const std::string &code, bool other) {
   const CfgFn tilted = other ? cfgOf("mpu_sleep",
@@ -549,12 +602,35 @@ PrVerdict wakeAt(const std::string &code, bool other) {
           "The sensor is awake: ax ay az = " + vec(A) + " (≈ " + vec(M) + ")."};
 }
 
+// Where the wake-up check turns the tilt after its run.
+constexpr double kWakeMoved[2] = {-7, 34};
+
 PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   const PrVerdict first = wakeAt(ctx.code, false);
   if (!first.ok) return first;
   // The mirrored roll with a pitch puts ax and ay below zero.
   const PrVerdict other = wakeAt(ctx.code, true);
-  return other.ok ? first : other;
+  if (!other.ok) return other;
+  // The tilt turned after the run: the words the program holds at the end are the new tilt's,
+  // so values read once after waking fail.
+  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1]);
+  if (mv->run.failed()) return mv->run.verdict();
+  const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
+  const int K = countsPerG(*b.dev);
+  const auto g = sandbox::Mpu6050Bench::gravity(kWakeMoved[0], kWakeMoved[1]);
+  const std::vector<int64_t> A = {globalOr0(*mv, "ax"), globalOr0(*mv, "ay"), globalOr0(*mv, "az")};
+  std::vector<int64_t> M;
+  for (double x : g) M.push_back(std::llround(x * K));
+  for (size_t i = 0; i < 3; ++i)
+    if (std::fabs(double(A[i] - M[i])) > 0.03 * K) {
+      sandbox::Lab4Cfg start;
+      start.defaults();
+      cfgOf("mpu_sleep")(start);
+      const double from[2] = {start.lab6.roll, start.lab6.pitch};
+      return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(A) + " (модель — ≈ " + vec(M) + ")",
+                            "ax ay az = " + vec(A) + " (the model: ≈ " + vec(M) + ")");
+    }
+  return first;
 }
 
 // An unsigned 16-bit word at ±4 g (8192 counts per g) reads this many mg too high.
@@ -568,8 +644,6 @@ void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, 
   for (int i = 0; i < 3; ++i) M.push_back(std::llround(g[size_t(i)] * 1000));
 }
 
-// The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
-// other than the bench's is named in front of the texts.
 std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch, bool other) {
   const auto rec = prMpuRun(code, tilt(roll, pitch));
   if (rec->run.failed()) return rec->run.verdict();
@@ -600,7 +674,17 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, k4gRoll, k4gPitch, false)) return *v;
   // The mirrored tilt, where ax and ay are below zero: a conversion that drops the sign fails there.
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
+  // The tilt turned after the run: the values the program holds at the end are the new tilt's.
+  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1]);
+  if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
+  mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
+  for (int i = 0; i < 3; ++i)
+    if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) {
+      const double from[2] = {k4gRoll, k4gPitch};
+      return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(A) + " mg (модель — " + vec(M) + " mg)",
+                            "ax ay az = " + vec(A) + " mg (the model: " + vec(M) + " mg)");
+    }
   mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
@@ -629,6 +713,14 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
     ru.push_back(num(X, 1, true) + "° / " + num(Y, 1, true) + "°");
     en.push_back(num(X, 1, false) + "° / " + num(Y, 1, false) + "°");
   }
+  // The knobs turned half-way through a longer run: angles taken once, or averaged since
+  // power-up, stay behind.
+  const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1]);
+  if (mv.rec->run.failed()) return mv.rec->run.verdict();
+  const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
+  if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1)
+    return tiltUnfollowed(kTilts[0], kTiltMoved, "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
+                          "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

@@ -134,11 +134,17 @@ std::string prDhtLine(double humidity, double temp);
 
 // MPU6050.
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg);
+// prMpuRun, the tilt then moved to (roll2, pitch2) and held 1.5 s, six times the board's
+// time constant of following the knobs.
+std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2);
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
 struct Tilt {
   std::optional<double> roll, pitch;
   std::shared_ptr<const L6Rec> rec;
 };
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
+// The tilt moved to (roll2, pitch2) after a run as long as prMpuTiltRun's, then held 1.5 s: the
+// means of its last 500 ms.
+Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2);
 
 }  // namespace practicum_lab6

@@ -64,6 +64,7 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
             }
         }
         f.text += c;
+        if (bits & 0x80) f.points |= 1 << d;
       }
       f.colon = duty[42] > kSeen;
       r.frames.push_back(std::move(f));
@@ -134,7 +135,9 @@ PrVerdict shiftScanCheck(const std::string &code) {
 std::vector<std::string> shown(const std::vector<ShiftFrame> &frames, bool ru) {
   std::vector<std::string> out;
   for (const ShiftFrame &f : frames) {
-    const std::string t = ru ? "«" + f.text + "»" : "“" + f.text + "”";
+    std::string pic;
+    for (size_t d = 0; d < f.text.size(); ++d) pic += f.text.substr(d, 1) + ((f.points >> d) & 1 ? "." : "");
+    const std::string t = ru ? "«" + pic + "»" : "“" + pic + "”";
     if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
   }
   return out;
@@ -144,10 +147,12 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
   const auto r = shiftFrames(code, ms);
   if (r->run.failed()) return r->run.verdict();
   const auto &frames = r->frames;
-  size_t hits = 0;
+  // A lit decimal point is part of the picture: the expected texts show none.
+  size_t hits = 0, digitsRight = 0;
   bool colonLost = false;
   for (const ShiftFrame &f : frames) {
-    hits += f.text == text;
+    digitsRight += f.text == text;
+    hits += f.text == text && f.points == 0;
     colonLost |= !f.colon;
   }
   const std::vector<std::string> pics = shown(frames), picsEn = shown(frames, false);
@@ -167,13 +172,29 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
         early ? " И фронт STCP приходит, пока SPI ещё передаёт байт: дождитесь BSY = 0." : "";
     const std::string lateEn =
         early ? " And the STCP edge comes while SPI is still sending a byte: wait for BSY = 0." : "";
-    if (hits == frames.size()) {
-      if (std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; }))
-        return {false,
-                "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время." + lateRu,
-                "The digits are right, but the colon is dark in every frame — it has to stay lit." + lateEn};
-      return {false, "Цифры верные, но двоеточие гаснет — оно должно гореть всё время." + lateRu,
-              "The digits are right, but the colon goes out — it has to stay lit." + lateEn};
+    if (digitsRight == frames.size()) {
+      // The digits are right: the colon, lit points, or both are what is wrong.
+      const bool points = hits < frames.size();
+      std::string ru, en;
+      if (colon && colonLost) {
+        const bool dark = std::none_of(frames.begin(), frames.end(), [](const ShiftFrame &f) { return f.colon; });
+        ru = dark ? "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время."
+                  : "Цифры верные, но двоеточие гаснет — оно должно гореть всё время.";
+        en = dark ? "The digits are right, but the colon is dark in every frame — it has to stay lit."
+                  : "The digits are right, but the colon goes out — it has to stay lit.";
+        if (points) {
+          ru += " И горят десятичные точки: " + seen + " — точка это бит 7 байта сегментов, а двоеточие — бит Q7 "
+                "байта выбора разряда.";
+          en += " And decimal points are lit: " + seenEn + " — the point is bit 7 of the segment byte, the colon bit "
+                "Q7 of the digit-select byte.";
+        }
+      } else {
+        ru = "Цифры верные, но горят десятичные точки: " + seen + ". Точка — бит 7 байта сегментов, а в «" + text +
+             "» точек нет.";
+        en = "The digits are right, but decimal points are lit: " + seenEn + ". The point is bit 7 of the segment "
+             "byte, and “" + text + "” has none.";
+      }
+      return {false, ru + lateRu, en + lateEn};
     }
     if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
       return {false, "Индикатор тёмный: выходы 595 так и не обновились." + lateRu,

@@ -13,6 +13,7 @@ namespace practicum {
 struct ShiftFrame {
   bool colon = false;
   std::string text;  // four characters: a digit, "?" or a blank
+  int points = 0;    // bit d: the decimal point of digit d is lit
 };
 struct ShiftRun {
   std::vector<ShiftFrame> frames;

@@ -211,8 +211,11 @@ PrVerdict checkCmrr(const PrValues &vals) {
             "Correct: the model gives CMRR " + n(0, false, c) + " (" + n(0, false, l) + " dB)."};
   }
   auto [ru, en] = off(*vals[0], c, 10);
-  return {false, "Ваше число " + ru + ", чем в модели. Допуск ±10 %. В децибелах не вводите — нужно отношение.",
-          "Your number is " + en + ". Tolerance ±10 %. Enter a ratio, not decibels."};
+  // The reminder only where the number reads as decibels: within 6 dB (a factor of two) of the model's.
+  const bool db = std::fabs(*vals[0] - 20 * std::log10(c)) <= 6;
+  return {false,
+          "Ваше число " + ru + ", чем в модели. Допуск ±10 %." + (db ? " В децибелах не вводите — нужно отношение." : ""),
+          "Your number is " + en + ". Tolerance ±10 %." + (db ? " Enter a ratio, not decibels." : "")};
 }
 
 PrVerdict checkLimiter(PrCtx &ctx) {

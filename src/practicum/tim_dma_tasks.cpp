@@ -1,6 +1,8 @@
 #include "practicum/tim_dma_tasks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/numtext.h"
 #include "board/periph_terminal.h"
@@ -15,6 +17,11 @@ namespace practicum {
 namespace {
 
 constexpr int kCapMs = 450;
+// The moved runs: values between round ones, the second far enough from the first that a
+// reading held from before, or a mean since power-up, is off.
+constexpr CapMove kCapPscMove{1030, 30, 2730, 30};
+constexpr CapMove kCapOvfMove{1530, 30, 4270, 30};
+constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64};
 
 const char *kCapDutyPiece =
     "TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;              // [[IC3 ← TI3, IC4 ← TI3||IC3 ← TI3, IC4 ← TI3]]";
@@ -212,36 +219,105 @@ std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double
   });
 }
 
-std::vector<int64_t> prTermHzAll(const sandbox::Board &board) {
-  const std::string t = termText(board);
-  std::vector<int64_t> out;
+std::vector<TermValue> termHz(const std::string &t) {
+  std::vector<TermValue> out;
   for (size_t p = t.find("f = "); p != std::string::npos; p = t.find("f = ", p + 1))
-    if (auto d = digitsAt(t, p + 4); d && t.compare(d->second, 3, " Hz") == 0) out.push_back(d->first);
+    if (auto d = digitsAt(t, p + 4); d && t.compare(d->second, 3, " Hz") == 0) out.push_back({p, double(d->first)});
   return out;
 }
 
-std::optional<double> prTermDuty(const sandbox::Board &board) {
-  const std::string t = termText(board);
-  std::optional<double> last;
+std::vector<TermValue> termDuty(const std::string &t) {
+  std::vector<TermValue> out;
   for (size_t p = t.find("D = "); p != std::string::npos; p = t.find("D = ", p + 1)) {
     auto a = digitsAt(t, p + 4);
     if (!a || a->second >= t.size() || t[a->second] != '.') continue;
     const size_t q = a->second + 1;
     if (q >= t.size() || !digit(t[q]) || t.compare(q + 1, 2, " %") != 0) continue;
-    last = double(a->first) + (t[q] - '0') / 10.0;
+    out.push_back({p, double(a->first) + (t[q] - '0') / 10.0});
   }
-  return last;
+  return out;
 }
 
-PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const std::vector<double> &unquoted,
-                       int unquotedMs) {
+std::vector<int64_t> prTermHzAll(const sandbox::Board &board) {
+  std::vector<int64_t> out;
+  for (const TermValue &v : termHz(termText(board))) out.push_back(int64_t(v.v));
+  return out;
+}
+
+std::optional<double> prTermDuty(const sandbox::Board &board) {
+  const auto all = termDuty(termText(board));
+  if (all.empty()) return std::nullopt;
+  return all.back().v;
+}
+
+std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &mv) {
+  return cached<CapMoveRun>(runKey({"cap move", base::itos(kCapMs), base::shortest(mv.f1), base::shortest(mv.d1),
+                                    base::shortest(mv.f2), base::shortest(mv.d2)},
+                                   code),
+                            [&] {
+                              CapMoveRun r;
+                              RunOpts o;
+                              o.stepMs = 10;
+                              o.init = [mv](sandbox::Board &b) { prCapGen(b.gen, mv.f1, mv.d1); };
+                              o.atMs = kCapMs;
+                              o.at = [&r, mv](sandbox::Board &b) {
+                                r.mark = termText(b).size();
+                                b.gen.channels[0].retune(mv.f2);
+                                b.gen.channels[0].duty = mv.d2;
+                              };
+                              r.run = prRun(Stand::scope, code, 2 * kCapMs, o);
+                              return r;
+                            });
+}
+
+namespace {
+
+std::string joined(const std::vector<double> &vs, int decimals, bool ru) {
+  std::string s;
+  for (size_t i = 0; i < vs.size() && i < 3; ++i) s += (i ? ", " : "") + n(decimals, ru, vs[i]);
+  return s;
+}
+
+// The later half of the readings after the change: the first ones may still hold the input
+// before it, or a filter settling.
+std::vector<double> settled(const std::vector<TermValue> &all, size_t mark) {
+  std::vector<double> after;
+  for (const TermValue &v : all)
+    if (v.at >= mark) after.push_back(v.v);
+  return {after.end() - std::ptrdiff_t(after.size() / 2), after.end()};
+}
+
+std::vector<double> before(const std::vector<TermValue> &all, size_t mark) {
+  std::vector<double> out;
+  for (const TermValue &v : all)
+    if (v.at < mark) out.push_back(v.v);
+  return out;
+}
+
+// Lines of a moved run that stopped following the generator; none when they follow it.
+std::optional<PrVerdict> capFollows(const std::vector<TermValue> &all, size_t mark, const std::string &fromRu,
+                                    const std::string &fromEn, const std::string &toRu, const std::string &toEn,
+                                    const std::string &unitRu, const std::string &unitEn,
+                                    const std::function<bool(double)> &right, int decimals) {
+  const std::string ru = "Генератор в середине прогона перешёл с " + fromRu + " на " + toRu;
+  const std::string en = "The generator moved from " + fromEn + " to " + toEn + " in the middle of the run";
+  if (std::none_of(all.begin(), all.end(), [mark](const TermValue &v) { return v.at >= mark; }))
+    return unfollowed(ru, en, std::nullopt, std::nullopt);
+  std::vector<double> wrong;
+  for (double v : settled(all, mark))
+    if (!right(v)) wrong.push_back(v);
+  if (wrong.empty()) return std::nullopt;
+  return unfollowed(ru, en, joined(wrong, decimals, true) + " " + unitRu, joined(wrong, decimals, false) + " " + unitEn);
+}
+
+bool within1(double v, double f) { return std::fabs(v - f) <= 0.01 * f; }
+
+}  // namespace
+
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const CapMove &mv) {
   std::string ruList, enList;
-  std::vector<double> all = freqs;
-  all.insert(all.end(), unquoted.begin(), unquoted.end());
-  for (size_t i = 0; i < all.size(); ++i) {
-    const double f = all[i];
-    const bool quoted = i < freqs.size();
-    const auto run = capRun(code, f, 30, quoted ? kCapMs : unquotedMs);
+  for (const double f : freqs) {
+    const auto run = capRun(code, f, 30, kCapMs);
     if (run->failed()) return run->verdict();
     const std::vector<int64_t> lines = prTermHzAll(run->board());
     const std::string fr = n(0, true, f), fe = n(0, false, f);
@@ -251,7 +327,7 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                   " “f = … Hz” line."};
     std::vector<int64_t> wrong;
     for (int64_t v : lines)
-      if (std::fabs(double(v) - f) > 0.01 * f) wrong.push_back(v);
+      if (!within1(double(v), f)) wrong.push_back(v);
     if (!wrong.empty()) {
       std::string first;
       for (size_t i = 0; i < wrong.size() && i < 3; ++i) first += (i ? ", " : "") + num(wrong[i]);
@@ -262,10 +338,38 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                   ", " +
                   num(int64_t(wrong.size())) + " wrong: " + first + " Hz — off by more than 1 %."};
     }
-    if (!quoted) continue;
     ruList += (ruList.empty() ? "" : " и ") + fr;
     enList += (enList.empty() ? "" : " and ") + fe;
   }
+  // A frequency between round values that moves half-way: a number right only at the quoted
+  // frequencies, or one that stops following the input, fails here.
+  const auto mr = capMoveRun(code, mv);
+  if (mr->run.failed()) return mr->run.verdict();
+  const std::vector<TermValue> all = termHz(termText(mr->run.board()));
+  const std::vector<double> early = before(all, mr->mark);
+  const std::string f1r = n(0, true, mv.f1), f1e = n(0, false, mv.f1);
+  if (early.size() < 2)
+    return {false,
+            "На " + f1r + " Гц — частоте между круглыми — в терминале за " + num(kCapMs) + " мс " +
+                (early.empty() ? "нет ни одной строки" : "только одна строка") + " «f = … Hz».",
+            "At " + f1e + " Hz, a frequency between round ones, the terminal has " +
+                (early.empty() ? "no" : "a single") + " “f = … Hz” line in " + num(kCapMs) + " ms."};
+  std::vector<double> wrong;
+  for (double v : early)
+    if (!within1(v, mv.f1)) wrong.push_back(v);
+  if (!wrong.empty())
+    return {false,
+            "Терминал показывает " + joined(wrong, 0, true) + " Гц, когда генератор на " + f1r +
+                " Гц — частоте между круглыми: мимо больше чем на 1 % (неверных строк " +
+                num(int64_t(wrong.size())) + " из " + num(int64_t(early.size())) +
+                "). Частота должна быть верной на любой частоте, не только на названных.",
+            "The terminal shows " + joined(wrong, 0, false) + " Hz while the generator is at " + f1e +
+                " Hz, a frequency between round ones: off by more than 1 % (" + num(int64_t(wrong.size())) + " of " +
+                enCount(int64_t(early.size()), "line", "lines") +
+                " wrong). The reading has to be right at any frequency, not only at the quoted ones."};
+  if (auto v = capFollows(all, mr->mark, f1r + " Гц", f1e + " Hz", n(0, true, mv.f2) + " Гц",
+                          n(0, false, mv.f2) + " Hz", "Гц", "Hz", [&](double x) { return within1(x, mv.f2); }, 0))
+    return *v;
   return {true, "Генератор " + ruList + " Гц — каждая строка терминала показывает ту же частоту с точностью 1 %.",
           "The generator at " + enList + " Hz — every terminal line shows the same frequency within 1 %."};
 }
@@ -341,6 +445,29 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
       return {false, "Генератор " + dt + " %, терминал: D = " + n(1, true, *D) + " %.",
               "The generator at " + dt + " %, the terminal: D = " + n(1, false, *D) + " %."};
   }
+  // A duty between whole tens that moves half-way: the last value before the move, as in the
+  // runs above, and the later half of those after it.
+  const auto mr = capMoveRun(ctx.code, kCapDutyMove);
+  if (mr->run.failed()) return mr->run.verdict();
+  const std::vector<TermValue> all = termDuty(termText(mr->run.board()));
+  const std::vector<double> early = before(all, mr->mark);
+  // A duty in percent with its half point where it has one.
+  const auto pct = [](bool ru, double d) { return n(d == std::round(d) ? 0 : 1, ru, d); };
+  const std::string d1r = pct(true, kCapDutyMove.d1), d1e = pct(false, kCapDutyMove.d1);
+  if (early.empty())
+    return {false, "При скважности " + d1r + " % — между круглыми десятками — в терминале нет строки «f = … Hz, D = … %».",
+            "At a duty of " + d1e + " %, between whole tens, the terminal has no “f = … Hz, D = … %” line."};
+  if (std::fabs(early.back() - kCapDutyMove.d1) > 1)
+    return {false,
+            "Терминал показывает D = " + n(1, true, early.back()) + " %, когда у генератора " + d1r +
+                " % — между круглыми десятками. Скважность должна быть верной при любом значении, не только при "
+                "названных.",
+            "The terminal shows D = " + n(1, false, early.back()) + " % while the generator is at " + d1e +
+                " %, between whole tens. The duty has to be right at any value, not only at the quoted ones."};
+  if (auto v = capFollows(all, mr->mark, d1r + " %", d1e + " %", pct(true, kCapDutyMove.d2) + " %",
+                          pct(false, kCapDutyMove.d2) + " %", "%", "%",
+                          [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1))
+    return *v;
   return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
           "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};
 }
@@ -441,7 +568,7 @@ std::vector<PracticumTask> timDmaTasks() {
                       "1929 Hz. PSC = 1 with 36,000,000 in the formula gives a 1.82 ms wrap, a 549 Hz floor and 51,429 "
                       "counts at 700 Hz, at the price of a 27.8 ns step instead of 13.9 ns. Lower frequencies need a "
                       "larger PSC or counting overflows (UIF) between captures.";
-    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {700, 3000}, {1000, 2700}, kCapMs); };
+    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {700, 3000}, kCapPscMove); };
     v.push_back(std::move(t));
   }
   {
@@ -472,7 +599,7 @@ std::vector<PracticumTask> timDmaTasks() {
                       "before the second wait does not help because r1 is still stale. The most robust form is the "
                       "CC3IE interrupt of the catalogue's capture example, which reads CCR right after the edge whatever "
                       "main() does.";
-    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {2000, 5000}, {1500}, 100); };
+    t.check = [](PrCtx &c, const PrValues &) { return capFreqCheck(c.code, {2000, 5000}, kCapOvfMove); };
     v.push_back(std::move(t));
   }
   {

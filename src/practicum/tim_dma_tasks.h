@@ -27,10 +27,29 @@ std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double
 std::vector<int64_t> prTermHzAll(const sandbox::Board &board);
 // The last "D = N.N %" the terminal received.
 std::optional<double> prTermDuty(const sandbox::Board &board);
-// Every line right at each of the frequencies the statement quotes and at more it does not
-// (judged alike over runs of unquotedMs, left out of the passing text).
-PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const std::vector<double> &unquoted,
-                       int unquotedMs);
+
+// The generator moved in the middle of a run: (f1, d1) for the statement's run length, then
+// (f2, d2) for as long again.
+struct CapMove {
+  double f1 = 0, d1 = 30, f2 = 0, d2 = 30;
+};
+struct CapMoveRun {
+  PrRun run;
+  size_t mark = 0;  // the length of the terminal's text at the change
+};
+std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &move);
+// A reading found in the terminal's text, with the position it starts at.
+struct TermValue {
+  size_t at = 0;
+  double v = 0;
+};
+// Every "f = N Hz" and every "D = N.N %" of the text, in order.
+std::vector<TermValue> termHz(const std::string &text);
+std::vector<TermValue> termDuty(const std::string &text);
+// Every line right at each of the frequencies the statement quotes, then in a run whose
+// generator starts between round values and moves half-way: every line before the move right
+// at the first, the later half of the lines after it right at the second.
+PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const CapMove &move);
 
 struct Pulse {
   double period = 0, width = 0;  // µs

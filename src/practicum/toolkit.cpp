@@ -124,4 +124,16 @@ std::optional<double> delayOf(const sandbox::PinCapture &capture) {
   return sum / count / static_cast<double>(sandbox::kTicksPerSecond);
 }
 
+PrVerdict unfollowed(const std::string &moveRu, const std::string &moveEn, const std::optional<std::string> &shownRu,
+                     const std::optional<std::string> &shownEn) {
+  if (!shownRu || !shownEn)
+    return {false, moveRu + ", и после этого в терминале не появилось ни одной строки.",
+            moveEn + ", and the terminal got no line after that."};
+  return {false,
+          moveRu + ", а строки после этого показывают " + *shownRu +
+              " — показания не следуют за входом: каждая строка должна быть свежим измерением.",
+          moveEn + ", and the lines after that show " + *shownEn +
+              " — the reading does not follow the input: every line has to be a fresh measurement."};
+}
+
 }  // namespace practicum

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/pin_capture.h"
+#include "practicum/task.h"
 
 namespace practicum {
 
@@ -35,6 +36,12 @@ std::string farTxt(bool ru, double farads);
 std::string capTxt(bool ru, double farads);
 // "0x" and upper-case digits, padded to width; never cut.
 std::string hex(int64_t v, int width = 2);
+
+// The verdict on readings after an input was moved in the middle of a run. move: the lead,
+// "Генератор в середине прогона перешёл с … на …" / "The generator moved from … to … in the
+// middle of the run"; shown: what the lines after it show, none when no line came.
+PrVerdict unfollowed(const std::string &moveRu, const std::string &moveEn, const std::optional<std::string> &shownRu,
+                     const std::optional<std::string> &shownEn);
 
 struct Edges {
   std::vector<double> rises, falls;  // ticks

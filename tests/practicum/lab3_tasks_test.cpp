@@ -317,6 +317,13 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 20"}, {"delay_us(495);", "delay_us(995);"}}), true,
        "Window ≈ 20.0 ms (20 samples)"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"int main(void) {", "int s_fake = 0;\nint main(void) {"}, {"    while (1) {", fakeHum}}), false, "The printed values were not measured"},
+      // A window measured once and printed for ever, and a mean since power-up: right while the
+      // source stays where it started, not after it moves.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {\n        uint32_t s = 0;\n        for", "    uint32_t s = 0;\n    while (1) {\n        if (s == 0) for"}}), false,
+       "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average — the reading does not follow the input"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"int main(void) {", "uint32_t total = 0, count = 0;\nint main(void) {"},
+                                         {"uart_putnum((s + K / 2) / K);", "total += s;\n        count += K;\n        uart_putnum((total + count / 2) / count);"}}),
+       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 18"},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
@@ -328,6 +335,9 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        uart_putnum(adc_read(0));", "        adc_read(0);\n        uart_putnum(adc_read(0));"}}), false,
        "Channel 0 was converted 96 times, only 48 of them right after channel 1"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"uart_putnum(adc_read(0));", "adc_read(0);\n        uart_putnum(3103);"}}), false, "The printed values were not measured"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"int main(void) {", "uint32_t first = 0;\nint main(void) {"},
+                                         {"uart_putnum(adc_read(0));", "if (first == 0) first = adc_read(0);\n        uart_putnum(first);"}}),
+       false, "The source moved from 2.50 to 1.87 V (code ≈ 2321) in the middle of the run, and the lines after that show 3102 on average"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
       // A mean of the middle three: two spikes of one sign in one window still pass.
@@ -339,6 +349,13 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        false, "Worst deviation 104 LSB over 387 lines, σ 9.14 — the spikes get through."},
       // Medians of five, of three, and of five followed by a mean of the last four.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
+      // Medians averaged since power-up smooth the spikes and stop following the input.
+      {"pr_adc_median",
+       edit("pr_adc_median", {{"int v[5];", "int v[5];\nuint32_t total = 0, count = 0;"},
+                              {"uart_putnum((sum + 2) / 5);",
+                               std::string(kMedian5, std::strlen(kMedian5) - std::strlen("uart_putnum(s[2]);")) +
+                                   "total += s[2];\n        count++;\n        uart_putnum((total + count / 2) / count);"}}),
+       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show"},
       {"pr_adc_median",
        edit("pr_adc_median", {{"i < 5; i++) {\n            v[i]", "i < 3; i++) {\n            v[i]"},
                               {"uart_putnum((sum + 2) / 5);",
@@ -388,10 +405,12 @@ TEST(Lab3Adc, RunsAreRepeatable) {
 TEST(DmaModeTasks, RingHalvesAndMode) {
   const std::string minc = "DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0";
   // The half-transfer branch summing from ht, the transfer-complete one from tc.
-  auto halves = [](const std::string &ht, const std::string &tc) {
-    return edit("pr_adc_half", {{"        add_half(N / 2);", "        add_half(" + tc + ");"},
-                                {"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
-                                                     "        add_half(" + ht + ");\n    }\n    // HT разрешён"}});
+  auto halves = [](const std::string &ht, const std::string &tc,
+                   std::vector<std::pair<std::string, std::string>> more = {}) {
+    more.insert(more.begin(), {{"        add_half(N / 2);", "        add_half(" + tc + ");"},
+                               {"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
+                                                    "        add_half(" + ht + ");\n    }\n    // HT разрешён"}});
+    return edit("pr_adc_half", more);
   };
   auto renamed = [](const std::string &code) { return std::regex_replace(code, std::regex("\\bbuf\\b"), "samples"); };
   auto offset = [](const std::string &code) {
@@ -406,6 +425,10 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
+      // The sums right, the means printed from the first batch for ever: they stop following the source.
+      {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
+                                            {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
+       false, "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
       // The right number of rounds, but read from the half that DMA is writing.
       {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},

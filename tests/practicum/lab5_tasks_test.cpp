@@ -209,6 +209,28 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   EXPECT_EQ(verdict("pr_ws_current", flash).ru,
             "В конце ток 0,299 А, но на 2-й мс лента брала 0,480 А — больше 0,3 А: блок питания ушёл бы в защиту "
             "раньше.");
+  // A fade-in is judged over the whole fade and after it: one that climbs on to full scale
+  // passes at 200 ms and trips the supply later, one that stops at BRIGHT passes, and one that
+  // goes dark later is too dim.
+  const std::string fadeLoop = "    int level = 0;\n    while (1) {\n        if (level < STOP) level += 8;\n"
+                               "        for (int i = 0; i < N; i++) led(255 * level / 256, 255 * level / 256, 255 * level / 256);\n"
+                               "        show();\n        delay_ms(10);\n";
+  const struct {
+    const char *stop, *want;
+  } fades[] = {{"256", "A at 200 ms, but the brightness keeps rising: at "},
+               {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
+               {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
+               {"BRIGHT && ms < 600", "A at 200 ms, but by 1200 ms it falls to 0.000 A — dimmer than allowed"}};
+  for (const auto &f : fades) {
+    std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
+                            fadeLoop);
+    code = edit(code, "STOP", f.stop);
+    if (std::string(f.stop).find("ms") != std::string::npos)
+      code = edit(edit(code, "    int level = 0;\n", "    int level = 0, ms = 0;\n"), "        delay_ms(10);\n",
+                  "        delay_ms(10);\n        ms += 10;\n        if (ms >= 600) level = 0;\n");
+    const std::string v = check("pr_ws_current", code);
+    EXPECT_NE(v.find(f.want), std::string::npos) << f.stop << ": " << v;
+  }
 }
 
 TEST(Lab5Strip, NoFrameFailsEveryStripCheck) {

@@ -522,6 +522,14 @@ TEST(Lab6Dht, Verdicts) {
                     "            say_int(temp / 10);\n            tx('.');\n            say_int(temp < 0 ? -temp % 10 : temp % 10);"}}),
        "fail: At -0.5 °C the terminal shows T=0.5C — T=-0.5C is required. The whole part of -0.5 is 0, and zero has "
        "no sign: print the minus on its own."},
+      // Read once and printed for ever: right until the bench temperature moves; a slower poll follows it.
+      {"pr_dht_sign", edit(sign, {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and the lines after that show T=-5.3C to "
+       "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
+      {"pr_dht_sign", edit(sign, {{"delay_ms(2500);", "delay_ms(5000);"}}), "ok: The sign is right: T=-5.3C and T=5.3C."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
+       "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
+       "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: The sensor was polled 1 time in 4 s — too rarely."},
@@ -566,6 +574,10 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_wake", startOf("pr_mpu_wake"),
        "fail: PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."},
       {"pr_mpu_wake", reference("pr_mpu_wake"), "ok: The sensor is awake: ax ay az = "},
+      // Read five times after waking, then printed for ever: behind once the tilt moves.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, reads;"},
+                                                    {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
+       "fail: The tilt moved from (20°, 0°) to (-7°, 34°) in the middle of the run, and the lines after that show ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}),
        "fail: Tilt (-20°, 10°): the sensor is awake, but ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
@@ -575,6 +587,10 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x6B, 0x00);", ""}}),
        "fail: The sensor sleeps — wake it by writing 0x00 to 0x6B."},
       {"pr_mpu_4g", reference("pr_mpu_4g"), "ok: ax ay az = "},
+      // Read five times after power-up, then printed for ever: behind once the tilt moves.
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"int ax_mg, ay_mg, az_mg;", "int ax_mg, ay_mg, az_mg, reads;"},
+                                                  {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
+       "fail: The tilt moved from (30°, -15°) to (-17°, 22°) in the middle of the run, and the lines after that show ax ay az = "},
       // The words read without their sign: right while every axis is above zero.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}}),
        "fail: Tilt (-30°, 15°): ax ay az = 7"},
@@ -583,6 +599,11 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),
        "fail: Tilt (25°, -10°): the program gives roll 0.2°, pitch -10."},
       {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: 25.0° / -10.0°; -"},
+      // The sensor read once: the angles stay where the knobs were when the tilt moves.
+      {"pr_mpu_tilt", edit(tilt, {{"int roll, pitch;", "int roll, pitch, reads;"}, {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
+       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and the lines after that show roll "
+       "24.9°, pitch -10.2° — the reading does not follow the input"},
+      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: 25.0° / -10.1°; -"},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
        "fail: Tilt (50°, -60°): the program gives roll 49.9°, pitch -49.6°. At a steep tilt the small-angle shortcut "

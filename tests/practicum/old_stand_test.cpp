@@ -57,6 +57,21 @@ TEST(ShiftTasks, Verdicts) {
       // A colon that blinks more slowly than the clock's: it goes out only after 1.5 s.
       {"pr_sh_number", edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"ms >= 500", "ms >= 1500"}}), {}, false,
        "The digits are right, but the colon goes out"},
+      // Bit 7 of the segment byte is a decimal point, not the colon: the glass shows “2.0.:2.6.”.
+      {"pr_sh_number",
+       edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"}, {"font[digits[d]])", "font[digits[d]] | 0x80)"}}),
+       {}, false, "The digits are right, but decimal points are lit: “2.0.2.6.”. The point is bit 7 of the segment byte"},
+      {"pr_sh_number",
+       edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"},
+                             {"font[digits[d]])", "font[digits[d]] | (d == 1 ? 0x80 : 0))"}}),
+       {}, false, "ru:Цифры верные, но горят десятичные точки: «20.26». Точка — бит 7 байта сегментов, а в «2026» точек нет."},
+      // The colon sent as the point of the second digit instead of Q7: no colon, a point instead.
+      {"pr_sh_number",
+       edit("pr_sh_number", {{"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"},
+                             {"show((1 << d) | (colon ? 0x80 : 0), font[digits[d]]);", "show(1 << d, font[digits[d]] | (d == 1 && colon ? 0x80 : 0));"}}),
+       {}, false, "The digits are right, but the colon is dark in every frame — it has to stay lit. And decimal points are lit: “20.26”"},
+      {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(2);"}, {"font[d + 1]", "font[d + 1] | 0x80"}}), {}, false,
+       "The digits are right, but decimal points are lit: “1.2.3.4.”. The point is bit 7 of the segment byte, and “1234” has none."},
       {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "“1   ”, “12  ”"},
       {"pr_sh_scan", startOf("pr_sh_scan"), {}, false, "ru:«1   », «"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(10);"}}), {}, false, "— and “1234” is needed"},

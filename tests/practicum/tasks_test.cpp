@@ -485,8 +485,31 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       {"pr_sh_number",
        fixedEdited("pr_sh_number", "show((1 << d) | (colon ? 0x80 : 0), font[digits[d]]);",
               "show(1 << d, font[digits[d]] | (colon ? 0x80 : 0));"),
-       {}, "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время.",
-       "The digits are right, but the colon is dark in every frame — it has to stay lit."},
+       {}, "Цифры верные, но двоеточие не горит ни в одном кадре — оно должно гореть всё время. И горят десятичные "
+           "точки: «2.0.2.6.» — точка это бит 7 байта сегментов, а двоеточие — бит Q7 байта выбора разряда.",
+       "The digits are right, but the colon is dark in every frame — it has to stay lit. And decimal points are lit: "
+       "“2.0.2.6.” — the point is bit 7 of the segment byte, the colon bit Q7 of the digit-select byte."},
+      // Readings that stop following an input moved during the run, and a fade that climbs past the budget.
+      {"pr_adc_hum",
+       fixedEdited("pr_adc_hum", "    while (1) {\n        uint32_t s = 0;\n        for", "    uint32_t s = 0;\n    while (1) {\n        if (s == 0) for"),
+       {}, "Источник в середине прогона перешёл с 1,65 на 1,23 В (код ≈ 1526), а строки после этого показывают в среднем "
+           "2048 — показания не следуют за входом: каждая строка должна быть свежим измерением.",
+       "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 "
+       "on average — the reading does not follow the input: every line has to be a fresh measurement."},
+      {"pr_dht_sign", fixedEdited("pr_dht_sign", "    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"),
+       {}, "Температура датчика на 1,6-й секунде перешла с -5,3 на 17,6 °C, а строки после этого показывают T=-5.3C до "
+           "конца прогона — показания не следуют за входом: каждая строка должна быть свежим измерением.",
+       "The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and the lines after that show T=-5.3C to the end "
+       "of the run — the reading does not follow the input: every line has to be a fresh measurement."},
+      {"pr_ws_current",
+       fixedEdited("pr_ws_current", "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
+                   "    int level = 0;\n    while (1) {\n        if (level < 256) level += 8;\n"
+                   "        for (int i = 0; i < N; i++) led(255 * level / 256, 255 * level / 256, 255 * level / 256);\n"
+                   "        show();\n        delay_ms(10);\n"),
+       {}, "На 200-й мс ток 0,284 А, но яркость растёт дальше: на 332-й мс лента берёт 0,480 А — больше 0,3 А, блок "
+           "питания уйдёт в защиту.",
+       "0.284 A at 200 ms, but the brightness keeps rising: at 332 ms the strip draws 0.480 A — more than 0.3 A, the "
+       "supply will trip."},
       // An early latch is named even when the picture is wrong as well.
       {"pr_sh_latch",
        fixedEdited("pr_sh_latch",

@@ -75,14 +75,40 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", printer("f = 707 Hz", 1), false, "The generator is at 700 Hz, but the terminal has a single “f = … Hz” line."},
       {"pr_cap_psc", printer("hello", 3), false, "The generator is at 700 Hz, but the terminal has no “f = … Hz” line."},
       {"pr_cap_ovf", startOf("pr_cap_ovf"), false, "The generator is at 2000 Hz, the terminal has"},
-      // One wrap added above a threshold fits 700 Hz and 3 kHz, not 1 kHz, which the statement does not quote.
+      // One wrap added above a threshold fits 700 Hz and 3 kHz, not 1030 Hz, which the statement does not quote.
       {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"    period = (uint16_t)(r - last);", "    period = (uint16_t)(r - last);\n    if (period > 30000) period += 65536;"}}),
-       false, "The generator is at 1000 Hz, the terminal has 4 lines, 4 wrong: 11139, 11139, 11139 Hz — off by more than 1 %."},
-      // A prescaler of 1000 counts 700, 3000 and 1000 Hz in near-whole steps of 72 kHz, not 2700 Hz.
+       false, "The terminal shows 16487, 16491, 16491 Hz while the generator is at 1030 Hz, a frequency between round ones: "
+              "off by more than 1 % (4 of 4 lines wrong). The reading has to be right at any frequency, not only at the quoted ones."},
+      // A prescaler of 1000 counts 700 and 3000 Hz in near-whole steps of 72 kHz, not 1030 Hz.
       {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 999;"}, {"(72000000 + period / 2) / period", "(72000 + period / 2) / period"}}),
-       false, "The generator is at 2700 Hz, the terminal has 4 lines, 4 wrong: 2667, 2667, 2769 Hz — off by more than 1 %."},
+       false, "The terminal shows 1043 Hz while the generator is at 1030 Hz, a frequency between round ones: off by more than 1 % (1 of 4 lines wrong)."},
       {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 71;"}, {"(72000000 + period / 2) / period", "(1000000 + period / 2) / period"}}),
        true, "The generator at 700 and 3000 Hz — every terminal line shows the same frequency within 1 %."},
+      // Rounded to whole hundreds: right at every quoted frequency, not between them.
+      {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 1;"}, {"(72000000 + period / 2) / period", "((36000000 + period / 2) / period + 50) / 100 * 100"}}),
+       false, "The terminal shows 1000, 1000, 1000 Hz while the generator is at 1030 Hz, a frequency between round ones"},
+      // The mean period since power-up is right while the generator stays where it started.
+      {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 1;"},
+                                                  {"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nvolatile uint32_t sum = 0;"},
+                                                  {"    n++;", "    n++;\n    if (n > 1) sum += period;"},
+                                                  {"(72000000 + period / 2) / period", "36000000 / (sum / (n - 1))"}}),
+       false, "The generator moved from 1030 Hz to 2730 Hz in the middle of the run, and the lines after that show"},
+      // A mean of the last eight periods and a slower line rate follow the input.
+      {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 1;"},
+                                                  {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t p8[8];"},
+                                                  {"    n++;", "    p8[n % 8] = period;\n    n++;"},
+                                                  {"delay_ms(100);", "delay_ms(200);"},
+                                                  {"if (n > 2 && period > 0) {", "if (n > 9) {\n            uint32_t s = 0;\n            for (int i = 0; i < 8; i++) s += p8[i];\n            period = s / 8;"},
+                                                  {"(72000000 + period / 2) / period", "(36000000 + period / 2) / period"}}),
+       true, "The generator at 700 and 3000 Hz"},
+      // The fix with a pause of 100 ms after each line prints four lines in the run's 450 ms.
+      {"pr_cap_ovf", edit(startOf("pr_cap_ovf"), {{"        if (period > 0) {\n            uart_puts(\"f = \");\n            uart_putnum((72000000 + period / 2) / period);\n            uart_puts(\" Hz\\r\\n\");\n        }\n", ""},
+                                                  {"        period = (uint16_t)(r2 - r1);\n", "        period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}}),
+       true, "The generator at 2000 and 5000 Hz — every terminal line shows the same frequency within 1 %."},
+      // Measured once and printed for ever.
+      {"pr_cap_ovf", edit(startOf("pr_cap_ovf"), {{"        if (period > 0) {\n            uart_puts(\"f = \");\n            uart_putnum((72000000 + period / 2) / period);\n            uart_puts(\" Hz\\r\\n\");\n        }\n", ""},
+                                                  {"        period = (uint16_t)(r2 - r1);\n", "        if (period == 0) period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}}),
+       false, "The generator moved from 1530 Hz to 4270 Hz in the middle of the run, and the lines after that show 1530 Hz — the reading does not follow the input"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check(r.task, r.code);
@@ -90,10 +116,39 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
   EXPECT_EQ(check("pr_cap_psc", printer("f = 707 Hz", 1)).ru.find("одна строка") != std::string::npos, true);
+  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 1].code);
+  EXPECT_EQ(moved.ru, "Генератор в середине прогона перешёл с 1530 Гц на 4270 Гц, а строки после этого показывают 1530 Гц — "
+                      "показания не следуют за входом: каждая строка должна быть свежим измерением.");
 }
 
 TEST(TimTasks, CaptureDutyVerdicts) {
   EXPECT_EQ(check("pr_cap_duty", startOf("pr_cap_duty")).en.rfind("The generator at 30 %, the terminal: D = ", 0), 0u);
+  const std::string fixed = *exTpl("tim_capture");
+  const std::string duty = "uint32_t d = (width * 1000 + period / 2) / period;";
+  struct Row {
+    std::string code;
+    bool ok;
+    const char *en;
+  } rows[] = {
+      {fixed, true, "The generator at 30 and 70 %"},
+      // Whole tens, or fives: right at 30 and 70 %, not at 37.5 %.
+      {edit(fixed, {{duty, "uint32_t d = width * 10 / period * 100;"}}), false,
+       "The terminal shows D = 30.0 % while the generator is at 37.5 %, between whole tens."},
+      {edit(fixed, {{duty, "uint32_t d = (width * 20 + period / 2) / period * 50;"}}), false,
+       "The terminal shows D = 40.0 % while the generator is at 37.5 %, between whole tens."},
+      // Measured once: the duty stays at the first value after the generator moves.
+      {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t d0 = 0;"},
+                    {duty, "if (d0 == 0) d0 = (width * 1000 + period / 2) / period;\n            uint32_t d = d0;"}}),
+       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines after that show 37.5 %"},
+      // A whole-percent duty is within the point, at a slower line rate too.
+      {edit(fixed, {{duty, "uint32_t d = width * 100 / period * 10;"}, {"delay_ms(200);", "delay_ms(400);"}}), true,
+       "The generator at 30 and 70 %"},
+  };
+  for (const Row &r : rows) {
+    const PrVerdict v = check("pr_cap_duty", r.code);
+    EXPECT_EQ(v.ok, r.ok) << v.en;
+    EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
+  }
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2030 Hz, D = 30.0 %", 8)).en,
             "The generator is at 2000 Hz, the terminal: f = 2030 Hz — the frequency broke too.");
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2000 Hz, D = 30.0 %", 8)).en, "The generator at 70 %, the terminal: D = 30.0 %.");

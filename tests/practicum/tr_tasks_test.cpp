@@ -195,7 +195,18 @@ TEST(TwoTrTasks, CmrrInDecibelsFails) {
   EXPECT_TRUE(has(db.en, "Enter a ratio, not decibels."));
   const PrVerdict high = runCheck(*findTask("pr_cmrr"), PrCtx{}, {n(1, false, c * 1.11)});
   EXPECT_FALSE(high.ok);
-  EXPECT_TRUE(has(high.ru, "В децибелах не вводите"));
+  EXPECT_EQ(high.en, "Your number is 11 % too high. Tolerance ±10 %.");
+  // The reminder only for a number that reads as decibels (about 44 dB here).
+  const struct {
+    const char *value;
+    bool db;
+  } cases[] = {{"44", true}, {"40", true}, {"48.5", true}, {"30", false}, {"60", false}, {"100", false}, {"250", false}};
+  for (const auto &k : cases) {
+    const PrVerdict v = runCheck(*findTask("pr_cmrr"), PrCtx{}, {k.value});
+    EXPECT_FALSE(v.ok) << k.value;
+    EXPECT_EQ(has(v.en, "Enter a ratio, not decibels."), k.db) << k.value << ": " << v.en;
+    EXPECT_EQ(has(v.ru, "В децибелах не вводите — нужно отношение."), k.db) << k.value << ": " << v.ru;
+  }
   EXPECT_TRUE(runCheck(*findTask("pr_cmrr"), PrCtx{}, {n(1, false, c * 1.09)}).ok);
 }
 
