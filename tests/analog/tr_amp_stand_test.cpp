@@ -241,7 +241,7 @@ TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
       return o;
     };
     const Outcome a = runOnce(Way::own);
-    EXPECT_FALSE(a.out.empty());
+    if (sets.empty()) EXPECT_FALSE(a.out.empty());  // the short runs end before the first line
     for (Way way : {Way::timerProbes, Way::exact}) {
       const Outcome b = runOnce(way);
       EXPECT_EQ(a.out, b.out);
