@@ -203,6 +203,7 @@ const Setting kSettings[] = {
        c.mode = GenMode::mod;
        c.modType = ModType::pwm;
      }},
+    {"tr_schmitt", "tr_schmitt burst", [](GenChannel &c) { c.mode = GenMode::burst; }},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 
@@ -226,10 +227,33 @@ void BM_AmpFrameAt(benchmark::State &state) {
   state.SetLabel(k.label);
 }
 
+// The frame in which the generator is turned to a setting on a running stage: the
+// restart's window and the frame after it, as the window pays for it at once.
+void BM_AmpSwitchTo(benchmark::State &state) {
+  const Setting &k = kSettings[state.range(0)];
+  Rig r(k.id);
+  const GenChannel plain = r.gen.channels[0];
+  int64_t t = 72000 * 100;
+  r.amp.advance(t);
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.gen.channels[0] = plain;
+    r.amp.changed();
+    r.amp.advance(t += kFrame);
+    k.set(r.gen.channels[0]);
+    r.amp.changed();
+    state.ResumeTiming();
+    r.amp.advance(t += kFrame);
+    benchmark::DoNotOptimize(r.sweep(t));
+  }
+  state.SetLabel(k.label);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AmpFrame)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpFrameAt)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpRestart)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmpSwitchTo)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 
 

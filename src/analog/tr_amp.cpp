@@ -1347,6 +1347,7 @@ void TrAmp::attach(Board &board, Scope &sc) {
     board.inputQuiet = [this](int port, int pin, int64_t from, bool level) {
       return pinQuietUntil(port, pin, from, level);
     };
+    board.inputReach = [this](int port, int pin, int64_t from) { return pinReach(port, pin, from); };
     board.nodes = this;
   } else if (board.nodes == this) {
     // The board's own node sources (the I2C lines, the RS-485 pair) stay.
@@ -1452,6 +1453,13 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
   if (!(limit > f)) return from;
   m = {from, static_cast<int64_t>(limit), count, restarts, pinT_, level};
   return m.until;
+}
+
+int64_t TrAmp::pinReach(int port, int pin, int64_t from) const {
+  if (port != 0 || pin != 0) return kNever;
+  double r = static_cast<double>(from) + kScanReach * fineStep();
+  if (net && !dirty && count > 0) r = std::max(r, t0 + static_cast<double>(std::max(count, next_) - 1) * dt);
+  return r < static_cast<double>(kNever) ? static_cast<int64_t>(r) : kNever;
 }
 
 std::pair<int64_t, int64_t> TrAmp::samplesAt(double t) const {

@@ -104,6 +104,10 @@ const std::vector<TrProbe> &trAmpProbes(TrAmpMode m);
 inline constexpr int kRingLen = 32768;
 // How far ahead of the board's time the timers search an input for its next edge, ticks.
 inline constexpr double kLookAhead = 1'440'000;
+// The steps one search of PA0 may solve ahead of the board: at the coarse steps of a plain
+// source the timers' whole reach, at noise's 0.5 µs a few milliseconds, so that the frame
+// that turns noise on (or a modulation at fine steps) pays for no more than that.
+inline constexpr double kScanReach = 8192;
 inline constexpr int kProbeIn = 200;
 inline constexpr int kProbeOut = 204;
 
@@ -218,6 +222,9 @@ class TrAmp : public ScopeNodes {
   // The first tick after from at which a read of PA0 might not give level, or might move
   // the comparator; from when there is none.
   int64_t pinQuietUntil(int port, int pin, int64_t from, bool level);
+  // How far past from a timer may search PA0 ahead of the board: kScanReach steps past
+  // from, or the record's newest sample where it already reaches further.
+  int64_t pinReach(int port, int pin, int64_t from) const;
 
  private:
   std::unique_ptr<tr_amp::TrNet> build();

@@ -917,14 +917,19 @@ TwoTrSignal TwoTr::analyze() const {
   r.phaseC1 = wrap((arg1 - argS) * 180 / std::numbers::pi);
   r.phaseC2 = wrap((arg2 - arg1) * 180 / std::numbers::pi);
   // The collectors are read between samples on straight lines and the source exactly, so
-  // the gains come out short by the interpolation's loss: kept only where that stays
-  // below the last digit shown. The phases are not moved by it.
+  // the gains come out short by the interpolation's loss: each is taken back to the gain
+  // before it (as the amplifier's harmonics are), which keeps the digit wherever the gain
+  // sits against its rounding boundary (×92.88 read ×92.83 at 80 steps). Shown only where
+  // that loss stays below half the last digit, so the correction stays small. The phases
+  // are not moved by it.
   r.periodSteps = P / dt;
-  for (double read : {*r.gainC1, *r.gainC2}) {
-    const double g = read / (1 - interpLoss(r.periodSteps));  // the gain before the loss
+  const double kept = 1 - interpLoss(r.periodSteps);
+  for (std::optional<double> *read : {&r.gainC1, &r.gainC2}) {
+    const double g = **read / kept;
     const int d = pairGainDecimals(g);
     if (!gainHolds(g, d, r.periodSteps)) r.gainCut = true;
     r.gainSteps = std::max(r.gainSteps, gainSteps(g, d));
+    *read = g;
   }
   if (r.gainCut) r.gainC1 = r.gainC2 = std::nullopt;
   return r;

@@ -53,6 +53,10 @@ using InputScan = std::function<bool(int port, int pin, int64_t from, int64_t to
 // might change what later reads give (a comparator's memory): until then a timer may pass
 // over the input without reading it. `from` itself when the owner cannot tell.
 using InputQuiet = std::function<int64_t(int port, int pin, int64_t from, bool level)>;
+// How far past `from` a timer may search a hooked input ahead of the board's time: a
+// source that must be solved step by step to answer (a circuit under noise) bounds it,
+// so that the search costs what the steps up to there cost, not the timer's whole reach.
+using InputReach = std::function<int64_t(int port, int pin, int64_t from)>;
 using MemWriteHook = std::function<bool(int64_t pointer, int64_t value)>;
 using Lights = std::array<bool, kLightCount>;
 
@@ -86,6 +90,7 @@ class Board {
   bool exactSteps = false;
   InputScan inputScan;  // only with inputHook, from the same owner
   InputQuiet inputQuiet;  // likewise
+  InputReach inputReach;  // likewise; none: the timers' own reach
   ScopeNodes *nodes = nullptr;
   // The stand's own time simulation, made with the board by the bench factory; it lives
   // and dies with the board, so a new board never sees an old simulation.

@@ -945,11 +945,22 @@ void TimPeriph::lookAhead(int64_t t) {
 
 int64_t TimPeriph::ahead() const {
   int64_t now = board_.time;
-  std::array<int64_t, 11> key{tiT[0], tiT[1], tiT[2], tiT[3], ccmr1, ccmr2, ccer, smcr, dier, floorDiv(now, 1'440'000),
-                              (tiOn[0] ? 1 : 0) | (tiOn[1] ? 2 : 0) | (tiOn[2] ? 4 : 0) | (tiOn[3] ? 8 : 0)};
+  const int64_t horizon = now + 1'440'000;
+  // Each input is searched up to the timers' reach or its source's, whichever is nearer.
+  std::array<int64_t, 4> reach;
+  int64_t nearest = horizon;
+  for (int x = 0; x < 4; ++x) {
+    auto i = static_cast<size_t>(x);
+    reach[i] = horizon;
+    if (!tiOn[i] || !board_.inputReach) continue;
+    const TimInput in = src(x);
+    if (in.kind == TimInput::Kind::hook) reach[i] = std::clamp(board_.inputReach(in.port, in.pin, now), now + 1, horizon);
+    nearest = std::min(nearest, reach[i]);
+  }
+  std::array<int64_t, 12> key{tiT[0], tiT[1], tiT[2], tiT[3], ccmr1, ccmr2, ccer, smcr, dier, floorDiv(now, 1'440'000),
+                              (tiOn[0] ? 1 : 0) | (tiOn[1] ? 2 : 0) | (tiOn[2] ? 4 : 0) | (tiOn[3] ? 8 : 0), nearest};
   if (aheadValid_ && key == aheadKey_) return aheadT_;
-  int64_t horizon = now + 1'440'000;
-  int64_t best = kNever;
+  int64_t best = kNever, searched = kNever;
   bool any = false;
   for (int x = 0; x < 4; ++x) {
     auto i = static_cast<size_t>(x);
@@ -960,9 +971,13 @@ int64_t TimPeriph::ahead() const {
       best = std::min(best, tiPending[i]->first);
       continue;
     }
-    if (auto e = peek(x, horizon)) best = std::min(best, *e);
+    if (auto e = peek(x, reach[i]))
+      best = std::min(best, *e);
+    else if (reach[i] < horizon)
+      searched = std::min(searched, reach[i]);  // nothing known past it
   }
   if (any && best == kNever) best = horizon;
+  best = std::min(best, searched);
   aheadKey_ = key;
   aheadValid_ = true;
   aheadT_ = best;

@@ -244,7 +244,7 @@ class TimPeriph : public Peripheral {
   std::array<bool, 4> pwmNextValid_{};
   std::array<int64_t, 4> pwmFrom_{}, pwmNext_{};
   mutable bool aheadValid_ = false;
-  mutable std::array<int64_t, 11> aheadKey_{};
+  mutable std::array<int64_t, 12> aheadKey_{};
   mutable int64_t aheadT_ = kNever;
   std::vector<std::pair<int64_t, bool>> records_, tail_;
   // A long catch-up of logPwm (a log's worth of records or more after the last entry): the

@@ -202,23 +202,34 @@ TEST(TrAmpStand, SessionAttachesOnEachNewBoard) {
 // it, and tells the timers how long PA0 stays as they last found it, so that polled reads
 // pass over it: the programs see the same edges, at the same ticks, as with the timer
 // probing and the board stepping every part in full.
+// Under noise or a modulation at fine steps a search reaches a few milliseconds past the
+// board's time, not the timers' 20 ms: the same again.
 TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
   enum class Way { own, timerProbes, exact };
-  for (const char *id : {"tr_schmitt", "tr_ce", "tr_ce_clip", "tr_classb"}) {
-    SCOPED_TRACE(id);
+  const std::vector<std::pair<std::string, std::string>> noise = {{"gen1.wave", "noise"}};
+  const std::vector<std::pair<std::string, std::string>> fm = {
+      {"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "5000"}};
+  const struct {
+    const char *id;
+    std::vector<std::pair<std::string, std::string>> sets;
+    int ms;
+  } cases[] = {{"tr_schmitt", {}, 400}, {"tr_ce", {}, 400},          {"tr_ce_clip", {}, 400},
+               {"tr_classb", {}, 400},  {"tr_schmitt", noise, 40}, {"tr_schmitt", fm, 40}};
+  for (const auto &[id, sets, ms] : cases) {
+    SCOPED_TRACE(std::string(id) + (sets.empty() ? "" : " " + sets[0].second));
     struct Outcome {
       std::string out;
       std::vector<int64_t> globals;
       int64_t steps = 0, restarts = 0, time = 0;
     };
-    auto runOnce = [id](Way way) {
-      auto s = prepared(id);
+    auto runOnce = [id, &sets, ms](Way way) {
+      auto s = prepared(id, sets);
       Outcome o;
       if (!s) return o;
       EXPECT_TRUE(static_cast<bool>(s->board->inputScan));
       EXPECT_TRUE(static_cast<bool>(s->board->inputQuiet));
       const SandboxExample *e = findExample(id);
-      frame::run(*s, e->code(false), 400, {}, [way](SandboxSession &x) {
+      frame::run(*s, e->code(false), ms, {}, [way](SandboxSession &x) {
         if (way != Way::own) x.board->inputScan = nullptr;
         if (way == Way::exact) x.board->exactSteps = true;
       });
@@ -230,7 +241,7 @@ TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
       return o;
     };
     const Outcome a = runOnce(Way::own);
-    EXPECT_FALSE(a.out.empty());
+    if (sets.empty()) EXPECT_FALSE(a.out.empty());  // the short runs end before the first line
     for (Way way : {Way::timerProbes, Way::exact}) {
       const Outcome b = runOnce(way);
       EXPECT_EQ(a.out, b.out);

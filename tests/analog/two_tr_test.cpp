@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "analog/resolve.h"
+#include "base/numtext.h"
 #include "analog/two_tr.h"
 #include "board/board.h"
 #include "board/scope.h"
@@ -180,9 +181,10 @@ TEST(TwoTr, HighSideFollowsThePwmDuty) {
   }
 }
 // The pair's collectors are read between samples and the source exactly: at n steps a
-// period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8). It is given only
-// where that stays below half its last shown digit (×92.8 for ×92.87 at 35 to 64 steps
-// would not), and then agrees with the slow reading.
+// period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8) and is taken back by
+// that share. It is given only where the loss stays below half its last shown digit, and
+// then shows the slow reading's digit wherever the gain sits in it (×92.88 read ×92.83 at
+// 80 steps showed ×92.8).
 TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   auto gainAt = [](double freq) {
     Rig r("tt_diff");
@@ -194,7 +196,7 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   ASSERT_TRUE(slow.gainC1 && slow.gainC2);
   ASSERT_GT(*slow.gainC1, 10);
   EXPECT_FALSE(slow.gainCut);
-  for (int n : {8, 12, 16, 32, 40, 64, 78, 80, 100}) {
+  for (int n : {8, 12, 16, 32, 40, 64, 78, 79, 80, 85, 91, 100}) {
     SCOPED_TRACE(n);
     const auto [r, dt] = gainAt(72e6 / (36.0 * n));
     ASSERT_EQ(dt, 36);
@@ -206,7 +208,19 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     EXPECT_EQ(r.gainCut, n < 79);
     EXPECT_EQ(r.gainSteps, 79);
     EXPECT_EQ(r.gainC1.has_value(), n >= 79);
-    if (r.gainC1) EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.05);
+    if (r.gainC1) {
+      EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.005);
+      EXPECT_EQ(base::fixed(*r.gainC1, 1), base::fixed(*slow.gainC1, 1));
+      EXPECT_EQ(base::fixed(*r.gainC2, 1), base::fixed(*slow.gainC2, 1));
+    }
+  }
+  // Frequencies between the knob's steps (25 kHz: 80 steps a period; 22 kHz: 90.9) show the
+  // slow digit too.
+  for (double f : {21.3e3, 22e3, 25e3}) {
+    SCOPED_TRACE(f);
+    const auto [r, dt] = gainAt(f);
+    ASSERT_TRUE(r.gainC1);
+    EXPECT_EQ(base::fixed(*r.gainC1, 1), base::fixed(*slow.gainC1, 1));
   }
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
   EXPECT_TRUE(gainHolds(92.87, 1, 79));
