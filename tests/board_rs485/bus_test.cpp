@@ -298,12 +298,13 @@ TEST(Rs485Bus, NextRequestOverAnAnswerIsACollision) {
     g.wait(b.t35() + c.afterTc);
     g.request(kRead);
     g.wait(60 * kMs);
+    // The frame where the drivers first met keeps the sender it began with; what is left of
+    // the answer after it may close as a collision of its own.
     int collided = 0;
     for (const MbEntry &e : b.entries) {
       EXPECT_NE(e.status, MbStatus::crc) << what << ": " << e.en;
       if (e.status != MbStatus::collision) continue;
-      ++collided;
-      EXPECT_EQ(e.from, c.from) << what << " at " << e.at << " " << e.hex();
+      if (collided++ == 0) EXPECT_EQ(e.from, c.from) << what << ": " << e.hex();
       EXPECT_EQ(e.en, "collision: master DE = 1") << what;
     }
     EXPECT_EQ(b.requests, c.from == 1 ? 1 : 2) << what;
@@ -314,8 +315,8 @@ TEST(Rs485Bus, NextRequestOverAnAnswerIsACollision) {
       EXPECT_FALSE(g.hinted("mb-collision")) << what;
       continue;
     }
-    EXPECT_EQ(collided, 1) << what;
-    EXPECT_EQ(b.collisions, 1) << what;
+    EXPECT_GE(collided, 1) << what;
+    EXPECT_EQ(b.collisions, collided) << what;
     EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers"), std::string::npos) << what;
   }
 }
