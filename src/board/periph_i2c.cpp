@@ -288,7 +288,8 @@ void I2cPeriph::benchChanged() {
   auto now = static_cast<double>(board.time);
   const bool sclWas = sclTargetHigh(now), sdaWas = sdaTargetHigh(now);
   updAll(now);
-  if (sclTargetHigh(now) != sclWas || sdaTargetHigh(now) != sdaWas) observe(sclTargetHigh(now), sdaTargetHigh(now), now);
+  if (sclTargetHigh(now) != sclWas || sdaTargetHigh(now) != sdaWas)
+    observe(sclTargetHigh(now), sdaTargetHigh(now), now);
 }
 
 void I2cPeriph::gpioChanged() { updSeen(static_cast<double>(board.time)); }
