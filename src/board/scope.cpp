@@ -970,20 +970,22 @@ struct Band {
 // clock under a line idling at the rail): the band of their own usual peak and trough, or
 // none when most of them reach the band or they are too small to be pulses (noise on a shelf).
 std::optional<Band> pulseBand(const Src &src, double t0, double t1, double L, double half, double vpp) {
-  constexpr int kN = 4000;
+  const Crossings cr = src.crossings(t0, t1, L);
+  if (std::count_if(cr.begin(), cr.end(), [](const Crossing &c) { return c.rising; }) < 2) return std::nullopt;
+  // The extreme of each excursion between two crossings, from a few samples: the usual one
+  // needs no more, and the samples stay few whatever the window holds.
+  constexpr int kSamples = 16;
+  constexpr size_t kExcursions = 128;
   std::vector<double> peaks, troughs;
-  double ext = src.volts(t0);
-  bool above = ext >= L;
-  for (int i = 1; i <= kN; ++i) {
-    const double v = src.volts(t0 + i * (t1 - t0) / kN);
-    if ((v >= L) != above) {
-      (above ? peaks : troughs).push_back(ext);
-      above = v >= L;
-      ext = v;
+  for (size_t i = 0; i + 1 < cr.size() && i < kExcursions; ++i) {
+    const double a = cr[i].t, b = cr[i + 1].t;
+    double ext = L;
+    for (int k = 1; k < kSamples; ++k) {
+      const double v = src.volts(a + k * (b - a) / kSamples);
+      ext = cr[i].rising ? std::max(ext, v) : std::min(ext, v);
     }
-    ext = above ? std::max(ext, v) : std::min(ext, v);
+    (cr[i].rising ? peaks : troughs).push_back(ext);
   }
-  (above ? peaks : troughs).push_back(ext);
   if (peaks.size() < 2 || troughs.empty()) return std::nullopt;
   const double top = medianOf(std::move(peaks)), bottom = medianOf(std::move(troughs));
   if (top >= L + half && bottom < L - half) return std::nullopt;
