@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <memory>
 
 #include "common/board_session.h"
+#include "board/periph_i2c.h"
 #include "board/scope.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
@@ -41,7 +43,39 @@ void BM_ScopeNormal1msPerDiv(benchmark::State &state) { acquireOnce(state, tdivO
 
 }  // namespace
 
+// i2c_400k_rc at its preset's 20 µs/div, SCL alone: the RC-limited clock never reaches the
+// rail it idles at, so its frequency is timed in the pulses' own band.
+struct RcClock {
+  SignalGen gen;
+  Board board{gen, Stand::i2c};
+  Program program = compileC(findExample("i2c_400k_rc")->code(false));
+  std::unique_ptr<Machine> machine;
+  Scope scope;
+  RcClock() {
+    auto *i2c = dynamic_cast<I2cPeriph *>(board.periph(Periph::i2c));
+    i2c->i2cCfg->pullIdx = 3;
+    i2c->i2cCfg->capIdx = 2;
+    board.reset();
+    machine = std::make_unique<Machine>(program, board);
+    machine->runUntil(100 * kTicksPerMs, std::numeric_limits<int64_t>::max());
+    scope.channels[0].probe = 200;  // SCL
+    scope.channels[1].on = false;
+    scope.tdiv = tdivOf(2e-5);
+  }
+};
+
+void BM_ScopeRcClock20usPerDiv(benchmark::State &state) {
+  RcClock f;
+  for (auto _ : state) {
+    f.scope.clear();
+    f.scope.acquire(f.board);
+    benchmark::DoNotOptimize(f.scope.trace);
+  }
+  if (!f.scope.trace || !f.scope.trace->meas[0] || !f.scope.trace->meas[0]->freq) state.SkipWithError("no frequency");
+}
+
 BENCHMARK(BM_ScopePeak1msPerDiv)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScopePeak10nsPerDiv)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScopeNormal1msPerDiv)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScopeRcClock20usPerDiv)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

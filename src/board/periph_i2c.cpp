@@ -190,7 +190,7 @@ void I2cPeriph::write(uint32_t offset, uint32_t value) {
       if (v & kSwrst) {
         softReset();
         cr1 = v;
-        updAll(now);
+        updSeen(now);
         return;
       }
       int old = cr1;
@@ -201,10 +201,10 @@ void I2cPeriph::write(uint32_t offset, uint32_t value) {
         stepAt = kInf;
         ready = false;
         sr1 = 0;
-        updAll(now);
+        updSeen(now);
       }
       if (v & kPe) {
-        if (!(old & kPe)) updAll(now);
+        if (!(old & kPe)) updSeen(now);
         if (v & kStart) {
           startReq = true;
           if (msl) afterIdle(now);
@@ -281,12 +281,22 @@ void I2cPeriph::reset() {
   sdaSeen = sda.idleV > kI2cMid;
 }
 
-void I2cPeriph::benchChanged() { updAll(static_cast<double>(board.time)); }
-
-void I2cPeriph::gpioChanged() {
+void I2cPeriph::benchChanged() {
+  // A pull-up put on an unpulled bus lifts both lines: the slaves must see them rise, or
+  // they take the next START for a clock edge. A line that only rises faster is left to the
+  // engine, which reports its own edges.
   auto now = static_cast<double>(board.time);
+  const bool sclWas = sclTargetHigh(now), sdaWas = sdaTargetHigh(now);
   updAll(now);
-  observe(sclTargetHigh(now), sdaTargetHigh(now), now);
+  if (sclTargetHigh(now) != sclWas || sdaTargetHigh(now) != sdaWas)
+    observe(sclTargetHigh(now), sdaTargetHigh(now), now);
+}
+
+void I2cPeriph::gpioChanged() { updSeen(static_cast<double>(board.time)); }
+
+void I2cPeriph::updSeen(double t) {
+  updAll(t);
+  observe(sclTargetHigh(t), sdaTargetHigh(t), t);
 }
 
 std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
@@ -344,9 +354,12 @@ void I2cPeriph::busyDiagnosis() {
 void I2cPeriph::stuckHint() {
   hint("i2c-stuck",
        "Шина зависла: SCL высокий, а SDA держит ведомый (BUSY = 1) — его прервали посреди передачи байта. Лечение: PB6 "
-       "как GPIO open-drain, до 9 тактов SCL, пока SDA не отпустят, затем STOP и заново I2C1 (SWRST)",
-       "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it was interrupted mid-byte. Cure: PB6 as "
-       "GPIO open-drain, up to 9 SCL clocks until SDA is released, then STOP and restart I2C1 (SWRST)");
+       "и PB7 как GPIO open-drain, до 9 тактов SCL, пока SDA не станет 1, затем, не опуская SCL, START и STOP (SDA "
+       "вниз и вверх) и заново I2C1 (SWRST). STOP со спада SCL выдвинет следующий бит ведомого — ноль снова прижмёт SDA",
+       "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it was interrupted mid-byte. Cure: PB6 and "
+       "PB7 as GPIO open-drain, up to 9 SCL clocks until SDA reads 1, then a START and a STOP with SCL left high (SDA "
+       "low, then high) and restart I2C1 (SWRST). A STOP begun by an SCL fall clocks out the slave's next bit, and a 0 "
+       "holds SDA again");
 }
 
 void I2cPeriph::configChecks() {

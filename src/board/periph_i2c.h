@@ -245,6 +245,9 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   std::pair<double, double> drive(int line);
   void upd(int line, double t);
   void updAll(double t);
+  // updAll, then the slaves are told the levels: lines let go by a reset or a GPIO write
+  // move without the engine reporting them.
+  void updSeen(double t);
 
   // Bit engine entry points.
   void startCond(double t);

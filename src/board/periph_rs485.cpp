@@ -571,21 +571,17 @@ void Rs485Bus::endFrame() {
       MbStatus st = !ok ? MbStatus::crc : (bytes.size() > 3 && (bytes[1] & 0x80)) ? MbStatus::exception : MbStatus::ok;
       log({a, src, bytes, st, d.first, d.second});
     } else {
-      ++collisions;
-      std::string s = base::itos(src);
-      board.hint("mb-collision",
-                 "Коллизия на шине: ведомый " + s +
-                     " отвечает, а DE ведущего ещё 1 — два драйвера спорят, ответ испорчен, а приёмник ведущего (RE "
-                     "= DE) выключен. Снимайте DE сразу после TC",
-                 "A bus collision: slave " + s +
-                     " answers while the master DE is still 1 — two drivers fight, the answer is garbled and the master "
-                     "receiver (RE = DE) is off. Release DE right after TC");
-      log({a, src, bytes, MbStatus::collision, "коллизия: DE ведущего = 1", "collision: master DE = 1"});
+      collide(a, src, src, bytes);
     }
     return;
   }
 
   ++requests;
+  // A request sent over a slave's answer: both drivers were on the line.
+  if (int other = slaveOverlapping(a, last)) {
+    collide(a, 0, other, bytes);
+    return;
+  }
   if (broken) {
     log({a, 0, bytes, MbStatus::broken, "пауза внутри кадра больше 1,5 символа — ведомые его выбросили",
          "a gap inside the frame longer than 1.5 characters — the slaves dropped it"});
@@ -634,6 +630,29 @@ void Rs485Bus::endFrame() {
                  "The CRC in the frame is high byte first. Modbus RTU sends the CRC low byte first: buf[n] = crc & "
                  "0xFF; buf[n + 1] = crc >> 8");
   }
+}
+
+int Rs485Bus::slaveOverlapping(int64_t a, int64_t last) const {
+  for (const MbDriver &d : drivers) {
+    if (d.from >= last) break;
+    if (d.to <= a) continue;
+    const int64_t s = std::max(a, d.from), e = std::min(last, d.to);
+    if (deAt(s) || deChangesBetween(s, e) > 0) return d.address;
+  }
+  return 0;
+}
+
+void Rs485Bus::collide(int64_t a, int from, int slave, const std::vector<int> &bytes) {
+  ++collisions;
+  const std::string s = base::itos(slave);
+  board.hint("mb-collision",
+             "Коллизия на шине: ведомый " + s +
+                 " отвечает, а DE ведущего ещё 1 — два драйвера спорят, ответ испорчен, а приёмник ведущего (RE "
+                 "= DE) выключен. Снимайте DE сразу после TC",
+             "A bus collision: slave " + s +
+                 " answers while the master DE is still 1 — two drivers fight, the answer is garbled and the master "
+                 "receiver (RE = DE) is off. Release DE right after TC");
+  log({a, from, bytes, MbStatus::collision, "коллизия: DE ведущего = 1", "collision: master DE = 1"});
 }
 
 void Rs485Bus::log(MbEntry entry) {

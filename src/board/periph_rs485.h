@@ -139,6 +139,11 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   bool wireLevel(int64_t t) const;
   bool slaveLevel(int64_t t) const;
   int deChangesBetween(int64_t s, int64_t e) const;
+  // The address of a slave whose driver was on the line together with the master's DE
+  // within [a, last], or 0.
+  int slaveOverlapping(int64_t a, int64_t last) const;
+  // Counts, hints and logs a frame two drivers garbled; `from` as the frame is assigned.
+  void collide(int64_t a, int from, int slave, const std::vector<int> &bytes);
   void masterRx(int64_t now);
 
   // The edge cache. It is kept up to date from the earliest tick a change can touch:

@@ -948,6 +948,53 @@ void Scope::persistAdd(const std::shared_ptr<const ScopeTrace> &tr) {
 // ---------------------------------------------------------------------------
 // Measurements and UART decoding
 
+namespace {
+
+std::vector<size_t> risesOf(const Crossings &cr) {
+  std::vector<size_t> rises;
+  for (size_t i = 0; i < cr.size(); ++i)
+    if (cr[i].rising) rises.push_back(i);
+  return rises;
+}
+
+double medianOf(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+struct Band {
+  double level, half;
+};
+
+// Pulses that cross the middle level L but stop short of the window's band (an RC-limited
+// clock under a line idling at the rail): the band of their own usual peak and trough, or
+// none when most of them reach the band or they are too small to be pulses (noise on a shelf).
+std::optional<Band> pulseBand(const Src &src, double t0, double t1, double L, double half, double vpp) {
+  const Crossings cr = src.crossings(t0, t1, L);
+  if (std::count_if(cr.begin(), cr.end(), [](const Crossing &c) { return c.rising; }) < 2) return std::nullopt;
+  // The extreme of each excursion between two crossings, from a few samples: the usual one
+  // needs no more, and the samples stay few whatever the window holds.
+  constexpr int kSamples = 16;
+  constexpr size_t kExcursions = 128;
+  std::vector<double> peaks, troughs;
+  for (size_t i = 0; i + 1 < cr.size() && i < kExcursions; ++i) {
+    const double a = cr[i].t, b = cr[i + 1].t;
+    double ext = L;
+    for (int k = 1; k < kSamples; ++k) {
+      const double v = src.volts(a + k * (b - a) / kSamples);
+      ext = cr[i].rising ? std::max(ext, v) : std::min(ext, v);
+    }
+    (cr[i].rising ? peaks : troughs).push_back(ext);
+  }
+  if (peaks.size() < 2 || troughs.empty()) return std::nullopt;
+  const double top = medianOf(std::move(peaks)), bottom = medianOf(std::move(troughs));
+  if (top >= L + half && bottom < L - half) return std::nullopt;
+  if (!(top - bottom >= 0.5 * vpp)) return std::nullopt;
+  return Band{(top + bottom) / 2, 0.4 * (top - bottom)};
+}
+
+}  // namespace
+
 ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, double vmax, double vmin, double off) {
   ScopeMeas m;
   m.vpp = vmax - vmin;
@@ -957,20 +1004,25 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
   // An edge counts once the signal has gone from below 10 % of the swing to above 90 % (or
   // back): a shelf on the middle level, noise on it or the ringing after an edge would
   // otherwise count as edges. Each is still timed at the middle level.
-  Crossings cr = src.edges(t0, t1, L, 0.4 * m.vpp);
+  const Crossings edges = src.edges(t0, t1, L, 0.4 * m.vpp);
   // Edges alternate, so one fall lies between two neighbouring rises: a cycle.
-  std::vector<size_t> rises;
-  for (size_t i = 0; i < cr.size(); ++i)
-    if (cr[i].rising) rises.push_back(i);
+  std::vector<size_t> rises = risesOf(edges);
+  // Without two such rises, pulses that never reach the rail are timed in their own band.
+  Crossings pulses;
+  if (rises.size() < 2)
+    if (auto b = pulseBand(src, t0, t1, L, 0.4 * m.vpp, m.vpp)) {
+      pulses = src.edges(t0, t1, b->level, b->half);
+      if (auto r = risesOf(pulses); r.size() >= 2) rises = std::move(r);
+      else pulses.clear();
+    }
+  const Crossings &cr = pulses.empty() ? edges : pulses;
   if (rises.size() >= 2) {
     // Period, widths and duty come from the same cycles: those near the usual rise spacing.
     // A period whose swing stays short of the band (the troughs of an AM signal) or the idle
     // line between bursts would otherwise stretch one figure and not the others.
     std::vector<double> gaps;
     for (size_t i = 1; i < rises.size(); ++i) gaps.push_back(cr[rises[i]].t - cr[rises[i - 1]].t);
-    std::vector<double> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double usual = sorted[sorted.size() / 2];
+    const double usual = medianOf(gaps);
     double sumP = 0, sumH = 0;
     int n = 0;
     for (size_t i = 0; i < gaps.size(); ++i) {
@@ -994,9 +1046,10 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
     }
   }
   // The rise of the first edge that left the band; one finer than the source resolves,
-  // or as long as a period or the window, is no edge the trace can show.
-  auto first = std::find_if(cr.begin(), cr.end(), [](const Crossing &c) { return c.rising; });
-  if (first != cr.end())
+  // or as long as a period or the window, is no edge the trace can show. A pulse that stops
+  // short of the rail has no 10–90 % rise of the window's swing.
+  auto first = std::find_if(edges.begin(), edges.end(), [](const Crossing &c) { return c.rising; });
+  if (first != edges.end())
     if (auto r = src.riseAt(first->t, t0, t1);
         r && *r > src.resolution() && *r < t1 - t0 && (!m.period || *r < *m.period * kTps))
       m.rise = *r / kTps;

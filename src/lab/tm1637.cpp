@@ -189,9 +189,9 @@ int Tm1637Bench::bitsSent() const {
   // sequence made one (DIO low, CLK released, DIO released). That clock keeps CLK released
   // before DIO goes at least about as long as the frame's clocks stay high (any longer
   // too); DIO let go sooner cut a data bit's clock short. One write that lets both go is a
-  // stop of its own, and after an acknowledged byte a single rise is a normal stop's.
-  if (bitCount == 0) return 0;
-  if (bitCount == 1 && byteIdx > 0) return 0;
+  // stop of its own, and a single rise is a normal stop's: before it CLK stayed high only for
+  // the start or the ACK, no data clock to measure the stop's against.
+  if (bitCount <= 1) return 0;
   const int64_t high = dioReleasedAt - clkReleasedAt;
   const bool ownClock = high <= 0 || lastClkHigh < 0 || 4 * high >= 3 * lastClkHigh;
   return bitCount - (ownClock ? 1 : 0);

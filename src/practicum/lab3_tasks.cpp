@@ -735,15 +735,20 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
 }
 
 // The stuck run, with the sensor stopped bitsSent bits into its byte of zeros (the board
-// stops it two bits in): 8 − bitsSent clocks release SDA.
-std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
+// stops it two bits in): 8 − bitsSent clocks release SDA. With a byte given, the sensor reads
+// that many °C and stops in that, its temperature's high byte.
+std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent, int byte = 0) {
   I2cCfg cfg;
   cfg.stuck = true;
-  if (bitsSent == 2) return i2cRun(code, 60, cfg);
+  if (byte) cfg.tempC = byte;
+  if (bitsSent == 2 && !byte) return i2cRun(code, 60, cfg);
   return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
     RunOpts o = i2cOpts(cfg);
-    o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
-      if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
+    o.onStart = [bitsSent, byte](Board &b, sandbox::Machine &) {
+      if (auto *p = i2cOfBoard(b)) {
+        p->slaves.bitCnt = bitsSent;
+        p->slaves.outByte = byte;
+      }
     };
     return prRun(Stand::i2c, code, 60, o);
   });
@@ -795,6 +800,23 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
               N + (N == "1" ? " clock was" : " clocks were") + " needed, but with the sensor stopped at the start of a "
                   "byte (only the 8th clock frees SDA), clocks: " + l.clocks + ". " + en + ": clock SCL until SDA reads 1 "
                   "(at most 9 times), not a fixed number of times."};
+    }
+    // At 16 °C the sensor stops in 0x10: its next bit after the 1 is a 0, which a STOP begun
+    // by pulling SCL low clocks out onto SDA.
+    const auto zero = stuckRun(ctx.code, 2, 0x10);
+    if (zero->failed()) return zero->verdict();
+    const StuckSeen z = stuckSeen(zero->board());
+    if (!z.read) {
+      const std::string ru = z.sdaLow ? "SDA снова в нуле" : "SDA отпущена, но температура не прочитана";
+      const std::string en = z.sdaLow ? "SDA is low again" : "SDA is released, but no temperature was read";
+      return {false,
+              "Тактов понадобилось " + N + ", но при 16 °C датчик стоит в байте 0x10: за единицей идёт ноль, тактов: " +
+                  z.clocks + ". " + ru + ": спад SCL в начале STOP выдвигает этот ноль. START и STOP делайте при "
+                  "высоком SCL — SDA вниз, затем вверх — или дайте все девять тактов.",
+              N + (N == "1" ? " clock was" : " clocks were") + " needed, but at 16 °C the sensor stops in the byte 0x10, "
+                  "where a 0 follows the 1, clocks: " + z.clocks + ". " + en + ": the SCL fall that begins the STOP "
+                  "clocks that 0 out. Make the START and the STOP with SCL left high — SDA low, then high — or give all "
+                  "nine clocks."};
     }
     return {true, "Тактов понадобилось " + N + ", дальше в терминале «" + T + "».",
             N + (N == "1" ? " clock was" : " clocks were") + " needed, then the terminal shows “" + T + "”."};
@@ -1351,26 +1373,32 @@ std::vector<PracticumTask> lab3Tasks() {
                          i2cStuckCode);
     t.statementRu = "МК сбросили посреди чтения: датчик держит SDA, блок I²C видит занятую шину и не выдаёт START. "
                     "bus_recover() посылает только STOP — этого мало. Допишите её, чтобы после старта программа "
-                    "прочитала температуру.";
+                    "прочитала температуру, на каком бы бите ни остановился датчик.";
     t.statementEn = "The MCU was reset mid-read: the sensor holds SDA, the I²C block sees a busy bus and never issues "
                     "START. bus_recover() sends only a STOP — not enough. Complete it so that the program reads the "
-                    "temperature after start-up.";
+                    "temperature after start-up, whatever bit the sensor stopped on.";
     t.hints = {{"Ведомый ждёт тактов SCL, чтобы дослать свой байт, а пока SDA в нуле, STOP невозможен: STOP — это подъём "
                 "SDA при высоком SCL.",
                 "The slave waits for SCL clocks to finish its byte, and while SDA is low there can be no STOP (a STOP "
                 "is SDA rising while SCL is high)."},
                {"SCL (PB6) уже GPIO open-drain: импульсы BR6 / BS6 по 5 мкс, пока GPIOB->IDR не покажет SDA (бит 7) "
-                "высоким, не больше девяти, потом STOP.",
+                "высоким, не больше девяти. Потом START и STOP, не опуская SCL: BR7, затем BS7. STOP, начатый с BR6, "
+                "выдвинет следующий бит ведомого, а если это 0 — SDA снова прижата.",
                 "SCL (PB6) is already a GPIO open-drain output: pulses of BR6 / BS6 of 5 µs each until GPIOB->IDR shows "
-                "SDA (bit 7) high, nine at most, then the STOP."}};
+                "SDA (bit 7) high, nine at most. Then a START and a STOP with SCL left high: BR7, then BS7. A STOP that "
+                "begins with BR6 clocks out the slave's next bit, and a 0 there holds SDA again."}};
     t.explanationRu = "Датчик остановился на третьем бите нулевого байта: ещё шесть тактов добивают байт, на девятом мастер "
-                      "не подтверждает, и ведомый отпускает SDA. Девять тактов покрывают целый байт и ACK. Затем STOP "
-                      "ногами и i2c_init() со SWRST — блок видит свободную шину. Одного-двух тактов мало: SDA всё ещё "
-                      "прижата, и STOP не получится.";
+                      "не подтверждает, и ведомый отпускает SDA. Девять тактов покрывают целый байт и ACK. SDA = 1 может "
+                      "быть и единичным битом посреди байта (0x10 при 16 °C), поэтому START и STOP выдаются при высоком "
+                      "SCL: START сбрасывает ведомого, STOP освобождает шину, а спада SCL, который выдвинул бы следующий "
+                      "ноль, нет. Затем i2c_init() со SWRST — блок видит свободную шину. Одного-двух тактов мало: SDA всё "
+                      "ещё прижата, и STOP не получится.";
     t.explanationEn = "The sensor stopped on the third bit of a zero byte: six more clocks finish the byte, on the ninth "
                       "the master does not acknowledge and the slave releases SDA. Nine clocks cover a whole byte plus the "
-                      "ACK. Then a bit-banged STOP and i2c_init() with SWRST let the block see a free bus. One or two "
-                      "clocks are not enough: SDA stays held and no STOP can happen.";
+                      "ACK. SDA = 1 may also be a single 1 bit inside the byte (0x10 at 16 °C), so the START and the STOP "
+                      "are made with SCL left high: the START resets the slave, the STOP frees the bus, and there is no "
+                      "SCL fall to clock out a following 0. Then i2c_init() with SWRST lets the block see a free bus. One "
+                      "or two clocks are not enough: SDA stays held and no STOP can happen.";
     t.setup = [](PrCtx &ctx) {
       i2cDefaults(ctx, true);
       lab3Preset(ctx, "i2c_stuck");

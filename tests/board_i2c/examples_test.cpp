@@ -109,6 +109,14 @@ TEST(I2cExamples, WhatTheyShow) {
     EXPECT_EQ(h.term().rfind("clocks: 6\nT=24.5 C\n", 0), 0u) << h.term();
   }
   {
+    // Stopped in 0x10, the slave lets SDA go after one clock, and its next bit is a 0: the
+    // recovery's START and STOP leave SCL high, so that 0 never reaches the line.
+    Headless h(findExample("i2c_stuck")->code(false), Stand::i2c, benchOf("i2c_stuck"));
+    h.i2c().slaves.outByte = 0x10;
+    h.runTo(100 * kMs);
+    EXPECT_EQ(h.term().rfind("clocks: 1\nT=24.5 C\n", 0), 0u) << h.term();
+  }
+  {
     Headless h(findExample("i2c_nopull")->code(true), Stand::i2c, benchOf("i2c_nopull"));
     h.runTo(100 * kMs);
     EXPECT_EQ(h.term(), "BUSY=1\n");

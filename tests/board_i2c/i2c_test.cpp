@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "helpers.h"
 
@@ -371,6 +372,96 @@ TEST(I2cController, StopAfterAnAcknowledgedLastByteFormsOnlyWhenTheSlaveLetsGo) 
   }
 }
 
+// Lines let go without a STOP — I2C1 reset in the middle of a transfer (SWRST as the
+// course's i2c_init() does, or PE cleared and set), or a pull-up picked while the program
+// waits on an unpulled bus — are seen by the slaves: the next START is a START to them, not
+// a clock edge that would shift the address by a bit and NACK it. With and without a GPIOB
+// write before the next read.
+TEST(I2cController, LinesLetGoWithoutAStopDoNotSpoilTheNextRead) {
+  // The transfer up to SB, ADDR (write), BTF after the pointer byte, or SB of the repeated START.
+  auto cutAfter = [](int stage) {
+    return [stage](Rig &g) {
+      g.w(kCr1, PE | START);
+      ASSERT_TRUE(g.waitSr1(SB));
+      if (stage == 0) return;
+      g.w(kDr, 0x90);
+      ASSERT_TRUE(g.waitSr1(ADDR));
+      if (stage == 1) return;
+      g.clearAddr();
+      g.send(0x00);
+      ASSERT_TRUE(g.waitSr1(BTF));
+      if (stage == 2) return;
+      g.w(kCr1, PE | START);
+      ASSERT_TRUE(g.waitSr1(SB));
+    };
+  };
+  auto peOffOn = [](Rig &g) {
+    g.w(kCr1, 0);
+    g.w(kCr1, PE);
+  };
+  auto reinit = [](Rig &g) { g.init(); };
+  struct Case {
+    const char *what;
+    std::function<void(Rig &)> before, reset;
+    bool unpulled = false;
+  };
+  const std::vector<Case> cases = {
+      {"SB, i2c_init", cutAfter(0), reinit},
+      {"ADDR, i2c_init", cutAfter(1), reinit},
+      {"BTF, i2c_init", cutAfter(2), reinit},
+      {"repeated SB, i2c_init", cutAfter(3), reinit},
+      {"SB, PE cleared", cutAfter(0), peOffOn},
+      {"ADDR, PE cleared", cutAfter(1), peOffOn},
+      {"BTF, PE cleared", cutAfter(2), peOffOn},
+      {"START on an unpulled bus, then 4.7 kOhm",
+       [](Rig &g) {
+         g.w(kCr1, PE | START);
+         EXPECT_FALSE(g.waitSr1(SB, 5'000));
+       },
+       [](Rig &g) {
+         g.i2c().i2cCfg->pullIdx = 2;
+         g.i2c().benchChanged();
+         ASSERT_TRUE(g.waitSr1(SB));
+         g.w(kDr, 0x90);
+         ASSERT_TRUE(g.waitSr1(ADDR));
+         g.clearAddr();
+         g.send(0x00);
+         ASSERT_TRUE(g.waitSr1(BTF));
+         g.w(kCr1, PE | STOP);
+         g.wait(2'000);
+       },
+       true},
+  };
+  for (const Case &c : cases) {
+    for (bool gpioWrite : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (gpioWrite ? ", GPIOB written" : ""));
+      Rig g;
+      if (c.unpulled) {
+        g.i2c().i2cCfg->pullIdx = 0;
+        g.board.reset();
+        g.board.clockMhz = 72;
+      }
+      g.init();
+      c.before(g);
+      g.wait(200);
+      c.reset(g);
+      if (gpioWrite) g.w(kGpiobBsrr, 1u);  // PB0, not a bus pin
+      g.wait(200);
+      const auto from = static_cast<double>(g.board.time);
+      EXPECT_EQ(g.sensorRead(0, 2), (std::vector<int>{0x18, 0x80}));
+      g.wait(3'000);
+      // No STOP ended the cut transfer: to a decoder the next START may be a repeated one.
+      auto labels = g.labels(from);
+      ASSERT_FALSE(labels.empty());
+      EXPECT_TRUE(labels.front() == "S" || labels.front() == "Sr") << labels.front();
+      labels.front() = "S";
+      EXPECT_EQ(labels, kSensorRead);
+      EXPECT_EQ(g.i2c().nacks, 0);
+      EXPECT_FALSE(g.hinted("i2c-nack"));
+    }
+  }
+}
+
 TEST(I2cSlaves, SensorRegisters) {
   auto cfg = std::make_shared<I2cCfg>();
   TempSensor s(cfg);
@@ -439,6 +530,47 @@ TEST(I2cSlaves, StuckBusFreedByNineClocks) {
   EXPECT_TRUE(g.labels().empty());
   g.init();
   EXPECT_EQ(g.sensorRead(0, 2), (std::vector<int>{0x18, 0x80}));
+}
+
+// Recovery from a slave stopped where SDA = 1 is not the end of its byte: in 0x10 and 0x52 a
+// 0 follows the 1. Clocking until SDA reads 1 and then a START and a STOP with SCL left high
+// frees the bus, and so do nine clocks and a STOP; a STOP begun by an SCL fall right after
+// SDA reads 1 clocks that 0 out, and the slave holds SDA again.
+TEST(I2cSlaves, StuckBusCureThatAlwaysWorks) {
+  enum class Cure { startStopSclHigh, nineClocks, stopFromSclFall };
+  struct Case {
+    int byte, bitCnt;    // the slave drives bit 7 − bitCnt, a 0
+    bool fallStopFrees;  // the next bit after the first 1 is a 1 (or the ACK)
+  };
+  for (Case c : {Case{0x00, 2, true}, Case{0x18, 2, true}, Case{0x10, 2, false}, Case{0x10, 1, false},
+                 Case{0x52, 0, false}}) {
+    for (Cure cure : {Cure::startStopSclHigh, Cure::nineClocks, Cure::stopFromSclFall}) {
+      SCOPED_TRACE(std::to_string(c.byte) + " at " + std::to_string(c.bitCnt) + ", cure " +
+                   std::to_string(static_cast<int>(cure)));
+      Rig g;
+      g.i2c().i2cCfg->stuck = true;
+      g.board.reset();
+      g.board.clockMhz = 72;
+      g.i2c().slaves.outByte = c.byte;
+      g.i2c().slaves.bitCnt = c.bitCnt;
+      BitBang m(g);
+      ASSERT_FALSE(m.sda());
+      if (cure == Cure::nineClocks) {
+        for (int i = 0; i < 9; ++i) m.line(6, false), m.line(6, true);
+      } else {
+        m.clockOut();
+      }
+      if (cure == Cure::startStopSclHigh) m.line(7, false), m.line(7, true);
+      else m.line(6, false), m.line(7, false), m.line(6, true), m.line(7, true);
+      const bool frees = cure != Cure::stopFromSclFall || c.fallStopFrees;
+      EXPECT_EQ(m.sda(), frees);
+      EXPECT_EQ(g.i2c().slaves.phase == I2cPhase::idle, frees);
+      if (!frees) continue;
+      g.init();
+      EXPECT_FALSE(g.i2c().busy());
+      EXPECT_EQ(g.sensorRead(0, 2), (std::vector<int>{0x18, 0x80}));
+    }
+  }
 }
 
 TEST(I2cController, NoPullUpMidTransferHangsUntilSwrst) {

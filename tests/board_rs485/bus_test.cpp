@@ -277,6 +277,50 @@ TEST(Rs485Bus, DeKeptHighCollidesWithTheAnswer) {
   EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers"), std::string::npos);
 }
 
+// A master that sends its next request without waiting for the answer: when the request
+// starts before the answer, the answer overlaps it, and the frame (still the master's) is
+// logged as a collision, not as a bad CRC; when it starts inside the answer, the answer is
+// the collision. One that waits for the answer exchanges cleanly. At 9600 and 19200 Bd.
+TEST(Rs485Bus, NextRequestOverAnAnswerIsACollision) {
+  struct Case {
+    int baudIdx;
+    uint32_t brr;
+    int64_t afterTc;  // past t3.5: a frame of its own
+    int from;         // the collision's frame, or -1: none
+  };
+  for (Case c : {Case{0, 3750, 36'000, 0}, Case{0, 3750, 54'000, 0}, Case{0, 3750, 8 * kMs, 1},
+                 Case{0, 3750, 30 * kMs, -1}, Case{1, 1875, 36'000, 0}, Case{1, 1875, 20 * kMs, -1}}) {
+    Rig g(c.brr);
+    g.cfg().mbBaudIdx = c.baudIdx;
+    const std::string what = std::to_string(c.baudIdx) + " " + std::to_string(c.afterTc);
+    Rs485Bus &b = g.bus();
+    g.request(kRead);
+    g.wait(b.t35() + c.afterTc);
+    g.request(kRead);
+    g.wait(60 * kMs);
+    // The frame where the drivers first met keeps the sender it began with; what is left of
+    // the answer after it may close as a collision of its own.
+    int collided = 0;
+    for (const MbEntry &e : b.entries) {
+      EXPECT_NE(e.status, MbStatus::crc) << what << ": " << e.en;
+      if (e.status != MbStatus::collision) continue;
+      if (collided++ == 0) EXPECT_EQ(e.from, c.from) << what << ": " << e.hex();
+      EXPECT_EQ(e.en, "collision: master DE = 1") << what;
+    }
+    EXPECT_EQ(b.requests, c.from == 1 ? 1 : 2) << what;
+    EXPECT_EQ(b.crcErrors, 0) << what;
+    if (c.from < 0) {
+      EXPECT_EQ(collided, 0) << what;
+      EXPECT_EQ(b.answers, 2) << what;
+      EXPECT_FALSE(g.hinted("mb-collision")) << what;
+      continue;
+    }
+    EXPECT_GE(collided, 1) << what;
+    EXPECT_EQ(b.collisions, collided) << what;
+    EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers"), std::string::npos) << what;
+  }
+}
+
 TEST(Rs485Bus, BaudMismatchHintAtTheNextGpioWrite) {
   Rig g(1875);  // 19200 Bd at PCLK1 36 MHz, the slaves at 9600
   EXPECT_FALSE(g.hinted("mb-baud"));

@@ -138,6 +138,13 @@ TEST(ScopeExamplesMeasure, ReadingsAgreeWithTheTrace) {
     ASSERT_TRUE(t.meas[1]->widthPos);
     EXPECT_NEAR(*t.meas[1]->widthPos, 0.5e-3, 0.02e-3) << tdiv;
   }
+  // An RC-limited I2C clock never reaches the rail it idles at: its frequency is the bus's
+  // ≈ 137 kHz, at the preset's time base and its neighbours.
+  for (double tdiv : {1e-5, 2e-5, 5e-5}) {
+    const ScopeTrace t = measured(Stand::i2c, "i2c_400k_rc", 100, tdiv);
+    ASSERT_TRUE(t.meas[0] && t.meas[0]->freq) << tdiv;
+    EXPECT_NEAR(*t.meas[0]->freq, 137'000, 5'000) << tdiv;
+  }
   {
     const ScopeTrace t = measured(Stand::scope, "gen_am", 1200);
     ASSERT_TRUE(t.meas[0] && t.meas[0]->freq);

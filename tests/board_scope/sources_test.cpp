@@ -240,6 +240,44 @@ TEST(ScopeMeasure, AShelfOnTheMiddleLevelMakesNoEdges) {
   EXPECT_FALSE(m.rise);
 }
 
+// An I2C clock through a pull-up and a bus capacitance: idle at the rail, then 20 clocks of
+// 525 ticks (137 kHz), each 200 ticks low and then rising with τ = 240 ticks to ≈ 2.45 V
+// only, and after the last one a rise back to the rail.
+double rcClock(double t) {
+  constexpr double kT0 = 20000, kPeriod = 525, kLow = 200, kTau = 240;
+  const double x = t - kT0;
+  if (x < 0) return 3.3;
+  const double p = x >= 20 * kPeriod ? x - 19 * kPeriod : std::fmod(x, kPeriod);
+  return p < kLow ? 0.04 : 0.04 + 3.26 * (1 - std::exp(-(p - kLow) / kTau));
+}
+
+// Pulses that cross the middle level but never reach the band of the window's swing are
+// timed in a band of their own; a window that swings rail to rail or holds the shelf of a
+// single cycle keeps to the usual band (one cycle: no period).
+TEST(ScopeMeasure, PulsesShortOfTheRailAreTimedInTheirOwnBand) {
+  struct Case {
+    const char *what;
+    double (*fn)(double);
+    double t0, t1;
+    std::optional<double> freq;
+  } cases[] = {
+      {"RC clock under an idle line", rcClock, 10000, 40000, 72e6 / 525},
+      {"RC clock, the window inside the clocks", rcClock, 21000, 29000, 72e6 / 525},
+      {"RC clock, its last clock and the idle line", rcClock, 30000, 40000, std::nullopt},
+      {"one drain cycle with its shelf", drainLike, 1000, 1000 + 72000, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    FnSrc src(c.fn, 4, false);
+    SrcStats st = src.stats(c.t0, c.t1);
+    ScopeMeas m = Scope::measure(src, c.t0, c.t1, st.mean, st.max, st.min, 0);
+    EXPECT_EQ(m.freq.has_value(), c.freq.has_value()) << c.what;
+    if (!c.freq || !m.freq) continue;
+    EXPECT_NEAR(*m.freq, *c.freq, *c.freq * 0.002) << c.what;
+    ASSERT_TRUE(m.widthPos && m.widthNeg && m.duty) << c.what;
+    EXPECT_NEAR(*m.widthPos + *m.widthNeg, *m.period, *m.period * 1e-9) << c.what;
+  }
+}
+
 // Period, widths and duty come from the same cycles, so the widths add up to the period and
 // the duty stays within 0–100 % on signals whose cycles differ: bytes with idle line between
 // them, a PWM whose duty moves, a sweep, bursts.

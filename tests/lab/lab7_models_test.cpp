@@ -171,56 +171,62 @@ TEST(Tm1637, PushPullLinesAndTheAckShort) {
 // The hint names the bits the program sent, whether its stop clocks once more (the usual
 // sequence, CLK held high before DIO as long as the bits hold it or longer) or comes right
 // after a data bit's rise (DIO let go within the bit's high time); a whole byte sent gets
-// none. The same in several ratios of CLK's low and high times.
+// none, and neither does a frame with no bit, however long its start was held. A lone rise
+// let go early reads as a stop's own clock: before it CLK was high only for the start. The
+// same in several ratios of CLK's low and high times.
 TEST(Tm1637, StopInTheMiddleOfAByte) {
   enum class Form { usual, usualHeldLong, letGoHalfway, quickAfterRise };
   struct Timing {
     int64_t low, high;
   };
   for (Timing tm : {Timing{3 * kUs, 3 * kUs}, Timing{5 * kUs, 2 * kUs}, Timing{2 * kUs, 6 * kUs}}) {
-    for (int bits = 1; bits <= 8; ++bits) {
-      for (Form form : {Form::usual, Form::usualHeldLong, Form::letGoHalfway, Form::quickAfterRise}) {
-        Rig r(Stand::tm1637);
-        TmBus bus(r);
-        auto wait = [&](int64_t dt) {
-          bus.t += dt;
-          r.at(bus.t);
-        };
-        bus.clk(true), bus.dio(true), wait(tm.high);
-        bus.dio(false), wait(tm.high);  // start
-        bus.clk(false);
-        const bool afterRise = form == Form::letGoHalfway || form == Form::quickAfterRise;
-        for (int i = 0; i < bits; ++i) {
-          const bool last = i + 1 == bits;
-          bus.dio((i & 1) != 0 && !(last && afterRise)), wait(tm.low);  // DIO may rise for the stop
-          bus.clk(true);
-          if (last && afterRise) break;
-          wait(tm.high);
+    for (int64_t hold : {tm.high, 10 * kUs}) {
+      for (int bits = 0; bits <= 8; ++bits) {
+        for (Form form : {Form::usual, Form::usualHeldLong, Form::letGoHalfway, Form::quickAfterRise}) {
+          const bool afterRise = form == Form::letGoHalfway || form == Form::quickAfterRise;
+          if (bits == 0 && afterRise) continue;
+          Rig r(Stand::tm1637);
+          TmBus bus(r);
+          auto wait = [&](int64_t dt) {
+            bus.t += dt;
+            r.at(bus.t);
+          };
+          bus.clk(true), bus.dio(true), wait(tm.high);
+          bus.dio(false), wait(hold);  // start
           bus.clk(false);
+          for (int i = 0; i < bits; ++i) {
+            const bool last = i + 1 == bits;
+            bus.dio((i & 1) != 0 && !(last && afterRise)), wait(tm.low);  // DIO may rise for the stop
+            bus.clk(true);
+            if (last && afterRise) break;
+            wait(tm.high);
+            bus.clk(false);
+          }
+          if (afterRise) {
+            wait(form == Form::quickAfterRise ? 18 : tm.high / 2);
+            bus.dio(true), wait(tm.high);
+          } else {
+            bus.dio(false), wait(tm.low);
+            bus.clk(true), wait(form == Form::usual ? tm.high : 3 * tm.high);
+            bus.dio(true), wait(tm.high);
+          }
+          const auto &m = r.ext<Tm1637Bench>();
+          const std::string what = std::to_string(bits) + " bits, form " + std::to_string(static_cast<int>(form)) +
+                                   ", low " + std::to_string(tm.low) + " high " + std::to_string(tm.high) +
+                                   " start " + std::to_string(hold);
+          if (bits == 8 && !afterRise) {
+            // The eighth fall began the ACK: the chip holds DIO, no stop comes.
+            EXPECT_EQ(m.frames, 0) << what;
+            EXPECT_FALSE(r.hinted("tm-stop-mid")) << what;
+            continue;
+          }
+          EXPECT_EQ(m.frames, 1) << what;
+          if (bits >= 1 && bits < 8 && !(bits == 1 && afterRise))
+            EXPECT_NE(r.hintEn("tm-stop-mid").find("(" + std::to_string(bits) + " of 8 bits)"), std::string::npos)
+                << what << ": " << r.hintEn("tm-stop-mid");
+          else
+            EXPECT_FALSE(r.hinted("tm-stop-mid")) << what << ": no byte was cut";
         }
-        if (afterRise) {
-          wait(form == Form::quickAfterRise ? 18 : tm.high / 2);
-          bus.dio(true), wait(tm.high);
-        } else {
-          bus.dio(false), wait(tm.low);
-          bus.clk(true), wait(form == Form::usual ? tm.high : 3 * tm.high);
-          bus.dio(true), wait(tm.high);
-        }
-        const auto &m = r.ext<Tm1637Bench>();
-        const std::string what = std::to_string(bits) + " bits, form " + std::to_string(static_cast<int>(form)) +
-                                 ", low " + std::to_string(tm.low) + " high " + std::to_string(tm.high);
-        if (bits == 8 && !afterRise) {
-          // The eighth fall began the ACK: the chip holds DIO, no stop comes.
-          EXPECT_EQ(m.frames, 0) << what;
-          EXPECT_FALSE(r.hinted("tm-stop-mid")) << what;
-          continue;
-        }
-        EXPECT_EQ(m.frames, 1) << what;
-        if (bits < 8)
-          EXPECT_NE(r.hintEn("tm-stop-mid").find("(" + std::to_string(bits) + " of 8 bits)"), std::string::npos)
-              << what << ": " << r.hintEn("tm-stop-mid");
-        else
-          EXPECT_FALSE(r.hinted("tm-stop-mid")) << what << ": a whole byte was sent";
       }
     }
   }

@@ -83,9 +83,9 @@ const ScopePresetMap &lab3Presets() {
           afterIdle(0.002)(s);
         },
         "Ведомый держит SDA: BUSY = 1. Программа машет SCL ногодрыгом — после 6 тактов ведомый дочитал байт и "
-        "отпустил SDA, затем STOP и SWRST. Дальше — обычные чтения датчика",
+        "отпустил SDA, затем START и STOP при высоком SCL и SWRST. Дальше — обычные чтения датчика",
         "A slave holds SDA: BUSY = 1. The program bit-bangs SCL — after 6 clocks the slave finishes its byte and "
-        "releases SDA, then STOP and SWRST. After that come normal sensor reads");
+        "releases SDA, then a START and a STOP with SCL left high, and SWRST. After that come normal sensor reads");
     // The counter's update every 100 ms: the last address commands, D/C going high, the data.
     t["ol_text"] = lab3Row(
         kPa5, kPa7, 1e-6, 10e-6, 0, false, normal, afterIdle(0.001),

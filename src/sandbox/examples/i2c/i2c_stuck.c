@@ -1,5 +1,5 @@
 // [[Ведомый держит SDA: МК сбросили посреди чтения, BUSY = 1, START невозможен.||A slave holds SDA: the MCU was reset in the middle of a read, BUSY = 1, no START is possible.]]
-// [[Лечение: PB6/PB7 — GPIO open-drain, тактуем SCL (до 9 раз), пока ведомый не отпустит SDA, затем STOP и SWRST.||The cure: PB6/PB7 as GPIO open-drain, clock SCL (up to 9 times) until the slave releases SDA, then a STOP and SWRST.]]
+// [[Лечение: PB6/PB7 — GPIO open-drain, тактуем SCL (до 9 раз), пока ведомый не отпустит SDA, затем START и STOP при высоком SCL и SWRST.||The cure: PB6/PB7 as GPIO open-drain, clock SCL (up to 9 times) until the slave releases SDA, then a START and a STOP with SCL left high, and SWRST.]]
 #include "stm32f10x.h"
 
 // ---- [[USART1 → терминал, 9600 бод||USART1 → the terminal, 9600 baud]] ----
@@ -138,13 +138,10 @@ int bus_recover(void) {
     delay_us(5);
     n++;
   }
-  GPIOB->BSRR = GPIO_BSRR_BR6;              // [[STOP: SDA вверх, пока SCL высокий||STOP: SDA rises while SCL is high]]
+  // [[SCL остаётся высоким: его спад выдвинул бы следующий бит ведомого, а ноль снова прижал бы SDA||SCL stays high: a fall would clock out the slave's next bit, and a 0 would hold SDA again]]
+  GPIOB->BSRR = GPIO_BSRR_BR7;              // [[START: SDA вниз при высоком SCL — ведомый сброшен||START: SDA falls while SCL is high, the slave starts over]]
   delay_us(5);
-  GPIOB->BSRR = GPIO_BSRR_BR7;
-  delay_us(5);
-  GPIOB->BSRR = GPIO_BSRR_BS6;
-  delay_us(5);
-  GPIOB->BSRR = GPIO_BSRR_BS7;
+  GPIOB->BSRR = GPIO_BSRR_BS7;              // [[STOP: SDA вверх при высоком SCL — шина свободна||STOP: SDA rises while SCL is high, the bus is free]]
   delay_us(5);
   return n;
 }
