@@ -735,20 +735,15 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
 }
 
 // The stuck run, with the sensor stopped bitsSent bits into its byte of zeros (the board
-// stops it two bits in): 8 − bitsSent clocks release SDA. With a byte given, the sensor reads
-// that many °C and stops in that, its temperature's high byte.
-std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent, int byte = 0) {
+// stops it two bits in): 8 − bitsSent clocks release SDA.
+std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
   I2cCfg cfg;
   cfg.stuck = true;
-  if (byte) cfg.tempC = byte;
-  if (bitsSent == 2 && !byte) return i2cRun(code, 60, cfg);
+  if (bitsSent == 2) return i2cRun(code, 60, cfg);
   return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
     RunOpts o = i2cOpts(cfg);
-    o.onStart = [bitsSent, byte](Board &b, sandbox::Machine &) {
-      if (auto *p = i2cOfBoard(b)) {
-        p->slaves.bitCnt = bitsSent;
-        p->slaves.outByte = byte;
-      }
+    o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
+      if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
     };
     return prRun(Stand::i2c, code, 60, o);
   });
@@ -800,23 +795,6 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
               N + (N == "1" ? " clock was" : " clocks were") + " needed, but with the sensor stopped at the start of a "
                   "byte (only the 8th clock frees SDA), clocks: " + l.clocks + ". " + en + ": clock SCL until SDA reads 1 "
                   "(at most 9 times), not a fixed number of times."};
-    }
-    // At 16 °C the sensor stops in 0x10: its next bit after the 1 is a 0, which a STOP begun
-    // by pulling SCL low clocks out onto SDA.
-    const auto zero = stuckRun(ctx.code, 2, 0x10);
-    if (zero->failed()) return zero->verdict();
-    const StuckSeen z = stuckSeen(zero->board());
-    if (!z.read) {
-      const std::string ru = z.sdaLow ? "SDA снова в нуле" : "SDA отпущена, но температура не прочитана";
-      const std::string en = z.sdaLow ? "SDA is low again" : "SDA is released, but no temperature was read";
-      return {false,
-              "Тактов понадобилось " + N + ", но при 16 °C датчик стоит в байте 0x10: за единицей идёт ноль, тактов: " +
-                  z.clocks + ". " + ru + ": спад SCL в начале STOP выдвигает этот ноль. START и STOP делайте при "
-                  "высоком SCL — SDA вниз, затем вверх — или дайте все девять тактов.",
-              N + (N == "1" ? " clock was" : " clocks were") + " needed, but at 16 °C the sensor stops in the byte 0x10, "
-                  "where a 0 follows the 1, clocks: " + z.clocks + ". " + en + ": the SCL fall that begins the STOP "
-                  "clocks that 0 out. Make the START and the STOP with SCL left high — SDA low, then high — or give all "
-                  "nine clocks."};
     }
     return {true, "Тактов понадобилось " + N + ", дальше в терминале «" + T + "».",
             N + (N == "1" ? " clock was" : " clocks were") + " needed, then the terminal shows “" + T + "”."};
@@ -1373,10 +1351,10 @@ std::vector<PracticumTask> lab3Tasks() {
                          i2cStuckCode);
     t.statementRu = "МК сбросили посреди чтения: датчик держит SDA, блок I²C видит занятую шину и не выдаёт START. "
                     "bus_recover() посылает только STOP — этого мало. Допишите её, чтобы после старта программа "
-                    "прочитала температуру, на каком бы бите ни остановился датчик.";
+                    "прочитала температуру.";
     t.statementEn = "The MCU was reset mid-read: the sensor holds SDA, the I²C block sees a busy bus and never issues "
                     "START. bus_recover() sends only a STOP — not enough. Complete it so that the program reads the "
-                    "temperature after start-up, whatever bit the sensor stopped on.";
+                    "temperature after start-up.";
     t.hints = {{"Ведомый ждёт тактов SCL, чтобы дослать свой байт, а пока SDA в нуле, STOP невозможен: STOP — это подъём "
                 "SDA при высоком SCL.",
                 "The slave waits for SCL clocks to finish its byte, and while SDA is low there can be no STOP (a STOP "

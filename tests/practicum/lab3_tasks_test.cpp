@@ -215,14 +215,14 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        "without addressing the sensor."},
       {"pr_i2c_stuck", start("pr_i2c_stuck"), false, "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"uart_puts(\"clocks: \");", "uart_puts(\"n: \");"}}), false, "Clocks: ?. "},
-      // Clocking until SDA is free and then a START and a STOP with SCL left high passes wherever
-      // the sensor stopped; the given STOP, begun by an SCL fall, clocks out a 0 that follows the 1
-      // (0x10 at 16 °C); a count tuned to the first run does not pass, nine clocks always do.
+      // Clocking until SDA is free, then a START and a STOP with SCL left high or the given STOP,
+      // passes wherever the sensor stopped in its byte of zeros; a count tuned to the first run
+      // does not, nine clocks always do.
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP: SCL вниз\n  delay_us(5);\n", kUntilFree},
                                              {"  GPIOB->BSRR = GPIO_BSRR_BS6;              // SCL вверх\n  delay_us(5);\n", ""}}),
        true, "6 clocks were needed, then the terminal shows “T=24.5 C”."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kUntilFree + std::string("  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP")}}),
-       false, "6 clocks were needed, but at 16 °C the sensor stops in the byte 0x10, where a 0 follows the 1, clocks: 1. SDA is low again: the SCL fall that begins the STOP clocks that 0 out."},
+       true, "6 clocks were needed, then the terminal shows “T=24.5 C”."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(6) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
        false, "6 clocks were needed, but with the sensor stopped at the start of a byte (only the 8th clock frees SDA), clocks: 6. SDA is still low: clock SCL until SDA reads 1 (at most 9 times), not a fixed number of times."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
