@@ -113,30 +113,40 @@ std::vector<Piece> piecesOf(double high, double low, double t) {
 }
 void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim, piecesOf(high, low, t), t); }
 
-// A PWM of the given period whose high share is duty %; the example's clamp and gate resistor,
-// or those given (a resistor of 0: the example's).
-void frames(benchmark::State &state, const char *id, double periodUs, double warmMs, double duty = 50,
-            std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
+// A PWM high for `high` and low for `low` ticks; the example's clamp and gate resistor, or those
+// given (a resistor of 0: the example's). worst_ms: the dearest frame timed.
+void framesOf(benchmark::State &state, const char *id, double high, double low, double warmMs,
+              std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);
   TrBench bench = trBench;
   if (clamp) bench.clamp = *clamp;
   if (rg > 0) bench.rg = rg;
-  const double high = std::round(periodUs * 72 * duty) / 100, low = periodUs * 72 - high;
   TrSwitchSim sim(bench);
   double t = 0;
   while (t < warmMs * kMs) frameOf(sim, high, low, t);
   const int64_t steps0 = sim.steps, replayed0 = sim.replayed, bulked0 = sim.bulked;
+  double worst = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<Piece> pieces = piecesOf(high, low, t);
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     timedFrame(sim, pieces, t);
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  state.counters["worst_ms"] = worst;
   state.counters["replayed_share"] =
       double(sim.replayed - replayed0) / double(std::max<int64_t>(sim.steps - steps0, 1));
   state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
   state.counters["bulked_share"] = double(sim.bulked - bulked0) / double(std::max<int64_t>(sim.steps - steps0, 1));
+}
+
+// A PWM of the given period whose high share is duty %.
+void frames(benchmark::State &state, const char *id, double periodUs, double warmMs, double duty = 50,
+            std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
+  const double high = std::round(periodUs * 72 * duty) / 100, low = periodUs * 72 - high;
+  framesOf(state, id, high, low, warmMs, clamp, rg);
 }
 
 // The example on a headless session at ×1, frame by frame after the first second: the
@@ -146,8 +156,10 @@ void frames(benchmark::State &state, const char *id, double periodUs, double war
   s.onTick(clock);
 }
 
-// A stand's example with the given program at ×1, frame by frame after the first second.
-void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code) {
+// A stand's example with the given program at ×1, frame by frame after warmFrames (the first
+// second), with the window's time budget when timed. worst_ms: the dearest frame timed.
+void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code, bool timed = false,
+                int warmFrames = 60, std::optional<TrClamp> clamp = std::nullopt) {
   frame::Options o;
   o.stand = stand;
   o.example = id;
@@ -157,16 +169,30 @@ void runSession(benchmark::State &state, Stand stand, const char *id, const std:
     state.SkipWithError(err.c_str());
     return;
   }
+  if (clamp) {
+    trBench.clamp = *clamp;
+    trBench.changed();
+  }
   s->edit(code);
   if (!s->buildProgram()) {
     state.SkipWithError("the program does not build");
     return;
   }
+  if (timed) s->frameClock = &SandboxSession::wallClockUs;
   s->setSpeed(3);
   s->start();
   int64_t clock = 0;
-  for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
-  for (auto _ : state) sessionFrame(*s, clock);
+  for (int i = 0; i < warmFrames; ++i) s->onTick(clock += 16'667);
+  double worst = 0;
+  int lagged = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    sessionFrame(*s, clock);
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    lagged += s->lagging ? 1 : 0;
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["lagged_share"] = double(lagged) / double(std::max<int64_t>(state.iterations(), 1));
 }
 
 void session(benchmark::State &state, const char *id) {
@@ -187,8 +213,10 @@ std::string pwmProgram(int arr, int ccr) {
 }
 
 // A stand's example with that PWM program in place of its own (arr 0: its own program).
-void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr) {
-  runSession(state, stand, id, arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false));
+void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr, bool timed = false,
+                int warmFrames = 60, std::optional<TrClamp> clamp = std::nullopt) {
+  runSession(state, stand, id, arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false), timed, warmFrames,
+             clamp);
 }
 
 }  // namespace
@@ -284,6 +312,40 @@ namespace {
         benchmark::RegisterBenchmark(name.c_str(), [c, mhz, duty](benchmark::State &state) {
           frames(state, c.id, 1.0 / mhz, c.warmMs, duty, c.clamp);
         })->Unit(benchmark::kMillisecond);
+      }
+  return true;
+}();
+}  // namespace
+
+// The grid a student reaches by editing TIM1's ARR and CCR1: the ten circuits of the examples
+// (the relay also zener-clamped) at 100 kHz to 8 MHz (720 to 9 ticks) and 10 to 90 % duty, three
+// frames each after a warm-up. grid/<circuit>_<kHz>k_<duty>: the simulation alone, whole frames;
+// budget/<circuit>_<kHz>k_<duty>: the session as the window runs it, with its time budget.
+// worst_ms is the dearest frame of each.
+namespace {
+[[maybe_unused]] const bool gridRegistered = [] {
+  struct Circuit {
+    const char *name, *id;
+    std::optional<TrClamp> clamp;
+  };
+  static const Circuit kCircuits[] = {
+      {"npn", "tr_npn_sat", std::nullopt},          {"mos_logic", "tr_mos_logic", std::nullopt},
+      {"mos_std", "tr_mos_std", std::nullopt},      {"relay_bare", "tr_relay_bare", std::nullopt},
+      {"relay_diode", "tr_relay_diode", std::nullopt}, {"relay_zener", "tr_relay_diode", TrClamp::zener},
+      {"motor", "tr_motor_10k", std::nullopt},      {"high_direct", "tr_high_direct", std::nullopt},
+      {"high_npn", "tr_high_npn", std::nullopt},    {"od", "tr_od_shift", std::nullopt}};
+  for (const Circuit &c : kCircuits)
+    for (int khz : {100, 300, 1000, 2000, 4000, 6000, 8000})
+      for (int duty = 10; duty <= 90; duty += 10) {
+        const int period = 72000 / khz;
+        const int high = std::clamp(int(std::lround(period * duty / 100.0)), 1, period - 1);
+        const std::string tail = std::string(c.name) + "_" + std::to_string(khz) + "k_" + std::to_string(duty);
+        benchmark::RegisterBenchmark(("grid/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+          framesOf(state, c.id, high, period - high, 50, c.clamp);
+        })->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+          pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 10, c.clamp);
+        })->Unit(benchmark::kMillisecond)->Iterations(6);
       }
   return true;
 }();

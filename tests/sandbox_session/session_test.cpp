@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "analog/tr_switch_sim.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/session/session.h"
 
@@ -216,6 +217,43 @@ TEST(SandboxSession, BusyLoopAtTopSpeedRunsOutOfBudget) {
   s.pause();
   s.start();
   EXPECT_FALSE(s.lagging);
+}
+
+// The frames' time budget on a scripted clock that charges every tick of board time: a cheap
+// frame runs whole; a dear one ends where its time ran out, with the switch circuit brought up
+// to the board, the backlog dropped and the status line saying so.
+TEST(SandboxSession, FrameTimeBudgetEndsADearFrameWhereTheBoardGot) {
+  struct Case {
+    double usPerTick;
+    bool lags;
+  };
+  for (const Case c : {Case{0.0, false}, Case{0.001, false}, Case{0.1, true}, Case{5.0, true}}) {
+    SCOPED_TRACE(c.usPerTick);
+    SandboxSession s(nullptr);
+    s.restore(std::string("tr_motor_10k"));
+    s.run();
+    ASSERT_TRUE(s.running);
+    s.frameClock = [&s, &c] { return static_cast<int64_t>(static_cast<double>(s.board->time) * c.usPerTick); };
+    int64_t clock = 0;
+    for (int f = 0; f < 6; ++f) {
+      const int64_t spentFrom = s.frameClock();
+      const double due = s.targetCycles + 16.7 * 72'000;
+      frames(s, 1, clock);
+      const int64_t spent = s.frameClock() - spentFrom;
+      if (f == 0) continue;  // the first slice is sized before a tick's cost is known
+      EXPECT_EQ(s.lagging, c.lags) << f;
+      EXPECT_EQ(s.status(SandboxL10n(Lang::en)).lagging, c.lags) << f;
+      EXPECT_DOUBLE_EQ(tr_switch::TrSwitchSim::of(*s.board).t, static_cast<double>(s.board->time)) << f;
+      if (c.lags) {
+        EXPECT_LT(static_cast<double>(s.machine->cycles), due) << f;
+        EXPECT_GT(s.machine->cycles, 0) << f;
+        EXPECT_DOUBLE_EQ(s.targetCycles, static_cast<double>(s.machine->cycles)) << f;
+        EXPECT_LE(spent, s.frameTimeUs + s.frameTimeUs / 2) << f;
+      } else {
+        EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
+      }
+    }
+  }
 }
 
 TEST(SandboxSession, BlinkTogglesPc13) {

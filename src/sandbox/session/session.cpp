@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
 #include "analog/tr_switch_sim.h"
@@ -251,6 +252,7 @@ void SandboxSession::start() {
   lastElapsed = 0;
   running = true;
   lagging = false;
+  usPerTick_ = -1;
 }
 
 void SandboxSession::pause() { running = false; }
@@ -297,13 +299,42 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   // Board time never reaches "never".
   targetCycles = std::min(targetCycles, static_cast<double>(kNever - 1));
   const int64_t target = static_cast<int64_t>(std::floor(targetCycles));
-  machine->runUntil(target, kFrameBudget);
-  lagging = machine->state == VmState::ready && machine->cycles < target;
+  bool outOfTime = false;
+  if (frameClock) outOfTime = runTimed(target);
+  else machine->runUntil(target, kFrameBudget);
+  lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
   if (lagging) targetCycles = static_cast<double>(machine->cycles);
   acquire();
   collect(*machine);
   duty = smooth(board->sampleDuty());
   if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
+}
+
+bool SandboxSession::runTimed(int64_t target) {
+  const int64_t from = frameClock(), at = machine->cycles;
+  int64_t left = kFrameBudget;
+  while (left > 0 && machine->cycles < target) {
+    const int64_t spare = frameTimeUs - (frameClock() - from);
+    // A slice is sized to take about half the time left, at what a tick has cost so far.
+    int64_t slice = kFirstSliceTicks;
+    if (usPerTick_ == 0) slice = target - machine->cycles;
+    else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / usPerTick_, 1e15));
+    const int64_t end = std::min(target, machine->cycles + std::max(slice, kLeastSliceTicks));
+    left -= machine->runUntil(end, left);
+    follow();
+    const int64_t spent = frameClock() - from;
+    if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
+    if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles < end) break;
+    if (spent >= frameTimeUs) return machine->cycles < target;
+  }
+  return false;
+}
+
+void SandboxSession::follow() {
+  // A circuit's node source brings it up to the board's time when asked for a signal.
+  if (!acquires(board->stand) || !board->nodes) return;
+  const std::vector<int> ids = board->nodes->probes();
+  if (!ids.empty()) board->nodes->nodeSignal(*board, ids.front());
 }
 
 void SandboxSession::setSpeed(int index) { speed = std::clamp(index, 0, static_cast<int>(kSpeedFactors.size()) - 1); }
@@ -376,6 +407,11 @@ RunWord SandboxSession::runWord() const {
     case VmState::error: return RunWord::error;
   }
   return RunWord::off;
+}
+
+int64_t SandboxSession::wallClockUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string SandboxSession::secondsText() const {
