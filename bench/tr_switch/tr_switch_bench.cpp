@@ -49,11 +49,10 @@ EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
 
 // warmMs of the wave run first, untimed and in pieces the log can hold, so that a motor
 // has spun up and the stretches between edges repeat.
-void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0) {
+void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0, double kSpanMs = 50) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);  // puts the example's circuit on the global bench
   TrBench bench = trBench;
-  constexpr double kSpanMs = 50;
   const double half = halfUs * 72;
   // The log keeps 16384 entries: run in pieces short enough for it.
   const double from = warmMs * kMs;
@@ -70,7 +69,12 @@ void follow(benchmark::State &state, const char *id, double halfUs, double warmM
     }
     const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
     const auto t0 = std::chrono::steady_clock::now();
-    sim.advance(&log, from + kSpanMs * kMs);
+    // In 16 ms frames, as the headless runs and the stand follow the board.
+    for (double t = from; t < from + kSpanMs * kMs;) {
+      const double next = std::min(from + kSpanMs * kMs, t + 16 * kMs);
+      sim.advance(kSpanMs > 50 ? &(log = square(half, next + half, t)) : &log, next);
+      t = next;
+    }
     const auto t1 = std::chrono::steady_clock::now();
     wallMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     simMs += kSpanMs;
@@ -230,6 +234,9 @@ BENCHMARK_CAPTURE(follow, tr_relay_bare, "tr_relay_bare", 10000)->Unit(benchmark
 BENCHMARK_CAPTURE(follow, tr_motor_10k, "tr_motor_10k", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_od_shift, "tr_od_shift", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The motor examples' first two seconds from rest, as the catalogue's headless runs take them.
+BENCHMARK_CAPTURE(follow, tr_motor_1k_2s, "tr_motor_1k", 500, 0, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(follow, tr_motor_10k_2s, "tr_motor_10k", 50, 0, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Frames after a second of PWM, as the stand runs them (the PWM's period in µs).
 BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 100, 1000)->Unit(benchmark::kMillisecond);
