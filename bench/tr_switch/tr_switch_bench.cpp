@@ -325,8 +325,8 @@ namespace {
 }  // namespace
 
 // The grid a student reaches by editing TIM1's ARR and CCR1: the ten circuits of the examples
-// (the relay also zener-clamped) at 100 kHz to 8 MHz (720 to 9 ticks) and 10 to 90 % duty, three
-// frames each after a warm-up. grid/<circuit>_<kHz>k_<duty>: the simulation alone, whole frames;
+// (the relay also zener-clamped) at 100 kHz to 8 MHz (720 to 9 ticks) and 10 to 90 % duty, the
+// first frames after the edit (the circuit starts again from rest). grid/<circuit>_<kHz>k_<duty>: the simulation alone, whole frames;
 // budget/<circuit>_<kHz>k_<duty>: the session as the window runs it, with its time budget.
 // worst_ms is the dearest frame of each.
 namespace {
@@ -348,11 +348,11 @@ namespace {
         const int high = std::clamp(int(std::lround(period * duty / 100.0)), 1, period - 1);
         const std::string tail = std::string(c.name) + "_" + std::to_string(khz) + "k_" + std::to_string(duty);
         benchmark::RegisterBenchmark(("grid/" + tail).c_str(), [c, period, high](benchmark::State &state) {
-          framesOf(state, c.id, high, period - high, 50, c.clamp);
-        })->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
-          pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 10, c.clamp);
+          framesOf(state, c.id, high, period - high, 0, c.clamp);
         })->Unit(benchmark::kMillisecond)->Iterations(6);
+        benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+          pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 0, c.clamp);
+        })->Unit(benchmark::kMillisecond)->Iterations(12);
       }
   return true;
 }();
