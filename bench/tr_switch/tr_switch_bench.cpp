@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <optional>
 
@@ -20,6 +21,13 @@ using namespace sandbox::tr_switch;
 namespace {
 
 constexpr double kMs = 72000;
+
+// This thread's CPU time in ms: a frame's worst on a shared machine.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // A PWM on PA8: low for lowTicks, then high for highTicks, from tick 0 on; the edges after
 // `from`, the level at `from` before them.
@@ -118,15 +126,16 @@ std::vector<Piece> piecesOf(double high, double low, double t) {
 void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim, piecesOf(high, low, t), t); }
 
 // A PWM high for `high` and low for `low` ticks; the example's clamp and gate resistor, or those
-// given (a resistor of 0: the example's). worst_ms: the dearest frame timed.
+// given (a resistor of 0: the example's). worst_ms: the dearest frame timed, in CPU time.
 void framesOf(benchmark::State &state, const char *id, double high, double low, double warmMs,
-              std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
+              std::optional<TrClamp> clamp = std::nullopt, double rg = 0, bool everyStep = false) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);
   TrBench bench = trBench;
   if (clamp) bench.clamp = *clamp;
   if (rg > 0) bench.rg = rg;
   TrSwitchSim sim(bench);
+  sim.replay = !everyStep;
   double t = 0;
   while (t < warmMs * kMs) frameOf(sim, high, low, t);
   const int64_t steps0 = sim.steps, replayed0 = sim.replayed, bulked0 = sim.bulked;
@@ -135,9 +144,9 @@ void framesOf(benchmark::State &state, const char *id, double high, double low, 
     state.PauseTiming();
     const std::vector<Piece> pieces = piecesOf(high, low, t);
     state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuMs();
     timedFrame(sim, pieces, t);
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    worst = std::max(worst, cpuMs() - t0);
   }
   state.counters["worst_ms"] = worst;
   state.counters["replayed_share"] =
@@ -161,7 +170,7 @@ void frames(benchmark::State &state, const char *id, double periodUs, double war
 }
 
 // A stand's example with the given program at ×1, frame by frame after warmFrames (the first
-// second), with the window's time budget when timed. worst_ms: the dearest frame timed.
+// second), with the window's time budget when timed. worst_ms: the dearest frame timed, in CPU time.
 void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code, bool timed = false,
                 int warmFrames = 60, std::optional<TrClamp> clamp = std::nullopt) {
   frame::Options o;
@@ -190,9 +199,9 @@ void runSession(benchmark::State &state, Stand stand, const char *id, const std:
   double worst = 0;
   int lagged = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuMs();
     sessionFrame(*s, clock);
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    worst = std::max(worst, cpuMs() - t0);
     lagged += s->lagging ? 1 : 0;
   }
   state.counters["worst_ms"] = worst;
@@ -327,8 +336,9 @@ namespace {
 // The grid a student reaches by editing TIM1's ARR and CCR1: the ten circuits of the examples
 // (the relay also zener-clamped) at 100 kHz to 8 MHz (720 to 9 ticks) and 10 to 90 % duty, the
 // first frames after the edit (the circuit starts again from rest). grid/<circuit>_<kHz>k_<duty>: the simulation alone, whole frames;
-// budget/<circuit>_<kHz>k_<duty>: the session as the window runs it, with its time budget.
-// worst_ms is the dearest frame of each.
+// solved/…: the simulation with every step solved; budget/<circuit>_<kHz>k_<duty>: the session
+// as the window runs it, with its time budget.
+// worst_ms is the dearest frame of each, in CPU time.
 namespace {
 [[maybe_unused]] const bool gridRegistered = [] {
   struct Circuit {
@@ -350,6 +360,10 @@ namespace {
         benchmark::RegisterBenchmark(("grid/" + tail).c_str(), [c, period, high](benchmark::State &state) {
           framesOf(state, c.id, high, period - high, 0, c.clamp);
         })->Unit(benchmark::kMillisecond)->Iterations(6);
+        // The same solved at every step, against which the fast path must pay.
+        benchmark::RegisterBenchmark(("solved/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+          framesOf(state, c.id, high, period - high, 0, c.clamp, 0, true);
+        })->Unit(benchmark::kMillisecond)->Iterations(2);
         benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
           pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 0, c.clamp);
         })->Unit(benchmark::kMillisecond)->Iterations(12);
