@@ -151,6 +151,7 @@ void TrSwitchSim::restart(bool high, double x) {
   segments_.clear();
   segHint_ = 0;
   bulked = 0;
+  sensed = 0;
   taking = false;
   replay_ = nullptr;
   sens_ = circuit->iUnknown >= 0;
@@ -388,6 +389,7 @@ bool TrSwitchSim::sensOf(Stretch &st) {
   Ctx &c = circuit->c;
   const size_t cnt = size_t(c.count), n = cnt - 3, m = st.steps.size();
   scratch_ = c.x;
+  sensed += int64_t(m);
   st.sens.assign(m * n * n, 0.0);
   const double pin = pinHigh ? 3.3 : 0.0;
   const double *from = st.start.data();

@@ -83,6 +83,9 @@ class TrSwitchSim : public ScopeNodes {
   int64_t steps = 0;
   int64_t replayed = 0;
   int64_t bulked = 0;
+  // Recorded steps whose sensitivities were found since the last restart: the fast path's own
+  // cost, each about two solved steps.
+  int64_t sensed = 0;
   // The sizes of the steps accepted since the last edge or restart, first ones only (tests).
   std::vector<double> edgeSteps;
   // Repeated stretches are replayed (off: every step is solved, for comparisons), and a fast
