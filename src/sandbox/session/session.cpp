@@ -253,6 +253,7 @@ void SandboxSession::start() {
   running = true;
   lagging = false;
   usPerTick_ = -1;
+  sweepUs_ = 0;
 }
 
 void SandboxSession::pause() { running = false; }
@@ -304,7 +305,9 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   else machine->runUntil(target, kFrameBudget);
   lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
   if (lagging) targetCycles = static_cast<double>(machine->cycles);
+  const int64_t sweepFrom = frameClock ? frameClock() : 0;
   acquire();
+  if (frameClock) sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
   collect(*machine);
   duty = smooth(board->sampleDuty());
   if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
@@ -312,9 +315,12 @@ void SandboxSession::onTick(int64_t elapsedUs) {
 
 bool SandboxSession::runTimed(int64_t target) {
   const int64_t from = frameClock(), at = machine->cycles;
+  // The scope's sweep after the board takes its share, as the last one did; the board keeps
+  // at least a quarter of the frame.
+  const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
   int64_t left = kFrameBudget;
   while (left > 0 && machine->cycles < target) {
-    const int64_t spare = frameTimeUs - (frameClock() - from);
+    const int64_t spare = allowed - (frameClock() - from);
     // A slice is sized to take about half the time left, at what a tick has cost so far.
     int64_t slice = kFirstSliceTicks;
     if (usPerTick_ == 0) slice = target - machine->cycles;
@@ -325,7 +331,7 @@ bool SandboxSession::runTimed(int64_t target) {
     const int64_t spent = frameClock() - from;
     if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles < end) break;
-    if (spent >= frameTimeUs) return machine->cycles < target;
+    if (spent >= allowed) return machine->cycles < target;
   }
   return false;
 }

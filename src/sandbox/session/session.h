@@ -186,6 +186,7 @@ class SandboxSession {
   // The stand's circuit brought up to the board's time.
   void follow();
   double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
+  int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
   void newBoard(Stand stand);
   std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
