@@ -254,6 +254,7 @@ void SandboxSession::start() {
   lagging = false;
   usPerTick_ = -1;
   sweepUs_ = 0;
+  sliceTicks_ = 0;
 }
 
 void SandboxSession::pause() { running = false; }
@@ -321,12 +322,16 @@ bool SandboxSession::runTimed(int64_t target) {
   int64_t left = kFrameBudget;
   while (left > 0 && machine->cycles < target) {
     const int64_t spare = allowed - (frameClock() - from);
-    // A slice is sized to take about half the time left, at what a tick has cost so far.
+    // A slice is sized to take about half the time left, at what a tick has cost so far, and
+    // grows at most fourfold: a circuit that was cheap may turn dear (a restart settling).
     int64_t slice = kFirstSliceTicks;
     if (usPerTick_ == 0) slice = target - machine->cycles;
     else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / usPerTick_, 1e15));
-    const int64_t end = std::min(target, machine->cycles + std::max(slice, kLeastSliceTicks));
+    if (sliceTicks_ > 0) slice = std::min(slice, 4 * sliceTicks_);
+    const int64_t begin = machine->cycles;
+    const int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
     left -= machine->runUntil(end, left);
+    sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
     follow();
     const int64_t spent = frameClock() - from;
     if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);

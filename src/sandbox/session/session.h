@@ -187,6 +187,7 @@ class SandboxSession {
   void follow();
   double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
+  int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
   void newBoard(Stand stand);
   std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
