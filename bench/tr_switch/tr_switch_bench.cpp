@@ -351,23 +351,27 @@ namespace {
       {"relay_diode", "tr_relay_diode", std::nullopt}, {"relay_zener", "tr_relay_diode", TrClamp::zener},
       {"motor", "tr_motor_10k", std::nullopt},      {"high_direct", "tr_high_direct", std::nullopt},
       {"high_npn", "tr_high_npn", std::nullopt},    {"od", "tr_od_shift", std::nullopt}};
+  // The grid, and the edits a student makes first off it: 300 kHz at 25 %, 1 and 2 MHz at 39 %.
+  std::vector<std::pair<int, int>> points;
+  for (int khz : {100, 300, 1000, 2000, 4000, 6000, 8000})
+    for (int duty = 10; duty <= 90; duty += 10) points.push_back({khz, duty});
+  for (auto p : {std::pair{300, 25}, std::pair{1000, 39}, std::pair{2000, 39}}) points.push_back(p);
   for (const Circuit &c : kCircuits)
-    for (int khz : {100, 300, 1000, 2000, 4000, 6000, 8000})
-      for (int duty = 10; duty <= 90; duty += 10) {
-        const int period = 72000 / khz;
-        const int high = std::clamp(int(std::lround(period * duty / 100.0)), 1, period - 1);
-        const std::string tail = std::string(c.name) + "_" + std::to_string(khz) + "k_" + std::to_string(duty);
-        benchmark::RegisterBenchmark(("grid/" + tail).c_str(), [c, period, high](benchmark::State &state) {
-          framesOf(state, c.id, high, period - high, 0, c.clamp);
-        })->Unit(benchmark::kMillisecond)->Iterations(6);
-        // The same solved at every step, against which the fast path must pay.
-        benchmark::RegisterBenchmark(("solved/" + tail).c_str(), [c, period, high](benchmark::State &state) {
-          framesOf(state, c.id, high, period - high, 0, c.clamp, 0, true);
-        })->Unit(benchmark::kMillisecond)->Iterations(2);
-        benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
-          pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 0, c.clamp);
-        })->Unit(benchmark::kMillisecond)->Iterations(12);
-      }
+    for (auto [khz, duty] : points) {
+      const int period = 72000 / khz;
+      const int high = std::clamp(int(std::lround(period * duty / 100.0)), 1, period - 1);
+      const std::string tail = std::string(c.name) + "_" + std::to_string(khz) + "k_" + std::to_string(duty);
+      benchmark::RegisterBenchmark(("grid/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        framesOf(state, c.id, high, period - high, 0, c.clamp);
+      })->Unit(benchmark::kMillisecond)->Iterations(6);
+      // The same solved at every step, against which the fast path must pay.
+      benchmark::RegisterBenchmark(("solved/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        framesOf(state, c.id, high, period - high, 0, c.clamp, 0, true);
+      })->Unit(benchmark::kMillisecond)->Iterations(2);
+      benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 0, c.clamp);
+      })->Unit(benchmark::kMillisecond)->Iterations(12);
+    }
   return true;
 }();
 }  // namespace

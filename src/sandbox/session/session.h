@@ -39,9 +39,12 @@ inline constexpr int64_t kFrameBudget = 150'000;
 // ends where the board has got to, as when the instructions run out, so the window answers.
 inline constexpr int64_t kFrameTimeUs = 20'000;
 // The first slice of board time a timed frame runs before it knows what a tick costs.
-inline constexpr int64_t kFirstSliceTicks = 18'000;
+inline constexpr int64_t kFirstSliceTicks = 7'200;
 // The least slice: a clock's granule over a shorter one would read as no cost at all.
 inline constexpr int64_t kLeastSliceTicks = 720;
+// What one PA8 edge may cost a circuit that follows it, solved afresh, in µs (the zener-clamped
+// relay at 100 kHz takes about 25).
+inline constexpr double kEdgeUs = 25;
 inline constexpr size_t kMessagesKept = 30;
 inline constexpr int64_t kSaveDelayMs = 800;
 
@@ -186,8 +189,10 @@ class SandboxSession {
   // The stand's circuit brought up to the board's time.
   void follow();
   double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
+  double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
   int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
+  void forgetFrameCosts();
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
   void newBoard(Stand stand);
   std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;
