@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <optional>
 
@@ -20,6 +21,13 @@ using namespace sandbox::tr_switch;
 namespace {
 
 constexpr double kMs = 72000;
+
+// This thread's CPU time in ms: a frame's worst on a shared machine.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // A PWM on PA8: low for lowTicks, then high for highTicks, from tick 0 on; the edges after
 // `from`, the level at `from` before them.
@@ -49,11 +57,10 @@ EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
 
 // warmMs of the wave run first, untimed and in pieces the log can hold, so that a motor
 // has spun up and the stretches between edges repeat.
-void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0) {
+void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0, double kSpanMs = 50) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);  // puts the example's circuit on the global bench
   TrBench bench = trBench;
-  constexpr double kSpanMs = 50;
   const double half = halfUs * 72;
   // The log keeps 16384 entries: run in pieces short enough for it.
   const double from = warmMs * kMs;
@@ -70,7 +77,12 @@ void follow(benchmark::State &state, const char *id, double halfUs, double warmM
     }
     const int64_t steps0 = sim.steps, replayed0 = sim.replayed;
     const auto t0 = std::chrono::steady_clock::now();
-    sim.advance(&log, from + kSpanMs * kMs);
+    // In 16 ms frames, as the headless runs and the stand follow the board.
+    for (double t = from; t < from + kSpanMs * kMs;) {
+      const double next = std::min(from + kSpanMs * kMs, t + 16 * kMs);
+      sim.advance(kSpanMs > 50 ? &(log = square(half, next + half, t)) : &log, next);
+      t = next;
+    }
     const auto t1 = std::chrono::steady_clock::now();
     wallMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     simMs += kSpanMs;
@@ -113,30 +125,41 @@ std::vector<Piece> piecesOf(double high, double low, double t) {
 }
 void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim, piecesOf(high, low, t), t); }
 
-// A PWM of the given period whose high share is duty %; the example's clamp and gate resistor,
-// or those given (a resistor of 0: the example's).
-void frames(benchmark::State &state, const char *id, double periodUs, double warmMs, double duty = 50,
-            std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
+// A PWM high for `high` and low for `low` ticks; the example's clamp and gate resistor, or those
+// given (a resistor of 0: the example's). worst_ms: the dearest frame timed, in CPU time.
+void framesOf(benchmark::State &state, const char *id, double high, double low, double warmMs,
+              std::optional<TrClamp> clamp = std::nullopt, double rg = 0, bool everyStep = false) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);
   TrBench bench = trBench;
   if (clamp) bench.clamp = *clamp;
   if (rg > 0) bench.rg = rg;
-  const double high = std::round(periodUs * 72 * duty) / 100, low = periodUs * 72 - high;
   TrSwitchSim sim(bench);
+  sim.replay = !everyStep;
   double t = 0;
   while (t < warmMs * kMs) frameOf(sim, high, low, t);
   const int64_t steps0 = sim.steps, replayed0 = sim.replayed, bulked0 = sim.bulked;
+  double worst = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<Piece> pieces = piecesOf(high, low, t);
     state.ResumeTiming();
+    const double t0 = cpuMs();
     timedFrame(sim, pieces, t);
+    worst = std::max(worst, cpuMs() - t0);
   }
+  state.counters["worst_ms"] = worst;
   state.counters["replayed_share"] =
       double(sim.replayed - replayed0) / double(std::max<int64_t>(sim.steps - steps0, 1));
   state.counters["steps_per_frame"] = double(sim.steps - steps0) / double(state.iterations());
   state.counters["bulked_share"] = double(sim.bulked - bulked0) / double(std::max<int64_t>(sim.steps - steps0, 1));
+}
+
+// A PWM of the given period whose high share is duty %.
+void frames(benchmark::State &state, const char *id, double periodUs, double warmMs, double duty = 50,
+            std::optional<TrClamp> clamp = std::nullopt, double rg = 0) {
+  const double high = std::round(periodUs * 72 * duty) / 100, low = periodUs * 72 - high;
+  framesOf(state, id, high, low, warmMs, clamp, rg);
 }
 
 // The example on a headless session at ×1, frame by frame after the first second: the
@@ -146,8 +169,10 @@ void frames(benchmark::State &state, const char *id, double periodUs, double war
   s.onTick(clock);
 }
 
-// A stand's example with the given program at ×1, frame by frame after the first second.
-void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code) {
+// A stand's example with the given program at ×1, frame by frame after warmFrames (the first
+// second), with the window's time budget when timed. worst_ms: the dearest frame timed, in CPU time.
+void runSession(benchmark::State &state, Stand stand, const char *id, const std::string &code, bool timed = false,
+                int warmFrames = 60, std::optional<TrClamp> clamp = std::nullopt) {
   frame::Options o;
   o.stand = stand;
   o.example = id;
@@ -157,16 +182,30 @@ void runSession(benchmark::State &state, Stand stand, const char *id, const std:
     state.SkipWithError(err.c_str());
     return;
   }
+  if (clamp) {
+    trBench.clamp = *clamp;
+    trBench.changed();
+  }
   s->edit(code);
   if (!s->buildProgram()) {
     state.SkipWithError("the program does not build");
     return;
   }
+  if (timed) s->frameClock = &SandboxSession::wallClockUs;
   s->setSpeed(3);
   s->start();
   int64_t clock = 0;
-  for (int i = 0; i < 60; ++i) s->onTick(clock += 16'667);
-  for (auto _ : state) sessionFrame(*s, clock);
+  for (int i = 0; i < warmFrames; ++i) s->onTick(clock += 16'667);
+  double worst = 0;
+  int lagged = 0;
+  for (auto _ : state) {
+    const double t0 = cpuMs();
+    sessionFrame(*s, clock);
+    worst = std::max(worst, cpuMs() - t0);
+    lagged += s->lagging ? 1 : 0;
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["lagged_share"] = double(lagged) / double(std::max<int64_t>(state.iterations(), 1));
 }
 
 void session(benchmark::State &state, const char *id) {
@@ -187,8 +226,10 @@ std::string pwmProgram(int arr, int ccr) {
 }
 
 // A stand's example with that PWM program in place of its own (arr 0: its own program).
-void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr) {
-  runSession(state, stand, id, arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false));
+void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, int ccr, bool timed = false,
+                int warmFrames = 60, std::optional<TrClamp> clamp = std::nullopt) {
+  runSession(state, stand, id, arr > 0 ? pwmProgram(arr, ccr) : findExample(id)->code(false), timed, warmFrames,
+             clamp);
 }
 
 }  // namespace
@@ -202,6 +243,9 @@ BENCHMARK_CAPTURE(follow, tr_relay_bare, "tr_relay_bare", 10000)->Unit(benchmark
 BENCHMARK_CAPTURE(follow, tr_motor_10k, "tr_motor_10k", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_od_shift, "tr_od_shift", 50)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The motor examples' first two seconds from rest, as the catalogue's headless runs take them.
+BENCHMARK_CAPTURE(follow, tr_motor_1k_2s, "tr_motor_1k", 500, 0, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(follow, tr_motor_10k_2s, "tr_motor_10k", 50, 0, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Frames after a second of PWM, as the stand runs them (the PWM's period in µs).
 BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 100, 1000)->Unit(benchmark::kMillisecond);
@@ -285,6 +329,49 @@ namespace {
           frames(state, c.id, 1.0 / mhz, c.warmMs, duty, c.clamp);
         })->Unit(benchmark::kMillisecond);
       }
+  return true;
+}();
+}  // namespace
+
+// The grid a student reaches by editing TIM1's ARR and CCR1: the ten circuits of the examples
+// (the relay also zener-clamped) at 100 kHz to 8 MHz (720 to 9 ticks) and 10 to 90 % duty, the
+// first frames after the edit (the circuit starts again from rest). grid/<circuit>_<kHz>k_<duty>: the simulation alone, whole frames;
+// solved/…: the simulation with every step solved; budget/<circuit>_<kHz>k_<duty>: the session
+// as the window runs it, with its time budget.
+// worst_ms is the dearest frame of each, in CPU time.
+namespace {
+[[maybe_unused]] const bool gridRegistered = [] {
+  struct Circuit {
+    const char *name, *id;
+    std::optional<TrClamp> clamp;
+  };
+  static const Circuit kCircuits[] = {
+      {"npn", "tr_npn_sat", std::nullopt},          {"mos_logic", "tr_mos_logic", std::nullopt},
+      {"mos_std", "tr_mos_std", std::nullopt},      {"relay_bare", "tr_relay_bare", std::nullopt},
+      {"relay_diode", "tr_relay_diode", std::nullopt}, {"relay_zener", "tr_relay_diode", TrClamp::zener},
+      {"motor", "tr_motor_10k", std::nullopt},      {"high_direct", "tr_high_direct", std::nullopt},
+      {"high_npn", "tr_high_npn", std::nullopt},    {"od", "tr_od_shift", std::nullopt}};
+  // The grid, and the edits a student makes first off it: 300 kHz at 25 %, 1 and 2 MHz at 39 %.
+  std::vector<std::pair<int, int>> points;
+  for (int khz : {100, 300, 1000, 2000, 4000, 6000, 8000})
+    for (int duty = 10; duty <= 90; duty += 10) points.push_back({khz, duty});
+  for (auto p : {std::pair{300, 25}, std::pair{1000, 39}, std::pair{2000, 39}}) points.push_back(p);
+  for (const Circuit &c : kCircuits)
+    for (auto [khz, duty] : points) {
+      const int period = 72000 / khz;
+      const int high = std::clamp(int(std::lround(period * duty / 100.0)), 1, period - 1);
+      const std::string tail = std::string(c.name) + "_" + std::to_string(khz) + "k_" + std::to_string(duty);
+      benchmark::RegisterBenchmark(("grid/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        framesOf(state, c.id, high, period - high, 0, c.clamp);
+      })->Unit(benchmark::kMillisecond)->Iterations(6);
+      // The same solved at every step, against which the fast path must pay.
+      benchmark::RegisterBenchmark(("solved/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        framesOf(state, c.id, high, period - high, 0, c.clamp, 0, true);
+      })->Unit(benchmark::kMillisecond)->Iterations(2);
+      benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 0, c.clamp);
+      })->Unit(benchmark::kMillisecond)->Iterations(12);
+    }
   return true;
 }();
 }  // namespace

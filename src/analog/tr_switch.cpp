@@ -211,10 +211,13 @@ void Motor::load(Ctx &c) const {
 namespace {
 
 // The elimination for n known at compile time (the netlists have 2 to 5 unknowns), so that
-// the loops unroll; the same operations in the same order as for any n.
-template <int N>
-bool solveN(double *a, double *b, double *out, int n) {
+// the loops unroll; the same operations in the same order as for any n. It takes m right-hand
+// sides at once (each n long, one after another, and so their solutions): the matrix is
+// eliminated once, and each side goes through the very operations it would alone.
+template <int N, int M>
+bool solveN(double *a, double *b, double *out, int n, int m) {
   if constexpr (N > 0) n = N;
+  if constexpr (M > 0) m = M;
 #pragma GCC unroll 8
   for (int i = 0; i < n; ++i) {
     double *ri = a + i * n;
@@ -233,7 +236,7 @@ bool solveN(double *a, double *b, double *out, int n) {
       double *rp = a + piv * n;
 #pragma GCC unroll 8
       for (int col = i; col < n; ++col) std::swap(ri[col], rp[col]);
-      std::swap(b[i], b[piv]);
+      for (int k = 0; k < m; ++k) std::swap(b[k * n + i], b[k * n + piv]);
     }
 #pragma GCC unroll 8
     for (int r = i + 1; r < n; ++r) {
@@ -242,16 +245,20 @@ bool solveN(double *a, double *b, double *out, int n) {
       if (factor == 0) continue;
 #pragma GCC unroll 8
       for (int col = i + 1; col < n; ++col) rr[col] -= factor * ri[col];
-      b[r] -= factor * b[i];
+      for (int k = 0; k < m; ++k) b[k * n + r] -= factor * b[k * n + i];
     }
   }
+  for (int k = 0; k < m; ++k) {
+    const double *bk = b + k * n;
+    double *ok = out + k * n;
 #pragma GCC unroll 8
-  for (int i = n - 1; i >= 0; --i) {
-    const double *ri = a + i * n;
-    double s = b[i];
+    for (int i = n - 1; i >= 0; --i) {
+      const double *ri = a + i * n;
+      double s = bk[i];
 #pragma GCC unroll 8
-    for (int col = i + 1; col < n; ++col) s -= ri[col] * out[col];
-    out[i] = s / ri[i];
+      for (int col = i + 1; col < n; ++col) s -= ri[col] * ok[col];
+      ok[i] = s / ri[i];
+    }
   }
   return true;
 }
@@ -261,13 +268,28 @@ bool solveN(double *a, double *b, double *out, int n) {
 bool solve(std::vector<double> &av, std::vector<double> &bv, std::vector<double> &outv, int n) {
   double *a = av.data(), *b = bv.data(), *out = outv.data();
   switch (n) {
-    case 2: return solveN<2>(a, b, out, n);
-    case 3: return solveN<3>(a, b, out, n);
-    case 4: return solveN<4>(a, b, out, n);
-    case 5: return solveN<5>(a, b, out, n);
-    default: return solveN<0>(a, b, out, n);
+    case 2: return solveN<2, 1>(a, b, out, n, 1);
+    case 3: return solveN<3, 1>(a, b, out, n, 1);
+    case 4: return solveN<4, 1>(a, b, out, n, 1);
+    case 5: return solveN<5, 1>(a, b, out, n, 1);
+    default: return solveN<0, 1>(a, b, out, n, 1);
   }
 }
+
+namespace {
+
+// n right-hand sides of one n×n matrix at once.
+bool solveSquare(double *a, double *b, double *out, int n) {
+  switch (n) {
+    case 2: return solveN<2, 2>(a, b, out, n, n);
+    case 3: return solveN<3, 3>(a, b, out, n, n);
+    case 4: return solveN<4, 4>(a, b, out, n, n);
+    case 5: return solveN<5, 5>(a, b, out, n, n);
+    default: return solveN<0, 0>(a, b, out, n, n);
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The netlists
@@ -487,9 +509,8 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
   c.x[2] = c.x0[2] = pinVolts;
   sensJ_.resize(nn);
   sensF_.resize(size_t(n));
-  sensA_.resize(nn);
-  sensB_.resize(size_t(n));
-  sensX_.resize(size_t(n));
+  sensB_.resize(nn);
+  sensX_.resize(nn);
   // The residual depends on x0 only linearly: through the capacitors (−C/dt) and through the
   // coil's and the motor's own rows, read off their loads with x0 moved by one.
   for (int r = 0; r < n; ++r)
@@ -506,11 +527,12 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
     c.x0[size_t(k + 3)] -= 1;
     // J · column = −∂f/∂x0.
     for (int r = 0; r < n; ++r)
-      sensB_[size_t(r)] = cap_[size_t(r * cnt + k + 3)] / dt - (c.f[size_t(r)] - sensF_[size_t(r)]);
-    std::copy(sensJ_.begin(), sensJ_.end(), sensA_.begin());
-    if (!solve(sensA_, sensB_, sensX_, n)) return false;
-    for (int r = 0; r < n; ++r) out[r * n + k] = sensX_[size_t(r)];
+      sensB_[size_t(k * n + r)] = cap_[size_t(r * cnt + k + 3)] / dt - (c.f[size_t(r)] - sensF_[size_t(r)]);
   }
+  // Every column against the one Jacobian: it is eliminated once.
+  if (!solveSquare(sensJ_.data(), sensB_.data(), sensX_.data(), n)) return false;
+  for (int k = 0; k < n; ++k)
+    for (int r = 0; r < n; ++r) out[r * n + k] = sensX_[size_t(k * n + r)];
   return true;
 }
 

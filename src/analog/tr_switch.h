@@ -236,8 +236,8 @@ class TrCircuit {
   // The linear part for the present step: its Jacobian and its residual at zero free unknowns.
   std::vector<double> jLin_, fLin_;
   std::vector<char> freeIsNode_;
-  // stepSens' workspace: the Jacobian at x, the residual's x0-free part, a column.
-  std::vector<double> sensJ_, sensF_, sensA_, sensB_, sensX_;
+  // stepSens' workspace: the Jacobian at x, the residual's x0-free part, the columns' sides and solutions.
+  std::vector<double> sensJ_, sensF_, sensB_, sensX_;
   // The Newton passes of a step for n unknowns (0: any n); false without convergence.
   template <int N>
   bool newton();

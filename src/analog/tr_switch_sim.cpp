@@ -84,6 +84,17 @@ constexpr double kKept = 0.05;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
+// What the fast path pays for, counted in solved steps: a replayed step earns most of what
+// solving it would have cost, a record's sensitivities cost about two solved steps a step.
+// Past kDebt in debt (records whose replays never repay their sensitivities: a state that
+// comes back near a record but drifts off it within an edge or two) the records rest for
+// kFirstRest, twice as long at every debt in a row up to kLongestRest, and every step is
+// solved; kDebt in credit ends the run of rests.
+constexpr double kReplayEarns = 0.8;
+constexpr double kSensCost = 2;
+constexpr double kDebt = 20000;
+constexpr double kFirstRest = 72000;
+constexpr double kLongestRest = 16 * 72000;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
 
@@ -134,9 +145,13 @@ void TrSwitchSim::restart(bool high, double x) {
   skipped_.assign(size_t(circuit->c.count), 0.0);
   solveNext_ = false;
   done_ = nullptr;
+  pay_ = 0;
+  rest_ = 0;
+  restUntil_ = x;
   segments_.clear();
   segHint_ = 0;
   bulked = 0;
+  sensed = 0;
   taking = false;
   replay_ = nullptr;
   sens_ = circuit->iUnknown >= 0;
@@ -237,6 +252,7 @@ void TrSwitchSim::edge() {
   }
   taking = false;
   replay_ = nullptr;
+  if (resting()) return;
   // Of the two records of this level, the one whose edge lies nearer within its tolerance:
   // a circuit whose stretches alternate between two forms matches the one of two edges back.
   Stretch *best = nullptr;
@@ -259,7 +275,10 @@ void TrSwitchSim::edge() {
   // kReplays in a row, what the replays skipped since a stretch was last solved stays within
   // the voltage tolerance of a step.
   // With a coil the replays follow the nodes' offsets and skip nothing.
-  if (best && sens_ && best->sens.empty() && !sensOf(*best)) best = nullptr;
+  if (best && sens_ && best->sens.empty()) {
+    pay_ -= kSensCost * double(best->steps.size());
+    if (!sensOf(*best)) best = nullptr;
+  }
   if (best && extending && !sens_)
     for (int k = 3; k < c.count; ++k) {
       const size_t i = size_t(k);
@@ -299,6 +318,23 @@ void TrSwitchSim::edge() {
   taking_.sens.clear();
 }
 
+void TrSwitchSim::earn(double steps) { pay_ = std::min(pay_ + kReplayEarns * steps, kDebt); }
+
+bool TrSwitchSim::resting() {
+  if (t < restUntil_) return true;
+  if (pay_ >= kDebt) rest_ = 0;
+  if (!(pay_ < -kDebt)) return false;
+  // The records have not paid: they rest, and are made afresh after it.
+  rest_ = rest_ > 0 ? std::min(2 * rest_, kLongestRest) : kFirstRest;
+  restUntil_ = t + rest_;
+  pay_ = 0;
+  for (auto &level : stretches_)
+    for (Stretch &st : level) st.valid = false;
+  replays_ = {};
+  done_ = nullptr;
+  return true;
+}
+
 bool TrSwitchSim::replaySteps(double x) {
   const Stretch &st = *replay_;
   Ctx &c = circuit->c;
@@ -327,6 +363,7 @@ bool TrSwitchSim::replaySteps(double x) {
   if (cursor_ == n) done_ = replay_;
   steps += int64_t(done);
   replayed += int64_t(done);
+  earn(double(done));
   if (prev) *prev = scratch_;
   else prev = scratch_;
   return true;
@@ -352,6 +389,7 @@ bool TrSwitchSim::sensOf(Stretch &st) {
   Ctx &c = circuit->c;
   const size_t cnt = size_t(c.count), n = cnt - 3, m = st.steps.size();
   scratch_ = c.x;
+  sensed += int64_t(m);
   st.sens.assign(m * n * n, 0.0);
   const double pin = pinHigh ? 3.3 : 0.0;
   const double *from = st.start.data();
@@ -693,6 +731,7 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   steps += taken;
   replayed += taken;
   bulked += taken;
+  earn(double(taken));
   replays_[L] += int(std::min<int64_t>(K - 1, 1 << 28));
   replays_[L ^ 1] += int(std::min<int64_t>(K, 1 << 28));
   for (int k = 3; !sens_ && k < c.count; ++k) {

@@ -83,6 +83,9 @@ class TrSwitchSim : public ScopeNodes {
   int64_t steps = 0;
   int64_t replayed = 0;
   int64_t bulked = 0;
+  // Recorded steps whose sensitivities were found since the last restart: the fast path's own
+  // cost, each about two solved steps.
+  int64_t sensed = 0;
   // The sizes of the steps accepted since the last edge or restart, first ones only (tests).
   std::vector<double> edgeSteps;
   // Repeated stretches are replayed (off: every step is solved, for comparisons), and a fast
@@ -197,6 +200,12 @@ class TrSwitchSim : public ScopeNodes {
   std::array<double, 2> solvedAt_{};
   // The stretch whose replay ran to its end last, while nothing was solved since.
   const Stretch *done_ = nullptr;
+  // What the records have earned less what their sensitivities cost, in solved steps, and the
+  // rest they take when it runs into debt: until restUntil_ (ticks) every step is solved.
+  double pay_ = 0, rest_ = 0, restUntil_ = 0;
+  void earn(double steps);
+  // Whether the records rest at this edge (starting a rest when they are in debt).
+  bool resting();
 
   // A PWM far faster than the circuit repeats one pair of stretches edge after edge: once a
   // stretch is replayed after its partner's replay, as many whole periods as the pin's log,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "analog/tr_switch_sim.h"
+#include "board/pin_capture.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/session/session.h"
 
@@ -216,6 +218,80 @@ TEST(SandboxSession, BusyLoopAtTopSpeedRunsOutOfBudget) {
   s.pause();
   s.start();
   EXPECT_FALSE(s.lagging);
+}
+
+// The frames' time budget on a scripted clock that charges every tick of board time: a cheap
+// frame runs whole; a dear one ends where its time ran out, with the switch circuit brought up
+// to the board, the backlog dropped and the status line saying so.
+TEST(SandboxSession, FrameTimeBudgetEndsADearFrameWhereTheBoardGot) {
+  struct Case {
+    double usPerTick;
+    bool lags;
+  };
+  for (const Case c : {Case{0.0, false}, Case{0.001, false}, Case{0.1, true}, Case{5.0, true}}) {
+    SCOPED_TRACE(c.usPerTick);
+    SandboxSession s(nullptr);
+    s.restore(std::string("tr_motor_10k"));
+    s.run();
+    ASSERT_TRUE(s.running);
+    s.frameClock = [&s, &c] { return static_cast<int64_t>(static_cast<double>(s.board->time) * c.usPerTick); };
+    int64_t clock = 0;
+    for (int f = 0; f < 6; ++f) {
+      const int64_t spentFrom = s.frameClock();
+      const double due = s.targetCycles + 16.7 * 72'000;
+      frames(s, 1, clock);
+      const int64_t spent = s.frameClock() - spentFrom;
+      if (f == 0) continue;  // the first slice is sized before a tick's cost is known
+      EXPECT_EQ(s.lagging, c.lags) << f;
+      EXPECT_EQ(s.status(SandboxL10n(Lang::en)).lagging, c.lags) << f;
+      EXPECT_DOUBLE_EQ(tr_switch::TrSwitchSim::of(*s.board).t, static_cast<double>(s.board->time)) << f;
+      if (c.lags) {
+        EXPECT_LT(static_cast<double>(s.machine->cycles), due) << f;
+        EXPECT_GT(s.machine->cycles, 0) << f;
+        EXPECT_DOUBLE_EQ(s.targetCycles, static_cast<double>(s.machine->cycles)) << f;
+        EXPECT_LE(spent, s.frameTimeUs + s.frameTimeUs / 2) << f;
+      } else {
+        EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
+      }
+    }
+  }
+}
+
+// A circuit following a 6 MHz PWM on PA8 that costs nothing for a few frames, then turns dear
+// at once (started again, its records given up on: 25 µs an edge on this clock): the frame
+// that finds it out still ends within its time, and so do the next ones, the board moving on.
+TEST(SandboxSession, FrameTimeBudgetHoldsWhenAFastPwmTurnsDear) {
+  SandboxSession s(nullptr);
+  s.restore(std::string("tr_motor_10k"));
+  std::string code = s.code();
+  for (auto [from, to] : {std::pair<std::string, std::string>{"TIM1->ARR = 7200 - 1;", "TIM1->ARR = 11;"},
+                          {"TIM1->CCR1 = 3600;", "TIM1->CCR1 = 6;"}}) {
+    const size_t at = code.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    code.replace(at, from.size(), to);
+  }
+  s.edit(code);
+  s.setSpeed(0);  // ×0.1: the circuit's own cost stays small
+  s.run();
+  ASSERT_TRUE(s.running);
+  ASSERT_TRUE(s.board->capture);
+  const EdgeLog &pa8 = s.board->capture->logs[8];
+  bool dear = false;
+  int64_t charged = 0, seen = 0;
+  s.frameClock = [&] {
+    if (dear) charged += (pa8.changes() - seen) * 25;
+    seen = pa8.changes();
+    return charged;
+  };
+  int64_t clock = 0;
+  for (int f = 0; f < 6; ++f) {
+    dear = f >= 3;
+    const int64_t from = s.frameClock(), cycles = s.machine->cycles;
+    frames(s, 1, clock);
+    EXPECT_GT(s.machine->cycles, cycles) << f;
+    if (dear) EXPECT_LE(s.frameClock() - from, s.frameTimeUs + s.frameTimeUs / 2) << f;
+  }
+  EXPECT_TRUE(s.lagging);
 }
 
 TEST(SandboxSession, BlinkTogglesPc13) {

@@ -84,6 +84,27 @@ void sameReadouts(const TrStats &a, const TrStats &s) {
   for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(a.shares[r], s.shares[r], 0.01) << "share " << r;
 }
 
+// A PWM from tick 0 on, each period low, then high for `high` ticks, in pieces the log can
+// hold, as the board hands them over when it fills.
+void followPwm(TrSwitchSim &sim, double period, double high, double untilMs) {
+  const double low = period - high;
+  for (double t = 0; t < untilMs * kMs;) {
+    const double next = std::min(untilMs * kMs, t + 3000 * period);
+    EdgeLog log;
+    bool initial = false;
+    std::vector<std::pair<int64_t, bool>> kept;
+    for (double m = std::max(0.0, std::floor(t / period) - 1); m * period + low < next + period; ++m)
+      for (auto [e, l] : {std::pair<double, bool>{m * period + low, true}, {(m + 1) * period, false}}) {
+        if (e <= t) initial = l;
+        else kept.push_back({int64_t(e), l});
+      }
+    log.clear(initial);
+    for (auto [e, l] : kept) log.add(e, l, 3);
+    sim.advance(&log, next);
+    t = next;
+  }
+}
+
 double avalancheTime(const TrSwitchSim &s) {
   double t = 0;
   for (const Bucket &b : s.buckets) t += b.regionTime[size_t(TrRegion::avalanche)];
@@ -519,26 +540,12 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
                {"tr_motor_10k", 36, 12, true, false, 7, true},
                {"tr_motor_10k", 36, 12, true, false, 18, true},
                {"tr_motor_10k", 36, 12, true, true, 54, true},
-               {"tr_motor_10k", 6, 4, true, false, 3, true}};
-  // The log in pieces it can hold, as the board hands them over when it fills: each period
-  // low, then high for `high` ticks.
+               {"tr_motor_10k", 6, 4, true, false, 3, true},
+               // The zener relay at 100 kHz: records that seldom pay, given up on for rests where
+               // every step is solved.
+               {"tr_relay_diode", 360, 12, true, false, 0, true, int(TrClamp::zener)}};
   auto follow = [](TrSwitchSim &sim, double half, double untilMs, double high) {
-    const double period = 2 * half, low = period - (high > 0 ? high : half);
-    for (double t = 0; t < untilMs * kMs;) {
-      const double next = std::min(untilMs * kMs, t + 3000 * period);
-      EdgeLog log;
-      bool initial = false;
-      std::vector<std::pair<int64_t, bool>> kept;
-      for (double m = std::max(0.0, std::floor(t / period) - 1); m * period + low < next + period; ++m)
-        for (auto [e, l] : {std::pair<double, bool>{m * period + low, true}, {(m + 1) * period, false}}) {
-          if (e <= t) initial = l;
-          else kept.push_back({int64_t(e), l});
-        }
-      log.clear(initial);
-      for (auto [e, l] : kept) log.add(e, l, 3);
-      sim.advance(&log, next);
-      t = next;
-    }
+    followPwm(sim, 2 * half, high > 0 ? high : half, untilMs);
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks << " high " << k.high);
@@ -606,6 +613,34 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
     const double within = k.id == std::string("tr_miller") ? 0.04 : 0.01;
     EXPECT_NEAR(a.iAvg, s.iAvg, within * s.iAvg + 1e-9);
     EXPECT_NEAR(a.pAvg, s.pAvg, 2 * within * s.pAvg + 1e-9);
+  }
+}
+
+// Where a state comes back near its records but drifts off them within an edge or two, their
+// sensitivities (about two solved steps a step) are not repaid by the replays: the fast path
+// gives up on them for a while, and so never costs much more than solving every step. Where
+// the records pay, it never gives up: the examples' own rates run as before.
+TEST(TrSwitchSim, FastPathNeverCostsMuchMoreThanEveryStep) {
+  struct Case {
+    const char *id;
+    double period, high, untilMs;
+    int clamp = -1;
+    double most = 1;  // the fast path's work, in solved steps, against every step solved
+  } cases[] = {{"tr_motor_10k", 36, 14, 16},  // 2 MHz at 40 %: 1.07 without the rests
+               {"tr_motor_10k", 36, 15, 16},
+               {"tr_motor_10k", 72, 36, 16},
+               {"tr_relay_diode", 720, 360, 16, int(TrClamp::zener)},
+               {"tr_relay_diode", 72, 36, 16, -1, 0.1}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.id << " period " << k.period << " high " << k.high);
+    Scope scope;
+    scopePresets().at(k.id).scopeHook(scope);
+    TrBench b = trBench;
+    if (k.clamp >= 0) b.clamp = TrClamp(k.clamp);
+    TrSwitchSim sim(b);
+    followPwm(sim, k.period, k.high, k.untilMs);
+    const double work = double(sim.steps - sim.replayed) + 2 * double(sim.sensed);
+    EXPECT_LE(work, k.most * double(sim.steps));
   }
 }
 

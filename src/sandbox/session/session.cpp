@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
 #include "analog/tr_switch_sim.h"
@@ -251,6 +252,7 @@ void SandboxSession::start() {
   lastElapsed = 0;
   running = true;
   lagging = false;
+  forgetFrameCosts();
 }
 
 void SandboxSession::pause() { running = false; }
@@ -297,13 +299,65 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   // Board time never reaches "never".
   targetCycles = std::min(targetCycles, static_cast<double>(kNever - 1));
   const int64_t target = static_cast<int64_t>(std::floor(targetCycles));
-  machine->runUntil(target, kFrameBudget);
-  lagging = machine->state == VmState::ready && machine->cycles < target;
+  bool outOfTime = false;
+  if (frameClock) outOfTime = runTimed(target);
+  else machine->runUntil(target, kFrameBudget);
+  lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
   if (lagging) targetCycles = static_cast<double>(machine->cycles);
+  const int64_t sweepFrom = frameClock ? frameClock() : 0;
   acquire();
+  if (frameClock) sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
   collect(*machine);
   duty = smooth(board->sampleDuty());
   if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
+}
+
+bool SandboxSession::runTimed(int64_t target) {
+  const int64_t from = frameClock(), at = machine->cycles;
+  // The scope's sweep after the board takes its share, as the last one did; the board keeps
+  // at least a quarter of the frame.
+  const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
+  // A circuit that follows PA8 may have to solve every edge afresh at any moment (started
+  // again, or its records given up on): a slice holds no more edges than that worst would
+  // solve in half the frame, at the edges' last rate.
+  const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
+  int64_t left = kFrameBudget;
+  while (left > 0 && machine->cycles < target) {
+    const int64_t begin = machine->cycles, edges = pa8 ? pa8->changes() : 0;
+    const int64_t spare = allowed - (frameClock() - from);
+    // A slice is sized to take about half the time left, at what a tick has cost so far, and
+    // grows at most fourfold: a circuit that was cheap may turn dear (a restart settling).
+    int64_t slice = kFirstSliceTicks;
+    if (usPerTick_ == 0) slice = target - begin;
+    else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / usPerTick_, 1e15));
+    if (sliceTicks_ > 0) slice = std::min(slice, 4 * sliceTicks_);
+    if (edgesPerTick_ > 0)
+      slice = std::min(slice, static_cast<int64_t>(std::min(0.5 * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
+    const int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
+    left -= machine->runUntil(end, left);
+    sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
+    if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
+    follow();
+    const int64_t spent = frameClock() - from;
+    if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
+    if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles < end) break;
+    if (spent >= allowed) return machine->cycles < target;
+  }
+  return false;
+}
+
+void SandboxSession::forgetFrameCosts() {
+  usPerTick_ = -1;
+  edgesPerTick_ = 0;
+  sweepUs_ = 0;
+  sliceTicks_ = 0;
+}
+
+void SandboxSession::follow() {
+  // A circuit's node source brings it up to the board's time when asked for a signal.
+  if (!acquires(board->stand) || !board->nodes) return;
+  const std::vector<int> ids = board->nodes->probes();
+  if (!ids.empty()) board->nodes->nodeSignal(*board, ids.front());
 }
 
 void SandboxSession::setSpeed(int index) { speed = std::clamp(index, 0, static_cast<int>(kSpeedFactors.size()) - 1); }
@@ -317,6 +371,7 @@ void SandboxSession::setButton(bool pressed) {
 void SandboxSession::benchChanged() {
   if (!machine) return;
   base::clearUpperVectorState();  // a bench may restart here, right after a paint
+  forgetFrameCosts();  // a circuit started again may cost anything
   machine->poke();
   acquire();
 }
@@ -376,6 +431,11 @@ RunWord SandboxSession::runWord() const {
     case VmState::error: return RunWord::error;
   }
   return RunWord::off;
+}
+
+int64_t SandboxSession::wallClockUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string SandboxSession::secondsText() const {

@@ -35,6 +35,16 @@ inline constexpr std::array<double, 7> kSpeedFactors{0.1, 0.25, 0.5, 1.0, 2.0, 5
 inline constexpr int64_t kFirstFrameMs = 16;
 inline constexpr int64_t kMaxFrameMs = 100;
 inline constexpr int64_t kFrameBudget = 150'000;
+// A frame's wall time for the board and its circuits together, in µs: past it the frame
+// ends where the board has got to, as when the instructions run out, so the window answers.
+inline constexpr int64_t kFrameTimeUs = 20'000;
+// The first slice of board time a timed frame runs before it knows what a tick costs.
+inline constexpr int64_t kFirstSliceTicks = 7'200;
+// The least slice: a clock's granule over a shorter one would read as no cost at all.
+inline constexpr int64_t kLeastSliceTicks = 720;
+// What one PA8 edge may cost a circuit that follows it, solved afresh, in µs (the zener-clamped
+// relay at 100 kHz takes about 25).
+inline constexpr double kEdgeUs = 25;
 inline constexpr size_t kMessagesKept = 30;
 inline constexpr int64_t kSaveDelayMs = 800;
 
@@ -109,6 +119,12 @@ class SandboxSession {
   // One displayed frame; elapsedUs is the time since the frame clock started.
   void onTick(int64_t elapsedUs);
   void setSpeed(int index);
+  // The clock of the frames' time budget, in µs from any fixed point: the screen gives the
+  // wall clock (wallClock), tests a scripted one. None: every frame runs to its target, as
+  // headless runs do.
+  std::function<int64_t()> frameClock;
+  int64_t frameTimeUs = kFrameTimeUs;
+  static int64_t wallClockUs();
   void setButton(bool pressed);
   void benchChanged();
   // A fresh board of the stand with its benches attached, no program and no example:
@@ -167,6 +183,16 @@ class SandboxSession {
 
  private:
   void collect(Machine &m);
+  // The machine to target in slices of board time, the stand's circuit following each, until
+  // the frame's time is spent: true then.
+  bool runTimed(int64_t target);
+  // The stand's circuit brought up to the board's time.
+  void follow();
+  double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
+  double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
+  int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
+  int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
+  void forgetFrameCosts();
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
   void newBoard(Stand stand);
   std::array<double, kLightCount> smooth(const std::array<double, kLightCount> &sample) const;

@@ -316,7 +316,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   ticker_->setObjectName("sbTicker");
   ticker_->setInterval(16);
   ticker_->setTimerType(Qt::PreciseTimer);
-  connect(ticker_, &QTimer::timeout, this, [this] { frame(clock_.nsecsElapsed() / 1000); });
+  connect(ticker_, &QTimer::timeout, this, [this] { frame(clock_.nsecsElapsed() / 1000, true); });
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(int(::sandbox::kSaveDelayMs));
@@ -1345,7 +1345,10 @@ void SandboxScreen::startTicker() {
   }
 }
 
-void SandboxScreen::frame(int64_t elapsedUs) {
+void SandboxScreen::frame(int64_t elapsedUs, bool timed) {
+  // The ticker's frames keep the window answering: past their time the board waits. Frames
+  // given by hand run whole.
+  session_->frameClock = timed ? &SandboxSession::wallClockUs : nullptr;
   session_->onTick(elapsedUs);
   showFrame();
 }

@@ -153,8 +153,9 @@ class SandboxScreen : public QWidget {
   QPushButton *clearButton() const { return clear_; }
   QLabel *startHint() const { return startHint_; }
 
-  // One frame of the run loop at the given frame-clock time (the timer passes its own).
-  void frame(int64_t elapsedUs);
+  // One frame of the run loop at the given frame-clock time (the timer passes its own, timed:
+  // with the frame's time budget on the wall clock).
+  void frame(int64_t elapsedUs, bool timed = false);
   // A frame's second half, once the board has run: the controls, panels and pictures follow.
   void showFrame();
   void runClicked();
