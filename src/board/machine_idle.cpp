@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/numtext.h"
 #include "board/machine_ops.h"
 
 namespace sandbox {
@@ -12,19 +13,19 @@ namespace sandbox {
 using namespace vmops;
 
 // ---------------------------------------------------------------------------
-// Values of an idle loop's turn (below). The one input that moves at every tick is the
-// cycle counter: a value made from it by adding or subtracting numbers of the turn and
-// taking it as int32 or uint32, compared with such a number, holds for a run of counter
-// values that is one arc of the 32-bit circle. The counter only moves forward, so the
-// turn at which it leaves that arc is worked out at once instead of turning.
+// Values of an idle loop's turn (below). The one input that moves at every tick is a
+// running count (the cycle counter, a counting timer's CNT): a value made from it by adding
+// or subtracting numbers of the turn and taking it as int32 or uint32 (or, last, as a
+// narrower type), compared with such a number, holds for a run of count values that is one
+// arc of the circle of that width. The count only moves one way, so the turn at which it
+// leaves that arc is worked out at once instead of turning.
 
 namespace {
 
-constexpr uint64_t kCircle = uint64_t{1} << 32;
-
-// A value in a turn: a number the same in every turn, the counter's value v made into
-// norm(sgn·v + a), or a truth that holds for v in the arc [lo, lo + len) of the circle.
-// Plain data: the stack of a try is not cleared first.
+// A value in a turn: a number the same in every turn, the count's value v made into
+// sgn·v + a taken as an integer of `bits` bits (uns: unsigned), or a truth that holds for v
+// in the arc [lo, lo + len) of the circle of 2^bits. Plain data: the stack of a try is not
+// cleared first.
 struct SpinVal {
   enum Kind : uint8_t { num, lin, arc } kind;
   int64_t x;
@@ -33,7 +34,12 @@ struct SpinVal {
   bool uns;
   uint32_t lo;
   uint64_t len;
+  int bits;
+  int src;  // lin and arc: the turn's count read it is made from
 };
+
+uint64_t spinLap(int bits) { return uint64_t{1} << bits; }
+uint32_t spinWrap(uint64_t x, int bits) { return static_cast<uint32_t>(x & (spinLap(bits) - 1)); }
 
 SpinVal spinNum(int64_t x) {
   SpinVal r{};
@@ -42,17 +48,22 @@ SpinVal spinNum(int64_t x) {
   return r;
 }
 
-SpinVal spinArc(uint32_t lo, uint64_t len) {
+SpinVal spinArc(uint32_t lo, uint64_t len, int bits) {
   SpinVal r{};
   r.kind = SpinVal::arc;
   r.lo = lo;
   r.len = len;
+  r.bits = bits;
   return r;
 }
 
-SpinVal spinNot(const SpinVal &s) { return spinArc(static_cast<uint32_t>(s.lo + s.len), kCircle - s.len); }
+SpinVal spinNot(const SpinVal &s) {
+  SpinVal r = spinArc(spinWrap(s.lo + s.len, s.bits), spinLap(s.bits) - s.len, s.bits);
+  r.src = s.src;
+  return r;
+}
 
-bool spinHolds(const SpinVal &s, uint32_t v) { return static_cast<uint32_t>(v - s.lo) < s.len; }
+bool spinHolds(const SpinVal &s, uint32_t v) { return spinWrap(uint64_t{v} - s.lo, s.bits) < s.len; }
 
 // The fast loop's arithmetic on numbers (the steps' divisors are safe constants).
 int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
@@ -76,10 +87,10 @@ int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
   }
 }
 
-// x cmp c for x = norm(sgn·v + a): the arc of v where it holds.
+// x cmp c for x = sgn·v + a of x.bits bits: the arc of v where it holds.
 SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
-  const int64_t lo = x.uns ? 0 : -(int64_t{1} << 31);
-  const int64_t hi = lo + static_cast<int64_t>(kCircle);
+  const int64_t lo = x.uns ? 0 : -(int64_t{1} << (x.bits - 1));
+  const int64_t hi = lo + static_cast<int64_t>(spinLap(x.bits));
   const int64_t k = std::clamp(c, lo - 1, hi);  // the same answers, and k + 1 cannot overflow
   int64_t p = lo, q = hi;
   switch (bin) {
@@ -92,9 +103,10 @@ SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
   p = std::clamp(p, lo, hi);
   q = std::clamp(q, lo, hi);
   const uint64_t len = q > p ? static_cast<uint64_t>(q - p) : 0;
-  const uint32_t w = static_cast<uint32_t>(p);  // where the arc starts, as norm's argument
-  const uint32_t from = x.sgn > 0 ? static_cast<uint32_t>(w - x.a) : static_cast<uint32_t>(x.a - w - len + 1);
-  SpinVal r = spinArc(len ? from : 0, len);
+  const uint64_t w = static_cast<uint64_t>(p);  // where the arc starts, as norm's argument
+  const uint32_t from = spinWrap(x.sgn > 0 ? w - x.a : x.a - w - len + 1, x.bits);
+  SpinVal r = spinArc(len ? from : 0, len, x.bits);
+  r.src = x.src;
   return bin == B_NE ? spinNot(r) : r;
 }
 
@@ -133,7 +145,8 @@ bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal 
     out = spinCompare(x, left ? bin : spinMirror(bin), c);
     return true;
   }
-  if (bin != B_ADD && bin != B_SUB) return false;
+  // A narrowed value is promoted before a sum: no longer a value of the circle.
+  if ((bin != B_ADD && bin != B_SUB) || x.bits != 32) return false;
   out = x;
   out.uns = u != 0;
   if (bin == B_ADD) {
@@ -147,12 +160,20 @@ bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal 
   return true;
 }
 
-// A conversion: to int32 or uint32 keeps the form; a truth (0 or 1) stays itself.
+// A conversion: to a type as narrow as the value or narrower it takes that width; to a
+// wider one it keeps the value when that type holds every value of it; a truth (0 or 1)
+// stays itself.
 bool spinConv(int64_t code, SpinVal &x) {
   if (x.kind == SpinVal::num) x.x = conv(code, x.x);
   else if (x.kind == SpinVal::lin) {
-    if (code != 0 && code != 1) return false;
-    x.uns = code == 1;
+    const int bits = code <= 1 ? 32 : code <= 3 ? 8 : 16;
+    const bool uns = code == 1 || code == 3 || code == 5;
+    if (bits <= x.bits) {
+      x.bits = bits;
+      x.uns = uns;
+    } else if (!x.uns && uns) {
+      return false;  // a negative value wraps round the wider circle
+    }
   }
   return true;
 }
@@ -162,14 +183,16 @@ bool spinConv(int64_t code, SpinVal &x) {
 // ---------------------------------------------------------------------------
 // Idle loops. A loop that waits polls something and goes round: a turn from the loop's
 // head back to it that stores nothing new (a store of the value already there changes
-// nothing), calls and returns within itself and leaves the operand stack as it found it
-// is a function of what it read. While nothing it read can answer otherwise, every later
+// nothing, and so does a register write that leaves every register and pin as it is: it
+// is only a catch-up), calls and returns within itself and leaves the operand stack as it
+// found it is a function of what it read. While nothing it read can answer otherwise, every later
 // turn is the same turn: the same instructions, time, reads, progress marks and line. So
 // the turn is run once on a copy of the state it writes, its reads answered from the read
 // log of the turn just run for real, and the turns that follow are passed over at once up
 // to the first moment anything it read may change: a register or pin at the board's quiet
 // tick for it (readQuietUntil, the models' next changes), HAL_GetTick at the next
-// millisecond, any catch-up a built-in makes at the board's quiet horizon; and never
+// millisecond, a running count where it leaves the arc the turn's way needs (readCount),
+// any catch-up a built-in or a write makes at the board's quiet horizon; and never
 // past the instructions the burst still has (its limit, the next board event, is where an
 // interrupt may become pending; the budget is where a frame ends).
 
@@ -244,16 +267,21 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int64_t o = 0, count = 0, turnLine = 0, mark = -1, reads = 0;
   int64_t quiet = 0;
   bool quietAsked = false;
-  // The cycle counter, read at most once a turn, at tick now + counterAt: its value there
-  // is v0 (w0 unwrapped), and the turn comes round while it lies on the arc stay.
-  bool counterRead = false, branched = false;
-  int64_t counterAt = 0, w0 = 0;
-  uint32_t v0 = 0;
-  SpinVal stay = spinArc(0, kCircle);
-  auto counter = [this](int64_t t) {
-    const bool counting = ((board.demcr >> 24) & 1) && (board.dwtCtrl & 1);
-    return counting ? board.cycBase + board.clockMhz * (t - board.cycBaseT) / 72 : board.cycBase;
+  // Running counts read in the turn, each at tick now + at, where it reads v0; the turn
+  // comes round while each count a decision was made on lies on the arc that decision
+  // needs (stays).
+  constexpr int kCounts = 4, kDecisions = 8;
+  struct CountRead {
+    int64_t at;
+    uint32_t v0;
+    ReadCount c;
   };
+  CountRead counts[kCounts];
+  int nc = 0;
+  SpinVal stays[kDecisions];
+  int nd = 0;
+  // The last GPIO write of the turn (one that changes nothing), −1 for none.
+  int64_t gpioWriteAt = -1;
 
   auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
     for (int k = 0; k < ns; ++k)
@@ -330,6 +358,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     in[ni++] = {o, quiet};
     return true;
   };
+  // A count worked out rather than logged: the fast loop logs every read but the cycle
+  // counter's, so the turn's next logged read must be this one.
+  auto passLogged = [&](int64_t address) {
+    if (static_cast<uint32_t>(address) == kCyccntAddr || logFrom < 0) return true;
+    if (reads >= logSeq_ - logFrom) return false;
+    return log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))].a == static_cast<uint32_t>(address);
+  };
   // The turn's next register read, answered from the log: 1, or 0 when the log cannot
   // answer it, or −1 when the register is no wait's.
   auto read = [&](int64_t address, uint32_t &v) {
@@ -351,10 +386,9 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       taken = c.x != 0;
       return true;
     }
-    if (branched) return false;
-    branched = true;
-    taken = spinHolds(c, v0);
-    stay = taken ? c : spinNot(c);
+    if (nd == kDecisions) return false;
+    taken = spinHolds(c, counts[c.src].v0);
+    stays[nd++] = taken ? c : spinNot(c);
     return true;
   };
 
@@ -483,22 +517,24 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::RDREG): {
         DRY_POPN(base);
         const int64_t address = base + k1;
-        if (static_cast<uint32_t>(address) == kCyccntAddr && board.readWaits(address)) {
-          // The counter stopped (its reads are not logged).
-          if (!catchUp()) return false;
-          stk[d++] = spinNum(static_cast<uint32_t>(board.cycBase));
-        } else if (static_cast<uint32_t>(address) == kCyccntAddr) {
-          // The running counter, worked out for every later turn: once a turn.
-          if (counterRead) DRY_HARD;
-          if (board.clockMhz != board.cycMhz || !catchUp()) return false;
-          counterRead = true;
-          counterAt = o;
-          w0 = counter(now + o);
-          v0 = static_cast<uint32_t>(w0);
+        ReadCount rc;
+        const int counted = board.readCount(address, rc);
+        if (counted > 0 && rc.num == 0) {
+          // A count that stands still.
+          if (!catchUp() || !passLogged(address)) return false;
+          stk[d++] = spinNum(static_cast<uint32_t>(rc.start));
+        } else if (counted >= 0) {
+          // A running count, worked out for every later turn: once a turn.
+          if (nc == kCounts) DRY_HARD;
+          if (counted == 0 || !catchUp() || !passLogged(address)) return false;
+          counts[nc] = {o, static_cast<uint32_t>(rc.start + rc.dir * base::floorDiv((now + o - rc.t0) * rc.num, rc.den)),
+                        rc};
           SpinVal v{};
-          v.kind = SpinVal::lin;  // v itself: norm(1·v + 0) as uint32
+          v.kind = SpinVal::lin;  // v itself: 1·v + 0 as uint32
           v.sgn = 1;
           v.uns = true;
+          v.bits = 32;
+          v.src = nc++;
           stk[d++] = v;
         } else {
           uint32_t v = 0;
@@ -507,6 +543,18 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
           if (r == 0) return false;
           stk[d++] = spinNum(v);
         }
+        mark = o;
+        break;
+      }
+      case static_cast<int64_t>(Op::WRREG): {
+        // A write that changes nothing is only a catch-up (Board::write); any other is work.
+        DRY_POPN(v);
+        DRY_POPN(base);
+        if (!board.writeChangesNothing(base + k1, static_cast<uint32_t>(v))) DRY_HARD;
+        if (!catchUp()) return false;
+        const uint32_t page = static_cast<uint32_t>(base + k1) & ~0x3FFu;
+        if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) gpioWriteAt = o;
+        stk[d++] = spinNum(v);
         mark = o;
         break;
       }
@@ -560,7 +608,9 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         break;
       }
       case static_cast<int64_t>(Op::NEG): {
-        if (d == 0 || stk[d - 1].kind == SpinVal::arc) DRY_HARD;
+        // A narrowed value is promoted first: its negation is no value of the circle.
+        if (d == 0 || stk[d - 1].kind == SpinVal::arc || (stk[d - 1].kind == SpinVal::lin && stk[d - 1].bits != 32))
+          DRY_HARD;
         SpinVal &x = stk[d - 1];
         if (x.kind == SpinVal::num) {
           x.x = norm(k1, 0 - static_cast<uint64_t>(x.x));
@@ -649,6 +699,15 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             mark = o;
             break;
           }
+          case 6: {  // HAL_GPIO_WritePin: a BSRR write, no work when it changes nothing
+            if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
+            const uint32_t pin = static_cast<uint32_t>(a[1]) & 0xFFFF;
+            if (!board.writeChangesNothing(a[0] + 16, a[2] != 0 ? pin : pin << 16)) DRY_HARD;
+            if (!catchUp()) return false;
+            gpioWriteAt = o;
+            mark = o;
+            break;
+          }
           case 16:  // __NOP, NVIC_SetPriority: a catch-up and nothing else
           case 19:
             if (!catchUp()) return false;
@@ -675,7 +734,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         top = top * 65536;
         break;
       }
-      default: DRY_HARD;  // a register write, an allocation, the idle or halt instruction
+      default: DRY_HARD;  // an allocation, the idle or halt instruction
     }
     ip = next;
   }
@@ -705,34 +764,44 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (in[k].until <= first) return false;
     turns = std::min(turns, (in[k].until - 1 - first) / o + 1);
   }
-  // The counter: the turns come round while it stays on the arc. From v0 on, `ahead` more
-  // counts are on it, then `gap` are off it; turns that pass over the gap come round too.
-  // Well within one lap of it.
-  if (counterRead) {
-    turns = std::min(turns, (int64_t{1} << 30) / o);
-    if (turns >= 1 && stay.len < kCircle) {
-      const int64_t ahead = static_cast<int64_t>(stay.len - static_cast<uint32_t>(v0 - stay.lo));
-      const int64_t gap = static_cast<int64_t>(kCircle - stay.len);
-      auto moved = [&](int64_t j) { return counter(now + counterAt + j * o) - w0; };
-      if (moved(turns) >= ahead) {
-        int64_t lo = 0, hi = turns;  // moved(lo) < ahead <= moved(hi)
-        const int64_t mhz = board.clockMhz, from = now + counterAt - board.cycBaseT;
-        if (((board.demcr >> 24) & 1) && (board.dwtCtrl & 1) && mhz > 0 && from >= 0) {
-          // A running count is cycBase + mhz·t/72 rounded down: the first turn it reaches is
-          // worked out, and the search is left only when the turns beside it bear it out.
-          const int64_t need = 72 * (ahead + w0 - board.cycBase) - mhz * from, step = mhz * o;
-          const int64_t j = std::clamp(need <= 0 ? int64_t{0} : (need + step - 1) / step, int64_t{1}, turns);
-          if (moved(j) >= ahead && (j == 1 || moved(j - 1) < ahead)) lo = j - 1, hi = j;
-        }
-        while (hi - lo > 1) {
-          const int64_t mid = lo + (hi - lo) / 2;
-          (moved(mid) >= ahead ? hi : lo) = mid;
-        }
-        if (moved(hi) < ahead + gap) turns = hi;
-      }
+  // Each count: well within a quarter of a lap of the circle.
+  auto lapTurns = [&](const CountRead &k, int bits) {
+    return static_cast<int64_t>(spinLap(bits) / 4) * k.c.den / k.c.num / o;
+  };
+  for (int k = 0; k < nc; ++k) turns = std::min(turns, lapTurns(counts[k], 32));
+  // Each decision on a count: the turns come round while the count stays on its arc. From
+  // v0 on, `ahead` more counts (its way) are on it, then `gap` are off it; turns that pass
+  // over the gap come round too.
+  for (int k = 0; k < nd && turns >= 1; ++k) {
+    const SpinVal &stay = stays[k];
+    const CountRead &cr = counts[stay.src];
+    const ReadCount &cnt = cr.c;
+    const uint64_t lap = spinLap(stay.bits);
+    turns = std::min(turns, lapTurns(cr, stay.bits));
+    if (turns < 1 || stay.len >= lap) continue;
+    const int64_t off = spinWrap(uint64_t{cr.v0} - stay.lo, stay.bits);
+    const int64_t ahead = cnt.dir > 0 ? static_cast<int64_t>(stay.len) - off : off + 1;
+    const int64_t gap = static_cast<int64_t>(lap - stay.len);
+    // Counts its way from v0 to turn j.
+    const int64_t from = now + cr.at - cnt.t0, f0 = base::floorDiv(from * cnt.num, cnt.den);
+    auto moved = [&](int64_t j) { return base::floorDiv((from + j * o) * cnt.num, cnt.den) - f0; };
+    if (moved(turns) < ahead) continue;
+    int64_t lo = 0, hi = turns;  // moved(lo) < ahead <= moved(hi)
+    if (from >= 0) {
+      // The count is ⌊(t − t0)·num / den⌋ its way: the first turn it reaches is worked
+      // out, and the search is left only when the turns beside it bear it out.
+      const int64_t need = (ahead + f0) * cnt.den - cnt.num * from, step = cnt.num * o;
+      const int64_t j = std::clamp(need <= 0 ? int64_t{0} : (need + step - 1) / step, int64_t{1}, turns);
+      if (moved(j) >= ahead && (j == 1 || moved(j - 1) < ahead)) lo = j - 1, hi = j;
     }
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (moved(mid) >= ahead ? hi : lo) = mid;
+    }
+    if (moved(hi) < ahead + gap) turns = hi;
   }
   if (turns < 1) return false;
+  if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
   p.skip = turns * count;
   p.line = turnLine;
   if (mark >= 0) {
