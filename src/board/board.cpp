@@ -354,19 +354,17 @@ bool Board::write(int64_t address, int64_t value) {
   uint32_t a = static_cast<uint32_t>(address);
   uint32_t v = static_cast<uint32_t>(value);
   advanceTo(time);
-  // Nothing to change: the catch-up is all there is, and what it found quiet stays so
-  // (a GPIO write still counts the lights' on-times up to now, as any GPIO write does).
-  if (writeChangesNothing(a, v)) {
-    if (gpioPort(a) >= 0) litChanged();
-    return true;
+  // A write that changes nothing leaves what the catch-up found quiet as it was; the
+  // devices still hear of it as of any write (a hint they give at the next GPIO write).
+  if (!writeChangesNothing(a, v)) {
+    // A serial port's write leaves what made the last horizon none (a timer's tracked
+    // input, PWM being logged) as it was: no point in working one out again.
+    const uint32_t page = a & ~0x3FFu;
+    const bool serial = page == 0x40013800u || page == 0x40004400u || page == 0x40013000u || page == 0x40005400u;
+    const bool none = noHorizon_ && serial;
+    dropHorizon();
+    noHorizon_ = none;
   }
-  // A serial port's write leaves what made the last horizon none (a timer's tracked
-  // input, PWM being logged) as it was: no point in working one out again.
-  const uint32_t page = a & ~0x3FFu;
-  const bool serial = page == 0x40013800u || page == 0x40004400u || page == 0x40013000u || page == 0x40005400u;
-  const bool none = noHorizon_ && serial;
-  dropHorizon();
-  noHorizon_ = none;
   if ((a & ~0x3FFu) == kGpioaBase) return writeGpio(0, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiobBase) return writeGpio(1, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiocBase) return writeGpio(2, a & 0x3FF, v);
