@@ -182,8 +182,9 @@ class Board {
   int readCount(int64_t address, ReadCount &out) const;
   // A write of value there would change nothing at all, on any register or pin: a GPIO
   // output word given the levels it has (ODR its own value, BSRR and BRR bits already at
-  // theirs) on a clocked port, a peripheral register its block says so of. Such a write is
-  // only a catch-up: it stirs nothing, and a loop that makes it may still be waiting.
+  // theirs) on a clocked port, a peripheral register its block says so of. Such a write
+  // keeps what the board found quiet and stirs nothing (the devices still hear of it), so
+  // a loop that makes it may still be waiting.
   bool writeChangesNothing(int64_t address, uint32_t value) const;
   // The lights' on-times counted up to tick t, as a GPIO write at t that changes nothing
   // counts them: the pass over idle loops brings them to the last such write it passed.

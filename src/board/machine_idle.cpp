@@ -184,7 +184,7 @@ bool spinConv(int64_t code, SpinVal &x) {
 // Idle loops. A loop that waits polls something and goes round: a turn from the loop's
 // head back to it that stores nothing new (a store of the value already there changes
 // nothing, and so does a register write that leaves every register and pin as it is: it
-// is only a catch-up), calls and returns within itself and leaves the operand stack as it
+// stirs nothing), calls and returns within itself and leaves the operand stack as it
 // found it is a function of what it read. While nothing it read can answer otherwise, every later
 // turn is the same turn: the same instructions, time, reads, progress marks and line. So
 // the turn is run once on a copy of the state it writes, its reads answered from the read
@@ -547,7 +547,8 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         break;
       }
       case static_cast<int64_t>(Op::WRREG): {
-        // A write that changes nothing is only a catch-up (Board::write); any other is work.
+        // A write that changes nothing stirs nothing (Board::write): a catch-up, as a read
+        // is; any other is work.
         DRY_POPN(v);
         DRY_POPN(base);
         if (!board.writeChangesNothing(base + k1, static_cast<uint32_t>(v))) DRY_HARD;
