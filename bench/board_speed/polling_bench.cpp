@@ -586,6 +586,46 @@ int main(void) {
 }
 )";
 
+// A timer's count: a microsecond delay on TIM2's free-running CNT, PA0 toggled every 5 ms.
+const char *kTimerCount = R"(#include "stm32f10x.h"
+void delay_us(uint16_t us) {
+  uint16_t s = TIM2->CNT;
+  while ((uint16_t)(TIM2->CNT - s) < us) {}
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  TIM2->PSC = 71;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) {
+    delay_us(5000);
+    GPIOA->ODR ^= 1u;
+  }
+}
+)";
+
+// A superloop that writes PA0's level at every turn from a software timer (250 ms).
+const char *kSameLevel = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  uint32_t last = HAL_GetTick();
+  int on = 0;
+  while (1) {
+    if (HAL_GetTick() - last >= 250) {
+      last += 250;
+      on = !on;
+    }
+    if (on) GPIOA->BRR = 1u;
+    else GPIOA->BSRR = 1u;
+  }
+}
+)";
+
 void waitForm(benchmark::State &state, const char *name, const char *src, bool generator) {
   bench_common::BoardSession s(src, Stand::scope, true);
   if (generator) {
@@ -623,6 +663,12 @@ BENCHMARK_CAPTURE(waitForm, status_bit, "while (!(TIM3->SR & UIF))", kStatusBit,
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
 BENCHMARK_CAPTURE(waitForm, pin, "while (GPIOB->IDR & 1), 50 Hz", kPinEdge, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, timer_count, "while ((uint16_t)(TIM2->CNT - s) < us)", kTimerCount, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(waitForm, same_level_write, "BSRR/BRR at the level it has, every turn", kSameLevel, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
 
@@ -709,6 +755,26 @@ BENCHMARK_CAPTURE(waitCheck, sr_timeout_irq_flag, "pr_sr_timeout",
                          "        n++;\n        if (phase == 2) {\n            cm = (uint16_t)(t_fall - t_rise) / 58;\n"
                          "            uart_putnum(cm);\n            uart_puts(\" cm\\r\\n\");\n        } else {\n"
                          "            uart_puts(\"timeout\\r\\n\");\n        }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The 2 Hz blinker as a superloop that writes the LED's level at every turn from a software
+// timer, and as a loop of microsecond delays on TIM2's count.
+BENCHMARK_CAPTURE(waitCheck, led_2hz_same_level, "pr_led_2hz",
+                  Edits{{"  while (1) {\n    GPIOC->ODR ^= (1u << 13);           // toggle PC13\n"
+                         "    HAL_Delay(500);                     // half a period: 500 ms\n  }",
+                         "  SystemClock_Config();\n  uint32_t last = HAL_GetTick();\n  int on = 0;\n  while (1) {\n"
+                         "    if (HAL_GetTick() - last >= 250) {\n      last += 250;\n      on = !on;\n    }\n"
+                         "    if (on) GPIOC->BRR = 1u << 13;\n    else GPIOC->BSRR = 1u << 13;\n  }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(waitCheck, led_2hz_timer_count, "pr_led_2hz",
+                  Edits{{"int main(void) {\n",
+                         "void delay_us(uint16_t us) {\n  uint16_t s = TIM2->CNT;\n"
+                         "  while ((uint16_t)(TIM2->CNT - s) < us) {}\n}\n\nint main(void) {\n  SystemClock_Config();\n"
+                         "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n"
+                         "  TIM2->CR1 = TIM_CR1_CEN;\n"},
+                        {"    HAL_Delay(500);                     // half a period: 500 ms\n",
+                         "    for (int i = 0; i < 250; i++) delay_us(1000);\n"}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // The scales: DOUT waited for by `while (GPIOB->IDR & GPIO_IDR_IDR0) {}`, the sign extended.

@@ -46,6 +46,12 @@ std::optional<bool> writtenOnly(uint32_t a) {
   return std::nullopt;
 }
 
+// The GPIO port whose page holds the address, or −1.
+int gpioPort(uint32_t a) {
+  const uint32_t page = a & ~0x3FFu;
+  return page == kGpioaBase ? 0 : page == kGpiobBase ? 1 : page == kGpiocBase ? 2 : -1;
+}
+
 }  // namespace
 
 enum class BlockKind { periph, afio, nvic, dwt, coreDebug };
@@ -294,10 +300,14 @@ const Board::Block *Board::block(uint32_t a) const {
   return nullptr;
 }
 
-bool Board::blockClocked(const Block &b) {
+bool Board::blockOn(const Block &b) const {
   if (b.bus == 0) return true;
-  int word = b.bus == 2 ? rccAPB2ENR : b.bus == 1 ? rccAPB1ENR : rccAHBENR;
-  if ((rcc[word] >> b.bit) & 1) return true;
+  const int word = b.bus == 2 ? rccAPB2ENR : b.bus == 1 ? rccAPB1ENR : rccAHBENR;
+  return (rcc[word] >> b.bit) & 1;
+}
+
+bool Board::blockClocked(const Block &b) {
+  if (blockOn(b)) return true;
   clockHint(b);
   return false;
 }
@@ -344,13 +354,17 @@ bool Board::write(int64_t address, int64_t value) {
   uint32_t a = static_cast<uint32_t>(address);
   uint32_t v = static_cast<uint32_t>(value);
   advanceTo(time);
-  // A serial port's write leaves what made the last horizon none (a timer's tracked
-  // input, PWM being logged) as it was: no point in working one out again.
-  const uint32_t page = a & ~0x3FFu;
-  const bool serial = page == 0x40013800u || page == 0x40004400u || page == 0x40013000u || page == 0x40005400u;
-  const bool none = noHorizon_ && serial;
-  dropHorizon();
-  noHorizon_ = none;
+  // A write that changes nothing leaves what the catch-up found quiet as it was; the
+  // devices still hear of it as of any write (a hint they give at the next GPIO write).
+  if (!writeChangesNothing(a, v)) {
+    // A serial port's write leaves what made the last horizon none (a timer's tracked
+    // input, PWM being logged) as it was: no point in working one out again.
+    const uint32_t page = a & ~0x3FFu;
+    const bool serial = page == 0x40013800u || page == 0x40004400u || page == 0x40013000u || page == 0x40005400u;
+    const bool none = noHorizon_ && serial;
+    dropHorizon();
+    noHorizon_ = none;
+  }
   if ((a & ~0x3FFu) == kGpioaBase) return writeGpio(0, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiobBase) return writeGpio(1, a & 0x3FF, v);
   if ((a & ~0x3FFu) == kGpiocBase) return writeGpio(2, a & 0x3FF, v);
@@ -1113,10 +1127,14 @@ Lights Board::litState() const {
   return l;
 }
 
+void Board::litUpTo(int64_t t) {
+  if (t > litT)
+    for (uint64_t m = litMask_; m; m &= m - 1) litTime[static_cast<size_t>(__builtin_ctzll(m))] += t - litT;
+  litT = t;
+}
+
 void Board::litChanged() {
-  if (time > litT)
-    for (uint64_t m = litMask_; m; m &= m - 1) litTime[static_cast<size_t>(__builtin_ctzll(m))] += time - litT;
-  litT = time;
+  litUpTo(time);
   uint64_t now = litMaskNow();
   if (now != litMask_) {
     litMask_ = now;
@@ -1360,10 +1378,7 @@ bool Board::readWaits(int64_t address) const {
   if (const auto w = writtenOnly(a)) return *w;
   const Block *b = block(a);
   if (!b) return false;
-  if (b->bus != 0) {
-    const int word = b->bus == 2 ? rccAPB2ENR : b->bus == 1 ? rccAPB1ENR : rccAHBENR;
-    if (!((rcc[word] >> b->bit) & 1)) return true;  // reads 0
-  }
+  if (!blockOn(*b)) return true;  // reads 0
   const uint32_t off = a - b->base;
   switch (b->kind) {
     case BlockKind::periph: {
@@ -1375,13 +1390,50 @@ bool Board::readWaits(int64_t address) const {
   }
 }
 
+bool Board::writeChangesNothing(int64_t address, uint32_t value) const {
+  const uint32_t a = static_cast<uint32_t>(address);
+  const int port = gpioPort(a);
+  if (port >= 0) {
+    if (!clocked(port)) return false;  // the write gives a hint
+    const uint32_t odr = ports[static_cast<size_t>(port)].odr;
+    switch (a & 0x3FF) {
+      case 12: return (value & 0xFFFF) == odr;
+      case 16: return ((value | (odr & ~(value >> 16))) & 0xFFFF) == odr;
+      case 20: return (odr & ~value & 0xFFFF) == odr;
+      default: return false;
+    }
+  }
+  if (a >= kRccBase && a < kRccBase + 40) return false;
+  const Block *b = block(a);
+  if (!b || b->kind != BlockKind::periph || !blockOn(*b)) return false;
+  const Peripheral *p = periph(b->slot);
+  return p && p->writeChangesNothing(a - b->base, value);
+}
+
+int Board::readCount(int64_t address, ReadCount &out) const {
+  const uint32_t a = static_cast<uint32_t>(address);
+  if (writtenOnly(a)) return -1;
+  const Block *b = block(a);
+  if (!b) return -1;
+  const uint32_t off = a - b->base;
+  if (b->kind == BlockKind::dwt) {
+    if (off != 4) return -1;
+    const bool counting = ((demcr >> 24) & 1) && (dwtCtrl & 1);
+    if (counting && clockMhz != cycMhz) return 0;
+    out = {cycBase, cycBaseT, counting ? clockMhz : 0, 72, 1};
+    return 1;
+  }
+  if (b->kind != BlockKind::periph || !blockOn(*b)) return -1;  // an unclocked block reads 0
+  const Peripheral *p = periph(b->slot);
+  return p && p->readCount(off, out) ? 1 : -1;
+}
+
 int64_t Board::readQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end) {
   if (!readWaits(address)) return from;
   // IDR follows the pins; every other register that waits answers the same until the
   // board next steps something or is written.
   const uint32_t a = static_cast<uint32_t>(address);
-  const uint32_t page = a & ~0x3FFu;
-  const int port = page == kGpioaBase ? 0 : page == kGpiobBase ? 1 : page == kGpiocBase ? 2 : -1;
+  const int port = gpioPort(a);
   if (port >= 0 && (a & 0x3FF) == 8 && clocked(port)) return idrQuietUntil(port, from, value, end);
   return end;
 }

@@ -181,6 +181,19 @@ class Board {
   // Whether a read there can answer the same for a while at all (readQuietUntil may say
   // more than from): not for a running count, a read that clears a flag, an unmapped one.
   bool readWaits(int64_t address) const;
+  // A read there of a running count worked out in closed form (the cycle counter, a
+  // counting timer's CNT): 1 with the count in out, 0 where it is one that cannot be worked
+  // out now (the core clock changed since the cycle counter's base), −1 for any other read.
+  int readCount(int64_t address, ReadCount &out) const;
+  // A write of value there would change nothing at all, on any register or pin: a GPIO
+  // output word given the levels it has (ODR its own value, BSRR and BRR bits already at
+  // theirs) on a clocked port, a peripheral register its block says so of. Such a write
+  // keeps what the board found quiet and stirs nothing (the devices still hear of it), so
+  // a loop that makes it may still be waiting.
+  bool writeChangesNothing(int64_t address, uint32_t value) const;
+  // The lights' on-times counted up to tick t, as a GPIO write at t that changes nothing
+  // counts them: the pass over idle loops brings them to the last such write it passed.
+  void litUpTo(int64_t t);
 
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);
@@ -243,6 +256,7 @@ class Board {
  private:
   const Block *block(uint32_t address) const;
   bool blockClocked(const Block &b);
+  bool blockOn(const Block &b) const;  // blockClocked without the hint
   void clockHint(const Block &b);
   void absent(std::string_view name);
   void portHint(int port);

@@ -118,13 +118,14 @@ class Machine {
   int64_t execFast(int64_t budget);
   void decode();
   void layOut();
-  // Idle loops. A turn of a loop, from its head back to it, that stores nothing new, leaves
-  // the stack and frames as they were and reads only what answers the same for a while
-  // (memory, a register or pin until the board's quiet tick for it, HAL_GetTick until the
-  // next millisecond) or the cycle counter (whose value decides the way once a turn) comes
-  // round identical until one of those can change: such turns are passed over at once.
-  // The heads are the targets of backward jumps; the register reads of a turn are taken
-  // from the read log of the turn just run (the counter's are worked out).
+  // Idle loops (machine_idle.cpp). A turn of a loop, from its head back to it, that stores
+  // nothing new, writes no register but to leave it as it is, leaves the stack and frames
+  // as they were and reads only what answers the same for a while (memory, a register or
+  // pin until the board's quiet tick for it, HAL_GetTick until the next millisecond) or a
+  // running count (the cycle counter, a counting timer's CNT, whose value decides the way
+  // once a turn) comes round identical until one of those can change: such turns are
+  // passed over at once. The heads are the targets of backward jumps; the register reads of
+  // a turn are taken from the read log of the turn just run (the counts' are worked out).
   struct IdlePass {
     int64_t skip = 0;      // instructions passed over (whole turns)
     int64_t line = 0;      // the line the turns end on, 0 when they pass no line marker

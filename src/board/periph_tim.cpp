@@ -323,6 +323,29 @@ uint32_t TimPeriph::read(uint32_t off) {
   }
 }
 
+bool TimPeriph::readCount(uint32_t off, ReadCount &out) const {
+  if (off != 0x24 || !counting() || arrActive > 0xFFFF || originPos < 0 || originPos >= cycle()) return false;
+  // Up to the next update the position only grows from originPos: no wrap and no turn
+  // (centre-aligned, the update comes at the top and at the bottom).
+  const int64_t a = arrActive;
+  const bool down = center() ? originPos >= a : ((cr1 >> 4) & 1) != 0;
+  out.start = cntOfPos(originPos);
+  out.t0 = originT;
+  out.num = 1;
+  out.den = countT();
+  out.dir = down ? -1 : 1;
+  return true;
+}
+
+bool TimPeriph::writeChangesNothing(uint32_t off, uint32_t v) const {
+  if (off < 0x34 || off > 0x40 || (off & 3)) return false;
+  const int ch = static_cast<int>((off - 0x34) / 4);
+  if (ccs(ch) != 0) return true;
+  const auto i = static_cast<size_t>(ch);
+  const uint32_t ocpe = ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1) + 3)) & 1;
+  return ccr[i] == (v & 0xFFFF) && (ocpe || ccrActive[i] == (v & 0xFFFF));
+}
+
 void TimPeriph::writeCr1(uint32_t v, int64_t now) {
   encRebase(now);
   rebase(now);

@@ -68,6 +68,12 @@ class TimPeriph : public Peripheral {
     if (offset >= 0x34 && offset <= 0x40) return ccs(static_cast<int>((offset - 0x34) / 4)) == 0;
     return true;
   }
+  // CNT while the timer counts on its own (not in encoder mode, not stopped): between two
+  // updates it runs one way, one count every countT ticks.
+  bool readCount(uint32_t offset, ReadCount &out) const override;
+  // A CCR given the value it holds (and its active copy, without preload), or a capture
+  // channel's, which a write leaves alone.
+  bool writeChangesNothing(uint32_t offset, uint32_t value) const override;
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
   // advance(t) would be only bookkeeping: a stopped timer without tracked inputs, or a

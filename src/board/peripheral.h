@@ -35,6 +35,14 @@ struct IrqList {
   }
 };
 
+// A register that reads a running count: from tick t0 on, while its part is not stepped
+// and nothing is written, a read at tick t gives start + dir·⌊(t − t0)·num / den⌋ (num 0:
+// a count that stands still).
+struct ReadCount {
+  int64_t start = 0, t0 = 0, num = 0, den = 1;
+  int dir = 1;
+};
+
 class Peripheral {
  public:
   virtual ~Peripheral() = default;
@@ -58,6 +66,13 @@ class Peripheral {
   // it waits, and the machine may pass over its turns up to the board's quiet horizon.
   // False (the default) where a read clears a flag or the value moves with time (a count).
   virtual bool readSteady(uint32_t /*offset*/) const { return false; }
+  // A register at this offset that reads a running count worked out in closed form until
+  // the peripheral next steps (a counting timer's CNT), so that a loop waiting on it is
+  // passed over as one on the cycle counter; false for every other register.
+  virtual bool readCount(uint32_t /*offset*/, ReadCount & /*out*/) const { return false; }
+  // A write of value at this offset would change nothing at all (a timer's CCR given its
+  // own value): false (the default) where it may change anything.
+  virtual bool writeChangesNothing(uint32_t /*offset*/, uint32_t /*value*/) const { return false; }
   // Pins the peripheral watches may have changed (I2C1 after GPIOB writes, the OLED always).
   virtual void gpioChanged() {}
   // The level the peripheral (or attached device) puts on an input pin now, if any:

@@ -26,6 +26,7 @@ struct Outcome {
   int64_t spun = 0, passed = 0;  // not compared: how the run got there
   int64_t progressAt = 0, irqCount = 0;
   std::vector<std::string> pins;  // the pin capture's logs
+  std::vector<int64_t> lit;        // the lights' on-times and the tick they are counted to
 };
 
 // Frames that end on their target time, and frames that end on their budget.
@@ -58,6 +59,8 @@ Outcome run(const Program &program, int64_t slice, bool idle = true) {
       s += std::to_string(l.times[i]) + ":" + std::to_string(l.levels[i]) + "/" + std::to_string(l.drives[i]) + " ";
     o.pins.push_back(s);
   }
+  o.lit.assign(board.litTime.begin(), board.litTime.end());
+  o.lit.push_back(board.litT);
   return o;
 }
 
@@ -463,6 +466,12 @@ int main(void) {
   while (DWT->CYCCNT - s0 < 3000u && DWT->CYCCNT - s0 < 5000u) {}
   r = DWT->CYCCNT - s0;
 )"),
+       true},
+      // A value of the counter stored is a new store at every turn: turned one by one.
+      {"the_counter_stored_in_the_turn", withCounter("uint32_t e = 0;\n", R"(  uint32_t s0 = DWT->CYCCNT;
+  while (e < 3000u) e = DWT->CYCCNT - s0;
+  r = e;
+)"),
        false},
       // Idle loops: turns that store nothing new and read only what stays as it is for a
       // while (the tick until the next millisecond, a flag until an interrupt, a status bit
@@ -619,6 +628,7 @@ void TIM3_IRQHandler(void) {
   r = n;
 )"),
        false},
+      // From the second turn on the write sets a bit already set: it changes nothing.
       {"a_write_in_the_status_wait", withProgram("", R"(  SystemClock_Config();
   RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;
   RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
@@ -626,6 +636,159 @@ void TIM3_IRQHandler(void) {
   TIM3->ARR = 999;
   TIM3->CR1 = TIM_CR1_CEN;
   while (!(TIM3->SR & TIM_SR_UIF)) GPIOC->BSRR = 1u << 13;
+  r = TIM3->CNT;
+)"),
+       true},
+      // A counting timer's CNT, as the cycle counter: between two updates it runs one way,
+      // one count every (PSC + 1) core clocks, so a wait on it is worked out the same way.
+      {"timer_count_delay_us", withProgram(R"(void delay_us(uint16_t us) {
+  uint16_t s = TIM2->CNT;
+  while ((uint16_t)(TIM2->CNT - s) < us) {}
+}
+)",
+                                           R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  TIM2->PSC = 71;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CR1 = TIM_CR1_CEN;
+  for (uint16_t i = 1; i < 7; i++) {
+    delay_us(i * 997u);
+    r += TIM2->CNT;
+  }
+  TIM2->CNT = 0xFF00;
+  delay_us(700);
+  r ^= TIM2->CNT;
+)"),
+       true},
+      {"timer_count_to_zero_and_bounds", withProgram("", R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  for (int i = 0; i < 3; i++) {
+    while (TIM3->CNT != 0) {}
+    r += TIM3->CNT;
+    while (TIM3->CNT < 400u + 100u * i) {}
+    r += TIM3->CNT;
+    while (!(TIM3->CNT >= 900)) {}
+    r = r * 3 + TIM3->CNT;
+  }
+)"),
+       true},
+      {"timer_count_signed_difference_at_8_mhz", withProgram("int16_t span = 300;\n", R"(  RCC->APB1ENR |= RCC_APB1ENR_TIM4EN;
+  TIM4->PSC = 0;
+  TIM4->ARR = 0xFFFF;
+  TIM4->CR1 = TIM_CR1_CEN;
+  for (int i = 0; i < 4; i++) {
+    uint16_t s = TIM4->CNT;
+    while ((int16_t)(TIM4->CNT - s) < span) {}
+    r += (uint16_t)(TIM4->CNT - s);
+    span += 777;
+  }
+)"),
+       true},
+      {"timer_count_down_and_centre_aligned", withProgram("", R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN | RCC_APB1ENR_TIM2EN;
+  TIM3->PSC = 35;
+  TIM3->ARR = 1999;
+  TIM3->CR1 = TIM_CR1_CEN | TIM_CR1_DIR;
+  for (int i = 0; i < 3; i++) {
+    while (TIM3->CNT > 1500u - 400u * i) {}
+    r += TIM3->CNT;
+    while (TIM3->CNT < 1000) {}
+    r = r * 5 + TIM3->CNT;
+  }
+  TIM2->PSC = 7;
+  TIM2->ARR = 1000;
+  TIM2->CR1 = TIM_CR1_CEN | TIM_CR1_CMS_0;
+  for (int i = 0; i < 3; i++) {
+    while (TIM2->CNT < 900) {}
+    r += TIM2->CNT;
+    while (TIM2->CNT > 100) {}
+    r = r * 7 + TIM2->CNT;
+  }
+)"),
+       true},
+      // Writes that change nothing (an output bit set to the level it has, ODR or a CCR
+      // written with its own value) are no work: the loop that makes them still waits.
+      {"led_level_written_every_turn", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN | RCC_APB2ENR_IOPAEN;
+  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  uint32_t last = HAL_GetTick();
+  int on = 0;
+  while (n < 4) {
+    if (HAL_GetTick() - last >= 1) {
+      last += 1;
+      on = !on;
+      n++;
+    }
+    if (on) GPIOC->BRR = 1u << 13;
+    else GPIOC->BSRR = 1u << 13;
+  }
+  uint32_t level = 0;
+  while (n < 7) {
+    if (HAL_GetTick() - last >= 1) {
+      last += 1;
+      level ^= 1u << 13;
+      n++;
+    }
+    GPIOC->ODR = level;
+    HAL_GPIO_WritePin(GPIOA, GPIO_PIN_8, level ? GPIO_PIN_SET : GPIO_PIN_RESET);
+  }
+  r = HAL_GetTick();
+)"),
+       true},
+      {"pulse_bit_banged_from_the_cycle_counter", withCounter("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  uint32_t t0 = DWT->CYCCNT;
+  uint32_t pulse = 150u * 72u;
+  while (n < 6) {
+    if (DWT->CYCCNT - t0 >= 2000u * 72u) {
+      t0 += 2000u * 72u;
+      pulse += 25u * 72u;
+      n++;
+    }
+    if (DWT->CYCCNT - t0 < pulse) GPIOA->BSRR = 1u;
+    else GPIOA->BRR = 1u;
+  }
+  r = DWT->CYCCNT - t0;
+)"),
+       true},
+      {"duty_written_every_turn_and_a_count_in_software_pwm", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN | RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xF000000Fu) | 0xB0000002u;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CCMR1 = 6u << 4;
+  TIM3->CCER = TIM_CCER_CC1E;
+  TIM3->CR1 = TIM_CR1_CEN;
+  TIM2->PSC = 71;
+  TIM2->ARR = 499;
+  TIM2->CR1 = TIM_CR1_CEN;
+  uint32_t duty = 100, last = HAL_GetTick();
+  while (n < 5) {
+    TIM3->CCR1 = duty;
+    GPIOA->BSRR = TIM2->CNT < duty ? 1u : 1u << 16;
+    if (HAL_GetTick() - last >= 2) {
+      last += 2;
+      duty += 150;
+      n++;
+    }
+  }
+  r = TIM3->CNT + TIM2->CNT;
+)"),
+       true},
+      {"a_toggle_in_the_status_wait", withProgram("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x2u;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  while (!(TIM3->SR & TIM_SR_UIF)) GPIOB->ODR ^= 1u;
   r = TIM3->CNT;
 )"),
        false},
@@ -672,6 +835,7 @@ TEST(FastLoop, CycleCounterWaitsEndAsTurnByTurn) {
         EXPECT_EQ(o.progressAt, whole.progressAt);
         EXPECT_EQ(o.irqCount, whole.irqCount);
         EXPECT_EQ(o.pins, whole.pins);
+        EXPECT_EQ(o.lit, whole.lit);
       }
     }
   }

@@ -1,0 +1,815 @@
+// The machine's pass over idle loops: turns of a loop that only waits are passed over
+// at once, exactly as if each ran.
+#include "board/machine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/numtext.h"
+#include "board/machine_ops.h"
+
+namespace sandbox {
+
+using namespace vmops;
+
+// ---------------------------------------------------------------------------
+// Values of an idle loop's turn (below). The one input that moves at every tick is a
+// running count (the cycle counter, a counting timer's CNT): a value made from it by adding
+// or subtracting numbers of the turn and taking it as int32 or uint32 (or, last, as a
+// narrower type), compared with such a number, holds for a run of count values that is one
+// arc of the circle of that width. The count only moves one way, so the turn at which it
+// leaves that arc is worked out at once instead of turning.
+
+namespace {
+
+// A value in a turn: a number the same in every turn, the count's value v made into
+// sgn·v + a taken as an integer of `bits` bits (uns: unsigned), or a truth that holds for v
+// in the arc [lo, lo + len) of the circle of 2^bits. Plain data: the stack of a try is not
+// cleared first.
+struct SpinVal {
+  enum Kind : uint8_t { num, lin, arc } kind;
+  int64_t x;
+  int sgn;
+  uint32_t a;
+  bool uns;
+  uint32_t lo;
+  uint64_t len;
+  int bits;
+  int src;  // lin and arc: the turn's count read it is made from
+};
+
+uint64_t spinLap(int bits) { return uint64_t{1} << bits; }
+uint32_t spinWrap(uint64_t x, int bits) { return static_cast<uint32_t>(x & (spinLap(bits) - 1)); }
+
+SpinVal spinNum(int64_t x) {
+  SpinVal r{};
+  r.kind = SpinVal::num;
+  r.x = x;
+  return r;
+}
+
+SpinVal spinArc(uint32_t lo, uint64_t len, int bits) {
+  SpinVal r{};
+  r.kind = SpinVal::arc;
+  r.lo = lo;
+  r.len = len;
+  r.bits = bits;
+  return r;
+}
+
+SpinVal spinNot(const SpinVal &s) {
+  SpinVal r = spinArc(spinWrap(s.lo + s.len, s.bits), spinLap(s.bits) - s.len, s.bits);
+  r.src = s.src;
+  return r;
+}
+
+bool spinHolds(const SpinVal &s, uint32_t v) { return spinWrap(uint64_t{v} - s.lo, s.bits) < s.len; }
+
+// The fast loop's arithmetic on numbers (the steps' divisors are safe constants).
+int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
+  switch (bin) {
+    case B_ADD: return norm(u, static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case B_SUB: return norm(u, static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case B_MUL: return norm(u, static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case B_AND: return norm(u, static_cast<uint64_t>(a & b));
+    case B_OR: return norm(u, static_cast<uint64_t>(a | b));
+    case B_XOR: return norm(u, static_cast<uint64_t>(a ^ b));
+    case B_SHL: return norm(u, static_cast<uint64_t>(a) << (b & 31));
+    case B_SHR: return norm(u, static_cast<uint64_t>(a >> (b & 31)));
+    case B_DIV: return norm(u, b == -1 ? 0 - static_cast<uint64_t>(a) : b == 0 ? 0 : static_cast<uint64_t>(a / b));
+    case B_MOD: return norm(u, b == -1 || b == 0 ? 0 : static_cast<uint64_t>(a % b));
+    case B_EQ: return a == b;
+    case B_NE: return a != b;
+    case B_LT: return a < b;
+    case B_LE: return a <= b;
+    case B_GT: return a > b;
+    default: return a >= b;
+  }
+}
+
+// x cmp c for x = sgn·v + a of x.bits bits: the arc of v where it holds.
+SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
+  const int64_t lo = x.uns ? 0 : -(int64_t{1} << (x.bits - 1));
+  const int64_t hi = lo + static_cast<int64_t>(spinLap(x.bits));
+  const int64_t k = std::clamp(c, lo - 1, hi);  // the same answers, and k + 1 cannot overflow
+  int64_t p = lo, q = hi;
+  switch (bin) {
+    case B_LT: q = k; break;
+    case B_LE: q = k + 1; break;
+    case B_GT: p = k + 1; break;
+    case B_GE: p = k; break;
+    default: p = k; q = k + 1; break;  // EQ, and NE turned round below
+  }
+  p = std::clamp(p, lo, hi);
+  q = std::clamp(q, lo, hi);
+  const uint64_t len = q > p ? static_cast<uint64_t>(q - p) : 0;
+  const uint64_t w = static_cast<uint64_t>(p);  // where the arc starts, as norm's argument
+  const uint32_t from = spinWrap(x.sgn > 0 ? w - x.a : x.a - w - len + 1, x.bits);
+  SpinVal r = spinArc(len ? from : 0, len, x.bits);
+  r.src = x.src;
+  return bin == B_NE ? spinNot(r) : r;
+}
+
+// The comparison with its operands swapped: c < x is x > c.
+int spinMirror(int bin) {
+  switch (bin) {
+    case B_LT: return B_GT;
+    case B_LE: return B_GE;
+    case B_GT: return B_LT;
+    case B_GE: return B_LE;
+    default: return bin;
+  }
+}
+
+bool spinIsCompare(int bin) { return bin >= B_EQ && bin <= B_GE; }
+
+// A binary operation of a turn; false when the result is none of the forms above.
+bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal &out) {
+  if (a.kind == SpinVal::num && b.kind == SpinVal::num) {
+    out = spinNum(spinCalc(bin, a.x, b.x, u));
+    return true;
+  }
+  if (a.kind != SpinVal::num && b.kind != SpinVal::num) return false;
+  const bool left = a.kind != SpinVal::num;  // the counter's side
+  const SpinVal &x = left ? a : b;
+  const int64_t c = left ? b.x : a.x;
+  if (x.kind == SpinVal::arc) {
+    // A truth is 0 or 1: compared with a number it is itself, its negation or a number.
+    if (!spinIsCompare(bin)) return false;
+    const int64_t f0 = left ? spinCalc(bin, 0, c, 0) : spinCalc(bin, c, 0, 0);
+    const int64_t f1 = left ? spinCalc(bin, 1, c, 0) : spinCalc(bin, c, 1, 0);
+    out = f0 == f1 ? spinNum(f0) : f1 ? x : spinNot(x);
+    return true;
+  }
+  if (spinIsCompare(bin)) {
+    out = spinCompare(x, left ? bin : spinMirror(bin), c);
+    return true;
+  }
+  // A narrowed value is promoted before a sum: no longer a value of the circle.
+  if ((bin != B_ADD && bin != B_SUB) || x.bits != 32) return false;
+  out = x;
+  out.uns = u != 0;
+  if (bin == B_ADD) {
+    out.a = static_cast<uint32_t>(x.a + static_cast<uint64_t>(c));
+  } else if (left) {
+    out.a = static_cast<uint32_t>(x.a - static_cast<uint64_t>(c));
+  } else {
+    out.sgn = -x.sgn;
+    out.a = static_cast<uint32_t>(static_cast<uint64_t>(c) - x.a);
+  }
+  return true;
+}
+
+// A conversion: to a type as narrow as the value or narrower it takes that width; to a
+// wider one it keeps the value when that type holds every value of it; a truth (0 or 1)
+// stays itself.
+bool spinConv(int64_t code, SpinVal &x) {
+  if (x.kind == SpinVal::num) x.x = conv(code, x.x);
+  else if (x.kind == SpinVal::lin) {
+    const int bits = code <= 1 ? 32 : code <= 3 ? 8 : 16;
+    const bool uns = code == 1 || code == 3 || code == 5;
+    if (bits <= x.bits) {
+      x.bits = bits;
+      x.uns = uns;
+    } else if (!x.uns && uns) {
+      return false;  // a negative value wraps round the wider circle
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Idle loops. A loop that waits polls something and goes round: a turn from the loop's
+// head back to it that stores nothing new (a store of the value already there changes
+// nothing, and so does a register write that leaves every register and pin as it is: it
+// stirs nothing), calls and returns within itself and leaves the operand stack as it
+// found it is a function of what it read. While nothing it read can answer otherwise, every later
+// turn is the same turn: the same instructions, time, reads, progress marks and line. So
+// the turn is run once on a copy of the state it writes, its reads answered from the read
+// log of the turn just run for real, and the turns that follow are passed over at once up
+// to the first moment anything it read may change: a register or pin at the board's quiet
+// tick for it (readQuietUntil, the models' next changes), HAL_GetTick at the next
+// millisecond, a running count where it leaves the arc the turn's way needs (readCount),
+// any catch-up a built-in or a write makes at the board's quiet horizon; and never
+// past the instructions the burst still has (its limit, the next board event, is where an
+// interrupt may become pending; the budget is where a frame ends).
+
+bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost,
+                     IdlePass &p) {
+  Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
+  p = IdlePass{};
+  bool passed = false;
+  if (h.wait > 0) {
+    --h.wait;
+  } else if (!h.refused && passWaits) {
+    // The reads since the last arrival are the last turn's, unless an interrupt or a new
+    // burst came between or the board stirred (a write, a part stepped).
+    const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
+    bool hard = false;
+    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard);
+    if (passed) {
+      h.fails = h.backoff = 0;
+      spun += p.skip;
+    } else if (hard) {
+      // A loop that does work at every turn (a kernel, a busy superloop) is probed no more.
+      if (++h.fails >= 16) {
+        h.refused = true;
+        p.refused = true;
+      }
+    } else {
+      // An idle turn that cannot be passed over yet (what it reads changes soon, nothing
+      // logged yet, a part due): probed again after ever longer runs of turns.
+      h.backoff = std::min(std::max(2 * h.backoff, 1), 256);
+      h.wait = h.backoff;
+    }
+  }
+  h.pos = logSeq_;
+  h.stir = board.stirs();
+  return passed;
+}
+
+bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, int64_t now, int64_t cost,
+                        int64_t logFrom, IdlePass &p, bool &hard) {
+  hard = false;
+  // A pending interrupt that the next register access or burst takes: the loop ends here.
+  if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return false;
+  if (room < 2 || cost < 1 || state != VmState::ready) return false;
+  const int64_t *code = program.code.data();
+  const int64_t size = static_cast<int64_t>(program.code.size());
+  constexpr int kDepth = 48, kStores = 32, kDryLocals = 256, kDryFrames = 8, kInputs = 32;
+  constexpr int64_t kGuard = 4096;  // instructions in a turn at most
+  // The copy: values pushed in the turn (below them the stack is only looked at, never
+  // popped), stores (0: global a; 1: local slot a of the frame; 2: element b of array a),
+  // and the frames of calls made in the turn with their locals.
+  SpinVal stk[kDepth];
+  int d = 0;
+  struct Store {
+    int kind;
+    int64_t a, b, v;
+  };
+  Store stores[kStores];
+  int ns = 0;
+  int64_t dl[kDryLocals];
+  int64_t dlTop = 0;
+  struct DryFrame {
+    int64_t ret, base;
+  };
+  DryFrame df[kDryFrames];
+  int nf = 0;
+  // What the turn read, each at tick now + at, answering the same before until.
+  struct Input {
+    int64_t at, until;
+  };
+  Input in[kInputs];
+  int ni = 0;
+  int64_t o = 0, count = 0, turnLine = 0, mark = -1, reads = 0;
+  int64_t quiet = 0;
+  bool quietAsked = false;
+  // Running counts read in the turn, each at tick now + at, where it reads v0; the turn
+  // comes round while each count a decision was made on lies on the arc that decision
+  // needs (stays).
+  constexpr int kCounts = 4, kDecisions = 8;
+  struct CountRead {
+    int64_t at;
+    uint32_t v0;
+    ReadCount c;
+  };
+  CountRead counts[kCounts];
+  int nc = 0;
+  SpinVal stays[kDecisions];
+  int nd = 0;
+  // The last GPIO write of the turn (one that changes nothing), −1 for none.
+  int64_t gpioWriteAt = -1;
+
+  auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
+    for (int k = 0; k < ns; ++k)
+      if (stores[k].kind == kind && stores[k].a == a && stores[k].b == b) return &stores[k];
+    return nullptr;
+  };
+  auto put = [&](int kind, int64_t a, int64_t b, int64_t v) {
+    if (Store *s = find(kind, a, b)) {
+      s->v = v;
+      return true;
+    }
+    if (ns == kStores) return false;
+    stores[ns++] = {kind, a, b, v};
+    return true;
+  };
+  auto globalAt = [&](int64_t g, int64_t &v) {
+    if (g < 0 || g >= static_cast<int64_t>(globals.size())) return false;
+    const Store *s = find(0, g, 0);
+    v = s ? s->v : globals[static_cast<size_t>(g)];
+    return true;
+  };
+  auto setGlobal = [&](int64_t g, int64_t v) {
+    return g >= 0 && g < static_cast<int64_t>(globals.size()) && put(0, g, 0, v);
+  };
+  auto localAt = [&](int64_t n, int64_t &v) {
+    if (n < 0) return false;
+    if (nf > 0) {
+      const int64_t i = df[nf - 1].base + n;
+      if (i >= kDryLocals) return false;
+      v = dl[i];
+      return true;
+    }
+    const int64_t i = lbase + n;
+    if (i >= static_cast<int64_t>(locals_.size())) return false;
+    const Store *s = find(1, i, 0);
+    v = s ? s->v : locals_[static_cast<size_t>(i)];
+    return true;
+  };
+  auto setLocal = [&](int64_t n, int64_t v) {
+    if (n < 0) return false;
+    if (nf > 0) {
+      const int64_t i = df[nf - 1].base + n;
+      if (i >= kDryLocals) return false;
+      dl[i] = v;
+      return true;
+    }
+    const int64_t i = lbase + n;
+    return i < static_cast<int64_t>(locals_.size()) && put(1, i, 0, v);
+  };
+  auto elemAt = [&](int64_t n, int64_t i, int64_t &v) {
+    if (n <= 0 || n > static_cast<int64_t>(arrays.size())) return false;
+    const auto &A = arrays[static_cast<size_t>(n - 1)];
+    if (i < 0 || i >= static_cast<int64_t>(A.size())) return false;
+    const Store *s = find(2, n, i);
+    v = s ? s->v : A[static_cast<size_t>(i)];
+    return true;
+  };
+  auto setElem = [&](int64_t n, int64_t i, int64_t v) {
+    if (n <= roCount || n > static_cast<int64_t>(arrays.size())) return false;
+    if (i < 0 || i >= static_cast<int64_t>(arrays[static_cast<size_t>(n - 1)].size())) return false;
+    return put(2, n, i, v);
+  };
+  auto askQuiet = [&] {
+    if (!quietAsked) {
+      quiet = board.passHorizon();
+      quietAsked = true;
+    }
+    return quiet > now;
+  };
+  // An access that may catch the board up (every register read and built-in) steps
+  // nothing before the horizon.
+  auto catchUp = [&] {
+    if (!askQuiet() || ni == kInputs) return false;
+    in[ni++] = {o, quiet};
+    return true;
+  };
+  // A count worked out rather than logged: the fast loop logs every read but the cycle
+  // counter's, so the turn's next logged read must be this one.
+  auto passLogged = [&](int64_t address) {
+    if (static_cast<uint32_t>(address) == kCyccntAddr || logFrom < 0) return true;
+    if (reads >= logSeq_ - logFrom) return false;
+    return log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))].a == static_cast<uint32_t>(address);
+  };
+  // The turn's next register read, answered from the log: 1, or 0 when the log cannot
+  // answer it, or −1 when the register is no wait's.
+  auto read = [&](int64_t address, uint32_t &v) {
+    if (!board.readWaits(address)) return -1;
+    if (logFrom < 0 || reads >= logSeq_ - logFrom) return 0;
+    const LoggedRead &r = log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))];
+    if (r.a != static_cast<uint32_t>(address) || !askQuiet()) return 0;
+    const int64_t until = board.readQuietUntil(address, r.t, r.v, quiet);
+    if (until <= r.t || ni == kInputs) return -1;
+    in[ni++] = {o, until};
+    v = r.v;
+    return 1;
+  };
+  // A truth that decides a conditional jump; false when it is none (a second decision on
+  // the counter).
+  auto decide = [&](SpinVal c, bool &taken) {
+    if (c.kind == SpinVal::lin) c = spinCompare(c, B_NE, 0);
+    if (c.kind == SpinVal::num) {
+      taken = c.x != 0;
+      return true;
+    }
+    if (nd == kDecisions) return false;
+    taken = spinHolds(c, counts[c.src].v0);
+    stays[nd++] = taken ? c : spinNot(c);
+    return true;
+  };
+
+#define DRY_HARD    \
+  do {              \
+    hard = true;    \
+    return false;   \
+  } while (0)
+#define DRY_POP(x)      \
+  if (d == 0) DRY_HARD; \
+  const SpinVal x = stk[--d]
+// A number popped; a value of the counter there makes the turn no idle one.
+#define DRY_POPN(name)                                      \
+  if (d == 0 || stk[d - 1].kind != SpinVal::num) DRY_HARD; \
+  const int64_t name = stk[--d].x
+#define DRY_TOPN                                            \
+  if (d == 0 || stk[d - 1].kind != SpinVal::num) DRY_HARD; \
+  int64_t &top = stk[d - 1].x
+
+  int64_t ip = head;
+  for (;;) {
+    if (ip == head && count > 0) {
+      if (nf != 0) DRY_HARD;
+      break;
+    }
+    if (ip < 0 || ip >= size) DRY_HARD;
+    const int64_t op = code[ip];
+    const OpInfo *info = opInfo(op);
+    if (!info || ip + info->operands >= size) DRY_HARD;
+    const int64_t k1 = info->operands >= 1 ? code[ip + 1] : 0;
+    const int64_t k2 = info->operands >= 2 ? code[ip + 2] : 0;
+    const int64_t next = ip + 1 + info->operands;
+    if (op == static_cast<int64_t>(Op::LINE)) {
+      turnLine = k1;
+      ip = next;
+      continue;
+    }
+    if (++count > kGuard || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
+    o += cost;
+    switch (op) {
+      case static_cast<int64_t>(Op::PUSH): stk[d++] = spinNum(k1); break;
+      case static_cast<int64_t>(Op::POP): {
+        DRY_POP(x);
+        (void)x;
+        break;
+      }
+      case static_cast<int64_t>(Op::DUP): {
+        DRY_POP(x);
+        stk[d++] = x;
+        stk[d++] = x;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDG): {
+        int64_t v;
+        if (!globalAt(k1, v)) DRY_HARD;
+        stk[d++] = spinNum(v);
+        break;
+      }
+      case static_cast<int64_t>(Op::STG): {
+        DRY_TOPN;
+        if (!setGlobal(k1, top)) DRY_HARD;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDL): {
+        int64_t v;
+        if (!localAt(k1, v)) DRY_HARD;
+        stk[d++] = spinNum(v);
+        break;
+      }
+      case static_cast<int64_t>(Op::STL): {
+        DRY_TOPN;
+        if (!setLocal(k1, top)) DRY_HARD;
+        break;
+      }
+      case static_cast<int64_t>(Op::LDEG):
+      case static_cast<int64_t>(Op::LDEL):
+      case static_cast<int64_t>(Op::STEG):
+      case static_cast<int64_t>(Op::STEL): {
+        const bool g = op == static_cast<int64_t>(Op::LDEG) || op == static_cast<int64_t>(Op::STEG);
+        int64_t n;
+        if (!(g ? globalAt(k1, n) : localAt(k1, n))) DRY_HARD;
+        if (op == static_cast<int64_t>(Op::LDEG) || op == static_cast<int64_t>(Op::LDEL)) {
+          DRY_POPN(i);
+          int64_t v;
+          if (!elemAt(n, i, v)) DRY_HARD;
+          stk[d++] = spinNum(v);
+        } else {
+          DRY_POPN(v);
+          DRY_POPN(i);
+          if (!setElem(n, i, v)) DRY_HARD;
+          stk[d++] = spinNum(v);
+        }
+        break;
+      }
+      case static_cast<int64_t>(Op::LDFG):
+      case static_cast<int64_t>(Op::LDFL):
+      case static_cast<int64_t>(Op::STFG):
+      case static_cast<int64_t>(Op::STFL): {
+        const bool g = op == static_cast<int64_t>(Op::LDFG) || op == static_cast<int64_t>(Op::STFG);
+        int64_t s;
+        if (!(g ? globalAt(k1, s) : localAt(k1, s)) || s < 1) DRY_HARD;
+        if (op == static_cast<int64_t>(Op::LDFG) || op == static_cast<int64_t>(Op::LDFL)) {
+          int64_t v;
+          if (!elemAt(s, k2, v)) DRY_HARD;
+          stk[d++] = spinNum(v);
+        } else {
+          DRY_TOPN;
+          if (!setElem(s, k2, top)) DRY_HARD;
+        }
+        break;
+      }
+      case static_cast<int64_t>(Op::LDP): {
+        DRY_POPN(ptr);
+        int64_t v;
+        if (ptr <= 0 || !elemAt(ptr / 65536, ptr % 65536, v)) DRY_HARD;
+        stk[d++] = spinNum(v);
+        break;
+      }
+      case static_cast<int64_t>(Op::STP): {
+        DRY_POPN(v);
+        DRY_POPN(ptr);
+        if (ptr <= 0 || !setElem(ptr / 65536, ptr % 65536, v)) DRY_HARD;
+        stk[d++] = spinNum(v);
+        break;
+      }
+      case static_cast<int64_t>(Op::RDREG): {
+        DRY_POPN(base);
+        const int64_t address = base + k1;
+        ReadCount rc;
+        const int counted = board.readCount(address, rc);
+        if (counted > 0 && rc.num == 0) {
+          // A count that stands still.
+          if (!catchUp() || !passLogged(address)) return false;
+          stk[d++] = spinNum(static_cast<uint32_t>(rc.start));
+        } else if (counted >= 0) {
+          // A running count, worked out for every later turn: once a turn.
+          if (nc == kCounts) DRY_HARD;
+          if (counted == 0 || !catchUp() || !passLogged(address)) return false;
+          counts[nc] = {o, static_cast<uint32_t>(rc.start + rc.dir * base::floorDiv((now + o - rc.t0) * rc.num, rc.den)),
+                        rc};
+          SpinVal v{};
+          v.kind = SpinVal::lin;  // v itself: 1·v + 0 as uint32
+          v.sgn = 1;
+          v.uns = true;
+          v.bits = 32;
+          v.src = nc++;
+          stk[d++] = v;
+        } else {
+          uint32_t v = 0;
+          const int r = read(address, v);
+          if (r < 0) DRY_HARD;
+          if (r == 0) return false;
+          stk[d++] = spinNum(v);
+        }
+        mark = o;
+        break;
+      }
+      case static_cast<int64_t>(Op::WRREG): {
+        // A write that changes nothing stirs nothing (Board::write): a catch-up, as a read
+        // is; any other is work.
+        DRY_POPN(v);
+        DRY_POPN(base);
+        if (!board.writeChangesNothing(base + k1, static_cast<uint32_t>(v))) DRY_HARD;
+        if (!catchUp()) return false;
+        const uint32_t page = static_cast<uint32_t>(base + k1) & ~0x3FFu;
+        if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) gpioWriteAt = o;
+        stk[d++] = spinNum(v);
+        mark = o;
+        break;
+      }
+      case static_cast<int64_t>(Op::CONV):
+      case static_cast<int64_t>(Op::CONV2): {
+        const int at = op == static_cast<int64_t>(Op::CONV) ? 1 : 2;
+        if (d < at || !spinConv(k1, stk[d - at])) DRY_HARD;
+        break;
+      }
+      case static_cast<int64_t>(Op::ADD):
+      case static_cast<int64_t>(Op::SUB):
+      case static_cast<int64_t>(Op::EQ):
+      case static_cast<int64_t>(Op::NE):
+      case static_cast<int64_t>(Op::LT):
+      case static_cast<int64_t>(Op::LE):
+      case static_cast<int64_t>(Op::GT):
+      case static_cast<int64_t>(Op::GE):
+      case static_cast<int64_t>(Op::MUL):
+      case static_cast<int64_t>(Op::AND):
+      case static_cast<int64_t>(Op::OR):
+      case static_cast<int64_t>(Op::XOR): {
+        // As the one-by-one loop computes them; with the counter on one side only the
+        // sums and comparisons that keep to the forms of SpinVal.
+        DRY_POP(y);
+        DRY_POP(x);
+        const bool cmp = op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE);
+        SpinVal r;
+        if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r)) DRY_HARD;
+        stk[d++] = r;
+        break;
+      }
+      case static_cast<int64_t>(Op::DIV):
+      case static_cast<int64_t>(Op::MOD): {
+        DRY_POPN(b);
+        if (b == 0) DRY_HARD;
+        DRY_TOPN;
+        const int64_t a = top;
+        int64_t r;
+        if (b == -1) r = op == static_cast<int64_t>(Op::DIV) ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : 0;
+        else r = op == static_cast<int64_t>(Op::DIV) ? a / b : a % b;
+        top = norm(k1, static_cast<uint64_t>(r));
+        break;
+      }
+      case static_cast<int64_t>(Op::SHL):
+      case static_cast<int64_t>(Op::SHR): {
+        DRY_POPN(s);
+        if (s < 0 || s > 31) DRY_HARD;
+        DRY_TOPN;
+        top = op == static_cast<int64_t>(Op::SHL) ? norm(k1, static_cast<uint64_t>(top) << s)
+                                                  : norm(k1, static_cast<uint64_t>(top >> s));
+        break;
+      }
+      case static_cast<int64_t>(Op::NEG): {
+        // A narrowed value is promoted first: its negation is no value of the circle.
+        if (d == 0 || stk[d - 1].kind == SpinVal::arc || (stk[d - 1].kind == SpinVal::lin && stk[d - 1].bits != 32))
+          DRY_HARD;
+        SpinVal &x = stk[d - 1];
+        if (x.kind == SpinVal::num) {
+          x.x = norm(k1, 0 - static_cast<uint64_t>(x.x));
+        } else {
+          x.sgn = -x.sgn;
+          x.a = 0 - x.a;
+          x.uns = k1 != 0;
+        }
+        break;
+      }
+      case static_cast<int64_t>(Op::BNOT): {
+        DRY_TOPN;
+        top = k1 ? static_cast<int64_t>(~static_cast<uint64_t>(top) & 0xFFFFFFFFu) : norm(0, ~static_cast<uint64_t>(top));
+        break;
+      }
+      case static_cast<int64_t>(Op::LNOT): {
+        if (d == 0) DRY_HARD;
+        SpinVal &x = stk[d - 1];
+        if (x.kind == SpinVal::num) x.x = x.x == 0;
+        else x = x.kind == SpinVal::arc ? spinNot(x) : spinCompare(x, B_EQ, 0);
+        break;
+      }
+      case static_cast<int64_t>(Op::JMP): ip = k1; continue;
+      case static_cast<int64_t>(Op::JZ):
+      case static_cast<int64_t>(Op::JNZ): {
+        DRY_POP(c);
+        bool taken = false;
+        if (!decide(c, taken)) DRY_HARD;
+        ip = taken == (op == static_cast<int64_t>(Op::JNZ)) ? k1 : next;
+        continue;
+      }
+      case static_cast<int64_t>(Op::CALL): {
+        if (k1 < 0 || k1 >= static_cast<int64_t>(fns_.size())) DRY_HARD;
+        const Fn &f = fns_[static_cast<size_t>(k1)];
+        const int64_t slots = std::max(f.locals, f.params);
+        if (f.init || f.params < 0 || nf == kDryFrames || dlTop + slots > kDryLocals ||
+            frames_.size() + static_cast<size_t>(nf) + 1 > kMaxFrames || d < f.params)
+          DRY_HARD;
+        std::fill_n(dl + dlTop, slots, 0);
+        for (int64_t k = f.params - 1; k >= 0; --k) {
+          DRY_POPN(v);
+          dl[dlTop + k] = v;
+        }
+        df[nf++] = {next, dlTop};
+        dlTop += slots;
+        ip = f.addr;
+        continue;
+      }
+      case static_cast<int64_t>(Op::RET): {
+        // A return out of the function the loop is in ends the loop.
+        if (nf == 0) DRY_HARD;
+        DRY_POP(w);
+        --nf;
+        dlTop = df[nf].base;
+        ip = df[nf].ret;
+        stk[d++] = w;
+        continue;
+      }
+      case static_cast<int64_t>(Op::BUILTIN): {
+        if (k2 < 0 || k2 > d) DRY_HARD;
+        std::array<int64_t, 8> a{};
+        for (int64_t k = k2 - 1; k >= 0; --k) {
+          DRY_POPN(v);
+          if (k < 8) a[static_cast<size_t>(k)] = v;
+        }
+        int64_t result = 0;
+        switch (k1) {
+          case 3: {  // HAL_GetTick: the same answer until the next millisecond
+            result = (now + o) / 72'000;
+            if (!catchUp()) return false;
+            in[ni - 1].until = std::min(in[ni - 1].until, (result + 1) * 72'000);
+            mark = o;
+            break;
+          }
+          case 4:  // HAL_Init
+            if (!catchUp()) return false;
+            mark = o;
+            break;
+          case 8: {  // HAL_GPIO_ReadPin: an IDR read with a catch-up
+            if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
+            uint32_t v = 0;
+            const int r = read(a[0] + 8, v);
+            if (r < 0) DRY_HARD;
+            if (r == 0) return false;
+            result = ((static_cast<uint32_t>(a[1]) & 0xFFFF) & v) != 0;
+            mark = o;
+            break;
+          }
+          case 6: {  // HAL_GPIO_WritePin: a BSRR write, no work when it changes nothing
+            if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
+            const uint32_t pin = static_cast<uint32_t>(a[1]) & 0xFFFF;
+            if (!board.writeChangesNothing(a[0] + 16, a[2] != 0 ? pin : pin << 16)) DRY_HARD;
+            if (!catchUp()) return false;
+            gpioWriteAt = o;
+            mark = o;
+            break;
+          }
+          case 16:  // __NOP, NVIC_SetPriority: a catch-up and nothing else
+          case 19:
+            if (!catchUp()) return false;
+            break;
+          default: DRY_HARD;
+        }
+        stk[d++] = spinNum(result);
+        break;
+      }
+      case static_cast<int64_t>(Op::PADD): {
+        DRY_POPN(x);
+        DRY_TOPN;
+        top = top + x;
+        break;
+      }
+      case static_cast<int64_t>(Op::PSUB): {
+        DRY_POPN(b);
+        DRY_TOPN;
+        top = norm(0, static_cast<uint64_t>(top) - static_cast<uint64_t>(static_cast<uint32_t>(b)));
+        break;
+      }
+      case static_cast<int64_t>(Op::MKPTR): {
+        DRY_TOPN;
+        top = top * 65536;
+        break;
+      }
+      default: DRY_HARD;  // an allocation, the idle or halt instruction
+    }
+    ip = next;
+  }
+#undef DRY_HARD
+#undef DRY_POP
+#undef DRY_POPN
+#undef DRY_TOPN
+  // Back at the head: the same stack, and every store left what was there.
+  if (d != 0) {
+    hard = true;
+    return false;
+  }
+  for (int k = 0; k < ns; ++k) {
+    const Store &s = stores[k];
+    const int64_t was = s.kind == 0   ? globals[static_cast<size_t>(s.a)]
+                        : s.kind == 1 ? locals_[static_cast<size_t>(s.a)]
+                                      : arrays[static_cast<size_t>(s.a - 1)][static_cast<size_t>(s.b)];
+    if (was != s.v) {
+      hard = true;
+      return false;
+    }
+  }
+  // Whole turns that still fit, each reading everything before it may answer otherwise.
+  int64_t turns = room / count;
+  for (int k = 0; k < ni; ++k) {
+    const int64_t first = now + in[k].at;
+    if (in[k].until <= first) return false;
+    turns = std::min(turns, (in[k].until - 1 - first) / o + 1);
+  }
+  // Each count: well within a quarter of a lap of the circle.
+  auto lapTurns = [&](const CountRead &k, int bits) {
+    return static_cast<int64_t>(spinLap(bits) / 4) * k.c.den / k.c.num / o;
+  };
+  for (int k = 0; k < nc; ++k) turns = std::min(turns, lapTurns(counts[k], 32));
+  // Each decision on a count: the turns come round while the count stays on its arc. From
+  // v0 on, `ahead` more counts (its way) are on it, then `gap` are off it; turns that pass
+  // over the gap come round too.
+  for (int k = 0; k < nd && turns >= 1; ++k) {
+    const SpinVal &stay = stays[k];
+    const CountRead &cr = counts[stay.src];
+    const ReadCount &cnt = cr.c;
+    const uint64_t lap = spinLap(stay.bits);
+    turns = std::min(turns, lapTurns(cr, stay.bits));
+    if (turns < 1 || stay.len >= lap) continue;
+    const int64_t off = spinWrap(uint64_t{cr.v0} - stay.lo, stay.bits);
+    const int64_t ahead = cnt.dir > 0 ? static_cast<int64_t>(stay.len) - off : off + 1;
+    const int64_t gap = static_cast<int64_t>(lap - stay.len);
+    // Counts its way from v0 to turn j.
+    const int64_t from = now + cr.at - cnt.t0, f0 = base::floorDiv(from * cnt.num, cnt.den);
+    auto moved = [&](int64_t j) { return base::floorDiv((from + j * o) * cnt.num, cnt.den) - f0; };
+    if (moved(turns) < ahead) continue;
+    int64_t lo = 0, hi = turns;  // moved(lo) < ahead <= moved(hi)
+    if (from >= 0) {
+      // The count is ⌊(t − t0)·num / den⌋ its way: the first turn it reaches is worked
+      // out, and the search is left only when the turns beside it bear it out.
+      const int64_t need = (ahead + f0) * cnt.den - cnt.num * from, step = cnt.num * o;
+      const int64_t j = std::clamp(need <= 0 ? int64_t{0} : (need + step - 1) / step, int64_t{1}, turns);
+      if (moved(j) >= ahead && (j == 1 || moved(j - 1) < ahead)) lo = j - 1, hi = j;
+    }
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (moved(mid) >= ahead ? hi : lo) = mid;
+    }
+    if (moved(hi) < ahead + gap) turns = hi;
+  }
+  if (turns < 1) return false;
+  if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
+  p.skip = turns * count;
+  p.line = turnLine;
+  if (mark >= 0) {
+    progressAt = now + (turns - 1) * o + mark;
+    loopWarned = false;
+  }
+  return true;
+}
+
+}  // namespace sandbox
