@@ -1,7 +1,10 @@
 #include "content/trainer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "content/json_read.h"
 
@@ -111,21 +114,92 @@ std::vector<const TrainerItem *> TrainerData::all() const {
 
 namespace {
 
+using Boxes = std::vector<std::pair<std::string, int64_t>>;
+
+// Reads a "trainer.boxes" text into its entries in one pass: an ordered JSON object looks
+// every key up by a linear search, which a planted file of a million boxes makes take hours.
+// A key given twice keeps its first place and its last box, as the ordered object does.
+class BoxesReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  enum class Fault { none, notObject, notInteger };
+  Boxes out;
+  Fault fault = Fault::none;
+
+  bool null() override { return wrong(); }
+  bool boolean(bool) override { return wrong(); }
+  bool number_integer(number_integer_t v) override { return put(v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return v > static_cast<uint64_t>(INT64_MAX) ? wrong() : put(static_cast<int64_t>(v));
+  }
+  bool number_float(number_float_t, const string_t &) override { return wrong(); }
+  bool string(string_t &) override { return wrong(); }
+  bool binary(binary_t &) override { return wrong(); }
+  bool start_object(std::size_t) override { return depth_++ == 0 || wrong(); }
+  bool key(string_t &k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return wrong(); }
+  bool end_array() override { return wrong(); }
+  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+ private:
+  bool wrong() {
+    fault = depth_ == 0 ? Fault::notObject : Fault::notInteger;
+    return false;
+  }
+  bool put(int64_t box) {
+    if (depth_ != 1) return wrong();
+    const auto [it, fresh] = at_.try_emplace(key_, out.size());
+    if (fresh) out.emplace_back(key_, box);
+    else out[it->second].second = box;
+    return true;
+  }
+  int depth_ = 0;
+  std::string key_;
+  std::unordered_map<std::string, size_t> at_;
+};
+
 // The boxes of a stored "trainer.boxes" text, in their order; an error when it is not a
 // JSON object of integers.
-Result<std::vector<std::pair<std::string, int64_t>>> decodeBoxes(const std::string &text) {
-  auto parsed = parseJson(text, Leitner::kPrefKey);
-  if (!parsed) return parsed.error();
-  const Json &root = *parsed;
-  if (!root.is_object()) return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
-  std::vector<std::pair<std::string, int64_t>> out;
-  for (auto it = root.begin(); it != root.end(); ++it) {
-    const Json &v = it.value();
-    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)))
+Result<Boxes> decodeBoxes(const std::string &text) {
+  BoxesReader reader;
+  if (nlohmann::json::sax_parse(text, &reader)) return std::move(reader.out);
+  switch (reader.fault) {
+    case BoxesReader::Fault::notObject:
+      return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
+    case BoxesReader::Fault::notInteger:
       return Error{ErrorKind::malformed, "trainer.boxes: expected integer boxes"};
-    out.emplace_back(it.key(), v.get<int64_t>());
+    case BoxesReader::Fault::none:
+      break;
   }
+  return Error{ErrorKind::malformed, "trainer.boxes: not JSON"};
+}
+
+// The compact JSON text of the boxes, written in one pass in their order.
+std::string encodeBoxes(const Boxes &boxes) {
+  std::string out = "{";
+  for (const auto &[id, b] : boxes) {
+    if (out.size() > 1) out += ',';
+    out += nlohmann::json(id).dump();
+    out += ':';
+    out += std::to_string(b);
+  }
+  out += '}';
   return out;
+}
+
+// Wrong: box 1; right: the box after max(box, 1), at most 5. A new id goes to the end.
+void moveBox(Boxes &boxes, const std::string &id, bool right) {
+  auto it = std::find_if(boxes.begin(), boxes.end(), [&](const auto &e) { return e.first == id; });
+  const int64_t was = it == boxes.end() ? 0 : it->second;
+  const int64_t next = right ? std::min<int64_t>(std::max<int64_t>(was, 1) + 1, 5) : 1;
+  if (it == boxes.end()) boxes.emplace_back(id, next);
+  else it->second = next;
 }
 
 }  // namespace
@@ -133,6 +207,7 @@ Result<std::vector<std::pair<std::string, int64_t>>> decodeBoxes(const std::stri
 void Leitner::assign(std::vector<std::pair<std::string, int64_t>> boxes) {
   boxes_ = std::move(boxes);
   where_.clear();
+  where_.reserve(boxes_.size());
   for (size_t i = 0; i < boxes_.size(); ++i) where_[boxes_[i].first] = i;
 }
 
@@ -151,48 +226,43 @@ int Leitner::box(std::string_view id) const {
   return it == where_.end() ? 0 : static_cast<int>(boxes_[it->second].second);
 }
 
-std::string Leitner::toJson() const {
-  nlohmann::ordered_json o = nlohmann::ordered_json::object();
-  for (const auto &[id, b] : boxes_) o[id] = b;
-  return o.dump();
-}
+std::string Leitner::toJson() const { return encodeBoxes(boxes_); }
 
 bool Leitner::answer(std::string_view id, bool right) {
   // The move applies to the boxes the store holds when the answer is saved: another running
   // copy may have answered since they were read. A stored text that does not decode is left
-  // to the trainer's opening, and this answer goes on from the boxes in memory.
-  auto move = [this, key = std::string(id), right] {
-    const int64_t next = right ? std::min<int64_t>(std::max<int64_t>(box(key), 1) + 1, 5) : 1;
-    auto it = where_.find(key);
-    if (it == where_.end()) {
-      where_.emplace(key, boxes_.size());
-      boxes_.emplace_back(key, next);
-    } else {
-      boxes_[it->second].second = next;
-    }
+  // to the trainer's opening, and this answer goes on from the boxes in memory. The change
+  // holds what it needs and hands its boxes over through made: the store may make it again,
+  // or at a later save, when this Leitner may be gone.
+  auto made = std::make_shared<std::optional<Boxes>>();
+  auto fromStored = [](const nlohmann::json *now, const Boxes &memory) {
+    if (!now) return Boxes{};
+    if (now->is_string())
+      if (auto boxes = decodeBoxes(now->get<std::string>())) return std::move(*boxes);
+    return memory;
   };
-  auto takeIn = [this](const nlohmann::json *now) {
-    if (!now) assign({});
-    else if (now->is_string())
-      if (auto boxes = decodeBoxes(now->get<std::string>())) assign(std::move(*boxes));
-  };
-  bool moved = false;
-  const bool saved = prefs_->update(kPrefKey, [&](const nlohmann::json *now) -> std::optional<nlohmann::json> {
-    takeIn(now);
-    move();
-    moved = true;
-    return nlohmann::json(toJson());
-  });
-  if (!moved) {
-    // A store that cannot save (another copy writes it) still shows its latest boxes and
-    // this move.
-    if (prefs_->isOpen()) {
-      const auto stored = prefs_->getString(kPrefKey);
-      const nlohmann::json text(stored.value_or(std::string()));
-      takeIn(stored ? &text : nullptr);
-    }
-    move();
+  const bool saved = prefs_->update(
+      kPrefKey, [made, fromStored, memory = boxes_, key = std::string(id), right](const nlohmann::json *now) {
+        Boxes boxes = fromStored(now, memory);
+        moveBox(boxes, key, right);
+        std::optional<nlohmann::json> text(encodeBoxes(boxes));
+        *made = std::move(boxes);
+        return text;
+      });
+  if (*made) {
+    assign(std::move(**made));
+    return saved;
   }
+  // A store that cannot save now (another copy writes it) still shows its latest boxes and
+  // this move.
+  Boxes boxes = boxes_;
+  if (prefs_->isOpen()) {
+    const auto stored = prefs_->getString(kPrefKey);
+    const nlohmann::json text(stored.value_or(std::string()));
+    boxes = fromStored(stored ? &text : nullptr, boxes_);
+  }
+  moveBox(boxes, std::string(id), right);
+  assign(std::move(boxes));
   return saved;
 }
 
