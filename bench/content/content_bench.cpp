@@ -3,6 +3,7 @@
 // over a planted "trainer.boxes" of a million entries, and one answer there.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -186,7 +187,8 @@ BENCHMARK(BM_SplitAndLinkHints500KB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-void BM_TrainerOverPlantedBoxes(benchmark::State &state) {
+// Opening the trainer's boxes when answer is false; one answer over them when it is true.
+void BM_TrainerOverPlantedBoxes(benchmark::State &state, bool answer) {
   const int n = static_cast<int>(state.range(0));
   std::string boxes = "{";
   for (int i = 0; i < n; ++i) boxes += (i ? ",\"t" : "\"t") + std::to_string(i) + "\":" + std::to_string(1 + i % 5);
@@ -195,11 +197,14 @@ void BM_TrainerOverPlantedBoxes(benchmark::State &state) {
     state.PauseTiming();
     base::MemoryPrefStore prefs;
     prefs.setString(Leitner::kPrefKey, boxes);
+    std::optional<Result<Leitner>> l;
+    if (answer) l = Leitner::open(prefs);
     state.ResumeTiming();
-    auto l = Leitner::open(prefs);
-    benchmark::DoNotOptimize(l && l->answer("t7", true));
+    if (answer) benchmark::DoNotOptimize(*l && (*l)->answer("t7", true));
+    else benchmark::DoNotOptimize(Leitner::open(prefs));
   }
 }
-BENCHMARK(BM_TrainerOverPlantedBoxes)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TrainerOverPlantedBoxes, open, false)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TrainerOverPlantedBoxes, answer, true)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

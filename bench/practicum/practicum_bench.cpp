@@ -260,29 +260,38 @@ double percentile(const std::vector<double> &v, double p) {
   return s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
 }
 
-void ProgressOverPlantedList(benchmark::State &state) {
+// The load and its count when solve is false; one new solve (read, merged and written)
+// when it is true.
+void ProgressOverPlantedList(benchmark::State &state, bool solve) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::string> ids;
   for (int i = 0; i < n; ++i) ids.push_back("zz_" + std::to_string(i));
+  practicumTasks();
   for (auto _ : state) {
     state.PauseTiming();
     base::MemoryPrefStore prefs;
     prefs.setStringList(kSolvedKey, ids);
     PracticumProgress p;
+    if (solve) p.load(&prefs);
     state.ResumeTiming();
-    p.load(&prefs);
-    benchmark::DoNotOptimize(p.count());
-    p.mark("pr_uart");
+    if (solve) {
+      p.mark("pr_uart");
+    } else {
+      p.load(&prefs);
+      benchmark::DoNotOptimize(p.count());
+    }
   }
 }
 
 void registerAll() {
-  benchmark::RegisterBenchmark("ProgressOverPlantedList", ProgressOverPlantedList)
-      ->Arg(60'000)
-      ->Arg(1'000'000)
-      ->Iterations(1)
-      ->Repetitions(3)
-      ->Unit(benchmark::kMillisecond);
+  for (bool solve : {false, true})
+    benchmark::RegisterBenchmark(solve ? "ProgressOverPlantedList/solve" : "ProgressOverPlantedList/load",
+                                 ProgressOverPlantedList, solve)
+        ->Arg(60'000)
+        ->Arg(1'000'000)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
   for (const PracticumTask &t : practicumTasks())
     for (bool ref : {false, true})
       benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(),

@@ -115,6 +115,7 @@ std::vector<const TrainerItem *> TrainerData::all() const {
 namespace {
 
 using Boxes = std::vector<std::pair<std::string, int64_t>>;
+using Where = std::unordered_map<std::string, size_t>;
 
 // Reads a "trainer.boxes" text into its entries in one pass: an ordered JSON object looks
 // every key up by a linear search, which a planted file of a million boxes makes take hours.
@@ -123,6 +124,7 @@ class BoxesReader : public nlohmann::json_sax<nlohmann::json> {
  public:
   enum class Fault { none, notObject, notInteger };
   Boxes out;
+  Where at;
   Fault fault = Fault::none;
 
   bool null() override { return wrong(); }
@@ -154,21 +156,27 @@ class BoxesReader : public nlohmann::json_sax<nlohmann::json> {
   }
   bool put(int64_t box) {
     if (depth_ != 1) return wrong();
-    const auto [it, fresh] = at_.try_emplace(key_, out.size());
+    const auto [it, fresh] = at.try_emplace(key_, out.size());
     if (fresh) out.emplace_back(key_, box);
     else out[it->second].second = box;
     return true;
   }
   int depth_ = 0;
   std::string key_;
-  std::unordered_map<std::string, size_t> at_;
 };
 
-// The boxes of a stored "trainer.boxes" text, in their order; an error when it is not a
-// JSON object of integers.
-Result<Boxes> decodeBoxes(const std::string &text) {
+struct Decoded {
+  Boxes boxes;
+  Where where;
+};
+
+// The boxes of a stored "trainer.boxes" text, in their order, with where each id stands; an
+// error when it is not a JSON object of integers.
+Result<Decoded> decodeBoxes(const std::string &text) {
   BoxesReader reader;
-  if (nlohmann::json::sax_parse(text, &reader)) return std::move(reader.out);
+  // A stored entry takes some sixteen characters or more ("pit_0042":3,).
+  reader.at.reserve(text.size() / 16);
+  if (nlohmann::json::sax_parse(text, &reader)) return Decoded{std::move(reader.out), std::move(reader.at)};
   switch (reader.fault) {
     case BoxesReader::Fault::notObject:
       return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
@@ -180,44 +188,47 @@ Result<Boxes> decodeBoxes(const std::string &text) {
   return Error{ErrorKind::malformed, "trainer.boxes: not JSON"};
 }
 
-// The compact JSON text of the boxes, written in one pass in their order.
-std::string encodeBoxes(const Boxes &boxes) {
+// The compact JSON text of the boxes, written in one pass in their order; with moved, that
+// item's box is the one given (a new item last).
+std::string encodeBoxes(const Boxes &boxes, const std::pair<std::string, int64_t> *moved = nullptr) {
   std::string out = "{";
-  for (const auto &[id, b] : boxes) {
+  auto put = [&](const std::string &id, int64_t b) {
     if (out.size() > 1) out += ',';
-    out += nlohmann::json(id).dump();
+    // Plain ids (all of the bank's) are written as they are; any other goes through the JSON
+    // writer for its escapes.
+    const bool plain = std::all_of(id.begin(), id.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) out.append("\"").append(id).append("\"");
+    else out += nlohmann::json(id).dump();
     out += ':';
     out += std::to_string(b);
+  };
+  bool placed = false;
+  for (const auto &[id, b] : boxes) {
+    const bool isMoved = moved && !placed && id == moved->first;
+    placed = placed || isMoved;
+    put(id, isMoved ? moved->second : b);
   }
+  if (moved && !placed) put(moved->first, moved->second);
   out += '}';
   return out;
 }
 
-// Wrong: box 1; right: the box after max(box, 1), at most 5. A new id goes to the end.
-void moveBox(Boxes &boxes, const std::string &id, bool right) {
-  auto it = std::find_if(boxes.begin(), boxes.end(), [&](const auto &e) { return e.first == id; });
-  const int64_t was = it == boxes.end() ? 0 : it->second;
-  const int64_t next = right ? std::min<int64_t>(std::max<int64_t>(was, 1) + 1, 5) : 1;
-  if (it == boxes.end()) boxes.emplace_back(id, next);
-  else it->second = next;
-}
+// Wrong: box 1; right: the box after max(box, 1), at most 5.
+int64_t nextBox(int64_t was, bool right) { return right ? std::min<int64_t>(std::max<int64_t>(was, 1) + 1, 5) : 1; }
 
 }  // namespace
-
-void Leitner::assign(std::vector<std::pair<std::string, int64_t>> boxes) {
-  boxes_ = std::move(boxes);
-  where_.clear();
-  where_.reserve(boxes_.size());
-  for (size_t i = 0; i < boxes_.size(); ++i) where_[boxes_[i].first] = i;
-}
 
 Result<Leitner> Leitner::open(base::PrefStore &prefs) {
   Leitner l(prefs);
   auto stored = prefs.getString(kPrefKey);
   if (!stored) return l;
-  auto boxes = decodeBoxes(*stored);
-  if (!boxes) return boxes.error();
-  l.assign(std::move(*boxes));
+  auto decoded = decodeBoxes(*stored);
+  if (!decoded) return decoded.error();
+  l.boxes_ = std::move(decoded->boxes);
+  l.where_ = std::move(decoded->where);
+  l.text_ = std::make_shared<const std::string>(std::move(*stored));
   return l;
 }
 
@@ -228,41 +239,61 @@ int Leitner::box(std::string_view id) const {
 
 std::string Leitner::toJson() const { return encodeBoxes(boxes_); }
 
+Leitner::Start Leitner::startFrom(const nlohmann::json *stored) const {
+  if (!stored) return {false, {}, {}};
+  // A stored text that does not decode is left to the trainer's opening, and the answer goes
+  // on from memory.
+  if (!stored->is_string()) return {};
+  const std::string &text = stored->get_ref<const std::string &>();
+  if (text_ && text == *text_) return {};
+  auto decoded = decodeBoxes(text);
+  if (!decoded) return {};
+  return {false, std::move(decoded->boxes), std::move(decoded->where)};
+}
+
+int64_t Leitner::moveAndTake(Start start, const std::string &id, bool right) {
+  if (!start.memory) {
+    boxes_ = std::move(start.boxes);
+    where_ = std::move(start.where);
+  }
+  const auto at = where_.find(id);
+  const int64_t next = nextBox(at == where_.end() ? 0 : boxes_[at->second].second, right);
+  if (at == where_.end()) {
+    where_.emplace(id, boxes_.size());
+    boxes_.emplace_back(id, next);
+  } else {
+    boxes_[at->second].second = next;
+  }
+  return next;
+}
+
 bool Leitner::answer(std::string_view id, bool right) {
   // The move applies to the boxes the store holds when the answer is saved: another running
-  // copy may have answered since they were read. A stored text that does not decode is left
-  // to the trainer's opening, and this answer goes on from the boxes in memory. The change
-  // holds what it needs and hands its boxes over through made: the store may make it again,
-  // or at a later save, when this Leitner may be gone.
-  auto made = std::make_shared<std::optional<Boxes>>();
-  auto fromStored = [](const nlohmann::json *now, const Boxes &memory) {
-    if (!now) return Boxes{};
-    if (now->is_string())
-      if (auto boxes = decodeBoxes(now->get<std::string>())) return std::move(*boxes);
-    return memory;
-  };
-  const bool saved = prefs_->update(
-      kPrefKey, [made, fromStored, memory = boxes_, key = std::string(id), right](const nlohmann::json *now) {
-        Boxes boxes = fromStored(now, memory);
-        moveBox(boxes, key, right);
-        std::optional<nlohmann::json> text(encodeBoxes(boxes));
-        *made = std::move(boxes);
-        return text;
-      });
-  if (*made) {
-    assign(std::move(**made));
+  // copy may have answered since they were read. The change may be made more than once (a
+  // save made again), so it leaves memory alone and hands what it found over through made.
+  const std::string key(id);
+  std::optional<Start> made;
+  std::shared_ptr<const std::string> text;
+  const bool saved = prefs_->update(kPrefKey, [&](const nlohmann::json *now) -> std::optional<nlohmann::json> {
+    made = startFrom(now);
+    const Boxes &from = made->memory ? boxes_ : made->boxes;
+    const Where &where = made->memory ? where_ : made->where;
+    const auto at = where.find(key);
+    const std::pair<std::string, int64_t> moved(key, nextBox(at == where.end() ? 0 : from[at->second].second, right));
+    text = std::make_shared<const std::string>(encodeBoxes(from, &moved));
+    return nlohmann::json(*text);
+  });
+  if (made) {
+    moveAndTake(std::move(*made), key, right);
+    text_ = saved ? text : nullptr;
     return saved;
   }
   // A store that cannot save now (another copy writes it) still shows its latest boxes and
   // this move.
-  Boxes boxes = boxes_;
-  if (prefs_->isOpen()) {
-    const auto stored = prefs_->getString(kPrefKey);
-    const nlohmann::json text(stored.value_or(std::string()));
-    boxes = fromStored(stored ? &text : nullptr, boxes_);
-  }
-  moveBox(boxes, std::string(id), right);
-  assign(std::move(boxes));
+  const auto stored = prefs_->isOpen() ? prefs_->getString(kPrefKey) : std::nullopt;
+  const nlohmann::json storedText(stored.value_or(std::string()));
+  moveAndTake(prefs_->isOpen() ? startFrom(stored ? &storedText : nullptr) : Start{}, key, right);
+  text_ = nullptr;
   return saved;
 }
 

@@ -1,6 +1,7 @@
 #include "practicum/progress.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
@@ -28,9 +29,14 @@ void PracticumProgress::load(base::PrefStore *prefs) {
   if (prefs && prefs->isOpen()) {
     prefs_ = prefs;
     const std::vector<std::string> stored = storedIds(*prefs);
-    const std::unordered_set<std::string_view> inStore(stored.begin(), stored.end());
-    const bool earlier = std::any_of(solved_.begin(), solved_.end(), [&](const std::string &id) { return !inStore.count(id); });
+    const size_t before = solved_.size();
     for (const std::string &id : stored) add(id);
+    // Ids solved here before the load and not in the store stand in the set before the
+    // stored ones were added: the set grew by fewer than the stored ids it took.
+    std::unordered_set<std::string_view> inStore;
+    if (before > 0) inStore.insert(stored.begin(), stored.end());
+    const bool earlier = std::any_of(solved_.begin(), solved_.begin() + static_cast<std::ptrdiff_t>(before),
+                                     [&](const std::string &id) { return !inStore.count(id); });
     // A task solved before the store was read is not lost.
     if (earlier) write();
   }
@@ -46,13 +52,18 @@ bool PracticumProgress::takeInStored() {
 }
 
 void PracticumProgress::mark(const std::string &id) {
-  bool changed = takeInStored();
+  // The stored ids are taken in, and looked through for this one, in one pass.
+  bool changed = false, stored = false;
+  if (prefs_) {
+    prefs_->refresh();
+    for (const std::string &s : storedIds(*prefs_)) {
+      changed = add(s) || changed;
+      stored = stored || s == id;
+    }
+  }
   const bool fresh = add(id);
   // Written also when the id was solved here while the store was not writable.
-  if (prefs_) {
-    const std::vector<std::string> stored = storedIds(*prefs_);
-    if (std::find(stored.begin(), stored.end(), id) == stored.end()) changed = write() || changed;
-  }
+  if (prefs_ && !stored) changed = write() || changed;
   if (changed || fresh) notify();
 }
 
@@ -60,18 +71,35 @@ void PracticumProgress::sync() {
   if (takeInStored()) notify();
 }
 
+// More new ids than this are sorted in with the whole list, not put into place one by one.
+constexpr size_t kFewNew = 64;
+
 bool PracticumProgress::write() {
   if (!prefs_) return false;
   // What this copy solved joins what the store holds at the save's turn, so that an id
-  // another copy stored meanwhile is kept. The change holds its own copy of the ids: the
-  // store may make it more than once.
-  prefs_->update(kSolvedKey, [ids = solved_](const nlohmann::json *now) {
-    std::vector<std::string> all = ids;
-    if (now && now->is_array())
+  // another copy stored meanwhile is kept. The change may be made more than once: it leaves
+  // the ids here alone.
+  prefs_->update(kSolvedKey, [this](const nlohmann::json *now) {
+    std::vector<std::string> all;
+    if (now && now->is_array()) {
+      all.reserve(now->size() + 1);
       for (const auto &e : *now)
         if (e.is_string()) all.push_back(e.get<std::string>());
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
+    }
+    // The stored list is sorted already (the store writes it so): the few ids new to it go
+    // into their places. Any other list, or many new ids, are sorted whole.
+    std::vector<const std::string *> fresh;
+    const bool sorted = std::adjacent_find(all.begin(), all.end(), std::greater_equal<>()) == all.end();
+    if (sorted)
+      for (const std::string &id : solved_)
+        if (!std::binary_search(all.begin(), all.end(), id) && fresh.size() <= kFewNew) fresh.push_back(&id);
+    if (sorted && fresh.size() <= kFewNew) {
+      for (const std::string *id : fresh) all.insert(std::lower_bound(all.begin(), all.end(), *id), *id);
+    } else {
+      all.insert(all.end(), solved_.begin(), solved_.end());
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
+    }
     return std::optional<nlohmann::json>(std::move(all));
   });
   // The ids the save found stored join this copy's.
