@@ -1,5 +1,6 @@
 // Opening damaged preference files: a deep file is refused by a scan before it is
-// parsed, so the store opens at once and the first write stays small.
+// parsed, so the store opens at once and the first write stays small. A planted file of a
+// million solved ids and trainer boxes opens, and takes one list change, in linear time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,5 +32,49 @@ void BM_OpenDamagedFile(benchmark::State &state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_OpenDamagedFile)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// A file with n solved ids and n trainer boxes, as a planted or damaged file may hold.
+std::string plantedFile(int n) {
+  nlohmann::json solved = nlohmann::json::array();
+  std::string boxes = "{";
+  for (int i = 0; i < n; ++i) {
+    solved.push_back("zz_" + std::to_string(i));
+    boxes += (i ? ",\"t" : "\"t") + std::to_string(i) + "\":" + std::to_string(1 + i % 5);
+  }
+  boxes += "}";
+  return nlohmann::json{{"sandbox.practicum.solved", solved}, {"trainer.boxes", boxes}}.dump(1);
+}
+
+void BM_OpenPlantedFile(benchmark::State &state) {
+  const std::string text = plantedFile(static_cast<int>(state.range(0)));
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-prefs-bench-" + std::to_string(::getpid()));
+  const std::string file = (dir / "prefs.json").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(file, std::ios::binary) << text;
+  for (auto _ : state) {
+    base::FilePrefStore store(file);
+    benchmark::DoNotOptimize(store.open());
+    benchmark::DoNotOptimize(store.getStringList("sandbox.practicum.solved"));
+    benchmark::DoNotOptimize(store.getString("trainer.boxes"));
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_OpenPlantedFile)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+void BM_ListChangeInPlantedFile(benchmark::State &state) {
+  const std::string text = plantedFile(static_cast<int>(state.range(0)));
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-prefs-bench-" + std::to_string(::getpid()));
+  const std::string file = (dir / "prefs.json").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(file, std::ios::binary) << text;
+  base::FilePrefStore store(file);
+  store.open();
+  int n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(base::setListMember(store, "ui.collapsedParts", std::to_string(n++), true));
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ListChangeInPlantedFile)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,15 +1,19 @@
 // Reading-side work that runs inside one frame: a search per keystroke, highlighting
-// a large C text, and splitting plus hint-linking a large section body.
+// a large C text, and splitting plus hint-linking a large section body. Opening the trainer
+// over a planted "trainer.boxes" of a million entries, and one answer there.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
+#include "base/prefs.h"
 #include "base/random.h"
 #include "content/highlight.h"
 #include "content/hints.h"
 #include "content/markdown.h"
 #include "content/search.h"
+#include "content/trainer.h"
 
 using namespace content;
 
@@ -182,5 +186,25 @@ void BM_SplitAndLinkHints500KB(benchmark::State &state) {
 BENCHMARK(BM_SplitAndLinkHints500KB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Opening the trainer's boxes when answer is false; one answer over them when it is true.
+void BM_TrainerOverPlantedBoxes(benchmark::State &state, bool answer) {
+  const int n = static_cast<int>(state.range(0));
+  std::string boxes = "{";
+  for (int i = 0; i < n; ++i) boxes += (i ? ",\"t" : "\"t") + std::to_string(i) + "\":" + std::to_string(1 + i % 5);
+  boxes += "}";
+  for (auto _ : state) {
+    state.PauseTiming();
+    base::MemoryPrefStore prefs;
+    prefs.setString(Leitner::kPrefKey, boxes);
+    std::optional<Result<Leitner>> l;
+    if (answer) l = Leitner::open(prefs);
+    state.ResumeTiming();
+    if (answer) benchmark::DoNotOptimize(*l && (*l)->answer("t7", true));
+    else benchmark::DoNotOptimize(Leitner::open(prefs));
+  }
+}
+BENCHMARK_CAPTURE(BM_TrainerOverPlantedBoxes, open, false)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TrainerOverPlantedBoxes, answer, true)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The practicum's checks run on the interface thread: each built task's first check (an
 // empty memo) of its starting program and of its reference, a check answered from the
-// memo, the first build of the lab links, and the memory one memo entry holds.
+// memo, the first build of the lab links, and the memory one memo entry holds. Loading a
+// planted solved list of a million ids, and one solve over it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/prefs.h"
 #include "board/lab4_cfg.h"
 #include "practicum/analog_tasks.h"
 #include "practicum/host.h"
@@ -17,6 +19,7 @@
 #include "practicum/lab_links.h"
 #include "practicum/led_tasks.h"
 #include "practicum/memo.h"
+#include "practicum/progress.h"
 #include "practicum/task.h"
 #include "practicum/tr_tasks.h"
 #include "sandbox/session/session.h"
@@ -257,7 +260,38 @@ double percentile(const std::vector<double> &v, double p) {
   return s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
 }
 
+// The load and its count when solve is false; one new solve (read, merged and written)
+// when it is true.
+void ProgressOverPlantedList(benchmark::State &state, bool solve) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::string> ids;
+  for (int i = 0; i < n; ++i) ids.push_back("zz_" + std::to_string(i));
+  practicumTasks();
+  for (auto _ : state) {
+    state.PauseTiming();
+    base::MemoryPrefStore prefs;
+    prefs.setStringList(kSolvedKey, ids);
+    PracticumProgress p;
+    if (solve) p.load(&prefs);
+    state.ResumeTiming();
+    if (solve) {
+      p.mark("pr_uart");
+    } else {
+      p.load(&prefs);
+      benchmark::DoNotOptimize(p.count());
+    }
+  }
+}
+
 void registerAll() {
+  for (bool solve : {false, true})
+    benchmark::RegisterBenchmark(solve ? "ProgressOverPlantedList/solve" : "ProgressOverPlantedList/load",
+                                 ProgressOverPlantedList, solve)
+        ->Arg(60'000)
+        ->Arg(1'000'000)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
   for (const PracticumTask &t : practicumTasks())
     for (bool ref : {false, true})
       benchmark::RegisterBenchmark(("FirstCheck/" + t.id + (ref ? "/reference" : "/start")).c_str(),

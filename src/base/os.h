@@ -16,7 +16,12 @@ namespace base::os {
 // a killed program never leaves its store locked.
 class FileLock {
  public:
-  enum class Result { locked, busy, failed };
+  enum class Result {
+    locked,
+    busy,
+    denied,  // the file stands there, and this user may not open it (another user's, say)
+    failed,
+  };
 
   FileLock() = default;
   ~FileLock() { release(); }
@@ -24,8 +29,8 @@ class FileLock {
   FileLock &operator=(const FileLock &) = delete;
 
   // Creates the file when it is missing and takes the lock without waiting: busy when
-  // another holder has it (another process, or another lock in this one); failed when
-  // the file cannot be made or locked, with the system's reason in error.
+  // another holder has it (another process, or another lock in this one); denied or failed
+  // when the file cannot be opened, made or locked, with the system's reason in error.
   Result acquire(const std::string &path, std::string *error);
   void release();
   bool held() const { return handle_ != kNone; }
@@ -91,19 +96,31 @@ class FileVersion {
 
 // Held while one save replaces a file, so that the saves of stores in several processes
 // follow one another even where each believes it is the only writer (a lock file deleted
-// under a running store). Waits up to waitMs for the holder before it; a folder that cannot
-// be locked (or a system without such locks) is not held, and the save goes on.
+// under a running store).
 class FolderLock {
  public:
-  explicit FolderLock(const std::string &folder, int waitMs = 2000);
-  ~FolderLock();
+  enum class Result {
+    held,
+    busy,         // another save still held it when the wait ended
+    unavailable,  // the folder cannot be locked, or the system has no such locks
+  };
+
+  FolderLock() = default;
+  ~FolderLock() { release(); }
   FolderLock(const FolderLock &) = delete;
   FolderLock &operator=(const FolderLock &) = delete;
+
+  // Waits up to waitMs for the holder before it.
+  Result take(const std::string &folder, int waitMs);
+  void release();
   bool held() const { return handle_ != -1; }
 
  private:
   intptr_t handle_ = -1;
 };
+
+// Whether the file at path can be opened for reading; false with the system's reason.
+bool canRead(const std::string &path, std::string *error);
 
 // Makes the folder and every missing folder above it, each only for its owner whatever the
 // umask: the folder holds the student's store. Folders that exist are left as they are.

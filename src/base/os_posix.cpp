@@ -29,8 +29,11 @@ FileLock::Result FileLock::acquire(const std::string &path, std::string *error) 
   // Not inherited by programs started from here (the browser), which would keep it.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    setError(error, errno);
-    return Result::failed;
+    const int err = errno;
+    setError(error, err);
+    struct stat st {};
+    const bool there = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return there && (err == EACCES || err == EPERM) ? Result::denied : Result::failed;
   }
   // flock belongs to the open file, so a second store in this process is refused too.
   int rc;
@@ -190,22 +193,42 @@ ReadResult readWhole(const std::string &path, std::string *text, FileVersion *ve
   return ReadResult::read;
 }
 
-FolderLock::FolderLock(const std::string &folder, int waitMs) {
+FolderLock::Result FolderLock::take(const std::string &folder, int waitMs) {
+  release();
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return Result::unavailable;
+  // Tried every 100 µs: a writer that saves again at once leaves the folder free only for
+  // moments between its saves.
   for (int waited = 0;; ++waited) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       handle_ = fd;
-      return;
+      return Result::held;
     }
-    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) break;
-    ::usleep(1000);
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= waitMs * 10) {
+      ::close(fd);
+      return Result::busy;
+    }
+    ::usleep(100);
   }
   ::close(fd);
+  return Result::unavailable;
 }
 
-FolderLock::~FolderLock() {
-  if (handle_ != -1) ::close(static_cast<int>(handle_));  // closing drops the lock
+void FolderLock::release() {
+  if (handle_ == -1) return;
+  ::close(static_cast<int>(handle_));  // closing drops the lock
+  handle_ = -1;
+}
+
+bool canRead(const std::string &path, std::string *error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    setError(error, errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
 }
 
 bool makeFolders(const std::string &path, std::string *error) {

@@ -35,13 +35,17 @@ HANDLE asHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 FileLock::Result FileLock::acquire(const std::string &path, std::string *error) {
   release();
-  // Shared for reading and writing: only the byte-range lock below excludes.
-  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for reading and writing: only the byte-range lock below excludes. Not shared for
+  // deleting, so that nobody can delete or rename the file while it is held and let a second
+  // writer make a new one.
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    setError(error, GetLastError());
-    return Result::failed;
+    const DWORD err = GetLastError();
+    setError(error, err);
+    const DWORD attrs = GetFileAttributesW(wide(path).c_str());
+    const bool there = attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+    return there && err == ERROR_ACCESS_DENIED ? Result::denied : Result::failed;
   }
   OVERLAPPED at{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -204,9 +208,20 @@ ReadResult readWhole(const std::string &path, std::string *text, FileVersion *ve
   return ReadResult::read;
 }
 
-// Directories take no byte-range locks: saves rely on the lock file alone.
-FolderLock::FolderLock(const std::string &, int) {}
-FolderLock::~FolderLock() {}
+// Directories take no byte-range locks. None is needed: the lock file cannot be deleted
+// while it is held, so two stores never both write.
+FolderLock::Result FolderLock::take(const std::string &, int) { return Result::unavailable; }
+void FolderLock::release() {}
+
+bool canRead(const std::string &path, std::string *error) {
+  HANDLE h = openForReading(path);
+  if (h == INVALID_HANDLE_VALUE) {
+    setError(error, GetLastError());
+    return false;
+  }
+  CloseHandle(h);
+  return true;
+}
 
 bool makeFolders(const std::string &path, std::string *error) {
   if (path.empty()) return true;

@@ -97,10 +97,9 @@ std::optional<std::vector<std::string>> JsonPrefStore::getStringList(std::string
   const json *v = find(key);
   if (!v || !v->is_array()) return std::nullopt;
   std::vector<std::string> out;
-  for (const auto &e : *v) {
-    if (!e.is_string()) return std::nullopt;
-    out.push_back(e.get<std::string>());
-  }
+  out.reserve(v->size());
+  for (const auto &e : *v)
+    if (e.is_string()) out.push_back(e.get<std::string>());
   return out;
 }
 
@@ -131,7 +130,8 @@ bool JsonPrefStore::update(std::string_view key, const Change &change) {
 }
 
 bool JsonPrefStore::put(std::string_view key, json v) {
-  return update(key, [&v](const json *) { return std::optional<json>(std::move(v)); });
+  // Held by the change: it may be made again, or later.
+  return update(key, [v = std::move(v)](const json *) { return std::optional<json>(v); });
 }
 
 bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, validUtf8(value)); }
@@ -214,7 +214,8 @@ bool FilePrefStore::open() {
   if (!targetIsFileOrMissing()) return false;
   // One writer per file: a second store (a second running copy) only reads.
   std::string why;
-  switch (lock_.acquire(file_ + ".lock", &why)) {
+  const os::FileLock::Result result = lock_.acquire(file_ + ".lock", &why);
+  switch (result) {
     case os::FileLock::Result::locked:
       readOnlyWhy_ = {};
       removeStaleTemps();
@@ -223,10 +224,9 @@ bool FilePrefStore::open() {
       busy_ = true;
       readOnlyWhy_ = {PrefProblem::Kind::inUse, file_, {}};
       break;
+    case os::FileLock::Result::denied:
     case os::FileLock::Result::failed:
-      // Where the lock cannot be made the settings file cannot be replaced either: the
-      // student is told about the file they know, with the system's reason.
-      readOnlyWhy_ = {PrefProblem::Kind::write, file_, why};
+      readOnlyWhy_ = lockFailure(result, why);
       break;
   }
   if (!readFile()) {
@@ -280,8 +280,19 @@ bool FilePrefStore::readFile() {
 bool FilePrefStore::targetIsFileOrMissing() {
   std::error_code ec;
   const fs::file_status st = fs::status(fs::path(file_), ec);
-  const char *what = ec ? nullptr : notAFile(st);  // read errors are told when it is read
-  return what ? fail({PrefProblem::Kind::notAFile, file_, what}) : true;
+  if (ec && ec != std::errc::no_such_file_or_directory) return fail({PrefProblem::Kind::unreadable, file_, ec.message()});
+  if (const char *what = notAFile(st)) return fail({PrefProblem::Kind::notAFile, file_, what});
+  std::string why;
+  if (fs::exists(st) && !os::canRead(file_, &why)) return fail({PrefProblem::Kind::unreadable, file_, why});
+  return true;
+}
+
+PrefProblem FilePrefStore::lockFailure(os::FileLock::Result result, const std::string &why) const {
+  // A lock file the student may not open (another user's) is the cause they can remove.
+  if (result == os::FileLock::Result::denied) return {PrefProblem::Kind::lockFile, file_ + ".lock", why};
+  // Otherwise the folder refuses the lock file, and the settings file cannot be replaced
+  // either: the student is told about the file they know.
+  return {PrefProblem::Kind::write, file_, why};
 }
 
 bool FilePrefStore::replacedSinceSeen() const { return !seen_.isAt(file_); }
@@ -293,16 +304,18 @@ bool FilePrefStore::takeLock() {
     return false;
   }
   std::string why;
-  switch (lock_.acquire(file_ + ".lock", &why)) {
+  const os::FileLock::Result result = lock_.acquire(file_ + ".lock", &why);
+  switch (result) {
     case os::FileLock::Result::locked:
       break;
     case os::FileLock::Result::busy:
       busy_ = true;
       readOnlyWhy_ = {PrefProblem::Kind::inUse, file_, {}};
       return false;
+    case os::FileLock::Result::denied:
     case os::FileLock::Result::failed:
       busy_ = false;
-      readOnlyWhy_ = {PrefProblem::Kind::write, file_, why};
+      readOnlyWhy_ = lockFailure(result, why);
       return false;
   }
   // The writer before this one may have changed the file since it was read.
@@ -414,40 +427,64 @@ bool FilePrefStore::save(const std::string *key, const Change *change) {
   if (!lock_.held()) return writeFailed(readOnlyWhy_);
   const std::string tmp = tempPath();
   const std::string dir = fs::path(file_).parent_path().string();
+  const std::string lockPath = file_ + ".lock";
   // Two writers at once only happen when a lock file was deleted under a running one: their
-  // saves then take turns, and each starts from what the file holds.
-  const os::FolderLock turn(dir);
-  if (!seen_.isAt(file_)) {
-    const PrefProblem kept = problem_;
-    readFile();
-    problem_ = kept;
-  }
-  // The change is made here, from what the file holds at this save's turn.
+  // saves then take turns, and none is written without its turn. After a save refused its
+  // turn the next ones wait only briefly (the window would stall at every change and retry).
+  os::FolderLock turn;
+  const int waitMs = problem_.kind == PrefProblem::Kind::busy ? kTurnWaitAfterRefusalMs : kTurnWaitMs;
+  if (takeTurn(turn, dir, waitMs) == os::FolderLock::Result::busy)
+    return writeFailed({PrefProblem::Kind::busy, file_, {}});
+  // Memory keeps what the file holds when the save does not land.
   std::optional<json> before;
-  if (key) {
-    const auto at = data_.find(*key);
-    before = assign(*key, (*change)(at == data_.end() ? nullptr : &*at));
-  }
-  // Every string went in as valid UTF-8; replacing keeps one bad value from ever
-  // blocking the writes after it.
-  const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
-  std::string why;
-  // The file keeps the mode it has (the student may have closed it to others); a new one
-  // is its owner's alone.
-  const unsigned mode = os::fileMode(file_).value_or(os::kOwnerOnly);
-  // The new text is on the disk before it takes the file's name, and the rename is on
-  // the disk before the write counts.
-  bool written = os::writeSynced(tmp, text, &why, mode);
-  os::FileVersion mine;
-  if (written) {
-    mine = os::FileVersion::at(tmp);
-    written = os::replaceFile(tmp, file_, &why);
-  }
-  if (!written) {
+  auto undo = [&] {
+    if (key) assign(*key, before);
+  };
+  auto dropTemp = [&] {
     std::error_code ignored;
     if (fs::is_regular_file(fs::symlink_status(tmp, ignored))) fs::remove(tmp, ignored);  // the old file stays
-    if (key) assign(*key, before);
-    return writeFailed({PrefProblem::Kind::write, file_, why});
+  };
+  // A save that finds the file replaced just before its rename is made again from the new
+  // file; one that keeps finding it replaced is refused.
+  constexpr int kTries = 8;
+  std::string why;
+  os::FileVersion mine;
+  for (int tries = 1;; ++tries) {
+    if (!seen_.isAt(file_)) {
+      const PrefProblem kept = problem_;
+      readFile();
+      problem_ = kept;
+    }
+    // The change is made here, from what the file holds at this save's turn.
+    if (key) {
+      const auto at = data_.find(*key);
+      before = assign(*key, (*change)(at == data_.end() ? nullptr : &*at));
+    }
+    // Every string went in as valid UTF-8; replacing keeps one bad value from ever
+    // blocking the writes after it.
+    const std::string text = data_.dump(1, ' ', false, json::error_handler_t::replace);
+    // The file keeps the mode it has (the student may have closed it to others); a new one
+    // is its owner's alone.
+    const unsigned mode = os::fileMode(file_).value_or(os::kOwnerOnly);
+    // The new text is on the disk before it takes the file's name, and the rename is on
+    // the disk before the write counts.
+    bool written = os::writeSynced(tmp, text, &why, mode);
+    if (written) {
+      mine = os::FileVersion::at(tmp);
+      beforeRename();
+    }
+    // Without the folder's turn only the lock file keeps a second writer out: once it is not
+    // at its name another store may write, and this one takes the name again or stops.
+    const bool ownName = turn.held() || lock_.stillAt(lockPath);
+    if (written && ownName && seen_.isAt(file_)) {
+      written = os::replaceFile(tmp, file_, &why);
+      if (written) break;
+    }
+    undo();
+    dropTemp();
+    if (!written) return writeFailed({PrefProblem::Kind::write, file_, why});
+    if (!ownName && !tryTakeOver()) return writeFailed(readOnlyWhy_);
+    if (tries == kTries) return writeFailed({PrefProblem::Kind::busy, file_, {}});
   }
   os::syncFolder(dir);
   seen_ = std::move(mine);
@@ -456,15 +493,19 @@ bool FilePrefStore::save(const std::string *key, const Change *change) {
   // A lock file deleted while this save was written may have let another store take the
   // name: this one takes it again or becomes a reader. That store reads this save before
   // its own next one, since the file changed after it read it.
-  if (!lock_.stillAt(file_ + ".lock")) tryTakeOver();
+  if (!lock_.stillAt(lockPath)) tryTakeOver();
   return true;
 }
 
 bool setListMember(PrefStore &prefs, std::string_view key, const std::string &value, bool present, bool sorted) {
-  return prefs.update(key, [&](const json *now) {
+  // Held by value: the change may be made again, or at a later save.
+  return prefs.update(key, [value, present, sorted](const json *now) {
     std::vector<std::string> list;
-    if (now && now->is_array() && std::all_of(now->begin(), now->end(), [](const json &e) { return e.is_string(); }))
-      list = now->get<std::vector<std::string>>();
+    if (now && now->is_array()) {
+      list.reserve(now->size());
+      for (const json &e : *now)
+        if (e.is_string()) list.push_back(e.get<std::string>());
+    }
     const auto at = std::find(list.begin(), list.end(), value);
     if (!present) {
       list.erase(std::remove(list.begin(), list.end(), value), list.end());

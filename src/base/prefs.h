@@ -26,6 +26,8 @@ struct PrefProblem {
     inUse,          // another store (another running copy) writes the file: this one only reads
     write,          // writing failed
     notAFile,       // a folder, FIFO, device or socket stands at the file's name (detail says which)
+    lockFile,       // the lock file beside the file cannot be opened (path names it; another user's, say)
+    busy,           // another copy's save held the folder past the wait: this change was not saved
   };
   Kind kind = Kind::none;
   std::string path;    // the file concerned
@@ -46,6 +48,7 @@ class PrefStore {
   virtual std::optional<int64_t> getInt(std::string_view key) const = 0;
   virtual std::optional<double> getDouble(std::string_view key) const = 0;
   virtual std::optional<bool> getBool(std::string_view key) const = 0;
+  // A list's elements that are not strings are left out.
   virtual std::optional<std::vector<std::string>> getStringList(std::string_view key) const = 0;
 
   virtual bool setString(std::string_view key, std::string_view value) = 0;
@@ -60,7 +63,9 @@ class PrefStore {
   // absent), it returns the new value, or none to remove the key. A caller that changes one
   // element of a stored list or map uses this, so that it never writes a value built from
   // an older read over another copy's change. The change is not called when the store
-  // cannot save (closed, or another copy writes the file).
+  // cannot save (closed, or another copy writes the file). It may be called more than once (a
+  // save made again from a file another copy replaced meanwhile): each call gives the value
+  // for its argument alone.
   using Change = std::function<std::optional<nlohmann::json>(const nlohmann::json *now)>;
   virtual bool update(std::string_view key, const Change &change) = 0;
 
@@ -145,7 +150,12 @@ class MemoryPrefStore : public JsonPrefStore {
 // Where a lock file deleted under a running writer let another store take the name, both
 // may write for a while: their saves then take turns (a lock on the folder, held for one
 // save), and each starts from what the file holds (a store reads the file again whenever
-// another save replaced it since it last read or wrote), so no save that landed is lost.
+// another save replaced it since it last read or wrote), so no save that landed is lost. No
+// save is written without that turn: one that finds the folder held past a short wait is
+// refused (problem busy). Where the folder cannot be locked at all, a save goes ahead only
+// while the lock file it holds is still at its name. Either way the file's version is checked
+// again just before the rename, and a save that finds it replaced is made again from the new
+// file.
 // A file that does not parse, or nests deeper than the store writes, is moved aside as
 // "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
 // that fails leaves the values in memory as the file holds them.
@@ -195,6 +205,10 @@ class FilePrefStore : public JsonPrefStore {
   void setOnWriteFailed(std::function<void()> hook) { onWriteFailed_ = std::move(hook); }
   // Writes that failed since the last one that worked.
   int failuresInARow() const { return failures_; }
+  // How long a save waits for another copy's save before it is refused, and how long once
+  // one was refused.
+  static constexpr int kTurnWaitMs = 2000;
+  static constexpr int kTurnWaitAfterRefusalMs = 100;
 
   // $XDG_CONFIG_HOME/voltaria/prefs.json, or ~/.config/voltaria/prefs.json.
   static std::string defaultPath();
@@ -202,13 +216,25 @@ class FilePrefStore : public JsonPrefStore {
  protected:
   bool commit(const std::string &key, const Change &change) override;
   bool persist() override;
+  // Takes the save's turn on the folder (a test models a slow holder or a system without
+  // folder locks here).
+  virtual os::FolderLock::Result takeTurn(os::FolderLock &turn, const std::string &folder, int waitMs) {
+    return turn.take(folder, waitMs);
+  }
+  // Called once the new text is on the disk, just before the last check and the rename (a
+  // test lets another copy save here, as during a slow save).
+  virtual void beforeRename() {}
 
  private:
   // Writes memory out, with the one change when key is given; see the class comment.
   bool save(const std::string *key, const Change *change);
-  // A folder, FIFO, device or socket at the file's name is refused before a lock file is
-  // made beside it; false (problem set) then.
+  // A folder, FIFO, device or socket at the file's name, or a name that cannot be read (a
+  // link loop, a file closed to reading) is refused before a lock file is made beside it;
+  // false (problem set) then.
   bool targetIsFileOrMissing();
+  // Why the lock could not be had: the lock file when it is what refuses, else the settings
+  // file (whose folder refuses writes).
+  PrefProblem lockFailure(os::FileLock::Result result, const std::string &why) const;
   bool writeFailed(PrefProblem why);
   // Whether another save replaced the file since this store last read or wrote it.
   bool replacedSinceSeen() const;
@@ -235,8 +261,9 @@ class FilePrefStore : public JsonPrefStore {
 };
 
 // Adds or removes one string of the list stored under key, inside the save's turn (a value
-// that is not a list of strings counts as an empty list). A string added goes to the end, or
-// into its sorted place when sorted; removing drops every copy.
+// that is not a list counts as an empty list; elements that are not strings are dropped). A
+// string added goes to the end, or into its sorted place when sorted; removing drops every
+// copy.
 bool setListMember(PrefStore &prefs, std::string_view key, const std::string &value, bool present,
                    bool sorted = false);
 

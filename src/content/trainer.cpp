@@ -1,7 +1,10 @@
 #include "content/trainer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "content/json_read.h"
 
@@ -111,38 +114,121 @@ std::vector<const TrainerItem *> TrainerData::all() const {
 
 namespace {
 
-// The boxes of a stored "trainer.boxes" text, in their order; an error when it is not a
-// JSON object of integers.
-Result<std::vector<std::pair<std::string, int64_t>>> decodeBoxes(const std::string &text) {
-  auto parsed = parseJson(text, Leitner::kPrefKey);
-  if (!parsed) return parsed.error();
-  const Json &root = *parsed;
-  if (!root.is_object()) return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
-  std::vector<std::pair<std::string, int64_t>> out;
-  for (auto it = root.begin(); it != root.end(); ++it) {
-    const Json &v = it.value();
-    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)))
-      return Error{ErrorKind::malformed, "trainer.boxes: expected integer boxes"};
-    out.emplace_back(it.key(), v.get<int64_t>());
+using Boxes = std::vector<std::pair<std::string, int64_t>>;
+using Where = std::unordered_map<std::string, size_t>;
+
+// Reads a "trainer.boxes" text into its entries in one pass: an ordered JSON object looks
+// every key up by a linear search, which a planted file of a million boxes makes take hours.
+// A key given twice keeps its first place and its last box, as the ordered object does.
+class BoxesReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  enum class Fault { none, notObject, notInteger };
+  Boxes out;
+  Where at;
+  Fault fault = Fault::none;
+
+  bool null() override { return wrong(); }
+  bool boolean(bool) override { return wrong(); }
+  bool number_integer(number_integer_t v) override { return put(v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return v > static_cast<uint64_t>(INT64_MAX) ? wrong() : put(static_cast<int64_t>(v));
   }
+  bool number_float(number_float_t, const string_t &) override { return wrong(); }
+  bool string(string_t &) override { return wrong(); }
+  bool binary(binary_t &) override { return wrong(); }
+  bool start_object(std::size_t) override { return depth_++ == 0 || wrong(); }
+  bool key(string_t &k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return wrong(); }
+  bool end_array() override { return wrong(); }
+  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+ private:
+  bool wrong() {
+    fault = depth_ == 0 ? Fault::notObject : Fault::notInteger;
+    return false;
+  }
+  bool put(int64_t box) {
+    if (depth_ != 1) return wrong();
+    const auto [it, fresh] = at.try_emplace(key_, out.size());
+    if (fresh) out.emplace_back(key_, box);
+    else out[it->second].second = box;
+    return true;
+  }
+  int depth_ = 0;
+  std::string key_;
+};
+
+struct Decoded {
+  Boxes boxes;
+  Where where;
+};
+
+// The boxes of a stored "trainer.boxes" text, in their order, with where each id stands; an
+// error when it is not a JSON object of integers.
+Result<Decoded> decodeBoxes(const std::string &text) {
+  BoxesReader reader;
+  // A stored entry takes some sixteen characters or more ("pit_0042":3,).
+  reader.at.reserve(text.size() / 16);
+  if (nlohmann::json::sax_parse(text, &reader)) return Decoded{std::move(reader.out), std::move(reader.at)};
+  switch (reader.fault) {
+    case BoxesReader::Fault::notObject:
+      return Error{ErrorKind::malformed, "trainer.boxes: expected an object"};
+    case BoxesReader::Fault::notInteger:
+      return Error{ErrorKind::malformed, "trainer.boxes: expected integer boxes"};
+    case BoxesReader::Fault::none:
+      break;
+  }
+  return Error{ErrorKind::malformed, "trainer.boxes: not JSON"};
+}
+
+// The compact JSON text of the boxes, written in one pass in their order; with moved, that
+// item's box is the one given (a new item last).
+std::string encodeBoxes(const Boxes &boxes, const std::pair<std::string, int64_t> *moved = nullptr) {
+  std::string out = "{";
+  auto put = [&](const std::string &id, int64_t b) {
+    if (out.size() > 1) out += ',';
+    // Plain ids (all of the bank's) are written as they are; any other goes through the JSON
+    // writer for its escapes.
+    const bool plain = std::all_of(id.begin(), id.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) out.append("\"").append(id).append("\"");
+    else out += nlohmann::json(id).dump();
+    out += ':';
+    out += std::to_string(b);
+  };
+  bool placed = false;
+  for (const auto &[id, b] : boxes) {
+    const bool isMoved = moved && !placed && id == moved->first;
+    placed = placed || isMoved;
+    put(id, isMoved ? moved->second : b);
+  }
+  if (moved && !placed) put(moved->first, moved->second);
+  out += '}';
   return out;
 }
 
-}  // namespace
+// Wrong: box 1; right: the box after max(box, 1), at most 5.
+int64_t nextBox(int64_t was, bool right) { return right ? std::min<int64_t>(std::max<int64_t>(was, 1) + 1, 5) : 1; }
 
-void Leitner::assign(std::vector<std::pair<std::string, int64_t>> boxes) {
-  boxes_ = std::move(boxes);
-  where_.clear();
-  for (size_t i = 0; i < boxes_.size(); ++i) where_[boxes_[i].first] = i;
-}
+}  // namespace
 
 Result<Leitner> Leitner::open(base::PrefStore &prefs) {
   Leitner l(prefs);
   auto stored = prefs.getString(kPrefKey);
   if (!stored) return l;
-  auto boxes = decodeBoxes(*stored);
-  if (!boxes) return boxes.error();
-  l.assign(std::move(*boxes));
+  auto decoded = decodeBoxes(*stored);
+  if (!decoded) return decoded.error();
+  l.boxes_ = std::move(decoded->boxes);
+  l.where_ = std::move(decoded->where);
+  l.text_ = std::make_shared<const std::string>(std::move(*stored));
   return l;
 }
 
@@ -151,48 +237,63 @@ int Leitner::box(std::string_view id) const {
   return it == where_.end() ? 0 : static_cast<int>(boxes_[it->second].second);
 }
 
-std::string Leitner::toJson() const {
-  nlohmann::ordered_json o = nlohmann::ordered_json::object();
-  for (const auto &[id, b] : boxes_) o[id] = b;
-  return o.dump();
+std::string Leitner::toJson() const { return encodeBoxes(boxes_); }
+
+Leitner::Start Leitner::startFrom(const nlohmann::json *stored) const {
+  if (!stored) return {false, {}, {}};
+  // A stored text that does not decode is left to the trainer's opening, and the answer goes
+  // on from memory.
+  if (!stored->is_string()) return {};
+  const std::string &text = stored->get_ref<const std::string &>();
+  if (text_ && text == *text_) return {};
+  auto decoded = decodeBoxes(text);
+  if (!decoded) return {};
+  return {false, std::move(decoded->boxes), std::move(decoded->where)};
+}
+
+int64_t Leitner::moveAndTake(Start start, const std::string &id, bool right) {
+  if (!start.memory) {
+    boxes_ = std::move(start.boxes);
+    where_ = std::move(start.where);
+  }
+  const auto at = where_.find(id);
+  const int64_t next = nextBox(at == where_.end() ? 0 : boxes_[at->second].second, right);
+  if (at == where_.end()) {
+    where_.emplace(id, boxes_.size());
+    boxes_.emplace_back(id, next);
+  } else {
+    boxes_[at->second].second = next;
+  }
+  return next;
 }
 
 bool Leitner::answer(std::string_view id, bool right) {
   // The move applies to the boxes the store holds when the answer is saved: another running
-  // copy may have answered since they were read. A stored text that does not decode is left
-  // to the trainer's opening, and this answer goes on from the boxes in memory.
-  auto move = [this, key = std::string(id), right] {
-    const int64_t next = right ? std::min<int64_t>(std::max<int64_t>(box(key), 1) + 1, 5) : 1;
-    auto it = where_.find(key);
-    if (it == where_.end()) {
-      where_.emplace(key, boxes_.size());
-      boxes_.emplace_back(key, next);
-    } else {
-      boxes_[it->second].second = next;
-    }
-  };
-  auto takeIn = [this](const nlohmann::json *now) {
-    if (!now) assign({});
-    else if (now->is_string())
-      if (auto boxes = decodeBoxes(now->get<std::string>())) assign(std::move(*boxes));
-  };
-  bool moved = false;
+  // copy may have answered since they were read. The change may be made more than once (a
+  // save made again), so it leaves memory alone and hands what it found over through made.
+  const std::string key(id);
+  std::optional<Start> made;
+  std::shared_ptr<const std::string> text;
   const bool saved = prefs_->update(kPrefKey, [&](const nlohmann::json *now) -> std::optional<nlohmann::json> {
-    takeIn(now);
-    move();
-    moved = true;
-    return nlohmann::json(toJson());
+    made = startFrom(now);
+    const Boxes &from = made->memory ? boxes_ : made->boxes;
+    const Where &where = made->memory ? where_ : made->where;
+    const auto at = where.find(key);
+    const std::pair<std::string, int64_t> moved(key, nextBox(at == where.end() ? 0 : from[at->second].second, right));
+    text = std::make_shared<const std::string>(encodeBoxes(from, &moved));
+    return nlohmann::json(*text);
   });
-  if (!moved) {
-    // A store that cannot save (another copy writes it) still shows its latest boxes and
-    // this move.
-    if (prefs_->isOpen()) {
-      const auto stored = prefs_->getString(kPrefKey);
-      const nlohmann::json text(stored.value_or(std::string()));
-      takeIn(stored ? &text : nullptr);
-    }
-    move();
+  if (made) {
+    moveAndTake(std::move(*made), key, right);
+    text_ = saved ? text : nullptr;
+    return saved;
   }
+  // A store that cannot save now (another copy writes it) still shows its latest boxes and
+  // this move.
+  const auto stored = prefs_->isOpen() ? prefs_->getString(kPrefKey) : std::nullopt;
+  const nlohmann::json storedText(stored.value_or(std::string()));
+  moveAndTake(prefs_->isOpen() ? startFrom(stored ? &storedText : nullptr) : Start{}, key, right);
+  text_ = nullptr;
   return saved;
 }
 

@@ -68,11 +68,26 @@ class Leitner {
   std::string toJson() const;
 
  private:
+  using Boxes = std::vector<std::pair<std::string, int64_t>>;
+  using Where = std::unordered_map<std::string, size_t>;
+  // What an answer starts from: memory, or the boxes of another stored text (empty when
+  // none is stored).
+  struct Start {
+    bool memory = true;
+    Boxes boxes;
+    Where where;
+  };
   explicit Leitner(base::PrefStore &prefs) : prefs_(&prefs) {}
-  void assign(std::vector<std::pair<std::string, int64_t>> boxes);
+  Start startFrom(const nlohmann::json *stored) const;
+  // Moves the item in start (memory itself when start is memory) and makes it memory; gives
+  // the new box.
+  int64_t moveAndTake(Start start, const std::string &id, bool right);
   base::PrefStore *prefs_;
-  std::vector<std::pair<std::string, int64_t>> boxes_;
-  std::unordered_map<std::string, size_t> where_;
+  Boxes boxes_;
+  Where where_;
+  // The stored text that memory holds, when it is known: an answer that finds it unchanged
+  // starts from memory instead of reading a million boxes again.
+  std::shared_ptr<const std::string> text_;
 };
 
 }  // namespace content

@@ -1,22 +1,42 @@
 #include "practicum/progress.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <unordered_set>
 
 #include "practicum/task.h"
 
 namespace practicum {
+
+namespace {
+
+std::vector<std::string> storedIds(const base::PrefStore &prefs) {
+  return prefs.getStringList(kSolvedKey).value_or(std::vector<std::string>{});
+}
+
+}  // namespace
+
+bool PracticumProgress::add(const std::string &id) {
+  if (!index_.insert(id).second) return false;
+  solved_.push_back(id);
+  return true;
+}
 
 void PracticumProgress::load(base::PrefStore *prefs) {
   if (loaded_) return;
   loaded_ = true;
   if (prefs && prefs->isOpen()) {
     prefs_ = prefs;
-    const std::vector<std::string> stored = prefs->getStringList(kSolvedKey).value_or(std::vector<std::string>{});
-    const bool earlier = std::any_of(solved_.begin(), solved_.end(), [&](const std::string &id) {
-      return std::find(stored.begin(), stored.end(), id) == stored.end();
-    });
-    for (const std::string &id : stored)
-      if (!isSolved(id)) solved_.push_back(id);
+    const std::vector<std::string> stored = storedIds(*prefs);
+    const size_t before = solved_.size();
+    for (const std::string &id : stored) add(id);
+    // Ids solved here before the load and not in the store stand in the set before the
+    // stored ones were added: the set grew by fewer than the stored ids it took.
+    std::unordered_set<std::string_view> inStore;
+    if (before > 0) inStore.insert(stored.begin(), stored.end());
+    const bool earlier = std::any_of(solved_.begin(), solved_.begin() + static_cast<std::ptrdiff_t>(before),
+                                     [&](const std::string &id) { return !inStore.count(id); });
     // A task solved before the store was read is not lost.
     if (earlier) write();
   }
@@ -27,23 +47,23 @@ bool PracticumProgress::takeInStored() {
   if (!prefs_) return false;
   prefs_->refresh();
   bool added = false;
-  for (const std::string &id : prefs_->getStringList(kSolvedKey).value_or(std::vector<std::string>{}))
-    if (!isSolved(id)) {
-      solved_.push_back(id);
-      added = true;
-    }
+  for (const std::string &id : storedIds(*prefs_)) added = add(id) || added;
   return added;
 }
 
 void PracticumProgress::mark(const std::string &id) {
-  bool changed = takeInStored();
-  const bool fresh = !isSolved(id);
-  if (fresh) solved_.push_back(id);
-  // Written also when the id was solved here while the store was not writable.
+  // The stored ids are taken in, and looked through for this one, in one pass.
+  bool changed = false, stored = false;
   if (prefs_) {
-    const std::vector<std::string> stored = prefs_->getStringList(kSolvedKey).value_or(std::vector<std::string>{});
-    if (std::find(stored.begin(), stored.end(), id) == stored.end()) changed = write() || changed;
+    prefs_->refresh();
+    for (const std::string &s : storedIds(*prefs_)) {
+      changed = add(s) || changed;
+      stored = stored || s == id;
+    }
   }
+  const bool fresh = add(id);
+  // Written also when the id was solved here while the store was not writable.
+  if (prefs_ && !stored) changed = write() || changed;
   if (changed || fresh) notify();
 }
 
@@ -51,28 +71,44 @@ void PracticumProgress::sync() {
   if (takeInStored()) notify();
 }
 
+// More new ids than this are sorted in with the whole list, not put into place one by one.
+constexpr size_t kFewNew = 64;
+
 bool PracticumProgress::write() {
   if (!prefs_) return false;
   // What this copy solved joins what the store holds at the save's turn, so that an id
-  // another copy stored meanwhile is kept.
-  bool added = false;
-  prefs_->update(kSolvedKey, [&](const nlohmann::json *now) {
-    if (now && now->is_array())
+  // another copy stored meanwhile is kept. The change may be made more than once: it leaves
+  // the ids here alone.
+  prefs_->update(kSolvedKey, [this](const nlohmann::json *now) {
+    std::vector<std::string> all;
+    if (now && now->is_array()) {
+      all.reserve(now->size() + 1);
       for (const auto &e : *now)
-        if (e.is_string() && !isSolved(e.get<std::string>())) {
-          solved_.push_back(e.get<std::string>());
-          added = true;
-        }
-    std::vector<std::string> sorted = solved_;
-    std::sort(sorted.begin(), sorted.end());
-    return std::optional<nlohmann::json>(sorted);
+        if (e.is_string()) all.push_back(e.get<std::string>());
+    }
+    // The stored list is sorted already (the store writes it so): the few ids new to it go
+    // into their places. Any other list, or many new ids, are sorted whole.
+    std::vector<const std::string *> fresh;
+    const bool sorted = std::adjacent_find(all.begin(), all.end(), std::greater_equal<>()) == all.end();
+    if (sorted)
+      for (const std::string &id : solved_)
+        if (!std::binary_search(all.begin(), all.end(), id) && fresh.size() <= kFewNew) fresh.push_back(&id);
+    if (sorted && fresh.size() <= kFewNew) {
+      for (const std::string *id : fresh) all.insert(std::lower_bound(all.begin(), all.end(), *id), *id);
+    } else {
+      all.insert(all.end(), solved_.begin(), solved_.end());
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
+    }
+    return std::optional<nlohmann::json>(std::move(all));
   });
+  // The ids the save found stored join this copy's.
+  bool added = false;
+  for (const std::string &id : storedIds(*prefs_)) added = add(id) || added;
   return added;
 }
 
-bool PracticumProgress::isSolved(std::string_view id) const {
-  return std::find(solved_.begin(), solved_.end(), id) != solved_.end();
-}
+bool PracticumProgress::isSolved(std::string_view id) const { return index_.count(std::string(id)) > 0; }
 
 int PracticumProgress::count() const {
   int k = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/prefs.h"
@@ -35,6 +36,7 @@ class PracticumProgress {
   // whose stores do not live as long as the process.
   void clear() {
     solved_.clear();
+    index_.clear();
     prefs_ = nullptr;
     loaded_ = false;
   }
@@ -45,12 +47,16 @@ class PracticumProgress {
 
  private:
   void notify();
+  // Adds an id; true when it is new.
+  bool add(const std::string &id);
   // Stores the union of these ids and the stored ones, made at the save's turn; true when
   // the store held ids new here (taken in).
   bool write();
   // Re-reads the store and adds the ids it holds; true when any was new here.
   bool takeInStored();
   std::vector<std::string> solved_;  // in insertion order
+  // The same ids, looked up in constant time: a planted file may list a million.
+  std::unordered_set<std::string> index_;
   base::PrefStore *prefs_ = nullptr;
   bool loaded_ = false;
   std::map<int, Listener> listeners_;

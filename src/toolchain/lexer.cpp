@@ -408,6 +408,12 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
 }
 
 void Preprocessor::directive(std::string_view text, int line, CondStack &stack, bool active) {
+  // A NUL byte would end the directive's name or argument where the student sees none.
+  if (const size_t nul = text.find('\0'); active && nul != std::string_view::npos) {
+    const std::string before(trim(text.substr(0, nul)));
+    throw SandboxError(line, "В директиве #" + before + " стоит нулевой байт (\\x00) — удалите его",
+                       "The directive #" + before + " holds a NUL byte (\\x00) — remove it");
+  }
   size_t k = 0;
   while (k < text.size() && text[k] >= 'a' && text[k] <= 'z') ++k;
   if (k == 0) return;

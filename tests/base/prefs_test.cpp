@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/prefs.h"
+#include "racing_store.h"
 
 namespace fs = std::filesystem;
 using namespace base;
@@ -629,7 +631,14 @@ TEST(Prefs, SaveThatLandedAfterTheNewHolderReadIsKept) {
 // while): every save either was told had landed is in the file at the end, whether each
 // save sets a key of its own or adds one element to a list both change.
 TEST(Prefs, DeletedLockFilesLoseNoCompletedSave) {
-  for (bool oneList : {false, true}) {
+  // Also where the folder cannot be locked: then only each save's last look at its lock file
+  // and at the file's version keeps the saves apart, and a save whose lock file was deleted
+  // while it was written is refused, so that fewer land.
+  struct Run {
+    bool oneList, folderLocks;
+    size_t atLeast;
+  } runs[] = {{false, true, 21}, {true, true, 21}, {true, false, 1}};
+  for (const auto [oneList, folderLocks, atLeast] : runs) {
     TempDir dir;
     fs::create_directories(dir.path);
     const std::string file = (dir.path / "prefs.json").string();
@@ -643,7 +652,8 @@ TEST(Prefs, DeletedLockFilesLoseNoCompletedSave) {
         return pid;
       }
       ::close(done[id][0]);
-      FilePrefStore s(file);
+      TurnStore s(file);
+      s.folderLocks = folderLocks;
       if (!s.open()) ::_exit(3);
       for (int32_t i = 0;; ++i) {
         if (oneList ? setListMember(s, "list", name(id, i), true) : s.setInt(name(id, i), i)) {
@@ -679,8 +689,9 @@ TEST(Prefs, DeletedLockFilesLoseNoCompletedSave) {
     for (int id = 0; id < 2; ++id)
       for (int32_t i : completed[id])
         lost += oneList ? std::find(list.begin(), list.end(), name(id, i)) == list.end() : !s.contains(name(id, i));
-    EXPECT_EQ(lost, 0) << completed[0].size() << " and " << completed[1].size() << " saves, one list " << oneList;
-    EXPECT_GT(completed[0].size() + completed[1].size(), 20u);
+    EXPECT_EQ(lost, 0) << completed[0].size() << " and " << completed[1].size() << " saves, one list " << oneList
+                       << ", folder locks " << folderLocks;
+    EXPECT_GE(completed[0].size() + completed[1].size(), atLeast) << "one list " << oneList << ", folder locks " << folderLocks;
   }
 }
 
@@ -754,4 +765,166 @@ TEST(Prefs, NotAFileAtTheNameIsRefusedBeforeAnyLockIsMade) {
   EXPECT_FALSE(dev.open());
   EXPECT_EQ(dev.problem().detail, "device");
   EXPECT_FALSE(fs::exists("/dev/null.lock"));
+}
+
+// A save held up just before its rename (a slow disk, a stopped process) while another copy
+// saves keeps every change told landed, whether the folder can be locked or not: a save that
+// landed meanwhile is taken in and the slow one made again from it; a copy that took a deleted
+// lock file's name is refused while the slow save holds its turn, or, where the folder cannot
+// be locked, the slow save finds its lock file gone and stops.
+TEST(Prefs, SlowSaveKeepsEveryChangeToldLanded) {
+  for (bool folderLocks : {true, false}) {
+    SCOPED_TRACE(folderLocks ? "folder locks" : "no folder locks");
+    TempDir dir;
+    const std::string file = (dir.path / "prefs.json").string();
+    std::vector<std::string> landed;
+    auto add = [&](FilePrefStore &s, const std::string &v) {
+      const bool ok = setListMember(s, "list", v, true);
+      if (ok) landed.push_back(v);
+      return ok;
+    };
+    TurnStore slow(file);
+    slow.folderLocks = folderLocks;
+    ASSERT_TRUE(slow.open());
+    ASSERT_TRUE(add(slow, "a"));
+    // Another copy's save lands while the slow one is written.
+    slow.duringSave = [&] {
+      std::ofstream(file + ".other") << R"({"list": ["a", "other"], "n": 7})";
+      fs::rename(file + ".other", file);
+    };
+    ASSERT_TRUE(add(slow, "b"));
+    landed.push_back("other");
+    EXPECT_EQ(slow.getStringList("list"), (std::vector<std::string>{"a", "other", "b"}));
+    EXPECT_EQ(slow.getInt("n"), 7);
+    // The lock file is deleted while the slow save is written, and a second copy opens and
+    // saves; it stays open until the slow save is over.
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    pid_t second = -1;
+    char secondSaid = 0;
+    slow.duringSave = [&] {
+      fs::remove(file + ".lock");
+      second = ::fork();
+      if (second != 0) {
+        if (::read(toParent[0], &secondSaid, 1) != 1) secondSaid = '?';
+        return;
+      }
+      TurnStore s(file);
+      s.folderLocks = folderLocks;
+      s.waitMs = 0;  // as if it had waited out the slow save's turn
+      char said = 'x';
+      if (s.open() && !s.readOnly())
+        said = setListMember(s, "list", "c", true) ? 'L' : s.problem().kind == PrefProblem::Kind::busy ? 'B' : 'F';
+      char go = 0;
+      if (::write(toParent[1], &said, 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(2);
+      ::_exit(0);
+    };
+    const bool slowLanded = add(slow, "d");
+    ASSERT_GT(second, 0);
+    // With folder locks the second copy is refused while the slow save holds its turn;
+    // without, the slow save finds its lock file gone and stops.
+    EXPECT_EQ(secondSaid, folderLocks ? 'B' : 'L');
+    if (secondSaid == 'L') landed.push_back("c");
+    EXPECT_EQ(slowLanded, folderLocks);
+    EXPECT_TRUE(slow.readOnly());
+    ASSERT_EQ(::write(toChild[1], "q", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    // Once the second copy is gone the slow one saves again, from what the file holds.
+    ASSERT_TRUE(add(slow, "e"));
+    FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    const std::vector<std::string> list = check.getStringList("list").value_or(std::vector<std::string>{});
+    for (const std::string &v : landed) EXPECT_NE(std::find(list.begin(), list.end(), v), list.end()) << v;
+    EXPECT_EQ(check.getInt("n"), 7);
+  }
+}
+
+namespace {
+
+// Runs body in a child process as a user other than root (root opens every file), and gives
+// its exit code.
+int asAnotherUser(const std::function<int()> &body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// A lock file the student may not open (another user's) is named as the cause, and what to
+// do about it; the settings file itself is read.
+TEST(Prefs, LockFileOfAnotherUserIsNamed) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  fs::permissions(dir.path, fs::perms::all);
+  const std::string file = (dir.path / "prefs.json").string();
+  std::ofstream(file) << R"({"ui.lang": "en"})";
+  fs::permissions(file, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  std::ofstream(file + ".lock").flush();
+  fs::permissions(file + ".lock", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(asAnotherUser([&] {
+              FilePrefStore s(file);
+              if (!s.open() || !s.readOnly() || s.heldElsewhere()) return 1;
+              if (s.getString("ui.lang") != "en") return 2;
+              const PrefProblem why = s.readOnlyReason();
+              if (why.kind != PrefProblem::Kind::lockFile || why.path != file + ".lock" || why.detail.empty()) return 3;
+              if (s.setString("ui.lang", "ru") || s.problem().path != file + ".lock") return 4;
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(readAll(file), R"({"ui.lang": "en"})");
+}
+
+// A start that is refused (a link loop at the name, a file that cannot be read) leaves no
+// lock file behind.
+TEST(Prefs, RefusedStartLeavesNoLockFile) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  fs::permissions(dir.path, fs::perms::all);
+  fs::create_symlink("loop-b.json", dir.path / "loop-a.json");
+  fs::create_symlink("loop-a.json", dir.path / "loop-b.json");
+  const std::string closed = (dir.path / "closed.json").string();
+  std::ofstream(closed) << "{}";
+  fs::permissions(closed, fs::perms::none);
+  EXPECT_EQ(asAnotherUser([&] {
+              int code = 10;
+              for (const fs::path &p : {dir.path / "loop-a.json", fs::path(closed)}) {
+                FilePrefStore s(p.string());
+                if (s.open()) return code + 1;
+                if (s.problem().kind != PrefProblem::Kind::unreadable || s.problem().detail.empty()) return code + 2;
+                code += 10;
+              }
+              return 0;
+            }),
+            0);
+  for (const auto &e : fs::directory_iterator(dir.path)) EXPECT_NE(e.path().extension(), ".lock") << e.path();
+}
+
+// A stored list with elements that are not strings keeps its strings, and a change of one
+// member keeps them too.
+TEST(Prefs, ListKeepsItsStringsBesideOtherElements) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  std::ofstream(file) << R"({"l": ["a", 1, "b", null, true, 2.5], "n": [1, 2], "s": "a"})";
+  FilePrefStore s(file);
+  ASSERT_TRUE(s.open());
+  EXPECT_EQ(s.getStringList("l"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(s.getStringList("n"), std::vector<std::string>{});
+  EXPECT_FALSE(s.getStringList("s"));
+  ASSERT_TRUE(setListMember(s, "l", "c", true));
+  ASSERT_TRUE(setListMember(s, "n", "x", true));
+  FilePrefStore again(file);
+  ASSERT_TRUE(again.open());
+  EXPECT_EQ(again.getStringList("l"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(again.getStringList("n"), (std::vector<std::string>{"x"}));
 }

@@ -71,12 +71,54 @@ TEST(Leitner, BoxRuleAndStoredOrder) {
   EXPECT_EQ(l->box("gone"), 5);
   EXPECT_EQ(prefs.getString("trainer.boxes"), std::optional<std::string>(R"({"old":1,"gone":5,"new":2})"));
 
-  for (const char *bad : {"[1]", R"({"a": "2"})", R"({"a": 1.5})", "nope"}) {
-    prefs.setString("trainer.boxes", bad);
-    EXPECT_FALSE(Leitner::open(prefs)) << bad;
+  struct Bad {
+    const char *text, *message;
+  } bads[] = {{"[1]", "trainer.boxes: expected an object"},
+              {"5", "trainer.boxes: expected an object"},
+              {R"({"a": "2"})", "trainer.boxes: expected integer boxes"},
+              {R"({"a": 1.5})", "trainer.boxes: expected integer boxes"},
+              {R"({"a": {"b": 1}})", "trainer.boxes: expected integer boxes"},
+              {R"({"a": [1]})", "trainer.boxes: expected integer boxes"},
+              {R"({"a": null})", "trainer.boxes: expected integer boxes"},
+              {R"({"a": 9223372036854775808})", "trainer.boxes: expected integer boxes"},
+              {"nope", "trainer.boxes: not JSON"},
+              {R"({"a": 1} {})", "trainer.boxes: not JSON"},
+              {R"({"a": 1)", "trainer.boxes: not JSON"}};
+  for (const Bad &b : bads) {
+    prefs.setString("trainer.boxes", b.text);
+    const auto opened = Leitner::open(prefs);
+    ASSERT_FALSE(opened) << b.text;
+    EXPECT_EQ(opened.error().message, b.message) << b.text;
   }
+  // A key given twice keeps its first place and its last box.
+  prefs.setString("trainer.boxes", R"({"a": 1, "b": 2, "a": 3})");
+  EXPECT_EQ(Leitner::open(prefs)->toJson(), R"({"a":3,"b":2})");
   prefs.remove("trainer.boxes");
   EXPECT_TRUE(Leitner::open(prefs)->boxes().empty());
+}
+
+// A planted file of many boxes, most for ids the bank does not hold, opens and answers in
+// linear time; every entry stays, in its place, until an answer rewrites them all.
+TEST(Leitner, ManyStoredBoxesStayInTheirOrder) {
+  base::MemoryPrefStore prefs;
+  constexpr int kBoxes = 60000;
+  std::string text = "{";
+  for (int i = kBoxes; i-- > 0;) text += (i + 1 < kBoxes ? ",\"x" : "\"x") + std::to_string(i) + "\":" + std::to_string(1 + i % 5);
+  text += "}";
+  ASSERT_TRUE(prefs.setString("trainer.boxes", text));
+  auto l = Leitner::open(prefs);
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->boxes().size(), size_t{kBoxes});
+  EXPECT_EQ(l->boxes().front().first, "x" + std::to_string(kBoxes - 1));
+  EXPECT_EQ(l->box("x7"), 3);
+  EXPECT_EQ(l->toJson(), text);
+  ASSERT_TRUE(l->answer("x7", true));
+  ASSERT_TRUE(l->answer("new", false));
+  const std::string stored = prefs.getString("trainer.boxes").value_or("");
+  EXPECT_EQ(stored.substr(0, stored.find("\"x7\"")), text.substr(0, text.find("\"x7\"")));
+  EXPECT_NE(stored.find("\"x7\":4,"), std::string::npos);
+  EXPECT_TRUE(stored.ends_with(",\"new\":1}"));
+  EXPECT_EQ(Leitner::open(prefs)->boxes().size(), size_t{kBoxes + 1});
 }
 
 // Two running copies on one store: the first answers after the second opened its trainer,

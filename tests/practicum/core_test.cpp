@@ -247,6 +247,42 @@ TEST(Progress, LoadsCountsAndStoresSorted) {
             (std::vector<std::string>{"pr_adc_n", "pr_gone", "pr_i2c_id", "pr_led_2hz", "pr_uart"}));
 }
 
+// A planted list of many ids, most of them no task's, with repeats and an element that is not
+// a string: it loads in linear time, counts only the catalogue's tasks, and stays as it is in
+// the store until the next solve writes every id once, sorted.
+TEST(Progress, PlantedListOfManyIdsIsKeptUntilTheNextSolve) {
+  base::MemoryPrefStore prefs;
+  nlohmann::json planted = nlohmann::json::array();
+  constexpr int kIds = 60000;
+  for (int i = kIds; i-- > 0;) planted.push_back("zz_" + std::to_string(i));
+  for (const nlohmann::json &e : {nlohmann::json("pr_uart"), nlohmann::json(5), nlohmann::json("pr_uart")}) planted.push_back(e);
+  ASSERT_TRUE(prefs.update(kSolvedKey, [&](const nlohmann::json *) { return std::optional<nlohmann::json>(planted); }));
+  PracticumProgress p, one;
+  p.load(&prefs);
+  base::MemoryPrefStore justOne;
+  justOne.setStringList(kSolvedKey, {"pr_uart"});
+  one.load(&justOne);
+  EXPECT_EQ(p.count(), one.count());
+  EXPECT_TRUE(p.isSolved("zz_0"));
+  EXPECT_TRUE(p.isSolved("zz_59999"));
+  EXPECT_EQ(p.solved().size(), size_t{kIds + 1});
+  p.sync();
+  p.mark("pr_uart");
+  // Looked at through a change that gives back what it finds.
+  bool asPlanted = false;
+  prefs.update(kSolvedKey, [&](const nlohmann::json *now) {
+    asPlanted = now && *now == planted;
+    return now ? std::optional<nlohmann::json>(*now) : std::nullopt;
+  });
+  EXPECT_TRUE(asPlanted) << "the list changed before a new solve";
+  p.mark("pr_led_2hz");
+  const std::vector<std::string> stored = prefs.getStringList(kSolvedKey).value_or(std::vector<std::string>{});
+  ASSERT_EQ(stored.size(), size_t{kIds + 2});
+  EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end()));
+  EXPECT_TRUE(std::binary_search(stored.begin(), stored.end(), "pr_led_2hz"));
+  EXPECT_TRUE(std::binary_search(stored.begin(), stored.end(), "zz_31337"));
+}
+
 TEST(Progress, SolvedBeforeLoadingIsWrittenOnLoad) {
   base::MemoryPrefStore prefs;
   prefs.setStringList(kSolvedKey, {"pr_led_2hz"});

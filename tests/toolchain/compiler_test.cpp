@@ -248,6 +248,11 @@ TEST(Compiler, Errors) {
     EXPECT_EQ(e.en, c.en) << c.src;
     EXPECT_EQ(e.line, c.line) << c.src;
   }
+  // A name of 100,000 letters is echoed cut, in both languages, and the rest of the
+  // message stays whole.
+  const SandboxError longName = compileError("int main(void) { " + std::string(100000, 'v') + " = 1; }");
+  EXPECT_EQ(longName.en, "Unknown name “" + std::string(32, 'v') + "…” — undeclared variable or a misspelt macro");
+  EXPECT_EQ(longName.ru, "Неизвестное имя «" + std::string(32, 'v') + "…» — переменная не объявлена или опечатка в макросе");
 }
 
 TEST(Compiler, AcceptedPrograms) {

@@ -86,6 +86,25 @@ TEST(Lexer, Numbers) {
              {"1.0f", "Floating-point numbers (“1.0f”) are not supported — integers only"}};
   for (const Bad &b : bad) EXPECT_EQ(lexError(b.text).en, b.en) << b.text;
   EXPECT_EQ(lexError("08").ru, "Неверное число «08»");
+  // A very long number is echoed cut to its first 32 characters, in both languages; one of
+  // 64 characters is still shown whole.
+  const std::string digits32 = "12345678901234567890123456789012";
+  struct Long {
+    std::string text, en, ru;
+  } longs[] = {
+      {std::string(100000, '9'), "Number " + std::string(32, '9') + "… does not fit in 32 bits",
+       "Число " + std::string(32, '9') + "… не помещается в 32 бита"},
+      {digits32 + std::string(40, '0') + "x", "Bad number “" + digits32 + "…”", "Неверное число «" + digits32 + "…»"},
+      {digits32 + std::string(40, '1') + ".5", "Floating-point numbers (“" + digits32 + "…”) are not supported — integers only",
+       "Дробные числа («" + digits32 + "…») в лаборатории не поддерживаются — только целые"},
+      {std::string(64, '7'), "Number " + std::string(64, '7') + " does not fit in 32 bits",
+       "Число " + std::string(64, '7') + " не помещается в 32 бита"},
+  };
+  for (const Long &l : longs) {
+    const SandboxError e = lexError(l.text);
+    EXPECT_EQ(e.en, l.en) << l.text.size();
+    EXPECT_EQ(e.ru, l.ru) << l.text.size();
+  }
   EXPECT_EQ(lexError("08").line, 3);
 }
 
@@ -160,6 +179,25 @@ TEST(Preprocessor, Conditionals) {
   EXPECT_EQ(ppError("\n#elif 1").ru, "Директива #elif в лаборатории не поддерживается");
   EXPECT_EQ(ppError("#define").en, "#define needs a name");
   EXPECT_EQ(ppError("#define 1X 2").en, "#define needs a name");
+  // A NUL byte inside a directive is named, wherever it stands; in a block left out it is
+  // passed over like the rest of the line.
+  using namespace std::string_literals;
+  struct Nul {
+    std::string src, en, ru;
+  } nuls[] = {
+      {"#inc\0lude <stm32f1xx.h>\n"s, "The directive #inc holds a NUL byte (\\x00) — remove it",
+       "В директиве #inc стоит нулевой байт (\\x00) — удалите его"},
+      {"int x;\n#define N 1\0\n"s, "The directive #define N 1 holds a NUL byte (\\x00) — remove it",
+       "В директиве #define N 1 стоит нулевой байт (\\x00) — удалите его"},
+      {"# \0\n"s, "The directive # holds a NUL byte (\\x00) — remove it", "В директиве # стоит нулевой байт (\\x00) — удалите его"},
+  };
+  for (const Nul &n : nuls) {
+    const SandboxError e = ppError(n.src);
+    EXPECT_EQ(e.en, n.en);
+    EXPECT_EQ(e.ru, n.ru);
+  }
+  EXPECT_EQ(ppError("int x;\n#define N 1\0\n"s).line, 2);
+  EXPECT_EQ(texts(pp("#if 0\n#inc\0lude\n#endif\nok"s)), "ok");
 }
 
 TEST(Preprocessor, Macros) {

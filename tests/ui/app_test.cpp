@@ -1106,3 +1106,28 @@ TEST(StartUp, UnreadStoreThatCannotBeSavedIsToldAtStart) {
   EXPECT_EQ(en.rfind("The settings could not be read: the file “" + sb.prefs() + "” is damaged", 0), 0u) << en;
   EXPECT_NE(en.find("Changes are not being saved: “" + sb.prefs() + "” cannot be written ("), std::string::npos) << en;
 }
+
+// The reasons a save is refused that the student can act on are told in both languages: the
+// lock file by its own name, and another copy's save that held the folder.
+TEST(StartUp, StoreReasonsNameTheCauseInBothLanguages) {
+  using K = base::PrefProblem::Kind;
+  struct Case {
+    base::PrefProblem problem;
+    std::string ru, en;
+  } cases[] = {
+      {{K::lockFile, "/home/s/.config/voltaria/prefs.json.lock", "Permission denied"},
+       "файл блокировки «/home/s/.config/voltaria/prefs.json.lock» не открывается (Permission denied): он принадлежит "
+       "другому пользователю или закрыт для записи. Удалите его — это окно само начнёт сохранять",
+       "the lock file “/home/s/.config/voltaria/prefs.json.lock” cannot be opened (Permission denied): it belongs to "
+       "another user or is closed to writing. Delete it, and this window starts saving by itself"},
+      {{K::busy, "/home/s/.config/voltaria/prefs.json", {}},
+       "другая запущенная копия Voltaria в это же время сохраняет файл настроек, и последнее изменение не сохранено — "
+       "повторите его чуть позже",
+       "another running copy of Voltaria is saving the settings file at the same time, and the last change was not "
+       "saved — make it again in a moment"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(storeWriteFailure(L10n(Lang::ru), c.problem), c.ru);
+    EXPECT_EQ(storeWriteFailure(L10n(Lang::en), c.problem), c.en);
+  }
+}

@@ -74,6 +74,8 @@ QString reasonOf(const base::PrefProblem &p) {
     case K::unreadable:
     case K::inUse:
     case K::write:
+    case K::lockFile:
+    case K::busy:
       break;
   }
   return QStringLiteral("файл не читается / the file cannot be read") + detail;

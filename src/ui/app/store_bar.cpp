@@ -27,6 +27,21 @@ std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
     return t.isRu() ? "на месте файла настроек «" + path + "» — " + what + ", его нельзя ни прочитать, ни заменить"
                     : what + " stands where the settings file “" + path + "” should be, so it can be neither read nor replaced";
   }
+  if (p.kind == K::busy)
+    return t.s("другая запущенная копия Voltaria в это же время сохраняет файл настроек, и последнее изменение не "
+               "сохранено — повторите его чуть позже",
+               "another running copy of Voltaria is saving the settings file at the same time, and the last change "
+               "was not saved — make it again in a moment");
+  if (p.kind == K::lockFile) {
+    const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
+    const std::string detail = p.detail.empty() ? std::string() : " (" + p.detail + ")";
+    return t.isRu() ? "файл блокировки «" + path + "» не открывается" + detail +
+                          ": он принадлежит другому пользователю или закрыт для записи. Удалите его — это окно "
+                          "само начнёт сохранять"
+                    : "the lock file “" + path + "” cannot be opened" + detail +
+                          ": it belongs to another user or is closed to writing. Delete it, and this window starts "
+                          "saving by itself";
+  }
   if (p.path.empty()) return t.s("файл настроек недоступен для записи", "the settings file cannot be written");
   const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
   return t.s("файл «", "“") + path + t.s("» не записывается", "” cannot be written") +
