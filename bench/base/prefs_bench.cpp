@@ -45,13 +45,20 @@ std::string plantedFile(int n) {
   return nlohmann::json{{"sandbox.practicum.solved", solved}, {"trainer.boxes", boxes}}.dump(1);
 }
 
-void BM_OpenPlantedFile(benchmark::State &state) {
-  const std::string text = plantedFile(static_cast<int>(state.range(0)));
-  const fs::path dir = fs::temp_directory_path() / ("voltaria-prefs-bench-" + std::to_string(::getpid()));
+// A fresh folder holding the planted file of n entries; returns the file's path.
+std::string writePlanted(const fs::path &dir, int n) {
   const std::string file = (dir / "prefs.json").string();
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::ofstream(file, std::ios::binary) << text;
+  std::ofstream(file, std::ios::binary) << plantedFile(n);
+  return file;
+}
+
+fs::path benchDir() { return fs::temp_directory_path() / ("voltaria-prefs-bench-" + std::to_string(::getpid())); }
+
+void BM_OpenPlantedFile(benchmark::State &state) {
+  const fs::path dir = benchDir();
+  const std::string file = writePlanted(dir, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     base::FilePrefStore store(file);
     benchmark::DoNotOptimize(store.open());
@@ -63,12 +70,8 @@ void BM_OpenPlantedFile(benchmark::State &state) {
 BENCHMARK(BM_OpenPlantedFile)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_ListChangeInPlantedFile(benchmark::State &state) {
-  const std::string text = plantedFile(static_cast<int>(state.range(0)));
-  const fs::path dir = fs::temp_directory_path() / ("voltaria-prefs-bench-" + std::to_string(::getpid()));
-  const std::string file = (dir / "prefs.json").string();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ofstream(file, std::ios::binary) << text;
+  const fs::path dir = benchDir();
+  const std::string file = writePlanted(dir, static_cast<int>(state.range(0)));
   base::FilePrefStore store(file);
   store.open();
   int n = 0;
