@@ -424,7 +424,7 @@ void TimPeriph::write(uint32_t off, uint32_t v) {
           compareUpTo(now);
           update(now, true);
         } else {
-          load();
+          if (!udis()) load();
           encBase = 0;
           if (quad) encQ0 = encQLast = q(now);
         }

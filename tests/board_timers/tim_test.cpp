@@ -199,6 +199,15 @@ TEST(Timers, UdisWrapsWithoutUpdateEvents) {
   EXPECT_EQ(t.updates, 1);
   EXPECT_EQ(t.countT(), 5);
   EXPECT_EQ(t.irq(), std::optional<int>(28));
+  // In encoder mode UG still restarts the count only.
+  g.w(kTim2 + CR1, 2);
+  g.w(kTim2 + SMCR, 3);
+  g.w(kTim2 + PSC, 9);
+  g.w(kTim2 + EGR, 1);
+  EXPECT_EQ(t.pscActive, 4u);
+  g.w(kTim2 + CR1, 0);
+  g.w(kTim2 + EGR, 1);
+  EXPECT_EQ(t.pscActive, 9u);
 }
 
 // One-pulse mode on PA0: the counter stops at the update event and the pin keeps the level
