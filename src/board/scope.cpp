@@ -1011,7 +1011,8 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
   // whose line reaches the rail only when the bus idles between transfers).
   Crossings pulses;
   const Crossings middle = src.crossings(t0, t1, L);
-  const auto midRises = static_cast<size_t>(std::count_if(middle.begin(), middle.end(), [](const Crossing &c) { return c.rising; }));
+  const auto midRises =
+      static_cast<size_t>(std::count_if(middle.begin(), middle.end(), [](const Crossing &c) { return c.rising; }));
   if (rises.size() < 2 || midRises > rises.size())
     if (auto b = pulseBand(src, middle, L, 0.4 * m.vpp, m.vpp)) {
       pulses = src.edges(t0, t1, b->level, b->half);

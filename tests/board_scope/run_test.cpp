@@ -156,8 +156,8 @@ TEST(ScopeExamplesMeasure, ReadingsAgreeWithTheTrace) {
     const std::string wait = "delay_ms(20);";
     ASSERT_NE(loop.find(wait), std::string::npos);
     loop.replace(loop.find(wait), wait.size(), "");
-    for (const auto &sets : {std::vector<std::pair<std::string, std::string>>{},
-                             std::vector<std::pair<std::string, std::string>>{{"i2c.pullIdx", "2"}, {"i2c.capIdx", "1"}}}) {
+    using Sets = std::vector<std::pair<std::string, std::string>>;
+    for (const Sets &sets : {Sets{}, Sets{{"i2c.pullIdx", "2"}, {"i2c.capIdx", "1"}}}) {
       const ScopeTrace fine = measured(Stand::i2c, "i2c_400k_rc", 20, 1e-5, loop, sets);
       ASSERT_TRUE(fine.meas[0] && fine.meas[0]->freq);
       const double bus = *fine.meas[0]->freq;
