@@ -208,6 +208,21 @@ TEST(Timers, UdisWrapsWithoutUpdateEvents) {
   g.w(kTim2 + CR1, 0);
   g.w(kTim2 + EGR, 1);
   EXPECT_EQ(t.pscActive, 9u);
+
+  // Whole periods skipped at once (a PSC left waiting does not hold that back) read as
+  // periods stepped one by one.
+  Rig once, often;
+  for (Rig *r : {&once, &often}) {
+    r->w(kApb1Enr, 1);
+    r->w(kTim2 + ARR, 99);
+    r->w(kTim2 + CR1, 1 | 2 | 8);
+    r->w(kTim2 + PSC, 4);
+  }
+  once.to(100'011);
+  for (int64_t at = 37; at <= 100'011; at += 37) often.to(at);
+  for (uint32_t reg : {CNT, SR, CR1}) EXPECT_EQ(once.r(kTim2 + reg), often.r(kTim2 + reg)) << reg;
+  EXPECT_EQ(once.tim(2).updates, often.tim(2).updates);
+  EXPECT_EQ(once.tim(2).countT(), often.tim(2).countT());
 }
 
 // One-pulse mode on PA0: the counter stops at the update event and the pin keeps the level
