@@ -1167,10 +1167,8 @@ void Board::bitBang() {
   const GpioPort &g = ports[0];
   bool clock = g.isOutput(5) && !((g.crl >> 23) & 1) ? g.drivesHigh(5) : shcp;
   bool latch = g.isOutput(4) ? g.drivesHigh(4) : stcp;
-  if (clock && !shcp) {
-    bool data = g.isOutput(7) && !((g.crl >> 31) & 1) && g.drivesHigh(7);
-    chain->shiftIn(data ? 1 : 0);
-  }
+  // Both clocks rising in one write: the storage register takes the shift register as it
+  // was before this shift, so with SHCP and STCP tied the outputs lag one pulse behind.
   if (latch && !stcp) {
     // A frame still on the wire: its end is scheduled and not yet reached.
     if (const Peripheral *spi = periph(Periph::spi)) {
@@ -1178,6 +1176,10 @@ void Board::bitBang() {
       if (end < kNever && end > time) ++chain->busyLatches;
     }
     chain->latch();
+  }
+  if (clock && !shcp) {
+    bool data = g.isOutput(7) && !((g.crl >> 31) & 1) && g.drivesHigh(7);
+    chain->shiftIn(data ? 1 : 0);
   }
   shcp = clock;
   stcp = latch;

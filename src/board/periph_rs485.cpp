@@ -319,7 +319,7 @@ void Rs485Bus::reset() {
   rxPos = 0;
   rxBytes.clear();
   lastEnd = -1;
-  gapSeen = false;
+  gapSeen = shortGap = false;
   requests = answers = crcErrors = exceptions = collisions = cutFrames = 0;
   txChecked = -1;
   txVersion_ = UINT64_MAX;
@@ -544,8 +544,18 @@ int64_t Rs485Bus::frameCloseAt() const {
 void Rs485Bus::byte(const RxB &c) {
   if (!rxBytes.empty()) {
     int64_t g = c.start - lastEnd;
-    if (g >= t35()) endFrame();
-    else if (g > t15() && slaveAt(c.start) == 0) gapSeen = true;
+    if (g >= t35()) {
+      endFrame();
+    } else if (slaveAt(rxBytes.front().start) != 0 && slaveAt(c.start) == 0 &&
+               cleanAnswer(rxBytes.front().start, lastEnd)) {
+      // The answer is over and the master begins a frame of its own: the drivers never met,
+      // the answer is judged alone and the request is early. (Where they met, the rest of
+      // the request stays with the collision.)
+      endFrame();
+      shortGap = true;
+    } else if (g > t15() && slaveAt(c.start) == 0) {
+      gapSeen = true;
+    }
   }
   rxBytes.push_back(c);
   lastEnd = c.end;
@@ -559,27 +569,42 @@ void Rs485Bus::endFrame() {
     err = err || r.frameErr;
   }
   const int64_t a = rxBytes.front().start, last = lastEnd;
-  const bool broken = gapSeen;
+  const bool broken = gapSeen, early = shortGap;
   rxBytes.clear();
-  gapSeen = false;
+  gapSeen = shortGap = false;
 
   if (int src = slaveAt(a)) {
-    if (!deAt(a) && !deAt(last - 1) && deChangesBetween(a, last) == 0) {
+    if (cleanAnswer(a, last)) {
       auto d = modbusDescribe(bytes, false);
       bool ok = modbusCrcOk(bytes);
       if (ok) ++answers;
       MbStatus st = !ok ? MbStatus::crc : (bytes.size() > 3 && (bytes[1] & 0x80)) ? MbStatus::exception : MbStatus::ok;
       log({a, src, bytes, st, d.first, d.second});
     } else {
-      collide(a, src, src, bytes);
+      collide(a, src, src, bytes, a);
     }
     return;
   }
 
   ++requests;
   // A request sent over a slave's answer: both drivers were on the line.
-  if (int other = slaveOverlapping(a, last)) {
-    collide(a, 0, other, bytes);
+  int64_t answerAt = 0;
+  if (int other = slaveOverlapping(a, last, answerAt)) {
+    collide(a, 0, other, bytes, answerAt);
+    return;
+  }
+  if (early) {
+    log({a, 0, bytes, MbStatus::broken,
+         "пауза после ответа меньше 3,5 символа — ведомые приняли запрос за хвост ответа и выбросили",
+         "less than 3.5 characters of silence after the answer — the slaves took the request for the answer's tail "
+         "and dropped it"});
+    board.hint("mb-t35",
+               "Запрос начат раньше, чем после ответа прошло 3,5 символа тишины: для ведомых кадр ещё не кончился, и "
+               "запрос они выбрасывают вместе с ним. Дождитесь конца ответа (или его тайм-аута), затем t3.5 — и только "
+               "потом следующий запрос",
+               "The request began before 3.5 characters of silence had passed after the answer: to the slaves the "
+               "frame has not ended, and they drop the request with it. Wait for the answer to end (or its time-out), "
+               "then t3.5, and only then send the next request");
     return;
   }
   if (broken) {
@@ -632,26 +657,47 @@ void Rs485Bus::endFrame() {
   }
 }
 
-int Rs485Bus::slaveOverlapping(int64_t a, int64_t last) const {
+bool Rs485Bus::cleanAnswer(int64_t a, int64_t last) const {
+  return !deAt(a) && !deAt(last - 1) && deChangesBetween(a, last) == 0;
+}
+
+int Rs485Bus::slaveOverlapping(int64_t a, int64_t last, int64_t &answerAt) const {
   for (const MbDriver &d : drivers) {
     if (d.from >= last) break;
     if (d.to <= a) continue;
     const int64_t s = std::max(a, d.from), e = std::min(last, d.to);
-    if (deAt(s) || deChangesBetween(s, e) > 0) return d.address;
+    if (deAt(s) || deChangesBetween(s, e) > 0) {
+      answerAt = d.from + kDriverMargin;
+      return d.address;
+    }
   }
   return 0;
 }
 
-void Rs485Bus::collide(int64_t a, int from, int slave, const std::vector<int> &bytes) {
+void Rs485Bus::collide(int64_t a, int from, int slave, const std::vector<int> &bytes, int64_t answerAt) {
   ++collisions;
   const std::string s = base::itos(slave);
-  board.hint("mb-collision",
-             "Коллизия на шине: ведомый " + s +
-                 " отвечает, а DE ведущего ещё 1 — два драйвера спорят, ответ испорчен, а приёмник ведущего (RE "
-                 "= DE) выключен. Снимайте DE сразу после TC",
-             "A bus collision: slave " + s +
-                 " answers while the master DE is still 1 — two drivers fight, the answer is garbled and the master "
-                 "receiver (RE = DE) is off. Release DE right after TC");
+  // DE held high from the request the slave answers into its answer: never released. Any
+  // drop in between means the master released it and began its next frame too soon.
+  const int64_t asked = answerAt - t35() - kAnswerDelay;
+  if (deAt(asked) && deChangesBetween(asked, answerAt + 1) == 0)
+    board.hint("mb-collision",
+               "Коллизия на шине: ведомый " + s +
+                   " отвечает, а DE ведущего ещё 1 — два драйвера спорят, ответ испорчен, а приёмник ведущего (RE "
+                   "= DE) выключен. Снимайте DE сразу после TC",
+               "A bus collision: slave " + s +
+                   " answers while the master DE is still 1 — two drivers fight, the answer is garbled and the master "
+                   "receiver (RE = DE) is off. Release DE right after TC");
+  else
+    board.hint("mb-collision",
+               "Коллизия на шине: ведомый " + s +
+                   " отвечает, а ведущий снова поднял DE и шлёт следующий кадр — два драйвера спорят, ответ испорчен. "
+                   "Дождитесь конца ответа (или его тайм-аута), затем 3,5 символа тишины — и только потом следующий "
+                   "запрос",
+               "A bus collision: slave " + s +
+                   " answers while the master raises DE again for its next frame — two drivers fight and the answer is "
+                   "garbled. Wait for the answer to end (or its time-out), then 3.5 characters of silence, before the "
+                   "next request");
   log({a, from, bytes, MbStatus::collision, "коллизия: DE ведущего = 1", "collision: master DE = 1"});
 }
 

@@ -69,6 +69,8 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   std::vector<RxB> rxBytes;
   int64_t lastEnd = -1;
   bool gapSeen = false;
+  // The frame being received is the master's, begun within t3.5 after a slave's answer.
+  bool shortGap = false;
   // The master transmitter check.
   int64_t txChecked = -1;
   std::vector<int> lost;
@@ -139,11 +141,15 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   bool wireLevel(int64_t t) const;
   bool slaveLevel(int64_t t) const;
   int deChangesBetween(int64_t s, int64_t e) const;
+  // The master's DE stayed low over a slave's characters from a to last.
+  bool cleanAnswer(int64_t a, int64_t last) const;
   // The address of a slave whose driver was on the line together with the master's DE
   // within [a, last], or 0.
-  int slaveOverlapping(int64_t a, int64_t last) const;
-  // Counts, hints and logs a frame two drivers garbled; `from` as the frame is assigned.
-  void collide(int64_t a, int from, int slave, const std::vector<int> &bytes);
+  // `answerAt` gets the start of that slave's first character.
+  int slaveOverlapping(int64_t a, int64_t last, int64_t &answerAt) const;
+  // Counts, hints and logs a frame two drivers garbled; `from` as the frame is assigned,
+  // `answerAt` the start of the slave's answer.
+  void collide(int64_t a, int from, int slave, const std::vector<int> &bytes, int64_t answerAt);
   void masterRx(int64_t now);
 
   // The edge cache. It is kept up to date from the earliest tick a change can touch:

@@ -159,18 +159,41 @@ bool TimPeriph::pending() const {
 
 void TimPeriph::update(int64_t u, bool ug) {
   int64_t pos = ug ? 0 : posAt(u);
-  load();
+  // UDIS: the counter still wraps (or restarts on UG and a slave reset), but no update
+  // event comes: the shadows keep their values, no UIF, and one-pulse mode does not stop.
+  const bool event = !udis();
+  const bool stop = event && ((cr1 >> 3) & 1) && !ug;
+  // The output's last stretch before the stop, up to the wrap itself: once stopped, the
+  // channels hold the level of the stopped count and logPwm no longer walks them.
+  if (stop && board_.capture) logPwm(u);
+  if (event) load();
   originT = u;
   originPos = center() && pos != 0 ? arrActive : 0;
   comparedT = u;
-  if (!(ug && ((cr1 >> 2) & 1))) sr |= 1;
-  ++updates;
-  if (((cr1 >> 3) & 1) && !ug) {
+  if (event) {
+    if (!(ug && ((cr1 >> 2) & 1))) sr |= 1;
+    ++updates;
+  }
+  if (stop) {
     running = false;
     cr1 &= ~1u;
+    if (board_.capture) holdPwm(u);
   }
   schedule();
+  // The stepper follows the PWM period, which the wrap starts whether or not it is an event.
   if (onUpdate) onUpdate(u);
+}
+
+void TimPeriph::holdPwm(int64_t u) {
+  for (int ch = 0; ch < 4; ++ch) {
+    auto &logT = pwmLogT[static_cast<size_t>(ch)];
+    if (!logT) continue;
+    logT.reset();
+    const auto [port, pin] = chPin(ch);
+    records_.assign(1, {u, levelAtPos(ch, originPos)});
+    board_.captureEdges(port, pin, records_);
+  }
+  notePwmLogging();
 }
 
 int64_t TimPeriph::matchAfter(int ch, int64_t a) const {
@@ -224,15 +247,18 @@ void TimPeriph::advance(int64_t t) {
     }
   }
   if (t >= nextUpdateT) {
-    bool opm = (cr1 >> 3) & 1;
-    if (!onUpdate && !pending() && !opm) {
+    // Without update events the preloads wait and one-pulse mode never stops the counter.
+    const bool opm = ((cr1 >> 3) & 1) && !udis();
+    if (!onUpdate && (!pending() || udis()) && !opm) {
       int64_t span = (center() ? int64_t{arrActive} : int64_t{arrActive} + 1) * countT();
       if (span > 0 && t - nextUpdateT > span) {
         int64_t k = (t - nextUpdateT) / span;
         compareUpTo(nextUpdateT + k * span - 1);
         nextUpdateT += k * span;
-        updates += k;
-        sr |= 1;
+        if (!udis()) {
+          updates += k;
+          sr |= 1;
+        }
       }
     }
     for (int i = 0; i < 200'000 && t >= nextUpdateT; ++i) {
@@ -261,7 +287,7 @@ void TimPeriph::noteQuiet() {
 
 int64_t TimPeriph::nextEvent() const {
   if (!running && !icActive()) return kNever;
-  int64_t e = ((dier & 1) || onUpdate) ? nextUpdateT : kNever;
+  int64_t e = (((dier & 1) && !udis()) || onUpdate) ? nextUpdateT : kNever;
   if (encoder()) return e;
   for (int ch = 0; ch < 4; ++ch)
     if (ccs(ch) == 0 && ((dier >> (ch + 1)) & 1)) e = std::min(e, matchAfter(ch, board_.time));
@@ -398,7 +424,7 @@ void TimPeriph::write(uint32_t off, uint32_t v) {
           compareUpTo(now);
           update(now, true);
         } else {
-          load();
+          if (!udis()) load();
           encBase = 0;
           if (quad) encQ0 = encQLast = q(now);
         }
@@ -675,6 +701,13 @@ bool TimPeriph::logTail(int ch, const std::pair<int64_t, int64_t> *round, int np
   std::reverse(tail_.begin(), tail_.end());
   L.takeTail(changes, tail_, drive);
   return true;
+}
+
+int64_t TimPeriph::pulseT() const {
+  // The high time of the pin: PWM mode 2 and CC1P each swap the active and the idle part.
+  const int64_t active = activeCounts();
+  const bool inverted = (ocm(0) == 7) != ccPol(0);
+  return (inverted ? cycle() - active : active) * countT();
 }
 
 int64_t TimPeriph::activeCounts() const {

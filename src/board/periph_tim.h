@@ -127,6 +127,7 @@ class TimPeriph : public Peripheral {
   int64_t tpc() const;
   int64_t countT() const { return (int64_t{pscActive} + 1) * tpc(); }
   bool center() const { return ((cr1 >> 5) & 3) != 0; }
+  bool udis() const { return (cr1 >> 1) & 1; }
   bool encoder() const {
     uint32_t s = smcr & 7;
     return s >= 1 && s <= 3;
@@ -152,7 +153,7 @@ class TimPeriph : public Peripheral {
   bool levelAtPos(int ch, int64_t pos) const;
   int64_t activeCounts() const;
   std::optional<double> duty();
-  int64_t pulseT() const { return activeCounts() * countT(); }
+  int64_t pulseT() const;
   int64_t periodT() const { return cycle() * countT(); }
   double pwmHz() const;
   std::optional<bool> pwmLevel(int64_t t);
@@ -181,6 +182,7 @@ class TimPeriph : public Peripheral {
   void schedule();
   void load();
   void update(int64_t u, bool ug = false);
+  void holdPwm(int64_t u);
   void compareUpTo(int64_t t);
   bool pending() const;
   void writeCr1(uint32_t v, int64_t now);

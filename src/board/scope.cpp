@@ -969,8 +969,7 @@ struct Band {
 // Pulses that cross the middle level L but stop short of the window's band (an RC-limited
 // clock under a line idling at the rail): the band of their own usual peak and trough, or
 // none when most of them reach the band or they are too small to be pulses (noise on a shelf).
-std::optional<Band> pulseBand(const Src &src, double t0, double t1, double L, double half, double vpp) {
-  const Crossings cr = src.crossings(t0, t1, L);
+std::optional<Band> pulseBand(const Src &src, const Crossings &cr, double L, double half, double vpp) {
   if (std::count_if(cr.begin(), cr.end(), [](const Crossing &c) { return c.rising; }) < 2) return std::nullopt;
   // The extreme of each excursion between two crossings, from a few samples: the usual one
   // needs no more, and the samples stay few whatever the window holds.
@@ -1007,12 +1006,17 @@ ScopeMeas Scope::measure(const Src &src, double t0, double t1, double vavg, doub
   const Crossings edges = src.edges(t0, t1, L, 0.4 * m.vpp);
   // Edges alternate, so one fall lies between two neighbouring rises: a cycle.
   std::vector<size_t> rises = risesOf(edges);
-  // Without two such rises, pulses that never reach the rail are timed in their own band.
+  // Pulses that cross the middle level but never reach the rail are timed in their own
+  // band: with fewer than two full rises, or when they outnumber those (an RC-limited clock
+  // whose line reaches the rail only when the bus idles between transfers).
   Crossings pulses;
-  if (rises.size() < 2)
-    if (auto b = pulseBand(src, t0, t1, L, 0.4 * m.vpp, m.vpp)) {
+  const Crossings middle = src.crossings(t0, t1, L);
+  const auto midRises =
+      static_cast<size_t>(std::count_if(middle.begin(), middle.end(), [](const Crossing &c) { return c.rising; }));
+  if (rises.size() < 2 || midRises > rises.size())
+    if (auto b = pulseBand(src, middle, L, 0.4 * m.vpp, m.vpp)) {
       pulses = src.edges(t0, t1, b->level, b->half);
-      if (auto r = risesOf(pulses); r.size() >= 2) rises = std::move(r);
+      if (auto r = risesOf(pulses); r.size() >= 2 && r.size() > rises.size()) rises = std::move(r);
       else pulses.clear();
     }
   const Crossings &cr = pulses.empty() ? edges : pulses;

@@ -289,6 +289,8 @@ void EncStepBench::gpioChanged() {
 void EncStepBench::onPwm(int64_t t) {
   auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
   if (!t1 || !t1->pwmActive(0, true)) return;
+  // Centre-aligned, the counter wraps at the top as well: one pulse per up-and-down cycle.
+  if (t1->center() && t1->originPos != 0) return;
   const int64_t p = t1->pulseT();
   if (p <= 0) return;
   if (p >= 72) {

@@ -300,6 +300,24 @@ TEST(Gpio, BitBangedShiftRegister) {
   EXPECT_TRUE(lit[42]);       // colon (bit 15)
 }
 
+// SHCP and STCP raised by one BSRR write (the two clocks tied): the storage register takes
+// the shift register as it was before that pulse's shift, one pulse behind it.
+TEST(Gpio, TiedClocksLatchOnePulseBehind) {
+  Fixture f(Stand::shift);
+  auto &b = f.board;
+  f.clockPorts();
+  b.write(kGpioaBase, 0x22224444);
+  for (int v : {1, 0, 0, 0, 0, 0, 1, 1, 0}) {
+    b.write(kGpioaBase + BSRR, v ? (1u << 7) : (1u << 23));
+    b.write(kGpioaBase + BSRR, (1u << 5) | (1u << 4));
+    b.write(kGpioaBase + BSRR, (1u << 21) | (1u << 20));
+  }
+  EXPECT_EQ(b.chain->shift, 0x0106u);
+  EXPECT_EQ(b.chain->latched, 0x0083u);
+  EXPECT_EQ(b.chain->latches, 9);
+  EXPECT_EQ(b.chain->bitsSinceLatch, 1);
+}
+
 TEST(Gpio, NoLatchHint) {
   Fixture f(Stand::shift);
   auto &b = f.board;

@@ -274,7 +274,56 @@ TEST(Rs485Bus, DeKeptHighCollidesWithTheAnswer) {
   EXPECT_EQ(b.collisions, 1);
   EXPECT_EQ(b.answers, 0);
   EXPECT_TRUE(g.received.empty());
-  EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers"), std::string::npos);
+  EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers while the master DE is still 1"), std::string::npos);
+  EXPECT_NE(g.hintEn("mb-collision").find("Release DE right after TC"), std::string::npos);
+}
+
+// The next request after the answer has ended: within t3.5 the drivers never met, so the
+// answer stands and counts, and the request is the master's short gap, dropped by the
+// slaves; after t3.5 it is answered. Sent that early, the request is no collision at any
+// baud rate.
+TEST(Rs485Bus, RequestSoonAfterTheAnswerIsAShortGapNotACollision) {
+  struct Case {
+    int baudIdx;
+    uint32_t brr;
+    int64_t gap;  // after the end of the answer's last stop bit
+    bool early;
+  };
+  for (Case c : {Case{0, 3750, 3000, true}, Case{0, 3750, 200'000, true}, Case{0, 3750, 300'000, false},
+                 Case{1, 1875, 3000, true}, Case{1, 1875, 150'000, false}}) {
+    Rig g(c.brr);
+    g.cfg().mbBaudIdx = c.baudIdx;
+    const std::string what = std::to_string(c.baudIdx) + " " + std::to_string(c.gap);
+    Rs485Bus &b = g.bus();
+    g.request(kRead);
+    g.wait(b.t35() + 2 * kMs);
+    ASSERT_FALSE(b.slaveFrames.empty()) << what;
+    g.wait(b.slaveFrames.back().end() + c.gap - g.board.time);
+    g.request(kRead);
+    g.wait(60 * kMs);
+    ASSERT_GE(b.entries.size(), 3u) << what;
+    EXPECT_EQ(b.entries[1].from, 1) << what;
+    EXPECT_EQ(b.entries[1].status, MbStatus::ok) << what;
+    EXPECT_EQ(b.entries[2].from, 0) << what;
+    EXPECT_EQ(b.entries[2].bytes, kRead) << what;
+    EXPECT_EQ(b.collisions, 0) << what;
+    EXPECT_FALSE(g.hinted("mb-collision")) << what;
+    EXPECT_FALSE(g.hinted("mb-gap")) << what;
+    EXPECT_EQ(b.requests, 2) << what;
+    EXPECT_EQ(b.answers, c.early ? 1 : 2) << what;
+    EXPECT_EQ(b.entries.size(), c.early ? 3u : 4u) << what;
+    Bytes got = kAnswer;
+    if (!c.early) got.insert(got.end(), kAnswer.begin(), kAnswer.end());
+    EXPECT_EQ(g.received, got) << what;
+    EXPECT_EQ(g.hinted("mb-t35"), c.early) << what;
+    if (!c.early) continue;
+    EXPECT_EQ(b.entries[2].status, MbStatus::broken) << what;
+    EXPECT_EQ(b.entries[2].en,
+              "less than 3.5 characters of silence after the answer — the slaves took the request for the answer's "
+              "tail and dropped it")
+        << what;
+    EXPECT_NE(g.hintEn("mb-t35").find("Wait for the answer to end (or its time-out), then t3.5"), std::string::npos);
+  }
 }
 
 // A master that sends its next request without waiting for the answer: when the request
@@ -317,7 +366,10 @@ TEST(Rs485Bus, NextRequestOverAnAnswerIsACollision) {
     }
     EXPECT_GE(collided, 1) << what;
     EXPECT_EQ(b.collisions, collided) << what;
-    EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers"), std::string::npos) << what;
+    // DE was released after TC: the advice is to wait, not to release it.
+    EXPECT_NE(g.hintEn("mb-collision").find("slave 1 answers while the master raises DE again"), std::string::npos)
+        << what;
+    EXPECT_NE(g.hintEn("mb-collision").find("then 3.5 characters of silence"), std::string::npos) << what;
   }
 }
 

@@ -103,16 +103,19 @@ namespace {
 
 // The example prepared as the sandbox does, run for `ms`, then one acquisition at the
 // preset's settings (or `tdiv` seconds per division).
-ScopeTrace measured(Stand stand, const std::string &id, int64_t ms, std::optional<double> tdiv = std::nullopt) {
+// `code` replaces the example's program, `sets` follow its setup.
+ScopeTrace measured(Stand stand, const std::string &id, int64_t ms, std::optional<double> tdiv = std::nullopt,
+                    std::optional<std::string> code = std::nullopt,
+                    std::vector<std::pair<std::string, std::string>> sets = {}) {
   std::string error;
-  auto s = frame::prepare({stand, false, id, {}}, error);
+  auto s = frame::prepare({stand, false, id, std::move(sets)}, error);
   EXPECT_TRUE(s) << id << ' ' << error;
   if (!s) return {};
   if (tdiv)
     for (int i = 0; i < static_cast<int>(kScopeTimeBase.size()); ++i)
       if (std::fabs(kScopeTimeBase[static_cast<size_t>(i)] - *tdiv) < *tdiv * 1e-6) s->scope.tdiv = i;
   s->scope.changed();
-  frame::run(*s, findExample(id)->code(false), ms);
+  frame::run(*s, code ? *code : findExample(id)->code(false), ms);
   s->scope.acquire(*s->board);
   EXPECT_TRUE(s->scope.trace) << id;
   return s->scope.trace ? *s->scope.trace : ScopeTrace{};
@@ -144,6 +147,27 @@ TEST(ScopeExamplesMeasure, ReadingsAgreeWithTheTrace) {
     const ScopeTrace t = measured(Stand::i2c, "i2c_400k_rc", 100, tdiv);
     ASSERT_TRUE(t.meas[0] && t.meas[0]->freq) << tdiv;
     EXPECT_NEAR(*t.meas[0]->freq, 137'000, 5'000) << tdiv;
+  }
+  // A program that reads the sensor in a loop: every window at a slower time base holds
+  // STOPs and STARTs at the rail between the transfers, and still the clock is the bus's,
+  // on the slow bench and on 4.7 kΩ / 200 pF, as the fine time base reads it.
+  {
+    std::string loop = findExample("i2c_400k_rc")->code(false);
+    const std::string wait = "delay_ms(20);";
+    ASSERT_NE(loop.find(wait), std::string::npos);
+    loop.replace(loop.find(wait), wait.size(), "");
+    using Sets = std::vector<std::pair<std::string, std::string>>;
+    for (const Sets &sets : {Sets{}, Sets{{"i2c.pullIdx", "2"}, {"i2c.capIdx", "1"}}}) {
+      const ScopeTrace fine = measured(Stand::i2c, "i2c_400k_rc", 20, 1e-5, loop, sets);
+      ASSERT_TRUE(fine.meas[0] && fine.meas[0]->freq);
+      const double bus = *fine.meas[0]->freq;
+      EXPECT_GT(bus, 100'000) << sets.size();
+      for (double tdiv : {2e-5, 1e-4, 2e-4, 5e-4}) {
+        const ScopeTrace t = measured(Stand::i2c, "i2c_400k_rc", 20, tdiv, loop, sets);
+        ASSERT_TRUE(t.meas[0] && t.meas[0]->freq) << tdiv;
+        EXPECT_NEAR(*t.meas[0]->freq, bus, bus * 0.02) << tdiv << " " << sets.size();
+      }
+    }
   }
   {
     const ScopeTrace t = measured(Stand::scope, "gen_am", 1200);

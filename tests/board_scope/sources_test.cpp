@@ -251,6 +251,14 @@ double rcClock(double t) {
   return p < kLow ? 0.04 : 0.04 + 3.26 * (1 - std::exp(-(p - kLow) / kTau));
 }
 
+// A bus read in a loop: the same clocks in bursts of 20, each burst followed by an idle
+// stretch at the rail (the STOP and the next START), one every 15,000 ticks.
+double rcBursts(double t) {
+  constexpr double kEvery = 15000;
+  const double x = std::fmod(t, kEvery);
+  return rcClock(x + 20000 - 1000);
+}
+
 // Pulses that cross the middle level but never reach the band of the window's swing are
 // timed in a band of their own; a window that swings rail to rail or holds the shelf of a
 // single cycle keeps to the usual band (one cycle: no period).
@@ -264,6 +272,8 @@ TEST(ScopeMeasure, PulsesShortOfTheRailAreTimedInTheirOwnBand) {
       {"RC clock under an idle line", rcClock, 10000, 40000, 72e6 / 525},
       {"RC clock, the window inside the clocks", rcClock, 21000, 29000, 72e6 / 525},
       {"RC clock, its last clock and the idle line", rcClock, 30000, 40000, std::nullopt},
+      {"RC clock in bursts with idle highs between", rcBursts, 500, 500 + 4 * 15000, 72e6 / 525},
+      {"RC clock in bursts, ten of them", rcBursts, 0, 10 * 15000, 72e6 / 525},
       {"one drain cycle with its shelf", drainLike, 1000, 1000 + 72000, std::nullopt},
   };
   for (const Case &c : cases) {

@@ -132,6 +132,122 @@ TEST(Timers, UgWithAndWithoutUrsAndOnePulse) {
   EXPECT_EQ(g.tim(2).updates, u);
 }
 
+// pulseT is the time PA0 stays high in a period, as the pin log shows it, whatever turns the
+// active part over: PWM mode 2, CC1P, counting down or centre-aligned.
+TEST(Timers, PulseIsThePinsHighTime) {
+  struct Case {
+    const char *what;
+    uint32_t cr1, ocm, ccer;
+    int64_t high;  // ticks of 1 µs counts
+  } cases[] = {
+      {"mode 1", 1, 6, 1, 250'000},
+      {"mode 2", 1, 7, 1, 1'000'000 - 250'000},
+      {"mode 1, CC1P", 1, 6, 3, 1'000'000 - 250'000},
+      {"mode 2, CC1P", 1, 7, 3, 250'000},
+      {"mode 2, down", 1 | 0x10, 7, 1, 1'000'000 - 251'000},
+      {"mode 2, centre", 1 | 0x20, 7, 1, 2 * 999'000 - 2 * 250'000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig g;
+    g.board.enableCapture();
+    tim2Pwm(g, 71, 999, 250, c.cr1);
+    g.w(kTim2 + CCMR1, c.ocm << 4);
+    g.w(kTim2 + CCER, c.ccer);
+    g.to(10 * 72'000);
+    EXPECT_EQ(g.tim(2).pulseT(), c.high / 1000 * 72);
+    const EdgeLog &pa0 = g.board.capture->logs[0];
+    std::vector<int64_t> highs;
+    for (size_t i = 1; i + 1 < pa0.size(); ++i)
+      if (pa0.levels[i]) highs.push_back(pa0.times[i + 1] - pa0.times[i]);
+    ASSERT_GE(highs.size(), 3u);
+    for (int64_t h : highs) EXPECT_EQ(h, g.tim(2).pulseT());
+    EXPECT_DOUBLE_EQ(*g.tim(2).duty(), double(g.tim(2).pulseT()) / double(g.tim(2).periodT()));
+  }
+}
+
+// With UDIS the counter wraps without an update event: no UIF, no interrupt wake-up, the
+// preloads wait, one-pulse mode runs on and UG only restarts the count. Clearing UDIS brings
+// the events back at the next wrap.
+TEST(Timers, UdisWrapsWithoutUpdateEvents) {
+  Rig g;
+  g.w(kApb1Enr, 1);
+  g.w(kTim2 + ARR, 99);
+  g.w(kTim2 + DIER, 1);
+  g.w(kTim2 + CR1, 1 | 2 | 8);  // CEN, UDIS, OPM
+  g.w(kTim2 + PSC, 4);
+  TimPeriph &t = g.tim(2);
+  EXPECT_EQ(t.nextEvent(), kNever);
+  g.to(1050);
+  EXPECT_EQ(g.r(kTim2 + SR) & 1, 0u);
+  EXPECT_EQ(t.updates, 0);
+  EXPECT_TRUE(t.running);  // one-pulse mode needs an update event to stop
+  EXPECT_EQ(g.r(kTim2 + CNT), 50u);
+  EXPECT_EQ(t.countT(), 1);  // PSC still waits
+  EXPECT_FALSE(t.irq());
+  g.w(kTim2 + EGR, 1);  // restarts the count only
+  EXPECT_EQ(g.r(kTim2 + CNT), 0u);
+  EXPECT_EQ(g.r(kTim2 + SR) & 1, 0u);
+  EXPECT_EQ(t.countT(), 1);
+  g.to(72'000);
+  EXPECT_EQ(t.updates, 0);
+  g.w(kTim2 + CR1, 1);  // UDIS and OPM off
+  const int64_t wrap = t.nextUpdateT;
+  EXPECT_EQ(t.nextEvent(), wrap);
+  g.to(wrap);
+  EXPECT_EQ(g.r(kTim2 + SR) & 1, 1u);
+  EXPECT_EQ(t.updates, 1);
+  EXPECT_EQ(t.countT(), 5);
+  EXPECT_EQ(t.irq(), std::optional<int>(28));
+  // In encoder mode UG still restarts the count only.
+  g.w(kTim2 + CR1, 2);
+  g.w(kTim2 + SMCR, 3);
+  g.w(kTim2 + PSC, 9);
+  g.w(kTim2 + EGR, 1);
+  EXPECT_EQ(t.pscActive, 4u);
+  g.w(kTim2 + CR1, 0);
+  g.w(kTim2 + EGR, 1);
+  EXPECT_EQ(t.pscActive, 9u);
+
+  // Whole periods skipped at once (a PSC left waiting does not hold that back) read as
+  // periods stepped one by one.
+  Rig once, often;
+  for (Rig *r : {&once, &often}) {
+    r->w(kApb1Enr, 1);
+    r->w(kTim2 + ARR, 99);
+    r->w(kTim2 + CR1, 1 | 2 | 8);
+    r->w(kTim2 + PSC, 4);
+  }
+  once.to(100'011);
+  for (int64_t at = 37; at <= 100'011; at += 37) often.to(at);
+  for (uint32_t reg : {CNT, SR, CR1}) EXPECT_EQ(once.r(kTim2 + reg), often.r(kTim2 + reg)) << reg;
+  EXPECT_EQ(once.tim(2).updates, often.tim(2).updates);
+  EXPECT_EQ(once.tim(2).countT(), often.tim(2).countT());
+}
+
+// One-pulse mode on PA0: the counter stops at the update event and the pin keeps the level
+// of the stopped count, the pulse of PWM mode 2 ending there and mode 1's rising again.
+TEST(Timers, OnePulseLeavesThePinAtTheStoppedCount) {
+  for (uint32_t ocm : {6u, 7u}) {
+    SCOPED_TRACE(ocm);
+    Rig g;
+    g.board.enableCapture();
+    tim2Pwm(g, 0, 999, 300, 0);
+    g.w(kTim2 + CCMR1, ocm << 4);
+    g.w(kTim2 + CR1, 1 | 8);
+    g.to(500);
+    g.to(5000);
+    EXPECT_FALSE(g.tim(2).running);
+    const EdgeLog &pa0 = g.board.capture->logs[0];
+    ASSERT_GE(pa0.size(), 2u);
+    EXPECT_EQ(pa0.times.back(), 1000);
+    EXPECT_EQ(pa0.last(), ocm == 6);
+    EXPECT_EQ(pa0.levelAt(350.0), ocm == 7);
+    g.to(20'000);
+    EXPECT_EQ(pa0.times.back(), 1000);
+  }
+}
+
 TEST(Timers, CompareEdgesOfTheRange) {
   Rig zero;
   tim2Pwm(zero, 0, 999, 0);

@@ -174,26 +174,35 @@ TEST(EncStep, ShaftEncoderCounts400ATurn) {
   EXPECT_NEAR(static_cast<double>(rig.cnt2()), 400, 1);
 }
 
+// One STEP pulse per PWM period of 2.5 ms, edge-aligned or centre-aligned (whose counter
+// wraps at the top as well as at the bottom).
 TEST(EncStep, TimerPwmGivesSteps) {
-  Rig rig(Stand::encStep);
-  rig.w(kRccApb2, 0x80C);  // ports A, B and TIM1
-  rig.w(kGpioaCrh, 0x4444444B);
-  rig.w(kGpiobCrl, 0x44444422);
-  rig.w(kGpiobBsrr, (1u << 17) | 1u);
-  rig.w(kTim1 + PSC, 71);
-  rig.w(kTim1 + ARR, 2499);  // 2.5 ms at 1 count per µs of the 72 MHz clock / 72
-  rig.w(kTim1 + CCR1, 2);
-  rig.w(kTim1 + CCMR1, 0x68);
-  rig.w(kTim1 + CCER, 1);
-  rig.w(kTim1 + BDTR, 0x8000);
-  rig.w(kTim1 + EGR, 1);
-  rig.w(kTim1 + CR1, 1);
-  rig.at(500 * kMs);
-  auto &b = rig.ext<EncStepBench>();
-  EXPECT_GT(b.stepCount, 10);
-  EXPECT_GT(b.stepLog.size(), 20u);
-  EXPECT_EQ(b.lostSteps(), 0);
-  EXPECT_FALSE(rig.hinted("step-short"));
+  struct Case {
+    const char *what;
+    uint32_t cr1, arr;
+  } cases[] = {{"edge-aligned", 1, 2499}, {"centre-aligned", 1 | 0x20, 1250}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(Stand::encStep);
+    rig.w(kRccApb2, 0x80C);  // ports A, B and TIM1
+    rig.w(kGpioaCrh, 0x4444444B);
+    rig.w(kGpiobCrl, 0x44444422);
+    rig.w(kGpiobBsrr, (1u << 17) | 1u);
+    rig.w(kTim1 + PSC, 71);
+    rig.w(kTim1 + ARR, c.arr);  // 2.5 ms at 1 count per µs of the 72 MHz clock / 72
+    rig.w(kTim1 + CCR1, 2);
+    rig.w(kTim1 + CCMR1, 0x68);
+    rig.w(kTim1 + CCER, 1);
+    rig.w(kTim1 + BDTR, 0x8000);
+    rig.w(kTim1 + EGR, 1);
+    rig.w(kTim1 + CR1, c.cr1);
+    rig.at(500 * kMs);
+    auto &b = rig.ext<EncStepBench>();
+    EXPECT_NEAR(b.stepCount, 200, 2);
+    EXPECT_GT(b.stepLog.size(), 20u);
+    EXPECT_EQ(b.lostSteps(), 0);
+    EXPECT_FALSE(rig.hinted("step-short"));
+  }
 }
 
 // ---------------------------------------------------------------------------
