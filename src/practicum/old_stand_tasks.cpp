@@ -468,11 +468,11 @@ PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
 // A second text the statement does not quote: upper-case letters, the neighbours of 'a'…'z' in
 // ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged, doubled
 // letters (an echo that drops a byte equal to the one before loses one) and 41 bytes, more than
-// a small line buffer holds. A shorter line follows it in the same run, typed once the first
-// one's answer had the quoted text's time (30 ms after its last byte): an echo that keeps the
+// a small line buffer holds. A shorter line follows it in the same run, typed 30 ms after an
+// echo that answers a whole line at its end has sent this one back: an echo that keeps the
 // first line in its buffer shows there.
 const char *kUaUpper2 = "Hello {pa9|b7}~`@ -- 0x1F ok, keep going\r", *kUaUpper3 = "pa10 rx\r";
-constexpr int kUaUpper3At = 95, kUaUpper2Ms = 135;
+constexpr int kUaUpper3At = 140, kUaUpper2Ms = 240;
 
 std::string uaUpperWant(const std::string &typed) {
   std::string out = typed;
@@ -530,8 +530,10 @@ PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
     whyEn = spoiled ? "only the letters 'a' to 'z' may change, every other character comes back as it was."
                     : "every lower-case letter has to come back in upper case, everything else unchanged.";
   }
-  return {false, "На «" + t + "» вернулось «" + capped(shown) + "» — а нужно «" + w + "»: " + whyRu,
-          "“" + t + "” came back as “" + capped(shown) + "” — “" + w + "” is needed: " + whyEn};
+  // The typed lines are long: the answer is shown as far as twice their length.
+  const std::string a = capped(shown, 2 * w.size());
+  return {false, "На «" + t + "» вернулось «" + a + "» — а нужно «" + w + "»: " + whyRu,
+          "“" + t + "” came back as “" + a + "” — “" + w + "” is needed: " + whyEn};
 }
 
 bool wanted(const sandbox::CanFrame &f) {

@@ -327,7 +327,17 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average — the reading does not follow the input"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"int main(void) {", "uint32_t total = 0, count = 0;\nint main(void) {"},
                                          {"uart_putnum((s + K / 2) / K);", "total += s;\n        count += K;\n        uart_putnum((total + count / 2) / count);"}}),
-       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 18"},
+       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1689 on average"},
+      // The hinted window, then a light filter of the window means: within 2 LSB of a step some
+      // 0.45 s after it, which the statement does not forbid. A filter ten times as slow stays behind.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
+                                         {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
+                                                                           "        y += (m - y) / 4;\n        uart_putnum((y + 8) / 16);"}}),
+       true, "— the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
+                                         {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
+                                                                           "        y += (m - y) / 64;\n        uart_putnum((y + 8) / 16);"}}),
+       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1799 on average"},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
