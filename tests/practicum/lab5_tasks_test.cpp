@@ -303,6 +303,21 @@ TEST(Lab5Lcd, Verdicts) {
   EXPECT_FALSE(verdict("pr_lcd_clear", unshifted).ok);
 }
 
+// The pulse a servo sees is the pin's high time: PWM mode 2 or an inverted output turns a
+// 1250 µs compare into an 18.75 ms pulse. Off until the timer model gives the servo the pulse
+// with those bits, as it gives the duty; run with --gtest_also_run_disabled_tests.
+TEST(Lab5Servo, DISABLED_InvertedPulsesAreNoServoPulse) {
+  const std::string mode1 = "TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1PE;";
+  const std::string programs[] = {
+      edit(fixture("pr_sv_45"), mode1, "TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1M_0 | TIM_CCMR1_OC1PE;"),
+      edit(fixture("pr_sv_45"), "TIM1->CCER = TIM_CCER_CC1E;", "TIM1->CCER = TIM_CCER_CC1E | TIM_CCER_CC1P;"),
+  };
+  for (const std::string &p : programs) {
+    EXPECT_FALSE(verdict("pr_sv_45", p).ok) << verdict("pr_sv_45", p).en;
+    EXPECT_FALSE(verdict("pr_sv_period", p).ok) << verdict("pr_sv_period", p).en;
+  }
+}
+
 TEST(Lab5Servo, Verdicts) {
   EXPECT_EQ(verdict("pr_sv_45", fixture("pr_sv_45")).ru, "Вал на 45,6° при импульсе 1250 мкс.");
   EXPECT_EQ(check("pr_sv_45", start("pr_sv_45")), "fail: The shaft is at 90.0° (a 1500 µs pulse), 45 ± 2° is wanted.");
