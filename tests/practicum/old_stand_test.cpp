@@ -344,7 +344,7 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len > 0) {"},
                           {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED lit up on “OFF” — OFF has "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED lit up on “OFF” — OFF has "
        "to switch it off, not toggle it."},
       // ON written as a toggle: right for the quoted ON then OFF, wrong for ON twice.
       {"pr_bt_cmd",
@@ -364,13 +364,17 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
                           {"          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED stayed lit on the “OFF” after "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” after "
        "“BLINK” instead of going out."},
       // Everything but ON switches the LED off.
       {"pr_bt_cmd",
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
                           {"} else if (len == 3 && line[0] == 'O' && line[1] == 'F' && line[2] == 'F') {", "} else if (1) {"}}),
        {}, false, "ru:на неизвестное слово «BLINK» светодиод погас — строки, кроме ON и OFF, его не трогают."},
+      // ON matched by its first two letters: a longer line that starts with them lights the LED.
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
+                                       {"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len >= 2 && line[0] == 'O' && line[1] == 'N') {"}}),
+       {}, false, "the LED lit up on the unknown word “ONCE AGAIN, LEAVE THE LED OFF” — lines other than ON and OFF leave it alone."},
       {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
        "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,

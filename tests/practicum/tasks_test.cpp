@@ -366,9 +366,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       // OFF after an unknown word is not recognised: the LED stays lit, it does not light up.
       {"pr_bt_cmd",
        fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
-       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF»: на «OFF» после «BLINK» светодиод не "
+       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF»: на «OFF» после «BLINK» светодиод не "
        "погас, а остался гореть.",
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED stayed lit on the “OFF” "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” "
        "after “BLINK” instead of going out."},
       {"pr_ws_current",
        sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
