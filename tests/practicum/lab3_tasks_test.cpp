@@ -439,6 +439,9 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
+      // A line every 100 or 200 ms: the statement sets no pace.
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(100);"}}), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(200);"}}), true, "rounds summed: both halves, each once."},
       // The sums right, the means printed from the first batch for ever: they stop following the source.
       {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
