@@ -221,6 +221,16 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
                {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
                {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
                {"BRIGHT && ms < 600", "A at 200 ms, but by 1200 ms it falls to 0.000 A — dimmer than allowed"}};
+  // Every fourth frame almost dark: right at 200 ms and at the end, too dim in between.
+  const std::string dips = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
+                                "    int k = 0;\n    while (1) {\n        for (int i = 0; i < N; i++) {\n"
+                                "            if (k % 4 == 3) led(1, 1, 1);\n            else led_dim(255, 255, 255);\n        }\n"
+                                "        show();\n        delay_ms(10);\n        k++;\n");
+  const std::string dipped = check("pr_ws_current", dips);
+  EXPECT_NE(dipped.find(" the strip drew 0.002 A — dimmer than allowed: the current has to stay within 0.25–0.30 A all "
+                        "the time."),
+            std::string::npos)
+      << dipped;
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                             fadeLoop);

@@ -460,6 +460,12 @@ TEST(Lab6Buzzer, Verdicts) {
        "switch it off after 200–300 ms."},
       {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(120);"}}),
        "fail: The notes are right, but E4 lasts 120 ms — 200–300 ms is required."},
+      // Just outside the statement's 200–300 ms either way, and its ends.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(313);"}}),
+       "fail: The notes are right, but E4 lasts 313 ms — 200–300 ms is required."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(190);"}}),
+       "fail: The notes are right, but E4 lasts 190 ms — 200–300 ms is required."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(200);"}}), "ok: Played: 200, 200, 200, 200 ms — E4 E4 G4 A4."},
       {"pr_bz_seq", edit(seq, {{"#define G4 392", "#define G4 400"}}), "fail: The note G4 is off pitch: 400.0 Hz."},
       {"pr_bz_seq", seq, "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
       // Longer notes, gaps and starts within the statement: the run waits for the tune to end.
