@@ -216,15 +216,17 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
                 h.second + "."};
   }
   const int good = dmaGoodRows(b);
-  if (good < 3)
+  // The statement sets no pace: one right line shows the handler works.
+  if (good < 1)
     return {false, "Строк с верными средними в терминале: " + num(good) + " — main() почти не работает или суммы не те.",
             "Terminal lines with the right means: " + num(good) + " — main() barely runs or the sums are wrong."};
   int64_t summed = 0;
   if (r->m) summed = r->m->global("total").value_or(0) + r->m->global("rounds").value_or(0);
   const int64_t passes = conversions(b) / 3;
   if (std::llabs(summed - passes) <= 16) {
-    // The means follow the source: channel 0's, within its tolerance.
-    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaTol[0])) return *v;
+    // The means follow the source: channel 0's, within its tolerance, over lines long enough
+    // after the move for a program that prints every 200 ms.
+    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaTol[0], 450)) return *v;
     return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
             num(summed) + " of " + enCount(passes, "round", "rounds") + " summed: both halves, each once."};
   }

@@ -263,16 +263,20 @@ std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const A
   });
 }
 
-std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin) {
-  return cached<AdcLog>(runKey({"adc-move", base::itos(ms), base::shortest(vin), adcKey(cfg)}, code), [&] {
+std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin, int afterMs) {
+  const int at = ms / 20 * 10, total = afterMs < 0 ? ms : at + afterMs;
+  return cached<AdcLog>(runKey({"adc-move", base::itos(ms), base::shortest(vin), adcKey(cfg),
+                                afterMs < 0 ? "" : "after " + base::itos(afterMs)},
+                               code),
+                        [&] {
     AdcLog log;
     RunOpts o = adcLogOpts(cfg, log);
-    o.atMs = ms / 20 * 10;
+    o.atMs = at;
     o.at = [&log, vin](Board &b) {
       log.mark = log.text.size();
       if (b.adcCfg) b.adcCfg->vin = vin;
     };
-    log.run = prRun(Stand::adc, code, ms, o);
+    log.run = prRun(Stand::adc, code, total, o);
     return log;
   });
 }
@@ -287,8 +291,9 @@ std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k) {
   }
   const auto rows = sandbox::parsePlot(log.text.substr(from), 100'000);
   if (rows.empty()) return std::nullopt;
+  // The later half, and never nothing: a single line after the move is judged itself.
   std::vector<double> out;
-  for (size_t i = rows.size() - rows.size() / 2; i < rows.size(); ++i)
+  for (size_t i = rows.size() - std::max<size_t>(rows.size() / 2, 1); i < rows.size(); ++i)
     if (int(rows[i].size()) > k) out.push_back(rows[i][size_t(k)]);
   return out;
 }
@@ -1030,8 +1035,9 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
 
 }  // namespace
 
-std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCfg &cfg, double vin, int k, double tol) {
-  const auto log = adcMoveRun(code, ms, cfg, vin);
+std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCfg &cfg, double vin, int k, double tol,
+                                    int afterMs) {
+  const auto log = adcMoveRun(code, ms, cfg, vin, afterMs);
   if (log->run.failed()) return log->run.verdict();
   const double ideal = vin / (3.3 / 4096) - 0.5;
   const std::string ru = "Источник в середине прогона перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) +
@@ -1120,6 +1126,8 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
           en + " — within the limit, but N = " + num(h) + " would do at half the measurement time."};
 }
 
+constexpr int kAdcHumAfterMs = 1200;
+
 PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   adcHumCfg(cfg);
@@ -1148,7 +1156,9 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
             en + ", but the mean " + n(0, false, m) + " is not what is at the input."};
   if (auto v = notMeasured(b, m)) return *v;
   if (sd <= 2) {
-    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 0, 2)) return *v;
+    // The statement asks for σ, not a settling time: a filter after the window may take its
+    // time, so the lines judged come 0.6 to 1.2 s after the move.
+    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 0, 2, kAdcHumAfterMs)) return *v;
     return {true, ru + " — наводка ушла.", en + " — the hum is gone."};
   }
   return {false, ru + " — наводка осталась.", en + " — the hum is still there."};

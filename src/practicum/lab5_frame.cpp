@@ -197,6 +197,10 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
       if (!s || s->frames == 0) return;
       const double a = s->currentA();
       r.lastA = a;
+      if ((r.lowA || a >= kStripFloorA) && (!r.lowA || a < *r.lowA)) {
+        r.lowA = a;
+        r.lowMs = b.time / sandbox::kTicksPerMs;
+      }
       if (a > r.maxA) {
         r.maxA = a;
         r.maxMs = b.time / sandbox::kTicksPerMs;

@@ -148,6 +148,15 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
               iEn + " A at " + num(kStripMs) + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
                   n(3, false, peak->maxA) + " A — more than 0.3 A, the supply will trip."};
     }
+    // Judged over the run: a level that falls back below the floor between frames fails
+    // where it falls, not only where the run ends.
+    if (peak->lowA && *peak->lowA < kStripFloorA && peak->lastA >= kStripFloorA)
+      return {false,
+              "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
+                  n(3, true, *peak->lowA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А всё время.",
+              iEn + " A at " + num(kStripMs) + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
+                  n(3, false, *peak->lowA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A "
+                  "all the time."};
     if (peak->lastA < 0.25)
       return {false,
               "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но к " + num(kStripHoldMs) + "-й мс он падает до " +

@@ -141,10 +141,17 @@ struct SvHold {
 std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
 
 // The largest strip current seen after any 2 ms step of a run, and when.
+// The least current the strip budget asks for.
+inline constexpr double kStripFloorA = 0.25;
+
 struct StripPeak {
   double maxA = 0;
   int64_t maxMs = 0;
   double lastA = 0;  // at the end of the run
+  // The lowest current once it first reached the budget's floor, and when: a level that dips
+  // after it is judged where it dips. None before the floor is reached.
+  std::optional<double> lowA;
+  int64_t lowMs = 0;
   PrRun run;
 };
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);

@@ -1,6 +1,8 @@
 #include "practicum/lab6_tasks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <regex>
 #include <stdexcept>
 
@@ -104,7 +106,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     };
     if (move) {
       o.atMs = moveMs;
-      o.at = [&move](sandbox::Board &b) { move(cfgOfBoard(b)); };
+      o.at = [&move, &rec](sandbox::Board &b) {
+        const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+        rec.mark = t ? t->text().size() : 0;
+        move(cfgOfBoard(b));
+      };
     }
     rec.run = practicum::prRun(stand, code, ms, o);
     return rec;
@@ -345,10 +351,11 @@ std::vector<sandbox::Lab6Key> kp2Script() {
 }
 
 // Holds of 450 and 330 ms, 250 ms or more between a release and the next press: a scan that
-// prints at the first make and then looks away for a while prints a long press twice. The run
-// ends 450 ms after the last release, as the statement's run does.
-std::vector<sandbox::Lab6Key> kp3Script() { return {{300, 4, 450}, {1000, 9, 330}}; }
-constexpr int kKp3Ms = 1780;
+// prints at the first make and then looks away for a while prints a long press twice. Then a
+// hold of 1.5 s, past where keyboards start to repeat a key. The run ends 450 ms after the last
+// release, as the statement's run does.
+std::vector<sandbox::Lab6Key> kp3Script() { return {{300, 4, 450}, {1000, 9, 330}, {1580, 2, kKpLongHoldMs}}; }
+constexpr int kKp3Ms = 1580 + kKpLongHoldMs + 450;
 
 std::string labelsOf(const std::vector<sandbox::Lab6Key> &script) {
   std::string s;
@@ -463,6 +470,15 @@ PrVerdict kpTypedVerdict(const KpTyped &r, const std::string &reasonRu, const st
   // Too few characters are never extra presses: some presses went unseen.
   const bool few = M < N;
   const std::string twice = prKpTwiceDropped(r);
+  // Every key twice in a row: once as it goes down and once as it comes up, no bounce.
+  std::string doubled;
+  for (char ch : W) doubled += std::string(2, ch);
+  if (twice.empty() && !W.empty() && r.printed == doubled)
+    return {false,
+            "Нажаты «" + W + "», а напечатано «" + P + "»: каждая кнопка напечатана дважды — при нажатии и при "
+            "отпускании. Печатайте, только когда кнопка нажимается.",
+            "Pressed “" + W + "” but printed “" + P + "”: every key printed twice, as it goes down and as it comes "
+            "up. Print only when a key goes down."};
   const std::string whyRu = !twice.empty() ? "«" + twice + "», нажатая дважды подряд, напечатана один раз: отпустили и "
                                                            "нажали снова — это новое нажатие, последнюю кнопку надо "
                                                            "забывать при отпускании"
@@ -503,8 +519,9 @@ const char *const kKpLockTyped = "123#5807#5807#5809#";
 // the last four), the code after a digit cleared by "*", which must open (a "*" ignored or
 // kept as a key does not), and the code with
 // a doubled 5 in front (a window of the last four opens it too, a doubled key taken once as
-// well). No fewer presses fail each of these locks with a reason of its own.
-const char *const kKpLockMore = "5807#8807#58077#05807#9*5807#55807#";
+// well). Last, entries shorter than the code, down to "#" alone: a lock that compares only the
+// digits typed opens for them. No fewer presses fail each of these locks with a reason of its own.
+const char *const kKpLockMore = "5807#8807#58077#05807#9*5807#55807#580##";
 
 std::vector<sandbox::Lab6Key> prKpLockScript() { return prKpLockScript(kKpLockTyped); }
 
@@ -580,6 +597,10 @@ std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const Cfg
   return l6Run(Stand::dht22, code, ms, cfg);
 }
 
+std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs) {
+  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, [](sandbox::Lab4Cfg &) {});
+}
+
 sandbox::Dht22Bench &dhtOf(const PrRun &run) {
   auto *b = dynamic_cast<sandbox::Dht22Bench *>(run.board().ext.get());
   if (!b) throw std::logic_error("no DHT22 on the board");
@@ -593,18 +614,44 @@ std::string prDhtLine(double humidity, double temp) {
 // ---- MPU6050 ----
 
 namespace {
-constexpr int kMpuMs = 500, kTiltMs = 1000, kTiltMoveMs = 1500;
+// The tilt task's knobs turn at 1 s; its angles are judged over the last 500 ms of the run,
+// 2 s after the turn: by then the bench (its 250 ms time constant) and a program's filter as
+// wide as the statement's 0.8 s average have settled within a tenth of a degree's step.
+constexpr int kMpuMs = 500, kTiltMs = 1000, kTiltMoveMs = 2500;
 }
 
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg) {
   return l6Run(Stand::mpu6050, code, kMpuMs, cfg);
 }
 
-std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2) {
-  return l6RunMoved(Stand::mpu6050, code, kMpuMs + kTiltMoveMs, cfg, {}, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
+std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
+                                          const std::vector<std::string> &watch) {
+  return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
     c.lab6.roll = roll2;
     c.lab6.pitch = pitch2;
   });
+}
+
+std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
+                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs) {
+  const size_t from = size_t(std::max<int64_t>(0, (fromMs - kSampleFromT / 72'000) / 20));
+  size_t count = SIZE_MAX;
+  for (const std::string &n : names) count = std::min(count, rec.of(n).size());
+  if (count == SIZE_MAX || count <= from) {
+    // Never sampled: what the program holds is nothing, read as zeros.
+    std::vector<int64_t> zeros(names.size(), 0);
+    for (size_t i = 0; i < want.size(); ++i)
+      if (std::fabs(double(want[i])) > tol) return zeros;
+    return std::nullopt;
+  }
+  for (size_t k = from; k < count; ++k)
+    for (size_t i = 0; i < names.size() && i < want.size(); ++i)
+      if (std::fabs(double(rec.of(names[i])[k] - want[i])) > tol) {
+        std::vector<int64_t> v;
+        for (const std::string &n : names) v.push_back(rec.of(n)[k]);
+        return v;
+      }
+  return std::nullopt;
 }
 
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {

@@ -47,8 +47,8 @@ PrVerdict checkDebounce(PrCtx &ctx, const PrValues &) {
                                          "a key held longer printed more than once: a press prints once, when the key "
                                          "goes down, however long it is held");
   if (!third.ok)
-    return {false, "Третий набор держит кнопки 450 и 330 мс. " + third.ru,
-            "The third set holds its keys 450 and 330 ms. " + third.en};
+    return {false, "Третий набор держит кнопки 450, 330 и " + itos(kKpLongHoldMs) + " мс. " + third.ru,
+            "The third set holds its keys 450, 330 and " + itos(kKpLongHoldMs) + " ms. " + third.en};
   const std::string W2 = prKpTaps2Want();
   return {true, first.ru + " Второй набор — «" + W2 + "» — тоже без лишних.",
           first.en + " The second set — “" + W2 + "” — has no extras either."};
@@ -178,6 +178,11 @@ std::optional<PrVerdict> lockOn(const std::vector<std::string> &A, const std::st
       } else if (A[i] == "ERR") {
         whyRu = "Верный код «" + e + "» не открыл замок.";
         whyEn = "The right code “" + e + "” did not open the lock.";
+      } else if (digits.size() < code4.size() && code4.rfind(digits, 0) == 0 && opened("#")) {
+        whyRu = "Набор «" + e + "» открыл замок: в нём меньше цифр, чем в коде, а замок сравнил только набранные — "
+                "длина должна быть ровно 4.";
+        whyEn = "The entry “" + e + "” opened the lock: it holds fewer digits than the code, and the lock compared only "
+                "the digits typed — the length must be exactly 4.";
       } else if (digits.size() < code4.size()) {
         whyRu = "Набор «" + e + "» открыл замок: в буфере остались цифры прошлого набора — сравнивайте и длину.";
         whyEn = "The entry “" + e + "” opened the lock: the digits of the previous entry are still in the buffer — "
@@ -212,7 +217,8 @@ std::optional<PrVerdict> lockOn(const std::vector<std::string> &A, const std::st
       break;
     }
   }
-  const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "));
+  // Room for an answer to every entry the check types.
+  const std::string a = A.empty() ? "—" : practicum::capped(joined(A, ", "), 80);
   return PrVerdict{false,
                    "На наборы " + joined(entries, " ") + " замок отвечает " + a + ", а нужно " + joined(X, ", ") + ". " +
                        whyRu,
@@ -246,6 +252,8 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
 // One run for the tune: long enough for any the statement allows (four notes of up to 300 ms, with
 // gaps and a late start) to end, and for one played again to show.
 constexpr int kBzMs = 300, kSeqMs = 5000;
+// The note lengths the statement allows.
+constexpr int64_t kNoteMinMs = 200, kNoteMaxMs = 300;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
 
 PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
@@ -339,7 +347,7 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   for (size_t i = 0; i < kSeq.size(); ++i) {
     const sandbox::BuzzNote &n = bz.notes[i];
     const std::string X = prNoteName(n.hz), ms = itos(n.ms);
-    if (n.ms < 150 || n.ms > 350)
+    if (n.ms < kNoteMinMs || n.ms > kNoteMaxMs)
       return {false, "Ноты верные, но " + X + " звучит " + ms + " мс — нужно 200–300 мс.",
               "The notes are right, but " + X + " lasts " + ms + " ms — 200–300 ms is required."};
     const auto nt = sandbox::noteOf(n.hz);
@@ -366,36 +374,48 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
 
 constexpr double kSignTemps[2] = {-5.3, 5.3};
 
-// The bench temperature steps at 1.6 s, the run lasting until a program that polls every 2.5 s,
-// or even every 5 s, has read the sensor again: the last temperature on the terminal has to be
-// the new one, so a reading taken once, or a line kept from before, fails.
+// The bench temperature steps at 1.6 s. The datasheet asks at least 2 s between polls and sets
+// no longest: the run lasts until a program that polls every 10 s has read the sensor twice
+// after the step, and the last temperature on the terminal has to be the new one, so a reading
+// taken once, or a line kept from before, fails.
 constexpr double kDhtStepS = 1.6;
-constexpr int kDhtStepRunMs = 7000;
+constexpr int kDhtSlowestPollMs = 10000;
+constexpr int kDhtStepRunMs = 1600 + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtStepTemps[2] = {17.6, -8.4};
 
 std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {
   static const std::regex shown("T=(\\S+)C");
   const double to = std::fabs(from - kDhtStepTemps[0]) < 0.05 ? kDhtStepTemps[1] : kDhtStepTemps[0];
-  const auto rec = prDhtRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
-                              c.temp = from;
-                              c.humidity = hum;
-                              c.tempStepAt = kDhtStepS;
-                              c.tempStep = to;
-                            }));
+  const auto rec = prDhtMarkedRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
+                                    c.temp = from;
+                                    c.humidity = hum;
+                                    c.tempStepAt = kDhtStepS;
+                                    c.tempStep = to;
+                                  }),
+                                  int(kDhtStepS * 1000));
   if (rec->run.failed()) return rec->run.verdict();
   const std::string text = term(rec->run);
   std::optional<std::string> last;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
+  bool after = false;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it) {
     last = (*it)[1].str();
-  if (last && *last == num(to, 1, false)) return std::nullopt;
-  const std::string g = last ? "T=" + practicum::capped(*last) + "C" : "";
-  return practicum::unfollowed(
-      "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " + num(from, 1, true) + " на " +
-          num(to, 1, true) + " °C",
-      "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) + " °C at " +
-          num(kDhtStepS, 1, false) + " s",
-      last ? std::optional<std::string>(g + " до конца прогона") : std::nullopt,
-      last ? std::optional<std::string>(g + " to the end of the run") : std::nullopt);
+    after = after || size_t(it->position(0)) >= rec->mark;
+  }
+  if (last && after && *last == num(to, 1, false)) return std::nullopt;
+  const std::string secs = itos(kDhtStepRunMs / 1000);
+  const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
+                         num(from, 1, true) + " на " + num(to, 1, true) + " °C",
+                    en = "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) +
+                         " °C at " + num(kDhtStepS, 1, false) + " s";
+  if (!after)
+    return PrVerdict{false,
+                     ru + ", а за " + secs + " с прогона после этого в терминале не появилось ни одной строки T=…C: "
+                          "опрашивайте датчик не реже чем раз в " + itos(kDhtSlowestPollMs / 1000) + " с и печатайте "
+                          "каждый ответ.",
+                     en + ", and in the " + secs + " s of the run no T=…C line came after that: poll the sensor at "
+                          "least every " + itos(kDhtSlowestPollMs / 1000) + " s and print every answer."};
+  const std::string g = "T=" + practicum::capped(*last) + "C";
+  return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
 }
 
 // One run of the threshold task at a reading; the passing verdict names it "as in the panel".
@@ -501,13 +521,21 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
             "The sensor answered " + practicum::enCount(N, "time", "times") +
                 " in 4 s: the first request came in its first second after power-up — too early, the sensor was "
                 "still starting and did not answer. Wait 1 s before the first poll."};
-  if (N <= 1)
-    return {false, "За 4 с датчик опрошен " + practicum::ruCount(N, "раз", "раза", "раз") + " — слишком редко.",
-            "The sensor was polled " + practicum::enCount(N, "time", "times") + " in 4 s — too rarely."};
+  // Any pace at or above 2 s will do, as long as a poll after 2.2 s brings the new temperature.
   if (contains(term(rec->run), E))
     return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
-            itos(N) + " polls, no stale answers, the new temperature is in the terminal: " + E + "."};
-  return {false, "Старых данных нет, но " + E + " до терминала не дошла.", "No stale data, but " + E + " never reached the terminal."};
+            practicum::enCount(N, "poll", "polls") + ", no stale answers, the new temperature is in the terminal: " +
+                E + "."};
+  if (N == 0)
+    return {false, "За 4 с датчик не ответил ни разу: опроса не было.",
+            "The sensor never answered in 4 s: there was no poll."};
+  return {false,
+          "Старых данных нет, но " + E + " до терминала не дошла (за 4 с датчик ответил " +
+              practicum::ruCount(N, "раз", "раза", "раз") + "): новая температура приходит с 2,2 с — ответ опроса после "
+              "неё должен попасть в терминал как " + E + ".",
+          "No stale data, but " + E + " never reached the terminal (the sensor answered " +
+              practicum::enCount(N, "time", "times") + " in 4 s): the new temperature comes from 2.2 s on — the answer "
+              "of a poll after that has to reach the terminal as " + E + "."};
 }
 
 // ---- MPU6050 checks ----
@@ -613,23 +641,22 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   if (!other.ok) return other;
   // The tilt turned after the run: the words the program holds at the end are the new tilt's,
   // so values read once after waking fail.
-  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1]);
+  const std::vector<std::string> names = {"ax", "ay", "az"};
+  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names);
   if (mv->run.failed()) return mv->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
   const int K = countsPerG(*b.dev);
   const auto g = sandbox::Mpu6050Bench::gravity(kWakeMoved[0], kWakeMoved[1]);
-  const std::vector<int64_t> A = {globalOr0(*mv, "ax"), globalOr0(*mv, "ay"), globalOr0(*mv, "az")};
   std::vector<int64_t> M;
   for (double x : g) M.push_back(std::llround(x * K));
-  for (size_t i = 0; i < 3; ++i)
-    if (std::fabs(double(A[i] - M[i])) > 0.03 * K) {
-      sandbox::Lab4Cfg start;
-      start.defaults();
-      cfgOf("mpu_sleep")(start);
-      const double from[2] = {start.lab6.roll, start.lab6.pitch};
-      return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(A) + " (модель — ≈ " + vec(M) + ")",
-                            "ax ay az = " + vec(A) + " (the model: ≈ " + vec(M) + ")");
-    }
+  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs)) {
+    sandbox::Lab4Cfg start;
+    start.defaults();
+    cfgOf("mpu_sleep")(start);
+    const double from[2] = {start.lab6.roll, start.lab6.pitch};
+    return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
+                          "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
+  }
   return first;
 }
 
@@ -675,16 +702,16 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   // The mirrored tilt, where ax and ay are below zero: a conversion that drops the sign fails there.
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
   // The tilt turned after the run: the values the program holds at the end are the new tilt's.
-  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1]);
+  const std::vector<std::string> names = {"ax_mg", "ay_mg", "az_mg"};
+  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names);
   if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
   mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
-  for (int i = 0; i < 3; ++i)
-    if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) {
-      const double from[2] = {k4gRoll, k4gPitch};
-      return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(A) + " mg (модель — " + vec(M) + " mg)",
-                            "ax ay az = " + vec(A) + " mg (the model: " + vec(M) + " mg)");
-    }
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs)) {
+    const double from[2] = {k4gRoll, k4gPitch};
+    return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
+  }
   mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
@@ -718,9 +745,25 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1]);
   if (mv.rec->run.failed()) return mv.rec->run.verdict();
   const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
-  if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1)
+  if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1) {
+    // Angles that left the old tilt but had not reached the new one 2 s later: a filter wider
+    // than the statement allows, not readings kept from before.
+    const bool moving = std::fabs(X - kTilts[0][0]) > 1 || std::fabs(Y - kTilts[0][1]) > 1;
+    if (moving)
+      return {false,
+              "Наклон в середине прогона сменился с (" + num(kTilts[0][0], 0, true) + "°, " + num(kTilts[0][1], 0, true) +
+                  "°) на (" + num(kTiltMoved[0], 0, true) + "°, " + num(kTiltMoved[1], 0, true) +
+                  "°), а через 2–2,5 с после этого углы в среднем — roll " + num(X, 1, true) + "°, pitch " +
+                  num(Y, 1, true) + "°: они идут за ручками, но отстают. Сглаживать можно не сильнее, чем среднее "
+                  "за 0,8 с.",
+              "The tilt moved from (" + num(kTilts[0][0], 0, false) + "°, " + num(kTilts[0][1], 0, false) + "°) to (" +
+                  num(kTiltMoved[0], 0, false) + "°, " + num(kTiltMoved[1], 0, false) +
+                  "°) in the middle of the run, and 2 to 2.5 s later the angles average roll " + num(X, 1, false) +
+                  "°, pitch " + num(Y, 1, false) + "°: they follow the knobs but lag behind. Smooth no more than a "
+                  "0.8 s average does."};
     return tiltUnfollowed(kTilts[0], kTiltMoved, "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
                           "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
+  }
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

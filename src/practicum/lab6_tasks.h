@@ -37,6 +37,8 @@ using Tweak = std::function<void(sandbox::Lab6Cfg &)>;
 struct L6Rec {
   PrRun run;
   std::vector<std::pair<std::string, std::vector<int64_t>>> samples;
+  // A moved run's: how many bytes the terminal had received when the settings moved.
+  size_t mark = 0;
 
   sandbox::Machine *machine() const { return run.machine(); }
   // The samples of a watched name; empty for a global the program does not have.
@@ -96,6 +98,8 @@ KpTyped prKpRun2(const std::string &code);
 std::string prKpTaps2Want();
 // Two presses held 450 and 330 ms ("48"): a long press prints once as well.
 KpTyped prKpRun3(const std::string &code);
+// The longest hold of the third set, in ms.
+inline constexpr int kKpLongHoldMs = 1500;
 std::string prKpTaps3Want();
 // "1" with "4", then "8" with "0", each pair held together, on an example's settings.
 KpTyped prKpChordRun(const std::string &code, const std::string &exampleId);
@@ -107,9 +111,9 @@ std::string prKpLastKeys(const std::string &termText);
 int prKpLinesOf(const std::string &termText, const std::string &line);
 // The statement's entries, and the check's further ones typed after them in the same run.
 extern const char *const kKpLockTyped, *const kKpLockMore;
-// The bench's pace: a press every 300 ms, held 120 ms. The check types all 54 presses so: the
-// last comes at 16300 ms, and the run ends 600 ms later, as the statement's run does.
-inline constexpr int kKpLockSpacingMs = 300, kKpLockHoldMs = 120, kKpLockMs = 16900;
+// The bench's pace: a press every 300 ms, held 120 ms. The check types all 59 presses so: the
+// last comes at 17800 ms, and the run ends 600 ms later, as the statement's run does.
+inline constexpr int kKpLockSpacingMs = 300, kKpLockHoldMs = 120, kKpLockMs = 18400;
 std::vector<sandbox::Lab6Key> prKpLockScript();
 // One press of every character of `typed` at the bench's pace, from 400 ms on.
 std::vector<sandbox::Lab6Key> prKpLockScript(const std::string &typed);
@@ -129,6 +133,8 @@ std::string centsText(double cents);
 
 // DHT22.
 std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const CfgFn &cfg);
+// As prDhtRun, with the terminal's length at markMs kept as the run's mark.
+std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs);
 sandbox::Dht22Bench &dhtOf(const PrRun &run);
 std::string prDhtLine(double humidity, double temp);
 
@@ -136,7 +142,17 @@ std::string prDhtLine(double humidity, double temp);
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg);
 // prMpuRun, the tilt then moved to (roll2, pitch2) and held 1.5 s, six times the board's
 // time constant of following the knobs.
-std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2);
+// The wake-up and scale tasks turn the knobs at 500 ms. The bench follows within 1.25 s (its
+// 250 ms time constant), and a program may read at any pace down to once a second: the values
+// it holds from 1 s after that to the end, 2 s after the bench settled, must be the new tilt's.
+inline constexpr int64_t kMpuSettledMs = 500 + 1250, kMpuMoveEndMs = kMpuSettledMs + 2000,
+                         kMpuJudgedFromMs = kMpuSettledMs + 1000;
+std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
+                                          const std::vector<std::string> &watch = {});
+// The first sampled values of `names` from fromMs on further than tol from `want`; none when
+// all are within it.
+std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
+                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs);
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
 struct Tilt {
   std::optional<double> roll, pitch;

@@ -78,15 +78,17 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
   // Released again after 600 ms: an LED the press switches on and nothing switches off fails.
   const auto r = ledRun(ctx.code, 900, 300, 10, 600);
   if (r->run.failed()) return r->run.verdict();
+  // A press or a release is judged 100 ms after it: a debounce of a few tens of ms is no fault.
+  constexpr int64_t kSettleMs = 100;
   int released = 0, pressed = 0, litReleased = 0, litPressed = 0, after = 0, litAfter = 0;
   for (const auto &[ms, lit] : r->pa8) {
     if (ms >= 40 && ms <= 300) {
       ++released;
       litReleased += lit;
-    } else if (ms >= 330 && ms <= 600) {
+    } else if (ms >= 300 + kSettleMs && ms <= 600) {
       ++pressed;
       litPressed += lit;
-    } else if (ms >= 630) {
+    } else if (ms >= 600 + kSettleMs) {
       ++after;
       litAfter += lit;
     }
@@ -109,9 +111,12 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
   } else if (litReleased == released) {
     v.ru += " — вход читается нулём и без нажатия: подтяжка вниз или вывод не вход.";
     v.en += " — the input reads zero with no press: a pull-down, or the pin is not an input.";
-  } else if (litReleased == 0) {
+  } else if (litReleased == 0 && litPressed == 0) {
     v.ru += " — нажатие не доходит до светодиода.";
     v.en += " — the press never reaches the LED.";
+  } else if (litReleased == 0) {
+    v.ru += " — пока кнопка нажата, светодиод должен гореть всё время, а не в части опросов.";
+    v.en += " — the LED has to stay lit all the time the button is pressed, not in some of the samples.";
   } else {
     v.ru += " — без нажатия уровень «плавает».";
     v.en += " — with no press the level wanders.";

@@ -466,16 +466,26 @@ PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
 }
 
 // A second text the statement does not quote: upper-case letters, the neighbours of 'a'…'z' in
-// ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged. A shorter
-// line follows it in the same run, typed once the first one's answer had the quoted text's time
-// (30 ms after its last byte): an echo that keeps the first line in its buffer shows there.
-const char *kUaUpper2 = "Hi {pa9|b7}~`@\r", *kUaUpper3 = "pa10 rx\r";
-constexpr int kUaUpper3At = 70, kUaUpper2Ms = 110;
+// ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged, doubled
+// letters (an echo that drops a byte equal to the one before loses one) and 41 bytes, more than
+// a small line buffer holds. A shorter line follows it in the same run, typed 30 ms after an
+// echo that answers a whole line at its end has sent this one back: an echo that keeps the
+// first line in its buffer shows there.
+const char *kUaUpper2 = "Hello {pa9|b7}~`@ -- 0x1F ok, keep going\r", *kUaUpper3 = "pa10 rx\r";
+constexpr int kUaUpper3At = 140, kUaUpper2Ms = 240;
 
 std::string uaUpperWant(const std::string &typed) {
   std::string out = typed;
   for (char &c : out)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+// The text with every byte equal to the one before it dropped.
+std::string dropRepeats(const std::string &text) {
+  std::string out;
+  for (char c : text)
+    if (out.empty() || out.back() != c) out += c;
   return out;
 }
 
@@ -496,6 +506,15 @@ PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
   if (!answer.empty() && answer == canned) {
     whyRu = "ответ не зависит от набранного текста.";
     whyEn = "the answer does not depend on the text typed.";
+  } else if (answer == dropRepeats(want)) {
+    whyRu = "символ, равный предыдущему, пропал: повторная буква — новый байт, его тоже надо вернуть.";
+    whyEn = "a character equal to the one before was lost: a repeated letter is a new byte and has to come back too.";
+  } else if (const size_t cut = answer.find('\r'); cut != std::string::npos && cut + 1 < w2.size() &&
+                                                     w2.compare(0, cut, answer, 0, cut) == 0 && cut >= 8) {
+    whyRu = "строка оборвалась после " + std::to_string(cut) + " символов: строка бывает длиннее буфера, и каждый байт "
+            "возвращается, сколько бы их ни было.";
+    whyEn = "the line was cut after " + std::to_string(cut) + " characters: a line may be longer than a buffer, and "
+            "every byte comes back however many there are.";
   } else if (rest.size() > w3.size() && rest.find(w3) != std::string::npos) {
     // The first line came back right, the next one with characters of the first.
     whyRu = "первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
@@ -511,8 +530,10 @@ PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
     whyEn = spoiled ? "only the letters 'a' to 'z' may change, every other character comes back as it was."
                     : "every lower-case letter has to come back in upper case, everything else unchanged.";
   }
-  return {false, "На «" + t + "» вернулось «" + capped(shown) + "» — а нужно «" + w + "»: " + whyRu,
-          "“" + t + "” came back as “" + capped(shown) + "” — “" + w + "” is needed: " + whyEn};
+  // The typed lines are long: the answer is shown as far as twice their length.
+  const std::string a = capped(shown, 2 * w.size());
+  return {false, "На «" + t + "» вернулось «" + a + "» — а нужно «" + w + "»: " + whyRu,
+          "“" + t + "” came back as “" + a + "” — “" + w + "” is needed: " + whyEn};
 }
 
 bool wanted(const sandbox::CanFrame &f) {

@@ -68,6 +68,11 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
       if (opts.at) opts.at(board);
       m.poke();
     }
+    for (const auto &[ms, change] : opts.later)
+      if (t == ms) {
+        if (change) change(board);
+        m.poke();
+      }
   }
   return r;
 }

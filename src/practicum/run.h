@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/board.h"
 #include "board/machine.h"
@@ -37,6 +39,8 @@ struct PrRun {
 struct RunOpts {
   std::function<void(sandbox::Board &)> at;
   int atMs = -1;
+  // Further changes, each made as `at` is at its own time.
+  std::vector<std::pair<int, std::function<void(sandbox::Board &)>>> later;
   std::function<void(sandbox::Board &)> init;
   std::function<void(sandbox::Board &, sandbox::Machine &)> onStart;
   std::function<void(sandbox::Board &)> onStep;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "base/numtext.h"
@@ -18,10 +19,14 @@ namespace {
 
 constexpr int kCapMs = 450;
 // The moved runs: values between round ones, the second far enough from the first that a
-// reading held from before, or a mean since power-up, is off.
-constexpr CapMove kCapPscMove{1030, 30, 2730, 30};
-constexpr CapMove kCapOvfMove{1530, 30, 4270, 30};
-constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64};
+// reading held from before, or a mean since power-up, is off; the third back down by a step
+// just over the tolerance, so that the highest value ever read, or one kept until a reading
+// differs by more than the tolerance, is off as well. Each moved value lasts long enough for
+// three lines at the slowest pace the first runs pass: two in 450 ms for the frequency, one for
+// the duty.
+constexpr CapMove kCapPscMove{1030, 30, 2730, 30, 2690, 30, 600};
+constexpr CapMove kCapOvfMove{1530, 30, 4270, 30, 4206, 30, 600};
+constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64, 2000, 62.5, 1200};
 
 const char *kCapDutyPiece =
     "TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;              // [[IC3 ← TI3, IC4 ← TI3||IC3 ← TI3, IC4 ← TI3]]";
@@ -252,7 +257,8 @@ std::optional<double> prTermDuty(const sandbox::Board &board) {
 
 std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &mv) {
   return cached<CapMoveRun>(runKey({"cap move", base::itos(kCapMs), base::shortest(mv.f1), base::shortest(mv.d1),
-                                    base::shortest(mv.f2), base::shortest(mv.d2)},
+                                    base::shortest(mv.f2), base::shortest(mv.d2), base::shortest(mv.f3),
+                                    base::shortest(mv.d3), base::itos(mv.stageMs)},
                                    code),
                             [&] {
                               CapMoveRun r;
@@ -265,7 +271,12 @@ std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapM
                                 b.gen.channels[0].retune(mv.f2);
                                 b.gen.channels[0].duty = mv.d2;
                               };
-                              r.run = prRun(Stand::scope, code, 2 * kCapMs, o);
+                              o.later = {{kCapMs + mv.stageMs, [&r, mv](sandbox::Board &b) {
+                                            r.mark2 = termText(b).size();
+                                            b.gen.channels[0].retune(mv.f3);
+                                            b.gen.channels[0].duty = mv.d3;
+                                          }}};
+                              r.run = prRun(Stand::scope, code, kCapMs + 2 * mv.stageMs, o);
                               return r;
                             });
 }
@@ -278,13 +289,14 @@ std::string joined(const std::vector<double> &vs, int decimals, bool ru) {
   return s;
 }
 
-// The later half of the readings after the change: the first ones may still hold the input
-// before it, or a filter settling.
-std::vector<double> settled(const std::vector<TermValue> &all, size_t mark) {
+// The readings that began in [from, to) but the first: it may still hold the input before the
+// change.
+std::vector<double> settled(const std::vector<TermValue> &all, size_t from, size_t to) {
   std::vector<double> after;
   for (const TermValue &v : all)
-    if (v.at >= mark) after.push_back(v.v);
-  return {after.end() - std::ptrdiff_t(after.size() / 2), after.end()};
+    if (v.at >= from && v.at < to) after.push_back(v.v);
+  if (!after.empty()) after.erase(after.begin());
+  return after;
 }
 
 std::vector<double> before(const std::vector<TermValue> &all, size_t mark) {
@@ -294,17 +306,27 @@ std::vector<double> before(const std::vector<TermValue> &all, size_t mark) {
   return out;
 }
 
-// Lines of a moved run that stopped following the generator; none when they follow it.
-std::optional<PrVerdict> capFollows(const std::vector<TermValue> &all, size_t mark, const std::string &fromRu,
-                                    const std::string &fromEn, const std::string &toRu, const std::string &toEn,
-                                    const std::string &unitRu, const std::string &unitEn,
-                                    const std::function<bool(double)> &right, int decimals) {
-  const std::string ru = "Генератор в середине прогона перешёл с " + fromRu + " на " + toRu;
-  const std::string en = "The generator moved from " + fromEn + " to " + toEn + " in the middle of the run";
-  if (std::none_of(all.begin(), all.end(), [mark](const TermValue &v) { return v.at >= mark; }))
+// Lines of a moved run that stopped following the generator between the text positions from
+// and to; none when they follow it. `late` names the second change.
+std::optional<PrVerdict> capFollows(const std::vector<TermValue> &all, size_t from, size_t to, bool late,
+                                    const std::string &fromRu, const std::string &fromEn, const std::string &toRu,
+                                    const std::string &toEn, const std::string &unitRu, const std::string &unitEn,
+                                    const std::function<bool(double)> &right, int decimals, int stageMs) {
+  const std::string ru = std::string(late ? "Потом генератор перешёл" : "Генератор в середине прогона перешёл") +
+                         " с " + fromRu + " на " + toRu;
+  const std::string en = "The generator moved from " + fromEn + " to " + toEn +
+                         (late ? " later in the run" : " in the middle of the run");
+  if (std::none_of(all.begin(), all.end(), [from, to](const TermValue &v) { return v.at >= from && v.at < to; }))
     return unfollowed(ru, en, std::nullopt, std::nullopt);
+  const std::vector<double> judged = settled(all, from, to);
+  if (judged.empty())
+    return PrVerdict{false,
+                     ru + ", и за " + num(stageMs) + " мс после этого в терминале только одна строка: первая строка "
+                          "после смены может ещё нести прежнее значение, нужны хотя бы две.",
+                     en + ", and in the " + num(stageMs) + " ms after that the terminal got a single line: the first "
+                          "line after a change may still hold the old value, so at least two are needed."};
   std::vector<double> wrong;
-  for (double v : settled(all, mark))
+  for (double v : judged)
     if (!right(v)) wrong.push_back(v);
   if (wrong.empty()) return std::nullopt;
   return unfollowed(ru, en, joined(wrong, decimals, true) + " " + unitRu, joined(wrong, decimals, false) + " " + unitEn);
@@ -367,8 +389,13 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                 " Hz, a frequency between round ones: off by more than 1 % (" + num(int64_t(wrong.size())) + " of " +
                 enCount(int64_t(early.size()), "line", "lines") +
                 " wrong). The reading has to be right at any frequency, not only at the quoted ones."};
-  if (auto v = capFollows(all, mr->mark, f1r + " Гц", f1e + " Hz", n(0, true, mv.f2) + " Гц",
-                          n(0, false, mv.f2) + " Hz", "Гц", "Hz", [&](double x) { return within1(x, mv.f2); }, 0))
+  if (auto v = capFollows(all, mr->mark, mr->mark2, false, f1r + " Гц", f1e + " Hz", n(0, true, mv.f2) + " Гц",
+                          n(0, false, mv.f2) + " Hz", "Гц", "Hz", [&](double x) { return within1(x, mv.f2); }, 0,
+                          mv.stageMs))
+    return *v;
+  if (auto v = capFollows(all, mr->mark2, SIZE_MAX, true, n(0, true, mv.f2) + " Гц", n(0, false, mv.f2) + " Hz",
+                          n(0, true, mv.f3) + " Гц", n(0, false, mv.f3) + " Hz", "Гц", "Hz",
+                          [&](double x) { return within1(x, mv.f3); }, 0, mv.stageMs))
     return *v;
   return {true, "Генератор " + ruList + " Гц — каждая строка терминала показывает ту же частоту с точностью 1 %.",
           "The generator at " + enList + " Hz — every terminal line shows the same frequency within 1 %."};
@@ -445,8 +472,8 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
       return {false, "Генератор " + dt + " %, терминал: D = " + n(1, true, *D) + " %.",
               "The generator at " + dt + " %, the terminal: D = " + n(1, false, *D) + " %."};
   }
-  // A duty between whole tens that moves half-way: the last value before the move, as in the
-  // runs above, and the later half of those after it.
+  // A duty between whole tens that moves up and then a little down: the last value before the
+  // moves, as in the runs above, and every one after each move but its first.
   const auto mr = capMoveRun(ctx.code, kCapDutyMove);
   if (mr->run.failed()) return mr->run.verdict();
   const std::vector<TermValue> all = termDuty(termText(mr->run.board()));
@@ -464,9 +491,14 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
                 "названных.",
             "The terminal shows D = " + n(1, false, early.back()) + " % while the generator is at " + d1e +
                 " %, between whole tens. The duty has to be right at any value, not only at the quoted ones."};
-  if (auto v = capFollows(all, mr->mark, d1r + " %", d1e + " %", pct(true, kCapDutyMove.d2) + " %",
+  if (auto v = capFollows(all, mr->mark, mr->mark2, false, d1r + " %", d1e + " %", pct(true, kCapDutyMove.d2) + " %",
                           pct(false, kCapDutyMove.d2) + " %", "%", "%",
-                          [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1))
+                          [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1, kCapDutyMove.stageMs))
+    return *v;
+  if (auto v = capFollows(all, mr->mark2, SIZE_MAX, true, pct(true, kCapDutyMove.d2) + " %",
+                          pct(false, kCapDutyMove.d2) + " %", pct(true, kCapDutyMove.d3) + " %",
+                          pct(false, kCapDutyMove.d3) + " %", "%", "%",
+                          [](double x) { return std::fabs(x - kCapDutyMove.d3) <= 1; }, 1, kCapDutyMove.stageMs))
     return *v;
   return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
           "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};

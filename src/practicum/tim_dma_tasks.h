@@ -30,12 +30,14 @@ std::optional<double> prTermDuty(const sandbox::Board &board);
 
 // The generator moved in the middle of a run: (f1, d1) for the statement's run length, then
 // (f2, d2) for as long again.
+// The generator at f1/d1, then moved by a large step to f2/d2, then back by a small one to f3/d3.
 struct CapMove {
-  double f1 = 0, d1 = 30, f2 = 0, d2 = 30;
+  double f1 = 0, d1 = 30, f2 = 0, d2 = 30, f3 = 0, d3 = 30;
+  int stageMs = 600;  // how long each moved value lasts
 };
 struct CapMoveRun {
   PrRun run;
-  size_t mark = 0;  // the length of the terminal's text at the change
+  size_t mark = 0, mark2 = 0;  // the length of the terminal's text at the changes
 };
 std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &move);
 // A reading found in the terminal's text, with the position it starts at.

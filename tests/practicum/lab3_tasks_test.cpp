@@ -327,7 +327,17 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average — the reading does not follow the input"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"int main(void) {", "uint32_t total = 0, count = 0;\nint main(void) {"},
                                          {"uart_putnum((s + K / 2) / K);", "total += s;\n        count += K;\n        uart_putnum((total + count / 2) / count);"}}),
-       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 18"},
+       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1689 on average"},
+      // The hinted window, then a light filter of the window means: within 2 LSB of a step some
+      // 0.45 s after it, which the statement does not forbid. A filter ten times as slow stays behind.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
+                                         {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
+                                                                           "        y += (m - y) / 4;\n        uart_putnum((y + 8) / 16);"}}),
+       true, "— the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
+                                         {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
+                                                                           "        y += (m - y) / 64;\n        uart_putnum((y + 8) / 16);"}}),
+       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1799 on average"},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
@@ -429,6 +439,9 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
+      // A line every 100 or 200 ms: the statement sets no pace.
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(100);"}}), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(200);"}}), true, "rounds summed: both halves, each once."},
       // The sums right, the means printed from the first batch for ever: they stop following the source.
       {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),

@@ -221,6 +221,16 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
                {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
                {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
                {"BRIGHT && ms < 600", "A at 200 ms, but by 1200 ms it falls to 0.000 A — dimmer than allowed"}};
+  // Every fourth frame almost dark: right at 200 ms and at the end, too dim in between.
+  const std::string dips = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
+                                "    int k = 0;\n    while (1) {\n        for (int i = 0; i < N; i++) {\n"
+                                "            if (k % 4 == 3) led(1, 1, 1);\n            else led_dim(255, 255, 255);\n        }\n"
+                                "        show();\n        delay_ms(10);\n        k++;\n");
+  const std::string dipped = check("pr_ws_current", dips);
+  EXPECT_NE(dipped.find(" the strip drew 0.002 A — dimmer than allowed: the current has to stay within 0.25–0.30 A all "
+                        "the time."),
+            std::string::npos)
+      << dipped;
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                             fadeLoop);
@@ -301,6 +311,21 @@ TEST(Lab5Lcd, Verdicts) {
   EXPECT_EQ(prLcd(l5Run(Stand::lcd1602, shifted, 1000)->run).shift, 1);
   const std::string unshifted = edit(shifted, "lcd_goto(1, 1);", "lcd_goto(1, 0);");
   EXPECT_FALSE(verdict("pr_lcd_clear", unshifted).ok);
+}
+
+// The pulse a servo sees is the pin's high time: PWM mode 2 or an inverted output turns a
+// 1250 µs compare into an 18.75 ms pulse. Off until the timer model gives the servo the pulse
+// with those bits, as it gives the duty; run with --gtest_also_run_disabled_tests.
+TEST(Lab5Servo, DISABLED_InvertedPulsesAreNoServoPulse) {
+  const std::string mode1 = "TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1PE;";
+  const std::string programs[] = {
+      edit(fixture("pr_sv_45"), mode1, "TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1M_0 | TIM_CCMR1_OC1PE;"),
+      edit(fixture("pr_sv_45"), "TIM1->CCER = TIM_CCER_CC1E;", "TIM1->CCER = TIM_CCER_CC1E | TIM_CCER_CC1P;"),
+  };
+  for (const std::string &p : programs) {
+    EXPECT_FALSE(verdict("pr_sv_45", p).ok) << verdict("pr_sv_45", p).en;
+    EXPECT_FALSE(verdict("pr_sv_period", p).ok) << verdict("pr_sv_period", p).en;
+  }
 }
 
 TEST(Lab5Servo, Verdicts) {

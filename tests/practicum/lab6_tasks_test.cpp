@@ -170,9 +170,9 @@ TEST(Lab6Keypad, TypedCharactersAndLines) {
   EXPECT_EQ(script.back().key, 14);
   // The further entries: the plain code and the one cleared by "*" open, and the one run lasts
   // past the last answer.
-  EXPECT_EQ(prKpLockWant(kKpLockMore), (std::vector<std::string>{"OPEN", "ERR", "ERR", "ERR", "OPEN", "ERR"}));
+  EXPECT_EQ(prKpLockWant(kKpLockMore), (std::vector<std::string>{"OPEN", "ERR", "ERR", "ERR", "OPEN", "ERR", "ERR", "ERR"}));
   const auto all = prKpLockCheckScript();
-  ASSERT_EQ(all.size(), 19u + 35u);
+  ASSERT_EQ(all.size(), 19u + 40u);
   // At the statement's pace throughout, and the run ends as long after the last press as its own does.
   EXPECT_EQ(all[19].ms, 400 + 19 * 300);
   EXPECT_EQ(all[19].key, script[4].key);
@@ -218,11 +218,25 @@ TEST(Lab6Keypad, Verdicts) {
       // Whatever is down printed, then the keypad left alone: right while every key is held 150 ms,
       // but a longer press prints again, after 180 ms as after 250.
       {"pr_kp_debounce", lookAway("180"),
-       "fail: The third set holds its keys 450 and 330 ms. Pressed “48” but printed “44488” (5 characters): a key held "
-       "longer printed more than once: a press prints once, when the key goes down, however long it is held."},
+       "fail: The third set holds its keys 450, 330 and 1500 ms. Pressed “483” but printed “44488333333333” (14 "
+       "characters): a key held longer printed more than once: a press prints once, when the key goes down, however "
+       "long it is held."},
       {"pr_kp_debounce", lookAway("250"),
-       "fail: The third set holds its keys 450 and 330 ms. Pressed “48” but printed “4488” (4 characters): a key held "
-       "longer printed more than once: a press prints once, when the key goes down, however long it is held."},
+       "fail: The third set holds its keys 450, 330 and 1500 ms. Pressed “483” but printed “4488333333” (10 characters): "
+       "a key held longer printed more than once: a press prints once, when the key goes down, however long it is "
+       "held."},
+      // Auto-repeat: a key held past 500 ms prints again every 100 ms, past the 450 ms hold.
+      {"pr_kp_debounce",
+       edit(debounced, {{"int prev = 0, last = 0, same = 0;", "int prev = 0, last = 0, same = 0, held = 0;"},
+                        {"        prev = now;\n", "        if (now && now == prev && ++held >= 100 && held % 20 == 0) tx('0' + 3);\n"
+                                                    "        if (now != prev) held = 0;\n        prev = now;\n"}}),
+       "fail: The third set holds its keys 450, 330 and 1500 ms. Pressed “483” but printed “4833333333333” (13 "
+       "characters): a key held longer printed more than once: a press prints once, when the key goes down, however "
+       "long it is held."},
+      // A debounced scan that prints the key as it comes up too: no bounce to blame.
+      {"pr_kp_debounce", edit(debounced, {{"int fresh = now & ~prev;", "int fresh = (now & ~prev) | (prev & ~now);"}}),
+       "fail: Pressed “159D*0” but printed “115599DD**00”: every key printed twice, as it goes down and as it comes up. "
+       "Print only when a key goes down."},
       // A slower debounce, six equal reads 10 ms apart, is right on every set.
       {"pr_kp_debounce",
        edit(debounced, {{"if (++same < 4)", "if (++same < 6)"}, {"delay_ms(5);", "delay_ms(10);"}, {"delay_ms(5);", "delay_ms(10);"},
@@ -289,10 +303,20 @@ TEST(Lab6Keypad, Verdicts) {
                     "            say(\"\\r\\nERR\\r\\n\");\n            len = 0;\n        }\n"}}),
        "fail: The lock answers: ERR, OPEN, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
       {"pr_kp_lock", kIdle, "fail: The lock answers: —, but it must be ERR, OPEN, OPEN, ERR."},
+      // Only the digits typed compared: entries shorter than the code open.
+      {"pr_kp_lock",
+       edit(lock, {{"if (len == 4 && match())", "if (len <= 4 && typedMatch())"},
+                   {"int match(void) {", "int typedMatch(void) {\n    for (int i = 0; i < len; i++)\n        if (buf[i] != code[i]) return 0;\n"
+                                         "    return 1;\n}\n\nint match(void) {"}}),
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, ERR, ERR, OPEN, ERR, OPEN, OPEN, but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry "
+       "“580#” opened the lock: it holds fewer digits than the code, and the lock compared only the digits typed — the "
+       "length must be exactly 4."},
       // The length is never compared: the digits of the last right code are still in the buffer.
       {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (match())"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, OPEN, ERR, OPEN, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “58077#” opened the lock: digits follow the code, yet "
        "the lock looks only at the first four — the length must be exactly 4."},
       // The answers in the order the statement gives them, whatever is typed.
       {"pr_kp_lock",
@@ -300,18 +324,21 @@ TEST(Lab6Keypad, Verdicts) {
                     "        } else {\n            say(\"\\r\\nERR\\r\\n\");\n        }\n",
                     "        if (opened == 1 || opened == 2) say(\"\\r\\nOPEN\\r\\n\");\n"
                     "        else say(\"\\r\\nERR\\r\\n\");\n        opened++;\n"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers ERR, ERR, ERR, ERR, ERR, ERR, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The answers repeat the first set whatever keys are pressed: the "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "ERR, ERR, ERR, ERR, ERR, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The answers repeat the first set whatever keys are pressed: the "
        "lock must check what is typed."},
       // The first digit is never compared.
       {"pr_kp_lock", edit(lock, {{"int i = 0; i < 4; i++) {\n        if (buf[i]", "int i = 1; i < 4; i++) {\n        if (buf[i]"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, OPEN, ERR, ERR, OPEN, ERR, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “8807#” opened the lock: compare all four digits."},
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, OPEN, ERR, ERR, OPEN, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “8807#” opened the lock: compare all four digits."},
       // Entries longer than the code: a length compared with >=, the entry kept as a number, a
       // window of the last four digits.
       {"pr_kp_lock", edit(lock, {{"if (len == 4 && match())", "if (len >= 4 && match())"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, OPEN, ERR, OPEN, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “58077#” opened the lock: digits follow the code, yet "
        "the lock looks only at the first four — the length must be exactly 4."},
       {"pr_kp_lock",
        edit(lock, {{"char buf[8];", "char buf[8];\nint value = 0;"},
@@ -320,15 +347,17 @@ TEST(Lab6Keypad, Verdicts) {
                    {"buf[len++] = k;", "buf[len++] = k;\n        value = value * 10 + (k - '0');"},
                    {"        len = 0;\n        say(\"\\r\\nclear\\r\\n\");",
                     "        len = 0;\n        value = 0;\n        say(\"\\r\\nclear\\r\\n\");"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, ERR, OPEN, OPEN, ERR, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “05807#” opened the lock: the entry is kept as a "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, ERR, OPEN, OPEN, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “05807#” opened the lock: the entry is kept as a "
        "number, and 05807 as a number is 5807; count the digits too."},
       {"pr_kp_lock",
        edit(lock, {{"    } else if (len < 8) {\n        buf[len++] = k;",
                     "    } else {\n        if (len == 4) { buf[0] = buf[1]; buf[1] = buf[2]; buf[2] = buf[3]; len = 3; }\n"
                     "        buf[len++] = k;"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, ERR, OPEN, OPEN, OPEN, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “05807#” opened the lock: the lock looks only at the "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, ERR, OPEN, OPEN, OPEN, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “05807#” opened the lock: the lock looks only at the "
        "last four digits, while the code is the whole entry since “*” or the previous “#”."},
       // Right another way: a flag per digit and a count of every digit typed, no buffer.
       {"pr_kp_lock",
@@ -343,18 +372,21 @@ TEST(Lab6Keypad, Verdicts) {
       // "*" stored as a digit instead of clearing the entry.
       {"pr_kp_lock", edit(lock, {{"    if (k == '*') {\n        len = 0;\n        say(\"\\r\\nclear\\r\\n\");\n    } else if (k == '#') {",
                                   "    if (k == '#') {"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, ERR, ERR, ERR, ERR, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “9*5807#” did not open the lock: “*” clears what was "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, ERR, ERR, ERR, ERR, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “9*5807#” did not open the lock: “*” clears what was "
        "typed, and 5807 after it is the right code."},
       // A doubled digit taken once, in the lock or in the scan that never forgets the last keys
       // on release: 5 8 0 7 7 # and 5 5 8 0 7 # open.
       {"pr_kp_lock", edit(lock, {{"} else if (len < 8) {", "} else if (len < 8 && (len == 0 || buf[len - 1] != k)) {"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, OPEN, ERR, OPEN, OPEN, ERR, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
        "counted once. Released and pressed again is a new press and a new digit."},
       {"pr_kp_lock", edit(lock, {{"            stable = now;", "            if (now) stable = now;"}}),
-       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, "
-       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "fail: To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers "
+       "OPEN, ERR, OPEN, ERR, OPEN, OPEN, ERR, "
+       "but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
        "counted once. Released and pressed again is a new press and a new digit."},
   };
   for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id;
@@ -428,6 +460,12 @@ TEST(Lab6Buzzer, Verdicts) {
        "switch it off after 200–300 ms."},
       {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(120);"}}),
        "fail: The notes are right, but E4 lasts 120 ms — 200–300 ms is required."},
+      // Just outside the statement's 200–300 ms either way, and its ends.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(313);"}}),
+       "fail: The notes are right, but E4 lasts 313 ms — 200–300 ms is required."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(190);"}}),
+       "fail: The notes are right, but E4 lasts 190 ms — 200–300 ms is required."},
+      {"pr_bz_seq", edit(seq, {{"delay_ms(230);", "delay_ms(200);"}}), "ok: Played: 200, 200, 200, 200 ms — E4 E4 G4 A4."},
       {"pr_bz_seq", edit(seq, {{"#define G4 392", "#define G4 400"}}), "fail: The note G4 is off pitch: 400.0 Hz."},
       {"pr_bz_seq", seq, "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
       // Longer notes, gaps and starts within the statement: the run waits for the tune to end.
@@ -527,15 +565,29 @@ TEST(Lab6Dht, Verdicts) {
        "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and the lines after that show T=-5.3C to "
        "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
       {"pr_dht_sign", edit(sign, {{"delay_ms(2500);", "delay_ms(5000);"}}), "ok: The sign is right: T=-5.3C and T=5.3C."},
+      // Slower polls still follow: the datasheet sets only the shortest pause, 2 s.
+      {"pr_dht_sign", edit(sign, {{"delay_ms(2500);", "delay_ms(10000);"}}), "ok: The sign is right: T=-5.3C and T=5.3C."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"delay_ms(2500);", "delay_ms(8000);"}}),
+       "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      // Read once, late: no line at all after the move, which is said as it is.
+      {"pr_dht_sign", edit(sign, {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"},
+                                  {"        delay_ms(2500);\n    }", "        while (1) {}\n    }"}}),
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and in the 22 s of the run no T=…C line "
+       "came after that: poll the sensor at least every 10 s and print every answer."},
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
        "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
        "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
-       "fail: The sensor was polled 1 time in 4 s — too rarely."},
+       "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 1 time in 4 s): the new "
+       "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
-       "fail: No stale data, but T=30.0C never reached the terminal."},
+       "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 2 times in 4 s): the new "
+       "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
       {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+      // The first request at 2.5 s and every 2.5 s: one poll in 4 s, and it brings the new temperature.
+      {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", "    delay_ms(2500);\n"}}),
+       "ok: 1 poll, no stale answers, the new temperature is in the terminal: T=30.0C."},
       // Every 2.5 s, but the first request falls in the sensor's start-up second.
       {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", ""}}),
        "fail: The sensor answered 1 time in 4 s: the first request came in its first second after power-up — too early, "
@@ -574,6 +626,8 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_wake", startOf("pr_mpu_wake"),
        "fail: PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."},
       {"pr_mpu_wake", reference("pr_mpu_wake"), "ok: The sensor is awake: ax ay az = "},
+      // Once a second: the last reading may fall inside the bench's own move, the judged ones do not.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"delay_ms(200);", "delay_ms(1000);"}}), "ok: The sensor is awake: ax ay az = "},
       // Read five times after waking, then printed for ever: behind once the tilt moves.
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, reads;"},
                                                     {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
@@ -587,6 +641,11 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x6B, 0x00);", ""}}),
        "fail: The sensor sleeps — wake it by writing 0x00 to 0x6B."},
       {"pr_mpu_4g", reference("pr_mpu_4g"), "ok: ax ay az = "},
+      // Once a second, or every 0.8 s, the first reading after the sensor's first sample.
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"delay_ms(100);", "delay_ms(1000);"}, {"// ±4 g\n", "// ±4 g\n    delay_ms(10);\n"}}),
+       "ok: ax ay az = "},
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"delay_ms(100);", "delay_ms(800);"}, {"// ±4 g\n", "// ±4 g\n    delay_ms(10);\n"}}),
+       "ok: ax ay az = "},
       // Read five times after power-up, then printed for ever: behind once the tilt moves.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"int ax_mg, ay_mg, az_mg;", "int ax_mg, ay_mg, az_mg, reads;"},
                                                   {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
@@ -604,6 +663,22 @@ TEST(Lab6Mpu, Verdicts) {
        "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and the lines after that show roll "
        "24.9°, pitch -10.2° — the reading does not follow the input"},
       {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: 25.0° / -10.1°; -"},
+      // A first-order filter y += (x - y) / 4 every 100 ms smooths less than the statement's 0.8 s
+      // average and follows; one of y += (x - y) / 16, a time constant of 1.5 s, stays behind.
+      {"pr_mpu_tilt",
+       edit(tilt, {{"int roll, pitch;", "int roll, pitch, fr, fp, started;"}, {"// ±2 g\n", "// ±2 g\n    delay_ms(10);\n"},
+                   {"        say(\"roll=\");", "        if (!started) { fr = roll; fp = pitch; started = 1; }\n"
+                                               "        fr += (roll - fr) / 4;\n        fp += (pitch - fp) / 4;\n"
+                                               "        roll = fr;\n        pitch = fp;\n        say(\"roll=\");"}}),
+       "ok: The angles match the knobs: "},
+      {"pr_mpu_tilt",
+       edit(tilt, {{"int roll, pitch;", "int roll, pitch, fr, fp, started;"}, {"// ±2 g\n", "// ±2 g\n    delay_ms(10);\n"},
+                   {"        say(\"roll=\");", "        if (!started) { fr = roll; fp = pitch; started = 1; }\n"
+                                               "        fr += (roll - fr) / 16;\n        fp += (pitch - fp) / 16;\n"
+                                               "        roll = fr;\n        pitch = fp;\n        say(\"roll=\");"}}),
+       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and 2 to 2.5 s later the angles "
+       "average roll 16.5°, pitch -19.1°: they follow the knobs but lag behind. Smooth no more than a 0.8 s average "
+       "does."},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
        "fail: Tilt (50°, -60°): the program gives roll 49.9°, pitch -49.6°. At a steep tilt the small-angle shortcut "

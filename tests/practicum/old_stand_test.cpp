@@ -108,12 +108,12 @@ TEST(ShiftTasks, Verdicts) {
 }
 
 // A line echo: the upper-cased characters pile up and go back at CR; `reset` ends the line,
-// `sent` is how many characters go back.
-std::string lineEcho(const std::string &reset, const std::string &sent = "len") {
+// `sent` is how many characters go back, `keep` when a character is kept.
+std::string lineEcho(const std::string &reset, const std::string &sent = "len", const std::string &keep = "len < 64") {
   return edit("pr_ua_upper", {{"void uart_putc(char c) {", "char buf[64];\nint len = 0;\n\nvoid uart_putc(char c) {"},
                               {"      uart_putc(c); ",
                                "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n"
-                               "      if (len < 64) buf[len++] = c;\n"
+                               "      if (" + keep + ") buf[len++] = c;\n"
                                "      if (c == '\\r') { for (int i = 0; i < " + sent + "; i++) if (buf[i]) uart_putc(buf[i]); " +
                                    reset + "}\n"}});
 }
@@ -176,27 +176,42 @@ TEST(UartTasks, Verdicts) {
       // No upper bound: the quoted text has nothing above 'z', the second one has.
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
        false,
-       "“Hi {pa9|b7}~`@⏎pa10 rx⏎” came back as “HI [PA9\\B7]^`@⏎PA10 RX⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is needed: only "
-       "the letters 'a' to 'z' may change, every other character comes back as it was."},
+       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO [PA9\\B7]^`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: only the letters 'a' to 'z' may change, every other character "
+       "comes back as it was."},
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
        false,
-       "ru:На «Hi {pa9|b7}~`@⏎pa10 rx⏎» вернулось «HI [PA9\\B7]^`@⏎PA10 RX⏎» — а нужно «HI {PA9|B7}~`@⏎PA10 RX⏎»: меняться "
-       "должны только"},
+       "ru:На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO [PA9\\B7]^`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎» — а нужно "
+       "«HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎»: меняться должны только"},
       // A canned answer to the quoted text.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c == '\\r') uart_puts(\"STM32 AZ OK\\r\"); "}}), {}, false,
-       "came back as “STM32 AZ OK⏎STM32 AZ OK⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is needed: the answer does not depend on "
-       "the text typed."},
+       "came back as “STM32 AZ OK⏎STM32 AZ OK⏎” — “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the answer "
+       "does not depend on the text typed."},
       // A line echo whose length never starts over: the first line comes back right, the next one
       // with the first in front of it. With the length reset it is right.
       {"pr_ua_upper", lineEcho(""), {}, false,
-       "“Hi {pa9|b7}~`@⏎pa10 rx⏎” came back as “HI {PA9|B7}~`@⏎HI {PA9|B7}~`@⏎PA10 RX⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is "
-       "needed: the first line came back right, the second one with characters of the first: after Enter a line "
-       "starts afresh, so its length has to go back to 0."},
+       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with "
+       "characters of the first: after Enter a line starts afresh, so its length has to go back to 0."},
       {"pr_ua_upper", lineEcho("len = 0; "), {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
       // The length reset, but the whole buffer sent: what is left of the longer line follows the shorter one.
       {"pr_ua_upper", lineEcho("len = 0; ", "64"), {}, false,
        "ru:первая строка вернулась верно, а вторая — вместе с символами первой"},
+      // A buffer of 16 that keeps the first 15 characters and the line end: a long line is cut.
+      {"pr_ua_upper", lineEcho("len = 0; ", "len", "len < 15 || c == '\\r'"),
+       {}, false, "is needed: the line was cut after 15 characters: a line may be longer than a buffer, and every byte "
+       "comes back however many there are."},
+      // A byte equal to the one before dropped: "Hello" comes back as "HELO".
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (c != last) uart_putc(c);\n      last = c; "},
+                            {"  while (1) {", "  char last = 0;\n  while (1) {"}}),
+       {}, false, "“HELO {PA9|B7}~`@ - 0X1F OK, KEP GOING⏎PA10 RX⏎” — “"},
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (c != last) uart_putc(c);\n      last = c; "},
+                            {"  while (1) {", "  char last = 0;\n  while (1) {"}}),
+       {}, false, "is needed: a character equal to the one before was lost: a repeated letter is a new byte and has to "
+       "come back too."},
       // Upper case by clearing bit 5, inside the range.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if ('a' <= c && c <= 'z') c &= ~0x20; uart_putc(c); "}}), {},
@@ -329,7 +344,7 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len > 0) {"},
                           {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED lit up on “OFF” — OFF has "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED lit up on “OFF” — OFF has "
        "to switch it off, not toggle it."},
       // ON written as a toggle: right for the quoted ON then OFF, wrong for ON twice.
       {"pr_bt_cmd",
@@ -349,13 +364,17 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
                           {"          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED stayed lit on the “OFF” after "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” after "
        "“BLINK” instead of going out."},
       // Everything but ON switches the LED off.
       {"pr_bt_cmd",
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
                           {"} else if (len == 3 && line[0] == 'O' && line[1] == 'F' && line[2] == 'F') {", "} else if (1) {"}}),
        {}, false, "ru:на неизвестное слово «BLINK» светодиод погас — строки, кроме ON и OFF, его не трогают."},
+      // ON matched by its first two letters: a longer line that starts with them lights the LED.
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
+                                       {"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len >= 2 && line[0] == 'O' && line[1] == 'N') {"}}),
+       {}, false, "the LED lit up on the unknown word “ONCE AGAIN, LEAVE THE LED OFF” — lines other than ON and OFF leave it alone."},
       {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
        "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,

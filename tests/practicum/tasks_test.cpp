@@ -193,22 +193,35 @@ const std::string kFollow =
 TEST(LedTasks, PullupVerdicts) {
   const std::string pullDown = "  GPIOB->CRH = (GPIOB->CRH & ~(0xFu << 16)) | (0x8u << 16);\n  GPIOB->BRR = (1u << 12);\n";
   EXPECT_EQ(check("pr_led_pullup", pullupProgram(pullDown, kFollow)),
-            "fail: Button released: the LED was lit in 27 of 27 samples; pressed — in 28 of 28 — the input reads zero "
+            "fail: Button released: the LED was lit in 27 of 27 samples; pressed — in 21 of 21 — the input reads zero "
             "with no press: a pull-down, or the pin is not an input.");
   EXPECT_EQ(check("pr_led_pullup", pullupProgram("", "    GPIOA->BSRR = (1u << 8);\n")),
-            "fail: Button released: the LED was lit in 27 of 27 samples; pressed — in 28 of 28 — the input reads zero "
+            "fail: Button released: the LED was lit in 27 of 27 samples; pressed — in 21 of 21 — the input reads zero "
             "with no press: a pull-down, or the pin is not an input.");
   EXPECT_EQ(check("pr_led_pullup", pullupProgram("", "    GPIOA->BRR = (1u << 8);\n")),
-            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 0 of 28 — the press never "
+            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 0 of 21 — the press never "
             "reaches the LED.");
   // The press switches the LED on and nothing switches it off: judged after the release.
   const std::string pullUp = "  GPIOB->CRH = (GPIOB->CRH & ~(0xFu << 16)) | (0x8u << 16);\n  GPIOB->BSRR = (1u << 12);\n";
   EXPECT_EQ(check("pr_led_pullup",
                   pullupProgram(pullUp, "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->BSRR = (1u << 8);\n")),
-            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 28 of 28; released again — in 28 "
-            "of 28 — the LED stays lit after the release: it has to be lit only while the button is pressed.");
+            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 21 of 21; released again — in 21 "
+            "of 21 — the LED stays lit after the release: it has to be lit only while the button is pressed.");
   EXPECT_EQ(check("pr_led_pullup", pullupProgram(pullUp, kFollow)),
-            "ok: Button released: the LED was lit in 0 of 27 samples; pressed — in 28 of 28 — the button reads cleanly.");
+            "ok: Button released: the LED was lit in 0 of 27 samples; pressed — in 21 of 21 — the button reads cleanly.");
+  // A debounce of four equal reads 10 ms apart lights the LED some 45 ms after the press: right.
+  const std::string debounced =
+      "int last = 1, same = 0;\n\n" +
+      pullupProgram(pullUp, "    int now = (GPIOB->IDR >> 12) & 1;\n    if (now == last) same++; else same = 0;\n"
+                            "    last = now;\n    if (same >= 4) {\n      if (now == 0) GPIOA->BSRR = (1u << 8); "
+                            "else GPIOA->BRR = (1u << 8);\n    }\n");
+  EXPECT_EQ(check("pr_led_pullup", debounced).rfind("ok: ", 0), 0u) << check("pr_led_pullup", debounced);
+  // Lit in every other sample while pressed: the press reaches the LED, but not for all of it.
+  EXPECT_EQ(check("pr_led_pullup",
+                  pullupProgram(pullUp, "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->ODR ^= (1u << 8); "
+                                        "else GPIOA->BRR = (1u << 8);\n")),
+            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 10 of 21 — the LED has to stay "
+            "lit all the time the button is pressed, not in some of the samples.");
   // The same button read from a timer interrupt instead of the loop.
   const std::string timer =
       "void TIM2_IRQHandler(void) {\n  TIM2->SR = 0;\n" + kFollow + "}\n\n" +
@@ -219,7 +232,7 @@ TEST(LedTasks, PullupVerdicts) {
   PrCtx latched;
   latched.code = pullupProgram(pullUp, "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->BSRR = (1u << 8);\n");
   EXPECT_EQ(runCheck(*findTask("pr_led_pullup"), latched, {}).ru,
-            "Кнопка отпущена: светодиод горел в 0 опросах из 27; нажата — в 28 из 28; отпущена снова — в 28 из 28 — "
+            "Кнопка отпущена: светодиод горел в 0 опросах из 27; нажата — в 21 из 21; отпущена снова — в 21 из 21 — "
             "светодиод не гаснет после отпускания: гореть он должен, только пока кнопка нажата.");
   const std::string start = findTask("pr_led_pullup")->example().code(true);
   const std::string v = check("pr_led_pullup", start);
@@ -353,9 +366,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       // OFF after an unknown word is not recognised: the LED stays lit, it does not light up.
       {"pr_bt_cmd",
        fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
-       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF»: на «OFF» после «BLINK» светодиод не "
+       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF»: на «OFF» после «BLINK» светодиод не "
        "погас, а остался гореть.",
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”: the LED stayed lit on the “OFF” "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” "
        "after “BLINK” instead of going out."},
       {"pr_ws_current",
        sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
@@ -569,20 +582,20 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "name “HC-05”. Ask after AT+NAME=."},
       // A lock that takes the first four digits of any longer entry.
       {"pr_kp_lock", fixedEdited("pr_kp_lock", "if (len == 4 && match())", "if (len >= 4 && match())"), {},
-       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, ERR, а нужно "
-       "OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: после кода лишние цифры, а замок смотрит только "
+       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # замок отвечает OPEN, ERR, OPEN, ERR, OPEN, ERR, ERR, "
+       "ERR, а нужно OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. Набор «58077#» открыл замок: после кода лишние цифры, а замок смотрит только "
        "на первые четыре — длина должна быть ровно 4.",
-       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, but "
-       "it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: digits follow the code, yet the "
+       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers OPEN, ERR, OPEN, ERR, OPEN, ERR, "
+       "ERR, ERR, but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “58077#” opened the lock: digits follow the code, yet the "
        "lock looks only at the first four — the length must be exactly 4."},
       // A key pressed twice in a row taken once: by the lock, by the debounce, by the set printer,
       // by the remote's decoder.
       {"pr_kp_lock", fixedEdited("pr_kp_lock", "} else if (len < 8) {", "} else if (len < 8 && (len == 0 || buf[len - 1] != k)) {"), {},
-       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# замок отвечает OPEN, ERR, OPEN, ERR, OPEN, OPEN, а нужно "
-       "OPEN, ERR, ERR, ERR, OPEN, ERR. Набор «58077#» открыл замок: кнопка, нажатая дважды подряд, засчитана один "
+       "На наборы 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # замок отвечает OPEN, ERR, OPEN, ERR, OPEN, OPEN, ERR, "
+       "ERR, а нужно OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. Набор «58077#» открыл замок: кнопка, нажатая дважды подряд, засчитана один "
        "раз. Отпустили и нажали снова — это новое нажатие и новая цифра.",
-       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, but "
-       "it must be OPEN, ERR, ERR, ERR, OPEN, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
+       "To the entries 5807# 8807# 58077# 05807# 9*5807# 55807# 580# # the lock answers OPEN, ERR, OPEN, ERR, OPEN, OPEN, "
+       "ERR, ERR, but it must be OPEN, ERR, ERR, ERR, OPEN, ERR, ERR, ERR. The entry “58077#” opened the lock: a key pressed twice in a row "
        "counted once. Released and pressed again is a new press and a new digit."},
       {"pr_kp_debounce", fixedEdited("pr_kp_debounce", "        prev = now;\n", "        if (now) prev = now;\n"), {},
        "Нажаты «26A#77BC», а напечатано «26A#7BC» (7 символов): «7», нажатая дважды подряд, напечатана один раз: "
@@ -640,10 +653,10 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       // again on the third set.
       {"pr_kp_debounce",
        sub(edited("pr_kp_debounce", "int fresh = now & ~prev;", "int fresh = now;"), "count++;", "count++;\n                delay_ms(180);"),
-       {}, "Третий набор держит кнопки 450 и 330 мс. Нажаты «48», а напечатано «44488» (5 символов): кнопка, которую "
+       {}, "Третий набор держит кнопки 450, 330 и 1500 мс. Нажаты «483», а напечатано «44488333333333» (14 символов): кнопка, которую "
        "держали дольше, напечатана не один раз: нажатие печатают однажды — когда кнопка нажимается, сколько бы её ни "
        "держали.",
-       "The third set holds its keys 450 and 330 ms. Pressed “48” but printed “44488” (5 characters): a key held longer "
+       "The third set holds its keys 450, 330 and 1500 ms. Pressed “483” but printed “44488333333333” (14 characters): a key held longer "
        "printed more than once: a press prints once, when the key goes down, however long it is held."},
       // The tune started so late that the run ends inside its last note.
       {"pr_bz_seq", fixedEdited("pr_bz_seq", "delay_ms(100);\n    for", "delay_ms(4100);\n    for"), {}, "Журнал нот: E4 E4 G4, а A4 ещё звучит, когда прогон кончается через 5 с: мелодия должна отзвучать раньше — "
@@ -656,11 +669,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
            "      uart_putc(c); ",
            "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (len < 64) buf[len++] = c;\n"
            "      if (c == '\\r') for (int i = 0; i < len; i++) uart_putc(buf[i]);\n"),
-       {}, "На «Hi {pa9|b7}~`@⏎pa10 rx⏎» вернулось «HI {PA9|B7}~`@⏎HI {PA9|B7}~`@⏎PA10 RX⏎» — а нужно «HI {PA9|B7}~`@⏎PA10 "
-       "RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
+       {}, "На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎» — а нужно "
+       "«HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
        "заново, её длину надо сбросить в 0.",
-       "“Hi {pa9|b7}~`@⏎pa10 rx⏎” came back as “HI {PA9|B7}~`@⏎HI {PA9|B7}~`@⏎PA10 RX⏎” — “HI {PA9|B7}~`@⏎PA10 RX⏎” is "
-       "needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
+       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
        "afresh, so its length has to go back to 0."},
       // The right timing in silent mode, and the right timing with one frame only.
       {"pr_can_rate", edited("pr_can_rate", "(2 << 20)", "(1 << 20) | CAN_BTR_SILM"), {}, "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 0 — узел в режиме молчания (SILM, бит 31 "

@@ -62,6 +62,18 @@ TEST(TimTasks, ComposedProgramsKeepTheirFaults) {
   EXPECT_NE(capOvfFull().find(capUart()), std::string::npos);
 }
 
+// The two frequency tasks fixed: a prescaler of 1, and the line printed after the second read.
+std::string pscFixed() {
+  return edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 1;"},
+                                      {"(72000000 + period / 2) / period", "(36000000 + period / 2) / period"}});
+}
+
+std::string ovfFixed() {
+  return edit(startOf("pr_cap_ovf"),
+              {{"        if (period > 0) {\n            uart_puts(\"f = \");\n            uart_putnum((72000000 + period / 2) / period);\n            uart_puts(\" Hz\\r\\n\");\n        }\n", ""},
+               {"        period = (uint16_t)(r2 - r1);\n", "        period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}});
+}
+
 TEST(TimTasks, CaptureFrequencyVerdicts) {
   struct Row {
     const char *task;
@@ -108,7 +120,25 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       // Measured once and printed for ever.
       {"pr_cap_ovf", edit(startOf("pr_cap_ovf"), {{"        if (period > 0) {\n            uart_puts(\"f = \");\n            uart_putnum((72000000 + period / 2) / period);\n            uart_puts(\" Hz\\r\\n\");\n        }\n", ""},
                                                   {"        period = (uint16_t)(r2 - r1);\n", "        if (period == 0) period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}}),
-       false, "The generator moved from 1530 Hz to 4270 Hz in the middle of the run, and the lines after that show 1530 Hz — the reading does not follow the input"},
+       false, "The generator moved from 1530 Hz to 4270 Hz in the middle of the run, and the lines after that show 1530, 1530, 1530 Hz — the reading does not follow the input"},
+      // The highest frequency ever read: right while it only rises, wrong once it comes down
+      // by 1.5 %; it hides the missed edges of the overflow task too.
+      {"pr_cap_psc", edit(pscFixed(), {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
+                                      {"uart_putnum((36000000 + period / 2) / period);",
+                                       "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
+       false, "The generator moved from 2730 Hz to 2690 Hz later in the run"},
+      {"pr_cap_ovf", edit(ovfFixed(), {{"volatile uint32_t ovf = 0;", "volatile uint32_t ovf = 0;\nuint32_t fmax = 0;"},
+                                      {"uart_putnum((72000000 + period / 2) / period);",
+                                       "uint32_t f = (72000000 + period / 2) / period;\n        if (f > fmax) fmax = f;\n        uart_putnum(fmax);"}}),
+       false, "The generator moved from 4270 Hz to 4206 Hz later in the run, and the lines after that show 4270"},
+      // The shown value kept until a reading differs by more than 2 %: a 1.5 % step never shows.
+      {"pr_cap_psc", edit(pscFixed(), {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t shown = 0;"},
+                                      {"uart_putnum((36000000 + period / 2) / period);",
+                                       "uint32_t f = (36000000 + period / 2) / period;\n"
+                                       "            if (f * 100 > shown * 102 || f * 102 < shown * 100) shown = f;\n            uart_putnum(shown);"}}),
+       false, "The generator moved from 2730 Hz to 2690 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      // A line every 200 ms follows every move.
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(200);"}}), true, "The generator at 700 and 3000 Hz"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check(r.task, r.code);
@@ -116,8 +146,8 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
   EXPECT_EQ(check("pr_cap_psc", printer("f = 707 Hz", 1)).ru.find("одна строка") != std::string::npos, true);
-  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 1].code);
-  EXPECT_EQ(moved.ru, "Генератор в середине прогона перешёл с 1530 Гц на 4270 Гц, а строки после этого показывают 1530 Гц — "
+  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 5].code);
+  EXPECT_EQ(moved.ru, "Генератор в середине прогона перешёл с 1530 Гц на 4270 Гц, а строки после этого показывают 1530, 1530, 1530 Гц — "
                       "показания не следуют за входом: каждая строка должна быть свежим измерением.");
 }
 
@@ -139,7 +169,16 @@ TEST(TimTasks, CaptureDutyVerdicts) {
       // Measured once: the duty stays at the first value after the generator moves.
       {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t d0 = 0;"},
                     {duty, "if (d0 == 0) d0 = (width * 1000 + period / 2) / period;\n            uint32_t d = d0;"}}),
-       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines after that show 37.5 %"},
+       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines after that show 37.5, 37.5, 37.5 %"},
+      // The duty averaged since power-up, a line every 300 ms: behind after each move.
+      {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dsum = 0, dn = 0;"},
+                    {duty, "dsum += (width * 1000 + period / 2) / period;\n            dn++;\n            uint32_t d = dsum / dn;"},
+                    {"delay_ms(200);", "delay_ms(300);"}}),
+       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines after that show"},
+      // The highest duty ever read: right while it rises, wrong when it comes down 1.5 points.
+      {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dmax = 0;"},
+                    {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > dmax) dmax = d;\n            d = dmax;"}}),
+       false, "The generator moved from 64 % to 62.5 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
       // A whole-percent duty is within the point, at a slower line rate too.
       {edit(fixed, {{duty, "uint32_t d = width * 100 / period * 10;"}, {"delay_ms(200);", "delay_ms(400);"}}), true,
        "The generator at 30 and 70 %"},
@@ -158,6 +197,14 @@ TEST(TimTasks, CaptureDutyVerdicts) {
   const size_t runs = memo<PrRun>().computed();
   check("pr_cap_duty", startOf("pr_cap_duty"));
   EXPECT_EQ(memo<PrRun>().computed(), runs);
+}
+
+// With UDIS set no update event comes (RM0008, TIMx_CR1), so the update interrupt never raises
+// PA0. Off until the timer model honours UDIS; run with --gtest_also_run_disabled_tests.
+TEST(TimTasks, DISABLED_NoUpdateEventsWithUdis) {
+  const PrVerdict v = check("pr_tim_down", edit(startOf("pr_tim_down"), {{"TIM2->CR1 = TIM_CR1_CEN;",
+                                                                        "TIM2->CR1 = TIM_CR1_UDIS | TIM_CR1_DIR | TIM_CR1_CEN;"}}));
+  EXPECT_FALSE(v.ok) << v.en;
 }
 
 TEST(TimTasks, CentreAlignedAndDownCounting) {
