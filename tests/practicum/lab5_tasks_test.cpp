@@ -314,9 +314,8 @@ TEST(Lab5Lcd, Verdicts) {
 }
 
 // The pulse a servo sees is the pin's high time: PWM mode 2 or an inverted output turns a
-// 1250 µs compare into an 18.75 ms pulse. Off until the timer model gives the servo the pulse
-// with those bits, as it gives the duty; run with --gtest_also_run_disabled_tests.
-TEST(Lab5Servo, DISABLED_InvertedPulsesAreNoServoPulse) {
+// 1250 µs compare into an 18.75 ms pulse.
+TEST(Lab5Servo, InvertedPulsesAreNoServoPulse) {
   const std::string mode1 = "TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1PE;";
   const std::string programs[] = {
       edit(fixture("pr_sv_45"), mode1, "TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1 | TIM_CCMR1_OC1M_0 | TIM_CCMR1_OC1PE;"),

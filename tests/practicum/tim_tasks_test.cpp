@@ -200,8 +200,8 @@ TEST(TimTasks, CaptureDutyVerdicts) {
 }
 
 // With UDIS set no update event comes (RM0008, TIMx_CR1), so the update interrupt never raises
-// PA0. Off until the timer model honours UDIS; run with --gtest_also_run_disabled_tests.
-TEST(TimTasks, DISABLED_NoUpdateEventsWithUdis) {
+// PA0.
+TEST(TimTasks, NoUpdateEventsWithUdis) {
   const PrVerdict v = check("pr_tim_down", edit(startOf("pr_tim_down"), {{"TIM2->CR1 = TIM_CR1_CEN;",
                                                                         "TIM2->CR1 = TIM_CR1_UDIS | TIM_CR1_DIR | TIM_CR1_CEN;"}}));
   EXPECT_FALSE(v.ok) << v.en;
