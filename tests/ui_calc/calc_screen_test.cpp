@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 #include "ui/screens/screens.h"
 #include "ui/services/links.h"
 #include "ui/kit/icons.h"
+#include "ui/theme/style.h"
+#include "ui/theme/theme.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -429,6 +432,20 @@ TEST(CalcScreenTest, OverflowingTabsShowFadesAtTheirEdges) {
   ASSERT_TRUE(strip->moreRight());
   EXPECT_FALSE(left->isVisible());
   EXPECT_TRUE(right->isVisible());
+  // The fade's outer edge is the page's own colour in either theme, never black.
+  for (auto b : {theme::Brightness::light, theme::Brightness::dark}) {
+    const theme::Theme t = theme::buildTheme(b);
+    theme::setCurrent(t, 1.0);
+    s.setStyleSheet(theme::styleSheetFor(t, 1.0));
+    settle();
+    const QImage img = right->grab().toImage();
+    const QColor edge = img.pixelColor(img.width() - 1, img.height() / 2);
+    const QColor page = theme::qcolor(t.scaffold);
+    EXPECT_LE(std::abs(edge.lightness() - page.lightness()), 6)
+        << (b == theme::Brightness::dark ? "dark " : "light ") << edge.name().toStdString();
+  }
+  theme::setCurrent(theme::buildTheme(theme::Brightness::light), 1.0);
+  s.setStyleSheet(QString());
   strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
   settle();
   EXPECT_TRUE(left->isVisible());

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -260,6 +262,41 @@ TEST(CoursesTest, EnglishScreensWriteSectionNumbersInLatin) {
     settle();
   }
   EXPECT_GT(spots, 5);
+  b.app->state->setLang(Lang::ru);
+  settle();
+}
+
+// A tricky spot's section number is one word: no line may break inside "13a.7" (Qt
+// offers a break after the dot), in either language.
+TEST(CoursesTest, TrickySpotNumbersDoNotBreakAtTheirDots) {
+  Bench b;
+  static const QRegularExpression number(QStringLiteral("\\d+\\w?\\.\\x{2060}?\\d+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+  int checked = 0;
+  for (Lang lang : {Lang::ru, Lang::en}) {
+    b.app->state->setLang(lang);
+    settle();
+    for (const RoutePlan &p : **b.repo().routes()) {
+      RouteScreen *s = b.openCourse(p);
+      for (QLabel *l : s->findChildren<QLabel *>("trickyText")) {
+        QTextDocument doc;
+        doc.setHtml(l->text());
+        const QString text = doc.toPlainText();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (auto m = number.globalMatch(text); m.hasNext();) {
+          const QRegularExpressionMatch n = m.next();
+          for (qsizetype at = n.capturedStart() + 1; at < n.capturedEnd(); ++at) {
+            breaks.setPosition(at);
+            EXPECT_FALSE(breaks.isAtBoundary()) << text.toStdString() << " breaks inside " << n.captured().toStdString();
+          }
+          ++checked;
+        }
+      }
+      b.nav()->pop();
+      settle();
+    }
+  }
+  EXPECT_GT(checked, 10);
   b.app->state->setLang(Lang::ru);
   settle();
 }

@@ -417,6 +417,17 @@ TEST(SectionScreenTest, BlockKindsRender) {
   EXPECT_EQ(card(en, "hintD"), "An I/O port.");
   delete en;
   ASSERT_EQ(pop->related().size(), 2u);  // "77" names no section
+  // Each related line is one line cut with an ellipsis to the card's own width.
+  r.settle();
+  const auto lines = pop->findChildren<reading::LinesLabel *>("hintSection");
+  ASSERT_EQ(lines.size(), 2);
+  for (reading::LinesLabel *l : lines) {
+    EXPECT_LE(l->mapTo(pop->card(), QPoint(l->width(), 0)).x(), pop->card()->width());
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    EXPECT_FALSE(l->text().contains('\n'));
+  }
+  EXPECT_TRUE(lines[0]->text().endsWith(QChar(0x2026))) << lines[0]->text().toStdString();
+  EXPECT_TRUE(lines[0]->fullText().startsWith(lines[0]->text().chopped(1).trimmed()));
   EXPECT_EQ(pop->related()[0]->id, "s2");
   pop->chooseRelated(0);  // the open section does not react
   EXPECT_EQ(r.nav()->top(), s);

@@ -141,9 +141,17 @@ void TabStrip::resizeEvent(QResizeEvent *e) {
   placeFades();
 }
 
+void TabStrip::changeEvent(QEvent *e) {
+  QScrollArea::changeEvent(e);
+  if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) placeFades();
+}
+
 void TabStrip::placeFades() {
+  if (!fadeLeft_ || !fadeRight_) return;
   constexpr int kFade = 28;
-  const QColor bg = palette().color(QPalette::Window);
+  // The strip lies on the page: its own palette holds the style sheet's transparent
+  // background, which would fade to black.
+  const QColor bg = theme::qcolor(theme::current().scaffold);
   QColor clear = bg;
   clear.setAlpha(0);
   auto style = [&](QWidget *w, bool toRight) {

@@ -59,6 +59,7 @@ class TabStrip : public QScrollArea {
   // A vertical wheel or trackpad swipe scrolls the row sideways.
   void wheelEvent(QWheelEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
+  void changeEvent(QEvent *e) override;
 
  private:
   void placeFades();
