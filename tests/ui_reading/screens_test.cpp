@@ -23,6 +23,7 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 #include "ui/reading/bits.h"
 #include "ui/reading/figure.h"
@@ -169,6 +170,23 @@ struct Running {
 bool visible(QWidget *root, const char *name) {
   auto *w = root->findChild<QWidget *>(name);
   return w && w->isVisibleTo(root);
+}
+
+// A key to whatever has the focus in the window, as the keyboard sends it.
+void press(Running &r, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget *to = QApplication::focusWidget();
+  QTest::keyClick(to ? to : &r.window, static_cast<Qt::Key>(key), mods);
+  r.settle();
+}
+
+// Tab until the focus is on a widget of that name; null after 200 steps.
+QWidget *tabTo(Running &r, const char *name) {
+  for (int i = 0; i < 200; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    if (f && f->objectName() == QLatin1String(name)) return f;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -817,4 +835,57 @@ TEST(HomeScreenTest, TheStudiedPillStandsWhole) {
         EXPECT_LE(title->geometry().right(), studied->mapTo(title->parentWidget(), QPoint(0, 0)).x()) << w;
       }
     }
+}
+
+// From the keyboard alone: the home list scrolls by the page keys wherever the focus is,
+// Tab reaches a part header (Space folds it, the focus stays on it) and a section card
+// with a ring, Enter opens the section, PageDown scrolls its body without a click, and
+// Alt+Left comes back even with the body's scroll area focused.
+TEST(HomeScreenTest, KeyboardAloneOpensASection) {
+  Running r({1280, 600}, nullptr, longCourse());
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < 6; ++i)
+      std::ofstream(r.course.dir / "data/assets/content" / ("p" + std::to_string(p) + "s" + std::to_string(i) + ".md"))
+          << longBody("Ёжик", 30);
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  HomeScreen *home = r.home();
+  QScrollBar *list = home->body()->verticalScrollBar();
+  ASSERT_GT(list->maximum(), 0);
+  press(r, Qt::Key_PageDown);
+  EXPECT_GT(list->value(), 0);
+  press(r, Qt::Key_End);
+  EXPECT_EQ(list->value(), list->maximum());
+  press(r, Qt::Key_Home);
+  EXPECT_EQ(list->value(), 0);
+
+  QWidget *head = tabTo(r, "partHeader");
+  ASSERT_NE(head, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(head));
+  press(r, Qt::Key_Space);
+  EXPECT_EQ(r.repo().collapsedParts().size(), 1u);
+  QWidget *again = QApplication::focusWidget();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->objectName(), "partHeader");
+  EXPECT_TRUE(kit::showsFocusRing(again));
+  press(r, Qt::Key_Return);  // unfolds it again
+  EXPECT_TRUE(r.repo().collapsedParts().empty());
+
+  QWidget *card = tabTo(r, "sectionCard");
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(card));
+  // A page key from a card scrolls the list it lies in.
+  press(r, Qt::Key_End);
+  EXPECT_EQ(list->value(), list->maximum());
+  press(r, Qt::Key_Return);
+  ASSERT_NE(r.section(), nullptr);
+  EXPECT_EQ(r.nav()->depth(), 2);
+  QScrollBar *body = r.section()->list()->verticalScrollBar();
+  ASSERT_GT(body->maximum(), 0);
+  const int before = body->value();
+  press(r, Qt::Key_PageDown);
+  EXPECT_GT(body->value(), before);
+  r.section()->list()->setFocus(Qt::MouseFocusReason);
+  press(r, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(r.nav()->depth(), 1);
 }
