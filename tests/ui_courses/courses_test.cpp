@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <filesystem>
@@ -299,4 +301,34 @@ TEST(CoursesTest, TrickySpotNumbersDoNotBreakAtTheirDots) {
   EXPECT_GT(checked, 10);
   b.app->state->setLang(Lang::ru);
   settle();
+}
+
+// Alt+Left goes back from the courses list and from a course even while their scroll area
+// has the focus (it takes Left for itself); Enter on a focused course card opens it.
+TEST(CoursesTest, AltLeftGoesBackFromAFocusedList) {
+  Bench b;
+  b.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&b.window));
+  b.nav()->push(ui::screens::make(ui::screens::ScreenId::routes, [&] {
+    ui::screens::ScreenArgs a;
+    a.repo = &b.repo();
+    return a;
+  }()));
+  settle();
+  auto *list = qobject_cast<RoutesScreen *>(b.nav()->top());
+  ASSERT_NE(list, nullptr);
+  auto cards = list->findChildren<reading::ClickCard *>("routeCard");
+  ASSERT_FALSE(cards.empty());
+  cards[0]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(cards[0], Qt::Key_Return);
+  settle();
+  ASSERT_EQ(b.nav()->depth(), 3);
+  for (int depth : {3, 2}) {
+    auto *area = b.nav()->top()->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr) << depth;
+    area->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(area, Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(b.nav()->depth(), depth - 1);
+  }
 }

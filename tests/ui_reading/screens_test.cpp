@@ -700,6 +700,9 @@ TEST(LabTryBlockTest, ExampleButtonsShowTheirStand) {
   auto icons = block->findChildren<QLabel *>("exampleStandIcon");
   ASSERT_EQ(icons.size(), 2);
   EXPECT_FALSE(icons[0]->pixmap().isNull());
+  // The rows are reached by Tab.
+  block->show();
+  EXPECT_NE(qobject_cast<reading::ClickCard *>(kit::nextTabStop(block.get(), nullptr, true)), nullptr);
 }
 
 // Between 900 and 1250 px the title block and both pills stand side by side without
@@ -888,4 +891,38 @@ TEST(HomeScreenTest, KeyboardAloneOpensASection) {
   r.section()->list()->setFocus(Qt::MouseFocusReason);
   press(r, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(r.nav()->depth(), 1);
+}
+
+// A hint link in the text is a Tab stop of its own: Enter opens its pop-over, whose
+// related sections Tab reaches too, and Alt+Left closes it before leaving the section.
+TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
+  Running r;
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  r.home()->open(r.sec("s2"));
+  r.settle();
+  ASSERT_NE(r.section(), nullptr);
+  reading::HintPopover *pop = nullptr;
+  for (int i = 0; i < 100 && !pop; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    if (f && f->objectName() == "mdText") {
+      press(r, Qt::Key_Return);
+      pop = r.window.findChild<reading::HintPopover *>();
+    }
+  }
+  ASSERT_NE(pop, nullptr);
+  EXPECT_EQ(pop->accessibleName(), "GPIOA");
+  QWidget *line = nullptr;
+  for (int i = 0; i < 6 && !line; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_TRUE(f && pop->isAncestorOf(f));
+    if (f->objectName() == "hintSection") line = f;
+  }
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(line));
+  press(r, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(r.window.findChild<reading::HintPopover *>(), nullptr);
+  EXPECT_EQ(r.nav()->depth(), 2);
 }

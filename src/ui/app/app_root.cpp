@@ -51,8 +51,8 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   watchWindow();
   rebuild();
   // Desktop keys that hold on every screen. Esc reaches keyPressEvent only when no widget
-  // inside took it (a calculator's Esc, an open menu's); Alt+Left is a shortcut, since a
-  // focused scroll area or text takes Left whatever the modifiers.
+  // inside took it (a calculator's Esc, an open menu's); Alt+Left is a shortcut too, since
+  // a focused scroll area takes Left whatever the modifiers.
   auto key = [this](const QKeySequence &seq, std::function<void()> f) {
     auto *sc = new QShortcut(seq, this);
     sc->setContext(Qt::WindowShortcut);
@@ -135,7 +135,8 @@ void AppRoot::stepTextScale(int direction) {
 
 void AppRoot::keyPressEvent(QKeyEvent *e) {
   const bool esc = e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
-  if ((esc || e->key() == Qt::Key_Back) && goBack()) {
+  const bool altLeft = e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier;
+  if ((esc || altLeft || e->key() == Qt::Key_Back) && goBack()) {
     e->accept();
     return;
   }
