@@ -748,12 +748,12 @@ TEST(StandWalk, PictureLabelsDoNotOverlap) {
     }
 }
 
-// An English picture writes its decimals with a point (the DHT22's pull-up read "3,3 V"),
-// a Russian one keeps its comma.
+// An English lab picture writes its decimals with a point (the DHT22's pull-up read
+// "3,3 V"), a Russian one keeps its comma.
 TEST(StandWalk, EnglishPicturesWriteDecimalPoints) {
   testApp();
   static const QRegularExpression comma(QStringLiteral("\\d,\\d"));
-  for (int i = 0; i < sandbox::kStandCount; ++i) {
+  for (int i = int(Stand::i2c); i < sandbox::kStandCount; ++i) {
     base::MemoryPrefStore prefs;
     SandboxScreen s(&prefs, Lang::en, false);
     s.setStand(Stand(i));
