@@ -43,6 +43,12 @@ class FocusRing : public QWidget {
   void follow() {
     if (QWidget *t = parentWidget()) setGeometry(t->rect());
   }
+  // Off its widget while hidden: a page that shows all its children again must not
+  // bring back a stale ring.
+  void detach() {
+    hide();
+    if (parentWidget()) setParent(nullptr);
+  }
 
  protected:
   void paintEvent(QPaintEvent *) override {
@@ -101,6 +107,7 @@ bool wantsRing(const QWidget *w) {
 class KeyboardUse : public QObject {
  public:
   explicit KeyboardUse(QObject *parent) : QObject(parent) {}
+  ~KeyboardUse() override { delete ring.data(); }
   QPointer<FocusRing> ring;
 
   bool eventFilter(QObject *o, QEvent *e) override {
@@ -123,14 +130,14 @@ class KeyboardUse : public QObject {
           if (!ring) ring = new FocusRing;
           ring->attach(w);
         } else if (ring) {
-          ring->hide();
+          ring->detach();
         }
         break;
       }
       case QEvent::FocusOut: {
         const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
         if (ring && o == ring->parentWidget() && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
-          ring->hide();
+          ring->detach();
         break;
       }
       case QEvent::Resize:
@@ -185,7 +192,7 @@ void installKeyboardUse() {
 
 bool showsFocusRing(const QWidget *w) {
   const KeyboardUse *use = instance();
-  return use && use->ring && use->ring->parentWidget() == w && !use->ring->isHidden();
+  return use && use->ring && w && use->ring->parentWidget() == w && !use->ring->isHidden();
 }
 
 bool scrollByPageKey(QWidget *home, QWidget *from, int key) {
