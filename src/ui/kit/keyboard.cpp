@@ -168,7 +168,7 @@ class KeyboardUse : public QObject {
     if (!isPageKey(k)) return false;
     // A list that cannot move (a row of chips scrolling sideways) would take PageDown for
     // nothing: the list around it moves instead.
-    if (auto *a = qobject_cast<QAbstractScrollArea *>(w); a && isList(a) && !canScroll(a))
+    if (auto *a = qobject_cast<QScrollArea *>(w); a && !canScroll(a))
       return scrollByPageKey(focusHome(w->window()), a->parentWidget(), k->key());
     // Nothing on the way took the key: the list of the screen on top.
     if (w->isWindow()) return scrollByPageKey(focusHome(w), QApplication::focusWidget(), k->key());
