@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
+#include <set>
 #include <QLocalSocket>
 #include <QProcess>
 #include "base/prefs.h"
@@ -33,6 +34,7 @@
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/screens/coming_page.h"
@@ -520,6 +522,64 @@ TEST(Sheets, SettingsSheetChangesAndCloseButton) {
   EXPECT_TRUE(!guard || guard->isClosing());
   EXPECT_EQ(nav->depth(), 1);
   EXPECT_FALSE(nav->pop());
+}
+
+// The settings sheet from the keyboard: Tab goes round the sheet's own controls (never the
+// page below), each with a visible focus, and Space acts on the focused one: the sheet
+// stays open until its close button or Esc.
+TEST(Sheets, SettingsSheetFromTheKeyboard) {
+  testApp();
+  Sandbox sb(kManifest);
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  kit::Navigator *nav = app->root->navigator();
+  kit::BottomSheet *sheet = widgets::showSettingsSheet(nav->top(), *app->repo);
+  QPointer<kit::BottomSheet> guard(sheet);
+  auto *s = sheet->findChild<widgets::SettingsSheet *>();
+  ASSERT_NE(s, nullptr);
+  QApplication::processEvents();
+  auto key = [](int k) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  key(Qt::Key_Tab);
+  QWidget *first = QApplication::focusWidget();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->objectName(), "sheetClose") << "the first stop is an option";
+  key(Qt::Key_Space);
+  ASSERT_TRUE(guard && !guard->isClosing());
+  std::set<QWidget *> stops;
+  QWidget *mascot = s->mascotRow()->toggle();
+  const bool wasOn = app->state->mascot().enabled;
+  for (int i = 0; i < 80; ++i) {
+    key(Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_TRUE(f && sheet->isAncestorOf(f)) << i << " " << (f ? f->metaObject()->className() : "none");
+    stops.insert(f);
+    if (f == mascot && app->state->mascot().enabled == wasOn) {
+      EXPECT_TRUE(kit::showsFocusRing(f));
+      key(Qt::Key_Space);
+      EXPECT_NE(app->state->mascot().enabled, wasOn);
+      ASSERT_TRUE(guard && !guard->isClosing());
+    }
+    // A segmented choice is one stop; the arrows choose inside it.
+    if (f == s->langChoice()->button(0) && app->state->lang() == Lang::ru) {
+      key(Qt::Key_Right);
+      EXPECT_EQ(app->state->lang(), Lang::en);
+      EXPECT_EQ(QApplication::focusWidget(), s->langChoice()->button(1));
+    }
+  }
+  EXPECT_NE(app->state->mascot().enabled, wasOn);
+  EXPECT_EQ(app->state->lang(), Lang::en);
+  EXPECT_TRUE(stops.count(s->scaleSlider()->slider()));
+  EXPECT_TRUE(stops.count(sheet->findChild<QWidget *>("sheetClose")));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(!guard || guard->isClosing());
 }
 
 // The two link pills show their labels whole: side by side while both fit their halves,

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,9 @@
 #include "ui/screens/screens.h"
 #include "ui/services/links.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/theme/style.h"
+#include "ui/theme/theme.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -439,4 +443,37 @@ TEST(CalcScreenTest, OverflowingTabsShowFadesAtTheirEdges) {
   EXPECT_FALSE(strip->moreLeft() || strip->moreRight());
   EXPECT_FALSE(left->isVisible());
   EXPECT_FALSE(right->isVisible());
+}
+
+// A fade ends in the colour the strip lies on (the page under the group's tint), in the
+// light and the dark theme alike: never black, no lighter patch at the edge.
+TEST(CalcScreenTest, TabFadesEndInTheColourBehindTheStrip) {
+  Env env;
+  for (auto b : {theme::Brightness::light, theme::Brightness::dark}) {
+    const theme::Theme t = theme::buildTheme(b);
+    theme::setCurrent(t, 1.0);
+    QWidget host;  // as the application's root: the page colour under every screen
+    host.setObjectName("appRoot");
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setStyleSheet(theme::styleSheetFor(t, 1.0));
+    auto *nav = new kit::Navigator(&host);
+    auto *s = new CalcScreen;
+    nav->push(s);
+    host.resize(420, 800);
+    nav->resize(420, 800);
+    host.show();
+    settle();
+    auto *strip = s->tabs();
+    auto *right = strip->findChild<QWidget *>("tabFadeRight");
+    ASSERT_TRUE(right && right->isVisible());
+    const QImage img = host.grab().toImage();
+    const QPoint edge = right->mapTo(&host, QPoint(right->width() - 1, right->height() / 2));
+    const QPoint above = strip->mapTo(&host, QPoint(strip->width() - 1, -3));
+    const QColor got = img.pixelColor(edge), want = img.pixelColor(above);
+    const int diff = std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                     std::abs(got.blue() - want.blue());
+    EXPECT_LE(diff, 8) << (b == theme::Brightness::dark ? "dark " : "light ") << got.name().toStdString() << " on "
+                       << want.name().toStdString();
+  }
+  theme::setCurrent(theme::buildTheme(theme::Brightness::light), 1.0);
 }

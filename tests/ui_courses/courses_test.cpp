@@ -7,6 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -262,4 +266,69 @@ TEST(CoursesTest, EnglishScreensWriteSectionNumbersInLatin) {
   EXPECT_GT(spots, 5);
   b.app->state->setLang(Lang::ru);
   settle();
+}
+
+// A tricky spot's section number is one word: no line may break inside "13a.7" (Qt
+// offers a break after the dot), in either language.
+TEST(CoursesTest, TrickySpotNumbersDoNotBreakAtTheirDots) {
+  Bench b;
+  static const QRegularExpression number(QStringLiteral("\\d+\\w?\\.\\x{2060}?\\d+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+  int checked = 0;
+  for (Lang lang : {Lang::ru, Lang::en}) {
+    b.app->state->setLang(lang);
+    settle();
+    for (const RoutePlan &p : **b.repo().routes()) {
+      RouteScreen *s = b.openCourse(p);
+      for (QLabel *l : s->findChildren<QLabel *>("trickyText")) {
+        QTextDocument doc;
+        doc.setHtml(l->text());
+        const QString text = doc.toPlainText();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (auto m = number.globalMatch(text); m.hasNext();) {
+          const QRegularExpressionMatch n = m.next();
+          for (qsizetype at = n.capturedStart() + 1; at < n.capturedEnd(); ++at) {
+            breaks.setPosition(at);
+            EXPECT_FALSE(breaks.isAtBoundary()) << text.toStdString() << " breaks inside " << n.captured().toStdString();
+          }
+          ++checked;
+        }
+      }
+      b.nav()->pop();
+      settle();
+    }
+  }
+  EXPECT_GT(checked, 10);
+  b.app->state->setLang(Lang::ru);
+  settle();
+}
+
+// Alt+Left goes back from the courses list and from a course even while their scroll area
+// has the focus (it takes Left for itself); Enter on a focused course card opens it.
+TEST(CoursesTest, AltLeftGoesBackFromAFocusedList) {
+  Bench b;
+  b.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&b.window));
+  b.nav()->push(ui::screens::make(ui::screens::ScreenId::routes, [&] {
+    ui::screens::ScreenArgs a;
+    a.repo = &b.repo();
+    return a;
+  }()));
+  settle();
+  auto *list = qobject_cast<RoutesScreen *>(b.nav()->top());
+  ASSERT_NE(list, nullptr);
+  auto cards = list->findChildren<reading::ClickCard *>("routeCard");
+  ASSERT_FALSE(cards.empty());
+  cards[0]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(cards[0], Qt::Key_Return);
+  settle();
+  ASSERT_EQ(b.nav()->depth(), 3);
+  for (int depth : {3, 2}) {
+    auto *area = b.nav()->top()->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr) << depth;
+    area->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(area, Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(b.nav()->depth(), depth - 1);
+  }
 }

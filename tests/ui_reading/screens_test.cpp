@@ -23,6 +23,7 @@
 #include "ui/app/app_root.h"
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 #include "ui/reading/bits.h"
 #include "ui/reading/figure.h"
@@ -169,6 +170,23 @@ struct Running {
 bool visible(QWidget *root, const char *name) {
   auto *w = root->findChild<QWidget *>(name);
   return w && w->isVisibleTo(root);
+}
+
+// A key to whatever has the focus in the window, as the keyboard sends it.
+void press(Running &r, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget *to = QApplication::focusWidget();
+  QTest::keyClick(to ? to : &r.window, static_cast<Qt::Key>(key), mods);
+  r.settle();
+}
+
+// Tab until the focus is on a widget of that name; null after 200 steps.
+QWidget *tabTo(Running &r, const char *name) {
+  for (int i = 0; i < 200; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    if (f && f->objectName() == QLatin1String(name)) return f;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -417,6 +435,17 @@ TEST(SectionScreenTest, BlockKindsRender) {
   EXPECT_EQ(card(en, "hintD"), "An I/O port.");
   delete en;
   ASSERT_EQ(pop->related().size(), 2u);  // "77" names no section
+  // Each related line is one line cut with an ellipsis to the card's own width.
+  r.settle();
+  const auto lines = pop->findChildren<reading::LinesLabel *>("hintSection");
+  ASSERT_EQ(lines.size(), 2);
+  for (reading::LinesLabel *l : lines) {
+    EXPECT_LE(l->mapTo(pop->card(), QPoint(l->width(), 0)).x(), pop->card()->width());
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    EXPECT_FALSE(l->text().contains('\n'));
+  }
+  EXPECT_TRUE(lines[0]->text().endsWith(QChar(0x2026))) << lines[0]->text().toStdString();
+  EXPECT_TRUE(lines[0]->fullText().startsWith(lines[0]->text().chopped(1).trimmed()));
   EXPECT_EQ(pop->related()[0]->id, "s2");
   pop->chooseRelated(0);  // the open section does not react
   EXPECT_EQ(r.nav()->top(), s);
@@ -671,6 +700,9 @@ TEST(LabTryBlockTest, ExampleButtonsShowTheirStand) {
   auto icons = block->findChildren<QLabel *>("exampleStandIcon");
   ASSERT_EQ(icons.size(), 2);
   EXPECT_FALSE(icons[0]->pixmap().isNull());
+  // The rows are reached by Tab.
+  block->show();
+  EXPECT_NE(qobject_cast<reading::ClickCard *>(kit::nextTabStop(block.get(), nullptr, true)), nullptr);
 }
 
 // Between 900 and 1250 px the title block and both pills stand side by side without
@@ -806,4 +838,91 @@ TEST(HomeScreenTest, TheStudiedPillStandsWhole) {
         EXPECT_LE(title->geometry().right(), studied->mapTo(title->parentWidget(), QPoint(0, 0)).x()) << w;
       }
     }
+}
+
+// From the keyboard alone: the home list scrolls by the page keys wherever the focus is,
+// Tab reaches a part header (Space folds it, the focus stays on it) and a section card
+// with a ring, Enter opens the section, PageDown scrolls its body without a click, and
+// Alt+Left comes back even with the body's scroll area focused.
+TEST(HomeScreenTest, KeyboardAloneOpensASection) {
+  Running r({1280, 600}, nullptr, longCourse());
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < 6; ++i)
+      std::ofstream(r.course.dir / "data/assets/content" / ("p" + std::to_string(p) + "s" + std::to_string(i) + ".md"))
+          << longBody("Ёжик", 30);
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  HomeScreen *home = r.home();
+  QScrollBar *list = home->body()->verticalScrollBar();
+  ASSERT_GT(list->maximum(), 0);
+  press(r, Qt::Key_PageDown);
+  EXPECT_GT(list->value(), 0);
+  press(r, Qt::Key_End);
+  EXPECT_EQ(list->value(), list->maximum());
+  press(r, Qt::Key_Home);
+  EXPECT_EQ(list->value(), 0);
+
+  QWidget *head = tabTo(r, "partHeader");
+  ASSERT_NE(head, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(head));
+  press(r, Qt::Key_Space);
+  EXPECT_EQ(r.repo().collapsedParts().size(), 1u);
+  QWidget *again = QApplication::focusWidget();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->objectName(), "partHeader");
+  EXPECT_TRUE(kit::showsFocusRing(again));
+  press(r, Qt::Key_Return);  // unfolds it again
+  EXPECT_TRUE(r.repo().collapsedParts().empty());
+
+  QWidget *card = tabTo(r, "sectionCard");
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(card));
+  // A page key from a card scrolls the list it lies in.
+  press(r, Qt::Key_End);
+  EXPECT_EQ(list->value(), list->maximum());
+  press(r, Qt::Key_Return);
+  ASSERT_NE(r.section(), nullptr);
+  EXPECT_EQ(r.nav()->depth(), 2);
+  QScrollBar *body = r.section()->list()->verticalScrollBar();
+  ASSERT_GT(body->maximum(), 0);
+  const int before = body->value();
+  press(r, Qt::Key_PageDown);
+  EXPECT_GT(body->value(), before);
+  r.section()->list()->setFocus(Qt::MouseFocusReason);
+  press(r, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(r.nav()->depth(), 1);
+}
+
+// A hint link in the text is a Tab stop of its own: Enter opens its pop-over, whose
+// related sections Tab reaches too, and Alt+Left closes it before leaving the section.
+TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
+  Running r;
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  r.home()->open(r.sec("s2"));
+  r.settle();
+  ASSERT_NE(r.section(), nullptr);
+  reading::HintPopover *pop = nullptr;
+  for (int i = 0; i < 100 && !pop; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    if (f && f->objectName() == "mdText") {
+      press(r, Qt::Key_Return);
+      pop = r.window.findChild<reading::HintPopover *>();
+    }
+  }
+  ASSERT_NE(pop, nullptr);
+  EXPECT_EQ(pop->accessibleName(), "GPIOA");
+  QWidget *line = nullptr;
+  for (int i = 0; i < 6 && !line; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_TRUE(f && pop->isAncestorOf(f));
+    if (f->objectName() == "hintSection") line = f;
+  }
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(line));
+  press(r, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(r.window.findChild<reading::HintPopover *>(), nullptr);
+  EXPECT_EQ(r.nav()->depth(), 2);
 }

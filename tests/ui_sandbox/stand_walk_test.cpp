@@ -747,3 +747,34 @@ TEST(StandWalk, PictureLabelsDoNotOverlap) {
               << probe.boxes[j].second << "\"";
     }
 }
+
+// An English lab picture writes its decimals with a point (the DHT22's pull-up read
+// "3,3 V"), a Russian one keeps its comma.
+TEST(StandWalk, EnglishPicturesWriteDecimalPoints) {
+  testApp();
+  static const QRegularExpression comma(QStringLiteral("\\d,\\d"));
+  for (int i = int(Stand::i2c); i < sandbox::kStandCount; ++i) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false);
+    s.setStand(Stand(i));
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    TextSizeProbe probe(s.boardCard()->size());
+    s.boardCard()->render(&probe);
+    for (const auto &b : probe.boxes)
+      EXPECT_FALSE(QString::fromStdString(b.second).contains(comma)) << "stand " << i << ": \"" << b.second << "\"";
+  }
+  for (const auto &[lang, supply] : {std::pair{Lang::en, "3.3 V"}, std::pair{Lang::ru, "3,3 V"}}) {
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, lang, false);
+    s.setStand(Stand::dht22);
+    s.resize(1280, 720);
+    s.show();
+    settle();
+    TextSizeProbe probe(s.boardCard()->size());
+    s.boardCard()->render(&probe);
+    EXPECT_TRUE(std::any_of(probe.boxes.begin(), probe.boxes.end(), [&](const auto &b) { return b.second == supply; }))
+        << supply;
+  }
+}

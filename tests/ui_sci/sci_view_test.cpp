@@ -99,6 +99,36 @@ TEST(SciView, PowersOfPowersStandALevelHigher) {
   EXPECT_EQ(top("2^(3^2)"), top("2^3^2"));
 }
 
+// The line above the input is lower than a fraction of fractions, a sum or an integral
+// with its limits: the preview shrinks to the row's height too and is drawn whole.
+TEST(SciView, PreviewAboveTheInputFitsItsRow) {
+  for (int width : {420, 1000}) {
+    Window w(width);
+    for (const char *line : {"1/2/3", "∫(X²;0;3)", "Σ(X;1;100)", "1/2^3^2", "√(2)/3"}) {
+      w.view->act([line](SciCalcViewState &s) {
+        s.setLine(line);
+        ++s.rev;  // a line set from outside is shown as typed
+      });
+      w.settle();
+      auto *nat = w.view->findChild<ui::sci::NatLabel *>(QStringLiteral("sciPrev"));
+      ASSERT_NE(nat, nullptr) << line;
+      const QRectF ink = nat->inkRect();
+      EXPECT_GE(ink.top(), 0.0) << line << " at " << width;
+      EXPECT_LE(ink.bottom(), nat->height()) << line << " at " << width;
+      EXPECT_GE(ink.left(), 0.0) << line;
+      EXPECT_LE(ink.right(), nat->width()) << line;
+      // The label itself lies inside its row, and no ink reaches its top or bottom edge.
+      EXPECT_TRUE(nat->parentWidget()->rect().contains(nat->geometry())) << line;
+      QImage img(nat->size(), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      nat->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+      for (int y : {0, img.height() - 1})
+        for (int x = 0; x < img.width(); ++x)
+          ASSERT_LT(qAlpha(img.pixel(x, y)), 96) << line << " ink at the edge, row " << y << " at " << width;
+    }
+  }
+}
+
 TEST(SciView, TypingAndEnterFromTheKeyboard) {
   Window w(420);
   ASSERT_NE(w.view->input(), nullptr);

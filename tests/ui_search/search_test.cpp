@@ -24,6 +24,7 @@
 #include "ui/app/startup.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 #include "ui/reading/bits.h"
 #include "ui/screens/section_screen.h"
@@ -340,6 +341,44 @@ TEST_F(SearchScreenTest, HitOpensItsSectionWithoutRecordingIt) {
   ASSERT_NE(sec, nullptr);
   EXPECT_EQ(sec->section().id, id);
   EXPECT_EQ(r.repo().lastSectionId(), std::nullopt);
+}
+
+// From the keyboard alone: Ctrl+F opens the search, Down leads from the field into the
+// hits and along them with a focus ring, Up back, Enter opens the hit, Alt+Left returns.
+TEST_F(SearchScreenTest, KeyboardAloneOpensAHit) {
+  Running &r = *shared;
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  auto key = [&r](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget *to = QApplication::focusWidget();
+    QTest::keyClick(to ? to : &r.window, static_cast<Qt::Key>(k), m);
+    r.settle();
+  };
+  key(Qt::Key_F, Qt::ControlModifier);
+  auto *s = qobject_cast<SearchScreen *>(r.nav()->top());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), s->field());
+  QTest::keyClicks(s->field(), "GPIOC");
+  r.settle();
+  const std::vector<HitTile *> hits = s->tiles();
+  ASSERT_GE(hits.size(), 2u);
+  key(Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), hits[0]);
+  EXPECT_TRUE(kit::showsFocusRing(hits[0]));
+  key(Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), hits[1]);
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), s->field());
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  const std::string id = hits[1]->hit().section->id;
+  key(Qt::Key_Return);
+  auto *sec = qobject_cast<ui::screens::SectionScreen *>(r.nav()->top());
+  ASSERT_NE(sec, nullptr);
+  EXPECT_EQ(sec->section().id, id);
+  key(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(r.nav()->top(), s);
 }
 
 TEST(SearchScreenFailureTest, UnreadableIndexLeavesTheScreenAsItWas) {

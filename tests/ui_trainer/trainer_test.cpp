@@ -19,6 +19,7 @@
 #include "ui/app/startup.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/reading/bits.h"
@@ -493,4 +494,41 @@ TEST(TrainerScreenTest, KeysAnswerAndGoOn) {
   QTest::keyClick(s, Qt::Key_Enter, Qt::KeypadModifier);
   settle();
   EXPECT_FALSE(text(s, "trainerScore").isEmpty());
+}
+
+// The trainer from the keyboard: Tab reaches the modes and the options with a visible
+// ring, Space starts a mode and picks an option, Enter on the focused "next" button goes on.
+TEST(TrainerScreenTest, TabReachesEveryControlWithARing) {
+  Bench b;
+  b.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&b.window));
+  TrainerScreen *s = b.open();
+  auto tabTo = [&](const char *name) -> QWidget * {
+    for (int i = 0; i < 60; ++i) {
+      QWidget *f = QApplication::focusWidget();
+      QTest::keyClick(f ? f : static_cast<QWidget *>(s), Qt::Key_Tab);
+      settle();
+      f = QApplication::focusWidget();
+      if (f && f->objectName() == QLatin1String(name)) return f;
+    }
+    return nullptr;
+  };
+  QWidget *m = tabTo("trainerMode");
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(m));
+  QTest::keyClick(m, Qt::Key_Space);
+  settle();
+  ASSERT_FALSE(s->session().empty());
+  QWidget *opt = tabTo("trainerOption");
+  ASSERT_NE(opt, nullptr) << "the first item has options";
+  EXPECT_TRUE(kit::showsFocusRing(opt));
+  QTest::keyClick(opt, Qt::Key_Space);
+  settle();
+  ASSERT_TRUE(s->chosen());
+  QWidget *next = tabTo("trainerNext");
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(kit::showsFocusRing(next));
+  QTest::keyClick(next, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(s->index() == 1 || s->session().empty());
 }

@@ -20,6 +20,8 @@
 
 #include "ui/app/window_place.h"
 #include "ui/kit/focus_keeper.h"
+#include "ui/kit/keyboard.h"
+#include "ui/kit/overlay.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/style.h"
 #include "ui/kit/bottom_sheet.h"
@@ -32,6 +34,7 @@ namespace ui {
 AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(parent), state_(state) {
   setObjectName("appRoot");
   kit::installFocusKeeper();
+  kit::installKeyboardUse();
   setAttribute(Qt::WA_StyledBackground);
   auto *lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -47,8 +50,9 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   });
   watchWindow();
   rebuild();
-  // Desktop keys that hold on every screen. Esc and Alt+Left reach keyPressEvent only
-  // when no widget inside took them (a calculator's Esc, an open menu's).
+  // Desktop keys that hold on every screen. Esc reaches keyPressEvent only when no widget
+  // inside took it (a calculator's Esc, an open menu's); Alt+Left is a shortcut too, since
+  // a focused scroll area takes Left whatever the modifiers.
   auto key = [this](const QKeySequence &seq, std::function<void()> f) {
     auto *sc = new QShortcut(seq, this);
     sc->setContext(Qt::WindowShortcut);
@@ -59,11 +63,18 @@ AppRoot::AppRoot(AppState &state, QWidget *home, QWidget *parent) : QWidget(pare
   key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { stepTextScale(-1); });
   key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { stepTextScale(0); });
   key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { find(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goBack(); });
   // The mouse's back button, wherever in the window it is pressed.
   qApp->installEventFilter(this);
 }
 
 bool AppRoot::goBack() {
+  // A pop-over laid over the whole window closes first, as Esc closes it.
+  for (auto *o : window()->findChildren<kit::Overlay *>(Qt::FindDirectChildrenOnly))
+    if (!o->navigator() && o->isVisible() && !o->isClosing()) {
+      o->dismiss();
+      return true;
+    }
   if (!nav_) return false;
   if (kit::Overlay *sheet = nav_->topOverlay()) {
     sheet->dismiss();

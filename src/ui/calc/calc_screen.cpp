@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "ui/app/app_state.h"
 #include "ui/calc/tabs.h"
@@ -77,6 +78,14 @@ QWidget *makeTab(TabId id, QWidget *parent) {
   return new QWidget(parent);
 }
 
+QColor tintedPage(QColor page, QColor accent, double y, double height) {
+  const double reach = height * kTintReach;
+  const double a = reach > 0 ? kTint * (1 - std::clamp(y / reach, 0.0, 1.0)) : 0;
+  return QColor::fromRgbF(static_cast<float>(page.redF() * (1 - a) + accent.redF() * a),
+                          static_cast<float>(page.greenF() * (1 - a) + accent.greenF() * a),
+                          static_cast<float>(page.blueF() * (1 - a) + accent.blueF() * a));
+}
+
 // ---------------- TabButton and TabStrip ----------------
 
 TabButton::TabButton(const char *icon, QWidget *parent) : QAbstractButton(parent), icon_(icon) {
@@ -141,9 +150,22 @@ void TabStrip::resizeEvent(QResizeEvent *e) {
   placeFades();
 }
 
+void TabStrip::setBackdrop(std::function<QColor()> backdrop) {
+  backdrop_ = std::move(backdrop);
+  placeFades();
+}
+
+void TabStrip::changeEvent(QEvent *e) {
+  QScrollArea::changeEvent(e);
+  if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) placeFades();
+}
+
 void TabStrip::placeFades() {
+  if (!fadeLeft_ || !fadeRight_) return;
   constexpr int kFade = 28;
-  const QColor bg = palette().color(QPalette::Window);
+  // What the strip lies on: its own palette holds the style sheet's transparent
+  // background, which would fade to black.
+  const QColor bg = backdrop_ ? backdrop_() : theme::qcolor(theme::current().scaffold);
   QColor clear = bg;
   clear.setAlpha(0);
   auto style = [&](QWidget *w, bool toRight) {
@@ -240,6 +262,7 @@ CalcScreen::CalcScreen(QWidget *parent) : QWidget(parent) {
   hc->addWidget(groups_);
   strip_ = new TabStrip(head);
   strip_->setObjectName("calcTabs");
+  strip_->setBackdrop([this] { return stripBackdrop(); });
   hc->addWidget(strip_);
   headRow->addStretch(0);
   headRow->addWidget(head, 1);
@@ -331,6 +354,7 @@ void CalcScreen::refresh() {
   QStringList titles;
   for (const auto &tab : ::calc::calcGroups()[size_t(group_)].tabs) titles << qs(::calc::tabTitle(t, tab.id));
   strip_->setTitles(titles);
+  strip_->updateFades();
   for (int i = 0; i < pages_->count(); ++i) {
     QWidget *holder = pages_->widget(i);
     if (holder->layout()->count() == 0) continue;
@@ -343,10 +367,21 @@ void CalcScreen::paintEvent(QPaintEvent *) {
   // The group's tint fades out over the top third of the body.
   QPainter p(this);
   QRect r = body_->geometry();
-  QLinearGradient g(r.topLeft(), QPointF(r.left(), r.top() + r.height() * 0.35));
-  g.setColorAt(0, alpha(accent(), 0.10));
+  QLinearGradient g(r.topLeft(), QPointF(r.left(), r.top() + r.height() * kTintReach));
+  g.setColorAt(0, alpha(accent(), kTint));
   g.setColorAt(1, alpha(accent(), 0.0));
   p.fillRect(r, g);
+}
+
+void CalcScreen::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  strip_->updateFades();  // the tint behind the strip follows the body's height
+}
+
+QColor CalcScreen::stripBackdrop() const {
+  const QRect r = body_->geometry();
+  const double y = strip_->mapTo(this, QPoint(0, strip_->height() / 2)).y() - r.top();
+  return tintedPage(theme::qcolor(theme::current().scaffold), accent(), y, r.height());
 }
 
 // ---------------- SoloCalcScreen ----------------

@@ -2,6 +2,7 @@
 // The calculators screen: three groups of tabs under a group selector and a scrollable tab
 // bar, each group in its accent colour; and the screens that show one calculator alone.
 #include <QAbstractButton>
+#include <QColor>
 #include <QScrollArea>
 #include <QWidget>
 #include <functional>
@@ -21,6 +22,11 @@ class SegmentedButton;
 }  // namespace kit
 
 namespace ui::calc {
+
+// The group's tint over the calculators' body: kTint of the accent at the top, gone at
+// kTintReach of the body's height; tintedPage is the page colour under it at a height y.
+inline constexpr double kTint = 0.10, kTintReach = 0.35;
+QColor tintedPage(QColor page, QColor accent, double y, double height);
 
 // One tab of the bar: the icon above the title, the indicator under the chosen one.
 class TabButton : public QAbstractButton {
@@ -51,6 +57,9 @@ class TabStrip : public QScrollArea {
   // shows it.
   bool moreLeft() const;
   bool moreRight() const;
+  // The colour the strip lies on, for its fades to end in; the page's colour without one.
+  void setBackdrop(std::function<QColor()> backdrop);
+  void updateFades() { placeFades(); }
 
  signals:
   void currentChanged(int index);
@@ -59,11 +68,13 @@ class TabStrip : public QScrollArea {
   // A vertical wheel or trackpad swipe scrolls the row sideways.
   void wheelEvent(QWheelEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
+  void changeEvent(QEvent *e) override;
 
  private:
   void placeFades();
   QWidget *fadeLeft_ = nullptr;
   QWidget *fadeRight_ = nullptr;
+  std::function<QColor()> backdrop_;
   QWidget *row_;
   QHBoxLayout *lay_;
   std::vector<TabButton *> buttons_;
@@ -88,10 +99,12 @@ class CalcScreen : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
 
  private:
   void report();
   QColor accent() const;
+  QColor stripBackdrop() const;
   kit::AppBar *bar_;
   kit::IconButton *report_;
   kit::SegmentedButton *groups_;

@@ -39,6 +39,13 @@ theme::Argb secondaryText() { return theme::current().scheme.onSurfaceVariant; }
 theme::Argb raisedGrey() { return theme::current().scheme.surfaceContainerHigh; }
 QString esc(const std::string &s) { return qs(s).toHtmlEscaped(); }
 
+// Section numbers such as "13a.7" are one word: the line may not break after their dots.
+QString wholeNumbers(QString s) {
+  for (qsizetype i = s.size() - 2; i >= 1; --i)
+    if (s[i] == u'.' && s[i - 1].isLetterOrNumber() && s[i + 1].isLetterOrNumber()) s.insert(i + 1, QChar(0x2060));
+  return s;
+}
+
 QLabel *plain(const QString &text, QWidget *parent, const char *name = nullptr) {
   auto *l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
@@ -483,7 +490,7 @@ void RouteScreen::refresh() {
                          .arg(ru ? QStringLiteral("Трудное место") : QStringLiteral("Tricky spot"), esc(h.symptom),
                               esc(h.why));
       if (!h.where.empty())
-        html += QStringLiteral(" <span style=\"color:%1\">(%2)</span>").arg(css(secondaryText()), esc(content::shownLabels(h.where)));
+        html += QStringLiteral(" <span style=\"color:%1\">(%2)</span>").arg(css(secondaryText()), wholeNumbers(esc(content::shownLabels(h.where))));
       auto *l = rich(html, box, "trickyText");
       l->setStyleSheet(QStringLiteral("background: transparent;"));
       bl->addWidget(l, 1);

@@ -17,6 +17,10 @@ class Overlay : public QWidget {
   virtual bool isClosing() const = 0;
   // The navigator it lies over; null over a bare window.
   virtual Navigator *navigator() const = 0;
+
+ protected:
+  // Tab and Shift+Tab go round the layer's own widgets.
+  bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace kit

@@ -129,7 +129,7 @@ void DhtPainter::draw(QPainter &p) {
   p.drawLine(QPointF(200, 90), QPointF(200, 74));
   p.drawRect(QRectF(QPointF(194, 40), QPointF(206, 74)));
   p.drawLine(QPointF(200, 40), QPointF(200, 26));
-  text(p, "3,3 V", {200, 18}, 9, {.center = true, .family = kMonoQ});
+  text(p, t.ru() ? "3,3 V" : "3.3 V", {200, 18}, 9, {.center = true, .family = kMonoQ});
   text(p, "10k", {214, 57}, 9, {.family = kMonoQ});
 
   led(p, {250, 112}, !low, acc);

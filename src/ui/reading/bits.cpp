@@ -1,6 +1,7 @@
 #include "ui/reading/bits.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -31,6 +32,18 @@ ClickCard::ClickCard(QWidget *parent) : QFrame(parent) {
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_StyledBackground);
   setAttribute(Qt::WA_Hover);
+  // Reached by Tab; a click opens it without taking the focus from a field or editor.
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickCard::keyPressEvent(QKeyEvent *e) {
+  const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && !e->isAutoRepeat() &&
+      (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+    emit clicked();
+    return;
+  }
+  QFrame::keyPressEvent(e);
 }
 
 void ClickCard::mousePressEvent(QMouseEvent *e) {

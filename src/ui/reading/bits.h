@@ -17,7 +17,7 @@ bool &instantMotion();
 QColor withAlpha(uint32_t argb, double alpha);
 QString rgba(uint32_t argb, double alpha);
 
-// A frame that reports a left click anywhere on it.
+// A frame that reports a left click anywhere on it, or Enter or Space while it has the focus.
 class ClickCard : public QFrame {
   Q_OBJECT
  public:
@@ -30,6 +30,7 @@ class ClickCard : public QFrame {
  protected:
   void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
   void enterEvent(QEnterEvent *e) override;
   void leaveEvent(QEvent *e) override;
 

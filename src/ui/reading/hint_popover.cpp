@@ -83,7 +83,7 @@ int codeLineSize(const QString &text, QFont font, int px, int width) {
 HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const content::Manifest &manifest,
                          const std::string &openId, QPoint anchor,
                          std::function<void(const content::Section &)> openSection)
-    : QWidget(window), layout_{anchor}, openId_(openId), open_(std::move(openSection)) {
+    : kit::Overlay(window), layout_{anchor}, openId_(openId), open_(std::move(openSection)) {
   setObjectName("hintPopover");
   kit::installFocusKeeper();
   setAccessibleName(QString::fromStdString(hint.key));
@@ -120,7 +120,7 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
   close->setObjectName("hintClose");
   close->setToolTip(content::englishUi ? QStringLiteral("Close") : QStringLiteral("Закрыть"));
   close->setFixedSize(32, 32);
-  connect(close, &QToolButton::clicked, this, &QWidget::deleteLater);
+  connect(close, &QToolButton::clicked, this, &HintPopover::dismiss);
   top->addWidget(close, 0, Qt::AlignTop);
   col->addLayout(top);
   auto add = [&](const std::optional<std::string> &v, const QString &css, const char *name) {
@@ -152,14 +152,15 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
     const bool here = s->id == openId_;
     const QString text =
         QString::fromStdString((here ? "· " : "→ ") + s->shownLabel() + ". " + s->title());
-    auto *l = new QLabel(inner);
+    // Cut with an ellipsis to the width the card gives it, in the font it is shown in.
+    auto *l = new LinesLabel(text, 1, inner);
     l->setObjectName("hintSection");
     l->setStyleSheet(small + QStringLiteral("color: %1;").arg(theme::cssColor(here ? sc.onSurfaceVariant : sc.primary)));
-    l->setText(l->fontMetrics().elidedText(text, Qt::ElideRight, PopoverLayout::maxSize(window->size()).width() - 40));
     l->setToolTip(text);
     l->setProperty("index", static_cast<int>(i));
     if (!here) {
       l->setCursor(Qt::PointingHandCursor);
+      l->setFocusPolicy(Qt::TabFocus);
       l->installEventFilter(this);
     }
     col->addWidget(l);
@@ -193,11 +194,18 @@ void HintPopover::paintEvent(QPaintEvent *) {
 }
 
 void HintPopover::mousePressEvent(QMouseEvent *e) {
-  if (!card_->geometry().contains(e->position().toPoint())) deleteLater();
+  if (!card_->geometry().contains(e->position().toPoint())) dismiss();
 }
 
 void HintPopover::keyPressEvent(QKeyEvent *e) {
-  if (e->key() == Qt::Key_Escape) deleteLater();
+  if (e->key() == Qt::Key_Escape) dismiss();
+}
+
+void HintPopover::dismiss() {
+  if (closing_) return;
+  closing_ = true;
+  hide();
+  deleteLater();
 }
 
 void HintPopover::chooseRelated(int i) {
@@ -205,8 +213,7 @@ void HintPopover::chooseRelated(int i) {
   const content::Section *s = related_[static_cast<size_t>(i)];
   if (s->id == openId_) return;
   auto open = open_;
-  hide();
-  deleteLater();
+  dismiss();
   if (open) open(*s);
 }
 
@@ -215,6 +222,13 @@ bool HintPopover::eventFilter(QObject *o, QEvent *e) {
   if (o != parentWidget() && e->type() == QEvent::MouseButtonRelease) {
     chooseRelated(o->property("index").toInt());
     return true;
+  }
+  if (o != parentWidget() && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      chooseRelated(o->property("index").toInt());
+      return true;
+    }
   }
   return QWidget::eventFilter(o, e);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "content/hints.h"
+#include "ui/kit/overlay.h"
 
 namespace content {
 struct Manifest;
@@ -34,7 +35,7 @@ QString keepOperators(QString text);
 inline constexpr int kCodeFloorPx = 10;
 int codeLineSize(const QString &text, QFont font, int px, int width);
 
-class HintPopover : public QWidget {
+class HintPopover : public kit::Overlay {
   Q_OBJECT
  public:
   // Covers window; openSection is run with a related section after the card closed.
@@ -44,6 +45,9 @@ class HintPopover : public QWidget {
   // The related sections shown, in order.
   const std::vector<const content::Section *> &related() const { return related_; }
   void chooseRelated(int i);
+  void dismiss() override;
+  bool isClosing() const override { return closing_; }
+  kit::Navigator *navigator() const override { return nullptr; }
 
  protected:
   void paintEvent(QPaintEvent *) override;
@@ -58,6 +62,7 @@ class HintPopover : public QWidget {
   std::vector<const content::Section *> related_;
   std::string openId_;
   std::function<void(const content::Section &)> open_;
+  bool closing_ = false;
 };
 
 }  // namespace reading

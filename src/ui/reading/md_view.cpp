@@ -80,7 +80,11 @@ MdLabel::MdLabel(const QString &html, const MdContext *ctx, QWidget *parent) : Q
   setObjectName("mdText");
   setTextFormat(Qt::RichText);
   setWordWrap(true);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+  // A text with links is a Tab stop that walks its links (a hint, a section, a figure);
+  // plain text takes the focus from a click only, to select with the keys.
+  Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse;
+  if (html.contains(QLatin1String("<a "))) flags |= Qt::LinksAccessibleByKeyboard;
+  setTextInteractionFlags(flags);
   setOpenExternalLinks(false);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -21,6 +21,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/theme/style.h"
 
@@ -284,17 +285,29 @@ QSize NatLabel::sizeHint() const {
 
 QSize NatLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
+QRectF NatLabel::inkRect() const {
+  const NatBox b = natLayout(nullptr, pieces_, 0, 0, size_, 400);
+  // Scaled down to fit both ways: a row of fixed height (the line above the input) is
+  // lower than a fraction of fractions or a sum with its limits.
+  double k = 1.0;
+  if (b.w > 0 && b.w > width() - 2) k = (width() - 2) / b.w;
+  if (b.asc + b.desc > 0 && (b.asc + b.desc) * k > height() - 2) k = (height() - 2) / (b.asc + b.desc);
+  k = std::max(k, 0.0);
+  const double w = b.w * k, h = (b.asc + b.desc) * k;
+  const double x = align_ & Qt::AlignRight ? width() - w - 1 : align_ & Qt::AlignHCenter ? (width() - w) / 2 : 1;
+  return {x, (height() - h) / 2, w, h};
+}
+
 void NatLabel::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(color_);
-  NatBox b = natLayout(nullptr, pieces_, 0, 0, size_, 400);
-  double k = b.w > width() - 2 && b.w > 0 ? (width() - 2) / b.w : 1.0;  // scaled down to fit
-  double w = b.w * k;
-  double x = align_ & Qt::AlignRight ? width() - w - 1 : align_ & Qt::AlignHCenter ? (width() - w) / 2 : 1;
-  double h = (b.asc + b.desc) * k;
-  p.translate(x, (height() - h) / 2);
+  const NatBox b = natLayout(nullptr, pieces_, 0, 0, size_, 400);
+  const QRectF r = inkRect();
+  if (b.w <= 0 || r.width() <= 0) return;
+  const double k = r.width() / b.w;
+  p.translate(r.topLeft());
   p.scale(k, k);
   natLayout(&p, pieces_, 0, b.asc, size_, 400);
 }
@@ -303,6 +316,7 @@ void NatLabel::paintEvent(QPaintEvent *) {
 
 SciInputLine::SciInputLine(SciCalcView *view, double size, QWidget *parent) : QWidget(parent), view_(view), size_(size) {
   setFocusPolicy(Qt::StrongFocus);
+  setProperty(kit::kOwnFocusLook, true);  // its border shows the focus
   setAttribute(Qt::WA_InputMethodEnabled);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(sizeHint().height());
@@ -747,6 +761,9 @@ QWidget *SciCalcView::compDisplay() {
   if (!d.prevExpr.empty()) {
     auto *nat = new NatLabel(st_->natural(d.prevExpr), d.prevSize, ink(d.prevInk), Qt::AlignRight | Qt::AlignVCenter);
     nat->setObjectName(QStringLiteral("sciPrev"));
+    // The row keeps its height: a taller expression is scaled down into it.
+    nat->setMinimumHeight(0);
+    nat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     ph->addWidget(nat, 1);
   }
   if (!d.prevTail.empty()) ph->addWidget(label(d.prevTail, d.prevSize, ink(d.prevInk)));

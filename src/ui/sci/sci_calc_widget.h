@@ -3,6 +3,7 @@
 // decision lives in the state; this view draws what it gives and forwards input.
 #include <QColor>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -25,13 +26,15 @@ struct NatBox {
 NatBox natLayout(class QPainter *p, const std::vector<NatPiece> &pieces, double x, double baseline, double size,
                  int weight);
 
-// One expression in the textbook form, scaled down to fit its width.
+// One expression in the textbook form, scaled down to fit its width and height.
 class NatLabel : public QWidget {
   Q_OBJECT
  public:
   NatLabel(std::vector<NatPiece> pieces, double size, QColor color, Qt::Alignment align, QWidget *parent = nullptr);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Where the expression is drawn: scaled down to the label's width and height.
+  QRectF inkRect() const;
 
  protected:
   void paintEvent(QPaintEvent *) override;

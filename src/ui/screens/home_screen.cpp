@@ -1,5 +1,6 @@
 #include "ui/screens/home_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -25,6 +26,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 #include "ui/mascot/mascot_nav.h"
 #include "ui/reading/bits.h"
@@ -912,6 +914,15 @@ void HomeScreen::rebuild() {
   const int keep = scroll_->verticalScrollBar()->value();
   // Folds, titles and widths change above the place too: the list keeps what is read, not the pixels.
   const std::optional<Place> place = keep > 0 ? topPlace() : std::nullopt;
+  // The header or card that has the focus (a part folded from the keyboard) hands it on
+  // to its new self.
+  const QWidget *had = QApplication::focusWidget();
+  std::optional<std::pair<bool, std::string>> focused;
+  for (const auto &[key, w] : heads_)
+    if (had && w == had) focused = {{true, key}};
+  for (const auto &[key, w] : cards_)
+    if (had && w == had) focused = {{false, key}};
+  const bool ring = focused && kit::showsFocusRing(had);
   cards_.clear();
   heads_.clear();
   pending_.clear();
@@ -938,6 +949,9 @@ void HomeScreen::rebuild() {
   scroll_->setWidget(content);
   scroll_->verticalScrollBar()->setValue(keep);
   if (place) keepPlace(*place);
+  if (focused)
+    if (QWidget *w = focused->first ? headerOf(focused->second) : cardOf(focused->second))
+      w->setFocus(ring ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 std::optional<HomeScreen::Place> HomeScreen::topPlace() const {

@@ -1,6 +1,7 @@
 #include "ui/search/search_screen.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,6 +435,7 @@ void SearchScreen::buildBar() {
   });
   // The keyboard's search key: the search has already run on the last change.
   connect(field_, &QLineEdit::returnPressed, this, [this] { run(field_->text()); });
+  field_->installEventFilter(this);
   fr->addWidget(field_, 1);
   row->addWidget(fieldBox_, 1);
   clear_ = new kit::IconButton("close", QString(), bar_);
@@ -541,6 +543,7 @@ void SearchScreen::refreshBody() {
       first = false;
       const content::SearchHit hit = h;
       connect(tile, &reading::ClickCard::clicked, this, [this, hit] { openHit(hit); });
+      tile->installEventFilter(this);
       col->addWidget(tile);
     }
     col->addStretch(1);
@@ -557,6 +560,28 @@ std::vector<HitTile *> SearchScreen::tiles() const {
   if (QWidget *v = body_->widget())
     for (HitTile *h : v->findChildren<HitTile *>()) out.push_back(h);
   return out;
+}
+
+bool SearchScreen::eventFilter(QObject *o, QEvent *e) {
+  // Down leads from the field into the hits and along them, Up back to the field.
+  if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
+  auto *k = static_cast<QKeyEvent *>(e);
+  if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || (k->key() != Qt::Key_Down && k->key() != Qt::Key_Up))
+    return QWidget::eventFilter(o, e);
+  const std::vector<HitTile *> list = tiles();
+  const auto at = std::find(list.begin(), list.end(), o);
+  QWidget *to = nullptr;
+  if (o == field_) {
+    if (k->key() == Qt::Key_Down && !list.empty()) to = list.front();
+  } else if (at != list.end()) {
+    if (k->key() == Qt::Key_Down) to = at + 1 != list.end() ? *(at + 1) : nullptr;
+    else to = at == list.begin() ? static_cast<QWidget *>(field_) : *(at - 1);
+    if (!to) return true;  // the last hit keeps the focus
+  }
+  if (!to) return QWidget::eventFilter(o, e);
+  to->setFocus(k->key() == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  if (to != field_) body_->ensureWidgetVisible(to, 0, 8);
+  return true;
 }
 
 void SearchScreen::openHit(const content::SearchHit &hit) {

@@ -155,6 +155,7 @@ class SearchScreen : public QWidget {
  protected:
   void showEvent(QShowEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
+  bool eventFilter(QObject *o, QEvent *e) override;
 
  private:
   void buildBar();

@@ -16,6 +16,8 @@ WithCloseButton::WithCloseButton(QWidget *content, QWidget *parent) : QWidget(pa
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
+  // The content joins first: Tab reaches its options before the close button.
+  content->setParent(this);
   auto *strip = new QWidget(this);
   strip->setObjectName("sheetStrip");
   strip->setFixedHeight(kStripHeight);
@@ -33,7 +35,6 @@ WithCloseButton::WithCloseButton(QWidget *content, QWidget *parent) : QWidget(pa
     if (auto *nav = kit::Navigator::of(this)) nav->pop();
   });
   col->addWidget(strip);
-  content->setParent(this);
   col->addWidget(content, 1);
 }
 

@@ -1,0 +1,248 @@
+#include "ui/kit/keyboard.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "ui/kit/focus_keeper.h"
+#include "ui/kit/overlay.h"
+#include "ui/theme/style.h"
+
+namespace kit {
+namespace {
+
+// The ring lies over its widget as a child, so it moves, scrolls and clips with it.
+class FocusRing : public QWidget {
+ public:
+  FocusRing() {
+    setObjectName("kitFocusRing");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    // A page's own rule for its children's background must not fill the ring.
+    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+  }
+  void attach(QWidget *target) {
+    if (parentWidget() != target) setParent(target);
+    follow();
+    show();
+    raise();
+  }
+  void follow() {
+    if (QWidget *t = parentWidget()) setGeometry(t->rect());
+  }
+  // Off its widget while hidden: a page that shows all its children again must not
+  // bring back a stale ring.
+  void detach() {
+    hide();
+    if (parentWidget()) setParent(nullptr);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme::qcolor(theme::current().scheme.primary), 2));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = std::min(12.0, r.height() / 2);
+    p.drawRoundedRect(r, radius, radius);
+  }
+};
+
+bool isPageKey(const QKeyEvent *k) {
+  const Qt::KeyboardModifiers m = k->modifiers() & ~Qt::KeypadModifier;
+  switch (k->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return m == Qt::NoModifier;
+    case Qt::Key_Home:
+    case Qt::Key_End: return m == Qt::NoModifier || m == Qt::ControlModifier;
+    default: return false;
+  }
+}
+
+// The scroll areas a page key moves: lists of widgets and item views, not text editors,
+// which take the keys themselves while they have the focus.
+bool isList(const QWidget *w) {
+  return qobject_cast<const QScrollArea *>(w) || qobject_cast<const QAbstractItemView *>(w);
+}
+
+bool canScroll(const QAbstractScrollArea *a) {
+  const QScrollBar *b = a->verticalScrollBar();
+  return b && b->maximum() > b->minimum();
+}
+
+bool wantsRing(const QWidget *w) {
+  if (!w || w->isWindow() || w->property(kOwnFocusLook).toBool()) return false;
+  if (qobject_cast<const Overlay *>(w)) return false;
+  // A screen of the navigator, a text field or editor shows its focus otherwise.
+  if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("navigator")) return false;
+  if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w)) return false;
+  if (qobject_cast<const QAbstractScrollArea *>(w) && !isList(w)) return false;
+  if (qobject_cast<const QAbstractItemView *>(w)) return false;
+  // A text with links marks its focused link itself.
+  if (auto *l = qobject_cast<const QLabel *>(w); l && (l->textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
+    return false;
+  // The kit's icon buttons, chips, segments and text buttons have their ring in the style sheet.
+  const QString kit = w->property("kit").toString();
+  if (qobject_cast<const QToolButton *>(w) && kit == QLatin1String("icon")) return false;
+  if (qobject_cast<const QPushButton *>(w) &&
+      (kit == QLatin1String("chip") || kit == QLatin1String("segment") || kit == QLatin1String("text")))
+    return false;
+  return true;
+}
+
+class KeyboardUse : public QObject {
+ public:
+  explicit KeyboardUse(QObject *parent) : QObject(parent) {}
+  ~KeyboardUse() override { delete ring.data(); }
+  QPointer<FocusRing> ring;
+
+  bool eventFilter(QObject *o, QEvent *e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        fromKeys_ = true;
+        auto *w = qobject_cast<QWidget *>(o);
+        return w && keyPress(w, static_cast<QKeyEvent *>(e));
+      }
+      case QEvent::MouseButtonPress:
+        fromKeys_ = false;
+        break;
+      case QEvent::FocusIn: {
+        auto *w = qobject_cast<QWidget *>(o);
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        if (!w || r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) break;
+        const bool keys = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
+                          (r != Qt::MouseFocusReason && fromKeys_);
+        if (keys && wantsRing(w)) {
+          if (!ring) ring = new FocusRing;
+          ring->attach(w);
+        } else if (ring) {
+          ring->detach();
+        }
+        break;
+      }
+      case QEvent::FocusOut: {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        if (ring && o == ring->parentWidget() && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+          ring->detach();
+        break;
+      }
+      case QEvent::Resize:
+        if (ring && o == ring->parentWidget()) ring->follow();
+        break;
+      case QEvent::ChildAdded:
+        // A child laid over the widget later would cover the ring.
+        if (ring && o == ring->parentWidget() && static_cast<QChildEvent *>(e)->child() != ring)
+          QMetaObject::invokeMethod(ring, &QWidget::raise, Qt::QueuedConnection);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  bool keyPress(QWidget *w, QKeyEvent *k) {
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    // Enter on a focused button acts as Space does (outside dialogs a button ignores it).
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        w == QApplication::focusWidget()) {
+      if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isEnabled() && !k->isAutoRepeat()) {
+        b->click();
+        return true;
+      }
+    }
+    if (!isPageKey(k)) return false;
+    // A list that cannot move (a row of chips scrolling sideways) would take PageDown for
+    // nothing: the list around it moves instead.
+    if (auto *a = qobject_cast<QScrollArea *>(w); a && !canScroll(a))
+      return scrollByPageKey(focusHome(w->window()), a->parentWidget(), k->key());
+    // Nothing on the way took the key: the list of the screen on top.
+    if (w->isWindow()) return scrollByPageKey(focusHome(w), QApplication::focusWidget(), k->key());
+    return false;
+  }
+  bool fromKeys_ = false;
+};
+
+QPointer<KeyboardUse> &instance() {
+  static QPointer<KeyboardUse> use;
+  return use;
+}
+
+}  // namespace
+
+void installKeyboardUse() {
+  if (instance() || !qApp) return;
+  instance() = new KeyboardUse(qApp);
+  qApp->installEventFilter(instance());
+}
+
+bool showsFocusRing(const QWidget *w) {
+  const KeyboardUse *use = instance();
+  return use && use->ring && w && use->ring->parentWidget() == w && !use->ring->isHidden();
+}
+
+bool scrollByPageKey(QWidget *home, QWidget *from, int key) {
+  QAbstractScrollArea *target = nullptr;
+  for (QWidget *p = from; p && !target; p = p->parentWidget())
+    if (auto *a = qobject_cast<QAbstractScrollArea *>(p); a && isList(a) && canScroll(a) && a->isVisible()) target = a;
+  if (!target && home) {
+    int best = 0;
+    for (QAbstractScrollArea *a : home->findChildren<QAbstractScrollArea *>()) {
+      if (!isList(a) || !canScroll(a) || !a->isVisible()) continue;
+      const int area = a->viewport()->width() * a->viewport()->height();
+      if (area > best) {
+        best = area;
+        target = a;
+      }
+    }
+  }
+  if (!target) return false;
+  QScrollBar *bar = target->verticalScrollBar();
+  switch (key) {
+    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Home: bar->setValue(bar->minimum()); break;
+    case Qt::Key_End: bar->setValue(bar->maximum()); break;
+    default: return false;
+  }
+  return true;
+}
+
+QWidget *nextTabStop(QWidget *root, QWidget *from, bool forward) {
+  if (!root) return nullptr;
+  QWidget *start = from && root->isAncestorOf(from) ? from : root;
+  QWidget *w = start;
+  for (int guard = 0; guard < 100000; ++guard) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == start) break;
+    if (!root->isAncestorOf(w)) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy())
+      return w;
+  }
+  return nullptr;
+}
+
+bool Overlay::focusNextPrevChild(bool next) {
+  // Tab goes round the layer: the page below is out of reach while it is open.
+  if (QWidget *w = nextTabStop(this, QApplication::focusWidget(), next)) {
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return true;
+}
+
+}  // namespace kit
