@@ -388,6 +388,34 @@ TEST(Progress, SolvesOfTwoCopiesAtOneMomentBothStay) {
   fs::remove_all(dir);
 }
 
+// A solve refused while another copy's save held the folder stays solved on the card, and
+// the bar's retry, or the window closing, writes it.
+TEST(Progress, SolveRefusedAsBusyIsWrittenByTheNextSaveThatWorks) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-progress-busy-" + std::to_string(::getpid()));
+  const std::string file = (dir / "prefs.json").string();
+  for (bool close : {false, true}) {
+    fs::remove_all(dir);
+    TurnStore s(file);
+    s.waitMs = 0;
+    ASSERT_TRUE(s.open());
+    PracticumProgress p;
+    p.load(&s);
+    p.mark("pr_led_2hz");
+    base::os::FolderLock other;
+    ASSERT_EQ(other.take(dir.string(), 0), base::os::FolderLock::Result::held);
+    p.mark("pr_led_pullup");
+    EXPECT_TRUE(p.isSolved("pr_led_pullup"));
+    EXPECT_EQ(s.problem().kind, base::PrefProblem::Kind::busy);
+    other.release();
+    EXPECT_TRUE(close ? s.flush() : s.retryWrite());
+    base::FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(check.getStringList(kSolvedKey), (std::vector<std::string>{"pr_led_2hz", "pr_led_pullup"})) << close;
+  }
+  fs::remove_all(dir);
+}
+
 std::vector<std::string> ids(const std::vector<sandbox::SandboxExample> &v) {
   std::vector<std::string> out;
   for (const auto &e : v) out.push_back(e.id);

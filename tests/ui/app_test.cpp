@@ -26,6 +26,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include "base/prefs.h"
+#include "../base/racing_store.h"
 #include "content/assets.h"
 #include "content/repository.h"
 #include "ui/kit/first_frame.h"
@@ -928,6 +929,31 @@ TEST(SingleInstance, ServerNameHoldsOnlyHexDigits) {
   }
 }
 
+// A setting or a read mark refused while another copy's save held the folder is shown as
+// made, and is written as the window closes.
+TEST(StartUp, ChangeRefusedAsBusyIsShownAndWrittenAtClose) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  TurnStore prefs(sb.prefs());
+  prefs.waitMs = 0;
+  content::Repository repo(sb.data() + "/assets", prefs);
+  ASSERT_TRUE(repo.load());
+  AppState state(repo);
+  base::os::FolderLock other;
+  ASSERT_EQ(other.take((sb.dir / "config").string(), 0), base::os::FolderLock::Result::held);
+  EXPECT_TRUE(state.setFontScale(1.25));
+  EXPECT_DOUBLE_EQ(state.fontScale(), 1.25);
+  EXPECT_FALSE(repo.setRead("s1", true));
+  EXPECT_TRUE(repo.isRead("s1"));
+  other.release();
+  EXPECT_TRUE(prefs.flush());
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getDouble("ui.fontScale"), 1.25);
+  EXPECT_EQ(check.getBool("read.s1"), true);
+}
+
 // A window that opened on a store another copy holds says at once, and keeps saying, that
 // it does not save; once that copy is gone it becomes the writer, its next change lands,
 // the bar goes and it answers later starts.
@@ -1121,10 +1147,10 @@ TEST(StartUp, StoreReasonsNameTheCauseInBothLanguages) {
        "the lock file “/home/s/.config/voltaria/prefs.json.lock” cannot be opened (Permission denied): it belongs to "
        "another user or is closed to writing. Delete it, and this window starts saving by itself"},
       {{K::busy, "/home/s/.config/voltaria/prefs.json", {}},
-       "другая запущенная копия Voltaria в это же время сохраняет файл настроек, и последнее изменение не сохранено — "
-       "повторите его чуть позже",
-       "another running copy of Voltaria is saving the settings file at the same time, and the last change was not "
-       "saved — make it again in a moment"},
+       "другая запущенная копия Voltaria в это же время сохраняет файл настроек; это окно помнит изменения и запишет "
+       "их, как только файл освободится",
+       "another running copy of Voltaria is saving the settings file at the same time; this window keeps the changes "
+       "and writes them as soon as the file is free"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(storeWriteFailure(L10n(Lang::ru), c.problem), c.ru);
