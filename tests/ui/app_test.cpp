@@ -702,7 +702,9 @@ TEST(Sheets, DraggingDownClosesAndLicencesOpenOverTheSheet) {
   EXPECT_TRUE(!guard || guard->isClosing());
 }
 
-TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
+// A setting the disk refused is kept for the next save that works: the sheet shows it
+// chosen, and the retry writes it.
+TEST(Sheets, RefusedWriteIsKeptShownAndSavedLater) {
   testApp();
   Sandbox sb(kManifest);
   QMainWindow w;
@@ -714,13 +716,14 @@ TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
   // The store writes through a temporary file; a folder in its place makes writes fail.
   fs::create_directories(app->prefs->tempPath());
   s->themeChoice()->button(2)->click();
-  EXPECT_EQ(app->state->themeMode(), 0);
-  EXPECT_EQ(s->themeChoice()->selectedIndex(), 0);
-  EXPECT_TRUE(kit::SnackBarHost::of(&w)->currentText().startsWith("Не удалось сохранить настройку"));
-  kit::SnackBarHost::of(&w)->clear();
-  fs::remove_all(app->prefs->tempPath());
-  s->themeChoice()->button(2)->click();
   EXPECT_EQ(app->state->themeMode(), 2);
+  EXPECT_EQ(s->themeChoice()->selectedIndex(), 2);
+  EXPECT_FALSE(kit::SnackBarHost::of(&w)->currentText().startsWith("Не удалось сохранить настройку"));
+  fs::remove_all(app->prefs->tempPath());
+  EXPECT_TRUE(app->prefs->retryWrite());
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getInt("ui.themeMode"), 2);
   sheet->dismiss();
 }
 
@@ -852,7 +855,10 @@ TEST(StartUp, FailedSaveIsShownWithItsReason) {
   fs::remove_all(app->prefs->tempPath());
   EXPECT_TRUE(app->repo->setReadPos("s1", 6));
   fs::create_directories(app->prefs->tempPath());
-  EXPECT_FALSE(app->state->setLang(Lang::en));
+  // The refused setting is kept for the next save that works: it is shown as made, and the
+  // notice says it is not saved yet.
+  EXPECT_TRUE(app->state->setLang(Lang::en));
+  EXPECT_EQ(app->state->lang(), Lang::en);
   EXPECT_TRUE(host->currentText().startsWith("Изменения не сохранены")) << host->currentText().toStdString();
   fs::remove_all(app->prefs->tempPath());
 }
@@ -1025,7 +1031,8 @@ TEST(SingleInstance, ReadOnlyWindowTakesOverWhenTheFirstIsGone) {
 }
 
 // A write the disk refused keeps the bar up only while the cause lasts: once there is room
-// again, the bar's retry lands and the bar goes without waiting for the next change.
+// again, the bar's retry writes the kept change and the bar goes without waiting for the
+// next change.
 TEST(StartUp, BarGoesOnceARetriedWriteLands) {
   testApp();
   Sandbox sb(kManifest);
@@ -1051,7 +1058,11 @@ TEST(StartUp, BarGoesOnceARetriedWriteLands) {
   // At once, in place of the notice that named the cause now gone.
   EXPECT_EQ(host->currentText(), QStringLiteral("Изменения снова сохраняются."));
   EXPECT_EQ(host->queued(), 0);
-  EXPECT_EQ(app->repo->readPos("s1"), 0);  // the refused change was never kept
+  // The refused change was kept, and the retry wrote it.
+  EXPECT_EQ(app->repo->readPos("s1"), 4);
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getInt("pos.s1"), 4);
 }
 
 // The fixed socket folder is the user's own: one that another user made first, or that
