@@ -1,12 +1,18 @@
 // Opening damaged preference files: a deep file is refused by a scan before it is
 // parsed, so the store opens at once and the first write stays small. A planted file of a
 // million solved ids and trainer boxes opens, and takes one list change, in linear time.
+// A save refused its turn on a held folder waits its stated time on the wall clock, also
+// while every core is busy.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/prefs.h"
 
@@ -79,5 +85,37 @@ void BM_ListChangeInPlantedFile(benchmark::State &state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_ListChangeInPlantedFile)->Arg(60'000)->Arg(1'000'000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The wall time of one refusal of the folder's turn, waiting range(0) ms, with range(1)
+// threads spinning beside it (a loaded machine stretches every nap).
+void BM_TurnRefusedUnderLoad(benchmark::State &state) {
+  const fs::path dir = benchDir();
+  fs::create_directories(dir);
+  base::os::FolderLock holder;
+  holder.take(dir.string(), 0);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> load;
+  for (int i = 0; i < state.range(1); ++i)
+    load.emplace_back([&] {
+      volatile uint64_t x = 0;
+      while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+    });
+  for (auto _ : state) {
+    base::os::FolderLock turn;
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(turn.take(dir.string(), static_cast<int>(state.range(0))));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  stop = true;
+  for (std::thread &t : load) t.join();
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_TurnRefusedUnderLoad)
+    ->Args({base::FilePrefStore::kTurnWaitMs, 0})
+    ->Args({base::FilePrefStore::kTurnWaitMs, 16})
+    ->Args({base::FilePrefStore::kTurnWaitAfterRefusalMs, 16})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

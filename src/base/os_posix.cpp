@@ -1,5 +1,7 @@
 // The POSIX side of base/os.h.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -198,18 +200,22 @@ FolderLock::Result FolderLock::take(const std::string &folder, int waitMs) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Result::unavailable;
   // Tried every 100 µs: a writer that saves again at once leaves the folder free only for
-  // moments between its saves.
-  for (int waited = 0;; ++waited) {
+  // moments between its saves. The wait is counted on a steady clock, since the system
+  // stretches each nap under load and a count of tries would overrun the wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       handle_ = fd;
       return Result::held;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;
-    if (waited >= waitMs * 10) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
       ::close(fd);
       return Result::busy;
     }
-    ::usleep(100);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    ::usleep(static_cast<useconds_t>(std::min<long long>(100, left)));
   }
   ::close(fd);
   return Result::unavailable;

@@ -202,6 +202,7 @@ bool FilePrefStore::open() {
   setAside_.reset();
   unread_.reset();
   failures_ = 0;
+  pending_.clear();
   data_ = json::object();
   std::error_code ec;
   const fs::path p = followLinks(fs::path(path_));
@@ -274,7 +275,15 @@ bool FilePrefStore::readFile() {
   }
   data_ = std::move(read);
   seen_ = std::move(version);
+  applyPending();
   return true;
+}
+
+void FilePrefStore::applyPending() {
+  for (const Pending &p : pending_) {
+    const auto at = data_.find(p.key);
+    assign(p.key, p.change(at == data_.end() ? nullptr : &*at));
+  }
 }
 
 bool FilePrefStore::targetIsFileOrMissing() {
@@ -342,9 +351,11 @@ bool FilePrefStore::tryTakeOver() {
   lock_.release();
   const bool writer = takeLock();
   if (writer && !wasWriter) {
-    // What was refused while another copy wrote was never kept: nothing is pending.
+    // What was refused while another copy wrote was never kept; what was refused before
+    // the lock was lost is written now.
     problem_ = {};
     failures_ = 0;
+    if (!pending_.empty()) save(nullptr, nullptr);
   }
   if (writer != wasWriter && onWriterChanged_) onWriterChanged_();
   return writer;
@@ -368,6 +379,13 @@ bool FilePrefStore::retryWrite() {
   refresh();
   if (!lock_.held()) return false;
   return failures_ == 0 || save(nullptr, nullptr);
+}
+
+bool FilePrefStore::flush() {
+  if (!open_ || pending_.empty()) return true;
+  refresh();
+  if (!lock_.held()) return false;
+  return pending_.empty() || save(nullptr, nullptr, kTurnWaitMs);
 }
 
 void FilePrefStore::removeStaleTemps() {
@@ -423,8 +441,15 @@ bool FilePrefStore::commit(const std::string &key, const Change &change) { retur
 
 bool FilePrefStore::persist() { return save(nullptr, nullptr); }
 
-bool FilePrefStore::save(const std::string *key, const Change *change) {
+bool FilePrefStore::save(const std::string *key, const Change *change, std::optional<int> waitMs) {
+  keptLast_ = key && lock_.held();
   if (!lock_.held()) return writeFailed(readOnlyWhy_);
+  // Kept until a save writes it: a refused change is shown and saved later, never lost.
+  if (key) {
+    pending_.push_back({*key, *change});
+    const auto at = data_.find(*key);
+    assign(*key, (*change)(at == data_.end() ? nullptr : &*at));
+  }
   const std::string tmp = tempPath();
   const std::string dir = fs::path(file_).parent_path().string();
   const std::string lockPath = file_ + ".lock";
@@ -432,14 +457,8 @@ bool FilePrefStore::save(const std::string *key, const Change *change) {
   // saves then take turns, and none is written without its turn. After a save refused its
   // turn the next ones wait only briefly (the window would stall at every change and retry).
   os::FolderLock turn;
-  const int waitMs = problem_.kind == PrefProblem::Kind::busy ? kTurnWaitAfterRefusalMs : kTurnWaitMs;
-  if (takeTurn(turn, dir, waitMs) == os::FolderLock::Result::busy)
-    return writeFailed({PrefProblem::Kind::busy, file_, {}});
-  // Memory keeps what the file holds when the save does not land.
-  std::optional<json> before;
-  auto undo = [&] {
-    if (key) assign(*key, before);
-  };
+  const int wait = waitMs.value_or(problem_.kind == PrefProblem::Kind::busy ? kTurnWaitAfterRefusalMs : kTurnWaitMs);
+  if (takeTurn(turn, dir, wait) == os::FolderLock::Result::busy) return writeFailed({PrefProblem::Kind::busy, file_, {}});
   auto dropTemp = [&] {
     std::error_code ignored;
     if (fs::is_regular_file(fs::symlink_status(tmp, ignored))) fs::remove(tmp, ignored);  // the old file stays
@@ -450,15 +469,11 @@ bool FilePrefStore::save(const std::string *key, const Change *change) {
   std::string why;
   os::FileVersion mine;
   for (int tries = 1;; ++tries) {
+    // The kept changes are made again over what the file holds at this save's turn.
     if (!seen_.isAt(file_)) {
       const PrefProblem kept = problem_;
       readFile();
       problem_ = kept;
-    }
-    // The change is made here, from what the file holds at this save's turn.
-    if (key) {
-      const auto at = data_.find(*key);
-      before = assign(*key, (*change)(at == data_.end() ? nullptr : &*at));
     }
     // Every string went in as valid UTF-8; replacing keeps one bad value from ever
     // blocking the writes after it.
@@ -480,7 +495,6 @@ bool FilePrefStore::save(const std::string *key, const Change *change) {
       written = os::replaceFile(tmp, file_, &why);
       if (written) break;
     }
-    undo();
     dropTemp();
     if (!written) return writeFailed({PrefProblem::Kind::write, file_, why});
     if (!ownName && !tryTakeOver()) return writeFailed(readOnlyWhy_);
@@ -488,6 +502,7 @@ bool FilePrefStore::save(const std::string *key, const Change *change) {
   }
   os::syncFolder(dir);
   seen_ = std::move(mine);
+  pending_.clear();
   problem_ = {};
   failures_ = 0;
   // A lock file deleted while this save was written may have let another store take the

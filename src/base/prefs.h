@@ -65,7 +65,8 @@ class PrefStore {
   // an older read over another copy's change. The change is not called when the store
   // cannot save (closed, or another copy writes the file). It may be called more than once (a
   // save made again from a file another copy replaced meanwhile): each call gives the value
-  // for its argument alone.
+  // for its argument alone. A file store keeps a change it could not save and makes it
+  // again, on top of the file, whenever it reads the file, until a save writes it.
   using Change = std::function<std::optional<nlohmann::json>(const nlohmann::json *now)>;
   virtual bool update(std::string_view key, const Change &change) = 0;
 
@@ -74,6 +75,9 @@ class PrefStore {
 
   // Why the last write (or the opening) failed; none after a write that worked.
   virtual PrefProblem problem() const { return {}; }
+  // The last change was refused but is kept, and the next save that works writes it: a
+  // screen shows it as made.
+  virtual bool lastChangeKept() const { return false; }
 
   // Brings the values up to what the store's file holds now: another copy may have saved
   // since they were read. A caller that keeps its own copy of a stored list or map calls
@@ -156,9 +160,11 @@ class MemoryPrefStore : public JsonPrefStore {
 // while the lock file it holds is still at its name. Either way the file's version is checked
 // again just before the rename, and a save that finds it replaced is made again from the new
 // file.
+// A change the writer could not save (busy, a full disk) is kept: memory shows it over what
+// the file holds, and the next save that works writes it (any later change, retryWrite, a
+// takeover, flush), so that nothing the screen shows as done is lost while the window runs.
 // A file that does not parse, or nests deeper than the store writes, is moved aside as
-// "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty. A write
-// that fails leaves the values in memory as the file holds them.
+// "<name>.bad" ("<name>.bad.2", … when that exists) and the store starts empty.
 class FilePrefStore : public JsonPrefStore {
  public:
   // Bad files are kept as <name>.bad, <name>.bad.2, … <name>.bad.<kMaxBadFiles>; when
@@ -184,11 +190,17 @@ class FilePrefStore : public JsonPrefStore {
   // Why writes fail while the store is read-only.
   const PrefProblem &readOnlyReason() const { return readOnlyWhy_; }
   // A read-only store tries to become the writer; true when it holds the lock afterwards.
-  // Writes refused before it took over are forgotten: they were never kept.
+  // Writes refused while it only read are forgotten: they were never kept. Changes kept
+  // from before it lost the lock are written as it takes over.
   bool tryTakeOver();
-  // A writer whose writes failed writes what it holds again (a full disk that has room
-  // again); true when the store saves now.
+  // A writer whose writes failed writes what it holds again, with the changes it kept (a
+  // full disk that has room again, another copy's save over); true when the store saves now.
   bool retryWrite();
+  // Writes the kept changes, waiting the whole turn for another copy's save (the window
+  // closes); true when none is left unsaved.
+  bool flush();
+  // Changes refused while this store wrote, not saved yet.
+  size_t unsavedChanges() const { return pending_.size(); }
   // Told whenever readOnly() changes after open: the store took the lock, or lost it.
   void setOnWriterChanged(std::function<void()> hook) { onWriterChanged_ = std::move(hook); }
   // A file that the last open could neither parse nor set aside (a reader, or a folder
@@ -198,6 +210,7 @@ class FilePrefStore : public JsonPrefStore {
   const std::optional<std::string> &setAside() const { return setAside_; }
 
   PrefProblem problem() const override { return problem_; }
+  bool lastChangeKept() const override { return keptLast_; }
   void beforeWrite() override;
   // A reader takes the file's latest saves in too.
   void refresh() override;
@@ -226,8 +239,11 @@ class FilePrefStore : public JsonPrefStore {
   virtual void beforeRename() {}
 
  private:
-  // Writes memory out, with the one change when key is given; see the class comment.
-  bool save(const std::string *key, const Change *change);
+  // Writes memory out, with the one change when key is given; see the class comment. The
+  // turn is waited for waitMs when given.
+  bool save(const std::string *key, const Change *change, std::optional<int> waitMs = std::nullopt);
+  // Makes the kept changes over what memory holds (the file just read).
+  void applyPending();
   // A folder, FIFO, device or socket at the file's name, or a name that cannot be read (a
   // link loop, a file closed to reading) is refused before a lock file is made beside it;
   // false (problem set) then.
@@ -258,6 +274,12 @@ class FilePrefStore : public JsonPrefStore {
   // The version of the file that memory holds; empty when there was no file.
   os::FileVersion seen_;
   int failures_ = 0;
+  struct Pending {
+    std::string key;
+    Change change;
+  };
+  std::vector<Pending> pending_;
+  bool keptLast_ = false;
 };
 
 // Adds or removes one string of the list stored under key, inside the save's turn (a value

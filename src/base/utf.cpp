@@ -111,6 +111,91 @@ std::string escapeLine(std::string_view t) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i; 0 when none starts there.
+size_t sequenceAt(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  size_t n;
+  char32_t cp, least;
+  if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1F, least = 0x80;
+  else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0F, least = 0x800;
+  else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07, least = 0x10000;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// The character at i as shown in a message (advancing i); a line break stays one when
+// keepBreaks.
+std::string shownAt(std::string_view s, size_t &i, bool keepBreaks) {
+  static const char hex[] = "0123456789ABCDEF";
+  const size_t n = sequenceAt(s, i);
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (n == 0 || (n == 1 && (b < 0x20 || b == 0x7F) && !(keepBreaks && b == '\n'))) {
+    ++i;
+    switch (b) {
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      case '\t': return "\\t";
+      default: return std::string("\\x") + hex[b >> 4] + hex[b & 15];
+    }
+  }
+  // C1 controls, U+0080 to U+009F.
+  if (n == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+    const auto c = static_cast<unsigned char>(s[i + 1]);
+    i += 2;
+    return std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+  }
+  std::string out(s.substr(i, n));
+  i += n;
+  return out;
+}
+
+}  // namespace
+
+std::string quoteText(std::string_view text, size_t maxChars) {
+  std::string out;
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size();) {
+    const std::string c = shownAt(text, i, false);
+    const size_t width = c.size() == 1 || sequenceAt(c, 0) == c.size() ? 1 : c.size();
+    if (shown + width > maxChars) {
+      out += "…";
+      break;
+    }
+    out += c;
+    shown += width;
+  }
+  return out;
+}
+
+std::string tidyMessage(std::string_view m) {
+  static constexpr std::string_view kOpen[] = {"«", "“"}, kClose[] = {"»", "”"};
+  std::string out;
+  out.reserve(m.size());
+  for (size_t i = 0; i < m.size();) {
+    bool quoted = false;
+    for (size_t q = 0; q < 2 && !quoted; ++q) {
+      if (m.compare(i, kOpen[q].size(), kOpen[q]) != 0) continue;
+      const size_t from = i + kOpen[q].size(), to = m.find(kClose[q], from);
+      if (to == std::string_view::npos) continue;
+      out.append(kOpen[q]).append(quoteText(m.substr(from, to - from))).append(kClose[q]);
+      i = to + kClose[q].size();
+      quoted = true;
+    }
+    if (!quoted) out += shownAt(m, i, true);
+  }
+  return out;
+}
+
 std::string latinLabels(std::string_view text) {
   // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш
   static const char *const latin[] = {"a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m",

@@ -18,6 +18,15 @@ void appendUtf8(std::string &out, char32_t cp);
 // The text on one line: "\\" for a backslash, "\n", "\r", "\t", and "\xHH" for other
 // control bytes.
 std::string escapeLine(std::string_view text);
+// A piece of the student's text quoted in a message (a name, a directive, a line the program
+// sent): on one line, each control character and each byte that is not UTF-8 shown as an
+// escape ("\n", "\x1B", "\xFF", "\u0085"), cut to maxChars shown characters with "…".
+inline constexpr size_t kQuoteChars = 64;
+std::string quoteText(std::string_view text, size_t maxChars = kQuoteChars);
+// The rule for a whole message that may quote the student's text: every span in « » or “ ”
+// as quoteText gives it, and elsewhere each control character but a line break, and each
+// byte that is not UTF-8, as an escape. A message of our own passes unchanged.
+std::string tidyMessage(std::string_view message);
 // Every Cyrillic letter of a section label, or of a text's "36л.2"-style references, in the
 // Latin of the section ids ("4в" → "4v", "22ж" → "22zh"); other text unchanged.
 std::string latinLabels(std::string_view text);

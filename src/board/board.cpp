@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "base/numtext.h"
+#include "base/utf.h"
 #include "board/lab4_cfg.h"
 #include "board/periph_adc.h"
 #include "board/periph_can.h"
@@ -837,7 +838,8 @@ int Board::lowestPendingIrq() const {
 void Board::hint(std::string_view key, std::string_view ru, std::string_view en) {
   if (!wantsHint(key)) return;
   shown.emplace(key);
-  hints.push_back({std::string(key), std::string(ru), std::string(en)});
+  // A hint may quote what the program sent.
+  hints.push_back({std::string(key), base::tidyMessage(ru), base::tidyMessage(en)});
 }
 
 std::vector<BoardHint> Board::takeHints() {

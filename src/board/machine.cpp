@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numtext.h"
+#include "base/utf.h"
 #include "board/machine_ops.h"
 
 namespace sandbox {
@@ -77,7 +78,7 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
 Machine::~Machine() { board.memWrite = nullptr; }
 
 void Machine::msg(MsgKind kind, std::string ru, std::string en, std::optional<std::string> key) {
-  messages.push_back({kind, line, std::move(ru), std::move(en), std::move(key)});
+  messages.push_back({kind, line, base::tidyMessage(ru), base::tidyMessage(en), std::move(key)});
 }
 
 void Machine::fail(std::string ru, std::string en) {
@@ -281,7 +282,8 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
     return &arrays[static_cast<size_t>(n - 1)];
   };
   auto boundsRu = [this](int64_t nm, int64_t i, int64_t len) {
-    std::string name = nm >= 0 && nm < static_cast<int64_t>(program.names.size()) ? program.names[nm] : "?";
+    const std::string name =
+        nm >= 0 && nm < static_cast<int64_t>(program.names.size()) ? base::quoteText(program.names[nm]) : "?";
     return std::make_pair("Выход за границы массива " + name + ": индекс " + num(i) + ", а элементы — от 0 до " +
                               num(len - 1),
                           "Array " + name + " index out of bounds: " + num(i) + ", valid indices are 0…" + num(len - 1));

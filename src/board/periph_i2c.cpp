@@ -353,10 +353,12 @@ void I2cPeriph::busyDiagnosis() {
 
 void I2cPeriph::stuckHint() {
   hint("i2c-stuck",
-       "Шина зависла: SCL высокий, а SDA держит ведомый (BUSY = 1) — его прервали посреди передачи байта. Лечение: PB6 "
+       "Шина зависла: SCL высокий, а SDA держит ведомый (BUSY = 1) — он ещё передаёт: обмен прервали посреди байта или "
+       "ведущий подтвердил (ACK) последний прочитанный байт, и ведомый выдвигает следующий. Лечение: PB6 "
        "и PB7 как GPIO open-drain, до 9 тактов SCL, пока SDA не станет 1, затем, не опуская SCL, START и STOP (SDA "
        "вниз и вверх) и заново I2C1 (SWRST). STOP со спада SCL выдвинет следующий бит ведомого — ноль снова прижмёт SDA",
-       "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it was interrupted mid-byte. Cure: PB6 and "
+       "The bus is stuck: SCL is high but a slave holds SDA (BUSY = 1) — it is still sending: the transfer was cut off "
+       "mid-byte, or the master acknowledged (ACK) the last byte it read and the slave drives out the next. Cure: PB6 and "
        "PB7 as GPIO open-drain, up to 9 SCL clocks until SDA reads 1, then a START and a STOP with SCL left high (SDA "
        "low, then high) and restart I2C1 (SWRST). A STOP begun by an SCL fall clocks out the slave's next bit, and a 0 "
        "holds SDA again");

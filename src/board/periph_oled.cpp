@@ -225,10 +225,13 @@ void OledDevice::spiFrame(uint32_t frame, int bits, int64_t bitTicks, bool sckAf
   if (mode != 0) {
     if (board.wantsHint("oled-mode")) {
       std::string m = base::itos(mode), cpol = base::itos(mode / 2), cpha = base::itos(mode & 1);
-      std::string sRu = mode == 3 ? "В режиме 3 SCK в покое высокий — лишний перепад после выбора CS сдвигает счёт бит"
+      std::string sRu = mode == 3 ? "В режиме 3 SCK в покое высокий. Настоящий SSD1306 прочёл бы и так — он берёт бит по "
+                                    "каждому подъёму SCLK, — но контроллер этого стенда считает биты от низкого SCK при "
+                                    "выборе CS"
                                   : "В этом режиме подъём SCK совпадает со сменой бита — контроллер видит прежний бит";
       std::string sEn = mode == 3
-                            ? "In mode 3 SCK idles high — the extra transition after CS goes low shifts the bit count"
+                            ? "In mode 3 SCK idles high. A real SSD1306 would still read it right, since it samples on "
+                              "every rising SCLK edge, but this bench's controller counts bits from SCK low at CS"
                             : "In this mode the rising SCK edge coincides with the bit change — the controller sees "
                               "the previous bit";
       board.hint("oled-mode",

@@ -271,21 +271,40 @@ bool Leitner::answer(std::string_view id, bool right) {
   // The move applies to the boxes the store holds when the answer is saved: another running
   // copy may have answered since they were read. The change may be made more than once (a
   // save made again), so it leaves memory alone and hands what it found over through made.
+  // A change the store kept after a refused save is made again at a later save, when this
+  // answer and its trainer may be gone: then it reads the stored boxes alone.
+  struct Made {
+    bool live = true;
+    std::optional<Start> start;
+    std::shared_ptr<const std::string> text;
+  };
+  auto made = std::make_shared<Made>();
   const std::string key(id);
-  std::optional<Start> made;
-  std::shared_ptr<const std::string> text;
-  const bool saved = prefs_->update(kPrefKey, [&](const nlohmann::json *now) -> std::optional<nlohmann::json> {
-    made = startFrom(now);
-    const Boxes &from = made->memory ? boxes_ : made->boxes;
-    const Where &where = made->memory ? where_ : made->where;
-    const auto at = where.find(key);
-    const std::pair<std::string, int64_t> moved(key, nextBox(at == where.end() ? 0 : from[at->second].second, right));
-    text = std::make_shared<const std::string>(encodeBoxes(from, &moved));
-    return nlohmann::json(*text);
-  });
-  if (made) {
-    moveAndTake(std::move(*made), key, right);
-    text_ = saved ? text : nullptr;
+  const bool saved = prefs_->update(
+      kPrefKey, [made, key, right, self = this](const nlohmann::json *now) -> std::optional<nlohmann::json> {
+        auto moveIn = [&](const Boxes &from, const Where &where) {
+          const auto at = where.find(key);
+          const std::pair<std::string, int64_t> moved(key, nextBox(at == where.end() ? 0 : from[at->second].second, right));
+          return encodeBoxes(from, &moved);
+        };
+        if (!made->live) {
+          if (!now) return nlohmann::json(moveIn({}, {}));
+          // A record that does not decode is replaced by what the answer made, as it was then.
+          if (!now->is_string()) return nlohmann::json(*made->text);
+          auto decoded = decodeBoxes(now->get_ref<const std::string &>());
+          if (!decoded) return nlohmann::json(*made->text);
+          return nlohmann::json(moveIn(decoded->boxes, decoded->where));
+        }
+        made->start = self->startFrom(now);
+        const bool memory = made->start->memory;
+        made->text = std::make_shared<const std::string>(moveIn(memory ? self->boxes_ : made->start->boxes,
+                                                                memory ? self->where_ : made->start->where));
+        return nlohmann::json(*made->text);
+      });
+  made->live = false;
+  if (made->start) {
+    moveAndTake(std::move(*made->start), key, right);
+    text_ = saved ? made->text : nullptr;
     return saved;
   }
   // A store that cannot save now (another copy writes it) still shows its latest boxes and

@@ -86,11 +86,21 @@ int Mpu6050::read() {
     lastSample = snapSample;
     if (asleep() && !sleepHinted) {
       sleepHinted = true;
-      bench.board.hint("mpu-sleep",
-                       "MPU6050 спит: после включения PWR_MGMT_1 (0x6B) = 0x40, бит SLEEP — данные не обновляются, "
-                       "читаются нули. Разбудить: записать 0x00 в 0x6B (99.3)",
-                       "The MPU6050 is asleep: after power-up PWR_MGMT_1 (0x6B) = 0x40, the SLEEP bit — the data never "
-                       "updates and reads as zeros. Wake it: write 0x00 to 0x6B (99.3)");
+      // With no sample taken since power-up it reads zeros; put back to sleep, the last sample.
+      if (bench.sampleNo == 0)
+        bench.board.hint("mpu-sleep",
+                         "MPU6050 спит: после включения PWR_MGMT_1 (0x6B) = 0x40, бит SLEEP — данные не обновляются, "
+                         "читаются нули. Разбудить: записать 0x00 в 0x6B (99.3)",
+                         "The MPU6050 is asleep: after power-up PWR_MGMT_1 (0x6B) = 0x40, the SLEEP bit — the data never "
+                         "updates and reads as zeros. Wake it: write 0x00 to 0x6B (99.3)");
+      else
+        bench.board.hint("mpu-sleep",
+                         "MPU6050 спит: программа сама снова поставила бит SLEEP (бит 6 PWR_MGMT_1, 0x6B) — данные не "
+                         "обновляются, читается последний замер до сна. Не пишите 1 в бит 6 регистра 0x6B; разбудить: "
+                         "записать 0x00 в 0x6B (99.3)",
+                         "The MPU6050 is asleep: the program set the SLEEP bit again itself (bit 6 of PWR_MGMT_1, 0x6B) — "
+                         "the data no longer updates, and the last sample before the sleep is read. Do not write 1 to bit "
+                         "6 of 0x6B; wake it: write 0x00 to 0x6B (99.3)");
     }
   }
   regPointer = (regPointer + 1) % 128;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/utf.h"
 #include "practicum/parse.h"
 
 namespace practicum {
@@ -39,7 +40,11 @@ PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::
       // Text that reads as no number is not an empty box: say so rather than "fill in".
       if (!values.back() && i < boxes.size() && !prBlank(boxes[i])) return notNumberVerdict(task.fields[i]);
     }
-    return task.check(ctx, values);
+    // A verdict may quote what the program sent or said.
+    PrVerdict v = task.check(ctx, values);
+    v.ru = base::tidyMessage(v.ru);
+    v.en = base::tidyMessage(v.en);
+    return v;
   } catch (const std::exception &) {
     return modelFailedVerdict();
   }

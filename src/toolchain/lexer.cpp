@@ -410,7 +410,7 @@ std::vector<Token> Preprocessor::run(std::string_view text) {
 void Preprocessor::directive(std::string_view text, int line, CondStack &stack, bool active) {
   // A NUL byte would end the directive's name or argument where the student sees none.
   if (const size_t nul = text.find('\0'); active && nul != std::string_view::npos) {
-    const std::string before(trim(text.substr(0, nul)));
+    const std::string before = base::quoteText(trim(text.substr(0, nul)));
     throw SandboxError(line, "В директиве #" + before + " стоит нулевой байт (\\x00) — удалите его",
                        "The directive #" + before + " holds a NUL byte (\\x00) — remove it");
   }

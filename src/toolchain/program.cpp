@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"
+
 namespace sandbox {
 
 namespace {
@@ -55,7 +57,10 @@ std::string withShortEchoes(std::string text) {
 }  // namespace
 
 SandboxError::SandboxError(int line_, std::string ru_, std::string en_)
-    : line(line_), ru(withShortEchoes(std::move(ru_))), en(withShortEchoes(std::move(en_))), what_(toString()) {}
+    : line(line_),
+      ru(base::tidyMessage(withShortEchoes(std::move(ru_)))),
+      en(base::tidyMessage(withShortEchoes(std::move(en_)))),
+      what_(toString()) {}
 
 std::string SandboxError::toString() const {
   if (line < 1) return ru;

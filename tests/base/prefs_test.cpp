@@ -154,29 +154,101 @@ TEST(Prefs, StaleTemporaryFileIsRemovedOnOpen) {
   EXPECT_EQ(s.getInt("a"), 1);
 }
 
-TEST(Prefs, FailedSaveLeavesMemoryAsTheFileIs) {
+// A change the writer could not save is shown and kept, and the next save that works
+// writes it over what the file holds then: nothing shown as done is lost.
+TEST(Prefs, RefusedChangesAreKeptUntilASaveWorks) {
   TempDir dir;
   fs::create_directories(dir.path);
   const std::string file = (dir.path / "prefs.json").string();
-  FilePrefStore s(file);
-  ASSERT_TRUE(s.open());
-  ASSERT_TRUE(s.setInt("a", 1));
-  ASSERT_TRUE(s.setString("b", "x"));
-  // The temporary file cannot be made: every write fails from here on.
-  fs::create_directories(s.tempPath() + "/blocked");
-  EXPECT_FALSE(s.setInt("a", 2));
-  EXPECT_FALSE(s.setInt("new", 3));
-  EXPECT_FALSE(s.remove("b"));
-  EXPECT_EQ(s.getInt("a"), 1);
-  EXPECT_FALSE(s.contains("new"));
-  EXPECT_EQ(s.getString("b"), "x");
-  EXPECT_EQ(s.keys(), (std::vector<std::string>{"a", "b"}));
-  fs::remove_all(s.tempPath());
-  EXPECT_TRUE(s.setInt("a", 2));
-  FilePrefStore again(file);
-  ASSERT_TRUE(again.open());
-  EXPECT_EQ(again.getInt("a"), 2);
-  EXPECT_EQ(again.getString("b"), "x");
+  {
+    // A full disk: the temporary file cannot be made.
+    FilePrefStore s(file);
+    ASSERT_TRUE(s.open());
+    ASSERT_TRUE(s.setInt("a", 1));
+    ASSERT_TRUE(s.setString("b", "x"));
+    fs::create_directories(s.tempPath() + "/blocked");
+    EXPECT_FALSE(s.setInt("a", 2));
+    EXPECT_FALSE(s.setInt("new", 3));
+    EXPECT_FALSE(s.remove("b"));
+    EXPECT_TRUE(s.lastChangeKept());
+    EXPECT_EQ(s.unsavedChanges(), 3u);
+    EXPECT_EQ(s.getInt("a"), 2);
+    EXPECT_EQ(s.keys(), (std::vector<std::string>{"a", "new"}));
+    fs::remove_all(s.tempPath());
+    EXPECT_TRUE(s.retryWrite());
+    EXPECT_EQ(s.unsavedChanges(), 0u);
+    FilePrefStore again(file);
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(again.getInt("a"), 2);
+    EXPECT_EQ(again.getInt("new"), 3);
+    EXPECT_FALSE(again.contains("b"));
+  }
+  // Another copy's save holds the folder: every kind of change a screen makes is refused as
+  // busy, and each save that can come next writes them all.
+  struct Kind {
+    const char *what;
+    std::function<bool(PrefStore &)> make;
+    std::function<bool(const PrefStore &)> landed;
+  } kinds[] = {
+      {"solve", [](PrefStore &s) { return setListMember(s, "sandbox.practicum.solved", "pr_x", true, true); },
+       [](const PrefStore &s) { return s.getStringList("sandbox.practicum.solved") == std::vector<std::string>{"pr_a", "pr_x"}; }},
+      {"read mark", [](PrefStore &s) { return s.setBool("read.s1", true); },
+       [](const PrefStore &s) { return s.getBool("read.s1") == true; }},
+      {"fold", [](PrefStore &s) { return setListMember(s, "ui.collapsedParts", "II", true); },
+       [](const PrefStore &s) { return s.getStringList("ui.collapsedParts") == std::vector<std::string>{"II"}; }},
+      {"trainer", [](PrefStore &s) { return s.setString("trainer.boxes", R"({"q1":2})"); },
+       [](const PrefStore &s) { return s.getString("trainer.boxes") == R"({"q1":2})"; }},
+      {"code", [](PrefStore &s) { return s.setString("sandbox.code", "int main(void) { for (;;) {} }"); },
+       [](const PrefStore &s) { return s.getString("sandbox.code") == "int main(void) { for (;;) {} }"; }},
+      {"scale", [](PrefStore &s) { return s.setDouble("ui.fontScale", 1.25); },
+       [](const PrefStore &s) { return s.getDouble("ui.fontScale") == 1.25; }},
+  };
+  enum class Then { retry, laterChange, takeover, close };
+  for (Then then : {Then::retry, Then::laterChange, Then::takeover, Then::close}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    fs::remove_all(dir.path);
+    auto s = std::make_unique<TurnStore>(file);
+    s->waitMs = 0;
+    ASSERT_TRUE(s->open());
+    ASSERT_TRUE(setListMember(*s, "sandbox.practicum.solved", "pr_a", true, true));
+    os::FolderLock other;
+    ASSERT_EQ(other.take(dir.path.string(), 0), os::FolderLock::Result::held);
+    for (const Kind &k : kinds) {
+      EXPECT_FALSE(k.make(*s)) << k.what;
+      EXPECT_EQ(s->problem().kind, PrefProblem::Kind::busy) << k.what;
+      EXPECT_TRUE(s->lastChangeKept()) << k.what;
+    }
+    // The other copy's save lands meanwhile.
+    std::ofstream(file + ".other") << R"({"sandbox.practicum.solved": ["pr_a"], "n": 7})";
+    fs::rename(file + ".other", file);
+    s->refresh();
+    for (const Kind &k : kinds) EXPECT_TRUE(k.landed(*s)) << "shown: " << k.what;
+    EXPECT_EQ(s->retryWrite(), false);  // still held
+    other.release();
+    switch (then) {
+      case Then::retry: EXPECT_TRUE(s->retryWrite()); break;
+      case Then::laterChange: EXPECT_TRUE(s->setInt("later", 1)); break;
+      case Then::takeover: {
+        // The lock file goes, another copy opens and closes, and this one takes the name again.
+        fs::remove(file + ".lock");
+        {
+          FilePrefStore second(file);
+          ASSERT_TRUE(second.open());
+          EXPECT_FALSE(s->retryWrite());
+          EXPECT_TRUE(s->readOnly());
+        }
+        EXPECT_TRUE(s->tryTakeOver());
+        break;
+      }
+      case Then::close: EXPECT_TRUE(s->flush()); break;
+    }
+    EXPECT_EQ(s->unsavedChanges(), 0u);
+    s.reset();
+    FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    for (const Kind &k : kinds) EXPECT_TRUE(k.landed(check)) << "saved: " << k.what;
+    EXPECT_EQ(check.getInt("n"), 7);
+  }
 }
 
 TEST(Prefs, MalformedUtf8IsReplacedAndLaterWritesWork) {
@@ -567,7 +639,7 @@ TEST(Prefs, FoldersAreMadeOwnerOnlyUnderAnyUmask) {
 }
 
 // Nothing stays reported as failing once its cause has gone: a window that takes the store
-// over saves from then on, and a writer whose disk refused a write saves again on a retry.
+// over saves from then on, and a writer whose disk refused a write saves it on a retry.
 // A reader that refreshes sees the writer's saves.
 TEST(Prefs, ProblemsEndWithTheirCause) {
   TempDir dir;
@@ -599,7 +671,10 @@ TEST(Prefs, ProblemsEndWithTheirCause) {
   EXPECT_EQ(second.failuresInARow(), 0);
   EXPECT_EQ(second.problem().kind, PrefProblem::Kind::none);
   EXPECT_EQ(second.getString("late"), "first");
-  EXPECT_FALSE(second.contains("n"));
+  // The refused change was kept, and the retry wrote it.
+  FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getInt("n"), 2);
 }
 
 // A lock file deleted under a running store let another take the name and read the file

@@ -158,24 +158,37 @@ TEST(Machine, ArraysPointersAndStringLiterals) {
 }
 
 TEST(Machine, NamedArrayBoundsAndLocalArrays) {
-  Asm s;
-  s.global("r");
-  s.p.names = {"buf"};
-  int64_t loop = 0;
-  // local 0 = array of 3 allocated in a loop twice; second pass must see zeros.
-  s.op(Op::PUSH, {2}).op(Op::STL, {1}).op(Op::POP);
-  loop = s.here();
-  s.op(Op::ALLOCL, {0, 3});
-  s.op(Op::LDL, {1}).op(Op::PUSH, {0}).op(Op::LDEL, {0, 0}).op(Op::STG, {0}).op(Op::POP);  // r = a[0]
-  s.op(Op::PUSH, {0}).op(Op::PUSH, {9}).op(Op::STEL, {0, 0}).op(Op::POP);                 // a[0] = 9
-  s.op(Op::LDL, {1}).op(Op::PUSH, {1}).op(Op::SUB, {0}).op(Op::STL, {1}).op(Op::JNZ, {loop});
-  s.op(Op::PUSH, {3}).op(Op::LDEL, {0, 0});  // one past the end
-  VmRun r(s.done(2));
-  r.go();
-  EXPECT_EQ(r.m.global("r").value(), 0);
-  auto msgs = r.m.takeMessages();
-  ASSERT_FALSE(msgs.empty());
-  EXPECT_EQ(msgs.back().en, "Array buf index out of bounds: 3, valid indices are 0…2");
+  // The name is quoted on one line and cut to a line's worth, in both languages.
+  const std::string longName(5'001, 'n');
+  struct Case {
+    std::string name, en, ru;
+  } cases[] = {
+      {"buf", "Array buf index out of bounds: 3, valid indices are 0…2",
+       "Выход за границы массива buf: индекс 3, а элементы — от 0 до 2"},
+      {longName, "Array " + longName.substr(0, 64) + "… index out of bounds: 3, valid indices are 0…2",
+       "Выход за границы массива " + longName.substr(0, 64) + "…: индекс 3, а элементы — от 0 до 2"},
+  };
+  for (const Case &c : cases) {
+    Asm s;
+    s.global("r");
+    s.p.names = {c.name};
+    int64_t loop = 0;
+    // local 0 = array of 3 allocated in a loop twice; second pass must see zeros.
+    s.op(Op::PUSH, {2}).op(Op::STL, {1}).op(Op::POP);
+    loop = s.here();
+    s.op(Op::ALLOCL, {0, 3});
+    s.op(Op::LDL, {1}).op(Op::PUSH, {0}).op(Op::LDEL, {0, 0}).op(Op::STG, {0}).op(Op::POP);  // r = a[0]
+    s.op(Op::PUSH, {0}).op(Op::PUSH, {9}).op(Op::STEL, {0, 0}).op(Op::POP);                 // a[0] = 9
+    s.op(Op::LDL, {1}).op(Op::PUSH, {1}).op(Op::SUB, {0}).op(Op::STL, {1}).op(Op::JNZ, {loop});
+    s.op(Op::PUSH, {3}).op(Op::LDEL, {0, 0});  // one past the end
+    VmRun r(s.done(2));
+    r.go();
+    EXPECT_EQ(r.m.global("r").value(), 0);
+    auto msgs = r.m.takeMessages();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().en, c.en);
+    EXPECT_EQ(msgs.back().ru, c.ru);
+  }
 }
 
 TEST(Machine, CallDepthAndRecursion) {

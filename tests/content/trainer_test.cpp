@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "base/prefs.h"
@@ -190,6 +192,34 @@ TEST(Leitner, AnswersOfTwoCopiesAtOneMomentBothStay) {
     ASSERT_TRUE(check.open());
     EXPECT_EQ(check.getString("trainer.boxes"), both);
   }
+}
+
+// An answer refused while another copy's save held the folder is shown and kept; it is
+// saved after its trainer is closed, moving its box in the boxes the file holds then.
+TEST(Leitner, RefusedAnswerIsSavedAfterTheTrainerCloses) {
+  TempAssets dir;
+  const std::string file = (dir.path / "prefs.json").string();
+  TurnStore s(file);
+  s.waitMs = 0;
+  ASSERT_TRUE(s.open());
+  ASSERT_TRUE(s.setString("trainer.boxes", R"({"shared": 2})"));
+  base::os::FolderLock other;
+  ASSERT_EQ(other.take(dir.path.string(), 0), base::os::FolderLock::Result::held);
+  {
+    auto l = Leitner::open(s);
+    ASSERT_TRUE(l);
+    EXPECT_FALSE(l->answer("shared", true));
+    EXPECT_TRUE(s.lastChangeKept());
+    EXPECT_EQ(l->box("shared"), 3);
+  }
+  // The other copy's answer lands meanwhile.
+  std::ofstream(file + ".other") << R"({"trainer.boxes": "{\"shared\":2,\"B_q\":1}"})";
+  std::filesystem::rename(file + ".other", file);
+  other.release();
+  EXPECT_TRUE(s.retryWrite());
+  base::FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getString("trainer.boxes"), std::optional<std::string>(R"({"shared":3,"B_q":1})"));
 }
 
 TEST(Leitner, LearnedAndSessions) {

@@ -522,6 +522,23 @@ TEST(Lab6Mpu6050, WhoAmIAndSleep) {
   EXPECT_EQ(m.readRegs(59, 14), std::vector<int>(14, 0));
   EXPECT_TRUE(m.hinted("mpu-sleep"));
   EXPECT_EQ(m.b.sampleNo, 0);
+  // Woken, then put back to sleep by the program: the data stay at the last sample, and
+  // the hint says so rather than blaming the power-up.
+  for (bool wokenFirst : {false, true}) {
+    Mpu w;
+    if (wokenFirst) {
+      w.writeRegs(107, {0x00});
+      w.at(50 * kMs);
+      w.writeRegs(107, {0x40});
+    }
+    w.at(100 * kMs);
+    const std::vector<int> data = w.readRegs(59, 14);
+    EXPECT_EQ(data != std::vector<int>(14, 0), wokenFirst);
+    auto hint = std::find_if(w.board->hints.begin(), w.board->hints.end(), [](auto &h) { return h.key == "mpu-sleep"; });
+    ASSERT_NE(hint, w.board->hints.end());
+    EXPECT_EQ(hint->en.find("the program set the SLEEP bit again") != std::string::npos, wokenFirst) << hint->en;
+    EXPECT_EQ(hint->ru.find("программа сама снова поставила бит SLEEP") != std::string::npos, wokenFirst) << hint->ru;
+  }
 }
 
 TEST(Lab6Mpu6050, SampleRateFromTheRegisters) {

@@ -8,6 +8,7 @@
 
 #include "analog/analog_bench.h"
 #include "base/prefs.h"
+#include "practicum/host.h"
 #include "practicum/lab_links.h"
 #include "practicum/memo.h"
 #include "practicum/parse.h"
@@ -56,13 +57,50 @@ TEST(PrRun, BuildErrorNamesTheLineAndSkipsTheStart) {
 }
 
 TEST(PrRun, RunErrorNamesTheStepEnd) {
-  // Faults at 21 ms, inside the step that ends at 40 ms.
-  const PrRun r = prRun(Stand::leds,
-                        "int main(void) { HAL_Delay(21); int z = 0; int y = 5 / z; while (1) {} }\n", 100);
-  ASSERT_TRUE(r.failed());
-  // The machine's own message follows, with its line, so that the reason needs no rerun.
-  EXPECT_EQ(*r.errorRu, "Программа остановилась с ошибкой на 40-й миллисекунде. Строка 1: Деление на ноль");
-  EXPECT_EQ(*r.errorEn, "The program stopped with an error at 40 ms. Line 1: Division by zero");
+  // Faults at 21 ms, inside the step that ends at 40 ms. The machine's own message follows,
+  // with its line, so that the reason needs no rerun; a name it quotes is cut to a line's worth.
+  const std::string name(5'001, 'a');
+  struct Case {
+    std::string code, ru, en;
+  } cases[] = {
+      {"int main(void) { HAL_Delay(21); int z = 0; int y = 5 / z; while (1) {} }\n",
+       "Программа остановилась с ошибкой на 40-й миллисекунде. Строка 1: Деление на ноль",
+       "The program stopped with an error at 40 ms. Line 1: Division by zero"},
+      {"int " + name + "[2];\nint main(void) { HAL_Delay(21); int i = 2; " + name + "[i] = 1; while (1) {} }\n",
+       "Программа остановилась с ошибкой на 40-й миллисекунде. Строка 2: Выход за границы массива " +
+           name.substr(0, 64) + "…: индекс 2, а элементы — от 0 до 1",
+       "The program stopped with an error at 40 ms. Line 2: Array " + name.substr(0, 64) +
+           "… index out of bounds: 2, valid indices are 0…1"},
+  };
+  for (const Case &c : cases) {
+    const PrRun r = prRun(Stand::leds, c.code, 100);
+    ASSERT_TRUE(r.failed());
+    EXPECT_EQ(*r.errorRu, c.ru);
+    EXPECT_EQ(*r.errorEn, c.en);
+  }
+}
+
+// A verdict that quotes what the program sent shows it on one line, control bytes and
+// broken UTF-8 as escapes, cut to a line's worth; a verdict of our own passes unchanged.
+TEST(PrRun, VerdictsQuoteTheProgramOnOneShortLine) {
+  struct Case {
+    std::string sent, shown;
+  } cases[] = {
+      {"T=23.5 C", "T=23.5 C"},
+      {"\xff\xfe \x1b[2J\r\n", "\\xFF\\xFE \\x1B[2J\\r\\n"},
+      {std::string(5'000, 'x'), std::string(64, 'x') + "…"},
+      {"Привет\xd0", "Привет\\xD0"},
+  };
+  for (const Case &c : cases) {
+    PracticumTask t;
+    t.check = [&](PrCtx &, const PrValues &) {
+      return PrVerdict{false, "Терминал: «" + c.sent + "».\nПроверьте скорость.",
+                       "The terminal: “" + c.sent + "”.\nCheck the baud rate."};
+    };
+    const PrVerdict v = runCheck(t, PrCtx{}, {});
+    EXPECT_EQ(v.ru, "Терминал: «" + c.shown + "».\nПроверьте скорость.");
+    EXPECT_EQ(v.en, "The terminal: “" + c.shown + "”.\nCheck the baud rate.");
+  }
 }
 
 TEST(PrRun, AtRunsOnlyAtAStepEnd) {
@@ -384,6 +422,34 @@ TEST(Progress, SolvesOfTwoCopiesAtOneMomentBothStay) {
     base::FilePrefStore check(file);
     ASSERT_TRUE(check.open());
     EXPECT_EQ(check.getStringList(kSolvedKey), both) << "takeover " << takeover;
+  }
+  fs::remove_all(dir);
+}
+
+// A solve refused while another copy's save held the folder stays solved on the card, and
+// the bar's retry, or the window closing, writes it.
+TEST(Progress, SolveRefusedAsBusyIsWrittenByTheNextSaveThatWorks) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("voltaria-progress-busy-" + std::to_string(::getpid()));
+  const std::string file = (dir / "prefs.json").string();
+  for (bool close : {false, true}) {
+    fs::remove_all(dir);
+    TurnStore s(file);
+    s.waitMs = 0;
+    ASSERT_TRUE(s.open());
+    PracticumProgress p;
+    p.load(&s);
+    p.mark("pr_led_2hz");
+    base::os::FolderLock other;
+    ASSERT_EQ(other.take(dir.string(), 0), base::os::FolderLock::Result::held);
+    p.mark("pr_led_pullup");
+    EXPECT_TRUE(p.isSolved("pr_led_pullup"));
+    EXPECT_EQ(s.problem().kind, base::PrefProblem::Kind::busy);
+    other.release();
+    EXPECT_TRUE(close ? s.flush() : s.retryWrite());
+    base::FilePrefStore check(file);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(check.getStringList(kSolvedKey), (std::vector<std::string>{"pr_led_2hz", "pr_led_pullup"})) << close;
   }
   fs::remove_all(dir);
 }

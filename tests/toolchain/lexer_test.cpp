@@ -7,6 +7,12 @@ using namespace sandbox;
 
 namespace {
 
+std::string repeat(const std::string &s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string texts(const std::vector<Token> &toks) {
   std::string s;
   for (const Token &t : toks) {
@@ -190,6 +196,15 @@ TEST(Preprocessor, Conditionals) {
       {"int x;\n#define N 1\0\n"s, "The directive #define N 1 holds a NUL byte (\\x00) — remove it",
        "В директиве #define N 1 стоит нулевой байт (\\x00) — удалите его"},
       {"# \0\n"s, "The directive # holds a NUL byte (\\x00) — remove it", "В директиве # стоит нулевой байт (\\x00) — удалите его"},
+      // The directive is quoted on one line, its control bytes and broken UTF-8 as escapes,
+      // and cut to a line's worth.
+      {"#define X \xff\xfe \x1b[2J abc\0\n"s, "The directive #define X \\xFF\\xFE \\x1B[2J abc holds a NUL byte (\\x00) — remove it",
+       "В директиве #define X \\xFF\\xFE \\x1B[2J abc стоит нулевой байт (\\x00) — удалите его"},
+      {"#define M " + repeat("1 ", 50'000) + "\0\n"s,
+       "The directive #define M " + repeat("1 ", 27) + "1… holds a NUL byte (\\x00) — remove it",
+       "В директиве #define M " + repeat("1 ", 27) + "1… стоит нулевой байт (\\x00) — удалите его"},
+      {"#define T a\tb\xd0z\0\n"s, "The directive #define T a\\tb\\xD0z holds a NUL byte (\\x00) — remove it",
+       "В директиве #define T a\\tb\\xD0z стоит нулевой байт (\\x00) — удалите его"},
   };
   for (const Nul &n : nuls) {
     const SandboxError e = ppError(n.src);

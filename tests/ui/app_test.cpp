@@ -27,6 +27,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include "base/prefs.h"
+#include "../base/racing_store.h"
 #include "content/assets.h"
 #include "content/repository.h"
 #include "ui/kit/first_frame.h"
@@ -761,7 +762,9 @@ TEST(Sheets, DraggingDownClosesAndLicencesOpenOverTheSheet) {
   EXPECT_TRUE(!guard || guard->isClosing());
 }
 
-TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
+// A setting the disk refused is kept for the next save that works: the sheet shows it
+// chosen, and the retry writes it.
+TEST(Sheets, RefusedWriteIsKeptShownAndSavedLater) {
   testApp();
   Sandbox sb(kManifest);
   QMainWindow w;
@@ -773,13 +776,14 @@ TEST(Sheets, RefusedWriteKeepsTheSettingAndSaysSo) {
   // The store writes through a temporary file; a folder in its place makes writes fail.
   fs::create_directories(app->prefs->tempPath());
   s->themeChoice()->button(2)->click();
-  EXPECT_EQ(app->state->themeMode(), 0);
-  EXPECT_EQ(s->themeChoice()->selectedIndex(), 0);
-  EXPECT_TRUE(kit::SnackBarHost::of(&w)->currentText().startsWith("Не удалось сохранить настройку"));
-  kit::SnackBarHost::of(&w)->clear();
-  fs::remove_all(app->prefs->tempPath());
-  s->themeChoice()->button(2)->click();
   EXPECT_EQ(app->state->themeMode(), 2);
+  EXPECT_EQ(s->themeChoice()->selectedIndex(), 2);
+  EXPECT_FALSE(kit::SnackBarHost::of(&w)->currentText().startsWith("Не удалось сохранить настройку"));
+  fs::remove_all(app->prefs->tempPath());
+  EXPECT_TRUE(app->prefs->retryWrite());
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getInt("ui.themeMode"), 2);
   sheet->dismiss();
 }
 
@@ -911,7 +915,10 @@ TEST(StartUp, FailedSaveIsShownWithItsReason) {
   fs::remove_all(app->prefs->tempPath());
   EXPECT_TRUE(app->repo->setReadPos("s1", 6));
   fs::create_directories(app->prefs->tempPath());
-  EXPECT_FALSE(app->state->setLang(Lang::en));
+  // The refused setting is kept for the next save that works: it is shown as made, and the
+  // notice says it is not saved yet.
+  EXPECT_TRUE(app->state->setLang(Lang::en));
+  EXPECT_EQ(app->state->lang(), Lang::en);
   EXPECT_TRUE(host->currentText().startsWith("Изменения не сохранены")) << host->currentText().toStdString();
   fs::remove_all(app->prefs->tempPath());
 }
@@ -988,6 +995,31 @@ TEST(SingleInstance, ServerNameHoldsOnlyHexDigits) {
   }
 }
 
+// A setting or a read mark refused while another copy's save held the folder is shown as
+// made, and is written as the window closes.
+TEST(StartUp, ChangeRefusedAsBusyIsShownAndWrittenAtClose) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  TurnStore prefs(sb.prefs());
+  prefs.waitMs = 0;
+  content::Repository repo(sb.data() + "/assets", prefs);
+  ASSERT_TRUE(repo.load());
+  AppState state(repo);
+  base::os::FolderLock other;
+  ASSERT_EQ(other.take((sb.dir / "config").string(), 0), base::os::FolderLock::Result::held);
+  EXPECT_TRUE(state.setFontScale(1.25));
+  EXPECT_DOUBLE_EQ(state.fontScale(), 1.25);
+  EXPECT_FALSE(repo.setRead("s1", true));
+  EXPECT_TRUE(repo.isRead("s1"));
+  other.release();
+  EXPECT_TRUE(prefs.flush());
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getDouble("ui.fontScale"), 1.25);
+  EXPECT_EQ(check.getBool("read.s1"), true);
+}
+
 // A window that opened on a store another copy holds says at once, and keeps saying, that
 // it does not save; once that copy is gone it becomes the writer, its next change lands,
 // the bar goes and it answers later starts.
@@ -1059,7 +1091,8 @@ TEST(SingleInstance, ReadOnlyWindowTakesOverWhenTheFirstIsGone) {
 }
 
 // A write the disk refused keeps the bar up only while the cause lasts: once there is room
-// again, the bar's retry lands and the bar goes without waiting for the next change.
+// again, the bar's retry writes the kept change and the bar goes without waiting for the
+// next change.
 TEST(StartUp, BarGoesOnceARetriedWriteLands) {
   testApp();
   Sandbox sb(kManifest);
@@ -1085,7 +1118,11 @@ TEST(StartUp, BarGoesOnceARetriedWriteLands) {
   // At once, in place of the notice that named the cause now gone.
   EXPECT_EQ(host->currentText(), QStringLiteral("Изменения снова сохраняются."));
   EXPECT_EQ(host->queued(), 0);
-  EXPECT_EQ(app->repo->readPos("s1"), 0);  // the refused change was never kept
+  // The refused change was kept, and the retry wrote it.
+  EXPECT_EQ(app->repo->readPos("s1"), 4);
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getInt("pos.s1"), 4);
 }
 
 // The fixed socket folder is the user's own: one that another user made first, or that
@@ -1181,10 +1218,10 @@ TEST(StartUp, StoreReasonsNameTheCauseInBothLanguages) {
        "the lock file “/home/s/.config/voltaria/prefs.json.lock” cannot be opened (Permission denied): it belongs to "
        "another user or is closed to writing. Delete it, and this window starts saving by itself"},
       {{K::busy, "/home/s/.config/voltaria/prefs.json", {}},
-       "другая запущенная копия Voltaria в это же время сохраняет файл настроек, и последнее изменение не сохранено — "
-       "повторите его чуть позже",
-       "another running copy of Voltaria is saving the settings file at the same time, and the last change was not "
-       "saved — make it again in a moment"},
+       "другая запущенная копия Voltaria в это же время сохраняет файл настроек; это окно помнит изменения и запишет "
+       "их, как только файл освободится",
+       "another running copy of Voltaria is saving the settings file at the same time; this window keeps the changes "
+       "and writes them as soon as the file is free"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(storeWriteFailure(L10n(Lang::ru), c.problem), c.ru);

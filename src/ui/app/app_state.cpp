@@ -9,6 +9,9 @@ namespace {
 AppState *g_instance = nullptr;
 // The root widget carries its state under this property, so App::of finds it from any child.
 constexpr const char *kStateProperty = "voltariaAppState";
+// A setting the store refused but keeps (another copy was saving) is shown as made: the
+// next save that works writes it.
+bool shown(content::Repository &repo, bool saved) { return saved || repo.prefs().lastChangeKept(); }
 }
 
 AppState::AppState(content::Repository &repo, QObject *parent)
@@ -52,7 +55,7 @@ void AppState::setSystemDark(bool dark) {
 }
 
 bool AppState::setLang(Lang lang) {
-  if (!repo_.setLangCode(lang == Lang::en ? "en" : "ru")) return false;
+  if (!shown(repo_, repo_.setLangCode(lang == Lang::en ? "en" : "ru"))) return false;
   content::englishUi = lang == Lang::en;
   lang_ = lang;
   changed();
@@ -61,42 +64,42 @@ bool AppState::setLang(Lang lang) {
 }
 
 bool AppState::setThemeMode(int mode) {
-  if (!repo_.setThemeMode(mode)) return false;
+  if (!shown(repo_, repo_.setThemeMode(mode))) return false;
   themeMode_ = mode;
   changed();
   return true;
 }
 
 bool AppState::setFontScale(double scale) {
-  if (!repo_.setFontScale(scale)) return false;
+  if (!shown(repo_, repo_.setFontScale(scale))) return false;
   fontScale_ = scale;
   changed();
   return true;
 }
 
 bool AppState::setParallel(bool on) {
-  if (!repo_.setParallel(on)) return false;
+  if (!shown(repo_, repo_.setParallel(on))) return false;
   parallel_ = on;
   changed();
   return true;
 }
 
 bool AppState::setMascotEnabled(bool on) {
-  if (!repo_.setMascotEnabled(on)) return false;
+  if (!shown(repo_, repo_.setMascotEnabled(on))) return false;
   mascot_ = mascot_.copyWith(on);
   emit mascotChanged(mascot_);
   return true;
 }
 
 bool AppState::setMascotLeft(bool on) {
-  if (!repo_.setMascotLeft(on)) return false;
+  if (!shown(repo_, repo_.setMascotLeft(on))) return false;
   mascot_ = mascot_.copyWith({}, on);
   emit mascotChanged(mascot_);
   return true;
 }
 
 bool AppState::setMascotSize(MascotSize size) {
-  if (!repo_.setMascotSize(static_cast<int64_t>(size))) return false;
+  if (!shown(repo_, repo_.setMascotSize(static_cast<int64_t>(size)))) return false;
   mascot_ = mascot_.copyWith({}, {}, size);
   emit mascotChanged(mascot_);
   return true;

@@ -117,6 +117,9 @@ void tellWriteFailures(QMainWindow *window, AppState *state, base::FilePrefStore
 }  // namespace
 
 Application::~Application() {
+  // Changes refused while another copy saved are written as the window goes: the pages
+  // have written their last edits by now.
+  if (prefs) prefs->flush();
   auto &progress = ::practicum::practicumProgress();
   if (prefs && progress.store() == prefs.get()) progress.clear();
 }

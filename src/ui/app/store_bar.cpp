@@ -28,10 +28,10 @@ std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
                     : what + " stands where the settings file “" + path + "” should be, so it can be neither read nor replaced";
   }
   if (p.kind == K::busy)
-    return t.s("другая запущенная копия Voltaria в это же время сохраняет файл настроек, и последнее изменение не "
-               "сохранено — повторите его чуть позже",
-               "another running copy of Voltaria is saving the settings file at the same time, and the last change "
-               "was not saved — make it again in a moment");
+    return t.s("другая запущенная копия Voltaria в это же время сохраняет файл настроек; это окно помнит "
+               "изменения и запишет их, как только файл освободится",
+               "another running copy of Voltaria is saving the settings file at the same time; this window keeps "
+               "the changes and writes them as soon as the file is free");
   if (p.kind == K::lockFile) {
     const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
     const std::string detail = p.detail.empty() ? std::string() : " (" + p.detail + ")";
