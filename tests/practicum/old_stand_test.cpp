@@ -191,7 +191,7 @@ TEST(UartTasks, Verdicts) {
       // A line echo whose length never starts over: the first line comes back right, the next one
       // with the first in front of it. With the length reset it is right.
       {"pr_ua_upper", lineEcho(""), {}, false,
-       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…” — "
        "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with "
        "characters of the first: after Enter a line starts afresh, so its length has to go back to 0."},
       {"pr_ua_upper", lineEcho("len = 0; "), {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},

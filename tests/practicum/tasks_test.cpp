@@ -669,10 +669,10 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
            "      uart_putc(c); ",
            "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (len < 64) buf[len++] = c;\n"
            "      if (c == '\\r') for (int i = 0; i < len; i++) uart_putc(buf[i]);\n"),
-       {}, "На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎» — а нужно "
+       {}, "На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…» — а нужно "
        "«HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
        "заново, её длину надо сбросить в 0.",
-       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…” — "
        "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
        "afresh, so its length has to go back to 0."},
       // The right timing in silent mode, and the right timing with one frame only.
