@@ -372,7 +372,7 @@ void TrSwitchSim::pa8Full(Board &board, int64_t x) {
   // The log is about to drop its oldest entries: everything up to its last one is kept now,
   // as the board asks it at the same place however the frames are cut.
   takeBack();
-  if (t < static_cast<double>(x)) commit(&board.capture->logs[8], static_cast<double>(x), false);
+  if (t < static_cast<double>(x)) walk(&board.capture->logs[8], static_cast<double>(x), true, false);
 }
 
 void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, false); }
@@ -381,23 +381,23 @@ void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true)
 
 void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
   takeBack();
-  if (t < x) commit(log, x, live);
+  if (t < x) walk(log, x, true, live);
   if (t < x) {
     keep();
-    report(log, x);
+    walk(log, x, false, false);
     reporting_ = false;
   }
 }
 
-void TrSwitchSim::commit(const EdgeLog *log, double x, bool live) {
+void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
     double target = x;
-    bool open = true;
+    bool open = keeping;
     if (log) {
       const auto &ts = log->times;
+      // The last entry at or before t gives the level; the next one ends this stretch.
       auto it = std::upper_bound(ts.begin(), ts.end(), t, [](double v, int64_t e) { return v < double(e); });
       const bool level = it == ts.begin() ? log->initial : bool(log->levels[size_t(it - ts.begin() - 1)]);
-      const size_t next = size_t(it - ts.begin());
       if (level != pinHigh) {
         pinHigh = level;
         dt = kFloor;
@@ -407,7 +407,7 @@ void TrSwitchSim::commit(const EdgeLog *log, double x, bool live) {
         bulkWaits_ = replay_ != nullptr;
       }
       if (bulkWaits_) {
-        const int r = bulk(*log, next, x, live);
+        const int r = bulk(*log, size_t(it - ts.begin()), x, keeping && live);
         if (r == 2) return;
         bulkWaits_ = false;
         if (r == 1) continue;
@@ -418,31 +418,6 @@ void TrSwitchSim::commit(const EdgeLog *log, double x, bool live) {
       }
     }
     if (!run(target, open)) return;
-  }
-}
-
-void TrSwitchSim::report(const EdgeLog *log, double x) {
-  for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
-    double target = x;
-    if (log) {
-      const auto &ts = log->times;
-      auto it = std::upper_bound(ts.begin(), ts.end(), t, [](double v, int64_t e) { return v < double(e); });
-      const bool level = it == ts.begin() ? log->initial : bool(log->levels[size_t(it - ts.begin() - 1)]);
-      if (level != pinHigh) {
-        pinHigh = level;
-        dt = kFloor;
-        prev.reset();
-        edgeSteps.clear();
-        edge();
-        bulkWaits_ = replay_ != nullptr;
-      }
-      if (bulkWaits_) {
-        bulkWaits_ = false;
-        if (bulk(*log, size_t(it - ts.begin()), x) == 1) continue;
-      }
-      if (it != ts.end() && double(*it) < x) target = double(*it);
-    }
-    run(target);
   }
 }
 
@@ -754,7 +729,11 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
        e += 2)
     ++most2;
   // Live, periods cut short by the end of what the log says yet may go on.
-  if (live && most2 < most && (e + 2 >= ts.size() || double(ts[e + 2]) > x)) return 2;
+  // Live, periods cut short by the end of what the log says yet may go on: without a coil
+  // they are all taken, with one they are until an edge leaves the room, which a short log
+  // may settle already.
+  const bool waits = live && most2 < most && (e + 2 >= ts.size() || double(ts[e + 2]) > x);
+  if (waits && !sens_) return 2;
   std::vector<double> &d = bulkD_, &dMid = bulkMid_, &mid = bulkNext_;
   d = delta_;
   dMid.assign(n, 0.0);
@@ -796,6 +775,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     const int64_t last = most2 - 1;  // the final period is taken alone, for its B edge
     while (K < std::min(kStrideFrom, last) && period1(1)) {
     }
+    if (waits && !(K < std::min(kStrideFrom, last))) return 2;
     if (K == kStrideFrom && K < last) {
       // The period's map on (d, 1), and its powers by squaring.
       const size_t m = n + 1;

@@ -133,11 +133,10 @@ class TrSwitchSim : public ScopeNodes {
   // To x; when open, x is where the board is, not an edge: a step a later edge could still
   // make land on it is not taken, and false says one was left.
   bool run(double x, bool open = false);
-  // Runs along the log to x, keeping only what no later edge can change when live (or when
-  // open targets are left to the report otherwise).
-  void commit(const EdgeLog *log, double x, bool live);
-  // The unkept rest up to x, as the run asked once would take it.
-  void report(const EdgeLog *log, double x);
+  // Along the log to x. Keeping, only what no later edge can change is taken (when live, the
+  // periods at once also wait for the log to say how many); otherwise the rest up to x, as
+  // the run asked once takes it.
+  void walk(const EdgeLog *log, double x, bool keeping, bool live);
   void advanceTo(const EdgeLog *log, double x, bool live);
   // What a report changes, saved before it and put back before the next run.
   struct Kept;
