@@ -84,6 +84,8 @@ constexpr double kKept = 0.05;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
+// Patterns kept for reuse.
+constexpr size_t kSparePatterns = 8;
 // What the fast path pays for, counted in solved steps: a replayed step earns most of what
 // solving it would have cost, a record's sensitivities cost about two solved steps a step.
 // Past kDebt in debt (records whose replays never repay their sensitivities: a state that
@@ -846,7 +848,16 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   if (K < kFewestBulk) return 0;
 
   // The first period as the replays would record it, and what each period adds.
-  auto pat = std::make_shared<Pattern>();
+  // A pattern the ring has left behind is used again: a fast PWM makes one every millisecond.
+  std::shared_ptr<Pattern> pat;
+  if (sparePatterns_.empty()) {
+    pat = std::make_shared<Pattern>();
+  } else {
+    pat = std::move(sparePatterns_.back());
+    sparePatterns_.pop_back();
+    pat->ends.clear();
+    pat->values.clear();
+  }
   pat->ends.reserve(nA + nB);
   pat->values.reserve(nA + nB);
   double at = 0;
@@ -867,7 +878,8 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     pat->ends.back() = double(part == 0 ? gapA : period);
   }
   // The offsets drift little within the tolerance: each period adds the mean of their change.
-  std::vector<double> dx(cnt, 0.0);
+  std::vector<double> &dx = bulkDx_;
+  dx.assign(cnt, 0.0);
   for (size_t r = 0; sens_ && r < n; ++r) dx[r + 3] = (d[r] - delta_[r]) / double(K);
   ringsOf(dx, pat->drift);
 
@@ -959,7 +971,12 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   segments_.push_back({t0, P, K, std::move(pat)});
   record();
   // Segments the ring has left behind go.
-  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) segments_.pop_front();
+  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) {
+    std::shared_ptr<const Pattern> &p = segments_.front().pattern;
+    if (p.use_count() == 1 && sparePatterns_.size() < kSparePatterns)
+      sparePatterns_.push_back(std::const_pointer_cast<Pattern>(std::move(p)));
+    segments_.pop_front();
+  }
   segHint_ = 0;
   return 1;
 }

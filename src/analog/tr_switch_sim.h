@@ -253,6 +253,8 @@ class TrSwitchSim : public ScopeNodes {
     double end() const { return from + period * static_cast<double>(count); }
   };
   std::deque<Segment> segments_;
+  std::vector<std::shared_ptr<Pattern>> sparePatterns_;
+  std::vector<double> bulkDx_;
   mutable size_t segHint_ = 0;
   // Whole periods replayed at once from the edge at t, the log's next entry at `next`: 0 none,
   // 1 taken, 2 (live only) the log does not yet say how many.
