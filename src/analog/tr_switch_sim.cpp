@@ -263,8 +263,10 @@ void TrSwitchSim::takeBack() {
 }
 
 TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
-  times.assign(kRing, 0.0);
-  for (auto &r : rings) r.assign(kRing, 0.0);
+  // Left unwritten until the samples reach them: nothing reads past `used`, and a simulation
+  // is made with every board of the stand and by every check.
+  times.reset(new double[kRing]);
+  for (auto &r : rings) r.reset(new double[kRing]);
   restart(false, 0);
 }
 
@@ -382,12 +384,17 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, fals
 void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true); }
 
 void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
+  // Asked again at the time it reports, along the same log: the report stands (a frame's
+  // panel, picture and scope each ask).
+  if (reported_ && t == x && log == reportLog_ && (!log || log->edits == reportEdits_)) return;
   takeBack();
   if (t < x) walk(log, x, true, live);
   if (t < x) {
     keep();
     walk(log, x, false, false);
     reporting_ = false;
+    reportLog_ = log;
+    reportEdits_ = log ? log->edits : 0;
   }
 }
 
@@ -1221,10 +1228,10 @@ void TrSwitchSim::names() {
 
 double TrSwitchSim::nodeVolts(int id, double x) const {
   if (id < 200 || id > 203 || used == 0) return 0;
-  const std::vector<double> &r = rings[size_t(id - 200)];
+  const double *r = rings[size_t(id - 200)].get();
   // The scope reads along the time, many times between two samples: the pair the last
   // reading found answers without a search.
-  if (inPair(x)) return pairAt(r.data(), x);
+  if (inPair(x)) return pairAt(r, x);
   if (const Segment *sg = segmentAt(x)) return segmentValue(*sg, id - 200, x);
   auto phys = [this](int age) {
     const int i = start + age;
@@ -1262,7 +1269,7 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
 
 bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const {
   if (id < 200 || id > 203) return false;
-  const std::vector<double> &r = rings[size_t(id - 200)];
+  const double *r = rings[size_t(id - 200)].get();
   bool any = false;
   auto take = [&](double v) {
     lo = any ? std::min(lo, v) : v;
@@ -1338,7 +1345,7 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   if (std::find(p.begin(), p.end(), id) == p.end()) return nullptr;
   sync(board);
   // The rings are never reallocated; the pair's answer is tried before the call.
-  const double *r = rings[size_t(id - 200)].data();
+  const double *r = rings[size_t(id - 200)].get();
   return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
 }
 

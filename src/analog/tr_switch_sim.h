@@ -78,8 +78,8 @@ class TrSwitchSim : public ScopeNodes {
   bool pinHigh = false;
   std::optional<std::vector<double>> prev;
   double prevDt = 0;
-  std::vector<double> times;
-  std::array<std::vector<double>, 4> rings;
+  std::unique_ptr<double[]> times;
+  std::array<std::unique_ptr<double[]>, 4> rings;
   int used = 0;
   int start = 0;
   std::array<Bucket, kBuckets> buckets{};
@@ -142,6 +142,8 @@ class TrSwitchSim : public ScopeNodes {
   struct Kept;
   std::unique_ptr<Kept> kept_;
   bool reported_ = false;
+  const EdgeLog *reportLog_ = nullptr;
+  uint64_t reportEdits_ = 0;
   // A report overwrites the ring's oldest samples: they are kept here (slot, time, values).
   bool reporting_ = false;
   std::vector<std::array<double, 6>> overwritten_;
