@@ -1228,8 +1228,11 @@ std::function<double(double)> AnalogBench::nodeSignal(Board &b, int id) {
   if (b.stand != Stand::analog) return nullptr;
   board = &b;
   advance(b.time);
-  if (rings.find(id) == rings.end()) return nullptr;
-  return [this, id](double t) { return voltsAt(id, t); };
+  // The scope reads both channels' rings in turn within one acquisition, which never
+  // restarts the bench: each function holds its own ring.
+  const double *ring = ringOf(id);
+  if (!ring) return nullptr;
+  return [this, ring](double t) { return count == 0 ? 0.0 : sampleAt(ring, t); };
 }
 
 // ---------------------------------------------------------------------------

@@ -213,6 +213,9 @@ class AnalogBench : public ScopeNodes {
   std::pair<double, double> range(int id, double seconds) const;
   std::pair<std::optional<double>, std::optional<double>> slope() const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
+  // The source is so fast that the output cannot slew from rail to rail within half its period:
+  // the switching levels then fall wherever a half-finished swing was, and no thresholds are measured.
+  bool swingCut() const;
   int switchesPerPeriod() const;
   double virtualGround() const;
   std::optional<AnPwm> pwm() const;

@@ -346,8 +346,13 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
   return {meas / n, expect / n};
 }
 
+bool AnalogBench::swingCut() const {
+  const GenChannel &c = gen.channels[0];
+  return c.on && periodT() / 2 < (vHi() - vLo()) / tr_amp::kOpAmp.slew * kTicks;
+}
+
 std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds() const {
-  if (count < 10) return {};
+  if (count < 10 || swingCut()) return {};
   const GenChannel &c = gen.channels[0];
   const double E = recEnd(), S = recStart();
   const double T = periodT();

@@ -22,6 +22,24 @@ inline double interpLoss(double n) {
   return 1 - s * s;
 }
 
+// What a sine n steps a period long keeps of its amplitude where it is read off the straight
+// lines between samples: at a point u of the way from one sample to the next (0 ≤ u < 1) the
+// line gives the sine times e^(−iuφ)·((1 − u) + u·e^(iφ)), φ = 2π/n. Summed over the points a
+// transform reads, against their count: sinc²(1/n) where the points fall evenly between the
+// samples, cos(π/n) where each falls midway (a record of whole steps a period read at the
+// middles of its steps, 1e-4 less at 128 steps).
+struct LineRead {
+  double re = 0, im = 0;
+  int points = 0;
+  void add(double u, double n) {
+    const double phi = 2 * std::numbers::pi / n;
+    re += (1 - u) * std::cos(u * phi) + u * std::cos((1 - u) * phi);
+    im += -(1 - u) * std::sin(u * phi) + u * std::sin((1 - u) * phi);
+    ++points;
+  }
+  double kept() const { return points > 0 ? std::hypot(re, im) / points : 1; }
+};
+
 // Whether a figure whose true value is v, shown with `decimals` decimals, keeps its last
 // digit where it reads short by the share `loss`: what it loses stays under half that digit.
 inline bool keepsDigit(double v, double loss, int decimals) {

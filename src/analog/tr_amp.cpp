@@ -1027,9 +1027,8 @@ TrReadout TrAmp::analyze() const {
   r.phase = ph;
   r.gain = out1 / in1;
   const double n = r.periodSteps = P / dt;
-  const int gd = ampGainDecimals(*r.gain);
-  r.gainCut = !gainHolds(*r.gain, gd, n);
-  r.gainSteps = gainSteps(*r.gain, gd);
+  r.gainCut = n < kFoldSteps;
+  r.gainSteps = kFoldSteps;
   if (out1 > 1e-6 && n < kHarmSteps) {
     r.harmCut = true;
   } else if (out1 > 1e-6) {

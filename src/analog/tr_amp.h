@@ -58,13 +58,16 @@ struct TrReadout {
   // (harmCut), and above it taken back by what reading between the steps takes off them.
   double periodSteps = 0;
   bool harmCut = false;
-  // The gain is read alike from input and output, but the step bends a waveform the
-  // circuit shapes: the gain is kept only where the interpolation's loss at its size stays
-  // under half its last shown digit (gainCut; gainSteps where it would).
+  // The gain is read alike from input and output, so what the lines between the steps lose
+  // cancels in it; but at n steps a period the harmonics n ± 1 fold onto the fundamental,
+  // and below kFoldSteps those of a stage that distorts still move it past its last digit
+  // (class B 2 % at 8 steps, 1 % at 10): the gain is lost there (gainCut; gainSteps where it
+  // is back).
   bool gainCut = false;
   int gainSteps = 0;
 };
 inline constexpr double kBandSteps = 8;
+inline constexpr int kFoldSteps = 12;
 // The Schmitt trigger's switching time, ticks (its nodes' 1 nF through 4.7 kΩ, 5 µs), and
 // the most the input may move in it where only one threshold was crossed, volts (a quarter
 // of the thresholds' gap where both were).

@@ -84,6 +84,8 @@ constexpr double kKept = 0.05;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
+// Patterns kept for reuse.
+constexpr size_t kSparePatterns = 8;
 // What the fast path pays for, counted in solved steps: a replayed step earns most of what
 // solving it would have cost, a record's sensitivities cost about two solved steps a step.
 // Past kDebt in debt (records whose replays never repay their sensitivities: a state that
@@ -102,9 +104,169 @@ int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTic
 
 }  // namespace
 
+struct TrSwitchSim::Kept {
+  double t = 0, dt = 0, prevDt = 0;
+  bool pinHigh = false, hasPrev = false;
+  std::vector<double> prev, x, x0;
+  int64_t steps = 0, replayed = 0, bulked = 0, sensed = 0;
+  std::vector<double> edgeSteps;
+  std::array<Bucket, kBuckets> buckets{};
+  int64_t ms = 0, msSeen = 0;
+  double msLo = 0, msHi = 0;
+  size_t bucket = 0;
+  double pSw = 0, pAval = 0, pClamp = 0;
+  TrRegion region = TrRegion::off;
+  const Stretch *replay = nullptr, *done = nullptr;
+  size_t cursor = 0;
+  double pay = 0, rest = 0, restUntil = 0;
+  bool taking = false, bulkWaits = false, solveNext = false;
+  int used = 0, start = 0;
+  std::array<int, 2> newest{}, replays{};
+  std::array<double, 2> solvedAt{};
+  std::vector<double> skipped, delta;
+  // Past an edge whose periods wait, the report meets edges of its own: the records and
+  // segments are kept whole. Otherwise it only adds to the record being taken.
+  bool whole = false;
+  std::array<std::array<Stretch, 2>, 2> stretches;
+  Stretch takingWhole;
+  size_t takingXs = 0, takingSteps = 0;
+  std::vector<double> takingPeak;
+  std::deque<Segment> segments;
+};
+
+TrSwitchSim::~TrSwitchSim() = default;
+
+void TrSwitchSim::keep() {
+  if (!kept_) kept_ = std::make_unique<Kept>();
+  Kept &k = *kept_;
+  k.t = t;
+  k.dt = dt;
+  k.prevDt = prevDt;
+  k.pinHigh = pinHigh;
+  k.hasPrev = prev.has_value();
+  if (prev) k.prev = *prev;
+  k.x = circuit->c.x;
+  k.x0 = circuit->c.x0;
+  k.steps = steps;
+  k.replayed = replayed;
+  k.bulked = bulked;
+  k.sensed = sensed;
+  k.edgeSteps = edgeSteps;
+  k.buckets = buckets;
+  k.ms = ms;
+  k.msSeen = msSeen_;
+  k.msLo = msLo_;
+  k.msHi = msHi_;
+  k.bucket = bucket_;
+  k.pSw = pSw_;
+  k.pAval = pAval_;
+  k.pClamp = pClamp_;
+  k.region = region_;
+  k.replay = replay_;
+  k.done = done_;
+  k.cursor = cursor_;
+  k.pay = pay_;
+  k.rest = rest_;
+  k.restUntil = restUntil_;
+  k.taking = taking;
+  k.bulkWaits = bulkWaits_;
+  k.solveNext = solveNext_;
+  k.used = used;
+  k.start = start;
+  k.newest = newest_;
+  k.replays = replays_;
+  k.solvedAt = solvedAt_;
+  k.skipped = skipped_;
+  k.delta = delta_;
+  k.whole = bulkWaits_;
+  if (k.whole) {
+    k.stretches = stretches_;
+    k.takingWhole = taking_;
+    k.segments = segments_;
+  } else {
+    k.takingXs = taking_.xs.size();
+    k.takingSteps = taking_.steps.size();
+    k.takingPeak = taking_.peak;
+  }
+  overwritten_.clear();
+  reporting_ = true;
+  reported_ = true;
+}
+
+void TrSwitchSim::takeBack() {
+  reporting_ = false;
+  if (!reported_) return;
+  reported_ = false;
+  Kept &k = *kept_;
+  t = k.t;
+  dt = k.dt;
+  prevDt = k.prevDt;
+  pinHigh = k.pinHigh;
+  if (k.hasPrev) {
+    if (prev) *prev = k.prev;
+    else prev = k.prev;
+  } else {
+    prev.reset();
+  }
+  circuit->c.x = k.x;
+  circuit->c.x0 = k.x0;
+  steps = k.steps;
+  replayed = k.replayed;
+  bulked = k.bulked;
+  sensed = k.sensed;
+  edgeSteps = k.edgeSteps;
+  buckets = k.buckets;
+  ms = k.ms;
+  msSeen_ = k.msSeen;
+  msLo_ = k.msLo;
+  msHi_ = k.msHi;
+  bucket_ = k.bucket;
+  pSw_ = k.pSw;
+  pAval_ = k.pAval;
+  pClamp_ = k.pClamp;
+  region_ = k.region;
+  replay_ = k.replay;
+  done_ = k.done;
+  cursor_ = k.cursor;
+  pay_ = k.pay;
+  rest_ = k.rest;
+  restUntil_ = k.restUntil;
+  taking = k.taking;
+  bulkWaits_ = k.bulkWaits;
+  solveNext_ = k.solveNext;
+  // The ring's slots the report overwrote, newest first.
+  for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
+    const size_t i = size_t((*it)[0]);
+    times[i] = (*it)[1];
+    for (size_t r = 0; r < 4; ++r) rings[r][i] = (*it)[2 + r];
+  }
+  overwritten_.clear();
+  used = k.used;
+  start = k.start;
+  newest_ = k.newest;
+  replays_ = k.replays;
+  solvedAt_ = k.solvedAt;
+  skipped_ = k.skipped;
+  delta_ = k.delta;
+  if (k.whole) {
+    stretches_ = k.stretches;
+    taking_ = k.takingWhole;
+    segments_ = k.segments;
+  } else {
+    taking_.xs.resize(k.takingXs);
+    taking_.steps.resize(k.takingSteps);
+    taking_.peak = k.takingPeak;
+  }
+  segHint_ = 0;
+  hint_ = 1;
+  forgetPair();
+}
+
 TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
-  times.assign(kRing, 0.0);
-  for (auto &r : rings) r.assign(kRing, 0.0);
+  // Left unwritten until the samples reach them: nothing reads past `used`, and a simulation
+  // is made with every board of the stand and by every check.
+  times.reset(new double[kRing]);
+  for (auto &r : rings) r.reset(new double[kRing]);
   restart(false, 0);
 }
 
@@ -120,6 +282,10 @@ TrSwitchSim &TrSwitchSim::of(Board &board) {
 }
 
 void TrSwitchSim::restart(bool high, double x) {
+  reported_ = reporting_ = false;
+  overwritten_.clear();
+  bulkWaits_ = false;
+  held_ = false;
   revisionSeen = bench.revision;
   circuit = std::make_unique<TrCircuit>(bench);
   circuit->settle(high);
@@ -201,18 +367,41 @@ void TrSwitchSim::powersNow() {
 void TrSwitchSim::sync(Board &board) {
   const EdgeLog *log = board.capture ? &board.capture->logs[8] : nullptr;
   const double now = static_cast<double>(board.time);
-  if (revisionSeen == bench.revision && t <= now && now != 0) advance(log, now);
+  if (revisionSeen == bench.revision && t <= now && now != 0) follow(log, now);
   else restart(log ? log->levelAt(now) : false, now);
 }
 
 void TrSwitchSim::pa8Full(Board &board, int64_t x) {
-  if (board.capture && revisionSeen == bench.revision && t < static_cast<double>(x))
-    advance(&board.capture->logs[8], static_cast<double>(x));
+  if (!board.capture || revisionSeen != bench.revision) return;
+  // The log is about to drop its oldest entries: everything up to its last one is kept now,
+  // as the board asks it at the same place however the frames are cut.
+  takeBack();
+  if (t < static_cast<double>(x)) walk(&board.capture->logs[8], static_cast<double>(x), true, false);
 }
 
-void TrSwitchSim::advance(const EdgeLog *log, double x) {
+void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, false); }
+
+void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true); }
+
+void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
+  // Asked again at the time it reports, along the same log: the report stands (a frame's
+  // panel, picture and scope each ask).
+  if (reported_ && t == x && log == reportLog_ && (!log || log->edits == reportEdits_)) return;
+  takeBack();
+  if (t < x) walk(log, x, true, live);
+  if (t < x) {
+    keep();
+    walk(log, x, false, false);
+    reporting_ = false;
+    reportLog_ = log;
+    reportEdits_ = log ? log->edits : 0;
+  }
+}
+
+void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
     double target = x;
+    bool open = keeping;
     if (log) {
       const auto &ts = log->times;
       // The last entry at or before t gives the level; the next one ends this stretch.
@@ -224,11 +413,20 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) {
         prev.reset();
         edgeSteps.clear();
         edge();
-        if (replay_ && bulk(*log, size_t(it - ts.begin()), x)) continue;
+        bulkWaits_ = replay_ != nullptr;
       }
-      if (it != ts.end() && double(*it) < x) target = double(*it);
+      if (bulkWaits_) {
+        const int r = bulk(*log, size_t(it - ts.begin()), x, keeping && live);
+        if (r == 2) return;
+        bulkWaits_ = false;
+        if (r == 1) continue;
+      }
+      if (it != ts.end() && double(*it) <= x) {
+        target = double(*it);
+        open = false;
+      }
     }
-    run(target);
+    if (!run(target, open)) return;
   }
 }
 
@@ -335,7 +533,7 @@ bool TrSwitchSim::resting() {
   return true;
 }
 
-bool TrSwitchSim::replaySteps(double x) {
+bool TrSwitchSim::replaySteps(double x, bool open) {
   const Stretch &st = *replay_;
   Ctx &c = circuit->c;
   const size_t n = st.steps.size();
@@ -344,6 +542,11 @@ bool TrSwitchSim::replaySteps(double x) {
   while (cursor_ < n && t < x - 1e-9) {
     const Taken &k = st.steps[cursor_];
     const double end = t + k.h * kTicksPerS;
+    // An edge at x or later could still cut this step or land it on the edge.
+    if (open && !(end + kLand < x)) {
+      held_ = true;
+      break;
+    }
     if (end > x + kLand) break;
     // The unknowns before the step, should it be the last one.
     scratch_ = c.x;
@@ -450,28 +653,39 @@ void TrSwitchSim::shifted(const Stretch &st, ptrdiff_t j, const double *delta, d
   }
 }
 
-bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
+int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   const Stretch *A = replay_, *B = done_;
   const auto &ts = log.times;
-  if (!replay || !bulkPeriods || !A || !B || A == B || cursor_ != 0 || next == 0 || next + 1 >= ts.size()) return false;
+  if (!replay || !bulkPeriods || !A || !B || A == B || cursor_ != 0 || next == 0) return 0;
   const size_t L = size_t(pinHigh);
   // B is the other level's: the stretch replayed to its end just before this edge.
-  if (B != &stretches_[L ^ 1][0] && B != &stretches_[L ^ 1][1]) return false;
-  if (sens_ && (A->sens.empty() || B->sens.empty())) return false;
-  if (t != double(ts[next - 1]) || msOf(t) != ms) return false;
-  const int64_t gapA = ts[next] - ts[next - 1], gapB = ts[next + 1] - ts[next], period = gapA + gapB;
+  if (B != &stretches_[L ^ 1][0] && B != &stretches_[L ^ 1][1]) return 0;
+  if (sens_ && (A->sens.empty() || B->sens.empty())) return 0;
+  if (t != double(ts[next - 1]) || msOf(t) != ms) return 0;
   auto span = [](const Stretch &st) {
     double d = 0;
     for (const Taken &k : st.steps) d += k.h * kTicksPerS;
     return d;
   };
-  if (std::fabs(span(*A) - double(gapA)) > 0.01 || std::fabs(span(*B) - double(gapB)) > 0.01) return false;
+  if (next + 1 >= ts.size()) {
+    if (!live) return 0;
+    // A gap the log has not closed yet lasts at least up to x: the records' spans either
+    // cannot match any more, or the periods they make are too long to take two at once.
+    const double sA = span(*A), sB = span(*B);
+    if (next < ts.size() ? std::fabs(sA - double(ts[next] - ts[next - 1])) > 0.01 : sA < x - t - 0.01) return 0;
+    if (next < ts.size() && sB < x - double(ts[next]) - 0.01) return 0;
+    const double least = sA + sB - 0.05;
+    if (!(least > 0) || t + double(kFewestBulk) * least >= double(ms + 1) * kTicksPerMsD) return 0;
+    return 2;
+  }
+  const int64_t gapA = ts[next] - ts[next - 1], gapB = ts[next + 1] - ts[next], period = gapA + gapB;
+  if (std::fabs(span(*A) - double(gapA)) > 0.01 || std::fabs(span(*B) - double(gapB)) > 0.01) return 0;
   const double P = double(period);
 
   // The periods that end before the millisecond does, so that one bucket takes them all.
   int64_t most = int64_t(std::floor((double(ms + 1) * kTicksPerMsD - t) / P));
   while (most > 0 && t + double(most) * P >= double(ms + 1) * kTicksPerMsD) --most;
-  if (most < kFewestBulk) return false;
+  if (most < kFewestBulk) return 0;
 
   Ctx &c = circuit->c;
   const size_t cnt = size_t(c.count), n = cnt - 3, nA = A->steps.size(), nB = B->steps.size();
@@ -494,7 +708,7 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     const double a = aLast[i] - B->start[i], b = bLast[i] - A->start[i];
     const double wB = kReplayNode * (0.005 * std::fabs(aLast[i]) + 0.04),
                  wA = kReplayNode * (0.005 * std::fabs(bLast[i]) + 0.04);
-    if (std::fabs(a) > wB || std::fabs(b) > wA) return false;
+    if (std::fabs(a) > wB || std::fabs(b) > wA) return 0;
     const double sB = wB / kReplayNode, sA = wA / kReplayNode;
     skipB = std::min(skipB, lastFine(skipped_[i] + a, a + b, sB) + 1);
     skipA = std::min(skipA, lastFine(skipped_[i], a + b, sA));
@@ -507,7 +721,7 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   };
   most = std::min({most, allowed(L, t + P, replays_[L], skipA) + 1,
                    allowed(L ^ 1, t + double(gapA), replays_[L ^ 1], skipB)});
-  if (most < kFewestBulk) return false;
+  if (most < kFewestBulk) return 0;
 
   // The pin's log must go on with the same two gaps. The offsets from the records at A's
   // edges (none without a coil) go period by period as the replays one by one would carry
@@ -518,10 +732,17 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   // each doubling the last while its end stays well within the room (the offsets move smoothly
   // at that scale: a coil's decay, a motor's speed), halving it where it does not.
   int64_t most2 = 0;
-  for (size_t e = next - 1; most2 < most && e + 2 < ts.size() && ts[e + 1] - ts[e] == gapA &&
-                            ts[e + 2] - ts[e + 1] == gapB && double(ts[e + 2]) <= x;
+  size_t e = next - 1;
+  for (; most2 < most && e + 2 < ts.size() && ts[e + 1] - ts[e] == gapA && ts[e + 2] - ts[e + 1] == gapB &&
+         double(ts[e + 2]) <= x;
        e += 2)
     ++most2;
+  // Live, periods cut short by the end of what the log says yet may go on.
+  // Live, periods cut short by the end of what the log says yet may go on: without a coil
+  // they are all taken, with one they are until an edge leaves the room, which a short log
+  // may settle already.
+  const bool waits = live && most2 < most && (e + 2 >= ts.size() || double(ts[e + 2]) > x);
+  if (waits && !sens_) return 2;
   std::vector<double> &d = bulkD_, &dMid = bulkMid_, &mid = bulkNext_;
   d = delta_;
   dMid.assign(n, 0.0);
@@ -544,25 +765,26 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     };
     auto fits = [&](const Stretch &st, const std::vector<double> &off, double share) {
       for (size_t r = 0; r < n; ++r)
-        if (!(std::fabs(off[r]) <= share * replayRoom(st, int(r + 3), st.start[r + 3] + off[r]))) return false;
-      return true;
+        if (!(std::fabs(off[r]) <= share * replayRoom(st, int(r + 3), st.start[r + 3] + off[r]))) return 0;
+      return 1;
     };
     // One period from d: mid and the next d, false when an edge is out of the room.
     auto period1 = [&](double share) {
-      if (K > 0 && !fits(*A, d, share)) return false;
+      if (K > 0 && !fits(*A, d, share)) return 0;
       apply(SA, d, aLast, *B, mid);
-      if (!fits(*B, mid, share)) return false;
+      if (!fits(*B, mid, share)) return 0;
       lastA_ = d;
       for (size_t r = 0; r < n; ++r) sumD[r] += d[r];
       dMid.swap(mid);
       if (K == 0) firstMid_ = dMid;
       apply(SB, dMid, bLast, *A, d);
       ++K;
-      return true;
+      return 1;
     };
     const int64_t last = most2 - 1;  // the final period is taken alone, for its B edge
     while (K < std::min(kStrideFrom, last) && period1(1)) {
     }
+    if (waits && !(K < std::min(kStrideFrom, last))) return 2;
     if (K == kStrideFrom && K < last) {
       // The period's map on (d, 1), and its powers by squaring.
       const size_t m = n + 1;
@@ -630,10 +852,19 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
       period1(1);
     }
   }
-  if (K < kFewestBulk) return false;
+  if (K < kFewestBulk) return 0;
 
   // The first period as the replays would record it, and what each period adds.
-  auto pat = std::make_shared<Pattern>();
+  // A pattern the ring has left behind is used again: a fast PWM makes one every millisecond.
+  std::shared_ptr<Pattern> pat;
+  if (sparePatterns_.empty()) {
+    pat = std::make_shared<Pattern>();
+  } else {
+    pat = std::move(sparePatterns_.back());
+    sparePatterns_.pop_back();
+    pat->ends.clear();
+    pat->values.clear();
+  }
   pat->ends.reserve(nA + nB);
   pat->values.reserve(nA + nB);
   double at = 0;
@@ -654,7 +885,8 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     pat->ends.back() = double(part == 0 ? gapA : period);
   }
   // The offsets drift little within the tolerance: each period adds the mean of their change.
-  std::vector<double> dx(cnt, 0.0);
+  std::vector<double> &dx = bulkDx_;
+  dx.assign(cnt, 0.0);
   for (size_t r = 0; sens_ && r < n; ++r) dx[r + 3] = (d[r] - delta_[r]) / double(K);
   ringsOf(dx, pat->drift);
 
@@ -681,8 +913,8 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
     // sizeable share of the room.
     auto apart = [&](const std::vector<double> &off) {
       for (size_t r = 0; r < n; ++r)
-        if (std::fabs(off[r] - mean[r]) > kApart * replayRoom(*A, int(r + 3), A->start[r + 3] + mean[r])) return true;
-      return false;
+        if (std::fabs(off[r] - mean[r]) > kApart * replayRoom(*A, int(r + 3), A->start[r + 3] + mean[r])) return 1;
+      return 0;
     };
     for (int which = 0; which < 3; ++which) {
       if (which > 0 && !apart(which == 1 ? delta_ : lastA_)) continue;
@@ -746,9 +978,14 @@ bool TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x) {
   segments_.push_back({t0, P, K, std::move(pat)});
   record();
   // Segments the ring has left behind go.
-  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) segments_.pop_front();
+  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) {
+    std::shared_ptr<const Pattern> &p = segments_.front().pattern;
+    if (p.use_count() == 1 && sparePatterns_.size() < kSparePatterns)
+      sparePatterns_.push_back(std::const_pointer_cast<Pattern>(std::move(p)));
+    segments_.pop_front();
+  }
   segHint_ = 0;
-  return true;
+  return 1;
 }
 
 void TrSwitchSim::ringsOf(const std::vector<double> &x, std::array<double, 4> &out) const {
@@ -790,7 +1027,7 @@ double TrSwitchSim::segmentValue(const Segment &sg, int ring, double x) {
   return span > 0 ? va + (vb - va) * (w - ta) / span : vb;
 }
 
-void TrSwitchSim::run(double x) {
+bool TrSwitchSim::run(double x, bool open) {
   TrCircuit &cir = *circuit;
   Ctx &c = cir.c;
   const double pin = pinHigh ? 3.3 : 0.0;
@@ -798,13 +1035,17 @@ void TrSwitchSim::run(double x) {
   const bool coil = cir.iUnknown >= 0;
   while (t < x - 1e-9) {
     if (replay_) {
-      if (replaySteps(x)) continue;
+      held_ = false;
+      if (replaySteps(x, open)) continue;
+      if (held_) return false;
       // Cut short or run out: the rest of the stretch is solved, and not kept.
       replay_ = nullptr;
     }
     done_ = nullptr;
     double h = std::min(dt, kCeiling);
     const double d = (x - t) / kTicksPerS;
+    // An edge at x or later could make this step land on it.
+    if (open && !(d > kCeiling || h < 0.8 * d)) return false;
     // Land on the target, but never with a step over the ceiling.
     if (h >= 0.8 * d && d <= kCeiling) h = d;
     saved = c.x;
@@ -879,7 +1120,9 @@ void TrSwitchSim::run(double x) {
       }
     }
   }
+  if (open) return false;
   t = std::max(t, x);
+  return true;
 }
 
 void TrSwitchSim::account(double h, const Acc &a, double end) { addStep(bucketFor(end), h, a); }
@@ -945,6 +1188,10 @@ void TrSwitchSim::record() {
   int i;
   if (used == kRing) {
     i = start;
+    if (reporting_) {
+      const size_t o = size_t(i);
+      overwritten_.push_back({double(i), times[o], rings[0][o], rings[1][o], rings[2][o], rings[3][o]});
+    }
     start = start + 1 == kRing ? 0 : start + 1;
   } else {
     i = start + used;
@@ -981,10 +1228,10 @@ void TrSwitchSim::names() {
 
 double TrSwitchSim::nodeVolts(int id, double x) const {
   if (id < 200 || id > 203 || used == 0) return 0;
-  const std::vector<double> &r = rings[size_t(id - 200)];
+  const double *r = rings[size_t(id - 200)].get();
   // The scope reads along the time, many times between two samples: the pair the last
   // reading found answers without a search.
-  if (inPair(x)) return pairAt(r.data(), x);
+  if (inPair(x)) return pairAt(r, x);
   if (const Segment *sg = segmentAt(x)) return segmentValue(*sg, id - 200, x);
   auto phys = [this](int age) {
     const int i = start + age;
@@ -1022,7 +1269,7 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
 
 bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const {
   if (id < 200 || id > 203) return false;
-  const std::vector<double> &r = rings[size_t(id - 200)];
+  const double *r = rings[size_t(id - 200)].get();
   bool any = false;
   auto take = [&](double v) {
     lo = any ? std::min(lo, v) : v;
@@ -1098,7 +1345,7 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   if (std::find(p.begin(), p.end(), id) == p.end()) return nullptr;
   sync(board);
   // The rings are never reallocated; the pair's answer is tried before the call.
-  const double *r = rings[size_t(id - 200)].data();
+  const double *r = rings[size_t(id - 200)].get();
   return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
 }
 

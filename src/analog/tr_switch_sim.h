@@ -41,6 +41,7 @@ class TrSwitchSim : public ScopeNodes {
   static constexpr int64_t kMaxRounds = 10'000'000;
 
   explicit TrSwitchSim(TrBench &bench);
+  ~TrSwitchSim() override;
 
   // The board's simulation (made with the global bench when the board has none yet);
   // every call makes it the board's scope-node source.
@@ -49,7 +50,13 @@ class TrSwitchSim : public ScopeNodes {
   // To the board's present time; a changed bench, a reset board or time running back restart it.
   void sync(Board &board);
   void restart(bool pinHigh, double x);
+  // To tick x along a log that holds the pin's whole say up to x.
   void advance(const EdgeLog *log, double x);
+  // To tick x along a log that only grows (the board's: edges at or after x may still come,
+  // and pa8Full comes before it drops entries). Only what no later edge can change is kept;
+  // the rest up to x is reported and taken back at the next call, so that a run asked in any
+  // slices reads as the same run asked whole.
+  void follow(const EdgeLog *log, double x);
   double nodeVolts(int id, double t) const;
   // The lowest and highest value of probe id from tick `from` on, over the samples and the
   // periods replayed at once; false when there is none.
@@ -71,8 +78,8 @@ class TrSwitchSim : public ScopeNodes {
   bool pinHigh = false;
   std::optional<std::vector<double>> prev;
   double prevDt = 0;
-  std::vector<double> times;
-  std::array<std::vector<double>, 4> rings;
+  std::unique_ptr<double[]> times;
+  std::array<std::unique_ptr<double[]>, 4> rings;
   int used = 0;
   int start = 0;
   std::array<Bucket, kBuckets> buckets{};
@@ -123,7 +130,27 @@ class TrSwitchSim : public ScopeNodes {
     // Its coil current's replay tolerance is this many times the usual one.
     double widen = 1;
   };
-  void run(double x);
+  // To x; when open, x is where the board is, not an edge: a step a later edge could still
+  // make land on it is not taken, and false says one was left.
+  bool run(double x, bool open = false);
+  // Along the log to x. Keeping, only what no later edge can change is taken (when live, the
+  // periods at once also wait for the log to say how many); otherwise the rest up to x, as
+  // the run asked once takes it.
+  void walk(const EdgeLog *log, double x, bool keeping, bool live);
+  void advanceTo(const EdgeLog *log, double x, bool live);
+  // What a report changes, saved before it and put back before the next run.
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+  bool reported_ = false;
+  const EdgeLog *reportLog_ = nullptr;
+  uint64_t reportEdits_ = 0;
+  // A report overwrites the ring's oldest samples: they are kept here (slot, time, values).
+  bool reporting_ = false;
+  std::vector<std::array<double, 6>> overwritten_;
+  void keep();
+  void takeBack();
+  // At the edge just passed, the decision on whole periods at once waits for more of the log.
+  bool bulkWaits_ = false;
   Acc measure() const;
   // A step of h seconds that ends at the tick end.
   void account(double h, const Acc &a, double end);
@@ -134,7 +161,8 @@ class TrSwitchSim : public ScopeNodes {
   // At a pin edge: keeps the stretch that ends there, then replays or records the next one.
   void edge();
   // The replayed steps that fit before x, up to x; false when none does and the rest must be solved.
-  bool replaySteps(double x);
+  bool replaySteps(double x, bool open = false);
+  bool held_ = false;  // an open replay stopped at a step a later edge could change
   void record();
   void names();
   double scale() const;
@@ -227,9 +255,12 @@ class TrSwitchSim : public ScopeNodes {
     double end() const { return from + period * static_cast<double>(count); }
   };
   std::deque<Segment> segments_;
+  std::vector<std::shared_ptr<Pattern>> sparePatterns_;
+  std::vector<double> bulkDx_;
   mutable size_t segHint_ = 0;
-  // Whole periods replayed at once from the edge at t, the log's next entry at `next`.
-  bool bulk(const EdgeLog &log, size_t next, double x);
+  // Whole periods replayed at once from the edge at t, the log's next entry at `next`: 0 none,
+  // 1 taken, 2 (live only) the log does not yet say how many.
+  int bulk(const EdgeLog &log, size_t next, double x, bool live = false);
   // The segment holding tick x, or null.
   const Segment *segmentAt(double x) const;
   static double segmentValue(const Segment &s, int ring, double x);

@@ -891,8 +891,12 @@ TwoTrSignal TwoTr::analyze() const {
   if (m < 1) return {};
   const int N = m * 128;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
+  const double steps = P / dt;
+  LineRead line;
   for (int i = 0; i < N; ++i) {
     const double t = end - m * P + (i + 0.5) * P / 128;
+    const double x = (t - t0) / dt;
+    line.add(x - std::floor(x), steps);
     const double th = (i + 0.5) * 2 * std::numbers::pi / 128;
     const double cs = std::cos(th), sn = std::sin(th);
     const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
@@ -917,13 +921,13 @@ TwoTrSignal TwoTr::analyze() const {
   r.phaseC1 = wrap((arg1 - argS) * 180 / std::numbers::pi);
   r.phaseC2 = wrap((arg2 - arg1) * 180 / std::numbers::pi);
   // The collectors are read between samples on straight lines and the source exactly, so
-  // the gains come out short by the interpolation's loss: each is taken back to the gain
-  // before it (as the amplifier's harmonics are), which keeps the digit wherever the gain
-  // sits against its rounding boundary (×92.88 read ×92.83 at 80 steps). Shown only where
-  // that loss stays below half the last digit, so the correction stays small. The phases
-  // are not moved by it.
-  r.periodSteps = P / dt;
-  const double kept = 1 - interpLoss(r.periodSteps);
+  // the gains come out short by what the lines lose at the points read: each is taken back
+  // to the gain before it, which keeps the digit wherever the gain sits against its rounding
+  // boundary (×92.88 read ×92.83 at 80 steps; at 128 steps the points fall midway, where the
+  // lines lose half as much again as on average). Shown only where the average loss stays
+  // below half the last digit, so the correction stays small. The phases are not moved by it.
+  r.periodSteps = steps;
+  const double kept = line.kept();
   for (std::optional<double> *read : {&r.gainC1, &r.gainC2}) {
     const double g = **read / kept;
     const int d = pairGainDecimals(g);

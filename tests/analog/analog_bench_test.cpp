@@ -273,6 +273,40 @@ TEST(AnalogBench, SignalReadouts) {
   EXPECT_FALSE(b.signal().gain);
 }
 
+// The switching levels are taken where the output has come 2 % of its swing off a rail; a
+// source whose half period is shorter than the output's slew from rail to rail (0.5 V/µs over
+// 23.9 V rail to rail, 21 V with 1.5 V of headroom: 10.5 and 11.9 kHz) leaves every swing
+// half-finished, and those levels fall wherever it stopped (2.02 V / −546 mV at 100 kHz for
+// ±1.20 V): no thresholds are measured there, and the panel says why.
+TEST(AnalogBench, ThresholdsOnlyWhereTheOutputFinishesItsSwing) {
+  struct Case {
+    AnMode mode;
+    bool railToRail;
+    double freq;
+    bool measured;
+  } cases[] = {{AnMode::schmitt, true, 1000, true},    {AnMode::schmitt, true, 10000, true},
+               {AnMode::schmitt, true, 11000, false},  {AnMode::schmitt, false, 11000, true},
+               {AnMode::schmitt, false, 12500, false}, {AnMode::schmitt, true, 100000, false},
+               {AnMode::comparator, true, 100000, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.mode) << " " << k.railToRail << " " << k.freq);
+    SignalGen g;
+    sine(g, k.freq, 6);
+    AnalogBench b(g);
+    b.mode = k.mode;
+    b.railToRail = k.railToRail;
+    b.advance(72000 * 20);
+    EXPECT_EQ(b.swingCut(), !k.measured);
+    const auto [up, down] = b.thresholds();
+    ASSERT_EQ(up.has_value() && down.has_value(), k.measured);
+    EXPECT_EQ(!up && !down, !k.measured);
+    if (k.measured && k.mode == AnMode::schmitt && k.freq <= 1000) {
+      EXPECT_NEAR(*up, b.thTheory().first, 0.05);
+      EXPECT_NEAR(*down, b.thTheory().second, 0.05);
+    }
+  }
+}
+
 TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   SignalGen g;
   GenChannel &c = g.channels[0];

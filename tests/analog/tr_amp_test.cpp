@@ -714,8 +714,9 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
 // that share; what folds onto them from above half the steps a period cannot be, and moves
 // a stage that distorts hard (class B's H5 8.5 % for 7.7 at 20 steps), so they are left out
 // below 48 steps, and from there agree with the stage's own figures to their tenth. The
-// gain reads input and output alike and holds at every count, but is given only where the
-// step keeps half its last digit (−34.1 from 48 steps a period).
+// gain reads input and output alike: what the lines lose cancels in the ratio, and it is
+// given from 12 steps, within half its last digit of the slow reading (−34.1 at 20 steps);
+// below, the harmonics n ± 1 fold onto the fundamental (class B 0.607 for 0.594 at 8 steps).
 TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
   for (const char *id : {"tr_ce", "tr_classb"}) {
     SCOPED_TRACE(id);
@@ -733,20 +734,16 @@ TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
     ASSERT_TRUE(slow.thd && slow.gain);
     ASSERT_EQ(slow.harmonics.size(), 6u);
     EXPECT_FALSE(slow.gainCut);
-    const int need = gainSteps(*slow.gain, ampGainDecimals(*slow.gain));
-    for (int n : {8, 12, 16, 20, 32, 47, 48, 64}) {
+    for (int n : {8, 10, 11, 12, 16, 20, 32, 47, 48, 64}) {
       SCOPED_TRACE(n);
       const auto [r, dt] = at(72e6 / (36.0 * n));  // the step stands at its floor, 36 ticks
       ASSERT_EQ(dt, 36);
       EXPECT_FALSE(r.aboveBandwidth);
       EXPECT_DOUBLE_EQ(r.periodSteps, n);
       ASSERT_TRUE(r.gain);
-      // A gain shown agrees with the slow reading within half its last digit.
-      if (!r.gainCut) {
-        EXPECT_NEAR(*r.gain, *slow.gain, 0.5 * std::pow(10.0, -ampGainDecimals(*slow.gain)));
-      }
-      EXPECT_EQ(r.gainCut, n < need);
-      EXPECT_EQ(r.gainSteps, need);
+      EXPECT_EQ(r.gainCut, n < 12);
+      EXPECT_EQ(r.gainSteps, 12);
+      if (!r.gainCut) EXPECT_NEAR(*r.gain, *slow.gain, 0.5 * std::pow(10.0, -ampGainDecimals(*slow.gain)));
       EXPECT_EQ(r.harmCut, n < 48);
       EXPECT_EQ(r.thd.has_value(), n >= 48);
       EXPECT_EQ(r.harmonics.empty(), n < 48);

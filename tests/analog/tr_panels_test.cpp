@@ -226,8 +226,8 @@ TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
     }
 }
 
-// At 12 steps a period (166.7 kHz) the gain (−34, whose tenth needs 48 steps) and THD
-// give way to dashes and a note in red that says why; at 48 (41.7 kHz) both are back.
+// At 12 steps a period (166.7 kHz) THD gives way to a dash and a note in red that says why,
+// while the gain, read alike from input and output, stays; at 48 (41.7 kHz) THD is back.
 TEST(TrAmpPanel, GainAndThdGiveWayToANoteAtCoarseSteps) {
   for (bool ru : {false, true}) {
     AmpRig r;
@@ -238,12 +238,12 @@ TEST(TrAmpPanel, GainAndThdGiveWayToANoteAtCoarseSteps) {
     r.board.time = 72000 * 20;
     const SandboxTrAmpL10n t(ru ? Lang::ru : Lang::en);
     auto p = r.panel(ru);
-    const Row *note = find(p.rows, Style::noteLine, t.trGainBandwidth(ru ? "0,50" : "0.50", "12", "48"));
+    const Row *note = find(p.rows, Style::noteLine, t.trHarmBandwidth(ru ? "0,50" : "0.50", "12"));
     ASSERT_NE(note, nullptr) << ru;
     EXPECT_EQ(note->role, Role::error);
     const Row *gain = find(p.rows, Style::line, ru ? "Усиление" : "Gain");
     ASSERT_NE(gain, nullptr);
-    EXPECT_EQ(gain->value, "—");
+    EXPECT_EQ(gain->value.rfind("K = ", 0), 0u);
     const Row *thd = find(p.rows, Style::line, "THD ≈");
     ASSERT_NE(thd, nullptr);
     EXPECT_EQ(thd->value, "—");

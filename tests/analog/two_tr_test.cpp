@@ -181,14 +181,16 @@ TEST(TwoTr, HighSideFollowsThePwmDuty) {
   }
 }
 // The pair's collectors are read between samples and the source exactly: at n steps a
-// period the gain reads 1 − sinc²(1/n) short (×88.2 for ×92.9 at 8) and is taken back by
-// that share. It is given only where the loss stays below half its last shown digit, and
-// then shows the slow reading's digit wherever the gain sits in it (×92.88 read ×92.83 at
-// 80 steps showed ×92.8).
+// period the gain reads short by what the lines lose at the points read (about
+// 1 − sinc²(1/n): ×88.2 for ×92.9 at 8; at whole steps a period the points fall midway,
+// 1 − cos(π/n)) and is taken back by that share. It is given only where the loss stays
+// below half its last shown digit, and then shows the slow reading's digit wherever the gain
+// sits in it (×92.88 read ×92.83 at 80 steps showed ×92.8; ×92.86 at 128 steps ×92.8).
 TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
-  auto gainAt = [](double freq) {
+  auto gainAt = [](double freq, double amp = 0) {
     Rig r("tt_diff");
     r.gen.channels[0].freq = freq;
+    if (amp > 0) r.gen.channels[0].amp = amp;
     r.two.advance(10 * kMs);
     return std::make_pair(r.two.analyze(), r.two.dt);
   };
@@ -196,7 +198,7 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   ASSERT_TRUE(slow.gainC1 && slow.gainC2);
   ASSERT_GT(*slow.gainC1, 10);
   EXPECT_FALSE(slow.gainCut);
-  for (int n : {8, 12, 16, 32, 40, 64, 78, 79, 80, 85, 91, 100}) {
+  for (int n : {8, 12, 16, 32, 40, 64, 78, 79, 80, 85, 91, 100, 128}) {
     SCOPED_TRACE(n);
     const auto [r, dt] = gainAt(72e6 / (36.0 * n));
     ASSERT_EQ(dt, 36);
@@ -222,6 +224,14 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     ASSERT_TRUE(r.gainC1);
     EXPECT_EQ(base::fixed(*r.gainC1, 1), base::fixed(*slow.gainC1, 1));
   }
+  // At 2.03 V the gain sits at ×92.86, hard by its rounding boundary: 128 steps a period
+  // (15.625 kHz) show the slow digit.
+  const auto [slow2, slow2Dt] = gainAt(1000, 2.03);
+  const auto [fast2, fast2Dt] = gainAt(15625, 2.03);
+  ASSERT_TRUE(slow2.gainC1 && fast2.gainC1);
+  EXPECT_DOUBLE_EQ(fast2.periodSteps, 128);
+  EXPECT_NEAR(*fast2.gainC1, *slow2.gainC1, 0.003);
+  EXPECT_EQ(base::fixed(*fast2.gainC1, 1), base::fixed(*slow2.gainC1, 1));
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
   EXPECT_TRUE(gainHolds(92.87, 1, 79));
   EXPECT_FALSE(gainHolds(92.87, 1, 78));

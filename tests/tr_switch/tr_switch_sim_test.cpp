@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 
 #include "analog/tr_switch_sim.h"
 #include "board/board.h"
@@ -841,5 +843,99 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
       v.push_back(x.v / scale);
     }
     EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, k.within * want) << k.name;
+  }
+}
+
+// Asked in slices that end anywhere (mid-stretch, a tick before an edge, on one), along a log
+// that grows as the board's does, the simulation reads as the same run asked once at the
+// end: statistics, operating point, every recorded sample and the scope's reading, bit for
+// bit; and so at a point on the way. A motor starts near the speed its PWM holds.
+TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
+  struct Case {
+    TrMode mode;
+    TrClamp clamp;
+    double period, high, untilMs, speed;
+  } cases[] = {{TrMode::relay, TrClamp::none, 720, 360, 3, 0},     {TrMode::relay, TrClamp::zener, 720, 360, 4, 0},
+               {TrMode::relay, TrClamp::zener, 72, 18, 3, 0},      {TrMode::relay, TrClamp::diode, 36, 9, 3, 0},
+               {TrMode::relay, TrClamp::none, 36, 9, 2, 0},        {TrMode::motor, TrClamp::diode, 36, 14, 3, 1.9},
+               {TrMode::motor, TrClamp::diode, 720, 72, 4, 3},     {TrMode::motor, TrClamp::diode, 720, 648, 4, 25},
+               {TrMode::motor, TrClamp::diode, 72, 36, 3, 3.1},    {TrMode::motor, TrClamp::diode, 240, 120, 4, 18.7}};
+  std::mt19937 rng(100);
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.mode) << " clamp " << int(k.clamp) << " period " << k.period << " high "
+                                    << k.high);
+    TrBench b = benchOf(k.mode, [&](TrBench &x) { x.clamp = k.clamp; });
+    const double until = k.untilMs * kMs, mid = std::floor(0.6 * until) + 0.5;
+    // The PWM's changes, low first.
+    std::vector<std::pair<int64_t, bool>> changes;
+    for (double m = 0; m * k.period < until; ++m) {
+      changes.push_back({int64_t(m * k.period + (k.period - k.high)), true});
+      changes.push_back({int64_t((m + 1) * k.period), false});
+    }
+    auto logTo = [&](EdgeLog &log, double x) {
+      while (size_t(log.size()) < changes.size() && double(changes[log.size()].first) <= x)
+        log.add(changes[log.size()].first, changes[log.size()].second, 3);
+    };
+    auto made = [&](TrBench &bb) {
+      auto s = std::make_unique<TrSwitchSim>(bb);
+      if (s->circuit->speedUnknown >= 0) s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
+      return s;
+    };
+    auto same = [&](const TrSwitchSim &a, TrSwitchSim &w, const char *at) {
+      SCOPED_TRACE(at);
+      const TrStats sa = a.stats(), sw = w.stats();
+      EXPECT_EQ(sa.pAvg, sw.pAvg);
+      EXPECT_EQ(sa.iAvg, sw.iAvg);
+      EXPECT_EQ(sa.iPeak, sw.iPeak);
+      EXPECT_EQ(sa.vPeak, sw.vPeak);
+      EXPECT_EQ(sa.eAval, sw.eAval);
+      EXPECT_EQ(sa.pClamp, sw.pClamp);
+      for (size_t r = 0; r < 4; ++r) EXPECT_EQ(sa.shares[r], sw.shares[r]);
+      EXPECT_EQ(a.t, w.t);
+      EXPECT_EQ(a.steps, w.steps);
+      for (int u = 3; u < w.circuit->c.count; ++u) EXPECT_EQ(a.circuit->volts(u), w.circuit->volts(u)) << u;
+      ASSERT_EQ(a.used, w.used);
+      for (int age = 0; age < w.used; ++age) {
+        const size_t i = size_t((a.start + age) % TrSwitchSim::kRing), j = size_t((w.start + age) % TrSwitchSim::kRing);
+        ASSERT_EQ(a.times[i], w.times[j]) << age;
+        for (size_t r = 0; r < 4; ++r) ASSERT_EQ(a.rings[r][i], w.rings[r][j]) << age;
+      }
+      for (int id : w.probes())
+        for (double x = 0.3; x < w.t; x += 97.31) ASSERT_EQ(a.nodeVolts(id, x), w.nodeVolts(id, x)) << id << " " << x;
+    };
+    TrBench bs = b, bw = b, bm = b;
+    auto sliced = made(bs), whole = made(bw), toMid = made(bm);
+    EdgeLog ls, lw, lm;
+    ls.clear(false);
+    lw.clear(false);
+    lm.clear(false);
+    // Slices of a few ticks to a few hundred microseconds, some ending on an edge or a tick off it.
+    std::uniform_real_distribution<double> len(1, 30 * kUs);
+    std::uniform_int_distribution<int> kind(0, 5);
+    bool midDone = false;
+    for (double x = 0; x < until;) {
+      x = std::min(until, x + len(rng));
+      const int kd = kind(rng);
+      if (kd < 2) {
+        // Onto an edge, or just before it.
+        auto it = std::lower_bound(changes.begin(), changes.end(), std::pair<int64_t, bool>{int64_t(x), false});
+        if (it != changes.end() && double(it->first) < until) x = double(it->first) - (kd == 1 ? 1 : 0);
+      } else if (kd == 2) {
+        x = std::floor(x);
+      }
+      if (!midDone && x >= mid) {
+        logTo(ls, mid);
+        sliced->follow(&ls, mid);
+        logTo(lm, mid);
+        toMid->follow(&lm, mid);
+        same(*sliced, *toMid, "on the way");
+        midDone = true;
+      }
+      logTo(ls, x);
+      sliced->follow(&ls, x);
+    }
+    logTo(lw, until);
+    whole->follow(&lw, until);
+    same(*sliced, *whole, "at the end");
   }
 }

@@ -232,7 +232,7 @@ struct Build {
       }
       const auto [up, down] = b.thresholds();
       rows.push_back(line(t.anThresholds(), up && down ? volt(ru, *up) + " / " + volt(ru, *down) : "—",
-                          up ? t.anMeasured() : t.anWait()));
+                          up ? t.anMeasured() : b.swingCut() ? t.anSwingCut() : t.anWait()));
       const int flips = b.switchesPerPeriod();
       rows.push_back(line(t.anBounce(), base::itos(flips), {}, flips >= 2 ? Role::error : Role::accent));
     } else if (m == AnMode::differentiator) {

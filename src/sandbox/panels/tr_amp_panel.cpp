@@ -230,7 +230,7 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
       const double g = *a.q->gain;
       gnote += " · " + t.trTheory() + " " + gainText(ru, g);
     }
-    // A gain the step would bend past its last digit keeps its row with a dash.
+    // A gain the folded harmonics move keeps its row with a dash.
     line(t.trGain(), r.gainCut ? std::string("—") : "K = " + gainText(ru, k), gnote, Role::accent);
     // Below 48 steps a period the record cannot resolve the harmonics THD names: the row
     // keeps its place with a dash, and the note line says why.

@@ -59,6 +59,7 @@ class SandboxAnalogL10n {
   std::string anThresholds() const;
   std::string anVirtual() const;
   std::string anWait() const;
+  std::string anSwingCut() const;
 
  private:
   SandboxL10n t_;
