@@ -113,6 +113,47 @@ int main(void) {
 }
 )";
 
+// TIM2 capturing PA0, which nothing drives: floating (it picks up noise now and then) or
+// pulled up (it never changes); CC1IF polled.
+const char *kTimCaptureFloating = R"(#include "stm32f10x.h"
+uint32_t n = 0, last = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  TIM2->PSC = 71;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;
+  TIM2->CCER = TIM_CCER_CC1E;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) {
+    while (!(TIM2->SR & TIM_SR_CC1IF)) {}
+    last = TIM2->CCR1;
+    n++;
+  }
+}
+)";
+
+const char *kTimCapturePulled = R"(#include "stm32f10x.h"
+uint32_t n = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;
+  GPIOA->BSRR = 1u;
+  TIM2->PSC = 71;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;
+  TIM2->CCER = TIM_CCER_CC1E;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) {
+    while (!(TIM2->SR & TIM_SR_CC1IF)) {}
+    n += TIM2->CCR1 & 1u;
+  }
+}
+)";
+
 void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator,
              int64_t slice = kTicksPerMs) {
   bench_common::BoardSession s(src, Stand::scope);
@@ -148,6 +189,16 @@ BENCHMARK(BM_PollGpioIdr)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PollTimCapture(benchmark::State &state) { simRate(state, "poll TIM3 capture of gen", kTimCapture, true); }
 BENCHMARK(BM_PollTimCapture)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_PollTimCaptureFloating(benchmark::State &state) {
+  simRate(state, "poll TIM2 capture of floating PA0", kTimCaptureFloating, false, 100 * kTicksPerMs);
+}
+BENCHMARK(BM_PollTimCaptureFloating)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PollTimCapturePulled(benchmark::State &state) {
+  simRate(state, "poll TIM2 capture of pulled-up PA0", kTimCapturePulled, false, 100 * kTicksPerMs);
+}
+BENCHMARK(BM_PollTimCapturePulled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PollTimUif(benchmark::State &state) { simRate(state, "poll TIM2 UIF with PWM", kTimUif, false); }
 BENCHMARK(BM_PollTimUif)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
