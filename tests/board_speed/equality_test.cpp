@@ -809,6 +809,18 @@ std::vector<ShortcutCase> shortcutCases() {
          kp.toggle(14);
        },
        10},
+      {"keypad columns read forever over push-pull rows, two keys of a column held", Stand::keypad,
+       std::string("#include \"stm32f10x.h\"\nint main(void) {\n"
+                   "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
+                   "  GPIOA->CRL = 0x8888u;\n  GPIOA->ODR = 0xFu;\n  GPIOB->CRH = 0x33330000u;\n"
+                   "  GPIOB->ODR = 0xE000u;\n  while (1) (void)GPIOA->IDR;\n}\n"),
+       labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.toggle(0);
+         kp.toggle(4);
+       },
+       6},
       {"keypad scanned with no pause, diodes in, a key held", Stand::keypad, scanNoPause(),
        [](Board &b, SignalGen &) {
          labCfg(b).lab6.diodes = true;
@@ -962,6 +974,9 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
   for (const BoardHint &h : board.takeHints()) d << h.key;
   for (const EdgeLog &l : board.capture->logs) digestLog(d, l);
   digestRegisters(d, board);
+  digestDevices(d, board);
+  if (auto *kp = dynamic_cast<KeypadBench *>(board.ext.get())) d << kp->presses << kp->bounceEdges << kp->shorts;
+  if (auto *ir = dynamic_cast<IrNecBench *>(board.ext.get())) d << ir->frames << ir->repeats << ir->lastKey;
   if (auto *enc = dynamic_cast<EncStepBench *>(board.ext.get())) {
     for (int64_t t : enc->knob.times) d << t;
     for (int64_t s : enc->knob.states) d << s;
