@@ -191,12 +191,12 @@ void BM_PollTimCapture(benchmark::State &state) { simRate(state, "poll TIM3 capt
 BENCHMARK(BM_PollTimCapture)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PollTimCaptureFloating(benchmark::State &state) {
-  simRate(state, "poll TIM2 capture of floating PA0", kTimCaptureFloating, false, 100 * kTicksPerMs);
+  simRate(state, "poll TIM2 cap. floating", kTimCaptureFloating, false, 100 * kTicksPerMs);
 }
 BENCHMARK(BM_PollTimCaptureFloating)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PollTimCapturePulled(benchmark::State &state) {
-  simRate(state, "poll TIM2 capture of pulled-up PA0", kTimCapturePulled, false, 100 * kTicksPerMs);
+  simRate(state, "poll TIM2 cap. pulled-up", kTimCapturePulled, false, 100 * kTicksPerMs);
 }
 BENCHMARK(BM_PollTimCapturePulled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
