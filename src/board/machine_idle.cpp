@@ -192,9 +192,11 @@ bool spinConv(int64_t code, SpinVal &x) {
 // to the first moment anything it read may change: a register or pin at the board's quiet
 // tick for it (readQuietUntil, the models' next changes), HAL_GetTick at the next
 // millisecond, a running count where it leaves the arc the turn's way needs (readCount),
-// any catch-up a built-in or a write makes at the board's quiet horizon; and never
+// any catch-up a built-in or a write makes at the board's quiet horizon, a GPIO write
+// where a pin its port's capture logs reads otherwise (captureQuietUntil); and never
 // past the instructions the burst still has (its limit, the next board event, is where an
-// interrupt may become pending; the budget is where a frame ends).
+// interrupt may become pending; the budget is where a frame ends). What the device
+// models count at every read (accessTally) is counted for each turn passed over.
 
 bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost,
                      IdlePass &p) {
