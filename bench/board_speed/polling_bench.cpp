@@ -114,45 +114,16 @@ int main(void) {
 )";
 
 // TIM2 capturing PA0, which nothing drives: floating (it picks up noise now and then) or
-// pulled up (it never changes); CC1IF polled.
-const char *kTimCaptureFloating = R"(#include "stm32f10x.h"
-uint32_t n = 0, last = 0;
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
-  TIM2->PSC = 71;
-  TIM2->ARR = 0xFFFF;
-  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;
-  TIM2->CCER = TIM_CCER_CC1E;
-  TIM2->CR1 = TIM_CR1_CEN;
-  while (1) {
-    while (!(TIM2->SR & TIM_SR_CC1IF)) {}
-    last = TIM2->CCR1;
-    n++;
-  }
+// pulled up (it never changes); CC1IF polled. pa0 sets the pin up.
+std::string timCaptureUndriven(const char *pa0) {
+  return std::string("#include \"stm32f10x.h\"\nuint32_t n = 0, last = 0;\nint main(void) {\n"
+                     "  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+                     "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n") +
+         pa0 +
+         "  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;\n"
+         "  TIM2->CCER = TIM_CCER_CC1E;\n  TIM2->CR1 = TIM_CR1_CEN;\n  while (1) {\n"
+         "    while (!(TIM2->SR & TIM_SR_CC1IF)) {}\n    last = TIM2->CCR1;\n    n++;\n  }\n}\n";
 }
-)";
-
-const char *kTimCapturePulled = R"(#include "stm32f10x.h"
-uint32_t n = 0;
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
-  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;
-  GPIOA->BSRR = 1u;
-  TIM2->PSC = 71;
-  TIM2->ARR = 0xFFFF;
-  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;
-  TIM2->CCER = TIM_CCER_CC1E;
-  TIM2->CR1 = TIM_CR1_CEN;
-  while (1) {
-    while (!(TIM2->SR & TIM_SR_CC1IF)) {}
-    n += TIM2->CCR1 & 1u;
-  }
-}
-)";
 
 void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator,
              int64_t slice = kTicksPerMs) {
@@ -191,12 +162,14 @@ void BM_PollTimCapture(benchmark::State &state) { simRate(state, "poll TIM3 capt
 BENCHMARK(BM_PollTimCapture)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PollTimCaptureFloating(benchmark::State &state) {
-  simRate(state, "poll TIM2 cap. floating", kTimCaptureFloating, false, 100 * kTicksPerMs);
+  static const std::string code = timCaptureUndriven("");
+  simRate(state, "poll TIM2 cap. floating", code.c_str(), false, 100 * kTicksPerMs);
 }
 BENCHMARK(BM_PollTimCaptureFloating)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PollTimCapturePulled(benchmark::State &state) {
-  simRate(state, "poll TIM2 cap. pulled-up", kTimCapturePulled, false, 100 * kTicksPerMs);
+  static const std::string code = timCaptureUndriven("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BSRR = 1u;\n");
+  simRate(state, "poll TIM2 cap. pulled-up", code.c_str(), false, 100 * kTicksPerMs);
 }
 BENCHMARK(BM_PollTimCapturePulled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
