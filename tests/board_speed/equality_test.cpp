@@ -1082,7 +1082,7 @@ std::string capturePoll(const std::string &pa0) {
 
 std::vector<PassCase> passCases() {
   const std::string held = "lab.lab6.keyScript";
-  return {
+  std::vector<PassCase> out = {
       // Inputs only a port's capture logs: a floating PB12, the generator, the amplifier.
       {"leds: PB13 set again and again, PB12 floating", Stand::leds,
        writeWait("", "GPIOB->BSRR = 1u << 13;", kForever), 150},
@@ -1116,6 +1116,22 @@ std::vector<PassCase> passCases() {
       {"leds: TIM2 capturing PA0 pulled down", Stand::leds,
        capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BRR = 1u;\n"), 300},
   };
+  // Every stand: both input ports written with the levels they have in a tick wait, the
+  // stand's own inputs (and a noisy or bouncing one where the bench has it) moving.
+  const std::string code = writeWait("", "GPIOA->BRR = 1u << 15;\n    GPIOB->BRR = 1u << 15;",
+                                     "    uint32_t t0 = HAL_GetTick();\n    while (HAL_GetTick() - t0 < 4) {\n"
+                                     "      GPIOA->BRR = 1u << 15;\n      GPIOB->BRR = 1u << 15;\n    }\n");
+  for (int k = 0; k < kStandCount; ++k) {
+    const Stand st = static_cast<Stand>(k);
+    PassCase c{std::string(standName(st)) + ": ports A and B written with their own levels", st, code, 40};
+    if (st == Stand::encStep) c.sets = {{"lab.knobRpm", "30"}, {"lab.knobBounce", "true"}};
+    if (st == Stand::irNec) c.sets = {{"lab.lab7.irNoise", "true"}};
+    if (st == Stand::scope) c.sets = {{"gen1.on", "true"}, {"gen1.freq", "310"}};
+    // The amplifier vouches for PA0 only up to its last forward read.
+    c.passes = st != Stand::trAmp;
+    out.push_back(std::move(c));
+  }
+  return out;
 }
 
 }  // namespace
