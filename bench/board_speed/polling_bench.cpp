@@ -113,6 +113,18 @@ int main(void) {
 }
 )";
 
+// TIM2 capturing PA0, which nothing drives: floating (it picks up noise now and then) or
+// pulled up (it never changes); CC1IF polled. pa0 sets the pin up.
+std::string timCaptureUndriven(const char *pa0) {
+  return std::string("#include \"stm32f10x.h\"\nuint32_t n = 0, last = 0;\nint main(void) {\n"
+                     "  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+                     "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n") +
+         pa0 +
+         "  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;\n"
+         "  TIM2->CCER = TIM_CCER_CC1E;\n  TIM2->CR1 = TIM_CR1_CEN;\n  while (1) {\n"
+         "    while (!(TIM2->SR & TIM_SR_CC1IF)) {}\n    last = TIM2->CCR1;\n    n++;\n  }\n}\n";
+}
+
 void simRate(benchmark::State &state, const std::string &name, const char *src, bool generator,
              int64_t slice = kTicksPerMs) {
   bench_common::BoardSession s(src, Stand::scope);
@@ -148,6 +160,18 @@ BENCHMARK(BM_PollGpioIdr)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PollTimCapture(benchmark::State &state) { simRate(state, "poll TIM3 capture of gen", kTimCapture, true); }
 BENCHMARK(BM_PollTimCapture)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_PollTimCaptureFloating(benchmark::State &state) {
+  static const std::string code = timCaptureUndriven("");
+  simRate(state, "poll TIM2 cap. floating", code.c_str(), false, 100 * kTicksPerMs);
+}
+BENCHMARK(BM_PollTimCaptureFloating)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PollTimCapturePulled(benchmark::State &state) {
+  static const std::string code = timCaptureUndriven("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BSRR = 1u;\n");
+  simRate(state, "poll TIM2 cap. pulled-up", code.c_str(), false, 100 * kTicksPerMs);
+}
+BENCHMARK(BM_PollTimCapturePulled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PollTimUif(benchmark::State &state) { simRate(state, "poll TIM2 UIF with PWM", kTimUif, false); }
 BENCHMARK(BM_PollTimUif)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -1412,7 +1412,7 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
 }
 
 int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
-  if (port != 0 || pin != 0) return from;
+  if (port != 0 || pin != 0) return kNever;  // pinIn drives no other pin
   // A read before pinT_ looks back and leaves the comparator; one at a time the record
   // holds, before the next sample's, leaves the net. Both must hold for every tick after
   // from up to the answer, and the net be the one those reads would keep.

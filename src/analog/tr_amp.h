@@ -223,7 +223,7 @@ class TrAmp : public ScopeNodes {
   // A timer's search of PA0 for a change, read by read as pinIn would be asked.
   bool pinScan(int port, int pin, int64_t from, int64_t to, bool level, int64_t step, std::optional<int64_t> &found);
   // The first tick after from at which a read of PA0 might not give level, or might move
-  // the comparator; from when there is none.
+  // the comparator; from when there is none; never for another pin (nothing drives it).
   int64_t pinQuietUntil(int port, int pin, int64_t from, bool level);
   // How far past from a timer may search PA0 ahead of the board: kScanReach steps past
   // from, or the record's newest sample where it already reaches further.

@@ -64,6 +64,10 @@ class BoardExt {
   // Pins where the program's push-pull high may meet the model pulling the line low:
   // an IDR read of such a pin still gives the output latch, but asks pinLevel too.
   virtual uint64_t contendedPins() const { return 0; }
+  // What the model counts at every read of a pin (the keypad's shorts), as one running
+  // total; the pass over idle loop turns adds the turns it goes over (addAccessTally).
+  virtual int64_t accessTally() const { return 0; }
+  virtual void addAccessTally(int64_t /*n*/) {}
 };
 
 // A model that can answer its pin levels at any tick, past or future (input capture).

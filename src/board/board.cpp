@@ -968,9 +968,16 @@ bool Board::pb12Level() {
 }
 
 bool Board::floatingNoise(int64_t t) {
-  int64_t k = base::floorMod(base::floorDiv(t, 2'664'000), 1'000'003);
+  int64_t k = base::floorMod(base::floorDiv(t, kNoiseSlotT), 1'000'003);
   int64_t x = (k * 1103515245 + 12345) & 0x7FFFFFFF;
   return (x >> 16) & 1;
+}
+
+bool Board::undrivenPin(int port, int pin) const {
+  if (inputHook || (stand == Stand::leds && port == 1 && pin == 12)) return false;
+  const uint32_t wired = port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;  // as idr's
+  if (wiredInputs_ && ((wired >> pin) & 1)) return false;
+  return !ext || !((ext->drivenPins() >> (16 * port + pin)) & 1);
 }
 
 void Board::checkButtonInput() {
@@ -1459,6 +1466,28 @@ int64_t Board::idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end
   return std::max(u, from);
 }
 
+int64_t Board::captureQuietUntil(int port, int64_t end) {
+  if (!capture) return end;
+  const CaptureMemo &cm = captureMemo_[static_cast<size_t>(port)];
+  const GpioPort &g = ports[static_cast<size_t>(port)];
+  const IdrMemo &memo = idrMemo_[static_cast<size_t>(port)];
+  if (cm.log != &capture->logs[static_cast<size_t>(port) * 16]) return INT64_MIN;
+  if (!clocked(port)) return end;  // logged as 0 until a write clocks it
+  // The pins outside IDR's special mask follow the configuration and ODR alone; an
+  // alternate-function pin is logged from its peripheral, whose next event bounds the
+  // board's horizon.
+  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.hook != static_cast<bool>(inputHook) ||
+      memo.ext != ext.get())
+    return cm.t;
+  const uint32_t special = (memo.special | (memo.odrSpecial & g.odr)) & wireMasks(port).read & ~cm.af & 0xFFFFu;
+  int64_t u = end;
+  for (uint32_t rest = special; rest && u > cm.t; rest &= rest - 1) {
+    const int n = __builtin_ctz(rest);
+    u = std::min(u, pinQuietUntil(port, n, cm.t, (cm.levels >> n) & 1, u, true));
+  }
+  return std::max(u, cm.t);
+}
+
 namespace {
 
 // The first level change a source lists for the pin in (from, end], or end. The span is
@@ -1494,7 +1523,7 @@ int64_t BoardExt::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
   return firstEdge(*this, port, pin, from, end);
 }
 
-int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end) {
+int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end, bool edgesLogged) {
   // Every source that may put a level on the pin is asked for its next change; a pin none
   // of them drives follows the configuration. A source that cannot tell stops the wait.
   const uint64_t id = uint64_t{1} << (16 * port + pin);
@@ -1502,13 +1531,14 @@ int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_
   if (stand == Stand::leds && port == 1 && pin == 12) {
     const GpioPort &g = ports[1];
     if (g.mode(12) == 0 && !button && g.cnf(12) == 1)
-      u = std::min(u, (base::floorDiv(from, 2'664'000) + 1) * 2'664'000);  // floatingNoise
+      u = std::min(u, (base::floorDiv(from, kNoiseSlotT) + 1) * kNoiseSlotT);  // floatingNoise
   }
-  for (Peripheral *x : edgeSrcs_)
-    if (x->edgePins() & id) u = std::min(u, firstEdge(*x, port, pin, from, u));
+  if (!edgesLogged)
+    for (Peripheral *x : edgeSrcs_)
+      if (x->edgePins() & id) u = std::min(u, firstEdge(*x, port, pin, from, u));
   if (ext) {
     if (ext->edgePins() & id) {
-      u = std::min(u, ext->pinQuietUntil(port, pin, from, u));
+      if (!edgesLogged) u = std::min(u, ext->pinQuietUntil(port, pin, from, u));
     } else if (ext->drivenPins() & id) {
       auto *timed = dynamic_cast<TimedPins *>(ext.get());
       if (!timed) return from;

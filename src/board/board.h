@@ -194,6 +194,16 @@ class Board {
   // The lights' on-times counted up to tick t, as a GPIO write at t that changes nothing
   // counts them: the pass over idle loops brings them to the last such write it passed.
   void litUpTo(int64_t t);
+  // The device model's counts made at every pin read (BoardExt::accessTally).
+  int64_t accessTally() const { return ext ? ext->accessTally() : 0; }
+  void addAccessTally(int64_t n) {
+    if (ext && n) ext->addAccessTally(n);
+  }
+  // A GPIO write logs its port's pin levels (capturePort): the first tick after the port's
+  // last log at which a pin it logs may read otherwise, at most end. The device models'
+  // own edges do not count (they are logged at every catch-up); the port's last log tick
+  // itself when it cannot tell. end while no capture is kept.
+  int64_t captureQuietUntil(int port, int64_t end);
 
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);
@@ -224,6 +234,11 @@ class Board {
   uint32_t idr(int port);
   bool pb12Level();
   static bool floatingNoise(int64_t tick);
+  // The noise of a floating pin holds through each slot of this many ticks.
+  static constexpr int64_t kNoiseSlotT = 2'664'000;
+  // Nothing outside the board drives the pin: no input hook, no wire of the stand, no
+  // device model, no button. Such an input reads its pull or a floating pin's noise.
+  bool undrivenPin(int port, int pin) const;
   // What drives a timer input pin over time (periph_tim_input.cpp); hints for inputs that cannot work.
   TimInput timInput(int port, int pin, std::string_view timer, int input);
   std::optional<std::pair<std::string, std::string>> halInit(int port, const std::array<int64_t, 4> &init);
@@ -371,7 +386,8 @@ class Board {
   uint64_t stirs_ = 0;
   // readQuietUntil for IDR and for one pin of it.
   int64_t idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end);
-  int64_t pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end);
+  // edgesLogged: the sources whose edges syncCapture logs are not asked.
+  int64_t pinQuietUntil(int port, int pin, int64_t from, bool level, int64_t end, bool edgesLogged = false);
   // TIM1..TIM4 for logPwm, with the timer type where the slot holds exactly one.
   std::array<Peripheral *, 4> pwmSlots_{};
   std::array<TimPeriph *, 4> pwmTims_{};

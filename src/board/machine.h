@@ -140,7 +140,7 @@ class Machine {
   // whole turn can be passed over (hard: it will not become one soon). logFrom is the log
   // position of the last arrival, −1 when the log since then is of no use.
   bool idleTurns(int64_t head, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost, int64_t logFrom,
-                 IdlePass &p, bool &hard);
+                 IdlePass &p, bool &hard, int64_t &turnsPassed);
   struct LoggedRead {
     uint32_t a = 0, v = 0;
     int64_t t = 0;
@@ -153,6 +153,7 @@ class Machine {
   struct Head {
     int64_t pos = -1;   // logSeq_ at the last arrival
     uint64_t stir = 0;  // the board's stirs() then
+    int64_t tally = 0;  // the board's accessTally() then
     int fails = 0;      // probes in a row that found a turn that is no idle one
     int wait = 0;       // arrivals to let go by before the next probe
     int backoff = 0;    // that number after the last probe that could not pass

@@ -192,9 +192,11 @@ bool spinConv(int64_t code, SpinVal &x) {
 // to the first moment anything it read may change: a register or pin at the board's quiet
 // tick for it (readQuietUntil, the models' next changes), HAL_GetTick at the next
 // millisecond, a running count where it leaves the arc the turn's way needs (readCount),
-// any catch-up a built-in or a write makes at the board's quiet horizon; and never
+// any catch-up a built-in or a write makes at the board's quiet horizon, a GPIO write
+// where a pin its port's capture logs reads otherwise (captureQuietUntil); and never
 // past the instructions the burst still has (its limit, the next board event, is where an
-// interrupt may become pending; the budget is where a frame ends).
+// interrupt may become pending; the budget is where a frame ends). What the device
+// models count at every read (accessTally) is counted for each turn passed over.
 
 bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost,
                      IdlePass &p) {
@@ -208,10 +210,14 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
     // burst came between or the board stirred (a write, a part stepped).
     const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
     bool hard = false;
-    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard);
+    int64_t turns = 0;
+    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns);
     if (passed) {
       h.fails = h.backoff = 0;
       spun += p.skip;
+      // Each turn passed over reads what the last one read, and counts what it counted
+      // (a turn that read nothing from the log read no pin).
+      if (useful) board.addAccessTally((board.accessTally() - h.tally) * turns);
     } else if (hard) {
       // A loop that does work at every turn (a kernel, a busy superloop) is probed no more.
       if (++h.fails >= 16) {
@@ -227,11 +233,12 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
   }
   h.pos = logSeq_;
   h.stir = board.stirs();
+  h.tally = board.accessTally();
   return passed;
 }
 
 bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, int64_t now, int64_t cost,
-                        int64_t logFrom, IdlePass &p, bool &hard) {
+                        int64_t logFrom, IdlePass &p, bool &hard, int64_t &turnsPassed) {
   hard = false;
   // A pending interrupt that the next register access or burst takes: the loop ends here.
   if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return false;
@@ -377,6 +384,14 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     in[ni++] = {o, until};
     v = r.v;
     return 1;
+  };
+  // A GPIO write logs its port's pins as they read then: the turns go round only while
+  // none of them reads otherwise.
+  auto portLogged = [&](uint32_t page) {
+    if (ni == kInputs) return false;
+    const int port = page == kGpioaBase ? 0 : page == kGpiobBase ? 1 : 2;
+    in[ni++] = {o, board.captureQuietUntil(port, quiet)};
+    return true;
   };
   // A truth that decides a conditional jump; false when it is none (a second decision on
   // the counter).
@@ -554,7 +569,10 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         if (!board.writeChangesNothing(base + k1, static_cast<uint32_t>(v))) DRY_HARD;
         if (!catchUp()) return false;
         const uint32_t page = static_cast<uint32_t>(base + k1) & ~0x3FFu;
-        if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) gpioWriteAt = o;
+        if (page == kGpioaBase || page == kGpiobBase || page == kGpiocBase) {
+          if (!portLogged(page)) return false;
+          gpioWriteAt = o;
+        }
         stk[d++] = spinNum(v);
         mark = o;
         break;
@@ -704,7 +722,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
             const uint32_t pin = static_cast<uint32_t>(a[1]) & 0xFFFF;
             if (!board.writeChangesNothing(a[0] + 16, a[2] != 0 ? pin : pin << 16)) DRY_HARD;
-            if (!catchUp()) return false;
+            if (!catchUp() || !portLogged(static_cast<uint32_t>(a[0]))) return false;
             gpioWriteAt = o;
             mark = o;
             break;
@@ -804,6 +822,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   if (turns < 1) return false;
   if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
   p.skip = turns * count;
+  turnsPassed = turns;
   p.line = turnLine;
   if (mark >= 0) {
     progressAt = now + (turns - 1) * o + mark;

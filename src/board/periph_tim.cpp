@@ -61,6 +61,7 @@ void TimPeriph::reset() {
   icCount.fill(0);
   genIn_.fill(false);
   hookIn_.fill(false);
+  restIn_.fill(restNone);
   encBase = encQ0 = encQLast = 0;
   encDown = false;
   aheadValid_ = false;
@@ -784,6 +785,7 @@ void TimPeriph::icSync(int64_t now) {
       tiPending[i].reset();
       genIn_[i] = false;
       hookIn_[i] = false;
+      restIn_[i] = restNone;
     }
     tiOn[i] = need;
   }
@@ -907,9 +909,13 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
   timedIn_[i] = in.kind == TimInput::Kind::timed && in.timed;
   timedSrc_[i] = timedIn_[i] ? in.timed : nullptr;
   timedExt_[i] = timedIn_[i] ? board_.ext.get() : nullptr;
-  if (!genIn_[i] && !hookIn_[i] && !timedIn_[i]) return;
   auto [port, pin] = chPin(x);
-  inNibble_[i] = board_.ports[static_cast<size_t>(port)].nibble(pin);
+  const uint32_t nib = board_.ports[static_cast<size_t>(port)].nibble(pin);
+  restIn_[i] = in.kind == TimInput::Kind::noise                  ? restFloating
+               : in.kind == TimInput::Kind::constant && nib == 0x8 ? restPulled
+                                                                   : restNone;
+  if (!genIn_[i] && !hookIn_[i] && !timedIn_[i] && !restIn_[i]) return;
+  inNibble_[i] = nib;
 }
 
 bool TimPeriph::sameGen(ScanMemo &m, const GenChannel &g) {
@@ -944,6 +950,20 @@ int64_t TimPeriph::hookQuietUntil(int x) const {
   if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
   // scanTi from tiT would read only ticks after it, and src() the board's present one.
   return board_.inputQuiet(port, pin, tiT[i], tiLevel[i]);
+}
+
+int64_t TimPeriph::restQuietUntil(int x) const {
+  auto i = static_cast<size_t>(x);
+  auto [port, pin] = chPin(x);
+  const GpioPort &g = board_.ports[static_cast<size_t>(port)];
+  if (!board_.clocked(port) || g.nibble(pin) != inNibble_[i] || !board_.undrivenPin(port, pin)) return 0;
+  // scanTi from tiT reads the level after it: the pull itself, or the noise slot by slot.
+  if (restIn_[i] == restPulled) return g.odrBit(pin) == tiLevel[i] ? kNever : 0;
+  if (Board::floatingNoise(tiT[i]) != tiLevel[i]) return 0;
+  constexpr int64_t kSlot = Board::kNoiseSlotT;
+  int64_t b = (base::floorDiv(tiT[i], kSlot) + 1) * kSlot;
+  for (int k = 0; k < 64 && Board::floatingNoise(b) == tiLevel[i]; ++k) b += kSlot;
+  return b;
 }
 
 int64_t TimPeriph::timedQuietUntil(int x) const {

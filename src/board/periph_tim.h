@@ -205,8 +205,10 @@ class TimPeriph : public Peripheral {
   int64_t genQuietUntil(int x) const;
   int64_t hookQuietUntil(int x) const;
   int64_t timedQuietUntil(int x) const;
+  int64_t restQuietUntil(int x) const;
   int64_t inputQuietUntil(int x, bool hook) const {
-    return hook ? hookQuietUntil(x) : genIn_[static_cast<size_t>(x)] ? genQuietUntil(x) : timedQuietUntil(x);
+    const auto i = static_cast<size_t>(x);
+    return hook ? hookQuietUntil(x) : genIn_[i] ? genQuietUntil(x) : restIn_[i] ? restQuietUntil(x) : timedQuietUntil(x);
   }
   void noteGenInput(int x, const TimInput &in);
   void lookAhead(int64_t t);
@@ -288,6 +290,10 @@ class TimPeriph : public Peripheral {
   std::array<TimedPins *, 4> timedSrc_{};
   std::array<const BoardExt *, 4> timedExt_{};
   std::array<uint32_t, 4> inNibble_{};
+  // Likewise an input nothing drives: pulled (it reads its pull for good) or floating
+  // (it reads the noise, which changes only from one slot to the next).
+  enum Rest : uint8_t { restNone, restPulled, restFloating };
+  std::array<Rest, 4> restIn_{};
 };
 
 // The timer of a board by number 1..4, or none.

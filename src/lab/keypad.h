@@ -72,6 +72,9 @@ class KeypadBench : public BoardExt {
   std::optional<PullRise> pullRise(int port, int pin) const override;
   // With every key open and every column pulled, nothing moves before a contact changes.
   int64_t edgesQuietUntil(int64_t from) override;
+  // A short is counted at every read of a shorted column.
+  int64_t accessTally() const override { return shorts; }
+  void addAccessTally(int64_t n) override { shorts += n; }
 
   int rowDrive(int row) const {
     const Pins &p = pins();

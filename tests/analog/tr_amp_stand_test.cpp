@@ -261,7 +261,8 @@ TEST(TrAmpStand, PinQuietSpansReadOnlyThatLevel) {
   frame::run(*s, findExample("tr_schmitt")->code(false), 100);
   TrAmp &amp = s->amp;
   const int64_t now = s->board->time;
-  EXPECT_EQ(amp.pinQuietUntil(0, 1, now, false), now);
+  // The amplifier drives PA0 alone: another pin never changes by it.
+  EXPECT_EQ(amp.pinQuietUntil(0, 1, now, false), kNever);
   int spans = 0, crossed = 0;
   for (int64_t from = now - 720'000; from < now + 720'000; from += 4'999) {
     for (bool level : {false, true}) {

@@ -41,6 +41,8 @@
 #include "lab/lab_chain.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;
@@ -807,6 +809,18 @@ std::vector<ShortcutCase> shortcutCases() {
          kp.toggle(14);
        },
        10},
+      {"keypad columns read forever over push-pull rows, two keys of a column held", Stand::keypad,
+       std::string("#include \"stm32f10x.h\"\nint main(void) {\n"
+                   "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
+                   "  GPIOA->CRL = 0x8888u;\n  GPIOA->ODR = 0xFu;\n  GPIOB->CRH = 0x33330000u;\n"
+                   "  GPIOB->ODR = 0xE000u;\n  while (1) (void)GPIOA->IDR;\n}\n"),
+       labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.toggle(0);
+         kp.toggle(4);
+       },
+       6},
       {"keypad scanned with no pause, diodes in, a key held", Stand::keypad, scanNoPause(),
        [](Board &b, SignalGen &) {
          labCfg(b).lab6.diodes = true;
@@ -960,6 +974,9 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
   for (const BoardHint &h : board.takeHints()) d << h.key;
   for (const EdgeLog &l : board.capture->logs) digestLog(d, l);
   digestRegisters(d, board);
+  digestDevices(d, board);
+  if (auto *kp = dynamic_cast<KeypadBench *>(board.ext.get())) d << kp->presses << kp->bounceEdges << kp->shorts;
+  if (auto *ir = dynamic_cast<IrNecBench *>(board.ext.get())) d << ir->frames << ir->repeats << ir->lastKey;
   if (auto *enc = dynamic_cast<EncStepBench *>(board.ext.get())) {
     for (int64_t t : enc->knob.times) d << t;
     for (int64_t s : enc->knob.states) d << s;
@@ -974,4 +991,158 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
 TEST(BoardSpeed, PollingShortcutsChangeNothing) {
   for (const ShortcutCase &c : shortcutCases())
     EXPECT_EQ(hex(runShortcutCase(c, false)), hex(runShortcutCase(c, true))) << c.id;
+}
+
+namespace {
+
+// Programs run as a session runs them (16 ms frames, the benches' frames between), once
+// with the pass over idle loop turns and once with every turn run, reduced to all the
+// user sees: the machine, its messages, every pin's log, the readouts and the side panel.
+struct PassCase {
+  std::string id;
+  Stand stand;
+  std::string code;
+  int64_t ms = 300;
+  std::vector<std::pair<std::string, std::string>> sets;
+  std::optional<std::string> example;  // the bench setup of this example
+  // The pass goes over some turns (the amplifier vouches for PA0 only up to its last
+  // forward read, so a port A capture there stops every pass).
+  bool passes = true;
+};
+
+struct PassRun {
+  std::string text;
+  int64_t spun = 0;
+};
+
+PassRun runPassCase(const PassCase &c, bool pass) {
+  frame::Options o;
+  o.stand = c.stand;
+  o.ru = false;
+  o.example = c.example;
+  o.sets = c.sets;
+  std::string error;
+  auto s = frame::prepare(o, error);
+  if (!s) return {"prepare: " + error, 0};
+  s->board->enableCapture();
+  const frame::RunResult r = frame::run(*s, c.code, c.ms, {}, [pass](SandboxSession &x) {
+    if (x.machine) x.machine->passWaits = pass;
+  });
+  if (!s->machine) return {"no machine", 0};
+  std::ostringstream out;
+  const Machine &m = *s->machine;
+  out << "state " << static_cast<int>(m.state) << " cycles " << m.cycles << " line " << m.line << " irqs "
+      << m.irqCount << "\nglobals";
+  for (int64_t g : m.globals) out << ' ' << g;
+  out << '\n';
+  for (const SbMessage &msg : r.messages) out << "msg " << msg.line << ' ' << msg.en << '\n';
+  s->board->syncCapture();
+  for (size_t n = 0; n < s->board->capture->logs.size(); ++n) {
+    const EdgeLog &l = s->board->capture->logs[n];
+    out << pinName(static_cast<int>(n)) << ' ' << l.dropped << ':';
+    for (size_t i = 0; i < l.size(); ++i) out << ' ' << l.times[i] << '/' << int{l.levels[i]} << '/' << int{l.drives[i]};
+    out << '\n';
+  }
+  for (const frame::Readout &ro : frame::readouts(*s)) {
+    out << "readout " << ro.name;
+    for (const std::string &v : ro.values) out << ' ' << v;
+    out << '\n';
+  }
+  for (const PanelItem &p : frame::panel(*s, false))
+    out << "panel " << p.label << '|' << p.value << '|' << p.chosen << '|' << p.note << '|' << static_cast<int>(p.role)
+        << '\n';
+  return {out.str(), m.spun};
+}
+
+// A wait whose turns write a GPIO port with the level it already has.
+std::string writeWait(const std::string &setup, const std::string &write, const std::string &wait) {
+  return "#include \"stm32f10x.h\"\nvolatile int n;\nint main(void) {\n  SystemClock_Config();\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_IOPCEN;\n" +
+         setup + "  while (1) {\n" + wait + "    " + write + "\n    n++;\n  }\n}\n";
+}
+
+const char *const kTickWait = "    uint32_t t0 = HAL_GetTick();\n    while (HAL_GetTick() - t0 < 10) ";
+const char *const kForever = "    while (1) ";
+
+// Push-pull rows, PB12 low and the rest high, over pulled-up columns: two keys held in
+// one column short a low row to a high one at every read of it.
+const char *const kShortRows =
+    "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;\n  GPIOA->ODR |= 0xFu;\n"
+    "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x33330000u;\n  GPIOB->ODR = 0xE000u;\n";
+
+// TIM2 capturing PA0 with its flag polled; pa0 sets the pin up (empty: floating).
+std::string capturePoll(const std::string &pa0) {
+  return "#include \"stm32f10x.h\"\nvolatile uint32_t n, last;\nint main(void) {\n  SystemClock_Config();\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n" +
+         pa0 +
+         "  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR1 = TIM_CCMR1_CC1S_0 | (3u << 4);\n"
+         "  TIM2->CCER = TIM_CCER_CC1E | TIM_CCER_CC1P;\n  TIM2->CR1 = TIM_CR1_CEN;\n  while (1) {\n"
+         "    while (!(TIM2->SR & TIM_SR_CC1IF)) {}\n    last = TIM2->CCR1;\n    n++;\n  }\n}\n";
+}
+
+std::vector<PassCase> passCases() {
+  const std::string held = "lab.lab6.keyScript";
+  std::vector<PassCase> out = {
+      // Inputs only a port's capture logs: a floating PB12, the generator, the amplifier.
+      {"leds: PB13 set again and again, PB12 floating", Stand::leds,
+       writeWait("", "GPIOB->BSRR = 1u << 13;", kForever), 150},
+      {"leds: HAL_GPIO_WritePin in a tick wait, PB12 floating", Stand::leds,
+       writeWait("  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);\n",
+                 "HAL_GPIO_WritePin(GPIOC, GPIO_PIN_13, GPIO_PIN_SET);", kTickWait),
+       150},
+      {"trAmp: PA5 cleared in a tick wait beside the Schmitt trigger's PA0", Stand::trAmp,
+       writeWait("  GPIOA->CRL = (GPIOA->CRL & ~(0xFu << 20)) | (0x3u << 20);\n", "GPIOA->BRR = 1u << 5;",
+                 "    uint32_t t0 = HAL_GetTick();\n    while (HAL_GetTick() - t0 < 10) GPIOA->BRR = 1u << 5;\n"),
+       100, {}, std::string("tr_schmitt"), false},
+      {"scope: PB5 written in a tick wait, the generator on PB0 and PB1", Stand::scope,
+       writeWait("  GPIOB->CRL = (GPIOB->CRL & ~(0xFu << 20)) | (0x3u << 20);\n", "GPIOB->BRR = 1u << 5;",
+                 "    uint32_t t0 = HAL_GetTick();\n    while (HAL_GetTick() - t0 < 7) GPIOB->BRR = 1u << 5;\n"),
+       120, {{"gen1.on", "true"}, {"gen1.freq", "1234.5"}, {"gen2.on", "true"}, {"gen2.freq", "310"}}},
+      {"keypad: port A written again and again, the columns floating, a key latched", Stand::keypad,
+       writeWait("  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x3u;\n", "GPIOA->BSRR = 1u << 8;", kForever), 100,
+       {{held, "30:5:0"}}},
+      // Counts made at every read.
+      {"keypad: IDR read forever across a short", Stand::keypad,
+       writeWait(kShortRows, "(void)GPIOA->IDR;", kForever), 100, {{held, "30:0:0,30:4:0"}}},
+      {"keypad: a column read by HAL_GPIO_ReadPin in tick waits across a short", Stand::keypad,
+       writeWait(kShortRows, "n += GPIOA->IDR & 1u;",
+                 "    uint32_t t0 = HAL_GetTick();\n"
+                 "    while (HAL_GetTick() - t0 < 3) (void)HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_0);\n"),
+       150, {{held, "20:0:60,20:4:100,70:9:0,70:13:0"}}},
+      // A capture on an input nothing drives.
+      {"leds: TIM2 capturing PA0 floating", Stand::leds, capturePoll(""), 600},
+      {"scope: TIM2 capturing PA0 pulled up", Stand::scope,
+       capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BSRR = 1u;\n"), 300},
+      {"leds: TIM2 capturing PA0 pulled down", Stand::leds,
+       capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BRR = 1u;\n"), 300},
+  };
+  // Every stand: both input ports written with the levels they have in a tick wait, the
+  // stand's own inputs (and a noisy or bouncing one where the bench has it) moving.
+  const std::string code = writeWait("", "GPIOA->BRR = 1u << 15;\n    GPIOB->BRR = 1u << 15;",
+                                     "    uint32_t t0 = HAL_GetTick();\n    while (HAL_GetTick() - t0 < 4) {\n"
+                                     "      GPIOA->BRR = 1u << 15;\n      GPIOB->BRR = 1u << 15;\n    }\n");
+  for (int k = 0; k < kStandCount; ++k) {
+    const Stand st = static_cast<Stand>(k);
+    PassCase c{std::string(standName(st)) + ": ports A and B written with their own levels", st, code, 40};
+    if (st == Stand::encStep) c.sets = {{"lab.knobRpm", "30"}, {"lab.knobBounce", "true"}};
+    if (st == Stand::irNec) c.sets = {{"lab.lab7.irNoise", "true"}};
+    if (st == Stand::scope) c.sets = {{"gen1.on", "true"}, {"gen1.freq", "310"}};
+    // The amplifier vouches for PA0 only up to its last forward read.
+    c.passes = st != Stand::trAmp;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The pass over idle loop turns leaves everything a user sees as running every turn does.
+TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
+  for (const PassCase &c : passCases()) {
+    SCOPED_TRACE(c.id);
+    const PassRun on = runPassCase(c, true), off = runPassCase(c, false);
+    if (c.passes) EXPECT_GT(on.spun, 0);
+    EXPECT_EQ(off.spun, 0);
+    EXPECT_EQ(on.text, off.text);
+  }
 }
