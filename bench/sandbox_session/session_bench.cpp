@@ -1,12 +1,13 @@
 // One frame of the sandbox run loop at speed ×10: the target is under 4 ms, so that the
 // screen keeps 60 frames per second. Reported with median and 99th percentile over single
-// frames.
+// frames. And every catalogue example through the window's timed frames beside whole ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <ctime>
 
 #include "content/highlight.h"
 #include "sandbox/session/session.h"
@@ -59,6 +60,59 @@ void BM_HighlightLargestExample(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(content::highlightC(largest, content::CodePalette::light));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largest.size()));
 }
+
+// This thread's CPU time in ms.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// An example from Run at ×1 for 32 frames 16.7 ms apart, as the window's ticker runs them
+// (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
+// is the board time a frame got done (16.7 keeps real time), cpu_ms_per_frame and worst_ms
+// what the frames cost, lagged_share the frames that said "slower than real time".
+void exampleFrames(benchmark::State &state, const std::string &id, bool timed) {
+  const SandboxL10n texts(Lang::en);
+  for (auto _ : state) {
+    sandbox::SandboxSession s(nullptr);
+    s.restore(id);
+    if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+    s.setSpeed(3);
+    s.run();
+    if (!s.running) {
+      state.SkipWithError("the example does not run");
+      return;
+    }
+    int64_t clock = 0;
+    int frames = 0, lagged = 0;
+    double cpu = 0, worst = 0;
+    for (; frames < 32 && s.running; ++frames) {
+      const double t0 = cpuMs();
+      s.onTick(clock += 16'700);
+      const double took = cpuMs() - t0;
+      cpu += took;
+      worst = std::max(worst, took);
+      lagged += s.status(texts).lagging ? 1 : 0;
+    }
+    const double boardMs = s.machine ? double(s.machine->cycles) / 72'000.0 : 0;
+    state.counters["board_ms_per_frame"] = boardMs / std::max(frames, 1);
+    state.counters["cpu_ms_per_frame"] = cpu / std::max(frames, 1);
+    state.counters["worst_ms"] = worst;
+    state.counters["lagged_share"] = double(lagged) / std::max(frames, 1);
+  }
+}
+
+[[maybe_unused]] const bool examplesRegistered = [] {
+  for (const sandbox::SandboxExample &e : sandbox::catalogue())
+    for (bool timed : {true, false}) {
+      const std::string name = std::string(timed ? "timed/" : "whole/") + e.id;
+      benchmark::RegisterBenchmark(name.c_str(), [id = e.id, timed](benchmark::State &state) {
+        exampleFrames(state, id, timed);
+      })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+  return true;
+}();
 
 double p99(const std::vector<double> &v) {
   std::vector<double> c = v;
