@@ -324,24 +324,28 @@ bool SandboxSession::runTimed(int64_t target) {
   // The scope's sweep (and the circuit's catching up with it) after the board takes its
   // share, as the last one did; the board keeps at least a quarter of the frame.
   const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
-  // A circuit that follows PA8 may have to solve every edge afresh at any moment (started
-  // again, or its records given up on): a slice holds no more edges than that worst would
-  // solve in half the frame, at the edges' last rate.
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
+  bool first = true;
   while (machine->cycles < target) {
     const int64_t begin = machine->cycles, edges = pa8 ? pa8->changes() : 0;
     const int64_t spare = allowed - (frameClock() - from);
-    // A slice is sized to take about half the time left, at what a tick has cost so far, and
-    // grows at most fourfold: a circuit that was cheap may turn dear (a restart settling).
-    int64_t slice = kFirstSliceTicks;
+    // A slice is sized to take about half the time left, at what a tick has cost so far: a
+    // frame that fits runs whole, since every cut costs a circuit its records. Slices grow at
+    // most fourfold past the last one, or a frame that fitted (a restart settling may turn dear).
+    int64_t slice = pa8 ? kLeastSliceTicks : kFirstSliceTicks;
     if (usPerTick_ == 0) slice = target - begin;
     else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / usPerTick_, 1e15));
     if (sliceTicks_ > 0) slice = std::min(slice, 4 * sliceTicks_);
-    if (edgesPerTick_ > 0)
-      slice = std::min(slice, static_cast<int64_t>(std::min(0.5 * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
+    // A circuit that follows PA8 may have turned dear since the last frame (started again, or
+    // its records given up on, solving every edge afresh): the frame's first slice holds no
+    // more edges than that would solve in a quarter of the frame, and the rest is sized by
+    // what they cost.
+    const bool probe = first && pa8 && edgesPerTick_ > 0;
+    if (probe) slice = std::min(slice, static_cast<int64_t>(std::min(0.25 * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
+    first = false;
     const int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
     const bool out = runSlice(end, from + allowed);
-    sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
+    if (!probe) sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
     if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
     if (pa8 && machine->cycles < target) followPa8(*pa8);
     const int64_t spent = frameClock() - from;
@@ -352,6 +356,8 @@ bool SandboxSession::runTimed(int64_t target) {
       return machine->cycles < target;
     }
   }
+  // The whole frame fitted: it may run as one slice next time.
+  sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
   follow();
   return false;
 }
