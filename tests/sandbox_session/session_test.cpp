@@ -4,6 +4,7 @@
 #include "board/pin_capture.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 
@@ -355,6 +356,60 @@ TEST(SandboxSession, TimedFramesLagOnlyWhereTheMachineRunsOut) {
         EXPECT_EQ(w.board->capture->logs[pin].times, s.board->capture->logs[pin].times) << pin;
         EXPECT_EQ(w.board->capture->logs[pin].levels, s.board->capture->logs[pin].levels) << pin;
       }
+  }
+}
+
+// A circuit that does not follow PA8 is asked only where whole frames ask it: slices of a
+// timed frame that fits leave its record as whole frames do (the op-amp bench restarts past
+// 60,000 samples where short slices would solve each), so it costs what it cost whole.
+TEST(SandboxSession, TimedSlicesAskTheCircuitsAsWholeFramesDo) {
+  struct Case {
+    Stand stand;
+    const char *example;
+    const char *freq;  // channel 1's, Hz
+  };
+  for (const Case &c : {Case{Stand::analog, "an_schmitt", "100000"}, Case{Stand::analog, "an_inv", "300000"},
+                        Case{Stand::trAmp, "tr_ce", "100000"}, Case{Stand::twoTr, "tt_diff", "15625"}}) {
+    SCOPED_TRACE(c.example);
+    auto open = [&c](SandboxSession &s) {
+      s.restore(std::string(c.example));
+      ASSERT_EQ(s.stand(), c.stand);
+      ASSERT_FALSE(frame::set(s, "gen1.freq", c.freq));
+      s.benchChanged();
+      s.run();
+    };
+    SandboxSession timed(nullptr), whole(nullptr);
+    open(timed);
+    open(whole);
+    // A frame of board time costs about two thirds of the frame's time: slices until that is
+    // known, whole frames after.
+    timed.frameClock = [&timed] { return static_cast<int64_t>(static_cast<double>(timed.board->time) * 0.011); };
+    int64_t clockT = 0, clockW = 0;
+    auto counts = [&c](SandboxSession &s) {
+      switch (c.stand) {
+        case Stand::analog: return std::pair{s.analog.steps, s.analog.restarts};
+        case Stand::trAmp: return std::pair{s.amp.steps, s.amp.restarts};
+        default: return std::pair{s.two.steps, s.two.restarts};
+      }
+    };
+    for (int f = 0; f < 8; ++f) {
+      frames(timed, 1, clockT);
+      frames(whole, 1, clockW);
+      ASSERT_FALSE(timed.lagging) << f;
+      ASSERT_EQ(timed.machine->cycles, whole.machine->cycles) << f;
+      EXPECT_EQ(counts(timed), counts(whole)) << f;
+      EXPECT_EQ(timed.machine->globals, whole.machine->globals) << f;
+    }
+    // The records the scope and the readouts read, over the last frame.
+    ASSERT_TRUE(timed.board->nodes && whole.board->nodes);
+    for (int id : timed.board->nodes->probes()) {
+      const auto a = timed.board->nodes->nodeSignal(*timed.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
+      ASSERT_TRUE(a && b) << id;
+      for (int k = 0; k < 64; ++k) {
+        const double t = static_cast<double>(timed.board->time) - k * 18'000.0;
+        EXPECT_EQ(a(t), b(t)) << id << " " << t;
+      }
+    }
   }
 }
 
