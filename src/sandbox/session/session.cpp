@@ -326,6 +326,13 @@ bool SandboxSession::runTimed(int64_t target) {
   const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
   bool first = true;
+  const bool fresh = fresh_;
+  fresh_ = false;
+  // A frame that ran out of time sizes its slices at the dearest a tick has cost in its last
+  // frame's slices too: a circuit whose cost swings (a fast PWM between replays and solves)
+  // would overrun the frame at its mean.
+  const double peak = peakUsPerTick_;
+  peakUsPerTick_ = 0;
   while (machine->cycles < target) {
     const int64_t begin = machine->cycles, edges = pa8 ? pa8->changes() : 0;
     const int64_t spare = allowed - (frameClock() - from);
@@ -334,22 +341,28 @@ bool SandboxSession::runTimed(int64_t target) {
     // most fourfold past the last one, or a frame that fitted (a restart settling may turn dear).
     int64_t slice = pa8 ? kLeastSliceTicks : kFirstSliceTicks;
     if (usPerTick_ == 0) slice = target - begin;
-    else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / usPerTick_, 1e15));
+    else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / std::max(usPerTick_, peak), 1e15));
     if (sliceTicks_ > 0) slice = std::min(slice, 4 * sliceTicks_);
     // A circuit that follows PA8 may have turned dear since the last frame (started again, or
     // its records given up on, solving every edge afresh): the frame's first slice holds no
     // more edges than that would solve in a quarter of the frame, and the rest is sized by
     // what they cost.
-    const bool probe = first && pa8 && edgesPerTick_ > 0;
-    if (probe) slice = std::min(slice, static_cast<int64_t>(std::min(0.25 * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
+    // In the first frame after a start or a bench change, when it starts from rest, every
+    // slice is held so, at half the frame.
+    const bool probe = (first || fresh) && pa8 && edgesPerTick_ > 0;
+    if (probe)
+      slice = std::min(slice, static_cast<int64_t>(std::min((fresh ? 0.5 : 0.25) * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
     first = false;
     const int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
+    const int64_t sliceFrom = frameClock();
     const bool out = runSlice(end, from + allowed);
     if (!probe) sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
     if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
     if (pa8 && machine->cycles < target) followPa8(*pa8);
     const int64_t spent = frameClock() - from;
     if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
+    if (machine->cycles - begin >= kFirstSliceTicks)
+      peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
     if (out || spent >= allowed) {
       follow();
@@ -358,6 +371,7 @@ bool SandboxSession::runTimed(int64_t target) {
   }
   // The whole frame fitted: it may run as one slice next time.
   sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
+  peakUsPerTick_ = 0;
   follow();
   return false;
 }
@@ -385,6 +399,8 @@ void SandboxSession::followPa8(const EdgeLog &pa8) {
 
 void SandboxSession::forgetFrameCosts() {
   usPerTick_ = -1;
+  fresh_ = true;
+  peakUsPerTick_ = 0;
   edgesPerTick_ = 0;
   sweepUs_ = 0;
   sliceTicks_ = 0;

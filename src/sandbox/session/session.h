@@ -195,6 +195,8 @@ class SandboxSession {
   // The stand's circuit brought up to the board's time.
   void follow();
   double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
+  bool fresh_ = true;  // no timed frame since the start or the last bench change
+  double peakUsPerTick_ = 0;  // the dearest tick of a slice in the last timed frame, when it ran out of time
   double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
   std::optional<int64_t> laggedAt_;  // the frame clock's time of the last frame that fell behind, while shown
