@@ -346,9 +346,8 @@ bool SandboxSession::runTimed(int64_t target) {
     // A circuit that follows PA8 may have turned dear since the last frame (started again, or
     // its records given up on, solving every edge afresh): the frame's first slice holds no
     // more edges than that would solve in a quarter of the frame, and the rest is sized by
-    // what they cost.
-    // In the first frame after a start or a bench change, when it starts from rest, every
-    // slice is held so, at half the frame.
+    // what they cost. In the first frame after a start or a bench change, when the circuit
+    // starts from rest, every slice is held so, at half the frame.
     const bool probe = (first || fresh) && pa8 && edgesPerTick_ > 0;
     if (probe)
       slice = std::min(slice, static_cast<int64_t>(std::min((fresh ? 0.5 : 0.25) * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
