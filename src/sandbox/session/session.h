@@ -47,7 +47,7 @@ inline constexpr int64_t kLeastSliceTicks = 720;
 inline constexpr double kEdgeUs = 25;
 // How long "slower than real time" stays after the last frame that fell behind, in µs of the
 // frame clock.
-inline constexpr int64_t kLagShownUs = 1'000'000;
+inline constexpr int64_t kLagShownUs = 500'000;
 inline constexpr size_t kMessagesKept = 30;
 inline constexpr int64_t kSaveDelayMs = 800;
 
