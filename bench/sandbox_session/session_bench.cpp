@@ -1,15 +1,17 @@
 // One frame of the sandbox run loop at speed ×10: the target is under 4 ms, so that the
 // screen keeps 60 frames per second. Reported with median and 99th percentile over single
-// frames.
+// frames. And every catalogue example through the window's timed frames beside whole ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <ctime>
 
 #include "content/highlight.h"
 #include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 namespace {
 
@@ -59,6 +61,133 @@ void BM_HighlightLargestExample(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(content::highlightC(largest, content::CodePalette::light));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largest.size()));
 }
+
+// This thread's CPU time in ms.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// An example from Run at ×1 for 32 frames 16.7 ms apart, as the window's ticker runs them
+// (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
+// is the board time a frame got done (16.7 keeps real time), cpu_ms_per_frame and worst_ms
+// what the frames cost, lagged_share the frames that said "slower than real time".
+void exampleFrames(benchmark::State &state, const std::string &id, bool timed) {
+  const SandboxL10n texts(Lang::en);
+  for (auto _ : state) {
+    sandbox::SandboxSession s(nullptr);
+    s.restore(id);
+    if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+    s.setSpeed(3);
+    s.run();
+    if (!s.running) {
+      state.SkipWithError("the example does not run");
+      return;
+    }
+    int64_t clock = 0;
+    int frames = 0, lagged = 0;
+    double cpu = 0, worst = 0;
+    for (; frames < 32 && s.running; ++frames) {
+      const double t0 = cpuMs();
+      s.onTick(clock += 16'700);
+      const double took = cpuMs() - t0;
+      cpu += took;
+      worst = std::max(worst, took);
+      lagged += s.status(texts).lagging ? 1 : 0;
+    }
+    const double boardMs = s.machine ? double(s.machine->cycles) / 72'000.0 : 0;
+    state.counters["board_ms_per_frame"] = boardMs / std::max(frames, 1);
+    state.counters["cpu_ms_per_frame"] = cpu / std::max(frames, 1);
+    state.counters["worst_ms"] = worst;
+    state.counters["lagged_share"] = double(lagged) / std::max(frames, 1);
+  }
+}
+
+[[maybe_unused]] const bool examplesRegistered = [] {
+  for (const sandbox::SandboxExample &e : sandbox::catalogue())
+    for (bool timed : {true, false}) {
+      const std::string name = std::string(timed ? "timed/" : "whole/") + e.id;
+      benchmark::RegisterBenchmark(name.c_str(), [id = e.id, timed](benchmark::State &state) {
+        exampleFrames(state, id, timed);
+      })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+  return true;
+}();
+
+// The generator's modes and the circuit chips a student turns on a running analog stage, in
+// the window's timed frames and whole, side by side: 8 frames of the example, the change (as
+// the panels make it: the setting, then benchChanged), 24 frames more. worst_ms is the
+// dearest frame from the change on (the restart's among them), cpu_per_board_ms what a
+// millisecond of board cost those frames.
+struct Turn {
+  const char *label, *example;
+  std::vector<std::pair<std::string, std::string>> sets;
+};
+const std::vector<Turn> &turns() {
+  static const std::vector<Turn> t = {
+      {"classb_ce_noise", "tr_classb", {{"amp.mode", "ce"}, {"gen1.wave", "noise"}}},
+      {"classb_mos_noise", "tr_classb", {{"amp.mode", "mosfet"}, {"gen1.wave", "noise"}}},
+      {"ce_noise", "tr_ce", {{"gen1.wave", "noise"}}},
+      {"ce_sweep", "tr_ce", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "1000"}, {"gen1.sweepStop", "1000000"}}},
+      {"ce_fm", "tr_ce", {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "300000"}}},
+      {"ce_burst", "tr_ce", {{"gen1.freq", "10000"}, {"gen1.mode", "burst"}}},
+      {"ce_100k", "tr_ce", {{"gen1.freq", "100000"}}},
+      {"schmitt_noise", "tr_schmitt", {{"gen1.wave", "noise"}}},
+      {"darl_noise", "tt_darl", {{"gen1.wave", "noise"}}},
+      {"an_schmitt_100k", "an_schmitt", {{"gen1.freq", "100000"}}},
+      {"an_schmitt_1M", "an_schmitt", {{"gen1.freq", "1000000"}}},
+      {"an_integr_300k", "an_integr", {{"gen1.freq", "300000"}}},
+      {"an_inv_300k", "an_inv", {{"gen1.freq", "300000"}}},
+  };
+  return t;
+}
+
+void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
+  for (auto _ : state) {
+    sandbox::SandboxSession s(nullptr);
+    s.restore(std::string(turn.example));
+    if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+    s.setSpeed(3);
+    s.run();
+    int64_t clock = 0;
+    for (int i = 0; i < 8; ++i) s.onTick(clock += 16'700);
+    for (const auto &[path, value] : turn.sets)
+      if (auto err = sandbox::frame::set(s, path, value)) {
+        state.SkipWithError(err->c_str());
+        return;
+      }
+    const double c0 = cpuMs();
+    s.benchChanged();
+    double worst = cpuMs() - c0, cpu = worst;
+    const int64_t board0 = s.machine->cycles;
+    int lagged = 0;
+    for (int i = 0; i < 24; ++i) {
+      const double t0 = cpuMs();
+      s.onTick(clock += 16'700);
+      const double took = cpuMs() - t0;
+      cpu += took;
+      worst = std::max(worst, took);
+      lagged += s.lagging ? 1 : 0;
+    }
+    const double boardMs = double(s.machine->cycles - board0) / 72'000.0;
+    state.counters["worst_ms"] = worst;
+    state.counters["board_ms_per_frame"] = boardMs / 24;
+    state.counters["cpu_per_board_ms"] = cpu / std::max(boardMs, 1e-9);
+    state.counters["lagged_share"] = lagged / 24.0;
+  }
+}
+
+[[maybe_unused]] const bool turnsRegistered = [] {
+  for (const Turn &t : turns())
+    for (bool timed : {true, false}) {
+      const std::string name = std::string("turn/") + t.label + (timed ? "/timed" : "/whole");
+      benchmark::RegisterBenchmark(name.c_str(), [&t, timed](benchmark::State &state) { turnTo(state, t, timed); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  return true;
+}();
 
 double p99(const std::vector<double> &v) {
   std::vector<double> c = v;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <malloc.h>
 #include <cmath>
 #include <optional>
 
@@ -196,16 +197,24 @@ void runSession(benchmark::State &state, Stand stand, const char *id, const std:
   s->start();
   int64_t clock = 0;
   for (int i = 0; i < warmFrames; ++i) s->onTick(clock += 16'667);
-  double worst = 0;
+  double worst = 0, cpu = 0;
   int lagged = 0;
+  const int64_t board0 = s->machine->cycles;
   for (auto _ : state) {
     const double t0 = cpuMs();
     sessionFrame(*s, clock);
-    worst = std::max(worst, cpuMs() - t0);
+    const double took = cpuMs() - t0;
+    worst = std::max(worst, took);
+    cpu += took;
     lagged += s->lagging ? 1 : 0;
   }
+  const double frames = double(std::max<int64_t>(state.iterations(), 1));
+  const double boardMs = double(s->machine->cycles - board0) / kMs;
   state.counters["worst_ms"] = worst;
-  state.counters["lagged_share"] = double(lagged) / double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["lagged_share"] = double(lagged) / frames;
+  state.counters["board_ms_per_frame"] = boardMs / frames;
+  state.counters["cpu_ms_per_frame"] = cpu / frames;
+  state.counters["cpu_per_board_ms"] = cpu / std::max(boardMs, 1e-9);
 }
 
 void session(benchmark::State &state, const char *id) {
@@ -337,8 +346,9 @@ namespace {
 // (the relay also zener-clamped) at 100 kHz to 8 MHz (720 to 9 ticks) and 10 to 90 % duty, the
 // first frames after the edit (the circuit starts again from rest). grid/<circuit>_<kHz>k_<duty>: the simulation alone, whole frames;
 // solved/…: the simulation with every step solved; budget/<circuit>_<kHz>k_<duty>: the session
-// as the window runs it, with its time budget.
-// worst_ms is the dearest frame of each, in CPU time.
+// as the window runs it, with its time budget; whole/…: the same session in whole frames.
+// worst_ms is the dearest frame of each, in CPU time; board_ms_per_frame and cpu_per_board_ms
+// what the session's frames got done and what a millisecond of board cost them.
 namespace {
 [[maybe_unused]] const bool gridRegistered = [] {
   struct Circuit {
@@ -371,9 +381,37 @@ namespace {
       benchmark::RegisterBenchmark(("budget/" + tail).c_str(), [c, period, high](benchmark::State &state) {
         pwmSession(state, Stand::trSwitch, c.id, period - 1, high, true, 0, c.clamp);
       })->Unit(benchmark::kMillisecond)->Iterations(12);
+      // The same session with whole frames, beside it: with the budget a frame that fits must
+      // not cost more a millisecond of board.
+      benchmark::RegisterBenchmark(("whole/" + tail).c_str(), [c, period, high](benchmark::State &state) {
+        pwmSession(state, Stand::trSwitch, c.id, period - 1, high, false, 0, c.clamp);
+      })->Unit(benchmark::kMillisecond)->Iterations(12);
     }
   return true;
 }();
 }  // namespace
 
-BENCHMARK_MAIN();
+// The sessions' rings are large: without a fixed threshold the allocator maps the first ones
+// afresh (page faults a frame) and serves later ones from its heap, so whichever ran first
+// would look dearer. A session run before the benchmarks warms the rest.
+int main(int argc, char **argv) {
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  {
+    // The first session in a process pays what later ones find ready (tables, the heap).
+    frame::Options o;
+    o.stand = Stand::trSwitch;
+    o.example = "tr_motor_10k";
+    std::string err;
+    if (auto s = frame::prepare(o, err); s && s->buildProgram()) {
+      s->start();
+      int64_t clock = 0;
+      for (int i = 0; i < 4; ++i) s->onTick(clock += 16'667);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

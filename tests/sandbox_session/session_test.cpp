@@ -4,6 +4,7 @@
 #include "board/pin_capture.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 
 using namespace sandbox;
 
@@ -292,6 +293,157 @@ TEST(SandboxSession, FrameTimeBudgetHoldsWhenAFastPwmTurnsDear) {
     if (dear) EXPECT_LE(s.frameClock() - from, s.frameTimeUs + s.frameTimeUs / 2) << f;
   }
   EXPECT_TRUE(s.lagging);
+}
+
+// A scripted frame clock that charges the instructions a machine runs, not the turns it
+// passes over in idle loops: usPerInstr µs each.
+std::function<int64_t()> instructionClock(SandboxSession &s, double usPerInstr) {
+  return [&s, usPerInstr] {
+    const Machine &m = *s.machine;
+    return static_cast<int64_t>(static_cast<double>(m.instructions - m.spun) * usPerInstr);
+  };
+}
+
+// The window's frames against the machine's own cost: a program that polls (an encoder, an
+// I2C sensor, ADC conversions, a sonar echo) runs few instructions for its board time and keeps
+// pace; a busy loop at ×10 truly needs more than the frame has and says so. What the timed
+// frames did equals one run to the same tick, on everything the program and its pins show.
+TEST(SandboxSession, TimedFramesLagOnlyWhereTheMachineRunsOut) {
+  struct Case {
+    const char *example;  // or the busy loop
+    int speed;
+    double usPerInstr;  // what the scripted machine takes an instruction
+    bool lags;
+  };
+  const Case cases[] = {{"enc_poll", 3, 0.01, false}, {"i2c_temp", 3, 0.01, false},     {"adc_avg", 3, 0.01, false},
+                        {"sr_no_timeout", 3, 0.01, false}, {"mb_read", 3, 0.01, false}, {"i2c_temp", 3, 0.05, false},
+                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 0.05, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.example ? c.example : "busy") + " x" + fmtSpeed(kSpeedFactors[size_t(c.speed)]) + " " +
+                 std::to_string(c.usPerInstr));
+    auto open = [&c](SandboxSession &s) {
+      s.restore(c.example ? std::optional<std::string>(c.example) : std::nullopt);
+      if (!c.example) s.edit(kBusy);
+      s.setSpeed(c.speed);
+      s.run();
+    };
+    SandboxSession s(nullptr);
+    open(s);
+    ASSERT_TRUE(s.running);
+    s.frameClock = instructionClock(s, c.usPerInstr);
+    int64_t clock = 0;
+    for (int f = 0; f < 12; ++f) {
+      const double due = s.targetCycles + (f == 0 ? 16 : 16.7) * 72'000 * kSpeedFactors[size_t(c.speed)];
+      frames(s, 1, clock);
+      ASSERT_TRUE(s.running) << f;
+      EXPECT_EQ(s.status(SandboxL10n(Lang::en)).lagging, c.lags) << f;
+      if (!c.lags) EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
+      else EXPECT_LT(static_cast<double>(s.machine->cycles), due) << f;
+    }
+    SandboxSession w(nullptr);
+    open(w);
+    while (w.machine->cycles < s.machine->cycles && w.machine->state != VmState::error)
+      w.machine->runUntil(s.machine->cycles, int64_t{1} << 40);
+    EXPECT_EQ(w.machine->cycles, s.machine->cycles);
+    EXPECT_EQ(w.machine->state, s.machine->state);
+    EXPECT_EQ(w.machine->line, s.machine->line);
+    EXPECT_EQ(w.machine->pc, s.machine->pc);
+    EXPECT_EQ(w.machine->globals, s.machine->globals);
+    EXPECT_EQ(w.machine->irqCount, s.machine->irqCount);
+    ASSERT_EQ(bool(w.board->capture), bool(s.board->capture));
+    if (s.board->capture)
+      for (size_t pin = 0; pin < s.board->capture->logs.size(); ++pin) {
+        EXPECT_EQ(w.board->capture->logs[pin].times, s.board->capture->logs[pin].times) << pin;
+        EXPECT_EQ(w.board->capture->logs[pin].levels, s.board->capture->logs[pin].levels) << pin;
+      }
+  }
+}
+
+// A circuit that does not follow PA8 is asked only where whole frames ask it: slices of a
+// timed frame that fits leave its record as whole frames do (the op-amp bench restarts past
+// 60,000 samples where short slices would solve each), so it costs what it cost whole.
+TEST(SandboxSession, TimedSlicesAskTheCircuitsAsWholeFramesDo) {
+  struct Case {
+    Stand stand;
+    const char *example;
+    const char *freq;  // channel 1's, Hz
+  };
+  for (const Case &c : {Case{Stand::analog, "an_schmitt", "100000"}, Case{Stand::analog, "an_inv", "300000"},
+                        Case{Stand::trAmp, "tr_ce", "100000"}, Case{Stand::twoTr, "tt_diff", "15625"}}) {
+    SCOPED_TRACE(c.example);
+    auto open = [&c](SandboxSession &s) {
+      s.restore(std::string(c.example));
+      ASSERT_EQ(s.stand(), c.stand);
+      ASSERT_FALSE(frame::set(s, "gen1.freq", c.freq));
+      s.benchChanged();
+      s.run();
+    };
+    SandboxSession timed(nullptr), whole(nullptr);
+    open(timed);
+    open(whole);
+    // A frame of board time costs about two thirds of the frame's time: slices until that is
+    // known, whole frames after.
+    timed.frameClock = [&timed] { return static_cast<int64_t>(static_cast<double>(timed.board->time) * 0.011); };
+    int64_t clockT = 0, clockW = 0;
+    auto counts = [&c](SandboxSession &s) {
+      switch (c.stand) {
+        case Stand::analog: return std::pair{s.analog.steps, s.analog.restarts};
+        case Stand::trAmp: return std::pair{s.amp.steps, s.amp.restarts};
+        default: return std::pair{s.two.steps, s.two.restarts};
+      }
+    };
+    for (int f = 0; f < 8; ++f) {
+      frames(timed, 1, clockT);
+      frames(whole, 1, clockW);
+      ASSERT_FALSE(timed.lagging) << f;
+      ASSERT_EQ(timed.machine->cycles, whole.machine->cycles) << f;
+      EXPECT_EQ(counts(timed), counts(whole)) << f;
+      EXPECT_EQ(timed.machine->globals, whole.machine->globals) << f;
+    }
+    // The records the scope and the readouts read, over the last frame.
+    ASSERT_TRUE(timed.board->nodes && whole.board->nodes);
+    for (int id : timed.board->nodes->probes()) {
+      const auto a = timed.board->nodes->nodeSignal(*timed.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
+      ASSERT_TRUE(a && b) << id;
+      for (int k = 0; k < 64; ++k) {
+        const double t = static_cast<double>(timed.board->time) - k * 18'000.0;
+        EXPECT_EQ(a(t), b(t)) << id << " " << t;
+      }
+    }
+  }
+}
+
+// "Slower than real time" is said while the run lags, not per frame: the frames between two
+// that fell behind (a delay's) keep it, and a second of frames that keep pace clears it.
+TEST(SandboxSession, SlowerThanRealTimeHoldsWhileTheRunLags) {
+  SandboxSession s(nullptr);
+  s.restore(std::string("tr_motor_10k"));
+  s.run();
+  ASSERT_TRUE(s.running);
+  double usPerTick = 5.0;
+  s.frameClock = [&s, &usPerTick] { return static_cast<int64_t>(static_cast<double>(s.board->time) * usPerTick); };
+  int64_t clock = 0;
+  const SandboxL10n en(Lang::en);
+  auto behind = [&] {
+    usPerTick = 5.0;
+    frames(s, 3, clock);
+    ASSERT_TRUE(s.lagging);
+    usPerTick = 0;  // frames that cost nothing, as those a delay spends
+  };
+  auto keepPace = [&](int n) {
+    for (int f = 1; f <= n; ++f) {
+      frames(s, 1, clock);
+      EXPECT_FALSE(s.lagging) << f;
+      EXPECT_EQ(s.status(en).lagging, f * 16'700 < kLagShownUs) << f;
+    }
+  };
+  behind();
+  keepPace(20);
+  behind();  // falling behind again starts the second anew
+  keepPace(62);
+  s.pause();
+  s.start();
+  EXPECT_FALSE(s.status(en).lagging);
 }
 
 TEST(SandboxSession, BlinkTogglesPc13) {

@@ -252,6 +252,7 @@ void SandboxSession::start() {
   lastElapsed = 0;
   running = true;
   lagging = false;
+  laggedAt_.reset();
   forgetFrameCosts();
 }
 
@@ -303,7 +304,13 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   if (frameClock) outOfTime = runTimed(target);
   else machine->runUntil(target, kFrameBudget);
   lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
-  if (lagging) targetCycles = static_cast<double>(machine->cycles);
+  if (lagging) {
+    targetCycles = static_cast<double>(machine->cycles);
+    laggedAt_ = elapsedUs;
+  }
+  // The status line says so while the run lags, not only on the frames that fell behind: the
+  // frames a delay spends between them keep up.
+  if (laggedAt_ && (elapsedUs < *laggedAt_ || elapsedUs - *laggedAt_ >= kLagShownUs)) laggedAt_.reset();
   const int64_t sweepFrom = frameClock ? frameClock() : 0;
   acquire();
   if (frameClock) sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
@@ -314,40 +321,85 @@ void SandboxSession::onTick(int64_t elapsedUs) {
 
 bool SandboxSession::runTimed(int64_t target) {
   const int64_t from = frameClock(), at = machine->cycles;
-  // The scope's sweep after the board takes its share, as the last one did; the board keeps
-  // at least a quarter of the frame.
+  // The scope's sweep (and the circuit's catching up with it) after the board takes its
+  // share, as the last one did; the board keeps at least a quarter of the frame.
   const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
-  // A circuit that follows PA8 may have to solve every edge afresh at any moment (started
-  // again, or its records given up on): a slice holds no more edges than that worst would
-  // solve in half the frame, at the edges' last rate.
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
-  int64_t left = kFrameBudget;
-  while (left > 0 && machine->cycles < target) {
+  bool first = true;
+  const bool fresh = fresh_;
+  fresh_ = false;
+  // A frame that ran out of time sizes its slices at the dearest a tick has cost in its last
+  // frame's slices too: a circuit whose cost swings (a fast PWM between replays and solves)
+  // would overrun the frame at its mean.
+  const double peak = peakUsPerTick_;
+  peakUsPerTick_ = 0;
+  while (machine->cycles < target) {
     const int64_t begin = machine->cycles, edges = pa8 ? pa8->changes() : 0;
     const int64_t spare = allowed - (frameClock() - from);
-    // A slice is sized to take about half the time left, at what a tick has cost so far, and
-    // grows at most fourfold: a circuit that was cheap may turn dear (a restart settling).
-    int64_t slice = kFirstSliceTicks;
+    // A slice is sized to take about half the time left, at what a tick has cost so far: a
+    // frame that fits runs whole, since every cut costs a circuit its records. Slices grow at
+    // most fourfold past the last one, or a frame that fitted (a restart settling may turn dear).
+    int64_t slice = pa8 ? kLeastSliceTicks : kFirstSliceTicks;
     if (usPerTick_ == 0) slice = target - begin;
-    else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / usPerTick_, 1e15));
+    else if (usPerTick_ > 0) slice = static_cast<int64_t>(std::min(0.5 * double(spare) / std::max(usPerTick_, peak), 1e15));
     if (sliceTicks_ > 0) slice = std::min(slice, 4 * sliceTicks_);
-    if (edgesPerTick_ > 0)
-      slice = std::min(slice, static_cast<int64_t>(std::min(0.5 * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
+    // A circuit that follows PA8 may have turned dear since the last frame (started again, or
+    // its records given up on, solving every edge afresh): the frame's first slice holds no
+    // more edges than that would solve in a quarter of the frame, and the rest is sized by
+    // what they cost. In the first frame after a start or a bench change, when the circuit
+    // starts from rest, every slice is held so, at half the frame.
+    const bool probe = (first || fresh) && pa8 && edgesPerTick_ > 0;
+    if (probe)
+      slice = std::min(slice, static_cast<int64_t>(std::min((fresh ? 0.5 : 0.25) * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
+    first = false;
     const int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
-    left -= machine->runUntil(end, left);
-    sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
+    const int64_t sliceFrom = frameClock();
+    const bool out = runSlice(end, from + allowed);
+    if (!probe) sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
     if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
-    follow();
+    if (pa8 && machine->cycles < target) followPa8(*pa8);
     const int64_t spent = frameClock() - from;
     if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
-    if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles < end) break;
-    if (spent >= allowed) return machine->cycles < target;
+    if (machine->cycles - begin >= kFirstSliceTicks)
+      peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
+    if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
+    if (out || spent >= allowed) {
+      follow();
+      return machine->cycles < target;
+    }
+  }
+  // The whole frame fitted: it may run as one slice next time.
+  sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
+  peakUsPerTick_ = 0;
+  follow();
+  return false;
+}
+
+bool SandboxSession::runSlice(int64_t end, int64_t deadline) {
+  // Turns the machine passes over cost nothing here: runUntil counts them against its
+  // budget (headless runs keep that count exactly), so the slice goes on in calls of a
+  // frame's instructions, and only the clock ends it early.
+  while (machine->cycles < end) {
+    const int64_t cycles = machine->cycles;
+    machine->runUntil(end, kFrameBudget);
+    if (machine->state == VmState::halted || machine->state == VmState::error) return false;
+    if (machine->cycles == cycles && machine->cycles < end) return false;  // cannot move: leave it to the frame
+    if (frameClock() >= deadline) return machine->cycles < end;
   }
   return false;
 }
 
+void SandboxSession::followPa8(const EdgeLog &pa8) {
+  // Up to PA8's last edge, not the board's time: a stretch cut in the middle would cost a
+  // fast path its record; the rest follows with the next slice or the frame's sweep.
+  const int64_t last = pa8.lastTime();
+  if (last > 0 && last <= board->time) board->nodes->pa8Full(*board, last);
+}
+
 void SandboxSession::forgetFrameCosts() {
   usPerTick_ = -1;
+  fresh_ = true;
+  peakUsPerTick_ = 0;
   edgesPerTick_ = 0;
   sweepUs_ = 0;
   sliceTicks_ = 0;
@@ -468,7 +520,7 @@ StatusLine SandboxSession::status(const SandboxL10n &t) const {
     st.text += std::string(kSep) + t.sbMhz(board->clockMhz);
     if (machine->irqCount > 0) st.text += std::string(kSep) + t.sbIrqs(machine->irqCount);
   }
-  st.lagging = running && lagging;
+  st.lagging = running && (lagging || laggedAt_.has_value());
   st.edited = machine && builtCode && *builtCode != code_;
   return st;
 }

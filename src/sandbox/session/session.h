@@ -45,6 +45,9 @@ inline constexpr int64_t kLeastSliceTicks = 720;
 // What one PA8 edge may cost a circuit that follows it, solved afresh, in µs (the zener-clamped
 // relay at 100 kHz takes about 25).
 inline constexpr double kEdgeUs = 25;
+// How long "slower than real time" stays after the last frame that fell behind, in µs of the
+// frame clock.
+inline constexpr int64_t kLagShownUs = 500'000;
 inline constexpr size_t kMessagesKept = 30;
 inline constexpr int64_t kSaveDelayMs = 800;
 
@@ -183,14 +186,20 @@ class SandboxSession {
 
  private:
   void collect(Machine &m);
-  // The machine to target in slices of board time, the stand's circuit following each, until
-  // the frame's time is spent: true then.
+  // The machine to target in slices of board time, a circuit that follows PA8 following each,
+  // until the frame's time is spent: true then.
   bool runTimed(int64_t target);
+  // The machine to end, or until the clock reaches deadline: true then.
+  bool runSlice(int64_t end, int64_t deadline);
+  void followPa8(const EdgeLog &pa8);
   // The stand's circuit brought up to the board's time.
   void follow();
   double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
+  bool fresh_ = true;  // no timed frame since the start or the last bench change
+  double peakUsPerTick_ = 0;  // the dearest tick of a slice in the last timed frame, when it ran out of time
   double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
+  std::optional<int64_t> laggedAt_;  // the frame clock's time of the last frame that fell behind, while shown
   int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
   void forgetFrameCosts();
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
