@@ -971,6 +971,7 @@ struct AdcWindows {
   bool pauses = true;  // false: the conversions never paused
   int64_t conversions = 0;
   double span = 0;     // s, first to last conversion of a matched window, on average
+  int ms = 0;          // the run's length, where the caller sets it
 };
 
 AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(int64_t)> &pause) {
@@ -978,13 +979,16 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
   const std::vector<double> means = adcColumn(b, column);
   std::vector<int64_t> ticks;
   std::vector<double> sums{0};
-  if (const auto *a = adcOfBoard(b))
+  int64_t dropped = 0;  // the oldest conversions of a long run have left the log
+  if (const auto *a = adcOfBoard(b)) {
     for (const sandbox::AdcConv &c : a->log)
       if (c.channel == 0) {
         ticks.push_back(c.tick);
         sums.push_back(sums.back() + c.code);
       }
-  seen.conversions = int64_t(ticks.size());
+    dropped = a->conversions - int64_t(a->log.size());
+  }
+  seen.conversions = int64_t(ticks.size()) + std::max<int64_t>(dropped, 0);
   if (ticks.size() < 2 || means.size() < 4) return seen;
   std::vector<int64_t> gaps;
   for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
@@ -1124,7 +1128,9 @@ AdcWindows adcAveragedN(const std::string &code) {
   });
   const auto run = adcRun(code, ms, cfg);
   if (run->failed()) return {};
-  return adcWindows(run->board(), 1, [](int64_t median) { return std::max<int64_t>(4 * median, 30 * 72); });
+  AdcWindows seen = adcWindows(run->board(), 1, [](int64_t median) { return std::max<int64_t>(4 * median, 30 * 72); });
+  seen.ms = ms;
+  return seen;
 }
 
 PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
@@ -1172,11 +1178,11 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
     return {false,
             sigmaRu + ", но АЦП преобразует без пауз (" + ruCount(seen.conversions, "преобразование", "преобразования",
                                                                "преобразований") +
-                " за 200 мс): какие из них усреднены в строку, не понять, и N не определить. Запускайте N "
+                " за " + num(seen.ms) + " мс): какие из них усреднены в строку, не понять, и N не определить. Запускайте N "
                 "преобразований на строку сами, по одному.",
             sigmaEn + ", but the ADC converts without a pause (" +
                 enCount(seen.conversions, "conversion", "conversions") +
-                " in 200 ms): which of them a line averages cannot be told, so N is unknown. Start the N conversions of "
+                " in " + num(seen.ms) + " ms): which of them a line averages cannot be told, so N is unknown. Start the N conversions of "
                 "each line yourself, one at a time."};
   if (seen.n == 0)
     return {false,

@@ -316,7 +316,7 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
       // Continuous conversions leave no pause to tell the averaged ones by.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
                                      {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
-       false, "but the ADC converts without a pause (34440 conversions in 200 ms): which of them a line averages cannot be told"},
+       false, "but the ADC converts without a pause (44440 conversions in 200 ms): which of them a line averages cannot be told"},
       // One sample a line, printed without a pause: evenly spaced conversions, yet N = 1.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 1"}, {"        delay_ms(1);\n", ""}}), false, "N = 1: σ of the mean 6.70 LSB (raw — 6.30) — above 1 LSB."},
       // A running filter is no average of N samples.
