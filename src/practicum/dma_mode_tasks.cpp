@@ -21,6 +21,7 @@ using sandbox::Board;
 namespace {
 
 constexpr double kDmaTol[3] = {60, 15, 15};
+constexpr double kDmaFollowTol = 10;
 constexpr int64_t kHalfMark = 0xFFFF;  // what a half of buf holds while DMA writes it
 
 std::string num(int64_t v) { return base::itos(v); }
@@ -224,9 +225,10 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   if (r->m) summed = r->m->global("total").value_or(0) + r->m->global("rounds").value_or(0);
   const int64_t passes = conversions(b) / 3;
   if (std::llabs(summed - passes) <= 16) {
-    // The means follow the source: channel 0's, within its tolerance, over lines long enough
-    // after the move for a program that prints every 200 ms.
-    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaTol[0], 450)) return *v;
+    // The means follow the source, down and back up by a step smaller than a row's
+    // tolerance: channel 0's within a few means of one half (σ ≈ 2 LSB each), over lines
+    // long enough after each move for a program that prints every 200 ms.
+    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaFollowTol, 450)) return *v;
     return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
             num(summed) + " of " + enCount(passes, "round", "rounds") + " summed: both halves, each once."};
   }

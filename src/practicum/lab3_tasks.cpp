@@ -264,8 +264,8 @@ std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const A
 }
 
 std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin, int afterMs) {
-  const int at = ms / 20 * 10, total = afterMs < 0 ? ms : at + afterMs;
-  return cached<AdcLog>(runKey({"adc-move", base::itos(ms), base::shortest(vin), adcKey(cfg),
+  const int at = ms / 20 * 10, after = afterMs < 0 ? ms - at : afterMs;
+  return cached<AdcLog>(runKey({"adc-move2", base::itos(ms), base::shortest(vin), adcKey(cfg),
                                 afterMs < 0 ? "" : "after " + base::itos(afterMs)},
                                code),
                         [&] {
@@ -276,20 +276,33 @@ std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const 
       log.mark = log.text.size();
       if (b.adcCfg) b.adcCfg->vin = vin;
     };
-    log.run = prRun(Stand::adc, code, total, o);
+    o.later.push_back({at + after, [&log, vin](Board &b) {
+                         log.markBack = log.text.size();
+                         if (b.adcCfg) b.adcCfg->vin = vin + kAdcBackStepV;
+                       }});
+    log.run = prRun(Stand::adc, code, at + 2 * after, o);
     return log;
   });
 }
 
-std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k) {
-  // The line in progress at the move belongs to the level before it.
-  size_t from = 0;
-  if (log.mark > 0) {
-    const size_t nl = log.text.find('\n', log.mark - 1);
-    if (nl == std::string::npos) return std::nullopt;
-    from = nl + 1;
-  }
-  const auto rows = sandbox::parsePlot(log.text.substr(from), 100'000);
+namespace {
+
+// Where the lines that began after a move start: the line in progress belongs to the level before it.
+std::optional<size_t> linesAfter(const std::string &text, size_t mark) {
+  if (mark == 0) return size_t(0);
+  const size_t nl = text.find('\n', mark - 1);
+  if (nl == std::string::npos) return std::nullopt;
+  return nl + 1;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k, bool back) {
+  const auto from = linesAfter(log.text, back ? log.markBack : log.mark);
+  if (!from) return std::nullopt;
+  size_t to = log.text.size();
+  if (!back) to = linesAfter(log.text, log.markBack).value_or(log.text.size());
+  const auto rows = sandbox::parsePlot(log.text.substr(*from, to - *from), 100'000);
   if (rows.empty()) return std::nullopt;
   // The later half, and never nothing: a single line after the move is judged itself.
   std::vector<double> out;
@@ -958,6 +971,7 @@ struct AdcWindows {
   bool pauses = true;  // false: the conversions never paused
   int64_t conversions = 0;
   double span = 0;     // s, first to last conversion of a matched window, on average
+  int ms = 0;          // the run's length, where the caller sets it
 };
 
 AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(int64_t)> &pause) {
@@ -965,13 +979,16 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
   const std::vector<double> means = adcColumn(b, column);
   std::vector<int64_t> ticks;
   std::vector<double> sums{0};
-  if (const auto *a = adcOfBoard(b))
+  int64_t dropped = 0;  // the oldest conversions of a long run have left the log
+  if (const auto *a = adcOfBoard(b)) {
     for (const sandbox::AdcConv &c : a->log)
       if (c.channel == 0) {
         ticks.push_back(c.tick);
         sums.push_back(sums.back() + c.code);
       }
-  seen.conversions = int64_t(ticks.size());
+    dropped = a->conversions - int64_t(a->log.size());
+  }
+  seen.conversions = int64_t(ticks.size()) + std::max<int64_t>(dropped, 0);
   if (ticks.size() < 2 || means.size() < 4) return seen;
   std::vector<int64_t> gaps;
   for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
@@ -1039,18 +1056,64 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
                                     int afterMs) {
   const auto log = adcMoveRun(code, ms, cfg, vin, afterMs);
   if (log->run.failed()) return log->run.verdict();
-  const double ideal = vin / (3.3 / 4096) - 0.5;
+  const auto code0 = [](double v) { return v / (3.3 / 4096) - 0.5; };
   const std::string ru = "Источник в середине прогона перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) +
-                         " В (код ≈ " + n(0, true, ideal) + ")";
+                         " В (код ≈ " + n(0, true, code0(vin)) + ")";
   const std::string en = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V (code ≈ " +
-                         n(0, false, ideal) + ") in the middle of the run";
-  const auto after = adcAfterMove(*log, k);
-  if (!after) return unfollowed(ru, en, std::nullopt, std::nullopt);
-  if (after->empty()) return std::nullopt;
-  const double m = meanOf(*after);
-  if (std::fabs(m - ideal) <= tol) return std::nullopt;
-  return unfollowed(ru, en, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
+                         n(0, false, code0(vin)) + ") in the middle of the run";
+  const double up = vin + kAdcBackStepV;
+  const std::string backRu = "Источник перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) + " В, затем поднялся на " +
+                             n(0, true, kAdcBackStepV * 1000) + " мВ, до " + n(3, true, up) + " В (код ≈ " +
+                             n(0, true, code0(up)) + ")";
+  const std::string backEn = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V, then rose by " +
+                             n(0, false, kAdcBackStepV * 1000) + " mV to " + n(3, false, up) + " V (code ≈ " +
+                             n(0, false, code0(up)) + ")";
+  // Down by a quarter, then back up by a step of a few percent: a lowest value kept, or a
+  // shown value held until a reading differs by more than a few percent, stays behind.
+  for (const bool back : {false, true}) {
+    const std::string &mr = back ? backRu : ru, &me = back ? backEn : en;
+    const auto after = adcAfterMove(*log, k, back);
+    if (!after) return unfollowed(mr, me, std::nullopt, std::nullopt);
+    if (after->empty()) continue;
+    const double m = meanOf(*after);
+    if (std::fabs(m - code0(back ? up : vin)) > tol)
+      return unfollowed(mr, me, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
+  }
+  return std::nullopt;
 }
+
+namespace {
+
+// The statements set no pace, so a program that prints slowly gets a run long enough for
+// `need` lines at its own pace (lines(ms) counts them), up to kAdcPaceCapMs. The run's length.
+constexpr int kAdcPaceCapMs = 8000;
+int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
+  const size_t L = lines(ms);
+  if (L >= need || L == 0) return ms;
+  const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
+  return std::min(std::max(want, ms), kAdcPaceCapMs);
+}
+
+// The ADC converted for more than half of the run (conversions under 30 µs apart).
+bool adcBusy(const std::shared_ptr<const PrRun> &run) {
+  if (run->failed()) return false;
+  const auto *a = adcOfBoard(run->board());
+  if (!a || a->log.size() < 2) return false;
+  int64_t busy = 0;
+  for (size_t i = 1; i < a->log.size(); ++i)
+    if (a->log[i].tick - a->log[i - 1].tick <= 30 * 72) busy += a->log[i].tick - a->log[i - 1].tick;
+  return 2 * busy > a->log.back().tick - a->log.front().tick;
+}
+
+// How long a moved run waits after each move: its own time, or longer for a slow printer,
+// so that the bench settles and the later half of the lines holds at least two.
+int adcAfterMs(int own, int ms, size_t lines) {
+  if (lines == 0) return own;
+  const int five = int(std::ceil(5.0 * ms / double(lines) / 10.0)) * 10;
+  return std::min(std::max(own, five), kAdcPaceCapMs);
+}
+
+}  // namespace
 
 namespace {
 
@@ -1059,20 +1122,40 @@ namespace {
 AdcWindows adcAveragedN(const std::string &code) {
   AdcCfg cfg;
   cfg.noise = 5;
-  const auto run = adcRun(code, 200, cfg);
+  const int ms = adcPacedMs(200, 10, [&](int t) {
+    const auto r = adcRun(code, t, cfg);
+    return r->failed() ? size_t(0) : adcColumn(r->board(), 1).size();
+  });
+  const auto run = adcRun(code, ms, cfg);
   if (run->failed()) return {};
-  return adcWindows(run->board(), 1, [](int64_t median) { return std::max<int64_t>(4 * median, 30 * 72); });
+  AdcWindows seen = adcWindows(run->board(), 1, [](int64_t median) { return std::max<int64_t>(4 * median, 30 * 72); });
+  seen.ms = ms;
+  return seen;
 }
 
 PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
   const AdcCfg cfg;
-  const auto run = adcRun(ctx.code, 800, cfg);
+  // A program slow because it converts most of the time has too large an N; one that
+  // pauses between lines may print at its own pace.
+  const int ms = adcBusy(adcRun(ctx.code, 800, cfg)) ? 800 : adcPacedMs(800, 60, [&](int t) {
+    const auto r = adcRun(ctx.code, t, cfg);
+    return r->failed() ? size_t(0) : adcColumn(r->board(), 1).size();
+  });
+  const auto run = adcRun(ctx.code, ms, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 1);
-  if (col.size() < 60)
+  if (col.size() < 60) {
+    // σ from fewer lines is a guess; at the cap the program prints under 8 lines a second.
+    if (ms > 800 && !col.empty())
+      return {false,
+              "Строк в терминале мало (" + num(int64_t(col.size())) + " за " + n(0, true, ms / 1000.0) +
+                  " с): для σ среднего нужно хотя бы 60 строк — печатайте чаще.",
+              "Too few terminal lines (" + num(int64_t(col.size())) + " in " + n(0, false, ms / 1000.0) +
+                  " s): the σ of the mean needs at least 60 lines — print more often."};
     return {false, "Строк в терминале мало (" + num(int64_t(col.size())) + "): N слишком большое или печать сломана.",
             "Too few terminal lines (" + num(int64_t(col.size())) + "): N is too large or the printing is broken."};
+  }
   const auto cs = sandbox::AdcStats::of(col);
   if (!cs) return tooFew(col.size());
   const double m = cs->mean, c = cs->sd;
@@ -1095,11 +1178,11 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
     return {false,
             sigmaRu + ", но АЦП преобразует без пауз (" + ruCount(seen.conversions, "преобразование", "преобразования",
                                                                "преобразований") +
-                " за 200 мс): какие из них усреднены в строку, не понять, и N не определить. Запускайте N "
+                " за " + num(seen.ms) + " мс): какие из них усреднены в строку, не понять, и N не определить. Запускайте N "
                 "преобразований на строку сами, по одному.",
             sigmaEn + ", but the ADC converts without a pause (" +
                 enCount(seen.conversions, "conversion", "conversions") +
-                " in 200 ms): which of them a line averages cannot be told, so N is unknown. Start the N conversions of "
+                " in " + num(seen.ms) + " ms): which of them a line averages cannot be told, so N is unknown. Start the N conversions of "
                 "each line yourself, one at a time."};
   if (seen.n == 0)
     return {false,
@@ -1119,7 +1202,7 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
       break;
     }
   if (h >= K) {
-    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 1, 2)) return *v;
+    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 1, 2, adcAfterMs(400, ms, col.size()))) return *v;
     return {true, ru + " — наименьшее N в пределах 1 LSB.", en + " — the smallest N within 1 LSB."};
   }
   return {false, ru + " — в допуске, но хватило бы N = " + num(h) + ": время измерения вдвое меньше.",
@@ -1131,7 +1214,11 @@ constexpr int kAdcHumAfterMs = 1200;
 PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   adcHumCfg(cfg);
-  const auto run = adcRun(ctx.code, 800, cfg);
+  const int ms = adcPacedMs(800, 15, [&](int t) {
+    const auto r = adcRun(ctx.code, t, cfg);
+    return r->failed() ? size_t(0) : adcColumn(r->board(), 0).size();
+  });
+  const auto run = adcRun(ctx.code, ms, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 0);
@@ -1158,7 +1245,7 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   if (sd <= 2) {
     // The statement asks for σ, not a settling time: a filter after the window may take its
     // time, so the lines judged come 0.6 to 1.2 s after the move.
-    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 0, 2, kAdcHumAfterMs)) return *v;
+    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 0, 2, adcAfterMs(kAdcHumAfterMs, ms, col.size()))) return *v;
     return {true, ru + " — наводка ушла.", en + " — the hum is gone."};
   }
   return {false, ru + " — наводка осталась.", en + " — the hum is still there."};
@@ -1167,7 +1254,11 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
 PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   adcSmpCfg(cfg);
-  const auto run = adcRun(ctx.code, 60, cfg);
+  const int ms = adcPacedMs(60, 10, [&](int t) {
+    const auto r = adcRun(ctx.code, t, cfg);
+    return r->failed() ? size_t(0) : adcColumn(r->board(), 0).size();
+  });
+  const auto run = adcRun(ctx.code, ms, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 0);
@@ -1202,7 +1293,7 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
     return {false, ru + " — конденсатор УВХ не успевает зарядиться.", en + " — the S&H capacitor has no time to charge."};
   if (auto v = notMeasured(b, m)) return *v;
   if (s <= prAdcSmpMin()) {
-    if (auto v = adcFollows(ctx.code, 60, cfg, kAdcSmpMovedV, 0, 2)) return *v;
+    if (auto v = adcFollows(ctx.code, 60, cfg, kAdcSmpMovedV, 0, 2, adcAfterMs(30, ms, col.size()))) return *v;
     return {true, ru + " — самое короткое время в допуске.", en + " — the shortest time within the limit."};
   }
   return {false, ru + " — точно, но можно короче: преобразование дольше нужного.",
@@ -1213,11 +1304,19 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   // Two spikes of one sign in one window of five, which a mean of the middle three lets
   // through, are planted early; every line counts, not only those the terminal still holds.
-  const auto log = adcLogRun(ctx.code, kAdcMedianMs, adcMedianCfg(cfg));
+  adcMedianCfg(cfg);
+  const auto column = [&](int t) {
+    std::vector<double> out;
+    const auto log = adcLogRun(ctx.code, t, cfg);
+    if (!log->run.failed())
+      for (const auto &row : sandbox::parsePlot(log->text, 100'000))
+        if (!row.empty()) out.push_back(row[0]);
+    return out;
+  };
+  const int ms = adcPacedMs(kAdcMedianMs, 100, [&](int t) { return column(t).size(); });
+  const auto log = adcLogRun(ctx.code, ms, cfg);
   if (log->run.failed()) return log->run.verdict();
-  std::vector<double> col;
-  for (const auto &row : sandbox::parsePlot(log->text, 100'000))
-    if (!row.empty()) col.push_back(row[0]);
+  const std::vector<double> col = column(ms);
   if (col.size() < 100) return tooFew(col.size());
   double worst = 0;
   for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));
@@ -1231,7 +1330,9 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
     return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
   if (worst <= 15) {
     AdcCfg spikes;
-    if (auto v = adcFollows(ctx.code, kAdcMedianMs, adcSpikeCfg(spikes), kAdcMovedV, 0, 2)) return *v;
+    if (auto v = adcFollows(ctx.code, kAdcMedianMs, adcSpikeCfg(spikes), kAdcMovedV, 0, 2,
+                            adcAfterMs(kAdcMedianMs / 2, ms, col.size())))
+      return *v;
     return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};
   }
   return {false, ru + " — выбросы проходят в результат.", en + " — the spikes get through."};

@@ -49,25 +49,29 @@ std::shared_ptr<const PrRun> adcRun(const std::string &code, int ms, const sandb
 struct AdcLog {
   PrRun run;
   std::string text;
-  size_t mark = 0;  // a moved run's: the text's length when the source moved
+  size_t mark = 0;      // a moved run's: the text's length when the source moved
+  size_t markBack = 0;  // and when it moved back up by a small step
 };
 std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
-// As adcLogRun, the source moving to vin half-way through the run; with afterMs, the run
-// lasts that long after the move instead.
+// As adcLogRun, the source moving to vin half-way through the run and back up by
+// kAdcBackStepV as long after that again; with afterMs, each move lasts that long instead.
 std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg, double vin,
                                          int afterMs = -1);
 // Column k of the later half of the lines a moved run printed after the source moved (a
 // filter may take a few lines to settle), the last line at least; none when no line began
-// after the move.
-std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k);
-// The source moved to vin half-way through a run as long as the check's own: column k of the
-// later half of the lines after it has to average the new level's code within tol, so a value
-// measured once, or a mean since power-up, fails. None when it does.
+// after the move. back: after the step back up, else between the two moves.
+std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k, bool back = false);
+// The source moved to vin half-way through a run as long as the check's own, then back up by
+// kAdcBackStepV: column k of the later half of the lines after each move has to average that
+// level's code within tol, so a value measured once, a mean since power-up, a lowest value
+// kept or a value held until a reading differs by a few percent fails. None when it does.
 // With afterMs the run goes on that long after the move, for programs that smooth or print slowly.
 std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const sandbox::AdcCfg &cfg, double vin, int k,
                                     double tol, int afterMs = -1);
 // Where the checks move the source: a level between round codes, far from the default 1.65 V.
 inline constexpr double kAdcMovedV = 1.23;
+// The step back up after it: about 36 LSB, some 2 % of the moved code.
+inline constexpr double kAdcBackStepV = 0.029;
 // The median task's run: its planted pairs come within the first 100 conversions.
 inline constexpr int kAdcMedianMs = 500;
 // Changes the live bench's ADC settings and resets the live ADC1.

@@ -504,29 +504,46 @@ std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const s
   return std::nullopt;
 }
 
+// The statement sets no pace: a program that prints one to four lines in 1.5 s without an
+// echo gets as long as six of its lines take, up to 6 s, for the runs that count lines, when
+// it prints more in that time: it is still measuring, only slowly.
+int srPacedMs(const std::string &code) {
+  const auto r = l5Run(Stand::sonar, code, 1500, srHang);
+  if (r->run.failed()) return 1500;
+  const int k = prSrLines(r->run.board());
+  if (k <= 0 || k >= 5) return 1500;
+  const int ms = std::min(6000, (1500 * 6 / k + 99) / 100 * 100);
+  const auto longer = l5Run(Stand::sonar, code, ms, srHang);
+  return !longer->run.failed() && prSrLines(longer->run.board()) > k ? ms : 1500;
+}
+
+std::string srSeconds(int ms, bool ru) { return ms % 1000 ? n(1, ru, ms / 1000.0) : num(ms / 1000); }
+
 PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
-  const auto r1 = l5Run(Stand::sonar, ctx.code, 1500, srHang);
+  const int ms = srPacedMs(ctx.code);
+  const std::string sRu = srSeconds(ms, true), sEn = srSeconds(ms, false);
+  const auto r1 = l5Run(Stand::sonar, ctx.code, ms, srHang);
   if (r1->run.failed()) return r1->run.verdict();
   const int k = prSrLines(r1->run.board());
   const std::string ks = num(k);
   if (k < 5) {
     // A program that still raises TRIG late in the run is alive: it does not hang, it prints too little.
     const auto *sonar = dynamic_cast<const sandbox::SonarBench *>(r1->run.board().ext.get());
-    const bool alive = sonar && sonar->trigRiseT > int64_t(1000) * sandbox::kTicksPerMs;
+    const bool alive = sonar && sonar->trigRiseT > int64_t(std::max(1000, ms / 3)) * sandbox::kTicksPerMs;
     if (alive && k > 0)
       return {false,
-              "Без эха за 1,5 с — строк после «start»: " + ks +
-                  ". Программа не висит, но строк мало: печатайте строку на каждый замер, хотя бы пять за 1,5 с.",
+              "Без эха за " + sRu + " с — строк после «start»: " + ks +
+                  ". Программа не висит, но строк мало: печатайте строку на каждый замер, хотя бы пять за " + sRu + " с.",
               "Without an echo, " + enCount(k, "line", "lines") +
-                  " after “start” in 1.5 s. The program does not hang, but that is too few: print a line for every "
-                  "reading, at least five in 1.5 s."};
+                  " after “start” in " + sEn + " s. The program does not hang, but that is too few: print a line for every "
+                  "reading, at least five in " + sEn + " s."};
     if (alive)
       return {false,
-              "Без эха за 1,5 с — строк после «start»: " + ks +
+              "Без эха за " + sRu + " с — строк после «start»: " + ks +
                   ". Программа не висит — TRIG идёт и дальше, — но после таймаута ничего не печатает: выведите строку "
                   "и на замер без эха.",
               "Without an echo, " + enCount(k, "line", "lines") +
-                  " after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints nothing after "
+                  " after “start” in " + sEn + " s. The program does not hang — TRIG keeps coming — but prints nothing after "
                   "a timeout: print a line for a reading without an echo too."};
     // Not alive: stuck in a wait for ECHO (it hangs), or it stopped measuring on its own.
     const sandbox::Machine *m = r1->run.machine();
@@ -537,27 +554,27 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
     const bool spins = m && m->state == sandbox::VmState::ready;
     const bool waitsEcho = spins && (low.find("idr") != std::string::npos || low.find("echo") != std::string::npos);
     if (!m || waitsEcho || (k == 0 && spins && src.empty()))
-      return {false, "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа висит.",
-              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program hangs."};
+      return {false, "Без эха за " + sRu + " с — строк после «start»: " + ks + ". Программа висит.",
+              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in " + sEn + " s. The program hangs."};
     const int64_t lastTrig = sonar ? sonar->trigRiseT / sandbox::kTicksPerMs : 0;
     const std::string tt = num(lastTrig), ln = num(m->line), shown = capped(src);
     if (halted)
       return {false,
-              "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа не висит — она закончилась после TRIG на " +
+              "Без эха за " + sRu + " с — строк после «start»: " + ks + ". Программа не висит — она закончилась после TRIG на " +
                   tt + "-й мс (main вернулся), и замеров больше нет: после таймаута измерения должны идти дальше.",
-              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program does not hang — "
+              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in " + sEn + " s. The program does not hang — "
               "it ended after the TRIG at " + tt + " ms (main returned), and there are no more readings: after a "
               "timeout the measuring has to go on."};
     return {false,
-            "Без эха за 1,5 с — строк после «start»: " + ks + ". Программа не висит в ожидании ECHO, но после TRIG на " +
+            "Без эха за " + sRu + " с — строк после «start»: " + ks + ". Программа не висит в ожидании ECHO, но после TRIG на " +
                 tt + "-й мс больше не меряет — она стоит в строке " + ln + " («" + shown +
                 "»): после таймаута измерения должны идти дальше.",
-            "Without an echo, " + enCount(k, "line", "lines") + " after “start” in 1.5 s. The program does not hang in "
+            "Without an echo, " + enCount(k, "line", "lines") + " after “start” in " + sEn + " s. The program does not hang in "
             "a wait for ECHO, but after the TRIG at " + tt + " ms it measures no more — it stays at line " + ln + " (“" +
                 shown + "”): after a timeout the measuring has to go on."};
   }
   // Every reading of that run timed out: no line of it may read as a distance.
-  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за 1,5 с — ", "Without an echo, ")) return *v;
+  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ")) return *v;
   const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
   const sandbox::TerminalDevice *term = sandbox::terminalOf(r2->run.board());
@@ -588,16 +605,16 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             headEn + ". An echo from 4 m lasts ≈ 23.3 ms: the timeout on the fall must not cut it short."};
   }
   // With the module unplugged ECHO never rises: the wait for the rise needs its own timeout.
-  const auto r3 = l5Run(Stand::sonar, ctx.code, 1500, srUnplugged);
+  const auto r3 = l5Run(Stand::sonar, ctx.code, ms, srUnplugged);
   if (r3->run.failed()) return r3->run.verdict();
   const int k3 = prSrLines(r3->run.board());
   if (k3 < 5)
     return {false,
-            "Модуль отключён, ECHO так и не поднимается: за 1,5 с после «start» — " +
+            "Модуль отключён, ECHO так и не поднимается: за " + sRu + " с после «start» — " +
                 ruCount(k3, "строка", "строки", "строк") + ". Ожидание подъёма ECHO тоже нужно ограничить таймаутом.",
             "With the module unplugged ECHO never rises: " + enCount(k3, "line", "lines") +
-                " after “start” in 1.5 s. The wait for ECHO to rise needs a timeout too."};
-  if (auto v = srDistAfterTimeout(r3->run.board(), "Модуль отключён, ECHO так и не поднимается: за 1,5 с — ",
+                " after “start” in " + sEn + " s. The wait for ECHO to rise needs a timeout too."};
+  if (auto v = srDistAfterTimeout(r3->run.board(), "Модуль отключён, ECHO так и не поднимается: за " + sRu + " с — ",
                                   "With the module unplugged ECHO never rises: "))
     return *v;
   // Timeouts first, then the target comes within reach: the readings must come back.
@@ -613,8 +630,8 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "timeouts (at " + at + " ms), “50 cm” never shows up: after a timeout the next reading has to start "
             "afresh."};
   }
-  return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за 1,5 с, цель на 50 см — «50 cm».",
-          "Without an echo — " + enCount(k, "line", "lines") + " in 1.5 s, a 50 cm target reads “50 cm”."};
+  return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за " + sRu + " с, цель на 50 см — «50 cm».",
+          "Without an echo — " + enCount(k, "line", "lines") + " in " + sEn + " s, a 50 cm target reads “50 cm”."};
 }
 
 // ---- the table ----

@@ -273,6 +273,23 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
 // Prints "2047 2048"-like lines without ever converting.
 const char *kFakeN = "    while (1) {\n        uart_putnum(2047);\n        uart_putc(' ');\n        uart_putnum(2048);\n        uart_putc('\\n');\n        delay_ms(1);\n    }\n    while (1) {";
 
+// A printed value x turned into the lowest ever read, or into the value shown until a
+// reading differs from it by more than 3 %: both follow a large move down, neither a small step up.
+std::vector<std::pair<std::string, std::string>> lowestKept(const std::string &print, const std::string &x) {
+  return {{"int main(void) {", "uint32_t lo = 65535;\nint main(void) {"},
+          {print, "uint32_t x = " + x + ";\n        if (x < lo) lo = x;\n        uart_putnum(lo);"}};
+}
+std::vector<std::pair<std::string, std::string>> heldWithin3(const std::string &print, const std::string &x) {
+  return {{"int main(void) {", "uint32_t shown = 0;\nint main(void) {"},
+          {print, "uint32_t x = " + x + ";\n        if (x * 100 > shown * 103 || x * 100 < shown * 97) shown = x;\n"
+                  "        uart_putnum(shown);"}};
+}
+std::vector<std::pair<std::string, std::string>> with(std::vector<std::pair<std::string, std::string>> a,
+                                                      const std::vector<std::pair<std::string, std::string>> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(Lab3Adc, AveragingAndFakeOutput) {
   runCases({
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 128"}}), false, "but N = 64 would do at half the measurement time"},
@@ -291,10 +308,15 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
                                      {"        uart_putnum((sum + N / 2) / N);", "        blk[b] = sum; b = (b + 1) & 3;\n        uart_putnum((blk[0] + blk[1] + blk[2] + blk[3] + 64) / 128);"}}),
        false, "N = 128: σ of the mean 0.68 LSB (raw — 6.26) — within the limit, but N = 64 would do"},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"uart_putnum((sum + N / 2) / N);", "uart_putnum(sum >> 6);"}}), true, "N = 64: "},
+      // The statement sets no pace: a line every 50 ms gets a run long enough for 60 of them;
+      // one every half second does not, and is told why.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(50);"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), false,
+       "Too few terminal lines (16 in 8 s): the σ of the mean needs at least 60 lines — print more often."},
       // Continuous conversions leave no pause to tell the averaged ones by.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
                                      {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
-       false, "but the ADC converts without a pause (34440 conversions in 200 ms): which of them a line averages cannot be told"},
+       false, "but the ADC converts without a pause (44440 conversions in 200 ms): which of them a line averages cannot be told"},
       // One sample a line, printed without a pause: evenly spaced conversions, yet N = 1.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 1"}, {"        delay_ms(1);\n", ""}}), false, "N = 1: σ of the mean 6.70 LSB (raw — 6.30) — above 1 LSB."},
       // A running filter is no average of N samples.
@@ -338,6 +360,13 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
                                          {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
                                                                            "        y += (m - y) / 64;\n        uart_putnum((y + 8) / 16);"}}),
        false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1799 on average"},
+      // The lowest value kept, or one held within 3 %: the step back up leaves them behind.
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
+       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldWithin3("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
+       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+      // A line every 200 ms: the run lasts long enough for 15 lines, and each move for five.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(200);"}}), true, "— the hum is gone."},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
@@ -352,6 +381,11 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"int main(void) {", "uint32_t first = 0;\nint main(void) {"},
                                          {"uart_putnum(adc_read(0));", "if (first == 0) first = adc_read(0);\n        uart_putnum(first);"}}),
        false, "The source moved from 2.50 to 1.87 V (code ≈ 2321) in the middle of the run, and the lines after that show 3102 on average"},
+      {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
+       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+      {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldWithin3("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
+       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(20);"}}), true, "the shortest time within the limit"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
       // A mean of the middle three: two spikes of one sign in one window still pass.
@@ -363,6 +397,7 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        false, "Worst deviation 104 LSB over 387 lines, σ 9.14 — the spikes get through."},
       // Medians of five, of three, and of five followed by a mean of the last four.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(10);"}}), true, "no spike gets through"},
       // Medians averaged since power-up smooth the spikes and stop following the input.
       {"pr_adc_median",
        edit("pr_adc_median", {{"int v[5];", "int v[5];\nuint32_t total = 0, count = 0;"},
@@ -446,6 +481,10 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
        false, "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
+      {"pr_adc_half", halves("0", "N / 2", lowestKept("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r")), false,
+       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+      {"pr_adc_half", halves("0", "N / 2", heldWithin3("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r")), false,
+       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
       // The right number of rounds, but read from the half that DMA is writing.
       {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},

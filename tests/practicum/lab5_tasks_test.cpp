@@ -532,6 +532,9 @@ TEST(Lab5Sonar, TimeoutLines) {
       // The first reading 300 ms after start: the far target's run waits for it as the near one's does.
       {"a late first reading", edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(300);"),
        "ok: Without an echo — 9 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      // The statement sets no pace: a reading every 400 ms gets the time for six lines.
+      {"a reading every 400 ms", edit(fixture("pr_sr_timeout"), "delay_ms(100);", "delay_ms(400);"),
+       "ok: Without an echo — 6 lines in 2.3 s, a 50 cm target reads “50 cm”."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };

@@ -543,11 +543,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "ничего не печатает: выведите строку и на замер без эха.",
        "Without an echo, 0 lines after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints "
        "nothing after a timeout: print a line for a reading without an echo too."},
-      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(400);"), {},
-       "Без эха за 1,5 с — строк после «start»: 4. Программа не висит, но строк мало: печатайте строку на каждый "
-       "замер, хотя бы пять за 1,5 с.",
-       "Without an echo, 4 lines after “start” in 1.5 s. The program does not hang, but that is too few: print a line "
-       "for every reading, at least five in 1.5 s."},
+      // A reading every 2 s gets a 6 s run, and still prints too little in it.
+      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(2000);"), {},
+       "Без эха за 6 с — строк после «start»: 3. Программа не висит, но строк мало: печатайте строку на каждый "
+       "замер, хотя бы пять за 6 с.",
+       "Without an echo, 3 lines after “start” in 6 s. The program does not hang, but that is too few: print a line "
+       "for every reading, at least five in 6 s."},
       // Measuring stops after the first timeout: not a hang, and the verdict says where it stays.
       {"pr_sr_timeout",
        fixedEdited("pr_sr_timeout", "uart_puts(\"timeout\\r\\n\");", "uart_puts(\"timeout\\r\\n\");\n            while (1) { }"), {},
