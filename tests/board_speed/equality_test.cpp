@@ -467,6 +467,27 @@ int main(void) {
 }
 )";
 
+// The count alone, its inputs filtered as hard as the timer can (fDTS/32 with tDTS = 4
+// clocks, N = 8: 1024 ticks, about 14 µs).
+const char *kKnobFiltered = R"(#include "stm32f10x.h"
+int cnt = 0, peak = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;
+  GPIOA->BSRR = 3u;
+  TIM2->CCMR1 = 0x0101u | 0xF0F0u;
+  TIM2->SMCR = 3u;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CR1 = 0x200u | 1u;
+  while (1) {
+    cnt = (int16_t)TIM2->CNT;
+    if (cnt > peak) peak = cnt;
+  }
+}
+)";
+
 // START after START on I2C1, each straight after the STOP before it: the block waits for
 // both lines to pass VIH (never, without pull-ups), polling SR1 and SR2 all the while.
 const char *kStartPoll = R"(#include "stm32f10x.h"
@@ -788,6 +809,13 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).knobRpm = -45;
          dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
        }},
+      {"bouncing knob counted through the input filter, turned back", Stand::encStep, kKnobFiltered,
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 40;
+         labCfg(b).knobBounce = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { labCfg(b).knobRpm = -25; }},
       {"timer flags polled, an update interrupt between", Stand::leds, kTimerFlags, [](Board &, SignalGen &) {},
        [](Board &, SignalGen &) {}},
       {"sonar echo timed by polling, the target moved", Stand::sonar, exampleCode("sr_poll"),
@@ -939,7 +967,8 @@ struct LabModels {
   ~LabModels() { registerBenchFactory(saved); }
 };
 
-uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
+// exact: every part stepped on every access; pass: the machine's pass over idle loops on.
+uint64_t runShortcutCase(const ShortcutCase &c, bool exact, bool pass = true) {
   LabModels lab;
   Digest d(false);
   SignalGen gen;
@@ -951,6 +980,7 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
   EXPECT_FALSE(c.code.empty()) << c.id;
   Program program = compileC(c.code);
   Machine m(program, board);
+  m.passWaits = pass;
   for (int run = 1; run <= c.runs; ++run) {
     if (run == c.runs / 2 + 1) c.halfway(board, gen);
     m.runUntil(run * 10 * kMs, int64_t{1} << 40);
@@ -974,4 +1004,16 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
 TEST(BoardSpeed, PollingShortcutsChangeNothing) {
   for (const ShortcutCase &c : shortcutCases())
     EXPECT_EQ(hex(runShortcutCase(c, false)), hex(runShortcutCase(c, true))) << c.id;
+}
+
+// The pass over idle loops leaves the runs of loops that wait on counts and store them as
+// every turn run does.
+TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
+  int compared = 0;
+  for (const ShortcutCase &c : shortcutCases()) {
+    if (c.id.find("knob") == std::string::npos && c.id.find("servo bit-banged") == std::string::npos) continue;
+    EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 6);
 }
