@@ -206,6 +206,9 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
       default: return offset <= 32 && (offset & 3) == 0;
     }
   }
+  // Such a read answers the same until the block next steps, but SR2, whose BUSY follows
+  // the lines' voltages as they rise.
+  bool readSteady(uint32_t offset) const override { return offset != 24 && readChangesNothing(offset); }
   // busFree is false at tick t, known without reading the lines while their segments hold.
   bool busHeldAt(int64_t t) const;
   int64_t nextEvent() const override;

@@ -1006,14 +1006,15 @@ TEST(BoardSpeed, PollingShortcutsChangeNothing) {
     EXPECT_EQ(hex(runShortcutCase(c, false)), hex(runShortcutCase(c, true))) << c.id;
 }
 
-// The pass over idle loops leaves the runs of loops that wait on counts and store them as
-// every turn run does.
+// The pass over idle loops leaves the runs of loops that wait on counts and store them, and
+// of loops that poll I2C1 through its transfers, as every turn run does.
 TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
   int compared = 0;
   for (const ShortcutCase &c : shortcutCases()) {
-    if (c.id.find("knob") == std::string::npos && c.id.find("servo bit-banged") == std::string::npos) continue;
+    const bool counts = c.id.find("knob") != std::string::npos || c.id.find("servo bit-banged") != std::string::npos;
+    if (!counts && c.stand != Stand::i2c && c.stand != Stand::mpu6050) continue;
     EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
     ++compared;
   }
-  EXPECT_EQ(compared, 6);
+  EXPECT_EQ(compared, 10);
 }
