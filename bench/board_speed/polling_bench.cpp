@@ -458,6 +458,28 @@ BENCHMARK_CAPTURE(prCheck, servo_bit_bang, "pr_sv_45",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The same with the time into the period kept in a local the turn stores before reading.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang_local, "pr_sv_45",
+                  {{"    pulse = 1500;", "    pulse = 1250;"},
+                   {"    servo_init(20000 - 1);\n    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n",
+                    "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;\n" +
+                        std::string(kCycOn) +
+                        "    uint32_t start = DWT->CYCCNT;\n    while (1) {\n"
+                        "        uint32_t t = DWT->CYCCNT - start;\n"
+                        "        if (t >= 20000u * 72u) {\n            start += 20000u * 72u;\n            t -= 20000u * 72u;\n        }\n"
+                        "        if (t < pulse * 72u) GPIOA->BSRR = 1u << 8;\n"
+                        "        else GPIOA->BRR = 1u << 8;\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// An encoder-mode CNT polled as tightly as the loop turns, the pins left unread while it
+// is not negative.
+BENCHMARK_CAPTURE(prCheck, enc_timer_cnt_only, "pr_enc_timer",
+                  {{"  int prev = GPIOA->IDR & 1;\n  while (1) {\n",
+                    "  int prev = GPIOA->IDR & 1;\n  while (1) {\n    timer = (int16_t)TIM2->CNT / 4;\n    if (timer >= 0) continue;\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // The HX711 bit-banged: DOUT waited for with an empty loop, PD_SCK pulsed by the cycle counter.
 const char *const kPulse1us = "{ uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 72u) {} }";
 BENCHMARK_CAPTURE(prCheck, hx_bit_bang, "pr_hx_sign",
