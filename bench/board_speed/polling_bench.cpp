@@ -472,11 +472,12 @@ BENCHMARK_CAPTURE(prCheck, servo_bit_bang_local, "pr_sv_45",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// An encoder-mode CNT polled as tightly as the loop turns, the pins left unread while it
-// is not negative.
+// An encoder-mode CNT polled as tightly as the loop turns, both counts taken from it and
+// the pins left unread.
 BENCHMARK_CAPTURE(prCheck, enc_timer_cnt_only, "pr_enc_timer",
                   {{"  int prev = GPIOA->IDR & 1;\n  while (1) {\n",
-                    "  int prev = GPIOA->IDR & 1;\n  while (1) {\n    timer = (int16_t)TIM2->CNT / 4;\n    if (timer >= 0) continue;\n"}})
+                    "  int prev = GPIOA->IDR & 1;\n  while (1) {\n    count = (int16_t)TIM2->CNT / 4;\n    timer = count;\n"
+                    "    if (count > -10000) continue;\n"}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
