@@ -467,26 +467,20 @@ int main(void) {
 }
 )";
 
-// The count alone, its inputs filtered as hard as the timer can (fDTS/32 with tDTS = 4
-// clocks, N = 8: 1024 ticks, about 14 µs).
-const char *kKnobFiltered = R"(#include "stm32f10x.h"
-int cnt = 0, peak = 0;
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
-  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;
-  GPIOA->BSRR = 3u;
-  TIM2->CCMR1 = 0x0101u | 0xF0F0u;
-  TIM2->SMCR = 3u;
-  TIM2->ARR = 0xFFFF;
-  TIM2->CR1 = 0x200u | 1u;
-  while (1) {
-    cnt = (int16_t)TIM2->CNT;
-    if (cnt > peak) peak = cnt;
+// The same knob read without the direction bit (a read that follows the count), its inputs
+// filtered as hard as the timer can (fDTS/32 with tDTS = 4 clocks, N = 8: 1024 ticks).
+std::string knobFiltered() {
+  std::string code = kKnobPoll;
+  const std::pair<const char *, const char *> edits[] = {{"TIM2->CCMR1 = 0x0101u;", "TIM2->CCMR1 = 0xF1F1u;"},
+                                                         {"TIM2->CR1 = 1u;", "TIM2->CR1 = 0x200u | 1u;"},
+                                                         {"    if (TIM2->CR1 & 0x10u) dirs++;\n", ""}};
+  for (const auto &[from, to] : edits) {
+    const size_t at = code.find(from);
+    if (at == std::string::npos) return {};
+    code.replace(at, std::string(from).size(), to);
   }
+  return code;
 }
-)";
 
 // START after START on I2C1, each straight after the STOP before it: the block waits for
 // both lines to pass VIH (never, without pull-ups), polling SR1 and SR2 all the while.
@@ -809,7 +803,7 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).knobRpm = -45;
          dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
        }},
-      {"bouncing knob counted through the input filter, turned back", Stand::encStep, kKnobFiltered,
+      {"bouncing knob counted through the input filter, turned back", Stand::encStep, knobFiltered(),
        [](Board &b, SignalGen &) {
          labCfg(b).knobRpm = 40;
          labCfg(b).knobBounce = true;
