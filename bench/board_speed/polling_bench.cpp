@@ -469,16 +469,34 @@ BENCHMARK_CAPTURE(prCheck, mpu_back_to_back, "pr_mpu_tilt",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// The servo's pulse bit-banged from the cycle counter instead of TIM1, PA8 written at every turn.
+// The servo's pulse bit-banged from the cycle counter instead of TIM1, PA8 written at every
+// turn; `turn` is the loop's body before the write, which tests `on`.
+std::vector<std::pair<std::string, std::string>> servoBitBang(const std::string &turn, const std::string &on) {
+  return {{"    pulse = 1500;", "    pulse = 1250;"},
+          {"    servo_init(20000 - 1);\n    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n",
+           "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;\n" + std::string(kCycOn) +
+               "    uint32_t start = DWT->CYCCNT;\n    while (1) {\n" + turn + "        if (" + on +
+               ") GPIOA->BSRR = 1u << 8;\n        else GPIOA->BRR = 1u << 8;\n"}};
+}
 BENCHMARK_CAPTURE(prCheck, servo_bit_bang, "pr_sv_45",
-                  {{"    pulse = 1500;", "    pulse = 1250;"},
-                   {"    servo_init(20000 - 1);\n    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n",
-                    "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n    GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;\n" +
-                        std::string(kCycOn) +
-                        "    uint32_t start = DWT->CYCCNT;\n    while (1) {\n"
-                        "        if (DWT->CYCCNT - start >= 20000u * 72u) start += 20000u * 72u;\n"
-                        "        if (DWT->CYCCNT - start < pulse * 72u) GPIOA->BSRR = 1u << 8;\n"
-                        "        else GPIOA->BRR = 1u << 8;\n"}})
+                  servoBitBang("        if (DWT->CYCCNT - start >= 20000u * 72u) start += 20000u * 72u;\n",
+                               "DWT->CYCCNT - start < pulse * 72u"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The time into the period kept in a local the turn stores before reading it.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang_local, "pr_sv_45",
+                  servoBitBang("        uint32_t t = DWT->CYCCNT - start;\n        if (t >= 20000u * 72u) {\n"
+                               "            start += 20000u * 72u;\n            t -= 20000u * 72u;\n        }\n",
+                               "t < pulse * 72u"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// An encoder-mode CNT polled as tightly as the loop turns, both counts taken from it and
+// the pins left unread.
+BENCHMARK_CAPTURE(prCheck, enc_timer_cnt_only, "pr_enc_timer",
+                  {{"  int prev = GPIOA->IDR & 1;\n  while (1) {\n",
+                    "  int prev = GPIOA->IDR & 1;\n  while (1) {\n    count = (int16_t)TIM2->CNT / 4;\n    timer = count;\n"
+                    "    if (count > -10000) continue;\n"}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

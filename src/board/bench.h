@@ -85,6 +85,8 @@ class QuadInput {
  public:
   virtual ~QuadInput() = default;
   virtual int64_t quadAt(int64_t t, int64_t filterTicks) = 0;
+  // quadAt(t, filterTicks) is the same for every t from `from` up to this tick (from: no promise).
+  virtual int64_t quadQuietUntil(int64_t from, int64_t /*filterTicks*/) { return from; }
 };
 
 // A provider of extra oscilloscope probes (ids from 200).

@@ -1446,6 +1446,9 @@ int64_t Board::readQuietUntil(int64_t address, int64_t from, uint32_t value, int
   const uint32_t a = static_cast<uint32_t>(address);
   const int port = gpioPort(a);
   if (port >= 0 && (a & 0x3FF) == 8 && clocked(port)) return idrQuietUntil(port, from, value, end);
+  const Block *b = block(a);
+  if (b && b->kind == BlockKind::periph && blockOn(*b))
+    if (const Peripheral *p = periph(b->slot)) return std::max(from, p->readQuietUntil(a - b->base, from, end));
   return end;
 }
 

@@ -65,6 +65,15 @@ SpinVal spinNot(const SpinVal &s) {
 
 bool spinHolds(const SpinVal &s, uint32_t v) { return spinWrap(uint64_t{v} - s.lo, s.bits) < s.len; }
 
+// What a value of the count (lin or arc) is when the count reads v, as the machine holds it.
+int64_t spinValue(const SpinVal &s, uint32_t v) {
+  if (s.kind == SpinVal::arc) return spinHolds(s, v) ? 1 : 0;
+  const uint32_t x = spinWrap(uint64_t{s.sgn > 0 ? v : 0u - v} + s.a, s.bits);
+  if (s.uns) return x;
+  const uint32_t sign = uint32_t{1} << (s.bits - 1);
+  return static_cast<int64_t>(x ^ sign) - static_cast<int64_t>(sign);
+}
+
 // The fast loop's arithmetic on numbers (the steps' divisors are safe constants).
 int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
   switch (bin) {
@@ -252,12 +261,23 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // and the frames of calls made in the turn with their locals.
   SpinVal stk[kDepth];
   int d = 0;
+  // A scalar may also take a value made from a running count (spin): the turn then must
+  // not read it before that store, and it is left as the last turn passed over made it.
   struct Store {
     int kind;
     int64_t a, b, v;
+    bool spin;
+    SpinVal sv;
   };
   Store stores[kStores];
   int ns = 0;
+  struct Slot {
+    int kind;
+    int64_t a;
+  };
+  Slot loaded[kStores];  // scalars read from memory before any store of the turn
+  int nl = 0;
+  bool loadsLost = false;
   int64_t dl[kDryLocals];
   int64_t dlTop = 0;
   struct DryFrame {
@@ -298,15 +318,37 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   auto put = [&](int kind, int64_t a, int64_t b, int64_t v) {
     if (Store *s = find(kind, a, b)) {
       s->v = v;
+      s->spin = false;
       return true;
     }
     if (ns == kStores) return false;
-    stores[ns++] = {kind, a, b, v};
+    stores[ns++] = {kind, a, b, v, false, {}};
+    return true;
+  };
+  // A scalar's value in the turn: its store, else memory (noted as read before any store).
+  auto scalarAt = [&](int kind, int64_t a, int64_t mem, SpinVal &out) {
+    if (const Store *s = find(kind, a, 0)) {
+      out = s->spin ? s->sv : spinNum(s->v);
+      return;
+    }
+    if (nl < kStores) loaded[nl++] = {kind, a};
+    else loadsLost = true;
+    out = spinNum(mem);
+  };
+  auto putSpin = [&](int kind, int64_t a, const SpinVal &x) {
+    if (loadsLost) return false;
+    for (int k = 0; k < nl; ++k)
+      if (loaded[k].kind == kind && loaded[k].a == a) return false;
+    if (!put(kind, a, 0, 0)) return false;
+    Store *s = find(kind, a, 0);
+    s->spin = true;
+    s->sv = x;
     return true;
   };
   auto globalAt = [&](int64_t g, int64_t &v) {
     if (g < 0 || g >= static_cast<int64_t>(globals.size())) return false;
     const Store *s = find(0, g, 0);
+    if (s && s->spin) return false;
     v = s ? s->v : globals[static_cast<size_t>(g)];
     return true;
   };
@@ -324,6 +366,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     const int64_t i = lbase + n;
     if (i >= static_cast<int64_t>(locals_.size())) return false;
     const Store *s = find(1, i, 0);
+    if (s && s->spin) return false;
     v = s ? s->v : locals_[static_cast<size_t>(i)];
     return true;
   };
@@ -457,25 +500,39 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         break;
       }
       case static_cast<int64_t>(Op::LDG): {
-        int64_t v;
-        if (!globalAt(k1, v)) DRY_HARD;
-        stk[d++] = spinNum(v);
+        if (k1 < 0 || k1 >= static_cast<int64_t>(globals.size())) DRY_HARD;
+        scalarAt(0, k1, globals[static_cast<size_t>(k1)], stk[d++]);
         break;
       }
       case static_cast<int64_t>(Op::STG): {
-        DRY_TOPN;
-        if (!setGlobal(k1, top)) DRY_HARD;
+        if (d == 0) DRY_HARD;
+        const SpinVal &x = stk[d - 1];
+        if (x.kind != SpinVal::num ? !(k1 >= 0 && k1 < static_cast<int64_t>(globals.size()) && putSpin(0, k1, x))
+                                   : !setGlobal(k1, x.x))
+          DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::LDL): {
-        int64_t v;
-        if (!localAt(k1, v)) DRY_HARD;
-        stk[d++] = spinNum(v);
+        if (nf > 0) {
+          int64_t v;
+          if (!localAt(k1, v)) DRY_HARD;
+          stk[d++] = spinNum(v);
+          break;
+        }
+        const int64_t i = lbase + k1;
+        if (k1 < 0 || i >= static_cast<int64_t>(locals_.size())) DRY_HARD;
+        scalarAt(1, i, locals_[static_cast<size_t>(i)], stk[d++]);
         break;
       }
       case static_cast<int64_t>(Op::STL): {
-        DRY_TOPN;
-        if (!setLocal(k1, top)) DRY_HARD;
+        if (d == 0) DRY_HARD;
+        const SpinVal &x = stk[d - 1];
+        if (x.kind != SpinVal::num) {
+          const int64_t i = lbase + k1;
+          if (nf > 0 || k1 < 0 || i >= static_cast<int64_t>(locals_.size()) || !putSpin(1, i, x)) DRY_HARD;
+        } else if (!setLocal(k1, x.x)) {
+          DRY_HARD;
+        }
         break;
       }
       case static_cast<int64_t>(Op::LDEG):
@@ -768,6 +825,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   }
   for (int k = 0; k < ns; ++k) {
     const Store &s = stores[k];
+    if (s.spin) continue;
     const int64_t was = s.kind == 0   ? globals[static_cast<size_t>(s.a)]
                         : s.kind == 1 ? locals_[static_cast<size_t>(s.a)]
                                       : arrays[static_cast<size_t>(s.a - 1)][static_cast<size_t>(s.b)];
@@ -820,6 +878,16 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (moved(hi) < ahead + gap) turns = hi;
   }
   if (turns < 1) return false;
+  // The scalars made from a count hold what the last turn passed over stored.
+  for (int k = 0; k < ns; ++k) {
+    const Store &s = stores[k];
+    if (!s.spin) continue;
+    const CountRead &cr = counts[s.sv.src];
+    const int64_t t = now + (turns - 1) * o + cr.at;
+    const uint32_t v =
+        static_cast<uint32_t>(cr.c.start + cr.c.dir * base::floorDiv((t - cr.c.t0) * cr.c.num, cr.c.den));
+    (s.kind == 0 ? globals : locals_)[static_cast<size_t>(s.a)] = spinValue(s.sv, v);
+  }
   if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
   p.skip = turns * count;
   turnsPassed = turns;

@@ -1142,6 +1142,11 @@ void TimPeriph::checkInputs() {
 
 int64_t TimPeriph::q(int64_t t) const { return quad ? quad->quadAt(t, filterTicks()) : 0; }
 
+int64_t TimPeriph::readQuietUntil(uint32_t offset, int64_t from, int64_t end) const {
+  if (offset != 0x24 || !encoder() || !running || !quad) return end;
+  return std::min(end, quad->quadQuietUntil(from, filterTicks()));
+}
+
 int64_t TimPeriph::edges(int64_t n) const {
   switch (smcr & 7) {
     case 1: return floorDiv(n + 1, 2);

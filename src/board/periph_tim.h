@@ -61,9 +61,10 @@ class TimPeriph : public Peripheral {
   // Peripheral contract.
   uint32_t read(uint32_t offset) override;
   // Every register but CNT, CR1's direction while it follows the count (centre-aligned or
-  // encoder mode) and a capture channel's CCR, whose read clears its flag.
+  // encoder mode) and a capture channel's CCR, whose read clears its flag. In encoder mode
+  // CNT moves only with its inputs' edges (readQuietUntil).
   bool readSteady(uint32_t offset) const override {
-    if (offset == 0x24) return false;
+    if (offset == 0x24) return encoder();
     if (offset == 0x00) return !center() && !encoder();
     if (offset >= 0x34 && offset <= 0x40) return ccs(static_cast<int>((offset - 0x34) / 4)) == 0;
     return true;
@@ -71,6 +72,7 @@ class TimPeriph : public Peripheral {
   // CNT while the timer counts on its own (not in encoder mode, not stopped): between two
   // updates it runs one way, one count every countT ticks.
   bool readCount(uint32_t offset, ReadCount &out) const override;
+  int64_t readQuietUntil(uint32_t offset, int64_t from, int64_t end) const override;
   // A CCR given the value it holds (and its active copy, without preload), or a capture
   // channel's, which a write leaves alone.
   bool writeChangesNothing(uint32_t offset, uint32_t value) const override;

@@ -66,6 +66,9 @@ class Peripheral {
   // it waits, and the machine may pass over its turns up to the board's quiet horizon.
   // False (the default) where a read clears a flag or the value moves with time (a count).
   virtual bool readSteady(uint32_t /*offset*/) const { return false; }
+  // A steady register read at tick from answers the same up to this tick (at most end):
+  // end, unless something the board does not step moves it (an encoder's inputs).
+  virtual int64_t readQuietUntil(uint32_t /*offset*/, int64_t /*from*/, int64_t end) const { return end; }
   // A register at this offset that reads a running count worked out in closed form until
   // the peripheral next steps (a counting timer's CNT), so that a loop waiting on it is
   // passed over as one on the cycle counter; false for every other register.

@@ -380,6 +380,15 @@ int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
   return shaftState(t);
 }
 
+int64_t EncStepBench::quadQuietUntil(int64_t from, int64_t filterTicks) {
+  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  const int64_t due = knob.due();
+  if (due <= from) return from;
+  const int64_t f = std::max<int64_t>(filterTicks, 0);
+  const auto it = std::upper_bound(knob.times.begin(), knob.times.end(), from - f);
+  return std::min(due, it != knob.times.end() ? *it + f : kNever);
+}
+
 std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
   if (port != 0 || (pin != 0 && pin != 1)) return std::nullopt;
   int64_t s;

@@ -108,6 +108,9 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
+  // The knob's filtered state moves only once a change it has logged is filterTicks old,
+  // and logs none before it is next due.
+  int64_t quadQuietUntil(int64_t from, int64_t filterTicks) override;
 
   std::vector<int> probes() override { return {200, 201, 202, 203}; }
   std::string nodeName(int id) override;

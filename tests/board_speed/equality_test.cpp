@@ -469,6 +469,21 @@ int main(void) {
 }
 )";
 
+// The same knob read without the direction bit (a read that follows the count), its inputs
+// filtered as hard as the timer can (fDTS/32 with tDTS = 4 clocks, N = 8: 1024 ticks).
+std::string knobFiltered() {
+  std::string code = kKnobPoll;
+  const std::pair<const char *, const char *> edits[] = {{"TIM2->CCMR1 = 0x0101u;", "TIM2->CCMR1 = 0xF1F1u;"},
+                                                         {"TIM2->CR1 = 1u;", "TIM2->CR1 = 0x200u | 1u;"},
+                                                         {"    if (TIM2->CR1 & 0x10u) dirs++;\n", ""}};
+  for (const auto &[from, to] : edits) {
+    const size_t at = code.find(from);
+    if (at == std::string::npos) return {};
+    code.replace(at, std::string(from).size(), to);
+  }
+  return code;
+}
+
 // START after START on I2C1, each straight after the STOP before it: the block waits for
 // both lines to pass VIH (never, without pull-ups), polling SR1 and SR2 all the while.
 const char *kStartPoll = R"(#include "stm32f10x.h"
@@ -790,6 +805,13 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).knobRpm = -45;
          dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
        }},
+      {"bouncing knob counted through the input filter, turned back", Stand::encStep, knobFiltered(),
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 40;
+         labCfg(b).knobBounce = true;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { labCfg(b).knobRpm = -25; }},
       {"timer flags polled, an update interrupt between", Stand::leds, kTimerFlags, [](Board &, SignalGen &) {},
        [](Board &, SignalGen &) {}},
       {"sonar echo timed by polling, the target moved", Stand::sonar, exampleCode("sr_poll"),
@@ -953,7 +975,8 @@ struct LabModels {
   ~LabModels() { registerBenchFactory(saved); }
 };
 
-uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
+// exact: every part stepped on every access; pass: the machine's pass over idle loops on.
+uint64_t runShortcutCase(const ShortcutCase &c, bool exact, bool pass = true) {
   LabModels lab;
   Digest d(false);
   SignalGen gen;
@@ -965,6 +988,7 @@ uint64_t runShortcutCase(const ShortcutCase &c, bool exact) {
   EXPECT_FALSE(c.code.empty()) << c.id;
   Program program = compileC(c.code);
   Machine m(program, board);
+  m.passWaits = pass;
   for (int run = 1; run <= c.runs; ++run) {
     if (run == c.runs / 2 + 1) c.halfway(board, gen);
     m.runUntil(run * 10 * kMs, int64_t{1} << 40);
@@ -1145,4 +1169,17 @@ TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
     EXPECT_EQ(off.spun, 0);
     EXPECT_EQ(on.text, off.text);
   }
+}
+
+// The pass over idle loops leaves the runs of loops that wait on counts and store them, and
+// of loops that poll I2C1 through its transfers, as every turn run does.
+TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
+  int compared = 0;
+  for (const ShortcutCase &c : shortcutCases()) {
+    const bool counts = c.id.find("knob") != std::string::npos || c.id.find("servo bit-banged") != std::string::npos;
+    if (!counts && c.stand != Stand::i2c && c.stand != Stand::mpu6050) continue;
+    EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 10);
 }

@@ -473,6 +473,42 @@ int main(void) {
   r = e;
 )"),
        false},
+      // Values of the counter stored before the turn reads them (a servo pulse timed by
+      // hand): each turn stores afresh, and a pass leaves what its last turn stored, as an
+      // interrupt in the middle of it sees.
+      {"the_counter_stored_before_it_is_read",
+       withCounter(std::string("uint32_t el = 0;\nint late = 0;\nint16_t low = 0;\nuint32_t seen[8];\n"
+                               "uint32_t seenAt = 0;\n") +
+                       R"(void TIM3_IRQHandler(void) {
+  TIM3->SR = 0;
+  seen[seenAt & 7] = el + (late << 20) + ((uint32_t)low << 12);
+  seenAt++;
+}
+)",
+                   R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->ARR = 7211;
+  TIM3->DIER = TIM_DIER_UIE;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  TIM3->CR1 = TIM_CR1_CEN;
+  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;
+  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);
+  uint32_t start = DWT->CYCCNT;
+  while (n < 6) {
+    uint32_t t = DWT->CYCCNT - start;
+    el = t;
+    late = t >= 5000u;
+    low = (int16_t)(start - DWT->CYCCNT);
+    if (t >= 7200u) {
+      start += 7200u;
+      t -= 7200u;
+      n++;
+    }
+    if (t < 900u) GPIOC->BSRR = 1u << 13; else GPIOC->BRR = 1u << 13;
+  }
+  r = el + late + low;
+)"),
+       true, true},
       // Idle loops: turns that store nothing new and read only what stays as it is for a
       // while (the tick until the next millisecond, a flag until an interrupt, a status bit
       // or a pin until the board's next change for it).
