@@ -1,6 +1,7 @@
 // The op-amp, filter and PWM-DAC bench per preset: one ×1 frame (16 ms of board time and
-// a 500-point sweep from the record), the record readouts of the comparator and the
-// trigger, a restart of the LC circuit at its finest step, and the cutoff and peak searches.
+// a 500-point sweep from the record), the comparator and the trigger over 2 s with the scope
+// acquiring, one acquisition of theirs, their record readouts, a restart of the LC circuit
+// at its finest step, and the cutoff and peak searches.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -85,6 +86,38 @@ void BM_AnalogReadouts(benchmark::State &state) {
   state.SetLabel(id);
 }
 
+// The comparator and the trigger over 2 s from rest as the headless frame runs them: the
+// bench stepped and the scope acquiring once every 16 ms (its edges, middle crossings and
+// the pulses' own band searched on each channel's window).
+void BM_AnalogRun2s(benchmark::State &state) {
+  const std::string id = state.range(0) == 0 ? "an_comp" : "an_schmitt";
+  for (auto _ : state) {
+    AnRig r(id);
+    for (int64_t t = kFrame; t <= 2000 * 72000; t += kFrame) {
+      r.board.time = t;
+      r.bench.advance(t);
+      r.scope.acquire(r.board);
+    }
+    benchmark::DoNotOptimize(r.scope.trace);
+  }
+  state.SetLabel(id);
+}
+
+// One acquisition alone on the comparator and the trigger after 300 ms.
+void BM_AnalogAcquire(benchmark::State &state) {
+  const std::string id = state.range(0) == 0 ? "an_comp" : "an_schmitt";
+  AnRig r(id);
+  r.board.time = 72000 * 300;
+  r.bench.advance(r.board.time);
+  for (auto _ : state) {
+    r.scope.clear();
+    r.scope.acquire(r.board);
+    benchmark::DoNotOptimize(r.scope.trace);
+  }
+  if (!r.scope.trace || !r.scope.trace->meas[1]) state.SkipWithError("no measurement");
+  state.SetLabel(id);
+}
+
 void BM_AnalogRestartLcFinest(benchmark::State &state) {
   AnRig r("an_lc_ring");
   r.bench.setFRi(0);  // 10 Ω
@@ -111,6 +144,8 @@ void BM_AnalogCutoffPeak(benchmark::State &state) {
 
 BENCHMARK(BM_AnalogFrame)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogReadouts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogRun2s)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnalogAcquire)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogRestartLcFinest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogCutoffPeak)->Unit(benchmark::kMillisecond);
 

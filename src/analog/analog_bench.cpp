@@ -436,6 +436,11 @@ class AnalogBench::Stepper {
 
   // OpAmp::eval's output stage at internal voltage wm, with its slope.
   double outStage(double wm, double *slope) const {
+    // Pinned at a rail the internal node settles to one value, step after step.
+    if (wm == osWm_) {
+      if (slope) *slope = osSlope_;
+      return osV_;
+    }
     const tr_amp::OpAmp &o = *op_;
     const double zh = (wm - o.hi) / 0.03, zl = (o.lo - wm) / 0.03;
     // Softplus and its slope from one exp.
@@ -454,9 +459,14 @@ class AnalogBench::Stepper {
       return std::log1p(e);
     };
     const double v = wm - 0.03 * sp(zh, 0) + 0.03 * sp(zl, 1);
-    if (slope) *slope = 1 - sig[0] - sig[1];
+    osWm_ = wm;
+    osV_ = v;
+    osSlope_ = 1 - sig[0] - sig[1];
+    if (slope) *slope = osSlope_;
     return v;
   }
+  // outStage's last answer.
+  mutable double osWm_ = std::numeric_limits<double>::quiet_NaN(), osV_ = 0, osSlope_ = 0;
 
   int railOf(double w) const { return w > op_->hi + 0.05 ? 1 : w < op_->lo - 0.05 ? 2 : 0; }
 

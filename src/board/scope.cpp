@@ -293,17 +293,32 @@ double FnSrc::bisect(double lo, double hi, double L) const {
   return hi;
 }
 
+const double *FnSrc::grid(double t0, double t1, int n) const {
+  if (gridN_ == n && gridT0_ == t0 && gridT1_ == t1) return grid_.get();
+  if (gridCap_ < static_cast<size_t>(n) + 2) {
+    gridCap_ = static_cast<size_t>(n) + 2;
+    grid_ = std::make_unique_for_overwrite<double[]>(gridCap_);
+  }
+  grid_[0] = volts(t0 - (t1 - t0) / n);
+  for (int i = 0; i <= n; ++i) grid_[static_cast<size_t>(i) + 1] = volts(t0 + i * (t1 - t0) / n);
+  gridT0_ = t0;
+  gridT1_ = t1;
+  gridN_ = n;
+  return grid_.get();
+}
+
 Crossings FnSrc::crossings(double t0, double t1, double level) const {
   Crossings out;
   if (!(t1 > t0)) return out;
   double want = step > 0 ? std::ceil((t1 - t0) / step) : 20000.0;
   int n = static_cast<int>(std::clamp(std::isnan(want) ? 20000.0 : want, 2000.0, 20000.0));
+  const double *g = grid(t0, t1, n) + 1;
   double prevT = t0;
-  double prev = volts(t0);
+  double prev = g[0];
   int refined = 0;
   for (int i = 1; i <= n; ++i) {
     double t = t0 + i * (t1 - t0) / n;
-    double v = volts(t);
+    double v = g[i];
     if ((prev < level) != (v < level)) {
       double c = t;
       if (refined < 400) {
@@ -393,14 +408,15 @@ Crossings FnSrc::edges(double t0, double t1, double level, double half) const {
   int n = static_cast<int>(std::clamp(std::isnan(want) ? 20000.0 : want, 2000.0, 20000.0));
   // From one sample before the window: a sweep that starts on its trigger's edge has that
   // edge's middle crossing right at its start.
+  const double *g = grid(t0, t1, n) + 1;
   double prevT = t0 - (t1 - t0) / n;
-  double prev = volts(prevT);
+  double prev = g[-1];
   int state = prev >= level + half ? 1 : prev < level - half ? -1 : 0;
   std::optional<std::pair<double, double>> mid;  // the samples around the last middle crossing
   int refined = 0;
   for (int i = 0; i <= n; ++i) {
     double t = t0 + i * (t1 - t0) / n;
-    double v = volts(t);
+    double v = g[i];
     if ((prev < level) != (v < level)) mid = std::make_pair(prevT, t);
     bool up = v >= level + half && state != 1;
     bool down = v < level - half && state != -1;

@@ -138,6 +138,14 @@ class FnSrc : public Src {
  private:
   // The 10–90 % time of the edge through tm, with the window's extremes s.
   std::optional<double> riseThrough(double tm, const SrcStats &s, double span) const;
+  // The samples that the searches over [t0, t1] take: the one before the window, then n + 1
+  // from t0 to t1. A measurement searches one window for its edges, its middle crossings and
+  // its pulses' own band; the function is sampled there once.
+  const double *grid(double t0, double t1, int n) const;
+  mutable std::unique_ptr<double[]> grid_;
+  mutable size_t gridCap_ = 0;
+  mutable double gridT0_ = 0, gridT1_ = 0;
+  mutable int gridN_ = -1;
 };
 
 // Measurements of one channel of one sweep; none where a quantity cannot be measured.

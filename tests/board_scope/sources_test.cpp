@@ -288,6 +288,91 @@ TEST(ScopeMeasure, PulsesShortOfTheRailAreTimedInTheirOwnBand) {
   }
 }
 
+// A noisy comparator's output: a 20 Hz square whose edges chatter for a while.
+double chatter(double t) {
+  const double p = std::fmod(t, 3.6e6) / 3.6e6;
+  const double n = std::sin(t * 0.0137) * std::sin(t * 0.00071);
+  const bool high = p < 0.5 ? (p > 0.02 || n > 0.3) : (p < 0.52 && n < -0.3);
+  return high ? 11.95 : -11.95;
+}
+
+bool sameCrossings(const Crossings &a, const Crossings &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].t != b[i].t || a[i].rising != b[i].rising) return false;
+  return true;
+}
+
+// One source asked in turn for edges, middle crossings and another band over one window, then
+// over other windows and back, finds exactly what a fresh source finds for each search alone.
+TEST(FnSrc, SearchesSharingAWindowFindWhatEachFindsAlone) {
+  struct Case {
+    const char *what;
+    double (*fn)(double);
+    double step;
+    double t0, t1;
+  } cases[] = {
+      {"RC clock under an idle line", rcClock, 4, 10000, 40000},
+      {"RC clock in bursts", rcBursts, 4, 0, 10 * 15000},
+      {"drain with its shelf", drainLike, 36, 1000, 1000 + 72000},
+      {"chattering comparator, 20 000 samples", chatter, 144, 0, 14.4e6},
+      {"chattering comparator, a short window", chatter, 144, 1.79e6, 1.81e6},
+  };
+  for (const Case &c : cases) {
+    FnSrc shared(c.fn, c.step, false);
+    const SrcStats st = FnSrc(c.fn, c.step, false).stats(c.t0, c.t1);
+    const double L = (st.max + st.min) / 2, half = 0.4 * (st.max - st.min);
+    const double mid = (c.t0 + c.t1) / 2;
+    struct Ask {
+      double t0, t1, level, half;  // half < 0: crossings
+    } asks[] = {
+        {c.t0, c.t1, L, half},       {c.t0, c.t1, L, -1},          {c.t0, c.t1, L + half / 2, half / 4},
+        {c.t0, mid, L, -1},          {c.t0, c.t1, L - half / 2, -1}, {mid, c.t1, L, half},
+        {c.t0, c.t1, L, half},
+    };
+    for (const Ask &a : asks) {
+      FnSrc alone(c.fn, c.step, false);
+      const bool band = a.half >= 0;
+      const Crossings got = band ? shared.edges(a.t0, a.t1, a.level, a.half) : shared.crossings(a.t0, a.t1, a.level);
+      const Crossings want = band ? alone.edges(a.t0, a.t1, a.level, a.half) : alone.crossings(a.t0, a.t1, a.level);
+      EXPECT_TRUE(sameCrossings(got, want)) << c.what << " from " << a.t0 << " to " << a.t1 << " at " << a.level
+                                            << (band ? " (band)" : "");
+    }
+    FnSrc one(c.fn, c.step, false);
+    const ScopeMeas m = Scope::measure(one, c.t0, c.t1, st.mean, st.max, st.min, 0);
+    // The same figures from a source that samples afresh for every search.
+    struct Fresh : Src {
+      double (*fn)(double);
+      double step;
+      double volts(double t) const override { return fn(t); }
+      Crossings crossings(double t0, double t1, double level) const override {
+        return FnSrc(fn, step, false).crossings(t0, t1, level);
+      }
+      Crossings edges(double t0, double t1, double level, double half) const override {
+        return FnSrc(fn, step, false).edges(t0, t1, level, half);
+      }
+      std::optional<double> lastCross(bool r, double t0, double t1, double level) const override {
+        return FnSrc(fn, step, false).lastCross(r, t0, t1, level);
+      }
+      SrcStats stats(double t0, double t1) const override { return FnSrc(fn, step, false).stats(t0, t1); }
+      std::optional<double> rise(double t0, double t1) const override { return FnSrc(fn, step, false).rise(t0, t1); }
+      std::optional<double> riseAt(double t, double t0, double t1) const override {
+        return FnSrc(fn, step, false).riseAt(t, t0, t1);
+      }
+      double resolution() const override { return step; }
+    } fresh;
+    fresh.fn = c.fn;
+    fresh.step = c.step;
+    const ScopeMeas f = Scope::measure(fresh, c.t0, c.t1, st.mean, st.max, st.min, 0);
+    EXPECT_EQ(m.freq, f.freq) << c.what;
+    EXPECT_EQ(m.period, f.period) << c.what;
+    EXPECT_EQ(m.widthPos, f.widthPos) << c.what;
+    EXPECT_EQ(m.widthNeg, f.widthNeg) << c.what;
+    EXPECT_EQ(m.duty, f.duty) << c.what;
+    EXPECT_EQ(m.rise, f.rise) << c.what;
+  }
+}
+
 // Period, widths and duty come from the same cycles, so the widths add up to the period and
 // the duty stays within 0–100 % on signals whose cycles differ: bytes with idle line between
 // them, a PWM whose duty moves, a sweep, bursts.
