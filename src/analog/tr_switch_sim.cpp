@@ -737,7 +737,6 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
          double(ts[e + 2]) <= x;
        e += 2)
     ++most2;
-  // Live, periods cut short by the end of what the log says yet may go on.
   // Live, periods cut short by the end of what the log says yet may go on: without a coil
   // they are all taken, with one they are until an edge leaves the room, which a short log
   // may settle already.
@@ -765,21 +764,21 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     };
     auto fits = [&](const Stretch &st, const std::vector<double> &off, double share) {
       for (size_t r = 0; r < n; ++r)
-        if (!(std::fabs(off[r]) <= share * replayRoom(st, int(r + 3), st.start[r + 3] + off[r]))) return 0;
-      return 1;
+        if (!(std::fabs(off[r]) <= share * replayRoom(st, int(r + 3), st.start[r + 3] + off[r]))) return false;
+      return true;
     };
     // One period from d: mid and the next d, false when an edge is out of the room.
     auto period1 = [&](double share) {
-      if (K > 0 && !fits(*A, d, share)) return 0;
+      if (K > 0 && !fits(*A, d, share)) return false;
       apply(SA, d, aLast, *B, mid);
-      if (!fits(*B, mid, share)) return 0;
+      if (!fits(*B, mid, share)) return false;
       lastA_ = d;
       for (size_t r = 0; r < n; ++r) sumD[r] += d[r];
       dMid.swap(mid);
       if (K == 0) firstMid_ = dMid;
       apply(SB, dMid, bLast, *A, d);
       ++K;
-      return 1;
+      return true;
     };
     const int64_t last = most2 - 1;  // the final period is taken alone, for its B edge
     while (K < std::min(kStrideFrom, last) && period1(1)) {
@@ -913,8 +912,8 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     // sizeable share of the room.
     auto apart = [&](const std::vector<double> &off) {
       for (size_t r = 0; r < n; ++r)
-        if (std::fabs(off[r] - mean[r]) > kApart * replayRoom(*A, int(r + 3), A->start[r + 3] + mean[r])) return 1;
-      return 0;
+        if (std::fabs(off[r] - mean[r]) > kApart * replayRoom(*A, int(r + 3), A->start[r + 3] + mean[r])) return true;
+      return false;
     };
     for (int which = 0; which < 3; ++which) {
       if (which > 0 && !apart(which == 1 ? delta_ : lastA_)) continue;

@@ -65,6 +65,11 @@ SpinVal spinNot(const SpinVal &s) {
 
 bool spinHolds(const SpinVal &s, uint32_t v) { return spinWrap(uint64_t{v} - s.lo, s.bits) < s.len; }
 
+// What a running count reads at tick t.
+uint32_t countAt(const ReadCount &c, int64_t t) {
+  return static_cast<uint32_t>(c.start + c.dir * base::floorDiv((t - c.t0) * c.num, c.den));
+}
+
 // What a value of the count (lin or arc) is when the count reads v, as the machine holds it.
 int64_t spinValue(const SpinVal &s, uint32_t v) {
   if (s.kind == SpinVal::arc) return spinHolds(s, v) ? 1 : 0;
@@ -599,8 +604,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
           // A running count, worked out for every later turn: once a turn.
           if (nc == kCounts) DRY_HARD;
           if (counted == 0 || !catchUp() || !passLogged(address)) return false;
-          counts[nc] = {o, static_cast<uint32_t>(rc.start + rc.dir * base::floorDiv((now + o - rc.t0) * rc.num, rc.den)),
-                        rc};
+          counts[nc] = {o, countAt(rc, now + o), rc};
           SpinVal v{};
           v.kind = SpinVal::lin;  // v itself: 1·v + 0 as uint32
           v.sgn = 1;
@@ -883,9 +887,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     const Store &s = stores[k];
     if (!s.spin) continue;
     const CountRead &cr = counts[s.sv.src];
-    const int64_t t = now + (turns - 1) * o + cr.at;
-    const uint32_t v =
-        static_cast<uint32_t>(cr.c.start + cr.c.dir * base::floorDiv((t - cr.c.t0) * cr.c.num, cr.c.den));
+    const uint32_t v = countAt(cr.c, now + (turns - 1) * o + cr.at);
     (s.kind == 0 ? globals : locals_)[static_cast<size_t>(s.a)] = spinValue(s.sv, v);
   }
   if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
