@@ -396,7 +396,7 @@ void SandboxSession::followPa8(const EdgeLog &pa8) {
   // as a run asked whole would; a log about to drop entries is what pa8Full is for.
   const int64_t last = pa8.lastTime();
   if (last <= 0 || last > board->time) return;
-  if (board->stand == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board).follow(&pa8, static_cast<double>(last));
+  if (board->stand == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board).keepTo(&pa8, static_cast<double>(last));
   else board->nodes->pa8Full(*board, last);
 }
 
