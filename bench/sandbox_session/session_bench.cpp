@@ -126,7 +126,8 @@ void exampleFrames(benchmark::State &state, const std::string &id, bool timed, i
 // the window's timed frames and whole, side by side: 8 frames of the example, the change (as
 // the panels make it: the setting, then benchChanged), 24 frames more. worst_ms is the
 // dearest frame from the change on (the restart's among them), cpu_per_board_ms what a
-// millisecond of board cost those frames.
+// millisecond of board cost those frames: with the budget no more than whole where whole
+// frames fit (worst_ms under the frame's 20 ms).
 struct Turn {
   const char *label, *example;
   std::vector<std::pair<std::string, std::string>> sets;
@@ -182,7 +183,10 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
   for (auto _ : state) {
     sandbox::SandboxSession s(nullptr);
     s.restore(std::string(turn.example));
+    // Whole: a clock that never moves runs every frame whole, without the headless runs'
+    // instruction budget, which a stage's busy program outruns.
     if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+    else s.frameClock = [] { return int64_t{0}; };
     s.setSpeed(3);
     s.run();
     int64_t clock = 0;
