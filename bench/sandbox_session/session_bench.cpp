@@ -69,49 +69,56 @@ double cpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// An example from Run at ×1 for 32 frames 16.7 ms apart, as the window's ticker runs them
-// (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
-// is the board time a frame got done (16.7 keeps real time), cpu_ms_per_frame and worst_ms
-// what the frames cost, lagged_share the frames that said "slower than real time".
-void exampleFrames(benchmark::State &state, const std::string &id, bool timed) {
+// An example from Run for 32 frames 16.7 ms apart at ×1 or ×10, as the window's ticker runs
+// them (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
+// is the board time a frame got done (16.7 × the speed keeps real time), cpu_ms_per_frame and
+// worst_ms what the frames cost (worst_frame: which one), behind_frames the frames that fell
+// behind, lagged_share those whose status line said "slower than real time".
+void exampleFrames(benchmark::State &state, const std::string &id, bool timed, int speed) {
   const SandboxL10n texts(Lang::en);
   for (auto _ : state) {
     sandbox::SandboxSession s(nullptr);
     s.restore(id);
     if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
-    s.setSpeed(3);
+    s.setSpeed(speed);
     s.run();
     if (!s.running) {
       state.SkipWithError("the example does not run");
       return;
     }
     int64_t clock = 0;
-    int frames = 0, lagged = 0;
+    int frames = 0, lagged = 0, behind = 0, worstAt = 0;
     double cpu = 0, worst = 0;
     for (; frames < 32 && s.running; ++frames) {
       const double t0 = cpuMs();
       s.onTick(clock += 16'700);
       const double took = cpuMs() - t0;
       cpu += took;
+      if (took > worst) worstAt = frames;
       worst = std::max(worst, took);
       lagged += s.status(texts).lagging ? 1 : 0;
+      behind += s.lagging ? 1 : 0;
     }
     const double boardMs = s.machine ? double(s.machine->cycles) / 72'000.0 : 0;
     state.counters["board_ms_per_frame"] = boardMs / std::max(frames, 1);
     state.counters["cpu_ms_per_frame"] = cpu / std::max(frames, 1);
     state.counters["worst_ms"] = worst;
+    state.counters["worst_frame"] = worstAt;
+    state.counters["behind_frames"] = behind;
     state.counters["lagged_share"] = double(lagged) / std::max(frames, 1);
   }
 }
 
+// timed/<id> and whole/<id> at ×1, timed10/<id> and whole10/<id> at ×10.
 [[maybe_unused]] const bool examplesRegistered = [] {
-  for (const sandbox::SandboxExample &e : sandbox::catalogue())
-    for (bool timed : {true, false}) {
-      const std::string name = std::string(timed ? "timed/" : "whole/") + e.id;
-      benchmark::RegisterBenchmark(name.c_str(), [id = e.id, timed](benchmark::State &state) {
-        exampleFrames(state, id, timed);
-      })->Unit(benchmark::kMillisecond)->Iterations(1);
-    }
+  for (int speed : {3, 6})
+    for (const sandbox::SandboxExample &e : sandbox::catalogue())
+      for (bool timed : {true, false}) {
+        const std::string name = std::string(timed ? "timed" : "whole") + (speed == 6 ? "10/" : "/") + e.id;
+        benchmark::RegisterBenchmark(name.c_str(), [id = e.id, timed, speed](benchmark::State &state) {
+          exampleFrames(state, id, timed, speed);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+      }
   return true;
 }();
 
@@ -119,7 +126,8 @@ void exampleFrames(benchmark::State &state, const std::string &id, bool timed) {
 // the window's timed frames and whole, side by side: 8 frames of the example, the change (as
 // the panels make it: the setting, then benchChanged), 24 frames more. worst_ms is the
 // dearest frame from the change on (the restart's among them), cpu_per_board_ms what a
-// millisecond of board cost those frames.
+// millisecond of board cost those frames: with the budget no more than whole where whole
+// frames fit (worst_ms under the frame's 20 ms).
 struct Turn {
   const char *label, *example;
   std::vector<std::pair<std::string, std::string>> sets;
@@ -139,6 +147,34 @@ const std::vector<Turn> &turns() {
       {"an_schmitt_1M", "an_schmitt", {{"gen1.freq", "1000000"}}},
       {"an_integr_300k", "an_integr", {{"gen1.freq", "300000"}}},
       {"an_inv_300k", "an_inv", {{"gen1.freq", "300000"}}},
+      // Each of the generator's modes and waves on the other stages of the three benches.
+      {"ce_square_50k", "tr_ce", {{"gen1.wave", "square"}, {"gen1.freq", "50000"}}},
+      {"ce_ramp", "tr_ce", {{"gen1.wave", "ramp"}}},
+      {"ce_log_sweep", "tr_ce", {{"gen1.mode", "sweep"}, {"gen1.sweepType", "log"}, {"gen1.sweepStart", "10"},
+                                 {"gen1.sweepStop", "1000000"}, {"gen1.sweepTime", "0.1"}}},
+      {"ce_am", "tr_ce", {{"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.modFreq", "1000"}}},
+      {"ce_gated", "tr_ce", {{"gen1.mode", "burst"}, {"gen1.burstType", "gated"}}},
+      {"follower_pulse", "tr_follower", {{"gen1.wave", "pulse"}, {"gen1.freq", "20000"}}},
+      {"classab_sweep", "tr_classab", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "100"}, {"gen1.sweepStop", "200000"}}},
+      {"mos_fm", "tr_mos", {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "20000"}}},
+      {"schmitt_sweep", "tr_schmitt", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "100"}, {"gen1.sweepStop", "100000"}}},
+      {"schmitt_square", "tr_schmitt", {{"gen1.wave", "square"}, {"gen1.freq", "30000"}}},
+      {"diff_noise", "tt_diff", {{"gen1.wave", "noise"}}},
+      {"diff_sweep", "tt_diff", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "1000"}, {"gen1.sweepStop", "50000"}}},
+      {"diff_fm", "tt_diff", {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "5000"}}},
+      {"diff_burst", "tt_diff", {{"gen1.mode", "burst"}}},
+      {"diff_square", "tt_diff", {{"gen1.wave", "square"}}},
+      {"diff_15625", "tt_diff", {{"gen1.freq", "15625"}}},
+      {"sziklai_ramp", "tt_sziklai", {{"gen1.wave", "ramp"}, {"gen1.freq", "20000"}}},
+      {"an_schmitt_noise", "an_schmitt", {{"gen1.wave", "noise"}}},
+      {"an_schmitt_sweep", "an_schmitt", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "100"}, {"gen1.sweepStop", "300000"}}},
+      {"an_comp_fm", "an_comp", {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "500"}}},
+      {"an_comp_100k", "an_comp", {{"gen1.freq", "100000"}}},
+      {"an_integr_burst", "an_integr", {{"gen1.mode", "burst"}}},
+      {"an_integr_square", "an_integr", {{"gen1.wave", "square"}, {"gen1.freq", "30000"}}},
+      {"an_inv_noise", "an_inv", {{"gen1.wave", "noise"}}},
+      {"an_noninv_sweep", "an_noninv", {{"gen1.mode", "sweep"}, {"gen1.sweepStart", "10"}, {"gen1.sweepStop", "1000000"}}},
+      {"an_band_fm", "an_band", {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "1000"}}},
   };
   return t;
 }
@@ -147,7 +183,10 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
   for (auto _ : state) {
     sandbox::SandboxSession s(nullptr);
     s.restore(std::string(turn.example));
+    // Whole: a clock that never moves runs every frame whole, without the headless runs'
+    // instruction budget, which a stage's busy program outruns.
     if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+    else s.frameClock = [] { return int64_t{0}; };
     s.setSpeed(3);
     s.run();
     int64_t clock = 0;

@@ -383,6 +383,11 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, fals
 
 void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true); }
 
+void TrSwitchSim::keepTo(const EdgeLog *log, double x) {
+  takeBack();
+  if (t < x) walk(log, x, true, true);
+}
+
 void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
   // Asked again at the time it reports, along the same log: the report stands (a frame's
   // panel, picture and scope each ask).

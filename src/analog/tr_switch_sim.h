@@ -57,6 +57,9 @@ class TrSwitchSim : public ScopeNodes {
   // the rest up to x is reported and taken back at the next call, so that a run asked in any
   // slices reads as the same run asked whole.
   void follow(const EdgeLog *log, double x);
+  // follow's first half: only what no later edge can change up to x, no report. Between the
+  // slices of a frame, where nothing reads the circuit, a report would be work taken back.
+  void keepTo(const EdgeLog *log, double x);
   double nodeVolts(int id, double t) const;
   // The lowest and highest value of probe id from tick `from` on, over the samples and the
   // periods replayed at once; false when there is none.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "analog/tr_switch_sim.h"
+#include "base/numtext.h"
 #include "board/pin_capture.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/session/session.h"
@@ -408,6 +412,165 @@ TEST(SandboxSession, TimedSlicesAskTheCircuitsAsWholeFramesDo) {
       for (int k = 0; k < 64; ++k) {
         const double t = static_cast<double>(timed.board->time) - k * 18'000.0;
         EXPECT_EQ(a(t), b(t)) << id << " " << t;
+      }
+    }
+  }
+}
+
+// The same run asked in random slices (a scripted clock whose charges vary cuts each timed
+// frame into slices of any size) against it asked in the headless tool's frames of 16.7 ms:
+// at the same tick every panel line, readout, scope figure and probe record reads alike, to
+// the last digit shown. A circuit that follows PA8 (the switch stand's on TIM1's PWM at many
+// rates and duties, the PWM filter, the pair's high-side switch) is asked between the slices
+// and is also asked by frames ending anywhere, a few ticks to most of a frame apart; the
+// amplifier's, the pair's and the op-amp bench's stages are asked at the frames' ends.
+TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
+  struct Case {
+    const char *example;
+    std::vector<std::pair<const char *, const char *>> sets;
+    int arr = 0, ccr = 0;  // TIM1's PWM in place of the example's program; 0: its own
+    bool anyEnds = false;  // frames that end anywhere
+  };
+  const Case cases[] = {
+      {"tr_relay_diode", {{"trBench.clamp", "zener"}}, 1439, 720, true},
+      {"tr_relay_diode", {{"trBench.clamp", "zener"}}, 35, 9, true},
+      {"tr_relay_diode", {}, 71, 28, true},
+      {"tr_relay_bare", {}, 35, 9, true},
+      {"tr_relay_bare", {}, 143, 100, true},
+      {"tr_motor_10k", {}, 17, 2, true},
+      {"tr_motor_10k", {}, 7199, 3600, true},
+      {"tr_motor_1k", {}, 0, 0, true},
+      {"tr_npn_sat", {}, 71, 36, true},
+      {"tr_od_shift", {}, 239, 72, true},
+      {"tr_mos_std", {}, 11, 6, true},
+      {"tr_ce", {}},
+      {"tr_ce", {{"gen1.freq", "100000"}}},
+      {"tr_ce_clip", {}},
+      {"tr_classab", {{"gen1.freq", "20000"}}},
+      {"tr_schmitt", {}},
+      {"tr_schmitt", {{"gen1.freq", "30000"}}},
+      {"tr_mos", {{"gen1.wave", "square"}}},
+      {"tt_diff", {{"gen1.freq", "15625"}, {"gen1.amp", "2.03"}}},
+      {"tt_darl", {}},
+      {"tt_astable", {}},
+      {"tt_mirror", {}},
+      {"an_schmitt", {}},
+      {"an_schmitt", {{"gen1.freq", "100000"}}},
+      {"an_comp", {{"gen1.freq", "20000"}}},
+      {"an_integr", {}},
+      {"an_integr", {{"gen1.freq", "300000"}}},
+      {"an_inv", {{"gen1.freq", "300000"}}},
+      {"an_slew", {}},
+      {"an_pwm", {}, 0, 0, true},
+      {"an_pwm_sine", {}, 0, 0, true},
+      {"tt_high", {}, 0, 0, true},
+  };
+  std::mt19937 rng(1005);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.example << " arr " << c.arr << " ccr " << c.ccr
+                                    << (c.sets.empty() ? "" : " ") << (c.sets.empty() ? "" : c.sets.back().second));
+    auto open = [&c](SandboxSession &s) {
+      s.restore(std::string(c.example));
+      for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(s, path, value)) << path;
+      if (c.arr > 0) {
+        std::string code = findExample("tr_motor_10k")->code(false);
+        for (auto [from, to] : {std::pair<std::string, std::string>{"TIM1->ARR = 7200 - 1;", "TIM1->ARR = " + std::to_string(c.arr) + ";"},
+                                {"TIM1->CCR1 = 3600;", "TIM1->CCR1 = " + std::to_string(c.ccr) + ";"}}) {
+          const size_t at = code.find(from);
+          ASSERT_NE(at, std::string::npos) << from;
+          code.replace(at, from.size(), to);
+        }
+        s.edit(code);
+      }
+      s.benchChanged();
+      s.run();
+      ASSERT_TRUE(s.running);
+    };
+    SandboxSession sliced(nullptr), whole(nullptr);
+    open(sliced);
+    open(whole);
+    // A frame of board time costs about a third of the frame's time on this clock, the slices
+    // until that is known and after a start in the frame's probe slices.
+    // A frame of board time costs a third of the frame's time or so on this clock, each ask
+    // charging the board time since the last at a rate that varies.
+    std::uniform_real_distribution<double> rate(0.001, 0.009);
+    int64_t seen = 0;
+    double charged = 0;
+    sliced.frameClock = [&] {
+      charged += static_cast<double>(sliced.board->time - seen) * rate(rng);
+      seen = sliced.board->time;
+      return static_cast<int64_t>(charged);
+    };
+    // Whole frames on a clock that never moves: as the headless tool's, without their
+    // instruction budget.
+    whole.frameClock = [] { return int64_t{0}; };
+    // The first frame counts 16 ms whenever it comes: both start alike.
+    int64_t clock = 1'000;
+    sliced.onTick(clock);
+    whole.onTick(clock);
+    for (int f = 0; f < 12; ++f) {
+      // Frames ending anywhere between the headless tool's: a few ticks apart to most of one.
+      std::uniform_int_distribution<int> extra(0, 3), at(1, 16'699);
+      std::vector<int64_t> ends;
+      for (int k = c.anyEnds ? extra(rng) : 0; k > 0; --k) ends.push_back(clock + at(rng));
+      std::sort(ends.begin(), ends.end());
+      for (int64_t e : ends) sliced.onTick(e);
+      clock += 16'700;
+      sliced.onTick(clock);
+      whole.onTick(clock);
+      ASSERT_FALSE(sliced.lagging) << f;
+      ASSERT_FALSE(whole.lagging) << f;
+      ASSERT_EQ(sliced.machine->cycles, whole.machine->cycles) << f;
+    }
+    // The panel as the window shows it, line for line.
+    auto lines = [](SandboxSession &s) {
+      std::vector<std::string> out;
+      for (const PanelItem &p : frame::panel(s, false)) out.push_back(p.label + "|" + p.value + "|" + p.note);
+      return out;
+    };
+    EXPECT_EQ(lines(sliced), lines(whole));
+    // The headless readouts print every digit: their numbers agree far below any shown digit.
+    const std::vector<frame::Readout> ra = frame::readouts(sliced), rb = frame::readouts(whole);
+    ASSERT_EQ(ra.size(), rb.size());
+    auto near = [](const std::string &x, const std::string &y) {
+      if (x == y) return true;
+      char *ex = nullptr, *ey = nullptr;
+      const double a = std::strtod(x.c_str(), &ex), b = std::strtod(y.c_str(), &ey);
+      return *ex == 0 && *ey == 0 && ex != x.c_str() && std::abs(a - b) <= 1e-9 * std::max({std::abs(a), std::abs(b), 1e-6});
+    };
+    for (size_t i = 0; i < ra.size(); ++i) {
+      ASSERT_EQ(ra[i].name, rb[i].name);
+      ASSERT_EQ(ra[i].values.size(), rb[i].values.size()) << ra[i].name;
+      for (size_t k = 0; k < ra[i].values.size(); ++k)
+        EXPECT_PRED2(near, ra[i].values[k], rb[i].values[k]) << ra[i].name << " " << k;
+    }
+    // A sweep of each at the same tick: the scope's figures as its keys show them.
+    sliced.scope.force(*sliced.board);
+    whole.scope.force(*whole.board);
+    ASSERT_TRUE(sliced.scope.trace && whole.scope.trace);
+    for (size_t ch = 0; ch < 2; ++ch) {
+      const auto &a = sliced.scope.trace->meas[ch], &b = whole.scope.trace->meas[ch];
+      ASSERT_EQ(bool(a), bool(b)) << ch;
+      if (!a) continue;
+      auto shown = [](std::optional<double> v, const char *unit, int digits) {
+        return v ? formatSi(unit, *v, digits) : std::string("****");
+      };
+      EXPECT_EQ(shown(a->freq, "Hz", 4), shown(b->freq, "Hz", 4)) << ch;
+      EXPECT_EQ(shown(a->widthPos, "s", 4), shown(b->widthPos, "s", 4)) << ch;
+      EXPECT_EQ(shown(a->widthNeg, "s", 4), shown(b->widthNeg, "s", 4)) << ch;
+      EXPECT_EQ(shown(a->rise, "s", 4), shown(b->rise, "s", 4)) << ch;
+      EXPECT_EQ(a->duty ? base::fixedReadout(*a->duty, 1) : "-", b->duty ? base::fixedReadout(*b->duty, 1) : "-") << ch;
+      EXPECT_EQ(formatSi("V", a->vpp, 3), formatSi("V", b->vpp, 3)) << ch;
+      EXPECT_EQ(formatSi("V", a->vavg, 3), formatSi("V", b->vavg, 3)) << ch;
+    }
+    // The probes' records over the last frames, as the traces draw them.
+    ASSERT_TRUE(sliced.board->nodes && whole.board->nodes);
+    for (int id : whole.board->nodes->probes()) {
+      const auto a = sliced.board->nodes->nodeSignal(*sliced.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
+      ASSERT_TRUE(a && b) << id;
+      for (int k = 0; k < 200; ++k) {
+        const double t = static_cast<double>(whole.board->time) - k * 6'011.0;
+        EXPECT_NEAR(a(t), b(t), 1e-9 * std::max(std::abs(b(t)), 1.0)) << id << " " << t;
       }
     }
   }

@@ -846,10 +846,11 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
   }
 }
 
-// Asked in slices that end anywhere (mid-stretch, a tick before an edge, on one), along a log
-// that grows as the board's does, the simulation reads as the same run asked once at the
-// end: statistics, operating point, every recorded sample and the scope's reading, bit for
-// bit; and so at a point on the way. A motor starts near the speed its PWM holds.
+// Asked in slices that end anywhere (mid-stretch, a tick before an edge, on one; some only
+// kept up to the log's last edge), along a log that grows as the board's does, the simulation
+// reads as the same run asked once at the end: statistics, operating point, every recorded
+// sample and the scope's reading, bit for bit; and so at a point on the way. A motor starts
+// near the speed its PWM holds.
 TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
   struct Case {
     TrMode mode;
@@ -859,7 +860,9 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
                {TrMode::relay, TrClamp::zener, 72, 18, 3, 0},      {TrMode::relay, TrClamp::diode, 36, 9, 3, 0},
                {TrMode::relay, TrClamp::none, 36, 9, 2, 0},        {TrMode::motor, TrClamp::diode, 36, 14, 3, 1.9},
                {TrMode::motor, TrClamp::diode, 720, 72, 4, 3},     {TrMode::motor, TrClamp::diode, 720, 648, 4, 25},
-               {TrMode::motor, TrClamp::diode, 72, 36, 3, 3.1},    {TrMode::motor, TrClamp::diode, 240, 120, 4, 18.7}};
+               {TrMode::motor, TrClamp::diode, 72, 36, 3, 3.1},    {TrMode::motor, TrClamp::diode, 240, 120, 4, 18.7},
+               {TrMode::relay, TrClamp::diode, 240, 60, 3, 0},     {TrMode::relay, TrClamp::none, 144, 101, 3, 0},
+               {TrMode::motor, TrClamp::diode, 9, 3, 1, 2.4}};
   std::mt19937 rng(100);
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << int(k.mode) << " clamp " << int(k.clamp) << " period " << k.period << " high "
@@ -932,7 +935,9 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
         midDone = true;
       }
       logTo(ls, x);
-      sliced->follow(&ls, x);
+      // Between a frame's slices only what no later edge changes is kept, up to the last edge.
+      if (kd == 5 && ls.size() > 0) sliced->keepTo(&ls, double(ls.lastTime()));
+      else sliced->follow(&ls, x);
     }
     logTo(lw, until);
     whole->follow(&lw, until);

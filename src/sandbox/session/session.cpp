@@ -391,9 +391,13 @@ bool SandboxSession::runSlice(int64_t end, int64_t deadline) {
 
 void SandboxSession::followPa8(const EdgeLog &pa8) {
   // Up to PA8's last edge, not the board's time: a stretch cut in the middle would cost a
-  // fast path its record; the rest follows with the next slice or the frame's sweep.
+  // fast path its record; the rest follows with the next slice or the frame's sweep. The
+  // switch simulation follows the log as it grows, keeping only what no later edge changes,
+  // as a run asked whole would; a log about to drop entries is what pa8Full is for.
   const int64_t last = pa8.lastTime();
-  if (last > 0 && last <= board->time) board->nodes->pa8Full(*board, last);
+  if (last <= 0 || last > board->time) return;
+  if (board->stand == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board).keepTo(&pa8, static_cast<double>(last));
+  else board->nodes->pa8Full(*board, last);
 }
 
 void SandboxSession::forgetFrameCosts() {
