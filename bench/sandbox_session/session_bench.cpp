@@ -189,6 +189,148 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
   return true;
 }();
 
+// Every change a student makes to a running analog stage, by kind, on every example of the
+// circuit stands, in the window's timed frames: 4 frames of the example, the change as the
+// panels make it (the settings, then benchChanged), 12 frames more. worst_ms is the dearest
+// of those frames over the kind's changes (the change itself counted with the first), the
+// restart's whole window among them; lagged_share the frames that said "slower than real
+// time" after the change.
+using Sets = std::vector<std::pair<std::string, std::string>>;
+struct ChangeKind {
+  const char *label;
+  std::vector<Sets> (*of)(sandbox::Stand stand, sandbox::SandboxSession &s);
+};
+
+std::string num(double v) { return sandbox::frame::num(v); }
+
+std::string setting(sandbox::SandboxSession &s, const std::string &path) {
+  for (const auto &[p, v] : sandbox::frame::cfg(s))
+    if (p == path) return v;
+  return {};
+}
+
+std::vector<Sets> chips(sandbox::Stand stand, sandbox::SandboxSession &s) {
+  std::vector<std::string> names;
+  std::string prefix;
+  switch (stand) {
+    case sandbox::Stand::trAmp:
+      prefix = "amp.mode";
+      for (int m = 0; m < 6; ++m) names.emplace_back(sandbox::trAmpModeName(static_cast<sandbox::TrAmpMode>(m)));
+      break;
+    case sandbox::Stand::twoTr:
+      prefix = "two.mode";
+      for (int m = 0; m < 7; ++m) names.emplace_back(sandbox::twoTrModeName(static_cast<sandbox::TwoTrMode>(m)));
+      break;
+    case sandbox::Stand::analog:
+      prefix = "analog.mode";
+      for (int m = 0; m < sandbox::kAnModeCount; ++m) names.emplace_back(sandbox::anModeName(static_cast<sandbox::AnMode>(m)));
+      break;
+    default:
+      prefix = "trBench.mode";
+      names = {"npnLed", "nmos", "relay", "motor", "highSide", "openDrain"};
+  }
+  std::vector<Sets> out;
+  const std::string now = setting(s, prefix);
+  for (const std::string &n : names)
+    if (n != now) out.push_back({{prefix, n}});
+  return out;
+}
+std::vector<Sets> waves(sandbox::Stand, sandbox::SandboxSession &) {
+  return {{{"gen1.wave", "sine"}}, {{"gen1.wave", "square"}}, {{"gen1.wave", "ramp"}}, {{"gen1.wave", "pulse"}},
+          {{"gen1.wave", "noise"}}};
+}
+std::vector<Sets> genModes(sandbox::Stand, sandbox::SandboxSession &s) {
+  const double f = std::stod(setting(s, "gen1.freq"));
+  return {{{"gen1.mode", "sweep"}, {"gen1.sweepStart", num(f / 10)}, {"gen1.sweepStop", num(f * 10)}},
+          {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", num(f / 2)}},
+          {{"gen1.mode", "mod"}, {"gen1.modType", "am"}},
+          {{"gen1.mode", "burst"}}};
+}
+std::vector<Sets> freqs(sandbox::Stand, sandbox::SandboxSession &s) {
+  const double f = std::stod(setting(s, "gen1.freq"));
+  return {{{"gen1.freq", num(f * 10)}}, {{"gen1.freq", num(f * 100)}}, {{"gen1.freq", num(f / 10)}}};
+}
+std::vector<Sets> levels(sandbox::Stand, sandbox::SandboxSession &s) {
+  const double a = std::stod(setting(s, "gen1.amp")), o = std::stod(setting(s, "gen1.offset"));
+  return {{{"gen1.amp", num(a / 2)}}, {{"gen1.offset", num(o + 0.5)}}, {{"gen1.duty", "25"}}, {{"gen1.on", "false"}}};
+}
+// The scope's time base and its probes, set on the scope itself as its keys do.
+std::vector<Sets> scopeKeys(sandbox::Stand, sandbox::SandboxSession &) { return {{{"tdiv", "-3"}}, {{"tdiv", "3"}}, {{"probes", ""}}}; }
+std::vector<Sets> speed10(sandbox::Stand, sandbox::SandboxSession &) { return {{{"speed", "6"}}}; }
+
+const ChangeKind kKinds[] = {{"chip", chips},  {"wave", waves},      {"genmode", genModes}, {"freq", freqs},
+                             {"level", levels}, {"scope", scopeKeys}, {"speed10", speed10}};
+
+void restartKind(benchmark::State &state, const std::string &id, const ChangeKind &kind) {
+  const SandboxL10n texts(Lang::en);
+  for (auto _ : state) {
+    double worst = 0;
+    int lagged = 0, frames = 0;
+    sandbox::SandboxSession probe(nullptr);
+    probe.restore(id);
+    const std::vector<Sets> changes = kind.of(probe.stand(), probe);
+    for (const Sets &sets : changes) {
+      sandbox::SandboxSession s(nullptr);
+      s.restore(id);
+      s.frameClock = &sandbox::SandboxSession::wallClockUs;
+      s.setSpeed(3);
+      s.run();
+      if (!s.running) {
+        state.SkipWithError("the example does not run");
+        return;
+      }
+      int64_t clock = 0;
+      for (int i = 0; i < 4; ++i) s.onTick(clock += 16'700);
+      double took = 0;
+      const double c0 = cpuMs();
+      for (const auto &[path, value] : sets) {
+        if (path == "speed") {
+          s.setSpeed(std::stoi(value));
+        } else if (path == "tdiv") {
+          s.scope.tdiv = std::clamp(s.scope.tdiv + std::stoi(value), 0, 24);
+        } else if (path == "probes") {
+          if (s.board->nodes) {
+            const std::vector<int> ids = s.board->nodes->probes();
+            if (!ids.empty()) s.scope.channels[0].probe = ids.back();
+          }
+        } else if (auto err = sandbox::frame::set(s, path, value)) {
+          state.SkipWithError(err->c_str());
+          return;
+        }
+      }
+      if (sets.front().first != "speed") s.benchChanged();
+      took = cpuMs() - c0;
+      for (int i = 0; i < 12 && s.running; ++i) {
+        const double t0 = cpuMs();
+        s.onTick(clock += 16'700);
+        took += cpuMs() - t0;
+        worst = std::max(worst, took);
+        took = 0;
+        lagged += s.status(texts).lagging ? 1 : 0;
+        ++frames;
+      }
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["lagged_share"] = double(lagged) / std::max(frames, 1);
+    state.counters["changes"] = double(changes.size());
+  }
+}
+
+[[maybe_unused]] const bool restartsRegistered = [] {
+  for (const sandbox::SandboxExample &e : sandbox::catalogue()) {
+    if (e.stand != sandbox::Stand::trAmp && e.stand != sandbox::Stand::twoTr && e.stand != sandbox::Stand::analog &&
+        e.stand != sandbox::Stand::trSwitch)
+      continue;
+    for (const ChangeKind &k : kKinds) {
+      const std::string name = std::string("restart/") + e.id + "/" + k.label;
+      benchmark::RegisterBenchmark(name.c_str(), [id = e.id, &k](benchmark::State &state) { restartKind(state, id, k); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  }
+  return true;
+}();
+
 double p99(const std::vector<double> &v) {
   std::vector<double> c = v;
   std::sort(c.begin(), c.end());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analog/tr_switch_sim.h"
 #include "board/pin_capture.h"
 #include "sandbox/panels/panel_item.h"
@@ -417,16 +419,19 @@ TEST(SandboxSession, TimedSlicesAskTheCircuitsAsWholeFramesDo) {
 // A circuit that starts afresh in the window's running frames (a chip or a waveform turned)
 // runs its window up over several frames, none much over its time, the board waiting where
 // the change was made; once there, its records and panel lines are those of the same change
-// run whole, to the bit.
+// run whole (the records to the bit, but for the op-amp stepper's hand-over at the end of each
+// run, which moves a value by its last bits).
 TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
   struct Case {
     const char *example;
     std::vector<std::pair<const char *, const char *>> sets;
+    int64_t usPerStep;  // what the scripted machine takes a step of the circuit, and nothing else
   };
-  const Case cases[] = {{"tr_classb", {{"amp.mode", "ce"}, {"gen1.wave", "noise"}}},
-                        {"tr_schmitt", {{"gen1.wave", "noise"}}},
-                        {"tt_darl", {{"gen1.wave", "noise"}}},
-                        {"an_schmitt", {{"gen1.freq", "100000"}, {"gen1.wave", "ramp"}}}};
+  const Case cases[] = {{"tr_classb", {{"amp.mode", "ce"}, {"gen1.wave", "noise"}}, 8},
+                        {"tr_schmitt", {{"gen1.wave", "noise"}}, 8},
+                        {"tt_darl", {{"gen1.wave", "noise"}}, 8},
+                        {"an_schmitt", {{"gen1.freq", "100000"}, {"gen1.wave", "ramp"}}, 8},
+                        {"an_inv", {{"analog.mode", "integrator"}}, 60}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.example) + " " + c.sets.back().first + "=" + c.sets.back().second);
     SandboxSession paced(nullptr), whole(nullptr);
@@ -446,9 +451,8 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
         default: return {&s.two, &s.two.steps};
       }
     };
-    // The scripted machine takes 8 µs a step of the circuit and nothing else.
     const int64_t *steps = bench(paced).second;
-    paced.frameClock = [steps] { return *steps * 8; };
+    paced.frameClock = [steps, us = c.usPerStep] { return *steps * us; };
     // The change as the panels make it: the setting, benchChanged, the panel's lines read.
     for (SandboxSession *s : {&paced, &whole}) {
       for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(*s, path, value));
@@ -490,7 +494,7 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       ASSERT_TRUE(a && b) << id;
       for (int k = 0; k < 400; ++k) {
         const double t = static_cast<double>(paced.board->time) - k * 997.0;
-        ASSERT_EQ(a(t), b(t)) << id << " " << t;
+        ASSERT_NEAR(a(t), b(t), 1e-15 * (1 + std::fabs(b(t)))) << id << " " << t;
       }
     }
     EXPECT_EQ(*bench(whole).second, *steps);
