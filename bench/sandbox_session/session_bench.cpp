@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <ctime>
 
@@ -69,6 +70,17 @@ double cpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The example from Run at ×1, in the window's timed frames or whole: false, the benchmark
+// told why, when it does not run.
+bool startExample(benchmark::State &state, sandbox::SandboxSession &s, const std::string &id, bool timed) {
+  s.restore(id);
+  if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+  s.setSpeed(3);
+  s.run();
+  if (!s.running) state.SkipWithError("the example does not run");
+  return s.running;
+}
+
 // An example from Run at ×1 for 32 frames 16.7 ms apart, as the window's ticker runs them
 // (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
 // is the board time a frame got done (16.7 keeps real time), cpu_ms_per_frame and worst_ms
@@ -77,14 +89,7 @@ void exampleFrames(benchmark::State &state, const std::string &id, bool timed) {
   const SandboxL10n texts(Lang::en);
   for (auto _ : state) {
     sandbox::SandboxSession s(nullptr);
-    s.restore(id);
-    if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
-    s.setSpeed(3);
-    s.run();
-    if (!s.running) {
-      state.SkipWithError("the example does not run");
-      return;
-    }
+    if (!startExample(state, s, id, timed)) return;
     int64_t clock = 0;
     int frames = 0, lagged = 0;
     double cpu = 0, worst = 0;
@@ -208,6 +213,10 @@ std::string setting(sandbox::SandboxSession &s, const std::string &path) {
     if (p == path) return v;
   return {};
 }
+// Generator channel 1, or none on the switch stand, which the program's PA8 drives.
+const sandbox::GenChannel *ch1(sandbox::SandboxSession &s) {
+  return s.stand() == sandbox::Stand::trSwitch ? nullptr : &s.gen.channels[0];
+}
 
 std::vector<Sets> chips(sandbox::Stand stand, sandbox::SandboxSession &s) {
   std::vector<std::string> names;
@@ -235,31 +244,50 @@ std::vector<Sets> chips(sandbox::Stand stand, sandbox::SandboxSession &s) {
     if (n != now) out.push_back({{prefix, n}});
   return out;
 }
-std::vector<Sets> waves(sandbox::Stand, sandbox::SandboxSession &) {
+std::vector<Sets> waves(sandbox::Stand, sandbox::SandboxSession &s) {
+  if (!ch1(s)) return {};
   return {{{"gen1.wave", "sine"}}, {{"gen1.wave", "square"}}, {{"gen1.wave", "ramp"}}, {{"gen1.wave", "pulse"}},
           {{"gen1.wave", "noise"}}};
 }
 std::vector<Sets> genModes(sandbox::Stand, sandbox::SandboxSession &s) {
-  const double f = std::stod(setting(s, "gen1.freq"));
+  if (!ch1(s)) return {};
+  const double f = ch1(s)->freq;
   return {{{"gen1.mode", "sweep"}, {"gen1.sweepStart", num(f / 10)}, {"gen1.sweepStop", num(f * 10)}},
           {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", num(f / 2)}},
           {{"gen1.mode", "mod"}, {"gen1.modType", "am"}},
           {{"gen1.mode", "burst"}}};
 }
 std::vector<Sets> freqs(sandbox::Stand, sandbox::SandboxSession &s) {
-  const double f = std::stod(setting(s, "gen1.freq"));
+  if (!ch1(s)) return {};
+  const double f = ch1(s)->freq;
   return {{{"gen1.freq", num(f * 10)}}, {{"gen1.freq", num(f * 100)}}, {{"gen1.freq", num(f / 10)}}};
 }
 std::vector<Sets> levels(sandbox::Stand, sandbox::SandboxSession &s) {
-  const double a = std::stod(setting(s, "gen1.amp")), o = std::stod(setting(s, "gen1.offset"));
+  if (!ch1(s)) return {};
+  const double a = ch1(s)->amp, o = ch1(s)->offset;
   return {{{"gen1.amp", num(a / 2)}}, {{"gen1.offset", num(o + 0.5)}}, {{"gen1.duty", "25"}}, {{"gen1.on", "false"}}};
+}
+// Every other chip with the dearest sources on: noise (the finest step at any frequency), and
+// channel 1 a hundred times faster.
+std::vector<Sets> chipsWith(sandbox::Stand stand, sandbox::SandboxSession &s, const Sets &source) {
+  if (!ch1(s)) return {};
+  std::vector<Sets> out = chips(stand, s);
+  for (Sets &sets : out) sets.insert(sets.end(), source.begin(), source.end());
+  return out;
+}
+std::vector<Sets> chipsNoise(sandbox::Stand stand, sandbox::SandboxSession &s) {
+  return chipsWith(stand, s, {{"gen1.wave", "noise"}});
+}
+std::vector<Sets> chipsFast(sandbox::Stand stand, sandbox::SandboxSession &s) {
+  return ch1(s) ? chipsWith(stand, s, {{"gen1.freq", num(ch1(s)->freq * 100)}}) : std::vector<Sets>{};
 }
 // The scope's time base and its probes, set on the scope itself as its keys do.
 std::vector<Sets> scopeKeys(sandbox::Stand, sandbox::SandboxSession &) { return {{{"tdiv", "-3"}}, {{"tdiv", "3"}}, {{"probes", ""}}}; }
 std::vector<Sets> speed10(sandbox::Stand, sandbox::SandboxSession &) { return {{{"speed", "6"}}}; }
 
 const ChangeKind kKinds[] = {{"chip", chips},  {"wave", waves},      {"genmode", genModes}, {"freq", freqs},
-                             {"level", levels}, {"scope", scopeKeys}, {"speed10", speed10}};
+                             {"level", levels}, {"scope", scopeKeys}, {"speed10", speed10},
+                             {"chip_noise", chipsNoise}, {"chip_fast", chipsFast}};
 
 void restartKind(benchmark::State &state, const std::string &id, const ChangeKind &kind) {
   const SandboxL10n texts(Lang::en);
@@ -271,14 +299,7 @@ void restartKind(benchmark::State &state, const std::string &id, const ChangeKin
     const std::vector<Sets> changes = kind.of(probe.stand(), probe);
     for (const Sets &sets : changes) {
       sandbox::SandboxSession s(nullptr);
-      s.restore(id);
-      s.frameClock = &sandbox::SandboxSession::wallClockUs;
-      s.setSpeed(3);
-      s.run();
-      if (!s.running) {
-        state.SkipWithError("the example does not run");
-        return;
-      }
+      if (!startExample(state, s, id, true)) return;
       int64_t clock = 0;
       for (int i = 0; i < 4; ++i) s.onTick(clock += 16'700);
       double took = 0;
