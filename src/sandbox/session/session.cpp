@@ -344,6 +344,8 @@ bool SandboxSession::runTimed(int64_t target) {
   // asked, as a whole restart would: the board moves on once the record is there.
   PacedRecord *const rec = pacedBench();
   if (rec && rec->paced() && !runUp(*rec, from + allowed)) return true;
+  // What a tick of the board costs leaves that out.
+  const int64_t ranUp = frameClock() - from;
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
   bool first = true;
   const bool fresh = fresh_;
@@ -379,7 +381,7 @@ bool SandboxSession::runTimed(int64_t target) {
     if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
     if (pa8 && machine->cycles < target) followPa8(*pa8);
     const int64_t spent = frameClock() - from;
-    if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
+    if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent - ranUp, 0)) / double(machine->cycles - at);
     if (machine->cycles - begin >= kFirstSliceTicks)
       peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
@@ -399,10 +401,9 @@ void SandboxSession::followTimed(PacedRecord *rec, int64_t deadline) {
   // A circuit that starts afresh here (a jump too far ahead for its record) or has more to
   // run than the frame has time for runs up in pieces; what is left waits for the next frame.
   if (rec && (rec->restartDue(static_cast<double>(board->time)) ||
-              rec->nextSampleT() <= static_cast<double>(board->time))) {
-    rec->reach = -INFINITY;
-    if (!runUp(*rec, deadline)) return;
-  }
+              rec->nextSampleT() <= static_cast<double>(board->time)) &&
+      !runUp(*rec, deadline))
+    return;
   follow();
 }
 
@@ -417,11 +418,7 @@ PacedRecord *SandboxSession::pacedBench() {
 
 bool SandboxSession::runUp(PacedRecord &rec, int64_t deadline) {
   const double t = static_cast<double>(board->time);
-  // The restart itself (a new net and its DC point) at the board's time, as a whole one.
-  if (rec.restartDue(t)) {
-    rec.reach = -INFINITY;
-    rec.advanceTo(t);
-  }
+  beginRestart(rec);
   // Pieces of about a quarter of the time left at what a sample cost the last one, growing
   // at most fourfold from one to the next, since a circuit's cost may swing: a record that
   // fits runs up in a few.
@@ -443,6 +440,15 @@ bool SandboxSession::runUp(PacedRecord &rec, int64_t deadline) {
   }
   rec.reach = INFINITY;
   return true;
+}
+
+void SandboxSession::beginRestart(PacedRecord &rec) {
+  // The restart itself (a new net and its DC point) at the board's time, as a whole one
+  // there; its window is run up in pieces.
+  const double t = static_cast<double>(board->time);
+  if (!rec.restartDue(t)) return;
+  rec.reach = -INFINITY;
+  rec.advanceTo(t);
 }
 
 void SandboxSession::unpace() {
@@ -503,13 +509,7 @@ void SandboxSession::benchChanged() {
   machine->poke();
   // In the window's running frames a circuit that starts afresh runs its window up in the
   // frames that follow, the board waiting for it there: the change solves the DC point only.
-  if (PacedRecord *rec = pacedBench(); rec && running && frameClock) {
-    const double t = static_cast<double>(board->time);
-    if (rec->restartDue(t)) {
-      rec->reach = -INFINITY;
-      rec->advanceTo(t);
-    }
-  }
+  if (PacedRecord *rec = pacedBench(); rec && running && frameClock) beginRestart(*rec);
   acquire();
 }
 

@@ -200,6 +200,8 @@ class SandboxSession {
   // Runs the circuit's record up to the board's time in pieces until the clock reaches
   // deadline, at least one piece: true once it is there, and the bench runs as asked again.
   bool runUp(PacedRecord &rec, int64_t deadline);
+  // Where the circuit must start afresh at the board's time: the restart, none of its window.
+  void beginRestart(PacedRecord &rec);
   // Every bench runs as far as asked again, at once.
   void unpace();
   double usPerSample_ = -1;  // what a sample of a circuit's record cost the last piece; negative: not known yet
