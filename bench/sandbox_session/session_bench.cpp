@@ -196,10 +196,9 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
 
 // Every change a student makes to a running analog stage, by kind, on every example of the
 // circuit stands, in the window's timed frames: 4 frames of the example, the change as the
-// panels make it (the settings, then benchChanged), 12 frames more. worst_ms is the dearest
-// of those frames over the kind's changes (the change itself counted with the first), the
-// restart's whole window among them; lagged_share the frames that said "slower than real
-// time" after the change.
+// panels make it (each setting, then benchChanged), 12 frames more. worst_ms is the dearest
+// of those frames and changes over the kind's changes, the restart's whole window among
+// them; lagged_share the frames that said "slower than real time" after the change.
 using Sets = std::vector<std::pair<std::string, std::string>>;
 struct ChangeKind {
   const char *label;
@@ -302,31 +301,27 @@ void restartKind(benchmark::State &state, const std::string &id, const ChangeKin
       if (!startExample(state, s, id, true)) return;
       int64_t clock = 0;
       for (int i = 0; i < 4; ++i) s.onTick(clock += 16'700);
-      double took = 0;
-      const double c0 = cpuMs();
+      // Each setting is an event of its own in the window (a chip, a key), the benchChanged
+      // after it included; the scope's keys and the speed only repaint.
       for (const auto &[path, value] : sets) {
+        const double c0 = cpuMs();
         if (path == "speed") {
           s.setSpeed(std::stoi(value));
-        } else if (path == "tdiv") {
-          s.scope.tdiv = std::clamp(s.scope.tdiv + std::stoi(value), 0, 24);
-        } else if (path == "probes") {
-          if (s.board->nodes) {
-            const std::vector<int> ids = s.board->nodes->probes();
-            if (!ids.empty()) s.scope.channels[0].probe = ids.back();
-          }
+        } else if (path == "tdiv" || path == "probes") {
+          if (path == "tdiv") s.scope.tdiv = std::clamp(s.scope.tdiv + std::stoi(value), 0, 24);
+          else if (s.board->nodes && !s.board->nodes->probes().empty())
+            s.scope.channels[0].probe = s.board->nodes->probes().back();
+          s.benchChanged();
         } else if (auto err = sandbox::frame::set(s, path, value)) {
           state.SkipWithError(err->c_str());
           return;
         }
+        worst = std::max(worst, cpuMs() - c0);
       }
-      if (sets.front().first != "speed") s.benchChanged();
-      took = cpuMs() - c0;
       for (int i = 0; i < 12 && s.running; ++i) {
         const double t0 = cpuMs();
         s.onTick(clock += 16'700);
-        took += cpuMs() - t0;
-        worst = std::max(worst, took);
-        took = 0;
+        worst = std::max(worst, cpuMs() - t0);
         lagged += s.status(texts).lagging ? 1 : 0;
         ++frames;
       }
