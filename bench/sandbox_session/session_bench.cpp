@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <ctime>
 
@@ -69,6 +70,18 @@ double cpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The example from Run at the speed index given (3: ×1, 6: ×10), in the window's timed frames
+// or whole: false, the benchmark told why, when it does not run.
+bool startExample(benchmark::State &state, sandbox::SandboxSession &s, const std::string &id, bool timed,
+                  int speed = 3) {
+  s.restore(id);
+  if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+  s.setSpeed(speed);
+  s.run();
+  if (!s.running) state.SkipWithError("the example does not run");
+  return s.running;
+}
+
 // An example from Run for 32 frames 16.7 ms apart at ×1 or ×10, as the window's ticker runs
 // them (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
 // is the board time a frame got done (16.7 × the speed keeps real time), cpu_ms_per_frame and
@@ -78,14 +91,7 @@ void exampleFrames(benchmark::State &state, const std::string &id, bool timed, i
   const SandboxL10n texts(Lang::en);
   for (auto _ : state) {
     sandbox::SandboxSession s(nullptr);
-    s.restore(id);
-    if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
-    s.setSpeed(speed);
-    s.run();
-    if (!s.running) {
-      state.SkipWithError("the example does not run");
-      return;
-    }
+    if (!startExample(state, s, id, timed, speed)) return;
     int64_t clock = 0;
     int frames = 0, lagged = 0, behind = 0, worstAt = 0;
     double cpu = 0, worst = 0;
@@ -225,6 +231,159 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
     }
+  return true;
+}();
+
+// Every change a student makes to a running analog stage, by kind, on every example of the
+// circuit stands, in the window's timed frames: 4 frames of the example, the change as the
+// panels make it (each setting, then benchChanged), 12 frames more. worst_ms is the dearest
+// of those frames and changes over the kind's changes, the restart's whole window among
+// them; lagged_share the frames that said "slower than real time" after the change.
+using Sets = std::vector<std::pair<std::string, std::string>>;
+struct ChangeKind {
+  const char *label;
+  std::vector<Sets> (*of)(sandbox::Stand stand, sandbox::SandboxSession &s);
+};
+
+std::string num(double v) { return sandbox::frame::num(v); }
+
+std::string setting(sandbox::SandboxSession &s, const std::string &path) {
+  for (const auto &[p, v] : sandbox::frame::cfg(s))
+    if (p == path) return v;
+  return {};
+}
+// Generator channel 1, or none on the switch stand, which the program's PA8 drives.
+const sandbox::GenChannel *ch1(sandbox::SandboxSession &s) {
+  return s.stand() == sandbox::Stand::trSwitch ? nullptr : &s.gen.channels[0];
+}
+
+std::vector<Sets> chips(sandbox::Stand stand, sandbox::SandboxSession &s) {
+  std::vector<std::string> names;
+  std::string prefix;
+  switch (stand) {
+    case sandbox::Stand::trAmp:
+      prefix = "amp.mode";
+      for (int m = 0; m < 6; ++m) names.emplace_back(sandbox::trAmpModeName(static_cast<sandbox::TrAmpMode>(m)));
+      break;
+    case sandbox::Stand::twoTr:
+      prefix = "two.mode";
+      for (int m = 0; m < 7; ++m) names.emplace_back(sandbox::twoTrModeName(static_cast<sandbox::TwoTrMode>(m)));
+      break;
+    case sandbox::Stand::analog:
+      prefix = "analog.mode";
+      for (int m = 0; m < sandbox::kAnModeCount; ++m) names.emplace_back(sandbox::anModeName(static_cast<sandbox::AnMode>(m)));
+      break;
+    default:
+      prefix = "trBench.mode";
+      names = {"npnLed", "nmos", "relay", "motor", "highSide", "openDrain"};
+  }
+  std::vector<Sets> out;
+  const std::string now = setting(s, prefix);
+  for (const std::string &n : names)
+    if (n != now) out.push_back({{prefix, n}});
+  return out;
+}
+std::vector<Sets> waves(sandbox::Stand, sandbox::SandboxSession &s) {
+  if (!ch1(s)) return {};
+  return {{{"gen1.wave", "sine"}}, {{"gen1.wave", "square"}}, {{"gen1.wave", "ramp"}}, {{"gen1.wave", "pulse"}},
+          {{"gen1.wave", "noise"}}};
+}
+std::vector<Sets> genModes(sandbox::Stand, sandbox::SandboxSession &s) {
+  if (!ch1(s)) return {};
+  const double f = ch1(s)->freq;
+  return {{{"gen1.mode", "sweep"}, {"gen1.sweepStart", num(f / 10)}, {"gen1.sweepStop", num(f * 10)}},
+          {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", num(f / 2)}},
+          {{"gen1.mode", "mod"}, {"gen1.modType", "am"}},
+          {{"gen1.mode", "burst"}}};
+}
+std::vector<Sets> freqs(sandbox::Stand, sandbox::SandboxSession &s) {
+  if (!ch1(s)) return {};
+  const double f = ch1(s)->freq;
+  return {{{"gen1.freq", num(f * 10)}}, {{"gen1.freq", num(f * 100)}}, {{"gen1.freq", num(f / 10)}}};
+}
+std::vector<Sets> levels(sandbox::Stand, sandbox::SandboxSession &s) {
+  if (!ch1(s)) return {};
+  const double a = ch1(s)->amp, o = ch1(s)->offset;
+  return {{{"gen1.amp", num(a / 2)}}, {{"gen1.offset", num(o + 0.5)}}, {{"gen1.duty", "25"}}, {{"gen1.on", "false"}}};
+}
+// Every other chip with the dearest sources on: noise (the finest step at any frequency), and
+// channel 1 a hundred times faster.
+std::vector<Sets> chipsWith(sandbox::Stand stand, sandbox::SandboxSession &s, const Sets &source) {
+  if (!ch1(s)) return {};
+  std::vector<Sets> out = chips(stand, s);
+  for (Sets &sets : out) sets.insert(sets.end(), source.begin(), source.end());
+  return out;
+}
+std::vector<Sets> chipsNoise(sandbox::Stand stand, sandbox::SandboxSession &s) {
+  return chipsWith(stand, s, {{"gen1.wave", "noise"}});
+}
+std::vector<Sets> chipsFast(sandbox::Stand stand, sandbox::SandboxSession &s) {
+  return ch1(s) ? chipsWith(stand, s, {{"gen1.freq", num(ch1(s)->freq * 100)}}) : std::vector<Sets>{};
+}
+// The scope's time base and its probes, set on the scope itself as its keys do.
+std::vector<Sets> scopeKeys(sandbox::Stand, sandbox::SandboxSession &) { return {{{"tdiv", "-3"}}, {{"tdiv", "3"}}, {{"probes", ""}}}; }
+std::vector<Sets> speed10(sandbox::Stand, sandbox::SandboxSession &) { return {{{"speed", "6"}}}; }
+
+const ChangeKind kKinds[] = {{"chip", chips},  {"wave", waves},      {"genmode", genModes}, {"freq", freqs},
+                             {"level", levels}, {"scope", scopeKeys}, {"speed10", speed10},
+                             {"chip_noise", chipsNoise}, {"chip_fast", chipsFast}};
+
+void restartKind(benchmark::State &state, const std::string &id, const ChangeKind &kind) {
+  const SandboxL10n texts(Lang::en);
+  for (auto _ : state) {
+    double worst = 0;
+    int lagged = 0, frames = 0;
+    sandbox::SandboxSession probe(nullptr);
+    probe.restore(id);
+    const std::vector<Sets> changes = kind.of(probe.stand(), probe);
+    for (const Sets &sets : changes) {
+      sandbox::SandboxSession s(nullptr);
+      if (!startExample(state, s, id, true)) return;
+      int64_t clock = 0;
+      for (int i = 0; i < 4; ++i) s.onTick(clock += 16'700);
+      // Each setting is an event of its own in the window (a chip, a key), the benchChanged
+      // after it included; the scope's keys and the speed only repaint.
+      for (const auto &[path, value] : sets) {
+        const double c0 = cpuMs();
+        if (path == "speed") {
+          s.setSpeed(std::stoi(value));
+        } else if (path == "tdiv" || path == "probes") {
+          if (path == "tdiv") s.scope.tdiv = std::clamp(s.scope.tdiv + std::stoi(value), 0, 24);
+          else if (s.board->nodes && !s.board->nodes->probes().empty())
+            s.scope.channels[0].probe = s.board->nodes->probes().back();
+          s.benchChanged();
+        } else if (auto err = sandbox::frame::set(s, path, value)) {
+          state.SkipWithError(err->c_str());
+          return;
+        }
+        worst = std::max(worst, cpuMs() - c0);
+      }
+      for (int i = 0; i < 12 && s.running; ++i) {
+        const double t0 = cpuMs();
+        s.onTick(clock += 16'700);
+        worst = std::max(worst, cpuMs() - t0);
+        lagged += s.status(texts).lagging ? 1 : 0;
+        ++frames;
+      }
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["lagged_share"] = double(lagged) / std::max(frames, 1);
+    state.counters["changes"] = double(changes.size());
+  }
+}
+
+[[maybe_unused]] const bool restartsRegistered = [] {
+  for (const sandbox::SandboxExample &e : sandbox::catalogue()) {
+    if (e.stand != sandbox::Stand::trAmp && e.stand != sandbox::Stand::twoTr && e.stand != sandbox::Stand::analog &&
+        e.stand != sandbox::Stand::trSwitch)
+      continue;
+    for (const ChangeKind &k : kKinds) {
+      const std::string name = std::string("restart/") + e.id + "/" + k.label;
+      benchmark::RegisterBenchmark(name.c_str(), [id = e.id, &k](benchmark::State &state) { restartKind(state, id, k); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  }
   return true;
 }();
 

@@ -1067,16 +1067,16 @@ void AnalogBench::fixProbes(Scope &sc) {
   }
 }
 
+bool AnalogBench::restartDue(double t) const {
+  if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
+  const double end = recEnd();
+  return !(t >= end - 2 * dt && (t - end) / dt <= 60000);
+}
+
 void AnalogBench::advance(int64_t tick) {
   const double t = static_cast<double>(tick);
-  if (net && !dirty && count > 0 && same(cfg(), cfgSeen) && same(genSig(), sig)) {
-    const double end = recEnd();
-    if (t >= end - 2 * dt && (t - end) / dt <= 60000) {
-      run(t);
-      return;
-    }
-  }
-  restart(t);
+  if (restartDue(t)) restart(t);
+  else run(std::min(t, reach));
 }
 
 void AnalogBench::restart(double t) {
@@ -1152,7 +1152,7 @@ void AnalogBench::restart(double t) {
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
-  run(t);
+  run(std::min(t, reach));
 }
 
 void AnalogBench::run(double t) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analog/last_ring.h"
+#include "analog/paced.h"
 #include "analog/period_copy.h"
 #include "analog/tr_net.h"
 #include "board/bench.h"
@@ -81,7 +82,7 @@ struct AnProbe {
   const char *label;
 };
 
-class AnalogBench : public ScopeNodes {
+class AnalogBench : public ScopeNodes, public PacedRecord {
  public:
   explicit AnalogBench(SignalGen &gen);
   ~AnalogBench() override;
@@ -157,6 +158,10 @@ class AnalogBench : public ScopeNodes {
   void attach(Board &board, Scope &scope);
   void fixProbes(Scope &scope);
   void advance(int64_t t);
+  bool restartDue(double t) const override;
+  double nextSampleT() const override { return t0 + static_cast<double>(count) * dt; }
+  double sampleT() const override { return dt; }
+  void advanceTo(double t) override { advance(static_cast<int64_t>(t)); }
   double voltsAt(int id, double t) const;
   const std::vector<AnProbe> &nodes() const;
 

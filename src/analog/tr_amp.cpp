@@ -327,19 +327,28 @@ TrQ TrAmp::makeQ() const {
 
 void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), net && !dirty && count > 0 && sigSame()); }
 
-void TrAmp::advanceIf(double t, bool same) {
+TrAmp::Onward TrAmp::onward(double t, bool same) const {
   if (same) {
     const double last = t0 + static_cast<double>(count - 1) * dt;
-    if (t >= last - 2 * dt && (t - last) / dt <= 60000) {
-      run(t);
-      return;
-    }
+    if (t >= last - 2 * dt && (t - last) / dt <= 60000) return Onward::run;
     // The timers scan PA0 ahead of the board and back again, so the board's present
     // time often lies behind the newest sample: a time the record still holds needs
     // nothing. Only a time before it (a board reset) starts afresh.
-    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - ringLen_, 0)) * dt) return;
+    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - ringLen_, 0)) * dt) return Onward::none;
   }
-  restart(t);
+  return Onward::restart;
+}
+
+bool TrAmp::restartDue(double t) const {
+  return onward(t, net && !dirty && count > 0 && sigSame()) == Onward::restart;
+}
+
+void TrAmp::advanceIf(double t, bool same) {
+  switch (onward(t, same)) {
+    case Onward::run: run(std::min(t, reach)); return;
+    case Onward::none: return;
+    case Onward::restart: restart(t); return;
+  }
 }
 
 void TrAmp::restart(double t) {
@@ -448,7 +457,7 @@ void TrAmp::restart(double t) {
   count = next_ = 1;
   pinState.reset();
   pinT_ = 0;
-  run(t);
+  run(std::min(t, reach));
 }
 
 void TrAmp::startMap() {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/paced.h"
 #include "analog/period_copy.h"
 #include "analog/src_map.h"
 #include "analog/tr_net.h"
@@ -114,7 +115,7 @@ inline constexpr double kScanReach = 8192;
 inline constexpr int kProbeIn = 200;
 inline constexpr int kProbeOut = 204;
 
-class TrAmp : public ScopeNodes {
+class TrAmp : public ScopeNodes, public PacedRecord {
  public:
   explicit TrAmp(SignalGen &gen);
   TrAmp(const TrAmp &) = delete;
@@ -189,6 +190,10 @@ class TrAmp : public ScopeNodes {
 
   // Run cycle.
   void advance(int64_t t);
+  bool restartDue(double t) const override;
+  double nextSampleT() const override { return t0 + static_cast<double>(count) * dt; }
+  double sampleT() const override { return dt; }
+  void advanceTo(double t) override { advance(static_cast<int64_t>(t)); }
   double voltsAt(int id, double t) const;
   GenKey genSig() const;
   double srcAt(double t) const;
@@ -385,6 +390,9 @@ class TrAmp : public ScopeNodes {
   bool sigSame() const;
   // advance, told whether the net may run on (a net, clean, recorded, the same key).
   void advanceIf(double t, bool same);
+  // What an advance to t does, told as advanceIf is.
+  enum class Onward { run, none, restart };
+  Onward onward(double t, bool same) const;
   // PA0's comparator at t, the bench already advanced to t.
   bool pinLevel(double t);
   // The OUT probe's ring, which every pin read interpolates; none when the mode has no OUT.

@@ -323,15 +323,15 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
 // ---------------------------------------------------------------------------
 // Run cycle
 
+bool TwoTr::restartDue(double t) const {
+  if (!net || dirty || count <= 0 || !(cfg() == cfgSeen) || !(genSig() == sig)) return true;
+  const double end = t0 + static_cast<double>(count - 1) * dt;
+  return !(t >= end - 2 * dt && (t - end) / dt <= 60000);
+}
+
 void TwoTr::advance(double t) {
-  if (net && !dirty && count > 0 && cfg() == cfgSeen && genSig() == sig) {
-    const double end = t0 + static_cast<double>(count - 1) * dt;
-    if (t >= end - 2 * dt && (t - end) / dt <= 60000) {
-      run(t);
-      return;
-    }
-  }
-  restart(t);
+  if (restartDue(t)) restart(t);
+  else run(std::min(t, reach));
 }
 
 void TwoTr::restart(double t) {
@@ -447,7 +447,7 @@ void TwoTr::restart(double t) {
   record(0);
   if (mixed) pinEnd(t0);
   count = 1;
-  run(t);
+  run(std::min(t, reach));
 }
 
 int64_t TwoTr::repeatSteps() const {

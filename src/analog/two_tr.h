@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analog/paced.h"
 #include "analog/period_copy.h"
 #include "analog/src_map.h"
 
@@ -105,7 +106,7 @@ struct TwoTrProbe {
   const char *label;
 };
 
-class TwoTr : public ScopeNodes, public TwoTrCfg {
+class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
  public:
   static constexpr int kRing = 32768;
 
@@ -158,6 +159,10 @@ class TwoTr : public ScopeNodes, public TwoTrCfg {
 
   // Run cycle.
   void advance(double t);
+  bool restartDue(double t) const override;
+  double nextSampleT() const override { return t0 + static_cast<double>(count) * dt; }
+  double sampleT() const override { return dt; }
+  void advanceTo(double t) override { advance(t); }
   double voltsAt(int id, double t) const;
   GenKey genSig() const;
   double srcAt(double t) const;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "analog/tr_switch_sim.h"
 #include "base/numtext.h"
 #include "board/pin_capture.h"
+#include "sandbox/panels/panel_item.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
@@ -573,6 +575,94 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
         EXPECT_NEAR(a(t), b(t), 1e-9 * std::max(std::abs(b(t)), 1.0)) << id << " " << t;
       }
     }
+  }
+}
+
+// A circuit that starts afresh in the window's running frames (a chip or a waveform turned)
+// runs its window up over several frames, none much over its time, the board waiting where
+// the change was made; once there, its records and panel lines are those of the same change
+// run whole (the records to the bit, but for the op-amp stepper's hand-over at the end of each
+// run, which moves a value by its last bits).
+TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
+  struct Case {
+    const char *example;
+    std::vector<std::pair<const char *, const char *>> sets;
+    int64_t usPerStep;  // what the scripted machine takes a step of the circuit, and nothing else
+  };
+  const Case cases[] = {{"tr_classb", {{"amp.mode", "ce"}, {"gen1.wave", "noise"}}, 8},
+                        {"tr_schmitt", {{"gen1.wave", "noise"}}, 8},
+                        {"tt_darl", {{"gen1.wave", "noise"}}, 8},
+                        {"an_schmitt", {{"gen1.freq", "100000"}, {"gen1.wave", "ramp"}}, 8},
+                        {"an_inv", {{"analog.mode", "integrator"}}, 60}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.example) + " " + c.sets.back().first + "=" + c.sets.back().second);
+    SandboxSession paced(nullptr), whole(nullptr);
+    int64_t clockP = 0, clockW = 0;
+    for (SandboxSession *s : {&paced, &whole}) {
+      s->restore(std::string(c.example));
+      s->run();
+      ASSERT_TRUE(s->running);
+    }
+    frames(paced, 3, clockP);
+    frames(whole, 3, clockW);
+    ASSERT_EQ(paced.board->time, whole.board->time);
+    auto bench = [](SandboxSession &s) -> std::pair<PacedRecord *, const int64_t *> {
+      switch (s.stand()) {
+        case Stand::analog: return {&s.analog, &s.analog.steps};
+        case Stand::trAmp: return {&s.amp, &s.amp.steps};
+        default: return {&s.two, &s.two.steps};
+      }
+    };
+    const int64_t *steps = bench(paced).second;
+    paced.frameClock = [steps, us = c.usPerStep] { return *steps * us; };
+    // The change as the panels make it: the setting, benchChanged, the panel's lines read.
+    for (SandboxSession *s : {&paced, &whole}) {
+      for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(*s, path, value));
+      s->benchChanged();
+      frame::panel(*s, false);
+    }
+    const int64_t at = paced.board->time;
+    std::vector<int64_t> asked;  // where the frames asked the circuit once the board moved on
+    int held = 0;
+    while (held < 100) {
+      const int64_t from = paced.frameClock();
+      frames(paced, 1, clockP);
+      if (paced.board->time != at) {
+        asked.push_back(paced.board->time);
+        break;
+      }
+      EXPECT_LE(paced.frameClock() - from, paced.frameTimeUs + paced.frameTimeUs / 2) << held;
+      EXPECT_TRUE(paced.status(SandboxL10n(Lang::en)).lagging) << held;
+      ++held;
+    }
+    EXPECT_GE(held, 2);
+    // The frames after it at no cost run whole and bring the circuit up to the board.
+    paced.frameClock = [] { return int64_t{0}; };
+    for (int f = 0; f < 2; ++f) {
+      frames(paced, 1, clockP);
+      asked.push_back(paced.board->time);
+    }
+    ASSERT_FALSE(bench(paced).first->paced());
+    ASSERT_TRUE(paced.board->nodes && whole.board->nodes);
+    // The whole run goes on to the same ticks, its circuit asked there.
+    for (int64_t x : asked) {
+      while (whole.machine->cycles < x && whole.machine->state != VmState::error)
+        whole.machine->runUntil(x, int64_t{1} << 40);
+      whole.board->nodes->nodeSignal(*whole.board, whole.board->nodes->probes().front());
+    }
+    ASSERT_EQ(whole.board->time, paced.board->time);
+    for (int id : paced.board->nodes->probes()) {
+      const auto a = paced.board->nodes->nodeSignal(*paced.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
+      ASSERT_TRUE(a && b) << id;
+      for (int k = 0; k < 400; ++k) {
+        const double t = static_cast<double>(paced.board->time) - k * 997.0;
+        ASSERT_NEAR(a(t), b(t), 1e-15 * (1 + std::fabs(b(t)))) << id << " " << t;
+      }
+    }
+    EXPECT_EQ(*bench(whole).second, *steps);
+    const auto linesP = frame::panel(paced, false), linesW = frame::panel(whole, false);
+    ASSERT_EQ(linesP.size(), linesW.size());
+    for (size_t i = 0; i < linesP.size(); ++i) EXPECT_EQ(panelLine(linesP[i]), panelLine(linesW[i]));
   }
 }
 

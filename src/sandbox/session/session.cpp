@@ -139,6 +139,7 @@ void SandboxSession::setStand(Stand s, const SandboxExample *example, bool persi
 
 void SandboxSession::newBoard(Stand s) {
   tr_switch::registerBoardSim();
+  unpace();
   board = std::make_unique<Board>(gen, s);
   // The benches attach here, in this order: the amplifier bench first (on every other
   // stand its attach clears its node source and moves node probes back to pins), the
@@ -214,6 +215,7 @@ void SandboxSession::flushSave() {
 }
 
 bool SandboxSession::buildProgram() {
+  unpace();
   machine.reset();
   lab4.machine(nullptr, *board);
   board->reset();
@@ -241,6 +243,7 @@ bool SandboxSession::stale() const {
 
 void SandboxSession::halt() {
   running = false;
+  unpace();
   machine.reset();
   lab4.machine(nullptr, *board);
   builtCode.reset();
@@ -256,7 +259,15 @@ void SandboxSession::start() {
   forgetFrameCosts();
 }
 
-void SandboxSession::pause() { running = false; }
+void SandboxSession::pause() {
+  running = false;
+  // A paused run shows the circuit at the board's time: a record still running up is
+  // finished here.
+  PacedRecord *rec = pacedBench();
+  const bool behind = rec && rec->paced();
+  unpace();
+  if (behind) acquire();
+}
 
 void SandboxSession::run() {
   if (running) {
@@ -270,6 +281,7 @@ void SandboxSession::run() {
 void SandboxSession::step() {
   if (running) pause();
   if (stale() && !buildProgram()) return;
+  unpace();
   machine->step();
   acquire();
   collect(*machine);
@@ -301,8 +313,12 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   targetCycles = std::min(targetCycles, static_cast<double>(kNever - 1));
   const int64_t target = static_cast<int64_t>(std::floor(targetCycles));
   bool outOfTime = false;
-  if (frameClock) outOfTime = runTimed(target);
-  else machine->runUntil(target, kFrameBudget);
+  if (frameClock) {
+    outOfTime = runTimed(target);
+  } else {
+    unpace();
+    machine->runUntil(target, kFrameBudget);
+  }
   lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
   if (lagging) {
     targetCycles = static_cast<double>(machine->cycles);
@@ -324,6 +340,12 @@ bool SandboxSession::runTimed(int64_t target) {
   // The scope's sweep (and the circuit's catching up with it) after the board takes its
   // share, as the last one did; the board keeps at least a quarter of the frame.
   const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
+  // A circuit's record still running up (a restart's window) holds the board where it was
+  // asked, as a whole restart would: the board moves on once the record is there.
+  PacedRecord *const rec = pacedBench();
+  if (rec && rec->paced() && !runUp(*rec, from + allowed)) return true;
+  // What a tick of the board costs leaves that out.
+  const int64_t ranUp = frameClock() - from;
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
   bool first = true;
   const bool fresh = fresh_;
@@ -359,20 +381,79 @@ bool SandboxSession::runTimed(int64_t target) {
     if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
     if (pa8 && machine->cycles < target) followPa8(*pa8);
     const int64_t spent = frameClock() - from;
-    if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent, 0)) / double(machine->cycles - at);
+    if (machine->cycles > at) usPerTick_ = double(std::max<int64_t>(spent - ranUp, 0)) / double(machine->cycles - at);
     if (machine->cycles - begin >= kFirstSliceTicks)
       peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
     if (out || spent >= allowed) {
-      follow();
+      followTimed(rec, from + allowed);
       return machine->cycles < target;
     }
   }
   // The whole frame fitted: it may run as one slice next time.
   sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
   peakUsPerTick_ = 0;
-  follow();
+  followTimed(rec, from + allowed);
   return false;
+}
+
+void SandboxSession::followTimed(PacedRecord *rec, int64_t deadline) {
+  // A circuit that starts afresh here (a jump too far ahead for its record) or has more to
+  // run than the frame has time for runs up in pieces; what is left waits for the next frame.
+  if (rec && (rec->restartDue(static_cast<double>(board->time)) ||
+              rec->nextSampleT() <= static_cast<double>(board->time)) &&
+      !runUp(*rec, deadline))
+    return;
+  follow();
+}
+
+PacedRecord *SandboxSession::pacedBench() {
+  switch (board->stand) {
+    case Stand::trAmp: return &amp;
+    case Stand::twoTr: return &two;
+    case Stand::analog: return &analog;
+    default: return nullptr;
+  }
+}
+
+bool SandboxSession::runUp(PacedRecord &rec, int64_t deadline) {
+  const double t = static_cast<double>(board->time);
+  beginRestart(rec);
+  // Pieces of about a quarter of the time left at what a sample cost the last one, growing
+  // at most fourfold from one to the next, since a circuit's cost may swing: a record that
+  // fits runs up in a few.
+  double most = usPerSample_ < 0 ? 256 : 1024;
+  bool first = true;
+  while (rec.nextSampleT() <= t) {
+    const int64_t now = frameClock();
+    if (!first && now >= deadline) return false;
+    first = false;
+    double n = most;
+    if (usPerSample_ > 0) n = std::clamp(0.25 * double(deadline - now) / usPerSample_, 64.0, most);
+    most = 4 * n;
+    const double from = rec.nextSampleT(), dt = rec.sampleT();
+    rec.reach = std::min(from + n * dt, t);
+    rec.advanceTo(t);
+    const double done = (rec.nextSampleT() - from) / dt;
+    if (done >= 1) usPerSample_ = double(std::max<int64_t>(frameClock() - now, 0)) / done;
+    if (!(rec.nextSampleT() > from)) break;  // no move: the rest is left to an advance at once
+  }
+  rec.reach = INFINITY;
+  return true;
+}
+
+void SandboxSession::beginRestart(PacedRecord &rec) {
+  // The restart itself (a new net and its DC point) at the board's time, as a whole one
+  // there; its window is run up in pieces.
+  const double t = static_cast<double>(board->time);
+  if (!rec.restartDue(t)) return;
+  rec.reach = -INFINITY;
+  rec.advanceTo(t);
+}
+
+void SandboxSession::unpace() {
+  for (PacedRecord *rec : {static_cast<PacedRecord *>(&amp), static_cast<PacedRecord *>(&two), static_cast<PacedRecord *>(&analog)})
+    rec->reach = INFINITY;
 }
 
 bool SandboxSession::runSlice(int64_t end, int64_t deadline) {
@@ -402,6 +483,7 @@ void SandboxSession::followPa8(const EdgeLog &pa8) {
 
 void SandboxSession::forgetFrameCosts() {
   usPerTick_ = -1;
+  usPerSample_ = -1;
   fresh_ = true;
   peakUsPerTick_ = 0;
   edgesPerTick_ = 0;
@@ -429,10 +511,15 @@ void SandboxSession::benchChanged() {
   base::clearUpperVectorState();  // a bench may restart here, right after a paint
   forgetFrameCosts();  // a circuit started again may cost anything
   machine->poke();
+  // In the window's running frames a circuit that starts afresh runs its window up in the
+  // frames that follow, the board waiting for it there: the change solves the DC point only.
+  if (PacedRecord *rec = pacedBench(); rec && running && frameClock) beginRestart(*rec);
   acquire();
 }
 
 void SandboxSession::acquire() {
+  // The scope keeps its last sweep while a circuit's record runs up to the board's time.
+  if (PacedRecord *rec = pacedBench(); rec && rec->paced()) return;
   if (acquires(board->stand)) scope.acquire(*board);
 }
 

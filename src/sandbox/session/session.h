@@ -192,6 +192,19 @@ class SandboxSession {
   // The machine to end, or until the clock reaches deadline: true then.
   bool runSlice(int64_t end, int64_t deadline);
   void followPa8(const EdgeLog &pa8);
+  // The circuit brought up to the board's time at the end of a timed frame, in pieces where
+  // it cannot get there by deadline.
+  void followTimed(PacedRecord *rec, int64_t deadline);
+  // The stand's circuit bench whose record the timed frames may run up in pieces, or none.
+  PacedRecord *pacedBench();
+  // Runs the circuit's record up to the board's time in pieces until the clock reaches
+  // deadline, at least one piece: true once it is there, and the bench runs as asked again.
+  bool runUp(PacedRecord &rec, int64_t deadline);
+  // Where the circuit must start afresh at the board's time: the restart, none of its window.
+  void beginRestart(PacedRecord &rec);
+  // Every bench runs as far as asked again, at once.
+  void unpace();
+  double usPerSample_ = -1;  // what a sample of a circuit's record cost the last piece; negative: not known yet
   // The stand's circuit brought up to the board's time.
   void follow();
   double usPerTick_ = -1;  // what a tick of board time cost in the last timed frame; negative: not known yet
