@@ -225,7 +225,15 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
     const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
     bool hard = false;
     int64_t turns = 0;
-    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns);
+    const int kind = h.stepKind;
+    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
+    if (!passed && kind >= 0 && h.stepKind == kind) {
+      // A turn of the loop's other way, which only reads its counter, is asked as a plain one.
+      h.stepKind = -1;
+      hard = false;
+      passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
+      if (h.stepKind < 0) h.stepKind = kind;
+    }
     if (passed) {
       h.fails = h.backoff = 0;
       spun += p.skip;
@@ -252,7 +260,7 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
 }
 
 bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, int64_t now, int64_t cost,
-                        int64_t logFrom, IdlePass &p, bool &hard, int64_t &turnsPassed) {
+                        int64_t logFrom, IdlePass &p, bool &hard, int64_t &turnsPassed, Head &h) {
   hard = false;
   // A pending interrupt that the next register access or burst takes: the loop ends here.
   if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return false;
@@ -314,6 +322,12 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int nd = 0;
   // The last GPIO write of the turn (one that changes nothing), −1 for none.
   int64_t gpioWriteAt = -1;
+  // The scalar the turn steps by a constant (its counter) is a count of the turns: read
+  // once as a running count of its own, v0 at the first turn and v0 + k·c at the k-th;
+  // its rate is known once the turn's length is.
+  const int64_t stepAt = h.stepKind == 1 ? lbase + h.stepSlot : h.stepSlot;
+  int stepSrc = -1;
+  auto isStep = [&](int kind, int64_t a) { return kind == h.stepKind && a == stepAt; };
 
   auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
     for (int k = 0; k < ns; ++k)
@@ -334,15 +348,34 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   auto scalarAt = [&](int kind, int64_t a, int64_t mem, SpinVal &out) {
     if (const Store *s = find(kind, a, 0)) {
       out = s->spin ? s->sv : spinNum(s->v);
-      return;
+      return true;
+    }
+    if (isStep(kind, a)) {
+      if (stepSrc < 0) {
+        if (nc == kCounts) return false;
+        ReadCount rc;
+        rc.start = static_cast<uint32_t>(mem);
+        counts[nc] = {o, static_cast<uint32_t>(mem), rc};
+        stepSrc = nc++;
+      }
+      // Its type is not known here: a value below 2^31 reads the same either way while
+      // it stays there (held below), one outside that range tells which it is.
+      out = SpinVal{};
+      out.kind = SpinVal::lin;
+      out.sgn = 1;
+      out.uns = mem >= (int64_t{1} << 31);
+      out.bits = 32;
+      out.src = stepSrc;
+      return true;
     }
     if (nl < kStores) loaded[nl++] = {kind, a};
     else loadsLost = true;
     out = spinNum(mem);
+    return true;
   };
   auto putSpin = [&](int kind, int64_t a, const SpinVal &x) {
     if (loadsLost) return false;
-    for (int k = 0; k < nl; ++k)
+    for (int k = 0; k < nl && !isStep(kind, a); ++k)
       if (loaded[k].kind == kind && loaded[k].a == a) return false;
     if (!put(kind, a, 0, 0)) return false;
     Store *s = find(kind, a, 0);
@@ -506,7 +539,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       }
       case static_cast<int64_t>(Op::LDG): {
         if (k1 < 0 || k1 >= static_cast<int64_t>(globals.size())) DRY_HARD;
-        scalarAt(0, k1, globals[static_cast<size_t>(k1)], stk[d++]);
+        if (!scalarAt(0, k1, globals[static_cast<size_t>(k1)], stk[d++])) DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::STG): {
@@ -526,7 +559,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         }
         const int64_t i = lbase + k1;
         if (k1 < 0 || i >= static_cast<int64_t>(locals_.size())) DRY_HARD;
-        scalarAt(1, i, locals_[static_cast<size_t>(i)], stk[d++]);
+        if (!scalarAt(1, i, locals_[static_cast<size_t>(i)], stk[d++])) DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::STL): {
@@ -834,8 +867,40 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
                         : s.kind == 1 ? locals_[static_cast<size_t>(s.a)]
                                       : arrays[static_cast<size_t>(s.a - 1)][static_cast<size_t>(s.b)];
     if (was != s.v) {
+      // A scalar read and then stored anew may be the loop's counter: the next probe
+      // takes it as one.
+      bool readFirst = false;
+      for (int j = 0; j < nl; ++j) readFirst = readFirst || (loaded[j].kind == s.kind && loaded[j].a == s.a);
+      if (h.stepKind < 0 && s.kind <= 1 && readFirst && !loadsLost) {
+        h.stepKind = s.kind;
+        h.stepSlot = s.kind == 1 ? s.a - lbase : s.a;
+        return false;
+      }
       hard = true;
       return false;
+    }
+  }
+  const Store *stepped = h.stepKind >= 0 ? find(h.stepKind, stepAt, 0) : nullptr;
+  if (stepSrc >= 0 || stepped) {
+    // The counter must come round as its read plus the same step in every turn; a turn
+    // that only reads it is tried again as any other (Machine::arrive).
+    const Store *s = stepped;
+    const int64_t c = s && s->spin ? static_cast<int32_t>(s->sv.a) : 0;
+    if (stepSrc < 0 || !s || s->sv.kind != SpinVal::lin || s->sv.src != stepSrc || s->sv.sgn != 1 ||
+        s->sv.bits != 32 || c == 0 || c < -65536 || c > 65536 || nd == kDecisions) {
+      hard = s != nullptr;
+      if (hard) h.stepKind = -1;
+      return false;
+    }
+    CountRead &cr = counts[stepSrc];
+    cr.c.t0 = now + cr.at;
+    cr.c.num = c < 0 ? -c : c;
+    cr.c.den = o;
+    cr.c.dir = c < 0 ? -1 : 1;
+    if (cr.v0 < (uint32_t{1} << 31)) {
+      SpinVal below = spinArc(0, uint64_t{1} << 31, 32);
+      below.src = stepSrc;
+      stays[nd++] = below;
     }
   }
   // Whole turns that still fit, each reading everything before it may answer otherwise.

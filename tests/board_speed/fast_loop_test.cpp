@@ -433,7 +433,7 @@ int main(void) {
   while (DWT->CYCCNT - s0 < 3000u) n++;
   r = n;
 )"),
-       false},
+       true},
       {"one_bit_of_the_counter", withCounter("", R"(  for (int i = 0; i < 6; i++) {
     while (DWT->CYCCNT & 0x100u) {}
     while (!(DWT->CYCCNT & 0x100u)) {}
@@ -663,7 +663,7 @@ void TIM3_IRQHandler(void) {
   while (HAL_GetTick() < next) n++;
   r = n;
 )"),
-       false},
+       true},
       // From the second turn on the write sets a bit already set: it changes nothing.
       {"a_write_in_the_status_wait", withProgram("", R"(  SystemClock_Config();
   RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;
@@ -815,6 +815,41 @@ void TIM3_IRQHandler(void) {
     }
   }
   r = TIM3->CNT + TIM2->CNT;
+)"),
+       true},
+      // Counters the turn steps by a constant: worked out for every turn passed over, up
+      // to their bounds, across zero and across 2^31 whether signed or not.
+      {"counters_stepped_in_the_turn", withProgram("int32_t k = 0;\nvolatile uint32_t spins = 0;\n", R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  for (volatile uint32_t i = 0; i < 5000u; i++) {}
+  r = TIM3->CNT;
+  uint32_t timeout = 100000u;
+  while (!(TIM3->SR & TIM_SR_UIF) && --timeout) {}
+  r += timeout;
+  TIM3->SR = 0;
+  timeout = 300u;
+  while (!(TIM3->SR & TIM_SR_UIF) && --timeout) {}
+  r += timeout * 3u;
+  while (!(TIM3->SR & TIM_SR_UIF)) spins++;
+  r += spins;
+  k = -3000;
+  while (k < 2000) k += 7;
+  uint32_t u = 0x7FFFF000u;
+  while (u < 0x80001000u) u += 3u;
+  int32_t s = 0x7FFFF000;
+  while (s > 0) s += 5;
+  n = u ^ (uint32_t)s;
+  uint32_t t0 = HAL_GetTick();
+  uint32_t c = 0;
+  while (HAL_GetTick() - t0 < 3u) {
+    if (++c > 50000000u) break;
+  }
+  int d = 40000;
+  while (d-- > 0) {}
+  r += c + (uint32_t)k + (uint32_t)d;
 )"),
        true},
       {"a_toggle_in_the_status_wait", withProgram("", R"(  SystemClock_Config();
