@@ -23,9 +23,9 @@ using namespace vmops;
 namespace {
 
 // A value in a turn: a number the same in every turn, the count's value v made into
-// sgn·v + a taken as an integer of `bits` bits (uns: unsigned), or a truth that holds for v
-// in the arc [lo, lo + len) of the circle of 2^bits. Plain data: the stack of a try is not
-// cleared first.
+// sgn·v + a taken as an integer of `bits` bits (uns: unsigned), that divided by div when it
+// is an unsigned 32-bit one, or a truth that holds for v in the arc [lo, lo + len) of the
+// circle of 2^bits. Plain data: the stack of a try is not cleared first.
 struct SpinVal {
   enum Kind : uint8_t { num, lin, arc } kind;
   int64_t x;
@@ -36,6 +36,7 @@ struct SpinVal {
   uint64_t len;
   int bits;
   int src;  // lin and arc: the turn's count read it is made from
+  uint32_t div;  // lin: 0 or 1 for none
 };
 
 uint64_t spinLap(int bits) { return uint64_t{1} << bits; }
@@ -74,6 +75,7 @@ uint32_t countAt(const ReadCount &c, int64_t t) {
 int64_t spinValue(const SpinVal &s, uint32_t v) {
   if (s.kind == SpinVal::arc) return spinHolds(s, v) ? 1 : 0;
   const uint32_t x = spinWrap(uint64_t{s.sgn > 0 ? v : 0u - v} + s.a, s.bits);
+  if (s.div > 1) return x / s.div;
   if (s.uns) return x;
   const uint32_t sign = uint32_t{1} << (s.bits - 1);
   return static_cast<int64_t>(x ^ sign) - static_cast<int64_t>(sign);
@@ -101,7 +103,8 @@ int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
   }
 }
 
-// x cmp c for x = sgn·v + a of x.bits bits: the arc of v where it holds.
+// x cmp c for x = sgn·v + a of x.bits bits (over div, when it has one): the arc of v
+// where it holds.
 SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
   const int64_t lo = x.uns ? 0 : -(int64_t{1} << (x.bits - 1));
   const int64_t hi = lo + static_cast<int64_t>(spinLap(x.bits));
@@ -113,6 +116,11 @@ SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
     case B_GT: p = k + 1; break;
     case B_GE: p = k; break;
     default: p = k; q = k + 1; break;  // EQ, and NE turned round below
+  }
+  if (x.div > 1) {
+    // ⌊x / div⌋ in [p, q) is x in [p·div, q·div) (x is unsigned: p and q are at least −1).
+    p = std::max(p, int64_t{0}) * x.div;
+    q = std::max(q, int64_t{0}) * x.div;
   }
   p = std::clamp(p, lo, hi);
   q = std::clamp(q, lo, hi);
@@ -160,7 +168,7 @@ bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal 
     return true;
   }
   // A narrowed value is promoted before a sum: no longer a value of the circle.
-  if ((bin != B_ADD && bin != B_SUB) || x.bits != 32) return false;
+  if ((bin != B_ADD && bin != B_SUB) || x.bits != 32 || x.div > 1) return false;
   out = x;
   out.uns = u != 0;
   if (bin == B_ADD) {
@@ -179,7 +187,9 @@ bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal 
 // stays itself.
 bool spinConv(int64_t code, SpinVal &x) {
   if (x.kind == SpinVal::num) x.x = conv(code, x.x);
-  else if (x.kind == SpinVal::lin) {
+  else if (x.kind == SpinVal::lin && x.div > 1) {
+    return code <= 1;  // below 2^31: the same value as either 32-bit type
+  } else if (x.kind == SpinVal::lin) {
     const int bits = code <= 1 ? 32 : code <= 3 ? 8 : 16;
     const bool uns = code == 1 || code == 3 || code == 5;
     if (bits <= x.bits) {
@@ -488,6 +498,18 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     return true;
   };
 
+  // An unsigned 32-bit value of a count divided (or shifted right) by a positive number:
+  // the count's quotient; false when the top is no such value.
+  auto spinQuotient = [&](int depth, bool divides, int64_t b) {
+    if (depth == 0 || !divides || b < 1) return false;
+    SpinVal &x = stk[depth - 1];
+    if (x.kind != SpinVal::lin || !x.uns || x.bits != 32) return false;
+    const uint64_t q = uint64_t{x.div > 1 ? x.div : 1u} * static_cast<uint64_t>(b);
+    if (q > uint64_t{1} << 31) return false;
+    x.div = static_cast<uint32_t>(q);
+    return true;
+  };
+
 #define DRY_HARD    \
   do {              \
     hard = true;    \
@@ -703,6 +725,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::MOD): {
         DRY_POPN(b);
         if (b == 0) DRY_HARD;
+        if (spinQuotient(d, op == static_cast<int64_t>(Op::DIV), b)) break;
         DRY_TOPN;
         const int64_t a = top;
         int64_t r;
@@ -715,6 +738,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::SHR): {
         DRY_POPN(s);
         if (s < 0 || s > 31) DRY_HARD;
+        if (spinQuotient(d, op == static_cast<int64_t>(Op::SHR), int64_t{1} << s)) break;
         DRY_TOPN;
         top = op == static_cast<int64_t>(Op::SHL) ? norm(k1, static_cast<uint64_t>(top) << s)
                                                   : norm(k1, static_cast<uint64_t>(top >> s));
@@ -722,7 +746,8 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       }
       case static_cast<int64_t>(Op::NEG): {
         // A narrowed value is promoted first: its negation is no value of the circle.
-        if (d == 0 || stk[d - 1].kind == SpinVal::arc || (stk[d - 1].kind == SpinVal::lin && stk[d - 1].bits != 32))
+        if (d == 0 || stk[d - 1].kind == SpinVal::arc ||
+            (stk[d - 1].kind == SpinVal::lin && (stk[d - 1].bits != 32 || stk[d - 1].div > 1)))
           DRY_HARD;
         SpinVal &x = stk[d - 1];
         if (x.kind == SpinVal::num) {

@@ -817,6 +817,37 @@ void TIM3_IRQHandler(void) {
   r = TIM3->CNT + TIM2->CNT;
 )"),
        true},
+      {"quotients_of_the_counter", withCounter("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  uint32_t start = DWT->CYCCNT;
+  while (n < 6) {
+    uint32_t us = (DWT->CYCCNT - start) / 72u;
+    if (us >= 500u) {
+      start += 500u * 72u;
+      us -= 500u;
+      n++;
+    }
+    HAL_GPIO_WritePin(GPIOA, GPIO_PIN_0, us < 125u + n * 40u ? GPIO_PIN_SET : GPIO_PIN_RESET);
+  }
+  uint32_t s0 = DWT->CYCCNT;
+  while ((DWT->CYCCNT - s0) / 7u / 3u <= 150u) {}
+  r = DWT->CYCCNT - s0;
+  uint32_t due = (DWT->CYCCNT >> 4) + 333u;
+  while ((DWT->CYCCNT >> 4) != due) {}
+  while ((int32_t)((DWT->CYCCNT - s0) / 9u) < 4000) {}
+  while ((DWT->CYCCNT - s0) / 8u + 5u < 9000u) {}
+  r ^= DWT->CYCCNT;
+  for (uint32_t k = 0; k < 40u; k++) {
+    uint32_t s1 = DWT->CYCCNT;
+    while ((DWT->CYCCNT - s1) / 3u < 200u + k) {}
+    while ((DWT->CYCCNT - s1) >> 2 <= 300u + k) {}
+    while (!((DWT->CYCCNT - s1) / 5u >= 500u + k)) {}
+    while ((DWT->CYCCNT - s1) / 64u != 60u + k) {}
+    r = r * 3u + DWT->CYCCNT - s1;
+  }
+)"),
+       true},
       // Counters the turn steps by a constant: worked out for every turn passed over, up
       // to their bounds, across zero and across 2^31 whether signed or not.
       {"counters_stepped_in_the_turn", withProgram("int32_t k = 0;\nvolatile uint32_t spins = 0;\n", R"(  SystemClock_Config();
