@@ -912,7 +912,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     const Store *s = stepped;
     const int64_t c = s && s->spin ? static_cast<int32_t>(s->sv.a) : 0;
     if (stepSrc < 0 || !s || s->sv.kind != SpinVal::lin || s->sv.src != stepSrc || s->sv.sgn != 1 ||
-        s->sv.bits != 32 || c == 0 || c < -65536 || c > 65536 || nd == kDecisions) {
+        s->sv.bits != 32 || s->sv.div > 1 || c == 0 || c < -65536 || c > 65536 || nd == kDecisions) {
       hard = s != nullptr;
       if (hard) h.stepKind = -1;
       return false;

@@ -880,6 +880,11 @@ void TIM3_IRQHandler(void) {
   }
   int d = 40000;
   while (d-- > 0) {}
+  uint32_t h = 1000000u;
+  while (h > 5u) h = (h + 2u) / 2u;
+  uint32_t w = 1u;
+  while (w < 3000000u) w = w * 3u + 1u;
+  r ^= h + w;
   r += c + (uint32_t)k + (uint32_t)d;
 )"),
        true},
