@@ -848,6 +848,29 @@ void TIM3_IRQHandler(void) {
   }
 )"),
        true},
+      {"remainders_of_the_counter", withCounter("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x22u;
+  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 90000u) {
+    uint32_t us = (DWT->CYCCNT / 72u) % 2000u;
+    if (us < 125u) GPIOA->BSRR = 1u;
+    else GPIOA->BRR = 1u;
+    if (DWT->CYCCNT % 1637u >= 818u) GPIOA->BSRR = 2u;
+    else GPIOA->BRR = 2u;
+  }
+  r = DWT->CYCCNT - s0;
+  for (uint32_t k = 0; k < 30u; k++) {
+    uint32_t s1 = DWT->CYCCNT;
+    while ((DWT->CYCCNT - s1) / 32u % (70u + k) != 69u) {}
+    while ((s1 + 12000u - DWT->CYCCNT) / 3u % 5000u >= 2000u + k) {}
+    while ((DWT->CYCCNT >> 2) % 64u > 7u) {}
+    uint32_t t = DWT->CYCCNT % 999u;
+    while (t == DWT->CYCCNT % 999u) {}
+    r = r * 7u + (DWT->CYCCNT - s1);
+  }
+)"),
+       true},
       // Counters the turn steps by a constant: worked out for every turn passed over, up
       // to their bounds, across zero and across 2^31 whether signed or not.
       {"counters_stepped_in_the_turn", withProgram("int32_t k = 0;\nvolatile uint32_t spins = 0;\n", R"(  SystemClock_Config();
