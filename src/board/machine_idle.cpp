@@ -269,13 +269,22 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
     bool hard = false;
     int64_t turns = 0;
     const int kind = h.stepKind;
+    const int64_t slot = h.stepSlot;
     passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
-    if (!passed && kind >= 0 && h.stepKind == kind) {
-      // A turn of the loop's other way, which only reads its counter, is asked as a plain one.
+    if (!passed && kind >= 0) {
+      // A turn that does not step its counter (the loop's other way, or no counter at all)
+      // is asked as a plain one; the counter is kept while no turn stored it otherwise.
+      const bool dropped = h.stepKind < 0;
       h.stepKind = -1;
       hard = false;
       passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
-      if (h.stepKind < 0) h.stepKind = kind;
+      if (h.stepKind == kind && h.stepSlot == slot) {
+        hard = true;  // the same store again: tried as a counter already, and it was none
+        h.stepKind = -1;
+      } else if (h.stepKind < 0 && !dropped) {
+        h.stepKind = kind;
+        h.stepSlot = slot;
+      }
     }
     if (passed) {
       h.fails = h.backoff = 0;
