@@ -499,6 +499,12 @@ BENCHMARK_CAPTURE(prCheck, servo_bit_bang_us, "pr_sv_45",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The time into the period as the counter's microseconds modulo the period.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang_mod, "pr_sv_45",
+                  servoBitBang("        uint32_t us = (DWT->CYCCNT / 72u) % 20000u;\n", "us < pulse"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // DMA's half and full flags polled in main instead of its interrupt, each poll counted.
 BENCHMARK_CAPTURE(prCheck, adc_half_dma_flags, "pr_adc_half",
                   {{"void DMA1_Channel1_IRQHandler(void) {\n    // HT is enabled in CCR (HTIE) but not handled here\n",
