@@ -491,6 +491,31 @@ BENCHMARK_CAPTURE(prCheck, servo_bit_bang_local, "pr_sv_45",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The time into the period in microseconds, the counter's difference divided by 72.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang_us, "pr_sv_45",
+                  servoBitBang("        uint32_t us = (DWT->CYCCNT - start) / 72u;\n        if (us >= 20000u) {\n"
+                               "            start += 20000u * 72u;\n            us -= 20000u;\n        }\n",
+                               "us < pulse"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The time into the period as the counter's microseconds modulo the period.
+BENCHMARK_CAPTURE(prCheck, servo_bit_bang_mod, "pr_sv_45",
+                  servoBitBang("        uint32_t us = (DWT->CYCCNT / 72u) % 20000u;\n", "us < pulse"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// DMA's half and full flags polled in main instead of its interrupt, each poll counted.
+BENCHMARK_CAPTURE(prCheck, adc_half_dma_flags, "pr_adc_half",
+                  {{"void DMA1_Channel1_IRQHandler(void) {\n    // HT is enabled in CCR (HTIE) but not handled here\n",
+                    "void dma_poll(void) {\n    if (DMA1->ISR & DMA_ISR_HTIF1) {\n        DMA1->IFCR = DMA_IFCR_CHTIF1;\n"
+                    "        add_half(0);\n    }\n"},
+                   {"    NVIC_EnableIRQ(DMA1_Channel1_IRQn);\n", ""},
+                   {"        HAL_Delay(50);\n",
+                    "        uint32_t t0 = HAL_GetTick();\n        while (HAL_GetTick() - t0 < 50) dma_poll();\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // An encoder-mode CNT polled as tightly as the loop turns, both counts taken from it and
 // the pins left unread.
 BENCHMARK_CAPTURE(prCheck, enc_timer_cnt_only, "pr_enc_timer",
@@ -509,6 +534,17 @@ BENCHMARK_CAPTURE(prCheck, hx_bit_bang, "pr_hx_sign",
                    {"    delay_us(PULSE_US);", std::string("    ") + kPulse1us},
                    {"    return v;", "    if (v & 0x800000) v |= 0xFF000000;\n    return v;"},
                    {"    hx_pins();\n", std::string("    hx_pins();\n") + kCycOn}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// DOUT waited for with a bound on the turns, PD_SCK's pulses timed by empty counted loops.
+const char *const kPulseLoop = "for (volatile int k = 0; k < 6; k++) {}";
+BENCHMARK_CAPTURE(prCheck, hx_counted_waits, "pr_hx_sign",
+                  {{"while (GPIOB->IDR & GPIO_IDR_IDR0) delay_us(100);",
+                    "uint32_t spins = 0;\n    while ((GPIOB->IDR & GPIO_IDR_IDR0) && ++spins < 50000000u) {}"},
+                   {"        delay_us(PULSE_US);", std::string("        ") + kPulseLoop},
+                   {"        delay_us(1);", std::string("        ") + kPulseLoop},
+                   {"    delay_us(PULSE_US);", std::string("    ") + kPulseLoop},
+                   {"    return v;", "    if (v & 0x800000) v |= 0xFF000000;\n    return v;"}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -126,6 +126,7 @@ class Machine {
   // once a turn) comes round identical until one of those can change: such turns are
   // passed over at once. The heads are the targets of backward jumps; the register reads of
   // a turn are taken from the read log of the turn just run (the counts' are worked out).
+  struct Head;
   struct IdlePass {
     int64_t skip = 0;      // instructions passed over (whole turns)
     int64_t line = 0;      // the line the turns end on, 0 when they pass no line marker
@@ -140,7 +141,7 @@ class Machine {
   // whole turn can be passed over (hard: it will not become one soon). logFrom is the log
   // position of the last arrival, −1 when the log since then is of no use.
   bool idleTurns(int64_t head, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost, int64_t logFrom,
-                 IdlePass &p, bool &hard, int64_t &turnsPassed);
+                 IdlePass &p, bool &hard, int64_t &turnsPassed, Head &h);
   struct LoggedRead {
     uint32_t a = 0, v = 0;
     int64_t t = 0;
@@ -158,6 +159,10 @@ class Machine {
     int wait = 0;       // arrivals to let go by before the next probe
     int backoff = 0;    // that number after the last probe that could not pass
     bool refused = false;
+    // A scalar the turn steps by a constant (a loop's counter): 0 global, 1 local (its
+    // slot in the frame), −1 none yet.
+    int stepKind = -1;
+    int64_t stepSlot = 0;
   };
   std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none
   std::vector<Head> heads_;

@@ -23,9 +23,11 @@ using namespace vmops;
 namespace {
 
 // A value in a turn: a number the same in every turn, the count's value v made into
-// sgn·v + a taken as an integer of `bits` bits (uns: unsigned), or a truth that holds for v
-// in the arc [lo, lo + len) of the circle of 2^bits. Plain data: the stack of a try is not
-// cleared first.
+// sgn·v + a taken as an integer of `bits` bits (uns: unsigned), that divided by div and
+// then taken modulo mod when it is an unsigned 32-bit one, or a truth that holds for v in
+// the arc [lo, lo + len) of the circle of 2^bits (local: only around the count's value in
+// this turn, where the truth of a remainder holds alike). Plain data: the stack of a try
+// is not cleared first.
 struct SpinVal {
   enum Kind : uint8_t { num, lin, arc } kind;
   int64_t x;
@@ -36,6 +38,9 @@ struct SpinVal {
   uint64_t len;
   int bits;
   int src;  // lin and arc: the turn's count read it is made from
+  uint32_t div;  // lin: 0 or 1 for none
+  uint32_t mod;  // lin: 0 for none
+  bool local;
 };
 
 uint64_t spinLap(int bits) { return uint64_t{1} << bits; }
@@ -60,6 +65,7 @@ SpinVal spinArc(uint32_t lo, uint64_t len, int bits) {
 SpinVal spinNot(const SpinVal &s) {
   SpinVal r = spinArc(spinWrap(s.lo + s.len, s.bits), spinLap(s.bits) - s.len, s.bits);
   r.src = s.src;
+  r.local = s.local;
   return r;
 }
 
@@ -74,6 +80,10 @@ uint32_t countAt(const ReadCount &c, int64_t t) {
 int64_t spinValue(const SpinVal &s, uint32_t v) {
   if (s.kind == SpinVal::arc) return spinHolds(s, v) ? 1 : 0;
   const uint32_t x = spinWrap(uint64_t{s.sgn > 0 ? v : 0u - v} + s.a, s.bits);
+  if (s.div > 1 || s.mod > 0) {
+    const uint32_t q = s.div > 1 ? x / s.div : x;
+    return s.mod > 0 ? q % s.mod : q;
+  }
   if (s.uns) return x;
   const uint32_t sign = uint32_t{1} << (s.bits - 1);
   return static_cast<int64_t>(x ^ sign) - static_cast<int64_t>(sign);
@@ -101,7 +111,18 @@ int64_t spinCalc(int bin, int64_t a, int64_t b, int64_t u) {
   }
 }
 
-// x cmp c for x = sgn·v + a of x.bits bits: the arc of v where it holds.
+// The arc of v where x = sgn·v + a of x.bits bits lies in [p, q).
+SpinVal spinRange(const SpinVal &x, int64_t p, int64_t q) {
+  const uint64_t len = q > p ? static_cast<uint64_t>(q - p) : 0;
+  const uint64_t w = static_cast<uint64_t>(p);  // where the arc starts, as norm's argument
+  const uint32_t from = spinWrap(x.sgn > 0 ? w - x.a : x.a - w - len + 1, x.bits);
+  SpinVal r = spinArc(len ? from : 0, len, x.bits);
+  r.src = x.src;
+  return r;
+}
+
+// x cmp c for x = sgn·v + a of x.bits bits (over div, when it has one): the arc of v
+// where it holds.
 SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
   const int64_t lo = x.uns ? 0 : -(int64_t{1} << (x.bits - 1));
   const int64_t hi = lo + static_cast<int64_t>(spinLap(x.bits));
@@ -114,14 +135,33 @@ SpinVal spinCompare(const SpinVal &x, int bin, int64_t c) {
     case B_GE: p = k; break;
     default: p = k; q = k + 1; break;  // EQ, and NE turned round below
   }
-  p = std::clamp(p, lo, hi);
-  q = std::clamp(q, lo, hi);
-  const uint64_t len = q > p ? static_cast<uint64_t>(q - p) : 0;
-  const uint64_t w = static_cast<uint64_t>(p);  // where the arc starts, as norm's argument
-  const uint32_t from = spinWrap(x.sgn > 0 ? w - x.a : x.a - w - len + 1, x.bits);
-  SpinVal r = spinArc(len ? from : 0, len, x.bits);
-  r.src = x.src;
+  if (x.div > 1) {
+    // ⌊x / div⌋ in [p, q) is x in [p·div, q·div) (x is unsigned: p and q are at least −1).
+    p = std::max(p, int64_t{0}) * x.div;
+    q = std::max(q, int64_t{0}) * x.div;
+  }
+  const SpinVal r = spinRange(x, std::clamp(p, lo, hi), std::clamp(q, lo, hi));
   return bin == B_NE ? spinNot(r) : r;
+}
+
+// x cmp c for a remainder x = ⌊(sgn·v + a) / div⌋ mod m (unsigned): the arc of v around
+// v0 where the truth is the same as at v0, within one period of the remainder; it holds
+// there, or off it when it does not hold at v0 (a local truth, to decide on only).
+SpinVal spinModCompare(const SpinVal &x, int bin, int64_t c, uint32_t v0) {
+  const uint32_t xv = spinWrap(uint64_t{x.sgn > 0 ? v0 : 0u - v0} + x.a, 32);
+  const int64_t div = x.div > 1 ? x.div : 1, m = x.mod;
+  const int64_t q0 = xv / div, r0 = q0 % m;
+  int64_t rlo = 0, rhi = m;  // the run of remainders about r0 with one truth
+  for (int64_t b : {std::clamp(c, int64_t{0}, m), std::clamp(c + 1, int64_t{0}, m)}) {
+    if (b <= r0) rlo = std::max(rlo, b);
+    else rhi = std::min(rhi, b);
+  }
+  SpinVal lin = x;
+  lin.div = lin.mod = 0;
+  const int64_t top = static_cast<int64_t>(spinLap(32));
+  SpinVal r = spinRange(lin, std::min((q0 - r0 + rlo) * div, top), std::min((q0 - r0 + rhi) * div, top));
+  r.local = true;
+  return spinCalc(bin, r0, c, 0) ? r : spinNot(r);
 }
 
 // The comparison with its operands swapped: c < x is x > c.
@@ -160,7 +200,7 @@ bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal 
     return true;
   }
   // A narrowed value is promoted before a sum: no longer a value of the circle.
-  if ((bin != B_ADD && bin != B_SUB) || x.bits != 32) return false;
+  if ((bin != B_ADD && bin != B_SUB) || x.bits != 32 || x.div > 1 || x.mod > 0) return false;
   out = x;
   out.uns = u != 0;
   if (bin == B_ADD) {
@@ -179,7 +219,10 @@ bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal 
 // stays itself.
 bool spinConv(int64_t code, SpinVal &x) {
   if (x.kind == SpinVal::num) x.x = conv(code, x.x);
-  else if (x.kind == SpinVal::lin) {
+  else if (x.kind == SpinVal::lin && (x.div > 1 || x.mod > 0)) {
+    // below 2^31: the same value as either 32-bit type
+    return code <= 1 && (x.mod > 0 ? x.mod <= uint32_t{1} << 31 : x.div > 1);
+  } else if (x.kind == SpinVal::lin) {
     const int bits = code <= 1 ? 32 : code <= 3 ? 8 : 16;
     const bool uns = code == 1 || code == 3 || code == 5;
     if (bits <= x.bits) {
@@ -225,7 +268,24 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
     const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
     bool hard = false;
     int64_t turns = 0;
-    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns);
+    const int kind = h.stepKind;
+    const int64_t slot = h.stepSlot;
+    passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
+    if (!passed && kind >= 0) {
+      // A turn that does not step its counter (the loop's other way, or no counter at all)
+      // is asked as a plain one; the counter is kept while no turn stored it otherwise.
+      const bool dropped = h.stepKind < 0;
+      h.stepKind = -1;
+      hard = false;
+      passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
+      if (h.stepKind == kind && h.stepSlot == slot) {
+        hard = true;  // the same store again: tried as a counter already, and it was none
+        h.stepKind = -1;
+      } else if (h.stepKind < 0 && !dropped) {
+        h.stepKind = kind;
+        h.stepSlot = slot;
+      }
+    }
     if (passed) {
       h.fails = h.backoff = 0;
       spun += p.skip;
@@ -252,7 +312,7 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
 }
 
 bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, int64_t now, int64_t cost,
-                        int64_t logFrom, IdlePass &p, bool &hard, int64_t &turnsPassed) {
+                        int64_t logFrom, IdlePass &p, bool &hard, int64_t &turnsPassed, Head &h) {
   hard = false;
   // A pending interrupt that the next register access or burst takes: the loop ends here.
   if (isrDepth == 0 && !irqMasked && board.irqsEnabled() && board.lowestPendingIrq() >= 0) return false;
@@ -314,6 +374,12 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int nd = 0;
   // The last GPIO write of the turn (one that changes nothing), −1 for none.
   int64_t gpioWriteAt = -1;
+  // The scalar the turn steps by a constant (its counter) is a count of the turns: read
+  // once as a running count of its own, v0 at the first turn and v0 + k·c at the k-th;
+  // its rate is known once the turn's length is.
+  const int64_t stepAt = h.stepKind == 1 ? lbase + h.stepSlot : h.stepSlot;
+  int stepSrc = -1;
+  auto isStep = [&](int kind, int64_t a) { return kind == h.stepKind && a == stepAt; };
 
   auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
     for (int k = 0; k < ns; ++k)
@@ -334,15 +400,34 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   auto scalarAt = [&](int kind, int64_t a, int64_t mem, SpinVal &out) {
     if (const Store *s = find(kind, a, 0)) {
       out = s->spin ? s->sv : spinNum(s->v);
-      return;
+      return true;
+    }
+    if (isStep(kind, a)) {
+      if (stepSrc < 0) {
+        if (nc == kCounts) return false;
+        ReadCount rc;
+        rc.start = static_cast<uint32_t>(mem);
+        counts[nc] = {o, static_cast<uint32_t>(mem), rc};
+        stepSrc = nc++;
+      }
+      // Its type is not known here: a value below 2^31 reads the same either way while
+      // it stays there (held below), one outside that range tells which it is.
+      out = SpinVal{};
+      out.kind = SpinVal::lin;
+      out.sgn = 1;
+      out.uns = mem >= (int64_t{1} << 31);
+      out.bits = 32;
+      out.src = stepSrc;
+      return true;
     }
     if (nl < kStores) loaded[nl++] = {kind, a};
     else loadsLost = true;
     out = spinNum(mem);
+    return true;
   };
   auto putSpin = [&](int kind, int64_t a, const SpinVal &x) {
-    if (loadsLost) return false;
-    for (int k = 0; k < nl; ++k)
+    if (loadsLost || x.local) return false;
+    for (int k = 0; k < nl && !isStep(kind, a); ++k)
       if (loaded[k].kind == kind && loaded[k].a == a) return false;
     if (!put(kind, a, 0, 0)) return false;
     Store *s = find(kind, a, 0);
@@ -441,10 +526,15 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     in[ni++] = {o, board.captureQuietUntil(port, quiet)};
     return true;
   };
+  // A value of a count compared with a number: a remainder's truth is worked out about the
+  // count's value in this turn.
+  auto compare = [&](const SpinVal &x, int bin, int64_t c) {
+    return x.mod > 0 ? spinModCompare(x, bin, c, counts[x.src].v0) : spinCompare(x, bin, c);
+  };
   // A truth that decides a conditional jump; false when it is none (a second decision on
   // the counter).
   auto decide = [&](SpinVal c, bool &taken) {
-    if (c.kind == SpinVal::lin) c = spinCompare(c, B_NE, 0);
+    if (c.kind == SpinVal::lin) c = compare(c, B_NE, 0);
     if (c.kind == SpinVal::num) {
       taken = c.x != 0;
       return true;
@@ -452,6 +542,26 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (nd == kDecisions) return false;
     taken = spinHolds(c, counts[c.src].v0);
     stays[nd++] = taken ? c : spinNot(c);
+    return true;
+  };
+
+  // An unsigned 32-bit value of a count divided (or shifted right) by a positive number:
+  // the count's quotient; false when the top is no such value.
+  auto spinQuotient = [&](int depth, bool divides, int64_t b) {
+    if (depth == 0 || !divides || b < 1) return false;
+    SpinVal &x = stk[depth - 1];
+    if (x.kind != SpinVal::lin || !x.uns || x.bits != 32 || x.mod > 0) return false;
+    const uint64_t q = uint64_t{x.div > 1 ? x.div : 1u} * static_cast<uint64_t>(b);
+    if (q > uint64_t{1} << 31) return false;
+    x.div = static_cast<uint32_t>(q);
+    return true;
+  };
+  // Such a value (divided or not) taken modulo a positive number: the remainder.
+  auto spinRemainder = [&](int depth, int64_t b) {
+    if (depth == 0 || b < 1 || b > int64_t{1} << 31) return false;
+    SpinVal &x = stk[depth - 1];
+    if (x.kind != SpinVal::lin || !x.uns || x.bits != 32 || x.mod > 0) return false;
+    x.mod = static_cast<uint32_t>(b);
     return true;
   };
 
@@ -506,7 +616,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       }
       case static_cast<int64_t>(Op::LDG): {
         if (k1 < 0 || k1 >= static_cast<int64_t>(globals.size())) DRY_HARD;
-        scalarAt(0, k1, globals[static_cast<size_t>(k1)], stk[d++]);
+        if (!scalarAt(0, k1, globals[static_cast<size_t>(k1)], stk[d++])) DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::STG): {
@@ -526,7 +636,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         }
         const int64_t i = lbase + k1;
         if (k1 < 0 || i >= static_cast<int64_t>(locals_.size())) DRY_HARD;
-        scalarAt(1, i, locals_[static_cast<size_t>(i)], stk[d++]);
+        if (!scalarAt(1, i, locals_[static_cast<size_t>(i)], stk[d++])) DRY_HARD;
         break;
       }
       case static_cast<int64_t>(Op::STL): {
@@ -662,7 +772,15 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         DRY_POP(x);
         const bool cmp = op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE);
         SpinVal r;
-        if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r)) DRY_HARD;
+        if ((x.kind == SpinVal::lin && x.mod > 0) || (y.kind == SpinVal::lin && y.mod > 0)) {
+          // A remainder is only compared with a number.
+          const bool left = x.kind == SpinVal::lin;
+          const SpinVal &other = left ? y : x;
+          if (!cmp || other.kind != SpinVal::num) DRY_HARD;
+          r = compare(left ? x : y, left ? binOf(op) : spinMirror(binOf(op)), other.x);
+        } else if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r)) {
+          DRY_HARD;
+        }
         stk[d++] = r;
         break;
       }
@@ -670,6 +788,8 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::MOD): {
         DRY_POPN(b);
         if (b == 0) DRY_HARD;
+        if (spinQuotient(d, op == static_cast<int64_t>(Op::DIV), b)) break;
+        if (op == static_cast<int64_t>(Op::MOD) && spinRemainder(d, b)) break;
         DRY_TOPN;
         const int64_t a = top;
         int64_t r;
@@ -682,6 +802,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::SHR): {
         DRY_POPN(s);
         if (s < 0 || s > 31) DRY_HARD;
+        if (spinQuotient(d, op == static_cast<int64_t>(Op::SHR), int64_t{1} << s)) break;
         DRY_TOPN;
         top = op == static_cast<int64_t>(Op::SHL) ? norm(k1, static_cast<uint64_t>(top) << s)
                                                   : norm(k1, static_cast<uint64_t>(top >> s));
@@ -689,7 +810,8 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       }
       case static_cast<int64_t>(Op::NEG): {
         // A narrowed value is promoted first: its negation is no value of the circle.
-        if (d == 0 || stk[d - 1].kind == SpinVal::arc || (stk[d - 1].kind == SpinVal::lin && stk[d - 1].bits != 32))
+        if (d == 0 || stk[d - 1].kind == SpinVal::arc ||
+            (stk[d - 1].kind == SpinVal::lin && (stk[d - 1].bits != 32 || stk[d - 1].div > 1 || stk[d - 1].mod > 0)))
           DRY_HARD;
         SpinVal &x = stk[d - 1];
         if (x.kind == SpinVal::num) {
@@ -710,7 +832,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         if (d == 0) DRY_HARD;
         SpinVal &x = stk[d - 1];
         if (x.kind == SpinVal::num) x.x = x.x == 0;
-        else x = x.kind == SpinVal::arc ? spinNot(x) : spinCompare(x, B_EQ, 0);
+        else x = x.kind == SpinVal::arc ? spinNot(x) : compare(x, B_EQ, 0);
         break;
       }
       case static_cast<int64_t>(Op::JMP): ip = k1; continue;
@@ -834,8 +956,40 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
                         : s.kind == 1 ? locals_[static_cast<size_t>(s.a)]
                                       : arrays[static_cast<size_t>(s.a - 1)][static_cast<size_t>(s.b)];
     if (was != s.v) {
+      // A scalar read and then stored anew may be the loop's counter: the next probe
+      // takes it as one.
+      bool readFirst = false;
+      for (int j = 0; j < nl; ++j) readFirst = readFirst || (loaded[j].kind == s.kind && loaded[j].a == s.a);
+      if (h.stepKind < 0 && s.kind <= 1 && readFirst && !loadsLost) {
+        h.stepKind = s.kind;
+        h.stepSlot = s.kind == 1 ? s.a - lbase : s.a;
+        return false;
+      }
       hard = true;
       return false;
+    }
+  }
+  const Store *stepped = h.stepKind >= 0 ? find(h.stepKind, stepAt, 0) : nullptr;
+  if (stepSrc >= 0 || stepped) {
+    // The counter must come round as its read plus the same step in every turn; a turn
+    // that only reads it is tried again as any other (Machine::arrive).
+    const Store *s = stepped;
+    const int64_t c = s && s->spin ? static_cast<int32_t>(s->sv.a) : 0;
+    if (stepSrc < 0 || !s || s->sv.kind != SpinVal::lin || s->sv.src != stepSrc || s->sv.sgn != 1 ||
+        s->sv.bits != 32 || s->sv.div > 1 || s->sv.mod > 0 || c == 0 || c < -65536 || c > 65536 || nd == kDecisions) {
+      hard = s != nullptr;
+      if (hard) h.stepKind = -1;
+      return false;
+    }
+    CountRead &cr = counts[stepSrc];
+    cr.c.t0 = now + cr.at;
+    cr.c.num = c < 0 ? -c : c;
+    cr.c.den = o;
+    cr.c.dir = c < 0 ? -1 : 1;
+    if (cr.v0 < (uint32_t{1} << 31)) {
+      SpinVal below = spinArc(0, uint64_t{1} << 31, 32);
+      below.src = stepSrc;
+      stays[nd++] = below;
     }
   }
   // Whole turns that still fit, each reading everything before it may answer otherwise.

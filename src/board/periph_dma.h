@@ -32,6 +32,9 @@ class DmaPeriph : public Peripheral {
   void write(uint32_t offset, uint32_t value) override;
   void irqs(IrqList &out) const override;
   void reset() override;
+  // No read changes anything, and only ADC1's requests move a register: each answers the
+  // same until the board next steps ADC1 (its horizon) or the program writes.
+  bool readSteady(uint32_t /*offset*/) const override { return true; }
 
   // One transfer on channel 1 for ADC1; `reader` gives the value at a bus address.
   // True when an element was written.

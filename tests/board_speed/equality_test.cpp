@@ -1133,6 +1133,33 @@ std::vector<PassCase> passCases() {
                  "    uint32_t t0 = HAL_GetTick();\n"
                  "    while (HAL_GetTick() - t0 < 3) (void)HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_0);\n"),
        150, {{held, "20:0:60,20:4:100,70:9:0,70:13:0"}}},
+      // Waits bounded by a count of their own turns.
+      {"sonar: the echo timed by counting turns, each wait bounded", Stand::sonar,
+       "#include \"stm32f10x.h\"\nvolatile uint32_t spins, cm, lost;\nint main(void) {\n  SystemClock_Config();\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x42u;\n  while (1) {\n"
+       "    GPIOA->BSRR = 1u;\n    for (volatile int i = 0; i < 60; i++) {}\n    GPIOA->BRR = 1u;\n"
+       "    uint32_t k = 0;\n    while (!(GPIOA->IDR & 2u)) { if (++k > 20000u) break; }\n"
+       "    spins = 0;\n    while (GPIOA->IDR & 2u) { if (++spins > 90000u) { lost++; break; } }\n"
+       "    cm = spins * 22u / 72u / 58u;\n    uint32_t t0 = HAL_GetTick();\n    while (HAL_GetTick() - t0 < 30u) {}\n"
+       "  }\n}\n",
+       200, {{"lab.lab5.sonarCm", "73"}}},
+      {"adc: DMA's flags and CNDTR polled while ADC1 converts into a ring", Stand::adc,
+       "#include \"stm32f10x.h\"\nvolatile uint16_t buf[16];\nvolatile uint32_t halves, polls, low;\n"
+       "int main(void) {\n  SystemClock_Config();\n  RCC->CFGR |= RCC_CFGR_ADCPRE_DIV6;\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_ADC1EN;\n  RCC->AHBENR |= RCC_AHBENR_DMA1EN;\n"
+       "  GPIOA->CRL &= ~0xFu;\n  DMA1_Channel1->CPAR = (uint32_t)&ADC1->DR;\n"
+       "  DMA1_Channel1->CMAR = (uint32_t)buf;\n  DMA1_Channel1->CNDTR = 16;\n"
+       "  DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0 | DMA_CCR1_MINC | DMA_CCR1_CIRC | DMA_CCR1_EN;\n"
+       "  ADC1->SMPR2 = 5;\n  ADC1->CR2 = ADC_CR2_ADON | ADC_CR2_CONT | ADC_CR2_DMA;\n  delay_us(10);\n"
+       "  ADC1->CR2 |= ADC_CR2_ADON;\n  while (1) {\n    while (!(DMA1->ISR & DMA_ISR_HTIF1)) polls++;\n"
+       "    DMA1->IFCR = DMA_IFCR_CHTIF1;\n    halves++;\n    while (DMA1_Channel1->CNDTR > 4) {}\n"
+       "    low += buf[3];\n  }\n}\n",
+       60, {{"adc.vin", "1.234"}}},
+      {"leds: PC13 blinked with busy loops of a volatile count", Stand::leds,
+       "#include \"stm32f10x.h\"\nint main(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n"
+       "  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);\n  while (1) {\n    GPIOC->ODR ^= 1u << 13;\n"
+       "    for (volatile uint32_t i = 0; i < 3000u; i++) {}\n  }\n}\n",
+       120},
       // A capture on an input nothing drives.
       {"leds: TIM2 capturing PA0 floating", Stand::leds, capturePoll(""), 600},
       {"scope: TIM2 capturing PA0 pulled up", Stand::scope,

@@ -433,7 +433,7 @@ int main(void) {
   while (DWT->CYCCNT - s0 < 3000u) n++;
   r = n;
 )"),
-       false},
+       true},
       {"one_bit_of_the_counter", withCounter("", R"(  for (int i = 0; i < 6; i++) {
     while (DWT->CYCCNT & 0x100u) {}
     while (!(DWT->CYCCNT & 0x100u)) {}
@@ -663,7 +663,7 @@ void TIM3_IRQHandler(void) {
   while (HAL_GetTick() < next) n++;
   r = n;
 )"),
-       false},
+       true},
       // From the second turn on the write sets a bit already set: it changes nothing.
       {"a_write_in_the_status_wait", withProgram("", R"(  SystemClock_Config();
   RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;
@@ -815,6 +815,100 @@ void TIM3_IRQHandler(void) {
     }
   }
   r = TIM3->CNT + TIM2->CNT;
+)"),
+       true},
+      {"quotients_of_the_counter", withCounter("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x2u;
+  uint32_t start = DWT->CYCCNT;
+  while (n < 6) {
+    uint32_t us = (DWT->CYCCNT - start) / 72u;
+    if (us >= 500u) {
+      start += 500u * 72u;
+      us -= 500u;
+      n++;
+    }
+    HAL_GPIO_WritePin(GPIOA, GPIO_PIN_0, us < 125u + n * 40u ? GPIO_PIN_SET : GPIO_PIN_RESET);
+  }
+  uint32_t s0 = DWT->CYCCNT;
+  while ((DWT->CYCCNT - s0) / 7u / 3u <= 150u) {}
+  r = DWT->CYCCNT - s0;
+  uint32_t due = (DWT->CYCCNT >> 4) + 333u;
+  while ((DWT->CYCCNT >> 4) != due) {}
+  while ((int32_t)((DWT->CYCCNT - s0) / 9u) < 4000) {}
+  while ((DWT->CYCCNT - s0) / 8u + 5u < 9000u) {}
+  r ^= DWT->CYCCNT;
+  for (uint32_t k = 0; k < 40u; k++) {
+    uint32_t s1 = DWT->CYCCNT;
+    while ((DWT->CYCCNT - s1) / 3u < 200u + k) {}
+    while ((DWT->CYCCNT - s1) >> 2 <= 300u + k) {}
+    while (!((DWT->CYCCNT - s1) / 5u >= 500u + k)) {}
+    while ((DWT->CYCCNT - s1) / 64u != 60u + k) {}
+    r = r * 3u + DWT->CYCCNT - s1;
+  }
+)"),
+       true},
+      {"remainders_of_the_counter", withCounter("", R"(  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x22u;
+  uint32_t s0 = DWT->CYCCNT;
+  while (DWT->CYCCNT - s0 < 90000u) {
+    uint32_t us = (DWT->CYCCNT / 72u) % 2000u;
+    if (us < 125u) GPIOA->BSRR = 1u;
+    else GPIOA->BRR = 1u;
+    if (DWT->CYCCNT % 1637u >= 818u) GPIOA->BSRR = 2u;
+    else GPIOA->BRR = 2u;
+  }
+  r = DWT->CYCCNT - s0;
+  for (uint32_t k = 0; k < 30u; k++) {
+    uint32_t s1 = DWT->CYCCNT;
+    while ((DWT->CYCCNT - s1) / 32u % (70u + k) != 69u) {}
+    while ((s1 + 12000u - DWT->CYCCNT) / 3u % 5000u >= 2000u + k) {}
+    while ((DWT->CYCCNT >> 2) % 64u > 7u) {}
+    uint32_t t = DWT->CYCCNT % 999u;
+    while (t == DWT->CYCCNT % 999u) {}
+    r = r * 7u + (DWT->CYCCNT - s1);
+  }
+)"),
+       true},
+      // Counters the turn steps by a constant: worked out for every turn passed over, up
+      // to their bounds, across zero and across 2^31 whether signed or not.
+      {"counters_stepped_in_the_turn", withProgram("int32_t k = 0;\nvolatile uint32_t spins = 0;\n", R"(  SystemClock_Config();
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  TIM3->PSC = 71;
+  TIM3->ARR = 999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  for (volatile uint32_t i = 0; i < 5000u; i++) {}
+  r = TIM3->CNT;
+  uint32_t timeout = 100000u;
+  while (!(TIM3->SR & TIM_SR_UIF) && --timeout) {}
+  r += timeout;
+  TIM3->SR = 0;
+  timeout = 300u;
+  while (!(TIM3->SR & TIM_SR_UIF) && --timeout) {}
+  r += timeout * 3u;
+  while (!(TIM3->SR & TIM_SR_UIF)) spins++;
+  r += spins;
+  k = -3000;
+  while (k < 2000) k += 7;
+  uint32_t u = 0x7FFFF000u;
+  while (u < 0x80001000u) u += 3u;
+  int32_t s = 0x7FFFF000;
+  while (s > 0) s += 5;
+  n = u ^ (uint32_t)s;
+  uint32_t t0 = HAL_GetTick();
+  uint32_t c = 0;
+  while (HAL_GetTick() - t0 < 3u) {
+    if (++c > 50000000u) break;
+  }
+  int d = 40000;
+  while (d-- > 0) {}
+  uint32_t h = 1000000u;
+  while (h > 5u) h = (h + 2u) / 2u;
+  uint32_t w = 1u;
+  while (w < 3000000u) w = w * 3u + 1u;
+  r ^= h + w;
+  r += c + (uint32_t)k + (uint32_t)d;
 )"),
        true},
       {"a_toggle_in_the_status_wait", withProgram("", R"(  SystemClock_Config();

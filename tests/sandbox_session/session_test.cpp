@@ -16,7 +16,7 @@ using namespace sandbox;
 
 namespace {
 
-constexpr const char *kBusy = "int main(void) { volatile int n = 0; while (1) { n++; } }\n";
+constexpr const char *kBusy = "int main(void) { volatile int n = 1; while (1) { n = n * 3 + 1; } }\n";
 constexpr const char *kHints =
     "int main(void) { while (1) { GPIOC->ODR = 1; } }\n";  // ODR of an unclocked port: a keyed hint, once
 

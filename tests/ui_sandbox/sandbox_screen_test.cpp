@@ -476,7 +476,7 @@ TEST(SandboxScreen, BusyLoopAtTopSpeedSaysSlowerThanRealTime) {
   testApp();
   base::MemoryPrefStore prefs;
   SandboxScreen s(&prefs, Lang::en, false);
-  s.editor()->setPlainText("int main(void) { volatile int n = 0; while (1) { n++; } }\n");
+  s.editor()->setPlainText("int main(void) { volatile int n = 1; while (1) { n = n * 3 + 1; } }\n");
   s.speedSlider()->setValue(6);
   EXPECT_EQ(s.speedLabel()->text(), QStringLiteral("×10"));
   s.runClicked();
@@ -1186,7 +1186,7 @@ TEST(SandboxScreen, LagNoteDoesNotMoveTheEditor) {
   s.resize(1280, 720);
   s.show();
   settle();
-  s.editor()->setPlainText("int main(void) { volatile int n = 0; while (1) { n++; } }\n");
+  s.editor()->setPlainText("int main(void) { volatile int n = 1; while (1) { n = n * 3 + 1; } }\n");
   s.speedSlider()->setValue(6);
   settle();
   const QPoint before = s.editor()->mapTo(&s, QPoint(0, 0));
