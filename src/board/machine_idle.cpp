@@ -902,3 +902,124 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
 }
 
 }  // namespace sandbox
+
+namespace sandbox {
+
+// ---------------------------------------------------------------------------
+// Turns that repeat. A scanner that never pauses writes its rows in every turn, so no
+// turn is idle; but with nothing moving on the board every turn is the last one a period
+// later. Two turns in a row that begin and end in the same state of the machine, made the
+// same accesses with the same answers a period apart and moved the board alike (Board::
+// repeatsUntil) show it: the turns after them are passed over at once, up to where the
+// board stops vouching, a read may answer otherwise or the burst ends.
+
+void Machine::stateImage(std::vector<int64_t> &out, int64_t sp) const {
+  out.clear();
+  out.insert(out.end(), globals.begin(), globals.end());
+  out.push_back(localsTop_);
+  out.insert(out.end(), locals_.begin(), locals_.begin() + localsTop_);
+  out.push_back(sp);
+  out.insert(out.end(), stack_.begin(), stack_.begin() + sp);
+  out.push_back(static_cast<int64_t>(frames_.size()));
+  for (size_t k = 0; k < frames_.size(); ++k) {
+    out.push_back(frames_.f[k].ret);
+    out.push_back(frames_.f[k].base);
+  }
+  out.push_back(static_cast<int64_t>(arrays.size()));
+  for (size_t k = static_cast<size_t>(roCount); k < arrays.size(); ++k) {
+    out.push_back(static_cast<int64_t>(arrays[k].size()));
+    out.insert(out.end(), arrays[k].begin(), arrays[k].end());
+  }
+  out.push_back(irqMasked);
+}
+
+int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft,
+                             int64_t &ticks) {
+  Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
+  if (h.rep == -2 || !passWaits || isrDepth != 0 || state != VmState::ready) return 0;
+  if (h.rep < 0) {
+    h.rep = static_cast<int32_t>(repeats_.size());
+    repeats_.emplace_back();
+  }
+  Repeat &r = repeats_[static_cast<size_t>(h.rep)];
+  if (r.wait > 0) {
+    --r.wait;
+    r.n = 0;
+    return 0;
+  }
+  // Tried again after ever longer runs of arrivals; given up on a head that never repeats.
+  auto miss = [&] {
+    r.backoff = std::min(std::max(2 * r.backoff, 1), 64);
+    r.wait = r.backoff;
+    if (++r.misses >= 32 && !r.passed) h.rep = -2;
+    return int64_t{0};
+  };
+  stateImage(image_, sp);
+  if (r.n == 0 || r.breaks != breaks_ || image_ != r.mem) {
+    const bool tried = r.n > 0 && r.breaks == breaks_;
+    r.mem.swap(image_);
+    r.breaks = breaks_;
+    r.first = 0;
+    r.n = 1;
+    board.markTurn(r.mark[0], now);
+    r.seq[0] = traceSeq_;
+    r.progress[0] = progressAt;
+    return tried ? miss() : 0;
+  }
+  const int at = (r.first + r.n) % 3;
+  if (r.n == 3) r.first = (r.first + 1) % 3;
+  else ++r.n;
+  board.markTurn(r.mark[static_cast<size_t>(at)], now);
+  r.seq[static_cast<size_t>(at)] = traceSeq_;
+  r.progress[static_cast<size_t>(at)] = progressAt;
+  if (r.n < 3) return 0;
+  const auto i0 = static_cast<size_t>(r.first), i1 = static_cast<size_t>((r.first + 1) % 3), i2 = static_cast<size_t>(at);
+  const Board::TurnMark &m0 = r.mark[i0], &m1 = r.mark[i1], &m2 = r.mark[i2];
+  const int64_t period = m2.t - m1.t;
+  if (period <= 0 || m1.t - m0.t != period || board.irqsEnabled()) return miss();
+  // The same accesses a period apart, the same answers.
+  const int64_t n = r.seq[i2] - r.seq[i1];
+  if (n < 1 || r.seq[i1] - r.seq[i0] != n || r.seq[i2] - r.seq[i0] > kTrace) return miss();
+  int64_t waited = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    const TraceEntry &x = trace_[static_cast<size_t>((r.seq[i0] + k) & (kTrace - 1))];
+    const TraceEntry &y = trace_[static_cast<size_t>((r.seq[i1] + k) & (kTrace - 1))];
+    if (x.kind != y.kind || x.a != y.a || x.v != y.v || x.d != y.d || y.t - x.t != period) return miss();
+    waited += y.d;
+  }
+  const int64_t moved = r.progress[i2] - r.progress[i1];
+  if (r.progress[i1] - r.progress[i0] != moved || (moved != 0 && moved != period)) return miss();
+  // Whole turns of whole instructions.
+  const int64_t run = period - waited;
+  if (run <= 0 || cost < 1 || run % cost != 0) return miss();
+  const int64_t perTurn = run / cost;
+  int64_t turns = std::min(budgetLeft / perTurn, (limit_ - now) / period);
+  if (turns < 1) return 0;
+  int64_t end = now + turns * period;
+  end = std::min(end, board.repeatsUntil(m0, m1, m2, end));
+  for (int64_t k = 0; k < n && end > now; ++k) {
+    const TraceEntry &y = trace_[static_cast<size_t>((r.seq[i1] + k) & (kTrace - 1))];
+    if (y.kind != kTraceRead) continue;
+    // The read of turn j comes at y.t + j·period and must answer as this one did.
+    const int64_t until = board.turnReadQuietUntil(y.a, y.t, y.v, end);
+    end = std::min(end, until <= y.t ? now : now + (until - 1 - y.t) / period * period);
+  }
+  turns = (end - now) / period;
+  if (turns < 1) return 0;
+  board.repeatTurns(m1, m2, turns);
+  if (moved != 0) {
+    progressAt += turns * period;
+    loopWarned = false;
+  }
+  spun += turns * perTurn;
+  r.passed = true;
+  r.misses = 0;
+  r.backoff = 0;
+  r.n = 0;
+  logKill_ = logSeq_;
+  breakTurns();
+  ticks = turns * period;
+  return turns * perTurn;
+}
+
+}  // namespace sandbox
