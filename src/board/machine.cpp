@@ -451,7 +451,6 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         st[sp++] = *v;
         sp_ = sp;
         if (static_cast<uint32_t>(addr) != 0xE0001004u) logRead(static_cast<uint32_t>(addr), *v, cycles);  // not the counter
-        else breakTurns();
         progress();
         irqCheck = true;
         drainHints();
@@ -678,7 +677,7 @@ bool Machine::builtin(int64_t id, int64_t argc) {
   // quiet may not hold any more.
   if (id == 5 || (id >= 10 && id <= 18 && id != 16)) board.dropHorizon();
   // A turn that repeats may wait, write and read pins; any other built-in is no such turn's.
-  if (id > 2 && id != 6 && id != 7 && id != 8 && id != 16 && id != 19) breakTurns();
+  if (id > 3 && id != 6 && id != 7 && id != 8 && id != 16 && id != 19) breakTurns();
   switch (id) {
     case 0:
     case 1:
@@ -1436,7 +1435,6 @@ int64_t Machine::execFast(int64_t budget) {
     if (now >= board.pollHorizon() || !board.pollFast(address, now, v)) goto leave;
     st[sp - 1] = v;
     if (static_cast<uint32_t>(address) != kCyccntAddr) logRead(static_cast<uint32_t>(address), v, now);
-    else breakTurns();
     progressAt = now;
     loopWarned = false;
     if (board.hasHints()) {

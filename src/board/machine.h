@@ -176,17 +176,20 @@ class Machine {
   void breakTurns() { ++breaks_; }
   struct Repeat {
     std::array<Board::TurnMark, 3> mark{};  // the last arrivals, oldest at `first`
-    std::array<int64_t, 3> seq{}, progress{};
+    std::array<int64_t, 3> seq{};
     int first = 0, n = 0;
     uint64_t breaks = 0;
     int wait = 0, backoff = 0, misses = 0;
     bool passed = false;
-    std::vector<int64_t> mem;  // the machine's state at the arrivals
   };
   std::vector<Repeat> repeats_;
-  std::vector<int64_t> image_;
-  // The machine's state as a loop head sees it (operand stack below sp).
-  void stateImage(std::vector<int64_t> &out, int64_t sp) const;
+  // While idleTurns runs a turn that repeats: the traced turn (entries seq.., n of them,
+  // from tick t0, period ticks long) and the tick its turns must end by.
+  struct RepeatMode {
+    bool on = false;
+    int64_t seq = 0, n = 0, t0 = 0, period = 0, end = 0;
+  };
+  RepeatMode repeatMode_;
   // At an arrival at the head at addr, tick now: whole turns like the last two passed over,
   // at most budgetLeft instructions' worth and within the burst's limit. Returns the
   // instructions passed over and sets ticks to the time they took.

@@ -259,7 +259,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   if (room < 2 || cost < 1 || state != VmState::ready) return false;
   const int64_t *code = program.code.data();
   const int64_t size = static_cast<int64_t>(program.code.size());
-  constexpr int kDepth = 48, kStores = 32, kDryLocals = 256, kDryFrames = 8, kInputs = 32;
+  constexpr int kDepth = 48, kStores = 32, kDryLocals = 256, kDryFrames = 8, kInputs = 64;
   constexpr int64_t kGuard = 4096;  // instructions in a turn at most
   // The copy: values pushed in the turn (below them the stack is only looked at, never
   // popped), stores (0: global a; 1: local slot a of the frame; 2: element b of array a),
@@ -299,6 +299,25 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int64_t o = 0, count = 0, turnLine = 0, mark = -1, reads = 0;
   int64_t quiet = 0;
   bool quietAsked = false;
+  // A turn that repeats (repeatTurns): its accesses are the traced turn's, one by one at
+  // the same ticks into the turn, and the board vouches for its answers up to rm.end.
+  const RepeatMode &rm = repeatMode_;
+  int64_t tk = 0;
+  if (rm.on) {
+    quiet = rm.end;
+    quietAsked = true;
+  }
+  auto traced = [&](uint8_t kind, int64_t address) -> const TraceEntry * {
+    if (tk >= rm.n) return nullptr;
+    const TraceEntry &x = trace_[static_cast<size_t>((rm.seq + tk) & (kTrace - 1))];
+    if (x.kind != kind || (kind != kTraceDelay && x.a != static_cast<uint32_t>(address)) || x.t != rm.t0 + o)
+      return nullptr;
+    // Only pins are written: the board moves nothing else on with the turns.
+    const uint32_t page = x.a & ~0x3FFu;
+    if (kind == kTraceWrite && page != kGpioaBase && page != kGpiobBase && page != kGpiocBase) return nullptr;
+    ++tk;
+    return &x;
+  };
   // Running counts read in the turn, each at tick now + at, where it reads v0; the turn
   // comes round while each count a decision was made on lies on the arc that decision
   // needs (stays).
@@ -416,7 +435,9 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // A count worked out rather than logged: the fast loop logs every read but the cycle
   // counter's, so the turn's next logged read must be this one.
   auto passLogged = [&](int64_t address) {
-    if (static_cast<uint32_t>(address) == kCyccntAddr || logFrom < 0) return true;
+    if (static_cast<uint32_t>(address) == kCyccntAddr) return true;
+    if (rm.on) return traced(kTraceRead, address) != nullptr;
+    if (logFrom < 0) return true;
     if (reads >= logSeq_ - logFrom) return false;
     return log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))].a == static_cast<uint32_t>(address);
   };
@@ -424,6 +445,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // answer it, or −1 when the register is no wait's.
   auto read = [&](int64_t address, uint32_t &v) {
     if (!board.readWaits(address)) return -1;
+    if (rm.on) {
+      const TraceEntry *x = traced(kTraceRead, address);
+      if (!x || ni == kInputs) return 0;
+      in[ni++] = {o, board.turnReadQuietUntil(address, x->t, x->v, quiet)};
+      v = x->v;
+      return 1;
+    }
     if (logFrom < 0 || reads >= logSeq_ - logFrom) return 0;
     const LoggedRead &r = log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))];
     if (r.a != static_cast<uint32_t>(address) || !askQuiet()) return 0;
@@ -627,6 +655,14 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         // is; any other is work.
         DRY_POPN(v);
         DRY_POPN(base);
+        if (rm.on) {
+          // The traced turn's write: the board moves on with the turns (Board::repeatTurns).
+          const TraceEntry *x = traced(kTraceWrite, base + k1);
+          if (!x || x->v != static_cast<uint32_t>(v) || !catchUp()) return false;
+          stk[d++] = spinNum(v);
+          mark = o;
+          break;
+        }
         if (!board.writeChangesNothing(base + k1, static_cast<uint32_t>(v))) DRY_HARD;
         if (!catchUp()) return false;
         const uint32_t page = static_cast<uint32_t>(base + k1) & ~0x3FFu;
@@ -779,9 +815,27 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             mark = o;
             break;
           }
+          case 0:  // delays, in a turn that repeats: the traced turn's
+          case 1:
+          case 2: {
+            if (!rm.on) DRY_HARD;
+            const int64_t ticks = std::max<int64_t>(static_cast<int32_t>(a[0]), 0) * (k1 == 2 ? 72 : 72'000);
+            if (!catchUp()) return false;
+            const TraceEntry *x = traced(kTraceDelay, 0);
+            if (!x || x->d != ticks) return false;
+            mark = o;
+            o += ticks;
+            break;
+          }
           case 6: {  // HAL_GPIO_WritePin: a BSRR write, no work when it changes nothing
             if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
             const uint32_t pin = static_cast<uint32_t>(a[1]) & 0xFFFF;
+            if (rm.on) {
+              const TraceEntry *x = traced(kTraceWrite, a[0] + 16);
+              if (!x || x->v != (a[2] != 0 ? pin : pin << 16) || !catchUp()) return false;
+              mark = o;
+              break;
+            }
             if (!board.writeChangesNothing(a[0] + 16, a[2] != 0 ? pin : pin << 16)) DRY_HARD;
             if (!catchUp() || !portLogged(static_cast<uint32_t>(a[0]))) return false;
             gpioWriteAt = o;
@@ -838,8 +892,11 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       return false;
     }
   }
+  // A turn that repeats took the traced turn's time with every access of it.
+  if (rm.on && (tk != rm.n || o != rm.period)) return false;
   // Whole turns that still fit, each reading everything before it may answer otherwise.
   int64_t turns = room / count;
+  if (rm.on) turns = std::min(turns, (rm.end - now) / o);
   for (int k = 0; k < ni; ++k) {
     const int64_t first = now + in[k].at;
     if (in[k].until <= first) return false;
@@ -890,7 +947,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     const uint32_t v = countAt(cr.c, now + (turns - 1) * o + cr.at);
     (s.kind == 0 ? globals : locals_)[static_cast<size_t>(s.a)] = spinValue(s.sv, v);
   }
-  if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
+  if (gpioWriteAt >= 0 && !rm.on) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
   p.skip = turns * count;
   turnsPassed = turns;
   p.line = turnLine;
@@ -913,26 +970,6 @@ namespace sandbox {
 // repeatsUntil) show it: the turns after them are passed over at once, up to where the
 // board stops vouching, a read may answer otherwise or the burst ends.
 
-void Machine::stateImage(std::vector<int64_t> &out, int64_t sp) const {
-  out.clear();
-  out.insert(out.end(), globals.begin(), globals.end());
-  out.push_back(localsTop_);
-  out.insert(out.end(), locals_.begin(), locals_.begin() + localsTop_);
-  out.push_back(sp);
-  out.insert(out.end(), stack_.begin(), stack_.begin() + sp);
-  out.push_back(static_cast<int64_t>(frames_.size()));
-  for (size_t k = 0; k < frames_.size(); ++k) {
-    out.push_back(frames_.f[k].ret);
-    out.push_back(frames_.f[k].base);
-  }
-  out.push_back(static_cast<int64_t>(arrays.size()));
-  for (size_t k = static_cast<size_t>(roCount); k < arrays.size(); ++k) {
-    out.push_back(static_cast<int64_t>(arrays[k].size()));
-    out.insert(out.end(), arrays[k].begin(), arrays[k].end());
-  }
-  out.push_back(irqMasked);
-}
-
 int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft,
                              int64_t &ticks) {
   Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
@@ -954,64 +991,45 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
     if (++r.misses >= 32 && !r.passed) h.rep = -2;
     return int64_t{0};
   };
-  stateImage(image_, sp);
-  if (r.n == 0 || r.breaks != breaks_ || image_ != r.mem) {
-    const bool tried = r.n > 0 && r.breaks == breaks_;
-    r.mem.swap(image_);
+  if (r.n == 0 || r.breaks != breaks_) {
     r.breaks = breaks_;
     r.first = 0;
     r.n = 1;
     board.markTurn(r.mark[0], now);
     r.seq[0] = traceSeq_;
-    r.progress[0] = progressAt;
-    return tried ? miss() : 0;
+    return 0;
   }
   const int at = (r.first + r.n) % 3;
   if (r.n == 3) r.first = (r.first + 1) % 3;
   else ++r.n;
   board.markTurn(r.mark[static_cast<size_t>(at)], now);
   r.seq[static_cast<size_t>(at)] = traceSeq_;
-  r.progress[static_cast<size_t>(at)] = progressAt;
   if (r.n < 3) return 0;
   const auto i0 = static_cast<size_t>(r.first), i1 = static_cast<size_t>((r.first + 1) % 3), i2 = static_cast<size_t>(at);
   const Board::TurnMark &m0 = r.mark[i0], &m1 = r.mark[i1], &m2 = r.mark[i2];
   const int64_t period = m2.t - m1.t;
-  if (period <= 0 || m1.t - m0.t != period || board.irqsEnabled()) return miss();
+  if (period <= 0 || m1.t - m0.t != period) return miss();
   // The same accesses a period apart, the same answers.
   const int64_t n = r.seq[i2] - r.seq[i1];
   if (n < 1 || r.seq[i1] - r.seq[i0] != n || r.seq[i2] - r.seq[i0] > kTrace) return miss();
-  int64_t waited = 0;
   for (int64_t k = 0; k < n; ++k) {
     const TraceEntry &x = trace_[static_cast<size_t>((r.seq[i0] + k) & (kTrace - 1))];
     const TraceEntry &y = trace_[static_cast<size_t>((r.seq[i1] + k) & (kTrace - 1))];
     if (x.kind != y.kind || x.a != y.a || x.v != y.v || x.d != y.d || y.t - x.t != period) return miss();
-    waited += y.d;
   }
-  const int64_t moved = r.progress[i2] - r.progress[i1];
-  if (r.progress[i1] - r.progress[i0] != moved || (moved != 0 && moved != period)) return miss();
-  // Whole turns of whole instructions.
-  const int64_t run = period - waited;
-  if (run <= 0 || cost < 1 || run % cost != 0) return miss();
-  const int64_t perTurn = run / cost;
-  int64_t turns = std::min(budgetLeft / perTurn, (limit_ - now) / period);
-  if (turns < 1) return 0;
-  int64_t end = now + turns * period;
-  end = std::min(end, board.repeatsUntil(m0, m1, m2, end));
-  for (int64_t k = 0; k < n && end > now; ++k) {
-    const TraceEntry &y = trace_[static_cast<size_t>((r.seq[i1] + k) & (kTrace - 1))];
-    if (y.kind != kTraceRead) continue;
-    // The read of turn j comes at y.t + j·period and must answer as this one did.
-    const int64_t until = board.turnReadQuietUntil(y.a, y.t, y.v, end);
-    end = std::min(end, until <= y.t ? now : now + (until - 1 - y.t) / period * period);
-  }
-  turns = (end - now) / period;
-  if (turns < 1) return 0;
+  // Whole turns within the burst, as far as the board vouches for them; the next turn run
+  // on a copy from here, its accesses answered as the last turn's, says how many come round.
+  const int64_t end = std::min(limit_, board.repeatsUntil(m0, m1, m2, limit_));
+  if ((end - now) / period < 1) return 0;
+  repeatMode_ = {true, r.seq[i1], n, m1.t, period, end};
+  IdlePass p;
+  bool hard = false;
+  int64_t turns = 0;
+  const bool passed = idleTurns(addr, sp, base(), budgetLeft, now, cost, -1, p, hard, turns);
+  repeatMode_ = RepeatMode{};
+  if (!passed) return hard ? miss() : 0;
   board.repeatTurns(m1, m2, turns);
-  if (moved != 0) {
-    progressAt += turns * period;
-    loopWarned = false;
-  }
-  spun += turns * perTurn;
+  spun += p.skip;
   r.passed = true;
   r.misses = 0;
   r.backoff = 0;
@@ -1019,7 +1037,7 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
   logKill_ = logSeq_;
   breakTurns();
   ticks = turns * period;
-  return turns * perTurn;
+  return p.skip;
 }
 
 }  // namespace sandbox
