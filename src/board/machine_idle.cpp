@@ -138,9 +138,15 @@ int spinMirror(int bin) {
 bool spinIsCompare(int bin) { return bin >= B_EQ && bin <= B_GE; }
 
 // A binary operation of a turn; false when the result is none of the forms above.
-bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal &out) {
+bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal &out, bool same) {
   if (a.kind == SpinVal::num && b.kind == SpinVal::num) {
     out = spinNum(spinCalc(bin, a.x, b.x, u));
+    return true;
+  }
+  if (a.kind == SpinVal::lin && b.kind == SpinVal::lin && bin == B_SUB && a.src == b.src && a.sgn == b.sgn &&
+      a.bits == 32 && b.bits == 32 && same) {
+    // Two values of one count: their difference is a number.
+    out = spinNum(norm(u, uint64_t{a.a} - uint64_t{b.a}));
     return true;
   }
   if (a.kind != SpinVal::num && b.kind != SpinVal::num) return false;
@@ -328,7 +334,27 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     ReadCount c;
   };
   CountRead counts[kCounts];
+  uint32_t countAddr[kCounts];
   int nc = 0;
+  // In a turn that repeats, a call's locals may hold a value made from a count (a settle
+  // timed by the cycle counter keeps its start there).
+  struct DrySpin {
+    int64_t i;
+    SpinVal v;
+  };
+  constexpr int kDrySpins = 8;
+  DrySpin dspin[kDrySpins];
+  int nds = 0;
+  auto drySpin = [&](int64_t i) -> DrySpin * {
+    for (int k = 0; k < nds; ++k)
+      if (dspin[k].i == i) return &dspin[k];
+    return nullptr;
+  };
+  auto dropSpins = [&](int64_t from, int64_t to) {
+    for (int k = 0; k < nds;)
+      if (dspin[k].i >= from && dspin[k].i < to) dspin[k] = dspin[--nds];
+      else ++k;
+  };
   SpinVal stays[kDecisions];
   int nd = 0;
   // The last GPIO write of the turn (one that changes nothing), −1 for none.
@@ -383,7 +409,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (n < 0) return false;
     if (nf > 0) {
       const int64_t i = df[nf - 1].base + n;
-      if (i >= kDryLocals) return false;
+      if (i >= kDryLocals || drySpin(i)) return false;
       v = dl[i];
       return true;
     }
@@ -399,6 +425,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (nf > 0) {
       const int64_t i = df[nf - 1].base + n;
       if (i >= kDryLocals) return false;
+      dropSpins(i, i + 1);
       dl[i] = v;
       return true;
     }
@@ -428,7 +455,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // An access that may catch the board up (every register read and built-in) steps
   // nothing before the horizon.
   auto catchUp = [&] {
-    if (!askQuiet() || ni == kInputs) return false;
+    if (!askQuiet()) return false;
+    // A later catch-up to the same horizon bounds the turns at least as much.
+    if (ni > 0 && in[ni - 1].until == quiet) {
+      in[ni - 1].at = o;
+      return true;
+    }
+    if (ni == kInputs) return false;
     in[ni++] = {o, quiet};
     return true;
   };
@@ -517,7 +550,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       ip = next;
       continue;
     }
-    if (++count > kGuard || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
+    if (++count > (rm.on ? 4 * kGuard : kGuard) || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
     o += cost;
     switch (op) {
       case static_cast<int64_t>(Op::PUSH): stk[d++] = spinNum(k1); break;
@@ -546,6 +579,11 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         break;
       }
       case static_cast<int64_t>(Op::LDL): {
+        if (nf > 0 && k1 >= 0)
+          if (const DrySpin *x = drySpin(df[nf - 1].base + k1)) {
+            stk[d++] = x->v;
+            break;
+          }
         if (nf > 0) {
           int64_t v;
           if (!localAt(k1, v)) DRY_HARD;
@@ -560,7 +598,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::STL): {
         if (d == 0) DRY_HARD;
         const SpinVal &x = stk[d - 1];
-        if (x.kind != SpinVal::num) {
+        if (x.kind != SpinVal::num && nf > 0 && rm.on) {
+          const int64_t i = df[nf - 1].base + k1;
+          if (k1 < 0 || i >= kDryLocals) DRY_HARD;
+          if (DrySpin *y = drySpin(i)) y->v = x;
+          else if (nds < kDrySpins) dspin[nds++] = {i, x};
+          else DRY_HARD;
+        } else if (x.kind != SpinVal::num) {
           const int64_t i = lbase + k1;
           if (nf > 0 || k1 < 0 || i >= static_cast<int64_t>(locals_.size()) || !putSpin(1, i, x)) DRY_HARD;
         } else if (!setLocal(k1, x.x)) {
@@ -630,15 +674,31 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
           stk[d++] = spinNum(static_cast<uint32_t>(rc.start));
         } else if (counted >= 0) {
           // A running count, worked out for every later turn: once a turn.
-          if (nc == kCounts) DRY_HARD;
-          if (counted == 0 || !catchUp() || !passLogged(address)) return false;
-          counts[nc] = {o, countAt(rc, now + o), rc};
+          if (counted == 0) return false;
+          // In a turn that repeats, a count that moves a whole number a tick, read again:
+          // the first read's value and the ticks between.
+          int same = -1;
+          if (rm.on && rc.num % rc.den == 0)
+            for (int k = 0; k < nc; ++k)
+              if (countAddr[k] == static_cast<uint32_t>(address) && counts[k].c.num == rc.num &&
+                  counts[k].c.den == rc.den && counts[k].c.dir == rc.dir && counts[k].c.start == rc.start &&
+                  counts[k].c.t0 == rc.t0)
+                same = k;
+          if (same < 0 && nc == kCounts) DRY_HARD;
+          if (!catchUp() || !passLogged(address)) return false;
           SpinVal v{};
           v.kind = SpinVal::lin;  // v itself: 1·v + 0 as uint32
           v.sgn = 1;
           v.uns = true;
           v.bits = 32;
-          v.src = nc++;
+          if (same >= 0) {
+            v.src = same;
+            v.a = static_cast<uint32_t>(rc.dir * (o - counts[same].at) * (rc.num / rc.den));
+          } else {
+            countAddr[nc] = static_cast<uint32_t>(address);
+            counts[nc] = {o, countAt(rc, now + o), rc};
+            v.src = nc++;
+          }
           stk[d++] = v;
         } else {
           uint32_t v = 0;
@@ -698,7 +758,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         DRY_POP(x);
         const bool cmp = op >= static_cast<int64_t>(Op::EQ) && op <= static_cast<int64_t>(Op::GE);
         SpinVal r;
-        if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r)) DRY_HARD;
+        if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r, rm.on)) DRY_HARD;
         stk[d++] = r;
         break;
       }
@@ -766,6 +826,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             frames_.size() + static_cast<size_t>(nf) + 1 > kMaxFrames || d < f.params)
           DRY_HARD;
         std::fill_n(dl + dlTop, slots, 0);
+        dropSpins(dlTop, dlTop + slots);
         for (int64_t k = f.params - 1; k >= 0; --k) {
           DRY_POPN(v);
           dl[dlTop + k] = v;
@@ -781,6 +842,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         DRY_POP(w);
         --nf;
         dlTop = df[nf].base;
+        dropSpins(dlTop, kDryLocals);
         ip = df[nf].ret;
         stk[d++] = w;
         continue;

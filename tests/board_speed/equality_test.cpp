@@ -1040,6 +1040,7 @@ struct PassRun {
 };
 
 PassRun runPassCase(const PassCase &c, bool pass) {
+  LabModels lab;  // the stands' models, whichever test made the factory first
   frame::Options o;
   o.stand = c.stand;
   o.ru = false;
@@ -1109,11 +1110,12 @@ std::string capturePoll(const std::string &pa0) {
 // after a 5 µs settle; a key state that stayed for `ms` ms by the count `now()` gives is
 // printed on USART1 and counted.
 std::string scanner(const std::string &rows, const std::string &on, const std::string &off, const std::string &read,
-                    const std::string &order, const std::string &clock, int ms) {
+                    const std::string &order, const std::string &clock, int ms,
+                    const std::string &settle = "delay_us(5)") {
   return "#include \"stm32f10x.h\"\nconst char *keys = \"123A456B789C*0#D\";\nint count;\n"
          "void tx(char c) {\n  while (!(USART1->SR & USART_SR_TXE)) {}\n  USART1->DR = c;\n}\n"
          "int scan(void) {\n  int mask = 0;\n  for (int k = 0; k < 4; k++) {\n    int r = " +
-         order + ";\n    " + on + ";\n    delay_us(5);\n    int idr = " + read +
+         order + ";\n    " + on + ";\n    " + settle + ";\n    int idr = " + read +
          ";\n    for (int c = 0; c < 4; c++)\n      if (!(idr & (1 << c))) mask |= 1 << (4 * r + c);\n    " + off +
          ";\n  }\n  return mask;\n}\n"
          "int main(void) {\n  SystemClock_Config();\n"
@@ -1177,6 +1179,23 @@ std::vector<PassCase> passCases() {
                "HAL_GPIO_ReadPin(GPIOA, 8) << 3",
                up, "HAL_GetTick()", 15),
        220, {{held, "30:10:80"}, {"lab.lab6.bounce", "true"}}},
+      {"keypad: each row settled by the cycle counter, the count kept in every turn", Stand::keypad,
+       [&] {
+         std::string code = scanner("0x66660000u", bsrrOn, bsrrOff, idr, up, "t", 10,
+                                    "uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {}");
+         const std::string turn = "    int now = scan();\n";
+         code.insert(code.find(turn) + turn.size(), "    uint32_t t = DWT->CYCCNT;\n");
+         const std::string first = "uint32_t since = t;";
+         return code.replace(code.find(first), first.size(), "uint32_t since = DWT->CYCCNT;");
+       }(),
+       200, {{held, "30:7:60,120:11:50"}}},
+      {"keypad: columns left floating, their noise read", Stand::keypad,
+       [&] {
+         std::string code = scanner("0x66660000u", bsrrOn, bsrrOff, idr, up, dwt, 10);
+         const std::string pulled = "0x8888u;\n  GPIOA->ODR |= 0xFu;";
+         return code.replace(code.find(pulled), pulled.size(), "0x4444u;");
+       }(),
+       200, {{held, "40:2:50"}}},
       {"keypad: rows let go as floating inputs, BRR to drive", Stand::keypad,
        scanner("0x44440000u",
                "GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x6u << (16 + 4 * r)); GPIOB->BRR = 0x1000u << r",
@@ -1215,7 +1234,6 @@ TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
     SCOPED_TRACE(c.id);
     const PassRun on = runPassCase(c, true), off = runPassCase(c, false);
     if (c.passes) EXPECT_GT(on.spun, 0);
-    if (getenv("DBGK") && c.id.find("keypad") == 0) std::cerr << c.id << " spun " << on.spun << "\n" << on.text << "\n";
     EXPECT_EQ(off.spun, 0);
     EXPECT_EQ(on.text, off.text);
   }
