@@ -1081,15 +1081,16 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
   }
   // Whole turns within the burst, as far as the board vouches for them; the next turn run
   // on a copy from here, its accesses answered as the last turn's, says how many come round.
+  if ((limit_ - now) / period < 1) return 0;  // the burst ends first: tried in the next
   const int64_t end = std::min(limit_, board.repeatsUntil(m0, m1, m2, limit_));
-  if ((end - now) / period < 1) return 0;
+  if ((end - now) / period < 1) return miss();
   repeatMode_ = {true, r.seq[i1], n, m1.t, period, end};
   IdlePass p;
   bool hard = false;
   int64_t turns = 0;
   const bool passed = idleTurns(addr, sp, base(), budgetLeft, now, cost, -1, p, hard, turns);
   repeatMode_ = RepeatMode{};
-  if (!passed) return hard ? miss() : 0;
+  if (!passed) return miss();
   board.repeatTurns(m1, m2, turns);
   spun += p.skip;
   r.passed = true;
