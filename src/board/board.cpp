@@ -1147,6 +1147,7 @@ void Board::litChanged() {
   uint64_t now = litMaskNow();
   if (now != litMask_) {
     litMask_ = now;
+    ++litMoves_;
     for (int i = 0; i < kLightCount; ++i) lit[i] = (now >> i) & 1;
   }
 }
@@ -1604,6 +1605,7 @@ void Board::markTurn(TurnMark &m, int64_t t) const {
   m.dutyT = dutyT;
   m.litT = litT;
   m.lit = litMask_;
+  m.litMoves = litMoves_;
   m.tally = accessTally();
   m.hints = hints.size();
 }
@@ -1617,7 +1619,7 @@ int64_t Board::repeatsUntil(const TurnMark &a, const TurnMark &b, const TurnMark
     return c.t;
   for (const TurnMark *m : {&b, &c})
     if (m->toggles != a.toggles || m->toggleT != a.toggleT || m->dutyT != a.dutyT || m->lit != a.lit ||
-        m->hints != a.hints)
+        m->litMoves != a.litMoves || m->hints != a.hints)
       return c.t;
   // The lights' bookkeeping moves a period a turn, or not at all.
   if ((b.litT != a.litT || c.litT != b.litT) && (b.litT - a.litT != period || c.litT - b.litT != period)) return c.t;

@@ -213,7 +213,7 @@ class Board {
     std::array<int64_t, 48> size{}, dropped{};
     std::array<uint64_t, 48> edits{};
     int64_t toggles = 0, toggleT = 0, dutyT = 0, litT = 0, tally = 0;
-    uint64_t lit = 0;
+    uint64_t lit = 0, litMoves = 0;
     size_t hints = 0;
   };
   void markTurn(TurnMark &m, int64_t t) const;
@@ -325,6 +325,7 @@ class Board {
   // Peripherals that can raise interrupts, in the order pendingIrqs lists them.
   std::vector<Peripheral *> irqOrder_;
   uint64_t litMask_ = 0;    // lit as a bit mask, kept with `lit`
+  uint64_t litMoves_ = 0;   // changes of it so far
   bool wiredInputs_ = false;  // the stand feeds some input pins from outside
   // Slots in the order advanceTo steps them, and the CAN slot only where it is stepped.
   std::vector<Peripheral *> stepOrder_;

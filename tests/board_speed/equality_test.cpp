@@ -831,6 +831,21 @@ std::vector<ShortcutCase> shortcutCases() {
          kp.toggle(14);
        },
        10},
+      {"keypad scanned with no pause between delay_us settles, two keys held, one let go", Stand::keypad,
+       [] {
+         std::string code = exampleCode("kp_scan");
+         const std::string pause = "        delay_ms(5);\n";
+         const size_t at = code.find(pause);
+         return at == std::string::npos ? std::string() : code.replace(at, pause.size(), "");
+       }(),
+       labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.toggle(2);
+         kp.toggle(9);
+         kp.tap(9);
+       },
+       10},
       {"keypad columns read forever over push-pull rows, two keys of a column held", Stand::keypad,
        std::string("#include \"stm32f10x.h\"\nint main(void) {\n"
                    "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
