@@ -154,12 +154,12 @@ class Machine {
     traceTurn(kTraceRead, a, v, t);
   }
   // Loops whose turns repeat (machine_idle.cpp): a turn that writes its pins (a scanner
-  // walking its rows) is no idle one, but when two turns in a row leave the machine's state
-  // as they found it, made the same accesses a period apart and moved the board alike, the
-  // turns after them go alike as long as the board vouches for it: they are passed over at
-  // once. The accesses of the turns since the last break (an interrupt, a new call of
-  // runUntil, a message, a built-in other than a delay or a pin access, a read of the
-  // cycle counter, a write to memory from outside) are traced.
+  // walking its rows) is no idle one, but when two turns in a row made the same accesses
+  // with the same answers a period apart and moved the board alike, the next turn is run on
+  // a copy with the last one's answers (idleTurns); if it comes round, the turns after it
+  // are passed over at once as far as the board vouches for them. The accesses since the
+  // last break (an interrupt, a new call of runUntil, a message, a built-in other than a
+  // delay, the tick or a pin access, a write to memory from outside) are traced.
   enum : uint8_t { kTraceRead, kTraceWrite, kTraceDelay };
   struct TraceEntry {
     uint32_t a = 0, v = 0;
@@ -202,7 +202,7 @@ class Machine {
     int wait = 0;       // arrivals to let go by before the next probe
     int backoff = 0;    // that number after the last probe that could not pass
     bool refused = false;
-    int32_t rep = -1;   // its entry in repeats_
+    int32_t rep = -1;   // its entry in repeats_ (−1 none yet, −2 given up)
   };
   std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none
   std::vector<Head> heads_;

@@ -1027,10 +1027,12 @@ namespace sandbox {
 // ---------------------------------------------------------------------------
 // Turns that repeat. A scanner that never pauses writes its rows in every turn, so no
 // turn is idle; but with nothing moving on the board every turn is the last one a period
-// later. Two turns in a row that begin and end in the same state of the machine, made the
-// same accesses with the same answers a period apart and moved the board alike (Board::
-// repeatsUntil) show it: the turns after them are passed over at once, up to where the
-// board stops vouching, a read may answer otherwise or the burst ends.
+// later. Two turns in a row that made the same accesses with the same answers a period
+// apart and moved the board alike (Board::repeatsUntil) show it; the next turn, run on a
+// copy with the last turn's answers, must then make the same accesses at the same ticks and
+// come round as an idle turn does (its stores, counts and tick as idleTurns works them
+// out). The turns after it are passed over at once, up to where the board stops vouching,
+// a read may answer otherwise, a decision on a count turns or the burst ends.
 
 int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft,
                              int64_t &ticks) {
