@@ -448,16 +448,36 @@ BENCHMARK_CAPTURE(prCheck, kp_debounce_scan, "pr_kp_debounce",
                    {"        delay_ms(1);", ""}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK_CAPTURE(prCheck, kp_lock_scan, "pr_kp_lock",
-                  {{"delay_us(5);", kSettleUs5},
-                   {"            say(\"\\r\\nERR\\r\\n\");\n        }",
-                    "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;"},
-                   {"    int stable = 0, last = 0, same = 0;\n    while (1) {\n        int now = kp_read();\n"
-                    "        if (now == last) {\n            if (same < 4) same++;\n        } else {\n"
-                    "            same = 0;\n            last = now;\n        }\n",
-                    std::string(kCycOn) + "    int stable = 0, last = 0;\n" + kScanHead},
-                   {"if (same == 3 && now != stable) {", "if (now != stable && DWT->CYCCNT - changed > 20u * 72000u) {"},
-                   {"        delay_ms(5);\n", ""}})
+// The lock's scanner with no pause, each row settled by the cycle counter or by delay_us(5).
+std::vector<std::pair<std::string, std::string>> lockScan(bool cycleSettle) {
+  std::vector<std::pair<std::string, std::string>> edits = {
+      {"            say(\"\\r\\nERR\\r\\n\");\n        }",
+       "            say(\"\\r\\nERR\\r\\n\");\n        }\n        len = 0;"},
+      {"    int stable = 0, last = 0, same = 0;\n    while (1) {\n        int now = kp_read();\n"
+       "        if (now == last) {\n            if (same < 4) same++;\n        } else {\n"
+       "            same = 0;\n            last = now;\n        }\n",
+       std::string(kCycOn) + "    int stable = 0, last = 0;\n" + kScanHead},
+      {"if (same == 3 && now != stable) {", "if (now != stable && DWT->CYCCNT - changed > 20u * 72000u) {"},
+      {"        delay_ms(5);\n", ""}};
+  if (cycleSettle) edits.insert(edits.begin(), {"delay_us(5);", kSettleUs5});
+  return edits;
+}
+BENCHMARK_CAPTURE(prCheck, kp_lock_scan, "pr_kp_lock", lockScan(true))->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same scanners settling each row by delay_us(5): the rows written at every turn, the
+// cycle counter read in every turn (into a local) or only while a change settles.
+const char *const kScanDelayHead =
+    "    uint32_t changed = DWT->CYCCNT;\n    while (1) {\n        int now = kp_read();\n"
+    "        uint32_t t = DWT->CYCCNT;\n        if (now != last) {\n            last = now;\n            changed = t;\n"
+    "        }\n";
+BENCHMARK_CAPTURE(prCheck, kp_debounce_scan_delay, "pr_kp_debounce",
+                  {{"    int prev = 0;\n    while (1) {\n        int now = kp_read();\n",
+                    std::string(kCycOn) + "    int prev = 0, last = 0;\n" + kScanDelayHead +
+                        "        if (now == prev || t - changed <= 20u * 72000u) continue;\n"},
+                   {"        delay_ms(1);", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(prCheck, kp_lock_scan_delay, "pr_kp_lock", lockScan(false))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -68,6 +68,14 @@ class BoardExt {
   // total; the pass over idle loop turns adds the turns it goes over (addAccessTally).
   virtual int64_t accessTally() const { return 0; }
   virtual void addAccessTally(int64_t /*n*/) {}
+  // A program loop whose turns write the pins the same way a period apart (a scanner
+  // walking its rows) and found the model answering alike in two turns from `from` on:
+  // the tick up to which the model's answers and its own changes keep that period, at most
+  // end, as it stands; `from` when it cannot tell.
+  virtual int64_t repeatsUntil(int64_t from, int64_t /*end*/) { return from; }
+  // The model as after more such turns: what it noted of the writes since `from` moves
+  // `shift` ticks on.
+  virtual void repeatTurns(int64_t /*from*/, int64_t /*shift*/) {}
 };
 
 // A model that can answer its pin levels at any tick, past or future (input capture).

@@ -1147,6 +1147,7 @@ void Board::litChanged() {
   uint64_t now = litMaskNow();
   if (now != litMask_) {
     litMask_ = now;
+    ++litMoves_;
     for (int i = 0; i < kLightCount; ++i) lit[i] = (now >> i) & 1;
   }
 }
@@ -1575,6 +1576,121 @@ std::unique_ptr<BoardExt> lab4Ext(Board &board) {
   // The RS-485 bench lives with the board, so the modbus stand has it without the lab library.
   if (board.stand == Stand::modbus) return std::make_unique<Rs485Bus>(board);
   return nullptr;
+}
+
+}  // namespace sandbox
+
+namespace sandbox {
+
+// ---------------------------------------------------------------------------
+// Loops whose turns repeat: a scanner that walks its rows without pause writes its pins,
+// so no turn of it is idle, but with the keys quiet every turn writes and reads the same a
+// period later. The machine finds two such turns; the board vouches for the turns after
+// them as far as nothing it holds breaks the period, and gives the pin logs and the
+// model's notes the turns passed over.
+
+void Board::markTurn(TurnMark &m, int64_t t) const {
+  m.t = t;
+  m.time = time;
+  if (capture) {
+    for (size_t i = 0; i < 48; ++i) {
+      const EdgeLog &L = capture->logs[i];
+      m.size[i] = static_cast<int64_t>(L.size());
+      m.dropped[i] = L.dropped;
+      m.edits[i] = L.edits;
+    }
+  }
+  m.toggles = toggles;
+  m.toggleT = toggleT;
+  m.dutyT = dutyT;
+  m.litT = litT;
+  m.lit = litMask_;
+  m.litMoves = litMoves_;
+  m.tally = accessTally();
+  m.hints = hints.size();
+}
+
+int64_t Board::repeatsUntil(const TurnMark &a, const TurnMark &b, const TurnMark &c, int64_t end) {
+  const int64_t period = c.t - b.t;
+  // Parts whose reaction to a write is not the model's (the shift register, a bus, the
+  // display, a circuit following PA8, an input hook) are not vouched for.
+  if (exactSteps || !ext || chain || nodes || inputHook || periph(Periph::i2c) || periph(Periph::oled) ||
+      period <= 0 || b.t - a.t != period || !hints.empty())
+    return c.t;
+  for (const TurnMark *m : {&b, &c})
+    if (m->toggles != a.toggles || m->toggleT != a.toggleT || m->dutyT != a.dutyT || m->lit != a.lit ||
+        m->litMoves != a.litMoves || m->hints != a.hints)
+      return c.t;
+  // The lights' bookkeeping moves a period a turn, or not at all.
+  if ((b.litT != a.litT || c.litT != b.litT) && (b.litT - a.litT != period || c.litT - b.litT != period)) return c.t;
+  if (capture) {
+    for (size_t i = 0; i < 48; ++i) {
+      const int64_t n = c.size[i] - b.size[i];
+      // Only changes added at the end, the same in both turns, none cut off.
+      if (b.dropped[i] != a.dropped[i] || c.dropped[i] != a.dropped[i] || b.size[i] - a.size[i] != n ||
+          static_cast<int64_t>(b.edits[i] - a.edits[i]) != n || static_cast<int64_t>(c.edits[i] - b.edits[i]) != n ||
+          static_cast<int64_t>(capture->logs[i].size()) != c.size[i] || capture->logs[i].dropped != c.dropped[i])
+        return c.t;
+      const EdgeLog &L = capture->logs[i];
+      for (int64_t k = 0; k < n; ++k) {
+        const auto x = static_cast<size_t>(a.size[i] + k), y = static_cast<size_t>(b.size[i] + k);
+        if (L.times[y] - L.times[x] != period || L.levels[y] != L.levels[x] || L.drives[y] != L.drives[x])
+          return c.t;
+      }
+    }
+  }
+  return std::max(c.t, std::min({end, nextEvent(), ext->repeatsUntil(a.t, end)}));
+}
+
+void Board::repeatTurns(const TurnMark &b, const TurnMark &c, int64_t turns) {
+  const int64_t period = c.t - b.t, shift = period * turns;
+  if (capture) {
+    for (size_t i = 0; i < 48; ++i) {
+      EdgeLog &L = capture->logs[i];
+      const int64_t n = c.size[i] - b.size[i];
+      if (n <= 0) continue;
+      // The changes of the last turn, a period later each turn (the log drops its oldest
+      // as it fills, as one by one).
+      const auto from = static_cast<size_t>(b.size[i]);
+      std::vector<std::pair<int64_t, bool>> turn;
+      std::vector<int> drive;
+      for (int64_t k = 0; k < n; ++k) {
+        turn.emplace_back(L.times[from + static_cast<size_t>(k)], L.levels[from + static_cast<size_t>(k)]);
+        drive.push_back(L.drives[from + static_cast<size_t>(k)]);
+      }
+      for (int64_t j = 1; j <= turns; ++j)
+        for (size_t k = 0; k < turn.size(); ++k) L.add(turn[k].first + j * period, turn[k].second, drive[k]);
+    }
+  }
+  // What was noted during the last turn moves on with the turns.
+  if (devLogT_ >= b.t) devLogT_ += shift;
+  if (pollT_ >= b.t) pollT_ += shift;
+  if (c.litT >= b.t) litUpTo(c.litT + shift);
+  ext->addAccessTally((c.tally - b.tally) * turns);
+  ext->repeatTurns(b.t, shift);
+  for (CaptureMemo &m : captureMemo_) m.log = nullptr;
+  time = std::max(time, c.time + shift);
+  dropHorizon();
+}
+
+int64_t Board::turnReadQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end) {
+  const uint32_t a = static_cast<uint32_t>(address);
+  const int port = gpioPort(a);
+  if (port < 0 || (a & 0x3FF) != 8 || !clocked(port)) return readQuietUntil(address, from, value, end);
+  const GpioPort &g = ports[static_cast<size_t>(port)];
+  const IdrMemo &memo = idrMemo_[static_cast<size_t>(port)];
+  if (!memo.valid || memo.crl != g.crl || memo.crh != g.crh || memo.hook != static_cast<bool>(inputHook) ||
+      memo.ext != ext.get())
+    return from;
+  // Every pin that may follow something but the configuration, whatever the latch the turn
+  // wrote; the model's own pins are vouched for by repeatsUntil.
+  const uint32_t model = ext ? static_cast<uint32_t>(ext->drivenPins() >> (16 * port)) & 0xFFFFu : 0u;
+  int64_t u = end;
+  for (uint32_t rest = (memo.special | memo.odrSpecial) & ~model & 0xFFFFu; rest && u > from; rest &= rest - 1) {
+    const int n = __builtin_ctz(rest);
+    u = std::min(u, pinQuietUntil(port, n, from, (value >> n) & 1, u));
+  }
+  return std::max(u, from);
 }
 
 }  // namespace sandbox

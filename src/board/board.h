@@ -205,6 +205,30 @@ class Board {
   // itself when it cannot tell. end while no capture is kept.
   int64_t captureQuietUntil(int port, int64_t end);
 
+  // Loops whose turns repeat (the machine's pass over a scanner's turns): marks taken at
+  // the loop head, of what a turn may move on the board.
+  struct TurnMark {
+    int64_t t = 0;     // the machine's tick at the head
+    int64_t time = 0;  // the board's time then
+    std::array<int64_t, 48> size{}, dropped{};
+    std::array<uint64_t, 48> edits{};
+    int64_t toggles = 0, toggleT = 0, dutyT = 0, litT = 0, tally = 0;
+    uint64_t lit = 0, litMoves = 0;
+    size_t hints = 0;
+  };
+  void markTurn(TurnMark &m, int64_t t) const;
+  // The turn from a to b and the one from b to c, a period apart, moved the board alike:
+  // the pin logs grew by the same changes a period later and nothing else the marks hold
+  // moved. Then the tick up to which later turns go on alike as far as the board, its
+  // parts and its model can tell (no part due, the model's answers keeping the period), at
+  // most end; c.t when they cannot.
+  int64_t repeatsUntil(const TurnMark &a, const TurnMark &b, const TurnMark &c, int64_t end);
+  // The board as after `turns` more turns like the one from b to c.
+  void repeatTurns(const TurnMark &b, const TurnMark &c, int64_t turns);
+  // readQuietUntil for a read such a turn made, where the pins of the model are vouched for
+  // by repeatsUntil.
+  int64_t turnReadQuietUntil(int64_t address, int64_t from, uint32_t value, int64_t end);
+
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);
   int64_t nextEvent() const;
@@ -301,6 +325,7 @@ class Board {
   // Peripherals that can raise interrupts, in the order pendingIrqs lists them.
   std::vector<Peripheral *> irqOrder_;
   uint64_t litMask_ = 0;    // lit as a bit mask, kept with `lit`
+  uint64_t litMoves_ = 0;   // changes of it so far
   bool wiredInputs_ = false;  // the stand feeds some input pins from outside
   // Slots in the order advanceTo steps them, and the CAN slot only where it is stepped.
   std::vector<Peripheral *> stepOrder_;

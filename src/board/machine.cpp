@@ -78,6 +78,7 @@ Machine::Machine(const Program &p, Board &b) : program(p), board(b) {
 Machine::~Machine() { board.memWrite = nullptr; }
 
 void Machine::msg(MsgKind kind, std::string ru, std::string en, std::optional<std::string> key) {
+  breakTurns();
   messages.push_back({kind, line, base::tidyMessage(ru), base::tidyMessage(en), std::move(key)});
 }
 
@@ -122,6 +123,7 @@ std::optional<std::vector<int64_t>> Machine::globalArray() const {
 }
 
 bool Machine::memWrite(int64_t p, int64_t v) {
+  breakTurns();
   if (p <= 0) return false;
   int64_t n = p / 65536, i = p % 65536;
   if (n <= 0 || n > static_cast<int64_t>(arrays.size())) return false;
@@ -135,6 +137,8 @@ bool Machine::memWrite(int64_t p, int64_t v) {
 // Run control
 
 int64_t Machine::runUntil(int64_t target, int64_t budget) {
+  // Between two calls a panel may have changed the bench: no turn spans them.
+  breakTurns();
   int64_t executed = 0;
   for (int pass = 0; pass < 100000 && executed < budget; ++pass) {
     board.advanceTo(cycles);
@@ -173,6 +177,7 @@ int64_t Machine::runUntil(int64_t target, int64_t budget) {
 void Machine::step() {
   // A panel may have changed the bench since the last run.
   board.dropHorizon();
+  breakTurns();
   if (state == VmState::waiting) {
     cycles = std::max(cycles, wakeAt);
     board.advanceTo(cycles);
@@ -219,6 +224,7 @@ bool Machine::tryIrq() {
     ++irqCount;
     progress();
     logKill_ = logSeq_;  // the handler's reads are no turn's
+    breakTurns();
     return true;
   }
   std::string_view vec = irqVectorName(n);
@@ -457,6 +463,7 @@ int64_t Machine::execPlain(int64_t budget, bool singleLine) {
         int64_t addr = POP() + code[ip + 1];
         SAVE();
         syncBoardTime();
+        traceTurn(kTraceWrite, static_cast<uint32_t>(addr), static_cast<uint32_t>(v), cycles);
         if (!board.write(addr, v)) {
           failBadAddress(addr);
           return count;
@@ -669,10 +676,18 @@ bool Machine::builtin(int64_t id, int64_t argc) {
   // These set the board's state directly, past the register bus: what the board found
   // quiet may not hold any more.
   if (id == 5 || (id >= 10 && id <= 18 && id != 16)) board.dropHorizon();
+  // A turn that repeats may wait, write and read pins; any other built-in is no such turn's.
+  if (id > 3 && id != 6 && id != 7 && id != 8 && id != 16 && id != 19) breakTurns();
   switch (id) {
     case 0:
-    case 1: delay(delayArg(a[0]) * 72'000); break;
-    case 2: delay(delayArg(a[0]) * 72); break;
+    case 1:
+      delay(delayArg(a[0]) * 72'000);
+      traceTurn(kTraceDelay, 0, 0, cycles, wakeAt - cycles);
+      break;
+    case 2:
+      delay(delayArg(a[0]) * 72);
+      traceTurn(kTraceDelay, 0, 0, cycles, wakeAt - cycles);
+      break;
     case 3:
       progress();
       result = cycles / 72'000;
@@ -694,9 +709,11 @@ bool Machine::builtin(int64_t id, int64_t argc) {
       uint32_t base = static_cast<uint32_t>(a[0]);
       uint32_t pin = static_cast<uint32_t>(a[1]) & 0xFFFF;
       if (id == 6) {
+        traceTurn(kTraceWrite, base + 16, a[2] != 0 ? pin : pin << 16, cycles);
         board.write(base + 16, a[2] != 0 ? pin : pin << 16);
       } else if (id == 7) {
         uint32_t odr = board.read(base + 12).value_or(0);
+        traceTurn(kTraceWrite, base + 16, ((pin & odr) & 0xFFFF) << 16 | (pin & ~odr), cycles);
         board.write(base + 16, ((pin & odr) & 0xFFFF) << 16 | (pin & ~odr));
       } else if (id == 8) {
         uint32_t idr = board.read(base + 8).value_or(0);
@@ -1333,6 +1350,19 @@ int64_t Machine::execFast(int64_t budget) {
   // A loop head, charged but not run: whole idle turns from here may be passed over first.
   L_PROBE: {
     Head &head = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(e->addr)])];
+    if (head.rep != -2) {
+      const int64_t free = rem + e->n;
+      const int64_t at = cycles + (room - free) * cost, done = count + (room - free);
+      int64_t ticks = 0;
+      if (const int64_t passed = repeatTurns(e->addr, sp, at, cost, budget - done, ticks); passed > 0) {
+        count = done + passed;
+        cycles = at + ticks;
+        pc = e->addr;
+        sp_ = sp;
+        line = ln;
+        continue;
+      }
+    }
     // Probed again later: this arrival is let go by (the one before the probe notes itself).
     if (head.wait > 1) {
       --head.wait;
@@ -1347,7 +1377,7 @@ int64_t Machine::execFast(int64_t budget) {
       if (pass.line) ln = pass.line;
       if (rem < 0) goto leave;
       if (e->line) ln = e->line;
-    } else if (pass.refused) {
+    } else if (head.refused && head.rep == -2) {
       for (size_t k = 0; k < steps_.size(); ++k)
         if (steps_[k].addr == e->addr) steps_[k].h = realH_[k];
     }
@@ -1553,6 +1583,12 @@ int64_t Machine::execFast(int64_t budget) {
     if (d && d->op == D_SLOW && headOf_[static_cast<size_t>(pc)] >= 0 && cycles < limit_) {
       const int64_t ahead = limit_ - cycles;
       const int64_t fit = std::min(left, cost == 1 ? ahead : (ahead + cost - 1) / cost);
+      int64_t ticks = 0;
+      if (const int64_t passed = repeatTurns(pc, sp_, cycles, cost, left, ticks); passed > 0) {
+        count += passed;
+        cycles += ticks;
+        continue;
+      }
       IdlePass pass;
       if (arrive(pc, sp_, base(), fit, cycles, cost, pass)) {
         count += pass.skip;

@@ -150,7 +150,51 @@ class Machine {
   std::array<LoggedRead, kLog> log_{};
   int64_t logSeq_ = 0;   // register reads made since construction
   int64_t logKill_ = 0;  // the reads before this one are of no use (an interrupt, a new burst)
-  void logRead(uint32_t a, uint32_t v, int64_t t) { log_[static_cast<size_t>(logSeq_++ & (kLog - 1))] = {a, v, t}; }
+  void logRead(uint32_t a, uint32_t v, int64_t t) {
+    log_[static_cast<size_t>(logSeq_++ & (kLog - 1))] = {a, v, t};
+    traceTurn(kTraceRead, a, v, t);
+  }
+  // Loops whose turns repeat (machine_idle.cpp): a turn that writes its pins (a scanner
+  // walking its rows) is no idle one, but when two turns in a row made the same accesses
+  // with the same answers a period apart and moved the board alike, the next turn is run on
+  // a copy with the last one's answers (idleTurns); if it comes round, the turns after it
+  // are passed over at once as far as the board vouches for them. The accesses since the
+  // last break (an interrupt, a new call of runUntil, a message, a built-in other than a
+  // delay, the tick or a pin access, a write to memory from outside) are traced.
+  enum : uint8_t { kTraceRead, kTraceWrite, kTraceDelay };
+  struct TraceEntry {
+    uint32_t a = 0, v = 0;
+    int64_t t = 0, d = 0;  // the tick; a delay's ticks
+    uint8_t kind = 0;
+  };
+  static constexpr int64_t kTrace = 256;  // a power of two
+  std::array<TraceEntry, kTrace> trace_{};
+  int64_t traceSeq_ = 0;
+  uint64_t breaks_ = 0;
+  void traceTurn(uint8_t kind, uint32_t a, uint32_t v, int64_t t, int64_t d = 0) {
+    trace_[static_cast<size_t>(traceSeq_++ & (kTrace - 1))] = {a, v, t, d, kind};
+  }
+  void breakTurns() { ++breaks_; }
+  struct Repeat {
+    std::array<Board::TurnMark, 3> mark{};  // the last arrivals, oldest at `first`
+    std::array<int64_t, 3> seq{};
+    int first = 0, n = 0;
+    uint64_t breaks = 0;
+    int wait = 0, backoff = 0, misses = 0;
+    bool passed = false;
+  };
+  std::vector<Repeat> repeats_;
+  // While idleTurns runs a turn that repeats: the traced turn (entries seq.., n of them,
+  // from tick t0, period ticks long) and the tick its turns must end by.
+  struct RepeatMode {
+    bool on = false;
+    int64_t seq = 0, n = 0, t0 = 0, period = 0, end = 0;
+  };
+  RepeatMode repeatMode_;
+  // At an arrival at the head at addr, tick now: whole turns like the last two passed over,
+  // at most budgetLeft instructions' worth and within the burst's limit. Returns the
+  // instructions passed over and sets ticks to the time they took.
+  int64_t repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft, int64_t &ticks);
   struct Head {
     int64_t pos = -1;   // logSeq_ at the last arrival
     uint64_t stir = 0;  // the board's stirs() then
@@ -163,6 +207,7 @@ class Machine {
     // slot in the frame), −1 none yet.
     int stepKind = -1;
     int64_t stepSlot = 0;
+    int32_t rep = -1;   // its entry in repeats_ (−1 none yet, −2 given up)
   };
   std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none
   std::vector<Head> heads_;

@@ -178,9 +178,15 @@ int spinMirror(int bin) {
 bool spinIsCompare(int bin) { return bin >= B_EQ && bin <= B_GE; }
 
 // A binary operation of a turn; false when the result is none of the forms above.
-bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal &out) {
+bool spinBinary(int bin, const SpinVal &a, const SpinVal &b, int64_t u, SpinVal &out, bool same) {
   if (a.kind == SpinVal::num && b.kind == SpinVal::num) {
     out = spinNum(spinCalc(bin, a.x, b.x, u));
+    return true;
+  }
+  if (a.kind == SpinVal::lin && b.kind == SpinVal::lin && bin == B_SUB && a.src == b.src && a.sgn == b.sgn &&
+      a.bits == 32 && b.bits == 32 && same) {
+    // Two values of one count: their difference is a number.
+    out = spinNum(norm(u, uint64_t{a.a} - uint64_t{b.a}));
     return true;
   }
   if (a.kind != SpinVal::num && b.kind != SpinVal::num) return false;
@@ -319,7 +325,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   if (room < 2 || cost < 1 || state != VmState::ready) return false;
   const int64_t *code = program.code.data();
   const int64_t size = static_cast<int64_t>(program.code.size());
-  constexpr int kDepth = 48, kStores = 32, kDryLocals = 256, kDryFrames = 8, kInputs = 32;
+  constexpr int kDepth = 48, kStores = 32, kDryLocals = 256, kDryFrames = 8, kInputs = 64;
   constexpr int64_t kGuard = 4096;  // instructions in a turn at most
   // The copy: values pushed in the turn (below them the stack is only looked at, never
   // popped), stores (0: global a; 1: local slot a of the frame; 2: element b of array a),
@@ -359,6 +365,25 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int64_t o = 0, count = 0, turnLine = 0, mark = -1, reads = 0;
   int64_t quiet = 0;
   bool quietAsked = false;
+  // A turn that repeats (repeatTurns): its accesses are the traced turn's, one by one at
+  // the same ticks into the turn, and the board vouches for its answers up to rm.end.
+  const RepeatMode &rm = repeatMode_;
+  int64_t tk = 0;
+  if (rm.on) {
+    quiet = rm.end;
+    quietAsked = true;
+  }
+  auto traced = [&](uint8_t kind, int64_t address) -> const TraceEntry * {
+    if (tk >= rm.n) return nullptr;
+    const TraceEntry &x = trace_[static_cast<size_t>((rm.seq + tk) & (kTrace - 1))];
+    if (x.kind != kind || (kind != kTraceDelay && x.a != static_cast<uint32_t>(address)) || x.t != rm.t0 + o)
+      return nullptr;
+    // Only pins are written: the board moves nothing else on with the turns.
+    const uint32_t page = x.a & ~0x3FFu;
+    if (kind == kTraceWrite && page != kGpioaBase && page != kGpiobBase && page != kGpiocBase) return nullptr;
+    ++tk;
+    return &x;
+  };
   // Running counts read in the turn, each at tick now + at, where it reads v0; the turn
   // comes round while each count a decision was made on lies on the arc that decision
   // needs (stays).
@@ -369,7 +394,27 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     ReadCount c;
   };
   CountRead counts[kCounts];
+  uint32_t countAddr[kCounts];
   int nc = 0;
+  // In a turn that repeats, a call's locals may hold a value made from a count (a settle
+  // timed by the cycle counter keeps its start there).
+  struct DrySpin {
+    int64_t i;
+    SpinVal v;
+  };
+  constexpr int kDrySpins = 8;
+  DrySpin dspin[kDrySpins];
+  int nds = 0;
+  auto drySpin = [&](int64_t i) -> DrySpin * {
+    for (int k = 0; k < nds; ++k)
+      if (dspin[k].i == i) return &dspin[k];
+    return nullptr;
+  };
+  auto dropSpins = [&](int64_t from, int64_t to) {
+    for (int k = 0; k < nds;)
+      if (dspin[k].i >= from && dspin[k].i < to) dspin[k] = dspin[--nds];
+      else ++k;
+  };
   SpinVal stays[kDecisions];
   int nd = 0;
   // The last GPIO write of the turn (one that changes nothing), −1 for none.
@@ -449,7 +494,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (n < 0) return false;
     if (nf > 0) {
       const int64_t i = df[nf - 1].base + n;
-      if (i >= kDryLocals) return false;
+      if (i >= kDryLocals || drySpin(i)) return false;
       v = dl[i];
       return true;
     }
@@ -465,6 +510,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     if (nf > 0) {
       const int64_t i = df[nf - 1].base + n;
       if (i >= kDryLocals) return false;
+      dropSpins(i, i + 1);
       dl[i] = v;
       return true;
     }
@@ -494,14 +540,22 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // An access that may catch the board up (every register read and built-in) steps
   // nothing before the horizon.
   auto catchUp = [&] {
-    if (!askQuiet() || ni == kInputs) return false;
+    if (!askQuiet()) return false;
+    // A later catch-up to the same horizon bounds the turns at least as much.
+    if (ni > 0 && in[ni - 1].until == quiet) {
+      in[ni - 1].at = o;
+      return true;
+    }
+    if (ni == kInputs) return false;
     in[ni++] = {o, quiet};
     return true;
   };
   // A count worked out rather than logged: the fast loop logs every read but the cycle
   // counter's, so the turn's next logged read must be this one.
   auto passLogged = [&](int64_t address) {
-    if (static_cast<uint32_t>(address) == kCyccntAddr || logFrom < 0) return true;
+    if (static_cast<uint32_t>(address) == kCyccntAddr) return true;
+    if (rm.on) return traced(kTraceRead, address) != nullptr;
+    if (logFrom < 0) return true;
     if (reads >= logSeq_ - logFrom) return false;
     return log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))].a == static_cast<uint32_t>(address);
   };
@@ -509,6 +563,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   // answer it, or −1 when the register is no wait's.
   auto read = [&](int64_t address, uint32_t &v) {
     if (!board.readWaits(address)) return -1;
+    if (rm.on) {
+      const TraceEntry *x = traced(kTraceRead, address);
+      if (!x || ni == kInputs) return 0;
+      in[ni++] = {o, board.turnReadQuietUntil(address, x->t, x->v, quiet)};
+      v = x->v;
+      return 1;
+    }
     if (logFrom < 0 || reads >= logSeq_ - logFrom) return 0;
     const LoggedRead &r = log_[static_cast<size_t>((logFrom + reads++) & (kLog - 1))];
     if (r.a != static_cast<uint32_t>(address) || !askQuiet()) return 0;
@@ -599,7 +660,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       ip = next;
       continue;
     }
-    if (++count > kGuard || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
+    if (++count > (rm.on ? 4 * kGuard : kGuard) || d + 2 > kDepth || sp0 + d + 2 > kStackMax) DRY_HARD;
     o += cost;
     switch (op) {
       case static_cast<int64_t>(Op::PUSH): stk[d++] = spinNum(k1); break;
@@ -628,6 +689,11 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         break;
       }
       case static_cast<int64_t>(Op::LDL): {
+        if (nf > 0 && k1 >= 0)
+          if (const DrySpin *x = drySpin(df[nf - 1].base + k1)) {
+            stk[d++] = x->v;
+            break;
+          }
         if (nf > 0) {
           int64_t v;
           if (!localAt(k1, v)) DRY_HARD;
@@ -642,7 +708,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       case static_cast<int64_t>(Op::STL): {
         if (d == 0) DRY_HARD;
         const SpinVal &x = stk[d - 1];
-        if (x.kind != SpinVal::num) {
+        if (x.kind != SpinVal::num && nf > 0 && rm.on) {
+          const int64_t i = df[nf - 1].base + k1;
+          if (k1 < 0 || i >= kDryLocals) DRY_HARD;
+          if (DrySpin *y = drySpin(i)) y->v = x;
+          else if (nds < kDrySpins) dspin[nds++] = {i, x};
+          else DRY_HARD;
+        } else if (x.kind != SpinVal::num) {
           const int64_t i = lbase + k1;
           if (nf > 0 || k1 < 0 || i >= static_cast<int64_t>(locals_.size()) || !putSpin(1, i, x)) DRY_HARD;
         } else if (!setLocal(k1, x.x)) {
@@ -712,15 +784,31 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
           stk[d++] = spinNum(static_cast<uint32_t>(rc.start));
         } else if (counted >= 0) {
           // A running count, worked out for every later turn: once a turn.
-          if (nc == kCounts) DRY_HARD;
-          if (counted == 0 || !catchUp() || !passLogged(address)) return false;
-          counts[nc] = {o, countAt(rc, now + o), rc};
+          if (counted == 0) return false;
+          // In a turn that repeats, a count that moves a whole number a tick, read again:
+          // the first read's value and the ticks between.
+          int same = -1;
+          if (rm.on && rc.num % rc.den == 0)
+            for (int k = 0; k < nc; ++k)
+              if (countAddr[k] == static_cast<uint32_t>(address) && counts[k].c.num == rc.num &&
+                  counts[k].c.den == rc.den && counts[k].c.dir == rc.dir && counts[k].c.start == rc.start &&
+                  counts[k].c.t0 == rc.t0)
+                same = k;
+          if (same < 0 && nc == kCounts) DRY_HARD;
+          if (!catchUp() || !passLogged(address)) return false;
           SpinVal v{};
           v.kind = SpinVal::lin;  // v itself: 1·v + 0 as uint32
           v.sgn = 1;
           v.uns = true;
           v.bits = 32;
-          v.src = nc++;
+          if (same >= 0) {
+            v.src = same;
+            v.a = static_cast<uint32_t>(rc.dir * (o - counts[same].at) * (rc.num / rc.den));
+          } else {
+            countAddr[nc] = static_cast<uint32_t>(address);
+            counts[nc] = {o, countAt(rc, now + o), rc};
+            v.src = nc++;
+          }
           stk[d++] = v;
         } else {
           uint32_t v = 0;
@@ -737,6 +825,14 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         // is; any other is work.
         DRY_POPN(v);
         DRY_POPN(base);
+        if (rm.on) {
+          // The traced turn's write: the board moves on with the turns (Board::repeatTurns).
+          const TraceEntry *x = traced(kTraceWrite, base + k1);
+          if (!x || x->v != static_cast<uint32_t>(v) || !catchUp()) return false;
+          stk[d++] = spinNum(v);
+          mark = o;
+          break;
+        }
         if (!board.writeChangesNothing(base + k1, static_cast<uint32_t>(v))) DRY_HARD;
         if (!catchUp()) return false;
         const uint32_t page = static_cast<uint32_t>(base + k1) & ~0x3FFu;
@@ -778,7 +874,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
           const SpinVal &other = left ? y : x;
           if (!cmp || other.kind != SpinVal::num) DRY_HARD;
           r = compare(left ? x : y, left ? binOf(op) : spinMirror(binOf(op)), other.x);
-        } else if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r)) {
+        } else if (!spinBinary(binOf(op), x, y, cmp ? 0 : k1, r, rm.on)) {
           DRY_HARD;
         }
         stk[d++] = r;
@@ -852,6 +948,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             frames_.size() + static_cast<size_t>(nf) + 1 > kMaxFrames || d < f.params)
           DRY_HARD;
         std::fill_n(dl + dlTop, slots, 0);
+        dropSpins(dlTop, dlTop + slots);
         for (int64_t k = f.params - 1; k >= 0; --k) {
           DRY_POPN(v);
           dl[dlTop + k] = v;
@@ -867,6 +964,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
         DRY_POP(w);
         --nf;
         dlTop = df[nf].base;
+        dropSpins(dlTop, kDryLocals);
         ip = df[nf].ret;
         stk[d++] = w;
         continue;
@@ -901,9 +999,27 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
             mark = o;
             break;
           }
+          case 0:  // delays, in a turn that repeats: the traced turn's
+          case 1:
+          case 2: {
+            if (!rm.on) DRY_HARD;
+            const int64_t ticks = std::max<int64_t>(static_cast<int32_t>(a[0]), 0) * (k1 == 2 ? 72 : 72'000);
+            if (!catchUp()) return false;
+            const TraceEntry *x = traced(kTraceDelay, 0);
+            if (!x || x->d != ticks) return false;
+            mark = o;
+            o += ticks;
+            break;
+          }
           case 6: {  // HAL_GPIO_WritePin: a BSRR write, no work when it changes nothing
             if (a[0] != kGpioaBase && a[0] != kGpiobBase && a[0] != kGpiocBase) DRY_HARD;
             const uint32_t pin = static_cast<uint32_t>(a[1]) & 0xFFFF;
+            if (rm.on) {
+              const TraceEntry *x = traced(kTraceWrite, a[0] + 16);
+              if (!x || x->v != (a[2] != 0 ? pin : pin << 16) || !catchUp()) return false;
+              mark = o;
+              break;
+            }
             if (!board.writeChangesNothing(a[0] + 16, a[2] != 0 ? pin : pin << 16)) DRY_HARD;
             if (!catchUp() || !portLogged(static_cast<uint32_t>(a[0]))) return false;
             gpioWriteAt = o;
@@ -992,8 +1108,11 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       stays[nd++] = below;
     }
   }
+  // A turn that repeats took the traced turn's time with every access of it.
+  if (rm.on && (tk != rm.n || o != rm.period)) return false;
   // Whole turns that still fit, each reading everything before it may answer otherwise.
   int64_t turns = room / count;
+  if (rm.on) turns = std::min(turns, (rm.end - now) / o);
   for (int k = 0; k < ni; ++k) {
     const int64_t first = now + in[k].at;
     if (in[k].until <= first) return false;
@@ -1044,7 +1163,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     const uint32_t v = countAt(cr.c, now + (turns - 1) * o + cr.at);
     (s.kind == 0 ? globals : locals_)[static_cast<size_t>(s.a)] = spinValue(s.sv, v);
   }
-  if (gpioWriteAt >= 0) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
+  if (gpioWriteAt >= 0 && !rm.on) board.litUpTo(now + (turns - 1) * o + gpioWriteAt);
   p.skip = turns * count;
   turnsPassed = turns;
   p.line = turnLine;
@@ -1053,6 +1172,93 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     loopWarned = false;
   }
   return true;
+}
+
+}  // namespace sandbox
+
+namespace sandbox {
+
+// ---------------------------------------------------------------------------
+// Turns that repeat. A scanner that never pauses writes its rows in every turn, so no
+// turn is idle; but with nothing moving on the board every turn is the last one a period
+// later. Two turns in a row that made the same accesses with the same answers a period
+// apart and moved the board alike (Board::repeatsUntil) show it; the next turn, run on a
+// copy with the last turn's answers, must then make the same accesses at the same ticks and
+// come round as an idle turn does (its stores, counts and tick as idleTurns works them
+// out). The turns after it are passed over at once, up to where the board stops vouching,
+// a read may answer otherwise, a decision on a count turns or the burst ends.
+
+int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft,
+                             int64_t &ticks) {
+  Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
+  if (h.rep == -2 || !passWaits || isrDepth != 0 || state != VmState::ready) return 0;
+  if (h.rep < 0) {
+    h.rep = static_cast<int32_t>(repeats_.size());
+    repeats_.emplace_back();
+  }
+  Repeat &r = repeats_[static_cast<size_t>(h.rep)];
+  if (r.wait > 0) {
+    --r.wait;
+    r.n = 0;
+    return 0;
+  }
+  // Tried again after ever longer runs of arrivals; given up on a head that never repeats.
+  auto miss = [&] {
+    r.backoff = std::min(std::max(2 * r.backoff, 1), 64);
+    r.wait = r.backoff;
+    if (++r.misses >= 32 && !r.passed) h.rep = -2;
+    return int64_t{0};
+  };
+  if (r.n == 0 || r.breaks != breaks_) {
+    r.breaks = breaks_;
+    r.first = 0;
+    r.n = 1;
+    board.markTurn(r.mark[0], now);
+    r.seq[0] = traceSeq_;
+    return 0;
+  }
+  const int at = (r.first + r.n) % 3;
+  if (r.n == 3) r.first = (r.first + 1) % 3;
+  else ++r.n;
+  board.markTurn(r.mark[static_cast<size_t>(at)], now);
+  r.seq[static_cast<size_t>(at)] = traceSeq_;
+  if (r.n < 3) return 0;
+  const auto i0 = static_cast<size_t>(r.first), i1 = static_cast<size_t>((r.first + 1) % 3), i2 = static_cast<size_t>(at);
+  const Board::TurnMark &m0 = r.mark[i0], &m1 = r.mark[i1], &m2 = r.mark[i2];
+  const int64_t period = m2.t - m1.t;
+  if (period <= 0 || m1.t - m0.t != period) return miss();
+  // The same accesses a period apart, the same answers.
+  const int64_t n = r.seq[i2] - r.seq[i1];
+  if (n < 1 || r.seq[i1] - r.seq[i0] != n || r.seq[i2] - r.seq[i0] > kTrace) return miss();
+  for (int64_t k = 0; k < n; ++k) {
+    const TraceEntry &x = trace_[static_cast<size_t>((r.seq[i0] + k) & (kTrace - 1))];
+    const TraceEntry &y = trace_[static_cast<size_t>((r.seq[i1] + k) & (kTrace - 1))];
+    if (x.kind != y.kind || x.a != y.a || x.v != y.v || x.d != y.d || y.t - x.t != period) return miss();
+  }
+  // Whole turns within the burst, as far as the board vouches for them; the next turn run
+  // on a copy from here, its accesses answered as the last turn's, says how many come round.
+  if ((limit_ - now) / period < 1) return 0;  // the burst ends first: tried in the next
+  const int64_t end = std::min(limit_, board.repeatsUntil(m0, m1, m2, limit_));
+  if ((end - now) / period < 1) return miss();
+  repeatMode_ = {true, r.seq[i1], n, m1.t, period, end};
+  IdlePass p;
+  bool hard = false;
+  int64_t turns = 0;
+  // No counter is stepped here: a turn that repeats comes back to the state it found.
+  Head none;
+  const bool passed = idleTurns(addr, sp, base(), budgetLeft, now, cost, -1, p, hard, turns, none);
+  repeatMode_ = RepeatMode{};
+  if (!passed) return miss();
+  board.repeatTurns(m1, m2, turns);
+  spun += p.skip;
+  r.passed = true;
+  r.misses = 0;
+  r.backoff = 0;
+  r.n = 0;
+  logKill_ = logSeq_;
+  breakTurns();
+  ticks = turns * period;
+  return p.skip;
 }
 
 }  // namespace sandbox

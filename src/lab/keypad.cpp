@@ -167,6 +167,19 @@ int64_t KeypadBench::edgesQuietUntil(int64_t from) {
   return closedFrom_ || (p.colUp | p.colDown) != 0xF ? from : edgeNext_;
 }
 
+int64_t KeypadBench::repeatsUntil(int64_t from, int64_t end) {
+  noteEdges(from);
+  int64_t u = std::min(end, edgeNext_);
+  if ((pins().colUp | pins().colDown) != 0xF) u = std::min(u, nextNoiseSlot(from));
+  return std::max(u, from);
+}
+
+void KeypadBench::repeatTurns(int64_t from, int64_t shift) {
+  for (int64_t &t : rowReleasedAt)
+    if (t >= from) t += shift;
+  forgetColumns();
+}
+
 std::optional<PullRise> KeypadBench::pullRise(int port, int pin) const {
   if (port != 0 || pin < 0 || pin > 3 || colPull(pin) <= 0) return std::nullopt;
   for (int r = 0; r < 4; ++r)

@@ -75,6 +75,10 @@ class KeypadBench : public BoardExt {
   // A short is counted at every read of a shorted column.
   int64_t accessTally() const override { return shorts; }
   void addAccessTally(int64_t n) override { shorts += n; }
+  // A scan that repeats: while no contact changes (and no floating column's noise), every
+  // column answers a row setting alike; the rows' releases move on with the turns.
+  int64_t repeatsUntil(int64_t from, int64_t end) override;
+  void repeatTurns(int64_t from, int64_t shift) override;
 
   int rowDrive(int row) const {
     const Pins &p = pins();

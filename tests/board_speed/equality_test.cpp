@@ -831,6 +831,21 @@ std::vector<ShortcutCase> shortcutCases() {
          kp.toggle(14);
        },
        10},
+      {"keypad scanned with no pause between delay_us settles, two keys held, one let go", Stand::keypad,
+       [] {
+         std::string code = exampleCode("kp_scan");
+         const std::string pause = "        delay_ms(5);\n";
+         const size_t at = code.find(pause);
+         return at == std::string::npos ? std::string() : code.replace(at, pause.size(), "");
+       }(),
+       labSetup("kp_scan"),
+       [](Board &b, SignalGen &) {
+         auto &kp = dynamic_cast<KeypadBench &>(*b.ext);
+         kp.toggle(2);
+         kp.toggle(9);
+         kp.tap(9);
+       },
+       10},
       {"keypad columns read forever over push-pull rows, two keys of a column held", Stand::keypad,
        std::string("#include \"stm32f10x.h\"\nint main(void) {\n"
                    "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
@@ -1040,6 +1055,7 @@ struct PassRun {
 };
 
 PassRun runPassCase(const PassCase &c, bool pass) {
+  LabModels lab;  // the stands' models, whichever test made the factory first
   frame::Options o;
   o.stand = c.stand;
   o.ru = false;
@@ -1104,8 +1120,39 @@ std::string capturePoll(const std::string &pa0) {
          "    while (!(TIM2->SR & TIM_SR_CC1IF)) {}\n    last = TIM2->CCR1;\n    n++;\n  }\n}\n";
 }
 
+// A keypad scanner that never pauses: rows set up by `rows` (CRH's high half), each
+// made active by `on` and let go by `off` (r the row), the columns read by `read` into idr
+// after a 5 µs settle; a key state that stayed for `ms` ms by the count `now()` gives is
+// printed on USART1 and counted.
+std::string scanner(const std::string &rows, const std::string &on, const std::string &off, const std::string &read,
+                    const std::string &order, const std::string &clock, int ms,
+                    const std::string &settle = "delay_us(5)") {
+  return "#include \"stm32f10x.h\"\nconst char *keys = \"123A456B789C*0#D\";\nint count;\n"
+         "void tx(char c) {\n  while (!(USART1->SR & USART_SR_TXE)) {}\n  USART1->DR = c;\n}\n"
+         "int scan(void) {\n  int mask = 0;\n  for (int k = 0; k < 4; k++) {\n    int r = " +
+         order + ";\n    " + on + ";\n    " + settle + ";\n    int idr = " + read +
+         ";\n    for (int c = 0; c < 4; c++)\n      if (!(idr & (1 << c))) mask |= 1 << (4 * r + c);\n    " + off +
+         ";\n  }\n  return mask;\n}\n"
+         "int main(void) {\n  SystemClock_Config();\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_USART1EN;\n"
+         "  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 4)) | (0xBu << 4);\n  USART1->BRR = 625;\n"
+         "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE;\n"
+         "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;\n  GPIOA->ODR |= 0xFu;\n"
+         "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | " + rows + ";\n  GPIOB->BSRR = 0xF000u;\n"
+         "  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n  DWT->CYCCNT = 0;\n"
+         "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n  int stable = 0, last = 0;\n  uint32_t since = " + clock +
+         ";\n  while (1) {\n    int now = scan();\n    if (now != last) {\n      last = now;\n      since = " + clock +
+         ";\n    } else if (now != stable && " + clock + " - since > " + std::to_string(ms) + "u * " +
+         (clock == "HAL_GetTick()" ? "1u" : "72000u") +
+         ") {\n      int fresh = now & ~stable;\n      for (int k = 0; k < 16; k++)\n"
+         "        if (fresh & (1 << k)) {\n          tx(keys[k]);\n          count++;\n        }\n"
+         "      stable = now;\n    }\n  }\n}\n";
+}
+
 std::vector<PassCase> passCases() {
   const std::string held = "lab.lab6.keyScript";
+  const std::string bsrrOn = "GPIOB->BSRR = 0x10000000u << r", bsrrOff = "GPIOB->BSRR = 0x1000u << r";
+  const std::string idr = "GPIOA->IDR", dwt = "DWT->CYCCNT", up = "k", down = "3 - k";
   std::vector<PassCase> out = {
       // Inputs only a port's capture logs: a floating PB12, the generator, the amplifier.
       {"leds: PB13 set again and again, PB12 floating", Stand::leds,
@@ -1160,6 +1207,42 @@ std::vector<PassCase> passCases() {
        "  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);\n  while (1) {\n    GPIOC->ODR ^= 1u << 13;\n"
        "    for (volatile uint32_t i = 0; i < 3000u; i++) {}\n  }\n}\n",
        120},
+      // Scanners that never pause: the rows' edges, the keys' presses and shorts.
+      {"keypad: open-drain rows by BSRR, a DWT debounce", Stand::keypad,
+       scanner("0x66660000u", bsrrOn, bsrrOff, idr, up, dwt, 10), 260, {{held, "30:5:70,150:14:40"}}},
+      {"keypad: push-pull rows by ODR from the last, two keys of a column held", Stand::keypad,
+       scanner("0x33330000u", "GPIOB->ODR = (GPIOB->ODR | 0xF000u) & ~(0x1000u << r)", "GPIOB->ODR |= 0xF000u",
+               idr, down, dwt, 20),
+       260, {{held, "20:1:90,40:9:60,180:6:30"}}},
+      {"keypad: open-drain rows by HAL, the columns by pin, a tick debounce", Stand::keypad,
+       scanner("0x66660000u", "HAL_GPIO_WritePin(GPIOB, 0x1000 << r, GPIO_PIN_RESET)",
+               "HAL_GPIO_WritePin(GPIOB, 0x1000 << r, GPIO_PIN_SET)",
+               "HAL_GPIO_ReadPin(GPIOA, 1) | HAL_GPIO_ReadPin(GPIOA, 2) << 1 | HAL_GPIO_ReadPin(GPIOA, 4) << 2 | "
+               "HAL_GPIO_ReadPin(GPIOA, 8) << 3",
+               up, "HAL_GetTick()", 15),
+       220, {{held, "30:10:80"}, {"lab.lab6.bounce", "true"}}},
+      {"keypad: each row settled by the cycle counter, the count kept in every turn", Stand::keypad,
+       [&] {
+         std::string code = scanner("0x66660000u", bsrrOn, bsrrOff, idr, up, "t", 10,
+                                    "uint32_t s0 = DWT->CYCCNT; while (DWT->CYCCNT - s0 < 360u) {}");
+         const std::string turn = "    int now = scan();\n";
+         code.insert(code.find(turn) + turn.size(), "    uint32_t t = DWT->CYCCNT;\n");
+         const std::string first = "uint32_t since = t;";
+         return code.replace(code.find(first), first.size(), "uint32_t since = DWT->CYCCNT;");
+       }(),
+       200, {{held, "30:7:60,120:11:50"}}},
+      {"keypad: columns left floating, their noise read", Stand::keypad,
+       [&] {
+         std::string code = scanner("0x66660000u", bsrrOn, bsrrOff, idr, up, dwt, 10);
+         const std::string pulled = "0x8888u;\n  GPIOA->ODR |= 0xFu;";
+         return code.replace(code.find(pulled), pulled.size(), "0x4444u;");
+       }(),
+       200, {{held, "40:2:50"}}},
+      {"keypad: rows let go as floating inputs, BRR to drive", Stand::keypad,
+       scanner("0x44440000u",
+               "GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x6u << (16 + 4 * r)); GPIOB->BRR = 0x1000u << r",
+               "GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x4u << (16 + 4 * r))", idr, up, dwt, 10),
+       200, {{held, "40:15:50"}}},
       // A capture on an input nothing drives.
       {"leds: TIM2 capturing PA0 floating", Stand::leds, capturePoll(""), 600},
       {"scope: TIM2 capturing PA0 pulled up", Stand::scope,
