@@ -975,9 +975,18 @@ bool Board::floatingNoise(int64_t t) {
 
 bool Board::undrivenPin(int port, int pin) const {
   if (inputHook || (stand == Stand::leds && port == 1 && pin == 12)) return false;
-  const uint32_t wired = port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;  // as idr's
-  if (wiredInputs_ && ((wired >> pin) & 1)) return false;
-  return !ext || !((ext->drivenPins() >> (16 * port + pin)) & 1);
+  if (ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return false;
+  if (!wiredInputs_) return true;
+  // The stand's own wires, as external() feeds them; the rest of its wired pins are left
+  // open and read their pull or noise.
+  if (port == 0 && pin == 10 && (stand == Stand::uart || stand == Stand::scope)) return false;  // the terminal
+  if (stand == Stand::scope && port == 1 && pin <= 1) return !gen.channels[static_cast<size_t>(pin)].on;
+  if (stand == Stand::bt && port == 0 && (pin == 3 || pin == 1)) return false;  // the module
+  if (stand == Stand::can || stand == Stand::scope) {
+    const bool remap = ((mapr >> 13) & 3) == 2;
+    if ((!remap && port == 0 && pin == 11) || (remap && port == 1 && pin == 8)) return false;  // the bus
+  }
+  return true;
 }
 
 void Board::checkButtonInput() {
