@@ -1184,10 +1184,13 @@ std::vector<PassCase> passCases() {
       {"leds: TIM2 capturing PA0 pulled down", Stand::leds,
        capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BRR = 1u;\n"), 300},
       // Pins the stand wires but nothing drives: the terminal's stand's PA1, the bus stand's
-      // PB8 unless remapped, PB0 while the generator is off.
+      // PB8 unless remapped, PB0 while the generator is off; and the bus stand's receive pin,
+      // which its transceiver holds high.
       {"uart: TIM2 capturing PA1 pulled up", Stand::uart,
        capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x80u;\n  GPIOA->BSRR = 2u;\n", 2, 2), 300},
       {"can: TIM4 capturing PB8 floating", Stand::can, capturePoll("", 4, 3), 600},
+      {"can: TIM1 capturing PA11, pulled down and held recessive by the transceiver", Stand::can,
+       capturePoll("  GPIOA->CRH = (GPIOA->CRH & ~0xF000u) | 0x8000u;\n  GPIOA->BRR = 1u << 11;\n", 1, 4), 300},
       {"scope: TIM3 capturing PB0 pulled down, the generator off", Stand::scope,
        capturePoll("  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x8u;\n  GPIOB->BRR = 1u;\n", 3, 3), 300},
   };
