@@ -946,8 +946,7 @@ std::optional<bool> Board::external(int port, int n) {
     if (auto *bt = periph(Periph::hc05))
       if (auto l = bt->inputLevel(port, n, time)) return l;
   if (stand == Stand::can || stand == Stand::scope) {
-    bool remap = ((mapr >> 13) & 3) == 2;
-    if ((!remap && port == 0 && n == 11) || (remap && port == 1 && n == 8)) {
+    if (canRxPin(port, n)) {
       // The scope stand's bus carries the node's own frames; the can stand's is read recessive.
       if (auto *can = periph(Periph::can))
         if (auto l = can->inputLevel(port, n, time)) return l;
@@ -975,9 +974,25 @@ bool Board::floatingNoise(int64_t t) {
 
 bool Board::undrivenPin(int port, int pin) const {
   if (inputHook || (stand == Stand::leds && port == 1 && pin == 12)) return false;
-  const uint32_t wired = port == 0 ? 0x0C0Au : port == 1 ? 0x0103u : 0u;  // as idr's
-  if (wiredInputs_ && ((wired >> pin) & 1)) return false;
-  return !ext || !((ext->drivenPins() >> (16 * port + pin)) & 1);
+  if (ext && ((ext->drivenPins() >> (16 * port + pin)) & 1)) return false;
+  if (!wiredInputs_) return true;
+  // The stand's own wires, as external() feeds them; the rest of its wired pins are left
+  // open and read their pull or noise.
+  if (port == 0 && pin == 10 && (stand == Stand::uart || stand == Stand::scope)) return false;  // the terminal
+  if (stand == Stand::scope && port == 1 && pin <= 1) return !gen.channels[static_cast<size_t>(pin)].on;
+  if (stand == Stand::bt && port == 0 && (pin == 3 || pin == 1)) return false;  // the module
+  if ((stand == Stand::can || stand == Stand::scope) && canRxPin(port, pin)) return false;  // the bus
+  return true;
+}
+
+bool Board::canRxPin(int port, int pin) const {
+  const bool remap = ((mapr >> 13) & 3) == 2;
+  return (!remap && port == 0 && pin == 11) || (remap && port == 1 && pin == 8);
+}
+
+bool Board::heldRecessive(int port, int pin) const {
+  if (stand != Stand::can || inputHook || (ext && ((ext->drivenPins() >> (16 * port + pin)) & 1))) return false;
+  return canRxPin(port, pin);
 }
 
 void Board::checkButtonInput() {

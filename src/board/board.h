@@ -263,6 +263,11 @@ class Board {
   // Nothing outside the board drives the pin: no input hook, no wire of the stand, no
   // device model, no button. Such an input reads its pull or a floating pin's noise.
   bool undrivenPin(int port, int pin) const;
+  // CAN1's receive pin as AFIO's remap places it (PA11, or PB8).
+  bool canRxPin(int port, int pin) const;
+  // The can stand's transceiver holds that pin recessive (high) for good, as external()
+  // reads it: an input there never changes.
+  bool heldRecessive(int port, int pin) const;
   // What drives a timer input pin over time (periph_tim_input.cpp); hints for inputs that cannot work.
   TimInput timInput(int port, int pin, std::string_view timer, int input);
   std::optional<std::pair<std::string, std::string>> halInit(int port, const std::array<int64_t, 4> &init);

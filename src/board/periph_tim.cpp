@@ -911,9 +911,11 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
   timedExt_[i] = timedIn_[i] ? board_.ext.get() : nullptr;
   auto [port, pin] = chPin(x);
   const uint32_t nib = board_.ports[static_cast<size_t>(port)].nibble(pin);
+  const bool constant = in.kind == TimInput::Kind::constant;
   restIn_[i] = in.kind == TimInput::Kind::noise                  ? restFloating
-               : in.kind == TimInput::Kind::constant && nib == 0x8 ? restPulled
-                                                                   : restNone;
+               : constant && board_.heldRecessive(port, pin)     ? restHeld
+               : constant && nib == 0x8                          ? restPulled
+                                                                 : restNone;
   if (!genIn_[i] && !hookIn_[i] && !timedIn_[i] && !restIn_[i]) return;
   inNibble_[i] = nib;
 }
@@ -956,7 +958,9 @@ int64_t TimPeriph::restQuietUntil(int x) const {
   auto i = static_cast<size_t>(x);
   auto [port, pin] = chPin(x);
   const GpioPort &g = board_.ports[static_cast<size_t>(port)];
-  if (!board_.clocked(port) || g.nibble(pin) != inNibble_[i] || !board_.undrivenPin(port, pin)) return 0;
+  if (!board_.clocked(port) || g.nibble(pin) != inNibble_[i]) return 0;
+  if (restIn_[i] == restHeld) return board_.heldRecessive(port, pin) && tiLevel[i] ? kNever : 0;
+  if (!board_.undrivenPin(port, pin)) return 0;
   // scanTi from tiT reads the level after it: the pull itself, or the noise slot by slot.
   if (restIn_[i] == restPulled) return g.odrBit(pin) == tiLevel[i] ? kNever : 0;
   if (Board::floatingNoise(tiT[i]) != tiLevel[i]) return 0;

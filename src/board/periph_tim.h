@@ -293,8 +293,9 @@ class TimPeriph : public Peripheral {
   std::array<const BoardExt *, 4> timedExt_{};
   std::array<uint32_t, 4> inNibble_{};
   // Likewise an input nothing drives: pulled (it reads its pull for good) or floating
-  // (it reads the noise, which changes only from one slot to the next).
-  enum Rest : uint8_t { restNone, restPulled, restFloating };
+  // (it reads the noise, which changes only from one slot to the next); or one the stand
+  // holds at one level for good (held: the can stand's receive pin).
+  enum Rest : uint8_t { restNone, restPulled, restFloating, restHeld };
   std::array<Rest, 4> restIn_{};
 };
 

@@ -11,6 +11,7 @@
 // To see where two builds differ, VOLTARIA_SPEED_DUMP=DIR writes every run as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -190,8 +191,10 @@ void digestFrame(Digest &d, Machine &m, Board &b, int64_t ran) {
   digestMessages(d, m);
 }
 
-// What the wired devices hold now.
-void digestDevices(Digest &d, Board &b) {
+// What the wired devices hold now. With segments false the bus lines go in as the
+// voltages they give at ticks across the run, not as the segments that make them (a
+// segment that keeps the line where it was changes nothing one can measure).
+void digestDevices(Digest &d, Board &b, bool segments = true) {
   if (auto *t = terminalOf(b)) {
     d << "term" << t->text();
     for (const RxByte &r : t->received) d << int64_t{r.byte} << static_cast<int64_t>(r.frameErr);
@@ -225,6 +228,10 @@ void digestDevices(Digest &d, Board &b) {
   if (auto *i = dynamic_cast<I2cPeriph *>(b.periph(Periph::i2c))) {
     d << "i2c" << int64_t{i->bytes} << int64_t{i->nacks};
     for (const BusLine *l : {&i->scl, &i->sda}) {
+      if (!segments) {
+        for (int64_t k = 0; k <= 256; ++k) d << l->vAt(static_cast<double>(b.time * k / 256));
+        continue;
+      }
       d << static_cast<int64_t>(l->starts.size());
       for (size_t k = 0; k < l->starts.size(); ++k) d << l->starts[k] << l->v0s[k] << l->targets[k] << l->taus[k];
     }
@@ -1054,7 +1061,10 @@ struct PassRun {
   int64_t spun = 0;
 };
 
-PassRun runPassCase(const PassCase &c, bool pass) {
+// timed: the window's frames (a frame clock that charges the instructions run, so slices
+// fall where the machine's own cost puts them) with the benches' frame work after each;
+// else the benches' 16 ms frames as the panel and the practicum run them.
+PassRun runPassCase(const PassCase &c, bool pass, bool timed) {
   LabModels lab;  // the stands' models, whichever test made the factory first
   frame::Options o;
   o.stand = c.stand;
@@ -1065,17 +1075,40 @@ PassRun runPassCase(const PassCase &c, bool pass) {
   auto s = frame::prepare(o, error);
   if (!s) return {"prepare: " + error, 0};
   s->board->enableCapture();
-  const frame::RunResult r = frame::run(*s, c.code, c.ms, {}, [pass](SandboxSession &x) {
-    if (x.machine) x.machine->passWaits = pass;
-  });
-  if (!s->machine) return {"no machine", 0};
+  std::vector<SbMessage> messages;
   std::ostringstream out;
+  if (!timed) {
+    messages = frame::run(*s, c.code, c.ms, {}, [pass](SandboxSession &x) {
+      if (x.machine) x.machine->passWaits = pass;
+    }).messages;
+  } else {
+    s->edit(c.code);
+    if (!s->buildProgram()) return {"build", 0};
+    s->run();
+    s->machine->passWaits = pass;
+    const Machine &m = *s->machine;
+    s->frameClock = [&m] { return (m.instructions - m.spun) / 250; };
+    for (int64_t clock = 16'700; s->running && s->board->time < c.ms * kMs; clock += 16'700) {
+      s->onTick(clock);
+      for (const frame::StandHooks &h : frame::standHooks())
+        if (std::find(h.stands.begin(), h.stands.end(), s->stand()) != h.stands.end() && h.frame) h.frame(*s);
+      out << "frame " << s->board->time << ' ' << s->shownLine << ' ' << s->lagging;
+      for (double d : s->duty) out << ' ' << d;
+      out << '\n';
+    }
+    messages = s->messages;
+  }
+  if (!s->machine) return {"no machine", 0};
   const Machine &m = *s->machine;
   out << "state " << static_cast<int>(m.state) << " cycles " << m.cycles << " line " << m.line << " irqs "
       << m.irqCount << "\nglobals";
   for (int64_t g : m.globals) out << ' ' << g;
+  for (const auto &a : m.arrays) {
+    out << "\narray";
+    for (int64_t v : a) out << ' ' << v;
+  }
   out << '\n';
-  for (const SbMessage &msg : r.messages) out << "msg " << msg.line << ' ' << msg.en << '\n';
+  for (const SbMessage &msg : messages) out << "msg " << msg.line << ' ' << msg.en << '\n';
   s->board->syncCapture();
   for (size_t n = 0; n < s->board->capture->logs.size(); ++n) {
     const EdgeLog &l = s->board->capture->logs[n];
@@ -1091,6 +1124,13 @@ PassRun runPassCase(const PassCase &c, bool pass) {
   for (const PanelItem &p : frame::panel(*s, false))
     out << "panel " << p.label << '|' << p.value << '|' << p.chosen << '|' << p.note << '|' << static_cast<int>(p.role)
         << '\n';
+  // The wired devices, the lab models' counts and the registers (read last: some clear flags).
+  Digest d(true);
+  digestDevices(d, *s->board, false);
+  if (auto *kp = dynamic_cast<KeypadBench *>(s->board->ext.get())) d << kp->presses << kp->bounceEdges << kp->shorts;
+  if (auto *ir = dynamic_cast<IrNecBench *>(s->board->ext.get())) d << ir->frames << ir->repeats << ir->lastKey;
+  digestRegisters(d, *s->board);
+  out << d.text();
   return {out.str(), m.spun};
 }
 
@@ -1110,14 +1150,18 @@ const char *const kShortRows =
     "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;\n  GPIOA->ODR |= 0xFu;\n"
     "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x33330000u;\n  GPIOB->ODR = 0xE000u;\n";
 
-// TIM2 capturing PA0 with its flag polled; pa0 sets the pin up (empty: floating).
-std::string capturePoll(const std::string &pa0) {
+// TIMt channel ch (CCMRx, its CCER bit and flag) capturing its pin with the flag polled;
+// pin sets the pin up (empty: floating).
+std::string capturePoll(const std::string &pin, int t = 2, int ch = 1) {
+  const std::string T = "TIM" + std::to_string(t), C = std::to_string(ch);
+  const std::string ccmr = ch <= 2 ? "CCMR1" : "CCMR2", shift = ch % 2 ? "0" : "8";
   return "#include \"stm32f10x.h\"\nvolatile uint32_t n, last;\nint main(void) {\n  SystemClock_Config();\n"
-         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n" +
-         pa0 +
-         "  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR1 = TIM_CCMR1_CC1S_0 | (3u << 4);\n"
-         "  TIM2->CCER = TIM_CCER_CC1E | TIM_CCER_CC1P;\n  TIM2->CR1 = TIM_CR1_CEN;\n  while (1) {\n"
-         "    while (!(TIM2->SR & TIM_SR_CC1IF)) {}\n    last = TIM2->CCR1;\n    n++;\n  }\n}\n";
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n  RCC->" +
+         std::string(t == 1 ? "APB2ENR |= RCC_APB2ENR_TIM1EN" : "APB1ENR |= RCC_APB1ENR_" + T + "EN") + ";\n" + pin +
+         "  " + T + "->PSC = 71;\n  " + T + "->ARR = 0xFFFF;\n  " + T + "->" + ccmr + " = (1u << " + shift +
+         ") | (3u << (" + shift + " + 4));\n  " + T + "->CCER = (1u << (4 * (" + C + " - 1))) | (2u << (4 * (" + C +
+         " - 1)));\n  " + T + "->CR1 = TIM_CR1_CEN;\n  while (1) {\n    while (!(" + T + "->SR & (1u << " + C +
+         "))) {}\n    last = " + T + "->CCR" + C + ";\n    n++;\n  }\n}\n";
 }
 
 // A keypad scanner that never pauses: rows set up by `rows` (CRH's high half), each
@@ -1249,6 +1293,16 @@ std::vector<PassCase> passCases() {
        capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BSRR = 1u;\n"), 300},
       {"leds: TIM2 capturing PA0 pulled down", Stand::leds,
        capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BRR = 1u;\n"), 300},
+      // Pins the stand wires but nothing drives: the terminal's stand's PA1, the bus stand's
+      // PB8 unless remapped, PB0 while the generator is off; and the bus stand's receive pin,
+      // which its transceiver holds high.
+      {"uart: TIM2 capturing PA1 pulled up", Stand::uart,
+       capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x80u;\n  GPIOA->BSRR = 2u;\n", 2, 2), 300},
+      {"can: TIM4 capturing PB8 floating", Stand::can, capturePoll("", 4, 3), 600},
+      {"can: TIM1 capturing PA11, pulled down and held recessive by the transceiver", Stand::can,
+       capturePoll("  GPIOA->CRH = (GPIOA->CRH & ~0xF000u) | 0x8000u;\n  GPIOA->BRR = 1u << 11;\n", 1, 4), 300},
+      {"scope: TIM3 capturing PB0 pulled down, the generator off", Stand::scope,
+       capturePoll("  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x8u;\n  GPIOB->BRR = 1u;\n", 3, 3), 300},
   };
   // Every stand: both input ports written with the levels they have in a tick wait, the
   // stand's own inputs (and a noisy or bouncing one where the bench has it) moving.
@@ -1274,10 +1328,15 @@ std::vector<PassCase> passCases() {
 TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
   for (const PassCase &c : passCases()) {
     SCOPED_TRACE(c.id);
-    const PassRun on = runPassCase(c, true), off = runPassCase(c, false);
-    if (c.passes) EXPECT_GT(on.spun, 0);
-    EXPECT_EQ(off.spun, 0);
-    EXPECT_EQ(on.text, off.text);
+    for (const bool timed : {false, true}) {
+      SCOPED_TRACE(timed ? "window frames" : "bench frames");
+      const PassRun on = runPassCase(c, true, timed), off = runPassCase(c, false, timed);
+      if (c.passes) {
+        EXPECT_GT(on.spun, 0);
+      }
+      EXPECT_EQ(off.spun, 0);
+      EXPECT_EQ(on.text, off.text);
+    }
   }
 }
 
