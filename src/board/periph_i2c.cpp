@@ -302,6 +302,9 @@ void I2cPeriph::updSeen(double t) {
 std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
   if (port != 1) return std::nullopt;
   const int first = (board.mapr & 2) ? 8 : 6;  // sclPin, sdaPin
+  if (pin != first && pin != first + 1) return std::nullopt;
+  // Read before a catch-up while the bits of a byte go unseen: they are stepped first.
+  if (t <= board.time && nextEvent() <= t) advance(t);
   if (pin == first) return scl.highAt(t);
   if (pin == first + 1) return sda.highAt(t);
   return std::nullopt;
@@ -441,6 +444,58 @@ int64_t I2cPeriph::nextEvent() const {
   double e = std::min(stepAt, slaveSdaAt);
   if (!std::isfinite(e)) return kNever;
   return static_cast<int64_t>(std::ceil(e));
+}
+
+bool I2cPeriph::byteUnseen() const {
+  if (board.exactSteps || !msl || !(cr1 & kPe) || !board.clocked(1) || pullOhms() <= 0) return false;
+  if (step != Step::bitSetSda && step != Step::bitRelease && step != Step::bitSample && step != Step::bitFall)
+    return false;
+  // Open drain on both lines: no output fights a slave.
+  const GpioPort &g = board.ports[1];
+  for (const int pin : {sclPin().second, sdaPin().second})
+    if (g.mode(pin) == 0 || g.cnf(pin) != 3) return false;
+  // SDA moves at most max(tHd, kSlaveDelay) after SCL falls and is sampled tLow after it at
+  // the soonest: rising through VIH within that leaves no level in between to hint at (a
+  // fall through VIL is quicker still).
+  if (tLow() - std::max(tHd(), kSlaveDelay) <= *toVihS() * kTicksPerS + 4 && board.wantsHint("i2c-mid"))
+    return false;
+  // A device is read at the last fall of an address byte that asks to read or of a byte
+  // received.
+  if (rx || (isAddr && (shift & 1)))
+    for (const I2cDevice *d : slaves.devices)
+      if (d->mayHint()) return false;
+  return true;
+}
+
+int64_t I2cPeriph::seenFrom() const {
+  const int64_t e = nextEvent();
+  if (!byteUnseen()) return e;
+  // Asked at every catch-up and horizon; the bound follows from the step under way, SCL's
+  // segments and the timing settings.
+  const SeenKey key{stepAt, scl.version, static_cast<int>(step), bit, ccr, i2cCfg->pullIdx, i2cCfg->capIdx,
+                    board.clockMhz};
+  if (seenValid_ && key == seenKey_) return std::max(e, seenAt_);
+  const double hi = tHigh(), lo = tLow(), r = pullOhms(), cap = c() * kTicksPerS;
+  // SCL let go at v passes VIH this long after (drive and BusLine::reach).
+  const auto rise = [&](double v) { return std::max(0.0, r * cap * std::log((v - 3.3) / (kI2cVih - 3.3))); };
+  // A later bit's SCL is let go at least max(tLow, tHd) after it fell, from 3.3 V at most,
+  // towards the level a low line keeps.
+  const double low = 198 / (r + 60);
+  const double later = std::max(lo, tHd()) + rise(low + (3.3 - low) * std::exp(-lo / (60 * cap))) + hi;
+  // The fall that ends the current bit; the ninth fall from the byte's start ends it.
+  double f = stepAt;
+  if (step == Step::bitSample) {
+    f = stepAt + hi;
+  } else if (step != Step::bitFall) {
+    const double let = step == Step::bitRelease ? stepAt : std::max(stepAt, lastFall + lo);
+    f = let + rise(scl.vAt(let)) + hi;
+  }
+  f += (8 - bit) * later;
+  // A step's tick is the ceiling of its time; a hair below keeps the bound one.
+  seenValid_ = true;
+  seenKey_ = key;
+  seenAt_ = static_cast<int64_t>(std::ceil(f - 0.01));
+  return std::max(e, seenAt_);
 }
 
 void I2cPeriph::advance(int64_t t) {
