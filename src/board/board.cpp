@@ -803,12 +803,19 @@ int64_t Board::nextEvent() const {
   // Between two moves of the epoch only reads that change no schedule happen (a read that
   // may, I2C1's, comes after a catch-up that moved it): the answer stands.
   if (nextEpoch_ == epoch_) return nextMemo_;
-  int64_t e = kNever;
-  // I2C1 within a byte nobody sees: its bits are stepped at the next catch-up.
-  for (Peripheral *p : stepOrder_) e = std::min(e, p == i2cPoll_ ? i2cPoll_->seenFrom() : p->nextEvent());
-  if (ext) e = std::min(e, ext->nextEvent());
+  int64_t e = kNever, w = kNever;
+  for (Peripheral *p : stepOrder_) {
+    const int64_t x = p->nextEvent();
+    e = std::min(e, x);
+    w = std::min(w, p == i2cPoll_ && x < w ? i2cPoll_->seenFrom() : x);
+  }
+  if (ext) {
+    e = std::min(e, ext->nextEvent());
+    w = std::min(w, ext->nextEvent());
+  }
   nextEpoch_ = epoch_;
   nextMemo_ = e;
+  wakeMemo_ = w;
   return e;
 }
 
