@@ -32,21 +32,33 @@ double I2cPeriph::pclk1() const { return board.clockMhz == 72 ? 36 : board.clock
 static bool fastMode(int ccr) { return (ccr & 0x8000) != 0; }
 static bool duty(int ccr) { return (ccr & 0x4000) != 0; }
 
-double I2cPeriph::tHigh() const {
-  double tp = 72.0 / pclk1();
+// The bit engine asks at every step: worked out once per CCR and clock.
+void I2cPeriph::timesFor() const {
+  if (timesCcr_ == ccr && timesMhz_ == board.clockMhz) return;
+  timesCcr_ = ccr;
+  timesMhz_ = board.clockMhz;
+  const double tp = 72.0 / pclk1();
   int v = ccr & 0xFFF;
   v = std::max(v, fastMode(ccr) ? 1 : 4);
-  return v * tp * (fastMode(ccr) && duty(ccr) ? 9 : 1);
+  tHigh_ = v * tp * (fastMode(ccr) && duty(ccr) ? 9 : 1);
+  tLow_ = v * tp * (fastMode(ccr) ? (duty(ccr) ? 16 : 2) : 1);
+  tHd_ = std::min(tLow_ / 4, 21.6);
+}
+
+double I2cPeriph::tHigh() const {
+  timesFor();
+  return tHigh_;
 }
 
 double I2cPeriph::tLow() const {
-  double tp = 72.0 / pclk1();
-  int v = ccr & 0xFFF;
-  v = std::max(v, fastMode(ccr) ? 1 : 4);
-  return v * tp * (fastMode(ccr) ? (duty(ccr) ? 16 : 2) : 1);
+  timesFor();
+  return tLow_;
 }
 
-double I2cPeriph::tHd() const { return std::min(tLow() / 4, 21.6); }
+double I2cPeriph::tHd() const {
+  timesFor();
+  return tHd_;
+}
 double I2cPeriph::nominalHz() const { return kTicksPerS / (tHigh() + tLow()); }
 
 std::optional<double> I2cPeriph::expectedHz() const {
@@ -457,8 +469,12 @@ bool I2cPeriph::byteUnseen() const {
   // SDA moves at most max(tHd, kSlaveDelay) after SCL falls and is sampled tLow after it at
   // the soonest: rising through VIH within that leaves no level in between to hint at (a
   // fall through VIL is quicker still).
-  if (tLow() - std::max(tHd(), kSlaveDelay) <= *toVihS() * kTicksPerS + 4 && board.wantsHint("i2c-mid"))
-    return false;
+  const int timing[4] = {ccr, board.clockMhz, i2cCfg->pullIdx, i2cCfg->capIdx};
+  if (!std::equal(timing, timing + 4, settleKey_)) {
+    std::copy(timing, timing + 4, settleKey_);
+    sdaSettles_ = tLow() - std::max(tHd(), kSlaveDelay) > *toVihS() * kTicksPerS + 4;
+  }
+  if (!sdaSettles_ && board.wantsHint("i2c-mid")) return false;
   // A device is read at the last fall of an address byte that asks to read or of a byte
   // received.
   if (rx || (isAddr && (shift & 1)))

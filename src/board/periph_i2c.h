@@ -310,6 +310,12 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
     int step, bit, ccr, pullIdx, capIdx, clockMhz;
     bool operator==(const SeenKey &) const = default;
   };
+  void timesFor() const;
+  mutable int timesCcr_ = -1, timesMhz_ = -1;
+  mutable double tHigh_ = 0, tLow_ = 0, tHd_ = 0;
+  // Whether SDA settles before every sample, for these CCR, clock, pull-up and capacitance.
+  mutable int settleKey_[4] = {-1, -1, -1, -1};
+  mutable bool sdaSettles_ = false;
   mutable bool seenValid_ = false;
   mutable SeenKey seenKey_{};
   mutable int64_t seenAt_ = 0;
