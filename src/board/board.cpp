@@ -663,7 +663,7 @@ void Board::advanceTo(int64_t t) {
   ++epoch_;
   if (t > time) time = t;
   // Before the polled reads' horizon every part is quiet (settleAll would find it so), but
-  // I2C1 in a byte nobody sees, whose bits are due at the catch-up.
+  // I2C1 amid steps nobody sees, which are due at the catch-up.
   const bool quietTill = time < horizon_ && allQuiet(quiet_.i2c, time);
   horizon_ = kNoHorizon;
   settled_ = false;
@@ -1243,7 +1243,7 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
 
 void Board::syncCapture() {
   if (!capture || time <= devLogT_) return;
-  // I2C1's bits of a byte nobody has seen yet are drawn on its lines first.
+  // I2C1's steps nobody has seen yet are drawn on its lines first.
   if (i2cPoll_ && i2cPoll_->nextEvent() <= time) i2cPoll_->advance(time);
   if (!ext && edgeSrcs_.empty()) {
     devLogT_ = time;

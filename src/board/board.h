@@ -208,8 +208,8 @@ class Board {
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);
   int64_t nextEvent() const;
-  // nextEvent as the machine waits for it: I2C1 within a byte nobody sees counts from the
-  // byte's end (I2cPeriph::seenFrom), its bits stepped at the next catch-up.
+  // nextEvent as the machine waits for it: I2C1 amid steps nobody sees counts from where
+  // they end (I2cPeriph::seenFrom), the steps made at the next catch-up.
   int64_t nextWake() const {
     nextEvent();
     return wakeMemo_;

@@ -458,14 +458,16 @@ int64_t I2cPeriph::nextEvent() const {
   return static_cast<int64_t>(std::ceil(e));
 }
 
-bool I2cPeriph::byteUnseen() const {
-  if (board.exactSteps || !msl || !(cr1 & kPe) || !board.clocked(1) || pullOhms() <= 0) return false;
-  if (step != Step::bitSetSda && step != Step::bitRelease && step != Step::bitSample && step != Step::bitFall)
-    return false;
-  // Open drain on both lines: no output fights a slave.
-  const GpioPort &g = board.ports[1];
-  for (const int pin : {sclPin().second, sdaPin().second})
-    if (g.mode(pin) == 0 || g.cnf(pin) != 3) return false;
+bool I2cPeriph::stepsUnseen() const {
+  if (board.exactSteps || !(cr1 & kPe) || !board.clocked(1) || pullOhms() <= 0) return false;
+  switch (step) {
+    case Step::bitSetSda: case Step::bitRelease: case Step::bitSample: case Step::bitFall: break;
+    case Step::rsRelease: case Step::startFall: case Step::startSclLow: return sclSdaOpenDrain();
+    // A slave still driving SDA would make the STOP's last step hint that the bus is stuck.
+    case Step::stopSdaLow: case Step::stopRelease: case Step::stopSdaHigh: return !slaves.pullsSda && sclSdaOpenDrain();
+    default: return false;
+  }
+  if (!msl || !sclSdaOpenDrain()) return false;
   // SDA moves at most max(tHd, kSlaveDelay) after SCL falls and is sampled tLow after it at
   // the soonest: rising through VIH within that leaves no level in between to hint at (a
   // fall through VIL is quicker still).
@@ -483,9 +485,17 @@ bool I2cPeriph::byteUnseen() const {
   return true;
 }
 
+bool I2cPeriph::sclSdaOpenDrain() const {
+  // Open drain on both lines: no output fights a slave.
+  const GpioPort &g = board.ports[1];
+  for (const int pin : {sclPin().second, sdaPin().second})
+    if (g.mode(pin) == 0 || g.cnf(pin) != 3) return false;
+  return true;
+}
+
 int64_t I2cPeriph::seenFrom() const {
   const int64_t e = nextEvent();
-  if (!byteUnseen()) return e;
+  if (!stepsUnseen()) return e;
   // Asked at every catch-up and horizon; the bound follows from the step under way, SCL's
   // segments and the timing settings.
   const SeenKey key{stepAt, scl.version, static_cast<int>(step), bit, ccr, i2cCfg->pullIdx, i2cCfg->capIdx,
@@ -498,8 +508,24 @@ int64_t I2cPeriph::seenFrom() const {
   // towards the level a low line keeps.
   const double low = 198 / (r + 60);
   const double later = std::max(lo, tHd()) + rise(low + (3.3 - low) * std::exp(-lo / (60 * cap))) + hi;
-  // The fall that ends the current bit; the ninth fall from the byte's start ends it.
+  // A START ends when SB is set, a STOP when CR1's STOP bit clears and the block leaves
+  // master mode, each after a rise of SCL and a high phase or two.
   double f = stepAt;
+  switch (step) {
+    case Step::rsRelease: f = stepAt + rise(scl.vAt(stepAt)) + 2 * hi; break;
+    case Step::startFall: f = stepAt + hi; break;
+    case Step::stopSdaLow: f = stopT0_ + lo / 2 + rise(scl.vAt(stopT0_ + lo / 2)) + hi; break;
+    case Step::stopRelease: f = stepAt + rise(scl.vAt(stepAt)) + hi; break;
+    default: break;
+  }
+  if (step == Step::rsRelease || step == Step::startFall || step == Step::startSclLow || step == Step::stopSdaLow ||
+      step == Step::stopRelease || step == Step::stopSdaHigh) {
+    seenValid_ = true;
+    seenKey_ = key;
+    seenAt_ = static_cast<int64_t>(std::ceil(f - 0.01));
+    return std::max(e, seenAt_);
+  }
+  // The fall that ends the current bit; the ninth fall from the byte's start ends it.
   if (step == Step::bitSample) {
     f = stepAt + hi;
   } else if (step != Step::bitFall) {
