@@ -504,35 +504,28 @@ int64_t I2cPeriph::seenFrom() const {
   const double hi = tHigh(), lo = tLow(), r = pullOhms(), cap = c() * kTicksPerS;
   // SCL let go at v passes VIH this long after (drive and BusLine::reach).
   const auto rise = [&](double v) { return std::max(0.0, r * cap * std::log((v - 3.3) / (kI2cVih - 3.3))); };
-  // A later bit's SCL is let go at least max(tLow, tHd) after it fell, from 3.3 V at most,
-  // towards the level a low line keeps.
-  const double low = 198 / (r + 60);
-  const double later = std::max(lo, tHd()) + rise(low + (3.3 - low) * std::exp(-lo / (60 * cap))) + hi;
   // A START ends when SB is set, a STOP when CR1's STOP bit clears and the block leaves
-  // master mode, each after a rise of SCL and a high phase or two.
+  // master mode, each after a rise of SCL and a high phase or two; a byte at its ninth fall.
   double f = stepAt;
   switch (step) {
     case Step::rsRelease: f = stepAt + rise(scl.vAt(stepAt)) + 2 * hi; break;
     case Step::startFall: f = stepAt + hi; break;
     case Step::stopSdaLow: f = stopT0_ + lo / 2 + rise(scl.vAt(stopT0_ + lo / 2)) + hi; break;
     case Step::stopRelease: f = stepAt + rise(scl.vAt(stepAt)) + hi; break;
-    default: break;
+    case Step::startSclLow: case Step::stopSdaHigh: break;
+    default: {
+      // The fall that ends the current bit; a later bit's SCL is let go at least
+      // max(tLow, tHd) after it fell, from 3.3 V at most, towards the level a low line keeps.
+      if (step == Step::bitSample) {
+        f = stepAt + hi;
+      } else if (step != Step::bitFall) {
+        const double let = step == Step::bitRelease ? stepAt : std::max(stepAt, lastFall + lo);
+        f = let + rise(scl.vAt(let)) + hi;
+      }
+      const double low = 198 / (r + 60);
+      f += (8 - bit) * (std::max(lo, tHd()) + rise(low + (3.3 - low) * std::exp(-lo / (60 * cap))) + hi);
+    }
   }
-  if (step == Step::rsRelease || step == Step::startFall || step == Step::startSclLow || step == Step::stopSdaLow ||
-      step == Step::stopRelease || step == Step::stopSdaHigh) {
-    seenValid_ = true;
-    seenKey_ = key;
-    seenAt_ = static_cast<int64_t>(std::ceil(f - 0.01));
-    return std::max(e, seenAt_);
-  }
-  // The fall that ends the current bit; the ninth fall from the byte's start ends it.
-  if (step == Step::bitSample) {
-    f = stepAt + hi;
-  } else if (step != Step::bitFall) {
-    const double let = step == Step::bitRelease ? stepAt : std::max(stepAt, lastFall + lo);
-    f = let + rise(scl.vAt(let)) + hi;
-  }
-  f += (8 - bit) * later;
   // A step's tick is the ceiling of its time; a hair below keeps the bound one.
   seenValid_ = true;
   seenKey_ = key;
