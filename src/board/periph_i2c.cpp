@@ -475,6 +475,10 @@ bool I2cPeriph::stepsUnseen() const {
   if (!std::equal(timing, timing + 4, settleKey_)) {
     std::copy(timing, timing + 4, settleKey_);
     sdaSettles_ = tLow() - std::max(tHd(), kSlaveDelay) > *toVihS() * kTicksPerS + 4;
+    // A later bit's SCL is let go at least max(tLow, tHd) after it fell, from 3.3 V at most,
+    // towards the level a low line keeps; it takes the rise and tHigh more to fall again.
+    const double r = pullOhms(), cap = c() * kTicksPerS, low = 198 / (r + 60);
+    bitAtLeast_ = std::max(tLow(), tHd()) + riseOf(low + (3.3 - low) * std::exp(-tLow() / (60 * cap))) + tHigh();
   }
   if (!sdaSettles_ && board.wantsHint("i2c-mid")) return false;
   // A device is read at the last fall of an address byte that asks to read or of a byte
@@ -483,6 +487,11 @@ bool I2cPeriph::stepsUnseen() const {
     for (const I2cDevice *d : slaves.devices)
       if (d->mayHint()) return false;
   return true;
+}
+
+double I2cPeriph::riseOf(double v) const {
+  // SCL let go at v passes VIH this long after (drive and BusLine::reach).
+  return std::max(0.0, pullOhms() * (c() * kTicksPerS) * std::log((v - 3.3) / (kI2cVih - 3.3)));
 }
 
 bool I2cPeriph::sclSdaOpenDrain() const {
@@ -501,29 +510,25 @@ int64_t I2cPeriph::seenFrom() const {
   const SeenKey key{stepAt, scl.version, static_cast<int>(step), bit, ccr, i2cCfg->pullIdx, i2cCfg->capIdx,
                     board.clockMhz};
   if (seenValid_ && key == seenKey_) return std::max(e, seenAt_);
-  const double hi = tHigh(), lo = tLow(), r = pullOhms(), cap = c() * kTicksPerS;
-  // SCL let go at v passes VIH this long after (drive and BusLine::reach).
-  const auto rise = [&](double v) { return std::max(0.0, r * cap * std::log((v - 3.3) / (kI2cVih - 3.3))); };
+  const double hi = tHigh(), lo = tLow();
   // A START ends when SB is set, a STOP when CR1's STOP bit clears and the block leaves
   // master mode, each after a rise of SCL and a high phase or two; a byte at its ninth fall.
   double f = stepAt;
   switch (step) {
-    case Step::rsRelease: f = stepAt + rise(scl.vAt(stepAt)) + 2 * hi; break;
+    case Step::rsRelease: f = stepAt + riseOf(scl.vAt(stepAt)) + 2 * hi; break;
     case Step::startFall: f = stepAt + hi; break;
-    case Step::stopSdaLow: f = stopT0_ + lo / 2 + rise(scl.vAt(stopT0_ + lo / 2)) + hi; break;
-    case Step::stopRelease: f = stepAt + rise(scl.vAt(stepAt)) + hi; break;
+    case Step::stopSdaLow: f = stopT0_ + lo / 2 + riseOf(scl.vAt(stopT0_ + lo / 2)) + hi; break;
+    case Step::stopRelease: f = stepAt + riseOf(scl.vAt(stepAt)) + hi; break;
     case Step::startSclLow: case Step::stopSdaHigh: break;
     default: {
-      // The fall that ends the current bit; a later bit's SCL is let go at least
-      // max(tLow, tHd) after it fell, from 3.3 V at most, towards the level a low line keeps.
+      // The fall that ends the current bit, and each later bit's at least bitAtLeast_ on.
       if (step == Step::bitSample) {
         f = stepAt + hi;
       } else if (step != Step::bitFall) {
         const double let = step == Step::bitRelease ? stepAt : std::max(stepAt, lastFall + lo);
-        f = let + rise(scl.vAt(let)) + hi;
+        f = let + riseOf(scl.vAt(let)) + hi;
       }
-      const double low = 198 / (r + 60);
-      f += (8 - bit) * (std::max(lo, tHd()) + rise(low + (3.3 - low) * std::exp(-lo / (60 * cap))) + hi);
+      f += (8 - bit) * bitAtLeast_;
     }
   }
   // A step's tick is the ceiling of its time; a hair below keeps the bound one.

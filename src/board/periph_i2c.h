@@ -318,6 +318,9 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // Whether SDA settles before every sample, for these CCR, clock, pull-up and capacitance.
   mutable int settleKey_[4] = {-1, -1, -1, -1};
   mutable bool sdaSettles_ = false;
+  // The least time from one SCL fall within a byte to the next, for that setting.
+  mutable double bitAtLeast_ = 0;
+  double riseOf(double v) const;
   mutable bool seenValid_ = false;
   mutable SeenKey seenKey_{};
   mutable int64_t seenAt_ = 0;
