@@ -435,6 +435,22 @@ BENCHMARK_CAPTURE(prCheck, kp_lock_dwt_5ms, "pr_kp_lock",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The MPU6050 read back to back with no pause and no printing (SR1 polled through every
+// transfer at 400 kHz), the formulas or the scale put right.
+BENCHMARK_CAPTURE(prCheck, mpu_tilt_back_to_back, "pr_mpu_tilt",
+                  {{"        roll = atan2_cd(ax, az);", "        roll = atan2_cd(ay, az);"},
+                   {"        pitch = atan2_cd(ay, az);", "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));"},
+                   {"        say(\"roll=\");", "        if (0) {\n        say(\"roll=\");"},
+                   {"        delay_ms(100);\n", "        }\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(prCheck, mpu_4g_back_to_back, "pr_mpu_4g",
+                  {{"#define LSB_G 16384", "#define LSB_G 8192"},
+                   {"        say(\"ax=\");", "        if (0) {\n        say(\"ax=\");"},
+                   {"        delay_ms(100);\n", "        }\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // A scanner that never pauses: the rows driven and the columns read over and over, a key
 // taken after 20 ms by the cycle counter without a change.
 const char *const kScanHead =

@@ -125,6 +125,8 @@ class I2cDevice {
   virtual int read() = 0;
   virtual void write(int byte, bool first) = 0;
   virtual void reset() = 0;
+  // Being read or written now may show a hint (a chip that answers while asleep).
+  virtual bool mayHint() const { return false; }
 };
 
 // Settings object of the lab 4..7 stands. The board keeps one and reads none of

@@ -662,8 +662,9 @@ void settleEach(const std::vector<T *> &v, int64_t t) {
 void Board::advanceTo(int64_t t) {
   ++epoch_;
   if (t > time) time = t;
-  // Before the polled reads' horizon every part is quiet (settleAll would find it so).
-  const bool quietTill = time < horizon_;
+  // Before the polled reads' horizon every part is quiet (settleAll would find it so), but
+  // I2C1 amid steps nobody sees, which are due at the catch-up.
+  const bool quietTill = time < horizon_ && allQuiet(quiet_.i2c, time);
   horizon_ = kNoHorizon;
   settled_ = false;
   const bool asks = ext && ext->advances() && !exactSteps;
@@ -775,7 +776,7 @@ int64_t Board::quietHorizon(int64_t t) const {
   for (const TerminalDevice *x : quiet_.terminal) h = std::min(h, x->nextEvent());
   for (const Hc05Device *x : quiet_.hc05) h = std::min(h, x->nextEvent());
   for (const CanPeriph *x : quiet_.can) h = std::min(h, x->nextStart);
-  for (const I2cPeriph *x : quiet_.i2c) h = std::min(h, x->nextEvent());
+  for (const I2cPeriph *x : quiet_.i2c) h = std::min(h, x->seenFrom());
   for (const AdcPeriph *x : quiet_.adc) h = std::min(h, x->calEndT ? std::min(*x->calEndT, x->convEndT) : x->convEndT);
   for (const Peripheral *x : quiet_.other) h = std::min(h, x->quietUntil(t));
   if (h <= t) return kNoHorizon;
@@ -791,8 +792,10 @@ int64_t Board::quietHorizon(int64_t t) const {
   const int64_t last = h - 1;
   if (!allQuiet(quiet_.spi, last) || !allQuiet(quiet_.usart, last) || !allQuiet(quiet_.terminal, last) ||
       !allQuiet(quiet_.hc05, last) || !allQuiet(quiet_.can, last) || !allQuiet(quiet_.tim, last) ||
-      !allQuiet(quiet_.adc, last) || !allQuiet(quiet_.i2c, last))
+      !allQuiet(quiet_.adc, last))
     return kNoHorizon;
+  for (const I2cPeriph *x : quiet_.i2c)
+    if (!x->unseenAt(last)) return kNoHorizon;
   return h;
 }
 
@@ -800,11 +803,19 @@ int64_t Board::nextEvent() const {
   // Between two moves of the epoch only reads that change no schedule happen (a read that
   // may, I2C1's, comes after a catch-up that moved it): the answer stands.
   if (nextEpoch_ == epoch_) return nextMemo_;
-  int64_t e = kNever;
-  for (Peripheral *p : stepOrder_) e = std::min(e, p->nextEvent());
-  if (ext) e = std::min(e, ext->nextEvent());
+  int64_t e = kNever, w = kNever;
+  for (Peripheral *p : stepOrder_) {
+    const int64_t x = p->nextEvent();
+    e = std::min(e, x);
+    w = std::min(w, p == i2cPoll_ && x < w ? i2cPoll_->seenFrom() : x);
+  }
+  if (ext) {
+    e = std::min(e, ext->nextEvent());
+    w = std::min(w, ext->nextEvent());
+  }
   nextEpoch_ = epoch_;
   nextMemo_ = e;
+  wakeMemo_ = w;
   return e;
 }
 
@@ -1248,6 +1259,8 @@ bool Board::wireLevel(int port, int pin, uint32_t v) const {
 
 void Board::syncCapture() {
   if (!capture || time <= devLogT_) return;
+  // I2C1's steps nobody has seen yet are drawn on its lines first.
+  if (i2cPoll_ && i2cPoll_->nextEvent() <= time) i2cPoll_->advance(time);
   if (!ext && edgeSrcs_.empty()) {
     devLogT_ = time;
     return;
@@ -1554,7 +1567,11 @@ int64_t Board::pinQuietUntil(int port, int pin, int64_t from, bool level, int64_
   }
   if (!edgesLogged)
     for (Peripheral *x : edgeSrcs_)
-      if (x->edgePins() & id) u = std::min(u, firstEdge(*x, port, pin, from, u));
+      if (x->edgePins() & id) {
+        // I2C1's lines are drawn only up to the engine's next step (seenFrom may lie past it).
+        if (x == i2cPoll_) u = std::min(u, std::max(from, x->nextEvent()));
+        u = std::min(u, firstEdge(*x, port, pin, from, u));
+      }
   if (ext) {
     if (ext->edgePins() & id) {
       if (!edgesLogged) u = std::min(u, ext->pinQuietUntil(port, pin, from, u));

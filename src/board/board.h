@@ -232,6 +232,12 @@ class Board {
   // Time, events, interrupts and hints.
   void advanceTo(int64_t t);
   int64_t nextEvent() const;
+  // nextEvent as the machine waits for it: I2C1 amid steps nobody sees counts from where
+  // they end (I2cPeriph::seenFrom), the steps made at the next catch-up.
+  int64_t nextWake() const {
+    nextEvent();
+    return wakeMemo_;
+  }
   std::vector<int> pendingIrqs() const;
   // The lowest pending and enabled interrupt number, or −1: the machine's hot path.
   int lowestPendingIrq() const;
@@ -382,7 +388,7 @@ class Board {
   mutable uint64_t noIrqEpoch_ = ~uint64_t{0};
   // nextEvent's answer in the epoch it was worked out in.
   mutable uint64_t nextEpoch_ = ~uint64_t{0};
-  mutable int64_t nextMemo_ = 0;
+  mutable int64_t nextMemo_ = 0, wakeMemo_ = 0;
   // passHorizon's answer in the epoch it was worked out in (reads in it change nothing it rests on).
   uint64_t passEpoch_ = ~uint64_t{0};
   int64_t passMemo_ = 0;

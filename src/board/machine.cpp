@@ -146,14 +146,14 @@ int64_t Machine::runUntil(int64_t target, int64_t budget) {
     if (state == VmState::halted || state == VmState::error) break;
     if (state == VmState::ready) {
       if (cycles >= target) break;
-      int64_t limit = std::max(cycles + 1, std::min(target, board.nextEvent()));
+      int64_t limit = std::max(cycles + 1, std::min(target, board.nextWake()));
       irqCheck = true;
       executed += exec(budget - executed, limit, false);
       continue;
     }
     if (tryIrq() || state == VmState::ready) continue;
     if (state == VmState::error) break;
-    int64_t next = std::min(target, board.nextEvent());
+    int64_t next = std::min(target, board.nextWake());
     if (state == VmState::waiting) next = std::min(next, wakeAt);
     if (cycles >= next) {
       if (state == VmState::waiting && cycles >= wakeAt) {
@@ -184,7 +184,7 @@ void Machine::step() {
     state = VmState::ready;
   }
   if (state == VmState::sleep || state == VmState::idle) {
-    int64_t e = board.nextEvent();
+    int64_t e = board.nextWake();
     if (e < kNever) {
       cycles = std::max(cycles, e);
       board.advanceTo(cycles);

@@ -108,7 +108,7 @@ class Machine {
   // no later than that event, so that an interrupt it raises is taken on time even if
   // the program only spins afterwards.
   void clampLimit() {
-    if (clamp_) limit_ = std::min(limit_, board.nextEvent());
+    if (clamp_) limit_ = std::min(limit_, board.nextWake());
   }
   // One instruction at a time, exactly as the code format says (single-line mode, and
   // whatever the fast loop hands over).

@@ -32,21 +32,33 @@ double I2cPeriph::pclk1() const { return board.clockMhz == 72 ? 36 : board.clock
 static bool fastMode(int ccr) { return (ccr & 0x8000) != 0; }
 static bool duty(int ccr) { return (ccr & 0x4000) != 0; }
 
-double I2cPeriph::tHigh() const {
-  double tp = 72.0 / pclk1();
+// The bit engine asks at every step: worked out once per CCR and clock.
+void I2cPeriph::timesFor() const {
+  if (timesCcr_ == ccr && timesMhz_ == board.clockMhz) return;
+  timesCcr_ = ccr;
+  timesMhz_ = board.clockMhz;
+  const double tp = 72.0 / pclk1();
   int v = ccr & 0xFFF;
   v = std::max(v, fastMode(ccr) ? 1 : 4);
-  return v * tp * (fastMode(ccr) && duty(ccr) ? 9 : 1);
+  tHigh_ = v * tp * (fastMode(ccr) && duty(ccr) ? 9 : 1);
+  tLow_ = v * tp * (fastMode(ccr) ? (duty(ccr) ? 16 : 2) : 1);
+  tHd_ = std::min(tLow_ / 4, 21.6);
+}
+
+double I2cPeriph::tHigh() const {
+  timesFor();
+  return tHigh_;
 }
 
 double I2cPeriph::tLow() const {
-  double tp = 72.0 / pclk1();
-  int v = ccr & 0xFFF;
-  v = std::max(v, fastMode(ccr) ? 1 : 4);
-  return v * tp * (fastMode(ccr) ? (duty(ccr) ? 16 : 2) : 1);
+  timesFor();
+  return tLow_;
 }
 
-double I2cPeriph::tHd() const { return std::min(tLow() / 4, 21.6); }
+double I2cPeriph::tHd() const {
+  timesFor();
+  return tHd_;
+}
 double I2cPeriph::nominalHz() const { return kTicksPerS / (tHigh() + tLow()); }
 
 std::optional<double> I2cPeriph::expectedHz() const {
@@ -302,6 +314,9 @@ void I2cPeriph::updSeen(double t) {
 std::optional<bool> I2cPeriph::inputLevel(int port, int pin, int64_t t) {
   if (port != 1) return std::nullopt;
   const int first = (board.mapr & 2) ? 8 : 6;  // sclPin, sdaPin
+  if (pin != first && pin != first + 1) return std::nullopt;
+  // Read before a catch-up while the bits of a byte go unseen: they are stepped first.
+  if (t <= board.time && nextEvent() <= t) advance(t);
   if (pin == first) return scl.highAt(t);
   if (pin == first + 1) return sda.highAt(t);
   return std::nullopt;
@@ -441,6 +456,86 @@ int64_t I2cPeriph::nextEvent() const {
   double e = std::min(stepAt, slaveSdaAt);
   if (!std::isfinite(e)) return kNever;
   return static_cast<int64_t>(std::ceil(e));
+}
+
+bool I2cPeriph::stepsUnseen() const {
+  if (board.exactSteps || !(cr1 & kPe) || !board.clocked(1) || pullOhms() <= 0) return false;
+  switch (step) {
+    case Step::bitSetSda: case Step::bitRelease: case Step::bitSample: case Step::bitFall: break;
+    case Step::rsRelease: case Step::startFall: case Step::startSclLow: return sclSdaOpenDrain();
+    // A slave still driving SDA would make the STOP's last step hint that the bus is stuck.
+    case Step::stopSdaLow: case Step::stopRelease: case Step::stopSdaHigh: return !slaves.pullsSda && sclSdaOpenDrain();
+    default: return false;
+  }
+  if (!msl || !sclSdaOpenDrain()) return false;
+  // SDA moves at most max(tHd, kSlaveDelay) after SCL falls and is sampled tLow after it at
+  // the soonest: rising through VIH within that leaves no level in between to hint at (a
+  // fall through VIL is quicker still).
+  const int timing[4] = {ccr, board.clockMhz, i2cCfg->pullIdx, i2cCfg->capIdx};
+  if (!std::equal(timing, timing + 4, settleKey_)) {
+    std::copy(timing, timing + 4, settleKey_);
+    sdaSettles_ = tLow() - std::max(tHd(), kSlaveDelay) > *toVihS() * kTicksPerS + 4;
+    // A later bit's SCL is let go at least max(tLow, tHd) after it fell, from 3.3 V at most,
+    // towards the level a low line keeps; it takes the rise and tHigh more to fall again.
+    const double r = pullOhms(), cap = c() * kTicksPerS, low = 198 / (r + 60);
+    bitAtLeast_ = std::max(tLow(), tHd()) + riseOf(low + (3.3 - low) * std::exp(-tLow() / (60 * cap))) + tHigh();
+  }
+  if (!sdaSettles_ && board.wantsHint("i2c-mid")) return false;
+  // A device is read at the last fall of an address byte that asks to read or of a byte
+  // received.
+  if (rx || (isAddr && (shift & 1)))
+    for (const I2cDevice *d : slaves.devices)
+      if (d->mayHint()) return false;
+  return true;
+}
+
+double I2cPeriph::riseOf(double v) const {
+  // SCL let go at v passes VIH this long after (drive and BusLine::reach).
+  return std::max(0.0, pullOhms() * (c() * kTicksPerS) * std::log((v - 3.3) / (kI2cVih - 3.3)));
+}
+
+bool I2cPeriph::sclSdaOpenDrain() const {
+  // Open drain on both lines: no output fights a slave.
+  const GpioPort &g = board.ports[1];
+  for (const int pin : {sclPin().second, sdaPin().second})
+    if (g.mode(pin) == 0 || g.cnf(pin) != 3) return false;
+  return true;
+}
+
+int64_t I2cPeriph::seenFrom() const {
+  const int64_t e = nextEvent();
+  if (!stepsUnseen()) return e;
+  // Asked at every catch-up and horizon; the bound follows from the step under way, SCL's
+  // segments and the timing settings.
+  const SeenKey key{stepAt, scl.version, static_cast<int>(step), bit, ccr, i2cCfg->pullIdx, i2cCfg->capIdx,
+                    board.clockMhz};
+  if (seenValid_ && key == seenKey_) return std::max(e, seenAt_);
+  const double hi = tHigh(), lo = tLow();
+  // A START ends when SB is set, a STOP when CR1's STOP bit clears and the block leaves
+  // master mode, each after a rise of SCL and a high phase or two; a byte at its ninth fall.
+  double f = stepAt;
+  switch (step) {
+    case Step::rsRelease: f = stepAt + riseOf(scl.vAt(stepAt)) + 2 * hi; break;
+    case Step::startFall: f = stepAt + hi; break;
+    case Step::stopSdaLow: f = stopT0_ + lo / 2 + riseOf(scl.vAt(stopT0_ + lo / 2)) + hi; break;
+    case Step::stopRelease: f = stepAt + riseOf(scl.vAt(stepAt)) + hi; break;
+    case Step::startSclLow: case Step::stopSdaHigh: break;
+    default: {
+      // The fall that ends the current bit, and each later bit's at least bitAtLeast_ on.
+      if (step == Step::bitSample) {
+        f = stepAt + hi;
+      } else if (step != Step::bitFall) {
+        const double let = step == Step::bitRelease ? stepAt : std::max(stepAt, lastFall + lo);
+        f = let + riseOf(scl.vAt(let)) + hi;
+      }
+      f += (8 - bit) * bitAtLeast_;
+    }
+  }
+  // A step's tick is the ceiling of its time; a hair below keeps the bound one.
+  seenValid_ = true;
+  seenKey_ = key;
+  seenAt_ = static_cast<int64_t>(std::ceil(f - 0.01));
+  return std::max(e, seenAt_);
 }
 
 void I2cPeriph::advance(int64_t t) {

@@ -210,9 +210,24 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // the lines' voltages as they rise. Within a transfer the engine steps every few dozen
   // ticks, where the polled reads' own fast path costs less than passing over turns.
   bool readSteady(uint32_t offset) const override {
-    return offset != 24 && (step == Step::none || step == Step::hangCheck) && slaveSdaAt == kInf &&
+    return offset != 24 &&
+           (((step == Step::none || step == Step::hangCheck) && slaveSdaAt == kInf) || stepsUnseen()) &&
            readChangesNothing(offset);
   }
+  // The steps under way (the bits of a byte, a START, a STOP) move only the lines and the
+  // slaves until the byte ends, SB is set or the STOP is done: no register changes and no
+  // hint can come before (lines open-drain on AF pins, pulled up, fast enough for SDA to
+  // settle before each sample, no device that hints when read, no slave holding SDA at a STOP).
+  bool stepsUnseen() const;
+  bool sclSdaOpenDrain() const;
+  // The earliest tick at which anything but the lines and the slaves may change: the next
+  // step, or, while stepsUnseen, a tick no later than the byte's, START's or STOP's end. The bits before it
+  // are stepped at the next catch-up, each at its own time, as they would have been one
+  // by one; what reads the lines before then catches the engine up first (inputLevel) or
+  // looks no further than its next step (Board::pinQuietUntil).
+  int64_t seenFrom() const;
+  // quietAt, or steps under way that nothing sees before seenFrom.
+  bool unseenAt(int64_t t) const { return quietAt(t) || (t < seenFrom() && stepsUnseen()); }
   // busFree is false at tick t, known without reading the lines while their segments hold.
   bool busHeldAt(int64_t t) const;
   int64_t nextEvent() const override;
@@ -290,6 +305,25 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // busHeldAt's answer: busFree is false over [heldFrom_, heldThrough_] while the lines'
   // versions are heldVer_.
   mutable bool heldValid_ = false;
+  // seenFrom's bound for the steps under way, and what it was worked out from.
+  struct SeenKey {
+    double stepAt;
+    uint64_t sclVersion;
+    int step, bit, ccr, pullIdx, capIdx, clockMhz;
+    bool operator==(const SeenKey &) const = default;
+  };
+  void timesFor() const;
+  mutable int timesCcr_ = -1, timesMhz_ = -1;
+  mutable double tHigh_ = 0, tLow_ = 0, tHd_ = 0;
+  // Whether SDA settles before every sample, for these CCR, clock, pull-up and capacitance.
+  mutable int settleKey_[4] = {-1, -1, -1, -1};
+  mutable bool sdaSettles_ = false;
+  // The least time from one SCL fall within a byte to the next, for that setting.
+  mutable double bitAtLeast_ = 0;
+  double riseOf(double v) const;
+  mutable bool seenValid_ = false;
+  mutable SeenKey seenKey_{};
+  mutable int64_t seenAt_ = 0;
   mutable uint64_t heldVer_[2] = {0, 0};
   mutable int64_t heldFrom_ = 0, heldThrough_ = -1;
   bool sdaTargetHigh(double t) const { return sda.targetAt(t) > kI2cMid; }

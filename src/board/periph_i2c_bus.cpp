@@ -33,6 +33,9 @@ int BusLine::seg(double t) const {
 static double segV(const BusLine &l, size_t i, double t) {
   double tau = l.taus[i];
   if (tau <= 0) return l.targets[i];
+  // A hundred time constants on, what is left of the step (under 1e-43 V) is below half a
+  // unit in the last place of any target from 1 mV up: the sum rounds to the target itself.
+  if (t - l.starts[i] > 100 * tau && std::fabs(l.targets[i]) >= 1e-3) return l.targets[i];
   return l.targets[i] + (l.v0s[i] - l.targets[i]) * std::exp(-(t - l.starts[i]) / tau);
 }
 

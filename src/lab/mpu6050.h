@@ -43,6 +43,7 @@ class Mpu6050 : public I2cDevice {
   // The first byte of a write sets the register pointer; the rest are register writes.
   void write(int byte, bool first) override;
   void reset() override {}
+  bool mayHint() const override { return asleep() && !sleepHinted; }
 
   void writeReg(int reg, int value);
   void powerOn();

@@ -721,6 +721,41 @@ std::string darkCode() {
   return code.replace(at, 18, "tm_byte(0x80 | 4);");
 }
 
+// Registers read back to back over I2C1 with SR1 polled and no pause between the
+// transfers: dev's n registers from reg (n = 2 with dance: the second byte waited for by BTF
+// after the first was NACKed), the bus at 400 kHz or 100 kHz, an MPU6050 woken first or not;
+// sda: the wait for each byte also counts the reads of SDA high on GPIOB->IDR.
+std::string backToBack(int dev, int reg, int n, bool fast, bool wake, bool dance = false, bool sda = false) {
+  const std::string wait = sda ? "while (!(I2C1->SR1 & (f))) { if (GPIOB->IDR & 0x80u) high++; }"
+                               : "while (!(I2C1->SR1 & (f))) {}";
+  return std::string("#include \"stm32f10x.h\"\n#define WAIT(f) ") + wait +
+         "\nuint8_t buf[16];\nvolatile uint32_t reads, fails, high, sr;\n"
+         "void bus_init(void) {\n  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n  RCC->APB1ENR |= RCC_APB1ENR_I2C1EN;\n"
+         "  GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0xFF000000u;\n  I2C1->CR1 = I2C_CR1_SWRST;\n  I2C1->CR1 = 0;\n"
+         "  I2C1->CR2 = 36;\n" +
+         (fast ? "  I2C1->CCR = I2C_CCR_FS | 30;\n  I2C1->TRISE = 11;\n" : "  I2C1->CCR = 180;\n  I2C1->TRISE = 37;\n") +
+         "  I2C1->CR1 = I2C_CR1_PE;\n}\n"
+         "int bus_addr(int a) {\n  I2C1->CR1 |= I2C_CR1_START;\n  WAIT(I2C_SR1_SB);\n  I2C1->DR = a;\n"
+         "  WAIT(I2C_SR1_ADDR | I2C_SR1_AF);\n  if (I2C1->SR1 & I2C_SR1_AF) {\n    I2C1->SR1 &= ~I2C_SR1_AF;\n"
+         "    I2C1->CR1 |= I2C_CR1_STOP;\n    return 0;\n  }\n  return 1;\n}\n"
+         "void bus_byte(int b) {\n  WAIT(I2C_SR1_TXE);\n  I2C1->DR = b;\n  WAIT(I2C_SR1_BTF);\n}\n"
+         "void put(int d, int r, int v) {\n  if (!bus_addr(d << 1)) return;\n  sr = I2C1->SR1;\n  sr = I2C1->SR2;\n"
+         "  bus_byte(r);\n  bus_byte(v);\n  I2C1->CR1 |= I2C_CR1_STOP;\n}\n"
+         "int get(int d, int r, int n) {\n  if (!bus_addr(d << 1)) return 0;\n  sr = I2C1->SR1;\n  sr = I2C1->SR2;\n"
+         "  bus_byte(r);\n  I2C1->CR1 |= I2C_CR1_ACK;\n  if (!bus_addr((d << 1) | 1)) return 0;\n"
+         "  if (n == 1) I2C1->CR1 &= ~I2C_CR1_ACK;\n  sr = I2C1->SR1;\n  sr = I2C1->SR2;\n"
+         "  if (n == 1) I2C1->CR1 |= I2C_CR1_STOP;\n" +
+         (dance ? "  if (n == 2) {\n    WAIT(I2C_SR1_RXNE);\n    I2C1->CR1 &= ~I2C_CR1_ACK;\n    WAIT(I2C_SR1_BTF);\n"
+                  "    I2C1->CR1 |= I2C_CR1_STOP;\n    buf[0] = I2C1->DR;\n    buf[1] = I2C1->DR;\n    return 1;\n  }\n"
+                : "") +
+         "  for (int i = 0; i < n; i++) {\n    WAIT(I2C_SR1_RXNE);\n"
+         "    if (n > 1 && i == n - 2) {\n      I2C1->CR1 &= ~I2C_CR1_ACK;\n      I2C1->CR1 |= I2C_CR1_STOP;\n    }\n"
+         "    buf[i] = I2C1->DR;\n  }\n  return 1;\n}\n"
+         "int main(void) {\n  SystemClock_Config();\n  bus_init();\n" +
+         (wake ? "  put(0x68, 0x6B, 0x00);\n" : "") + "  while (1) {\n    if (get(" + std::to_string(dev) + ", " +
+         std::to_string(reg) + ", " + std::to_string(n) + ")) reads++;\n    else fails++;\n  }\n}\n";
+}
+
 // The example's bench settings on a board of its stand.
 std::function<void(Board &, SignalGen &)> labSetup(const char *id) {
   return [id](Board &b, SignalGen &) {
@@ -825,6 +860,20 @@ std::vector<ShortcutCase> shortcutCases() {
        [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { labCfg(b).lab5.sonarCm = 123; }},
       {"MPU6050 over I2C with the terminal, the board tilted", Stand::mpu6050, exampleCode("mpu_bytes"),
        [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { labCfg(b).lab6.roll = 25; }},
+      // Transfers polled back to back: the bits of each byte are passed over to its end.
+      {"MPU6050 burst of 14 read back to back at 400 kHz, the board tilted", Stand::mpu6050,
+       backToBack(0x68, 0x3B, 14, true, true), [](Board &, SignalGen &) {},
+       [](Board &b, SignalGen &) { labCfg(b).lab6.pitch = -30; }, 8},
+      {"MPU6050 single registers back to back at 100 kHz, SDA watched meanwhile", Stand::mpu6050,
+       backToBack(0x68, 0x3F, 1, false, true, false, true), [](Board &, SignalGen &) {},
+       [](Board &b, SignalGen &) { labCfg(b).lab6.roll = 40; }, 8},
+      {"MPU6050 2-byte reads, the second waited for by BTF, left asleep", Stand::mpu6050,
+       backToBack(0x68, 0x3B, 2, true, false, true), [](Board &, SignalGen &) {},
+       [](Board &b, SignalGen &) { labCfg(b).lab6.roll = -20; }, 8},
+      {"EEPROM pages read back to back, the lines slowed to 10 kΩ and 400 pF", Stand::i2c,
+       backToBack(0x50, 0x10, 16, true, false), [](Board &, SignalGen &) {}, bus(3, 2), 8},
+      {"temperature sensor read back to back at 100 kHz, the pull-up made 1 kΩ", Stand::i2c,
+       backToBack(0x48, 0, 2, false, false, true), bus(2, 1), bus(1, 1), 8},
       // Every lab stand's device model under a superloop that never sleeps.
       {"keypad scanned between polled waits, a key tapped", Stand::keypad, pollingCode("kp_scan", "GPIOA"),
        labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
@@ -1289,6 +1338,11 @@ std::vector<PassCase> passCases() {
        200, {{held, "40:15:50"}}},
       // A capture on an input nothing drives.
       {"leds: TIM2 capturing PA0 floating", Stand::leds, capturePoll(""), 600},
+      // I2C1 polled through back-to-back transfers: the pin logs of SCL and SDA, the chip's
+      // read counts and the stand's readouts.
+      {"mpu6050: 6 registers read back to back at 400 kHz, tilted", Stand::mpu6050,
+       backToBack(0x68, 0x3B, 6, true, true), 120, {{"lab.lab6.roll", "35"}, {"lab.lab6.pitch", "-12"}}},
+      {"i2c: the temperature read back to back at 100 kHz", Stand::i2c, backToBack(0x48, 0, 2, false, false), 60},
       {"scope: TIM2 capturing PA0 pulled up", Stand::scope,
        capturePoll("  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x8u;\n  GPIOA->BSRR = 1u;\n"), 300},
       {"leds: TIM2 capturing PA0 pulled down", Stand::leds,
@@ -1350,5 +1404,5 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
     EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
     ++compared;
   }
-  EXPECT_EQ(compared, 10);
+  EXPECT_EQ(compared, 15);
 }
