@@ -1245,6 +1245,15 @@ std::function<double(double)> AnalogBench::nodeSignal(Board &b, int id) {
   return [this, ring](double t) { return count == 0 ? 0.0 : sampleAt(ring, t); };
 }
 
+ScopeNodes::Samples AnalogBench::nodeSamples(Board &b, int id) {
+  if (b.stand != Stand::analog) return nullptr;
+  const double *ring = ringOf(id);
+  if (!ring) return nullptr;
+  return [this, ring](const double *ts, double *out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = count == 0 ? 0.0 : sampleAt(ring, ts[i]);
+  };
+}
+
 // ---------------------------------------------------------------------------
 // Setups
 
