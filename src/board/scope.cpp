@@ -272,20 +272,26 @@ double FnSrc::volts(double t) const {
   return sum / 5;
 }
 
-void FnSrc::sample(const double *ts, double *out, int n) const {
-  if (many && !bw) {
-    many(ts, out, n);
+template <class Tick>
+void FnSrc::sample(int n, double *out, Tick &&tick) const {
+  if (!many || bw) {
+    for (int i = 0; i < n; ++i) out[i] = volts(tick(i));
     return;
   }
-  for (int i = 0; i < n; ++i) out[i] = volts(ts[i]);
+  // In pieces, so that the ticks stay in a small buffer of their own.
+  constexpr int kPiece = 256;
+  double ts[kPiece];
+  for (int from = 0; from < n; from += kPiece) {
+    const int len = std::min(kPiece, n - from);
+    for (int i = 0; i < len; ++i) ts[i] = tick(from + i);
+    many(ts, out + from, len);
+  }
 }
 
 SrcStats FnSrc::stats(double t0, double t1) const {
   double sum = 0, mx = -std::numeric_limits<double>::infinity(), mn = std::numeric_limits<double>::infinity();
   double vs[2000];
-  ticks_.resize(2000);
-  for (int i = 0; i < 2000; ++i) ticks_[static_cast<size_t>(i)] = t0 + (i + 0.5) * (t1 - t0) / 2000;
-  sample(ticks_.data(), vs, 2000);
+  sample(2000, vs, [&](int i) { return t0 + (i + 0.5) * (t1 - t0) / 2000; });
   for (double v : vs) {
     sum += v;
     mx = std::max(mx, v);
@@ -310,10 +316,7 @@ const double *FnSrc::grid(double t0, double t1, int n) const {
     gridCap_ = static_cast<size_t>(n) + 2;
     grid_ = std::make_unique_for_overwrite<double[]>(gridCap_);
   }
-  ticks_.resize(static_cast<size_t>(n) + 2);
-  ticks_[0] = t0 - (t1 - t0) / n;
-  for (int i = 0; i <= n; ++i) ticks_[static_cast<size_t>(i) + 1] = t0 + i * (t1 - t0) / n;
-  sample(ticks_.data(), grid_.get(), n + 2);
+  sample(n + 2, grid_.get(), [&](int i) { return i == 0 ? t0 - (t1 - t0) / n : t0 + (i - 1) * (t1 - t0) / n; });
   gridT0_ = t0;
   gridT1_ = t1;
   gridN_ = n;
