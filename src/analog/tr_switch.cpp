@@ -104,6 +104,15 @@ double Diode::stamp(Ctx &c) const {
   return i;
 }
 
+void Diode::load(Ctx &c) const { stamp(c); }
+
+bool Diode::loadOnce(Ctx &c, int &from, int &to, double &i) const {
+  i = stamp(c);
+  from = a;
+  to = k;
+  return true;
+}
+
 NpnCurrents Npn::currents(double vbe, double vbc) const {
   const double iF = kIs * (jexp(vbe) - 1), iR = kIs * (jexp(vbc) - 1);
   return {iF - 1.5 * iR, iF / beta + iR / 2};
@@ -171,6 +180,15 @@ double Mos::stamp(Ctx &c) const {
   c.der(d, s, d, r.dd);
   c.der(d, s, s, r.ds);
   return r.id;
+}
+
+void Mos::load(Ctx &c) const { stamp(c); }
+
+bool Mos::loadOnce(Ctx &c, int &from, int &to, double &i) const {
+  i = stamp(c);
+  from = d;
+  to = s;
+  return true;
 }
 
 void Ind::load(Ctx &c) const {

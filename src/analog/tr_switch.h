@@ -103,13 +103,8 @@ class Cap : public El {
 class Diode : public El {
  public:
   Diode(int a, int k, double vKnee, double vSoft, double rOn) : a(a), k(k), vKnee(vKnee), vSoft(vSoft), rOn(rOn) {}
-  void load(Ctx &c) const override { stamp(c); }
-  bool loadOnce(Ctx &c, int &from, int &to, double &i) const override {
-    i = stamp(c);
-    from = a;
-    to = k;
-    return true;
-  }
+  void load(Ctx &c) const override;
+  bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
   double current(double v) const;
   int a, k;
   double vKnee, vSoft, rOn;
@@ -152,13 +147,8 @@ struct MosCur {
 class Mos : public El {
  public:
   Mos(int g, int d, int s, MosParams p) : g(g), d(d), s(s), params(p) {}
-  void load(Ctx &c) const override { stamp(c); }
-  bool loadOnce(Ctx &c, int &from, int &to, double &i) const override {
-    i = stamp(c);
-    from = d;
-    to = s;
-    return true;
-  }
+  void load(Ctx &c) const override;
+  bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
   // The core for vds ≥ 0: (id, gm, gds).
   void core(double vgs, double vds, double &id, double &gm, double &gds) const;
   MosCur n(double vg, double vd, double vs) const;
