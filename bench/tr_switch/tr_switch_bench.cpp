@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "analog/tr_switch_sim.h"
 #include "board/pin_capture.h"
@@ -245,6 +246,27 @@ void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, i
 
 // tr_npn_sat and tr_npn_active (Rb 100 kΩ, the LED's slow turn-off tail): 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
 // tr_motor_10k and tr_od_shift: 10 kHz. From rest, and the motor after a second of PWM.
+// One step's sensitivities to the unknowns at its start, as a record's replays need them for
+// every step: the motor and the relay a microsecond into their fall, a 20 ns step.
+void sensitivities(benchmark::State &state, TrMode mode) {
+  TrBench b;
+  b.select(mode);
+  TrCircuit c(b);
+  c.settle(true);
+  for (int i = 0; i < 50; ++i) c.step(20e-9, 0);
+  const std::vector<double> before = c.c.x;
+  c.step(20e-9, 0);
+  const std::vector<double> after = c.c.x;
+  std::vector<double> out(size_t(c.c.n * c.c.n));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c.stepSens(20e-9, 0, before.data(), after.data(), out.data()));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+BENCHMARK_CAPTURE(sensitivities, motor, TrMode::motor)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(sensitivities, relay, TrMode::relay)->Unit(benchmark::kNanosecond);
+
 BENCHMARK_CAPTURE(follow, tr_npn_sat, "tr_npn_sat", 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_npn_active, "tr_npn_active", 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_miller, "tr_miller", 200)->Unit(benchmark::kMillisecond);

@@ -216,14 +216,14 @@ class AnalogBench::Stepper {
   };
 
   template <int C>
-  static double dotN(const double *a, const double *b) {
+  [[gnu::always_inline]] static inline double dotN(const double *a, const double *b) {
     double s = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < C; ++j) s += a[j] * b[j];
     return s;
   }
   // Σ a[j]·b[j] over j < c, the usual widths unrolled.
-  static double dot(const double *a, const double *b, int c) {
+  [[gnu::always_inline]] static inline double dot(const double *a, const double *b, int c) {
     switch (c) {
       case 2: return dotN<2>(a, b);
       case 3: return dotN<3>(a, b);
@@ -1243,6 +1243,15 @@ std::function<double(double)> AnalogBench::nodeSignal(Board &b, int id) {
   const double *ring = ringOf(id);
   if (!ring) return nullptr;
   return [this, ring](double t) { return count == 0 ? 0.0 : sampleAt(ring, t); };
+}
+
+ScopeNodes::Samples AnalogBench::nodeSamples(Board &b, int id) {
+  if (b.stand != Stand::analog) return nullptr;
+  const double *ring = ringOf(id);
+  if (!ring) return nullptr;
+  return [this, ring](const double *ts, double *out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = count == 0 ? 0.0 : sampleAt(ring, ts[i]);
+  };
 }
 
 // ---------------------------------------------------------------------------

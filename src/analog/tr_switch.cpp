@@ -92,14 +92,25 @@ void Cap::load(Ctx &cx) const {
 
 double Diode::current(double v) const { return vSoft / rOn * softRamp((v - vKnee) / vSoft) + kGmin * v; }
 
-void Diode::load(Ctx &c) const {
+double Diode::stamp(Ctx &c) const {
   const double v = c.x[size_t(a)] - c.x[size_t(k)];
   double ramp, slope;
   softBoth((v - vKnee) / vSoft, ramp, slope);
   const double g = slope / rOn + kGmin;
-  c.cur(a, k, vSoft / rOn * ramp + kGmin * v);
+  const double i = vSoft / rOn * ramp + kGmin * v;
+  c.cur(a, k, i);
   c.der(a, k, a, g);
   c.der(a, k, k, -g);
+  return i;
+}
+
+void Diode::load(Ctx &c) const { stamp(c); }
+
+bool Diode::loadOnce(Ctx &c, int &from, int &to, double &i) const {
+  i = stamp(c);
+  from = a;
+  to = k;
+  return true;
 }
 
 NpnCurrents Npn::currents(double vbe, double vbc) const {
@@ -162,12 +173,22 @@ MosCur Mos::at(const std::vector<double> &x) const {
 
 double Mos::channel(const std::vector<double> &x) const { return at(x).id; }
 
-void Mos::load(Ctx &c) const {
+double Mos::stamp(Ctx &c) const {
   const MosCur r = at(c.x);
   c.cur(d, s, r.id);
   c.der(d, s, g, r.dg);
   c.der(d, s, d, r.dd);
   c.der(d, s, s, r.ds);
+  return r.id;
+}
+
+void Mos::load(Ctx &c) const { stamp(c); }
+
+bool Mos::loadOnce(Ctx &c, int &from, int &to, double &i) const {
+  i = stamp(c);
+  from = d;
+  to = s;
+  return true;
 }
 
 void Ind::load(Ctx &c) const {
@@ -517,13 +538,22 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
     for (int col = 0; col < n; ++col)
       c.j[size_t(r * n + col)] = g_[size_t(r * cnt + col + 3)] + cap_[size_t(r * cnt + col + 3)] / dt;
   std::fill(c.f.begin(), c.f.end(), 0.0);
-  for (const El *e : nonlinear_) e->load(c);
+  once_.resize(nonlinear_.size());
+  for (size_t e = 0; e < nonlinear_.size(); ++e) {
+    Once &o = once_[e];
+    if (!nonlinear_[e]->loadOnce(c, o.a, o.b, o.i)) o.a = -1;
+  }
   std::copy(c.j.begin(), c.j.end(), sensJ_.begin());
   std::copy(c.f.begin(), c.f.end(), sensF_.begin());
   for (int k = 0; k < n; ++k) {
     std::fill(c.f.begin(), c.f.end(), 0.0);
     c.x0[size_t(k + 3)] += 1;
-    for (const El *e : nonlinear_) e->load(c);
+    // Only the residual is read here, summed in the same order as the first load.
+    for (size_t e = 0; e < nonlinear_.size(); ++e) {
+      const Once &o = once_[e];
+      if (o.a >= 0) c.cur(o.a, o.b, o.i);
+      else nonlinear_[e]->load(c);
+    }
     c.x0[size_t(k + 3)] -= 1;
     // J · column = −∂f/∂x0.
     for (int r = 0; r < n; ++r)

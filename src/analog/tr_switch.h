@@ -74,6 +74,13 @@ class El {
  public:
   virtual ~El() = default;
   virtual void load(Ctx &c) const = 0;
+  // Loads; where the residual then holds nothing from this element but one current i from a
+  // to b that the step's start does not move, says so: a step's sensitivities load the
+  // element once and add that current again for every column.
+  virtual bool loadOnce(Ctx &c, int & /*a*/, int & /*b*/, double & /*i*/) const {
+    load(c);
+    return false;
+  }
 };
 
 class Res : public El {
@@ -97,9 +104,14 @@ class Diode : public El {
  public:
   Diode(int a, int k, double vKnee, double vSoft, double rOn) : a(a), k(k), vKnee(vKnee), vSoft(vSoft), rOn(rOn) {}
   void load(Ctx &c) const override;
+  bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
   double current(double v) const;
   int a, k;
   double vKnee, vSoft, rOn;
+
+ private:
+  // Loads, giving the current from a to k.
+  double stamp(Ctx &c) const;
 };
 
 struct NpnCurrents {
@@ -136,6 +148,7 @@ class Mos : public El {
  public:
   Mos(int g, int d, int s, MosParams p) : g(g), d(d), s(s), params(p) {}
   void load(Ctx &c) const override;
+  bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
   // The core for vds ≥ 0: (id, gm, gds).
   void core(double vgs, double vds, double &id, double &gm, double &gds) const;
   MosCur n(double vg, double vd, double vs) const;
@@ -146,6 +159,8 @@ class Mos : public El {
 
  private:
   MosCur at(const std::vector<double> &x) const;
+  // Loads, giving the channel current from d to s.
+  double stamp(Ctx &c) const;
 };
 
 // The relay coil: 0.3 H and 400 Ω from the supply into the drain.
@@ -238,6 +253,12 @@ class TrCircuit {
   std::vector<char> freeIsNode_;
   // stepSens' workspace: the Jacobian at x, the residual's x0-free part, the columns' sides and solutions.
   std::vector<double> sensJ_, sensF_, sensB_, sensX_;
+  // Per nonlinear element, the current stepSens adds again for each column (a < 0: loaded anew).
+  struct Once {
+    int a = -1, b = -1;
+    double i = 0;
+  };
+  std::vector<Once> once_;
   // The Newton passes of a step for n unknowns (0: any n); false without convergence.
   template <int N>
   bool newton();

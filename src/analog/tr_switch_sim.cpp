@@ -102,6 +102,34 @@ constexpr double kLand = 1e-3;
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
 
+// The netlists' sizes known at compile time, so that the loops unroll; the same operations in
+// the same order for any n. out = x + S·d (S n×n by rows).
+template <int N>
+void shiftRows(const double *S, const double *x, const double *d, double *out, size_t n) {
+  if constexpr (N > 0) n = N;
+#pragma GCC unroll 8
+  for (size_t r = 0; r < n; ++r) {
+    double v = x[r];
+#pragma GCC unroll 8
+    for (size_t k = 0; k < n; ++k) v += S[r * n + k] * d[k];
+    out[r] = v;
+  }
+}
+// out = A·B, all n×n by rows.
+template <int N>
+void product(const double *A, const double *B, double *out, size_t n) {
+  if constexpr (N > 0) n = N;
+#pragma GCC unroll 8
+  for (size_t r = 0; r < n; ++r)
+#pragma GCC unroll 8
+    for (size_t col = 0; col < n; ++col) {
+      double v = 0;
+#pragma GCC unroll 8
+      for (size_t k = 0; k < n; ++k) v += A[r * n + k] * B[k * n + col];
+      out[r * n + col] = v;
+    }
+}
+
 }  // namespace
 
 struct TrSwitchSim::Kept {
@@ -607,15 +635,12 @@ bool TrSwitchSim::sensOf(Stretch &st) {
     double *S = st.sens.data() + j * n * n;
     ok = circuit->stepSens(st.steps[j].h, pin, from, to, j == 0 ? S : sensStep_.data());
     // Step j's own times the stretch's up to step j − 1.
-    if (ok && j > 0) {
-      const double *P = S - n * n;
-      for (size_t r = 0; r < n; ++r)
-        for (size_t col = 0; col < n; ++col) {
-          double v = 0;
-          for (size_t k = 0; k < n; ++k) v += sensStep_[r * n + k] * P[k * n + col];
-          S[r * n + col] = v;
-        }
-    }
+    if (ok && j > 0) switch (n) {
+        case 3: product<3>(sensStep_.data(), S - n * n, S, n); break;
+        case 4: product<4>(sensStep_.data(), S - n * n, S, n); break;
+        case 5: product<5>(sensStep_.data(), S - n * n, S, n); break;
+        default: product<0>(sensStep_.data(), S - n * n, S, n); break;
+      }
     from = to;
   }
   c.x = scratch_;
@@ -651,10 +676,11 @@ void TrSwitchSim::shifted(const Stretch &st, ptrdiff_t j, const double *delta, d
     return;
   }
   const double *S = st.sens.data() + size_t(j) * n * n;
-  for (size_t r = 0; r < n; ++r) {
-    double v = xs[r + 3];
-    for (size_t k = 0; k < n; ++k) v += S[r * n + k] * delta[k];
-    out[r + 3] = v;
+  switch (n) {
+    case 3: return shiftRows<3>(S, xs + 3, delta, out + 3, n);
+    case 4: return shiftRows<4>(S, xs + 3, delta, out + 3, n);
+    case 5: return shiftRows<5>(S, xs + 3, delta, out + 3, n);
+    default: return shiftRows<0>(S, xs + 3, delta, out + 3, n);
   }
 }
 

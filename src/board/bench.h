@@ -105,6 +105,10 @@ class ScopeNodes {
   virtual std::string nodeName(int id) = 0;
   // Volts as a pure function of the tick, or none when the id is not offered now.
   virtual std::function<double(double)> nodeSignal(Board &board, int id) = 0;
+  // Right after nodeSignal, the same signal at n ticks at once (out[i] at ts[i], each as the
+  // function reads it), or none where the source has no quicker way than one call a tick.
+  using Samples = std::function<void(const double *ts, double *out, int n)>;
+  virtual Samples nodeSamples(Board & /*board*/, int /*id*/) { return nullptr; }
   virtual double stepT() = 0;
   // PA8's log is full and its oldest entries go next: a source that follows PA8 reads it up
   // to tick t first, so it misses no edge however seldom the frames ask.

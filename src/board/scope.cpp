@@ -272,10 +272,27 @@ double FnSrc::volts(double t) const {
   return sum / 5;
 }
 
+template <class Tick>
+void FnSrc::sample(int n, double *out, Tick &&tick) const {
+  if (!many || bw) {
+    for (int i = 0; i < n; ++i) out[i] = volts(tick(i));
+    return;
+  }
+  // In pieces, so that the ticks stay in a small buffer of their own.
+  constexpr int kPiece = 256;
+  double ts[kPiece];
+  for (int from = 0; from < n; from += kPiece) {
+    const int len = std::min(kPiece, n - from);
+    for (int i = 0; i < len; ++i) ts[i] = tick(from + i);
+    many(ts, out + from, len);
+  }
+}
+
 SrcStats FnSrc::stats(double t0, double t1) const {
   double sum = 0, mx = -std::numeric_limits<double>::infinity(), mn = std::numeric_limits<double>::infinity();
-  for (int i = 0; i < 2000; ++i) {
-    double v = volts(t0 + (i + 0.5) * (t1 - t0) / 2000);
+  double vs[2000];
+  sample(2000, vs, [&](int i) { return t0 + (i + 0.5) * (t1 - t0) / 2000; });
+  for (double v : vs) {
     sum += v;
     mx = std::max(mx, v);
     mn = std::min(mn, v);
@@ -299,8 +316,7 @@ const double *FnSrc::grid(double t0, double t1, int n) const {
     gridCap_ = static_cast<size_t>(n) + 2;
     grid_ = std::make_unique_for_overwrite<double[]>(gridCap_);
   }
-  grid_[0] = volts(t0 - (t1 - t0) / n);
-  for (int i = 0; i <= n; ++i) grid_[static_cast<size_t>(i) + 1] = volts(t0 + i * (t1 - t0) / n);
+  sample(n + 2, grid_.get(), [&](int i) { return i == 0 ? t0 - (t1 - t0) / n : t0 + (i - 1) * (t1 - t0) / n; });
   gridT0_ = t0;
   gridT1_ = t1;
   gridN_ = n;
@@ -313,22 +329,22 @@ Crossings FnSrc::crossings(double t0, double t1, double level) const {
   double want = step > 0 ? std::ceil((t1 - t0) / step) : 20000.0;
   int n = static_cast<int>(std::clamp(std::isnan(want) ? 20000.0 : want, 2000.0, 20000.0));
   const double *g = grid(t0, t1, n) + 1;
-  double prevT = t0;
+  // Sample i's time, worked out only where a crossing needs it.
+  auto at = [&](int i) { return i == 0 ? t0 : t0 + i * (t1 - t0) / n; };
   double prev = g[0];
   int refined = 0;
   for (int i = 1; i <= n; ++i) {
-    double t = t0 + i * (t1 - t0) / n;
     double v = g[i];
     if ((prev < level) != (v < level)) {
+      const double t = at(i);
       double c = t;
       if (refined < 400) {
-        c = bisect(prevT, t, level);
+        c = bisect(at(i - 1), t, level);
         ++refined;
       }
       out.push_back({c, v >= level});
     }
     prev = v;
-    prevT = t;
   }
   return out;
 }
@@ -409,31 +425,30 @@ Crossings FnSrc::edges(double t0, double t1, double level, double half) const {
   // From one sample before the window: a sweep that starts on its trigger's edge has that
   // edge's middle crossing right at its start.
   const double *g = grid(t0, t1, n) + 1;
-  double prevT = t0 - (t1 - t0) / n;
+  // Sample i's time (−1: the one before the window), worked out only where an edge needs it.
+  auto at = [&](int i) { return i < 0 ? t0 - (t1 - t0) / n : t0 + i * (t1 - t0) / n; };
   double prev = g[-1];
   int state = prev >= level + half ? 1 : prev < level - half ? -1 : 0;
-  std::optional<std::pair<double, double>> mid;  // the samples around the last middle crossing
+  int mid = -2;  // the sample after the last middle crossing, −2 for none
   int refined = 0;
   for (int i = 0; i <= n; ++i) {
-    double t = t0 + i * (t1 - t0) / n;
     double v = g[i];
-    if ((prev < level) != (v < level)) mid = std::make_pair(prevT, t);
+    if ((prev < level) != (v < level)) mid = i;
     bool up = v >= level + half && state != 1;
     bool down = v < level - half && state != -1;
     if (up || down) {
-      if (state != 0 || mid) {
-        double c = mid ? mid->second : t;
-        if (mid && refined < 400) {
-          c = bisect(mid->first, mid->second, level);
+      if (state != 0 || mid > -2) {
+        double c = at(mid > -2 ? mid : i);
+        if (mid > -2 && refined < 400) {
+          c = bisect(at(mid - 1), c, level);
           ++refined;
         }
         out.push_back({c, up});
       }
       state = up ? 1 : -1;
-      mid.reset();
+      mid = -2;
     }
     prev = v;
-    prevT = t;
   }
   return out;
 }
@@ -476,7 +491,9 @@ std::unique_ptr<FnSrc> nodeSource(Board &board, int id, bool bw) {
   auto fn = board.nodes->nodeSignal(board, id);
   if (!fn) return nullptr;
   double step = std::max(board.nodes->stepT(), 1.0);
-  return std::make_unique<FnSrc>(std::move(fn), step, bw);
+  auto src = std::make_unique<FnSrc>(std::move(fn), step, bw);
+  src->many = board.nodes->nodeSamples(board, id);
+  return src;
 }
 
 std::unique_ptr<Src> Scope::source(Board &board, int channel) const {

@@ -124,6 +124,8 @@ class FnSrc : public Src {
   std::function<double(double)> fn;
   double step;
   bool bw;
+  // fn at many ticks at once, when the source offers it.
+  ScopeNodes::Samples many;
 
   double volts(double t) const override;
   Crossings crossings(double t0, double t1, double level) const override;
@@ -142,6 +144,9 @@ class FnSrc : public Src {
   // from t0 to t1. A measurement searches one window for its edges, its middle crossings and
   // its pulses' own band; the function is sampled there once.
   const double *grid(double t0, double t1, int n) const;
+  // volts at tick(i) into out[i], i < n.
+  template <class Tick>
+  void sample(int n, double *out, Tick &&tick) const;
   mutable std::unique_ptr<double[]> grid_;
   mutable size_t gridCap_ = 0;
   mutable double gridT0_ = 0, gridT1_ = 0;

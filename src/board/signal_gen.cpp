@@ -49,6 +49,10 @@ void GenChannel::retune(double f) {
 }
 
 double GenChannel::openVolts(double t) const {
+  // A plain wave has a phase in every period and no envelope: the same figures without the
+  // detours a burst, a modulation or a sweep need (a circuit reads its source every step).
+  if (mode == GenMode::cont)
+    return loadFactor() * (offset + amp / 2 * shapeOf(frac(freq * (t / kTps) + phase / 360 + phaseOffset), t));
   return loadFactor() * (offset + amp / 2 * shapeAt(t) * envAt(t));
 }
 
@@ -195,7 +199,10 @@ double GenChannel::shapeAt(double t) const {
       case IdleLevel::bottom: return -1;
     }
   }
-  double p = *ph;
+  return shapeOf(*ph, t);
+}
+
+double GenChannel::shapeOf(double p, double t) const {
   switch (wave) {
     case GenWave::sine: return std::sin(kTwoPi * p);
     case GenWave::noise: return noise(t);

@@ -74,6 +74,8 @@ class GenChannel {
   double syncVolts(double t) const;
 
   double shapeAt(double t) const;
+  // The shape at phase p (0–1) of the period in progress at t.
+  double shapeOf(double p, double t) const;
   std::optional<double> phaseAt(double t) const;
   double freqAt(double t) const;
   double modAt(double t) const;

@@ -304,7 +304,8 @@ bool sameCrossings(const Crossings &a, const Crossings &b) {
 }
 
 // One source asked in turn for edges, middle crossings and another band over one window, then
-// over other windows and back, finds exactly what a fresh source finds for each search alone.
+// over other windows and back, finds exactly what a fresh source finds for each search alone;
+// so does one that hands out its samples many ticks at once.
 TEST(FnSrc, SearchesSharingAWindowFindWhatEachFindsAlone) {
   struct Case {
     const char *what;
@@ -320,7 +321,14 @@ TEST(FnSrc, SearchesSharingAWindowFindWhatEachFindsAlone) {
   };
   for (const Case &c : cases) {
     FnSrc shared(c.fn, c.step, false);
+    // A source that hands out many ticks at once, as a circuit's record does.
+    FnSrc batched(c.fn, c.step, false);
+    batched.many = [f = c.fn](const double *ts, double *out, int n) {
+      for (int i = 0; i < n; ++i) out[i] = f(ts[i]);
+    };
     const SrcStats st = FnSrc(c.fn, c.step, false).stats(c.t0, c.t1);
+    const SrcStats bst = batched.stats(c.t0, c.t1);
+    EXPECT_TRUE(bst.mean == st.mean && bst.max == st.max && bst.min == st.min) << c.what;
     const double L = (st.max + st.min) / 2, half = 0.4 * (st.max - st.min);
     const double mid = (c.t0 + c.t1) / 2;
     struct Ask {
@@ -337,6 +345,10 @@ TEST(FnSrc, SearchesSharingAWindowFindWhatEachFindsAlone) {
       const Crossings want = band ? alone.edges(a.t0, a.t1, a.level, a.half) : alone.crossings(a.t0, a.t1, a.level);
       EXPECT_TRUE(sameCrossings(got, want)) << c.what << " from " << a.t0 << " to " << a.t1 << " at " << a.level
                                             << (band ? " (band)" : "");
+      const Crossings many =
+          band ? batched.edges(a.t0, a.t1, a.level, a.half) : batched.crossings(a.t0, a.t1, a.level);
+      EXPECT_TRUE(sameCrossings(many, want)) << c.what << " from " << a.t0 << " to " << a.t1 << " at " << a.level
+                                             << (band ? " (band)" : "") << ", many at once";
     }
     FnSrc one(c.fn, c.step, false);
     const ScopeMeas m = Scope::measure(one, c.t0, c.t1, st.mean, st.max, st.min, 0);

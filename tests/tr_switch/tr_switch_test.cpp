@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "analog/tr_switch.h"
@@ -207,4 +208,46 @@ TEST(TrSwitchCircuit, SecondOrderStepConverges) {
   EXPECT_NEAR(two / twoHalf, 4, 0.8);
   EXPECT_NEAR(one / oneHalf, 2, 0.2);
   EXPECT_LT(two, one / 20);
+}
+
+namespace {
+
+// An element loaded as it is, without saying what of it a step's start leaves alone: a
+// circuit of these has its sensitivities found by loading every element for every column.
+class Plain : public El {
+ public:
+  explicit Plain(std::unique_ptr<El> e) : inner(std::move(e)) {}
+  void load(Ctx &c) const override { inner->load(c); }
+  std::unique_ptr<El> inner;
+};
+
+}  // namespace
+
+// The sensitivities add the channel's and the diodes' currents again for every column rather
+// than loading them again: bit for bit what loading every element gives, on every circuit,
+// along an edge from the first nanoseconds to long steps.
+TEST(TrSwitchCircuit, SensitivitiesEqualEveryElementLoadedForEveryColumn) {
+  for (TrMode m : {TrMode::npnLed, TrMode::nmos, TrMode::relay, TrMode::motor, TrMode::highSide, TrMode::openDrain})
+    for (TrClamp clamp : {TrClamp::diode, TrClamp::zener})
+      for (bool high : {false, true}) {
+        TrBench b = benchOf(m);
+        b.clamp = clamp;
+        TrCircuit quick(b), plain(b);
+        for (auto &e : plain.elements)
+          if (!dynamic_cast<Res *>(e.get()) && !dynamic_cast<Cap *>(e.get())) e = std::make_unique<Plain>(std::move(e));
+        quick.settle(!high);
+        plain.c.x = quick.c.x;
+        const size_t n = size_t(quick.c.n);
+        std::vector<double> a(n * n), p(n * n);
+        double h = 2e-9;
+        for (int i = 0; i < 40; ++i, h *= 1.4) {
+          const std::vector<double> before = quick.c.x;
+          ASSERT_TRUE(quick.step(h, high ? 3.3 : 0));
+          ASSERT_TRUE(plain.step(h, high ? 3.3 : 0));
+          ASSERT_EQ(quick.c.x, plain.c.x);
+          const bool ok = quick.stepSens(h, high ? 3.3 : 0, before.data(), quick.c.x.data(), a.data());
+          ASSERT_EQ(ok, plain.stepSens(h, high ? 3.3 : 0, before.data(), plain.c.x.data(), p.data()));
+          if (ok) ASSERT_EQ(a, p) << int(m) << ' ' << int(clamp) << ' ' << high << ' ' << i;
+        }
+      }
 }
