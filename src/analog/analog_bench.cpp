@@ -1245,6 +1245,8 @@ std::function<double(double)> AnalogBench::nodeSignal(Board &b, int id) {
   return [this, ring](double t) { return count == 0 ? 0.0 : sampleAt(ring, t); };
 }
 
+double AnalogBench::sampledFrom(int /*id*/) { return count > 0 ? recStart() : INFINITY; }
+
 ScopeNodes::Samples AnalogBench::nodeSamples(Board &b, int id) {
   if (b.stand != Stand::analog) return nullptr;
   const double *ring = ringOf(id);

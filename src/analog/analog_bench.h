@@ -170,6 +170,7 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   Samples nodeSamples(Board &board, int id) override;
+  double sampledFrom(int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
   void pa8Full(Board &board, int64_t t) override;
   bool followsPa8() const override { return group() == AnGroup::pwm; }

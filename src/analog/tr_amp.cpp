@@ -1345,6 +1345,11 @@ std::function<double(double)> TrAmp::nodeSignal(Board &board, int id) {
   return [this, id](double t) { return voltsAt(id, t); };
 }
 
+double TrAmp::sampledFrom(int /*id*/) {
+  // A DC point that did not converge is no sample either.
+  return count > 0 ? t0 + static_cast<double>(std::max<int64_t>({count - ringLen_, validFrom, 0})) * dt : INFINITY;
+}
+
 void TrAmp::attach(Board &board, Scope &sc) {
   scope = &sc;
   const bool on = board.stand == Stand::trAmp;

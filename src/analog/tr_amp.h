@@ -218,6 +218,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   std::vector<int> probes() override;
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double sampledFrom(int id) override;
   double stepT() override { return dt > 1 ? dt : 1; }
   bool followsPa8() const override { return false; }
 

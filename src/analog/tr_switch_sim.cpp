@@ -1379,6 +1379,13 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
 }
 
+double TrSwitchSim::sampledFrom(int /*id*/) {
+  if (used == 0) return INFINITY;
+  // Whole periods replayed at once may reach back past the oldest sample the ring holds.
+  const double oldest = times[size_t(start)];
+  return segments_.empty() ? oldest : std::min(oldest, segments_.front().from);
+}
+
 void registerBoardSim() {
   static const bool done = [] {
     BenchFactory f = benchFactory();

@@ -70,6 +70,7 @@ class TrSwitchSim : public ScopeNodes {
   std::vector<int> probes() override;
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
+  double sampledFrom(int id) override;
   double stepT() override { return 1.5; }
   void pa8Full(Board &board, int64_t t) override;
 

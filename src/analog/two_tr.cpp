@@ -774,6 +774,10 @@ std::function<double(double)> TwoTr::nodeSignal(Board &b, int id) {
   return [this, id](double t) { return voltsAt(id, t); };
 }
 
+double TwoTr::sampledFrom(int /*id*/) {
+  return count > 0 ? t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt : INFINITY;
+}
+
 void TwoTr::attach(Board &b, Scope &sc) {
   scope = &sc;
   attached = b.stand == Stand::twoTr;

@@ -5,6 +5,7 @@
 // these interfaces and through the bench factory registered below.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,9 @@ class ScopeNodes {
   // function reads it), or none where the source has no quicker way than one call a tick.
   using Samples = std::function<void(const double *ts, double *out, int n)>;
   virtual Samples nodeSamples(Board & /*board*/, int /*id*/) { return nullptr; }
+  // Right after nodeSignal, the first tick the signal holds a sample for: a record's oldest.
+  // The function reads something before it, but nothing was sampled there.
+  virtual double sampledFrom(int /*id*/) { return -std::numeric_limits<double>::infinity(); }
   virtual double stepT() = 0;
   // PA8's log is full and its oldest entries go next: a source that follows PA8 reads it up
   // to tick t first, so it misses no edge however seldom the frames ask.

@@ -493,6 +493,7 @@ std::unique_ptr<FnSrc> nodeSource(Board &board, int id, bool bw) {
   double step = std::max(board.nodes->stepT(), 1.0);
   auto src = std::make_unique<FnSrc>(std::move(fn), step, bw);
   src->many = board.nodes->nodeSamples(board, id);
+  src->sampledFrom = board.nodes->sampledFrom(id);
   return src;
 }
 
@@ -752,7 +753,8 @@ std::optional<double> Scope::search(const Src &src, double start, double end, do
     case TrigType::edge:
       return src.lastCross(rising, start, end, L);
     case TrigType::pulse: {
-      double from = start - lookBack(pulseWidth * kTps);
+      // Nor from before a record's start: the level held there would pass for a long pulse.
+      double from = std::max(start - lookBack(pulseWidth * kTps), src.sampledFrom);
       Crossings c = src.crossings(from, end, L);
       // A pulse already under way when the look-back begins is at least that long: enough to
       // call it longer than W (an idle line of half a second before a frame), never shorter.
@@ -839,7 +841,7 @@ void Scope::take(Board &board, double start, std::optional<double> validFrom) {
   double span = 10 * dT;
   double end = start + span;
   double dt = span / kScopeSamples;
-  double from = validFrom ? std::max(start, *validFrom) : start;
+  const double sweepFrom = validFrom ? std::max(start, *validFrom) : start;
   bool roll = validFrom.has_value();
   bool averaging = acqMode == Acquire::average && !roll;
   bool peak = acqMode == Acquire::peak;
@@ -856,6 +858,8 @@ void Scope::take(Board &board, double start, std::optional<double> validFrom) {
     }
     auto src = source(board, static_cast<int>(c));
     if (!src) continue;
+    // Blank, and measured from there on, where the source sampled nothing.
+    const double from = std::max(sweepFrom, src->sampledFrom);
     if (from >= end - 1) {
       t->lo[c] = std::vector<double>(kScopeSamples, kNaN);
       t->hi[c] = std::vector<double>(kScopeSamples, kNaN);
@@ -909,7 +913,8 @@ void Scope::take(Board &board, double start, std::optional<double> validFrom) {
         buf = lo;
       } else {
         double w = std::min(avgCount + 1, 8);
-        for (size_t j = 0; j < buf.size(); ++j) buf[j] += (lo[j] - buf[j]) / w;
+        // A column that had nothing sampled starts its average afresh.
+        for (size_t j = 0; j < buf.size(); ++j) buf[j] = std::isnan(buf[j]) ? lo[j] : buf[j] + (lo[j] - buf[j]) / w;
       }
       lo = buf;
       hi = buf;
@@ -920,9 +925,10 @@ void Scope::take(Board &board, double start, std::optional<double> validFrom) {
   }
   if (averaging) ++avgCount;
   if (uartDecode)
-    if (auto s = source(board, std::clamp(uartSource, 0, 1)); s && from < end) t->uart = decodeUart(*s, from, end);
+    if (auto s = source(board, std::clamp(uartSource, 0, 1)); s && std::max(sweepFrom, s->sampledFrom) < end)
+      t->uart = decodeUart(*s, std::max(sweepFrom, s->sampledFrom), end);
   if (i2cDecode)
-    if (auto *i2c = dynamic_cast<I2cPeriph *>(board.periph(Periph::i2c))) t->i2c = i2c->decode(from, end);
+    if (auto *i2c = dynamic_cast<I2cPeriph *>(board.periph(Periph::i2c))) t->i2c = i2c->decode(sweepFrom, end);
   trace = t;
   lastTake = board.time;
   if (!roll) persistAdd(trace);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ class Src {
   virtual Crossings edges(double t0, double t1, double level, double half) const;
   // The finest detail the source resolves in ticks; 0 for exact edges.
   virtual double resolution() const { return 0; }
+  // Nothing was sampled before this tick (a circuit's record starts there): a sweep leaves
+  // it blank and measures, triggers and decodes from here on.
+  double sampledFrom = -std::numeric_limits<double>::infinity();
 };
 
 // A pin: its recorded level changes, with exponential edges.

@@ -327,9 +327,17 @@ TEST(ScopePresetsShowTheirEvent, TriggeredPicturesHoldStill) {
       ++frames;
       EXPECT_NE(ss.scope.status, ScopeStatus::auto_) << c.id << " at " << ss.board->time / kMs << " ms";
       ASSERT_TRUE(ss.scope.trace && ss.scope.trace->lo[trig]) << c.id;
+      // Columns where a circuit's record sampled nothing (a sweep reaching back before it)
+      // are blank: a few at the left edge at most.
       const auto &v = *ss.scope.trace->lo[trig];
-      auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-      EXPECT_GT(*hi - *lo, 0.3) << c.id;  // the signal is on screen
+      EXPECT_LE(std::count_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), 10) << c.id;
+      double lo = INFINITY, hi = -INFINITY;
+      for (double x : v)
+        if (!std::isnan(x)) {
+          lo = std::min(lo, x);
+          hi = std::max(hi, x);
+        }
+      EXPECT_GT(hi - lo, 0.3) << c.id;  // the signal is on screen
       if (!c.same) return;
       if (!first) {
         first = *ss.scope.trace;
@@ -337,8 +345,13 @@ TEST(ScopePresetsShowTheirEvent, TriggeredPicturesHoldStill) {
       }
       const auto &w = *first->lo[trig];
       double diff = 0;
-      for (size_t j = 0; j < v.size(); ++j) diff += std::fabs(v[j] - w[j]);
-      EXPECT_LT(diff / static_cast<double>(v.size()), 0.05 * (*hi - *lo)) << c.id << " at " << ss.board->time / kMs;
+      int both = 0;
+      for (size_t j = 0; j < v.size(); ++j)
+        if (!std::isnan(v[j]) && !std::isnan(w[j])) {
+          diff += std::fabs(v[j] - w[j]);
+          ++both;
+        }
+      EXPECT_LT(diff / std::max(both, 1), 0.05 * (hi - lo)) << c.id << " at " << ss.board->time / kMs;
     });
     EXPECT_GE(frames, 6) << c.id;
   }

@@ -439,10 +439,12 @@ TEST(Scope, GeneratorPinsAndSyncAreFunctionSources) {
 
 namespace {
 
-// A node provider that records one slow square on node 200 up to the board's time.
+// A node provider that records one slow square on node 200 up to the board's time, from
+// tick `from` on: before it the record's first sample is held, as a bench's ring reads.
 struct FakeNodes : ScopeNodes {
   int calls = 0;
   int64_t upTo = 0;
+  double from = -INFINITY;
   std::vector<int> probes() override { return {200, 201}; }
   std::string nodeName(int id) override { return id == 200 ? "OUT" : "IN"; }
   std::function<double(double)> nodeSignal(Board &b, int id) override {
@@ -450,8 +452,12 @@ struct FakeNodes : ScopeNodes {
     if (id != 200 && id != 201) return nullptr;
     upTo = b.time;
     int64_t end = upTo;
-    return [end](double t) { return t > static_cast<double>(end) ? 0.0 : std::fmod(t, 72'000) < 36'000 ? 2.0 : 0.0; };
+    return [end, from = from](double t) {
+      t = std::max(t, from);
+      return t > static_cast<double>(end) ? 0.0 : std::fmod(t, 72'000) < 36'000 ? 2.0 : 0.0;
+    };
   }
+  double sampledFrom(int /*id*/) override { return from; }
   double stepT() override { return 0.25; }
 };
 
@@ -479,6 +485,43 @@ TEST(Scope, NodeProbesGoThroughTheBoardsProvider) {
   EXPECT_EQ(nodes.upTo, 30 * 72'000);
   EXPECT_EQ(nodeSource(b.board, 201, false)->step, 1.0);  // at least one tick
   EXPECT_FALSE(nodeSource(b.board, 202, false));
+}
+
+// A sweep reaching back before a node's record: blank there, measured over the record alone,
+// and no trigger made of the first sample held before it.
+TEST(Scope, NothingSampledBeforeANodesRecord) {
+  Bench b;
+  FakeNodes nodes;
+  nodes.from = 72'000 * 95 + 100;  // high from here: the held level reads high before it
+  b.board.nodes = &nodes;
+  b.scope.channels[0].probe = 200;
+  b.scope.channels[1].on = false;
+  b.scope.tdiv = 18;  // 10 ms/div: a sweep of 100 ms
+  b.at(72'000 * 100);
+  b.scope.force(b.board);
+  const ScopeTrace &tr = *b.scope.trace;
+  const auto &lo = *tr.lo[0];
+  const auto sampled = static_cast<size_t>(std::find_if(lo.begin(), lo.end(), [](double v) { return !std::isnan(v); }) - lo.begin());
+  EXPECT_EQ(sampled, 476u);  // 95 ms of the 100 in columns of 0.2 ms, the next one straddling
+  EXPECT_TRUE(std::none_of(lo.begin() + static_cast<std::ptrdiff_t>(sampled), lo.end(), [](double v) { return std::isnan(v); }));
+  ASSERT_TRUE(tr.meas[0]);
+  EXPECT_NEAR(tr.meas[0]->vavg, 1.0, 0.01);  // the held high level counted would give 1.95 V
+  EXPECT_NEAR(*tr.meas[0]->freq, 1000, 0.01);
+  // Longer than 2 ms: the square's half periods are not, and the held level is no pulse.
+  b.scope.mode = TrigMode::normal;
+  b.scope.trigType = TrigType::pulse;
+  b.scope.pulseCond = PulseCond::greater;
+  b.scope.pulseWidth = 0.002;
+  b.scope.tdiv = 15;  // the search up to 5 ms before now
+  b.scope.clear();
+  b.acquireAt(72'000 * 101);
+  EXPECT_EQ(b.scope.status, ScopeStatus::wait);
+  // Where the whole sweep lies before the record, nothing is drawn or measured.
+  b.scope.tdiv = 18;
+  nodes.from = 72'000 * 200;
+  b.scope.force(b.board);
+  EXPECT_TRUE(std::all_of(b.scope.trace->lo[0]->begin(), b.scope.trace->lo[0]->end(), [](double v) { return std::isnan(v); }));
+  EXPECT_FALSE(b.scope.trace->meas[0]);
 }
 
 TEST(Scope, AcCouplingSubtractsTheMeanAndShiftsTheLevel) {

@@ -419,6 +419,19 @@ TEST(SandboxSession, TimedSlicesAskTheCircuitsAsWholeFramesDo) {
   }
 }
 
+// The oldest sample a circuit bench's record holds: the last 32768 samples since its start
+// (the amplifier's longer ring all of its own, less a DC point that failed); the switch stage
+// says where its ring and its periods replayed at once begin.
+double recordStart(SandboxSession &s, int probe) {
+  auto since = [](double t0, double dt, int64_t first) { return t0 + static_cast<double>(first) * dt; };
+  switch (s.stand()) {
+    case Stand::analog: return since(s.analog.t0, s.analog.dt, std::max<int64_t>(s.analog.count - 32768, 0));
+    case Stand::trAmp: return since(s.amp.t0, s.amp.dt, std::max<int64_t>({s.amp.count - s.amp.ringLen(), s.amp.validFrom, 0}));
+    case Stand::twoTr: return since(s.two.t0, s.two.dt, std::max<int64_t>(s.two.count - TwoTr::kRing, 0));
+    default: return s.board->nodes->sampledFrom(probe);
+  }
+}
+
 // The same run asked in random slices (a scripted clock whose charges vary cuts each timed
 // frame into slices of any size) against it asked in the headless tool's frames of 16.7 ms:
 // at the same tick every panel line, readout, scope figure and probe record reads alike, to
@@ -432,6 +445,9 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
     std::vector<std::pair<const char *, const char *>> sets;
     int arr = 0, ccr = 0;  // TIM1's PWM in place of the example's program; 0: its own
     bool anyEnds = false;  // frames that end anywhere
+    // Sweeps longer than the record at a fast source: the scope's seconds a division, and the
+    // sweeps compared at every time base the scope offers too.
+    double tdiv = 0;
   };
   const Case cases[] = {
       {"tr_relay_diode", {{"trBench.clamp", "zener"}}, 1439, 720, true},
@@ -466,6 +482,19 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
       {"an_pwm", {}, 0, 0, true},
       {"an_pwm_sine", {}, 0, 0, true},
       {"tt_high", {}, 0, 0, true},
+      {"an_comp", {{"gen1.freq", "20000"}}, 0, 0, false, 0.005},
+      {"an_slew", {}, 0, 0, false, 0.005},
+      {"an_inv", {{"gen1.freq", "300000"}}, 0, 0, false, 0.001},
+      {"an_rc_low", {{"gen1.freq", "200000"}}, 0, 0, false, 0.02},
+      {"an_schmitt", {{"gen1.freq", "100000"}}, 0, 0, false, 0.05},
+      {"tr_ce", {{"gen1.freq", "100000"}}, 0, 0, false, 0.05},
+      {"tt_diff", {{"gen1.freq", "100000"}}, 0, 0, false, 0.05},
+      {"tr_relay_bare", {}, 35, 9, true, 0.005},
+      {"an_pwm", {}, 0, 0, true, 1.0},
+      {"an_inv", {{"gen1.freq", "1"}}, 0, 0, false, 1.0},
+      {"tt_diff", {{"gen1.freq", "1"}}, 0, 0, false, 1.0},
+      {"gen_sweep", {}, 0, 0, true, 1.0},
+      {"gen_gated", {{"gen1.freq", "10000000"}}, 0, 0, true, 0.5},
   };
   std::mt19937 rng(1005);
   for (const Case &c : cases) {
@@ -484,6 +513,7 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
         }
         s.edit(code);
       }
+      if (c.tdiv > 0) s.scope.tdiv = tdivOf(c.tdiv);
       s.benchChanged();
       s.run();
       ASSERT_TRUE(s.running);
@@ -546,32 +576,65 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
       for (size_t k = 0; k < ra[i].values.size(); ++k)
         EXPECT_PRED2(near, ra[i].values[k], rb[i].values[k]) << ra[i].name << " " << k;
     }
-    // A sweep of each at the same tick: the scope's figures as its keys show them.
-    sliced.scope.force(*sliced.board);
-    whole.scope.force(*whole.board);
-    ASSERT_TRUE(sliced.scope.trace && whole.scope.trace);
-    for (size_t ch = 0; ch < 2; ++ch) {
-      const auto &a = sliced.scope.trace->meas[ch], &b = whole.scope.trace->meas[ch];
-      ASSERT_EQ(bool(a), bool(b)) << ch;
-      if (!a) continue;
-      auto shown = [](std::optional<double> v, const char *unit, int digits) {
-        return v ? formatSi(unit, *v, digits) : std::string("****");
-      };
-      EXPECT_EQ(shown(a->freq, "Hz", 4), shown(b->freq, "Hz", 4)) << ch;
-      EXPECT_EQ(shown(a->widthPos, "s", 4), shown(b->widthPos, "s", 4)) << ch;
-      EXPECT_EQ(shown(a->widthNeg, "s", 4), shown(b->widthNeg, "s", 4)) << ch;
-      EXPECT_EQ(shown(a->rise, "s", 4), shown(b->rise, "s", 4)) << ch;
-      EXPECT_EQ(a->duty ? base::fixedReadout(*a->duty, 1) : "-", b->duty ? base::fixedReadout(*b->duty, 1) : "-") << ch;
-      EXPECT_EQ(formatSi("V", a->vpp, 3), formatSi("V", b->vpp, 3)) << ch;
-      EXPECT_EQ(formatSi("V", a->vavg, 3), formatSi("V", b->vavg, 3)) << ch;
-    }
-    // The probes' records over the last frames, as the traces draw them.
+    // A sweep of each at the same tick: the scope's figures as its keys show them. A column
+    // before the probe's record sampled nothing and is blank; every later one holds a value.
+    auto sweep = [](SandboxSession &s, std::array<int, 2> &blank) {
+      s.scope.force(*s.board);
+      ASSERT_TRUE(s.scope.trace);
+      const ScopeTrace &tr = *s.scope.trace;
+      for (size_t ch = 0; ch < 2; ++ch) {
+        blank[ch] = 0;
+        if (!tr.lo[ch]) continue;
+        double from = tr.start;
+        if (s.scope.channels[ch].probe >= kProbeNode0) from = std::max(from, recordStart(s, s.scope.channels[ch].probe));
+        int wrong = 0;
+        for (int j = 0; j < kScopeSamples; ++j) {
+          const bool none = tr.start + j * tr.span / kScopeSamples < from;
+          wrong += std::isnan((*tr.lo[ch])[size_t(j)]) != none;
+          blank[ch] += none;
+        }
+        EXPECT_EQ(wrong, 0) << ch << " of " << blank[ch] << " blank";
+      }
+    };
+    auto compare = [&](const std::string &at) {
+      SCOPED_TRACE(at);
+      std::array<int, 2> blankA{}, blankB{};
+      sweep(sliced, blankA);
+      sweep(whole, blankB);
+      for (size_t ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(blankA[ch], blankB[ch]) << ch;
+        const auto &a = sliced.scope.trace->meas[ch], &b = whole.scope.trace->meas[ch];
+        ASSERT_EQ(bool(a), bool(b)) << ch;
+        if (!a) continue;
+        auto shown = [](std::optional<double> v, const char *unit, int digits) {
+          return v ? formatSi(unit, *v, digits) : std::string("****");
+        };
+        EXPECT_EQ(shown(a->freq, "Hz", 4), shown(b->freq, "Hz", 4)) << ch;
+        EXPECT_EQ(shown(a->widthPos, "s", 4), shown(b->widthPos, "s", 4)) << ch;
+        EXPECT_EQ(shown(a->widthNeg, "s", 4), shown(b->widthNeg, "s", 4)) << ch;
+        EXPECT_EQ(shown(a->rise, "s", 4), shown(b->rise, "s", 4)) << ch;
+        EXPECT_EQ(a->duty ? base::fixedReadout(*a->duty, 1) : "-", b->duty ? base::fixedReadout(*b->duty, 1) : "-") << ch;
+        EXPECT_EQ(formatSi("V", a->vpp, 3), formatSi("V", b->vpp, 3)) << ch;
+        EXPECT_EQ(formatSi("V", a->vavg, 3), formatSi("V", b->vavg, 3)) << ch;
+      }
+    };
+    compare("");
+    if (c.tdiv > 0)
+      for (int d = 0; d < static_cast<int>(kScopeTimeBase.size()); ++d) {
+        sliced.scope.tdiv = whole.scope.tdiv = d;
+        compare(formatSi("s", kScopeTimeBase[size_t(d)]));
+      }
+    // The probes' records over the last frames where both hold samples, as the traces draw them
+    // (the scope stand's generator is a function of time, with no record).
+    if (sliced.stand() == Stand::scope) continue;
     ASSERT_TRUE(sliced.board->nodes && whole.board->nodes);
     for (int id : whole.board->nodes->probes()) {
       const auto a = sliced.board->nodes->nodeSignal(*sliced.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
       ASSERT_TRUE(a && b) << id;
+      const double held = std::max(recordStart(sliced, id), recordStart(whole, id));
       for (int k = 0; k < 200; ++k) {
         const double t = static_cast<double>(whole.board->time) - k * 6'011.0;
+        if (t < held) break;
         EXPECT_NEAR(a(t), b(t), 1e-9 * std::max(std::abs(b(t)), 1.0)) << id << " " << t;
       }
     }
