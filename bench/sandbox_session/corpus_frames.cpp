@@ -7,7 +7,7 @@
 // the panel, readouts and messages show after it against the same changes at the same ticks
 // in whole frames.
 //
-//   bench_corpus_frames CORPUS_DIR [-j N] [--frames N] [--x10-every K] [TASK...]
+//   bench_corpus_frames CORPUS_DIR [-j N] [--frames N] [--x10-every K] [--scripted SEED] [TASK...]
 //
 // One line per run (tab-separated, a header first), then the lists a run must stay out of:
 // a frame said behind while it took well under the frame's time; timed frames dearer per ms
@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -104,8 +105,15 @@ std::unique_ptr<SandboxSession> open(const Student &p, std::string &error) {
 
 // Timed: the wall clock, as the window's ticker sets it. Whole: a clock that never moves, so
 // every frame runs to its target without the headless runs' instruction budget.
+// --scripted SEED: a clock that moves a random 0–3 ms at each read in place of the wall
+// clock, so that a run's slices are the same every time.
+long gSeed = -1;
 void clockFor(SandboxSession &s, bool timed) {
-  if (timed) s.frameClock = &SandboxSession::wallClockUs;
+  if (timed && gSeed >= 0) {
+    s.frameClock = [rng = std::make_shared<std::mt19937>(uint32_t(gSeed)), t = std::make_shared<int64_t>(0)] {
+      return *t += std::uniform_int_distribution<int64_t>(0, 3000)(*rng);
+    };
+  } else if (timed) s.frameClock = &SandboxSession::wallClockUs;
   else s.frameClock = [] { return int64_t{0}; };
 }
 
@@ -235,72 +243,73 @@ std::string runLine(const Student &p, int speed, bool timed, int n, Frames *keep
               fmt(r.worst), std::to_string(r.worstAt), fmt(r.cpu / std::max(r.boardMs, 1e-9), 4)});
 }
 
-// The settings turned during a timed run at ×1, then the same changes at the same ticks in
-// whole frames: one "change" line, and a "differs" line for the first thing shown unlike.
+// A circuit still running its record up after a change: the scope and the panel show the
+// last sweep until it is there, by design.
+bool runningUp(SandboxSession &s) { return s.amp.paced() || s.two.paced() || s.analog.paced(); }
+
+// The settings turned during a timed run at ×1, beside the same run in whole frames ending at
+// the timed frames' ticks with the same changes there, both read as the window reads them
+// after every frame: one "change" line, and "differs" lines for the first frame shown unlike
+// (with the change before it).
 std::string changeLines(const Student &p) {
   std::string error;
-  auto s = open(p, error);
-  if (!s) return "";
+  auto s = open(p, error), w = open(p, error);
+  if (!s || !w) return "";
   clockFor(*s, true);
+  clockFor(*w, false);
   s->run();
+  w->run();
   if (!s->running) return "";
   int64_t clock = 0;
-  std::vector<int64_t> ends;  // the board's time at the end of each frame
+  std::string out, last = "start";
+  bool told = false;
+  auto compare = [&](const std::string &when) {
+    const std::vector<std::string> a = shown(*s), b = shown(*w);
+    if (told) return;
+    for (size_t i = 0, n = 0; i < std::max(a.size(), b.size()) && n < 4; ++i) {
+      const std::string x = i < a.size() ? a[i] : "(none)", y = i < b.size() ? b[i] : "(none)";
+      if (x == y) continue;
+      out += tsv({"differs", p.file, p.task, when, x, y});
+      ++n;
+      told = true;
+    }
+  };
   auto frames = [&](int n) {
     double worst = 0;
     for (int i = 0; i < n && s->running; ++i) {
       const double t0 = cpuMs();
       s->onTick(clock += kFrameUs);
       worst = std::max(worst, cpuMs() - t0);
-      ends.push_back(s->machine->cycles);
+      // A first frame of 16 ms lands the whole run's target on the same tick.
+      w->lastElapsed = 0;
+      w->targetCycles =
+          double(s->machine->cycles) - 16.0 * kSpeedFactors[size_t(w->speed)] * double(kTicksPerMs) + 0.5;
+      w->onTick(1);
+      if (!runningUp(*s)) compare(last);
     }
     return worst;
   };
   frames(16);
   const auto changes = changesFor(*s);
-  std::vector<size_t> at;  // after how many frames each change came
   double worst = 0;
   std::string worstWhat = "-";
   for (const auto &[path, value] : changes) {
     if (!s->running) break;
-    at.push_back(ends.size());
+    last = path + "=" + value;
     const double t0 = cpuMs();
     if (auto err = apply(*s, path, value)) return tsv({"change", p.file, p.task, "refused " + *err});
     double took = cpuMs() - t0;
+    apply(*w, path, value);
     took = std::max(took, frames(2));
-    if (took > worst) worstWhat = path + "=" + value;
+    if (took > worst) worstWhat = last;
     worst = std::max(worst, took);
   }
   frames(4);
   s->pause();
-  const std::vector<std::string> timed = shown(*s);
-
-  // The same run in whole frames ending at the timed frames' ticks.
-  auto w = open(p, error);
-  clockFor(*w, false);
-  w->run();
-  size_t next = 0;
-  for (size_t i = 0; i < ends.size() && w->running; ++i) {
-    while (next < at.size() && at[next] == i) {
-      apply(*w, changes[next].first, changes[next].second);
-      ++next;
-    }
-    // A first frame of 16 ms lands the target exactly on the tick.
-    w->lastElapsed = 0;
-    w->targetCycles = double(ends[i]) - 16.0 * sandbox::kSpeedFactors[size_t(w->speed)] * double(kTicksPerMs) + 0.5;
-    w->onTick(1);
-  }
   w->pause();
-  const std::vector<std::string> whole = shown(*w);
-  std::string out = tsv({"change", p.file, p.task, std::to_string(changes.size()), fmt(worst), worstWhat});
-  for (size_t i = 0; i < std::max(timed.size(), whole.size()); ++i) {
-    const std::string a = i < timed.size() ? timed[i] : "(none)", b = i < whole.size() ? whole[i] : "(none)";
-    if (a != b) {
-      out += tsv({"differs", p.file, p.task, a, b});
-      break;
-    }
-  }
-  return out;
+  last = "paused";
+  compare(last);
+  return tsv({"change", p.file, p.task, std::to_string(changes.size()), fmt(worst), worstWhat}) + out;
 }
 
 std::vector<std::string> split(const std::string &line) {
@@ -320,12 +329,13 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-j" && i + 1 < args.size()) jobs = std::max(1, std::stoi(args[++i]));
     else if (args[i] == "--frames" && i + 1 < args.size()) frames = std::max(1, std::stoi(args[++i]));
+ else if (args[i] == "--scripted" && i + 1 < args.size()) gSeed = std::stol(args[++i]);
     else if (args[i] == "--x10-every" && i + 1 < args.size()) x10Every = std::max(1, std::stoi(args[++i]));
     else if (dir.empty()) dir = args[i];
     else only.push_back(args[i]);
   }
   if (dir.empty()) {
-    std::cerr << "usage: bench_corpus_frames CORPUS_DIR [-j N] [--frames N] [--x10-every K] [TASK...]\n";
+    std::cerr << "usage: bench_corpus_frames CORPUS_DIR [-j N] [--frames N] [--x10-every K] [--scripted SEED] [TASK...]\n";
     return 2;
   }
   const std::vector<Student> corpus = readCorpus(dir, only);
@@ -364,7 +374,8 @@ int main(int argc, char **argv) {
 
   std::cout << "run\tfile\ttask\twant\tmode\tframes\tboard_ms_per_frame\tcpu_ms_per_frame\twall_ms_per_frame\tbehind"
                "\tbehind_under_budget\tshown_behind\tworst_cpu_ms\tworst_frame\tcpu_per_board_ms\n"
-               "change\tfile\ttask\tchanges\tworst_cpu_ms\tworst_change\n";
+               "change\tfile\ttask\tchanges\tworst_cpu_ms\tworst_change\n"
+               "differs\tfile\ttask\tafter\ttimed\twhole\n";
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> runs;  // (file, mode) → cells
   std::vector<std::string> under, dearer, over, differs;
   for (const std::string &name : outs) {

@@ -52,6 +52,7 @@ void TimPeriph::reset() {
   originT = originPos = comparedT = 0;
   nextUpdateT = kNever;
   updates = captures = 0;
+  shadowsMovedT = -1;
   pwmLogT.fill(std::nullopt);
   pwmLogging_ = false;
   tiOn.fill(false);
@@ -167,7 +168,12 @@ void TimPeriph::update(int64_t u, bool ug) {
   // The output's last stretch before the stop, up to the wrap itself: once stopped, the
   // channels hold the level of the stopped count and logPwm no longer walks them.
   if (stop && board_.capture) logPwm(u);
-  if (event) load();
+  if (event) {
+    const uint32_t p0 = pscActive, a0 = arrActive;
+    const std::array<uint32_t, 4> c0 = ccrActive;
+    load();
+    if (stop || p0 != pscActive || a0 != arrActive || c0 != ccrActive) shadowsMovedT = u;
+  }
   originT = u;
   originPos = center() && pos != 0 ? arrActive : 0;
   comparedT = u;

@@ -44,6 +44,9 @@ class TimPeriph : public Peripheral {
   int64_t comparedT = 0;
   std::function<void(int64_t)> onUpdate;  // the stepper bench, on TIM1
   int64_t updates = 0;
+  // The last update event that changed what the shadows hold or stopped the counter: an
+  // output's duty moves there, between the writes that models hear of.
+  int64_t shadowsMovedT = -1;
   int64_t captures = 0;
   std::array<std::optional<int64_t>, 4> pwmLogT{};
 
