@@ -243,6 +243,24 @@ std::string runLine(const Student &p, int speed, bool timed, int n, Frames *keep
               fmt(r.worst), std::to_string(r.worstAt), fmt(r.cpu / std::max(r.boardMs, 1e-9), 4)});
 }
 
+// Two lines shown alike: panel lines and messages to the letter; the headless tool's readouts,
+// which print every digit of a double, to far more digits than any panel shows.
+bool alike(const std::string &a, const std::string &b) {
+  if (a == b) return true;
+  if (a.rfind("readout ", 0) != 0 || b.rfind("readout ", 0) != 0) return false;
+  std::istringstream x(a), y(b);
+  std::string u, v;
+  while (true) {
+    const bool more = bool(x >> u);
+    if (more != bool(y >> v)) return false;
+    if (!more) return true;
+    if (u == v) continue;
+    char *eu = nullptr, *ev = nullptr;
+    const double p = std::strtod(u.c_str(), &eu), q = std::strtod(v.c_str(), &ev);
+    if (*eu || *ev || !(std::fabs(p - q) <= 1e-7 * std::max(std::fabs(p), std::fabs(q)) + 1e-15)) return false;
+  }
+}
+
 // A circuit still running its record up after a change: the scope and the panel show the
 // last sweep until it is there, by design.
 bool runningUp(SandboxSession &s) { return s.amp.paced() || s.two.paced() || s.analog.paced(); }
@@ -268,7 +286,7 @@ std::string changeLines(const Student &p) {
     if (told) return;
     for (size_t i = 0, n = 0; i < std::max(a.size(), b.size()) && n < 4; ++i) {
       const std::string x = i < a.size() ? a[i] : "(none)", y = i < b.size() ? b[i] : "(none)";
-      if (x == y) continue;
+      if (alike(x, y)) continue;
       out += tsv({"differs", p.file, p.task, when, x, y});
       ++n;
       told = true;
