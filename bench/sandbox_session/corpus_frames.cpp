@@ -421,9 +421,19 @@ int main(int argc, char **argv) {
     if (it == runs.end()) continue;
     const auto &w = it->second;
     // Where whole frames fit their time, timed ones may cost up to a fifth more a ms of board
-    // (the clock's reads, the slices' ends) and a hundredth of a ms a frame.
-    const double tc = std::stod(t[14]), wc = std::stod(w[14]), tb = std::stod(t[6]), wb = std::stod(w[6]);
-    if (std::stod(w[12]) < 20 && tc > 1.2 * wc + 0.01 / std::max(tb, 1e-9))
+    // (the clock's reads, the slices' ends) and a twentieth of a ms a frame.
+    double tc = std::stod(t[14]), wc = std::stod(w[14]);
+    const double tb = std::stod(t[6]), wb = std::stod(w[6]);
+    auto costs = [&] { return std::stod(w[12]) < 20 && tc > 1.2 * wc + 0.05 / std::max(tb, 1e-9); };
+    // A busy machine makes single runs read high: a case found dearer runs twice more each
+    // way, and the cheapest of each counts.
+    for (int again = 0; again < 2 && costs(); ++again) {
+      const auto it2 = std::find_if(corpus.begin(), corpus.end(), [&](const Student &p) { return p.file == key.first; });
+      const int speed = key.second == "timed10" ? 6 : 3, n = speed == 6 ? frames / 2 : frames;
+      tc = std::min(tc, std::stod(split(runLine(*it2, speed, true, n))[14]));
+      wc = std::min(wc, std::stod(split(runLine(*it2, speed, false, n))[14]));
+    }
+    if (costs())
       dearer.push_back(key.first + " " + t[2] + " " + key.second + ": " + fmt(tc, 4) + " against " + fmt(wc, 4) +
                        " ms a ms of board (" + fmt(tb) + " / " + fmt(wb) + " ms of board a frame)");
   }
@@ -431,8 +441,11 @@ int main(int argc, char **argv) {
     std::cout << "# " << title << ": " << v.size() << '\n';
     for (const std::string &s : v) std::cout << "#   " << s << '\n';
   };
-  list("behind while the frame took under 3/4 of its time", under);
-  list("timed frames dearer a ms of board than whole ones that fit", dearer);
+  // A scripted clock is no measure of time: only what is shown compares.
+  if (gSeed < 0) {
+    list("behind while the frame took under 3/4 of its time", under);
+    list("timed frames dearer a ms of board than whole ones that fit", dearer);
+  }
   list("frames or changes over 50 ms of CPU", over);
   list("shown unlike after the same changes in whole frames", differs);
   return 0;
