@@ -39,13 +39,13 @@ void PidBench::reset() {
   held_.reset();
   trimmed_ = false;
   edgesDone_.fill(0);
-  askedT_ = 0;
-  askedDuty_ = 0;
 }
 
 double PidBench::duty() const {
+  // A preloaded duty counts from its write, not from the update event that loads it (within
+  // a PWM period): a step reads alike however late the motor is asked for it.
   if (TimPeriph *t = tim1())
-    if (auto d = t->duty()) return std::clamp(*d, 0.0, 1.0);
+    if (auto d = t->asLoaded([t] { return t->duty(); })) return std::clamp(*d, 0.0, 1.0);
   const GpioPort &pa = board.ports[0];
   if (board.clocked(0) && pa.isOutput(8) && pa.cnf(8) < 2) return pa.drivesHigh(8) ? 1 : 0;
   return 0;
@@ -67,19 +67,11 @@ std::optional<double> PidBench::setpoint() const {
 }
 
 void PidBench::advance(int64_t t) {
-  TimPeriph *t1 = tim1();
-  const double d = duty();
-  // A preloaded duty moves at TIM1's update event, which no ask of the model follows: the
-  // steps that end by then keep the duty of the last ask, however often the model is asked.
-  const int64_t moved = t1 ? t1->shadowsMovedT : -1;
-  const double before = moved > askedT_ ? askedDuty_ : d;
-  askedT_ = t;
-  askedDuty_ = d;
   if (t < simT + kSimStep) return;
-  if (t1) t1->pwmActive(0, true);
+  if (TimPeriph *t1 = tim1()) t1->pwmActive(0, true);
+  const double d = duty();
   while (t >= simT + kSimStep) {
-    const double dk = simT + kSimStep <= moved ? before : d;
-    current += (12 * dk - 2 * current - 0.03 * omega) / 0.001 * 2e-5;
+    current += (12 * d - 2 * current - 0.03 * omega) / 0.001 * 2e-5;
     const double T = 0.03 * current - 1e-5 * omega;
     const double L = loadAt(simT);
     if (std::fabs(omega) > 0.001) omega += (T - L * (omega > 0 ? 1 : -1)) / 2e-5 * 2e-5;
@@ -91,7 +83,7 @@ void PidBench::advance(int64_t t) {
     currentHist.add(current);
     if ((simT / kSimStep) % 50 == 0) {
       const std::optional<double> sp = setpoint();
-      samples.push_back({simT, sp ? *sp : kNaN, rpm(), dk * 100, loadAt(simT)});
+      samples.push_back({simT, sp ? *sp : kNaN, rpm(), d * 100, loadAt(simT)});
       if (samples.size() > kSamplesMax) {
         // A step about to lose its samples keeps the figures its window gave.
         constexpr size_t kDrop = 2000;

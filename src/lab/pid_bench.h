@@ -82,9 +82,6 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   bool trimmed_ = false;
   // PA0's and PA1's edges are logged from the steps' history up to here.
   std::array<int64_t, 2> edgesDone_{};
-  // The last ask and the duty then, which holds until TIM1's next update event that moves it.
-  int64_t askedT_ = 0;
-  double askedDuty_ = 0;
   double angleAt(int64_t t) const;
   // The latest step in the samples (its index), and its figures.
   std::optional<size_t> stepIndex() const;

@@ -363,10 +363,10 @@ TEST(PidMotor, LowDutyDoesNotStartAgainstLoad) {
   EXPECT_GT(b.current, 0.1);
 }
 
-// A duty written with preload moves at TIM1's next update event: the motor reads alike
+// A duty written with preload, which TIM1's next update event loads: the motor reads alike
 // whether it is asked once at the end or every few microseconds in between, as a frame's
 // slices and the panel ask it.
-TEST(PidMotor, APreloadedDutyMovesAtTheUpdateHoweverOftenTheMotorIsAsked) {
+TEST(PidMotor, APreloadedDutyReadsAlikeHoweverOftenTheMotorIsAsked) {
   auto start = [](Rig &rig) {
     rig.w(kRccApb2, 0x804);
     rig.w(kGpioaCrh, 0x4444444B);
