@@ -57,13 +57,13 @@ void ServoBench::measure(int64_t t) {
   auto *tim = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
   // The pulse as it was at the step's tick, however late the step is asked for: a preloaded
   // width moves at an update event, which no ask need follow.
-  const bool pwm = tim && tim->asOf(t, [&] {
+  const bool driven = tim && tim->asOf(t, [&] {
     if (!tim->running || !tim->pwmActive(0)) return false;
     pulseUs = static_cast<double>(tim->pulseT()) / 72.0;
     periodMs = static_cast<double>(tim->periodT()) / 72'000.0;
     return true;
   });
-  if (pwm) {
+  if (driven) {
     hasSignal = pulseUs > 0;
     return;
   }
