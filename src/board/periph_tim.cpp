@@ -52,6 +52,8 @@ void TimPeriph::reset() {
   originT = originPos = comparedT = 0;
   nextUpdateT = kNever;
   updates = captures = 0;
+  shadowsMovedT = -1;
+  before_ = {};
   pwmLogT.fill(std::nullopt);
   pwmLogging_ = false;
   tiOn.fill(false);
@@ -167,6 +169,7 @@ void TimPeriph::update(int64_t u, bool ug) {
   // The output's last stretch before the stop, up to the wrap itself: once stopped, the
   // channels hold the level of the stopped count and logPwm no longer walks them.
   if (stop && board_.capture) logPwm(u);
+  const Shadows was{pscActive, arrActive, ccrActive, running};
   if (event) load();
   originT = u;
   originPos = center() && pos != 0 ? arrActive : 0;
@@ -180,9 +183,20 @@ void TimPeriph::update(int64_t u, bool ug) {
     cr1 &= ~1u;
     if (board_.capture) holdPwm(u);
   }
+  if (was.psc != pscActive || was.arr != arrActive || was.ccr != ccrActive || was.running != running) {
+    before_ = was;
+    shadowsMovedT = u;
+  }
   schedule();
   // The stepper follows the PWM period, which the wrap starts whether or not it is an event.
   if (onUpdate) onUpdate(u);
+}
+
+void TimPeriph::swapShadows() {
+  std::swap(before_.psc, pscActive);
+  std::swap(before_.arr, arrActive);
+  std::swap(before_.ccr, ccrActive);
+  std::swap(before_.running, running);
 }
 
 void TimPeriph::holdPwm(int64_t u) {

@@ -44,6 +44,34 @@ class TimPeriph : public Peripheral {
   int64_t comparedT = 0;
   std::function<void(int64_t)> onUpdate;  // the stepper bench, on TIM1
   int64_t updates = 0;
+  // The last update event that changed what the shadows hold or stopped the counter: an
+  // output's duty moves there, between the writes that models hear of.
+  int64_t shadowsMovedT = -1;
+  // f() with the shadows and the run state as they stood at tick t, for a model that measures
+  // a tick behind the timer: right back to the update event before the last one that moved them.
+  template <class F>
+  auto asOf(int64_t t, F &&f) {
+    if (t >= shadowsMovedT) return f();
+    swapShadows();
+    struct Back {
+      TimPeriph *p;
+      ~Back() { p->swapShadows(); }
+    } back{this};
+    return f();
+  }
+  // f() with the written prescaler, period and compares as the next update event loads them:
+  // a model that takes a setting from the write on, to its own step's grain, whenever asked.
+  template <class F>
+  auto asLoaded(F &&f) {
+    if (udis() || !pending()) return f();
+    struct Back {
+      TimPeriph *p;
+      Shadows was;
+      ~Back() { p->pscActive = was.psc, p->arrActive = was.arr, p->ccrActive = was.ccr; }
+    } back{this, {pscActive, arrActive, ccrActive, running}};
+    load();
+    return f();
+  }
   int64_t captures = 0;
   std::array<std::optional<int64_t>, 4> pwmLogT{};
 
@@ -173,6 +201,14 @@ class TimPeriph : public Peripheral {
   int64_t encAt(int64_t t);
 
  private:
+  // The shadows and run state before the last update event that moved them.
+  struct Shadows {
+    uint32_t psc = 0, arr = 0xFFFF;
+    std::array<uint32_t, 4> ccr{};
+    bool running = false;
+  };
+  Shadows before_;
+  void swapShadows();
   uint32_t ccs(int ch) const { return ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1))) & 3; }
   uint32_t ocm(int ch) const { return ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1) + 4)) & 7; }
   uint32_t icpsc(int ch) const { return ((ch < 2 ? ccmr1 : ccmr2) >> (8 * (ch & 1) + 2)) & 3; }

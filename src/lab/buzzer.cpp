@@ -73,9 +73,14 @@ void BuzzerBench::advance(int64_t t) {
 
 void BuzzerBench::measure(int64_t t) {
   auto *tim = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
-  if (tim && tim->pwmActive(0, true)) {
-    freq = tim->pwmHz();
-    duty = tim->duty().value_or(0);
+  // A preloaded tone counts from its write, not from the update event that loads it (within a
+  // period, below the step's grain): the step reads alike however late it is asked for.
+  if (tim && tim->asLoaded([&] {
+        if (!tim->pwmActive(0, true)) return false;
+        freq = tim->pwmHz();
+        duty = tim->duty().value_or(0);
+        return true;
+      })) {
     source = "TIM1 CH1";
     return;
   }

@@ -42,8 +42,10 @@ void PidBench::reset() {
 }
 
 double PidBench::duty() const {
+  // A preloaded duty counts from its write, not from the update event that loads it (within
+  // a PWM period): a step reads alike however late the motor is asked for it.
   if (TimPeriph *t = tim1())
-    if (auto d = t->duty()) return std::clamp(*d, 0.0, 1.0);
+    if (auto d = t->asLoaded([t] { return t->duty(); })) return std::clamp(*d, 0.0, 1.0);
   const GpioPort &pa = board.ports[0];
   if (board.clocked(0) && pa.isOutput(8) && pa.cnf(8) < 2) return pa.drivesHigh(8) ? 1 : 0;
   return 0;

@@ -55,13 +55,19 @@ void ServoBench::advance(int64_t t) {
 
 void ServoBench::measure(int64_t t) {
   auto *tim = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
+  // The pulse as it was at the step's tick, however late the step is asked for: a preloaded
+  // width moves at an update event, which no ask need follow.
+  const bool driven = tim && tim->asOf(t, [&] {
+    if (!tim->running || !tim->pwmActive(0)) return false;
+    pulseUs = static_cast<double>(tim->pulseT()) / 72.0;
+    periodMs = static_cast<double>(tim->periodT()) / 72'000.0;
+    return true;
+  });
+  if (driven) {
+    hasSignal = pulseUs > 0;
+    return;
+  }
   if (tim && tim->running) {
-    if (tim->pwmActive(0)) {
-      pulseUs = tim->pulseT() / 72.0;
-      periodMs = tim->periodT() / 72'000.0;
-      hasSignal = pulseUs > 0;
-      return;
-    }
     // Channel 1 set up for PWM with the main output on, but PA8 left a plain pin.
     const uint32_t ocm = (tim->ccmr1 >> 4) & 7;
     const bool pwm = (tim->ccmr1 & 3) == 0 && (tim->ccer & 1) && (ocm == 6 || ocm == 7) && ((tim->bdtr >> 15) & 1);

@@ -402,16 +402,20 @@ TEST(Servo, CentreStepAndCurrent) {
   r.w(kTim1 + 0x34, 1000);
   r.at(500 * kMs);
   EXPECT_NEAR(r.sv.angle, 0.6, 1e-9);  // the last degree is not closed
+  // CCR1 is preloaded: the wider pulse starts at the next update event, 520 ms, however late
+  // the servo is asked.
   r.w(kTim1 + 0x34, 2000);
   r.at(600 * kMs);
   EXPECT_DOUBLE_EQ(r.sv.currentA(), 0.25);
-  r.at(800 * kMs);
+  r.at(820 * kMs);
   EXPECT_NEAR(r.sv.angle, 179.4, 1e-6);
   // 0.6° a millisecond: 0.6 → 179.4 takes 298 steps.
   int64_t first = -1;
   for (auto &s : r.sv.samples)
     if (first < 0 && s.actual > 179) first = s.t;
-  EXPECT_NEAR((first - 500 * kMs) / double(kMs), 300, 5);
+  EXPECT_NEAR((first - 520 * kMs) / double(kMs), 300, 5);
+  for (auto &s : r.sv.samples)
+    if (s.t > 500 * kMs && s.t < 520 * kMs) EXPECT_EQ(s.aux1, 1000) << s.t;  // the pulse, µs
 }
 
 TEST(Servo, PulsesBeyondTheTravel) {

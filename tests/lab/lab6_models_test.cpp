@@ -7,6 +7,7 @@
 
 #include "board/machine.h"
 #include "board/periph_i2c.h"
+#include "board/periph_tim.h"
 #include "board/scope.h"
 #include "lab/buzzer.h"
 #include "lab/dht22.h"
@@ -716,6 +717,35 @@ TEST(Lab6Buzzer, PwmOnPassiveAndActive) {
     if (c.hint) {
       EXPECT_NE(b.hintEn(c.hint).find(c.text), std::string::npos) << c.hint;
     }
+  }
+}
+
+// ARR and CCR1 preloaded, each new note written just after an update, which loads it a whole
+// period later: the piezo asked once after that, or every few microseconds between as a frame's
+// slices and the panel ask it, logs the same milliseconds.
+TEST(Lab6Buzzer, APreloadedNoteReadsAlikeHoweverOftenAsked) {
+  for (int64_t every : {int64_t{7}, int64_t{5'000}, int64_t{71'999}}) {
+    Buzz once, often;
+    once.pwm(2272, 1136);
+    often.pwm(2272, 1136);
+    int64_t t = 0;
+    for (auto [arr, ccr] : {std::pair<uint32_t, uint32_t>{2023, 1012}, {3821, 1911}, {2272, 1136}}) {
+      once.at(t + 20 * kMs);
+      t = dynamic_cast<TimPeriph *>(once.board->periph(Periph::tim1))->nextUpdateT + 10;
+      once.at(t);
+      once.w(kTim1 + 0x2C, arr);
+      once.w(kTim1 + 0x34, ccr);
+      while (often.board->time + every < t) often.at(often.board->time + every);
+      often.at(t);
+      often.w(kTim1 + 0x2C, arr);
+      often.w(kTim1 + 0x34, ccr);
+    }
+    once.at(t + 5 * kMs);
+    often.at(t + 5 * kMs);
+    ASSERT_EQ(once.bz.samples.size(), often.bz.samples.size()) << every;
+    for (size_t i = 0; i < once.bz.samples.size(); ++i)
+      EXPECT_EQ(once.bz.samples[i].hz, often.bz.samples[i].hz) << every << " ms " << i;
+    EXPECT_EQ(once.bz.freq, often.bz.freq) << every;
   }
 }
 

@@ -363,6 +363,45 @@ TEST(PidMotor, LowDutyDoesNotStartAgainstLoad) {
   EXPECT_GT(b.current, 0.1);
 }
 
+// A duty written with preload, which TIM1's next update event loads: the motor reads alike
+// whether it is asked once at the end or every few microseconds in between, as a frame's
+// slices and the panel ask it.
+TEST(PidMotor, APreloadedDutyReadsAlikeHoweverOftenTheMotorIsAsked) {
+  auto start = [](Rig &rig) {
+    rig.w(kRccApb2, 0x804);
+    rig.w(kGpioaCrh, 0x4444444B);
+    rig.w(kTim1 + ARR, 3599);
+    rig.w(kTim1 + CCMR1, 0x68);  // PWM mode 1, CCR1 preloaded
+    rig.w(kTim1 + CCER, 1);
+    rig.w(kTim1 + BDTR, 0x8000);
+    rig.w(kTim1 + EGR, 1);
+    rig.w(kTim1 + CR1, 1);
+  };
+  for (int64_t every : {int64_t{7}, int64_t{500}, int64_t{1439}, int64_t{2000}}) {
+    Rig once(Stand::pid), often(Stand::pid);
+    start(once);
+    start(often);
+    // Duties written a little after an update each time, moving only at the next one.
+    int64_t t = 0;
+    for (uint32_t ccr : {3600u, 900u, 2700u, 0u, 3600u}) {
+      t += kMs + 1'000;
+      once.at(t);
+      once.w(kTim1 + CCR1, ccr);
+      while (often.board->time + every < t) often.at(often.board->time + every);
+      often.at(t);
+      often.w(kTim1 + CCR1, ccr);
+    }
+    once.at(t + kMs);
+    often.at(t + kMs);
+    auto &a = once.ext<PidBench>(), &b = often.ext<PidBench>();
+    a.advance(once.board->time);
+    b.advance(often.board->time);
+    EXPECT_EQ(a.current, b.current) << every;
+    EXPECT_EQ(a.omega, b.omega) << every;
+    EXPECT_GT(a.omega, 0);
+  }
+}
+
 TEST(PidMotor, EncoderMakes2000CountsATurn) {
   Rig rig(Stand::pid);
   rig.encoder();
