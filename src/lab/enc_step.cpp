@@ -331,13 +331,8 @@ void EncStepBench::advance(int64_t t) {
     }
     // 2. A rate goes stale 50 ms after the last step.
     if (lastStepT >= 0 && simT - lastStepT > 3'600'000) stepRate = 0;
-    // 3. Torque: damping, and the field pulling the rotor while the driver is on.
-    double T = -0.0012 * omega;
-    if (en) {
-      const double f = std::fabs(omega) / kStepRad;
-      const double r = f / 1500;
-      T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmdSteps * kStepRad));
-    }
+    // 3.
+    const double T = torque(en);
     // 4. Friction holds a resting rotor until the torque exceeds it.
     if (std::fabs(omega) > 0.001) {
       omega += (T - friction * (omega > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
@@ -367,6 +362,31 @@ void EncStepBench::advance(int64_t t) {
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
+}
+
+double EncStepBench::torque(bool en) const {
+  // Damping, and the field pulling the rotor while the driver is on.
+  double T = -0.0012 * omega;
+  if (en) {
+    const double f = std::fabs(omega) / kStepRad;
+    const double r = f / 1500;
+    T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmdSteps * kStepRad));
+  }
+  return T;
+}
+
+int64_t EncStepBench::motionDue() const {
+  const int64_t next = simT + kSimStep;
+  if (omega != 0 || board.exactSteps) return next;
+  // Whether the driver is on or off (EN may be written meanwhile), friction holds the rotor.
+  const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
+  if (std::fabs(torque(true)) > friction) return next;
+  if (std::fabs(cmdSteps - theta / kStepRad) > 2.2 && board.shown.count("step-lost") == 0) return next;
+  if (head_ >= queue.size()) return kNever;
+  // A queued step is taken by the first motion step that starts at or after it.
+  const int64_t at = queue[head_].first;
+  if (at <= simT) return next;
+  return simT + ((at - simT + kSimStep - 1) / kSimStep + 1) * kSimStep;
 }
 
 int64_t EncStepBench::shaftState(int64_t t) const {

@@ -94,7 +94,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void gpioChanged() override;
   void advance(int64_t t) override;
   int64_t advanceDue(int64_t t) override {
-    const int64_t due = std::min(knob.due(), simT + kSimStep);
+    const int64_t due = std::min(knob.due(), motionDue());
     if (t < due) knob.note(t);  // what the skipped advance would have noted
     return due;
   }
@@ -126,8 +126,16 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   double lag() const { return cmdSteps - rotorSteps(); }
   int64_t shaftState(int64_t t) const;
 
+  // The end of the first motion step that would change what the shaft does: the next one
+  // unless the rotor rests (no speed, the field's pull within the friction, no step queued
+  // before, no lost-step hint due). Steps at rest only repeat the angle into the history
+  // and the samples, which a catch-up fills in alike however late it comes.
+  int64_t motionDue() const;
+
  private:
   void queueStep(int64_t t);
+  // The torque on the rotor at the present angle and speed, with the driver on or off.
+  double torque(bool en) const;
   size_t head_ = 0;  // queue entries before this are applied
   LabCfgRef cfg_;
   // The knob state of the last pin read: IDR asks for both pins at one tick.
