@@ -122,7 +122,9 @@ void EncKnob::run(double target, double rpm) {
         continue;
       }
     }
-    if (target < simT + l) {
+    // The crossing is logged at its nearest tick: one due by target's tick is taken now,
+    // so that no read at that tick answers the old state, however the knob was asked.
+    if (target < static_cast<double>(std::llround(simT + l))) {
       move(target - simT, rpm);
       simT = target;
       break;

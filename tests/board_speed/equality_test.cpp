@@ -237,6 +237,15 @@ void digestDevices(Digest &d, Board &b, bool segments = true) {
     }
     d << "\n";
   }
+  // The stepper as its readouts, plot and scope read it: brought up to the board's time.
+  if (auto *e = dynamic_cast<EncStepBench *>(b.ext.get())) {
+    e->advance(b.time);
+    d << "step" << e->theta << e->omega << e->cmdSteps << e->stepCount << e->stepRate << e->simT << e->hist.count;
+    for (int64_t k = 0; k < 64; ++k) d << e->hist.at(static_cast<double>(b.time * k / 64));
+    for (const MotionSample &m : e->samples) d << m.t << m.set << m.actual << m.aux1 << m.aux2;
+    for (const EdgeLog *l : {&e->stepLog, &e->dirLog}) digestLog(d, *l);
+    d << "\n";
+  }
 }
 
 // Register values, read straight from the peripherals after the run.
@@ -765,6 +774,43 @@ std::function<void(Board &, SignalGen &)> labSetup(const char *id) {
   };
 }
 
+// Steps now and then, EN toggled between them, the knob polled all along.
+std::string enStepsPoll() {
+  return R"(#include "stm32f10x.h"
+int edges = 0, steps = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;
+  GPIOA->BSRR = 3u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
+  GPIOB->BSRR = GPIO_BSRR_BR1 | GPIO_BSRR_BS0;
+  int prev = GPIOA->IDR & 1;
+  uint32_t last = HAL_GetTick();
+  while (1) {
+    int a = GPIOA->IDR & 1;
+    if (a != prev) {
+      edges++;
+      prev = a;
+    }
+    uint32_t now = HAL_GetTick();
+    if (now - last >= 37) {
+      last = now;
+      steps++;
+      if (steps % 3 == 0) GPIOB->BSRR = (steps % 2) ? GPIO_BSRR_BS1 : GPIO_BSRR_BR1;
+      for (int k = 0; k < 1 + steps % 4; k++) {
+        GPIOA->BSRR = GPIO_BSRR_BS8;
+        delay_us(2);
+        GPIOA->BSRR = GPIO_BSRR_BR8;
+        delay_us(1500);
+      }
+    }
+  }
+}
+)";
+}
+
 std::vector<ShortcutCase> shortcutCases() {
   auto pulse = [](GenChannel &c, double f, double w) {
     c.on = true;
@@ -847,6 +893,30 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).knobRpm = -45;
          dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
        }},
+      // The stepper rests between a detent's steps: the motion is not stepped while it rests,
+      // whether the driver is on, switched off and on again, or held by less friction.
+      {"the shaft following the knob, a detent clicked back", Stand::encStep, exampleCode("enc_follow"),
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 15;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { dynamic_cast<EncStepBench &>(*b.ext).knob.click(-1); }},
+      {"the shaft following a fast knob at eighth steps, the load lightened", Stand::encStep,
+       exampleCode("enc_follow"),
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 90;
+         labCfg(b).microIdx = 2;
+         labCfg(b).stepLoadIdx = 2;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) {
+         b.ext->advance(b.time);  // as a change from the panel does
+         labCfg(b).stepLoadIdx = 0;
+         labCfg(b).knobRpm = -60;
+       }},
+      {"a few steps, then the driver switched off and on while the knob is polled", Stand::encStep,
+       enStepsPoll(), [](Board &b, SignalGen &) { labCfg(b).knobRpm = 30; b.ext->reset(); },
+       [](Board &b, SignalGen &) { labCfg(b).knobRpm = -30; }},
       {"bouncing knob counted through the input filter, turned back", Stand::encStep, knobFiltered(),
        [](Board &b, SignalGen &) {
          labCfg(b).knobRpm = 40;
@@ -1404,5 +1474,5 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
     EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
     ++compared;
   }
-  EXPECT_EQ(compared, 15);
+  EXPECT_EQ(compared, 18);
 }
