@@ -291,7 +291,49 @@ BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
                   2200)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK_CAPTURE(labPoll, mpu6050, "mpu_accel", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
+// The encoder knob polled for two simulated seconds with the stepper at rest or following:
+// pin A's edges through IDR or HAL (with a debounce delay, or the button on PA2 read too),
+// TIM2's encoder count alone; each turn of the knob's bounce is a change the pass stops at.
+void knobPoll(benchmark::State &state, const char *id, const char *label,
+              std::vector<std::pair<std::string, std::string>> edits) {
+  const SandboxExample *ex = findExample(id);
+  const std::string code = ex ? edited(ex->code(false), edits) : std::string();
+  if (code.empty()) {
+    state.SkipWithError("no such example or edit");
+    return;
+  }
+  constexpr int64_t kMs = 2000;
+  const double perRun = runSeconds(state, *ex, code, kMs);
+  if (perRun < 0) return;
+  state.counters["sim_ms/wall_ms"] = static_cast<double>(kMs) / (perRun * 1000.0);
+  gFigures[std::string("encStep ") + label] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
+}
+BENCHMARK_CAPTURE(knobPoll, enc_poll, "enc_poll", "enc_poll", {})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_follow, "enc_follow", "enc_follow", {})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_hal, "enc_poll", "knob by HAL",
+                  {{"int prev = GPIOA->IDR & 1;", "int prev = HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_0);"},
+                   {"    int a = GPIOA->IDR & 1;", "    int a = HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_0);"},
+                   {"if (GPIOA->IDR & 2)", "if (HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_1))"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_debounce, "enc_poll", "knob debounced",
+                  {{"      if (GPIOA->IDR & 2) count--;\n      else count++;",
+                    "      delay_us(500);\n      if (GPIOA->IDR & 1) {\n        if (GPIOA->IDR & 2) count--;\n"
+                    "        else count++;\n      }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_button, "enc_poll", "knob and button",
+                  {{"GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;", "GPIOA->CRL = (GPIOA->CRL & ~0xFFFu) | 0x888u;"},
+                   {"GPIOA->BSRR = GPIO_BSRR_BS0 | GPIO_BSRR_BS1;", "GPIOA->BSRR = 7u;"},
+                   {"    prev = a;\n", "    prev = a;\n    if (!(GPIOA->IDR & 4)) count = 0;\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_count, "enc_poll", "TIM2 count alone",
+                  {{"    int a = GPIOA->IDR & 1;\n", ""},
+                   {"    if (a && !prev) {", "    if (0) {"},
+                   {"    prev = a;\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 // The same wait on board stands, for comparison.
 BENCHMARK_CAPTURE(labPoll, shift, "counter4", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, uart, "uart_hello", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
