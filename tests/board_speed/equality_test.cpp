@@ -1183,7 +1183,7 @@ struct PassRun {
 // timed: the window's frames (a frame clock that charges the instructions run, so slices
 // fall where the machine's own cost puts them) with the benches' frame work after each;
 // else the benches' 16 ms frames as the panel and the practicum run them.
-PassRun runPassCase(const PassCase &c, bool pass, bool timed) {
+PassRun runPassCase(const PassCase &c, bool pass, bool timed, bool exact = false) {
   LabModels lab;  // the stands' models, whichever test made the factory first
   frame::Options o;
   o.stand = c.stand;
@@ -1194,6 +1194,7 @@ PassRun runPassCase(const PassCase &c, bool pass, bool timed) {
   auto s = frame::prepare(o, error);
   if (!s) return {"prepare: " + error, 0};
   s->board->enableCapture();
+  s->board->exactSteps = exact;
   std::vector<SbMessage> messages;
   std::ostringstream out;
   if (!timed) {
@@ -1460,6 +1461,25 @@ TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
       }
       EXPECT_EQ(off.spun, 0);
       EXPECT_EQ(on.text, off.text);
+    }
+  }
+}
+
+// The stepper's motion, not stepped while the rotor rests, and the knob asked only at its
+// crossings read in the session's frames, whole and timed, as every part stepped on every
+// access does: the machine, every pin log, the readouts, the side panel and the devices.
+TEST(BoardSpeed, StepperAndKnobReadAsSteppedThroughout) {
+  const std::vector<PassCase> cases = {
+      {"enc_poll", Stand::encStep, exampleCode("enc_poll"), 300, {}, "enc_poll"},
+      {"enc_follow, the knob at 90 rpm and eighth steps", Stand::encStep, exampleCode("enc_follow"), 300,
+       {{"lab.knobRpm", "90"}, {"lab.microIdx", "2"}}, "enc_follow"},
+      {"steps now and then, EN toggled", Stand::encStep, enStepsPoll(), 300, {{"lab.knobRpm", "-30"}}},
+  };
+  for (const PassCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    for (const bool timed : {false, true}) {
+      SCOPED_TRACE(timed ? "window frames" : "bench frames");
+      EXPECT_EQ(runPassCase(c, false, timed, false).text, runPassCase(c, false, timed, true).text);
     }
   }
 }
