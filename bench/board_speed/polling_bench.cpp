@@ -294,6 +294,7 @@ BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
 // The encoder knob polled for two simulated seconds with the stepper at rest or following:
 // pin A's edges through IDR or HAL (with a debounce delay, or the button on PA2 read too),
 // TIM2's encoder count alone; each turn of the knob's bounce is a change the pass stops at.
+// The figures are those of the run with its example's bench settings.
 void knobPoll(benchmark::State &state, const char *id, const char *label,
               std::vector<std::pair<std::string, std::string>> edits) {
   const SandboxExample *ex = findExample(id);
@@ -332,6 +333,11 @@ BENCHMARK_CAPTURE(knobPoll, enc_count, "enc_poll", "TIM2 count alone",
                   {{"    int a = GPIOA->IDR & 1;\n", ""},
                    {"    if (a && !prev) {", "    if (0) {"},
                    {"    prev = a;\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The shaft's encoder polled through TIM2 once the turns are done, the rotor at rest.
+BENCHMARK_CAPTURE(knobPoll, shaft_count, "st_shaft", "shaft count at rest",
+                  {{"  while (1) {\n    delay_ms(100);\n  }", "  while (1) {\n    seen = (int16_t)TIM2->CNT / 2;\n  }"}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // The same wait on board stands, for comparison.

@@ -402,8 +402,18 @@ int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
   return shaftState(t);
 }
 
+int64_t EncStepBench::shaftQuietUntil(int64_t from, int64_t end) const {
+  // At rest the angle is the rotor's own up to the motion step that takes the next queued
+  // step (asked at or after the board's time, where no history is read). A moving rotor
+  // vouches for no more than the tick asked: a loop polling the shaft is only held off
+  // until it rests, not given up on as one that reads a register that never waits.
+  const int64_t due = motionDue();
+  if (due == kNever) return end;
+  return due - kSimStep > from ? std::min(end, due - kSimStep) : std::min(end, from + 1);
+}
+
 int64_t EncStepBench::quadQuietUntil(int64_t from, int64_t filterTicks) {
-  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, kNever);
   const int64_t due = knob.due();
   if (due <= from) return from;
   const int64_t f = std::max<int64_t>(filterTicks, 0);
@@ -430,7 +440,7 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
 
 int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
   if (port != 0 || pin > 1) return end;
-  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, end);
   const int64_t due = knob.due();
   if (due <= from) return from;
   // A bouncing crossing logs its spikes ahead of the knob's time, before it is next due.

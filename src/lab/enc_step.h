@@ -104,7 +104,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   // The knob crosses no state before it is next due (pinEdges would move it ahead) or
   // before the next change it has logged (a bounce's spikes); the shaft's angle moves
-  // between the motion samples: no answer.
+  // between the motion samples: an answer only while the rotor rests.
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
@@ -131,6 +131,8 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   // before, no lost-step hint due). Steps at rest only repeat the angle into the history
   // and the samples, which a catch-up fills in alike however late it comes.
   int64_t motionDue() const;
+  // pinQuietUntil for the shaft's encoder: the rotor at rest keeps its angle.
+  int64_t shaftQuietUntil(int64_t from, int64_t end) const;
 
  private:
   void queueStep(int64_t t);

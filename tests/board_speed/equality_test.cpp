@@ -811,6 +811,42 @@ int main(void) {
 )";
 }
 
+// Bursts of steps at 1000 steps/s, each way in turn, the shaft's encoder polled through
+// TIM2 and the pins while the rotor settles and rests between them.
+std::string shaftStepsPoll() {
+  return R"(#include "stm32f10x.h"
+int seen = 0, pins = 0, bursts = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x44u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
+  GPIOB->BSRR = GPIO_BSRR_BR1;
+  TIM2->CCMR1 = TIM_CCMR1_CC1S_0 | TIM_CCMR1_CC2S_0;
+  TIM2->SMCR = TIM_SMCR_SMS_1 | TIM_SMCR_SMS_0;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) {
+    GPIOB->BSRR = (bursts % 3 == 2) ? GPIO_BSRR_BR0 : GPIO_BSRR_BS0;
+    for (int k = 0; k < 7; k++) {
+      GPIOA->BSRR = GPIO_BSRR_BS8;
+      delay_us(2);
+      GPIOA->BSRR = GPIO_BSRR_BR8;
+      delay_us(998);
+    }
+    bursts++;
+    uint32_t t0 = HAL_GetTick();
+    while (HAL_GetTick() - t0 < 40) {
+      seen = (int16_t)TIM2->CNT;
+      pins = GPIOA->IDR & 3;
+    }
+  }
+}
+)";
+}
+
 std::vector<ShortcutCase> shortcutCases() {
   auto pulse = [](GenChannel &c, double f, double w) {
     c.on = true;
@@ -1429,6 +1465,9 @@ std::vector<PassCase> passCases() {
       {"scope: TIM3 capturing PB0 pulled down, the generator off", Stand::scope,
        capturePoll("  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x8u;\n  GPIOB->BRR = 1u;\n", 3, 3), 300},
   };
+  // The shaft's encoder polled through TIM2 and the pins while the rotor rests between bursts.
+  out.push_back({"encStep: the shaft's encoder polled between bursts of steps", Stand::encStep, shaftStepsPoll(), 300,
+                 {{"lab.encSrc", "shaft"}}});
   // Every stand: both input ports written with the levels they have in a tick wait, the
   // stand's own inputs (and a noisy or bouncing one where the bench has it) moving.
   const std::string code = writeWait("", "GPIOA->BRR = 1u << 15;\n    GPIOB->BRR = 1u << 15;",
