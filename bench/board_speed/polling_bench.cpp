@@ -223,18 +223,27 @@ double runSeconds(benchmark::State &state, const SandboxExample &ex, const std::
   return wall / static_cast<double>(state.iterations());
 }
 
+// Times code (empty: the example or an edit of it is missing) for ms simulated ms on the
+// example's stand and files its simulated ms per wall ms under name; the wall seconds of a
+// run, negative when none was timed.
+double timeCode(benchmark::State &state, const SandboxExample *ex, const std::string &code, int64_t ms,
+                const std::string &name) {
+  if (!ex || code.empty()) {
+    state.SkipWithError("no such example or edit");
+    return -1;
+  }
+  const double perRun = runSeconds(state, *ex, code, ms);
+  if (perRun < 0) return perRun;
+  const double rate = static_cast<double>(ms) / (perRun * 1000.0);
+  state.counters["sim_ms/wall_ms"] = rate;
+  gFigures[name] = {rate, 0};
+  return perRun;
+}
+
 void labPoll(benchmark::State &state, const char *id, const char *port) {
   const SandboxExample *ex = findExample(id);
   const std::string code = ex ? pollingCode(ex->code(false), port) : std::string();
-  if (code.empty()) {
-    state.SkipWithError("no such example");
-    return;
-  }
-  constexpr int64_t kMs = 1000;
-  const double perRun = runSeconds(state, *ex, code, kMs);
-  if (perRun < 0) return;
-  state.counters["sim_ms/wall_ms"] = static_cast<double>(kMs) / (perRun * 1000.0);
-  gFigures[std::string(standName(ex->stand)) + " " + id] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
+  timeCode(state, ex, code, 1000, ex ? std::string(standName(ex->stand)) + " " + id : std::string());
 }
 
 BENCHMARK_CAPTURE(labPoll, keypad, "kp_scan", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -264,16 +273,9 @@ std::string edited(std::string code, const std::vector<std::pair<std::string, st
 void flagPoll(benchmark::State &state, const char *id, std::vector<std::pair<std::string, std::string>> edits,
               int64_t ms) {
   const SandboxExample *ex = findExample(id);
-  const std::string code = ex ? edited(ex->code(false), edits) : std::string();
-  if (code.empty()) {
-    state.SkipWithError("no such example or edit");
-    return;
-  }
-  const double perRun = runSeconds(state, *ex, code, ms);
-  if (perRun < 0) return;
-  state.counters["sim_ms/wall_ms"] = static_cast<double>(ms) / (perRun * 1000.0);
-  state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(ms);
-  gFigures[std::string(standName(ex->stand)) + " " + id + " (flag poll)"] = {static_cast<double>(ms) / (perRun * 1000.0), 0};
+  const double perRun = timeCode(state, ex, ex ? edited(ex->code(false), edits) : std::string(), ms,
+                                 ex ? std::string(standName(ex->stand)) + " " + id + " (flag poll)" : std::string());
+  if (perRun >= 0) state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(ms);
 }
 BENCHMARK_CAPTURE(flagPoll, gen_sweep, "gen_sweep", {}, 3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(flagPoll, mpu_superloop, "mpu_accel",
@@ -298,16 +300,7 @@ BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
 void knobPoll(benchmark::State &state, const char *id, const char *label,
               std::vector<std::pair<std::string, std::string>> edits) {
   const SandboxExample *ex = findExample(id);
-  const std::string code = ex ? edited(ex->code(false), edits) : std::string();
-  if (code.empty()) {
-    state.SkipWithError("no such example or edit");
-    return;
-  }
-  constexpr int64_t kMs = 2000;
-  const double perRun = runSeconds(state, *ex, code, kMs);
-  if (perRun < 0) return;
-  state.counters["sim_ms/wall_ms"] = static_cast<double>(kMs) / (perRun * 1000.0);
-  gFigures[std::string("encStep ") + label] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
+  timeCode(state, ex, ex ? edited(ex->code(false), edits) : std::string(), 2000, std::string("encStep ") + label);
 }
 BENCHMARK_CAPTURE(knobPoll, enc_poll, "enc_poll", "enc_poll", {})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(knobPoll, enc_follow, "enc_follow", "enc_follow", {})->Unit(benchmark::kMillisecond)->Iterations(2);
