@@ -241,6 +241,7 @@ void EncStepBench::reset() {
   dirLog.clear(false);
   hist.clear();
   samples.clear();
+  restT_ = -1;
 }
 
 bool EncStepBench::enabled() const {
@@ -380,10 +381,17 @@ double EncStepBench::torque(bool en) const {
 int64_t EncStepBench::motionDue() const {
   const int64_t next = simT + kSimStep;
   if (omega != 0 || board.exactSteps) return next;
-  // Whether the driver is on or off (EN may be written meanwhile), friction holds the rotor.
-  const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
-  if (std::fabs(torque(true)) > friction) return next;
-  if (std::fabs(cmdSteps - theta / kStepRad) > 2.2 && board.shown.count("step-lost") == 0) return next;
+  // The rotor's state moves only with the motion steps (the board asks at every access).
+  const int load = cfg_.get(board).stepLoadIdx;
+  if (restT_ != simT || restLoad_ != load) {
+    // Whether the driver is on or off (EN may be written meanwhile), friction holds the rotor.
+    const double friction = pick(kFriction.data(), kFriction.size(), load);
+    restT_ = simT;
+    restLoad_ = load;
+    rests_ = !(std::fabs(torque(true)) > friction) &&
+             !(std::fabs(cmdSteps - theta / kStepRad) > 2.2 && board.shown.count("step-lost") == 0);
+  }
+  if (!rests_) return next;
   if (head_ >= queue.size()) return kNever;
   // A queued step is taken by the first motion step that starts at or after it.
   const int64_t at = queue[head_].first;

@@ -138,6 +138,10 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void queueStep(int64_t t);
   // The torque on the rotor at the present angle and speed, with the driver on or off.
   double torque(bool en) const;
+  // motionDue's verdict on the rotor resting, for the motion step at restT_ and the load then.
+  mutable int64_t restT_ = -1;
+  mutable int restLoad_ = 0;
+  mutable bool rests_ = false;
   size_t head_ = 0;  // queue entries before this are applied
   LabCfgRef cfg_;
   // The knob state of the last pin read: IDR asks for both pins at one tick.
