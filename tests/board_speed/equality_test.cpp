@@ -847,6 +847,31 @@ int main(void) {
 )";
 }
 
+// CAN1 waited on through its registers: the sensor's frames polled in FIFO 0 (their data
+// kept), each answered from mailbox 0 once TME0 is back, the transfer waited out on RQCP0.
+std::string canWaits() {
+  std::string code = exampleCode("can_send");
+  const std::string from = code.substr(code.find("int main(void) {"));
+  return code.replace(code.find(from), from.size(), R"(int main(void) {
+    can_init();
+    uint32_t got = 0, last = 0, sent = 0;
+    while (1) {
+        while (!(CAN1->RF0R & CAN_RF0R_FMP0)) {}
+        last = CAN1->sFIFOMailBox[0].RDLR;
+        CAN1->RF0R = CAN_RF0R_RFOM0;
+        got++;
+        while (!(CAN1->TSR & CAN_TSR_TME0)) {}
+        CAN1->sTxMailBox[0].TDTR = 4;
+        CAN1->sTxMailBox[0].TDLR = last + got;
+        CAN1->sTxMailBox[0].TIR = (0x321 << 21) | CAN_TI0R_TXRQ;
+        while (!(CAN1->TSR & CAN_TSR_RQCP0)) {}
+        CAN1->TSR = CAN_TSR_RQCP0;
+        sent++;
+    }
+}
+)");
+}
+
 std::vector<ShortcutCase> shortcutCases() {
   auto pulse = [](GenChannel &c, double f, double w) {
     c.on = true;
@@ -950,6 +975,10 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).stepLoadIdx = 0;
          labCfg(b).knobRpm = -60;
        }},
+      {"CAN1 left in initialisation, TME0 waited for", Stand::can, exampleCode("can_init_stuck"),
+       [](Board &, SignalGen &) {}, [](Board &, SignalGen &) {}},
+      {"CAN1's FIFO and mailbox waited on, each sensor frame answered", Stand::can, canWaits(),
+       [](Board &, SignalGen &) {}, [](Board &, SignalGen &) {}, 30},
       {"a few steps, then the driver switched off and on while the knob is polled", Stand::encStep,
        enStepsPoll(), [](Board &b, SignalGen &) { labCfg(b).knobRpm = 30; b.ext->reset(); },
        [](Board &b, SignalGen &) { labCfg(b).knobRpm = -30; }},
@@ -1465,6 +1494,9 @@ std::vector<PassCase> passCases() {
       {"scope: TIM3 capturing PB0 pulled down, the generator off", Stand::scope,
        capturePoll("  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x8u;\n  GPIOB->BRR = 1u;\n", 3, 3), 300},
   };
+  // CAN1's registers waited on: stuck in initialisation, and the sensor's frames answered.
+  out.push_back({"can: CAN1 left in initialisation, TME0 waited for", Stand::can, exampleCode("can_init_stuck"), 300});
+  out.push_back({"can: CAN1's FIFO and mailbox waited on", Stand::can, canWaits(), 400});
   // The shaft's encoder polled through TIM2 and the pins while the rotor rests between bursts.
   out.push_back({"encStep: the shaft's encoder polled between bursts of steps", Stand::encStep, shaftStepsPoll(), 300,
                  {{"lab.encSrc", "shaft"}}});
