@@ -293,6 +293,9 @@ BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
                   2200)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK_CAPTURE(labPoll, mpu6050, "mpu_accel", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
+// CAN1 left in initialisation, its TME0 waited for with the sensor's frames on the bus.
+BENCHMARK_CAPTURE(flagPoll, can_init_stuck, "can_init_stuck", {}, 2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The encoder knob polled for two simulated seconds with the stepper at rest or following:
 // pin A's edges through IDR or HAL (with a debounce delay, or the button on PA2 read too),
 // TIM2's encoder count alone; each turn of the knob's bounce is a change the pass stops at.
