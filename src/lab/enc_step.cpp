@@ -122,7 +122,9 @@ void EncKnob::run(double target, double rpm) {
         continue;
       }
     }
-    if (target < simT + l) {
+    // The crossing is logged at its nearest tick: one due by target's tick is taken now,
+    // so that no read at that tick answers the old state, however the knob was asked.
+    if (target < static_cast<double>(std::llround(simT + l))) {
       move(target - simT, rpm);
       simT = target;
       break;
@@ -239,6 +241,7 @@ void EncStepBench::reset() {
   dirLog.clear(false);
   hist.clear();
   samples.clear();
+  restT_ = -1;
 }
 
 bool EncStepBench::enabled() const {
@@ -331,13 +334,8 @@ void EncStepBench::advance(int64_t t) {
     }
     // 2. A rate goes stale 50 ms after the last step.
     if (lastStepT >= 0 && simT - lastStepT > 3'600'000) stepRate = 0;
-    // 3. Torque: damping, and the field pulling the rotor while the driver is on.
-    double T = -0.0012 * omega;
-    if (en) {
-      const double f = std::fabs(omega) / kStepRad;
-      const double r = f / 1500;
-      T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmdSteps * kStepRad));
-    }
+    // 3.
+    const double T = torque(en);
     // 4. Friction holds a resting rotor until the torque exceeds it.
     if (std::fabs(omega) > 0.001) {
       omega += (T - friction * (omega > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
@@ -369,6 +367,38 @@ void EncStepBench::advance(int64_t t) {
   }
 }
 
+double EncStepBench::torque(bool en) const {
+  // Damping, and the field pulling the rotor while the driver is on.
+  double T = -0.0012 * omega;
+  if (en) {
+    const double f = std::fabs(omega) / kStepRad;
+    const double r = f / 1500;
+    T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmdSteps * kStepRad));
+  }
+  return T;
+}
+
+int64_t EncStepBench::motionDue() const {
+  const int64_t next = simT + kSimStep;
+  if (omega != 0 || board.exactSteps) return next;
+  // The rotor's state moves only with the motion steps (the board asks at every access).
+  const int load = cfg_.get(board).stepLoadIdx;
+  if (restT_ != simT || restLoad_ != load) {
+    // Whether the driver is on or off (EN may be written meanwhile), friction holds the rotor.
+    const double friction = pick(kFriction.data(), kFriction.size(), load);
+    restT_ = simT;
+    restLoad_ = load;
+    rests_ = !(std::fabs(torque(true)) > friction) &&
+             !(std::fabs(cmdSteps - theta / kStepRad) > 2.2 && board.shown.count("step-lost") == 0);
+  }
+  if (!rests_) return next;
+  if (head_ >= queue.size()) return kNever;
+  // A queued step is taken by the first motion step that starts at or after it.
+  const int64_t at = queue[head_].first;
+  if (at <= simT) return next;
+  return simT + ((at - simT + kSimStep - 1) / kSimStep + 1) * kSimStep;
+}
+
 int64_t EncStepBench::shaftState(int64_t t) const {
   const double angle = t >= simT ? theta + omega * static_cast<double>(t - simT) / 72'000'000.0 : hist.at(static_cast<double>(t));
   return floorToTick(angle / (2 * kPi) * 400);
@@ -380,8 +410,18 @@ int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
   return shaftState(t);
 }
 
+int64_t EncStepBench::shaftQuietUntil(int64_t from, int64_t end) const {
+  // At rest the angle is the rotor's own up to the motion step that takes the next queued
+  // step (asked at or after the board's time, where no history is read). A moving rotor
+  // vouches for no more than the tick asked: a loop polling the shaft is only held off
+  // until it rests, not given up on as one that reads a register that never waits.
+  const int64_t due = motionDue();
+  if (due == kNever) return end;
+  return due - kSimStep > from ? std::min(end, due - kSimStep) : std::min(end, from + 1);
+}
+
 int64_t EncStepBench::quadQuietUntil(int64_t from, int64_t filterTicks) {
-  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, kNever);
   const int64_t due = knob.due();
   if (due <= from) return from;
   const int64_t f = std::max<int64_t>(filterTicks, 0);
@@ -408,7 +448,7 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
 
 int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
   if (port != 0 || pin > 1) return end;
-  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, end);
   const int64_t due = knob.due();
   if (due <= from) return from;
   // A bouncing crossing logs its spikes ahead of the knob's time, before it is next due.

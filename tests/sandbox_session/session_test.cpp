@@ -323,7 +323,7 @@ TEST(SandboxSession, TimedFramesLagOnlyWhereTheMachineRunsOut) {
   };
   const Case cases[] = {{"enc_poll", 3, 0.01, false}, {"i2c_temp", 3, 0.01, false},     {"adc_avg", 3, 0.01, false},
                         {"sr_no_timeout", 3, 0.01, false}, {"mb_read", 3, 0.01, false}, {"i2c_temp", 3, 0.05, false},
-                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 5.0, true}};
+                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 50.0, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.example ? c.example : "busy") + " x" + fmtSpeed(kSpeedFactors[size_t(c.speed)]) + " " +
                  std::to_string(c.usPerInstr));
