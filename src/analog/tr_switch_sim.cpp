@@ -372,12 +372,12 @@ void TrSwitchSim::restart(bool high, double x) {
   names();
 }
 
-TrSwitchSim::Acc TrSwitchSim::measure() const {
-  const TrOp o = circuit->op();
+TrSwitchSim::Acc TrSwitchSim::measureAt(const double *x) const {
+  const TrOp o = circuit->opAt(x);
   Acc a;
   a.p = o.p;
   a.pAval = o.region == TrRegion::avalanche ? o.p : 0.0;
-  a.pClamp = circuit->clampPower();
+  a.pClamp = circuit->clampPowerAt(x);
   a.iLoad = std::fabs(o.iLoad);
   a.v = o.v;
   a.region = o.region;

@@ -154,7 +154,8 @@ class TrSwitchSim : public ScopeNodes {
   void takeBack();
   // At the edge just passed, the decision on whole periods at once waits for more of the log.
   bool bulkWaits_ = false;
-  Acc measure() const;
+  Acc measure() const { return measureAt(circuit->c.x.data()); }
+  Acc measureAt(const double *x) const;
   // A step of h seconds that ends at the tick end.
   void account(double h, const Acc &a, double end);
   // The bucket of the millisecond a step ending at the tick end falls in (clearing those passed).
