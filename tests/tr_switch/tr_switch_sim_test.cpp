@@ -109,7 +109,7 @@ void followPwm(TrSwitchSim &sim, double period, double high, double untilMs) {
 
 double avalancheTime(const TrSwitchSim &s) {
   double t = 0;
-  for (const Bucket &b : s.buckets) t += b.regionTime[size_t(TrRegion::avalanche)];
+  for (const Bucket &b : s.bucketsNow()) t += b.regionTime[size_t(TrRegion::avalanche)];
   return t;
 }
 
@@ -207,7 +207,7 @@ TEST(TrSwitchSim, StatsCoverTwentyOneBuckets) {
   EdgeLog log = square(500 * kUs, 40 * kMs);
   s.advance(&log, 30 * kMs);
   double total = 0;
-  for (const Bucket &k : s.buckets) total += k.time;
+  for (const Bucket &k : s.bucketsNow()) total += k.time;
   EXPECT_GE(total, 20e-3 - 1e-9);  // 20 whole milliseconds and the steps that ended in the oldest one
   EXPECT_LE(total, 21e-3);
   TrStats st = s.stats();
@@ -843,6 +843,89 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
       v.push_back(x.v / scale);
     }
     EXPECT_NEAR(edgeTime(t, v, v0, v1, k.lo, k.hi), want, k.within * want) << k.name;
+  }
+}
+
+// With a coil the steps' figures are worked out only when the statistics are read: read now
+// and then, in the middle of a report or after it was taken back, long after the steps have
+// left the buckets or right after them, they are those worked out at every step, bit for bit.
+// Motors and relays from 1 kHz to 2 MHz (whole periods at once among them), over more than the
+// 21 buckets.
+TEST(TrSwitchSim, FiguresReadLaterAreThoseOfEveryStep) {
+  struct Case {
+    TrMode mode;
+    TrClamp clamp;
+    double period, high, untilMs, speed;
+  } cases[] = {{TrMode::motor, TrClamp::diode, 7200, 3600, 40, 60},   {TrMode::motor, TrClamp::diode, 72000, 36000, 30, 0},
+               {TrMode::motor, TrClamp::zener, 240, 72, 26, 20},      {TrMode::motor, TrClamp::diode, 36, 14, 4, 1.9},
+               {TrMode::relay, TrClamp::zener, 72, 18, 8, 0},         {TrMode::relay, TrClamp::diode, 720, 360, 30, 0},
+               {TrMode::relay, TrClamp::none, 1440, 1000, 30, 0}};
+  std::mt19937 rng(7);
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.mode) << " clamp " << int(k.clamp) << " period " << k.period);
+    TrBench b = benchOf(k.mode, [&](TrBench &x) { x.clamp = k.clamp; });
+    const double until = k.untilMs * kMs;
+    std::vector<std::pair<int64_t, bool>> changes;
+    for (double m = 0; m * k.period < until; ++m) {
+      changes.push_back({int64_t(m * k.period + (k.period - k.high)), true});
+      changes.push_back({int64_t((m + 1) * k.period), false});
+    }
+    TrBench bl = b, be = b;
+    TrSwitchSim later(bl), every(be);
+    every.figuresLater = false;
+    for (TrSwitchSim *s : {&later, &every})
+      if (s->circuit->speedUnknown >= 0) s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
+    EdgeLog ll, le;
+    ll.clear(false);
+    le.clear(false);
+    // The logs hold every change of the run (fewer than they keep).
+    ASSERT_LT(changes.size(), EdgeLog::kCap);
+    auto logTo = [&](EdgeLog &log, double x) {
+      while (size_t(log.size()) < changes.size() && double(changes[log.size()].first) <= x)
+        log.add(changes[log.size()].first, changes[log.size()].second, 3);
+    };
+    auto same = [&](const char *at, double x) {
+      SCOPED_TRACE(testing::Message() << at << " " << x);
+      const TrStats a = later.stats(), w = every.stats();
+      EXPECT_EQ(a.pAvg, w.pAvg);
+      EXPECT_EQ(a.iAvg, w.iAvg);
+      EXPECT_EQ(a.iPeak, w.iPeak);
+      EXPECT_EQ(a.vPeak, w.vPeak);
+      EXPECT_EQ(a.eAval, w.eAval);
+      EXPECT_EQ(a.pClamp, w.pClamp);
+      for (size_t r = 0; r < 4; ++r) EXPECT_EQ(a.shares[r], w.shares[r]);
+      for (size_t i = 0; i < TrSwitchSim::kBuckets; ++i) {
+        EXPECT_EQ(later.bucketsNow()[i].energy, every.bucketsNow()[i].energy) << i;
+        EXPECT_EQ(later.bucketsNow()[i].eClamp, every.bucketsNow()[i].eClamp) << i;
+      }
+      EXPECT_EQ(later.steps, every.steps);
+    };
+    std::uniform_real_distribution<double> len(1, std::min(400 * kUs, until / 200));
+    std::uniform_int_distribution<int> kind(0, 15);
+    int reads = 0;
+    for (double x = 0; x < until;) {
+      x = std::min(until, std::floor(x + len(rng)));
+      logTo(ll, x);
+      logTo(le, x);
+      const int kd = kind(rng);
+      if (kd == 0 && ll.size() > 0) {
+        later.keepTo(&ll, double(ll.lastTime()));
+        every.keepTo(&le, double(le.lastTime()));
+      } else {
+        later.follow(&ll, x);
+        every.follow(&le, x);
+        // Read in the report now and then over the last quarter (the steps of the first
+        // milliseconds have left the buckets unread by then; every run reads it each time).
+        if (kd < 3 && x > 0.75 * until) {
+          same("in a report", x);
+          ++reads;
+        } else {
+          (void)every.stats();
+        }
+      }
+    }
+    EXPECT_GT(reads, 4);
+    same("at the end", until);
   }
 }
 
