@@ -1003,8 +1003,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     e.kind = Pending::bulkEnd;
     e.h = double(K);
     pend_.push_back(e);
-    pend_[head].x = pend_.size() - head;
-    pend_[head].last = pendX_.size() - size_t(c.count);
+    pend_[head].x = uint32_t(pend_.size() - head);
     if (!figuresLater) settle();
   }
 
@@ -1243,10 +1242,25 @@ void TrSwitchSim::chainTo(const Acc &a) const {
   pClamp_ = a.pClamp;
 }
 
-size_t TrSwitchSim::pendState(const double *x) {
+uint32_t TrSwitchSim::pendState(const double *x) {
+  // Room for the states of the buckets' milliseconds at once, touched only as they come: grown
+  // by doubling, the lists would touch twice as many fresh pages.
+  if (pendX_.capacity() == 0) {
+    pendX_.reserve(size_t(1) << 19);
+    pend_.reserve(size_t(1) << 16);
+  }
   const size_t at = pendX_.size();
-  pendX_.insert(pendX_.end(), x, x + circuit->c.count);
-  return at;
+  pendX_.insert(pendX_.end(), x + 2, x + circuit->c.count);
+  return uint32_t(at);
+}
+
+TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
+  const size_t cnt = size_t(circuit->c.count);
+  pendFull_.resize(cnt);
+  pendFull_[0] = circuit->c.x[0];
+  pendFull_[1] = circuit->c.x[1];
+  std::copy(pendX_.begin() + ptrdiff_t(at), pendX_.begin() + ptrdiff_t(at + cnt - 2), pendFull_.begin() + 2);
+  return measureAt(pendFull_.data());
 }
 
 void TrSwitchSim::defer(double h, const double *x, double end) {
@@ -1262,7 +1276,7 @@ void TrSwitchSim::defer(double h, const double *x, double end) {
 
 void TrSwitchSim::chainNow() const {
   if (chainAt_ < 0) return;
-  chainTo(measureAt(pendX_.data() + chainAt_));
+  chainTo(measurePending(size_t(chainAt_)));
   chainAt_ = -1;
 }
 
@@ -1294,7 +1308,7 @@ void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_
     if (e.kind == Pending::step || e.kind == Pending::bulk) {
       if (!here && !kept) {
         // Gone from the buckets: only the powers and region at its end go on.
-        chainAt_ = ptrdiff_t(e.kind == Pending::step ? e.x : e.last);
+        chainAt_ = ptrdiff_t(pendLast(pendDone_));
         pendDone_ += e.kind == Pending::step ? 1 : e.x;
         continue;
       }
@@ -1302,7 +1316,7 @@ void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_
     }
     switch (e.kind) {
       case Pending::step: {
-        const Acc a = measureAt(pendX_.data() + e.x);
+        const Acc a = measurePending(e.x);
         if (here) addTo(buckets_[slot], e.h, a);
         if (kept) addTo((*also)[slot], e.h, a);
         chainTo(a);
@@ -1313,7 +1327,7 @@ void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_
         part = Bucket{};
         which = e.which;
         break;
-      case Pending::bulkStep: addStep(which == 0 ? one : part, e.h, measureAt(pendX_.data() + e.x)); break;
+      case Pending::bulkStep: addStep(which == 0 ? one : part, e.h, measurePending(e.x)); break;
       case Pending::passEnd:
         one.iPeak = std::max(one.iPeak, part.iPeak);
         one.vPeak = std::max(one.vPeak, part.vPeak);
@@ -1343,7 +1357,7 @@ void TrSwitchSim::dropPassed() {
   while (pendDone_ < pend_.size()) {
     const Pending &e = pend_[pendDone_];
     if (ms - e.ms < kBuckets) break;
-    chainAt_ = ptrdiff_t(e.kind == Pending::step ? e.x : e.last);
+    chainAt_ = ptrdiff_t(pendLast(pendDone_));
     pendDone_ += e.kind == Pending::step ? 1 : e.x;
   }
   if (pendDone_ < 4096 || 2 * pendDone_ < pend_.size()) return;
@@ -1356,10 +1370,8 @@ void TrSwitchSim::dropPassed() {
     }
   pend_.erase(pend_.begin(), pend_.begin() + ptrdiff_t(pendDone_));
   pendX_.erase(pendX_.begin(), pendX_.begin() + ptrdiff_t(cut));
-  for (Pending &e : pend_) {
-    if (e.kind == Pending::step || e.kind == Pending::bulkStep) e.x -= cut;
-    if (e.kind == Pending::bulk) e.last -= cut;
-  }
+  for (Pending &e : pend_)
+    if (e.kind == Pending::step || e.kind == Pending::bulkStep) e.x -= uint32_t(cut);
   pendDone_ = 0;
 }
 

@@ -184,23 +184,28 @@ class TrSwitchSim : public ScopeNodes {
   // sums as taken step by step. A step whose millisecond has left the buckets only hands its
   // powers and region on to the next one.
   struct Pending {
-    // A step; a bulk of whole periods (of x entries, the last state at `last`), one of its
-    // passes (`which`), a step of the pass, the pass's end, the bulk's end (h periods).
+    int64_t ms = 0;  // whose bucket takes it
+    double h = 0;
+    uint32_t x = 0;  // the state's place in pendX_; of a bulk, its entries
+    // A step; a bulk of whole periods, one of its passes (`which`), a step of the pass, the
+    // pass's end, the bulk's end (h periods).
     enum Kind : uint8_t { step, bulk, pass, bulkStep, passEnd, bulkEnd };
     Kind kind = step;
     uint8_t which = 0;
-    int64_t ms = 0;  // whose bucket takes it
-    double h = 0;
-    size_t x = 0, last = 0;  // the state's place in pendX_
   };
   mutable std::vector<Pending> pend_;
-  mutable std::vector<double> pendX_;
+  // The states from the pin on (ground and supply are the circuit's own).
+  mutable std::vector<double> pendX_, pendFull_;
+  // The figures of the state at `at` in pendX_.
+  Acc measurePending(size_t at) const;
+  // The state whose figures hand on what an entry leaves: a step's own, a bulk's last.
+  size_t pendLast(size_t i) const { return pend_[i].kind == Pending::step ? pend_[i].x : pend_[i + pend_[i].x - 3].x; }
   // The entries the buckets have taken, and the state whose figures hand on their powers and
   // region to the next step (−1: pSw_, pAval_, pClamp_ and region_ hold them).
   mutable size_t pendDone_ = 0;
   mutable ptrdiff_t chainAt_ = -1;
   std::vector<double> pendY_;
-  size_t pendState(const double *x);
+  uint32_t pendState(const double *x);
   // A step of h seconds that ends at the tick end, ending in the state x (all unknowns).
   void defer(double h, const double *x, double end);
   // The buckets take every entry waiting (a report's also bring what was kept before it up to
