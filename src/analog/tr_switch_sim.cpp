@@ -1295,6 +1295,13 @@ void TrSwitchSim::settle() const {
     k.region = region_;
   }
   settleTo(pend_.size(), nullptr, 0);
+  // Outside a report nothing can take them back: the lists start afresh.
+  if (!reported_) {
+    chainNow();
+    pend_.clear();
+    pendX_.clear();
+    pendDone_ = 0;
+  }
 }
 
 void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_t alsoMs) const {
