@@ -1195,7 +1195,7 @@ Bucket &TrSwitchSim::bucketFor(double end) {
   // Most steps end in the millisecond of the last one: from an end already found in it up to
   // a tick before the next (the millisecond of a tick never falls as the tick grows).
   if (!(msSeen_ == ms && end >= msLo_ && end <= msHi_)) {
-    const int64_t stepMs = msOf(end);
+    const int64_t stepMs = msOf(end), was = ms;
     // A long jump clears every bucket once, not once per millisecond.
     if (stepMs - ms > kBuckets) {
       for (Bucket &b : buckets_) b = Bucket{};
@@ -1205,7 +1205,8 @@ Bucket &TrSwitchSim::bucketFor(double end) {
       ++ms;
       buckets_[size_t(ms % kBuckets)] = Bucket{};
     }
-    if (pendDone_ < pend_.size()) dropPassed();
+    // Entries of the buckets cleared are passed over.
+    if (ms != was && pendDone_ < pend_.size()) dropPassed();
     if (stepMs == ms) {
       msLo_ = msSeen_ == ms ? std::min(msLo_, end) : end;
       msSeen_ = ms;
@@ -1250,7 +1251,7 @@ uint32_t TrSwitchSim::pendState(const double *x) {
     pend_.reserve(size_t(1) << 16);
   }
   const size_t at = pendX_.size();
-  pendX_.insert(pendX_.end(), x + 2, x + circuit->c.count);
+  for (int i = 2; i < circuit->c.count; ++i) pendX_.push_back(x[i]);
   return uint32_t(at);
 }
 
@@ -1367,7 +1368,8 @@ void TrSwitchSim::dropPassed() {
     chainAt_ = ptrdiff_t(pendLast(pendDone_));
     pendDone_ += e.kind == Pending::step ? 1 : e.x;
   }
-  if (pendDone_ < 4096 || 2 * pendDone_ < pend_.size()) return;
+  // Shortened once most of the list is passed: each entry moves about once.
+  if (pendDone_ < 16384 || 4 * pendDone_ < 3 * pend_.size()) return;
   chainNow();
   size_t cut = pendX_.size();
   for (size_t i = pendDone_; i < pend_.size(); ++i)
