@@ -338,6 +338,7 @@ void TrSwitchSim::restart(bool high, double x) {
   for (Bucket &b : buckets_) b = Bucket{};
   pend_.clear();
   pendX_.clear();
+  pendXFrom_ = 0;
   pendDone_ = 0;
   chainAt_ = -1;
   ms = std::isfinite(x) ? msOf(x) : 0;
@@ -1243,16 +1244,10 @@ void TrSwitchSim::chainTo(const Acc &a) const {
   pClamp_ = a.pClamp;
 }
 
-uint32_t TrSwitchSim::pendState(const double *x) {
-  // Room for the states of the buckets' milliseconds at once, touched only as they come: grown
-  // by doubling, the lists would touch twice as many fresh pages.
-  if (pendX_.capacity() == 0) {
-    pendX_.reserve(size_t(1) << 19);
-    pend_.reserve(size_t(1) << 16);
-  }
-  const size_t at = pendX_.size();
+size_t TrSwitchSim::pendState(const double *x) {
+  const size_t at = pendXFrom_ + pendX_.size();
   for (int i = 2; i < circuit->c.count; ++i) pendX_.push_back(x[i]);
-  return uint32_t(at);
+  return at;
 }
 
 TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
@@ -1260,7 +1255,8 @@ TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
   pendFull_.resize(cnt);
   pendFull_[0] = circuit->c.x[0];
   pendFull_[1] = circuit->c.x[1];
-  std::copy(pendX_.begin() + ptrdiff_t(at), pendX_.begin() + ptrdiff_t(at + cnt - 2), pendFull_.begin() + 2);
+  auto from = pendX_.begin() + ptrdiff_t(at - pendXFrom_);
+  std::copy(from, from + ptrdiff_t(cnt - 2), pendFull_.begin() + 2);
   return measureAt(pendFull_.data());
 }
 
@@ -1300,6 +1296,7 @@ void TrSwitchSim::settle() const {
   if (!reported_) {
     chainNow();
     pend_.clear();
+    pendXFrom_ += pendX_.size();
     pendX_.clear();
     pendDone_ = 0;
   }
@@ -1368,19 +1365,19 @@ void TrSwitchSim::dropPassed() {
     chainAt_ = ptrdiff_t(pendLast(pendDone_));
     pendDone_ += e.kind == Pending::step ? 1 : e.x;
   }
-  // Shortened once most of the list is passed: each entry moves about once.
-  if (pendDone_ < 16384 || 4 * pendDone_ < 3 * pend_.size()) return;
+  // The passed entries go in blocks; their memory serves the entries to come.
+  if (pendDone_ < 1024) return;
   chainNow();
   size_t cut = pendX_.size();
   for (size_t i = pendDone_; i < pend_.size(); ++i)
     if (pend_[i].kind == Pending::step || pend_[i].kind == Pending::bulkStep) {
-      cut = pend_[i].x;
+      cut = pend_[i].x - pendXFrom_;
       break;
     }
   pend_.erase(pend_.begin(), pend_.begin() + ptrdiff_t(pendDone_));
   pendX_.erase(pendX_.begin(), pendX_.begin() + ptrdiff_t(cut));
-  for (Pending &e : pend_)
-    if (e.kind == Pending::step || e.kind == Pending::bulkStep) e.x -= uint32_t(cut);
+  // The entries keep their places: the list's start moves instead.
+  pendXFrom_ += cut;
   pendDone_ = 0;
 }
 

@@ -186,16 +186,20 @@ class TrSwitchSim : public ScopeNodes {
   struct Pending {
     int64_t ms = 0;  // whose bucket takes it
     double h = 0;
-    uint32_t x = 0;  // the state's place in pendX_; of a bulk, its entries
+    size_t x = 0;  // the state's place (pendXFrom_ on); of a bulk, its entries
     // A step; a bulk of whole periods, one of its passes (`which`), a step of the pass, the
     // pass's end, the bulk's end (h periods).
     enum Kind : uint8_t { step, bulk, pass, bulkStep, passEnd, bulkEnd };
     Kind kind = step;
     uint8_t which = 0;
   };
-  mutable std::vector<Pending> pend_;
+  // Both taken from the front and added at the back, in blocks whose memory is used again.
+  mutable std::deque<Pending> pend_;
   // The states from the pin on (ground and supply are the circuit's own).
-  mutable std::vector<double> pendX_, pendFull_;
+  mutable std::deque<double> pendX_;
+  mutable std::vector<double> pendFull_;
+  // The place of pendX_'s first value among all the states waited for since the restart.
+  mutable size_t pendXFrom_ = 0;
   // The figures of the state at `at` in pendX_.
   Acc measurePending(size_t at) const;
   // The state whose figures hand on what an entry leaves: a step's own, a bulk's last.
@@ -205,7 +209,7 @@ class TrSwitchSim : public ScopeNodes {
   mutable size_t pendDone_ = 0;
   mutable ptrdiff_t chainAt_ = -1;
   std::vector<double> pendY_;
-  uint32_t pendState(const double *x);
+  size_t pendState(const double *x);
   // A step of h seconds that ends at the tick end, ending in the state x (all unknowns).
   void defer(double h, const double *x, double end);
   // The buckets take every entry waiting (a report's also bring what was kept before it up to
