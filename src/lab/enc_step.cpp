@@ -241,7 +241,7 @@ void EncStepBench::reset() {
   dirLog.clear(false);
   hist.clear();
   samples.clear();
-  restT_ = -1;
+  restT_ = peekT_ = -1;
   enLog_.assign(1, {std::numeric_limits<int64_t>::min(), true});
 }
 
@@ -306,6 +306,9 @@ void EncStepBench::gpioChanged() {
   const bool dir = board.clocked(1) && pb.isOutput(0) && pb.drivesHigh(0);
   if (dir != dirLog.last()) dirLog.add(now, dir, 3);
   noteEn(now);
+  // A resting rotor is not brought along while EN is toggled; bring it here so that the
+  // log stays short (every level up to now is known, so the steps come out alike).
+  if (enLog_.size() > 64) advance(now);
 }
 
 void EncStepBench::onPwm(int64_t t) {
@@ -330,8 +333,8 @@ void EncStepBench::onPwm(int64_t t) {
 
 void EncStepBench::advance(int64_t t) {
   knob.advance(t);
-  noteEn(board.time);  // a clock or mode change that wrote no GPIO register
   if (t < simT + kSimStep) return;
+  noteEn(board.time);  // a clock or mode change that wrote no GPIO register
   const int mic = micro();
   const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
   while (t >= simT + kSimStep) {
@@ -426,13 +429,25 @@ double EncStepBench::shaftAngle(int64_t t) const {
   if (t <= simT) return hist.at(static_cast<double>(t));
   // The next motion step as advance will take it: every step due by simT is queued by now.
   const bool en = enabledAt(simT);
-  double cmd = cmdSteps;
-  if (en) {
-    const int mic = micro();
-    for (size_t i = head_; i < queue.size() && queue[i].first <= simT; ++i) cmd += static_cast<double>(queue[i].second) / mic;
+  const Lab4Cfg &cfg = cfg_.get(board);
+  const int mic = pick(kMicro.data(), kMicro.size(), cfg.microIdx);
+  const int load = cfg.stepLoadIdx;
+  if (peekT_ != simT || peekCount_ != hist.count || peekQueued_ != queue.size() - head_ || peekEn_ != en ||
+      peekMic_ != mic || peekLoad_ != load) {
+    double cmd = cmdSteps;
+    if (en)
+      for (size_t i = head_; i < queue.size() && queue[i].first <= simT; ++i)
+        cmd += static_cast<double>(queue[i].second) / mic;
+    const double friction = pick(kFriction.data(), kFriction.size(), load);
+    peekNext_ = theta + nextOmega(torque(en, cmd), friction) * 1e-5;
+    peekT_ = simT;
+    peekCount_ = hist.count;
+    peekQueued_ = queue.size() - head_;
+    peekEn_ = en;
+    peekMic_ = mic;
+    peekLoad_ = load;
   }
-  const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
-  const double next = theta + nextOmega(torque(en, cmd), friction) * 1e-5;
+  const double next = peekNext_;
   // Between the two samples as the history will blend them.
   const double x = static_cast<double>(t) / kSimStep;
   const double k = static_cast<double>(simT / kSimStep);

@@ -149,6 +149,14 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   // however late the model is brought to it.
   bool enabledAt(int64_t t) const;
   void noteEn(int64_t t);
+  // The angle the next motion step ends at, for the step from peekT_ with these inputs
+  // (a polling loop reads the shaft many times within one step).
+  mutable int64_t peekT_ = -1;
+  mutable int64_t peekCount_ = 0;
+  mutable size_t peekQueued_ = 0;
+  mutable int peekLoad_ = -1, peekMic_ = 0;
+  mutable bool peekEn_ = false;
+  mutable double peekNext_ = 0;
   std::vector<std::pair<int64_t, bool>> enLog_;  // (tick, enabled) changes, the first at or before simT
   // motionDue's verdict on the rotor resting, for the motion step at restT_ and the load then.
   mutable int64_t restT_ = -1;
