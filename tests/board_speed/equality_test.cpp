@@ -1545,6 +1545,10 @@ TEST(BoardSpeed, StepperAndKnobReadAsSteppedThroughout) {
       {"enc_follow, the knob at 90 rpm and eighth steps", Stand::encStep, exampleCode("enc_follow"), 300,
        {{"lab.knobRpm", "90"}, {"lab.microIdx", "2"}}, "enc_follow"},
       {"steps now and then, EN toggled", Stand::encStep, enStepsPoll(), 300, {{"lab.knobRpm", "-30"}}},
+      {"steps now and then, EN toggled, the shaft's encoder polled", Stand::encStep, enStepsPoll(), 300,
+       {{"lab.encSrc", "shaft"}}},
+      {"bursts of steps each way, the shaft's encoder polled through TIM2 and the pins", Stand::encStep,
+       shaftStepsPoll(), 300, {{"lab.encSrc", "shaft"}, {"lab.microIdx", "1"}}},
   };
   for (const PassCase &c : cases) {
     SCOPED_TRACE(c.id);
