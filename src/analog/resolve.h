@@ -72,22 +72,28 @@ inline int gainSteps(double g, int decimals) {
 // room: a sine, however small or large the gain, loses nothing (×92.9 at 8 steps), a pair
 // driven into clipping has its fold found (×0.950 read ×0.949 at 128 steps) and a class B
 // stage its crossover's (0.607 for 0.594 at 8 steps). at(j): the sample j steps before the
-// newest, over `periods` whole periods of n steps. Past 512 steps a period nothing folds
-// that any figure shows.
+// newest, over `periods` whole periods of n steps. Past kFineSteps steps a period nothing
+// folds that any figure shows.
+inline constexpr int kFineSteps = 512;
 template <class F>
 double foldShare(F at, double n, int periods) {
-  if (!(n <= 512)) return 0;
+  if (!(n <= kFineSteps)) return 0;
   const int whole = static_cast<int>(std::lround(n));
   if (whole < 6 || std::fabs(n - whole) > 1e-6 || periods < 1) return INFINITY;
   const int top = (whole - 1) / 2;
   const std::array<int, 3> hs{1, top - 1, top};
   std::array<double, 3> re{}, im{};
+  std::array<double, kFineSteps> cs, sn;
+  for (int k = 0; k < whole; ++k) {
+    cs[size_t(k)] = std::cos(2 * std::numbers::pi * k / whole);
+    sn[size_t(k)] = std::sin(2 * std::numbers::pi * k / whole);
+  }
   for (int j = 0; j < periods * whole; ++j) {
     const double v = at(j);
     for (size_t b = 0; b < hs.size(); ++b) {
-      const double ang = 2 * std::numbers::pi * static_cast<double>((hs[b] * j) % whole) / whole;
-      re[b] += v * std::cos(ang);
-      im[b] += v * std::sin(ang);
+      const auto k = static_cast<size_t>((hs[b] * j) % whole);
+      re[b] += v * cs[k];
+      im[b] += v * sn[k];
     }
   }
   const double one = std::hypot(re[0], im[0]);

@@ -894,9 +894,10 @@ TwoTrSignal TwoTr::analyze() const {
   // hold the source's and the collectors' values at the same ticks, and their own transform
   // at the generator's frequency reads a sine exactly, whatever the steps a period. Read
   // between the samples instead, at 128 points a period, a sine loses what the lines miss,
-  // and at steps no power of two its mirror image leaks in as well (×86.35 read ×86.3 at 65).
+  // and at steps no power of two its mirror image leaks in as well (×86.35 read ×86.3 at 65);
+  // past kFineSteps both stay far below any shown digit, and the 128 points cost less.
   const auto whole = static_cast<int>(std::lround(steps));
-  const bool onSamples = whole >= 1 && whole <= kMostPer && std::fabs(steps - whole) < 1e-6;
+  const bool onSamples = whole >= 1 && whole <= kFineSteps && std::fabs(steps - whole) < 1e-6;
   const int per = onSamples ? whole : 128;
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
