@@ -2,6 +2,7 @@
 // and the decoder that reads frames back from the two lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/periph_i2c.h"
 
@@ -9,9 +10,17 @@ namespace sandbox {
 
 // ---- BusLine ----
 
+void SegColumn::pack() {
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(off_));
+  off_ = 0;
+}
+
 BusLine::BusLine() {
-  // Reserved once so that appending in the run loop never allocates.
-  for (auto *v : {&starts, &v0s, &targets, &taus}) v->reserve(kMaxSegs + 1);
+  // Reserved once so that appending in the run loop never allocates; room for four trims
+  // before the columns are packed again.
+  for (auto *v : {&starts, &v0s, &targets, &taus}) v->reserve(kMaxSegs + 4 * kTrim + 1);
+  expMemo_.fill({0.0, 1.0});
+  logMemo_.fill({1.0, 0.0});
 }
 
 void BusLine::clear(double v) {
@@ -36,7 +45,28 @@ static double segV(const BusLine &l, size_t i, double t) {
   // A hundred time constants on, what is left of the step (under 1e-43 V) is below half a
   // unit in the last place of any target from 1 mV up: the sum rounds to the target itself.
   if (t - l.starts[i] > 100 * tau && std::fabs(l.targets[i]) >= 1e-3) return l.targets[i];
-  return l.targets[i] + (l.v0s[i] - l.targets[i]) * std::exp(-(t - l.starts[i]) / tau);
+  // At the segment's start exp(-0) is 1 (asked there right after each set).
+  if (t == l.starts[i]) return l.targets[i] + (l.v0s[i] - l.targets[i]);
+  return l.targets[i] + (l.v0s[i] - l.targets[i]) * l.expOf(-(t - l.starts[i]) / tau);
+}
+
+double BusLine::logOf(double x) const {
+  // A line let go from the same low level crosses the same threshold at the same offset.
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  auto &e = logMemo_[(bits ^ (bits >> 21) ^ (bits >> 42)) & (kExpMemo - 1)];
+  if (e.first != x) e = {x, std::log(x)};
+  return e.second;
+}
+
+double BusLine::expOf(double x) const {
+  // The engine's steps fall at the same offsets into segments of the same time constants
+  // bit after bit: the same arguments come back.
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  auto &e = expMemo_[(bits ^ (bits >> 21) ^ (bits >> 42)) & (kExpMemo - 1)];
+  if (e.first != x) e = {x, std::exp(x)};
+  return e.second;
 }
 
 double BusLine::vAt(double t) const {
@@ -124,7 +154,7 @@ void BusLine::set(double target, double tau, double t) {
   targets.push_back(target);
   taus.push_back(tau);
   if (starts.size() > kMaxSegs) {
-    for (auto *l : {&starts, &v0s, &targets, &taus}) l->erase(l->begin(), l->begin() + kTrim);
+    for (auto *l : {&starts, &v0s, &targets, &taus}) l->dropFront(kTrim);
     idleV = v0s.front();
   }
 }
@@ -138,7 +168,7 @@ std::optional<double> BusLine::reach(double t, double v) const {
   if (T != d) {
     bool up = T > d;
     if (up ? v < d : v > d) return t;
-    if (up ? v < T : v > T) return t + std::max(tau, 0.0) * std::log((d - T) / (v - T));
+    if (up ? v < T : v > T) return t + std::max(tau, 0.0) * logOf((d - T) / (v - T));
     return std::nullopt;
   }
   if (v <= d) return t;
