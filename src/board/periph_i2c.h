@@ -59,7 +59,7 @@ class SegColumn {
     off_ = 0;
   }
   void pop_back() { buf_.pop_back(); }
-  void push_back(double v) {
+  [[gnu::always_inline]] void push_back(double v) {
     if (buf_.size() == buf_.capacity()) [[unlikely]]
       pack();
     buf_.push_back(v);
