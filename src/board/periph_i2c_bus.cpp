@@ -50,23 +50,27 @@ static double segV(const BusLine &l, size_t i, double t) {
   return l.targets[i] + (l.v0s[i] - l.targets[i]) * l.expOf(-(t - l.starts[i]) / tau);
 }
 
-double BusLine::logOf(double x) const {
-  // A line let go from the same low level crosses the same threshold at the same offset.
+namespace {
+// f(x) from a small table keyed by x's bits: the same arguments come back step after step.
+template <class Memo, class F>
+double remembered(Memo &memo, double x, F f) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
-  auto &e = logMemo_[(bits ^ (bits >> 21) ^ (bits >> 42)) & (kExpMemo - 1)];
-  if (e.first != x) e = {x, std::log(x)};
+  auto &e = memo[(bits ^ (bits >> 21) ^ (bits >> 42)) & (memo.size() - 1)];
+  if (e.first != x) e = {x, f(x)};
   return e.second;
 }
+}  // namespace
 
+// A line let go from the same low level crosses the same threshold at the same offset.
+double BusLine::logOf(double x) const {
+  return remembered(logMemo_, x, [](double v) { return std::log(v); });
+}
+
+// The engine's steps fall at the same offsets into segments of the same time constants
+// bit after bit.
 double BusLine::expOf(double x) const {
-  // The engine's steps fall at the same offsets into segments of the same time constants
-  // bit after bit: the same arguments come back.
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  auto &e = expMemo_[(bits ^ (bits >> 21) ^ (bits >> 42)) & (kExpMemo - 1)];
-  if (e.first != x) e = {x, std::exp(x)};
-  return e.second;
+  return remembered(expMemo_, x, [](double v) { return std::exp(v); });
 }
 
 double BusLine::vAt(double t) const {
