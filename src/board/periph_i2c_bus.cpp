@@ -16,9 +16,9 @@ void SegColumn::pack() {
 }
 
 BusLine::BusLine() {
-  // Reserved once so that appending in the run loop never allocates; room for four trims
+  // Reserved once so that appending in the run loop never allocates; room for two trims
   // before the columns are packed again.
-  for (auto *v : {&starts, &v0s, &targets, &taus}) v->reserve(kMaxSegs + 4 * kTrim + 1);
+  for (auto *v : {&starts, &v0s, &targets, &taus}) v->reserve(kMaxSegs + 2 * kTrim + 1);
   expMemo_.fill({0.0, 1.0});
   logMemo_.fill({1.0, 0.0});
 }
