@@ -107,15 +107,7 @@ std::pair<double, double> I2cPeriph::drive(int line) {
   if (line == 1 && slaves.pullsSda) pullLow = true;
   double r = pullOhms(), cap = c() * kTicksPerS;
   if (pullLow && high) {
-    const char *name = line == 0 ? "SCL" : "SDA";
-    if (board.wantsHint("i2c-fight"))
-      hint("i2c-fight",
-           std::string("На ") + name +
-               " выход push-pull тянет вверх, а ведомый — вниз: короткое замыкание через ключи, уровень посередине. "
-               "Линии I²C — только открытый сток: полубайт 0xF (AF open-drain 50 МГц) или 0x7 для GPIO",
-           std::string("A push-pull output drives ") + name +
-               " high while a slave pulls it low: a short through the switches, the level sits in the middle. "
-               "I²C lines must be open-drain: nibble 0xF (AF open-drain 50 MHz) or 0x7 for GPIO");
+    fightHint(line);
     return {2.3294117647058825, 30 * cap};
   }
   if (pullLow) return {r > 0 ? 198 / (r + 60) : 0.0, 60 * cap};
@@ -126,6 +118,19 @@ std::pair<double, double> I2cPeriph::drive(int line) {
   else if (internal) pull = 40000;
   if (pull <= 0) return {0.0, 7200.0};
   return {3.3, pull * cap};
+}
+
+// Apart from drive, which the bit engine calls at every step: the hint's texts are rare.
+void I2cPeriph::fightHint(int line) {
+  const char *name = line == 0 ? "SCL" : "SDA";
+  if (board.wantsHint("i2c-fight"))
+    hint("i2c-fight",
+         std::string("На ") + name +
+             " выход push-pull тянет вверх, а ведомый — вниз: короткое замыкание через ключи, уровень посередине. "
+             "Линии I²C — только открытый сток: полубайт 0xF (AF open-drain 50 МГц) или 0x7 для GPIO",
+         std::string("A push-pull output drives ") + name +
+             " high while a slave pulls it low: a short through the switches, the level sits in the middle. "
+             "I²C lines must be open-drain: nibble 0xF (AF open-drain 50 MHz) or 0x7 for GPIO");
 }
 
 void I2cPeriph::upd(int line, double t) {
@@ -497,9 +502,10 @@ double I2cPeriph::riseOf(double v) const {
 bool I2cPeriph::sclSdaOpenDrain() const {
   // Open drain on both lines: no output fights a slave.
   const GpioPort &g = board.ports[1];
-  for (const int pin : {sclPin().second, sdaPin().second})
-    if (g.mode(pin) == 0 || g.cnf(pin) != 3) return false;
-  return true;
+  // Both pins' nibbles side by side (PB6/PB7 in CRL, PB8/PB9 in CRH): CNF 3 and a mode set.
+  const uint32_t two = (board.mapr & 2) ? g.crh & 0xFF : g.crl >> 24;
+  const auto od = [](uint32_t n) { return (n >> 2) == 3 && (n & 3) != 0; };
+  return od(two & 0xF) && od(two >> 4);
 }
 
 int64_t I2cPeriph::seenFrom() const {

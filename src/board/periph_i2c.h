@@ -42,12 +42,43 @@ struct I2cCfg {
 inline constexpr std::array<double, 4> kI2cPullOhms{0.0, 1000.0, 4700.0, 10000.0};  // 0: none
 inline constexpr std::array<double, 3> kI2cCapF{5e-11, 2e-10, 4e-10};
 
+// A column of a line's segments: its oldest entries are let go by moving a start index, and
+// the storage is packed to the front only when it fills, not at every trim.
+class SegColumn {
+ public:
+  void reserve(size_t n) { buf_.reserve(n); }
+  size_t size() const { return buf_.size() - off_; }
+  bool empty() const { return buf_.size() == off_; }
+  const double *begin() const { return buf_.data() + off_; }
+  const double *end() const { return buf_.data() + buf_.size(); }
+  double operator[](size_t i) const { return buf_[off_ + i]; }
+  double front() const { return buf_[off_]; }
+  double back() const { return buf_.back(); }
+  void clear() {
+    buf_.clear();
+    off_ = 0;
+  }
+  void pop_back() { buf_.pop_back(); }
+  [[gnu::always_inline]] void push_back(double v) {
+    if (buf_.size() == buf_.capacity()) [[unlikely]]
+      pack();
+    buf_.push_back(v);
+  }
+  void dropFront(size_t n) { off_ += n; }
+
+ private:
+  // Moves the entries kept to the front of the storage.
+  void pack();
+  std::vector<double> buf_;
+  size_t off_ = 0;
+};
+
 // One line as time-ordered exponential segments.
 class BusLine {
  public:
   static constexpr size_t kMaxSegs = 20'000;
   static constexpr size_t kTrim = 5'000;
-  std::vector<double> starts, v0s, targets, taus;
+  SegColumn starts, v0s, targets, taus;
   double idleV = 3.3;
   uint64_t version = 0;  // counts changes of the segments
 
@@ -68,8 +99,13 @@ class BusLine {
   // The last tick through which vAt stays at or below v from tick t on, as the segments
   // stand (kNever: for good); t − 1 when it is above v at t or when that cannot be promised.
   int64_t belowThrough(int64_t t, double v) const;
+  // std::exp(x), remembered for the arguments last asked.
+  double expOf(double x) const;
+  double logOf(double x) const;
 
  private:
+  static constexpr size_t kExpMemo = 16;
+  mutable std::array<std::pair<double, double>, kExpMemo> expMemo_{}, logMemo_{};
   mutable uint64_t highVer_ = ~uint64_t{0};
   mutable int64_t highFrom_ = 0, highTo_ = -1;
   mutable bool high_ = false;
@@ -281,6 +317,7 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
 
  private:
   void softReset();
+  [[gnu::cold, gnu::noinline]] void fightHint(int line);
   void busyDiagnosis();
   // The hint busyDiagnosis gives a START waiting for the bus, or null.
   const char *busyKey() const;

@@ -2,6 +2,7 @@
 // and the decoder that reads frames back from the two lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "board/periph_i2c.h"
 
@@ -9,9 +10,17 @@ namespace sandbox {
 
 // ---- BusLine ----
 
+void SegColumn::pack() {
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(off_));
+  off_ = 0;
+}
+
 BusLine::BusLine() {
-  // Reserved once so that appending in the run loop never allocates.
-  for (auto *v : {&starts, &v0s, &targets, &taus}) v->reserve(kMaxSegs + 1);
+  // Reserved once so that appending in the run loop never allocates; room for two trims
+  // before the columns are packed again.
+  for (auto *v : {&starts, &v0s, &targets, &taus}) v->reserve(kMaxSegs + 2 * kTrim + 1);
+  expMemo_.fill({0.0, 1.0});
+  logMemo_.fill({1.0, 0.0});
 }
 
 void BusLine::clear(double v) {
@@ -36,7 +45,32 @@ static double segV(const BusLine &l, size_t i, double t) {
   // A hundred time constants on, what is left of the step (under 1e-43 V) is below half a
   // unit in the last place of any target from 1 mV up: the sum rounds to the target itself.
   if (t - l.starts[i] > 100 * tau && std::fabs(l.targets[i]) >= 1e-3) return l.targets[i];
-  return l.targets[i] + (l.v0s[i] - l.targets[i]) * std::exp(-(t - l.starts[i]) / tau);
+  // At the segment's start exp(-0) is 1 (asked there right after each set).
+  if (t == l.starts[i]) return l.targets[i] + (l.v0s[i] - l.targets[i]);
+  return l.targets[i] + (l.v0s[i] - l.targets[i]) * l.expOf(-(t - l.starts[i]) / tau);
+}
+
+namespace {
+// f(x) from a small table keyed by x's bits: the same arguments come back step after step.
+template <class Memo, class F>
+double remembered(Memo &memo, double x, F f) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  auto &e = memo[(bits ^ (bits >> 21) ^ (bits >> 42)) & (memo.size() - 1)];
+  if (e.first != x) e = {x, f(x)};
+  return e.second;
+}
+}  // namespace
+
+// A line let go from the same low level crosses the same threshold at the same offset.
+double BusLine::logOf(double x) const {
+  return remembered(logMemo_, x, [](double v) { return std::log(v); });
+}
+
+// The engine's steps fall at the same offsets into segments of the same time constants
+// bit after bit.
+double BusLine::expOf(double x) const {
+  return remembered(expMemo_, x, [](double v) { return std::exp(v); });
 }
 
 double BusLine::vAt(double t) const {
@@ -124,7 +158,7 @@ void BusLine::set(double target, double tau, double t) {
   targets.push_back(target);
   taus.push_back(tau);
   if (starts.size() > kMaxSegs) {
-    for (auto *l : {&starts, &v0s, &targets, &taus}) l->erase(l->begin(), l->begin() + kTrim);
+    for (auto *l : {&starts, &v0s, &targets, &taus}) l->dropFront(kTrim);
     idleV = v0s.front();
   }
 }
@@ -138,7 +172,7 @@ std::optional<double> BusLine::reach(double t, double v) const {
   if (T != d) {
     bool up = T > d;
     if (up ? v < d : v > d) return t;
-    if (up ? v < T : v > T) return t + std::max(tau, 0.0) * std::log((d - T) / (v - T));
+    if (up ? v < T : v > T) return t + std::max(tau, 0.0) * logOf((d - T) / (v - T));
     return std::nullopt;
   }
   if (v <= d) return t;

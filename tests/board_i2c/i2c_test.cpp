@@ -96,6 +96,39 @@ TEST(BusLine, SegmentsReachAndCrossings) {
   for (int i = 0; i <= 20'000; ++i) cap.set(i % 2 ? 3.3 : 0.0, 1, i);
   EXPECT_EQ(cap.starts.size(), 15'001u);
   EXPECT_EQ(cap.idleV, cap.v0s.front());
+  // Trim after trim, the columns packed now and then and rewrites on top: the line keeps
+  // exactly the newest segments, in order, and reads each as its own formula.
+  size_t kept = 15'001;
+  const auto push = [&] {
+    if (++kept > BusLine::kMaxSegs) kept -= BusLine::kTrim;
+  };
+  for (int i = 20'001; i <= 130'000; ++i) {
+    cap.set(i % 2 ? 3.3 : 0.0, 1 + (i % 3), i);
+    push();
+    double last = i;
+    if (i % 7 == 0) {
+      cap.set(1.0, 0.75, i + 0.5);
+      push();
+      cap.set(2.0, 0.5, i + 0.25);  // replaces the segment at i + 0.5
+      --kept;
+      push();
+      last = i + 0.25;
+    }
+    if (i % 10'007 != 0 && i != 130'000) continue;
+    ASSERT_EQ(cap.starts.size(), kept) << i;
+    EXPECT_EQ(cap.starts.back(), last) << i;
+    EXPECT_EQ(cap.idleV, cap.v0s.front()) << i;
+    for (size_t k = 0; k < cap.starts.size(); k += 997) {
+      const double s0 = cap.starts[k], tau = cap.taus[k], t = s0 + 0.125;
+      if (k > 0) {
+        EXPECT_LT(cap.starts[k - 1], s0) << i;
+      }
+      const double want = cap.targets[k] + (cap.v0s[k] - cap.targets[k]) * std::exp(-(t - s0) / tau);
+      EXPECT_EQ(cap.vAt(t), want) << i << " " << k;
+      EXPECT_EQ(cap.vAt(t), want) << i << " " << k;
+      EXPECT_EQ(cap.vAt(s0), cap.targets[k] + (cap.v0s[k] - cap.targets[k]) * std::exp(-0.0 / tau)) << i << " " << k;
+    }
+  }
 }
 
 TEST(I2cLines, DriveTable) {
