@@ -448,6 +448,9 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
     // Sweeps longer than the record at a fast source: the scope's seconds a division, and the
     // sweeps compared at every time base the scope offers too.
     double tdiv = 0;
+    // Turned in both two frames before the end: the stage starts afresh and is read while it
+    // settles, as a timer searches PA0 ahead of the board.
+    std::vector<std::pair<const char *, const char *>> midRun = {};
   };
   const Case cases[] = {
       {"tr_relay_diode", {{"trBench.clamp", "zener"}}, 1439, 720, true},
@@ -495,11 +498,17 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
       {"tt_diff", {{"gen1.freq", "1"}}, 0, 0, false, 1.0},
       {"gen_sweep", {}, 0, 0, true, 1.0},
       {"gen_gated", {{"gen1.freq", "10000000"}}, 0, 0, true, 0.5},
+      {"tr_ce", {}, 0, 0, false, 0, {{"gen1.wave", "square"}}},
+      {"tr_classab", {}, 0, 0, false, 0, {{"gen1.freq", "5000"}}},
+      {"tr_schmitt", {}, 0, 0, false, 0, {{"gen1.wave", "ramp"}}},
+      {"tt_diff", {}, 0, 0, false, 0, {{"gen1.wave", "square"}}},
+      {"an_inv", {}, 0, 0, false, 0, {{"gen1.freq", "10000"}}},
   };
   std::mt19937 rng(1005);
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.example << " arr " << c.arr << " ccr " << c.ccr
-                                    << (c.sets.empty() ? "" : " ") << (c.sets.empty() ? "" : c.sets.back().second));
+                                    << (c.sets.empty() ? "" : " ") << (c.sets.empty() ? "" : c.sets.back().second)
+                                    << (c.midRun.empty() ? "" : " then ") << (c.midRun.empty() ? "" : c.midRun.back().second));
     auto open = [&c](SandboxSession &s) {
       s.restore(std::string(c.example));
       for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(s, path, value)) << path;
@@ -541,6 +550,11 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
     sliced.onTick(clock);
     whole.onTick(clock);
     for (int f = 0; f < 12; ++f) {
+      if (f == 10)
+        for (const auto &[path, value] : c.midRun) {
+          ASSERT_FALSE(frame::set(sliced, path, value)) << path;
+          ASSERT_FALSE(frame::set(whole, path, value)) << path;
+        }
       // Frames ending anywhere between the headless tool's: a few ticks apart to most of one.
       std::uniform_int_distribution<int> extra(0, 3), at(1, 16'699);
       std::vector<int64_t> ends;
