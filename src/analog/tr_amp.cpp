@@ -1323,7 +1323,12 @@ TrReadout TrAmp::thresholds(double a, double b) const {
     auto it = rings.find(id);
     return it == rings.end() ? nullptr : &it->second;
   };
-  ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, countAt(b), a, (b - a) / n, n, std::max<int64_t>(count - ringLen_, 0)};
+  // The samples a read at b takes: up to b's own where b is one, the one after it where
+  // it lies between two; none run past that (ahead of the board's time).
+  int64_t upTo = count;
+  if (const double x = (b - t0) / dt; x < static_cast<double>(count - 1))
+    upTo = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(x - 1e-9)) + 1, 0, count);
+  ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, upTo, a, (b - a) / n, n, std::max<int64_t>(count - ringLen_, 0)};
   // The output answers the jump within a few of its time constants (about 5 µs); a
   // threshold the input itself reaches that early is found again a period later.
   const double start = t0 + static_cast<double>(validFrom) * dt;
