@@ -223,18 +223,27 @@ double runSeconds(benchmark::State &state, const SandboxExample &ex, const std::
   return wall / static_cast<double>(state.iterations());
 }
 
+// Times code (empty: the example or an edit of it is missing) for ms simulated ms on the
+// example's stand and files its simulated ms per wall ms under name; the wall seconds of a
+// run, negative when none was timed.
+double timeCode(benchmark::State &state, const SandboxExample *ex, const std::string &code, int64_t ms,
+                const std::string &name) {
+  if (!ex || code.empty()) {
+    state.SkipWithError("no such example or edit");
+    return -1;
+  }
+  const double perRun = runSeconds(state, *ex, code, ms);
+  if (perRun < 0) return perRun;
+  const double rate = static_cast<double>(ms) / (perRun * 1000.0);
+  state.counters["sim_ms/wall_ms"] = rate;
+  gFigures[name] = {rate, 0};
+  return perRun;
+}
+
 void labPoll(benchmark::State &state, const char *id, const char *port) {
   const SandboxExample *ex = findExample(id);
   const std::string code = ex ? pollingCode(ex->code(false), port) : std::string();
-  if (code.empty()) {
-    state.SkipWithError("no such example");
-    return;
-  }
-  constexpr int64_t kMs = 1000;
-  const double perRun = runSeconds(state, *ex, code, kMs);
-  if (perRun < 0) return;
-  state.counters["sim_ms/wall_ms"] = static_cast<double>(kMs) / (perRun * 1000.0);
-  gFigures[std::string(standName(ex->stand)) + " " + id] = {static_cast<double>(kMs) / (perRun * 1000.0), 0};
+  timeCode(state, ex, code, 1000, ex ? std::string(standName(ex->stand)) + " " + id : std::string());
 }
 
 BENCHMARK_CAPTURE(labPoll, keypad, "kp_scan", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -264,16 +273,9 @@ std::string edited(std::string code, const std::vector<std::pair<std::string, st
 void flagPoll(benchmark::State &state, const char *id, std::vector<std::pair<std::string, std::string>> edits,
               int64_t ms) {
   const SandboxExample *ex = findExample(id);
-  const std::string code = ex ? edited(ex->code(false), edits) : std::string();
-  if (code.empty()) {
-    state.SkipWithError("no such example or edit");
-    return;
-  }
-  const double perRun = runSeconds(state, *ex, code, ms);
-  if (perRun < 0) return;
-  state.counters["sim_ms/wall_ms"] = static_cast<double>(ms) / (perRun * 1000.0);
-  state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(ms);
-  gFigures[std::string(standName(ex->stand)) + " " + id + " (flag poll)"] = {static_cast<double>(ms) / (perRun * 1000.0), 0};
+  const double perRun = timeCode(state, ex, ex ? edited(ex->code(false), edits) : std::string(), ms,
+                                 ex ? std::string(standName(ex->stand)) + " " + id + " (flag poll)" : std::string());
+  if (perRun >= 0) state.counters["cpu_s/sim_s"] = perRun * 1000.0 / static_cast<double>(ms);
 }
 BENCHMARK_CAPTURE(flagPoll, gen_sweep, "gen_sweep", {}, 3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(flagPoll, mpu_superloop, "mpu_accel",
@@ -292,6 +294,48 @@ BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, mpu6050, "mpu_accel", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
+// CAN1 left in initialisation, its TME0 waited for with the sensor's frames on the bus.
+BENCHMARK_CAPTURE(flagPoll, can_init_stuck, "can_init_stuck", {}, 2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The encoder knob polled for two simulated seconds with the stepper at rest or following:
+// pin A's edges through IDR or HAL (with a debounce delay, or the button on PA2 read too),
+// TIM2's encoder count alone; each turn of the knob's bounce is a change the pass stops at.
+// The figures are those of the run with its example's bench settings.
+void knobPoll(benchmark::State &state, const char *id, const char *label,
+              std::vector<std::pair<std::string, std::string>> edits) {
+  const SandboxExample *ex = findExample(id);
+  timeCode(state, ex, ex ? edited(ex->code(false), edits) : std::string(), 2000, std::string("encStep ") + label);
+}
+BENCHMARK_CAPTURE(knobPoll, enc_poll, "enc_poll", "enc_poll", {})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_follow, "enc_follow", "enc_follow", {})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_hal, "enc_poll", "knob by HAL",
+                  {{"int prev = GPIOA->IDR & 1;", "int prev = HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_0);"},
+                   {"    int a = GPIOA->IDR & 1;", "    int a = HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_0);"},
+                   {"if (GPIOA->IDR & 2)", "if (HAL_GPIO_ReadPin(GPIOA, GPIO_PIN_1))"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_debounce, "enc_poll", "knob debounced",
+                  {{"      if (GPIOA->IDR & 2) count--;\n      else count++;",
+                    "      delay_us(500);\n      if (GPIOA->IDR & 1) {\n        if (GPIOA->IDR & 2) count--;\n"
+                    "        else count++;\n      }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_button, "enc_poll", "knob and button",
+                  {{"GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;", "GPIOA->CRL = (GPIOA->CRL & ~0xFFFu) | 0x888u;"},
+                   {"GPIOA->BSRR = GPIO_BSRR_BS0 | GPIO_BSRR_BS1;", "GPIOA->BSRR = 7u;"},
+                   {"    prev = a;\n", "    prev = a;\n    if (!(GPIOA->IDR & 4)) count = 0;\n"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(knobPoll, enc_count, "enc_poll", "TIM2 count alone",
+                  {{"    int a = GPIOA->IDR & 1;\n", ""},
+                   {"    if (a && !prev) {", "    if (0) {"},
+                   {"    prev = a;\n", ""}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The shaft's encoder polled through TIM2 once the turns are done, the rotor at rest.
+BENCHMARK_CAPTURE(knobPoll, shaft_count, "st_shaft", "shaft count at rest",
+                  {{"  while (1) {\n    delay_ms(100);\n  }", "  while (1) {\n    seen = (int16_t)TIM2->CNT / 2;\n  }"}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 // The same wait on board stands, for comparison.
 BENCHMARK_CAPTURE(labPoll, shift, "counter4", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, uart, "uart_hello", "GPIOA")->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -86,14 +86,15 @@ bool startExample(benchmark::State &state, sandbox::SandboxSession &s, const std
 // them (timed: the frame's wall-clock budget) or whole, as headless runs do. board_ms_per_frame
 // is the board time a frame got done (16.7 × the speed keeps real time), cpu_ms_per_frame and
 // worst_ms what the frames cost (worst_frame: which one), behind_frames the frames that fell
-// behind, lagged_share those whose status line said "slower than real time".
+// behind (behind_under_budget: of them, those that took under 90 % of their wall-clock budget),
+// lagged_share those whose status line said "slower than real time".
 void exampleFrames(benchmark::State &state, const std::string &id, bool timed, int speed) {
   const SandboxL10n texts(Lang::en);
   for (auto _ : state) {
     sandbox::SandboxSession s(nullptr);
     if (!startExample(state, s, id, timed, speed)) return;
     int64_t clock = 0;
-    int frames = 0, lagged = 0, behind = 0, worstAt = 0;
+    int frames = 0, lagged = 0, behind = 0, worstAt = 0, cheapBehind = 0;
     double cpu = 0, worst = 0;
     for (; frames < 32 && s.running; ++frames) {
       const double t0 = cpuMs();
@@ -104,6 +105,8 @@ void exampleFrames(benchmark::State &state, const std::string &id, bool timed, i
       worst = std::max(worst, took);
       lagged += s.status(texts).lagging ? 1 : 0;
       behind += s.lagging ? 1 : 0;
+      // Behind while the frame took less than its wall-clock budget: no board ran out of CPU.
+      if (s.lagging && took * 1000.0 < 0.9 * double(s.frameTimeUs)) ++cheapBehind;
     }
     const double boardMs = s.machine ? double(s.machine->cycles) / 72'000.0 : 0;
     state.counters["board_ms_per_frame"] = boardMs / std::max(frames, 1);
@@ -111,6 +114,7 @@ void exampleFrames(benchmark::State &state, const std::string &id, bool timed, i
     state.counters["worst_ms"] = worst;
     state.counters["worst_frame"] = worstAt;
     state.counters["behind_frames"] = behind;
+    state.counters["behind_under_budget"] = cheapBehind;
     state.counters["lagged_share"] = double(lagged) / std::max(frames, 1);
   }
 }

@@ -59,7 +59,8 @@ EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
 
 // warmMs of the wave run first, untimed and in pieces the log can hold, so that a motor
 // has spun up and the stretches between edges repeat.
-void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0, double kSpanMs = 50) {
+void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0, double kSpanMs = 50,
+            bool figuresLater = true) {
   Scope scope;
   scopePresets().at(id).scopeHook(scope);  // puts the example's circuit on the global bench
   TrBench bench = trBench;
@@ -71,6 +72,7 @@ void follow(benchmark::State &state, const char *id, double halfUs, double warmM
   int64_t steps = 0, edges = 0, replayed = 0;
   for (auto _ : state) {
     TrSwitchSim sim(bench);
+    sim.figuresLater = figuresLater;
     for (double t = 0; t < from;) {
       const double next = std::min(from, t + 500 * kMs);
       const EdgeLog piece = square(half, next + half, t);
@@ -222,6 +224,47 @@ void session(benchmark::State &state, const char *id) {
   runSession(state, Stand::trSwitch, id, findExample(id)->code(true));
 }
 
+// The example from Run in the window's timed frames at ×1, the first 32 frames from rest,
+// each read as the window's picture reads it (the statistics and the operating point).
+// first_ms: the first frame's CPU; worst_ms and worst_frame the dearest one.
+void fromRest(benchmark::State &state, const char *id) {
+  for (auto _ : state) {
+    frame::Options o;
+    o.stand = Stand::trSwitch;
+    o.example = id;
+    std::string err;
+    auto s = frame::prepare(o, err);
+    if (s) s->edit(findExample(id)->code(true));
+    if (!s || !s->buildProgram()) {
+      state.SkipWithError("the example does not run");
+      return;
+    }
+    s->frameClock = &SandboxSession::wallClockUs;
+    s->setSpeed(3);
+    s->start();
+    int64_t clock = 0;
+    double first = 0, worst = 0, cpu = 0;
+    int worstAt = 0;
+    for (int i = 0; i < 32; ++i) {
+      const double t0 = cpuMs();
+      s->onTick(clock += 16'667);
+      TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+      sim.sync(*s->board);
+      benchmark::DoNotOptimize(sim.stats());
+      benchmark::DoNotOptimize(sim.op());
+      const double took = cpuMs() - t0;
+      if (i == 0) first = took;
+      if (took > worst) worstAt = i;
+      worst = std::max(worst, took);
+      cpu += took;
+    }
+    state.counters["first_ms"] = first;
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_frame"] = worstAt;
+    state.counters["cpu_ms_per_frame"] = cpu / 32;
+  }
+}
+
 // The motor example's program with TIM1's period and compare set: a PWM on PA8 of
 // 72 MHz / (arr + 1).
 std::string pwmProgram(int arr, int ccr) {
@@ -277,6 +320,13 @@ BENCHMARK_CAPTURE(follow, tr_motor_10k_spun, "tr_motor_10k", 50, 1000)->Unit(ben
 // The motor examples' first two seconds from rest, as the catalogue's headless runs take them.
 BENCHMARK_CAPTURE(follow, tr_motor_1k_2s, "tr_motor_1k", 500, 0, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(follow, tr_motor_10k_2s, "tr_motor_10k", 50, 0, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The same with every step's figures worked out as it is taken, as a reader each frame has them.
+BENCHMARK_CAPTURE(follow, tr_motor_1k_2s_every_step, "tr_motor_1k", 500, 0, 2000, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(follow, tr_motor_10k_2s_every_step, "tr_motor_10k", 50, 0, 2000, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Frames after a second of PWM, as the stand runs them (the PWM's period in µs).
 BENCHMARK_CAPTURE(frames, tr_motor_10k, "tr_motor_10k", 100, 1000)->Unit(benchmark::kMillisecond);
@@ -329,6 +379,8 @@ BENCHMARK_CAPTURE(frames, tr_mos_logic_1M_25, "tr_mos_logic", 1, 100, 25)->Unit(
 BENCHMARK_CAPTURE(frames, tr_high_npn_1M_25, "tr_high_npn", 1, 100, 25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frames, tr_od_shift_1M_25, "tr_od_shift", 1, 100, 25)->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(fromRest, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(fromRest, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(session, tr_motor_10k, "tr_motor_10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_motor_1k, "tr_motor_1k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(session, tr_od_shift, "tr_od_shift")->Unit(benchmark::kMillisecond);

@@ -220,8 +220,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   std::pair<double, double> range(int id, double seconds) const;
   std::pair<std::optional<double>, std::optional<double>> slope() const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
-  // The source is so fast that the output cannot slew from rail to rail within half its period:
-  // the switching levels then fall wherever a half-finished swing was, and no thresholds are measured.
+  // The source is so fast that the output cannot slew from rail to rail within half its period,
+  // or the trigger's record shows a swing the source turned back before it reached the other
+  // rail (an offset or a lopsided ramp leaves one side of the period shorter): the levels then
+  // fall wherever a half-finished swing was, and no thresholds are measured.
   bool swingCut() const;
   int switchesPerPeriod() const;
   double virtualGround() const;
@@ -232,6 +234,17 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double recStart() const;
 
  private:
+  // The thresholds' walk over the record: the input's sums at the output's crossings, and
+  // whether any swing was turned back before it reached the other level.
+  struct ThresholdWalk {
+    bool swings = false;  // the output swung by 1 V or more
+    bool unfinished = false;
+    double upSum = 0, downSum = 0;
+    int ups = 0, downs = 0;
+  };
+  ThresholdWalk thresholdWalk() const;
+  // Half the source's period shorter than the output's slew from rail to rail.
+  bool slewCut() const;
   class Stepper;
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);

@@ -347,38 +347,67 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
 }
 
 bool AnalogBench::swingCut() const {
+  return slewCut() || (mode == AnMode::schmitt && count >= 10 && thresholdWalk().unfinished);
+}
+
+bool AnalogBench::slewCut() const {
   const GenChannel &c = gen.channels[0];
   return c.on && periodT() / 2 < (vHi() - vLo()) / tr_amp::kOpAmp.slew * kTicks;
 }
 
-std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds() const {
-  if (count < 10 || swingCut()) return {};
+AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
+  ThresholdWalk w;
   const GenChannel &c = gen.channels[0];
   const double E = recEnd(), S = recStart();
   const double T = periodT();
   double from = S;
   if (c.on && E - S > 2 * T) from = S + T;
   const auto [hi, lo] = range(203, (E - from) / kTicks);
-  if (hi - lo < 1) return {};
+  if (hi - lo < 1) return w;
+  const double *out = ringOf(203);
+  if (!out) return w;
+  w.swings = true;
   const double m = 0.02 * (hi - lo);
   const double up = lo + m, down = hi - m;
-  double upSum = 0, downSum = 0;
-  int ups = 0, downs = 0;
-  const double *out = ringOf(203);
-  if (!out) return {};
+  // Where the output is on its way: 0 not known yet, 1 rising from low, 2 high, 3 falling
+  // from high, 4 low. A swing that turns back before it reaches the other level is one the
+  // source cut short (a half period, or the part of one between the thresholds, shorter than
+  // the slew), and the levels it crossed fall wherever it was.
+  int state = 0;
   walk(out, from, {up, down}, [&](double prev, double v, double t) {
     if (prev < up && v >= up) {
-      upSum += voltsAt(200, t);
-      ++ups;
+      w.upSum += voltsAt(200, t);
+      ++w.ups;
+      if (state == 3) w.unfinished = true;
+      state = 1;
+    }
+    if (prev < down && v >= down) {
+      if (state == 3) w.unfinished = true;
+      state = 2;
     }
     if (prev > down && v <= down) {
-      downSum += voltsAt(200, t);
-      ++downs;
+      w.downSum += voltsAt(200, t);
+      ++w.downs;
+      if (state == 1) w.unfinished = true;
+      state = 3;
+    }
+    if (prev > up && v <= up) {
+      if (state == 1) w.unfinished = true;
+      state = 4;
     }
   });
+  return w;
+}
+
+std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds() const {
+  if (count < 10 || slewCut()) return {};
+  const ThresholdWalk w = thresholdWalk();
+  // A comparator's output may turn back within its swing where noise flips it again (its
+  // chatter, counted apart); the trigger's hysteresis leaves that to a source too fast for it.
+  if (!w.swings || (w.unfinished && mode == AnMode::schmitt)) return {};
   std::pair<std::optional<double>, std::optional<double>> r;
-  if (ups) r.first = upSum / ups;
-  if (downs) r.second = downSum / downs;
+  if (w.ups) r.first = w.upSum / w.ups;
+  if (w.downs) r.second = w.downSum / w.downs;
   return r;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // What a record of samples, read between them on straight lines, can still tell about a
 // periodic signal n steps a period long.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -60,6 +62,57 @@ int stepsWhere(F holds) {
 // The fewest whole steps a period at which gain g keeps its last shown digit.
 inline int gainSteps(double g, int decimals) {
   return stepsWhere([&](int n) { return gainHolds(g, decimals, n); });
+}
+
+// What the harmonics about n steps a period may still fold onto the fundamental, as a share of
+// it, once the loss of a sine is taken back: the samples themselves hold the signal, and only
+// the harmonics n ± 1 (and higher) that no sampling n a period can tell apart from it move
+// it. Found from the two highest harmonics the samples resolve (below n / 2), taken to fall
+// off no slower than 1/h² from there up to n − 1, twice for n ± 1 and four times over for
+// room: a sine, however small or large the gain, loses nothing (×92.9 at 8 steps), a pair
+// driven into clipping has its fold found (×0.950 read ×0.949 at 128 steps) and a class B
+// stage its crossover's (0.607 for 0.594 at 8 steps). at(j): the sample j steps before the
+// newest, over `periods` whole periods of n steps. Past kFineSteps steps a period nothing
+// folds that any figure shows.
+inline constexpr int kFineSteps = 512;
+template <class F>
+double foldShare(F at, double n, int periods) {
+  if (!(n <= kFineSteps)) return 0;
+  const int whole = static_cast<int>(std::lround(n));
+  if (whole < 6 || std::fabs(n - whole) > 1e-6 || periods < 1) return INFINITY;
+  const int top = (whole - 1) / 2;
+  const std::array<int, 3> hs{1, top - 1, top};
+  std::array<double, 3> re{}, im{};
+  std::array<double, kFineSteps> cs, sn;
+  for (int k = 0; k < whole; ++k) {
+    cs[size_t(k)] = std::cos(2 * std::numbers::pi * k / whole);
+    sn[size_t(k)] = std::sin(2 * std::numbers::pi * k / whole);
+  }
+  for (int j = 0; j < periods * whole; ++j) {
+    const double v = at(j);
+    for (size_t b = 0; b < hs.size(); ++b) {
+      const auto k = static_cast<size_t>((hs[b] * j) % whole);
+      re[b] += v * cs[k];
+      im[b] += v * sn[k];
+    }
+  }
+  const double one = std::hypot(re[0], im[0]);
+  if (!(one > 0)) return INFINITY;
+  double most = 0;
+  for (size_t b = 1; b < hs.size(); ++b) {
+    const double h = hs[b] / (whole - 1.0);
+    most = std::max(most, std::hypot(re[b], im[b]) * h * h);
+  }
+  return 4 * most / one;
+}
+
+// About the steps a period at which a fold of `fold` at n steps (falling as 1/n²) lets gain
+// g keep its last shown digit: for the note that says where the figure comes back.
+inline int foldSteps(double g, double fold, int decimals, double n) {
+  const double half = 0.5 * std::pow(10.0, -decimals);
+  if (!std::isfinite(fold)) return std::max(12, static_cast<int>(std::ceil(n)) + 1);
+  return std::max(static_cast<int>(std::ceil(n * std::sqrt(std::fabs(g) * fold / half))),
+                  static_cast<int>(std::floor(n)) + 1);
 }
 
 // The share harmonic h reads short by against the fundamental, both read off the

@@ -1045,8 +1045,17 @@ TrReadout TrAmp::analyze(double t) const {
   r.phase = ph;
   r.gain = out1 / in1;
   const double n = r.periodSteps = P / dt;
-  r.gainCut = n < kFoldSteps;
-  r.gainSteps = kFoldSteps;
+  // Input and output are read alike, so what the lines lose of a sine cancels in the gain;
+  // what folds onto either fundamental from harmonics about n does not, where the record
+  // is too coarse for the harmonics themselves (from kHarmSteps they are read, and fold
+  // nothing that moves the gain's digit).
+  const double fold =
+      n >= kHarmSteps ? 0
+                      : foldShare([&](int j) { return voltsAt(kProbeOut, b - j * dt); }, n, m) +
+                            foldShare([&](int j) { return voltsAt(kProbeIn, b - j * dt); }, n, m);
+  const int d = ampGainDecimals(*r.gain);
+  r.gainCut = !keepsDigit(*r.gain, fold, d);
+  r.gainSteps = foldSteps(*r.gain, fold, d, n);
   if (out1 > 1e-6 && n < kHarmSteps) {
     r.harmCut = true;
   } else if (out1 > 1e-6) {

@@ -61,14 +61,13 @@ struct TrReadout {
   bool harmCut = false;
   // The gain is read alike from input and output, so what the lines between the steps lose
   // cancels in it; but at n steps a period the harmonics n ± 1 fold onto the fundamental,
-  // and below kFoldSteps those of a stage that distorts still move it past its last digit
-  // (class B 2 % at 8 steps, 1 % at 10): the gain is lost there (gainCut; gainSteps where it
-  // is back).
+  // and those of a stage that distorts may move it past its last digit (class B 2 % at 8
+  // steps, 1 % at 10): the gain is lost where they may (gainCut; gainSteps about where it
+  // is back), and kept where the stage is clean (the common emitter's −34.1 at 8 steps).
   bool gainCut = false;
   int gainSteps = 0;
 };
 inline constexpr double kBandSteps = 8;
-inline constexpr int kFoldSteps = 12;
 // The Schmitt trigger's switching time, ticks (its nodes' 1 nF through 4.7 kΩ, 5 µs), and
 // the most the input may move in it where only one threshold was crossed, volts (a quarter
 // of the thresholds' gap where both were).

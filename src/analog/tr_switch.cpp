@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace sandbox::tr_switch {
 
@@ -92,22 +93,43 @@ void Cap::load(Ctx &cx) const {
 
 double Diode::current(double v) const { return vSoft / rOn * softRamp((v - vKnee) / vSoft) + kGmin * v; }
 
-double Diode::stamp(Ctx &c) const {
-  const double v = c.x[size_t(a)] - c.x[size_t(k)];
+void Diode::eval(const double *x, double &i, double &g) const {
+  const double v = x[a] - x[k];
   double ramp, slope;
   softBoth((v - vKnee) / vSoft, ramp, slope);
-  const double g = slope / rOn + kGmin;
-  const double i = vSoft / rOn * ramp + kGmin * v;
+  g = slope / rOn + kGmin;
+  i = vSoft / rOn * ramp + kGmin * v;
+}
+
+void Diode::figures(const double *x, double *out) const { eval(x, out[0], out[1]); }
+
+double Diode::stamp(Ctx &c) const {
+  double i, g;
+  eval(c.x.data(), i, g);
+  stampWith(c, i, g);
+  return i;
+}
+
+void Diode::stampWith(Ctx &c, double i, double g) const {
   c.cur(a, k, i);
   c.der(a, k, a, g);
   c.der(a, k, k, -g);
-  return i;
 }
 
 void Diode::load(Ctx &c) const { stamp(c); }
 
+void Diode::loadWith(Ctx &c, const double *fig) const { stampWith(c, fig[0], fig[1]); }
+
 bool Diode::loadOnce(Ctx &c, int &from, int &to, double &i) const {
   i = stamp(c);
+  from = a;
+  to = k;
+  return true;
+}
+
+bool Diode::loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i) const {
+  stampWith(c, fig[0], fig[1]);
+  i = fig[0];
   from = a;
   to = k;
   return true;
@@ -163,18 +185,25 @@ MosCur Mos::n(double vg, double vd, double vs) const {
   return {-id, -gm, gm + gds, -gds};
 }
 
-MosCur Mos::at(const std::vector<double> &x) const {
-  const double vg = x[size_t(g)], vd = x[size_t(d)], vs = x[size_t(s)];
+MosCur Mos::at(const double *x) const {
+  const double vg = x[g], vd = x[d], vs = x[s];
   if (!params.pChannel) return n(vg, vd, vs);
   MosCur r = n(-vg, -vd, -vs);
   r.id = -r.id;
   return r;
 }
 
-double Mos::channel(const std::vector<double> &x) const { return at(x).id; }
+double Mos::channel(const double *x) const { return at(x).id; }
 
-double Mos::stamp(Ctx &c) const {
-  const MosCur r = at(c.x);
+void Mos::figures(const double *x, double *out) const {
+  const MosCur r = at(x);
+  out[0] = r.id;
+  out[1] = r.dg;
+  out[2] = r.dd;
+  out[3] = r.ds;
+}
+
+double Mos::stampWith(Ctx &c, const MosCur &r) const {
   c.cur(d, s, r.id);
   c.der(d, s, g, r.dg);
   c.der(d, s, d, r.dd);
@@ -182,10 +211,19 @@ double Mos::stamp(Ctx &c) const {
   return r.id;
 }
 
-void Mos::load(Ctx &c) const { stamp(c); }
+void Mos::load(Ctx &c) const { stampWith(c, at(c.x.data())); }
+
+void Mos::loadWith(Ctx &c, const double *fig) const { stampWith(c, {fig[0], fig[1], fig[2], fig[3]}); }
 
 bool Mos::loadOnce(Ctx &c, int &from, int &to, double &i) const {
-  i = stamp(c);
+  i = stampWith(c, at(c.x.data()));
+  from = d;
+  to = s;
+  return true;
+}
+
+bool Mos::loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i) const {
+  i = stampWith(c, {fig[0], fig[1], fig[2], fig[3]});
   from = d;
   to = s;
   return true;
@@ -210,7 +248,13 @@ double TrCircuit::coilRate() const {
   return 0;
 }
 
-void Motor::load(Ctx &c) const {
+void Motor::figures(const double *x, double *out) const { out[0] = friction(x[w]); }
+
+void Motor::load(Ctx &c) const { stampWith(c, friction(c.x[size_t(w)])); }
+
+void Motor::loadWith(Ctx &c, const double *fig) const { stampWith(c, fig[0]); }
+
+void Motor::stampWith(Ctx &c, double h) const {
   const double cur = c.x[size_t(i)], sp = c.x[size_t(w)];
   c.cur(a, b, cur);
   c.der(a, b, i, 1);
@@ -221,8 +265,6 @@ void Motor::load(Ctx &c) const {
   c.eqDer(i, w, 0.02);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);
-  const double q = sp / 5;
-  const double h = q > 20 ? 1.0 : q < -20 ? -1.0 : std::tanh(q);
   const double spin = c.order2 ? 2e-5 * (c.a0 * sp + c.hist[size_t(w)]) : 2e-5 / c.dt * (sp - c.x0[size_t(w)]);
   c.eq(w, spin - 0.02 * cur + 1e-6 * sp + 0.02 * h);
   c.eqDer(w, w, (c.order2 ? 2e-5 * c.a0 : 2e-5 / c.dt) + 1e-6 + 0.02 * (1 - h * h) / 5);
@@ -468,6 +510,13 @@ void TrCircuit::gather() {
     else if (const auto *k = dynamic_cast<const Cap *>(e.get())) put(cap_, k->a, k->b, k->c);
     else nonlinear_.push_back(e.get());
   }
+  figAt_.clear();
+  int figs = 0;
+  for (const El *e : nonlinear_) {
+    figAt_.push_back(figs);
+    figs += e->figureCount();
+  }
+  sensFig_.assign(size_t(figs), 0.0);
 }
 
 bool TrCircuit::step(double dt, double pinVolts, const double *guess, const double *before, double prevDt) {
@@ -539,22 +588,45 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
       c.j[size_t(r * n + col)] = g_[size_t(r * cnt + col + 3)] + cap_[size_t(r * cnt + col + 3)] / dt;
   std::fill(c.f.begin(), c.f.end(), 0.0);
   once_.resize(nonlinear_.size());
+  double *figs = sensFig_.data();
   for (size_t e = 0; e < nonlinear_.size(); ++e) {
     Once &o = once_[e];
-    if (!nonlinear_[e]->loadOnce(c, o.a, o.b, o.i)) o.a = -1;
+    nonlinear_[e]->figures(c.x.data(), figs + figAt_[e]);
+    if (!nonlinear_[e]->loadOnceWith(c, figs + figAt_[e], o.a, o.b, o.i)) o.a = -1;
   }
   std::copy(c.j.begin(), c.j.end(), sensJ_.begin());
   std::copy(c.f.begin(), c.f.end(), sensF_.begin());
+  // The starts that the elements loaded anew read. Moving a start by one and back may leave it
+  // a rounding off where it was, which later columns then read too.
+  uint64_t read = 0, moved = 0;
+  for (size_t e = 0; e < nonlinear_.size(); ++e)
+    if (once_[e].a < 0)
+      for (int m = 3; m < cnt; ++m)
+        if (m >= 64 || nonlinear_[e]->readsStart(m)) read |= m < 64 ? uint64_t(1) << m : ~uint64_t(0);
   for (int k = 0; k < n; ++k) {
+    const size_t at = size_t(k + 3);
+    const double was = c.x0[at];
+    const uint64_t bit = at < 64 ? uint64_t(1) << at : ~uint64_t(0);
+    // Where nothing loaded anew reads this start or one moved, the residual is the first
+    // load's, summed the same way: the difference is its own.
+    if (!(read & (bit | moved))) {
+      c.x0[at] += 1;
+      c.x0[at] -= 1;
+      if (!(c.x0[at] == was)) moved |= bit;
+      for (int r = 0; r < n; ++r)
+        sensB_[size_t(k * n + r)] = cap_[size_t(r * cnt + k + 3)] / dt - (sensF_[size_t(r)] - sensF_[size_t(r)]);
+      continue;
+    }
     std::fill(c.f.begin(), c.f.end(), 0.0);
-    c.x0[size_t(k + 3)] += 1;
+    c.x0[at] += 1;
     // Only the residual is read here, summed in the same order as the first load.
     for (size_t e = 0; e < nonlinear_.size(); ++e) {
       const Once &o = once_[e];
       if (o.a >= 0) c.cur(o.a, o.b, o.i);
-      else nonlinear_[e]->load(c);
+      else nonlinear_[e]->loadWith(c, figs + figAt_[e]);
     }
-    c.x0[size_t(k + 3)] -= 1;
+    c.x0[at] -= 1;
+    if (!(c.x0[at] == was)) moved |= bit;
     // J · column = −∂f/∂x0.
     for (int r = 0; r < n; ++r)
       sensB_[size_t(k * n + r)] = cap_[size_t(r * cnt + k + 3)] / dt - (c.f[size_t(r)] - sensF_[size_t(r)]);
@@ -618,24 +690,22 @@ void TrCircuit::settle(bool pinHigh) {
       for (int i = 0; i < 40; ++i) step(dt / 1000, pin);
 }
 
-TrOp TrCircuit::op() const {
-  const std::vector<double> &x = c.x;
+TrOp TrCircuit::opAt(const double *x) const {
   TrOp o;
   if (mos) {
     const MosParams &p = mos->params;
     const double sg = p.pChannel ? -1 : 1;
     const double ich = mos->channel(x);
-    const double v = sg * (x[size_t(mos->d)] - x[size_t(mos->s)]);
+    const double v = sg * (x[mos->d] - x[mos->s]);
     const double is = sg * ich;
-    const double vov = p.pChannel ? x[size_t(mos->s)] - x[size_t(mos->g)] - p.vth
-                                  : x[size_t(mos->g)] - x[size_t(mos->s)] - p.vth;
+    const double vov = p.pChannel ? x[mos->s] - x[mos->g] - p.vth : x[mos->g] - x[mos->s] - p.vth;
     double ia = 0, va = 0, ibd = 0, vbd = 0;
     if (aval) {
-      va = x[size_t(aval->a)] - x[size_t(aval->k)];
+      va = x[aval->a] - x[aval->k];
       ia = aval->current(va);
     }
     if (body) {
-      vbd = x[size_t(body->a)] - x[size_t(body->k)];
+      vbd = x[body->a] - x[body->k];
       ibd = body->current(vbd);
     }
     o.p = v * is + va * ia + vbd * ibd;
@@ -646,11 +716,11 @@ TrOp TrCircuit::op() const {
     o.i = is + ia;
     o.vCtrl = p.vth + vov;
     o.ib = 0;
-    o.iLoad = loadCurrent();
+    o.iLoad = loadCurrentAt(x);
     return o;
   }
   if (npn) {
-    const double vbe = x[size_t(npn->b)] - x[0], vce = x[size_t(npn->c)] - x[0];
+    const double vbe = x[npn->b] - x[0], vce = x[npn->c] - x[0];
     const NpnCurrents i = npn->currents(vbe, vbe - vce);
     if (i.ic < 20e-6) o.region = TrRegion::off;
     else o.region = i.ic >= 0.9 * npn->beta * i.ib ? TrRegion::linear : TrRegion::on;
@@ -659,20 +729,20 @@ TrOp TrCircuit::op() const {
     o.vCtrl = vbe;
     o.p = vce * i.ic + vbe * i.ib;
     o.ib = i.ib;
-    o.iLoad = loadCurrent();
+    o.iLoad = loadCurrentAt(x);
   }
   return o;
 }
 
-double TrCircuit::loadCurrent() const {
-  if (iUnknown >= 0) return c.x[size_t(iUnknown)];
+double TrCircuit::loadCurrentAt(const double *x) const {
+  if (iUnknown >= 0) return x[iUnknown];
   if (loadA < 0 || loadB < 0) return 0;
-  return (c.x[size_t(loadA)] - c.x[size_t(loadB)]) / loadOhms;
+  return (x[loadA] - x[loadB]) / loadOhms;
 }
 
-double TrCircuit::clampPower() const {
+double TrCircuit::clampPowerAt(const double *x) const {
   if (!clampDiode) return 0;
-  const double v = c.x[size_t(clampDiode->a)] - c.x[size_t(clampDiode->k)];
+  const double v = x[clampDiode->a] - x[clampDiode->k];
   return v * clampDiode->current(v);
 }
 

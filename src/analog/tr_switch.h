@@ -2,6 +2,7 @@
 // The transistor-switch circuits: the bench settings, the six netlists built from them
 // and a small Newton engine of their own (dense system, backward Euler or BDF2) that settles
 // them and steps them in time after the pin PA8.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -81,9 +82,22 @@ class El {
     load(c);
     return false;
   }
+  // The figures of the load that cost an exponential, a logarithm or a tanh, worked out at the
+  // unknowns x (figureCount of them), and the loads that take them rather than work them out
+  // anew: the same operations on the same values. A step's sensitivities load one state once
+  // and again for every column.
+  virtual int figureCount() const { return 0; }
+  virtual void figures(const double * /*x*/, double * /*out*/) const {}
+  virtual void loadWith(Ctx &c, const double * /*fig*/) const { load(c); }
+  virtual bool loadOnceWith(Ctx &c, const double * /*fig*/, int &a, int &b, double &i) const {
+    return loadOnce(c, a, b, i);
+  }
+  // Whether the residual reads the step's start of unknown k (an element that says nothing is
+  // taken to read every one).
+  virtual bool readsStart(int /*k*/) const { return true; }
 };
 
-class Res : public El {
+class Res final : public El {
  public:
   Res(int a, int b, double g) : a(a), b(b), g(g) {}
   void load(Ctx &c) const override;
@@ -91,7 +105,7 @@ class Res : public El {
   double g;
 };
 
-class Cap : public El {
+class Cap final : public El {
  public:
   Cap(int a, int b, double c) : a(a), b(b), c(c) {}
   void load(Ctx &cx) const override;
@@ -100,25 +114,33 @@ class Cap : public El {
 };
 
 // A smooth piecewise-linear diode: about (v − vKnee)/rOn above the knee.
-class Diode : public El {
+class Diode final : public El {
  public:
   Diode(int a, int k, double vKnee, double vSoft, double rOn) : a(a), k(k), vKnee(vKnee), vSoft(vSoft), rOn(rOn) {}
   void load(Ctx &c) const override;
   bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
+  // The current and its conductance.
+  int figureCount() const override { return 2; }
+  void figures(const double *x, double *out) const override;
+  void loadWith(Ctx &c, const double *fig) const override;
+  bool loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i) const override;
+  bool readsStart(int) const override { return false; }
   double current(double v) const;
   int a, k;
   double vKnee, vSoft, rOn;
 
  private:
-  // Loads, giving the current from a to k.
+  // Loads, giving the current from a to k; with its current i and conductance g given.
   double stamp(Ctx &c) const;
+  [[gnu::always_inline]] inline void stampWith(Ctx &c, double i, double g) const;
+  [[gnu::always_inline]] inline void eval(const double *x, double &i, double &g) const;
 };
 
 struct NpnCurrents {
   double ic = 0, ib = 0;
 };
 
-class Npn : public El {
+class Npn final : public El {
  public:
   Npn(int b, int c, double beta) : b(b), c(c), beta(beta) {}
   void load(Ctx &cx) const override;
@@ -144,41 +166,61 @@ struct MosCur {
   double id = 0, dg = 0, dd = 0, ds = 0;
 };
 
-class Mos : public El {
+class Mos final : public El {
  public:
   Mos(int g, int d, int s, MosParams p) : g(g), d(d), s(s), params(p) {}
   void load(Ctx &c) const override;
   bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
+  // The channel's current and its derivatives (MosCur).
+  int figureCount() const override { return 4; }
+  void figures(const double *x, double *out) const override;
+  void loadWith(Ctx &c, const double *fig) const override;
+  bool loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i) const override;
+  bool readsStart(int) const override { return false; }
   // The core for vds ≥ 0: (id, gm, gds).
   void core(double vgs, double vds, double &id, double &gm, double &gds) const;
   MosCur n(double vg, double vd, double vs) const;
   // Drain-to-source current at the unknowns x (negative through a conducting P device).
-  double channel(const std::vector<double> &x) const;
+  double channel(const std::vector<double> &x) const { return channel(x.data()); }
+  double channel(const double *x) const;
   int g, d, s;
   MosParams params;
 
  private:
-  MosCur at(const std::vector<double> &x) const;
-  // Loads, giving the channel current from d to s.
-  double stamp(Ctx &c) const;
+  [[gnu::always_inline]] inline MosCur at(const double *x) const;
+  // Loads r, giving the channel current from d to s.
+  double stampWith(Ctx &c, const MosCur &r) const;
 };
 
 // The relay coil: 0.3 H and 400 Ω from the supply into the drain.
-class Ind : public El {
+class Ind final : public El {
  public:
   Ind(int a, int b, int i) : a(a), b(b), i(i) {}
   void load(Ctx &c) const override;
+  bool readsStart(int k) const override { return k == i; }
   int a, b, i;
   double l = 0.3, r = 400;
 };
 
 // A small DC motor: 0.5 mH, 2 Ω, 0.02 V·s/rad, inertia and friction.
-class Motor : public El {
+class Motor final : public El {
  public:
   Motor(int a, int b, int i, int w) : a(a), b(b), i(i), w(w) {}
   void load(Ctx &c) const override;
+  // The friction's tanh.
+  int figureCount() const override { return 1; }
+  void figures(const double *x, double *out) const override;
+  void loadWith(Ctx &c, const double *fig) const override;
+  bool readsStart(int k) const override { return k == i || k == w; }
   int a, b, i, w;
   static constexpr double kL = 5e-4, kR = 2;
+
+ private:
+  static double friction(double speed) {
+    const double q = speed / 5;
+    return q > 20 ? 1.0 : q < -20 ? -1.0 : std::tanh(q);
+  }
+  [[gnu::always_inline]] inline void stampWith(Ctx &c, double h) const;
 };
 
 struct TrOp {
@@ -206,11 +248,15 @@ class TrCircuit {
   // the free unknowns after it move with those before it, d x / d x0, n×n row-major into out,
   // from the Jacobian at x. The present unknowns are left as x. False when it is singular.
   bool stepSens(double dt, double pinVolts, const double *x0, const double *x, double *out);
-  TrOp op() const;
+  TrOp op() const { return opAt(c.x.data()); }
+  // At the unknowns x (all of them).
+  TrOp opAt(const double *x) const;
+  double clampPowerAt(const double *x) const;
   double volts(int k) const { return k < 0 || k >= c.count ? 0.0 : c.x[size_t(k)]; }
 
-  double loadCurrent() const;
-  double clampPower() const;
+  double loadCurrent() const { return loadCurrentAt(c.x.data()); }
+  double loadCurrentAt(const double *x) const;
+  double clampPower() const { return clampPowerAt(c.x.data()); }
   double motorSpeed() const { return speedUnknown < 0 ? 0.0 : c.x[size_t(speedUnknown)]; }
   // The rate (1/s) at which an offset of the coil current dies away through the coil's own
   // resistance, R/L; 0 without a coil.
@@ -246,6 +292,9 @@ class TrCircuit {
   void gather();
   size_t gathered_ = size_t(-1);
   std::vector<const El *> nonlinear_;
+  // Where each nonlinear element's figures start in sensFig_.
+  std::vector<int> figAt_;
+  std::vector<double> sensFig_;
   // Free rows × all unknowns: conductances, capacitances.
   std::vector<double> g_, cap_;
   // The linear part for the present step: its Jacobian and its residual at zero free unknowns.

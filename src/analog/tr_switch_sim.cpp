@@ -139,6 +139,8 @@ struct TrSwitchSim::Kept {
   int64_t steps = 0, replayed = 0, bulked = 0, sensed = 0;
   std::vector<double> edgeSteps;
   std::array<Bucket, kBuckets> buckets{};
+  size_t pend = 0, pendX = 0, pendDone = 0;
+  ptrdiff_t chainAt = -1;
   int64_t ms = 0, msSeen = 0;
   double msLo = 0, msHi = 0;
   size_t bucket = 0;
@@ -180,7 +182,11 @@ void TrSwitchSim::keep() {
   k.bulked = bulked;
   k.sensed = sensed;
   k.edgeSteps = edgeSteps;
-  k.buckets = buckets;
+  k.buckets = buckets_;
+  k.pend = pend_.size();
+  k.pendX = pendX_.size();
+  k.pendDone = pendDone_;
+  k.chainAt = chainAt_;
   k.ms = ms;
   k.msSeen = msSeen_;
   k.msLo = msLo_;
@@ -243,7 +249,11 @@ void TrSwitchSim::takeBack() {
   bulked = k.bulked;
   sensed = k.sensed;
   edgeSteps = k.edgeSteps;
-  buckets = k.buckets;
+  buckets_ = k.buckets;
+  pend_.resize(k.pend);
+  pendX_.resize(k.pendX);
+  pendDone_ = k.pendDone;
+  chainAt_ = k.chainAt;
   ms = k.ms;
   msSeen_ = k.msSeen;
   msLo_ = k.msLo;
@@ -325,7 +335,12 @@ void TrSwitchSim::restart(bool high, double x) {
   prev.reset();
   used = 0;
   start = 0;
-  for (Bucket &b : buckets) b = Bucket{};
+  for (Bucket &b : buckets_) b = Bucket{};
+  pend_.clear();
+  pendX_.clear();
+  pendXFrom_ = 0;
+  pendDone_ = 0;
+  chainAt_ = -1;
   ms = std::isfinite(x) ? msOf(x) : 0;
   msSeen_ = INT64_MIN;
   steps = 0;
@@ -372,12 +387,12 @@ void TrSwitchSim::restart(bool high, double x) {
   names();
 }
 
-TrSwitchSim::Acc TrSwitchSim::measure() const {
-  const TrOp o = circuit->op();
+TrSwitchSim::Acc TrSwitchSim::measureAt(const double *x) const {
+  const TrOp o = circuit->opAt(x);
   Acc a;
   a.p = o.p;
   a.pAval = o.region == TrRegion::avalanche ? o.p : 0.0;
-  a.pClamp = circuit->clampPower();
+  a.pClamp = circuit->clampPowerAt(x);
   a.iLoad = std::fabs(o.iLoad);
   a.v = o.v;
   a.region = o.region;
@@ -586,7 +601,8 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
     shifted(st, ptrdiff_t(cursor_), delta_.data(), c.x.data());
     const double at = std::fabs(end - x) <= kLand ? x : end;
     // Off the record, the figures are the circuit's own at the shifted unknowns.
-    account(k.h, sens_ ? measure() : k.acc, at);
+    if (sens_) defer(k.h, c.x.data(), at);
+    else account(k.h, k.acc, at);
     t = at;
     prevDt = k.h;
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
@@ -925,13 +941,30 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   // own, off the records by the offsets (a small current's room may be as large as the current
   // itself): the sums of a period at the offsets' mean, which they follow to first order, and
   // the peaks of the first, that mean and the last period.
-  Bucket one{};
   if (!sens_) {
+    Bucket one{};
     for (const Stretch *st : {A, B})
       for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
+    Bucket &b = bucketFor(t + double(K) * P);
+    const double kd = double(K);
+    b.time += kd * one.time;
+    b.energy += kd * one.energy;
+    b.charge += kd * one.charge;
+    b.eAval += kd * one.eAval;
+    b.eClamp += kd * one.eClamp;
+    for (size_t r = 0; r < 4; ++r) b.regionTime[r] += kd * one.regionTime[r];
+    b.iPeak = std::max(b.iPeak, one.iPeak);
+    b.vPeak = std::max(b.vPeak, one.vPeak);
   } else {
-    std::vector<double> &saved = bulkNext_, &mean = sumD, &meanMid = bulkY_;
-    saved = c.x;
+    // The passes' states wait for the statistics to be read, as the steps' do.
+    bucketFor(t + double(K) * P);
+    const size_t head = pend_.size();
+    Pending e;
+    e.kind = Pending::bulk;
+    e.ms = ms;
+    pend_.push_back(e);
+    std::vector<double> &mean = sumD, &meanMid = bulkY_, &y = pendY_;
+    y = c.x;
     for (size_t r = 0; r < n; ++r) mean[r] /= double(K);
     meanMid.assign(n, 0.0);
     for (size_t r = 0; r < n; ++r) {
@@ -948,33 +981,32 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     };
     for (int which = 0; which < 3; ++which) {
       if (which > 0 && !apart(which == 1 ? delta_ : lastA_)) continue;
-      Bucket part{};
+      e.kind = Pending::pass;
+      e.which = uint8_t(which);
+      pend_.push_back(e);
       for (int lv = 0; lv < 2; ++lv) {
         const Stretch &st = lv == 0 ? *A : *B;
-        c.x[2] = (lv == 0) == pinHigh ? 3.3 : 0.0;
+        y[2] = (lv == 0) == pinHigh ? 3.3 : 0.0;
         const std::vector<double> &off = which == 0 ? (lv == 0 ? mean : meanMid)
                                          : which == 1 ? (lv == 0 ? delta_ : firstMid_)
                                                       : (lv == 0 ? lastA_ : dMid);
         for (size_t j = 0; j < st.steps.size(); ++j) {
-          shifted(st, ptrdiff_t(j), off.data(), c.x.data());
-          addStep(which == 0 ? one : part, st.steps[j].h, measure());
+          shifted(st, ptrdiff_t(j), off.data(), y.data());
+          e.kind = Pending::bulkStep;
+          e.h = st.steps[j].h;
+          e.x = pendState(y.data());
+          pend_.push_back(e);
         }
       }
-      one.iPeak = std::max(one.iPeak, part.iPeak);
-      one.vPeak = std::max(one.vPeak, part.vPeak);
+      e.kind = Pending::passEnd;
+      pend_.push_back(e);
     }
-    c.x = saved;
+    e.kind = Pending::bulkEnd;
+    e.h = double(K);
+    pend_.push_back(e);
+    pend_[head].x = uint32_t(pend_.size() - head);
+    if (!figuresLater) settle();
   }
-  Bucket &b = bucketFor(t + double(K) * P);
-  const double kd = double(K);
-  b.time += kd * one.time;
-  b.energy += kd * one.energy;
-  b.charge += kd * one.charge;
-  b.eAval += kd * one.eAval;
-  b.eClamp += kd * one.eClamp;
-  for (size_t r = 0; r < 4; ++r) b.regionTime[r] += kd * one.regionTime[r];
-  b.iPeak = std::max(b.iPeak, one.iPeak);
-  b.vPeak = std::max(b.vPeak, one.vPeak);
 
   // The state at the end of the last period, as B's replay from the last B edge leaves it.
   const double t0 = t;
@@ -996,6 +1028,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   earn(double(taken));
   replays_[L] += int(std::min<int64_t>(K - 1, 1 << 28));
   replays_[L ^ 1] += int(std::min<int64_t>(K, 1 << 28));
+  const double kd = double(K);
   for (int k = 3; !sens_ && k < c.count; ++k) {
     const size_t i = size_t(k);
     if (!circuit->isNode[i]) continue;
@@ -1129,8 +1162,10 @@ bool TrSwitchSim::run(double x, bool open) {
         continue;
       }
     }
-    const Acc acc = measure();
-    account(h, acc, t + h * kTicksPerS);
+    // With a coil the figures wait for the statistics to be read (the records' own are not used).
+    Acc acc;
+    if (sens_) defer(h, c.x.data(), t + h * kTicksPerS);
+    else account(h, acc = measure(), t + h * kTicksPerS);
     t += h * kTicksPerS;
     if (prev) *prev = saved;
     else prev = saved;
@@ -1161,16 +1196,18 @@ Bucket &TrSwitchSim::bucketFor(double end) {
   // Most steps end in the millisecond of the last one: from an end already found in it up to
   // a tick before the next (the millisecond of a tick never falls as the tick grows).
   if (!(msSeen_ == ms && end >= msLo_ && end <= msHi_)) {
-    const int64_t stepMs = msOf(end);
+    const int64_t stepMs = msOf(end), was = ms;
     // A long jump clears every bucket once, not once per millisecond.
     if (stepMs - ms > kBuckets) {
-      for (Bucket &b : buckets) b = Bucket{};
+      for (Bucket &b : buckets_) b = Bucket{};
       ms = stepMs;
     }
     while (ms < stepMs) {
       ++ms;
-      buckets[size_t(ms % kBuckets)] = Bucket{};
+      buckets_[size_t(ms % kBuckets)] = Bucket{};
     }
+    // Entries of the buckets cleared are passed over.
+    if (ms != was && pendDone_ < pend_.size()) dropPassed();
     if (stepMs == ms) {
       msLo_ = msSeen_ == ms ? std::min(msLo_, end) : end;
       msSeen_ = ms;
@@ -1178,10 +1215,10 @@ Bucket &TrSwitchSim::bucketFor(double end) {
     }
     bucket_ = size_t(ms % kBuckets);
   }
-  return buckets[bucket_];
+  return buckets_[bucket_];
 }
 
-void TrSwitchSim::addStep(Bucket &b, double h, const Acc &a) {
+void TrSwitchSim::addTo(Bucket &b, double h, const Acc &a) const {
   // A step's power falls or rises along it: the end power alone misses a long step's
   // start, most of all the last step of an avalanche, which ends where the power is gone.
   b.time += h;
@@ -1196,12 +1233,152 @@ void TrSwitchSim::addStep(Bucket &b, double h, const Acc &a) {
     b.regionTime[size_t(a.region)] += h / 2;
     b.regionTime[size_t(region_)] += h / 2;
   }
-  region_ = a.region;
   b.eAval += 0.5 * (pAval_ + a.pAval) * h;
   b.eClamp += 0.5 * (pClamp_ + a.pClamp) * h;
+}
+
+void TrSwitchSim::chainTo(const Acc &a) const {
+  region_ = a.region;
   pSw_ = a.p;
   pAval_ = a.pAval;
   pClamp_ = a.pClamp;
+}
+
+size_t TrSwitchSim::pendState(const double *x) {
+  const size_t at = pendXFrom_ + pendX_.size();
+  for (int i = 2; i < circuit->c.count; ++i) pendX_.push_back(x[i]);
+  return at;
+}
+
+TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
+  const size_t cnt = size_t(circuit->c.count);
+  pendFull_.resize(cnt);
+  pendFull_[0] = circuit->c.x[0];
+  pendFull_[1] = circuit->c.x[1];
+  auto from = pendX_.begin() + ptrdiff_t(at - pendXFrom_);
+  std::copy(from, from + ptrdiff_t(cnt - 2), pendFull_.begin() + 2);
+  return measureAt(pendFull_.data());
+}
+
+void TrSwitchSim::defer(double h, const double *x, double end) {
+  bucketFor(end);
+  Pending e;
+  e.kind = Pending::step;
+  e.ms = ms;
+  e.h = h;
+  e.x = pendState(x);
+  pend_.push_back(e);
+  if (!figuresLater) settle();
+}
+
+void TrSwitchSim::chainNow() const {
+  if (chainAt_ < 0) return;
+  chainTo(measurePending(size_t(chainAt_)));
+  chainAt_ = -1;
+}
+
+void TrSwitchSim::settle() const {
+  if (pendDone_ == pend_.size()) return;
+  // In a report, the entries before it are taken by the kept buckets as well, and what they
+  // hand on is kept.
+  if (reported_ && kept_ && pendDone_ < kept_->pend) {
+    Kept &k = *kept_;
+    settleTo(k.pend, &k.buckets, k.ms);
+    k.pendDone = pendDone_;
+    k.chainAt = chainAt_;
+    k.pSw = pSw_;
+    k.pAval = pAval_;
+    k.pClamp = pClamp_;
+    k.region = region_;
+  }
+  settleTo(pend_.size(), nullptr, 0);
+  // Outside a report nothing can take them back: the lists start afresh.
+  if (!reported_) {
+    chainNow();
+    pend_.clear();
+    pendXFrom_ += pendX_.size();
+    pendX_.clear();
+    pendDone_ = 0;
+  }
+}
+
+void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_t alsoMs) const {
+  auto takes = [](int64_t now, int64_t at) { return now - at < kBuckets; };
+  Bucket one{}, part{};
+  uint8_t which = 0;
+  while (pendDone_ < to) {
+    const Pending &e = pend_[pendDone_];
+    const bool here = takes(ms, e.ms), kept = also && takes(alsoMs, e.ms);
+    const size_t slot = size_t(e.ms % kBuckets);
+    if (e.kind == Pending::step || e.kind == Pending::bulk) {
+      if (!here && !kept) {
+        // Gone from the buckets: only the powers and region at its end go on.
+        chainAt_ = ptrdiff_t(pendLast(pendDone_));
+        pendDone_ += e.kind == Pending::step ? 1 : e.x;
+        continue;
+      }
+      chainNow();
+    }
+    switch (e.kind) {
+      case Pending::step: {
+        const Acc a = measurePending(e.x);
+        if (here) addTo(buckets_[slot], e.h, a);
+        if (kept) addTo((*also)[slot], e.h, a);
+        chainTo(a);
+        break;
+      }
+      case Pending::bulk: one = Bucket{}; break;
+      case Pending::pass:
+        part = Bucket{};
+        which = e.which;
+        break;
+      case Pending::bulkStep: addStep(which == 0 ? one : part, e.h, measurePending(e.x)); break;
+      case Pending::passEnd:
+        one.iPeak = std::max(one.iPeak, part.iPeak);
+        one.vPeak = std::max(one.vPeak, part.vPeak);
+        break;
+      case Pending::bulkEnd:
+        for (Bucket *b : {here ? &buckets_[slot] : nullptr, kept ? &(*also)[slot] : nullptr}) {
+          if (!b) continue;
+          const double kd = e.h;
+          b->time += kd * one.time;
+          b->energy += kd * one.energy;
+          b->charge += kd * one.charge;
+          b->eAval += kd * one.eAval;
+          b->eClamp += kd * one.eClamp;
+          for (size_t r = 0; r < 4; ++r) b->regionTime[r] += kd * one.regionTime[r];
+          b->iPeak = std::max(b->iPeak, one.iPeak);
+          b->vPeak = std::max(b->vPeak, one.vPeak);
+        }
+        break;
+    }
+    ++pendDone_;
+  }
+}
+
+void TrSwitchSim::dropPassed() {
+  // A report's entries, and those before it, are kept until it is taken back.
+  if (reported_) return;
+  while (pendDone_ < pend_.size()) {
+    const Pending &e = pend_[pendDone_];
+    if (ms - e.ms < kBuckets) break;
+    chainAt_ = ptrdiff_t(pendLast(pendDone_));
+    pendDone_ += e.kind == Pending::step ? 1 : e.x;
+  }
+  // The passed entries go in blocks; their memory serves the entries to come.
+  if (pendDone_ < 1024) return;
+  chainNow();
+  size_t cut = pendX_.size();
+  for (size_t i = pendDone_; i < pend_.size(); ++i)
+    if (pend_[i].kind == Pending::step || pend_[i].kind == Pending::bulkStep) {
+      cut = pend_[i].x - pendXFrom_;
+      break;
+    }
+  pend_.erase(pend_.begin(), pend_.begin() + ptrdiff_t(pendDone_));
+  pendX_.erase(pendX_.begin(), pendX_.begin() + ptrdiff_t(cut));
+  // The entries keep their places: the list's start moves instead.
+  pendXFrom_ += cut;
+  pendDone_ = 0;
 }
 
 double TrSwitchSim::scale() const {
@@ -1326,9 +1503,10 @@ bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const 
 }
 
 TrStats TrSwitchSim::stats() const {
+  settle();
   double time = 0, energy = 0, charge = 0, eAval = 0, eClamp = 0, iPeak = 0, vPeak = 0;
   std::array<double, 4> rt{};
-  for (const Bucket &b : buckets) {
+  for (const Bucket &b : buckets_) {
     time += b.time;
     energy += b.energy;
     charge += b.charge;

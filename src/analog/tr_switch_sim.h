@@ -65,6 +65,11 @@ class TrSwitchSim : public ScopeNodes {
   // periods replayed at once; false when there is none.
   bool probeRange(int id, double from, double &lo, double &hi) const;
   TrStats stats() const;
+  // The statistics' buckets, every step's figures in them.
+  const std::array<Bucket, kBuckets> &bucketsNow() const {
+    settle();
+    return buckets_;
+  }
   TrOp op() const { return circuit->op(); }
 
   std::vector<int> probes() override;
@@ -86,7 +91,6 @@ class TrSwitchSim : public ScopeNodes {
   std::array<std::unique_ptr<double[]>, 4> rings;
   int used = 0;
   int start = 0;
-  std::array<Bucket, kBuckets> buckets{};
   int64_t ms = 0;
   std::map<int, std::string> nameMap;
   // Steps accepted since the last restart, and how many of them were replayed (those of the
@@ -103,6 +107,9 @@ class TrSwitchSim : public ScopeNodes {
   // PWM's whole periods at once (off: one by one, for comparisons).
   bool replay = true;
   bool bulkPeriods = true;
+  // With a coil, the steps' figures are worked out when the statistics are read (off: at
+  // every step, for comparisons).
+  bool figuresLater = true;
 
  private:
   // What the statistics take from the circuit after a step.
@@ -155,13 +162,66 @@ class TrSwitchSim : public ScopeNodes {
   void takeBack();
   // At the edge just passed, the decision on whole periods at once waits for more of the log.
   bool bulkWaits_ = false;
-  Acc measure() const;
+  Acc measure() const { return measureAt(circuit->c.x.data()); }
+  Acc measureAt(const double *x) const;
   // A step of h seconds that ends at the tick end.
   void account(double h, const Acc &a, double end);
   // The bucket of the millisecond a step ending at the tick end falls in (clearing those passed).
   Bucket &bucketFor(double end);
   // The step's share of a bucket; the powers and region at its end become the next step's start.
-  void addStep(Bucket &b, double h, const Acc &a);
+  void addStep(Bucket &b, double h, const Acc &a) const {
+    addTo(b, h, a);
+    chainTo(a);
+  }
+  void addTo(Bucket &b, double h, const Acc &a) const;
+  void chainTo(const Acc &a) const;
+  // The statistics' buckets, of the last kBuckets milliseconds (mutable: settled when read).
+  mutable std::array<Bucket, kBuckets> buckets_{};
+
+  // With a coil, each step's figures are its own state's (replays are off their records), and
+  // they are worked out when the statistics are read: a headless run reads them once at its
+  // end, and most steps have left the buckets by then. The steps wait here in their order,
+  // with the states they end in, and the buckets take them in that order when read: the same
+  // sums as taken step by step. A step whose millisecond has left the buckets only hands its
+  // powers and region on to the next one.
+  struct Pending {
+    int64_t ms = 0;  // whose bucket takes it
+    double h = 0;
+    size_t x = 0;  // the state's place (pendXFrom_ on); of a bulk, its entries
+    // A step; a bulk of whole periods, one of its passes (`which`), a step of the pass, the
+    // pass's end, the bulk's end (h periods).
+    enum Kind : uint8_t { step, bulk, pass, bulkStep, passEnd, bulkEnd };
+    Kind kind = step;
+    uint8_t which = 0;
+  };
+  // Both taken from the front and added at the back, in blocks whose memory is used again.
+  mutable std::deque<Pending> pend_;
+  // The states from the pin on (ground and supply are the circuit's own).
+  mutable std::deque<double> pendX_;
+  mutable std::vector<double> pendFull_;
+  // The place of pendX_'s first value among all the states waited for since the restart.
+  mutable size_t pendXFrom_ = 0;
+  // The figures of the state at `at` in pendX_.
+  Acc measurePending(size_t at) const;
+  // The state whose figures hand on what an entry leaves: a step's own, a bulk's last.
+  size_t pendLast(size_t i) const { return pend_[i].kind == Pending::step ? pend_[i].x : pend_[i + pend_[i].x - 3].x; }
+  // The entries the buckets have taken, and the state whose figures hand on their powers and
+  // region to the next step (−1: pSw_, pAval_, pClamp_ and region_ hold them).
+  mutable size_t pendDone_ = 0;
+  mutable ptrdiff_t chainAt_ = -1;
+  std::vector<double> pendY_;
+  size_t pendState(const double *x);
+  // A step of h seconds that ends at the tick end, ending in the state x (all unknowns).
+  void defer(double h, const double *x, double end);
+  // The buckets take every entry waiting (a report's also bring what was kept before it up to
+  // date, so that taking it back does not take them back).
+  void settle() const;
+  // Entries up to `to`; `also` (the kept buckets, of the millisecond alsoMs) takes those of
+  // its own milliseconds too.
+  void settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_t alsoMs) const;
+  void chainNow() const;
+  // Entries no bucket takes any more are passed over, and the list shortened.
+  void dropPassed();
   // At a pin edge: keeps the stretch that ends there, then replays or records the next one.
   void edge();
   // The replayed steps that fit before x, up to x; false when none does and the rest must be solved.
@@ -180,7 +240,7 @@ class TrSwitchSim : public ScopeNodes {
   // The powers and the region at the start of the next step (the end of the last one):
   // switch, its avalanche share, clamp. Energies are integrated over each step as trapezoids.
   void powersNow();
-  double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
+  mutable double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
   // The earliest step end found in the millisecond msSeen_, and a tick before its end.
   int64_t msSeen_ = INT64_MIN;
   double msLo_ = 0, msHi_ = 0;
@@ -188,7 +248,7 @@ class TrSwitchSim : public ScopeNodes {
   size_t bucket_ = 0;
   // The voltage across the clamp above which it carries the coil current (infinite without one).
   double clampOn_ = 0;
-  TrRegion region_ = TrRegion::off;
+  mutable TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;
   // The age of the sample the last reading found, and the two samples around it with their

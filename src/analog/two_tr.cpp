@@ -893,15 +893,24 @@ TwoTrSignal TwoTr::analyze() const {
   const double oldest = t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt;
   const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), 4.0));
   if (m < 1) return {};
-  const int N = m * 128;
-  double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   const double steps = P / dt;
+  // A period of whole steps (every continuous wave the step is chosen for): the samples
+  // hold the source's and the collectors' values at the same ticks, and their own transform
+  // at the generator's frequency reads a sine exactly, whatever the steps a period. Read
+  // between the samples instead, at 128 points a period, a sine loses what the lines miss,
+  // and at steps no power of two its mirror image leaks in as well (×86.35 read ×86.3 at 65);
+  // past kFineSteps both stay far below any shown digit, and the 128 points cost less.
+  const auto whole = static_cast<int>(std::lround(steps));
+  const bool onSamples = whole >= 1 && whole <= kFineSteps && std::fabs(steps - whole) < 1e-6;
+  const int per = onSamples ? whole : 128;
+  const int N = m * per;
+  double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
   for (int i = 0; i < N; ++i) {
-    const double t = end - m * P + (i + 0.5) * P / 128;
+    const double t = onSamples ? end - m * P + i * dt : end - m * P + (i + 0.5) * P / 128;
     const double x = (t - t0) / dt;
-    line.add(x - std::floor(x), steps);
-    const double th = (i + 0.5) * 2 * std::numbers::pi / 128;
+    if (!onSamples) line.add(x - std::floor(x), steps);
+    const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;
     const double cs = std::cos(th), sn = std::sin(th);
     const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
     sc += s * cs;
@@ -924,20 +933,21 @@ TwoTrSignal TwoTr::analyze() const {
   r.gainC2 = std::hypot(c2c, c2s) / A;
   r.phaseC1 = wrap((arg1 - argS) * 180 / std::numbers::pi);
   r.phaseC2 = wrap((arg2 - arg1) * 180 / std::numbers::pi);
-  // The collectors are read between samples on straight lines and the source exactly, so
-  // the gains come out short by what the lines lose at the points read: each is taken back
-  // to the gain before it, which keeps the digit wherever the gain sits against its rounding
-  // boundary (×92.88 read ×92.83 at 80 steps; at 128 steps the points fall midway, where the
-  // lines lose half as much again as on average). Shown only where the average loss stays
-  // below half the last digit, so the correction stays small. The phases are not moved by it.
+  // Read between the samples, the collectors come out short by what the lines lose at the
+  // points read (the source is exact): each is taken back to the gain before it (×92.88
+  // read ×92.83 at 80 steps). What no reading can take back is what folds onto the
+  // fundamental from the harmonics of a collector that clips: shown only where that stays
+  // below half the last digit. The phases are not moved by either.
   r.periodSteps = steps;
   const double kept = line.kept();
-  for (std::optional<double> *read : {&r.gainC1, &r.gainC2}) {
-    const double g = **read / kept;
+  for (int probe : {204, 205}) {
+    std::optional<double> &read = probe == 204 ? r.gainC1 : r.gainC2;
+    const double g = *read / kept;
     const int d = pairGainDecimals(g);
-    if (!gainHolds(g, d, r.periodSteps)) r.gainCut = true;
-    r.gainSteps = std::max(r.gainSteps, gainSteps(g, d));
-    *read = g;
+    const double fold = foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
+    if (!keepsDigit(g, fold, d)) r.gainCut = true;
+    r.gainSteps = std::max(r.gainSteps, foldSteps(g, fold, d, steps));
+    read = g;
   }
   if (r.gainCut) r.gainC1 = r.gainC2 = std::nullopt;
   return r;

@@ -164,7 +164,7 @@ void Board::setPeriph(Periph p, std::unique_ptr<Peripheral> obj) {
     Peripheral *x = periphs_[static_cast<size_t>(i)].get();
     const std::type_info *t = x ? &typeid(*x) : nullptr;
     pollSlot_[static_cast<size_t>(i)] = !t || *t == typeid(TimPeriph) || *t == typeid(UsartPeriph) ||
-                                        *t == typeid(SpiPeriph) || *t == typeid(AdcPeriph);
+                                        *t == typeid(SpiPeriph) || *t == typeid(AdcPeriph) || *t == typeid(CanPeriph);
   }
   dropHorizon();
   for (int n = 0; n < 4; ++n) {

@@ -95,6 +95,9 @@ class CanPeriph : public Peripheral {
   std::vector<CanLogEntry> log;
 
   uint32_t read(uint32_t offset) override;
+  // Every register reads the controller's state, which only advance and writes move: a
+  // loop waiting on TSR, MSR or a FIFO's count waits for the next frame or request.
+  bool readSteady(uint32_t) const override { return true; }
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
   // True when advance(t) has nothing to do: no frame on the bus, none ready by t and no

@@ -122,7 +122,9 @@ void EncKnob::run(double target, double rpm) {
         continue;
       }
     }
-    if (target < simT + l) {
+    // The crossing is logged at its nearest tick: one due by target's tick is taken now,
+    // so that no read at that tick answers the old state, however the knob was asked.
+    if (target < static_cast<double>(std::llround(simT + l))) {
       move(target - simT, rpm);
       simT = target;
       break;
@@ -239,6 +241,25 @@ void EncStepBench::reset() {
   dirLog.clear(false);
   hist.clear();
   samples.clear();
+  restT_ = peekT_ = -1;
+  enLog_.assign(1, {std::numeric_limits<int64_t>::min(), true});
+}
+
+bool EncStepBench::enabledAt(int64_t t) const {
+  bool en = enLog_.empty() || enLog_.front().second;
+  for (const auto &[tick, level] : enLog_) {
+    if (tick > t) break;
+    en = level;
+  }
+  return en;
+}
+
+void EncStepBench::noteEn(int64_t t) {
+  const bool en = enabled();
+  if (!enLog_.empty() && enLog_.back().second == en) return;
+  while (!enLog_.empty() && enLog_.size() > 1 && enLog_.back().first >= t) enLog_.pop_back();
+  if (!enLog_.empty() && enLog_.back().second == en) return;
+  enLog_.emplace_back(t, en);
 }
 
 bool EncStepBench::enabled() const {
@@ -284,6 +305,10 @@ void EncStepBench::gpioChanged() {
   const GpioPort &pb = board.ports[1];
   const bool dir = board.clocked(1) && pb.isOutput(0) && pb.drivesHigh(0);
   if (dir != dirLog.last()) dirLog.add(now, dir, 3);
+  noteEn(now);
+  // A resting rotor is not brought along while EN is toggled; bring it here so that the
+  // log stays short (every level up to now is known, so the steps come out alike).
+  if (enLog_.size() > 64) advance(now);
 }
 
 void EncStepBench::onPwm(int64_t t) {
@@ -309,10 +334,11 @@ void EncStepBench::onPwm(int64_t t) {
 void EncStepBench::advance(int64_t t) {
   knob.advance(t);
   if (t < simT + kSimStep) return;
-  const bool en = enabled();
+  noteEn(board.time);  // a clock or mode change that wrote no GPIO register
   const int mic = micro();
   const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
   while (t >= simT + kSimStep) {
+    const bool en = enabledAt(simT);
     // 1. The steps due by now.
     while (head_ < queue.size() && queue[head_].first <= simT) {
       const auto [tick, dir] = queue[head_++];
@@ -331,21 +357,8 @@ void EncStepBench::advance(int64_t t) {
     }
     // 2. A rate goes stale 50 ms after the last step.
     if (lastStepT >= 0 && simT - lastStepT > 3'600'000) stepRate = 0;
-    // 3. Torque: damping, and the field pulling the rotor while the driver is on.
-    double T = -0.0012 * omega;
-    if (en) {
-      const double f = std::fabs(omega) / kStepRad;
-      const double r = f / 1500;
-      T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmdSteps * kStepRad));
-    }
-    // 4. Friction holds a resting rotor until the torque exceeds it.
-    if (std::fabs(omega) > 0.001) {
-      omega += (T - friction * (omega > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
-    } else if (std::fabs(T) > friction) {
-      omega += (T - friction * (T > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
-    } else {
-      omega = 0;
-    }
+    // 3, 4.
+    omega = nextOmega(torque(en, cmdSteps), friction);
     // 5.
     theta += omega * 1e-5;
     simT += kSimStep;
@@ -367,12 +380,83 @@ void EncStepBench::advance(int64_t t) {
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
+  // Keep the level in force at simT and every change after it.
+  size_t keep = 0;
+  while (keep + 1 < enLog_.size() && enLog_[keep + 1].first <= simT) ++keep;
+  if (keep > 0) enLog_.erase(enLog_.begin(), enLog_.begin() + static_cast<std::ptrdiff_t>(keep));
 }
 
-int64_t EncStepBench::shaftState(int64_t t) const {
-  const double angle = t >= simT ? theta + omega * static_cast<double>(t - simT) / 72'000'000.0 : hist.at(static_cast<double>(t));
-  return floorToTick(angle / (2 * kPi) * 400);
+double EncStepBench::nextOmega(double T, double friction) const {
+  // 4. Friction holds a resting rotor until the torque exceeds it.
+  if (std::fabs(omega) > 0.001) return omega + (T - friction * (omega > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
+  if (std::fabs(T) > friction) return omega + (T - friction * (T > 0 ? 1 : -1)) / 2.5e-5 * 1e-5;
+  return 0;
 }
+
+double EncStepBench::torque(bool en, double cmd) const {
+  // Damping, and the field pulling the rotor while the driver is on.
+  double T = -0.0012 * omega;
+  if (en) {
+    const double f = std::fabs(omega) / kStepRad;
+    const double r = f / 1500;
+    T -= 0.45 / std::sqrt(1 + r * r) * std::sin(50 * (theta - cmd * kStepRad));
+  }
+  return T;
+}
+
+int64_t EncStepBench::motionDue() const {
+  const int64_t next = simT + kSimStep;
+  if (omega != 0 || board.exactSteps) return next;
+  // The rotor's state moves only with the motion steps (the board asks at every access).
+  const int load = cfg_.get(board).stepLoadIdx;
+  if (restT_ != simT || restLoad_ != load) {
+    // Whether the driver is on or off (EN may be written meanwhile), friction holds the rotor.
+    const double friction = pick(kFriction.data(), kFriction.size(), load);
+    restT_ = simT;
+    restLoad_ = load;
+    rests_ = !(std::fabs(torque(true, cmdSteps)) > friction) &&
+             !(std::fabs(cmdSteps - theta / kStepRad) > 2.2 && board.shown.count("step-lost") == 0);
+  }
+  if (!rests_) return next;
+  if (head_ >= queue.size()) return kNever;
+  // A queued step is taken by the first motion step that starts at or after it.
+  const int64_t at = queue[head_].first;
+  if (at <= simT) return next;
+  return simT + ((at - simT + kSimStep - 1) / kSimStep + 1) * kSimStep;
+}
+
+double EncStepBench::shaftAngle(int64_t t) const {
+  if (t <= simT) return hist.at(static_cast<double>(t));
+  // The next motion step as advance will take it: every step due by simT is queued by now.
+  const bool en = enabledAt(simT);
+  const Lab4Cfg &cfg = cfg_.get(board);
+  const int mic = pick(kMicro.data(), kMicro.size(), cfg.microIdx);
+  const int load = cfg.stepLoadIdx;
+  if (peekT_ != simT || peekCount_ != hist.count || peekQueued_ != queue.size() - head_ || peekEn_ != en ||
+      peekMic_ != mic || peekLoad_ != load) {
+    double cmd = cmdSteps;
+    if (en)
+      for (size_t i = head_; i < queue.size() && queue[i].first <= simT; ++i)
+        cmd += static_cast<double>(queue[i].second) / mic;
+    const double friction = pick(kFriction.data(), kFriction.size(), load);
+    peekNext_ = theta + nextOmega(torque(en, cmd), friction) * 1e-5;
+    peekT_ = simT;
+    peekCount_ = hist.count;
+    peekQueued_ = queue.size() - head_;
+    peekEn_ = en;
+    peekMic_ = mic;
+    peekLoad_ = load;
+  }
+  const double next = peekNext_;
+  // Between the two samples as the history will blend them.
+  const double x = static_cast<double>(t) / kSimStep;
+  const double k = static_cast<double>(simT / kSimStep);
+  if (t >= simT + kSimStep) return theta + (next - theta) * (x - k);
+  const double f = x - std::floor(x);
+  return theta * (1 - f) + next * f;
+}
+
+int64_t EncStepBench::shaftState(int64_t t) const { return floorToTick(shaftAngle(t) / (2 * kPi) * 400); }
 
 int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
   if (cfg_.get(board).encSrc == EncSrc::knob) return knob.quadAt(t, filter);
@@ -380,8 +464,18 @@ int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
   return shaftState(t);
 }
 
+int64_t EncStepBench::shaftQuietUntil(int64_t from, int64_t end) const {
+  // At rest the angle is the rotor's own up to the motion step that takes the next queued
+  // step (asked at or after the board's time, where no history is read). A moving rotor
+  // vouches for no more than the tick asked: a loop polling the shaft is only held off
+  // until it rests, not given up on as one that reads a register that never waits.
+  const int64_t due = motionDue();
+  if (due == kNever) return end;
+  return due - kSimStep > from ? std::min(end, due - kSimStep) : std::min(end, from + 1);
+}
+
 int64_t EncStepBench::quadQuietUntil(int64_t from, int64_t filterTicks) {
-  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, kNever);
   const int64_t due = knob.due();
   if (due <= from) return from;
   const int64_t f = std::max<int64_t>(filterTicks, 0);
@@ -408,7 +502,7 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
 
 int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
   if (port != 0 || pin > 1) return end;
-  if (cfg_.get(board).encSrc != EncSrc::knob) return from;
+  if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, end);
   const int64_t due = knob.due();
   if (due <= from) return from;
   // A bouncing crossing logs its spikes ahead of the knob's time, before it is next due.
@@ -432,23 +526,32 @@ void EncStepBench::pinEdges(int port, int pin, int64_t from, int64_t to, std::ve
     }
     return;
   }
-  // The shaft's encoder: the angle moves smoothly between the motion samples, so look
-  // at every sample step and find each change to the tick.
-  bool l = level(shaftState(from));
+  // The shaft's encoder: the angle moves in a straight line over each motion step, so its
+  // state is monotone there; every boundary crossed is found to the tick, on the same grid
+  // however the span was cut.
+  advance(std::min(to, board.time));
+  int64_t s = shaftState(from);
+  bool l = level(s);
   for (int64_t a = from; a < to;) {
-    const int64_t b = std::min(to, a + kSimStep);
-    if (level(shaftState(b)) != l) {
+    const int64_t b = std::min(to, (a / kSimStep + 1) * kSimStep);
+    const int64_t sb = shaftState(b);
+    while (s != sb) {
+      const int64_t want = s < sb ? s + 1 : s - 1;
+      // The first tick in (a, b] whose state reaches want.
       int64_t lo = a, hi = b;
       while (hi - lo > 1) {
         const int64_t mid = lo + (hi - lo) / 2;
-        (level(shaftState(mid)) == l ? lo : hi) = mid;
+        const int64_t m = shaftState(mid);
+        ((s < sb ? m >= want : m <= want) ? hi : lo) = mid;
       }
-      l = !l;
-      out.emplace_back(hi, l);
+      s = shaftState(hi);
+      if (level(s) != l) {
+        l = !l;
+        out.emplace_back(hi, l);
+      }
       a = hi;
-    } else {
-      a = b;
     }
+    a = b;
   }
 }
 

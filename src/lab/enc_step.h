@@ -94,7 +94,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void gpioChanged() override;
   void advance(int64_t t) override;
   int64_t advanceDue(int64_t t) override {
-    const int64_t due = std::min(knob.due(), simT + kSimStep);
+    const int64_t due = std::min(knob.due(), motionDue());
     if (t < due) knob.note(t);  // what the skipped advance would have noted
     return due;
   }
@@ -104,7 +104,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
   // The knob crosses no state before it is next due (pinEdges would move it ahead) or
   // before the next change it has logged (a bounce's spikes); the shaft's angle moves
-  // between the motion samples: no answer.
+  // between the motion samples: an answer only while the rotor rests.
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
@@ -125,9 +125,43 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   double rpm() const;         // omega in turns per minute
   double lag() const { return cmdSteps - rotorSteps(); }
   int64_t shaftState(int64_t t) const;
+  // The shaft's angle at tick t: the history before simT; within the next motion step the
+  // angle that step will give the history (its speed from the steps already queued and EN
+  // at its start), so a read answers alike however far the model was brought.
+  double shaftAngle(int64_t t) const;
+
+  // The end of the first motion step that would change what the shaft does: the next one
+  // unless the rotor rests (no speed, the field's pull within the friction, no step queued
+  // before, no lost-step hint due). Steps at rest only repeat the angle into the history
+  // and the samples, which a catch-up fills in alike however late it comes.
+  int64_t motionDue() const;
+  // pinQuietUntil for the shaft's encoder: the rotor at rest keeps its angle.
+  int64_t shaftQuietUntil(int64_t from, int64_t end) const;
 
  private:
   void queueStep(int64_t t);
+  // The torque on the rotor at the present angle and speed, with the driver on or off,
+  // the field at cmd full steps.
+  double torque(bool en, double cmd) const;
+  // The speed after the motion step from simT with torque T and friction F.
+  double nextOmega(double T, double friction) const;
+  // EN as the program left it at tick t: a motion step takes the level at its start,
+  // however late the model is brought to it.
+  bool enabledAt(int64_t t) const;
+  void noteEn(int64_t t);
+  // The angle the next motion step ends at, for the step from peekT_ with these inputs
+  // (a polling loop reads the shaft many times within one step).
+  mutable int64_t peekT_ = -1;
+  mutable int64_t peekCount_ = 0;
+  mutable size_t peekQueued_ = 0;
+  mutable int peekLoad_ = -1, peekMic_ = 0;
+  mutable bool peekEn_ = false;
+  mutable double peekNext_ = 0;
+  std::vector<std::pair<int64_t, bool>> enLog_;  // (tick, enabled) changes, the first at or before simT
+  // motionDue's verdict on the rotor resting, for the motion step at restT_ and the load then.
+  mutable int64_t restT_ = -1;
+  mutable int restLoad_ = 0;
+  mutable bool rests_ = false;
   size_t head_ = 0;  // queue entries before this are applied
   LabCfgRef cfg_;
   // The knob state of the last pin read: IDR asks for both pins at one tick.

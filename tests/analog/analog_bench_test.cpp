@@ -307,6 +307,47 @@ TEST(AnalogBench, ThresholdsOnlyWhereTheOutputFinishesItsSwing) {
   }
 }
 
+// The same where one side of the period is shorter than the slew: the Schmitt example's
+// triangle with an offset crosses the two thresholds closer together on one side (1.5 V at
+// 8 kHz read −248 mV / −1.28 V at 100 ms, −363 mV at 47), a lopsided ramp within its short
+// side (−1.20, −1.28 or −1.35 V by the record's length). The record shows such a swing turned
+// back before it reached the other rail: nothing is measured, at any length of the record;
+// where every swing is finished the figures stay within a step's move of the input.
+TEST(AnalogBench, ThresholdsOnlyWhereEverySwingIsFinished) {
+  struct Case {
+    double freq, offset, symmetry;
+    bool measured;
+  } cases[] = {{3000, 1.5, 50, true}, {8000, 1.5, 50, false}, {10000, 1.5, 50, false}, {5000, 0, 90, true},
+               {8000, 0, 90, false},  {8000, 0, 50, true},    {3000, 0.5, 50, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.freq << " Hz offset " << k.offset << " symmetry " << k.symmetry);
+    SignalGen g;
+    Scope sc;
+    AnalogBench b(g);
+    scopePresets().at("an_schmitt").apply(sc, g);
+    AnalogPreset::preset(b, "an_schmitt");
+    GenChannel &c = g.channels[0];
+    c.freq = k.freq;
+    c.offset = k.offset;
+    c.symmetry = k.symmetry;
+    std::optional<std::pair<double, double>> seen;
+    for (int ms : {20, 47, 100, 300}) {
+      SCOPED_TRACE(ms);
+      b.advance(72000.0 * ms);
+      EXPECT_EQ(b.swingCut(), !k.measured);
+      const auto [up, down] = b.thresholds();
+      ASSERT_EQ(up.has_value() && down.has_value(), k.measured);
+      EXPECT_EQ(!up && !down, !k.measured);
+      if (!k.measured) continue;
+      if (seen) {
+        EXPECT_NEAR(*up, seen->first, 0.02);
+        EXPECT_NEAR(*down, seen->second, 0.02);
+      }
+      seen = std::make_pair(*up, *down);
+    }
+  }
+}
+
 TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   SignalGen g;
   GenChannel &c = g.channels[0];

@@ -234,6 +234,7 @@ TEST(TrAmpPanel, GainAndThdGiveWayToANoteAtCoarseSteps) {
     GenChannel &g = r.gen.channels[0];
     g.on = true;
     g.amp = 0.6;
+    g.wave = GenWave::sine;  // a square's own harmonics fold onto its fundamental at 12 steps
     g.freq = 72e6 / (36 * 12);
     r.board.time = 72000 * 20;
     const SandboxTrAmpL10n t(ru ? Lang::ru : Lang::en);
@@ -446,21 +447,21 @@ TEST(TwoTrPanel, DiffPairAboveTheBandwidth) {
     EXPECT_EQ(find(rows, Style::line, t.ttMeasured()), nullptr);
     EXPECT_EQ(find(rows, Style::noteLine, t.ttNeedGen()), nullptr);
     EXPECT_NE(find(rows, Style::line, t.ttAd()), nullptr);
-    g.freq = 100e3;  // 20 steps a period: measured, but a gain of ×80 or so would lose its tenth
+    g.freq = 250e3;  // 8 steps a period: measured, but what folds from harmonics 7 and 9 may move a tenth of ×80
     r.board.time += 72000;
     const auto rows20 = r.rows(ru);
     const TwoTrSignal sig = r.two.analyze();
     EXPECT_TRUE(sig.gainCut);
-    EXPECT_GT(sig.gainSteps, 40);
+    EXPECT_GT(sig.gainSteps, 8);
     const Row *gainNote =
         find(rows20, Style::noteLine,
-             SandboxTrAmpL10n(lang).trGainBandwidth(ru ? "0,50" : "0.50", "20", std::to_string(sig.gainSteps)));
+             SandboxTrAmpL10n(lang).trGainBandwidth(ru ? "0,50" : "0.50", "8", std::to_string(sig.gainSteps)));
     ASSERT_NE(gainNote, nullptr) << ru;
     EXPECT_EQ(gainNote->role, Role::error);
     EXPECT_EQ(find(rows20, Style::line, t.ttMeasured()), nullptr);
-    g.freq = 20e3;  // 100 steps a period: measured again
+    g.freq = 20e3;  // 100 steps a period: within the bandwidth again
     r.board.time += 72000;
-    EXPECT_NE(find(r.rows(ru), Style::line, t.ttMeasured()), nullptr);
+    EXPECT_EQ(find(r.rows(ru), Style::noteLine, SandboxTrAmpL10n(lang).trBandwidth(ru ? "0,50" : "0.50")), nullptr);
   }
 }
 

@@ -180,17 +180,19 @@ TEST(TwoTr, HighSideFollowsThePwmDuty) {
     }
   }
 }
-// The pair's collectors are read between samples and the source exactly: at n steps a
-// period the gain reads short by what the lines lose at the points read (about
-// 1 − sinc²(1/n): ×88.2 for ×92.9 at 8; at whole steps a period the points fall midway,
-// 1 − cos(π/n)) and is taken back by that share. It is given only where the loss stays
-// below half its last shown digit, and then shows the slow reading's digit wherever the gain
-// sits in it (×92.88 read ×92.83 at 80 steps showed ×92.8; ×92.86 at 128 steps ×92.8).
+// The pair's gains come from the record's own samples where a period is whole steps (the
+// source exact at the same ticks): a sine reads exactly at any steps a period, so the figure
+// shows the slow reading's digit wherever it sits (×92.86 at 128 steps, ×86.35 at 65, where
+// the lines between samples read ×86.3). What no reading recovers is what folds onto the
+// fundamental from a collector's harmonics about n: left out where it may move the last
+// digit (×92.9 at 8 and 10 steps; a pair driven into clipping, ×0.950 read ×0.949 at 128
+// steps).
 TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
-  auto gainAt = [](double freq, double amp = 0) {
+  auto gainAt = [](double freq, double amp = 0, std::function<void(TwoTr &)> set = {}) {
     Rig r("tt_diff");
     r.gen.channels[0].freq = freq;
     if (amp > 0) r.gen.channels[0].amp = amp;
+    if (set) set(r.two);
     r.two.advance(10 * kMs);
     return std::make_pair(r.two.analyze(), r.two.dt);
   };
@@ -198,7 +200,7 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   ASSERT_TRUE(slow.gainC1 && slow.gainC2);
   ASSERT_GT(*slow.gainC1, 10);
   EXPECT_FALSE(slow.gainCut);
-  for (int n : {8, 12, 16, 32, 40, 64, 78, 79, 80, 85, 91, 100, 128}) {
+  for (int n : {8, 10, 12, 16, 32, 40, 64, 65, 78, 79, 80, 85, 91, 100, 127, 128, 129}) {
     SCOPED_TRACE(n);
     const auto [r, dt] = gainAt(72e6 / (36.0 * n));
     ASSERT_EQ(dt, 36);
@@ -206,35 +208,46 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     EXPECT_DOUBLE_EQ(r.periodSteps, n);
     ASSERT_TRUE(r.phaseC1 && r.phaseC2);
     EXPECT_NEAR(std::fabs(*r.phaseC2), 180, 1);
-    // ×92.9 keeps its tenth only where the loss is below 0.05: from 79 steps a period.
-    EXPECT_EQ(r.gainCut, n < 79);
-    EXPECT_EQ(r.gainSteps, 79);
-    EXPECT_EQ(r.gainC1.has_value(), n >= 79);
+    EXPECT_EQ(r.gainCut, n < 12);
+    if (r.gainCut) EXPECT_GT(r.gainSteps, n);
+    EXPECT_EQ(r.gainC1.has_value(), n >= 12);
     if (r.gainC1) {
-      EXPECT_NEAR(*r.gainC1, *slow.gainC1, 0.005);
+      EXPECT_NEAR(*r.gainC1, *slow.gainC1, 1e-9);
       EXPECT_EQ(base::fixed(*r.gainC1, 1), base::fixed(*slow.gainC1, 1));
       EXPECT_EQ(base::fixed(*r.gainC2, 1), base::fixed(*slow.gainC2, 1));
     }
   }
-  // Frequencies between the knob's steps (25 kHz: 80 steps a period; 22 kHz: 90.9) show the
-  // slow digit too.
+  // Frequencies between the knob's steps show the slow digit too.
   for (double f : {21.3e3, 22e3, 25e3}) {
     SCOPED_TRACE(f);
     const auto [r, dt] = gainAt(f);
     ASSERT_TRUE(r.gainC1);
     EXPECT_EQ(base::fixed(*r.gainC1, 1), base::fixed(*slow.gainC1, 1));
   }
-  // At 2.03 V the gain sits at ×92.86, hard by its rounding boundary: 128 steps a period
-  // (15.625 kHz) show the slow digit.
-  const auto [slow2, slow2Dt] = gainAt(1000, 2.03);
-  const auto [fast2, fast2Dt] = gainAt(15625, 2.03);
-  ASSERT_TRUE(slow2.gainC1 && fast2.gainC1);
-  EXPECT_DOUBLE_EQ(fast2.periodSteps, 128);
-  EXPECT_NEAR(*fast2.gainC1, *slow2.gainC1, 0.003);
-  EXPECT_EQ(base::fixed(*fast2.gainC1, 1), base::fixed(*slow2.gainC1, 1));
+  // Gains hard by their rounding boundary: ×92.859 at 2.03 V (128 steps, 15.625 kHz) and
+  // ×86.3506 at 6.527 V (65 steps) read the slow figure to the digit.
+  for (auto [amp, n] : {std::pair{2.03, 128}, std::pair{6.527, 65}}) {
+    SCOPED_TRACE(amp);
+    const auto [slow2, slow2Dt] = gainAt(1000, amp);
+    const auto [fast2, fast2Dt] = gainAt(72e6 / (36.0 * n), amp);
+    ASSERT_TRUE(slow2.gainC1 && fast2.gainC1);
+    EXPECT_DOUBLE_EQ(fast2.periodSteps, n);
+    EXPECT_NEAR(*fast2.gainC1, *slow2.gainC1, 1e-9);
+    EXPECT_EQ(base::fixed(*fast2.gainC1, 1), base::fixed(*slow2.gainC1, 1));
+  }
+  // One input at ×1 with the current source, 8.47 V: the collector clips; the circuit's own
+  // gain (its transfer curve's first harmonic) is ×0.94971. Where shown it reads ×0.950.
+  auto clipped = [](TwoTr &b) {
+    b.drive = DiffDrive::single;
+    b.tailSource = true;
+    b.att = 1;
+  };
+  for (int n : {200, 160, 128, 100, 80}) {
+    SCOPED_TRACE(n);
+    const auto [r, dt] = gainAt(n == 200 ? 1000 : 72e6 / (36.0 * n), 8.47, clipped);
+    if (r.gainC1) EXPECT_EQ(base::fixed(*r.gainC1, 3), "0.950");
+  }
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
-  EXPECT_TRUE(gainHolds(92.87, 1, 79));
-  EXPECT_FALSE(gainHolds(92.87, 1, 78));
 }
 
 TEST(TwoTr, DiffGainsAndTail) {

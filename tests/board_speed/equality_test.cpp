@@ -237,6 +237,15 @@ void digestDevices(Digest &d, Board &b, bool segments = true) {
     }
     d << "\n";
   }
+  // The stepper as its readouts, plot and scope read it: brought up to the board's time.
+  if (auto *e = dynamic_cast<EncStepBench *>(b.ext.get())) {
+    e->advance(b.time);
+    d << "step" << e->theta << e->omega << e->cmdSteps << e->stepCount << e->stepRate << e->simT << e->hist.count;
+    for (int64_t k = 0; k < 64; ++k) d << e->hist.at(static_cast<double>(b.time * k / 64));
+    for (const MotionSample &m : e->samples) d << m.t << m.set << m.actual << m.aux1 << m.aux2;
+    for (const EdgeLog *l : {&e->stepLog, &e->dirLog}) digestLog(d, *l);
+    d << "\n";
+  }
 }
 
 // Register values, read straight from the peripherals after the run.
@@ -765,6 +774,104 @@ std::function<void(Board &, SignalGen &)> labSetup(const char *id) {
   };
 }
 
+// Steps now and then, EN toggled between them, the knob polled all along.
+std::string enStepsPoll() {
+  return R"(#include "stm32f10x.h"
+int edges = 0, steps = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x88u;
+  GPIOA->BSRR = 3u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
+  GPIOB->BSRR = GPIO_BSRR_BR1 | GPIO_BSRR_BS0;
+  int prev = GPIOA->IDR & 1;
+  uint32_t last = HAL_GetTick();
+  while (1) {
+    int a = GPIOA->IDR & 1;
+    if (a != prev) {
+      edges++;
+      prev = a;
+    }
+    uint32_t now = HAL_GetTick();
+    if (now - last >= 37) {
+      last = now;
+      steps++;
+      if (steps % 3 == 0) GPIOB->BSRR = (steps % 2) ? GPIO_BSRR_BS1 : GPIO_BSRR_BR1;
+      for (int k = 0; k < 1 + steps % 4; k++) {
+        GPIOA->BSRR = GPIO_BSRR_BS8;
+        delay_us(2);
+        GPIOA->BSRR = GPIO_BSRR_BR8;
+        delay_us(1500);
+      }
+    }
+  }
+}
+)";
+}
+
+// Bursts of steps at 1000 steps/s, each way in turn, the shaft's encoder polled through
+// TIM2 and the pins while the rotor settles and rests between them.
+std::string shaftStepsPoll() {
+  return R"(#include "stm32f10x.h"
+int seen = 0, pins = 0, bursts = 0;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0x2u;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x44u;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
+  GPIOB->BSRR = GPIO_BSRR_BR1;
+  TIM2->CCMR1 = TIM_CCMR1_CC1S_0 | TIM_CCMR1_CC2S_0;
+  TIM2->SMCR = TIM_SMCR_SMS_1 | TIM_SMCR_SMS_0;
+  TIM2->ARR = 0xFFFF;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) {
+    GPIOB->BSRR = (bursts % 3 == 2) ? GPIO_BSRR_BR0 : GPIO_BSRR_BS0;
+    for (int k = 0; k < 7; k++) {
+      GPIOA->BSRR = GPIO_BSRR_BS8;
+      delay_us(2);
+      GPIOA->BSRR = GPIO_BSRR_BR8;
+      delay_us(998);
+    }
+    bursts++;
+    uint32_t t0 = HAL_GetTick();
+    while (HAL_GetTick() - t0 < 40) {
+      seen = (int16_t)TIM2->CNT;
+      pins = GPIOA->IDR & 3;
+    }
+  }
+}
+)";
+}
+
+// CAN1 waited on through its registers: the sensor's frames polled in FIFO 0 (their data
+// kept), each answered from mailbox 0 once TME0 is back, the transfer waited out on RQCP0.
+std::string canWaits() {
+  std::string code = exampleCode("can_send");
+  const std::string from = code.substr(code.find("int main(void) {"));
+  return code.replace(code.find(from), from.size(), R"(int main(void) {
+    can_init();
+    uint32_t got = 0, last = 0, sent = 0;
+    while (1) {
+        while (!(CAN1->RF0R & CAN_RF0R_FMP0)) {}
+        last = CAN1->sFIFOMailBox[0].RDLR;
+        CAN1->RF0R = CAN_RF0R_RFOM0;
+        got++;
+        while (!(CAN1->TSR & CAN_TSR_TME0)) {}
+        CAN1->sTxMailBox[0].TDTR = 4;
+        CAN1->sTxMailBox[0].TDLR = last + got;
+        CAN1->sTxMailBox[0].TIR = (0x321 << 21) | CAN_TI0R_TXRQ;
+        while (!(CAN1->TSR & CAN_TSR_RQCP0)) {}
+        CAN1->TSR = CAN_TSR_RQCP0;
+        sent++;
+    }
+}
+)");
+}
+
 std::vector<ShortcutCase> shortcutCases() {
   auto pulse = [](GenChannel &c, double f, double w) {
     c.on = true;
@@ -847,6 +954,34 @@ std::vector<ShortcutCase> shortcutCases() {
          labCfg(b).knobRpm = -45;
          dynamic_cast<EncStepBench &>(*b.ext).knob.click(2);
        }},
+      // The stepper rests between a detent's steps: the motion is not stepped while it rests,
+      // whether the driver is on, switched off and on again, or held by less friction.
+      {"the shaft following the knob, a detent clicked back", Stand::encStep, exampleCode("enc_follow"),
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 15;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) { dynamic_cast<EncStepBench &>(*b.ext).knob.click(-1); }},
+      {"the shaft following a fast knob at eighth steps, the load lightened", Stand::encStep,
+       exampleCode("enc_follow"),
+       [](Board &b, SignalGen &) {
+         labCfg(b).knobRpm = 90;
+         labCfg(b).microIdx = 2;
+         labCfg(b).stepLoadIdx = 2;
+         b.ext->reset();
+       },
+       [](Board &b, SignalGen &) {
+         b.ext->advance(b.time);  // as a change from the panel does
+         labCfg(b).stepLoadIdx = 0;
+         labCfg(b).knobRpm = -60;
+       }},
+      {"CAN1 left in initialisation, TME0 waited for", Stand::can, exampleCode("can_init_stuck"),
+       [](Board &, SignalGen &) {}, [](Board &, SignalGen &) {}},
+      {"CAN1's FIFO and mailbox waited on, each sensor frame answered", Stand::can, canWaits(),
+       [](Board &, SignalGen &) {}, [](Board &, SignalGen &) {}, 30},
+      {"a few steps, then the driver switched off and on while the knob is polled", Stand::encStep,
+       enStepsPoll(), [](Board &b, SignalGen &) { labCfg(b).knobRpm = 30; b.ext->reset(); },
+       [](Board &b, SignalGen &) { labCfg(b).knobRpm = -30; }},
       {"bouncing knob counted through the input filter, turned back", Stand::encStep, knobFiltered(),
        [](Board &b, SignalGen &) {
          labCfg(b).knobRpm = 40;
@@ -1113,7 +1248,7 @@ struct PassRun {
 // timed: the window's frames (a frame clock that charges the instructions run, so slices
 // fall where the machine's own cost puts them) with the benches' frame work after each;
 // else the benches' 16 ms frames as the panel and the practicum run them.
-PassRun runPassCase(const PassCase &c, bool pass, bool timed) {
+PassRun runPassCase(const PassCase &c, bool pass, bool timed, bool exact = false) {
   LabModels lab;  // the stands' models, whichever test made the factory first
   frame::Options o;
   o.stand = c.stand;
@@ -1124,6 +1259,7 @@ PassRun runPassCase(const PassCase &c, bool pass, bool timed) {
   auto s = frame::prepare(o, error);
   if (!s) return {"prepare: " + error, 0};
   s->board->enableCapture();
+  s->board->exactSteps = exact;
   std::vector<SbMessage> messages;
   std::ostringstream out;
   if (!timed) {
@@ -1358,6 +1494,12 @@ std::vector<PassCase> passCases() {
       {"scope: TIM3 capturing PB0 pulled down, the generator off", Stand::scope,
        capturePoll("  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x8u;\n  GPIOB->BRR = 1u;\n", 3, 3), 300},
   };
+  // CAN1's registers waited on: stuck in initialisation, and the sensor's frames answered.
+  out.push_back({"can: CAN1 left in initialisation, TME0 waited for", Stand::can, exampleCode("can_init_stuck"), 300});
+  out.push_back({"can: CAN1's FIFO and mailbox waited on", Stand::can, canWaits(), 400});
+  // The shaft's encoder polled through TIM2 and the pins while the rotor rests between bursts.
+  out.push_back({"encStep: the shaft's encoder polled between bursts of steps", Stand::encStep, shaftStepsPoll(), 300,
+                 {{"lab.encSrc", "shaft"}}});
   // Every stand: both input ports written with the levels they have in a tick wait, the
   // stand's own inputs (and a noisy or bouncing one where the bench has it) moving.
   const std::string code = writeWait("", "GPIOA->BRR = 1u << 15;\n    GPIOB->BRR = 1u << 15;",
@@ -1394,6 +1536,29 @@ TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
   }
 }
 
+// The stepper's motion, not stepped while the rotor rests, and the knob asked only at its
+// crossings read in the session's frames, whole and timed, as every part stepped on every
+// access does: the machine, every pin log, the readouts, the side panel and the devices.
+TEST(BoardSpeed, StepperAndKnobReadAsSteppedThroughout) {
+  const std::vector<PassCase> cases = {
+      {"enc_poll", Stand::encStep, exampleCode("enc_poll"), 300, {}, "enc_poll"},
+      {"enc_follow, the knob at 90 rpm and eighth steps", Stand::encStep, exampleCode("enc_follow"), 300,
+       {{"lab.knobRpm", "90"}, {"lab.microIdx", "2"}}, "enc_follow"},
+      {"steps now and then, EN toggled", Stand::encStep, enStepsPoll(), 300, {{"lab.knobRpm", "-30"}}},
+      {"steps now and then, EN toggled, the shaft's encoder polled", Stand::encStep, enStepsPoll(), 300,
+       {{"lab.encSrc", "shaft"}}},
+      {"bursts of steps each way, the shaft's encoder polled through TIM2 and the pins", Stand::encStep,
+       shaftStepsPoll(), 300, {{"lab.encSrc", "shaft"}, {"lab.microIdx", "1"}}},
+  };
+  for (const PassCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    for (const bool timed : {false, true}) {
+      SCOPED_TRACE(timed ? "window frames" : "bench frames");
+      EXPECT_EQ(runPassCase(c, false, timed, false).text, runPassCase(c, false, timed, true).text);
+    }
+  }
+}
+
 // The pass over idle loops leaves the runs of loops that wait on counts and store them, and
 // of loops that poll I2C1 through its transfers, as every turn run does.
 TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
@@ -1404,5 +1569,5 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
     EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
     ++compared;
   }
-  EXPECT_EQ(compared, 15);
+  EXPECT_EQ(compared, 18);
 }

@@ -174,6 +174,89 @@ TEST(EncStep, ShaftEncoderCounts400ATurn) {
   EXPECT_NEAR(static_cast<double>(rig.cnt2()), 400, 1);
 }
 
+// The shaft's encoder while the rotor moves and EN goes off and on mid-train: asked at
+// every few ticks (the board stepping every part, or not), in random slices, or only at
+// the end, the states read, the pin edges and the motion are the same.
+TEST(EncStep, ShaftReadsAlikeHoweverOftenAsked) {
+  struct Run {
+    std::vector<std::pair<int64_t, int64_t>> reads;  // (tick, state) as read live
+    std::vector<std::pair<int64_t, bool>> edges[2];
+    std::vector<double> hist;
+    double theta = 0, omega = 0, cmd = 0;
+  };
+  // mode 0: asked at the end; 1: random slices; 2: every 53 ticks, every part stepped.
+  auto run = [](int mode) {
+    Run r;
+    Rig rig(Stand::encStep, [](Lab4Cfg &c) { c.encSrc = EncSrc::shaft; });
+    rig.board->exactSteps = mode == 2;
+    auto &b = rig.ext<EncStepBench>();
+    rig.stepperPins();
+    rig.dir(true);
+    Rng rng(7);
+    int64_t from = rig.board->time;
+    auto ask = [&](int64_t until) {
+      while (mode != 0 && rig.board->time < until) {
+        const int64_t step = mode == 2 ? 53 : 1 + static_cast<int64_t>(rng.next() * 1500);
+        rig.at(std::min(until, rig.board->time + step));
+        r.reads.emplace_back(rig.board->time, b.quadAt(rig.board->time, 0));
+        for (int pin : {0, 1}) b.pinEdges(0, pin, from, rig.board->time, r.edges[pin]);
+        from = rig.board->time;
+      }
+      rig.at(until);
+    };
+    const int64_t period = 72'000'000 / 600;
+    for (int i = 0; i < 40; ++i) {
+      const int64_t t0 = kMs + i * period;
+      ask(t0);
+      rig.pulse(t0, 144);
+      if (i == 12) {
+        ask(t0 + 30'011);
+        rig.w(kGpiobBsrr, 1u << 1);  // EN off while the rotor runs
+      }
+      if (i == 25) {
+        ask(t0 + 50'001);
+        rig.w(kGpiobBsrr, 1u << 17);
+      }
+    }
+    ask(40 * kMs);
+    b.advance(rig.board->time);
+    for (int pin : {0, 1}) b.pinEdges(0, pin, from, rig.board->time, r.edges[pin]);
+    for (int64_t t = 0; t <= b.simT; t += 720) r.hist.push_back(b.hist.at(static_cast<double>(t)));
+    r.theta = b.theta;
+    r.omega = b.omega;
+    r.cmd = b.cmdSteps;
+    if (mode == 0) {
+      // What the history holds at the ticks the others read.
+      for (int64_t t = kMs; t < 40 * kMs; t += 97) r.reads.emplace_back(t, b.shaftState(t));
+    }
+    return r;
+  };
+  const Run whole = run(0);
+  EXPECT_GT(whole.edges[0].size(), 20u);
+  EXPECT_GT(whole.cmd, 20);  // some steps were lost while EN was off
+  EXPECT_LT(whole.cmd, 40);
+  auto inHistory = [&whole](int64_t t) -> int64_t {
+    // The whole run's history at t: recompute from its samples as the bench would.
+    const double x = static_cast<double>(t) / 720;
+    const auto k = static_cast<size_t>(x);
+    const double f = x - static_cast<double>(k);
+    const double angle = whole.hist[k] * (1 - f) + whole.hist[std::min(k + 1, whole.hist.size() - 1)] * f;
+    return static_cast<int64_t>(std::floor(angle / (2 * kPi) * 400));
+  };
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    const Run r = run(mode);
+    EXPECT_EQ(r.hist, whole.hist);
+    EXPECT_EQ(r.theta, whole.theta);
+    EXPECT_EQ(r.omega, whole.omega);
+    EXPECT_EQ(r.cmd, whole.cmd);
+    for (int pin : {0, 1}) EXPECT_EQ(r.edges[pin], whole.edges[pin]) << pin;
+    int wrong = 0;
+    for (const auto &[t, state] : r.reads) wrong += state != inHistory(t);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // One STEP pulse per PWM period of 2.5 ms, edge-aligned or centre-aligned (whose counter
 // wraps at the top as well as at the bottom).
 TEST(EncStep, TimerPwmGivesSteps) {

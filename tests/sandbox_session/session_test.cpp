@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <regex>
 
 #include "analog/tr_switch_sim.h"
 #include "base/numtext.h"
@@ -323,7 +324,7 @@ TEST(SandboxSession, TimedFramesLagOnlyWhereTheMachineRunsOut) {
   };
   const Case cases[] = {{"enc_poll", 3, 0.01, false}, {"i2c_temp", 3, 0.01, false},     {"adc_avg", 3, 0.01, false},
                         {"sr_no_timeout", 3, 0.01, false}, {"mb_read", 3, 0.01, false}, {"i2c_temp", 3, 0.05, false},
-                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 5.0, true}};
+                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 50.0, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.example ? c.example : "busy") + " x" + fmtSpeed(kSpeedFactors[size_t(c.speed)]) + " " +
                  std::to_string(c.usPerInstr));
@@ -378,7 +379,7 @@ TEST(SandboxSession, TimedSlicesAskTheCircuitsAsWholeFramesDo) {
                         Case{Stand::trAmp, "tr_ce", "100000"}, Case{Stand::twoTr, "tt_diff", "15625"}}) {
     SCOPED_TRACE(c.example);
     auto open = [&c](SandboxSession &s) {
-      s.restore(std::string(c.example));
+      s.restore(c.example);
       ASSERT_EQ(s.stand(), c.stand);
       ASSERT_FALSE(frame::set(s, "gen1.freq", c.freq));
       s.benchChanged();
@@ -432,6 +433,178 @@ double recordStart(SandboxSession &s, int probe) {
   }
 }
 
+namespace {
+
+struct SliceCase {
+  std::string example;
+  std::vector<std::pair<std::string, std::string>> sets;
+  int arr = 0, ccr = 0;  // TIM1's PWM in place of the example's program; 0: its own
+  bool anyEnds = false;  // frames that end anywhere
+  // Sweeps longer than the record at a fast source: the scope's seconds a division, and the
+  // sweeps compared at every time base the scope offers too.
+  double tdiv = 0;
+  // Turned in both two frames before the end: the stage starts afresh and is read while it
+  // settles, as a timer searches PA0 ahead of the board.
+  std::vector<std::pair<std::string, std::string>> midRun = {};
+};
+// One run asked in random slices and whole: every panel line, readout, scope figure and
+// probe record alike.
+void readAlikeInSlices(const SliceCase &c, std::mt19937 &rng) {
+  testing::Message what;
+  what << c.example << " arr " << c.arr << " ccr " << c.ccr;
+  for (const auto &[path, value] : c.sets) what << " " << path << "=" << value;
+  for (const auto &[path, value] : c.midRun) what << " then " << path << "=" << value;
+  SCOPED_TRACE(what);
+  auto open = [&c](SandboxSession &s) {
+    s.restore(c.example);
+    for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(s, path, value)) << path;
+    if (c.arr > 0) {
+      std::string code = findExample("tr_motor_10k")->code(false);
+      for (auto [from, to] : {std::pair<std::string, std::string>{"TIM1->ARR = 7200 - 1;", "TIM1->ARR = " + std::to_string(c.arr) + ";"},
+                              {"TIM1->CCR1 = 3600;", "TIM1->CCR1 = " + std::to_string(c.ccr) + ";"}}) {
+        const size_t at = code.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        code.replace(at, from.size(), to);
+      }
+      s.edit(code);
+    }
+    if (c.tdiv > 0) s.scope.tdiv = tdivOf(c.tdiv);
+    s.benchChanged();
+    s.run();
+    ASSERT_TRUE(s.running);
+  };
+  SandboxSession sliced(nullptr), whole(nullptr);
+  open(sliced);
+  open(whole);
+  // A frame of board time costs about a third of the frame's time on this clock, the slices
+  // until that is known and after a start in the frame's probe slices.
+  // A frame of board time costs a third of the frame's time or so on this clock, each ask
+  // charging the board time since the last at a rate that varies.
+  std::uniform_real_distribution<double> rate(0.001, 0.009);
+  int64_t seen = 0;
+  double charged = 0;
+  sliced.frameClock = [&] {
+    charged += static_cast<double>(sliced.board->time - seen) * rate(rng);
+    seen = sliced.board->time;
+    return static_cast<int64_t>(charged);
+  };
+  // Whole frames on a clock that never moves: as the headless tool's, without their
+  // instruction budget.
+  whole.frameClock = [] { return int64_t{0}; };
+  // The first frame counts 16 ms whenever it comes: both start alike.
+  int64_t clock = 1'000;
+  sliced.onTick(clock);
+  whole.onTick(clock);
+  for (int f = 0; f < 12; ++f) {
+    if (f == 10)
+      for (const auto &[path, value] : c.midRun) {
+        ASSERT_FALSE(frame::set(sliced, path, value)) << path;
+        ASSERT_FALSE(frame::set(whole, path, value)) << path;
+      }
+    // Frames ending anywhere between the headless tool's: a few ticks apart to most of one.
+    std::uniform_int_distribution<int> extra(0, 3), at(1, 16'699);
+    std::vector<int64_t> ends;
+    for (int k = c.anyEnds ? extra(rng) : 0; k > 0; --k) ends.push_back(clock + at(rng));
+    std::sort(ends.begin(), ends.end());
+    for (int64_t e : ends) sliced.onTick(e);
+    clock += 16'700;
+    sliced.onTick(clock);
+    whole.onTick(clock);
+    ASSERT_FALSE(sliced.lagging) << f;
+    ASSERT_FALSE(whole.lagging) << f;
+    ASSERT_EQ(sliced.machine->cycles, whole.machine->cycles) << f;
+  }
+  // The panel as the window shows it, line for line.
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false)) out.push_back(p.label + "|" + p.value + "|" + p.note);
+    return out;
+  };
+  EXPECT_EQ(lines(sliced), lines(whole));
+  // No figure a number cannot be: not a number, infinite, or minus nought.
+  static const std::regex odd(R"((^|[^A-Za-z])(nan|NaN|inf|Inf)([^A-Za-z]|$)|(^|[^0-9])(-|−)0([.,]0+)?(?![0-9.,]))");
+  for (const std::string &l : lines(whole)) EXPECT_FALSE(std::regex_search(l, odd)) << l;
+  // The headless readouts print every digit: their numbers agree far below any shown digit.
+  const std::vector<frame::Readout> ra = frame::readouts(sliced), rb = frame::readouts(whole);
+  ASSERT_EQ(ra.size(), rb.size());
+  auto near = [](const std::string &x, const std::string &y) {
+    if (x == y) return true;
+    char *ex = nullptr, *ey = nullptr;
+    const double a = std::strtod(x.c_str(), &ex), b = std::strtod(y.c_str(), &ey);
+    return *ex == 0 && *ey == 0 && ex != x.c_str() && std::abs(a - b) <= 1e-9 * std::max({std::abs(a), std::abs(b), 1e-6});
+  };
+  for (size_t i = 0; i < ra.size(); ++i) {
+    ASSERT_EQ(ra[i].name, rb[i].name);
+    ASSERT_EQ(ra[i].values.size(), rb[i].values.size()) << ra[i].name;
+    for (size_t k = 0; k < ra[i].values.size(); ++k)
+      EXPECT_PRED2(near, ra[i].values[k], rb[i].values[k]) << ra[i].name << " " << k;
+  }
+  // A sweep of each at the same tick: the scope's figures as its keys show them. A column
+  // before the probe's record sampled nothing and is blank; every later one holds a value.
+  auto sweep = [](SandboxSession &s, std::array<int, 2> &blank) {
+    s.scope.force(*s.board);
+    ASSERT_TRUE(s.scope.trace);
+    const ScopeTrace &tr = *s.scope.trace;
+    for (size_t ch = 0; ch < 2; ++ch) {
+      blank[ch] = 0;
+      if (!tr.lo[ch]) continue;
+      double from = tr.start;
+      if (s.scope.channels[ch].probe >= kProbeNode0) from = std::max(from, recordStart(s, s.scope.channels[ch].probe));
+      int wrong = 0;
+      for (int j = 0; j < kScopeSamples; ++j) {
+        const bool none = tr.start + j * tr.span / kScopeSamples < from;
+        wrong += std::isnan((*tr.lo[ch])[size_t(j)]) != none;
+        blank[ch] += none;
+      }
+      EXPECT_EQ(wrong, 0) << ch << " of " << blank[ch] << " blank";
+    }
+  };
+  auto compare = [&](const std::string &at) {
+    SCOPED_TRACE(at);
+    std::array<int, 2> blankA{}, blankB{};
+    sweep(sliced, blankA);
+    sweep(whole, blankB);
+    for (size_t ch = 0; ch < 2; ++ch) {
+      EXPECT_EQ(blankA[ch], blankB[ch]) << ch;
+      const auto &a = sliced.scope.trace->meas[ch], &b = whole.scope.trace->meas[ch];
+      ASSERT_EQ(bool(a), bool(b)) << ch;
+      if (!a) continue;
+      auto shown = [](std::optional<double> v, const char *unit, int digits) {
+        return v ? formatSi(unit, *v, digits) : std::string("****");
+      };
+      EXPECT_EQ(shown(a->freq, "Hz", 4), shown(b->freq, "Hz", 4)) << ch;
+      EXPECT_EQ(shown(a->widthPos, "s", 4), shown(b->widthPos, "s", 4)) << ch;
+      EXPECT_EQ(shown(a->widthNeg, "s", 4), shown(b->widthNeg, "s", 4)) << ch;
+      EXPECT_EQ(shown(a->rise, "s", 4), shown(b->rise, "s", 4)) << ch;
+      EXPECT_EQ(a->duty ? base::fixedReadout(*a->duty, 1) : "-", b->duty ? base::fixedReadout(*b->duty, 1) : "-") << ch;
+      EXPECT_EQ(formatSi("V", a->vpp, 3), formatSi("V", b->vpp, 3)) << ch;
+      EXPECT_EQ(formatSi("V", a->vavg, 3), formatSi("V", b->vavg, 3)) << ch;
+    }
+  };
+  compare("");
+  if (c.tdiv > 0)
+    for (int d = 0; d < static_cast<int>(kScopeTimeBase.size()); ++d) {
+      sliced.scope.tdiv = whole.scope.tdiv = d;
+      compare(formatSi("s", kScopeTimeBase[size_t(d)]));
+    }
+  // The probes' records over the last frames where both hold samples, as the traces draw them
+  // (the scope stand's generator is a function of time, with no record).
+  if (sliced.stand() == Stand::scope) return;
+  ASSERT_TRUE(sliced.board->nodes && whole.board->nodes);
+  for (int id : whole.board->nodes->probes()) {
+    const auto a = sliced.board->nodes->nodeSignal(*sliced.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
+    ASSERT_TRUE(a && b) << id;
+    const double held = std::max(recordStart(sliced, id), recordStart(whole, id));
+    for (int k = 0; k < 200; ++k) {
+      const double t = static_cast<double>(whole.board->time) - k * 6'011.0;
+      if (t < held) break;
+      EXPECT_NEAR(a(t), b(t), 1e-9 * std::max(std::abs(b(t)), 1.0)) << id << " " << t;
+    }
+  }
+}
+
+}  // namespace
+
 // The same run asked in random slices (a scripted clock whose charges vary cuts each timed
 // frame into slices of any size) against it asked in the headless tool's frames of 16.7 ms:
 // at the same tick every panel line, readout, scope figure and probe record reads alike, to
@@ -440,19 +613,7 @@ double recordStart(SandboxSession &s, int probe) {
 // and is also asked by frames ending anywhere, a few ticks to most of a frame apart; the
 // amplifier's, the pair's and the op-amp bench's stages are asked at the frames' ends.
 TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
-  struct Case {
-    const char *example;
-    std::vector<std::pair<const char *, const char *>> sets;
-    int arr = 0, ccr = 0;  // TIM1's PWM in place of the example's program; 0: its own
-    bool anyEnds = false;  // frames that end anywhere
-    // Sweeps longer than the record at a fast source: the scope's seconds a division, and the
-    // sweeps compared at every time base the scope offers too.
-    double tdiv = 0;
-    // Turned in both two frames before the end: the stage starts afresh and is read while it
-    // settles, as a timer searches PA0 ahead of the board.
-    std::vector<std::pair<const char *, const char *>> midRun = {};
-  };
-  const Case cases[] = {
+  const SliceCase cases[] = {
       {"tr_relay_diode", {{"trBench.clamp", "zener"}}, 1439, 720, true},
       {"tr_relay_diode", {{"trBench.clamp", "zener"}}, 35, 9, true},
       {"tr_relay_diode", {}, 71, 28, true},
@@ -505,154 +666,7 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
       {"an_inv", {}, 0, 0, false, 0, {{"gen1.freq", "10000"}}},
   };
   std::mt19937 rng(1005);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.example << " arr " << c.arr << " ccr " << c.ccr
-                                    << (c.sets.empty() ? "" : " ") << (c.sets.empty() ? "" : c.sets.back().second)
-                                    << (c.midRun.empty() ? "" : " then ") << (c.midRun.empty() ? "" : c.midRun.back().second));
-    auto open = [&c](SandboxSession &s) {
-      s.restore(std::string(c.example));
-      for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(s, path, value)) << path;
-      if (c.arr > 0) {
-        std::string code = findExample("tr_motor_10k")->code(false);
-        for (auto [from, to] : {std::pair<std::string, std::string>{"TIM1->ARR = 7200 - 1;", "TIM1->ARR = " + std::to_string(c.arr) + ";"},
-                                {"TIM1->CCR1 = 3600;", "TIM1->CCR1 = " + std::to_string(c.ccr) + ";"}}) {
-          const size_t at = code.find(from);
-          ASSERT_NE(at, std::string::npos) << from;
-          code.replace(at, from.size(), to);
-        }
-        s.edit(code);
-      }
-      if (c.tdiv > 0) s.scope.tdiv = tdivOf(c.tdiv);
-      s.benchChanged();
-      s.run();
-      ASSERT_TRUE(s.running);
-    };
-    SandboxSession sliced(nullptr), whole(nullptr);
-    open(sliced);
-    open(whole);
-    // A frame of board time costs about a third of the frame's time on this clock, the slices
-    // until that is known and after a start in the frame's probe slices.
-    // A frame of board time costs a third of the frame's time or so on this clock, each ask
-    // charging the board time since the last at a rate that varies.
-    std::uniform_real_distribution<double> rate(0.001, 0.009);
-    int64_t seen = 0;
-    double charged = 0;
-    sliced.frameClock = [&] {
-      charged += static_cast<double>(sliced.board->time - seen) * rate(rng);
-      seen = sliced.board->time;
-      return static_cast<int64_t>(charged);
-    };
-    // Whole frames on a clock that never moves: as the headless tool's, without their
-    // instruction budget.
-    whole.frameClock = [] { return int64_t{0}; };
-    // The first frame counts 16 ms whenever it comes: both start alike.
-    int64_t clock = 1'000;
-    sliced.onTick(clock);
-    whole.onTick(clock);
-    for (int f = 0; f < 12; ++f) {
-      if (f == 10)
-        for (const auto &[path, value] : c.midRun) {
-          ASSERT_FALSE(frame::set(sliced, path, value)) << path;
-          ASSERT_FALSE(frame::set(whole, path, value)) << path;
-        }
-      // Frames ending anywhere between the headless tool's: a few ticks apart to most of one.
-      std::uniform_int_distribution<int> extra(0, 3), at(1, 16'699);
-      std::vector<int64_t> ends;
-      for (int k = c.anyEnds ? extra(rng) : 0; k > 0; --k) ends.push_back(clock + at(rng));
-      std::sort(ends.begin(), ends.end());
-      for (int64_t e : ends) sliced.onTick(e);
-      clock += 16'700;
-      sliced.onTick(clock);
-      whole.onTick(clock);
-      ASSERT_FALSE(sliced.lagging) << f;
-      ASSERT_FALSE(whole.lagging) << f;
-      ASSERT_EQ(sliced.machine->cycles, whole.machine->cycles) << f;
-    }
-    // The panel as the window shows it, line for line.
-    auto lines = [](SandboxSession &s) {
-      std::vector<std::string> out;
-      for (const PanelItem &p : frame::panel(s, false)) out.push_back(p.label + "|" + p.value + "|" + p.note);
-      return out;
-    };
-    EXPECT_EQ(lines(sliced), lines(whole));
-    // The headless readouts print every digit: their numbers agree far below any shown digit.
-    const std::vector<frame::Readout> ra = frame::readouts(sliced), rb = frame::readouts(whole);
-    ASSERT_EQ(ra.size(), rb.size());
-    auto near = [](const std::string &x, const std::string &y) {
-      if (x == y) return true;
-      char *ex = nullptr, *ey = nullptr;
-      const double a = std::strtod(x.c_str(), &ex), b = std::strtod(y.c_str(), &ey);
-      return *ex == 0 && *ey == 0 && ex != x.c_str() && std::abs(a - b) <= 1e-9 * std::max({std::abs(a), std::abs(b), 1e-6});
-    };
-    for (size_t i = 0; i < ra.size(); ++i) {
-      ASSERT_EQ(ra[i].name, rb[i].name);
-      ASSERT_EQ(ra[i].values.size(), rb[i].values.size()) << ra[i].name;
-      for (size_t k = 0; k < ra[i].values.size(); ++k)
-        EXPECT_PRED2(near, ra[i].values[k], rb[i].values[k]) << ra[i].name << " " << k;
-    }
-    // A sweep of each at the same tick: the scope's figures as its keys show them. A column
-    // before the probe's record sampled nothing and is blank; every later one holds a value.
-    auto sweep = [](SandboxSession &s, std::array<int, 2> &blank) {
-      s.scope.force(*s.board);
-      ASSERT_TRUE(s.scope.trace);
-      const ScopeTrace &tr = *s.scope.trace;
-      for (size_t ch = 0; ch < 2; ++ch) {
-        blank[ch] = 0;
-        if (!tr.lo[ch]) continue;
-        double from = tr.start;
-        if (s.scope.channels[ch].probe >= kProbeNode0) from = std::max(from, recordStart(s, s.scope.channels[ch].probe));
-        int wrong = 0;
-        for (int j = 0; j < kScopeSamples; ++j) {
-          const bool none = tr.start + j * tr.span / kScopeSamples < from;
-          wrong += std::isnan((*tr.lo[ch])[size_t(j)]) != none;
-          blank[ch] += none;
-        }
-        EXPECT_EQ(wrong, 0) << ch << " of " << blank[ch] << " blank";
-      }
-    };
-    auto compare = [&](const std::string &at) {
-      SCOPED_TRACE(at);
-      std::array<int, 2> blankA{}, blankB{};
-      sweep(sliced, blankA);
-      sweep(whole, blankB);
-      for (size_t ch = 0; ch < 2; ++ch) {
-        EXPECT_EQ(blankA[ch], blankB[ch]) << ch;
-        const auto &a = sliced.scope.trace->meas[ch], &b = whole.scope.trace->meas[ch];
-        ASSERT_EQ(bool(a), bool(b)) << ch;
-        if (!a) continue;
-        auto shown = [](std::optional<double> v, const char *unit, int digits) {
-          return v ? formatSi(unit, *v, digits) : std::string("****");
-        };
-        EXPECT_EQ(shown(a->freq, "Hz", 4), shown(b->freq, "Hz", 4)) << ch;
-        EXPECT_EQ(shown(a->widthPos, "s", 4), shown(b->widthPos, "s", 4)) << ch;
-        EXPECT_EQ(shown(a->widthNeg, "s", 4), shown(b->widthNeg, "s", 4)) << ch;
-        EXPECT_EQ(shown(a->rise, "s", 4), shown(b->rise, "s", 4)) << ch;
-        EXPECT_EQ(a->duty ? base::fixedReadout(*a->duty, 1) : "-", b->duty ? base::fixedReadout(*b->duty, 1) : "-") << ch;
-        EXPECT_EQ(formatSi("V", a->vpp, 3), formatSi("V", b->vpp, 3)) << ch;
-        EXPECT_EQ(formatSi("V", a->vavg, 3), formatSi("V", b->vavg, 3)) << ch;
-      }
-    };
-    compare("");
-    if (c.tdiv > 0)
-      for (int d = 0; d < static_cast<int>(kScopeTimeBase.size()); ++d) {
-        sliced.scope.tdiv = whole.scope.tdiv = d;
-        compare(formatSi("s", kScopeTimeBase[size_t(d)]));
-      }
-    // The probes' records over the last frames where both hold samples, as the traces draw them
-    // (the scope stand's generator is a function of time, with no record).
-    if (sliced.stand() == Stand::scope) continue;
-    ASSERT_TRUE(sliced.board->nodes && whole.board->nodes);
-    for (int id : whole.board->nodes->probes()) {
-      const auto a = sliced.board->nodes->nodeSignal(*sliced.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
-      ASSERT_TRUE(a && b) << id;
-      const double held = std::max(recordStart(sliced, id), recordStart(whole, id));
-      for (int k = 0; k < 200; ++k) {
-        const double t = static_cast<double>(whole.board->time) - k * 6'011.0;
-        if (t < held) break;
-        EXPECT_NEAR(a(t), b(t), 1e-9 * std::max(std::abs(b(t)), 1.0)) << id << " " << t;
-      }
-    }
-  }
+  for (const SliceCase &c : cases) readAlikeInSlices(c, rng);
 }
 
 // A circuit that starts afresh in the window's running frames (a chip or a waveform turned)
@@ -1020,4 +1034,46 @@ TEST(SandboxSession, DeviceDrivenInputPinsReachTheScope) {
   SandboxSession leds(nullptr);
   leds.restore(std::string("blink_regs"));
   EXPECT_FALSE(leds.board->capture);
+}
+
+// The same at settings drawn at random over every analog bench's examples: the generator's
+// rate from 10 Hz to 1 MHz, its level, wave and mode, the benches' own switches; the panel
+// also never shows a figure a number cannot be.
+TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlicesAtRandomSettings) {
+  std::mt19937 rng(7);
+  const int count = 24;
+  const std::vector<std::string> ex = {"tr_ce", "tr_ce_q", "tr_ce_clip", "tr_classb", "tr_classab", "tr_mos", "tr_follower", "tr_schmitt", "tr_ce_noce",
+    "tt_diff", "tt_diff_cm", "tt_darl", "tt_sziklai", "tt_mirror", "tt_astable", "tt_limit", "tt_high",
+    "an_schmitt", "an_comp", "an_inv", "an_noninv", "an_integr", "an_diff", "an_rc_low", "an_rc_high", "an_rc2", "an_band", "an_lc_ring", "an_tank", "an_clip", "an_slew",
+    "an_pwm", "an_pwm_sine", "tr_relay_diode", "tr_relay_bare", "tr_motor_1k", "tr_motor_10k", "tr_npn_sat", "tr_npn_active", "tr_od_shift", "tr_mos_std", "tr_mos_logic", "tr_high_npn", "tr_high_direct", "tr_miller", "tt_high_direct"};
+  const std::vector<std::string> sw = {"tr_relay_diode", "tr_relay_bare", "tr_motor_1k", "tr_motor_10k", "tr_npn_sat", "tr_npn_active", "tr_od_shift", "tr_mos_std", "tr_mos_logic", "tr_high_npn", "tr_high_direct", "tr_miller"};
+  auto pick = [&](std::vector<std::string> v) { return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)]; };
+  auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  for (int i = 0; i < count; ++i) {
+    SliceCase c;
+    c.example = pick(ex);
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.6g", std::pow(10.0, uni(1, 6)));
+    c.sets.push_back({"gen1.freq", buf});
+    snprintf(buf, sizeof buf, "%.4g", uni(0.05, 10));
+    c.sets.push_back({"gen1.amp", buf});
+    c.sets.push_back({"gen1.wave", pick({"sine", "sine", "sine", "square", "ramp", "pulse", "noise"})});
+    c.sets.push_back({"gen1.mode", pick({"cont", "cont", "cont", "cont", "burst", "mod", "sweep"})});
+    const bool isSw = std::find(sw.begin(), sw.end(), c.example) != sw.end();
+    c.anyEnds = isSw || c.example.rfind("an_pwm", 0) == 0 || c.example == "tt_high_direct";
+    if (isSw) {
+      c.sets.push_back({"trBench.clamp", pick({"none", "diode", "zener"})});
+    } else if (c.example.rfind("tt_", 0) == 0) {
+      c.sets.push_back({"two.drive", pick({"diff", "common", "single"})});
+      c.sets.push_back({"two.tailSource", pick({"true", "false"})});
+      c.sets.push_back({"two.att", pick({"0.01", "0.1", "1"})});
+    } else if (c.example.rfind("tr_", 0) == 0) {
+      c.sets.push_back({"amp.bypass", pick({"true", "false"})});
+      c.sets.push_back({"amp.heavyLoad", pick({"true", "false"})});
+    } else {
+      c.sets.push_back({"analog.railToRail", pick({"true", "false"})});
+      c.sets.push_back({"analog.noisei", pick({"0", "1", "2"})});
+    }
+    readAlikeInSlices(c, rng);
+  }
 }

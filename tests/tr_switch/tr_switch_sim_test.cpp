@@ -109,7 +109,7 @@ void followPwm(TrSwitchSim &sim, double period, double high, double untilMs) {
 
 double avalancheTime(const TrSwitchSim &s) {
   double t = 0;
-  for (const Bucket &b : s.buckets) t += b.regionTime[size_t(TrRegion::avalanche)];
+  for (const Bucket &b : s.bucketsNow()) t += b.regionTime[size_t(TrRegion::avalanche)];
   return t;
 }
 
@@ -207,7 +207,7 @@ TEST(TrSwitchSim, StatsCoverTwentyOneBuckets) {
   EdgeLog log = square(500 * kUs, 40 * kMs);
   s.advance(&log, 30 * kMs);
   double total = 0;
-  for (const Bucket &k : s.buckets) total += k.time;
+  for (const Bucket &k : s.bucketsNow()) total += k.time;
   EXPECT_GE(total, 20e-3 - 1e-9);  // 20 whole milliseconds and the steps that ended in the oldest one
   EXPECT_LE(total, 21e-3);
   TrStats st = s.stats();
@@ -846,17 +846,113 @@ TEST(TrSwitchSim, EdgesAgainstFineSteps) {
   }
 }
 
+namespace {
+
+// A PWM on PA8 of `period` ticks, `high` of them high, over untilMs; a motor starting at `speed`.
+struct PwmCase {
+  TrMode mode;
+  TrClamp clamp;
+  double period, high, untilMs, speed;
+};
+
+// Every statistic bit for bit.
+void expectSameStats(const TrStats &a, const TrStats &w) {
+  EXPECT_EQ(a.pAvg, w.pAvg);
+  EXPECT_EQ(a.iAvg, w.iAvg);
+  EXPECT_EQ(a.iPeak, w.iPeak);
+  EXPECT_EQ(a.vPeak, w.vPeak);
+  EXPECT_EQ(a.eAval, w.eAval);
+  EXPECT_EQ(a.pClamp, w.pClamp);
+  for (size_t r = 0; r < 4; ++r) EXPECT_EQ(a.shares[r], w.shares[r]);
+}
+
+// The PWM's changes up to tick `until`, low first.
+std::vector<std::pair<int64_t, bool>> pwmChanges(const PwmCase &k, double until) {
+  std::vector<std::pair<int64_t, bool>> changes;
+  for (double m = 0; m * k.period < until; ++m) {
+    changes.push_back({int64_t(m * k.period + (k.period - k.high)), true});
+    changes.push_back({int64_t((m + 1) * k.period), false});
+  }
+  return changes;
+}
+
+}  // namespace
+
+// With a coil the steps' figures are worked out only when the statistics are read: read now
+// and then, in the middle of a report or after it was taken back, long after the steps have
+// left the buckets or right after them, they are those worked out at every step, bit for bit.
+// Motors and relays from 1 kHz to 2 MHz (whole periods at once among them), over more than the
+// 21 buckets.
+TEST(TrSwitchSim, FiguresReadLaterAreThoseOfEveryStep) {
+  const PwmCase cases[] = {{TrMode::motor, TrClamp::diode, 7200, 3600, 40, 60},   {TrMode::motor, TrClamp::diode, 72000, 36000, 30, 0},
+               {TrMode::motor, TrClamp::zener, 240, 72, 26, 20},      {TrMode::motor, TrClamp::diode, 36, 14, 4, 1.9},
+               {TrMode::relay, TrClamp::zener, 72, 18, 8, 0},         {TrMode::relay, TrClamp::diode, 720, 360, 30, 0},
+               {TrMode::relay, TrClamp::none, 1440, 1000, 30, 0}};
+  std::mt19937 rng(7);
+  for (const PwmCase &k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.mode) << " clamp " << int(k.clamp) << " period " << k.period);
+    TrBench b = benchOf(k.mode, [&](TrBench &x) { x.clamp = k.clamp; });
+    const double until = k.untilMs * kMs;
+    const std::vector<std::pair<int64_t, bool>> changes = pwmChanges(k, until);
+    TrBench bl = b, be = b;
+    TrSwitchSim later(bl), every(be);
+    every.figuresLater = false;
+    for (TrSwitchSim *s : {&later, &every})
+      if (s->circuit->speedUnknown >= 0) s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
+    EdgeLog ll, le;
+    ll.clear(false);
+    le.clear(false);
+    // The logs hold every change of the run (fewer than they keep).
+    ASSERT_LT(changes.size(), EdgeLog::kCap);
+    auto logTo = [&](EdgeLog &log, double x) {
+      while (size_t(log.size()) < changes.size() && double(changes[log.size()].first) <= x)
+        log.add(changes[log.size()].first, changes[log.size()].second, 3);
+    };
+    auto same = [&](const char *at, double x) {
+      SCOPED_TRACE(testing::Message() << at << " " << x);
+      expectSameStats(later.stats(), every.stats());
+      for (size_t i = 0; i < TrSwitchSim::kBuckets; ++i) {
+        EXPECT_EQ(later.bucketsNow()[i].energy, every.bucketsNow()[i].energy) << i;
+        EXPECT_EQ(later.bucketsNow()[i].eClamp, every.bucketsNow()[i].eClamp) << i;
+      }
+      EXPECT_EQ(later.steps, every.steps);
+    };
+    std::uniform_real_distribution<double> len(1, std::min(400 * kUs, until / 200));
+    std::uniform_int_distribution<int> kind(0, 15);
+    int reads = 0;
+    for (double x = 0; x < until;) {
+      x = std::min(until, std::floor(x + len(rng)));
+      logTo(ll, x);
+      logTo(le, x);
+      const int kd = kind(rng);
+      if (kd == 0 && ll.size() > 0) {
+        later.keepTo(&ll, double(ll.lastTime()));
+        every.keepTo(&le, double(le.lastTime()));
+      } else {
+        later.follow(&ll, x);
+        every.follow(&le, x);
+        // Read in the report now and then over the last quarter (the steps of the first
+        // milliseconds have left the buckets unread by then; every run reads it each time).
+        if (kd < 3 && x > 0.75 * until) {
+          same("in a report", x);
+          ++reads;
+        } else {
+          (void)every.stats();
+        }
+      }
+    }
+    EXPECT_GT(reads, 4);
+    same("at the end", until);
+  }
+}
+
 // Asked in slices that end anywhere (mid-stretch, a tick before an edge, on one; some only
 // kept up to the log's last edge), along a log that grows as the board's does, the simulation
 // reads as the same run asked once at the end: statistics, operating point, every recorded
 // sample and the scope's reading, bit for bit; and so at a point on the way. A motor starts
 // near the speed its PWM holds.
 TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
-  struct Case {
-    TrMode mode;
-    TrClamp clamp;
-    double period, high, untilMs, speed;
-  } cases[] = {{TrMode::relay, TrClamp::none, 720, 360, 3, 0},     {TrMode::relay, TrClamp::zener, 720, 360, 4, 0},
+  const PwmCase cases[] = {{TrMode::relay, TrClamp::none, 720, 360, 3, 0},     {TrMode::relay, TrClamp::zener, 720, 360, 4, 0},
                {TrMode::relay, TrClamp::zener, 72, 18, 3, 0},      {TrMode::relay, TrClamp::diode, 36, 9, 3, 0},
                {TrMode::relay, TrClamp::none, 36, 9, 2, 0},        {TrMode::motor, TrClamp::diode, 36, 14, 3, 1.9},
                {TrMode::motor, TrClamp::diode, 720, 72, 4, 3},     {TrMode::motor, TrClamp::diode, 720, 648, 4, 25},
@@ -864,17 +960,13 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
                {TrMode::relay, TrClamp::diode, 240, 60, 3, 0},     {TrMode::relay, TrClamp::none, 144, 101, 3, 0},
                {TrMode::motor, TrClamp::diode, 9, 3, 1, 2.4}};
   std::mt19937 rng(100);
-  for (const Case &k : cases) {
+  for (const PwmCase &k : cases) {
     SCOPED_TRACE(testing::Message() << int(k.mode) << " clamp " << int(k.clamp) << " period " << k.period << " high "
                                     << k.high);
     TrBench b = benchOf(k.mode, [&](TrBench &x) { x.clamp = k.clamp; });
     const double until = k.untilMs * kMs, mid = std::floor(0.6 * until) + 0.5;
     // The PWM's changes, low first.
-    std::vector<std::pair<int64_t, bool>> changes;
-    for (double m = 0; m * k.period < until; ++m) {
-      changes.push_back({int64_t(m * k.period + (k.period - k.high)), true});
-      changes.push_back({int64_t((m + 1) * k.period), false});
-    }
+    const std::vector<std::pair<int64_t, bool>> changes = pwmChanges(k, until);
     auto logTo = [&](EdgeLog &log, double x) {
       while (size_t(log.size()) < changes.size() && double(changes[log.size()].first) <= x)
         log.add(changes[log.size()].first, changes[log.size()].second, 3);
@@ -886,14 +978,7 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
     };
     auto same = [&](const TrSwitchSim &a, TrSwitchSim &w, const char *at) {
       SCOPED_TRACE(at);
-      const TrStats sa = a.stats(), sw = w.stats();
-      EXPECT_EQ(sa.pAvg, sw.pAvg);
-      EXPECT_EQ(sa.iAvg, sw.iAvg);
-      EXPECT_EQ(sa.iPeak, sw.iPeak);
-      EXPECT_EQ(sa.vPeak, sw.vPeak);
-      EXPECT_EQ(sa.eAval, sw.eAval);
-      EXPECT_EQ(sa.pClamp, sw.pClamp);
-      for (size_t r = 0; r < 4; ++r) EXPECT_EQ(sa.shares[r], sw.shares[r]);
+      expectSameStats(a.stats(), w.stats());
       EXPECT_EQ(a.t, w.t);
       EXPECT_EQ(a.steps, w.steps);
       for (int u = 3; u < w.circuit->c.count; ++u) EXPECT_EQ(a.circuit->volts(u), w.circuit->volts(u)) << u;

@@ -224,8 +224,10 @@ class Plain : public El {
 }  // namespace
 
 // The sensitivities add the channel's and the diodes' currents again for every column rather
-// than loading them again: bit for bit what loading every element gives, on every circuit,
-// along an edge from the first nanoseconds to long steps.
+// than loading them again, load the coil's and the motor's rows again only for the columns of
+// the starts they read, with the figures (exponentials, tanh) of the first load: bit for bit
+// what loading every element anew gives, on every circuit, along an edge from the first
+// nanoseconds to long steps.
 TEST(TrSwitchCircuit, SensitivitiesEqualEveryElementLoadedForEveryColumn) {
   for (TrMode m : {TrMode::npnLed, TrMode::nmos, TrMode::relay, TrMode::motor, TrMode::highSide, TrMode::openDrain})
     for (TrClamp clamp : {TrClamp::diode, TrClamp::zener})
