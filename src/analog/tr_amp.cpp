@@ -971,17 +971,26 @@ bool beyondStep(const GenChannel &c, double step) {
 
 bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], nominalStep()); }
 
-TrReadout TrAmp::analyze() const {
+int64_t TrAmp::countAt(double t) const {
+  if (!(t < t0 + static_cast<double>(count) * dt)) return count;
+  // A hair of margin: t0 + k · dt may come back from the division a rounding under k.
+  const double x = std::floor((t - t0) / dt + 1e-9);
+  return std::clamp<int64_t>(static_cast<int64_t>(x) + 1, 0, count);
+}
+
+TrReadout TrAmp::analyze(double t) const {
   const GenChannel &c = gen.channels[0];
-  if (count <= 2 || !c.on) return {};
+  const int64_t upTo = countAt(t);
+  if (upTo <= 2 || !c.on) return {};
   if (aboveBandwidth()) {
     TrReadout r;
     r.aboveBandwidth = true;
     return r;
   }
-  // The readouts cover the last kRingLen samples however long the ring.
-  const double a = t0 + static_cast<double>(std::max<int64_t>({count - kRingLen, validFrom, 0})) * dt;
-  const double b = t0 + static_cast<double>(count - 1) * dt;
+  // The readouts cover the last kRingLen samples up to t however long the ring, and never
+  // one the ring no longer holds.
+  const double a = t0 + static_cast<double>(std::max<int64_t>({upTo - kRingLen, count - ringLen_, validFrom, 0})) * dt;
+  const double b = t0 + static_cast<double>(upTo - 1) * dt;
   if (mode == TrAmpMode::schmitt) {
     // No thresholds where the input moved by a quarter of their gap (kThJump where only one
     // side was crossed) within a step around a crossing: the record cannot tell which input
@@ -1070,9 +1079,10 @@ namespace {
 struct ThresholdSearch {
   const std::vector<double> *in, *out;
   double t0, dt;
-  int64_t count;
+  int64_t count;  // the samples up to the span's end
   double a, step;
   int n;
+  int64_t oldest = 0;  // the first sample the ring still holds
 
   // Before this time the record's first transition is the source's jump from its mean
   // to the waveform at the step that leaves the DC point, not the input crossing a
@@ -1086,7 +1096,7 @@ struct ThresholdSearch {
     first = false;
     return jump;
   }
-  int64_t lo() const { return std::max<int64_t>(count - len(), 0); }
+  int64_t lo() const { return std::max<int64_t>({count - len(), oldest, 0}); }
   double sample(int64_t k) const { return (*out)[static_cast<size_t>(k & (len() - 1))]; }
   double at(int k) const { return a + k * step; }
   double outAt(double t) const { return ringAt(*out, t, t0, dt, count); }
@@ -1098,7 +1108,7 @@ struct ThresholdSearch {
   // an edge, a fast sine) the input read there is not the one that switched the circuit.
   mutable double jump = 0;
   void crossed(double t) const {
-    const int64_t lo = std::max<int64_t>(count - len(), 0);
+    const int64_t lo = this->lo();
     if (!in || count < lo + 3) return;
     const double x = (t - t0) / dt;
     const auto j = std::clamp<int64_t>(static_cast<int64_t>(std::floor(x)), lo + 1, count - 2);
@@ -1322,7 +1332,12 @@ TrReadout TrAmp::thresholds(double a, double b) const {
     auto it = rings.find(id);
     return it == rings.end() ? nullptr : &it->second;
   };
-  ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, count, a, (b - a) / n, n};
+  // The samples a read at b takes: up to b's own where b is one, the one after it where
+  // it lies between two; none run past that (ahead of the board's time).
+  int64_t upTo = count;
+  if (const double x = (b - t0) / dt; x < static_cast<double>(count - 1))
+    upTo = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(x - 1e-9)) + 1, 0, count);
+  ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, upTo, a, (b - a) / n, n, std::max<int64_t>(count - ringLen_, 0)};
   // The output answers the jump within a few of its time constants (about 5 µs); a
   // threshold the input itself reaches that early is found again a period later.
   const double start = t0 + static_cast<double>(validFrom) * dt;

@@ -199,7 +199,12 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   double srcMean() const;
 
   // Readouts.
-  TrReadout analyze() const;
+  // Read over the samples up to the board's time t: the timers' searches of PA0 run the
+  // record ahead of it by however far they looked, and what the panel shows must not
+  // depend on that. Infinite: up to the newest sample.
+  TrReadout analyze(double t = INFINITY) const;
+  // The samples a run asked whole up to t holds: those at or before t, at most count.
+  int64_t countAt(double t) const;
   // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
   // 36..3600 ticks; the period is 72000 ticks with the output off; kNoiseStep for noise.
   double nominalStep() const;
@@ -209,6 +214,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // Whether channel 1's period (or pulse) is too short for the nominal step. A restart
   // then holds the source at its mean.
   bool aboveBandwidth() const;
+  // Over the samples from a up to b, a sample's time.
   TrReadout thresholds(double a, double b) const;
   double quiescent() const;
   const std::vector<TrProbe> &nodes() const { return trAmpProbes(mode); }

@@ -273,7 +273,7 @@ std::shared_ptr<const AmpRead> prAmpRead(const std::string &exampleId, const std
       lo = std::min(lo, v);
     }
     out.outPp = hi - lo;
-    out.r = a.analyze();
+    out.r = a.analyze(2'160'000);
     if (!a.q) throw std::runtime_error("no Q point");
     out.q = *a.q;
     return out;

@@ -763,6 +763,64 @@ TEST(TrAmpReadout, HarmonicsOnlyWhereTheRecordResolvesThem) {
   EXPECT_NEAR(harmLoss(6, 16), 0.38, 0.01);
 }
 
+// A timer's search of PA0 runs the record ahead of the board's time, as far as its scan
+// looked: the readouts at the board's time are those of the same bench run just that far,
+// right after a generator change too, while the stage still settles.
+TEST(TrAmpReadout, ReadAtTheBoardsTimeHoweverFarTheRecordRan) {
+  struct Case {
+    const char *id;
+    std::function<void(GenChannel &)> change;
+  };
+  const Case cases[] = {
+      {"tr_ce", [](GenChannel &c) { c.wave = GenWave::square; }},
+      {"tr_ce", [](GenChannel &c) { c.freq = 10e3; }},
+      {"tr_ce", [](GenChannel &c) { c.amp *= 0.3; }},
+      {"tr_classab", [](GenChannel &c) { c.freq = 5e3; }},
+      {"tr_mos", [](GenChannel &c) { c.wave = GenWave::ramp; }},
+      {"tr_schmitt", [](GenChannel &c) { c.freq = 200; }},
+  };
+  for (const Case &k : cases) {
+    for (double ahead : {36.0 * 27, 7'200.0, 300'000.0}) {
+      SCOPED_TRACE(testing::Message() << k.id << " ahead " << ahead);
+      SignalGen g, g2;
+      Scope sc, sc2;
+      scopePresets().at(k.id).apply(sc, g);
+      scopePresets().at(k.id).apply(sc2, g2);
+      TrAmp ran(g), asked(g2);
+      TrAmpPreset::preset(ran, std::string(k.id));
+      TrAmpPreset::preset(asked, std::string(k.id));
+      const int64_t change = 16 * 72'000 * 10, now = change + 2 * 16 * 72'000 + 4'321;
+      ran.advance(change);
+      asked.advance(change);
+      k.change(g.channels[0]);
+      k.change(g2.channels[0]);
+      // Asked each frame, as the sandbox asks it.
+      for (int64_t t = change + 1; t < now; t += 16 * 72'000) {
+        ran.advance(t);
+        asked.advance(t);
+      }
+      ran.advance(now + static_cast<int64_t>(ahead));
+      asked.advance(now);
+      ASSERT_EQ(ran.restarts, asked.restarts);
+      ASSERT_EQ(ran.t0, asked.t0);
+      ASSERT_GT(ran.count, asked.count);
+      EXPECT_EQ(ran.countAt(static_cast<double>(now)), asked.count);
+      const TrReadout a = ran.analyze(static_cast<double>(now)), b = asked.analyze(static_cast<double>(now));
+      auto same = [](std::optional<double> x, std::optional<double> y) {
+        return x.has_value() == y.has_value() && (!x || std::fabs(*x - *y) <= 1e-9 * std::max(std::fabs(*y), 1e-6));
+      };
+      EXPECT_TRUE(b.gain || b.thUp) << "a readout to compare";
+      EXPECT_TRUE(same(a.gain, b.gain));
+      EXPECT_TRUE(same(a.phase, b.phase));
+      EXPECT_TRUE(same(a.thd, b.thd));
+      EXPECT_TRUE(same(a.thUp, b.thUp));
+      EXPECT_TRUE(same(a.thDown, b.thDown));
+      ASSERT_EQ(a.harmonics.size(), b.harmonics.size());
+      for (size_t h = 0; h < a.harmonics.size(); ++h) EXPECT_NEAR(a.harmonics[h], b.harmonics[h], 1e-9) << "H" << h + 2;
+    }
+  }
+}
+
 // Once a whole period of the net repeats the one before, the record is carried on by
 // copying it: the same values as solving on, for a net without memory (class AB) and for
 // the Schmitt trigger, whose capacitors settle within microseconds.

@@ -443,6 +443,9 @@ struct SliceCase {
   // Sweeps longer than the record at a fast source: the scope's seconds a division, and the
   // sweeps compared at every time base the scope offers too.
   double tdiv = 0;
+  // Turned in both two frames before the end: the stage starts afresh and is read while it
+  // settles, as a timer searches PA0 ahead of the board.
+  std::vector<std::pair<std::string, std::string>> midRun = {};
 };
 // One run asked in random slices and whole: every panel line, readout, scope figure and
 // probe record alike.
@@ -450,6 +453,7 @@ void readAlikeInSlices(const SliceCase &c, std::mt19937 &rng) {
   testing::Message what;
   what << c.example << " arr " << c.arr << " ccr " << c.ccr;
   for (const auto &[path, value] : c.sets) what << " " << path << "=" << value;
+  for (const auto &[path, value] : c.midRun) what << " then " << path << "=" << value;
   SCOPED_TRACE(what);
   auto open = [&c](SandboxSession &s) {
     s.restore(c.example);
@@ -492,6 +496,11 @@ void readAlikeInSlices(const SliceCase &c, std::mt19937 &rng) {
   sliced.onTick(clock);
   whole.onTick(clock);
   for (int f = 0; f < 12; ++f) {
+    if (f == 10)
+      for (const auto &[path, value] : c.midRun) {
+        ASSERT_FALSE(frame::set(sliced, path, value)) << path;
+        ASSERT_FALSE(frame::set(whole, path, value)) << path;
+      }
     // Frames ending anywhere between the headless tool's: a few ticks apart to most of one.
     std::uniform_int_distribution<int> extra(0, 3), at(1, 16'699);
     std::vector<int64_t> ends;
@@ -650,6 +659,11 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
       {"tt_diff", {{"gen1.freq", "1"}}, 0, 0, false, 1.0},
       {"gen_sweep", {}, 0, 0, true, 1.0},
       {"gen_gated", {{"gen1.freq", "10000000"}}, 0, 0, true, 0.5},
+      {"tr_ce", {}, 0, 0, false, 0, {{"gen1.wave", "square"}}},
+      {"tr_classab", {}, 0, 0, false, 0, {{"gen1.freq", "5000"}}},
+      {"tr_schmitt", {}, 0, 0, false, 0, {{"gen1.wave", "ramp"}}},
+      {"tt_diff", {}, 0, 0, false, 0, {{"gen1.wave", "square"}}},
+      {"an_inv", {}, 0, 0, false, 0, {{"gen1.freq", "10000"}}},
   };
   std::mt19937 rng(1005);
   for (const SliceCase &c : cases) readAlikeInSlices(c, rng);

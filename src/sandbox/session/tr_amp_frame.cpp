@@ -84,12 +84,15 @@ std::vector<Field> ampFields(SandboxSession &s) {
 void ampReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout> &out) {
   TrAmp &a = s.amp;
   a.advance(s.board->time);
-  out.push_back({"step", {num(a.dt), num(a.t0), std::to_string(a.count)}});
+  // What the record holds up to the board's time, however far the timers ran it ahead.
+  const double now = static_cast<double>(s.board->time);
+  const int64_t held = a.countAt(now);
+  out.push_back({"step", {num(a.dt), num(a.t0), std::to_string(held)}});
   if (a.q)
     out.push_back({"q",
                    {num(a.q->ic), num(a.q->vce), num(a.q->vbe), trAmpRegionName(a.q->region), num(a.q->gain),
                     num(a.q->rOut)}});
-  const TrReadout r = a.analyze();
+  const TrReadout r = a.analyze(now);
   out.push_back({"signal", {num(r.gain), num(r.phase), num(r.thd), num(r.thUp), num(r.thDown)}});
   if (!r.harmonics.empty()) {
     Readout h{"harmonics", {}};
@@ -101,11 +104,11 @@ void ampReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Readout>
     if (auto it = a.dcV.find(p.id); it != a.dcV.end())
       out.push_back({"dc", {std::to_string(p.id), p.label, num(it->second)}});
   // Each probe's range over the last 5 ms of the record.
-  const double newest = a.t0 + static_cast<double>(a.count - 1) * a.dt;
+  const double newest = a.t0 + static_cast<double>(held - 1) * a.dt;
   const double oldest = a.t0 + static_cast<double>(std::max<int64_t>(a.count - a.ringLen(), 0)) * a.dt;
   const double from = std::max(oldest, newest - 5 * 72000.0);
   for (const TrProbe &p : a.nodes()) {
-    if (a.rings.find(p.id) == a.rings.end() || a.count == 0) continue;
+    if (a.rings.find(p.id) == a.rings.end() || held == 0) continue;
     double lo = a.voltsAt(p.id, newest), hi = lo;
     for (double t = newest; t >= from; t -= a.dt) {
       const double v = a.voltsAt(p.id, t);
