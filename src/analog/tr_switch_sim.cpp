@@ -1246,7 +1246,7 @@ void TrSwitchSim::chainTo(const Acc &a) const {
 
 size_t TrSwitchSim::pendState(const double *x) {
   const size_t at = pendXFrom_ + pendX_.size();
-  for (int i = 2; i < circuit->c.count; ++i) pendX_.push_back(x[i]);
+  pendX_.append(x + 2, size_t(circuit->c.count - 2));
   return at;
 }
 
@@ -1255,8 +1255,8 @@ TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
   pendFull_.resize(cnt);
   pendFull_[0] = circuit->c.x[0];
   pendFull_[1] = circuit->c.x[1];
-  auto from = pendX_.begin() + ptrdiff_t(at - pendXFrom_);
-  std::copy(from, from + ptrdiff_t(cnt - 2), pendFull_.begin() + 2);
+  const double *from = pendX_.data() + (at - pendXFrom_);
+  std::copy(from, from + (cnt - 2), pendFull_.begin() + 2);
   return measureAt(pendFull_.data());
 }
 
@@ -1374,8 +1374,8 @@ void TrSwitchSim::dropPassed() {
       cut = pend_[i].x - pendXFrom_;
       break;
     }
-  pend_.erase(pend_.begin(), pend_.begin() + ptrdiff_t(pendDone_));
-  pendX_.erase(pendX_.begin(), pendX_.begin() + ptrdiff_t(cut));
+  pend_.dropFront(pendDone_);
+  pendX_.dropFront(cut);
   // The entries keep their places: the list's start moves instead.
   pendXFrom_ += cut;
   pendDone_ = 0;

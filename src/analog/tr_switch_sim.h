@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -32,6 +33,54 @@ struct Bucket {
 struct TrStats {
   std::array<double, 4> shares{};
   double pAvg = 0, iAvg = 0, iPeak = 0, vPeak = 0, eAval = 0, pClamp = 0;
+};
+
+// A queue taken from the front and added at the back within one block: the room the front
+// gives up serves the back again, so a long run allocates only while the queue grows.
+template <class T>
+class Fifo {
+ public:
+  size_t size() const { return end_ - head_; }
+  T &operator[](size_t i) { return buf_[head_ + i]; }
+  const T &operator[](size_t i) const { return buf_[head_ + i]; }
+  const T *data() const { return buf_.data() + head_; }
+  void clear() { head_ = end_ = 0; }
+  void resize(size_t n) {
+    if (n > size()) {
+      room(n - size());
+      std::fill(buf_.begin() + ptrdiff_t(end_), buf_.begin() + ptrdiff_t(head_ + n), T{});
+    }
+    end_ = head_ + n;
+  }
+  void push_back(const T &v) {
+    if (end_ == buf_.size()) room(1);
+    buf_[end_++] = v;
+  }
+  void append(const T *v, size_t n) {
+    if (end_ + n > buf_.size()) room(n);
+    std::copy(v, v + n, buf_.begin() + ptrdiff_t(end_));
+    end_ += n;
+  }
+  void dropFront(size_t n) {
+    head_ += n;
+    if (head_ == end_) head_ = end_ = 0;
+  }
+
+ private:
+  std::vector<T> buf_;
+  size_t head_ = 0, end_ = 0;
+  // Room for n more at the back: the live values move to the start, and the block grows when
+  // they would fill more than half of it (each value moves at most once per value taken).
+  void room(size_t n) {
+    const size_t live = size();
+    if (end_ + n <= buf_.size()) return;
+    if (head_ > 0) {
+      std::copy(buf_.begin() + ptrdiff_t(head_), buf_.begin() + ptrdiff_t(end_), buf_.begin());
+      head_ = 0;
+      end_ = live;
+    }
+    if (2 * (live + n) > buf_.size()) buf_.resize(std::max<size_t>(64, 2 * (live + n)));
+  }
 };
 
 class TrSwitchSim : public ScopeNodes {
@@ -195,9 +244,9 @@ class TrSwitchSim : public ScopeNodes {
     uint8_t which = 0;
   };
   // Both taken from the front and added at the back, in blocks whose memory is used again.
-  mutable std::deque<Pending> pend_;
+  mutable Fifo<Pending> pend_;
   // The states from the pin on (ground and supply are the circuit's own).
-  mutable std::deque<double> pendX_;
+  mutable Fifo<double> pendX_;
   mutable std::vector<double> pendFull_;
   // The place of pendX_'s first value among all the states waited for since the restart.
   mutable size_t pendXFrom_ = 0;
