@@ -945,16 +945,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     Bucket one{};
     for (const Stretch *st : {A, B})
       for (const Taken &k : st->steps) addStep(one, k.h, k.acc);
-    Bucket &b = bucketFor(t + double(K) * P);
-    const double kd = double(K);
-    b.time += kd * one.time;
-    b.energy += kd * one.energy;
-    b.charge += kd * one.charge;
-    b.eAval += kd * one.eAval;
-    b.eClamp += kd * one.eClamp;
-    for (size_t r = 0; r < 4; ++r) b.regionTime[r] += kd * one.regionTime[r];
-    b.iPeak = std::max(b.iPeak, one.iPeak);
-    b.vPeak = std::max(b.vPeak, one.vPeak);
+    addPeriods(bucketFor(t + double(K) * P), one, double(K));
   } else {
     // The passes' states wait for the statistics to be read, as the steps' do.
     bucketFor(t + double(K) * P);
@@ -1004,7 +995,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     e.kind = Pending::bulkEnd;
     e.h = double(K);
     pend_.push_back(e);
-    pend_[head].x = uint32_t(pend_.size() - head);
+    pend_[head].x = pend_.size() - head;
     if (!figuresLater) settle();
   }
 
@@ -1237,6 +1228,17 @@ void TrSwitchSim::addTo(Bucket &b, double h, const Acc &a) const {
   b.eClamp += 0.5 * (pClamp_ + a.pClamp) * h;
 }
 
+void TrSwitchSim::addPeriods(Bucket &b, const Bucket &one, double k) {
+  b.time += k * one.time;
+  b.energy += k * one.energy;
+  b.charge += k * one.charge;
+  b.eAval += k * one.eAval;
+  b.eClamp += k * one.eClamp;
+  for (size_t r = 0; r < 4; ++r) b.regionTime[r] += k * one.regionTime[r];
+  b.iPeak = std::max(b.iPeak, one.iPeak);
+  b.vPeak = std::max(b.vPeak, one.vPeak);
+}
+
 void TrSwitchSim::chainTo(const Acc &a) const {
   region_ = a.region;
   pSw_ = a.p;
@@ -1338,18 +1340,8 @@ void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_
         one.vPeak = std::max(one.vPeak, part.vPeak);
         break;
       case Pending::bulkEnd:
-        for (Bucket *b : {here ? &buckets_[slot] : nullptr, kept ? &(*also)[slot] : nullptr}) {
-          if (!b) continue;
-          const double kd = e.h;
-          b->time += kd * one.time;
-          b->energy += kd * one.energy;
-          b->charge += kd * one.charge;
-          b->eAval += kd * one.eAval;
-          b->eClamp += kd * one.eClamp;
-          for (size_t r = 0; r < 4; ++r) b->regionTime[r] += kd * one.regionTime[r];
-          b->iPeak = std::max(b->iPeak, one.iPeak);
-          b->vPeak = std::max(b->vPeak, one.vPeak);
-        }
+        if (here) addPeriods(buckets_[slot], one, e.h);
+        if (kept) addPeriods((*also)[slot], one, e.h);
         break;
     }
     ++pendDone_;

@@ -3,10 +3,10 @@
 // that starts at 2 ns after every edge, keeps the probe rings the oscilloscope reads and
 // one-millisecond statistics for the panel. A board owns its simulation (made with the
 // board through the bench factory); the practicum makes private ones.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -223,6 +223,8 @@ class TrSwitchSim : public ScopeNodes {
     chainTo(a);
   }
   void addTo(Bucket &b, double h, const Acc &a) const;
+  // k periods whose sums and peaks are one's.
+  static void addPeriods(Bucket &b, const Bucket &one, double k);
   void chainTo(const Acc &a) const;
   // The statistics' buckets, of the last kBuckets milliseconds (mutable: settled when read).
   mutable std::array<Bucket, kBuckets> buckets_{};

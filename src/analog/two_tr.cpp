@@ -774,9 +774,9 @@ std::function<double(double)> TwoTr::nodeSignal(Board &b, int id) {
   return [this, id](double t) { return voltsAt(id, t); };
 }
 
-double TwoTr::sampledFrom(int /*id*/) {
-  return count > 0 ? t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt : INFINITY;
-}
+double TwoTr::oldestT() const { return t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt; }
+
+double TwoTr::sampledFrom(int /*id*/) { return count > 0 ? oldestT() : INFINITY; }
 
 void TwoTr::attach(Board &b, Scope &sc) {
   scope = &sc;
@@ -890,7 +890,7 @@ TwoTrSignal TwoTr::analyze() const {
   if (c.mode != GenMode::cont) return {};
   const double P = c.periodT();
   const double end = t0 + static_cast<double>(count - 1) * dt;
-  const double oldest = t0 + static_cast<double>(std::max<int64_t>(count - kRing, 0)) * dt;
+  const double oldest = oldestT();
   const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), 4.0));
   if (m < 1) return {};
   const double steps = P / dt;

@@ -212,6 +212,8 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   std::string nodeName(int id) override;
   std::function<double(double)> nodeSignal(Board &board, int id) override;
   double sampledFrom(int id) override;
+  // The time of the oldest sample the rings still hold.
+  double oldestT() const;
   double stepT() override { return dt > 1 ? dt : 1; }
   void pa8Full(Board &board, int64_t t) override;
   bool followsPa8() const override { return mode == TwoTrMode::highSide; }

@@ -257,7 +257,7 @@ bool EncStepBench::enabledAt(int64_t t) const {
 void EncStepBench::noteEn(int64_t t) {
   const bool en = enabled();
   if (!enLog_.empty() && enLog_.back().second == en) return;
-  while (!enLog_.empty() && enLog_.size() > 1 && enLog_.back().first >= t) enLog_.pop_back();
+  while (enLog_.size() > 1 && enLog_.back().first >= t) enLog_.pop_back();
   if (!enLog_.empty() && enLog_.back().second == en) return;
   enLog_.emplace_back(t, en);
 }
@@ -429,9 +429,8 @@ double EncStepBench::shaftAngle(int64_t t) const {
   if (t <= simT) return hist.at(static_cast<double>(t));
   // The next motion step as advance will take it: every step due by simT is queued by now.
   const bool en = enabledAt(simT);
-  const Lab4Cfg &cfg = cfg_.get(board);
-  const int mic = pick(kMicro.data(), kMicro.size(), cfg.microIdx);
-  const int load = cfg.stepLoadIdx;
+  const int mic = micro();
+  const int load = cfg_.get(board).stepLoadIdx;
   if (peekT_ != simT || peekCount_ != hist.count || peekQueued_ != queue.size() - head_ || peekEn_ != en ||
       peekMic_ != mic || peekLoad_ != load) {
     double cmd = cmdSteps;

@@ -263,7 +263,8 @@ std::shared_ptr<const AmpRead> prAmpRead(const std::string &exampleId, const std
     TrAmpPreset::preset(*out.amp, exampleId);
     prepare(*out.amp);
     TrAmp &a = *out.amp;
-    a.advance(2'160'000);
+    const int64_t at = 2'160'000;  // 30 ms
+    a.advance(at);
     if (a.count == 0) throw std::runtime_error("amplifier recorded nothing");
     const double last = a.t0 + static_cast<double>(a.count - 1) * a.dt;
     double hi = -kInf, lo = kInf;
@@ -273,7 +274,7 @@ std::shared_ptr<const AmpRead> prAmpRead(const std::string &exampleId, const std
       lo = std::min(lo, v);
     }
     out.outPp = hi - lo;
-    out.r = a.analyze(2'160'000);
+    out.r = a.analyze(static_cast<double>(at));
     if (!a.q) throw std::runtime_error("no Q point");
     out.q = *a.q;
     return out;
