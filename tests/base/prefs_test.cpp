@@ -11,6 +11,7 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/prefs.h"
@@ -23,8 +24,7 @@ namespace {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("voltaria-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = fs::temp_directory_path() / ("voltaria-prefs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
   }
   ~TempDir() { fs::remove_all(path); }
@@ -740,23 +740,33 @@ TEST(Prefs, DeletedLockFilesLoseNoCompletedSave) {
     };
     pid_t pids[2];
     for (int id = 0; id < 2; ++id) ASSERT_GT(pids[id] = writer(id), 0);
+    std::vector<int32_t> completed[2];
+    auto collect = [&] {
+      for (int id = 0; id < 2; ++id)
+        for (int32_t i = 0; ::read(done[id][0], &i, sizeof i) == sizeof i;) completed[id].push_back(i);
+    };
+    for (int id = 0; id < 2; ++id) ::fcntl(done[id][0], F_SETFL, O_NONBLOCK);
+    // A loaded machine gets fewer saves in: the deleting goes on until enough have landed.
     std::mt19937 rng(81);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
       std::error_code ignored;
       fs::remove(file + ".lock", ignored);
       ::usleep(200 + rng() % 3000);
+      collect();
+      const auto ran = std::chrono::steady_clock::now() - start;
+      if (ran > std::chrono::seconds(30) ||
+          (ran > std::chrono::milliseconds(800) && completed[0].size() + completed[1].size() >= atLeast))
+        break;
     }
-    std::vector<int32_t> completed[2];
     for (int id = 0; id < 2; ++id) {
       ::kill(pids[id], SIGKILL);
       int status = 0;
       ::waitpid(pids[id], &status, 0);
       EXPECT_TRUE(WIFSIGNALED(status)) << "writer " << id << " gave up with " << WEXITSTATUS(status);
-      int32_t i = 0;
-      while (::read(done[id][0], &i, sizeof i) == sizeof i) completed[id].push_back(i);
-      ::close(done[id][0]);
     }
+    collect();
+    for (int id = 0; id < 2; ++id) ::close(done[id][0]);
     FilePrefStore s(file);
     ASSERT_TRUE(s.open());
     const std::vector<std::string> list = s.getStringList("list").value_or(std::vector<std::string>{});
