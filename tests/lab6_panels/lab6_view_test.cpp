@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include "../ui/qt_main.h"
 #include "board/board.h"
@@ -131,9 +132,9 @@ TEST(Lab6Panel, TilesTapLatchAndAnimate) {
   panel.refresh();
   // The fill eases from the idle colour to the accent over 200 ms.
   EXPECT_EQ(tile->fill(), idle);
-  QTest::qWait(l4::KeyTile::kAnimMs + 100);
+  // Waited for by its end, not a fixed time: a loaded machine runs the animation late.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tile->fill().alphaF() - 0.85) < 0.01; }, 5000));
   EXPECT_NE(tile->fill(), idle);
-  EXPECT_NEAR(tile->fill().alphaF(), 0.85, 0.01);
   // A long press latches.
   auto *tile9 = panel.findChild<l4::KeyTile *>("lab6Key9");
   QTest::mousePress(tile9, Qt::LeftButton);
@@ -141,8 +142,7 @@ TEST(Lab6Panel, TilesTapLatchAndAnimate) {
   QTest::mouseRelease(tile9, Qt::LeftButton);
   EXPECT_TRUE(d.latched[9] && d.down[9]);
   panel.refresh();
-  QTest::qWait(l4::KeyTile::kAnimMs + 100);
-  EXPECT_DOUBLE_EQ(tile9->borderWidth(), 2.4);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tile9->borderWidth() - 2.4) < 1e-9; }, 5000));
 }
 
 TEST(Lab6Panel, DhtSlidersRoundAndTheTraceShows) {
