@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "analog/tr_switch_sim.h"
 #include "board/board.h"
 #include "board/machine.h"
 #include "board/periph_adc.h"
@@ -49,6 +50,11 @@ namespace {
 using namespace sandbox;
 
 constexpr int64_t kFrameUs = 16'700;
+
+int gClock = -1;  // --clock: every case's sliced run on this clock
+double gWholeMs = 0;  // --whole-ms: the whole run's frames this long (board ms), not 16 ms at its speed
+bool gPlainWhole = false;  // --plain-whole: the whole run's frames without a clock, as the headless tool's
+
 
 struct Change {
   int at;  // checkpoint
@@ -314,12 +320,17 @@ std::unique_ptr<SandboxSession> open(const Case &c, std::string &error) {
   s->edit(c.code.empty() && c.example ? findExample(*c.example)->code(false) : c.code);
   s->board->enableCapture();
   s->benchChanged();
-  s->run();
-  if (!s->running) {
-    error = "does not run: " + (s->messages.empty() ? std::string() : s->messages.front().en);
-    return nullptr;
-  }
   return s;
+}
+
+// Both runs from Run. The switch stand's settings live in the sandbox's one bench, which both
+// share here: a circuit made before the other run's setup would start afresh once running, so
+// both start from the settings as they are now.
+bool start(SandboxSession &s, std::string &error) {
+  if (s.stand() == Stand::trSwitch) tr_switch::TrSwitchSim::of(*s.board).sync(*s.board);
+  s.run();
+  if (!s.running) error = "does not run: " + (s.messages.empty() ? std::string() : s.messages.front().en);
+  return s.running;
 }
 
 std::optional<std::string> apply(SandboxSession &s, const std::string &path, const std::string &value) {
@@ -339,8 +350,9 @@ std::optional<std::string> apply(SandboxSession &s, const std::string &path, con
 // ending there.
 void follow(SandboxSession &w, int64_t tick) {
   const double per = 16.0 * kSpeedFactors[size_t(w.speed)] * double(kTicksPerMs);
+  const double step = gWholeMs > 0 ? gWholeMs * double(kTicksPerMs) : per;
   while (w.running && w.machine && w.machine->cycles < tick) {
-    const int64_t to = std::min<int64_t>(tick, w.machine->cycles + int64_t(per));
+    const int64_t to = std::min<int64_t>(tick, w.machine->cycles + int64_t(step));
     w.lastElapsed = 0;
     w.targetCycles = double(to) - per;
     const int64_t before = w.machine->cycles;
@@ -350,8 +362,6 @@ void follow(SandboxSession &w, int64_t tick) {
 }
 
 bool runningUp(SandboxSession &s) { return s.amp.paced() || s.two.paced() || s.analog.paced(); }
-
-int gClock = -1;  // --clock: every case's sliced run on this clock
 
 struct Result {
   int compared = 0, differs = 0, cut = 0, frames = 0;
@@ -364,13 +374,13 @@ Result audit(const Case &c, uint32_t seed, std::ostream &out) {
   std::mt19937 rng(seed);
   std::string error;
   auto s = open(c, error), w = open(c, error);
-  if (!s || !w) {
+  if (!s || !w || !start(*s, error) || !start(*w, error)) {
     r.note = error;
     return r;
   }
   w->frameClock = [] { return int64_t{0}; };
   const int mode = gClock >= 0 ? gClock : c.clock >= 0 ? c.clock : int(seed % 4);
-  static const char *const kModes[] = {"light", "cut", "instr", "wall", "whole"};
+  static const char *const kModes[] = {"light", "cut", "instr", "wall", "whole", "plain"};
   r.note = kModes[mode];
   std::uniform_real_distribution<double> light(0.0005, 0.009), heavy(0.004, 0.05);
   int64_t seen = 0;
@@ -386,8 +396,11 @@ Result audit(const Case &c, uint32_t seed, std::ostream &out) {
     s->frameClock = [sp] { return sp->machine ? (sp->machine->instructions - sp->machine->spun) / 250 : 0; };
   else if (mode == 3)
     s->frameClock = &SandboxSession::wallClockUs;
-  else
+  else if (mode == 4)
     s->frameClock = [] { return int64_t{0}; };
+  else
+    s->frameClock = nullptr;
+  if (gPlainWhole) w->frameClock = nullptr;
   int64_t clock = 1'000;
   for (int cp = 0; cp < c.checkpoints && s->running; ++cp) {
     std::uniform_int_distribution<int> nFrames(2, 7), extra(0, 3), at(1, kFrameUs - 1);
@@ -521,6 +534,8 @@ int main(int argc, char **argv) {
     else if (args[i] == "--corpus" && i + 1 < args.size()) corpus = args[++i];
     else if (args[i] == "--corpus-every" && i + 1 < args.size()) corpusEvery = std::max(1, std::stoi(args[++i]));
     else if (args[i] == "--quick") quick = true;
+    else if (args[i] == "--plain-whole") gPlainWhole = true;
+    else if (args[i] == "--whole-ms" && i + 1 < args.size()) gWholeMs = std::stod(args[++i]);
     else if (args[i] == "--clock" && i + 1 < args.size()) gClock = std::stoi(args[++i]);
     else {
       std::cerr << "usage: bench_slice_audit [--seed N] [--only SUBSTR]... [--corpus DIR [--corpus-every K]] [--quick]\n";
