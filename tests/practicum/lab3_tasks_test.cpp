@@ -386,6 +386,20 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldWithin3("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
        "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(20);"}}), true, "the shortest time within the limit"},
+      // The first line 1.5 s after the start: runs twice as long until it comes, the source
+      // moved once the program prints; kept values still fail there.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
+       "the shortest time within the limit"},
+      {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}},
+                                             lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
+       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
+       "N = 64: σ of the mean"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
+       "— the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {\n        uint32_t s = 0;\n        for", "    delay_ms(1500);\n    uint32_t s = 0;\n    while (1) {\n        if (s == 0) for"}}), false,
+       "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
+      {"pr_adc_median", edit("pr_adc_median", {{"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), false, "the spikes get through"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
       // A mean of the middle three: two spikes of one sign in one window still pass.
