@@ -1087,7 +1087,7 @@ namespace {
 // The statements set no pace, so a program that prints slowly gets a run long enough for
 // `need` lines at its own pace (lines(ms) counts them), up to kAdcPaceCapMs; one that starts
 // printing late, a run twice as long until it has a line (adcFirstMs). The run's length.
-constexpr int kAdcPaceCapMs = 8000;
+constexpr int kAdcPaceCapMs = 20000;
 int adcFirstMs(int ms, const std::function<size_t(int)> &lines) {
   for (int longer = ms; lines(ms) == 0 && longer < kAdcPaceCapMs;) {
     longer = std::min(2 * longer, kAdcPaceCapMs);
@@ -1103,12 +1103,17 @@ int adcMoveMs(int ms, const std::function<size_t(int)> &lines) {
   return first == ms ? ms : 2 * first;
 }
 
+// A few lines in a short run tell the pace only roughly (the first comes at once), so a run
+// still short of them is stretched again at the pace it shows.
 int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
   ms = adcFirstMs(ms, lines);
-  const size_t L = lines(ms);
-  if (L >= need || L == 0) return ms;
-  const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
-  return std::min(std::max(want, ms), kAdcPaceCapMs);
+  size_t L = lines(ms);
+  while (L < need && L > 0 && ms < kAdcPaceCapMs) {
+    const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
+    ms = std::min(std::max(want, ms + 100), kAdcPaceCapMs);
+    L = lines(ms);
+  }
+  return ms;
 }
 
 // The ADC converted for more than half of the run (conversions under 30 µs apart).
