@@ -578,7 +578,6 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ")) return *v;
   // A program that starts measuring late, or reads slowly, gets as long as its no-echo run for
   // a target it missed in the short run.
-  const int slowMs = std::max(ms, 1500);
   const auto reads50 = [](const sandbox::Board &b) {
     const sandbox::TerminalDevice *term = sandbox::terminalOf(b);
     return term && term->text().find("50 cm") != std::string::npos;
@@ -586,7 +585,7 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
   if (!reads50(r2->run.board())) {
-    r2 = l5Run(Stand::sonar, ctx.code, slowMs, srNear);
+    r2 = l5Run(Stand::sonar, ctx.code, ms, srNear);
     if (r2->run.failed()) return r2->run.verdict();
   }
   if (!reads50(r2->run.board()))
@@ -604,7 +603,7 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   auto rf = l5Run(Stand::sonar, ctx.code, 600, srFar);
   if (rf->run.failed()) return rf->run.verdict();
   if (!readsFar(prSrLineList(rf->run.board()))) {
-    rf = l5Run(Stand::sonar, ctx.code, slowMs, srFar);
+    rf = l5Run(Stand::sonar, ctx.code, ms, srFar);
     if (rf->run.failed()) return rf->run.verdict();
   }
   const std::vector<std::string> far = prSrLineList(rf->run.board());
@@ -638,7 +637,7 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   auto r4 = srRecoverRun(ctx.code, kSrRecoverMs);
   if (r4->failed()) return r4->verdict();
   if (!reads50(r4->board())) {
-    r4 = srRecoverRun(ctx.code, kSrNearAtMs + slowMs);
+    r4 = srRecoverRun(ctx.code, kSrNearAtMs + ms);
     if (r4->failed()) return r4->verdict();
   }
   if (!reads50(r4->board())) {
