@@ -169,6 +169,10 @@ void TimPeriph::update(int64_t u, bool ug) {
   // The output's last stretch before the stop, up to the wrap itself: once stopped, the
   // channels hold the level of the stopped count and logPwm no longer walks them.
   if (stop && board_.capture) logPwm(u);
+  // A load that moves the duty or the period: the output up to the wrap is logged with the
+  // shadows it ran on, or the next log would read the whole stretch with the new ones, its
+  // edges depending on where the board happened to be asked.
+  else if (event && board_.capture && pending()) logPwm(u - 1);
   const Shadows was{pscActive, arrActive, ccrActive, running};
   if (event) load();
   originT = u;
@@ -595,6 +599,7 @@ void TimPeriph::logPwm(int64_t t) {
       logT.reset();
       continue;
     }
+    if (logT && *logT > t) continue;  // logged past t already
     int64_t from = logT.value_or(t);
     if (t - from > kPwmWindow) from = t - kPwmWindow;
     logT = t;
