@@ -996,6 +996,14 @@ bool Board::undrivenPin(int port, int pin) const {
   return true;
 }
 
+Peripheral *Board::lineDevice(int port, int pin) const {
+  if (port != 0) return nullptr;
+  if (pin == 10 && (stand == Stand::uart || stand == Stand::scope)) return periph(Periph::terminal);
+  if (inputHook || (pin != 3 && pin != 1) || stand != Stand::bt) return nullptr;
+  if (ext && ((ext->drivenPins() >> pin) & 1)) return nullptr;
+  return periph(Periph::hc05);
+}
+
 bool Board::canRxPin(int port, int pin) const {
   const bool remap = ((mapr >> 13) & 3) == 2;
   return (!remap && port == 0 && pin == 11) || (remap && port == 1 && pin == 8);

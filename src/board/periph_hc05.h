@@ -56,6 +56,11 @@ class Hc05Device : public Peripheral {
   void reset() override;
   // PA3 reads the module's TX wire, PA1 its STATE output (high while connected).
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  // STATE moves only with the panel's connect (rev).
+  int64_t inputNextChange(int port, int pin, int64_t t) const override {
+    return port == 0 && pin == 3 ? wire.nextChange(t) : port == 0 && pin == 1 ? kNever : t + 1;
+  }
+  uint64_t inputRev() const override { return wire.version() + static_cast<uint64_t>(rev); }
   uint64_t edgePins() const override { return uint64_t{1} << 3; }  // PA3
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override {
     if (port == 0 && pin == 3) wire.edges(from, to, out);

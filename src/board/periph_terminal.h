@@ -46,6 +46,10 @@ class TerminalDevice : public Peripheral {
   void reset() override;
   // PA10 reads the terminal's wire.
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  int64_t inputNextChange(int port, int pin, int64_t t) const override {
+    return port == 0 && pin == 10 ? wire.nextChange(t) : t + 1;
+  }
+  uint64_t inputRev() const override { return wire.version(); }
   // PA10, on the stands where it reads the wire (pinEdges lists nothing on the others).
   uint64_t edgePins() const override;
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
