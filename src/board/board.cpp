@@ -996,12 +996,14 @@ bool Board::undrivenPin(int port, int pin) const {
   return true;
 }
 
-Peripheral *Board::lineDevice(int port, int pin) const {
+const DeviceLine *Board::lineDevice(int port, int pin) const {
   if (port != 0) return nullptr;
-  if (pin == 10 && (stand == Stand::uart || stand == Stand::scope)) return periph(Periph::terminal);
-  if (inputHook || (pin != 3 && pin != 1) || stand != Stand::bt) return nullptr;
-  if (ext && ((ext->drivenPins() >> pin) & 1)) return nullptr;
-  return periph(Periph::hc05);
+  if (pin == 10 && (stand == Stand::uart || stand == Stand::scope))
+    return dynamic_cast<const DeviceLine *>(periph(Periph::terminal));
+  if (inputHook) return nullptr;
+  if (stand == Stand::modbus && pin == 3) return dynamic_cast<const DeviceLine *>(ext.get());
+  if ((pin != 3 && pin != 1) || stand != Stand::bt || (ext && ((ext->drivenPins() >> pin) & 1))) return nullptr;
+  return dynamic_cast<const DeviceLine *>(periph(Periph::hc05));
 }
 
 bool Board::canRxPin(int port, int pin) const {

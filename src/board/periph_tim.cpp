@@ -829,7 +829,7 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
   if (in.kind == TimInput::Kind::device && !board_.exactSteps) {
     // The device lists its line's changes ahead: no probing between them.
     return firstLevelChangeHolding(from, to, level, in.step, read, [&in](int64_t t) {
-      return in.device->inputNextChange(in.port, in.pin, t) - 1;
+      return in.device->lineNextChange(in.port, in.pin, t) - 1;
     });
   }
   if (in.kind == TimInput::Kind::gen && !board_.exactSteps) {
@@ -1012,9 +1012,9 @@ int64_t TimPeriph::deviceQuietUntil(int x) const {
   auto [port, pin] = chPin(x);
   if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
   // scanTi from tiT reads the device's line after it: none differs before its next change.
-  Peripheral *d = deviceSrc_[i];
-  if (d->inputLevel(port, pin, tiT[i]).value_or(true) != tiLevel[i]) return 0;
-  return d->inputNextChange(port, pin, tiT[i]);
+  const DeviceLine *d = deviceSrc_[i];
+  if (d->lineLevel(port, pin, tiT[i]) != tiLevel[i]) return 0;
+  return d->lineNextChange(port, pin, tiT[i]);
 }
 
 bool TimPeriph::inputsQuietAt(int64_t t) const {
@@ -1070,7 +1070,7 @@ int64_t TimPeriph::ahead() const {
     auto i = static_cast<size_t>(x);
     reach[i] = horizon;
     if (!tiOn[i]) continue;
-    if (const Peripheral *d = board_.lineDevice(chPin(x).first, chPin(x).second)) rev += d->inputRev();
+    if (const DeviceLine *d = board_.lineDevice(chPin(x).first, chPin(x).second)) rev += d->lineRev();
     if (!board_.inputReach) continue;
     const TimInput in = src(x);
     if (in.kind == TimInput::Kind::hook) reach[i] = std::clamp(board_.inputReach(in.port, in.pin, now), now + 1, horizon);

@@ -334,7 +334,7 @@ class TimPeriph : public Peripheral {
   std::array<const BoardExt *, 4> timedExt_{};
   // Likewise a wired device's line, whose device tells when it may next change.
   std::array<bool, 4> deviceIn_{};
-  std::array<Peripheral *, 4> deviceSrc_{};
+  std::array<const DeviceLine *, 4> deviceSrc_{};
   std::array<uint32_t, 4> inNibble_{};
   // Likewise an input nothing drives: pulled (it reads its pull for good) or floating
   // (it reads the noise, which changes only from one slot to the next); or one the stand

@@ -17,7 +17,7 @@ bool TimInput::level(int64_t t) const {
     case Kind::gen: return board->gen.channels[static_cast<size_t>(channel)].logicAt(static_cast<double>(t)).value_or(false);
     case Kind::timed: return timed->levelAt(port, pin, t).value_or(false);
     case Kind::noise: return Board::floatingNoise(t);
-    case Kind::device: return device->inputLevel(port, pin, t).value_or(true);
+    case Kind::device: return device->lineLevel(port, pin, t);
   }
   return false;
 }
@@ -93,7 +93,7 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     in.lookAhead = true;
     return in;
   }
-  if (Peripheral *d = lineDevice(port, pin)) {
+  if (const DeviceLine *d = lineDevice(port, pin)) {
     // Known ahead up to the device's next step: probed finer than its bits.
     in.kind = TimInput::Kind::device;
     in.device = d;

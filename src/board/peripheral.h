@@ -81,12 +81,6 @@ class Peripheral {
   // The level the peripheral (or attached device) puts on an input pin now, if any:
   // the terminal's wire on PA10, the I2C bus lines, the HC-05 outputs.
   virtual std::optional<bool> inputLevel(int /*port*/, int /*pin*/, int64_t /*t*/) { return std::nullopt; }
-  // For a pin inputLevel answers: the first tick after t at which its level may differ from
-  // the level at t, as the device stands (it adds changes only when it steps or a panel
-  // sends); t + 1 when it cannot tell.
-  virtual int64_t inputNextChange(int /*port*/, int /*pin*/, int64_t t) const { return t + 1; }
-  // Moves whenever what inputLevel answers at some tick may have changed other than by time.
-  virtual uint64_t inputRev() const { return 0; }
   // The level of an alternate-function output pin of this peripheral at tick t:
   // a USART's transmit wire, SPI1's idle clock and NSS.
   virtual std::optional<bool> afLevel(int /*port*/, int /*pin*/, int64_t /*t*/) { return std::nullopt; }
