@@ -57,10 +57,13 @@ class Hc05Device : public Peripheral, public DeviceLine {
   void reset() override;
   // PA3 reads the module's TX wire, PA1 its STATE output (high while connected).
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
-  // PA3's wire and STATE on PA1 for a timer input; STATE moves only with the panel (rev).
-  bool lineLevel(int /*port*/, int pin, int64_t t) const override { return pin == 3 ? wire.level(t) : connected; }
+  // PA3's wire and STATE on PA1 for a timer input; STATE moves only with the panel (rev),
+  // at the tick the pin log shows.
+  bool lineLevel(int /*port*/, int pin, int64_t t) const override {
+    return pin == 3 ? wire.level(t) : t >= stateT_ ? connected : !connected;
+  }
   int64_t lineNextChange(int /*port*/, int pin, int64_t t) const override {
-    return pin == 3 ? wire.nextChange(t) : kNever;
+    return pin == 3 ? wire.nextChange(t) : t < stateT_ ? stateT_ : kNever;
   }
   uint64_t lineRev() const override { return wire.version() + static_cast<uint64_t>(rev); }
   uint64_t edgePins() const override { return uint64_t{1} << 3; }  // PA3
@@ -70,6 +73,7 @@ class Hc05Device : public Peripheral, public DeviceLine {
 
  private:
   void addChat(PhoneMsg m);
+  int64_t stateT_ = INT64_MIN;  // STATE's last change
 };
 
 // The board's HC-05 module, or none on a stand without one.
