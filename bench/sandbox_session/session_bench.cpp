@@ -244,7 +244,9 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
 // the interrupt beside a delay), the HC-05 answering AT into TIM2 CH4 on PA3, the sensor's
 // answers on RO into TIM2 CH4. board_ms_per_frame 16.7 keeps real time.
 struct LineCapture {
-  const char *label, *example, *code, *typed;
+  const char *label, *example;
+  std::string code;
+  const char *typed;
 };
 const char *const kPa10Poll = R"(#include "stm32f10x.h"
 volatile uint32_t n, last;
@@ -286,74 +288,33 @@ int main(void) {
   }
 }
 )";
-const char *const kPa3Poll = R"(#include "stm32f10x.h"
-volatile uint32_t n, last;
-void put(char c) {
-  while (!(USART2->SR & USART_SR_TXE)) {}
-  USART2->DR = c;
+// USART2 at 9600 Bd beside TIM2 CH4 capturing PA3's falls (in its interrupt where irq),
+// the port set up by crl, main's loop body `loop`.
+std::string usart2Capture(bool irq, const std::string &crl, const std::string &loop) {
+  std::string code = "#include \"stm32f10x.h\"\nvolatile uint32_t n, last;\n";
+  if (irq) code += "void TIM2_IRQHandler(void) {\n  last = TIM2->CCR4;\n  n++;\n}\n";
+  code += "void put(char c) {\n  while (!(USART2->SR & USART_SR_TXE)) {}\n  USART2->DR = c;\n}\n"
+          "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+          "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN | RCC_APB1ENR_TIM2EN;\n" + crl +
+          "  USART2->BRR = 3750;\n  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n"
+          "  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR2 = TIM_CCMR2_CC4S_0;\n"
+          "  TIM2->CCER = TIM_CCER_CC4E | TIM_CCER_CC4P;\n";
+  if (irq) code += "  TIM2->DIER = TIM_DIER_CC4IE;\n  NVIC_EnableIRQ(TIM2_IRQn);\n";
+  return code + "  TIM2->CR1 = TIM_CR1_CEN;\n" + loop + "}\n";
 }
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-  RCC->APB1ENR |= RCC_APB1ENR_USART2EN | RCC_APB1ENR_TIM2EN;
-  GPIOA->CRL = (GPIOA->CRL & ~0xFF00u) | 0x4B00u;
-  USART2->BRR = 3750;
-  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
-  TIM2->PSC = 71;
-  TIM2->ARR = 0xFFFF;
-  TIM2->CCMR2 = TIM_CCMR2_CC4S_0;
-  TIM2->CCER = TIM_CCER_CC4E | TIM_CCER_CC4P;
-  TIM2->CR1 = TIM_CR1_CEN;
-  uint32_t t0 = HAL_GetTick() - 100;
-  while (1) {
-    if (HAL_GetTick() - t0 >= 100) {
-      t0 += 100;
-      put('A');
-      put('T');
-      put('\r');
-      put('\n');
-    }
-    if (TIM2->SR & TIM_SR_CC4IF) {
-      last = TIM2->CCR4;
-      n++;
-    }
-  }
-}
-)";
-const char *const kRoIrq = R"(#include "stm32f10x.h"
-volatile uint32_t n, last;
-void TIM2_IRQHandler(void) {
-  last = TIM2->CCR4;
-  n++;
-}
-void put(char c) {
-  while (!(USART2->SR & USART_SR_TXE)) {}
-  USART2->DR = c;
-}
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
-  RCC->APB1ENR |= RCC_APB1ENR_USART2EN | RCC_APB1ENR_TIM2EN;
-  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B20u;
-  GPIOA->BSRR = GPIO_BSRR_BR1;
-  USART2->BRR = 3750;
-  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;
-  TIM2->PSC = 71;
-  TIM2->ARR = 0xFFFF;
-  TIM2->CCMR2 = TIM_CCMR2_CC4S_0;
-  TIM2->CCER = TIM_CCER_CC4E | TIM_CCER_CC4P;
-  TIM2->DIER = TIM_DIER_CC4IE;
-  NVIC_EnableIRQ(TIM2_IRQn);
-  TIM2->CR1 = TIM_CR1_CEN;
-  while (1) {
-    GPIOA->BSRR = GPIO_BSRR_BS1;
-    put(1); put(3); put(0); put(0); put(0); put(2); put(0xC4); put(0x0B);
-    while (!(USART2->SR & USART_SR_TC)) {}
-    GPIOA->BSRR = GPIO_BSRR_BR1;
-    delay_ms(200);
-  }
-}
-)";
+// AT every 100 ms to the HC-05, the capture flag polled.
+const std::string kPa3Poll = usart2Capture(false, "  GPIOA->CRL = (GPIOA->CRL & ~0xFF00u) | 0x4B00u;\n",
+                                           "  uint32_t t0 = HAL_GetTick() - 100;\n  while (1) {\n"
+                                           "    if (HAL_GetTick() - t0 >= 100) {\n      t0 += 100;\n"
+                                           "      put('A');\n      put('T');\n      put('\\r');\n      put('\\n');\n    }\n"
+                                           "    if (TIM2->SR & TIM_SR_CC4IF) {\n      last = TIM2->CCR4;\n      n++;\n    }\n  }\n");
+// The sensor's two registers read every 200 ms, DE on PA1.
+const std::string kRoIrq = usart2Capture(true,
+                                         "  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B20u;\n  GPIOA->BSRR = GPIO_BSRR_BR1;\n",
+                                         "  while (1) {\n    GPIOA->BSRR = GPIO_BSRR_BS1;\n"
+                                         "    put(1); put(3); put(0); put(0); put(0); put(2); put(0xC4); put(0x0B);\n"
+                                         "    while (!(USART2->SR & USART_SR_TC)) {}\n    GPIOA->BSRR = GPIO_BSRR_BR1;\n"
+                                         "    delay_ms(200);\n  }\n");
 const std::vector<LineCapture> &lineCaptures() {
   static const std::vector<LineCapture> l = {
       {"pa10_poll", "uart_echo", kPa10Poll, "The quick brown fox jumps over the lazy dog 0123456789\r\n"},
