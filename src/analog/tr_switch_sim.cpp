@@ -337,7 +337,8 @@ void TrSwitchSim::restart(bool high, double x) {
   start = 0;
   for (Bucket &b : buckets_) b = Bucket{};
   pend_.clear();
-  pendX_.clear();
+  // A state's run never straddles two blocks.
+  pendX_.clear(2048 * size_t(circuit->c.count - 2));
   pendXFrom_ = 0;
   pendDone_ = 0;
   chainAt_ = -1;
@@ -1257,7 +1258,7 @@ TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
   pendFull_.resize(cnt);
   pendFull_[0] = circuit->c.x[0];
   pendFull_[1] = circuit->c.x[1];
-  const double *from = pendX_.data() + (at - pendXFrom_);
+  const double *from = pendX_.at(at - pendXFrom_);
   std::copy(from, from + (cnt - 2), pendFull_.begin() + 2);
   return measureAt(pendFull_.data());
 }

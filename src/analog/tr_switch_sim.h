@@ -35,51 +35,87 @@ struct TrStats {
   double pAvg = 0, iAvg = 0, iPeak = 0, vPeak = 0, eAval = 0, pClamp = 0;
 };
 
-// A queue taken from the front and added at the back within one block: the room the front
-// gives up serves the back again, so a long run allocates only while the queue grows.
+// A queue taken from the front and added at the back, in blocks of a fixed number of values:
+// a block the front gives up serves the back again, so a long run touches no more memory than
+// the longest queue it held (fresh pages cost a trap each, dearly so on a virtual machine).
+// Values appended together in runs of a length the block size is a multiple of, and taken
+// from the front in whole runs, never straddle two blocks: at() gives a run in one piece.
 template <class T>
 class Fifo {
  public:
-  size_t size() const { return end_ - head_; }
-  T &operator[](size_t i) { return buf_[head_ + i]; }
-  const T &operator[](size_t i) const { return buf_[head_ + i]; }
-  const T *data() const { return buf_.data() + head_; }
-  void clear() { head_ = end_ = 0; }
-  void resize(size_t n) {
-    if (n > size()) {
-      room(n - size());
-      std::fill(buf_.begin() + ptrdiff_t(end_), buf_.begin() + ptrdiff_t(head_ + n), T{});
+  explicit Fifo(size_t block = 2048) : block_(block) {}
+  size_t size() const { return size_; }
+  T &operator[](size_t i) { return *at(i); }
+  const T &operator[](size_t i) const { return *at(i); }
+  T *at(size_t i) const {
+    const size_t q = head_ + i;
+    return blocks_[q / block_].get() + q % block_;
+  }
+  // Empties the queue; a new block size (a multiple of the runs to come) also lets the blocks go.
+  void clear(size_t block = 0) {
+    for (auto &b : blocks_) spare_.push_back(std::move(b));
+    blocks_.clear();
+    head_ = size_ = room_ = 0;
+    if (block != 0 && block != block_) {
+      block_ = block;
+      spare_.clear();
     }
-    end_ = head_ + n;
+  }
+  // Shortens the queue (or lengthens it with default values).
+  void resize(size_t n) {
+    while (size_ < n) push_back(T{});
+    if (n < size_) room_ = 0;
+    size_ = n;
   }
   void push_back(const T &v) {
-    if (end_ == buf_.size()) room(1);
-    buf_[end_++] = v;
+    if (room_ == 0) findTail();
+    *tail_++ = v;
+    --room_;
+    ++size_;
   }
   void append(const T *v, size_t n) {
-    if (end_ + n > buf_.size()) room(n);
-    std::copy(v, v + n, buf_.begin() + ptrdiff_t(end_));
-    end_ += n;
+    if (room_ == 0) findTail();
+    if (room_ < n) {
+      for (size_t k = 0; k < n; ++k) push_back(v[k]);
+      return;
+    }
+    std::copy(v, v + n, tail_);
+    tail_ += n;
+    room_ -= n;
+    size_ += n;
   }
   void dropFront(size_t n) {
     head_ += n;
-    if (head_ == end_) head_ = end_ = 0;
+    size_ -= n;
+    size_t whole = head_ / block_;
+    if (size_ == 0) {
+      whole = blocks_.size();
+      room_ = 0;
+    }
+    for (size_t k = 0; k < whole; ++k) spare_.push_back(std::move(blocks_[k]));
+    blocks_.erase(blocks_.begin(), blocks_.begin() + ptrdiff_t(whole));
+    head_ = size_ == 0 ? 0 : head_ - whole * block_;
   }
 
  private:
-  std::vector<T> buf_;
-  size_t head_ = 0, end_ = 0;
-  // Room for n more at the back: the live values move to the start, and the block grows when
-  // they would fill more than half of it (each value moves at most once per value taken).
-  void room(size_t n) {
-    const size_t live = size();
-    if (end_ + n <= buf_.size()) return;
-    if (head_ > 0) {
-      std::copy(buf_.begin() + ptrdiff_t(head_), buf_.begin() + ptrdiff_t(end_), buf_.begin());
-      head_ = 0;
-      end_ = live;
+  size_t block_;
+  std::vector<std::unique_ptr<T[]>> blocks_, spare_;
+  size_t head_ = 0, size_ = 0;
+  // Where the next value goes and the room left in its block (0: to be found).
+  T *tail_ = nullptr;
+  size_t room_ = 0;
+  void findTail() {
+    const size_t q = head_ + size_;
+    if (q == blocks_.size() * block_) {
+      if (spare_.empty()) {
+        blocks_.push_back(std::unique_ptr<T[]>(new T[block_]));
+      } else {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
     }
-    if (2 * (live + n) > buf_.size()) buf_.resize(std::max<size_t>(64, 2 * (live + n)));
+    tail_ = blocks_[q / block_].get() + q % block_;
+    room_ = block_ - q % block_;
   }
 };
 
