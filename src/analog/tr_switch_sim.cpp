@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "board/board.h"
 #include "board/pin_capture.h"
@@ -102,6 +107,23 @@ constexpr double kLand = 1e-3;
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
 
+// Memory for n doubles that a long run writes from end to end. On Linux it is aligned to and
+// asked for in huge pages where the kernel gives them: a fresh small page costs a trap, dearly
+// on a virtual machine, and a motor's two seconds fill the rings' five megabytes.
+double *bigBlock(size_t n) {
+  const size_t bytes = n * sizeof(double);
+#ifdef __linux__
+  constexpr size_t kHuge = size_t(2) << 20;
+  const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+  if (void *p = std::aligned_alloc(kHuge, whole)) {
+    madvise(p, whole, MADV_HUGEPAGE);
+    return static_cast<double *>(p);
+  }
+#endif
+  if (void *p = std::malloc(bytes)) return static_cast<double *>(p);
+  throw std::bad_alloc();
+}
+
 // The netlists' sizes known at compile time, so that the loops unroll; the same operations in
 // the same order for any n. out = x + S·d (S n×n by rows).
 template <int N>
@@ -165,6 +187,8 @@ struct TrSwitchSim::Kept {
 };
 
 TrSwitchSim::~TrSwitchSim() = default;
+
+void TrSwitchSim::Freed::operator()(double *p) const { std::free(p); }
 
 void TrSwitchSim::keep() {
   if (!kept_) kept_ = std::make_unique<Kept>();
@@ -276,7 +300,7 @@ void TrSwitchSim::takeBack() {
   for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
     const size_t i = size_t((*it)[0]);
     times[i] = (*it)[1];
-    for (size_t r = 0; r < 4; ++r) rings[r][i] = (*it)[2 + r];
+    for (size_t r = 0; r < (auxRing_ ? 4u : 3u); ++r) rings[r][i] = (*it)[2 + r];
   }
   overwritten_.clear();
   used = k.used;
@@ -303,8 +327,9 @@ void TrSwitchSim::takeBack() {
 TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
   // Left unwritten until the samples reach them: nothing reads past `used`, and a simulation
   // is made with every board of the stand and by every check.
-  times.reset(new double[kRing]);
-  for (auto &r : rings) r.reset(new double[kRing]);
+  ringBlock_.reset(bigBlock(5 * size_t(kRing)));
+  times = ringBlock_.get();
+  for (size_t r = 0; r < 4; ++r) rings[r] = times + (r + 1) * size_t(kRing);
   restart(false, 0);
 }
 
@@ -365,6 +390,7 @@ void TrSwitchSim::restart(bool high, double x) {
   taking = false;
   replay_ = nullptr;
   sens_ = circuit->iUnknown >= 0;
+  auxRing_ = circuit->nAux >= 0;
   delta_.assign(size_t(circuit->c.n), 0.0);
   sensStep_.assign(size_t(circuit->c.n * circuit->c.n), 0.0);
   scale_ = scale();
@@ -1390,7 +1416,7 @@ void TrSwitchSim::record() {
     i = start;
     if (reporting_) {
       const size_t o = size_t(i);
-      overwritten_.push_back({double(i), times[o], rings[0][o], rings[1][o], rings[2][o], rings[3][o]});
+      overwritten_.push_back({double(i), times[o], rings[0][o], rings[1][o], rings[2][o], auxRing_ ? rings[3][o] : 0.0});
     }
     start = start + 1 == kRing ? 0 : start + 1;
   } else {
@@ -1409,7 +1435,7 @@ void TrSwitchSim::record() {
   rings[2][k] = cir.iUnknown >= 0                      ? x[cir.iUnknown] * scale_
                 : cir.loadA < 0 || cir.loadB < 0 ? 0.0
                                                  : (x[cir.loadA] - x[cir.loadB]) * loadScale_;
-  rings[3][k] = cir.nAux >= 0 ? x[cir.nAux] : 0.0;
+  if (auxRing_) rings[3][k] = x[cir.nAux];
 }
 
 void TrSwitchSim::names() {
@@ -1427,8 +1453,8 @@ void TrSwitchSim::names() {
 }
 
 double TrSwitchSim::nodeVolts(int id, double x) const {
-  if (id < 200 || id > 203 || used == 0) return 0;
-  const double *r = rings[size_t(id - 200)].get();
+  if (id < 200 || id > 203 || used == 0 || (id == 203 && !auxRing_)) return 0;
+  const double *r = rings[size_t(id - 200)];
   // The scope reads along the time, many times between two samples: the pair the last
   // reading found answers without a search.
   if (inPair(x)) return pairAt(r, x);
@@ -1469,7 +1495,8 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
 
 bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const {
   if (id < 200 || id > 203) return false;
-  const double *r = rings[size_t(id - 200)].get();
+  const double *r = rings[size_t(id - 200)];
+  const bool zero = id == 203 && !auxRing_;
   bool any = false;
   auto take = [&](double v) {
     lo = any ? std::min(lo, v) : v;
@@ -1478,7 +1505,7 @@ bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const 
   };
   for (int age = 0; age < used; ++age) {
     const size_t i = size_t((start + age) % kRing);
-    if (times[i] >= from) take(r[i]);
+    if (times[i] >= from) take(zero ? 0.0 : r[i]);
   }
   // A segment's values drift linearly from cycle to cycle: its first and last cycles hold them.
   for (const Segment &sg : segments_) {
@@ -1546,7 +1573,7 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   if (std::find(p.begin(), p.end(), id) == p.end()) return nullptr;
   sync(board);
   // The rings are never reallocated; the pair's answer is tried before the call.
-  const double *r = rings[size_t(id - 200)].get();
+  const double *r = rings[size_t(id - 200)];
   return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
 }
 

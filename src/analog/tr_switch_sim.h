@@ -172,8 +172,10 @@ class TrSwitchSim : public ScopeNodes {
   bool pinHigh = false;
   std::optional<std::vector<double>> prev;
   double prevDt = 0;
-  std::unique_ptr<double[]> times;
-  std::array<std::unique_ptr<double[]>, 4> rings;
+  // The sample times and the four rings, in one block (ring 3 is written only where the circuit
+  // has an auxiliary node: elsewhere it reads 0).
+  double *times = nullptr;
+  std::array<double *, 4> rings{};
   int used = 0;
   int start = 0;
   int64_t ms = 0;
@@ -226,6 +228,11 @@ class TrSwitchSim : public ScopeNodes {
     // Its coil current's replay tolerance is this many times the usual one.
     double widen = 1;
   };
+  struct Freed {
+    void operator()(double *p) const;
+  };
+  std::unique_ptr<double, Freed> ringBlock_;
+  bool auxRing_ = false;
   // To x; when open, x is where the board is, not an edge: a step a later edge could still
   // make land on it is not taken, and false says one was left.
   bool run(double x, bool open = false);

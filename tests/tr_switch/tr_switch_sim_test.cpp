@@ -986,7 +986,8 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
       for (int age = 0; age < w.used; ++age) {
         const size_t i = size_t((a.start + age) % TrSwitchSim::kRing), j = size_t((w.start + age) % TrSwitchSim::kRing);
         ASSERT_EQ(a.times[i], w.times[j]) << age;
-        for (size_t r = 0; r < 4; ++r) ASSERT_EQ(a.rings[r][i], w.rings[r][j]) << age;
+        // The fourth ring is written only where the circuit has an auxiliary node.
+        for (size_t r = 0; r < (w.circuit->nAux >= 0 ? 4u : 3u); ++r) ASSERT_EQ(a.rings[r][i], w.rings[r][j]) << age;
       }
       for (int id : w.probes())
         for (double x = 0.3; x < w.t; x += 97.31) ASSERT_EQ(a.nodeVolts(id, x), w.nodeVolts(id, x)) << id << " " << x;
