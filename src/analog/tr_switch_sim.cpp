@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -89,8 +91,6 @@ constexpr double kKept = 0.05;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
-// Patterns kept for reuse.
-constexpr size_t kSparePatterns = 8;
 // What the fast path pays for, counted in solved steps: a replayed step earns most of what
 // solving it would have cost, a record's sensitivities cost about two solved steps a step.
 // Past kDebt in debt (records whose replays never repay their sensitivities: a state that
@@ -107,22 +107,6 @@ constexpr double kLand = 1e-3;
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
 
-// Memory for n doubles that a long run writes from end to end. On Linux it is aligned to and
-// asked for in huge pages where the kernel gives them: a fresh small page costs a trap, dearly
-// on a virtual machine, and a motor's two seconds fill the rings' five megabytes.
-double *bigBlock(size_t n) {
-  const size_t bytes = n * sizeof(double);
-#ifdef __linux__
-  constexpr size_t kHuge = size_t(2) << 20;
-  const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-  if (void *p = std::aligned_alloc(kHuge, whole)) {
-    madvise(p, whole, MADV_HUGEPAGE);
-    return static_cast<double *>(p);
-  }
-#endif
-  if (void *p = std::malloc(bytes)) return static_cast<double *>(p);
-  throw std::bad_alloc();
-}
 
 // The netlists' sizes known at compile time, so that the loops unroll; the same operations in
 // the same order for any n. out = x + S·d (S n×n by rows).
@@ -188,7 +172,67 @@ struct TrSwitchSim::Kept {
 
 TrSwitchSim::~TrSwitchSim() = default;
 
-void TrSwitchSim::Freed::operator()(double *p) const { std::free(p); }
+namespace {
+constexpr size_t kHuge = size_t(2) << 20;
+}  // namespace
+
+bool hugePages() {
+#ifdef __linux__
+  static const bool on = [] {
+    std::FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f) return false;
+    char text[128] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const std::string_view v(text, got);
+    return v.find("[always]") != std::string_view::npos || v.find("[madvise]") != std::string_view::npos;
+  }();
+  return on;
+#else
+  return false;
+#endif
+}
+
+void *bigBlock(size_t bytes) {
+#ifdef __linux__
+  if (hugePages() && bytes >= kHuge / 2) {
+    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (void *p = std::aligned_alloc(kHuge, whole)) {
+      madvise(p, whole, MADV_HUGEPAGE);
+      return p;
+    }
+  }
+#endif
+  if (void *p = std::malloc(bytes)) return p;
+  throw std::bad_alloc();
+}
+
+std::shared_ptr<TrSwitchSim::Pattern> TrSwitchSim::newPattern(size_t n) {
+  const size_t need = 5 * n;
+  if (!slabNow_ || slabNow_->used + need > slabNow_->size) {
+    slabNow_ = nullptr;
+    for (const std::shared_ptr<Slab> &sl : slabs_)
+      if (sl.use_count() == 1 && sl->size >= need) {
+        slabNow_ = sl;
+        break;
+      }
+    if (!slabNow_) {
+      slabNow_ = std::make_shared<Slab>();
+      slabNow_->size = std::max(need, hugePages() ? kHuge / sizeof(double) : size_t(8192));
+      slabNow_->mem.reset(static_cast<double *>(bigBlock(slabNow_->size * sizeof(double))));
+      slabs_.push_back(slabNow_);
+    }
+    slabNow_->used = 0;
+  }
+  auto pat = std::make_shared<Pattern>();
+  double *at = slabNow_->mem.get() + slabNow_->used;
+  slabNow_->used += need;
+  pat->slab = slabNow_;
+  pat->n = n;
+  pat->ends = at;
+  pat->values = reinterpret_cast<std::array<double, 4> *>(at + n);
+  return pat;
+}
 
 void TrSwitchSim::keep() {
   if (!kept_) kept_ = std::make_unique<Kept>();
@@ -327,7 +371,7 @@ void TrSwitchSim::takeBack() {
 TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
   // Left unwritten until the samples reach them: nothing reads past `used`, and a simulation
   // is made with every board of the stand and by every check.
-  ringBlock_.reset(bigBlock(5 * size_t(kRing)));
+  ringBlock_.reset(static_cast<double *>(bigBlock(5 * size_t(kRing) * sizeof(double))));
   times = ringBlock_.get();
   for (size_t r = 0; r < 4; ++r) rings[r] = times + (r + 1) * size_t(kRing);
   restart(false, 0);
@@ -363,7 +407,7 @@ void TrSwitchSim::restart(bool high, double x) {
   for (Bucket &b : buckets_) b = Bucket{};
   pend_.clear();
   // A state's run never straddles two blocks.
-  pendX_.clear(2048 * size_t(circuit->c.count - 2));
+  pendX_.clear(size_t(circuit->c.count - 2));
   pendXFrom_ = 0;
   pendDone_ = 0;
   chainAt_ = -1;
@@ -928,18 +972,8 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   if (K < kFewestBulk) return 0;
 
   // The first period as the replays would record it, and what each period adds.
-  // A pattern the ring has left behind is used again: a fast PWM makes one every millisecond.
-  std::shared_ptr<Pattern> pat;
-  if (sparePatterns_.empty()) {
-    pat = std::make_shared<Pattern>();
-  } else {
-    pat = std::move(sparePatterns_.back());
-    sparePatterns_.pop_back();
-    pat->ends.clear();
-    pat->values.clear();
-  }
-  pat->ends.reserve(nA + nB);
-  pat->values.reserve(nA + nB);
+  std::shared_ptr<Pattern> pat = newPattern(nA + nB);
+  size_t into = 0;
   double at = 0;
   std::array<double, 4> v{};
   if (!sens_) firstMid_.assign(n, 0.0);
@@ -951,11 +985,11 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     for (size_t j = 0; j < st.steps.size(); ++j) {
       shifted(st, ptrdiff_t(j), part == 0 ? delta_.data() : firstMid_.data(), y.data());
       at += st.steps[j].h * kTicksPerS;
-      pat->ends.push_back(at);
+      pat->ends[into] = at;
       ringsOf(y, v);
-      pat->values.push_back(v);
+      pat->values[into++] = v;
     }
-    pat->ends.back() = double(part == 0 ? gapA : period);
+    pat->ends[into - 1] = double(part == 0 ? gapA : period);
   }
   // The offsets drift little within the tolerance: each period adds the mean of their change.
   std::vector<double> &dx = bulkDx_;
@@ -1059,12 +1093,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   segments_.push_back({t0, P, K, std::move(pat)});
   record();
   // Segments the ring has left behind go.
-  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) {
-    std::shared_ptr<const Pattern> &p = segments_.front().pattern;
-    if (p.use_count() == 1 && sparePatterns_.size() < kSparePatterns)
-      sparePatterns_.push_back(std::const_pointer_cast<Pattern>(std::move(p)));
-    segments_.pop_front();
-  }
+  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) segments_.pop_front();
   segHint_ = 0;
   return 1;
 }
@@ -1094,11 +1123,11 @@ const TrSwitchSim::Segment *TrSwitchSim::segmentAt(double x) const {
 
 double TrSwitchSim::segmentValue(const Segment &sg, int ring, double x) {
   const Pattern &p = *sg.pattern;
-  const size_t n = p.ends.size();
+  const size_t n = p.n;
   const double u = x - sg.from;
   const double j = std::min(std::floor(u / sg.period), double(sg.count - 1));
   const double w = u - j * sg.period;
-  size_t i = size_t(std::upper_bound(p.ends.begin(), p.ends.end(), w) - p.ends.begin());
+  size_t i = size_t(std::upper_bound(p.ends, p.ends + n, w) - p.ends);
   if (i >= n) i = n - 1;
   const size_t r = size_t(ring);
   const double vb = p.values[i][r] + p.gain(r, j);
@@ -1515,7 +1544,7 @@ bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const 
     const double first = std::max(0.0, std::ceil((from - sg.from) / sg.period));
     for (double j : {first, double(sg.count - 1)}) {
       if (j > double(sg.count - 1)) continue;
-      for (size_t i = 0; i < p.values.size(); ++i)
+      for (size_t i = 0; i < p.n; ++i)
         if (sg.from + j * sg.period + p.ends[i] >= from) take(p.values[i][ring] + p.gain(ring, j));
     }
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,6 +36,17 @@ struct TrStats {
   double pAvg = 0, iAvg = 0, iPeak = 0, vPeak = 0, eAval = 0, pClamp = 0;
 };
 
+// Memory that a long run writes from end to end. On Linux, where the kernel gives huge pages,
+// it is aligned to and asked for in them: a fresh small page costs a trap, dearly so on a
+// virtual machine, and a motor's two seconds write megabytes. Free it with std::free.
+void *bigBlock(size_t bytes);
+// Whether bigBlock gets huge pages: large blocks then cost a trap per two megabytes, where
+// otherwise a large block touched in part costs more pages than small blocks would.
+bool hugePages();
+struct BigFree {
+  void operator()(void *p) const { std::free(p); }
+};
+
 // A queue taken from the front and added at the back, in blocks of a fixed number of values:
 // a block the front gives up serves the back again, so a long run touches no more memory than
 // the longest queue it held (fresh pages cost a trap each, dearly so on a virtual machine).
@@ -43,7 +55,9 @@ struct TrStats {
 template <class T>
 class Fifo {
  public:
-  explicit Fifo(size_t block = 2048) : block_(block) {}
+  // Blocks of a whole number of runs of `run` values: 2048 runs, or what fills two megabytes
+  // where those come as one huge page.
+  explicit Fifo(size_t run = 1) { clear(run); }
   size_t size() const { return size_; }
   T &operator[](size_t i) { return *at(i); }
   const T &operator[](size_t i) const { return *at(i); }
@@ -51,12 +65,13 @@ class Fifo {
     const size_t q = head_ + i;
     return blocks_[q / block_].get() + q % block_;
   }
-  // Empties the queue; a new block size (a multiple of the runs to come) also lets the blocks go.
-  void clear(size_t block = 0) {
+  // Empties the queue; a new run length also lets the blocks go.
+  void clear(size_t run = 0) {
     for (auto &b : blocks_) spare_.push_back(std::move(b));
     blocks_.clear();
     head_ = size_ = room_ = 0;
-    if (block != 0 && block != block_) {
+    const size_t block = run == 0 ? block_ : hugePages() ? (size_t(2) << 20) / sizeof(T) / run * run : 2048 * run;
+    if (block != block_) {
       block_ = block;
       spare_.clear();
     }
@@ -98,8 +113,8 @@ class Fifo {
   }
 
  private:
-  size_t block_;
-  std::vector<std::unique_ptr<T[]>> blocks_, spare_;
+  size_t block_ = 0;
+  std::vector<std::unique_ptr<T, BigFree>> blocks_, spare_;
   size_t head_ = 0, size_ = 0;
   // Where the next value goes and the room left in its block (0: to be found).
   T *tail_ = nullptr;
@@ -108,7 +123,9 @@ class Fifo {
     const size_t q = head_ + size_;
     if (q == blocks_.size() * block_) {
       if (spare_.empty()) {
-        blocks_.push_back(std::unique_ptr<T[]>(new T[block_]));
+        T *b = static_cast<T *>(bigBlock(block_ * sizeof(T)));
+        std::uninitialized_default_construct_n(b, block_);
+        blocks_.emplace_back(b);
       } else {
         blocks_.push_back(std::move(spare_.back()));
         spare_.pop_back();
@@ -228,10 +245,7 @@ class TrSwitchSim : public ScopeNodes {
     // Its coil current's replay tolerance is this many times the usual one.
     double widen = 1;
   };
-  struct Freed {
-    void operator()(double *p) const;
-  };
-  std::unique_ptr<double, Freed> ringBlock_;
+  std::unique_ptr<double, BigFree> ringBlock_;
   bool auxRing_ = false;
   // To x; when open, x is where the board is, not an edge: a step a later edge could still
   // make land on it is not taken, and false says one was left.
@@ -399,9 +413,16 @@ class TrSwitchSim : public ScopeNodes {
   // at once. The replays would carry the currents' offsets on by the same amount every
   // period, so their state and statistics are those of one period, times the count. The
   // periods' samples are not written to the rings: a segment gives them when read.
+  // The patterns' values live in slabs that serve again once no pattern holds them.
+  struct Slab {
+    std::unique_ptr<double, BigFree> mem;
+    size_t size = 0, used = 0;
+  };
   struct Pattern {
-    std::vector<double> ends;                    // ticks from the period's start to each step's end
-    std::vector<std::array<double, 4>> values;   // the rings after each step, in the first period
+    std::shared_ptr<Slab> slab;
+    size_t n = 0;                                // steps in a period
+    double *ends = nullptr;                      // ticks from the period's start to each step's end
+    std::array<double, 4> *values = nullptr;     // the rings after each step, in the first period
     std::array<double, 4> drift{};               // what each ring gains in the first period
     // What a ring has gained after j periods.
     double gain(size_t r, double j) const { return j * drift[r]; }
@@ -413,7 +434,10 @@ class TrSwitchSim : public ScopeNodes {
     double end() const { return from + period * static_cast<double>(count); }
   };
   std::deque<Segment> segments_;
-  std::vector<std::shared_ptr<Pattern>> sparePatterns_;
+  std::vector<std::shared_ptr<Slab>> slabs_;
+  std::shared_ptr<Slab> slabNow_;
+  // A pattern of n steps, its values in a slab.
+  std::shared_ptr<Pattern> newPattern(size_t n);
   std::vector<double> bulkDx_;
   mutable size_t segHint_ = 0;
   // Whole periods replayed at once from the edge at t, the log's next entry at `next`: 0 none,
