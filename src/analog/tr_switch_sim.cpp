@@ -176,6 +176,9 @@ namespace {
 constexpr size_t kHuge = size_t(2) << 20;
 }  // namespace
 
+namespace {
+
+// Whether the kernel gives huge pages to memory that asks for them.
 bool hugePages() {
 #ifdef __linux__
   static const bool on = [] {
@@ -193,9 +196,11 @@ bool hugePages() {
 #endif
 }
 
+}  // namespace
+
 void *bigBlock(size_t bytes) {
 #ifdef __linux__
-  if (hugePages() && bytes >= kHuge / 2) {
+  if (hugePages() && bytes >= kHuge) {
     const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
     if (void *p = std::aligned_alloc(kHuge, whole)) {
       madvise(p, whole, MADV_HUGEPAGE);
@@ -205,6 +210,24 @@ void *bigBlock(size_t bytes) {
 #endif
   if (void *p = std::malloc(bytes)) return p;
   throw std::bad_alloc();
+}
+
+void *BigPieces::take() {
+  if (free_.empty()) {
+    // A huge page's worth at once where huge pages come, else one piece.
+    const size_t count = hugePages() ? kHuge / kPiece : 1;
+    blocks_.emplace_back(bigBlock(count * kPiece));
+    char *b = static_cast<char *>(blocks_.back().get());
+    for (size_t k = count; k-- > 0;) free_.push_back(b + k * kPiece);
+  }
+  void *p = free_.back();
+  free_.pop_back();
+  return p;
+}
+
+TrSwitchSim::Slab::~Slab() {
+  if (pieces) pieces->give(mem);
+  else std::free(mem);
 }
 
 std::shared_ptr<TrSwitchSim::Pattern> TrSwitchSim::newPattern(size_t n) {
@@ -218,14 +241,21 @@ std::shared_ptr<TrSwitchSim::Pattern> TrSwitchSim::newPattern(size_t n) {
       }
     if (!slabNow_) {
       slabNow_ = std::make_shared<Slab>();
-      slabNow_->size = std::max(need, hugePages() ? kHuge / sizeof(double) : size_t(8192));
-      slabNow_->mem.reset(static_cast<double *>(bigBlock(slabNow_->size * sizeof(double))));
+      constexpr size_t kPieceDoubles = BigPieces::kPiece / sizeof(double);
+      if (need <= kPieceDoubles) {
+        slabNow_->pieces = pieces_;
+        slabNow_->mem = static_cast<double *>(pieces_->take());
+        slabNow_->size = kPieceDoubles;
+      } else {
+        slabNow_->mem = static_cast<double *>(bigBlock(need * sizeof(double)));
+        slabNow_->size = need;
+      }
       slabs_.push_back(slabNow_);
     }
     slabNow_->used = 0;
   }
   auto pat = std::make_shared<Pattern>();
-  double *at = slabNow_->mem.get() + slabNow_->used;
+  double *at = slabNow_->mem + slabNow_->used;
   slabNow_->used += need;
   pat->slab = slabNow_;
   pat->n = n;

@@ -40,41 +40,48 @@ struct TrStats {
 // it is aligned to and asked for in them: a fresh small page costs a trap, dearly so on a
 // virtual machine, and a motor's two seconds write megabytes. Free it with std::free.
 void *bigBlock(size_t bytes);
-// Whether bigBlock gets huge pages: large blocks then cost a trap per two megabytes, where
-// otherwise a large block touched in part costs more pages than small blocks would.
-bool hugePages();
 struct BigFree {
   void operator()(void *p) const { std::free(p); }
 };
 
-// A queue taken from the front and added at the back, in blocks of a fixed number of values:
-// a block the front gives up serves the back again, so a long run touches no more memory than
-// the longest queue it held (fresh pages cost a trap each, dearly so on a virtual machine).
-// Values appended together in runs of a length the block size is a multiple of, and taken
-// from the front in whole runs, never straddle two blocks: at() gives a run in one piece.
+// Pieces of kPiece bytes for one simulation's queues and patterns, cut from big blocks: a
+// piece given back serves the next one taken, so the run touches no more memory than it held
+// at once, and on a virtual machine far fewer fresh pages.
+class BigPieces {
+ public:
+  static constexpr size_t kPiece = size_t(256) << 10;
+  void *take();
+  void give(void *p) { free_.push_back(p); }
+
+ private:
+  std::vector<std::unique_ptr<void, BigFree>> blocks_;
+  std::vector<void *> free_;
+};
+
+// A queue taken from the front and added at the back, in pieces: a piece the front gives up
+// serves the back again. Values appended together in runs of a length that divides a piece's
+// count, and taken from the front in whole runs, never straddle two pieces: at() gives a run
+// in one piece.
 template <class T>
 class Fifo {
  public:
-  // Blocks of a whole number of runs of `run` values: 2048 runs, or what fills two megabytes
-  // where those come as one huge page.
-  explicit Fifo(size_t run = 1) { clear(run); }
+  Fifo(std::shared_ptr<BigPieces> pieces, size_t run = 1) : pieces_(std::move(pieces)) { clear(run); }
+  Fifo(const Fifo &) = delete;
+  Fifo &operator=(const Fifo &) = delete;
+  ~Fifo() { clear(); }
   size_t size() const { return size_; }
   T &operator[](size_t i) { return *at(i); }
   const T &operator[](size_t i) const { return *at(i); }
   T *at(size_t i) const {
     const size_t q = head_ + i;
-    return blocks_[q / block_].get() + q % block_;
+    return blocks_[q / block_] + q % block_;
   }
-  // Empties the queue; a new run length also lets the blocks go.
+  // Empties the queue, for runs of `run` values from now on (0: as before).
   void clear(size_t run = 0) {
-    for (auto &b : blocks_) spare_.push_back(std::move(b));
+    for (T *b : blocks_) pieces_->give(b);
     blocks_.clear();
     head_ = size_ = room_ = 0;
-    const size_t block = run == 0 ? block_ : hugePages() ? (size_t(2) << 20) / sizeof(T) / run * run : 2048 * run;
-    if (block != block_) {
-      block_ = block;
-      spare_.clear();
-    }
+    if (run != 0) block_ = BigPieces::kPiece / sizeof(T) / run * run;
   }
   // Shortens the queue (or lengthens it with default values).
   void resize(size_t n) {
@@ -107,31 +114,27 @@ class Fifo {
       whole = blocks_.size();
       room_ = 0;
     }
-    for (size_t k = 0; k < whole; ++k) spare_.push_back(std::move(blocks_[k]));
+    for (size_t k = 0; k < whole; ++k) pieces_->give(blocks_[k]);
     blocks_.erase(blocks_.begin(), blocks_.begin() + ptrdiff_t(whole));
     head_ = size_ == 0 ? 0 : head_ - whole * block_;
   }
 
  private:
+  std::shared_ptr<BigPieces> pieces_;
   size_t block_ = 0;
-  std::vector<std::unique_ptr<T, BigFree>> blocks_, spare_;
+  std::vector<T *> blocks_;
   size_t head_ = 0, size_ = 0;
-  // Where the next value goes and the room left in its block (0: to be found).
+  // Where the next value goes and the room left in its piece (0: to be found).
   T *tail_ = nullptr;
   size_t room_ = 0;
   void findTail() {
     const size_t q = head_ + size_;
     if (q == blocks_.size() * block_) {
-      if (spare_.empty()) {
-        T *b = static_cast<T *>(bigBlock(block_ * sizeof(T)));
-        std::uninitialized_default_construct_n(b, block_);
-        blocks_.emplace_back(b);
-      } else {
-        blocks_.push_back(std::move(spare_.back()));
-        spare_.pop_back();
-      }
+      T *b = static_cast<T *>(pieces_->take());
+      std::uninitialized_default_construct_n(b, block_);
+      blocks_.push_back(b);
     }
-    tail_ = blocks_[q / block_].get() + q % block_;
+    tail_ = blocks_[q / block_] + q % block_;
     room_ = block_ - q % block_;
   }
 };
@@ -303,9 +306,10 @@ class TrSwitchSim : public ScopeNodes {
     uint8_t which = 0;
   };
   // Both taken from the front and added at the back, in blocks whose memory is used again.
-  mutable Fifo<Pending> pend_;
+  std::shared_ptr<BigPieces> pieces_ = std::make_shared<BigPieces>();
+  mutable Fifo<Pending> pend_{pieces_};
   // The states from the pin on (ground and supply are the circuit's own).
-  mutable Fifo<double> pendX_;
+  mutable Fifo<double> pendX_{pieces_};
   mutable std::vector<double> pendFull_;
   // The place of pendX_'s first value among all the states waited for since the restart.
   mutable size_t pendXFrom_ = 0;
@@ -415,8 +419,10 @@ class TrSwitchSim : public ScopeNodes {
   // periods' samples are not written to the rings: a segment gives them when read.
   // The patterns' values live in slabs that serve again once no pattern holds them.
   struct Slab {
-    std::unique_ptr<double, BigFree> mem;
+    std::shared_ptr<BigPieces> pieces;  // where mem goes back (null: mem is its own block)
+    double *mem = nullptr;
     size_t size = 0, used = 0;
+    ~Slab();
   };
   struct Pattern {
     std::shared_ptr<Slab> slab;
