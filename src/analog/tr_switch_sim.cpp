@@ -688,6 +688,8 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
   const size_t n = st.steps.size();
   const size_t first = cursor_;
   c.x[2] = c.x0[2] = pinHigh ? 3.3 : 0.0;
+  // The unknowns before the first step; those before a later last step are its predecessor's.
+  scratch_ = c.x;
   while (cursor_ < n && t < x - 1e-9) {
     const Taken &k = st.steps[cursor_];
     const double end = t + k.h * kTicksPerS;
@@ -697,8 +699,6 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
       break;
     }
     if (end > x + kLand) break;
-    // The unknowns before the step, should it be the last one.
-    scratch_ = c.x;
     shifted(st, ptrdiff_t(cursor_), delta_.data(), c.x.data());
     const double at = std::fabs(end - x) <= kLand ? x : end;
     // Off the record, the figures are the circuit's own at the shifted unknowns.
@@ -713,6 +713,7 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
   }
   const size_t done = cursor_ - first;
   if (done == 0) return false;
+  if (done > 1) shifted(st, ptrdiff_t(cursor_) - 2, delta_.data(), scratch_.data());
   if (cursor_ == n) done_ = replay_;
   steps += int64_t(done);
   replayed += int64_t(done);
@@ -1244,7 +1245,8 @@ bool TrSwitchSim::run(double x, bool open) {
     if (sens_) defer(h, c.x.data(), t + h * kTicksPerS);
     else account(h, acc = measure(), t + h * kTicksPerS);
     t += h * kTicksPerS;
-    if (prev) *prev = saved;
+    // The unknowns before the step become the last point; saved is written afresh next step.
+    if (prev) prev->swap(saved);
     else prev = saved;
     prevDt = h;
     ++steps;
