@@ -53,8 +53,8 @@ double softRamp(double u) {
   return std::log1p(e);
 }
 
-// Both at once, with one exponential.
-void softBoth(double u, double &ramp, double &slope) {
+// Both at once, with one exponential (inline: every Newton pass takes it for each junction).
+[[gnu::always_inline]] inline void softBoth(double u, double &ramp, double &slope) {
   if (u > 30) {
     ramp = u;
     slope = 1;
@@ -116,7 +116,11 @@ void Diode::stampWith(Ctx &c, double i, double g) const {
   c.der(a, k, k, -g);
 }
 
-void Diode::load(Ctx &c) const { stamp(c); }
+void Diode::load(Ctx &c) const {
+  double i, g;
+  eval(c.x.data(), i, g);
+  stampWith(c, i, g);
+}
 
 void Diode::loadWith(Ctx &c, const double *fig) const { stampWith(c, fig[0], fig[1]); }
 

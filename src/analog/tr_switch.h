@@ -178,8 +178,8 @@ class Mos final : public El {
   bool loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i) const override;
   bool readsStart(int) const override { return false; }
   // The core for vds ≥ 0: (id, gm, gds).
-  void core(double vgs, double vds, double &id, double &gm, double &gds) const;
-  MosCur n(double vg, double vd, double vs) const;
+  [[gnu::always_inline]] inline void core(double vgs, double vds, double &id, double &gm, double &gds) const;
+  [[gnu::always_inline]] inline MosCur n(double vg, double vd, double vs) const;
   // Drain-to-source current at the unknowns x (negative through a conducting P device).
   double channel(const std::vector<double> &x) const { return channel(x.data()); }
   double channel(const double *x) const;
