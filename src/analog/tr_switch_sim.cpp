@@ -107,7 +107,6 @@ constexpr double kLand = 1e-3;
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
 
-
 // The netlists' sizes known at compile time, so that the loops unroll; the same operations in
 // the same order for any n. out = x + S·d (S n×n by rows).
 template <int N>
@@ -173,10 +172,8 @@ struct TrSwitchSim::Kept {
 TrSwitchSim::~TrSwitchSim() = default;
 
 namespace {
-constexpr size_t kHuge = size_t(2) << 20;
-}  // namespace
 
-namespace {
+constexpr size_t kHuge = size_t(2) << 20;
 
 // Whether the kernel gives huge pages to memory that asks for them.
 bool hugePages() {
