@@ -53,8 +53,8 @@ double softRamp(double u) {
   return std::log1p(e);
 }
 
-// Both at once, with one exponential.
-void softBoth(double u, double &ramp, double &slope) {
+// Both at once, with one exponential (inline: every Newton pass takes it for each junction).
+[[gnu::always_inline]] inline void softBoth(double u, double &ramp, double &slope) {
   if (u > 30) {
     ramp = u;
     slope = 1;
@@ -116,7 +116,11 @@ void Diode::stampWith(Ctx &c, double i, double g) const {
   c.der(a, k, k, -g);
 }
 
-void Diode::load(Ctx &c) const { stamp(c); }
+void Diode::load(Ctx &c) const {
+  double i, g;
+  eval(c.x.data(), i, g);
+  stampWith(c, i, g);
+}
 
 void Diode::loadWith(Ctx &c, const double *fig) const { stampWith(c, fig[0], fig[1]); }
 
@@ -233,9 +237,14 @@ void Ind::load(Ctx &c) const {
   const double cur = c.x[size_t(i)];
   c.cur(a, b, cur);
   c.der(a, b, i, 1);
-  const double emf = c.order2 ? l * (c.a0 * cur + c.hist[size_t(i)]) : l / c.dt * (cur - c.x0[size_t(i)]);
+  // L/dt once per step size, not at every Newton pass.
+  if (!c.order2 && c.dt != dtSeen_) {
+    dtSeen_ = c.dt;
+    lOverDt_ = l / c.dt;
+  }
+  const double emf = c.order2 ? l * (c.a0 * cur + c.hist[size_t(i)]) : lOverDt_ * (cur - c.x0[size_t(i)]);
   c.eq(i, emf + r * cur - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, (c.order2 ? l * c.a0 : l / c.dt) + r);
+  c.eqDer(i, i, (c.order2 ? l * c.a0 : lOverDt_) + r);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);
 }
@@ -258,16 +267,21 @@ void Motor::stampWith(Ctx &c, double h) const {
   const double cur = c.x[size_t(i)], sp = c.x[size_t(w)];
   c.cur(a, b, cur);
   c.der(a, b, i, 1);
-  const double emf =
-      c.order2 ? kL * (c.a0 * cur + c.hist[size_t(i)]) : kL / c.dt * (cur - c.x0[size_t(i)]);
+  // L/dt and J/dt once per step size, not at every Newton pass.
+  if (!c.order2 && c.dt != dtSeen_) {
+    dtSeen_ = c.dt;
+    lOverDt_ = kL / c.dt;
+    jOverDt_ = 2e-5 / c.dt;
+  }
+  const double emf = c.order2 ? kL * (c.a0 * cur + c.hist[size_t(i)]) : lOverDt_ * (cur - c.x0[size_t(i)]);
   c.eq(i, emf + kR * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, (c.order2 ? kL * c.a0 : kL / c.dt) + kR);
+  c.eqDer(i, i, (c.order2 ? kL * c.a0 : lOverDt_) + kR);
   c.eqDer(i, w, 0.02);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);
-  const double spin = c.order2 ? 2e-5 * (c.a0 * sp + c.hist[size_t(w)]) : 2e-5 / c.dt * (sp - c.x0[size_t(w)]);
+  const double spin = c.order2 ? 2e-5 * (c.a0 * sp + c.hist[size_t(w)]) : jOverDt_ * (sp - c.x0[size_t(w)]);
   c.eq(w, spin - 0.02 * cur + 1e-6 * sp + 0.02 * h);
-  c.eqDer(w, w, (c.order2 ? 2e-5 * c.a0 : 2e-5 / c.dt) + 1e-6 + 0.02 * (1 - h * h) / 5);
+  c.eqDer(w, w, (c.order2 ? 2e-5 * c.a0 : jOverDt_) + 1e-6 + 0.02 * (1 - h * h) / 5);
   c.eqDer(w, i, -0.02);
 }
 
@@ -547,7 +561,8 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess, const doub
       }
     } else {
       for (int col = 3; col < cnt; ++col) {
-        const double kc = k[col] / dt;
+        // Most of the matrix holds no capacitance: a zero over dt is that zero, without the division.
+        const double kc = k[col] == 0 ? k[col] : k[col] / dt;
         jr[col - 3] = g[col] + kc;
         f -= kc * c.x0[size_t(col)];
       }
@@ -581,11 +596,17 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
   sensF_.resize(size_t(n));
   sensB_.resize(nn);
   sensX_.resize(nn);
+  sensC_.resize(nn);
   // The residual depends on x0 only linearly: through the capacitors (−C/dt) and through the
-  // coil's and the motor's own rows, read off their loads with x0 moved by one.
+  // coil's and the motor's own rows, read off their loads with x0 moved by one. C/dt is
+  // worked out once for the Jacobian and every column (a zero without the division).
   for (int r = 0; r < n; ++r)
-    for (int col = 0; col < n; ++col)
-      c.j[size_t(r * n + col)] = g_[size_t(r * cnt + col + 3)] + cap_[size_t(r * cnt + col + 3)] / dt;
+    for (int col = 0; col < n; ++col) {
+      const double k = cap_[size_t(r * cnt + col + 3)];
+      const double kc = k == 0 ? k : k / dt;
+      sensC_[size_t(r * n + col)] = kc;
+      c.j[size_t(r * n + col)] = g_[size_t(r * cnt + col + 3)] + kc;
+    }
   std::fill(c.f.begin(), c.f.end(), 0.0);
   once_.resize(nonlinear_.size());
   double *figs = sensFig_.data();
@@ -614,7 +635,7 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
       c.x0[at] -= 1;
       if (!(c.x0[at] == was)) moved |= bit;
       for (int r = 0; r < n; ++r)
-        sensB_[size_t(k * n + r)] = cap_[size_t(r * cnt + k + 3)] / dt - (sensF_[size_t(r)] - sensF_[size_t(r)]);
+        sensB_[size_t(k * n + r)] = sensC_[size_t(r * n + k)] - (sensF_[size_t(r)] - sensF_[size_t(r)]);
       continue;
     }
     std::fill(c.f.begin(), c.f.end(), 0.0);
@@ -629,7 +650,7 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
     if (!(c.x0[at] == was)) moved |= bit;
     // J · column = −∂f/∂x0.
     for (int r = 0; r < n; ++r)
-      sensB_[size_t(k * n + r)] = cap_[size_t(r * cnt + k + 3)] / dt - (c.f[size_t(r)] - sensF_[size_t(r)]);
+      sensB_[size_t(k * n + r)] = sensC_[size_t(r * n + k)] - (c.f[size_t(r)] - sensF_[size_t(r)]);
   }
   // Every column against the one Jacobian: it is eliminated once.
   if (!solveSquare(sensJ_.data(), sensB_.data(), sensX_.data(), n)) return false;

@@ -178,8 +178,8 @@ class Mos final : public El {
   bool loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i) const override;
   bool readsStart(int) const override { return false; }
   // The core for vds ≥ 0: (id, gm, gds).
-  void core(double vgs, double vds, double &id, double &gm, double &gds) const;
-  MosCur n(double vg, double vd, double vs) const;
+  [[gnu::always_inline]] inline void core(double vgs, double vds, double &id, double &gm, double &gds) const;
+  [[gnu::always_inline]] inline MosCur n(double vg, double vd, double vs) const;
   // Drain-to-source current at the unknowns x (negative through a conducting P device).
   double channel(const std::vector<double> &x) const { return channel(x.data()); }
   double channel(const double *x) const;
@@ -200,6 +200,10 @@ class Ind final : public El {
   bool readsStart(int k) const override { return k == i; }
   int a, b, i;
   double l = 0.3, r = 400;
+
+ private:
+  // l/dt at the step size dtSeen_ (NaN: none yet).
+  mutable double dtSeen_ = NAN, lOverDt_ = 0;
 };
 
 // A small DC motor: 0.5 mH, 2 Ω, 0.02 V·s/rad, inertia and friction.
@@ -221,6 +225,8 @@ class Motor final : public El {
     return q > 20 ? 1.0 : q < -20 ? -1.0 : std::tanh(q);
   }
   [[gnu::always_inline]] inline void stampWith(Ctx &c, double h) const;
+  // kL/dt and the inertia over dt at the step size dtSeen_ (NaN: none yet).
+  mutable double dtSeen_ = NAN, lOverDt_ = 0, jOverDt_ = 0;
 };
 
 struct TrOp {
@@ -302,6 +308,8 @@ class TrCircuit {
   std::vector<char> freeIsNode_;
   // stepSens' workspace: the Jacobian at x, the residual's x0-free part, the columns' sides and solutions.
   std::vector<double> sensJ_, sensF_, sensB_, sensX_;
+  // C/dt over the free rows and columns.
+  std::vector<double> sensC_;
   // Per nonlinear element, the current stepSens adds again for each column (a < 0: loaded anew).
   struct Once {
     int a = -1, b = -1;

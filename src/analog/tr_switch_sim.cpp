@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "board/board.h"
 #include "board/pin_capture.h"
@@ -84,8 +91,6 @@ constexpr double kKept = 0.05;
 // The fewest whole periods worth replaying at once.
 constexpr int64_t kFewestBulk = 2;
 constexpr size_t kMaxTaken = 4096;
-// Patterns kept for reuse.
-constexpr size_t kSparePatterns = 8;
 // What the fast path pays for, counted in solved steps: a replayed step earns most of what
 // solving it would have cost, a record's sensitivities cost about two solved steps a step.
 // Past kDebt in debt (records whose replays never repay their sensitivities: a state that
@@ -165,6 +170,96 @@ struct TrSwitchSim::Kept {
 };
 
 TrSwitchSim::~TrSwitchSim() = default;
+
+namespace {
+
+constexpr size_t kHuge = size_t(2) << 20;
+
+// Whether the kernel gives huge pages to memory that asks for them.
+bool hugePages() {
+#ifdef __linux__
+  static const bool on = [] {
+    std::FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f) return false;
+    char text[128] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const std::string_view v(text, got);
+    return v.find("[always]") != std::string_view::npos || v.find("[madvise]") != std::string_view::npos;
+  }();
+  return on;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void *bigBlock(size_t bytes) {
+#ifdef __linux__
+  if (hugePages() && bytes >= kHuge) {
+    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (void *p = std::aligned_alloc(kHuge, whole)) {
+      madvise(p, whole, MADV_HUGEPAGE);
+      return p;
+    }
+  }
+#endif
+  if (void *p = std::malloc(bytes)) return p;
+  throw std::bad_alloc();
+}
+
+void *BigPieces::take() {
+  if (free_.empty()) {
+    // A huge page's worth at once where huge pages come, else one piece.
+    const size_t count = hugePages() ? kHuge / kPiece : 1;
+    blocks_.emplace_back(bigBlock(count * kPiece));
+    char *b = static_cast<char *>(blocks_.back().get());
+    for (size_t k = count; k-- > 0;) free_.push_back(b + k * kPiece);
+  }
+  void *p = free_.back();
+  free_.pop_back();
+  return p;
+}
+
+TrSwitchSim::Slab::~Slab() {
+  if (pieces) pieces->give(mem);
+  else std::free(mem);
+}
+
+std::shared_ptr<TrSwitchSim::Pattern> TrSwitchSim::newPattern(size_t n) {
+  const size_t need = 5 * n;
+  if (!slabNow_ || slabNow_->used + need > slabNow_->size) {
+    slabNow_ = nullptr;
+    for (const std::shared_ptr<Slab> &sl : slabs_)
+      if (sl.use_count() == 1 && sl->size >= need) {
+        slabNow_ = sl;
+        break;
+      }
+    if (!slabNow_) {
+      slabNow_ = std::make_shared<Slab>();
+      constexpr size_t kPieceDoubles = BigPieces::kPiece / sizeof(double);
+      if (need <= kPieceDoubles) {
+        slabNow_->pieces = pieces_;
+        slabNow_->mem = static_cast<double *>(pieces_->take());
+        slabNow_->size = kPieceDoubles;
+      } else {
+        slabNow_->mem = static_cast<double *>(bigBlock(need * sizeof(double)));
+        slabNow_->size = need;
+      }
+      slabs_.push_back(slabNow_);
+    }
+    slabNow_->used = 0;
+  }
+  auto pat = std::make_shared<Pattern>();
+  double *at = slabNow_->mem + slabNow_->used;
+  slabNow_->used += need;
+  pat->slab = slabNow_;
+  pat->n = n;
+  pat->ends = at;
+  pat->values = reinterpret_cast<std::array<double, 4> *>(at + n);
+  return pat;
+}
 
 void TrSwitchSim::keep() {
   if (!kept_) kept_ = std::make_unique<Kept>();
@@ -276,7 +371,7 @@ void TrSwitchSim::takeBack() {
   for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
     const size_t i = size_t((*it)[0]);
     times[i] = (*it)[1];
-    for (size_t r = 0; r < 4; ++r) rings[r][i] = (*it)[2 + r];
+    for (size_t r = 0; r < (auxRing_ ? 4u : 3u); ++r) rings[r][i] = (*it)[2 + r];
   }
   overwritten_.clear();
   used = k.used;
@@ -303,8 +398,9 @@ void TrSwitchSim::takeBack() {
 TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
   // Left unwritten until the samples reach them: nothing reads past `used`, and a simulation
   // is made with every board of the stand and by every check.
-  times.reset(new double[kRing]);
-  for (auto &r : rings) r.reset(new double[kRing]);
+  ringBlock_.reset(static_cast<double *>(bigBlock(5 * size_t(kRing) * sizeof(double))));
+  times = ringBlock_.get();
+  for (size_t r = 0; r < 4; ++r) rings[r] = times + (r + 1) * size_t(kRing);
   restart(false, 0);
 }
 
@@ -337,7 +433,8 @@ void TrSwitchSim::restart(bool high, double x) {
   start = 0;
   for (Bucket &b : buckets_) b = Bucket{};
   pend_.clear();
-  pendX_.clear();
+  // A state's run never straddles two blocks.
+  pendX_.clear(size_t(circuit->c.count - 2));
   pendXFrom_ = 0;
   pendDone_ = 0;
   chainAt_ = -1;
@@ -364,6 +461,7 @@ void TrSwitchSim::restart(bool high, double x) {
   taking = false;
   replay_ = nullptr;
   sens_ = circuit->iUnknown >= 0;
+  auxRing_ = circuit->nAux >= 0;
   delta_.assign(size_t(circuit->c.n), 0.0);
   sensStep_.assign(size_t(circuit->c.n * circuit->c.n), 0.0);
   scale_ = scale();
@@ -587,6 +685,8 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
   const size_t n = st.steps.size();
   const size_t first = cursor_;
   c.x[2] = c.x0[2] = pinHigh ? 3.3 : 0.0;
+  // The unknowns before the first step; those before a later last step are its predecessor's.
+  scratch_ = c.x;
   while (cursor_ < n && t < x - 1e-9) {
     const Taken &k = st.steps[cursor_];
     const double end = t + k.h * kTicksPerS;
@@ -596,8 +696,6 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
       break;
     }
     if (end > x + kLand) break;
-    // The unknowns before the step, should it be the last one.
-    scratch_ = c.x;
     shifted(st, ptrdiff_t(cursor_), delta_.data(), c.x.data());
     const double at = std::fabs(end - x) <= kLand ? x : end;
     // Off the record, the figures are the circuit's own at the shifted unknowns.
@@ -612,6 +710,7 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
   }
   const size_t done = cursor_ - first;
   if (done == 0) return false;
+  if (done > 1) shifted(st, ptrdiff_t(cursor_) - 2, delta_.data(), scratch_.data());
   if (cursor_ == n) done_ = replay_;
   steps += int64_t(done);
   replayed += int64_t(done);
@@ -901,18 +1000,8 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   if (K < kFewestBulk) return 0;
 
   // The first period as the replays would record it, and what each period adds.
-  // A pattern the ring has left behind is used again: a fast PWM makes one every millisecond.
-  std::shared_ptr<Pattern> pat;
-  if (sparePatterns_.empty()) {
-    pat = std::make_shared<Pattern>();
-  } else {
-    pat = std::move(sparePatterns_.back());
-    sparePatterns_.pop_back();
-    pat->ends.clear();
-    pat->values.clear();
-  }
-  pat->ends.reserve(nA + nB);
-  pat->values.reserve(nA + nB);
+  std::shared_ptr<Pattern> pat = newPattern(nA + nB);
+  size_t into = 0;
   double at = 0;
   std::array<double, 4> v{};
   if (!sens_) firstMid_.assign(n, 0.0);
@@ -924,11 +1013,11 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     for (size_t j = 0; j < st.steps.size(); ++j) {
       shifted(st, ptrdiff_t(j), part == 0 ? delta_.data() : firstMid_.data(), y.data());
       at += st.steps[j].h * kTicksPerS;
-      pat->ends.push_back(at);
+      pat->ends[into] = at;
       ringsOf(y, v);
-      pat->values.push_back(v);
+      pat->values[into++] = v;
     }
-    pat->ends.back() = double(part == 0 ? gapA : period);
+    pat->ends[into - 1] = double(part == 0 ? gapA : period);
   }
   // The offsets drift little within the tolerance: each period adds the mean of their change.
   std::vector<double> &dx = bulkDx_;
@@ -1032,12 +1121,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   segments_.push_back({t0, P, K, std::move(pat)});
   record();
   // Segments the ring has left behind go.
-  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) {
-    std::shared_ptr<const Pattern> &p = segments_.front().pattern;
-    if (p.use_count() == 1 && sparePatterns_.size() < kSparePatterns)
-      sparePatterns_.push_back(std::const_pointer_cast<Pattern>(std::move(p)));
-    segments_.pop_front();
-  }
+  while (!segments_.empty() && segments_.front().end() <= times[size_t(start)]) segments_.pop_front();
   segHint_ = 0;
   return 1;
 }
@@ -1067,11 +1151,11 @@ const TrSwitchSim::Segment *TrSwitchSim::segmentAt(double x) const {
 
 double TrSwitchSim::segmentValue(const Segment &sg, int ring, double x) {
   const Pattern &p = *sg.pattern;
-  const size_t n = p.ends.size();
+  const size_t n = p.n;
   const double u = x - sg.from;
   const double j = std::min(std::floor(u / sg.period), double(sg.count - 1));
   const double w = u - j * sg.period;
-  size_t i = size_t(std::upper_bound(p.ends.begin(), p.ends.end(), w) - p.ends.begin());
+  size_t i = size_t(std::upper_bound(p.ends, p.ends + n, w) - p.ends);
   if (i >= n) i = n - 1;
   const size_t r = size_t(ring);
   const double vb = p.values[i][r] + p.gain(r, j);
@@ -1158,7 +1242,8 @@ bool TrSwitchSim::run(double x, bool open) {
     if (sens_) defer(h, c.x.data(), t + h * kTicksPerS);
     else account(h, acc = measure(), t + h * kTicksPerS);
     t += h * kTicksPerS;
-    if (prev) *prev = saved;
+    // The unknowns before the step become the last point; saved is written afresh next step.
+    if (prev) prev->swap(saved);
     else prev = saved;
     prevDt = h;
     ++steps;
@@ -1257,7 +1342,7 @@ TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
   pendFull_.resize(cnt);
   pendFull_[0] = circuit->c.x[0];
   pendFull_[1] = circuit->c.x[1];
-  const double *from = pendX_.data() + (at - pendXFrom_);
+  const double *from = pendX_.at(at - pendXFrom_);
   std::copy(from, from + (cnt - 2), pendFull_.begin() + 2);
   return measureAt(pendFull_.data());
 }
@@ -1389,7 +1474,7 @@ void TrSwitchSim::record() {
     i = start;
     if (reporting_) {
       const size_t o = size_t(i);
-      overwritten_.push_back({double(i), times[o], rings[0][o], rings[1][o], rings[2][o], rings[3][o]});
+      overwritten_.push_back({double(i), times[o], rings[0][o], rings[1][o], rings[2][o], auxRing_ ? rings[3][o] : 0.0});
     }
     start = start + 1 == kRing ? 0 : start + 1;
   } else {
@@ -1408,7 +1493,7 @@ void TrSwitchSim::record() {
   rings[2][k] = cir.iUnknown >= 0                      ? x[cir.iUnknown] * scale_
                 : cir.loadA < 0 || cir.loadB < 0 ? 0.0
                                                  : (x[cir.loadA] - x[cir.loadB]) * loadScale_;
-  rings[3][k] = cir.nAux >= 0 ? x[cir.nAux] : 0.0;
+  if (auxRing_) rings[3][k] = x[cir.nAux];
 }
 
 void TrSwitchSim::names() {
@@ -1426,8 +1511,8 @@ void TrSwitchSim::names() {
 }
 
 double TrSwitchSim::nodeVolts(int id, double x) const {
-  if (id < 200 || id > 203 || used == 0) return 0;
-  const double *r = rings[size_t(id - 200)].get();
+  if (id < 200 || id > 203 || used == 0 || (id == 203 && !auxRing_)) return 0;
+  const double *r = rings[size_t(id - 200)];
   // The scope reads along the time, many times between two samples: the pair the last
   // reading found answers without a search.
   if (inPair(x)) return pairAt(r, x);
@@ -1468,7 +1553,8 @@ double TrSwitchSim::nodeVolts(int id, double x) const {
 
 bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const {
   if (id < 200 || id > 203) return false;
-  const double *r = rings[size_t(id - 200)].get();
+  const double *r = rings[size_t(id - 200)];
+  const bool zero = id == 203 && !auxRing_;
   bool any = false;
   auto take = [&](double v) {
     lo = any ? std::min(lo, v) : v;
@@ -1477,7 +1563,7 @@ bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const 
   };
   for (int age = 0; age < used; ++age) {
     const size_t i = size_t((start + age) % kRing);
-    if (times[i] >= from) take(r[i]);
+    if (times[i] >= from) take(zero ? 0.0 : r[i]);
   }
   // A segment's values drift linearly from cycle to cycle: its first and last cycles hold them.
   for (const Segment &sg : segments_) {
@@ -1487,7 +1573,7 @@ bool TrSwitchSim::probeRange(int id, double from, double &lo, double &hi) const 
     const double first = std::max(0.0, std::ceil((from - sg.from) / sg.period));
     for (double j : {first, double(sg.count - 1)}) {
       if (j > double(sg.count - 1)) continue;
-      for (size_t i = 0; i < p.values.size(); ++i)
+      for (size_t i = 0; i < p.n; ++i)
         if (sg.from + j * sg.period + p.ends[i] >= from) take(p.values[i][ring] + p.gain(ring, j));
     }
   }
@@ -1545,7 +1631,7 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   if (std::find(p.begin(), p.end(), id) == p.end()) return nullptr;
   sync(board);
   // The rings are never reallocated; the pair's answer is tried before the call.
-  const double *r = rings[size_t(id - 200)].get();
+  const double *r = rings[size_t(id - 200)];
   return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
 }
 

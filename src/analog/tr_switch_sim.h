@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,51 +36,106 @@ struct TrStats {
   double pAvg = 0, iAvg = 0, iPeak = 0, vPeak = 0, eAval = 0, pClamp = 0;
 };
 
-// A queue taken from the front and added at the back within one block: the room the front
-// gives up serves the back again, so a long run allocates only while the queue grows.
+// Memory that a long run writes from end to end. On Linux, where the kernel gives huge pages,
+// it is aligned to and asked for in them: a fresh small page costs a trap, dearly so on a
+// virtual machine, and a motor's two seconds write megabytes. Free it with std::free.
+void *bigBlock(size_t bytes);
+struct BigFree {
+  void operator()(void *p) const { std::free(p); }
+};
+
+// Pieces of kPiece bytes for one simulation's queues and patterns, cut from big blocks: a
+// piece given back serves the next one taken, so the run touches no more memory than it held
+// at once, and on a virtual machine far fewer fresh pages.
+class BigPieces {
+ public:
+  static constexpr size_t kPiece = size_t(256) << 10;
+  void *take();
+  void give(void *p) { free_.push_back(p); }
+
+ private:
+  std::vector<std::unique_ptr<void, BigFree>> blocks_;
+  std::vector<void *> free_;
+};
+
+// A queue taken from the front and added at the back, in pieces: a piece the front gives up
+// serves the back again. Values appended together in runs of a length that divides a piece's
+// count, and taken from the front in whole runs, never straddle two pieces: at() gives a run
+// in one piece.
 template <class T>
 class Fifo {
  public:
-  size_t size() const { return end_ - head_; }
-  T &operator[](size_t i) { return buf_[head_ + i]; }
-  const T &operator[](size_t i) const { return buf_[head_ + i]; }
-  const T *data() const { return buf_.data() + head_; }
-  void clear() { head_ = end_ = 0; }
+  Fifo(std::shared_ptr<BigPieces> pieces, size_t run = 1) : pieces_(std::move(pieces)) { clear(run); }
+  Fifo(const Fifo &) = delete;
+  Fifo &operator=(const Fifo &) = delete;
+  ~Fifo() { clear(); }
+  size_t size() const { return size_; }
+  T &operator[](size_t i) { return *at(i); }
+  const T &operator[](size_t i) const { return *at(i); }
+  T *at(size_t i) const {
+    const size_t q = head_ + i;
+    return blocks_[q / block_] + q % block_;
+  }
+  // Empties the queue, for runs of `run` values from now on (0: as before).
+  void clear(size_t run = 0) {
+    for (T *b : blocks_) pieces_->give(b);
+    blocks_.clear();
+    head_ = size_ = room_ = 0;
+    if (run != 0) block_ = BigPieces::kPiece / sizeof(T) / run * run;
+  }
+  // Shortens the queue (or lengthens it with default values).
   void resize(size_t n) {
-    if (n > size()) {
-      room(n - size());
-      std::fill(buf_.begin() + ptrdiff_t(end_), buf_.begin() + ptrdiff_t(head_ + n), T{});
-    }
-    end_ = head_ + n;
+    while (size_ < n) push_back(T{});
+    if (n < size_) room_ = 0;
+    size_ = n;
   }
   void push_back(const T &v) {
-    if (end_ == buf_.size()) room(1);
-    buf_[end_++] = v;
+    if (room_ == 0) findTail();
+    *tail_++ = v;
+    --room_;
+    ++size_;
   }
   void append(const T *v, size_t n) {
-    if (end_ + n > buf_.size()) room(n);
-    std::copy(v, v + n, buf_.begin() + ptrdiff_t(end_));
-    end_ += n;
+    if (room_ == 0) findTail();
+    if (room_ < n) {
+      for (size_t k = 0; k < n; ++k) push_back(v[k]);
+      return;
+    }
+    std::copy(v, v + n, tail_);
+    tail_ += n;
+    room_ -= n;
+    size_ += n;
   }
   void dropFront(size_t n) {
     head_ += n;
-    if (head_ == end_) head_ = end_ = 0;
+    size_ -= n;
+    size_t whole = head_ / block_;
+    if (size_ == 0) {
+      whole = blocks_.size();
+      room_ = 0;
+    }
+    for (size_t k = 0; k < whole; ++k) pieces_->give(blocks_[k]);
+    blocks_.erase(blocks_.begin(), blocks_.begin() + ptrdiff_t(whole));
+    head_ = size_ == 0 ? 0 : head_ - whole * block_;
   }
 
  private:
-  std::vector<T> buf_;
-  size_t head_ = 0, end_ = 0;
-  // Room for n more at the back: the live values move to the start, and the block grows when
-  // they would fill more than half of it (each value moves at most once per value taken).
-  void room(size_t n) {
-    const size_t live = size();
-    if (end_ + n <= buf_.size()) return;
-    if (head_ > 0) {
-      std::copy(buf_.begin() + ptrdiff_t(head_), buf_.begin() + ptrdiff_t(end_), buf_.begin());
-      head_ = 0;
-      end_ = live;
+  std::shared_ptr<BigPieces> pieces_;
+  size_t block_ = 0;
+  std::vector<T *> blocks_;
+  size_t head_ = 0, size_ = 0;
+  // Where the next value goes and the room left in its piece (0: to be found).
+  T *tail_ = nullptr;
+  size_t room_ = 0;
+  void findTail() {
+    const size_t q = head_ + size_;
+    if (q == blocks_.size() * block_) {
+      T *b = static_cast<T *>(pieces_->take());
+      std::uninitialized_default_construct_n(b, block_);
+      blocks_.push_back(b);
     }
-    if (2 * (live + n) > buf_.size()) buf_.resize(std::max<size_t>(64, 2 * (live + n)));
+    tail_ = blocks_[q / block_] + q % block_;
+    room_ = block_ - q % block_;
   }
 };
 
@@ -136,8 +192,10 @@ class TrSwitchSim : public ScopeNodes {
   bool pinHigh = false;
   std::optional<std::vector<double>> prev;
   double prevDt = 0;
-  std::unique_ptr<double[]> times;
-  std::array<std::unique_ptr<double[]>, 4> rings;
+  // The sample times and the four rings, in one block (ring 3 is written only where the circuit
+  // has an auxiliary node: elsewhere it reads 0).
+  double *times = nullptr;
+  std::array<double *, 4> rings{};
   int used = 0;
   int start = 0;
   int64_t ms = 0;
@@ -190,6 +248,8 @@ class TrSwitchSim : public ScopeNodes {
     // Its coil current's replay tolerance is this many times the usual one.
     double widen = 1;
   };
+  std::unique_ptr<double, BigFree> ringBlock_;
+  bool auxRing_ = false;
   // To x; when open, x is where the board is, not an edge: a step a later edge could still
   // make land on it is not taken, and false says one was left.
   bool run(double x, bool open = false);
@@ -246,9 +306,10 @@ class TrSwitchSim : public ScopeNodes {
     uint8_t which = 0;
   };
   // Both taken from the front and added at the back, in blocks whose memory is used again.
-  mutable Fifo<Pending> pend_;
+  std::shared_ptr<BigPieces> pieces_ = std::make_shared<BigPieces>();
+  mutable Fifo<Pending> pend_{pieces_};
   // The states from the pin on (ground and supply are the circuit's own).
-  mutable Fifo<double> pendX_;
+  mutable Fifo<double> pendX_{pieces_};
   mutable std::vector<double> pendFull_;
   // The place of pendX_'s first value among all the states waited for since the restart.
   mutable size_t pendXFrom_ = 0;
@@ -356,9 +417,18 @@ class TrSwitchSim : public ScopeNodes {
   // at once. The replays would carry the currents' offsets on by the same amount every
   // period, so their state and statistics are those of one period, times the count. The
   // periods' samples are not written to the rings: a segment gives them when read.
+  // The patterns' values live in slabs that serve again once no pattern holds them.
+  struct Slab {
+    std::shared_ptr<BigPieces> pieces;  // where mem goes back (null: mem is its own block)
+    double *mem = nullptr;
+    size_t size = 0, used = 0;
+    ~Slab();
+  };
   struct Pattern {
-    std::vector<double> ends;                    // ticks from the period's start to each step's end
-    std::vector<std::array<double, 4>> values;   // the rings after each step, in the first period
+    std::shared_ptr<Slab> slab;
+    size_t n = 0;                                // steps in a period
+    double *ends = nullptr;                      // ticks from the period's start to each step's end
+    std::array<double, 4> *values = nullptr;     // the rings after each step, in the first period
     std::array<double, 4> drift{};               // what each ring gains in the first period
     // What a ring has gained after j periods.
     double gain(size_t r, double j) const { return j * drift[r]; }
@@ -370,7 +440,10 @@ class TrSwitchSim : public ScopeNodes {
     double end() const { return from + period * static_cast<double>(count); }
   };
   std::deque<Segment> segments_;
-  std::vector<std::shared_ptr<Pattern>> sparePatterns_;
+  std::vector<std::shared_ptr<Slab>> slabs_;
+  std::shared_ptr<Slab> slabNow_;
+  // A pattern of n steps, its values in a slab.
+  std::shared_ptr<Pattern> newPattern(size_t n);
   std::vector<double> bulkDx_;
   mutable size_t segHint_ = 0;
   // Whole periods replayed at once from the edge at t, the log's next entry at `next`: 0 none,

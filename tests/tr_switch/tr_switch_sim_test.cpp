@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -140,6 +142,54 @@ TEST(TrSwitchSim, ProbesNamesAndEmptyIds) {
   }
   TrBench hs = benchOf(TrMode::highSide);
   EXPECT_EQ(TrSwitchSim(hs).probes(), (std::vector<int>{200, 201, 202, 203}));
+}
+
+// The waiting lists' queue against a plain one: runs of 5 values appended, shortened back
+// (a report taken back), dropped from the front in whole runs, emptied, across many pieces;
+// every run reads in one piece, and pieces given back serve again.
+TEST(TrSwitchSim, PiecedQueueReadsAsAPlainOne) {
+  auto pieces = std::make_shared<BigPieces>();
+  constexpr size_t kRun = 5;
+  const size_t perPiece = BigPieces::kPiece / sizeof(double) / kRun * kRun;
+  Fifo<double> q(pieces, kRun);
+  std::deque<double> model;
+  std::mt19937 rng(7);
+  double next = 0;
+  size_t most = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int what = int(rng() % 16);
+    if (what < 11) {
+      for (int k = int(rng() % 600); k-- > 0;) {
+        std::array<double, kRun> run{};
+        for (double &v : run) model.push_back(v = next++);
+        q.append(run.data(), kRun);
+      }
+    } else if (what < 13 && !model.empty()) {
+      const size_t keep = model.size() - kRun * (rng() % (model.size() / kRun / 10 + 1));
+      model.resize(keep);
+      q.resize(keep);
+    } else if (what < 15 && !model.empty()) {
+      const size_t drop = kRun * (rng() % (model.size() / kRun / 10 + 1));
+      model.erase(model.begin(), model.begin() + ptrdiff_t(drop));
+      q.dropFront(drop);
+    } else if (rng() % 16 == 0) {
+      model.clear();
+      q.clear();
+    }
+    most = std::max(most, model.size());
+    ASSERT_EQ(q.size(), model.size()) << round;
+    // Every run now and then, the first and the last ones every round.
+    const size_t stride = round % 100 == 0 ? kRun : std::max(kRun, model.size() - kRun);
+    for (size_t i = 0; i < model.size(); i += stride) {
+      const double *run = q.at(i);
+      for (size_t k = 0; k < kRun; ++k) ASSERT_EQ(run[k], model[i + k]) << round << " " << i;
+    }
+  }
+  EXPECT_GT(most, 2 * perPiece);  // the queue spread over several pieces
+  // A piece given back is the next one taken.
+  void *p = pieces->take();
+  pieces->give(p);
+  EXPECT_EQ(pieces->take(), p);
 }
 
 TEST(TrSwitchSim, RestartHoldsOneSample) {
@@ -986,7 +1036,8 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
       for (int age = 0; age < w.used; ++age) {
         const size_t i = size_t((a.start + age) % TrSwitchSim::kRing), j = size_t((w.start + age) % TrSwitchSim::kRing);
         ASSERT_EQ(a.times[i], w.times[j]) << age;
-        for (size_t r = 0; r < 4; ++r) ASSERT_EQ(a.rings[r][i], w.rings[r][j]) << age;
+        // The fourth ring is written only where the circuit has an auxiliary node.
+        for (size_t r = 0; r < (w.circuit->nAux >= 0 ? 4u : 3u); ++r) ASSERT_EQ(a.rings[r][i], w.rings[r][j]) << age;
       }
       for (int id : w.probes())
         for (double x = 0.3; x < w.t; x += 97.31) ASSERT_EQ(a.nodeVolts(id, x), w.nodeVolts(id, x)) << id << " " << x;
