@@ -282,8 +282,9 @@ void EncStepBench::queueStep(int64_t t) { queue.emplace_back(t, dirLog.last() ? 
 void EncStepBench::gpioChanged() {
   const int64_t now = board.time;
   const GpioPort &pa = board.ports[0];
-  if (board.clocked(0) && pa.isOutput(8) && pa.cnf(8) < 2) {
-    const bool h = pa.drivesHigh(8);
+  // An unclocked port drives nothing: STEP is low, as the pin log shows it.
+  if (!board.clocked(0) || (pa.isOutput(8) && pa.cnf(8) < 2)) {
+    const bool h = board.drivesHigh(0, 8);
     if (h != stepLevel) {
       stepLevel = h;
       stepLog.add(now, h, 3);

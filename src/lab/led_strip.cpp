@@ -56,7 +56,7 @@ void LedStripBench::reset() {
 void LedStripBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
   if (a.mode(7) == 0 || a.cnf(7) > 1) return;
-  edge(board.time, a.drivesHigh(7));
+  edge(board.time, board.drivesHigh(0, 7));
 }
 
 void LedStripBench::spiFrame(const SpiFrameInfo &f) {

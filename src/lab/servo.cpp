@@ -35,7 +35,7 @@ double ServoBench::currentA() const {
 void ServoBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
   if (a.mode(8) == 0 || a.cnf(8) > 1) return;
-  const bool h = a.drivesHigh(8);
+  const bool h = board.drivesHigh(0, 8);
   if (h == level) return;
   advance(board.time);
   const int64_t now = board.time;

@@ -363,3 +363,53 @@ TEST(DeviceEdges, MpuBusOnPb6AndPb7) {
     }
   }
 }
+
+// Port B's clock switched off and on again while TIM1 steps the driver, by the register
+// and by the HAL's built-ins: with the clock off DIR and EN are not driven (reverse, the
+// driver on), and the driver, its DIR log and the pin log all take that at the very tick.
+TEST(Lab4Examples, PortClockMovesDirAndEnWhereThePinLogShowsIt) {
+  const std::string head = R"(#include "stm32f10x.h"
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_TIM1EN;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
+  GPIOB->BSRR = 3u;
+  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;
+  TIM1->PSC = 71; TIM1->ARR = 2499; TIM1->CCR1 = 10;
+  TIM1->CCMR1 = 0x68; TIM1->CCER = 1; TIM1->BDTR = 0x8000; TIM1->EGR = 1; TIM1->CR1 = 1;
+  HAL_Delay(51);
+)";
+  struct Case {
+    const char *what, *off, *on;
+  } cases[] = {
+      {"register", "RCC->APB2ENR &= ~RCC_APB2ENR_IOPBEN;", "RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;"},
+      {"built-ins", "__HAL_RCC_GPIOB_CLK_DISABLE();", "__HAL_RCC_GPIOB_CLK_ENABLE();"},
+  };
+  std::vector<int64_t> counts;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    frame::Options opt;
+    opt.stand = Stand::encStep;
+    std::string error;
+    auto s = frame::prepare(opt, error);
+    ASSERT_TRUE(s) << error;
+    s->board->enableCapture();
+    frame::run(*s, head + "  " + c.off + "\n  HAL_Delay(100);\n  " + c.on + "\n  while (1) {}\n}\n", 300);
+    auto &b = *dynamic_cast<EncStepBench *>(s->board->ext.get());
+    const EdgeLog &pb0 = s->board->capture->logs[16], &pb1 = s->board->capture->logs[17];
+    // Set high once, low while the clock is off, high again.
+    ASSERT_EQ(pb1.size(), 3u);
+    EXPECT_EQ(pb0.times, pb1.times);
+    const int64_t off = pb1.times[1], on = pb1.times[2];
+    EXPECT_FALSE(pb1.levels[1]);
+    EXPECT_NEAR(static_cast<double>(on - off), 100 * kMs, 100);
+    EXPECT_EQ(b.dirLog.times, pb0.times);
+    EXPECT_EQ(b.dirLog.levels, pb0.levels);
+    // Only the steps while the clock was off are taken, each one backwards.
+    EXPECT_NEAR(b.stepCount, 40, 1);
+    EXPECT_DOUBLE_EQ(b.cmdSteps, -static_cast<double>(b.stepCount));
+    EXPECT_FALSE(b.enabled());
+    counts.push_back(b.stepCount);
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+}

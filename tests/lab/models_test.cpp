@@ -213,6 +213,14 @@ TEST(EncStep, ShaftReadsAlikeHoweverOftenAsked) {
         ask(t0 + 30'011);
         rig.w(kGpiobBsrr, 1u << 1);  // EN off while the rotor runs
       }
+      if (i == 18) {
+        ask(t0 + 20'003);
+        rig.w(kRccApb2, 0x4);  // port B's clock off: DIR low, EN not driven, the driver on
+      }
+      if (i == 22) {
+        ask(t0 + 9'001);
+        rig.w(kRccApb2, 0xC);
+      }
       if (i == 25) {
         ask(t0 + 50'001);
         rig.w(kGpiobBsrr, 1u << 17);
@@ -233,8 +241,9 @@ TEST(EncStep, ShaftReadsAlikeHoweverOftenAsked) {
   };
   const Run whole = run(0);
   EXPECT_GT(whole.edges[0].size(), 20u);
-  EXPECT_GT(whole.cmd, 20);  // some steps were lost while EN was off
-  EXPECT_LT(whole.cmd, 40);
+  // 0 to 12 and 26 to 38 taken (39's is not due yet), 13 to 25 lost while EN was off, but
+  // 19 to 22 taken backwards while port B's clock was off.
+  EXPECT_DOUBLE_EQ(whole.cmd, 22);
   auto inHistory = [&whole](int64_t t) -> int64_t {
     // The whole run's history at t: recompute from its samples as the bench would.
     const double x = static_cast<double>(t) / 720;
