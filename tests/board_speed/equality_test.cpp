@@ -591,6 +591,14 @@ std::string exampleCode(const char *id) {
   return ex ? ex->code(false) : std::string();
 }
 
+// A program of the board fixtures.
+std::string fixture(const char *name) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/board/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 struct ShortcutCase {
   std::string id;
   Stand stand;
@@ -842,32 +850,6 @@ int main(void) {
       seen = (int16_t)TIM2->CNT;
       pins = GPIOA->IDR & 3;
     }
-  }
-}
-)";
-}
-
-// TIM1 steps the driver while port B's clock goes off for 7 ms in every 20, by the HAL's
-// built-ins and by RCC in turns: DIR and EN are not driven meanwhile (reverse, the driver on).
-std::string clockedEnSteps() {
-  return R"(#include "stm32f10x.h"
-int n = 0;
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_TIM1EN;
-  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
-  GPIOB->BSRR = 3u;
-  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;
-  TIM1->PSC = 71; TIM1->ARR = 1999; TIM1->CCR1 = 5;
-  TIM1->CCMR1 = 0x68; TIM1->CCER = 1; TIM1->BDTR = 0x8000; TIM1->EGR = 1; TIM1->CR1 = 1;
-  while (1) {
-    uint32_t t0 = HAL_GetTick();
-    while (HAL_GetTick() - t0 < 13) {}
-    if (n % 2) __HAL_RCC_GPIOB_CLK_DISABLE(); else RCC->APB2ENR &= ~RCC_APB2ENR_IOPBEN;
-    t0 = HAL_GetTick();
-    while (HAL_GetTick() - t0 < 7) {}
-    if (n % 2) RCC->APB2ENR |= RCC_APB2ENR_IOPBEN; else __HAL_RCC_GPIOB_CLK_ENABLE();
-    n++;
   }
 }
 )";
@@ -1575,7 +1557,7 @@ TEST(BoardSpeed, StepperAndKnobReadAsSteppedThroughout) {
        {{"lab.encSrc", "shaft"}}},
       {"bursts of steps each way, the shaft's encoder polled through TIM2 and the pins", Stand::encStep,
        shaftStepsPoll(), 300, {{"lab.encSrc", "shaft"}, {"lab.microIdx", "1"}}},
-      {"TIM1's steps, DIR and EN let go with port B's clock", Stand::encStep, clockedEnSteps(), 200,
+      {"TIM1's steps, DIR and EN let go with port B's clock", Stand::encStep, fixture("step_clock_en.c"), 200,
        {{"lab.encSrc", "shaft"}}},
   };
   for (const PassCase &c : cases) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,52 +366,29 @@ TEST(DeviceEdges, MpuBusOnPb6AndPb7) {
   }
 }
 
-// Port B's clock switched off and on again while TIM1 steps the driver, by the register
-// and by the HAL's built-ins: with the clock off DIR and EN are not driven (reverse, the
-// driver on), and the driver, its DIR log and the pin log all take that at the very tick.
+// TIM1 steps the driver while port B's clock goes off and on, by the register and by the
+// HAL's built-ins in turns: the driver, its DIR log and the pin log all take DIR and EN let
+// go at the very tick, and the steps while the clock is off, and only those, go backwards.
 TEST(Lab4Examples, PortClockMovesDirAndEnWhereThePinLogShowsIt) {
-  const std::string head = R"(#include "stm32f10x.h"
-int main(void) {
-  SystemClock_Config();
-  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_TIM1EN;
-  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x22u;
-  GPIOB->BSRR = 3u;
-  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;
-  TIM1->PSC = 71; TIM1->ARR = 2499; TIM1->CCR1 = 10;
-  TIM1->CCMR1 = 0x68; TIM1->CCER = 1; TIM1->BDTR = 0x8000; TIM1->EGR = 1; TIM1->CR1 = 1;
-  HAL_Delay(51);
-)";
-  struct Case {
-    const char *what, *off, *on;
-  } cases[] = {
-      {"register", "RCC->APB2ENR &= ~RCC_APB2ENR_IOPBEN;", "RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;"},
-      {"built-ins", "__HAL_RCC_GPIOB_CLK_DISABLE();", "__HAL_RCC_GPIOB_CLK_ENABLE();"},
-  };
-  std::vector<int64_t> counts;
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    frame::Options opt;
-    opt.stand = Stand::encStep;
-    std::string error;
-    auto s = frame::prepare(opt, error);
-    ASSERT_TRUE(s) << error;
-    s->board->enableCapture();
-    frame::run(*s, head + "  " + c.off + "\n  HAL_Delay(100);\n  " + c.on + "\n  while (1) {}\n}\n", 300);
-    auto &b = *dynamic_cast<EncStepBench *>(s->board->ext.get());
-    const EdgeLog &pb0 = s->board->capture->logs[16], &pb1 = s->board->capture->logs[17];
-    // Set high once, low while the clock is off, high again.
-    ASSERT_EQ(pb1.size(), 3u);
-    EXPECT_EQ(pb0.times, pb1.times);
-    const int64_t off = pb1.times[1], on = pb1.times[2];
-    EXPECT_FALSE(pb1.levels[1]);
-    EXPECT_NEAR(static_cast<double>(on - off), 100 * kMs, 100);
-    EXPECT_EQ(b.dirLog.times, pb0.times);
-    EXPECT_EQ(b.dirLog.levels, pb0.levels);
-    // Only the steps while the clock was off are taken, each one backwards.
-    EXPECT_NEAR(b.stepCount, 40, 1);
-    EXPECT_DOUBLE_EQ(b.cmdSteps, -static_cast<double>(b.stepCount));
-    EXPECT_FALSE(b.enabled());
-    counts.push_back(b.stepCount);
-  }
-  EXPECT_EQ(counts[0], counts[1]);
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/board/step_clock_en.c");
+  std::ostringstream code;
+  code << in.rdbuf();
+  frame::Options opt;
+  opt.stand = Stand::encStep;
+  std::string error;
+  auto s = frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  s->board->enableCapture();
+  frame::run(*s, code.str(), 205);
+  auto &b = *dynamic_cast<EncStepBench *>(s->board->ext.get());
+  const EdgeLog &pb0 = s->board->capture->logs[16], &pb1 = s->board->capture->logs[17];
+  // Set high once, then low and high again in each of ten periods.
+  ASSERT_EQ(pb1.size(), 21u);
+  EXPECT_EQ(pb0.times, pb1.times);
+  for (size_t i = 1; i < pb1.size(); i += 2) EXPECT_NEAR(static_cast<double>(pb1.times[i + 1] - pb1.times[i]), 7 * kMs, 300);
+  EXPECT_EQ(b.dirLog.times, pb0.times);
+  EXPECT_EQ(b.dirLog.levels, pb0.levels);
+  EXPECT_EQ(b.stepCount, 30);  // three in each 7 ms
+  EXPECT_DOUBLE_EQ(b.cmdSteps, -static_cast<double>(b.stepCount));
+  EXPECT_FALSE(b.enabled());
 }
