@@ -385,7 +385,8 @@ TEST(Lab4Examples, PortClockMovesDirAndEnWhereThePinLogShowsIt) {
   // Set high once, then low and high again in each of ten periods.
   ASSERT_EQ(pb1.size(), 21u);
   EXPECT_EQ(pb0.times, pb1.times);
-  for (size_t i = 1; i < pb1.size(); i += 2) EXPECT_NEAR(static_cast<double>(pb1.times[i + 1] - pb1.times[i]), 7 * kMs, 300);
+  for (size_t i = 1; i < pb1.size(); i += 2)
+    EXPECT_NEAR(static_cast<double>(pb1.times[i + 1] - pb1.times[i]), 7 * kMs, 300);
   EXPECT_EQ(b.dirLog.times, pb0.times);
   EXPECT_EQ(b.dirLog.levels, pb0.levels);
   EXPECT_EQ(b.stepCount, 30);  // three in each 7 ms
