@@ -334,7 +334,7 @@ void EncStepBench::onPwm(int64_t t) {
 void EncStepBench::advance(int64_t t) {
   knob.advance(t);
   if (t < simT + kSimStep) return;
-  noteEn(board.time);  // a clock or mode change that wrote no GPIO register
+  noteEn(board.time);  // as it stands (every pin change notes it already)
   const int mic = micro();
   const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
   while (t >= simT + kSimStep) {
