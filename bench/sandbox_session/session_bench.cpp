@@ -10,6 +10,7 @@
 #include <string>
 #include <ctime>
 
+#include "board/periph_terminal.h"
 #include "content/highlight.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
@@ -232,6 +233,137 @@ void turnTo(benchmark::State &state, const Turn &turn, bool timed) {
     for (bool timed : {true, false}) {
       const std::string name = std::string("turn/") + t.label + (timed ? "/timed" : "/whole");
       benchmark::RegisterBenchmark(name.c_str(), [&t, timed](benchmark::State &state) { turnTo(state, t, timed); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  return true;
+}();
+
+// Timer captures on lines a wired device drives, from Run for 60 frames at ×1 in the
+// window's timed frames and whole: the terminal typing into TIM1 CH3 on PA10 (polled, and in
+// the interrupt beside a delay), the HC-05 answering AT into TIM2 CH4 on PA3, the sensor's
+// answers on RO into TIM2 CH4. board_ms_per_frame 16.7 keeps real time.
+struct LineCapture {
+  const char *label, *example;
+  std::string code;
+  const char *typed;
+};
+const char *const kPa10Poll = R"(#include "stm32f10x.h"
+volatile uint32_t n, last;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 8)) | (0x4u << 8);
+  TIM1->ARR = 0xFFFF;
+  TIM1->CCMR2 = TIM_CCMR2_CC3S_0;
+  TIM1->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;
+  TIM1->CR1 = TIM_CR1_CEN;
+  while (1) {
+    while (!(TIM1->SR & TIM_SR_CC3IF)) {}
+    last = TIM1->CCR3;
+    n++;
+  }
+}
+)";
+const char *const kPa10Irq = R"(#include "stm32f10x.h"
+volatile uint32_t n, last, ticks;
+void TIM1_CC_IRQHandler(void) {
+  last = TIM1->CCR3;
+  n++;
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;
+  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 8)) | (0x4u << 8);
+  TIM1->PSC = 71;
+  TIM1->ARR = 0xFFFF;
+  TIM1->CCMR2 = TIM_CCMR2_CC3S_0;
+  TIM1->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;
+  TIM1->DIER = TIM_DIER_CC3IE;
+  NVIC_EnableIRQ(TIM1_CC_IRQn);
+  TIM1->CR1 = TIM_CR1_CEN;
+  while (1) {
+    HAL_Delay(10);
+    ticks++;
+  }
+}
+)";
+// USART2 at 9600 Bd beside TIM2 CH4 capturing PA3's falls (in its interrupt where irq),
+// the port set up by crl, main's loop body `loop`.
+std::string usart2Capture(bool irq, const std::string &crl, const std::string &loop) {
+  std::string code = "#include \"stm32f10x.h\"\nvolatile uint32_t n, last;\n";
+  if (irq) code += "void TIM2_IRQHandler(void) {\n  last = TIM2->CCR4;\n  n++;\n}\n";
+  code += "void put(char c) {\n  while (!(USART2->SR & USART_SR_TXE)) {}\n  USART2->DR = c;\n}\n"
+          "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+          "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN | RCC_APB1ENR_TIM2EN;\n" + crl +
+          "  USART2->BRR = 3750;\n  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n"
+          "  TIM2->PSC = 71;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR2 = TIM_CCMR2_CC4S_0;\n"
+          "  TIM2->CCER = TIM_CCER_CC4E | TIM_CCER_CC4P;\n";
+  if (irq) code += "  TIM2->DIER = TIM_DIER_CC4IE;\n  NVIC_EnableIRQ(TIM2_IRQn);\n";
+  return code + "  TIM2->CR1 = TIM_CR1_CEN;\n" + loop + "}\n";
+}
+// AT every 100 ms to the HC-05, the capture flag polled.
+const std::string kPa3Poll = usart2Capture(false, "  GPIOA->CRL = (GPIOA->CRL & ~0xFF00u) | 0x4B00u;\n",
+                                           "  uint32_t t0 = HAL_GetTick() - 100;\n  while (1) {\n"
+                                           "    if (HAL_GetTick() - t0 >= 100) {\n      t0 += 100;\n"
+                                           "      put('A');\n      put('T');\n      put('\\r');\n      put('\\n');\n    }\n"
+                                           "    if (TIM2->SR & TIM_SR_CC4IF) {\n      last = TIM2->CCR4;\n      n++;\n    }\n  }\n");
+// The sensor's two registers read every 200 ms, DE on PA1.
+const std::string kRoIrq = usart2Capture(true,
+                                         "  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B20u;\n  GPIOA->BSRR = GPIO_BSRR_BR1;\n",
+                                         "  while (1) {\n    GPIOA->BSRR = GPIO_BSRR_BS1;\n"
+                                         "    put(1); put(3); put(0); put(0); put(0); put(2); put(0xC4); put(0x0B);\n"
+                                         "    while (!(USART2->SR & USART_SR_TC)) {}\n    GPIOA->BSRR = GPIO_BSRR_BR1;\n"
+                                         "    delay_ms(200);\n  }\n");
+const std::vector<LineCapture> &lineCaptures() {
+  static const std::vector<LineCapture> l = {
+      {"pa10_poll", "uart_echo", kPa10Poll, "The quick brown fox jumps over the lazy dog 0123456789\r\n"},
+      {"pa10_idle", "uart_echo", kPa10Poll, ""},
+      {"pa10_irq", "uart_echo", kPa10Irq, "status\r\n"},
+      {"pa3_poll", "bt_at", kPa3Poll, ""},
+      {"ro_irq", "mb_read", kRoIrq, ""},
+  };
+  return l;
+}
+
+void lineFrames(benchmark::State &state, const LineCapture &c, bool timed) {
+  for (auto _ : state) {
+    sandbox::SandboxSession s(nullptr);
+    s.restore(std::string(c.example));
+    s.edit(c.code);
+    if (timed) s.frameClock = &sandbox::SandboxSession::wallClockUs;
+    s.setSpeed(3);
+    s.run();
+    if (!s.running) {
+      state.SkipWithError("the program does not run");
+      return;
+    }
+    int64_t clock = 0;
+    int frames = 0, behind = 0;
+    double cpu = 0, worst = 0;
+    for (; frames < 60 && s.running; ++frames) {
+      if (frames == 1 && *c.typed)
+        if (sandbox::TerminalDevice *t = sandbox::terminalOf(*s.board)) t->send(c.typed);
+      const double t0 = cpuMs();
+      s.onTick(clock += 16'700);
+      const double took = cpuMs() - t0;
+      cpu += took;
+      worst = std::max(worst, took);
+      behind += s.lagging ? 1 : 0;
+    }
+    const double boardMs = s.machine ? double(s.machine->cycles) / 72'000.0 : 0;
+    state.counters["board_ms_per_frame"] = boardMs / std::max(frames, 1);
+    state.counters["cpu_ms_per_frame"] = cpu / std::max(frames, 1);
+    state.counters["worst_ms"] = worst;
+    state.counters["behind_frames"] = behind;
+  }
+}
+
+[[maybe_unused]] const bool linesRegistered = [] {
+  for (const LineCapture &c : lineCaptures())
+    for (bool timed : {true, false}) {
+      const std::string name = std::string("line/") + c.label + (timed ? "/timed" : "/whole");
+      benchmark::RegisterBenchmark(name.c_str(), [&c, timed](benchmark::State &state) { lineFrames(state, c, timed); })
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
     }

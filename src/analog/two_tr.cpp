@@ -922,9 +922,12 @@ TwoTrSignal TwoTr::analyze() const {
   }
   const double A = std::hypot(sc, ss);
   if (A < N * 1e-9) return {};
+  // Within (−180°, 180°]; an antiphase a rounding error below −180° reads as 180°, or the sign
+  // of the shown phase would follow the last bits of the record.
   auto wrap = [](double deg) {
     while (deg > 180) deg -= 360;
     while (deg <= -180) deg += 360;
+    if (deg < -180 + 1e-6) deg = 180;
     return deg;
   };
   const double argS = std::atan2(ss, sc), arg1 = std::atan2(c1s, c1c), arg2 = std::atan2(c2s, c2c);

@@ -1026,6 +1026,16 @@ bool Board::undrivenPin(int port, int pin) const {
   return true;
 }
 
+const DeviceLine *Board::lineDevice(int port, int pin) const {
+  if (port != 0) return nullptr;
+  if (pin == 10 && (stand == Stand::uart || stand == Stand::scope))
+    return dynamic_cast<const DeviceLine *>(periph(Periph::terminal));
+  if (inputHook) return nullptr;
+  if (stand == Stand::modbus && pin == 3) return dynamic_cast<const DeviceLine *>(ext.get());
+  if ((pin != 3 && pin != 1) || stand != Stand::bt || (ext && ((ext->drivenPins() >> pin) & 1))) return nullptr;
+  return dynamic_cast<const DeviceLine *>(periph(Periph::hc05));
+}
+
 bool Board::canRxPin(int port, int pin) const {
   const bool remap = ((mapr >> 13) & 3) == 2;
   return (!remap && port == 0 && pin == 11) || (remap && port == 1 && pin == 8);

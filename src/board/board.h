@@ -281,6 +281,10 @@ class Board {
   // Nothing outside the board drives the pin: no input hook, no wire of the stand, no
   // device model, no button. Such an input reads its pull or a floating pin's noise.
   bool undrivenPin(int port, int pin) const;
+  // The wired device whose line external() reads on that input pin (the terminal's PA10,
+  // the HC-05's PA3 and STATE, the transceiver's RO), where nothing before it in external()
+  // answers; else none.
+  const DeviceLine *lineDevice(int port, int pin) const;
   // CAN1's receive pin as AFIO's remap places it (PA11, or PB8).
   bool canRxPin(int port, int pin) const;
   // The can stand's transceiver holds that pin recessive (high) for good, as external()

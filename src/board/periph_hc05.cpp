@@ -36,6 +36,7 @@ void Hc05Device::phoneSend(std::string_view text) {
 void Hc05Device::setConnected(bool value) {
   if (value == connected) return;
   connected = value;
+  stateT_ = board.time;
   incoming.clear();
   ++rev;
   // STATE follows at once: PA1 reads it.
@@ -123,6 +124,7 @@ void Hc05Device::advance(int64_t t) {
 
 void Hc05Device::reset() {
   connected = false;
+  stateT_ = INT64_MIN;
   name = "HC-05";
   wire.reset();
   rx.reset();

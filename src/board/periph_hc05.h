@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/periph_tim_input.h"
 #include "board/periph_uart.h"
 
 namespace sandbox {
@@ -16,7 +17,7 @@ struct PhoneMsg {
   std::string text;
 };
 
-class Hc05Device : public Peripheral {
+class Hc05Device : public Peripheral, public DeviceLine {
  public:
   static constexpr int64_t kBitTicks = 7500;  // 9600 Bd
   static constexpr size_t kChatKeep = 200;    // chat lines kept
@@ -56,6 +57,15 @@ class Hc05Device : public Peripheral {
   void reset() override;
   // PA3 reads the module's TX wire, PA1 its STATE output (high while connected).
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  // PA3's wire and STATE on PA1 for a timer input; STATE moves only with the panel (rev),
+  // at the tick the pin log shows.
+  bool lineLevel(int /*port*/, int pin, int64_t t) const override {
+    return pin == 3 ? wire.level(t) : t >= stateT_ ? connected : !connected;
+  }
+  int64_t lineNextChange(int /*port*/, int pin, int64_t t) const override {
+    return pin == 3 ? wire.nextChange(t) : t < stateT_ ? stateT_ : kNever;
+  }
+  uint64_t lineRev() const override { return wire.version() + static_cast<uint64_t>(rev); }
   uint64_t edgePins() const override { return uint64_t{1} << 3; }  // PA3
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override {
     if (port == 0 && pin == 3) wire.edges(from, to, out);
@@ -63,6 +73,7 @@ class Hc05Device : public Peripheral {
 
  private:
   void addChat(PhoneMsg m);
+  int64_t stateT_ = INT64_MIN;  // STATE's last change
 };
 
 // The board's HC-05 module, or none on a stand without one.

@@ -163,6 +163,14 @@ void Rs485Bus::pinEdges(int port, int pin, int64_t from, int64_t to, std::vector
   }
 }
 
+int64_t Rs485Bus::lineNextChange(int /*port*/, int /*pin*/, int64_t t) const {
+  const std::vector<int64_t> &br = breaks();
+  const bool l = roAt(t);
+  for (auto it = std::upper_bound(br.begin(), br.end(), t); it != br.end(); ++it)
+    if (roAt(*it) != l) return *it;
+  return kNever;
+}
+
 int Rs485Bus::slaveAt(int64_t t) const {
   for (const MbDriver &d : drivers) {
     if (d.from > t) break;

@@ -18,6 +18,7 @@
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
 #include "board/modbus.h"
+#include "board/periph_tim_input.h"
 #include "board/periph_uart.h"
 #include "board/pin_capture.h"
 
@@ -51,7 +52,7 @@ struct MbDriver {
   int address = 0;
 };
 
-class Rs485Bus : public BoardExt, public ScopeNodes {
+class Rs485Bus : public BoardExt, public ScopeNodes, public DeviceLine {
  public:
   enum class Line { ro, bus };
   static constexpr size_t kLogCap = 200;
@@ -102,6 +103,13 @@ class Rs485Bus : public BoardExt, public ScopeNodes {
   std::pair<int, bool> busState(int64_t t) const;
   bool busAt(int64_t t) const { return busState(t).second; }
   bool roAt(int64_t t) const;
+  // RO (PA3) for a timer input there: it changes only at the bus's breaks.
+  bool lineLevel(int /*port*/, int /*pin*/, int64_t t) const override { return roAt(t); }
+  int64_t lineNextChange(int port, int pin, int64_t t) const override;
+  uint64_t lineRev() const override {
+    refresh();
+    return fallGen_;
+  }
 
   // Settings and timing, read from the board's lab settings on every use.
   const Lab4Cfg &cfg() const;

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "board/periph_tim_input.h"
 #include "board/periph_uart.h"
 
 namespace sandbox {
 
-class TerminalDevice : public Peripheral {
+class TerminalDevice : public Peripheral, public DeviceLine {
  public:
   static constexpr size_t kKeep = 4000;  // received bytes kept
   static constexpr size_t kTrim = 1000;  // dropped at once beyond that
@@ -46,6 +47,10 @@ class TerminalDevice : public Peripheral {
   void reset() override;
   // PA10 reads the terminal's wire.
   std::optional<bool> inputLevel(int port, int pin, int64_t t) override;
+  // PA10's wire, for a timer input there.
+  bool lineLevel(int /*port*/, int /*pin*/, int64_t t) const override { return wire.level(t); }
+  int64_t lineNextChange(int /*port*/, int /*pin*/, int64_t t) const override { return wire.nextChange(t); }
+  uint64_t lineRev() const override { return wire.version(); }
   // PA10, on the stands where it reads the wire (pinEdges lists nothing on the others).
   uint64_t edgePins() const override;
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;

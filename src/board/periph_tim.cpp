@@ -64,6 +64,7 @@ void TimPeriph::reset() {
   genIn_.fill(false);
   hookIn_.fill(false);
   restIn_.fill(restNone);
+  deviceIn_.fill(false);
   encBase = encQ0 = encQLast = 0;
   encDown = false;
   aheadValid_ = false;
@@ -169,6 +170,10 @@ void TimPeriph::update(int64_t u, bool ug) {
   // The output's last stretch before the stop, up to the wrap itself: once stopped, the
   // channels hold the level of the stopped count and logPwm no longer walks them.
   if (stop && board_.capture) logPwm(u);
+  // A load that moves the duty or the period: the output up to the wrap is logged with the
+  // shadows it ran on, or the next log would read the whole stretch with the new ones, its
+  // edges depending on where the board happened to be asked.
+  else if (event && board_.capture && pending()) logPwm(u - 1);
   const Shadows was{pscActive, arrActive, ccrActive, running};
   if (event) load();
   originT = u;
@@ -595,6 +600,7 @@ void TimPeriph::logPwm(int64_t t) {
       logT.reset();
       continue;
     }
+    if (logT && *logT > t) continue;  // logged past t already
     int64_t from = logT.value_or(t);
     if (t - from > kPwmWindow) from = t - kPwmWindow;
     logT = t;
@@ -800,6 +806,7 @@ void TimPeriph::icSync(int64_t now) {
       genIn_[i] = false;
       hookIn_[i] = false;
       restIn_[i] = restNone;
+      deviceIn_[i] = false;
     }
     tiOn[i] = need;
   }
@@ -824,6 +831,12 @@ std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, in
     if (in.board->inputScan(in.port, in.pin, from, to, level, in.step, found)) return found;
   }
   auto read = [&in](int64_t t) { return in.level(t); };
+  if (in.kind == TimInput::Kind::device && !board_.exactSteps) {
+    // The device lists its line's changes ahead: no probing between them.
+    return firstLevelChangeHolding(from, to, level, in.step, read, [&in](int64_t t) {
+      return in.device->lineNextChange(in.port, in.pin, t) - 1;
+    });
+  }
   if (in.kind == TimInput::Kind::gen && !board_.exactSteps) {
     // The generator's plateaus are known in closed form: no probing across them.
     const GenChannel &g = board_.gen.channels[static_cast<size_t>(in.channel)];
@@ -923,6 +936,8 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
   timedIn_[i] = in.kind == TimInput::Kind::timed && in.timed;
   timedSrc_[i] = timedIn_[i] ? in.timed : nullptr;
   timedExt_[i] = timedIn_[i] ? board_.ext.get() : nullptr;
+  deviceIn_[i] = in.kind == TimInput::Kind::device;
+  deviceSrc_[i] = deviceIn_[i] ? in.device : nullptr;
   auto [port, pin] = chPin(x);
   const uint32_t nib = board_.ports[static_cast<size_t>(port)].nibble(pin);
   const bool constant = in.kind == TimInput::Kind::constant;
@@ -930,7 +945,7 @@ void TimPeriph::noteGenInput(int x, const TimInput &in) {
                : constant && board_.heldRecessive(port, pin)     ? restHeld
                : constant && nib == 0x8                          ? restPulled
                                                                  : restNone;
-  if (!genIn_[i] && !hookIn_[i] && !timedIn_[i] && !restIn_[i]) return;
+  if (!genIn_[i] && !hookIn_[i] && !timedIn_[i] && !restIn_[i] && !deviceIn_[i]) return;
   inNibble_[i] = nib;
 }
 
@@ -996,6 +1011,17 @@ int64_t TimPeriph::timedQuietUntil(int x) const {
   return tp->nextChange(port, pin, tiT[i]);
 }
 
+int64_t TimPeriph::deviceQuietUntil(int x) const {
+  auto i = static_cast<size_t>(x);
+  if (!deviceIn_[i] || board_.inputHook) return 0;
+  auto [port, pin] = chPin(x);
+  if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
+  // scanTi from tiT reads the device's line after it: none differs before its next change.
+  const DeviceLine *d = deviceSrc_[i];
+  if (d->lineLevel(port, pin, tiT[i]) != tiLevel[i]) return 0;
+  return d->lineNextChange(port, pin, tiT[i]);
+}
+
 bool TimPeriph::inputsQuietAt(int64_t t) const {
   if (board_.exactSteps) return false;
   // With an input hook, every input must be one its owner vouches for.
@@ -1043,16 +1069,21 @@ int64_t TimPeriph::ahead() const {
   // Each input is searched up to the timers' reach or its source's, whichever is nearer.
   std::array<int64_t, 4> reach;
   int64_t nearest = horizon;
+  // A wired device's frames added since move what lies ahead.
+  uint64_t rev = 0;
   for (int x = 0; x < 4; ++x) {
     auto i = static_cast<size_t>(x);
     reach[i] = horizon;
-    if (!tiOn[i] || !board_.inputReach) continue;
+    if (!tiOn[i]) continue;
+    if (const DeviceLine *d = board_.lineDevice(chPin(x).first, chPin(x).second)) rev += d->lineRev();
+    if (!board_.inputReach) continue;
     const TimInput in = src(x);
     if (in.kind == TimInput::Kind::hook) reach[i] = std::clamp(board_.inputReach(in.port, in.pin, now), now + 1, horizon);
     nearest = std::min(nearest, reach[i]);
   }
-  std::array<int64_t, 12> key{tiT[0], tiT[1], tiT[2], tiT[3], ccmr1, ccmr2, ccer, smcr, dier, floorDiv(now, 1'440'000),
-                              (tiOn[0] ? 1 : 0) | (tiOn[1] ? 2 : 0) | (tiOn[2] ? 4 : 0) | (tiOn[3] ? 8 : 0), nearest};
+  std::array<int64_t, 13> key{tiT[0], tiT[1], tiT[2], tiT[3], ccmr1, ccmr2, ccer, smcr, dier, floorDiv(now, 1'440'000),
+                              (tiOn[0] ? 1 : 0) | (tiOn[1] ? 2 : 0) | (tiOn[2] ? 4 : 0) | (tiOn[3] ? 8 : 0), nearest,
+                              static_cast<int64_t>(rev)};
   if (aheadValid_ && key == aheadKey_) return aheadT_;
   int64_t best = kNever, searched = kNever;
   bool any = false;

@@ -243,10 +243,15 @@ class TimPeriph : public Peripheral {
   int64_t genQuietUntil(int x) const;
   int64_t hookQuietUntil(int x) const;
   int64_t timedQuietUntil(int x) const;
+  int64_t deviceQuietUntil(int x) const;
   int64_t restQuietUntil(int x) const;
   int64_t inputQuietUntil(int x, bool hook) const {
     const auto i = static_cast<size_t>(x);
-    return hook ? hookQuietUntil(x) : genIn_[i] ? genQuietUntil(x) : restIn_[i] ? restQuietUntil(x) : timedQuietUntil(x);
+    return hook         ? hookQuietUntil(x)
+           : genIn_[i]    ? genQuietUntil(x)
+           : restIn_[i]   ? restQuietUntil(x)
+           : deviceIn_[i] ? deviceQuietUntil(x)
+                          : timedQuietUntil(x);
   }
   void noteGenInput(int x, const TimInput &in);
   void lookAhead(int64_t t);
@@ -292,7 +297,7 @@ class TimPeriph : public Peripheral {
   std::array<bool, 4> pwmNextValid_{};
   std::array<int64_t, 4> pwmFrom_{}, pwmNext_{};
   mutable bool aheadValid_ = false;
-  mutable std::array<int64_t, 12> aheadKey_{};
+  mutable std::array<int64_t, 13> aheadKey_{};
   mutable int64_t aheadT_ = kNever;
   std::vector<std::pair<int64_t, bool>> records_, tail_;
   // A long catch-up of logPwm (a log's worth of records or more after the last entry): the
@@ -327,6 +332,9 @@ class TimPeriph : public Peripheral {
   std::array<bool, 4> timedIn_{};
   std::array<TimedPins *, 4> timedSrc_{};
   std::array<const BoardExt *, 4> timedExt_{};
+  // Likewise a wired device's line, whose device tells when it may next change.
+  std::array<bool, 4> deviceIn_{};
+  std::array<const DeviceLine *, 4> deviceSrc_{};
   std::array<uint32_t, 4> inNibble_{};
   // Likewise an input nothing drives: pulled (it reads its pull for good) or floating
   // (it reads the noise, which changes only from one slot to the next); or one the stand

@@ -17,6 +17,7 @@ bool TimInput::level(int64_t t) const {
     case Kind::gen: return board->gen.channels[static_cast<size_t>(channel)].logicAt(static_cast<double>(t)).value_or(false);
     case Kind::timed: return timed->levelAt(port, pin, t).value_or(false);
     case Kind::noise: return Board::floatingNoise(t);
+    case Kind::device: return device->lineLevel(port, pin, t);
   }
   return false;
 }
@@ -89,6 +90,14 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     in.kind = TimInput::Kind::gen;
     in.channel = pin;
     in.step = std::isfinite(s) && s >= 1 ? static_cast<int64_t>(std::min(s, 1e15)) : 1;
+    in.lookAhead = true;
+    return in;
+  }
+  if (const DeviceLine *d = lineDevice(port, pin)) {
+    // Known ahead up to the device's next step: probed finer than its bits.
+    in.kind = TimInput::Kind::device;
+    in.device = d;
+    in.step = 36;
     in.lookAhead = true;
     return in;
   }

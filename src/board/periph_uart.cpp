@@ -40,6 +40,20 @@ bool UartWire::level(int64_t t) const {
   return true;
 }
 
+int64_t UartWire::nextChange(int64_t t) const {
+  const bool l = level(t);
+  for (size_t i = firstEndingAfter(t); i < frames_.size(); ++i) {
+    const UartFrame &f = frames_[i].f;
+    if (f.bitTicks <= 0) continue;
+    // A level can change only at a bit's start or at the frame's end (as edges() lists them).
+    for (int k = 0; k <= 10; ++k) {
+      const int64_t at = f.start + k * f.bitTicks;
+      if (at > t && level(at) != l) return at;
+    }
+  }
+  return kNever;
+}
+
 std::optional<int64_t> UartWire::nextFall(int64_t t) const {
   size_t i = firstEndingAfter(t);
   int64_t prevEnd = i > head_ ? frames_[i - 1].f.end() : -1;

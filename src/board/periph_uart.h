@@ -36,6 +36,9 @@ class UartWire {
   void add(int64_t start, int64_t bitTicks, int byte);
   // The line level at tick t (idle high).
   bool level(int64_t t) const;
+  // The first tick after t at which the level differs from its level at t, as the frames
+  // stand; kNever when none does.
+  int64_t nextChange(int64_t t) const;
   // The earliest falling edge at or after t.
   std::optional<int64_t> nextFall(int64_t t) const;
   // Removes every frame that ended before t (and before `keep`).

@@ -1085,13 +1085,35 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
 namespace {
 
 // The statements set no pace, so a program that prints slowly gets a run long enough for
-// `need` lines at its own pace (lines(ms) counts them), up to kAdcPaceCapMs. The run's length.
-constexpr int kAdcPaceCapMs = 8000;
+// `need` lines at its own pace (lines(ms) counts them), up to kAdcPaceCapMs; one that starts
+// printing late, a run twice as long until it has a line (adcFirstMs). The run's length.
+constexpr int kAdcPaceCapMs = 20000;
+int adcFirstMs(int ms, const std::function<size_t(int)> &lines) {
+  for (int longer = ms; lines(ms) == 0 && longer < kAdcPaceCapMs;) {
+    longer = std::min(2 * longer, kAdcPaceCapMs);
+    if (lines(longer)) return longer;
+  }
+  return ms;
+}
+
+// The moved run's length, its move half-way: ms, or for a program whose first line comes after
+// ms, twice the run that has one, so that the source moves once the program prints.
+int adcMoveMs(int ms, const std::function<size_t(int)> &lines) {
+  const int first = adcFirstMs(ms, lines);
+  return first == ms ? ms : 2 * first;
+}
+
+// A few lines in a short run tell the pace only roughly (the first comes at once), so a run
+// still short of them is stretched again at the pace it shows.
 int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
-  const size_t L = lines(ms);
-  if (L >= need || L == 0) return ms;
-  const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
-  return std::min(std::max(want, ms), kAdcPaceCapMs);
+  ms = adcFirstMs(ms, lines);
+  size_t L = lines(ms);
+  while (L < need && L > 0 && ms < kAdcPaceCapMs) {
+    const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
+    ms = std::min(std::max(want, ms + 100), kAdcPaceCapMs);
+    L = lines(ms);
+  }
+  return ms;
 }
 
 // The ADC converted for more than half of the run (conversions under 30 µs apart).
@@ -1137,10 +1159,11 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
   const AdcCfg cfg;
   // A program slow because it converts most of the time has too large an N; one that
   // pauses between lines may print at its own pace.
-  const int ms = adcBusy(adcRun(ctx.code, 800, cfg)) ? 800 : adcPacedMs(800, 60, [&](int t) {
+  const auto lines = [&](int t) {
     const auto r = adcRun(ctx.code, t, cfg);
     return r->failed() ? size_t(0) : adcColumn(r->board(), 1).size();
-  });
+  };
+  const int ms = adcBusy(adcRun(ctx.code, 800, cfg)) ? 800 : adcPacedMs(800, 60, lines);
   const auto run = adcRun(ctx.code, ms, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
@@ -1202,7 +1225,8 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
       break;
     }
   if (h >= K) {
-    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 1, 2, adcAfterMs(400, ms, col.size()))) return *v;
+    if (auto v = adcFollows(ctx.code, adcMoveMs(800, lines), cfg, kAdcMovedV, 1, 2, adcAfterMs(400, ms, col.size())))
+      return *v;
     return {true, ru + " — наименьшее N в пределах 1 LSB.", en + " — the smallest N within 1 LSB."};
   }
   return {false, ru + " — в допуске, но хватило бы N = " + num(h) + ": время измерения вдвое меньше.",
@@ -1214,10 +1238,11 @@ constexpr int kAdcHumAfterMs = 1200;
 PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   adcHumCfg(cfg);
-  const int ms = adcPacedMs(800, 15, [&](int t) {
+  const auto lines = [&](int t) {
     const auto r = adcRun(ctx.code, t, cfg);
     return r->failed() ? size_t(0) : adcColumn(r->board(), 0).size();
-  });
+  };
+  const int ms = adcPacedMs(800, 15, lines);
   const auto run = adcRun(ctx.code, ms, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
@@ -1245,7 +1270,9 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   if (sd <= 2) {
     // The statement asks for σ, not a settling time: a filter after the window may take its
     // time, so the lines judged come 0.6 to 1.2 s after the move.
-    if (auto v = adcFollows(ctx.code, 800, cfg, kAdcMovedV, 0, 2, adcAfterMs(kAdcHumAfterMs, ms, col.size()))) return *v;
+    if (auto v = adcFollows(ctx.code, adcMoveMs(800, lines), cfg, kAdcMovedV, 0, 2,
+                            adcAfterMs(kAdcHumAfterMs, ms, col.size())))
+      return *v;
     return {true, ru + " — наводка ушла.", en + " — the hum is gone."};
   }
   return {false, ru + " — наводка осталась.", en + " — the hum is still there."};
@@ -1254,10 +1281,11 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
 PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
   adcSmpCfg(cfg);
-  const int ms = adcPacedMs(60, 10, [&](int t) {
+  const auto lines = [&](int t) {
     const auto r = adcRun(ctx.code, t, cfg);
     return r->failed() ? size_t(0) : adcColumn(r->board(), 0).size();
-  });
+  };
+  const int ms = adcPacedMs(60, 10, lines);
   const auto run = adcRun(ctx.code, ms, cfg);
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
@@ -1293,7 +1321,8 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
     return {false, ru + " — конденсатор УВХ не успевает зарядиться.", en + " — the S&H capacitor has no time to charge."};
   if (auto v = notMeasured(b, m)) return *v;
   if (s <= prAdcSmpMin()) {
-    if (auto v = adcFollows(ctx.code, 60, cfg, kAdcSmpMovedV, 0, 2, adcAfterMs(30, ms, col.size()))) return *v;
+    if (auto v = adcFollows(ctx.code, adcMoveMs(60, lines), cfg, kAdcSmpMovedV, 0, 2, adcAfterMs(30, ms, col.size())))
+      return *v;
     return {true, ru + " — самое короткое время в допуске.", en + " — the shortest time within the limit."};
   }
   return {false, ru + " — точно, но можно короче: преобразование дольше нужного.",
@@ -1313,7 +1342,8 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
         if (!row.empty()) out.push_back(row[0]);
     return out;
   };
-  const int ms = adcPacedMs(kAdcMedianMs, 100, [&](int t) { return column(t).size(); });
+  const auto lines = [&](int t) { return column(t).size(); };
+  const int ms = adcPacedMs(kAdcMedianMs, 100, lines);
   const auto log = adcLogRun(ctx.code, ms, cfg);
   if (log->run.failed()) return log->run.verdict();
   const std::vector<double> col = column(ms);
@@ -1330,7 +1360,7 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
     return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
   if (worst <= 15) {
     AdcCfg spikes;
-    if (auto v = adcFollows(ctx.code, kAdcMedianMs, adcSpikeCfg(spikes), kAdcMovedV, 0, 2,
+    if (auto v = adcFollows(ctx.code, adcMoveMs(kAdcMedianMs, lines), adcSpikeCfg(spikes), kAdcMovedV, 0, 2,
                             adcAfterMs(kAdcMedianMs / 2, ms, col.size())))
       return *v;
     return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};

@@ -556,8 +556,9 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
     return {false, "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) +
                        ", а count = " + cs + ".",
             "In 2 s the knob made " + enCount(d, "detent", "detents") + ", yet count = " + cs + "."};
-  // The knob turned back from zero for half a second: the count must go negative, not wrap to 65535.
-  const auto back = l4Run(Stand::encStep, ctx.code, 500, [](sandbox::Lab4Cfg &c) {
+  // The knob turned back from zero for as long as the forward run: the count must go negative,
+  // not wrap to 65535, also for a program that starts counting late.
+  const auto back = l4Run(Stand::encStep, ctx.code, 2000, [](sandbox::Lab4Cfg &c) {
     c.knobRpm = -30;
     c.knobBounce = true;
   });
@@ -572,20 +573,20 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
     static const std::regex castLate(R"(\(\s*(?:int16_t|short|short\s+int|signed\s+short)\s*\)\s*\([^;]*CNT\s*(?:/|>>))");
     if (wrapped && std::regex_search(ctx.code, castLate))
       return {false,
-              "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
+              "Назад за 2 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
                   ", count должен стать " + num(db) + ", а он " + num(*cb) +
                   ": (int16_t) стоит после деления — частное 65535 / 4 уже положительно и в 16 бит влезает. Приводите "
                   "счётчик до деления: (int16_t)TIM2->CNT / 4.",
-              "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 0.5 s, so count should be " +
+              "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 2 s, so count should be " +
                   num(db) + ", yet it is " + num(*cb) +
                   ": the (int16_t) comes after the division — the quotient of 65535 / 4 is already positive and fits "
                   "in 16 bits. Cast the counter before dividing: (int16_t)TIM2->CNT / 4."};
     return {false,
-            "Назад за 0,5 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
+            "Назад за 2 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
                 ", count должен стать " + num(db) + ", а он " + num(*cb) +
                 (wrapped ? ": счётчик TIM2 при повороте назад переходит через ноль к 65535 — читайте его как (int16_t)."
                          : "."),
-            "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 0.5 s, so count should be " + num(db) +
+            "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 2 s, so count should be " + num(db) +
                 ", yet it is " + num(*cb) +
                 (wrapped ? ": turning back, the TIM2 counter wraps from 0 to 65535 — read it as (int16_t)." : ".")};
   }

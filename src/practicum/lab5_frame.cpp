@@ -211,15 +211,15 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
   });
 }
 
-std::shared_ptr<const PrRun> srRecoverRun(const std::string &code) {
-  return practicum_lab5::cached<PrRun>(runKey({"sr recover", base::itos(kSrRecoverMs), base::itos(kSrNearAtMs)}, code), [&] {
+std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms) {
+  return practicum_lab5::cached<PrRun>(runKey({"sr recover", base::itos(ms), base::itos(kSrNearAtMs)}, code), [&] {
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, srHang); };
     o.atMs = kSrNearAtMs;
     o.at = [](sandbox::Board &b) {
       if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = 50;
     };
-    return prRun(Stand::sonar, code, kSrRecoverMs, o);
+    return prRun(Stand::sonar, code, ms, o);
   });
 }
 

@@ -506,13 +506,14 @@ std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const s
 
 // The statement sets no pace: a program that prints one to four lines in 1.5 s without an
 // echo gets as long as six of its lines take, up to 6 s, for the runs that count lines, when
-// it prints more in that time: it is still measuring, only slowly.
+// it prints more in that time: it is still measuring, only slowly. k lines in 1.5 s may be
+// k - 1 gaps of up to 1.5 s / (k - 1) each.
 int srPacedMs(const std::string &code) {
   const auto r = l5Run(Stand::sonar, code, 1500, srHang);
   if (r->run.failed()) return 1500;
   const int k = prSrLines(r->run.board());
   if (k <= 0 || k >= 5) return 1500;
-  const int ms = std::min(6000, (1500 * 6 / k + 99) / 100 * 100);
+  const int ms = k == 1 ? 6000 : std::min(6000, (1500 * 6 / (k - 1) + 99) / 100 * 100);
   const auto longer = l5Run(Stand::sonar, code, ms, srHang);
   return !longer->run.failed() && prSrLines(longer->run.board()) > k ? ms : 1500;
 }
@@ -575,23 +576,38 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   }
   // Every reading of that run timed out: no line of it may read as a distance.
   if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ")) return *v;
-  const auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
+  // A program that starts measuring late, or reads slowly, gets as long as its no-echo run for
+  // a target it missed in the short run.
+  const auto reads50 = [](const sandbox::Board &b) {
+    const sandbox::TerminalDevice *term = sandbox::terminalOf(b);
+    return term && term->text().find("50 cm") != std::string::npos;
+  };
+  auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();
-  const sandbox::TerminalDevice *term = sandbox::terminalOf(r2->run.board());
-  if (!term || term->text().find("50 cm") == std::string::npos)
+  if (!reads50(r2->run.board())) {
+    r2 = l5Run(Stand::sonar, ctx.code, ms, srNear);
+    if (r2->run.failed()) return r2->run.verdict();
+  }
+  if (!reads50(r2->run.board()))
     return {false,
             "Без эха программа живёт, но цель на 50 см больше не меряется — в терминале нет «50 cm».",
             "The program survives without an echo, but a 50 cm target is no longer measured — no “50 cm” in the "
             "terminal."};
   // A target the statement does not quote, near the end of the range: a fall wait cut short misses it.
   // The run is as long as the 50 cm one, so a program that waits before its first reading still reads it.
-  const auto rf = l5Run(Stand::sonar, ctx.code, 600, srFar);
+  const auto readsFar = [](const std::vector<std::string> &lines) {
+    for (const std::string &line : lines)
+      if (auto cm = prSrCm(line); cm && std::fabs(double(*cm) - kSrFarCm) <= 0.03 * kSrFarCm) return true;
+    return false;
+  };
+  auto rf = l5Run(Stand::sonar, ctx.code, 600, srFar);
   if (rf->run.failed()) return rf->run.verdict();
+  if (!readsFar(prSrLineList(rf->run.board()))) {
+    rf = l5Run(Stand::sonar, ctx.code, ms, srFar);
+    if (rf->run.failed()) return rf->run.verdict();
+  }
   const std::vector<std::string> far = prSrLineList(rf->run.board());
-  bool farRead = false;
-  for (const std::string &line : far)
-    if (auto cm = prSrCm(line)) farRead = farRead || std::fabs(double(*cm) - kSrFarCm) <= 0.03 * kSrFarCm;
-  if (!farRead) {
+  if (!readsFar(far)) {
     const std::string d = num(kSrFarCm), last = far.empty() ? std::string() : capped(far.back());
     const std::string gotRu = far.empty() ? "в терминале ни строки" : "в терминале «" + last + "»",
                       gotEn = far.empty() ? "the terminal shows no line" : "the terminal shows “" + last + "”";
@@ -618,10 +634,13 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
                                   "With the module unplugged ECHO never rises: "))
     return *v;
   // Timeouts first, then the target comes within reach: the readings must come back.
-  const auto r4 = srRecoverRun(ctx.code);
+  auto r4 = srRecoverRun(ctx.code, kSrRecoverMs);
   if (r4->failed()) return r4->verdict();
-  const sandbox::TerminalDevice *t4 = sandbox::terminalOf(r4->board());
-  if (!t4 || t4->text().find("50 cm") == std::string::npos) {
+  if (!reads50(r4->board())) {
+    r4 = srRecoverRun(ctx.code, kSrNearAtMs + ms);
+    if (r4->failed()) return r4->verdict();
+  }
+  if (!reads50(r4->board())) {
     const std::string at = num(kSrNearAtMs);
     return {false,
             "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на " + at +

@@ -159,7 +159,7 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);
 // No echo at first (srHang), then the target moves to 50 cm: the readings must come back
 // after timeouts.
 inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;
-std::shared_ptr<const PrRun> srRecoverRun(const std::string &code);
+std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms);
 
 // Lines the board's terminal received, neither empty nor "start": the lines, and their count.
 std::vector<std::string> prSrLineList(const sandbox::Board &board);

@@ -597,8 +597,9 @@ std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const Cfg
   return l6Run(Stand::dht22, code, ms, cfg);
 }
 
-std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs) {
-  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, [](sandbox::Lab4Cfg &) {});
+std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
+                                            const CfgFn &move) {
+  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}));
 }
 
 sandbox::Dht22Bench &dhtOf(const PrRun &run) {

@@ -382,9 +382,58 @@ constexpr double kDhtStepS = 1.6;
 constexpr int kDhtSlowestPollMs = 10000;
 constexpr int kDhtStepRunMs = 1600 + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtStepTemps[2] = {17.6, -8.4};
+// A second run steps on by a few tenths once the first step has been read twice at the slowest
+// pace, and lasts as long again: a lowest value kept, or one held until a reading differs by
+// half a degree, stays behind.
+constexpr int kDhtBackAtMs = kDhtStepRunMs;
+constexpr int kDhtBackRunMs = kDhtBackAtMs + 2 * kDhtSlowestPollMs + 400;
+constexpr double kDhtBackStep = 0.3;
+
+// The last T=…C line of the text, and whether one starts at or after `mark`.
+std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
+  static const std::regex shown("T=(\\S+)C");
+  std::optional<std::string> last;
+  bool after = false;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it) {
+    last = (*it)[1].str();
+    after = after || size_t(it->position(0)) >= mark;
+  }
+  return {last, after};
+}
+
+// The step run passed: the same step, then a few tenths up at kDhtBackAtMs.
+std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *example, double from, double hum,
+                                        double to) {
+  const double up = to + kDhtBackStep;
+  const auto rec = prDhtMarkedRun(code, kDhtBackRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
+                                    c.temp = from;
+                                    c.humidity = hum;
+                                    c.tempStepAt = kDhtStepS;
+                                    c.tempStep = to;
+                                  }),
+                                  kDhtBackAtMs, [up](sandbox::Lab4Cfg &c) { c.lab6.tempStep = up; });
+  if (rec->run.failed()) return rec->run.verdict();
+  const auto [last, after] = lastShownT(term(rec->run), rec->mark);
+  if (last && after && *last == num(up, 1, false)) return std::nullopt;
+  const std::string at = itos(kDhtBackAtMs / 1000), secs = itos((kDhtBackRunMs - kDhtBackAtMs) / 1000);
+  const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
+                         num(from, 1, true) + " на " + num(to, 1, true) + " °C, а на " + at + "-й поднялась на " +
+                         num(kDhtBackStep, 1, true) + " °C, до " + num(up, 1, true) + " °C",
+                    en = "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) +
+                         " °C at " + num(kDhtStepS, 1, false) + " s, then rose by " + num(kDhtBackStep, 1, false) +
+                         " °C to " + num(up, 1, false) + " °C at " + at + " s";
+  if (!after)
+    return PrVerdict{false,
+                     ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки T=…C: "
+                          "опрашивайте датчик не реже чем раз в " + itos(kDhtSlowestPollMs / 1000) + " с и печатайте "
+                          "каждый ответ.",
+                     en + ", and in the " + secs + " s after that no T=…C line came: poll the sensor at least every " +
+                          itos(kDhtSlowestPollMs / 1000) + " s and print every answer."};
+  const std::string g = "T=" + practicum::capped(*last) + "C";
+  return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
+}
 
 std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {
-  static const std::regex shown("T=(\\S+)C");
   const double to = std::fabs(from - kDhtStepTemps[0]) < 0.05 ? kDhtStepTemps[1] : kDhtStepTemps[0];
   const auto rec = prDhtMarkedRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
                                     c.temp = from;
@@ -394,14 +443,8 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
                                   }),
                                   int(kDhtStepS * 1000));
   if (rec->run.failed()) return rec->run.verdict();
-  const std::string text = term(rec->run);
-  std::optional<std::string> last;
-  bool after = false;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it) {
-    last = (*it)[1].str();
-    after = after || size_t(it->position(0)) >= rec->mark;
-  }
-  if (last && after && *last == num(to, 1, false)) return std::nullopt;
+  const auto [last, after] = lastShownT(term(rec->run), rec->mark);
+  if (last && after && *last == num(to, 1, false)) return dhtFollowsBack(code, example, from, hum, to);
   const std::string secs = itos(kDhtStepRunMs / 1000);
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
                          num(from, 1, true) + " на " + num(to, 1, true) + " °C",

@@ -133,8 +133,10 @@ std::string centsText(double cents);
 
 // DHT22.
 std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const CfgFn &cfg);
-// As prDhtRun, with the terminal's length at markMs kept as the run's mark.
-std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs);
+// As prDhtRun, with the terminal's length at markMs kept as the run's mark and `move` made to the
+// settings then.
+std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
+                                            const CfgFn &move = {});
 sandbox::Dht22Bench &dhtOf(const PrRun &run);
 std::string prDhtLine(double humidity, double temp);
 

@@ -18,12 +18,16 @@ namespace practicum {
 namespace {
 
 constexpr int kCapMs = 450;
+// The statements set no pace: a program with too few lines in 450 ms that has them in this long
+// a run, enough for two lines a second apart, is judged on runs this long, its moved values
+// lasting as much longer.
+constexpr int kCapSlowMs = 2500;
 // The moved runs: values between round ones, the second far enough from the first that a
 // reading held from before, or a mean since power-up, is off; the third back down by a step
 // just over the tolerance, so that the highest value ever read, or one kept until a reading
 // differs by more than the tolerance, is off as well. Each moved value lasts long enough for
 // three lines at the slowest pace the first runs pass: two in 450 ms for the frequency, one for
-// the duty.
+// the duty; for a program judged at its slower pace, as much longer.
 constexpr CapMove kCapPscMove{1030, 30, 2730, 30, 2690, 30, 600};
 constexpr CapMove kCapOvfMove{1530, 30, 4270, 30, 4206, 30, 600};
 constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64, 2000, 62.5, 1200};
@@ -50,6 +54,21 @@ std::optional<std::pair<int64_t, size_t>> digitsAt(const std::string &t, size_t 
 std::string termText(const sandbox::Board &b) {
   const sandbox::TerminalDevice *term = sandbox::terminalOf(b);
   return term ? term->text() : std::string();
+}
+
+// Whole 100 ms, so that the change falls on a step of the run.
+int capStageMs(const CapMove &mv, int ms) { return int(int64_t(mv.stageMs) * ms / kCapMs / 100 * 100); }
+
+// The run length a program is judged on: 450 ms, or kCapSlowMs when `lines` of a 450 ms run
+// fall short of need and the longer run has more.
+int capPacedMs(const std::string &code, double freq, double duty, size_t need,
+               const std::function<size_t(const sandbox::Board &)> &lines) {
+  const auto run = capRun(code, freq, duty, kCapMs);
+  if (run->failed()) return kCapMs;
+  const size_t k = lines(run->board());
+  if (k >= need) return kCapMs;
+  const auto slow = capRun(code, freq, duty, kCapSlowMs);
+  return !slow->failed() && lines(slow->board()) > k ? kCapSlowMs : kCapMs;
 }
 
 }  // namespace
@@ -255,28 +274,29 @@ std::optional<double> prTermDuty(const sandbox::Board &board) {
   return all.back().v;
 }
 
-std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &mv) {
-  return cached<CapMoveRun>(runKey({"cap move", base::itos(kCapMs), base::shortest(mv.f1), base::shortest(mv.d1),
+std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &mv, int ms) {
+  const int stageMs = capStageMs(mv, ms);
+  return cached<CapMoveRun>(runKey({"cap move", base::itos(ms), base::shortest(mv.f1), base::shortest(mv.d1),
                                     base::shortest(mv.f2), base::shortest(mv.d2), base::shortest(mv.f3),
-                                    base::shortest(mv.d3), base::itos(mv.stageMs)},
+                                    base::shortest(mv.d3), base::itos(stageMs)},
                                    code),
                             [&] {
                               CapMoveRun r;
                               RunOpts o;
                               o.stepMs = 10;
                               o.init = [mv](sandbox::Board &b) { prCapGen(b.gen, mv.f1, mv.d1); };
-                              o.atMs = kCapMs;
+                              o.atMs = ms;
                               o.at = [&r, mv](sandbox::Board &b) {
                                 r.mark = termText(b).size();
                                 b.gen.channels[0].retune(mv.f2);
                                 b.gen.channels[0].duty = mv.d2;
                               };
-                              o.later = {{kCapMs + mv.stageMs, [&r, mv](sandbox::Board &b) {
+                              o.later = {{ms + stageMs, [&r, mv](sandbox::Board &b) {
                                             r.mark2 = termText(b).size();
                                             b.gen.channels[0].retune(mv.f3);
                                             b.gen.channels[0].duty = mv.d3;
                                           }}};
-                              r.run = prRun(Stand::scope, code, kCapMs + 2 * mv.stageMs, o);
+                              r.run = prRun(Stand::scope, code, ms + 2 * stageMs, o);
                               return r;
                             });
 }
@@ -338,8 +358,12 @@ bool within1(double v, double f) { return std::fabs(v - f) <= 0.01 * f; }
 
 PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs, const CapMove &mv) {
   std::string ruList, enList;
+  const auto hzLines = [](const sandbox::Board &b) { return prTermHzAll(b).size(); };
+  int moveMs = kCapMs;
   for (const double f : freqs) {
-    const auto run = capRun(code, f, 30, kCapMs);
+    const int ms = capPacedMs(code, f, 30, 2, hzLines);
+    moveMs = std::max(moveMs, ms);
+    const auto run = capRun(code, f, 30, ms);
     if (run->failed()) return run->verdict();
     const std::vector<int64_t> lines = prTermHzAll(run->board());
     const std::string fr = n(0, true, f), fe = n(0, false, f);
@@ -365,17 +389,18 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
   }
   // A frequency between round values that moves half-way: a number right only at the quoted
   // frequencies, or one that stops following the input, fails here.
-  const auto mr = capMoveRun(code, mv);
+  const auto mr = capMoveRun(code, mv, moveMs);
+  const int stageMs = capStageMs(mv, moveMs);
   if (mr->run.failed()) return mr->run.verdict();
   const std::vector<TermValue> all = termHz(termText(mr->run.board()));
   const std::vector<double> early = before(all, mr->mark);
   const std::string f1r = n(0, true, mv.f1), f1e = n(0, false, mv.f1);
   if (early.size() < 2)
     return {false,
-            "На " + f1r + " Гц — частоте между круглыми — в терминале за " + num(kCapMs) + " мс " +
+            "На " + f1r + " Гц — частоте между круглыми — в терминале за " + num(moveMs) + " мс " +
                 (early.empty() ? "нет ни одной строки" : "только одна строка") + " «f = … Hz».",
             "At " + f1e + " Hz, a frequency between round ones, the terminal has " +
-                (early.empty() ? "no" : "a single") + " “f = … Hz” line in " + num(kCapMs) + " ms."};
+                (early.empty() ? "no" : "a single") + " “f = … Hz” line in " + num(moveMs) + " ms."};
   std::vector<double> wrong;
   for (double v : early)
     if (!within1(v, mv.f1)) wrong.push_back(v);
@@ -391,11 +416,11 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                 " wrong). The reading has to be right at any frequency, not only at the quoted ones."};
   if (auto v = capFollows(all, mr->mark, mr->mark2, false, f1r + " Гц", f1e + " Hz", n(0, true, mv.f2) + " Гц",
                           n(0, false, mv.f2) + " Hz", "Гц", "Hz", [&](double x) { return within1(x, mv.f2); }, 0,
-                          mv.stageMs))
+                          stageMs))
     return *v;
   if (auto v = capFollows(all, mr->mark2, SIZE_MAX, true, n(0, true, mv.f2) + " Гц", n(0, false, mv.f2) + " Hz",
                           n(0, true, mv.f3) + " Гц", n(0, false, mv.f3) + " Hz", "Гц", "Hz",
-                          [&](double x) { return within1(x, mv.f3); }, 0, mv.stageMs))
+                          [&](double x) { return within1(x, mv.f3); }, 0, stageMs))
     return *v;
   return {true, "Генератор " + ruList + " Гц — каждая строка терминала показывает ту же частоту с точностью 1 %.",
           "The generator at " + enList + " Hz — every terminal line shows the same frequency within 1 %."};
@@ -455,8 +480,12 @@ std::shared_ptr<const TimCenter> timCenterRun(const std::string &code) {
 namespace {
 
 PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
+  const auto dutyLines = [](const sandbox::Board &b) { return termDuty(termText(b)).size(); };
+  int moveMs = kCapMs;
   for (double d : {30.0, 70.0}) {
-    const auto run = capRun(ctx.code, 2000, d, kCapMs);
+    const int ms = capPacedMs(ctx.code, 2000, d, 1, dutyLines);
+    moveMs = std::max(moveMs, ms);
+    const auto run = capRun(ctx.code, 2000, d, ms);
     if (run->failed()) return run->verdict();
     const auto D = prTermDuty(run->board());
     const auto hz = prTermHzAll(run->board());
@@ -474,7 +503,8 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
   }
   // A duty between whole tens that moves up and then a little down: the last value before the
   // moves, as in the runs above, and every one after each move but its first.
-  const auto mr = capMoveRun(ctx.code, kCapDutyMove);
+  const auto mr = capMoveRun(ctx.code, kCapDutyMove, moveMs);
+  const int stageMs = capStageMs(kCapDutyMove, moveMs);
   if (mr->run.failed()) return mr->run.verdict();
   const std::vector<TermValue> all = termDuty(termText(mr->run.board()));
   const std::vector<double> early = before(all, mr->mark);
@@ -493,12 +523,12 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
                 " %, between whole tens. The duty has to be right at any value, not only at the quoted ones."};
   if (auto v = capFollows(all, mr->mark, mr->mark2, false, d1r + " %", d1e + " %", pct(true, kCapDutyMove.d2) + " %",
                           pct(false, kCapDutyMove.d2) + " %", "%", "%",
-                          [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1, kCapDutyMove.stageMs))
+                          [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1, stageMs))
     return *v;
   if (auto v = capFollows(all, mr->mark2, SIZE_MAX, true, pct(true, kCapDutyMove.d2) + " %",
                           pct(false, kCapDutyMove.d2) + " %", pct(true, kCapDutyMove.d3) + " %",
                           pct(false, kCapDutyMove.d3) + " %", "%", "%",
-                          [](double x) { return std::fabs(x - kCapDutyMove.d3) <= 1; }, 1, kCapDutyMove.stageMs))
+                          [](double x) { return std::fabs(x - kCapDutyMove.d3) <= 1; }, 1, stageMs))
     return *v;
   return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
           "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};

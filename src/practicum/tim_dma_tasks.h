@@ -39,7 +39,8 @@ struct CapMoveRun {
   PrRun run;
   size_t mark = 0, mark2 = 0;  // the length of the terminal's text at the changes
 };
-std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &move);
+// The first value lasts ms, each moved one stageMs stretched by ms / 450 (a slow printer's pace).
+std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &move, int ms);
 // A reading found in the terminal's text, with the position it starts at.
 struct TermValue {
   size_t at = 0;

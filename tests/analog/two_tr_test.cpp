@@ -207,7 +207,8 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     EXPECT_FALSE(r.aboveBandwidth);
     EXPECT_DOUBLE_EQ(r.periodSteps, n);
     ASSERT_TRUE(r.phaseC1 && r.phaseC2);
-    EXPECT_NEAR(std::fabs(*r.phaseC2), 180, 1);
+    // Antiphase reads 180°, whichever way the record's last bits tip it.
+    EXPECT_NEAR(*r.phaseC2, 180, 1);
     EXPECT_EQ(r.gainCut, n < 12);
     if (r.gainCut) EXPECT_GT(r.gainSteps, n);
     EXPECT_EQ(r.gainC1.has_value(), n >= 12);

@@ -425,6 +425,53 @@ namespace {
 // generator stays quiet until the input's next edge, the encoder bench is not advanced
 // before it is due. Each runs once with the shortcuts and once stepping every part on
 // every access; a setting changes halfway, between two runs, as a panel would.
+// TIMt channel ch capturing a wired device's line (polarity p: 0 rises, 1 falls; prescaler
+// psc; filter f): every capture, its overcapture flag and the count kept in a ring. irq: in
+// the channel's interrupt, main running `wait` (empty: polled in main).
+std::string deviceCapture(int t, int ch, int p, int psc, int f, bool irq, const std::string &setup,
+                          const std::string &wait) {
+  const std::string T = "TIM" + std::to_string(t), C = std::to_string(ch), ccmr = ch <= 2 ? "CCMR1" : "CCMR2",
+                    shift = ch % 2 ? "0" : "8", bit = std::to_string(ch);
+  const std::string record = "  if (" + T + "->SR & (1u << (8 + " + bit + "))) ovf++;\n  " + T + "->SR = ~(1u << (8 + " +
+                             bit + "));\n  caps[n % 48] = " + T + "->CCR" + C + ";\n  n++;\n";
+  std::string code = "#include \"stm32f10x.h\"\nvolatile uint32_t caps[48];\nvolatile uint32_t n, ovf, sent;\n";
+  code += "void put2(char c) {\n  while (!(USART2->SR & USART_SR_TXE)) {}\n  USART2->DR = c;\n}\n";
+  if (irq)
+    code += "void " + std::string(t == 1 ? "TIM1_CC" : T) + "_IRQHandler(void) {\n" + record + "}\n";
+  code += "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_AFIOEN;\n  RCC->" +
+          std::string(t == 1 ? "APB2ENR |= RCC_APB2ENR_TIM1EN" : "APB1ENR |= RCC_APB1ENR_" + T + "EN") + ";\n" + setup +
+          "  " + T + "->PSC = " + std::to_string(psc) + ";\n  " + T + "->ARR = 0xFFFF;\n  " + T + "->" + ccmr +
+          " = (1u << " + shift + ") | (" + std::to_string(f) + "u << (" + shift + " + 4));\n  " + T +
+          "->CCER = (1u << (4 * (" + C + " - 1))) | (" + std::to_string(2 * p) + "u << (4 * (" + C + " - 1)));\n";
+  if (irq)
+    code += "  " + T + "->DIER = 1u << " + bit + ";\n  NVIC_EnableIRQ(" + std::string(t == 1 ? "TIM1_CC" : T) +
+            "_IRQn);\n";
+  code += "  " + T + "->CR1 = TIM_CR1_CEN;\n  while (1) {\n";
+  if (irq) code += wait;
+  else code += "    while (!(" + T + "->SR & (1u << " + bit + "))) {}\n" + record;
+  return code + "  }\n}\n";
+}
+
+// USART2 at 9600 Bd on PA2/PA3, "AT" sent every ms milliseconds (the HC-05 answers).
+std::string atEvery(int ms) {
+  return "    const char *s = \"AT\\r\\n\";\n    while (*s) put2(*s++);\n    sent++;\n    HAL_Delay(" +
+         std::to_string(ms) + ");\n";
+}
+const char *const kUsart2 =
+    "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN;\n  GPIOA->CRL = (GPIOA->CRL & ~0xFF00u) | 0x4B00u;\n"
+    "  USART2->BRR = 3750;\n  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n";
+// The Modbus master: a read of the sensor's two registers every 40 ms, DE on PA1.
+const char *const kModbusPoll =
+    "    GPIOA->BSRR = GPIO_BSRR_BS1;\n    put2(1);\n    put2(3);\n    put2(0);\n    put2(0);\n    put2(0);\n"
+    "    put2(2);\n    put2(0xC4);\n    put2(0x0B);\n    while (!(USART2->SR & USART_SR_TC)) {}\n"
+    "    GPIOA->BSRR = GPIO_BSRR_BR1;\n    sent++;\n    delay_ms(40);\n";
+const char *const kRs485 =
+    "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN;\n  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B20u;\n"
+    "  GPIOA->BSRR = GPIO_BSRR_BR1;\n  USART2->BRR = 3750;\n  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n";
+// PA10 an input: floating, or pulled up.
+const char *const kPa10Float = "  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 8)) | (0x4u << 8);\n";
+const char *const kPa10Up = "  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 8)) | (0x8u << 8);\n  GPIOA->BSRR = 1u << 10;\n";
+
 const char *kCapturePoll = R"(#include "stm32f10x.h"
 uint32_t n3 = 0, n4 = 0, ovf = 0, sum = 0, last = 0, mix = 0, c4 = 0;
 int main(void) {
@@ -1162,6 +1209,37 @@ std::vector<ShortcutCase> shortcutCases() {
          b.ext->reset();
        },
        [](Board &b, SignalGen &) { labCfg(b).knobRpm = -35; }, 20},
+      // Captures on lines a wired device drives: the terminal's PA10, the HC-05's PA3 and
+      // STATE, the transceiver's RO.
+      {"terminal typing into TIM1 CH3 on PA10, polled, then 115200 Bd", Stand::uart,
+       deviceCapture(1, 3, 1, 0, 0, false, kPa10Float, ""),
+       [](Board &b, SignalGen &) { terminalOf(b)->send("Hello, board! 0123456789\r\n"); },
+       [](Board &b, SignalGen &) {
+         terminalOf(b)->baud = 115200;
+         terminalOf(b)->send("U\x55\xAA 115200\r\n");
+       },
+       20},
+      {"terminal typing into TIM1 CH3's interrupt on PA10, filtered, a delay in main", Stand::uart,
+       deviceCapture(1, 3, 0, 71, 3, true, kPa10Up, "    HAL_Delay(3);\n    sent++;\n"),
+       [](Board &b, SignalGen &) { terminalOf(b)->send("status\r\n"); },
+       [](Board &b, SignalGen &) { terminalOf(b)->send("on\r\noff\r\n"); }, 20},
+      {"scope stand's terminal into TIM1 CH3 on PA10, polled", Stand::scope,
+       deviceCapture(1, 3, 1, 7, 0, false, kPa10Float, ""),
+       [](Board &b, SignalGen &) { terminalOf(b)->send("abc\r\n"); },
+       [](Board &b, SignalGen &) { terminalOf(b)->send("xyz"); }, 20},
+      {"HC-05 answering AT into TIM2 CH4 on PA3, then connected and typed to", Stand::bt,
+       deviceCapture(2, 4, 1, 71, 0, true, kUsart2, atEvery(9)), [](Board &, SignalGen &) {},
+       [](Board &b, SignalGen &) {
+         hc05Of(b)->setConnected(true);
+         hc05Of(b)->phoneSend("hello");
+       },
+       20},
+      {"HC-05's STATE into TIM2 CH2 on PA1, connected halfway", Stand::bt,
+       deviceCapture(2, 2, 0, 71, 0, false, kUsart2, ""), [](Board &, SignalGen &) {},
+       [](Board &b, SignalGen &) { hc05Of(b)->setConnected(true); }, 10},
+      {"the sensor's answers on RO into TIM2 CH4 on PA3, the master polling", Stand::modbus,
+       deviceCapture(2, 4, 1, 71, 0, true, kRs485, kModbusPoll), [](Board &, SignalGen &) {},
+       [](Board &, SignalGen &) {}, 20},
       {"generator noise on PB0 waited on, then a slow square", Stand::scope, changeWait("GPIOB", 0),
        [](Board &, SignalGen &g) {
          g.channels[0].on = true;
@@ -1246,6 +1324,10 @@ struct PassCase {
   // The pass goes over some turns (the amplifier vouches for PA0 only up to its last
   // forward read, so a port A capture there stops every pass).
   bool passes = true;
+  // Typed on the terminal from the first frame's end.
+  std::string send;
+  // Also as every part stepped on every access shows it.
+  bool stepped = false;
 };
 
 struct PassRun {
@@ -1271,8 +1353,14 @@ PassRun runPassCase(const PassCase &c, bool pass, bool timed, bool exact = false
   std::vector<SbMessage> messages;
   std::ostringstream out;
   if (!timed) {
-    messages = frame::run(*s, c.code, c.ms, {}, [pass](SandboxSession &x) {
+    bool sent = false;
+    messages = frame::run(*s, c.code, c.ms, {}, [&](SandboxSession &x) {
       if (x.machine) x.machine->passWaits = pass;
+      if (!sent && !c.send.empty() && x.machine && x.board->time > 0) {
+        sent = true;
+        terminalOf(*x.board)->send(c.send);
+        x.machine->poke();
+      }
     }).messages;
   } else {
     s->edit(c.code);
@@ -1283,6 +1371,10 @@ PassRun runPassCase(const PassCase &c, bool pass, bool timed, bool exact = false
     s->frameClock = [&m] { return (m.instructions - m.spun) / 250; };
     for (int64_t clock = 16'700; s->running && s->board->time < c.ms * kMs; clock += 16'700) {
       s->onTick(clock);
+      if (clock == 16'700 && !c.send.empty()) {
+        terminalOf(*s->board)->send(c.send);
+        s->machine->poke();
+      }
       for (const frame::StandHooks &h : frame::standHooks())
         if (std::find(h.stands.begin(), h.stands.end(), s->stand()) != h.stands.end() && h.frame) h.frame(*s);
       out << "frame " << s->board->time << ' ' << s->shownLine << ' ' << s->lagging;
@@ -1502,6 +1594,28 @@ std::vector<PassCase> passCases() {
       {"scope: TIM3 capturing PB0 pulled down, the generator off", Stand::scope,
        capturePoll("  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x8u;\n  GPIOB->BRR = 1u;\n", 3, 3), 300},
   };
+  // Lines a wired device drives, between its own edges: the terminal typing into PA10, the
+  // HC-05 answering on PA3, the sensor answering on RO.
+  PassCase typed{"uart: the terminal typing into TIM1 CH3 on PA10, polled", Stand::uart,
+                 deviceCapture(1, 3, 1, 0, 0, false, kPa10Float, ""), 200};
+  typed.send = "The quick brown fox 0123456789\r\n";
+  typed.stepped = true;
+  out.push_back(typed);
+  PassCase typedIrq{"uart: the terminal typing into TIM1 CH3's interrupt on PA10, a delay in main", Stand::uart,
+                    deviceCapture(1, 3, 0, 71, 3, true, kPa10Up, "    HAL_Delay(2);\n    sent++;\n"), 200};
+  typedIrq.send = "status\r\n";
+  typedIrq.stepped = true;
+  typedIrq.passes = false;  // main only sleeps in HAL_Delay: no turn to pass over
+  out.push_back(typedIrq);
+  PassCase at{"bt: the HC-05's answers into TIM2 CH4 on PA3, polled beside the AT loop", Stand::bt,
+              deviceCapture(2, 4, 1, 71, 0, false, kUsart2, ""), 200};
+  at.code.replace(at.code.find("  while (1) {\n"), 14, "  while (1) {\n    put2('A');\n    put2('T');\n    put2('\\r');\n    put2('\\n');\n");
+  at.stepped = true;
+  out.push_back(at);
+  PassCase ro{"modbus: the sensor's answers on RO into TIM2 CH4's interrupt", Stand::modbus,
+              deviceCapture(2, 4, 1, 71, 0, true, kRs485, kModbusPoll), 200};
+  ro.stepped = true;
+  out.push_back(ro);
   // CAN1's registers waited on: stuck in initialisation, and the sensor's frames answered.
   out.push_back({"can: CAN1 left in initialisation, TME0 waited for", Stand::can, exampleCode("can_init_stuck"), 300});
   out.push_back({"can: CAN1's FIFO and mailbox waited on", Stand::can, canWaits(), 400});
@@ -1540,6 +1654,7 @@ TEST(BoardSpeed, PassOverIdleTurnsShowsWhatEveryTurnShows) {
       }
       EXPECT_EQ(off.spun, 0);
       EXPECT_EQ(on.text, off.text);
+      if (c.stepped) EXPECT_EQ(on.text, runPassCase(c, false, timed, true).text);
     }
   }
 }

@@ -309,24 +309,45 @@ TEST(Timers, PwmLogKeepsTheLast50msAndRestarts) {
 
 // A fast PWM caught up in one long stretch (whose log keeps only its last changes, made alone)
 // logs every edge, the same log as when the board is caught up a hundred times a millisecond:
-// 2 MHz edge-aligned and centre-aligned, 6 MHz at a quarter on, 40 ms.
+// 2 MHz edge-aligned and centre-aligned, 6 MHz at a quarter on, 40 ms. Preloaded values
+// written at 38 ms move the period and duty from the next update event on, in either log.
 TEST(Timers, PwmLogOfALongCatchUpMissesNoEdge) {
   struct Case {
     uint32_t cr1, arr, ccr;
     int64_t period;  // ticks
-  } cases[] = {{1u, 35, 9, 36}, {1u | (1u << 5), 18, 9, 36}, {1u, 11, 3, 12}};
+    uint32_t arr2 = 0, ccr2 = 0;  // written with preload at 38 ms; 0: nothing
+    int64_t period2 = 0;          // ticks, from then on
+  } cases[] = {{1u, 35, 9, 36},
+               {1u | (1u << 5), 18, 9, 36},
+               {1u, 11, 3, 12},
+               {1u | (1u << 7), 35, 9, 36, 71, 30, 72},
+               {1u | (1u << 5) | (1u << 7), 18, 9, 36, 11, 2, 22}};
   for (const Case &k : cases) {
-    SCOPED_TRACE(testing::Message() << k.cr1 << " " << k.arr << " " << k.ccr);
+    SCOPED_TRACE(testing::Message() << k.cr1 << " " << k.arr << " " << k.ccr << " " << k.arr2 << " " << k.ccr2);
     Rig once, often;
     for (Rig *g : {&once, &often}) {
       g->board.enableCapture();
       tim2Pwm(*g, 0, k.arr, k.ccr, k.cr1);
     }
-    const int64_t end = 40 * 72'000;
+    const int64_t end = 40 * 72'000, at = 38 * 72'000;  // the load within what the log keeps
+    if (k.arr2) {
+      once.to(at);
+      for (int64_t t = 720; t <= at; t += 720) often.to(t);
+      for (Rig *g : {&once, &often}) {
+        g->w(kTim2 + CCMR1, (6 << 4) | 8);  // OC1PE
+        g->w(kTim2 + CCR1, k.ccr2);
+        g->w(kTim2 + ARR, k.arr2);
+      }
+    }
     once.to(end);
-    for (int64_t t = 720; t <= end; t += 720) often.to(t);
+    // Around the load, tick by tick: the log in place before the update event.
+    if (k.arr2)
+      for (int64_t t = at + 1; t < at + 720; ++t) often.to(t);
+    for (int64_t t = k.arr2 ? at + 720 : 720; t <= end; t += 720) often.to(t);
     const EdgeLog &a = once.board.capture->logs[0], &b = often.board.capture->logs[0];
-    EXPECT_NEAR(double(a.changes()), 2.0 * double(end) / double(k.period), 4);
+    const double due = k.arr2 ? 2.0 * double(at) / double(k.period) + 2.0 * double(end - at) / double(k.period2)
+                              : 2.0 * double(end) / double(k.period);
+    EXPECT_NEAR(double(a.changes()), due, 4);
     EXPECT_EQ(a.changes(), b.changes());
     EXPECT_EQ(a.dropped, b.dropped);
     EXPECT_EQ(a.initial, b.initial);

@@ -312,7 +312,7 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
       // one every half second does not, and is told why.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(50);"}}), true, "N = 64: "},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), false,
-       "Too few terminal lines (16 in 8 s): the σ of the mean needs at least 60 lines — print more often."},
+       "Too few terminal lines (40 in 20 s): the σ of the mean needs at least 60 lines — print more often."},
       // Continuous conversions leave no pause to tell the averaged ones by.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
                                      {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
@@ -386,6 +386,31 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldWithin3("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
        "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(20);"}}), true, "the shortest time within the limit"},
+      // The first line 1.5 s after the start: runs twice as long until it comes, the source
+      // moved once the program prints; kept values still fail there.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
+       "the shortest time within the limit"},
+      {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}},
+                                             lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
+       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
+       "N = 64: σ of the mean"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
+       "— the hum is gone."},
+      // A line every 100 ms, or a line a second: the run is stretched until it holds the lines
+      // the σ needs, and a value kept at that pace still fails.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(100);"}}), true,
+       "the shortest time within the limit"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(1000);"}}), true,
+       "the shortest time within the limit"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(1000);"}}), true,
+       "— the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(1000);"}},
+                                             lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
+       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {\n        uint32_t s = 0;\n        for", "    delay_ms(1500);\n    uint32_t s = 0;\n    while (1) {\n        if (s == 0) for"}}), false,
+       "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
+      {"pr_adc_median", edit("pr_adc_median", {{"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), false, "the spikes get through"},
       {"pr_adc_median", start("pr_adc_median"), false, "the spikes get through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", "uart_putnum(2048);"}}), false, "the result never changes"},
       // A mean of the middle three: two spikes of one sign in one window still pass.

@@ -534,7 +534,16 @@ TEST(Lab5Sonar, TimeoutLines) {
        "ok: Without an echo — 9 lines in 1.5 s, a 50 cm target reads “50 cm”."},
       // The statement sets no pace: a reading every 400 ms gets the time for six lines.
       {"a reading every 400 ms", edit(fixture("pr_sr_timeout"), "delay_ms(100);", "delay_ms(400);"),
-       "ok: Without an echo — 6 lines in 2.3 s, a 50 cm target reads “50 cm”."},
+       "ok: Without an echo — 7 lines in 3 s, a 50 cm target reads “50 cm”."},
+      // Two lines in 1.5 s may be 1.4 s apart: the run is as long as five more such gaps allow.
+      {"a reading every 1.2 s", edit(fixture("pr_sr_timeout"), "delay_ms(100);", "delay_ms(1200);"),
+       "ok: Without an echo — 5 lines in 6 s, a 50 cm target reads “50 cm”."},
+      // Readings from 900 ms after start, 500 ms apart: the near, far and recovery runs wait as long
+      // as the no-echo run.
+      {"a late start and a slow pace",
+       edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(900);"),
+            "delay_ms(100);", "delay_ms(500);"),
+       "ok: Without an echo — 10 lines in 6 s, a 50 cm target reads “50 cm”."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };

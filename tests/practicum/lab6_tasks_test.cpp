@@ -577,6 +577,20 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
        "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
        "the end of the run — the reading does not follow the input: every line has to be a fresh measurement."},
+      // The lowest value kept, or one held until a reading differs by half a degree: the step of a
+      // few tenths back up, once the first has been read, stays behind; a 10 s poll still follows.
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"int main(void) {", "int lo = 10000;\nint main(void) {"},
+                                                          {"            say_fix(temp, 1);", "            if (temp < lo) lo = temp;\n            say_fix(lo, 1);"}}),
+       "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, then rose by 0.3 °C to 17.9 °C at 22 s, and "
+       "the lines after that show T=17.6C to the end of the run — the reading does not follow the input: every line has to "
+       "be a fresh measurement."},
+      {"pr_dht_sign", edit(sign, {{"int main(void) {", "int shown = -10000;\nint main(void) {"},
+                                  {"            say_fix(temp, 1);", "            if (temp - shown > 5 || shown - temp > 5) shown = temp;\n            say_fix(shown, 1);"}}),
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then rose by 0.3 °C to 17.9 °C at 22 s, and "
+       "the lines after that show T=17.6C to the end of the run — the reading does not follow the input: every line has to "
+       "be a fresh measurement."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"delay_ms(2500);", "delay_ms(10000);"}}),
+       "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
        "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 1 time in 4 s): the new "

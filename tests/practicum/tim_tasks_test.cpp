@@ -139,6 +139,22 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
        false, "The generator moved from 2730 Hz to 2690 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
       // A line every 200 ms follows every move.
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(200);"}}), true, "The generator at 700 and 3000 Hz"},
+      // The statement sets no pace: a line every 250 ms or every second, or lines from 700 ms on,
+      // are judged on longer runs whose moved values last as much longer.
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(250);"}}), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}}), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(300);"}, {"    while (1) {", "    delay_ms(700);\n    while (1) {"}}),
+       true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_ovf", edit(ovfFixed(), {{"delay_ms(100);", "delay_ms(1000);"}}), true, "The generator at 2000 and 5000 Hz"},
+      // Slow, and still wrong: the highest ever read, or the first period kept.
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
+                                      {"uart_putnum((36000000 + period / 2) / period);",
+                                       "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
+       false, "The generator moved from 2730 Hz to 2690 Hz later in the run, and the lines after that show 2730, 2730 Hz"},
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t p0 = 0;"},
+                                      {"uart_putnum((36000000 + period / 2) / period);",
+                                       "if (p0 == 0) p0 = period;\n            uart_putnum((36000000 + p0 / 2) / p0);"}}),
+       false, "The generator moved from 1030 Hz to 2730 Hz in the middle of the run, and the lines after that show 1030, 1030 Hz"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check(r.task, r.code);
@@ -146,7 +162,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
   EXPECT_EQ(check("pr_cap_psc", printer("f = 707 Hz", 1)).ru.find("одна строка") != std::string::npos, true);
-  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 5].code);
+  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 11].code);
   EXPECT_EQ(moved.ru, "Генератор в середине прогона перешёл с 1530 Гц на 4270 Гц, а строки после этого показывают 1530, 1530, 1530 Гц — "
                       "показания не следуют за входом: каждая строка должна быть свежим измерением.");
 }
@@ -182,6 +198,13 @@ TEST(TimTasks, CaptureDutyVerdicts) {
       // A whole-percent duty is within the point, at a slower line rate too.
       {edit(fixed, {{duty, "uint32_t d = width * 100 / period * 10;"}, {"delay_ms(200);", "delay_ms(400);"}}), true,
        "The generator at 30 and 70 %"},
+      // A line a second, or lines from 800 ms on: judged on longer runs.
+      {edit(fixed, {{"delay_ms(200);", "delay_ms(1000);"}}), true, "The generator at 30 and 70 %"},
+      {edit(fixed, {{"delay_ms(200);", "delay_ms(500);"}, {"    while (1) {", "    delay_ms(800);\n    while (1) {"}}), true,
+       "The generator at 30 and 70 %"},
+      {edit(fixed, {{"delay_ms(200);", "delay_ms(1000);"}, {"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dmax = 0;"},
+                    {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > dmax) dmax = d;\n            d = dmax;"}}),
+       false, "The generator moved from 64 % to 62.5 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check("pr_cap_duty", r.code);

@@ -324,7 +324,10 @@ TEST(SandboxSession, TimedFramesLagOnlyWhereTheMachineRunsOut) {
   };
   const Case cases[] = {{"enc_poll", 3, 0.01, false}, {"i2c_temp", 3, 0.01, false},     {"adc_avg", 3, 0.01, false},
                         {"sr_no_timeout", 3, 0.01, false}, {"mb_read", 3, 0.01, false}, {"i2c_temp", 3, 0.05, false},
-                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 50.0, true}};
+                        {nullptr, 0, 0.05, false},      {nullptr, 6, 0.05, true},       {"enc_poll", 3, 50.0, true},
+                        // Timers' PWM at ×10, whose frames are longer than the 50 ms a timer logs at a time.
+                        {"sc_square", 6, 0.01, false},  {"sc_two", 6, 0.01, false},     {"sv_1khz", 6, 0.01, false},
+                        {"bz_tone", 6, 0.01, false},    {"tim_center", 6, 0.01, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.example ? c.example : "busy") + " x" + fmtSpeed(kSpeedFactors[size_t(c.speed)]) + " " +
                  std::to_string(c.usPerInstr));
@@ -349,8 +352,9 @@ TEST(SandboxSession, TimedFramesLagOnlyWhereTheMachineRunsOut) {
     }
     SandboxSession w(nullptr);
     open(w);
+    // As the headless tool runs it: in 16 ms frames.
     while (w.machine->cycles < s.machine->cycles && w.machine->state != VmState::error)
-      w.machine->runUntil(s.machine->cycles, int64_t{1} << 40);
+      w.machine->runUntil(std::min(s.machine->cycles, w.machine->cycles + 16 * kTicksPerMs), int64_t{1} << 40);
     EXPECT_EQ(w.machine->cycles, s.machine->cycles);
     EXPECT_EQ(w.machine->state, s.machine->state);
     EXPECT_EQ(w.machine->line, s.machine->line);

@@ -317,7 +317,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
     outOfTime = runTimed(target);
   } else {
     unpace();
-    machine->runUntil(target, kFrameBudget);
+    runCalls(target);
   }
   lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
   if (lagging) {
@@ -456,13 +456,22 @@ void SandboxSession::unpace() {
     rec->reach = INFINITY;
 }
 
+void SandboxSession::runCalls(int64_t target) {
+  int64_t budget = kFrameBudget;
+  while (machine->cycles < target && budget > 0) {
+    const int64_t end = std::min(target, machine->cycles + kCallTicks);
+    budget -= machine->runUntil(end, budget);
+    if (machine->cycles < end || machine->state == VmState::halted || machine->state == VmState::error) break;
+  }
+}
+
 bool SandboxSession::runSlice(int64_t end, int64_t deadline) {
   // Turns the machine passes over cost nothing here: runUntil counts them against its
   // budget (headless runs keep that count exactly), so the slice goes on in calls of a
   // frame's instructions, and only the clock ends it early.
   while (machine->cycles < end) {
     const int64_t cycles = machine->cycles;
-    machine->runUntil(end, kFrameBudget);
+    machine->runUntil(std::min(end, cycles + kCallTicks), kFrameBudget);
     if (machine->state == VmState::halted || machine->state == VmState::error) return false;
     if (machine->cycles == cycles && machine->cycles < end) return false;  // cannot move: leave it to the frame
     if (frameClock() >= deadline) return machine->cycles < end;

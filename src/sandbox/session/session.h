@@ -38,6 +38,10 @@ inline constexpr int64_t kFrameBudget = 150'000;
 // A frame's wall time for the board and its circuits together, in µs: past it the frame
 // ends where the board has got to, as when the instructions run out, so the window answers.
 inline constexpr int64_t kFrameTimeUs = 20'000;
+// The most board time one call of the machine runs in the window's frames: a timer logs at
+// most the last 50 ms of its PWM each time the board advances it, so a longer call (a frame at
+// ×5 or ×10) would leave the pins' logs, and a circuit that follows them, without the rest.
+inline constexpr int64_t kCallTicks = 50 * kTicksPerMs;
 // The first slice of board time a timed frame runs before it knows what a tick costs.
 inline constexpr int64_t kFirstSliceTicks = 7'200;
 // The least slice: a clock's granule over a shorter one would read as no cost at all.
@@ -189,6 +193,9 @@ class SandboxSession {
   // The machine to target in slices of board time, a circuit that follows PA8 following each,
   // until the frame's time is spent: true then.
   bool runTimed(int64_t target);
+  // The machine to target in calls of at most kCallTicks, within one frame's budget of
+  // instructions, stopping where a single call would.
+  void runCalls(int64_t target);
   // The machine to end, or until the clock reaches deadline: true then.
   bool runSlice(int64_t end, int64_t deadline);
   void followPa8(const EdgeLog &pa8);
