@@ -371,7 +371,11 @@ bool Board::write(int64_t address, int64_t value) {
   if ((a & ~0x3FFu) == kGpiocBase) return writeGpio(2, a & 0x3FF, v);
   if (a >= kRccBase && a < kRccBase + 40) {
     size_t w = (a - kRccBase) / 4;
-    rcc[w] = w == rccAPB2ENR ? (v & 0x0038FFFD) : v;
+    if (w == rccAPB2ENR) {
+      if (setApb2(v & 0x0038FFFD)) return true;
+    } else {
+      rcc[w] = v;
+    }
     if (capture)
       for (int p = 0; p < 3; ++p) capturePort(p);
     return true;
@@ -429,6 +433,32 @@ bool Board::write(int64_t address, int64_t value) {
     capturePort(0);
     capturePort(1);
   }
+  return true;
+}
+
+bool Board::setApb2(uint32_t value) {
+  const uint32_t moved = (rcc[rccAPB2ENR] ^ value) >> 2 & 7u;
+  if (!moved) {
+    rcc[rccAPB2ENR] = value;
+    return false;
+  }
+  // An unclocked port drives nothing and reads 0: its pins change level with its clock, at
+  // this tick, for every part that watches them as for the pin log (as after a GPIO write).
+  const bool pc13Before = ledPc13(), pa8Before = ledPa8();
+  rcc[rccAPB2ENR] = value;
+  // I2C1's lines only where its pins drive or pull: a floating input does neither, as an
+  // unclocked pin does.
+  const int scl = (mapr & 2) ? 8 : 6;
+  if ((moved & 2) && (ports[1].nibble(scl) != 0x4 || ports[1].nibble(scl + 1) != 0x4))
+    if (auto *i2c = periph(Periph::i2c)) i2c->gpioChanged();
+  if (auto *oled = periph(Periph::oled)) oled->gpioChanged();
+  if (ext) ext->gpioChanged();
+  if (capture) {
+    for (int p = 0; p < 3; ++p) capturePort(p);
+    logPwm();
+  }
+  if ((moved & 1) && chain) bitBang();
+  ledBookkeeping(pc13Before, pa8Before);
   return true;
 }
 
@@ -1140,13 +1170,14 @@ bool Board::ledPc13() const {
   return g.mode(13) != 0 && g.cnf(13) <= 1 && !g.odrBit(13);
 }
 
+// The lights lit at 1 go out with port A's clock, as their pins' logs fall.
 bool Board::ledPa8() const {
   const GpioPort &g = ports[0];
-  return stand == Stand::leds && g.mode(8) != 0 && g.cnf(8) == 0 && g.odrBit(8);
+  return stand == Stand::leds && clocked(0) && g.mode(8) != 0 && g.cnf(8) == 0 && g.odrBit(8);
 }
 
 uint32_t Board::segments() const {
-  if (stand != Stand::leds) return 0;
+  if (stand != Stand::leds || !clocked(0)) return 0;
   const GpioPort &g = ports[0];
   uint32_t s = 0;
   for (int n = 0; n < 8; ++n)
@@ -1211,8 +1242,10 @@ void Board::ledBookkeeping(bool pc13Before, bool pa8Before) {
 
 void Board::bitBang() {
   const GpioPort &g = ports[0];
-  bool clock = g.isOutput(5) && !((g.crl >> 23) & 1) ? g.drivesHigh(5) : shcp;
-  bool latch = g.isOutput(4) ? g.drivesHigh(4) : stcp;
+  // With port A's clock off the lines are low, as the pin log shows them.
+  const bool on = clocked(0);
+  bool clock = on && (g.isOutput(5) && !((g.crl >> 23) & 1) ? g.drivesHigh(5) : shcp);
+  bool latch = on && (g.isOutput(4) ? g.drivesHigh(4) : stcp);
   // Both clocks rising in one write: the storage register takes the shift register as it
   // was before this shift, so with SHCP and STCP tied the outputs lag one pulse behind.
   if (latch && !stcp) {
@@ -1224,7 +1257,7 @@ void Board::bitBang() {
     chain->latch();
   }
   if (clock && !shcp) {
-    bool data = g.isOutput(7) && !((g.crl >> 31) & 1) && g.drivesHigh(7);
+    bool data = on && g.isOutput(7) && !((g.crl >> 31) & 1) && g.drivesHigh(7);
     chain->shiftIn(data ? 1 : 0);
   }
   shcp = clock;

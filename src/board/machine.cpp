@@ -735,13 +735,12 @@ bool Machine::builtin(int64_t id, int64_t argc) {
       break;
     }
     case 10: case 11: case 12:
-      board.rcc[rccAPB2ENR] |= 1u << (2 + (id - 10));
+    case 13: case 14: case 15: {
+      const uint32_t enr = board.rcc[rccAPB2ENR], bit = 1u << (2 + (id - 10) % 3);
+      board.setApb2(id < 13 ? enr | bit : enr & ~bit);
       progress();
       break;
-    case 13: case 14: case 15:
-      board.rcc[rccAPB2ENR] &= ~(1u << (2 + (id - 13)));
-      progress();
-      break;
+    }
     case 16: break;
     case 17:
     case 18: {

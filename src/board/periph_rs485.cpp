@@ -52,6 +52,8 @@ Rs485Bus::Rs485Bus(Board &b) : board(b) {
   slaves.emplace_back(1, 4);
   slaves.emplace_back(2, 0);
   deLog.clear(false);
+  txAf.clear(false);
+  txPin.clear(true);
   // USART2's receiver is this bench's own: it samples RO, which no plain wire can hold.
   board.nodes = this;
 }
@@ -109,10 +111,8 @@ bool Rs485Bus::wireLevel(int64_t t) const {
 }
 
 bool Rs485Bus::txAt(int64_t t) const {
-  if (board.pinAfOut(0, 2)) return wireLevel(t);
-  const GpioPort &g = board.ports[0];
-  if (board.clocked(0) && g.mode(2) != 0) return g.cnf(2) == 0 && g.odrBit(2);
-  return true;
+  // As PA2 was set up then, not now: a trace and the bus read alike whenever asked.
+  return txAf.levelAt(static_cast<double>(t)) ? wireLevel(t) : txPin.levelAt(static_cast<double>(t));
 }
 
 bool Rs485Bus::slaveLevel(int64_t t) const {
@@ -245,7 +245,8 @@ void Rs485Bus::rebuildFrom(int64_t x) const {
   auto sf = std::lower_bound(slaveFrames.begin(), slaveFrames.end(), x,
                              [](const UartFrame &f, int64_t v) { return f.end() < v; });
   for (; sf != slaveFrames.end(); ++sf) addFrame(*sf);
-  breakList_.insert(breakList_.end(), std::lower_bound(deLog.times.begin(), deLog.times.end(), x), deLog.times.end());
+  for (const EdgeLog *l : {&deLog, &txAf, &txPin})
+    breakList_.insert(breakList_.end(), std::lower_bound(l->times.begin(), l->times.end(), x), l->times.end());
   auto dr = std::lower_bound(drivers.begin(), drivers.end(), x, [](const MbDriver &d, int64_t v) { return d.to < v; });
   for (; dr != drivers.end(); ++dr) {
     if (dr->from >= x) breakList_.push_back(dr->from);
@@ -319,6 +320,8 @@ void Rs485Bus::reset() {
     s.failure = 0;
   }
   deLog.clear(false);
+  txAf.clear(false);
+  txPin.clear(true);
   entries.clear();
   slaveFrames.clear();
   drivers.clear();
@@ -347,6 +350,14 @@ void Rs485Bus::gpioChanged() {
     ++busRev;
     touch(board.time);
     if (deLog.dropped != dropped) forgetBeforeDe();
+  }
+  const bool af = board.pinAfOut(0, 2);
+  const bool pin = !(board.clocked(0) && g.mode(2) != 0) || (g.cnf(2) == 0 && g.odrBit(2));
+  if (af != txAf.last() || (!af && pin != txPin.last())) {
+    txAf.add(board.time, af, 3);
+    if (!af) txPin.add(board.time, pin, 3);
+    ++busRev;
+    touch(board.time);
   }
   checkBaud();
 }

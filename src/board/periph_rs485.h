@@ -62,6 +62,9 @@ class Rs485Bus : public BoardExt, public ScopeNodes, public DeviceLine {
   Board &board;
   std::vector<MbSlave> slaves;
   EdgeLog deLog;
+  // PA2 as it was at each tick: USART2's alternate function (txAf), else the level the pin
+  // puts on DI itself (txPin: its push-pull drive, high when it drives nothing).
+  EdgeLog txAf, txPin;
   std::vector<MbEntry> entries;
   std::vector<UartFrame> slaveFrames;
   std::vector<MbDriver> drivers;

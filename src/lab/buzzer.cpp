@@ -32,9 +32,9 @@ void BuzzerBench::gpioChanged() {
   const int64_t t = board.time;
   advance(t);
   const GpioPort &a = board.ports[0];
-  // TIM1's PWM does not come through here: only PA8 as a plain output.
-  if (a.mode(8) == 0 || (a.cnf(8) & 2)) return;
-  const bool high = a.drivesHigh(8);
+  // TIM1's PWM does not come through here: PA8 as the pin log shows it otherwise.
+  if (a.mode(8) != 0 && (a.cnf(8) & 2)) return;
+  const bool high = board.ownLevel(0, 8);
   if (high == pinHigh) return;
   if (high) {
     if (lastRiseAt >= 0) periodTicks = t - lastRiseAt;

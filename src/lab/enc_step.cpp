@@ -263,8 +263,8 @@ void EncStepBench::noteEn(int64_t t) {
 }
 
 bool EncStepBench::enabled() const {
-  const GpioPort &pb = board.ports[1];
-  return !(board.clocked(1) && pb.isOutput(1) && pb.drivesHigh(1));
+  // Active low; a floating EN reads low, as the pin log shows it.
+  return !board.ownLevel(1, 1);
 }
 
 int EncStepBench::micro() const { return pick(kMicro.data(), kMicro.size(), cfg_.get(board).microIdx); }
@@ -282,8 +282,9 @@ void EncStepBench::queueStep(int64_t t) { queue.emplace_back(t, dirLog.last() ? 
 void EncStepBench::gpioChanged() {
   const int64_t now = board.time;
   const GpioPort &pa = board.ports[0];
-  if (board.clocked(0) && pa.isOutput(8) && pa.cnf(8) < 2) {
-    const bool h = pa.drivesHigh(8);
+  // STEP as the pin log shows it, unless TIM1 drives it (onPwm).
+  if (!(pa.isOutput(8) && pa.cnf(8) >= 2)) {
+    const bool h = board.ownLevel(0, 8);
     if (h != stepLevel) {
       stepLevel = h;
       stepLog.add(now, h, 3);
@@ -302,8 +303,7 @@ void EncStepBench::gpioChanged() {
       }
     }
   }
-  const GpioPort &pb = board.ports[1];
-  const bool dir = board.clocked(1) && pb.isOutput(0) && pb.drivesHigh(0);
+  const bool dir = board.ownLevel(1, 0);
   if (dir != dirLog.last()) dirLog.add(now, dir, 3);
   noteEn(now);
   // A resting rotor is not brought along while EN is toggled; bring it here so that the
@@ -334,7 +334,7 @@ void EncStepBench::onPwm(int64_t t) {
 void EncStepBench::advance(int64_t t) {
   knob.advance(t);
   if (t < simT + kSimStep) return;
-  noteEn(board.time);  // a clock or mode change that wrote no GPIO register
+  noteEn(board.time);  // as it stands (every pin change notes it already)
   const int mic = micro();
   const double friction = pick(kFriction.data(), kFriction.size(), cfg_.get(board).stepLoadIdx);
   while (t >= simT + kSimStep) {

@@ -33,7 +33,7 @@ void Lcd1602Bench::reset() {
 }
 
 void Lcd1602Bench::gpioChanged() {
-  bool e = board.ports[0].drivesHigh(1);
+  bool e = board.ownLevel(0, 1);
   if (eLevel && !e) strobe(board.time);
   eLevel = e;
 }
@@ -54,10 +54,10 @@ void Lcd1602Bench::strobe(int64_t t) {
                    "RS (PA0) and D4…D7 (PA4…PA7) must be outputs: otherwise the controller reads garbage from them");
       break;
     }
-  const bool rs = a.drivesHigh(0);
+  const bool rs = board.ownLevel(0, 0);
   int n = 0;
   for (int i = 0; i < 4; ++i)
-    if (a.drivesHigh(4 + i)) n |= 1 << i;
+    if (board.ownLevel(0, 4 + i)) n |= 1 << i;
   if (!warm && t < kPowerUp) {
     ++lost;
     if (board.wantsHint("lcd-power"))

@@ -55,8 +55,8 @@ void LedStripBench::reset() {
 
 void LedStripBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
-  if (a.mode(7) == 0 || a.cnf(7) > 1) return;
-  edge(board.time, a.drivesHigh(7));
+  if (a.mode(7) != 0 && a.cnf(7) > 1) return;  // SPI1's MOSI: its frames come through spiFrame
+  edge(board.time, board.ownLevel(0, 7));
 }
 
 void LedStripBench::spiFrame(const SpiFrameInfo &f) {

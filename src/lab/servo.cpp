@@ -34,8 +34,8 @@ double ServoBench::currentA() const {
 
 void ServoBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
-  if (a.mode(8) == 0 || a.cnf(8) > 1) return;
-  const bool h = a.drivesHigh(8);
+  if (a.mode(8) != 0 && a.cnf(8) > 1) return;  // TIM1's PWM is measured at the steps
+  const bool h = board.ownLevel(0, 8);
   if (h == level) return;
   advance(board.time);
   const int64_t now = board.time;

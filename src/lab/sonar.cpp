@@ -28,8 +28,8 @@ void SonarBench::reset() {
 
 void SonarBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
-  if (a.mode(0) == 0 || a.cnf(0) > 1) return;
-  trig(board.time, a.drivesHigh(0));
+  if (a.mode(0) != 0 && a.cnf(0) > 1) return;
+  trig(board.time, board.ownLevel(0, 0));
 }
 
 void SonarBench::trig(int64_t t, bool h) {

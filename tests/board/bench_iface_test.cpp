@@ -40,10 +40,15 @@ TEST(BenchContract, DeviceModelCalls) {
   auto fake = std::make_unique<FakeExt>();
   auto *m = fake.get();
   b.ext = std::move(fake);
+  // A port's clock moves its pins' levels: the model hears of it as of a GPIO write; an RCC
+  // write that moves no port's clock is no pin change.
   b.write(APB2ENR, 0x1C);
-  EXPECT_EQ(m->changes, 0);  // RCC is not a GPIO register
-  b.write(kGpioaBase, 0x44444444);
   EXPECT_EQ(m->changes, 1);
+  b.write(APB2ENR, 0x101C);
+  b.write(kRccBase + 0x1C, 1);
+  EXPECT_EQ(m->changes, 1);
+  b.write(kGpioaBase, 0x44444444);
+  EXPECT_EQ(m->changes, 2);
   // PA1 floating input: the model drives it high; PA2 is left to the pull resistors.
   b.write(kGpioaBase, 0x44444844);
   b.write(kGpioaBase + 12, 0);

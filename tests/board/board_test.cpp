@@ -318,6 +318,51 @@ TEST(Gpio, TiedClocksLatchOnePulseBehind) {
   EXPECT_EQ(b.chain->bitsSinceLatch, 1);
 }
 
+// Port A's clock off and on again: its pins fall and rise in the pin log at those ticks,
+// and the lights lit at 1 and the bit-banged chain take the same levels there.
+TEST(Gpio, PortClockMovesLightsChainAndLogAtItsTick) {
+  struct Case {
+    Stand stand;
+    uint32_t crl, crh, odr;
+    int pin;  // the pin whose log is looked at
+  };
+  for (const Case &c : {Case{Stand::leds, 0x44444442, 0x44444442, 0x101, 8},  // the LED and segment a
+                        Case{Stand::shift, 0x24224444, 0x44444444, 0xA0, 5}}) {  // SHCP and data high
+    SCOPED_TRACE(standName(c.stand));
+    Fixture f(c.stand);
+    auto &b = f.board;
+    b.enableCapture();
+    f.clockPorts();
+    b.write(kGpioaBase, c.crl);
+    b.write(kGpioaBase + 4, c.crh);
+    b.write(kGpioaBase + ODR, c.odr);
+    const int shifted = b.chain ? b.chain->bitsSinceLatch : 0;
+    b.sampleDuty();
+    b.time = kTicksPerMs;
+    b.write(APB2ENR, 0x18);
+    EXPECT_FALSE(b.ledPa8());
+    EXPECT_EQ(b.segments(), 0u);
+    b.time = 2 * kTicksPerMs;
+    b.write(APB2ENR, 0x1C);
+    const EdgeLog &log = b.capture->logs[static_cast<size_t>(c.pin)];
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log.times[1], kTicksPerMs);
+    EXPECT_FALSE(log.levels[1]);
+    EXPECT_EQ(log.times[2], 2 * kTicksPerMs);
+    EXPECT_TRUE(log.levels[2]);
+    if (c.stand == Stand::leds) {
+      EXPECT_TRUE(b.ledPa8());
+      const auto d = b.sampleDuty();
+      EXPECT_DOUBLE_EQ(d[1], 0.5);
+      EXPECT_DOUBLE_EQ(d[2], 0.5);
+    } else {
+      // SHCP rose again as the clock came back, data high: one more bit in.
+      EXPECT_EQ(b.chain->bitsSinceLatch, shifted + 1);
+      EXPECT_EQ(b.chain->shift & 1u, 1u);
+    }
+  }
+}
+
 TEST(Gpio, NoLatchHint) {
   Fixture f(Stand::shift);
   auto &b = f.board;

@@ -249,9 +249,14 @@ TEST(Machine, GpioBuiltinsBlinkPc13) {
   r.board.enableCapture();
   r.go(72'000'000 * 3 + 1000);
   auto &log = r.board.capture->logs[2 * 16 + 13];
-  // Six toggles in three seconds (first at start), 500 ms apart.
-  ASSERT_GE(log.size(), 6u);
-  for (size_t i = 2; i < log.size(); ++i) EXPECT_NEAR(log.times[i] - log.times[i - 1], 36'000'000, 100);
+  // Port C's clock on: the floating PC13 rises to the LED's pull-up at once, as by a write
+  // to RCC; the output then pulls it low. Six toggles in three seconds (first at start),
+  // 500 ms apart.
+  ASSERT_GE(log.size(), 8u);
+  EXPECT_TRUE(log.levels[0]);
+  EXPECT_FALSE(log.levels[1]);
+  EXPECT_LT(log.times[2], 1000);
+  for (size_t i = 3; i < log.size(); ++i) EXPECT_NEAR(log.times[i] - log.times[i - 1], 36'000'000, 100);
   EXPECT_EQ(r.m.state, VmState::waiting);
   EXPECT_TRUE(r.m.takeMessages().empty());
 }

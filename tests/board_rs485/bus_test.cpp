@@ -435,6 +435,43 @@ TEST(Rs485Bus, EdgeCacheSeesEveryChangeOfTheWire) {
   EXPECT_EQ(b.nextFall(s - 10, Line::bus), std::optional<int64_t>(s + 1'000'003));
 }
 
+// A byte sent, then PA2 made a plain output driving low, its port's clock switched off and
+// on, and PA2 given back to USART2: DI and the bus read at every tick the same before and
+// after each change, and the byte still reads on DI after PA2 was taken from USART2.
+TEST(Rs485Bus, TxReadsAsPa2WasSetUpThen) {
+  Rig g;
+  g.de(true);
+  g.wait(1000);
+  const int64_t from = g.board.time;
+  g.put(0x55);
+  g.waitTc();
+  g.wait(5000);
+  Rs485Bus &b = g.bus();
+  auto levels = [&b, from](int64_t to) {
+    std::string out;
+    for (int64_t t = from; t < to; t += 97) out += static_cast<char>('0' + b.txAt(t) + 2 * b.busAt(t));
+    return out;
+  };
+  std::string seen = levels(g.board.time);
+  EXPECT_NE(seen.find('0'), std::string::npos);  // the start bit, low on DI and the bus
+  std::vector<bool> di;  // DI just after each change
+  for (const auto &[a, v] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {kCrl, 0x44444224}, {kBsrr, 4u << 16}, {kApb2, 0}, {kApb2, 1u << 2}, {kCrl, 0x44444B24}}) {
+    g.wait(3000);
+    const int64_t t = g.board.time;
+    const std::string before = levels(t);
+    EXPECT_EQ(before.substr(0, seen.size()), seen);
+    g.w(a, v);
+    g.wait(3000);
+    EXPECT_EQ(levels(t), before);
+    di.push_back(b.txAt(t + 100));
+    seen = before;
+  }
+  // A plain output at its latch's 0, still 0; released with the clock off, low again with it
+  // on; the idle USART2.
+  EXPECT_EQ(di, (std::vector<bool>{false, false, true, false, true}));
+}
+
 // A program toggling DE as fast as it can with nobody answering: what the bus works out
 // from the DE changes stays as bounded as the DE log itself, and the bus still works.
 TEST(Rs485Bus, TenMillionDeChangesKeepTheRecordsBounded) {

@@ -638,6 +638,14 @@ std::string exampleCode(const char *id) {
   return ex ? ex->code(false) : std::string();
 }
 
+// A program of the board fixtures.
+std::string fixture(const char *name) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/board/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 struct ShortcutCase {
   std::string id;
   Stand stand;
@@ -1664,6 +1672,8 @@ TEST(BoardSpeed, StepperAndKnobReadAsSteppedThroughout) {
        {{"lab.encSrc", "shaft"}}},
       {"bursts of steps each way, the shaft's encoder polled through TIM2 and the pins", Stand::encStep,
        shaftStepsPoll(), 300, {{"lab.encSrc", "shaft"}, {"lab.microIdx", "1"}}},
+      {"TIM1's steps, DIR and EN let go with port B's clock", Stand::encStep, fixture("step_clock_en.c"), 200,
+       {{"lab.encSrc", "shaft"}}},
   };
   for (const PassCase &c : cases) {
     SCOPED_TRACE(c.id);

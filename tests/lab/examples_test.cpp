@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,4 +364,32 @@ TEST(DeviceEdges, MpuBusOnPb6AndPb7) {
             << id << " " << pin << " at " << t;
     }
   }
+}
+
+// TIM1 steps the driver while port B's clock goes off and on, by the register and by the
+// HAL's built-ins in turns: the driver, its DIR log and the pin log all take DIR and EN let
+// go at the very tick, and the steps while the clock is off, and only those, go backwards.
+TEST(Lab4Examples, PortClockMovesDirAndEnWhereThePinLogShowsIt) {
+  std::ifstream in(std::string(VOLTARIA_FIXTURES_DIR) + "/board/step_clock_en.c");
+  std::ostringstream code;
+  code << in.rdbuf();
+  frame::Options opt;
+  opt.stand = Stand::encStep;
+  std::string error;
+  auto s = frame::prepare(opt, error);
+  ASSERT_TRUE(s) << error;
+  s->board->enableCapture();
+  frame::run(*s, code.str(), 205);
+  auto &b = *dynamic_cast<EncStepBench *>(s->board->ext.get());
+  const EdgeLog &pb0 = s->board->capture->logs[16], &pb1 = s->board->capture->logs[17];
+  // Set high once, then low and high again in each of ten periods.
+  ASSERT_EQ(pb1.size(), 21u);
+  EXPECT_EQ(pb0.times, pb1.times);
+  for (size_t i = 1; i < pb1.size(); i += 2)
+    EXPECT_NEAR(static_cast<double>(pb1.times[i + 1] - pb1.times[i]), 7 * kMs, 300);
+  EXPECT_EQ(b.dirLog.times, pb0.times);
+  EXPECT_EQ(b.dirLog.levels, pb0.levels);
+  EXPECT_EQ(b.stepCount, 30);  // three in each 7 ms
+  EXPECT_DOUBLE_EQ(b.cmdSteps, -static_cast<double>(b.stepCount));
+  EXPECT_FALSE(b.enabled());
 }

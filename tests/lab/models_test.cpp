@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "board/periph_tim.h"
+#include "lab/buzzer.h"
 #include "lab/enc_step.h"
+#include "lab/led_strip.h"
 #include "lab/pid_bench.h"
 #include "lab/rng.h"
+#include "lab/servo.h"
+#include "lab/sonar.h"
 #include "rig.h"
 
 using namespace lab_test;
@@ -213,6 +219,14 @@ TEST(EncStep, ShaftReadsAlikeHoweverOftenAsked) {
         ask(t0 + 30'011);
         rig.w(kGpiobBsrr, 1u << 1);  // EN off while the rotor runs
       }
+      if (i == 18) {
+        ask(t0 + 20'003);
+        rig.w(kRccApb2, 0x4);  // port B's clock off: DIR low, EN not driven, the driver on
+      }
+      if (i == 22) {
+        ask(t0 + 9'001);
+        rig.w(kRccApb2, 0xC);
+      }
       if (i == 25) {
         ask(t0 + 50'001);
         rig.w(kGpiobBsrr, 1u << 17);
@@ -233,8 +247,9 @@ TEST(EncStep, ShaftReadsAlikeHoweverOftenAsked) {
   };
   const Run whole = run(0);
   EXPECT_GT(whole.edges[0].size(), 20u);
-  EXPECT_GT(whole.cmd, 20);  // some steps were lost while EN was off
-  EXPECT_LT(whole.cmd, 40);
+  // 0 to 12 and 26 to 38 taken (39's is not due yet), 13 to 25 lost while EN was off, but
+  // 19 to 22 taken backwards while port B's clock was off.
+  EXPECT_DOUBLE_EQ(whole.cmd, 22);
   auto inHistory = [&whole](int64_t t) -> int64_t {
     // The whole run's history at t: recompute from its samples as the bench would.
     const double x = static_cast<double>(t) / 720;
@@ -550,4 +565,50 @@ TEST(PidMotor, LoadStepEndsTheWindow) {
   EXPECT_LT(*m->settle, 0.4);
   EXPECT_LT(std::fabs(m->error), 20);
   EXPECT_LT(b.rpm(), 3000);  // the load step slowed it after the window
+}
+
+// ---------------------------------------------------------------------------
+// Pins the devices only listen to
+
+// The program's pin set high, let go as a floating input, taken back, its port's clock
+// switched off and on, made a pull-up and then a pull-down input: after every step each
+// device sees the level the pin log shows, and the stepper's STEP log is the pin's log.
+TEST(ListenedPins, EveryDeviceSeesWhatThePinLogShows) {
+  struct Case {
+    Stand stand;
+    int pin;  // on port A
+    std::function<bool(Board &)> level;
+  };
+  const std::vector<Case> cases = {
+      {Stand::encStep, 8, [](Board &b) { return dynamic_cast<EncStepBench &>(*b.ext).stepLevel; }},
+      {Stand::servo, 8, [](Board &b) { return dynamic_cast<ServoBench &>(*b.ext).level; }},
+      {Stand::buzzer, 8, [](Board &b) { return dynamic_cast<BuzzerBench &>(*b.ext).pinHigh; }},
+      {Stand::sonar, 0, [](Board &b) { return dynamic_cast<SonarBench &>(*b.ext).trigLevel; }},
+      {Stand::ledStrip, 7, [](Board &b) { return dynamic_cast<LedStripBench &>(*b.ext).level; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(standName(c.stand));
+    Rig rig(c.stand);
+    rig.board->enableCapture();
+    const uint32_t cr = c.pin < 8 ? kGpioaCrl : kGpioaCrh, shift = 4 * (c.pin % 8);
+    const uint32_t others = 0x44444444u & ~(0xFu << shift);
+    const uint32_t out = others | 0x2u << shift, floating = others | 0x4u << shift, pull = others | 0x8u << shift;
+    const std::vector<std::pair<uint32_t, uint32_t>> steps = {
+        {kRccApb2, 0x4}, {cr, out}, {kGpioaBsrr, 1u << c.pin}, {cr, floating}, {cr, out}, {kRccApb2, 0},
+        {kRccApb2, 0x4}, {cr, pull}, {kGpioaBsrr, 1u << (c.pin + 16)}, {kGpioaBsrr, 1u << c.pin}, {cr, out}};
+    const EdgeLog &log = rig.board->capture->logs[static_cast<size_t>(c.pin)];
+    int64_t t = kMs;
+    for (const auto &[a, v] : steps) {
+      rig.at(t);
+      rig.w(a, v);
+      EXPECT_EQ(c.level(*rig.board), log.last()) << "at " << t / 72 << " µs";
+      t += 300 * 72;
+    }
+    EXPECT_EQ(log.size(), 7u);
+    if (c.stand == Stand::encStep) {
+      const EdgeLog &step = rig.ext<EncStepBench>().stepLog;
+      EXPECT_EQ(step.times, log.times);
+      EXPECT_EQ(step.levels, log.levels);
+    }
+  }
 }
