@@ -166,14 +166,10 @@ class Board {
   // the parts watching pins, the pin log and the lights take the new levels now. False
   // when no port's clock moved.
   bool setApb2(uint32_t value);
-  // A pin's level from the program's own configuration, with nothing outside on it, as the
-  // pin log shows a pin the stand's device only listens to: high for a clocked port's
-  // push-pull output at 1 or input pulled up; low unclocked, released, floating or analog.
-  bool ownLevel(int port, int pin) const {
-    if (!clocked(port)) return false;
-    const GpioPort &g = ports[port];
-    return g.isOutput(pin) ? g.drivesHigh(pin) : g.nibble(pin) == 0x8 && g.odrBit(pin);
-  }
+  // The level a device that only listens to a pin takes from it: high only for a clocked
+  // port's push-pull output at 1. A pin that is not an output counts as low for these
+  // devices, even pulled up (their inputs need the pin driven).
+  bool ownLevel(int port, int pin) const { return clocked(port) && ports[port].drivesHigh(pin); }
 
   // Idle loops (the machine passes over a loop turn that only reads and waits).
   // Moves whenever the board's state may have changed other than by time: a write, a
