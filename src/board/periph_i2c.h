@@ -263,7 +263,7 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // looks no further than its next step (Board::pinQuietUntil).
   int64_t seenFrom() const;
   // quietAt, or steps under way that nothing sees before seenFrom.
-  bool unseenAt(int64_t t) const { return quietAt(t) || (t < seenFrom() && stepsUnseen()); }
+  bool unseenAt(int64_t t) const { return quietAt(t) || (stepsUnseen() && t < unseenTo()); }
   // busFree is false at tick t, known without reading the lines while their segments hold.
   bool busHeldAt(int64_t t) const;
   int64_t nextEvent() const override;
@@ -301,7 +301,8 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
 
   // Electrical side.
   std::pair<double, double> drive(int line);
-  void upd(int line, double t);
+  // Sets the line's segment from t on and answers its target.
+  double upd(int line, double t);
   void updAll(double t);
   // updAll, then the slaves are told the levels: lines let go by a reset or a GPIO write
   // move without the engine reporting them.
@@ -350,6 +351,9 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
     bool operator==(const SeenKey &) const = default;
   };
   void timesFor() const;
+  void timesWorkOut() const;
+  // seenFrom while stepsUnseen.
+  int64_t unseenTo() const;
   mutable int timesCcr_ = -1, timesMhz_ = -1;
   mutable double tHigh_ = 0, tLow_ = 0, tHd_ = 0;
   // Whether SDA settles before every sample, for these CCR, clock, pull-up and capacitance.
@@ -358,6 +362,10 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // The least time from one SCL fall within a byte to the next, for that setting.
   mutable double bitAtLeast_ = 0;
   double riseOf(double v) const;
+  // drive's answers while advance steps a bus whose lines only the pull-ups and the
+  // switches move: pulled low, let go.
+  bool fixedDrive_ = false;
+  std::pair<double, double> lowDrive_{}, relDrive_{};
   mutable bool seenValid_ = false;
   mutable SeenKey seenKey_{};
   mutable int64_t seenAt_ = 0;

@@ -152,7 +152,9 @@ void BusLine::set(double target, double tau, double t) {
   }
   if (!starts.empty() && targets.back() == target && taus.back() == tau) return;
   ++version;
-  double v = vAt(t);
+  // No segment starts after t now: the last is the one in force.
+  const int last = static_cast<int>(starts.size()) - 1;
+  const double v = last < 0 ? idleV : segV(*this, static_cast<size_t>(last), t);
   starts.push_back(t);
   v0s.push_back(v);
   targets.push_back(target);
@@ -164,9 +166,9 @@ void BusLine::set(double target, double tau, double t) {
 }
 
 std::optional<double> BusLine::reach(double t, double v) const {
-  double d = vAt(t);
+  const int i = seg(t);
+  const double d = i < 0 ? idleV : segV(*this, static_cast<size_t>(i), t);
   if (d == v) return t;
-  int i = seg(t);
   double T = i < 0 ? idleV : targets[static_cast<size_t>(i)];
   double tau = i < 0 ? 0 : taus[static_cast<size_t>(i)];
   if (T != d) {
