@@ -556,8 +556,8 @@ void I2cPeriph::advance(int64_t t) {
   if (!startReq && stepAt > tt && slaveSdaAt > tt) return;  // the usual case while a program polls
   // The steps move only the lines, the slaves and the block: on AF open-drain pins of a
   // clocked port B with PE set and a pull-up, each line is the pull-up's or the switch's
-  // throughout (drive's answers, worked out once).
-  if (board.clocked(1) && (cr1 & kPe) && sclSdaOpenDrain() && pullOhms() > 0) {
+  // throughout (drive's answers, worked out once; stepped exactly, each step asks drive).
+  if (!board.exactSteps && board.clocked(1) && (cr1 & kPe) && sclSdaOpenDrain() && pullOhms() > 0) {
     const double r = pullOhms(), cap = c() * kTicksPerS;
     lowDrive_ = {198 / (r + 60), 60 * cap};
     relDrive_ = {3.3, r * cap};
