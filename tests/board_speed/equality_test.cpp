@@ -1598,5 +1598,5 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
     EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
     ++compared;
   }
-  EXPECT_EQ(compared, 18);
+  EXPECT_EQ(compared, 21);
 }
