@@ -496,16 +496,30 @@ BENCHMARK_CAPTURE(prCheck, mpu_4g_back_to_back, "pr_mpu_4g",
     ->Iterations(2);
 
 // The same, each of the six bytes read alone (START, pointer, repeated START, one byte with
-// NACK and STOP): the dearest I2C1 traffic per byte, every transfer's phases polled.
-BENCHMARK_CAPTURE(prCheck, mpu_tilt_single_reads, "pr_mpu_tilt",
-                  {{"        mpu_get(0x3B, 6);\n        ax = word(0);\n        ay = word(2);\n        az = word(4);\n",
-                    "        uint8_t r[6];\n        for (int k = 0; k < 6; k++) {\n            mpu_get(0x3B + k, 1);\n"
-                    "            r[k] = buf[0];\n        }\n        ax = (int16_t)((r[0] << 8) | r[1]);\n"
-                    "        ay = (int16_t)((r[2] << 8) | r[3]);\n        az = (int16_t)((r[4] << 8) | r[5]);\n"},
-                   {"        roll = atan2_cd(ax, az);", "        roll = atan2_cd(ay, az);"},
-                   {"        pitch = atan2_cd(ay, az);", "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));"},
-                   {"        say(\"roll=\");", "        if (0) {\n        say(\"roll=\");"},
-                   {"        delay_ms(100);\n", "        }\n"}})
+// NACK and STOP): the dearest I2C1 traffic per byte, every transfer's phases polled; waits:
+// further edits of the byte waits.
+std::vector<std::pair<std::string, std::string>> singleReads(std::vector<std::pair<std::string, std::string>> waits) {
+  std::vector<std::pair<std::string, std::string>> edits = {
+      {"        mpu_get(0x3B, 6);\n        ax = word(0);\n        ay = word(2);\n        az = word(4);\n",
+       "        uint8_t r[6];\n        for (int k = 0; k < 6; k++) {\n            mpu_get(0x3B + k, 1);\n"
+       "            r[k] = buf[0];\n        }\n        ax = (int16_t)((r[0] << 8) | r[1]);\n"
+       "        ay = (int16_t)((r[2] << 8) | r[3]);\n        az = (int16_t)((r[4] << 8) | r[5]);\n"},
+      {"        roll = atan2_cd(ax, az);", "        roll = atan2_cd(ay, az);"},
+      {"        pitch = atan2_cd(ay, az);", "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));"},
+      {"        say(\"roll=\");", "        if (0) {\n        say(\"roll=\");"},
+      {"        delay_ms(100);\n", "        }\n"}};
+  edits.insert(edits.end(), waits.begin(), waits.end());
+  return edits;
+}
+BENCHMARK_CAPTURE(prCheck, mpu_tilt_single_reads, "pr_mpu_tilt", singleReads({}))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// Each byte's wait given up after a count of polls, as a program with a timeout waits.
+BENCHMARK_CAPTURE(prCheck, mpu_tilt_single_reads_timeout, "pr_mpu_tilt",
+                  singleReads({{"    while (!(I2C1->SR1 & I2C_SR1_BTF)) {}",
+                                "    for (uint32_t n = 100000; n && !(I2C1->SR1 & I2C_SR1_BTF); n--) {}"},
+                               {"        while (!(I2C1->SR1 & I2C_SR1_RXNE)) {}",
+                                "        for (uint32_t n = 100000; n && !(I2C1->SR1 & I2C_SR1_RXNE); n--) {}"}}))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

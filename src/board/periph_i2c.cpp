@@ -33,8 +33,12 @@ static bool fastMode(int ccr) { return (ccr & 0x8000) != 0; }
 static bool duty(int ccr) { return (ccr & 0x4000) != 0; }
 
 // The bit engine asks at every step: worked out once per CCR and clock.
-void I2cPeriph::timesFor() const {
-  if (timesCcr_ == ccr && timesMhz_ == board.clockMhz) return;
+[[gnu::always_inline]] inline void I2cPeriph::timesFor() const {
+  if (timesCcr_ != ccr || timesMhz_ != board.clockMhz) [[unlikely]]
+    timesWorkOut();
+}
+
+void I2cPeriph::timesWorkOut() const {
   timesCcr_ = ccr;
   timesMhz_ = board.clockMhz;
   const double tp = 72.0 / pclk1();
@@ -89,6 +93,7 @@ bool I2cPeriph::busy() const {
 }
 
 std::pair<double, double> I2cPeriph::drive(int line) {
+  if (fixedDrive_) return (line == 0 ? sclLow : sdaLow || slaves.pullsSda) ? lowDrive_ : relDrive_;
   int pin = line == 0 ? sclPin().second : sdaPin().second;
   bool pullLow = false, high = false, internal = false;
   if (board.clocked(1)) {
@@ -133,9 +138,10 @@ void I2cPeriph::fightHint(int line) {
              "I²C lines must be open-drain: nibble 0xF (AF open-drain 50 MHz) or 0x7 for GPIO");
 }
 
-void I2cPeriph::upd(int line, double t) {
+double I2cPeriph::upd(int line, double t) {
   auto [v, tau] = drive(line);
   (line == 0 ? scl : sda).set(v, tau, t);
+  return v;
 }
 
 void I2cPeriph::updAll(double t) {
@@ -508,9 +514,10 @@ bool I2cPeriph::sclSdaOpenDrain() const {
   return od(two & 0xF) && od(two >> 4);
 }
 
-int64_t I2cPeriph::seenFrom() const {
+int64_t I2cPeriph::seenFrom() const { return stepsUnseen() ? unseenTo() : nextEvent(); }
+
+int64_t I2cPeriph::unseenTo() const {
   const int64_t e = nextEvent();
-  if (!stepsUnseen()) return e;
   // Asked at every catch-up and horizon; the bound follows from the step under way, SCL's
   // segments and the timing settings.
   const SeenKey key{stepAt, scl.version, static_cast<int>(step), bit, ccr, i2cCfg->pullIdx, i2cCfg->capIdx,
@@ -547,6 +554,15 @@ int64_t I2cPeriph::seenFrom() const {
 void I2cPeriph::advance(int64_t t) {
   auto tt = static_cast<double>(t);
   if (!startReq && stepAt > tt && slaveSdaAt > tt) return;  // the usual case while a program polls
+  // The steps move only the lines, the slaves and the block: on AF open-drain pins of a
+  // clocked port B with PE set and a pull-up, each line is the pull-up's or the switch's
+  // throughout (drive's answers, worked out once; stepped exactly, each step asks drive).
+  if (!board.exactSteps && board.clocked(1) && (cr1 & kPe) && sclSdaOpenDrain() && pullOhms() > 0) {
+    const double r = pullOhms(), cap = c() * kTicksPerS;
+    lowDrive_ = {198 / (r + 60), 60 * cap};
+    relDrive_ = {3.3, r * cap};
+    fixedDrive_ = true;
+  }
   for (int i = 0; i < 100'000; ++i) {
     double e = std::min(stepAt, slaveSdaAt);
     if (e > tt) break;
@@ -559,10 +575,11 @@ void I2cPeriph::advance(int64_t t) {
     } else {
       double when = slaveSdaAt;
       slaveSdaAt = kInf;
-      upd(1, when);
-      sdaSeen = sda.targetAt(when) > kI2cMid;
+      // The line's target from when on is the one just set.
+      sdaSeen = upd(1, when) > kI2cMid;
     }
   }
+  fixedDrive_ = false;
   if (startReq && !msl && step == Step::none && (cr1 & kPe) && busFree(tt)) startCond(tt);
 }
 
@@ -719,8 +736,7 @@ void I2cPeriph::runStep(Step s, double t) {
       } else {
         sdaLow = false;
       }
-      upd(1, t);
-      observe(false, sdaTargetHigh(t), t);
+      observe(false, upd(1, t) > kI2cMid, t);
       at(Step::bitRelease, std::max(t, lastFall + tLow()));
       return;
     case Step::bitRelease: {

@@ -2,9 +2,11 @@
 // I2C1 as a master-only controller over two RC-modelled open-drain lines, with the
 // slaves of the I2C stand (a temperature sensor at 0x48 and a 256-byte EEPROM at
 // 0x50), the bus decoder and the scope nodes 200 (SCL) and 201 (SDA).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -263,7 +265,7 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // looks no further than its next step (Board::pinQuietUntil).
   int64_t seenFrom() const;
   // quietAt, or steps under way that nothing sees before seenFrom.
-  bool unseenAt(int64_t t) const { return quietAt(t) || (t < seenFrom() && stepsUnseen()); }
+  bool unseenAt(int64_t t) const { return quietAt(t) || (stepsUnseen() && t < unseenTo()); }
   // busFree is false at tick t, known without reading the lines while their segments hold.
   bool busHeldAt(int64_t t) const;
   int64_t nextEvent() const override;
@@ -301,7 +303,8 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
 
   // Electrical side.
   std::pair<double, double> drive(int line);
-  void upd(int line, double t);
+  // Sets the line's segment from t on and answers its target.
+  double upd(int line, double t);
   void updAll(double t);
   // updAll, then the slaves are told the levels: lines let go by a reset or a GPIO write
   // move without the engine reporting them.
@@ -350,6 +353,9 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
     bool operator==(const SeenKey &) const = default;
   };
   void timesFor() const;
+  void timesWorkOut() const;
+  // seenFrom while stepsUnseen.
+  int64_t unseenTo() const;
   mutable int timesCcr_ = -1, timesMhz_ = -1;
   mutable double tHigh_ = 0, tLow_ = 0, tHd_ = 0;
   // Whether SDA settles before every sample, for these CCR, clock, pull-up and capacitance.
@@ -358,6 +364,10 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   // The least time from one SCL fall within a byte to the next, for that setting.
   mutable double bitAtLeast_ = 0;
   double riseOf(double v) const;
+  // drive's answers while advance steps a bus whose lines only the pull-ups and the
+  // switches move: pulled low, let go.
+  bool fixedDrive_ = false;
+  std::pair<double, double> lowDrive_{}, relDrive_{};
   mutable bool seenValid_ = false;
   mutable SeenKey seenKey_{};
   mutable int64_t seenAt_ = 0;
@@ -366,5 +376,97 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
   bool sdaTargetHigh(double t) const { return sda.targetAt(t) > kI2cMid; }
   bool sclTargetHigh(double t) const { return scl.targetAt(t) > kI2cMid; }
 };
+
+// ---- BusLine: what the bit engine asks at every step, inline where it asks ----
+
+inline int BusLine::seg(double t) const {
+  // Mostly asked about the present: the last segment.
+  if (!starts.empty() && starts.back() <= t) return static_cast<int>(starts.size()) - 1;
+  auto it = std::upper_bound(starts.begin(), starts.end(), t);
+  return static_cast<int>(it - starts.begin()) - 1;
+}
+
+namespace i2cdetail {
+// f(x) from a small table keyed by x's bits: the same arguments come back step after step.
+template <class Memo, class F>
+inline double remembered(Memo &memo, double x, F f) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  auto &e = memo[(bits ^ (bits >> 21) ^ (bits >> 42)) & (memo.size() - 1)];
+  if (e.first != x) e = {x, f(x)};
+  return e.second;
+}
+}  // namespace i2cdetail
+
+// A line let go from the same low level crosses the same threshold at the same offset.
+inline double BusLine::logOf(double x) const {
+  return i2cdetail::remembered(logMemo_, x, [](double v) { return std::log(v); });
+}
+
+// The engine's steps fall at the same offsets into segments of the same time constants
+// bit after bit.
+inline double BusLine::expOf(double x) const {
+  return i2cdetail::remembered(expMemo_, x, [](double v) { return std::exp(v); });
+}
+
+inline double segV(const BusLine &l, size_t i, double t) {
+  double tau = l.taus[i];
+  if (tau <= 0) return l.targets[i];
+  // A hundred time constants on, what is left of the step (under 1e-43 V) is below half a
+  // unit in the last place of any target from 1 mV up: the sum rounds to the target itself.
+  if (t - l.starts[i] > 100 * tau && std::fabs(l.targets[i]) >= 1e-3) return l.targets[i];
+  // At the segment's start exp(-0) is 1 (asked there right after each set).
+  if (t == l.starts[i]) return l.targets[i] + (l.v0s[i] - l.targets[i]);
+  return l.targets[i] + (l.v0s[i] - l.targets[i]) * l.expOf(-(t - l.starts[i]) / tau);
+}
+
+inline double BusLine::vAt(double t) const {
+  int i = seg(t);
+  return i < 0 ? idleV : segV(*this, static_cast<size_t>(i), t);
+}
+
+inline double BusLine::targetAt(double t) const {
+  int i = seg(t);
+  return i < 0 ? idleV : targets[static_cast<size_t>(i)];
+}
+
+inline void BusLine::set(double target, double tau, double t) {
+  while (!starts.empty() && starts.back() > t) {
+    starts.pop_back();
+    v0s.pop_back();
+    targets.pop_back();
+    taus.pop_back();
+    ++version;
+  }
+  if (!starts.empty() && targets.back() == target && taus.back() == tau) return;
+  ++version;
+  // No segment starts after t now: the last is the one in force.
+  const int last = static_cast<int>(starts.size()) - 1;
+  const double v = last < 0 ? idleV : segV(*this, static_cast<size_t>(last), t);
+  starts.push_back(t);
+  v0s.push_back(v);
+  targets.push_back(target);
+  taus.push_back(tau);
+  if (starts.size() > kMaxSegs) {
+    for (auto *l : {&starts, &v0s, &targets, &taus}) l->dropFront(kTrim);
+    idleV = v0s.front();
+  }
+}
+
+inline std::optional<double> BusLine::reach(double t, double v) const {
+  const int i = seg(t);
+  const double d = i < 0 ? idleV : segV(*this, static_cast<size_t>(i), t);
+  if (d == v) return t;
+  double T = i < 0 ? idleV : targets[static_cast<size_t>(i)];
+  double tau = i < 0 ? 0 : taus[static_cast<size_t>(i)];
+  if (T != d) {
+    bool up = T > d;
+    if (up ? v < d : v > d) return t;
+    if (up ? v < T : v > T) return t + std::max(tau, 0.0) * logOf((d - T) / (v - T));
+    return std::nullopt;
+  }
+  if (v <= d) return t;
+  return std::nullopt;
+}
 
 }  // namespace sandbox

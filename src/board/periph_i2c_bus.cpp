@@ -32,51 +32,11 @@ void BusLine::clear(double v) {
   ++version;
 }
 
-int BusLine::seg(double t) const {
-  // Mostly asked about the present: the last segment.
-  if (!starts.empty() && starts.back() <= t) return static_cast<int>(starts.size()) - 1;
-  auto it = std::upper_bound(starts.begin(), starts.end(), t);
-  return static_cast<int>(it - starts.begin()) - 1;
-}
 
-static double segV(const BusLine &l, size_t i, double t) {
-  double tau = l.taus[i];
-  if (tau <= 0) return l.targets[i];
-  // A hundred time constants on, what is left of the step (under 1e-43 V) is below half a
-  // unit in the last place of any target from 1 mV up: the sum rounds to the target itself.
-  if (t - l.starts[i] > 100 * tau && std::fabs(l.targets[i]) >= 1e-3) return l.targets[i];
-  // At the segment's start exp(-0) is 1 (asked there right after each set).
-  if (t == l.starts[i]) return l.targets[i] + (l.v0s[i] - l.targets[i]);
-  return l.targets[i] + (l.v0s[i] - l.targets[i]) * l.expOf(-(t - l.starts[i]) / tau);
-}
 
-namespace {
-// f(x) from a small table keyed by x's bits: the same arguments come back step after step.
-template <class Memo, class F>
-double remembered(Memo &memo, double x, F f) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  auto &e = memo[(bits ^ (bits >> 21) ^ (bits >> 42)) & (memo.size() - 1)];
-  if (e.first != x) e = {x, f(x)};
-  return e.second;
-}
-}  // namespace
 
-// A line let go from the same low level crosses the same threshold at the same offset.
-double BusLine::logOf(double x) const {
-  return remembered(logMemo_, x, [](double v) { return std::log(v); });
-}
 
-// The engine's steps fall at the same offsets into segments of the same time constants
-// bit after bit.
-double BusLine::expOf(double x) const {
-  return remembered(expMemo_, x, [](double v) { return std::exp(v); });
-}
 
-double BusLine::vAt(double t) const {
-  int i = seg(t);
-  return i < 0 ? idleV : segV(*this, static_cast<size_t>(i), t);
-}
 
 bool BusLine::highAt(int64_t t) const {
   if (highVer_ == version && t >= highFrom_ && t <= highTo_) return high_;
@@ -137,47 +97,8 @@ void BusLine::edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, boo
   }
 }
 
-double BusLine::targetAt(double t) const {
-  int i = seg(t);
-  return i < 0 ? idleV : targets[static_cast<size_t>(i)];
-}
 
-void BusLine::set(double target, double tau, double t) {
-  while (!starts.empty() && starts.back() > t) {
-    starts.pop_back();
-    v0s.pop_back();
-    targets.pop_back();
-    taus.pop_back();
-    ++version;
-  }
-  if (!starts.empty() && targets.back() == target && taus.back() == tau) return;
-  ++version;
-  double v = vAt(t);
-  starts.push_back(t);
-  v0s.push_back(v);
-  targets.push_back(target);
-  taus.push_back(tau);
-  if (starts.size() > kMaxSegs) {
-    for (auto *l : {&starts, &v0s, &targets, &taus}) l->dropFront(kTrim);
-    idleV = v0s.front();
-  }
-}
 
-std::optional<double> BusLine::reach(double t, double v) const {
-  double d = vAt(t);
-  if (d == v) return t;
-  int i = seg(t);
-  double T = i < 0 ? idleV : targets[static_cast<size_t>(i)];
-  double tau = i < 0 ? 0 : taus[static_cast<size_t>(i)];
-  if (T != d) {
-    bool up = T > d;
-    if (up ? v < d : v > d) return t;
-    if (up ? v < T : v > T) return t + std::max(tau, 0.0) * logOf((d - T) / (v - T));
-    return std::nullopt;
-  }
-  if (v <= d) return t;
-  return std::nullopt;
-}
 
 int64_t BusLine::belowThrough(int64_t t, double v) const {
   const auto tt = static_cast<double>(t);

@@ -820,6 +820,27 @@ std::string backToBack(int dev, int reg, int n, bool fast, bool wake, bool dance
          std::to_string(reg) + ", " + std::to_string(n) + ")) reads++;\n    else fails++;\n  }\n}\n";
 }
 
+// backToBack with every wait given up after a count of polls (HAL's way with a timeout).
+std::string withTimeout(std::string code) {
+  const std::string plain = "#define WAIT(f) while (!(I2C1->SR1 & (f))) {}";
+  const size_t at = code.find(plain);
+  if (at == std::string::npos) return {};
+  return code.replace(at, plain.size(),
+                      "#define WAIT(f) { uint32_t left = 20000; while (!(I2C1->SR1 & (f))) if (--left == 0) "
+                      "{ fails++; break; } }");
+}
+
+// backToBack with PB6/PB7 made AF push-pull from the 40th transfer to the 60th: the outputs
+// fight the slaves' ACKs, then open drain again.
+std::string withPushPullSpell(std::string code) {
+  const std::string loop = "  while (1) {\n";
+  const size_t at = code.find(loop);
+  if (at == std::string::npos) return {};
+  return code.insert(at + loop.size(),
+                     "    if (reads + fails == 40) GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0xBB000000u;\n"
+                     "    if (reads + fails == 60) GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0xFF000000u;\n");
+}
+
 // The example's bench settings on a board of its stand.
 std::function<void(Board &, SignalGen &)> labSetup(const char *id) {
   return [id](Board &b, SignalGen &) {
@@ -1064,6 +1085,14 @@ std::vector<ShortcutCase> shortcutCases() {
        backToBack(0x50, 0x10, 16, true, false), [](Board &, SignalGen &) {}, bus(3, 2), 8},
       {"temperature sensor read back to back at 100 kHz, the pull-up made 1 kΩ", Stand::i2c,
        backToBack(0x48, 0, 2, false, false, true), bus(2, 1), bus(1, 1), 8},
+      {"MPU6050 single registers back to back at 400 kHz, each wait with a timeout, the board tilted",
+       Stand::mpu6050, withTimeout(backToBack(0x68, 0x3B, 1, true, true)), [](Board &, SignalGen &) {},
+       [](Board &b, SignalGen &) { labCfg(b).lab6.roll = -35; }, 8},
+      {"EEPROM read back to back at 400 kHz, its pins push-pull for twenty transfers, the lines slowed",
+       Stand::i2c, withPushPullSpell(backToBack(0x50, 0x20, 4, true, false)), [](Board &, SignalGen &) {},
+       bus(3, 1), 8},
+      {"temperature sensor read back to back at 400 kHz, the pull-ups taken off and put back", Stand::i2c,
+       withTimeout(backToBack(0x48, 0, 2, true, false)), bus(0, 0), bus(2, 0), 8},
       // Every lab stand's device model under a superloop that never sleeps.
       {"keypad scanned between polled waits, a key tapped", Stand::keypad, pollingCode("kp_scan", "GPIOA"),
        labSetup("kp_scan"), [](Board &b, SignalGen &) { dynamic_cast<KeypadBench &>(*b.ext).tap(5); }, 20},
@@ -1694,5 +1723,5 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
     EXPECT_EQ(hex(runShortcutCase(c, false, false)), hex(runShortcutCase(c, false))) << c.id;
     ++compared;
   }
-  EXPECT_EQ(compared, 18);
+  EXPECT_EQ(compared, 21);
 }
