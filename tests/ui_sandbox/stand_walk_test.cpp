@@ -688,6 +688,9 @@ void expectReadablePicture(Stand st, QSize size, Lang lang) {
   ASSERT_NE(card, nullptr);
   const std::string at = "stand " + std::to_string(int(st)) + " at " + std::to_string(size.width()) + "×" +
                          std::to_string(size.height()) + (lang == Lang::ru ? " ru" : " en");
+  // The I2C picture's warning that a slave holds SDA shows only mid-byte: drawn here always.
+  if (auto *i2c = dynamic_cast<sandbox::I2cPeriph *>(s.session().board->periph(sandbox::Periph::i2c)))
+    if (st == Stand::i2c) i2c->slaves.pullsSda = true;
   TextSizeProbe probe(card->size());
   card->render(&probe);
   // The card's zoom buttons are icon glyphs, not the picture's text.

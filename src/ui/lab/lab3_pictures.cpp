@@ -167,8 +167,9 @@ void I2cPainter::paint(double width) {
     text("R " + q(si(ru ? "Ом" : "Ω", ru, r, 2)), {222, 60}, 10, TextOpt().weight(QFont::Bold));
   else
     text(q(t.i2Pullup() + ": " + t.i2None()), {222, 60}, 10, TextOpt().colour(err).weight(QFont::Bold));
+  // Right-aligned under SDA, clear of the bus capacitance label.
   if (i2c->slaves.pullsSda)
-    text(q(t.i2SlaveHolds()), {372, 186}, 9.5, TextOpt().centred().colour(err).weight(QFont::Bold));
+    text(q(t.i2SlaveHolds()), {468, 186}, 9.5, TextOpt().right().colour(err).weight(QFont::Bold));
 
   for (const ProbeTag &tag : probeTags(probes_))
     this->tag(tag.channel == 0 ? "CH1" : "CH2", tag.at, QColor::fromRgba(tag.channel == 0 ? kCh1Tag : kCh2Tag));
