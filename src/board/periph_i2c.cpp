@@ -92,6 +92,13 @@ bool I2cPeriph::busy() const {
   return msl || step != Step::none || scl.vAt(t) < kI2cMid || sda.vAt(t) < kI2cMid;
 }
 
+// A line's target and time constant (ticks): pulled low against the pull-up r, or let go to
+// a pull of that many ohms (none: it sinks slowly to 0).
+static std::pair<double, double> pulledLow(double r, double cap) { return {r > 0 ? 198 / (r + 60) : 0.0, 60 * cap}; }
+static std::pair<double, double> letGo(double pull, double cap) {
+  return pull <= 0 ? std::pair{0.0, 7200.0} : std::pair{3.3, pull * cap};
+}
+
 std::pair<double, double> I2cPeriph::drive(int line) {
   if (fixedDrive_) return (line == 0 ? sclLow : sdaLow || slaves.pullsSda) ? lowDrive_ : relDrive_;
   int pin = line == 0 ? sclPin().second : sdaPin().second;
@@ -115,14 +122,13 @@ std::pair<double, double> I2cPeriph::drive(int line) {
     fightHint(line);
     return {2.3294117647058825, 30 * cap};
   }
-  if (pullLow) return {r > 0 ? 198 / (r + 60) : 0.0, 60 * cap};
+  if (pullLow) return pulledLow(r, cap);
   if (high) return {3.3, 30 * cap};
   double pull = 0;
   if (r > 0 && internal) pull = r * 40000 / (r + 40000);
   else if (r > 0) pull = r;
   else if (internal) pull = 40000;
-  if (pull <= 0) return {0.0, 7200.0};
-  return {3.3, pull * cap};
+  return letGo(pull, cap);
 }
 
 // Apart from drive, which the bit engine calls at every step: the hint's texts are rare.
@@ -559,8 +565,8 @@ void I2cPeriph::advance(int64_t t) {
   // throughout (drive's answers, worked out once; stepped exactly, each step asks drive).
   if (!board.exactSteps && board.clocked(1) && (cr1 & kPe) && sclSdaOpenDrain() && pullOhms() > 0) {
     const double r = pullOhms(), cap = c() * kTicksPerS;
-    lowDrive_ = {198 / (r + 60), 60 * cap};
-    relDrive_ = {3.3, r * cap};
+    lowDrive_ = pulledLow(r, cap);
+    relDrive_ = letGo(r, cap);
     fixedDrive_ = true;
   }
   for (int i = 0; i < 100'000; ++i) {
