@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_args.h"
 #include "practicum/host.h"
 #include "practicum/task.h"
 #include "sandbox/panels/panel_item.h"
@@ -67,15 +68,7 @@ std::vector<Student> readCorpus(const std::string &dir, const std::vector<std::s
     std::ostringstream text;
     text << in.rdbuf();
     p.code = text.str();
-    static const std::regex args("^// args:(.*)$", std::regex::multiline);
-    std::smatch m;
-    const std::string head = p.code.substr(0, 4000);
-    if (std::regex_search(head, m, args)) {
-      std::istringstream words(m[1].str());
-      std::string w;
-      while (words >> w)
-        if (w != "--set" && w.find('=') != std::string::npos) p.sets.emplace_back(w.substr(0, w.find('=')), w.substr(w.find('=') + 1));
-    }
+    p.sets = corpusSets(p.code);
     out.push_back(std::move(p));
   }
   return out;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_args.h"
 #include "analog/tr_switch_sim.h"
 #include "board/board.h"
 #include "board/machine.h"
@@ -630,15 +631,7 @@ int main(int argc, char **argv) {
       const practicum::PracticumTask *t = practicum::findTask(task);
       if (!t) continue;
       c.stand = t->stand;
-      static const std::regex args(R"(^// args:(.*)$)", std::regex::multiline);
-      std::smatch m;
-      const std::string head = c.code.substr(0, 4000);
-      if (std::regex_search(head, m, args)) {
-        std::istringstream words(m[1].str());
-        std::string wd;
-        while (words >> wd)
-          if (wd != "--set" && wd.find('=') != std::string::npos) c.sets.emplace_back(wd.substr(0, wd.find('=')), wd.substr(wd.find('=') + 1));
-      }
+      c.sets = corpusSets(c.code);
       c.changes.push_back({2, "speed", "6"});
       c.changes.push_back({4, "speed", "3"});
       cases.push_back(std::move(c));
