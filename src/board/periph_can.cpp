@@ -359,40 +359,51 @@ uint32_t image16(const CanFrame &f) {
 }  // namespace
 
 std::optional<std::pair<int, int>> CanPeriph::match(const CanFrame &frame) const {
+  // Every active bank is tried: when several accept the frame, a 32-bit filter beats a
+  // 16-bit one, then a list beats a mask, then the lower bank, and the winner's FIFO takes
+  // the frame. The filter numbers count every bank of the FIFO, active or not.
   uint32_t B = image32(frame), d = image16(frame);
   int counter[2] = {0, 0};
+  std::optional<std::pair<int, int>> best;
+  int bestRank = 4;
   for (int n = 0; n < 14; ++n) {
     int f = (ffa1r >> n) & 1;
     bool list = (fm1r >> n) & 1, wide = (fs1r >> n) & 1;
     int k = wide ? (list ? 2 : 1) : (list ? 4 : 2);
-    if ((fa1r >> n) & 1) {
+    int rank = (wide ? 0 : 2) + (list ? 0 : 1);
+    if (((fa1r >> n) & 1) && rank < bestRank) {
       uint32_t R1 = filters[static_cast<size_t>(2 * n)], R2 = filters[static_cast<size_t>(2 * n + 1)];
-      int c = counter[f];
+      int c = counter[f], hit = -1;
       if (wide && !list) {
-        if ((R2 & B) == (R1 & R2)) return std::make_pair(f, c);
+        if ((R2 & B) == (R1 & R2)) hit = 0;
       } else if (wide) {
-        if (B == (R1 & ~1u)) return std::make_pair(f, c);
-        if (B == (R2 & ~1u)) return std::make_pair(f, c + 1);
+        if (B == (R1 & ~1u)) hit = 0;
+        else if (B == (R2 & ~1u)) hit = 1;
       } else if (!list) {
-        for (int j = 0; j < 2; ++j) {
+        for (int j = 0; j < 2 && hit < 0; ++j) {
           uint32_t R = j == 0 ? R1 : R2;
           uint32_t id = R & 0xFFFF, mask = R >> 16;
-          if (((mask & d) & 0xFFFF) == (id & mask)) return std::make_pair(f, c + j);
+          if (((mask & d) & 0xFFFF) == (id & mask)) hit = j;
         }
       } else {
         uint32_t v[4] = {R1 & 0xFFFF, R1 >> 16, R2 & 0xFFFF, R2 >> 16};
-        for (int j = 0; j < 4; ++j)
-          if (d == v[j]) return std::make_pair(f, c + j);
+        for (int j = 0; j < 4 && hit < 0; ++j)
+          if (d == v[j]) hit = j;
+      }
+      if (hit >= 0) {
+        best = std::make_pair(f, c + hit);
+        bestRank = rank;
       }
     }
     counter[f] += k;
   }
-  return std::nullopt;
+  return best;
 }
 
 void CanPeriph::receive(const CanFrame &frame, int64_t t) {
   if (!normalMode() && !loopBack()) return;
-  if (!rxPinOk()) {
+  // In loop-back the controller hears only itself, fed back inside the chip: RX is not read.
+  if (!loopBack() && !rxPinOk()) {
     board.hint("can-rx", "CAN1: вывод RX (PA11, при ремапе — PB8) должен быть входом — иначе кадры не принимаются",
                "CAN1: the RX pin (PA11, PB8 when remapped) must be an input — otherwise no frames are received");
     return;
@@ -613,7 +624,8 @@ void CanPeriph::complete(const Tx &t) {
     completeMcu(t);
     return;
   }
-  bool destroys = onBus() && !rateOk() && txPinOk() && tec < 128 && rec < 128;
+  // In loop-back the controller does not listen to the bus, so it flags no error on it.
+  bool destroys = onBus() && !loopBack() && !rateOk() && txPinOk() && tec < 128 && rec < 128;
   if (destroys) {
     addLog(t, false);
     rec = std::min(rec + 1, 255);
@@ -624,7 +636,7 @@ void CanPeriph::complete(const Tx &t) {
   }
   sensorFails = 0;
   addLog(t, true);
-  if (normalMode() && !busOff) {
+  if (normalMode() && !busOff && !loopBack()) {
     if (rateOk()) {
       receive(t.frame, t.end);
     } else {
@@ -638,6 +650,21 @@ void CanPeriph::complete(const Tx &t) {
 void CanPeriph::completeMcu(const Tx &t) {
   int i = t.tag;
   auto k = static_cast<size_t>(i);
+  if (loopBack()) {
+    // The frame is fed back from TX to RX inside the chip and a missing ACK is ignored:
+    // it always succeeds and is received, whatever the pins and the bus. It shows on the
+    // bus only through an alternate-function TX pin and not in silent mode; at a wrong
+    // rate the sensor cannot read it there.
+    const bool onWire = !silent() && txPinOk(), heard = onWire && rateOk();
+    if (onWire) addLog(t, heard);
+    tec = std::max(tec - 1, 0);
+    tir[k] &= ~1u;
+    tsr |= (1u << (26 + i)) | (1u << (8 * i)) | (1u << (8 * i + 1));
+    receive(t.frame, t.end);
+    if (heard && board.stand != Stand::scope && (t.frame.id == 0x121 || (t.frame.rtr && t.frame.id == 0x120)))
+      sensorQueue.push_back({sensorFrame(t.end), t.end});
+    return;
+  }
   if (!txPinOk()) {
     if (tec < 128) tec += 8;
     lec = 3;
@@ -655,7 +682,6 @@ void CanPeriph::completeMcu(const Tx &t) {
     tec = std::max(tec - 1, 0);
     tir[k] &= ~1u;
     tsr |= (1u << (26 + i)) | (1u << (8 * i)) | (1u << (8 * i + 1));
-    if (loopBack() && rxPinOk()) receive(t.frame, t.end);
     // The scope stand has no sensor node to answer.
     if (!silent() && board.stand != Stand::scope &&
         (t.frame.id == 0x121 || (t.frame.rtr && t.frame.id == 0x120)))

@@ -134,9 +134,14 @@ TEST(CanRegs, FilterMatchIndexes) {
   m = c.can.match(f);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->second, 4);
-  // A 16-bit list entry that holds the frame's image wins with its own number.
+  // A 16-bit list entry that holds the frame's image still loses to the 32-bit bank.
   c.w(bankR1(0) + 4, (0x120u << 5) << 16 | 0x2222);
   m = c.can.match(f);
+  EXPECT_EQ(m->second, 4);
+  // Alone it wins with its own number.
+  c.w(FA1R, 1);
+  m = c.can.match(f);
+  ASSERT_TRUE(m);
   EXPECT_EQ(m->second, 3);
   // 32-bit list: the second register gives counter + 1; FIFO 1 counts apart.
   c.w(FM1R, 4);
@@ -355,4 +360,96 @@ TEST(CanBus, LoopBackReceivesOwnFrame) {
   ASSERT_EQ(c.r(RF0R) & 3, 1u);
   EXPECT_EQ(c.r(RIR0) >> 21, 0x321u);
   EXPECT_EQ(c.r(RDLR0), 0x99u);
+}
+
+// Several banks accepting a frame: a 32-bit filter beats a 16-bit one, a list beats a
+// mask, then the lower bank; the winner's FIFO takes the frame.
+TEST(CanRegs, FilterPriority) {
+  constexpr uint32_t FFA1R = kCan + 0x214;
+  constexpr uint32_t list32 = 0x120u << 21, exact16 = (0x7FFu << 5) << 16 | (0x120u << 5);
+  struct Case {
+    const char *what;
+    uint32_t fs1r, fm1r, ffa1r;
+    uint32_t r[4];  // bank 0 R1, R2, bank 1 R1, R2
+    int fifo120, fmi120, fifo121;
+  } cases[] = {
+      {"32-bit list on FIFO 1 over a 32-bit accept-all", 3, 2, 2, {0, 0, list32, list32}, 1, 0, 0},
+      {"32-bit list on FIFO 1 over a 16-bit accept-all", 2, 2, 2, {0, 0, list32, list32}, 1, 0, 0},
+      {"32-bit mask on FIFO 1 over a 16-bit accept-all", 2, 0, 2, {0, 0, list32, 0xFFE00000}, 1, 0, 0},
+      {"16-bit list on FIFO 1 over a 16-bit accept-all", 0, 2, 2, {0, 0, 0x120u << 5, 0x120u << 5}, 1, 0, 0},
+      {"16-bit exact mask after a 16-bit accept-all: the lower bank", 0, 0, 2, {0, 0, exact16, exact16}, 0, 0, 0},
+      {"two 32-bit accept-alls: the lower bank, on FIFO 1", 3, 0, 1, {0, 0, 0, 0}, 1, 0, 1},
+      {"a 32-bit list on FIFO 0 wins over a lower 32-bit mask", 3, 2, 0, {0, 0, list32, list32}, 0, 1, 0},
+  };
+  for (const Case &k : cases) {
+    CanRig c;
+    c.w(FS1R, k.fs1r);
+    c.w(FM1R, k.fm1r);
+    c.w(FFA1R, k.ffa1r);
+    for (int j = 0; j < 4; ++j) c.w(bankR1(j / 2) + 4 * (j % 2), k.r[j]);
+    c.w(FA1R, 3);
+    auto m = c.can.match(CanFrame{0x120, false, false, 2, {}});
+    ASSERT_TRUE(m) << k.what;
+    EXPECT_EQ(*m, std::make_pair(k.fifo120, k.fmi120)) << k.what;
+    m = c.can.match(CanFrame{0x121, false, false, 2, {}});
+    ASSERT_TRUE(m) << k.what;
+    EXPECT_EQ(m->first, k.fifo121) << k.what;
+  }
+  // On the bus: everything to FIFO 0, the sensor's 0x120 to FIFO 1.
+  CanRig c;
+  c.start();
+  c.w(FMR, 1);
+  c.w(FS1R, 3);
+  c.w(FM1R, 2);
+  c.w(FFA1R, 2);
+  c.w(bankR1(1), list32);
+  c.w(bankR1(1) + 4, list32);
+  c.w(FA1R, 3);
+  c.w(FMR, 0);
+  c.run(CanPeriph::kSensorFirst + 10'000);
+  EXPECT_EQ(c.r(RF0R) & 3, 0u);
+  EXPECT_EQ(c.r(kCan + 0x10) & 3, 1u);
+  EXPECT_EQ(c.r(kCan + 0x1C0) >> 21, 0x120u);  // RI1R
+}
+
+// Loop-back feeds TX back to RX inside the chip: the controller hears only itself, needs
+// no ACK and no pins, and never reads the bus; its frame shows on the bus only without
+// SILM, through an alternate-function TX pin, and the sensor reads it only at the bus rate.
+TEST(CanBus, LoopBackHearsOnlyItself) {
+  struct Case {
+    const char *what;
+    uint32_t btr, tx, rx;
+    int logged;  // the frame in the bus log: -1 not there, 0 there but unreadable, 1 read
+  } cases[] = {
+      {"loop-back", 0x401C0000, 0xB, 0x4, 1},
+      {"loop-back, RX an output", 0x401C0000, 0xB, 0x2, 1},
+      {"loop-back, TX a plain output", 0x401C0000, 0x2, 0x4, -1},
+      {"loop-back at 1 Mbit/s", 0x40230000, 0xB, 0x4, 0},
+      {"silent loop-back, pins at reset", 0xC01C0000, 0x4, 0x4, -1},
+      {"silent loop-back at 1 Mbit/s", 0xC0230000, 0xB, 0x4, -1},
+  };
+  for (const Case &k : cases) {
+    CanRig c;
+    c.start(k.btr);
+    c.pins(k.tx, k.rx);
+    c.run(CanPeriph::kSensorFirst + 10'000);  // the sensor's first frame went by
+    c.send(0x121u << 21, 1, 0x99);
+    c.run(c.board.time + 200 * 144);
+    EXPECT_EQ(c.r(TSR) & 0xF, 3u) << k.what;  // RQCP0 and TXOK0, no TERR0
+    EXPECT_EQ(c.r(ESR), 0u) << k.what;        // no TEC, REC or LEC
+    EXPECT_FALSE(c.hinted("can-pins") || c.hinted("can-rx") || c.hinted("can-rate")) << k.what;
+    ASSERT_EQ(c.r(RF0R) & 3, 1u) << k.what;  // its own frame, not the sensor's
+    EXPECT_EQ(c.r(RIR0) >> 21, 0x121u) << k.what;
+    EXPECT_EQ(c.r(RDLR0), 0x99u) << k.what;
+    int mcu = 0, bad = 0;
+    for (const CanLogEntry &e : c.can.log) {
+      if (e.source == CanSource::mcu) ++mcu;
+      else bad += !e.ok;
+    }
+    EXPECT_EQ(bad, 0) << k.what;
+    EXPECT_EQ(mcu, k.logged >= 0 ? 1 : 0) << k.what;
+    if (k.logged >= 0) {
+      EXPECT_EQ(c.can.log.back().source, k.logged ? CanSource::sensor : CanSource::mcu) << k.what;
+    }
+  }
 }
