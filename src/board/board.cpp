@@ -452,6 +452,8 @@ bool Board::setApb2(uint32_t value) {
   if ((moved & 2) && (ports[1].nibble(scl) != 0x4 || ports[1].nibble(scl + 1) != 0x4))
     if (auto *i2c = periph(Periph::i2c)) i2c->gpioChanged();
   if (auto *oled = periph(Periph::oled)) oled->gpioChanged();
+  if (moved & 1)
+    if (auto *spi = periph(Periph::spi)) spi->gpioChanged();
   if (ext) ext->gpioChanged();
   if (capture) {
     for (int p = 0; p < 3; ++p) capturePort(p);
@@ -487,6 +489,8 @@ bool Board::writeGpio(int port, uint32_t off, uint32_t v) {
   if (port == 1)
     if (auto *i2c = periph(Periph::i2c)) i2c->gpioChanged();
   if (auto *oled = periph(Periph::oled)) oled->gpioChanged();
+  if (port == 0)
+    if (auto *spi = periph(Periph::spi)) spi->gpioChanged();
   if (ext) ext->gpioChanged();
   if (capture) {
     capturePort(port);

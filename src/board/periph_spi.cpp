@@ -20,6 +20,7 @@ void SpiPeriph::reset() {
   frameEnd = kNever;
   shifting = 0;
   delayBit = 0;
+  ovrDrRead = modfSrAccess = false;
 }
 
 int64_t SpiPeriph::bitTicks() const {
@@ -35,8 +36,19 @@ uint32_t SpiPeriph::read(uint32_t off) {
   switch (off) {
     case 0x00: return cr1;
     case 0x04: return cr2;
-    case 0x08: return sr;
-    case 0x0C: sr &= ~kRxne; return 0;
+    case 0x08: {
+      // OVR clears on a DR read followed by this SR read; a MODF seen here may be
+      // cleared by the next CR1 write.
+      const uint32_t v = sr;
+      if (ovrDrRead) sr &= ~kOvr;
+      ovrDrRead = false;
+      if (sr & kModf) modfSrAccess = true;
+      return v;
+    }
+    case 0x0C:
+      sr &= ~kRxne;
+      if (sr & kOvr) ovrDrRead = true;
+      return 0;
     default: return 0;
   }
 }
@@ -44,17 +56,13 @@ uint32_t SpiPeriph::read(uint32_t off) {
 void SpiPeriph::write(uint32_t off, uint32_t v) {
   switch (off) {
     case 0x00: {
+      // An SR access while MODF is set, then this write, clears it; until then SPE and
+      // MSTR cannot be set.
+      if ((sr & kModf) && modfSrAccess) sr &= ~kModf;
+      modfSrAccess = false;
       cr1 = v & 0xFFFF;
-      bool softNss = (cr1 & kSsm) && (cr1 & kSsi);
-      if ((cr1 & kSpe) && (cr1 & kMstr) && !softNss && !(cr2 & kSsoe)) {
-        sr |= kModf;
-        cr1 &= 0xFFBB;
-        board.hint("spi-modf",
-                   "SPI1: режим мастера сорвался (MODF) — вход NSS не подтянут. Включите программный NSS: SPI1->CR1 "
-                   "|= SPI_CR1_SSM | SPI_CR1_SSI (одновременно с MSTR)",
-                   "SPI1: master mode failed (MODF) — NSS is not held high. Use software NSS: SPI1->CR1 |= "
-                   "SPI_CR1_SSM | SPI_CR1_SSI (together with MSTR)");
-      }
+      if (sr & kModf) cr1 &= 0xFFBB;
+      checkModf();
       bool cpol = cr1 & kCpol, cpha = cr1 & kCpha;
       if ((cr1 & kSpe) && board.chain && cpol != cpha)
         board.hint("spi-mode",
@@ -64,15 +72,27 @@ void SpiPeriph::write(uint32_t off, uint32_t v) {
                    "the bits shift by one — the digits come out wrong");
       break;
     }
-    case 0x04: cr2 = v & 0xFFFF; break;
+    case 0x04:
+      cr2 = v & 0xFFFF;
+      checkModf();
+      break;
     case 0x08:
       if (!(v & 0x10)) sr &= ~0x10u;
+      if (sr & kModf) modfSrAccess = true;
       break;
     case 0x0C: {
       if (!((cr1 & kMstr) && (cr1 & kSpe))) {
-        board.hint("spi-off",
-                   "SPI1 выключен или не мастер: запись в DR никуда не уходит. Нужны SPI_CR1_MSTR и SPI_CR1_SPE",
-                   "SPI1 is off or not a master: writing DR goes nowhere. Set SPI_CR1_MSTR and SPI_CR1_SPE");
+        if (sr & kModf)
+          board.hint("spi-off",
+                     "SPI1 выключен: стоит флаг MODF (сбой режима мастера), и пока он стоит, SPE и MSTR не "
+                     "включаются — запись в DR никуда не уходит. Сброс MODF: прочитать SPI1->SR, затем записать "
+                     "SPI1->CR1",
+                     "SPI1 is off: MODF (mode fault) is set, and while it is set SPE and MSTR cannot be set — writing "
+                     "DR goes nowhere. Clear MODF: read SPI1->SR, then write SPI1->CR1");
+        else
+          board.hint("spi-off",
+                     "SPI1 выключен или не мастер: запись в DR никуда не уходит. Нужны SPI_CR1_MSTR и SPI_CR1_SPE",
+                     "SPI1 is off or not a master: writing DR goes nowhere. Set SPI_CR1_MSTR and SPI_CR1_SPE");
         break;
       }
       uint32_t frame = (cr1 & kDff) ? (v & 0xFFFF) : (v & 0xFF);
@@ -88,6 +108,28 @@ void SpiPeriph::write(uint32_t off, uint32_t v) {
   }
 }
 
+bool SpiPeriph::nssLow() {
+  if (cr1 & kSsm) return !(cr1 & kSsi);
+  if (cr2 & kSsoe) return false;  // the master drives NSS itself
+  return !((board.idr(0) >> (remapped() ? 15 : 4)) & 1);
+}
+
+void SpiPeriph::checkModf() {
+  if (!((cr1 & kSpe) && (cr1 & kMstr)) || !nssLow()) return;
+  if (!(sr & kModf)) modfSrAccess = false;
+  sr |= kModf;
+  cr1 &= 0xFFBB;
+  board.hint("spi-modf",
+             "SPI1: режим мастера сорвался (MODF) — вход NSS не подтянут. Включите программный NSS: SPI1->CR1 "
+             "|= SPI_CR1_SSM | SPI_CR1_SSI (одновременно с MSTR)",
+             "SPI1: master mode failed (MODF) — NSS is not held high. Use software NSS: SPI1->CR1 |= "
+             "SPI_CR1_SSM | SPI_CR1_SSI (together with MSTR)");
+}
+
+void SpiPeriph::gpioChanged() {
+  if ((cr1 & kSpe) && (cr1 & kMstr) && !(cr1 & kSsm) && !(cr2 & kSsoe)) checkModf();
+}
+
 void SpiPeriph::start(int64_t t, uint32_t frame) {
   shifting = frame;
   frameEnd = t + frameBits() * bitTicks();
@@ -99,7 +141,10 @@ void SpiPeriph::advance(int64_t t) {
   while (t >= frameEnd) {
     int64_t end = frameEnd;
     deliver(shifting);
-    if (sr & kRxne) sr |= kOvr;
+    if (sr & kRxne) {
+      if (!(sr & kOvr)) ovrDrRead = false;
+      sr |= kOvr;
+    }
     sr |= kRxne;
     if (pending) {
       uint32_t f = *pending;

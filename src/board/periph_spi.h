@@ -48,10 +48,12 @@ class SpiPeriph : public Peripheral {
   int64_t frameEnd = kNever;
   uint32_t shifting = 0;
   int delayBit = 0;
+  bool ovrDrRead = false;     // DR was read while OVR was set: the next SR read clears it
+  bool modfSrAccess = false;  // SR was accessed while MODF was set: the next CR1 write clears it
 
   uint32_t read(uint32_t offset) override;
-  // Every register but DR, whose read clears RXNE.
-  bool readSteady(uint32_t offset) const override { return offset != 0x0C; }
+  // Every register but DR, whose read clears RXNE, and SR while a read of it clears OVR.
+  bool readSteady(uint32_t offset) const override { return offset != 0x0C && (offset != 0x08 || !ovrDrRead); }
   void write(uint32_t offset, uint32_t value) override;
   void advance(int64_t t) override;
   // True when advance(t) has nothing to do: no frame ends by t.
@@ -60,6 +62,8 @@ class SpiPeriph : public Peripheral {
   int64_t nextEvent() const override { return frameEnd; }
   void irqs(IrqList &out) const override;
   void reset() override;
+  // NSS as the mode-fault input sees it may have moved (PA4, or PA15 remapped).
+  void gpioChanged() override;
   std::optional<bool> afLevel(int port, int pin, int64_t t) override;
 
   int frameBits() const { return (cr1 >> 11) & 1 ? 16 : 8; }
@@ -70,6 +74,9 @@ class SpiPeriph : public Peripheral {
   bool nssLevel() const;
 
  private:
+  bool nssLow();
+  // A master enabled while NSS is low fails: MODF, SPE and MSTR cleared.
+  void checkModf();
   void start(int64_t t, uint32_t frame);
   void deliver(uint32_t frame);
   void deliverChain(uint32_t frame, int bits, bool lsbFirst);

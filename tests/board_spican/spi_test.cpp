@@ -72,7 +72,89 @@ TEST(Spi, OverrunAndDataRead) {
   s.at(s.board.time + 16);
   EXPECT_TRUE(s.sr() & SpiPeriph::kOvr);
   EXPECT_EQ(s.r(kSpi + 0x0C), 0u);
+  // DR, then SR: that SR read still shows OVR and clears it.
   EXPECT_EQ(s.sr() & (SpiPeriph::kRxne | SpiPeriph::kOvr), SpiPeriph::kOvr);
+  EXPECT_EQ(s.sr() & SpiPeriph::kOvr, 0u);
+  // SR, then DR: not the clearing order.
+  s.dr(3);
+  s.at(s.board.time + 16);
+  s.dr(4);
+  s.at(s.board.time + 16);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kOvr);
+  s.r(kSpi + 0x0C);
+  EXPECT_TRUE(s.spi.sr & SpiPeriph::kOvr);
+  EXPECT_TRUE(s.sr() & SpiPeriph::kOvr);
+  EXPECT_FALSE(s.spi.sr & SpiPeriph::kOvr);
+}
+
+// The master fails when NSS reads low: SSI under software NSS, otherwise the pin PA4,
+// unless the master drives NSS itself (SSOE).
+TEST(Spi, ModeFaultFollowsTheNssLevel) {
+  struct Case {
+    const char *what;
+    uint32_t cr1, pa4, odr;
+    bool ssoe, modf;
+  } cases[] = {
+      {"PA4 a pulled-up input", MSTR | SPE, 0x8, 1, false, false},
+      {"PA4 an output driven high", MSTR | SPE, 0x2, 1, false, false},
+      {"PA4 an output driven low", MSTR | SPE, 0x2, 0, false, true},
+      {"PA4 a pulled-down input", MSTR | SPE, 0x8, 0, false, true},
+      {"PA4 floating", MSTR | SPE, 0x4, 0, false, true},
+      {"SSM with SSI, PA4 low", MSTR | SPE | SSM | SSI, 0x2, 0, false, false},
+      {"SSM without SSI, PA4 high", MSTR | SPE | SSM, 0x2, 1, false, true},
+      {"SSOE, PA4 low", MSTR | SPE, 0x2, 0, true, false},
+  };
+  for (const Case &k : cases) {
+    SpiRig s(Stand::leds);
+    s.w(kGpioaCrl, (k.pa4 << 16) | (0xBu << 20) | (0xBu << 28));
+    s.w(0x4001080C, k.odr << 4);  // GPIOA->ODR
+    if (k.ssoe) s.w(kSpi + 0x04, 1u << 2);
+    s.cr1(k.cr1);
+    EXPECT_EQ((s.sr() & SpiPeriph::kModf) != 0, k.modf) << k.what;
+    EXPECT_EQ((s.spi.cr1 & (MSTR | SPE)) == (MSTR | SPE), !k.modf) << k.what;
+    EXPECT_EQ(s.hinted("spi-modf"), k.modf) << k.what;
+  }
+  // A master running with PA4 high fails as soon as the program pulls PA4 low.
+  SpiRig s(Stand::leds);
+  s.w(kGpioaCrl, (0x2u << 16) | (0xBu << 20) | (0xBu << 28));
+  s.w(0x40010810, 1u << 4);  // BSRR: PA4 high
+  s.cr1(MSTR | SPE);
+  EXPECT_FALSE(s.sr() & SpiPeriph::kModf);
+  s.dr(0x55);
+  EXPECT_NE(s.spi.frameEnd, kNever);
+  s.w(0x40010814, 1u << 4);  // BRR: PA4 low
+  EXPECT_TRUE(s.sr() & SpiPeriph::kModf);
+  EXPECT_EQ(s.spi.cr1 & (MSTR | SPE), 0u);
+  EXPECT_TRUE(s.hinted("spi-modf"));
+}
+
+// MODF clears on an SR access followed by a CR1 write; until then SPE and MSTR stay off.
+TEST(Spi, ModeFaultClearingSequence) {
+  for (bool srWrite : {false, true}) {
+    SpiRig s(Stand::leds);  // PA4 an output driven low
+    s.cr1(MSTR | SPE);
+    ASSERT_TRUE(s.spi.sr & SpiPeriph::kModf);
+    s.cr1(MSTR | SPE | SSM | SSI);  // no SR access in between: refused
+    EXPECT_TRUE(s.spi.sr & SpiPeriph::kModf);
+    EXPECT_EQ(s.spi.cr1, SSM | SSI);
+    s.dr(0x55);
+    EXPECT_EQ(s.spi.frameEnd, kNever);
+    EXPECT_NE(s.hintEn("spi-off").find("MODF"), std::string::npos);
+    if (srWrite) s.w(kSpi + 0x08, 0);
+    else s.sr();
+    s.cr1(MSTR | SPE | SSM | SSI);
+    EXPECT_FALSE(s.spi.sr & SpiPeriph::kModf) << srWrite;
+    EXPECT_EQ(s.spi.cr1, MSTR | SPE | SSM | SSI) << srWrite;
+    s.dr(0x55);
+    EXPECT_NE(s.spi.frameEnd, kNever) << srWrite;
+  }
+  // The clearing write fails again while NSS is still low.
+  SpiRig s(Stand::leds);
+  s.cr1(MSTR | SPE);
+  s.sr();
+  s.cr1(MSTR | SPE);
+  EXPECT_TRUE(s.spi.sr & SpiPeriph::kModf);
+  EXPECT_EQ(s.spi.cr1 & (MSTR | SPE), 0u);
 }
 
 TEST(Spi, MasterModeFaultAndHardwareNss) {
