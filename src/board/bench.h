@@ -92,10 +92,25 @@ class TimedPins : public BoardExt {
 // (A high in phases 1 and 2, B high in phases 2 and 3).
 class QuadInput {
  public:
+  struct Step {
+    int64_t at;      // quadAt moves one way only (or holds) from at − 1 up to the tick asked
+    int64_t before;  // quadAt(at − 1)
+  };
+
   virtual ~QuadInput() = default;
   virtual int64_t quadAt(int64_t t, int64_t filterTicks) = 0;
   // quadAt(t, filterTicks) is the same for every t from `from` up to this tick (from: no promise).
   virtual int64_t quadQuietUntil(int64_t from, int64_t /*filterTicks*/) { return from; }
+  // The last change of quadAt(·, filterTicks) after `from` and by t; none when it holds
+  // there, or when the source keeps no past.
+  virtual std::optional<Step> quadLastChange(int64_t /*from*/, int64_t /*t*/, int64_t /*filterTicks*/) {
+    return std::nullopt;
+  }
+
+ protected:
+  // quadLastChange of a source that moves linearly between ticks that are multiples of
+  // `spacing`: segment by segment back from t.
+  std::optional<Step> lastChangeLinear(int64_t from, int64_t t, int64_t spacing, int64_t filterTicks);
 };
 
 // A provider of extra oscilloscope probes (ids from 200).

@@ -66,6 +66,7 @@ void TimPeriph::reset() {
   restIn_.fill(restNone);
   deviceIn_.fill(false);
   encBase = encQ0 = encQLast = 0;
+  encDirT = 0;
   encDown = false;
   aheadValid_ = false;
   aheadT_ = kNever;
@@ -446,7 +447,7 @@ void TimPeriph::write(uint32_t off, uint32_t v) {
         } else {
           if (!udis()) load();
           encBase = 0;
-          if (quad) encQ0 = encQLast = q(now);
+          if (quad) encQ0 = q(now);
         }
       }
       for (int ch = 0; ch < 4; ++ch) {
@@ -477,7 +478,7 @@ void TimPeriph::write(uint32_t off, uint32_t v) {
       v &= 0xFFFF;
       if (encoder()) {
         encBase = v;
-        if (quad) encQ0 = encQLast = q(now);
+        if (quad) encQ0 = q(now);
         break;
       }
       {
@@ -550,6 +551,11 @@ bool TimPeriph::pwmActive(int ch, bool warn) {
     if (!board_.pinAfOut(port, pin)) {
       if (warn && board_.wantsHint(name + "-af" + i())) {
         std::string P = pinName(port * 16 + pin);
+        if (!board_.clocked(port)) {
+          auto [ru, en] = board_.unclockedPinText(port, pin);
+          hintOnce(name + "-af" + i(), name + " CH" + k() + " включён, но " + ru,
+                   name + " CH" + k() + " is enabled but " + en);
+        }
         hintOnce(name + "-af" + i(),
                  name + " CH" + k() + " включён, но " + P +
                      " не в режиме альтернативной функции — ШИМ на вывод не выходит. Нужен полубайт 0xB (AF push-pull "
@@ -1151,6 +1157,7 @@ void TimPeriph::writeSmcr(uint32_t v, int64_t now) {
   if (isEnc && !wasEnc) {
     encBase = cnt;
     if (quad) encQ0 = encQLast = q(now);
+    encDirT = now;
   } else if (!isEnc && wasEnc) {
     originPos = posOfCnt(encBase, false);
     originT = now;
@@ -1252,19 +1259,59 @@ int64_t TimPeriph::encAt(int64_t t) {
 
 void TimPeriph::encRebase(int64_t now) {
   if (!encoder()) return;
+  // DIR first, under the settings that counted until now.
+  dirUpTo(now);
   encBase = encAt(now);
-  if (quad) encQ0 = encQLast = q(now);
+  if (quad) encQ0 = q(now);
+}
+
+void TimPeriph::dirUpTo(int64_t t) {
+  // DIR is the direction of the last count: the last step of the inputs that moved the
+  // counter, however the inputs went back and forth before it and however often DIR is read.
+  if (!quad) {
+    encDirT = t;
+    return;
+  }
+  const int64_t now = q(t);
+  if (running && encReady(false)) {
+    const int64_t f = filterTicks();
+    int64_t cur = now, s = t;
+    bool found = false;
+    for (int guard = 0; guard < 100'000 && s > encDirT; ++guard) {
+      const auto step = quad->quadLastChange(encDirT, s, f);
+      if (!step) break;
+      if (edges(step->before) != edges(cur)) {
+        encDown = (edges(cur) - edges(step->before)) * sign() < 0;
+        found = true;
+        break;
+      }
+      cur = step->before;
+      s = step->at - 1;
+    }
+    // A source without a past (or one that moved without time passing) still shows its
+    // net move since DIR was last worked out.
+    if (!found && edges(cur) != edges(encQLast)) encDown = (edges(cur) - edges(encQLast)) * sign() < 0;
+  }
+  // Moves while the counter stands still (stopped, or inputs not connected) count for nothing.
+  encQLast = now;
+  encDirT = t;
 }
 
 bool TimPeriph::dirNow() {
-  if (running && encReady(false)) {
-    int64_t n = q(board_.time);
-    if (n != encQLast) {
-      encDown = (n - encQLast) * sign() < 0;
-      encQLast = n;
-    }
-  }
+  if (encoder()) dirUpTo(board_.time);
   return encDown;
+}
+
+std::optional<QuadInput::Step> QuadInput::lastChangeLinear(int64_t from, int64_t t, int64_t spacing, int64_t filter) {
+  const int64_t cur = quadAt(t, filter);
+  for (int64_t x = t; x > from;) {
+    const int64_t lo = std::max(floorDiv(x - 1, spacing) * spacing, from);
+    const int64_t v = quadAt(lo, filter);
+    // A segment moves one way: the same value at both ends means none changed within.
+    if (v != cur) return Step{lo + 1, v};
+    x = lo;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sandbox

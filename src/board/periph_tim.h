@@ -84,6 +84,7 @@ class TimPeriph : public Peripheral {
   // Encoder mode.
   QuadInput *quad = nullptr;  // wiring: set by the bench that owns the source
   int64_t encBase = 0, encQ0 = 0, encQLast = 0;
+  int64_t encDirT = 0;  // DIR follows the inputs up to this tick
   bool encDown = false;
 
   // Peripheral contract.
@@ -262,6 +263,7 @@ class TimPeriph : public Peripheral {
   int sign() const { return (ccPol(0) != ccPol(1)) ? -1 : 1; }
   void encRebase(int64_t now);
   bool dirNow();
+  void dirUpTo(int64_t t);
   void hintOnce(const std::string &key, const std::string &ru, const std::string &en);
 
   // Everything the next update and compare matches depend on.

@@ -216,6 +216,33 @@ int64_t EncKnob::quadAt(int64_t t, int64_t filter) {
   return baseState;
 }
 
+std::optional<QuadInput::Step> EncKnob::quadLastChange(int64_t from, int64_t t, int64_t filter) {
+  advance(std::max(t, board.time));
+  if (filter <= 0) {
+    auto it = std::upper_bound(times.begin(), times.end(), t);
+    if (it == times.begin()) return std::nullopt;
+    const size_t i = static_cast<size_t>(it - times.begin()) - 1;
+    if (times[i] <= from) return std::nullopt;
+    return Step{times[i], i > 0 ? states[i - 1] : baseState};
+  }
+  // Filtered, a state counts filter ticks after it began, once it has held that long: the
+  // value changes at those ticks only.
+  auto held = [&](size_t j) { return j + 1 >= times.size() || times[j + 1] - times[j] >= filter; };
+  auto it = std::upper_bound(times.begin(), times.end(), t - filter);
+  for (size_t j = static_cast<size_t>(it - times.begin()); j-- > 0;) {
+    if (!held(j)) continue;
+    if (times[j] + filter <= from) return std::nullopt;
+    int64_t before = baseState;
+    for (size_t k = j; k-- > 0;)
+      if (held(k)) {
+        before = states[k];
+        break;
+      }
+    return Step{times[j] + filter, before};
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The stepper bench
 
@@ -461,6 +488,12 @@ int64_t EncStepBench::quadAt(int64_t t, int64_t filter) {
   if (cfg_.get(board).encSrc == EncSrc::knob) return knob.quadAt(t, filter);
   advance(board.time);
   return shaftState(t);
+}
+
+std::optional<QuadInput::Step> EncStepBench::quadLastChange(int64_t from, int64_t t, int64_t filter) {
+  if (cfg_.get(board).encSrc == EncSrc::knob) return knob.quadLastChange(from, t, filter);
+  // The shaft's angle is linear between the motion samples.
+  return lastChangeLinear(from, t, kSimStep, filter);
 }
 
 int64_t EncStepBench::shaftQuietUntil(int64_t from, int64_t end) const {

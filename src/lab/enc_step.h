@@ -39,6 +39,7 @@ class EncKnob : public QuadInput {
   // The user turns the knob by n detents (negative: back).
   void click(int n);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
+  std::optional<Step> quadLastChange(int64_t from, int64_t t, int64_t filterTicks) override;
   void reset();
   // Position in transitions; the state index is its floor.
   double position() const { return pos; }
@@ -108,6 +109,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   void onPwm(int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
+  std::optional<Step> quadLastChange(int64_t from, int64_t t, int64_t filterTicks) override;
   // The knob's filtered state moves only once a change it has logged is filterTicks old,
   // and logs none before it is next due.
   int64_t quadQuietUntil(int64_t from, int64_t filterTicks) override;

@@ -60,6 +60,10 @@ class PidBench : public BoardExt, public QuadInput, public ScopeNodes {
   // pinEdges keeps track of what it has logged, so it is not asked ahead: no answer.
   int64_t pinQuietUntil(int, int, int64_t from, int64_t) override { return from; }
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
+  // The angle is linear between the simulation's steps.
+  std::optional<Step> quadLastChange(int64_t from, int64_t t, int64_t filterTicks) override {
+    return lastChangeLinear(from, t, kSimStep, filterTicks);
+  }
 
   std::vector<int> probes() override { return {200, 201, 202, 203}; }
   std::string nodeName(int id) override;

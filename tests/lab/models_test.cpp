@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -351,6 +352,78 @@ TEST(EncKnob, ClickPlaysFourTransitions3msApart) {
   EXPECT_EQ(k.states.back(), -4);
   EXPECT_FALSE(*b.pinLevel(0, 0));
   EXPECT_FALSE(*b.pinLevel(0, 1));
+}
+
+// TIM2's DIR in encoder mode is the direction of the last count, read once at the end or
+// polled, however far the knob went the other way before.
+TEST(EncKnob, DirShowsTheLastCount) {
+  struct Case {
+    const char *what;
+    std::vector<int> clicks;
+    bool bounce;
+    uint32_t filter, dir;
+    int64_t cnt;
+  } cases[] = {
+      {"on, then back", {2, -1}, false, 0, 0x10, 4},
+      {"there and back to the start", {1, -1}, false, 0, 0x10, 0},
+      {"back and on to the start", {-1, 1}, false, 0, 0, 0},
+      {"on, then back, bouncing, filtered", {2, -1}, true, 0xF, 0x10, 4},
+      {"back, then on, bouncing, filtered", {-2, 1}, true, 0xF, 0, 0xFFFC},
+      {"back, then on, bouncing", {-2, 1}, true, 0, 0, 0xFFFC},
+  };
+  for (const Case &k : cases)
+    for (bool poll : {false, true}) {
+      Rig rig(Stand::encStep, [&](Lab4Cfg &c) { c.knobBounce = k.bounce; });
+      rig.encoder(k.filter);
+      auto &b = rig.ext<EncStepBench>();
+      int64_t t = 10 * kMs, polled = 0;
+      auto upTo = [&](int64_t end) {
+        if (poll)
+          for (; polled < end; polled += kMs / 2) {
+            rig.at(polled);
+            rig.r(kTim2 + CR1);
+          }
+        rig.at(end);
+      };
+      for (int n : k.clicks) {
+        upTo(t);
+        b.knob.click(n);
+        t += 100 * kMs;
+      }
+      upTo(t);
+      EXPECT_EQ(rig.r(kTim2 + CR1) & 0x10, k.dir) << k.what << (poll ? ", polled" : ", read once");
+      EXPECT_EQ(rig.cnt2(), k.cnt) << k.what << (poll ? ", polled" : ", read once");
+    }
+  // The shaft, stepped 40 steps on and 30 back, four times: the same DIR whether read once
+  // in a while or polled.
+  auto dirOf = [](bool poll) {
+    Rig rig(Stand::encStep, [](Lab4Cfg &c) { c.encSrc = EncSrc::shaft; });
+    rig.stepperPins();
+    rig.encoder();
+    std::vector<uint32_t> seen;
+    const int64_t grid = kMs / 4, period = 5 * grid;  // 800 steps/s
+    for (int64_t t = grid; t <= 800 * kMs; t += grid) {
+      const int64_t phase = t % (200 * kMs);
+      if (phase == grid) rig.dir(true);
+      if (phase == 100 * kMs) rig.dir(false);
+      const int64_t k = phase % (100 * kMs) / period;
+      const int steps = phase < 100 * kMs ? 40 : 30;
+      if (phase % (100 * kMs) % period == 0 && k >= 1 && k <= steps) {
+        rig.pulse(t, 144);
+      } else if (poll || t % (50 * kMs) == 2 * grid) {
+        rig.at(t);
+        const uint32_t d = rig.r(kTim2 + CR1) & 0x10;
+        if (t % (50 * kMs) == 2 * grid) seen.push_back(d);
+      }
+    }
+    return seen;
+  };
+  const std::vector<uint32_t> once = dirOf(false);
+  EXPECT_EQ(once, dirOf(true));
+  ASSERT_EQ(once.size(), 16u);
+  // The rotor overshoots and settles back: the last count of a run is often the other way.
+  EXPECT_NE(std::count(once.begin(), once.end(), 0x10u), 0);
+  EXPECT_NE(std::count(once.begin(), once.end(), 0u), 0);
 }
 
 TEST(EncKnob, FilteredTimerIgnoresTheBounce) {
