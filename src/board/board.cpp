@@ -901,6 +901,16 @@ bool Board::pinAfOut(int port, int pin) const {
   return clocked(port) && g.mode(pin) != 0 && g.cnf(pin) >= 2;
 }
 
+std::pair<std::string, std::string> Board::unclockedPinText(int port, int pin) const {
+  const std::string X(1, portLetter(port)), P = "P" + X + num(pin), R = pin < 8 ? "CRL" : "CRH";
+  return {"порт " + X + " не тактируется (IOP" + X + "EN в RCC->APB2ENR сброшен) — " + P +
+              " не работает, что бы ни стояло в GPIO" + X + "->" + R + ". Включите: RCC->APB2ENR |= RCC_APB2ENR_IOP" +
+              X + "EN (через |=, чтобы не сбросить другие биты)",
+          "port " + X + " has no clock (IOP" + X + "EN in RCC->APB2ENR is clear) — " + P +
+              " does nothing, whatever GPIO" + X + "->" + R + " holds. Enable it: RCC->APB2ENR |= RCC_APB2ENR_IOP" + X +
+              "EN (with |=, so the other bits stay)"};
+}
+
 uint32_t Board::idr(int port) {
   const GpioPort &g = ports[port];
   Peripheral *i2c = port == 1 ? periph(Periph::i2c) : nullptr;

@@ -269,6 +269,10 @@ class Board {
     return clocked(port) && (nib == 0x4 || nib == 0x8);
   }
   bool pinAfOut(int port, int pin) const;
+  // The cause a pin hint names when the pin's port has no clock, whatever CRL/CRH hold
+  // (a clock cleared by `RCC->APB2ENR = ...` after set-up): (ru, en), each to follow a
+  // lead such as "SPI1 transmits but ".
+  std::pair<std::string, std::string> unclockedPinText(int port, int pin) const;
   uint32_t idr(int port);
   bool pb12Level();
   static bool floatingNoise(int64_t tick);

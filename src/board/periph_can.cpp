@@ -669,6 +669,12 @@ void CanPeriph::completeMcu(const Tx &t) {
     if (tec < 128) tec += 8;
     lec = 3;
     tsr |= 1u << (8 * i + 3);
+    const bool rm = ((board.mapr >> 13) & 3) == 2;
+    if (!board.clocked(rm ? 1 : 0)) {
+      auto [ru, en] = board.unclockedPinText(rm ? 1 : 0, rm ? 9 : 12);
+      board.hint("can-pins", "CAN1 передаёт, но " + ru + ": кадр не выходит на шину, нет подтверждения (ACK)",
+                 "CAN1 transmits but " + en + ": the frame never reaches the bus, no ACK");
+    }
     board.hint("can-pins",
                "CAN1 передаёт, но вывод TX (PA12, при ремапе — PB9) не в режиме альтернативной функции: кадр не выходит "
                "на шину, нет подтверждения (ACK). Нужен полубайт 0xB; RX (PA11) — вход",

@@ -192,6 +192,11 @@ void OledDevice::spiFrame(uint32_t frame, int bits, int64_t bitTicks, bool sckAf
       // Name the pins SPI1 actually uses: the remap moves SCK and MOSI to PB3 and PB5.
       bool rm = board.mapr & 1;
       std::string pin = !sckAf ? (rm ? "PB3 (SCK)" : "PA5 (SCK)") : (rm ? "PB5 (MOSI)" : "PA7 (MOSI)");
+      const int port = rm ? 1 : 0;
+      if (!board.clocked(port)) {
+        auto [ru, en] = board.unclockedPinText(port, !sckAf ? (rm ? 3 : 5) : (rm ? 5 : 7));
+        board.hint("oled-pins", "SPI1 передаёт, но " + ru, "SPI1 transmits but " + en);
+      }
       board.hint("oled-pins",
                  "SPI1 передаёт, но " + pin +
                      " не в режиме альтернативной функции — до дисплея ничего не доходит. Полубайт 0xB (AF push-pull "

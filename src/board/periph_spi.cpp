@@ -206,6 +206,10 @@ void SpiPeriph::deliverChain(uint32_t frame, int bits, bool lsbFirst) {
   if (!sck || !mosi) {
     if (board.wantsHint("spi-pins")) {
       std::string pin = sck ? "PA7 (MOSI)" : "PA5 (SCK)";
+      if (!board.clocked(0)) {
+        auto [ru, en] = board.unclockedPinText(0, sck ? 7 : 5);
+        board.hint("spi-pins", "SPI1 передаёт, но " + ru, "SPI1 transmits but " + en);
+      }
       board.hint("spi-pins",
                  "SPI1 передаёт, но " + pin +
                      " не в режиме альтернативной функции: на 74HC595 ничего не приходит. Для SPI: MODE ≠ 00 и CNF = "
@@ -240,6 +244,10 @@ void SpiPeriph::capture(int64_t t, uint32_t frame) {
   if (!board.pinAfOut(sckPort, sckPin)) {
     if (board.wantsHint("spi-sck-scope")) {
       std::string pin = rm ? "PB3" : "PA5";
+      if (!board.clocked(sckPort)) {
+        auto [ru, en] = board.unclockedPinText(sckPort, sckPin);
+        board.hint("spi-sck-scope", "SPI1 передаёт, но " + ru, "SPI1 transmits but " + en);
+      }
       board.hint("spi-sck-scope",
                  "SPI1 передаёт, но " + pin +
                      " (SCK) не в режиме альтернативной функции — на выводе тактов нет. Нужен полубайт 0xB (выход AF "

@@ -380,6 +380,10 @@ void UsartPeriph::startByte(int64_t t, int byte) {
   std::string n = name(), key = n + "-tx";
   if (board.wantsHint(key)) {
     std::string p = base::itos(txPin);
+    if (!board.clocked(0)) {
+      auto [ru, en] = board.unclockedPinText(0, txPin);
+      board.hint(key, n + " передаёт, но " + ru, n + " transmits but " + en);
+    }
     board.hint(key,
                n + " передаёт, но PA" + p +
                    " не в режиме альтернативной функции — на провод ничего не выходит. Нужен полубайт 0xB (выход AF "

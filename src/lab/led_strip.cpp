@@ -61,6 +61,10 @@ void LedStripBench::gpioChanged() {
 
 void LedStripBench::spiFrame(const SpiFrameInfo &f) {
   if (!f.mosiAf) {
+    if (!board.clocked(0)) {
+      auto [ru, en] = board.unclockedPinText(0, 7);
+      board.hint("strip-af", "SPI1 передаёт, но " + ru, "SPI1 transmits but " + en);
+    }
     if (board.wantsHint("strip-af"))
       board.hint("strip-af",
                  "SPI1 передаёт, а PA7 (MOSI) не в режиме альтернативной функции — на DIN ничего не выходит. Полубайт "

@@ -45,6 +45,10 @@ void Max7219Bench::shift(int bit) {
 
 void Max7219Bench::spiFrame(const SpiFrameInfo &f) {
   if (!f.sckAf) {
+    if (!board.clocked(0)) {
+      auto [ru, en] = board.unclockedPinText(0, 5);
+      board.hint("mx-af", "SPI1 передаёт, но " + ru, "SPI1 transmits but " + en);
+    }
     if (board.wantsHint("mx-af"))
       board.hint("mx-af",
                  "SPI1 передаёт, а PA5 (SCK) не в режиме альтернативной функции — тактов на CLK нет. PA5 и PA7 — "

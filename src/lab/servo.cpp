@@ -72,6 +72,10 @@ void ServoBench::measure(int64_t t) {
     const uint32_t ocm = (tim->ccmr1 >> 4) & 7;
     const bool pwm = (tim->ccmr1 & 3) == 0 && (tim->ccer & 1) && (ocm == 6 || ocm == 7) && ((tim->bdtr >> 15) & 1);
     if (pwm && !board.pinAfOut(0, 8)) {
+      if (!board.clocked(0)) {
+        auto [ru, en] = board.unclockedPinText(0, 8);
+        board.hint("servo-af", "TIM1 CH1 выдаёт ШИМ, но " + ru, "TIM1 CH1 makes PWM but " + en);
+      }
       if (board.wantsHint("servo-af"))
         board.hint("servo-af",
                    "TIM1 CH1 выдаёт ШИМ, а PA8 не в режиме альтернативной функции — до привода сигнал не доходит. "

@@ -26,7 +26,9 @@ int reversed(int b) {
   return r;
 }
 
-bool isCommand(int b) { return b == 0x40 || b == 0x44 || (b >= 0x80 && b <= 0x8F) || (b >= 0xC0 && b <= 0xC5); }
+// Data commands: 0x40/0x44 write (auto-increment or fixed address), 0x42/0x46 read the keys.
+bool isDataCommand(int b) { return b == 0x40 || b == 0x42 || b == 0x44 || b == 0x46; }
+bool isCommand(int b) { return isDataCommand(b) || (b >= 0x80 && b <= 0x8F) || (b >= 0xC0 && b <= 0xC5); }
 
 }  // namespace
 
@@ -257,6 +259,9 @@ void Tm1637Bench::byteStep(int b, int64_t t) {
   command = b;
   if (b == 0x40 || b == 0x44) {
     autoInc = !(b & 0x04);
+  } else if (b == 0x42 || b == 0x46) {
+    // Key scan: the chip drives the next byte on DIO, 0xFF with no key (the stand has none),
+    // which leaves the line to its pull-up.
   } else if (b >= 0x80 && b <= 0x8F) {
     displayOn = b & 0x08;
     brightness = b & 0x07;
@@ -276,10 +281,11 @@ void Tm1637Bench::byteStep(int b, int64_t t) {
     } else if (board.wantsHint("tm-cmd")) {
       board.hint("tm-cmd",
                  "Первый байт кадра 0x" + hex2(b) +
-                     " — не команда TM1637 (0x40/0x44 — запись, 0xC0 + адрес, 0x88 | яркость): кадр пропущен",
+                     " — не команда TM1637 (0x40/0x44 — запись, 0x42 — чтение кнопок, 0xC0 + адрес, 0x88 | яркость): "
+                     "кадр пропущен",
                  "The first byte of the frame, 0x" + hex2(b) +
-                     ", is not a TM1637 command (0x40/0x44 — write, 0xC0 + address, 0x88 | brightness): the frame is "
-                     "ignored");
+                     ", is not a TM1637 command (0x40/0x44 — write, 0x42 — read keys, 0xC0 + address, 0x88 | "
+                     "brightness): the frame is ignored");
     }
   }
 }

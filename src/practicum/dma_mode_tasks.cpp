@@ -279,8 +279,11 @@ PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
     ru = "Обеих строк на стекле нет — мусор затёр и первую";
     en = "Neither line is on the glass — the garbage overwrote the first one too";
   }
-  return {false, ru + ". SCK в покое — " + idle + ", SPI1->CR1 = " + hx + "; дисплей принимает только режим 0, старшим битом вперёд.",
-          en + ". SCK idles at " + idle + ", SPI1->CR1 = " + hx + "; the display takes mode 0 only, MSB first."};
+  return {false,
+          ru + ". SCK в покое — " + idle + ", SPI1->CR1 = " + hx +
+              "; контроллер дисплея этого стенда принимает только режим 0 (SCK в покое — 0), старшим битом вперёд.",
+          en + ". SCK idles at " + idle + ", SPI1->CR1 = " + hx +
+              "; this stand's display controller takes mode 0 only (SCK idling low), MSB first."};
 }
 
 PracticumTask modeTask(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {
@@ -377,24 +380,27 @@ std::vector<PracticumTask> dmaModeTasks() {
     t.statementEn = "After an exchange with a mode-3 sensor the second line “MODE 3: GARBAGE?” never appears. Fix the "
                     "code: the glass has to show both lines — “MODE 0: OK” on page 0 and the second one on page 3, while "
                     "the switch to mode 3 for the sensor stays.";
-    t.hints = {{"Контроллер дисплея принимает только режим 0 (SCK в покое низкий, бит читается по фронту), а в режиме 3 "
-                "каждый байт сдвигается на бит.",
-                "The display controller takes mode 0 only (SCK idles low, the bit is sampled on the rise), and in mode "
-                "3 every byte shifts by one bit."},
+    t.hints = {{"Контроллер дисплея на этом стенде принимает только режим 0: он ждёт SCK в нуле при выборе CS. Режим 3 "
+                "даёт те же 8 спадов и 8 подъёмов на байт и тоже читает по подъёму, но SCK в покое у него высокий — "
+                "этот контроллер сбивается на бит, и каждый байт сдвигается на разряд.",
+                "This stand's display controller takes mode 0 only: it expects SCK low when CS is asserted. Mode 3 "
+                "makes the same 8 falls and 8 rises a byte and samples on the rise too, but SCK idles high — this "
+                "controller counts one bit off, and every byte shifts by one bit."},
                {"После датчика дождитесь BSY = 0, снимите SPE, сбросьте CPOL и CPHA, снова поставьте SPE — всё до "
                 "oled_text().",
                 "After the sensor wait for BSY, clear SPE, clear CPOL and CPHA, set SPE, all before oled_text()."}};
     t.explanationRu = "Режим — свойство каждого устройства на шине, и переключают его перед обменом с другим ведомым, при "
                       "снятом SPE и после BSY = 0. Режимы 0 и 3 отличаются только уровнем SCK в покое и оба читают по "
                       "фронту — для 74HC595 этого хватает (он сдвигает по фронту SHCP, и в режиме 3 выходы те же). "
-                      "Контроллер дисплея считает биты от фронтов после CS, и лишний спад режима 3 сбивает счёт на "
-                      "единицу. LSBFIRST тоже всё ломает: дисплею нужен старший бит первым.";
+                      "Настоящий SSD1306 тоже читает оба режима, но контроллер этого стенда считает биты от низкого SCK "
+                      "при выборе CS: с SCK, стоящим в покое в единице, счёт сбивается на бит. LSBFIRST тоже всё ломает: "
+                      "дисплею нужен старший бит первым.";
     t.explanationEn = "The mode belongs to each device on the bus and is switched before talking to another slave, with "
                       "SPE off and after BSY = 0. Modes 0 and 3 differ only in the idle SCK level and both sample on the "
                       "rise, which is enough for a 74HC595 (it shifts on the SHCP rise, so its outputs are the same in "
-                      "mode 3). The display controller counts bits from the edges after CS, and the extra fall of mode 3 "
-                      "throws the count off by one. LSBFIRST breaks it as well, since the display wants the most "
-                      "significant bit first.";
+                      "mode 3). A real SSD1306 reads both as well, but this stand's controller counts bits from SCK low "
+                      "at CS: with SCK idling high the count is one bit off. LSBFIRST breaks it as well, since the "
+                      "display wants the most significant bit first.";
     t.check = checkOlMode;
     v.push_back(std::move(t));
   }

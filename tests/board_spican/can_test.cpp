@@ -453,3 +453,14 @@ TEST(CanBus, LoopBackHearsOnlyItself) {
     }
   }
 }
+
+TEST(CanBus, ClearedPortClockIsNamed) {
+  CanRig c;
+  c.start();
+  c.w(kRccApb2, 1);  // AFIO only: port A's clock cleared, CRH still holds 0xB for PA12
+  c.send(0x123u << 21);
+  c.run(c.board.time + 72'000);
+  EXPECT_EQ(c.can.lec, 3);
+  EXPECT_NE(c.hintEn("can-pins").find("port A has no clock"), std::string::npos) << c.hintEn("can-pins");
+  EXPECT_EQ(c.hintEn("can-pins").find("alternate-function"), std::string::npos);
+}

@@ -24,6 +24,11 @@ struct Rig {
       if (h.key == key) return h.en;
     return {};
   }
+  std::string hintRu(const std::string &key) const {
+    for (auto &h : board.hints)
+      if (h.key == key) return h.ru;
+    return {};
+  }
 };
 
 constexpr uint32_t kRccApb2 = 0x40021018, kRccApb1 = 0x4002101C;

@@ -296,3 +296,22 @@ TEST(Spi, ErrorFlagsStickAndScopeHint) {
   // An alternate-function SCK idles at CPOL.
   EXPECT_EQ(s.spi.afLevel(0, 5, s.board.time), std::optional<bool>(true));
 }
+
+// A port clock cleared after set-up (RCC->APB2ENR = RCC_APB2ENR_SPI1EN) leaves CRL at 0xB:
+// the pin hints name the clock, not the pin mode.
+TEST(Spi, ClearedPortClockIsNamed) {
+  struct Case { Stand stand; bool capture; const char *key; } cases[] = {
+      {Stand::shift, false, "spi-pins"}, {Stand::oled, false, "oled-pins"}, {Stand::leds, true, "spi-sck-scope"}};
+  for (const Case &k : cases) {
+    SpiRig s(k.stand);
+    if (k.capture) s.board.enableCapture();
+    s.cr1(MSTR | SSM | SSI | SPE);
+    s.w(kRccApb2, 1u << 12);
+    s.dr(0x55);
+    s.at(s.board.time + 100);
+    const std::string en = s.hintEn(k.key), ru = s.hintRu(k.key);
+    EXPECT_NE(en.find("port A has no clock (IOPAEN in RCC->APB2ENR is clear)"), std::string::npos) << k.key << ": " << en;
+    EXPECT_NE(ru.find("порт A не тактируется"), std::string::npos) << k.key << ": " << ru;
+    EXPECT_EQ(en.find("alternate-function"), std::string::npos) << k.key << ": " << en;
+  }
+}

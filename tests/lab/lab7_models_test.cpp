@@ -112,6 +112,37 @@ TEST(Tm1637, UnknownCommands) {
   }
 }
 
+// 0x42 asks for the keys: the chip answers the next byte on DIO, 0xFF with no key pressed,
+// and acknowledges it; a command like any other, not an unknown one.
+TEST(Tm1637, ReadKeysCommand) {
+  Rig r(Stand::tm1637);
+  TmBus bus(r);
+  auto &m = r.ext<Tm1637Bench>();
+  bus.start();
+  EXPECT_TRUE(bus.byte(0x42));
+  int keys = 0;
+  for (int i = 0; i < 8; ++i) {
+    bus.dio(true), bus.step();
+    bus.clk(true), bus.step();
+    if (r.r(kGpiobIdr) & 0x80) keys |= 1 << i;
+    bus.clk(false);
+  }
+  bus.step();
+  bus.clk(true), bus.step();
+  EXPECT_FALSE(r.r(kGpiobIdr) & 0x80);  // the chip's acknowledge
+  bus.clk(false), bus.step();
+  bus.stop();
+  EXPECT_EQ(keys, 0xFF);
+  EXPECT_EQ(m.badCommands, 0);
+  EXPECT_EQ(m.ackedBytes, 2);
+  EXPECT_EQ(m.frames, 1);
+  EXPECT_EQ(m.grid, (std::array<int, 6>{}));
+  EXPECT_TRUE(r.board->hints.empty());
+  // Sent MSB first it is still 0x42, the same both ways round.
+  bus.frame({0x46});
+  EXPECT_EQ(m.badCommands, 0);
+}
+
 TEST(Tm1637, AddressingModes) {
   Rig r(Stand::tm1637);
   TmBus bus(r);

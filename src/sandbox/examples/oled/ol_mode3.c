@@ -1,4 +1,4 @@
-// [[Ошибка: после обмена с датчиком в режиме 3 SPI1 так и остался в режиме 3, а дисплей принимает только режим 0||Error: after an exchange with a mode-3 sensor SPI1 stays in mode 3, while the display takes mode 0 only]]
+// [[Ошибка: после обмена с датчиком в режиме 3 SPI1 так и остался в режиме 3, а контроллер дисплея этого стенда принимает только режим 0 (SCK в покое — 0)||Error: after an exchange with a mode-3 sensor SPI1 stays in mode 3, while this stand's display controller takes mode 0 only (SCK idling low)]]
 // [[«MODE 0: OK» на странице 0 уходит в режиме 0 и видна; «MODE 3: GARBAGE?» на странице 3 — каждый байт сдвинут на разряд, мусор||“MODE 0: OK” on page 0 goes out in mode 0 and shows; “MODE 3: GARBAGE?” on page 3 — every byte shifted by one bit, garbage]]
 // [[Исправление: после датчика дождаться BSY = 0, снять SPE, сбросить CPOL и CPHA, снова SPE — до второго oled_text()||The fix: after the sensor wait for BSY = 0, clear SPE, clear CPOL and CPHA, set SPE again — before the second oled_text()]]
 #include "stm32f10x.h"
