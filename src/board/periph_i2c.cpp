@@ -402,6 +402,10 @@ void I2cPeriph::configChecks() {
   int sp = sclPin().second, dp = sdaPin().second;
   auto af = [&](int p) { return g.mode(p) != 0 && g.cnf(p) >= 2; };
   if (!board.clocked(1) || !af(sp) || !af(dp)) {
+    if (!board.clocked(1)) {
+      auto [ru, en] = board.unclockedPinText(1, af(sp) ? dp : sp);
+      hint("i2c-pins", "I2C1 запущен, но " + ru, "I2C1 is running but " + en);
+    }
     if (board.wantsHint("i2c-pins"))
       hint("i2c-pins",
            "I2C1 запущен, но " + pins +

@@ -298,6 +298,7 @@ TEST(I2cController, MistakesAndTheirHints) {
     g.w(kTrise, 37);
     g.w(kCr1, PE | START);
     EXPECT_TRUE(g.hinted("i2c-pins"));
+    EXPECT_NE(g.hintEn("i2c-pins").find("port B has no clock"), std::string::npos);  // port B never clocked
   }
   {  // Wrong FREQ, CCR and TRISE, remapped pins in push-pull.
     Rig g;
