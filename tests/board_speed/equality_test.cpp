@@ -1636,6 +1636,64 @@ std::vector<PassCase> passCases() {
   typedIrq.stepped = true;
   typedIrq.passes = false;  // main only sleeps in HAL_Delay: no turn to pass over
   out.push_back(typedIrq);
+  // The receiver's IDLE flag after a typed packet, waited on in SR and in the interrupt.
+  const std::string idleHead =
+      "#include \"stm32f10x.h\"\n\nvolatile int packets = 0, bytes = 0, last = 0;\n\n"
+      "void USART1_IRQHandler(void) {\n  uint32_t sr = USART1->SR;\n  int c = USART1->DR;\n"
+      "  if (sr & USART_SR_RXNE) { bytes++; last = c; }\n  if (sr & USART_SR_IDLE) packets++;\n}\n\n"
+      "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+      "  GPIOA->CRH = (GPIOA->CRH & ~0xFF0u) | 0x4B0u;\n  USART1->BRR = 7500;\n";
+  PassCase idlePoll{"uart: IDLE after a typed packet, polled in SR", Stand::uart,
+                    idleHead +
+                        "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n  while (1) {\n"
+                        "    while (!(USART1->SR & (USART_SR_RXNE | USART_SR_IDLE))) {}\n"
+                        "    uint32_t sr = USART1->SR;\n    int c = USART1->DR;\n"
+                        "    if (sr & USART_SR_RXNE) { bytes++; last = c; }\n"
+                        "    if (sr & USART_SR_IDLE) { packets++; USART1->DR = '0' + packets; }\n  }\n}\n",
+                    150};
+  idlePoll.send = "The quick brown fox\r\n";
+  idlePoll.stepped = true;
+  out.push_back(idlePoll);
+  PassCase idleIrq{"uart: IDLE after a typed packet, in the interrupt, a flag waited on in main", Stand::uart,
+                   idleHead +
+                       "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE | USART_CR1_RXNEIE | "
+                       "USART_CR1_IDLEIE;\n  NVIC_EnableIRQ(USART1_IRQn);\n  while (1) {\n"
+                       "    while (packets == 0) {}\n    USART1->DR = '!';\n    packets = 0;\n  }\n}\n",
+                   150};
+  idleIrq.send = "status\r\n";
+  idleIrq.stepped = true;
+  out.push_back(idleIrq);
+  // USART2's IDLE after the sensor's answer on RO, waited on beside RXNE.
+  out.push_back({"modbus: IDLE after the sensor's answer, polled beside RXNE", Stand::modbus,
+      "#include \"stm32f10x.h\"\n"
+      "\n"
+      "volatile int packets = 0, bytes = 0;\n"
+      "\n"
+      "void put2(int c) { while (!(USART2->SR & USART_SR_TXE)) {} USART2->DR = c; }\n"
+      "\n"
+      "int main(void) {\n"
+      "  SystemClock_Config();\n"
+      "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+      "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN;\n"
+      "  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B20u;\n"
+      "  GPIOA->BSRR = GPIO_BSRR_BR1;\n"
+      "  USART2->BRR = 3750;\n"
+      "  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE;\n"
+      "  while (1) {\n"
+      "    GPIOA->BSRR = GPIO_BSRR_BS1;\n"
+      "    put2(1); put2(3); put2(0); put2(0); put2(0); put2(2); put2(0xC4); put2(0x0B);\n"
+      "    while (!(USART2->SR & USART_SR_TC)) {}\n"
+      "    GPIOA->BSRR = GPIO_BSRR_BR1;\n"
+      "    (void)USART2->DR;\n"
+      "    while (!(USART2->SR & USART_SR_IDLE)) {\n"
+      "      if (USART2->SR & USART_SR_RXNE) { (void)USART2->DR; bytes++; }\n"
+      "    }\n"
+      "    (void)USART2->DR;\n"
+      "    packets++;\n"
+      "    delay_ms(40);\n"
+      "  }\n"
+      "}\n"
+      "", 200});
   PassCase at{"bt: the HC-05's answers into TIM2 CH4 on PA3, polled beside the AT loop", Stand::bt,
               deviceCapture(2, 4, 1, 71, 0, false, kUsart2, ""), 200};
   at.code.replace(at.code.find("  while (1) {\n"), 14, "  while (1) {\n    put2('A');\n    put2('T');\n    put2('\\r');\n    put2('\\n');\n");
