@@ -535,6 +535,7 @@ void Rs485Bus::slaveRx(int64_t now) {
       if (busAt(*f + (3 * b) / 2 + i * b)) v |= 1 << i;
     bool frameErr = !busAt(e);
     rxPos = e;
+    if (UsartPeriph *u = usart2()) u->checkFormat("датчики на шине", "the bus's sensors");
     byte({v, frameErr, *f, e});
   }
   if (!rxBytes.empty() && now >= frameCloseAt()) endFrame();

@@ -564,20 +564,20 @@ std::string UsartPeriph::formatName() const {
 }
 
 void UsartPeriph::checkFormat(const char *peerRu, const char *peerEn) {
-  // A second stop bit a peer takes for idle; parity, a ninth bit or a short stop bit it cannot.
-  if (!(cr1 & (kM | kPCE)) && ((cr2 >> 12) & 3) != 1 && ((cr2 >> 12) & 3) != 3) return;
+  // Longer stop bits a peer takes for idle; parity, a ninth bit or half a stop bit it cannot.
+  if (!(cr1 & (kM | kPCE)) && ((cr2 >> 12) & 3) != 1) return;
   const std::string key = name() + "-format";
   if (!board.wantsHint(key)) return;
   const std::string n = name(), f = formatName();
   board.hint(key,
              n + " работает в формате " + f + ", а " + peerRu +
-                 " — в 8N1: бит чётности или девятый бит попадает на место стоп-бита или старшего бита данных, "
-                 "символы меняются или приходят с ошибкой кадра (�). Для него оставьте M и PCE в CR1 и STOP в CR2 "
-                 "нулями",
-             n + " uses the " + f + " format while " + peerEn +
-                 " takes 8N1: the parity or ninth bit lands where the stop bit or the top data bit should be, so "
-                 "characters change or arrive with a framing error (�). For it leave M and PCE in CR1 and STOP in CR2 "
-                 "at zero");
+                 " — в 8N1: бит чётности или девятый бит приходится туда, где ждут стоп-бит или старший бит "
+                 "данных, а короткий стоп-бит набегает на следующий старт-бит — символы меняются или приходят с "
+                 "ошибкой кадра (�). Оставьте M и PCE в CR1 и STOP в CR2 нулями",
+             n + " uses the " + f + " format, " + peerEn +
+                 " 8N1: the parity or ninth bit lands where the stop bit or the top data bit is expected, and a "
+                 "short stop bit runs into the next start bit — characters change or arrive with a framing error "
+                 "(�). Leave M and PCE in CR1 and STOP in CR2 at zero");
 }
 
 }  // namespace sandbox
