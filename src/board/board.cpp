@@ -1437,11 +1437,16 @@ int Board::riseDrive(int port, int pin, int drive) const {
 }
 
 void Board::captureUart(int log, int64_t t0, int64_t bitTicks, int byte) {
+  captureUart(log, UartFrame{t0, bitTicks, byte & 0xFF});
+}
+
+void Board::captureUart(int log, const UartFrame &f) {
   if (!capture || log < 0 || log >= 48) return;
   EdgeLog &L = capture->logs[log];
-  for (int i = 0; i < 10; ++i) {
-    bool level = i == 0 ? false : i == 9 ? true : ((byte >> (i - 1)) & 1);
-    L.add(t0 + i * bitTicks, level, 3);
+  // Each bit's level from its start, through the first stop bit (or a break's closing one).
+  for (int i = 0; i <= f.bits + 1 + (f.brk ? 1 : 0); ++i) {
+    const int64_t at = f.start + i * f.bitTicks;
+    L.add(at, f.level(at), 3);
   }
 }
 

@@ -37,6 +37,7 @@ class AdcPeriph;
 class CanPeriph;
 class I2cPeriph;
 class Hc05Device;
+struct UartFrame;
 class SpiPeriph;
 class TerminalDevice;
 class TimPeriph;
@@ -305,6 +306,7 @@ class Board {
   // through one (the program not driving it high), else `drive`.
   int riseDrive(int port, int pin, int drive) const;
   void captureUart(int log, int64_t t0, int64_t bitTicks, int byte);
+  void captureUart(int log, const UartFrame &f);
   // Makes the board keep a pin capture from now on, whatever the stand (the headless
   // tool records pins on every stand); the present levels are logged at once.
   void enableCapture();

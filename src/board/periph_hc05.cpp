@@ -14,7 +14,10 @@ Hc05Device::Hc05Device(Board &b) : board(b) {
     rx.wire = &u->wire;
     u->installRx(&wire);
   }
-  rx.sink = [this](int byte, bool fe, int64_t) { onByte(fe ? '?' : byte); };
+  rx.sink = [this](int byte, bool fe, int64_t) {
+    if (UsartPeriph *u = usartOf(board, 2)) u->checkFormat("HC-05", "the HC-05");
+    onByte(fe ? '?' : byte);
+  };
 }
 
 Hc05Device *hc05Of(const Board &board) { return dynamic_cast<Hc05Device *>(board.periph(Periph::hc05)); }

@@ -22,13 +22,7 @@ constexpr int kRxPerCall = 10'000;
 size_t clampIdx(int i, size_t n) { return i < 0 ? 0 : std::min(static_cast<size_t>(i), n - 1); }
 
 // A character's level at t: start bit low, data LSB first, stop bit and idle high.
-bool frameLevel(const UartFrame &f, int64_t t) {
-  if (t < f.start || t >= f.end() || f.bitTicks <= 0) return true;
-  int64_t k = (t - f.start) / f.bitTicks;
-  if (k == 0) return false;
-  if (k >= 9) return true;
-  return (f.byte >> (k - 1)) & 1;
-}
+bool frameLevel(const UartFrame &f, int64_t t) { return f.level(t); }
 
 const Lab4Cfg &defaultCfg() {
   static const Lab4Cfg c;
@@ -450,7 +444,7 @@ int64_t Rs485Bus::nextEvent() const {
   if (const UsartPeriph *u = usart2()) {
     int64_t b = u->rxBitTicks();
     if (b > 0)
-      if (auto f = nextFall(masterPos, Line::ro)) e = std::min(e, *f + (19 * b) / 2);
+      if (auto f = nextFall(masterPos, Line::ro)) e = std::min(e, *f + ((2 * u->rxDataBits() + 3) * b) / 2);
   }
   return e;
 }
@@ -541,6 +535,7 @@ void Rs485Bus::slaveRx(int64_t now) {
       if (busAt(*f + (3 * b) / 2 + i * b)) v |= 1 << i;
     bool frameErr = !busAt(e);
     rxPos = e;
+    if (UsartPeriph *u = usart2()) u->checkFormat("датчики на шине", "the bus's sensors");
     byte({v, frameErr, *f, e});
   }
   if (!rxBytes.empty() && now >= frameCloseAt()) endFrame();
@@ -737,21 +732,23 @@ void Rs485Bus::masterRx(int64_t now) {
     masterPos = now;
     return;
   }
+  if (!u->lineFall) u->lineFall = [this] { return nextFall(masterPos, Line::ro); };
+  const int bits = u->rxDataBits();
   for (int n = 0; n < kRxPerCall; ++n) {
     auto f = nextFall(masterPos, Line::ro);
     if (!f) return;
-    int64_t e = *f + (19 * b) / 2;
+    int64_t e = *f + ((2 * bits + 3) * b) / 2;
     if (now < e) return;
     if (roAt(*f + b / 2)) {
       masterPos = *f + b / 2;
       continue;
     }
     int v = 0;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < bits; ++i)
       if (roAt(*f + (3 * b) / 2 + i * b)) v |= 1 << i;
     bool frameErr = !roAt(e);
     masterPos = e;
-    u->received(v, frameErr);
+    u->received(v, frameErr, *f);
   }
 }
 

@@ -45,6 +45,7 @@ void TerminalDevice::send(std::string_view bytes) {
     t += 10 * b;
   }
   wire.bound(board.time);
+  if (UsartPeriph *u = usartOf(board, 1); u && (u->cr1 & UsartPeriph::kUE)) u->checkFormat("терминал", "the terminal");
 }
 
 void TerminalDevice::onByte(int byte, bool frameErr) {
@@ -52,6 +53,7 @@ void TerminalDevice::onByte(int byte, bool frameErr) {
   if (received.size() > kKeep) received.erase(received.begin(), received.begin() + kTrim);
   ++rev;
   checkBaud();
+  if (UsartPeriph *u = usartOf(board, 1)) u->checkFormat("терминал", "the terminal");
 }
 
 void TerminalDevice::checkBaud() {

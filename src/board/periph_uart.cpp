@@ -11,8 +11,9 @@ namespace sandbox {
 // ---------------------------------------------------------------------------
 // Wire
 
-void UartWire::add(int64_t start, int64_t b, int byte) {
-  UartFrame f{start, b, byte & 0xFF};
+void UartWire::add(const UartFrame &frame) {
+  UartFrame f = frame;
+  f.byte &= (1 << f.bits) - 1;
   int64_t e = f.end();
   int64_t prevMax = size() ? frames_.back().endMax : INT64_MIN;
   if (size() && e < frames_.back().f.end()) monotoneEnds_ = false;
@@ -32,10 +33,7 @@ bool UartWire::level(int64_t t) const {
     const UartFrame &f = frames_[i].f;
     if (f.start > t) break;  // starts never decrease: nothing later covers t
     if (t >= f.end()) continue;
-    int64_t k = (t - f.start) / f.bitTicks;
-    if (k == 0) return false;
-    if (k == 9) return true;
-    return (f.byte >> (k - 1)) & 1;
+    return f.level(t);
   }
   return true;
 }
@@ -45,8 +43,8 @@ int64_t UartWire::nextChange(int64_t t) const {
   for (size_t i = firstEndingAfter(t); i < frames_.size(); ++i) {
     const UartFrame &f = frames_[i].f;
     if (f.bitTicks <= 0) continue;
-    // A level can change only at a bit's start or at the frame's end (as edges() lists them).
-    for (int k = 0; k <= 10; ++k) {
+    // A level can change only at a bit's start or at the stop bit's (as edges() lists them).
+    for (int k = 0; k <= f.bits + 2; ++k) {
       const int64_t at = f.start + k * f.bitTicks;
       if (at > t && level(at) != l) return at;
     }
@@ -65,7 +63,7 @@ std::optional<int64_t> UartWire::nextFall(int64_t t) const {
       continue;
     }
     if (f.start >= t && prevEnd <= f.start) return f.start;
-    for (int j = 2; j <= 8; ++j) {
+    for (int j = 2; j <= (f.brk ? 0 : f.bits); ++j) {
       int64_t at = f.start + j * f.bitTicks;
       if (at < t) continue;
       if (((f.byte >> (j - 2)) & 1) && !((f.byte >> (j - 1)) & 1)) return at;
@@ -95,8 +93,8 @@ void UartWire::edges(int64_t from, int64_t to, std::vector<std::pair<int64_t, bo
     const UartFrame &f = frames_[i].f;
     if (f.start > to) break;
     if (f.bitTicks <= 0) continue;
-    // A level can change only at a bit's start or at the frame's end.
-    for (int k = 0; k <= 10; ++k) {
+    // A level can change only at a bit's start or at the stop bit's.
+    for (int k = 0; k <= f.bits + 2; ++k) {
       const int64_t t = f.start + k * f.bitTicks;
       if (t <= last) continue;
       if (t > to) break;
@@ -174,17 +172,18 @@ void UartRx::advance(int64_t now) {
   for (;;) {
     auto f = fall();
     if (!f) return;
-    int64_t e = *f + (19 * b) / 2;
+    int64_t e = *f + stopMiddle(b);
     if (now < e) return;
     if (wire->level(*f + b / 2)) {  // not a start bit after all
       pos = *f + b / 2;
       continue;
     }
     int byte = 0;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < dataBits; ++i)
       if (wire->level(*f + (3 * b) / 2 + i * b)) byte |= 1 << i;
     bool frameErr = !wire->level(e);
     pos = e;
+    lastFall = *f;
     if (wire->prunable) wire->prune(e);
     if (sink) sink(byte, frameErr, e);
   }
@@ -193,7 +192,7 @@ void UartRx::advance(int64_t now) {
 int64_t UartRx::nextEvent(int64_t b) const {
   if (b <= 0 || !wire) return kNever;
   auto f = fall();
-  return f ? *f + (19 * b) / 2 : kNever;
+  return f ? *f + stopMiddle(b) : kNever;
 }
 
 int64_t bitTicksForBaud(int64_t baud) {
@@ -314,7 +313,8 @@ int64_t UsartPeriph::rxBitTicks() const { return (cr1 & kUE) && (cr1 & kRE) ? bi
 uint32_t UsartPeriph::read(uint32_t off) {
   switch (off) {
     case 0x00: return sr;
-    case 0x04: sr &= ~0x2Fu; return dr;
+    // The flags a read of SR then DR clears (the model takes the DR read alone).
+    case 0x04: sr &= ~0x3Fu; return dr;
     case 0x08: return brr;
     case 0x0C: return cr1;
     case 0x10: return cr2;
@@ -329,7 +329,7 @@ void UsartPeriph::write(uint32_t off, uint32_t value) {
   switch (off) {
     case 0x00: sr &= v | ~0x360u; break;
     case 0x04: {
-      int byte = static_cast<int>(v & 0x1FF) & 0xFF;
+      int byte = static_cast<int>(v & 0x1FF);
       if (!(cr1 & kUE) || !(cr1 & kTE)) {
         std::string key = name() + "-te";
         if (board.wantsHint(key)) {
@@ -347,9 +347,24 @@ void UsartPeriph::write(uint32_t off, uint32_t value) {
       break;
     }
     case 0x08: brr = v; break;
-    case 0x0C: cr1 = v; break;
-    case 0x10: cr2 = v; break;
-    case 0x14: cr3 = v; break;
+    case 0x0C: {
+      const uint32_t was = cr1;
+      cr1 = v;
+      if ((cr1 & kSBK) && !(was & kSBK)) {
+        if ((cr1 & kUE) && (cr1 & kTE)) {
+          // After the character being sent, if any.
+          breakPending = true;
+          if (txEnd == kNever) startBreak(board.time);
+        } else {
+          cr1 &= ~kSBK;
+        }
+      }
+      if (!(cr1 & kUE) || !(cr1 & kRE)) idleArmed = false;
+      unmodelled(0x0C, v);
+      break;
+    }
+    case 0x10: cr2 = v; unmodelled(0x10, v); break;
+    case 0x14: cr3 = v; unmodelled(0x14, v); break;
     case 0x18: gtpr = v; break;
     default: break;
   }
@@ -370,11 +385,37 @@ void UsartPeriph::startByte(int64_t t, int byte) {
     txEnd = t + 1;
     return;
   }
-  txEnd = t + 10 * b;
+  UartFrame f{t, b, byte, (cr1 & kM) ? 9 : 8, stopHalves()};
+  if (cr1 & kPCE) {
+    // The top bit sent is the parity of the bits below it: even, or odd with PS.
+    const int top = f.bits - 1;
+    f.byte &= (1 << top) - 1;
+    const int ones = __builtin_popcount(static_cast<unsigned>(f.byte));
+    if (((ones & 1) != 0) != ((cr1 & kPS) != 0)) f.byte |= 1 << top;
+  }
+  putFrame(f);
+}
+
+void UsartPeriph::startBreak(int64_t t) {
+  breakPending = false;
+  sr &= ~kTC;
+  const int64_t b = bitTicks();
+  if (b == 0) {
+    cr1 &= ~kSBK;
+    return;
+  }
+  UartFrame f{t, b, 0, (cr1 & kM) ? 9 : 8};
+  f.brk = true;
+  putFrame(f);
+}
+
+void UsartPeriph::putFrame(const UartFrame &f) {
+  const int64_t t = f.start;
+  txEnd = f.end();
   if (board.pinAfOut(0, txPin)) {
-    wire.add(t, b, byte);
+    wire.add(f);
     wire.bound(t);
-    board.captureUart(txPin, t, b, byte);
+    board.captureUart(txPin, f);
     return;
   }
   std::string n = name(), key = n + "-tx";
@@ -396,7 +437,12 @@ void UsartPeriph::startByte(int64_t t, int byte) {
 
 void UsartPeriph::advanceTx(int64_t now) {
   while (txEnd != kNever && now >= txEnd) {
-    if (!txBuf) {
+    const int64_t end = txEnd;
+    // SBK clears itself as its break ends; a break asked for meanwhile goes before the buffer.
+    if ((cr1 & kSBK) && !breakPending) cr1 &= ~kSBK;
+    if (breakPending) {
+      startBreak(end);
+    } else if (!txBuf) {
       txEnd = kNever;
       sr |= kTC;
     } else {
@@ -411,25 +457,43 @@ void UsartPeriph::advance(int64_t t) {
   advanceTx(t);
   if (rx) {
     rx->bitTicks = rxBitTicks();
+    rx->dataBits = rxDataBits();
     rx->advance(t);
+  }
+  if (idleArmed && t >= idleAt) {
+    // A start bit before then keeps the line busy: its character arms IDLE again.
+    std::optional<int64_t> f = rx ? rx->pendingFall() : lineFall ? lineFall() : std::nullopt;
+    if (!f || *f >= idleAt) sr |= kIDLE;
+    idleArmed = false;
   }
 }
 
 int64_t UsartPeriph::nextEvent() const {
   int64_t e = txEnd;
   if (rx) e = std::min(e, rx->nextEvent(rxBitTicks()));
+  if (idleArmed) e = std::min(e, idleAt);
   return e;
 }
 
-void UsartPeriph::received(int byte, bool frameError) {
+void UsartPeriph::received(int value, bool frameError, int64_t fall) {
+  if (idleArmed && idleAt <= fall) sr |= kIDLE;  // the line rested a whole frame before this one
+  idleArmed = false;
   if (board.pinIn(0, rxPin)) {
+    const int64_t b = rxBitTicks();
+    const int bits = rxDataBits();
+    if (b > 0) {
+      // A whole idle frame after the first stop bit.
+      idleArmed = true;
+      idleAt = fall + (2 + bits) * b + (1 + bits) * b + (stopHalves() * b) / 2;
+    }
     if (sr & kRXNE) {
       sr |= kORE;
       return;
     }
-    dr = static_cast<uint32_t>(byte & 0xFF);
+    dr = static_cast<uint32_t>(value & ((1 << bits) - 1));
     sr |= kRXNE;
     if (frameError) sr |= kFE;
+    if ((cr1 & kPCE) && ((__builtin_popcount(dr) & 1) != ((cr1 & kPS) ? 1 : 0))) sr |= kPE;
     return;
   }
   std::string key = name() + "-rx";
@@ -442,7 +506,7 @@ void UsartPeriph::received(int byte, bool frameError) {
 
 std::optional<int> UsartPeriph::irq() const {
   bool on = ((cr1 & kRXNEIE) && (sr & (kRXNE | kORE))) || ((cr1 & kTXEIE) && (sr & kTXE)) ||
-            ((cr1 & kTCIE) && (sr & kTC));
+            ((cr1 & kTCIE) && (sr & kTC)) || ((cr1 & kIDLEIE) && (sr & kIDLE)) || ((cr1 & kPEIE) && (sr & kPE));
   if (on) return irqNum;
   return std::nullopt;
 }
@@ -459,6 +523,8 @@ void UsartPeriph::reset() {
   wire.reset();
   if (rx) rx->reset();
   txCount = 0;
+  idleArmed = breakPending = false;
+  idleAt = kNever;
 }
 
 std::optional<bool> UsartPeriph::afLevel(int port, int pin, int64_t t) {
@@ -467,7 +533,55 @@ std::optional<bool> UsartPeriph::afLevel(int port, int pin, int64_t t) {
 }
 
 void UsartPeriph::installRx(UartWire *deviceWire) {
-  rx.emplace(deviceWire, [this](int byte, bool fe, int64_t) { received(byte, fe); });
+  rx.emplace(deviceWire, [this](int value, bool fe, int64_t) { received(value, fe, rx->lastFall); });
+}
+
+void UsartPeriph::unmodelled(uint32_t off, uint32_t v) {
+  struct Feature { uint32_t off, bits; const char *name, *ru, *en; };
+  static constexpr Feature kFeatures[] = {
+      {0x0C, 0x0002, "RWU", "режим без звука (mute)", "mute mode"},
+      {0x10, 0x4000, "LINEN", "режим LIN", "LIN mode"},
+      {0x10, 0x0800, "CLKEN", "синхронный режим с тактом на CK", "synchronous mode with a clock on CK"},
+      {0x14, 0x0002, "IREN", "IrDA", "IrDA"},
+      {0x14, 0x0008, "HDSEL", "полудуплекс по одному проводу", "single-wire half duplex"},
+      {0x14, 0x0020, "SCEN", "режим смарт-карты", "smartcard mode"},
+      {0x14, 0x00C0, "DMAT/DMAR", "запросы DMA от USART", "DMA requests from the USART"},
+      {0x14, 0x0300, "RTSE/CTSE", "аппаратное управление потоком RTS/CTS", "RTS/CTS hardware flow control"},
+  };
+  for (const Feature &f : kFeatures) {
+    if (f.off != off || !(v & f.bits)) continue;
+    const std::string key = name() + "-unmodelled";
+    if (!board.wantsHint(key)) return;
+    const std::string n = name();
+    board.hint(key, n + ": " + f.ru + " (" + f.name + ") — на этом стенде это не моделируется, бит ничего не меняет",
+               n + ": " + f.en + " (" + f.name + ") — not modelled on this stand, the bit changes nothing");
+    return;
+  }
+}
+
+std::string UsartPeriph::formatName() const {
+  const bool parity = cr1 & kPCE;
+  static constexpr const char *kStops[4] = {"1", "0.5", "2", "1.5"};
+  std::string s = base::itos(rxDataBits() - (parity ? 1 : 0));
+  s += !parity ? 'N' : (cr1 & kPS) ? 'O' : 'E';
+  return s + kStops[(cr2 >> 12) & 3];
+}
+
+void UsartPeriph::checkFormat(const char *peerRu, const char *peerEn) {
+  // Longer stop bits a peer takes for idle; parity, a ninth bit or half a stop bit it cannot.
+  if (!(cr1 & (kM | kPCE)) && ((cr2 >> 12) & 3) != 1) return;
+  const std::string key = name() + "-format";
+  if (!board.wantsHint(key)) return;
+  const std::string n = name(), f = formatName();
+  board.hint(key,
+             n + " работает в формате " + f + ", а " + peerRu +
+                 " — в 8N1: бит чётности или девятый бит приходится туда, где ждут стоп-бит или старший бит "
+                 "данных, а короткий стоп-бит набегает на следующий старт-бит — символы меняются или приходят с "
+                 "ошибкой кадра (�). Оставьте M и PCE в CR1 и STOP в CR2 нулями",
+             n + " uses the " + f + " format, " + peerEn +
+                 " 8N1: the parity or ninth bit lands where the stop bit or the top data bit is expected, and a "
+                 "short stop bit runs into the next start bit — characters change or arrive with a framing error "
+                 "(�). Leave M and PCE in CR1 and STOP in CR2 at zero");
 }
 
 }  // namespace sandbox

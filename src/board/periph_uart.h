@@ -15,12 +15,27 @@ namespace sandbox {
 
 class Board;
 
-// One character on a wire: start bit low, eight data bits LSB first, stop bit high.
+// One character on a wire: start bit low, the data bits LSB first (the parity bit, when
+// there is one, as the last of them), stop bits high; or a break, low through the stop bit.
 struct UartFrame {
   int64_t start = 0;     // the falling edge of the start bit
   int64_t bitTicks = 0;
-  int byte = 0;
-  int64_t end() const { return start + 10 * bitTicks; }
+  int byte = 0;          // the bits as sent, parity included
+  int bits = 8;          // data bits on the line, parity included: 8 or 9
+  int stopHalves = 2;    // the stop length in half bits: 1, 2, 3 or 4
+  bool brk = false;      // a break character: low for start, data and stop bit, then one bit high
+  int64_t end() const {
+    return brk ? start + (bits + 3) * bitTicks : start + (1 + bits) * bitTicks + (stopHalves * bitTicks) / 2;
+  }
+  // The level at t (idle high outside the frame).
+  bool level(int64_t t) const {
+    if (t < start || bitTicks <= 0 || t >= end()) return true;
+    const int64_t k = (t - start) / bitTicks;
+    if (brk) return k >= bits + 2;
+    if (k == 0) return false;
+    if (k > bits) return true;
+    return (byte >> (k - 1)) & 1;
+  }
 };
 
 // One direction of a serial line. Writers add frames in non-decreasing start.
@@ -33,7 +48,9 @@ class UartWire {
   // Receivers drop what they have consumed; an RS-485 master wire keeps its frames.
   bool prunable = true;
 
-  void add(int64_t start, int64_t bitTicks, int byte);
+  // An 8N1 character, or a frame of any format.
+  void add(int64_t start, int64_t bitTicks, int byte) { add(UartFrame{start, bitTicks, byte & 0xFF}); }
+  void add(const UartFrame &f);
   // The line level at tick t (idle high).
   bool level(int64_t t) const;
   // The first tick after t at which the level differs from its level at t, as the frames
@@ -88,7 +105,9 @@ class UartRx {
   UartWire *wire = nullptr;
   Sink sink;
   int64_t bitTicks = 0;  // 0 or less: the receiver is off; the owner sets it before advance
+  int dataBits = 8;      // data bits it samples, parity included (the owner sets it too)
   int64_t pos = 0;       // the wire is consumed up to this tick
+  int64_t lastFall = 0;  // the start bit of the character the sink was last given
 
   UartRx() = default;
   UartRx(UartWire *w, Sink s) : wire(w), sink(std::move(s)) {}
@@ -101,8 +120,12 @@ class UartRx {
   bool quietAt(int64_t now, int64_t b) const {
     if (b <= 0 || !wire) return true;
     if (fallWire_ != wire || fallPos_ != pos || fallVersion_ != wire->version()) return false;
-    return !fall_ || now < *fall_ + (19 * b) / 2;
+    return !fall_ || now < *fall_ + stopMiddle(b);
   }
+  // From a start bit's fall to the middle of the stop bit, where the character is complete.
+  int64_t stopMiddle(int64_t b) const { return ((2 * dataBits + 3) * b) / 2; }
+  // The next fall the receiver will look at, or none.
+  std::optional<int64_t> pendingFall() const { return wire ? fall() : std::nullopt; }
   void settle(int64_t now, int64_t b) {
     bitTicks = b;
     if (b <= 0 || !wire) pos = now;
@@ -134,11 +157,13 @@ std::string bytesToText(const std::vector<RxByte> &bytes);
 // subpart gives one replacement).
 std::string decodeUtf8Lossy(const std::string &bytes);
 
-// USART1 (n = 1, PA9/PA10, IRQ 37) or USART2 (n = 2, PA2/PA3, IRQ 38), 8N1 only.
+// USART1 (n = 1, PA9/PA10, IRQ 37) or USART2 (n = 2, PA2/PA3, IRQ 38): 8 or 9 data bits,
+// parity, 0.5 to 2 stop bits, breaks and the IDLE flag.
 class UsartPeriph : public Peripheral {
  public:
-  static constexpr uint32_t kFE = 0x02, kORE = 0x08, kRXNE = 0x20, kTC = 0x40, kTXE = 0x80;
-  static constexpr uint32_t kRE = 0x04, kTE = 0x08, kRXNEIE = 0x20, kTCIE = 0x40, kTXEIE = 0x80, kUE = 0x2000;
+  static constexpr uint32_t kPE = 0x01, kFE = 0x02, kORE = 0x08, kIDLE = 0x10, kRXNE = 0x20, kTC = 0x40, kTXE = 0x80;
+  static constexpr uint32_t kSBK = 0x01, kRE = 0x04, kTE = 0x08, kIDLEIE = 0x10, kRXNEIE = 0x20, kTCIE = 0x40,
+                            kTXEIE = 0x80, kPEIE = 0x100, kPS = 0x200, kPCE = 0x400, kM = 0x1000, kUE = 0x2000;
 
   UsartPeriph(Board &board, int n);
 
@@ -153,6 +178,13 @@ class UsartPeriph : public Peripheral {
   UartWire wire;               // everything this port transmits
   std::optional<UartRx> rx;    // installed by the device on the RX pin
   int64_t txCount = 0;
+  // Where the receiver's line is not a wire of its own (the RS-485 transceiver's RO): the
+  // first fall after the last character it delivered.
+  std::function<std::optional<int64_t>()> lineFall;
+  // IDLE is due at idleAt unless a start bit comes first.
+  bool idleArmed = false;
+  int64_t idleAt = kNever;
+  bool breakPending = false;
 
   uint32_t read(uint32_t offset) override;
   // Every register but DR, whose read clears RXNE and the error flags.
@@ -163,7 +195,9 @@ class UsartPeriph : public Peripheral {
   // advance(t) would be only bookkeeping (see UartRx::quietAt); settle does it.
   bool quietAt(int64_t t) const {
     if (txEnd != kNever && t >= txEnd) return false;
+    if (idleArmed && t >= idleAt) return false;
     if (!rx) return true;
+    if (rx->dataBits != rxDataBits()) return false;  // set again in advance
     int64_t b = 0;
     if ((cr1 & kUE) && (cr1 & kRE)) {
       if (brr != memoBrr_ || *clock_ != memoMhz_) return false;  // worked out again in advance
@@ -180,7 +214,8 @@ class UsartPeriph : public Peripheral {
   std::optional<bool> afLevel(int port, int pin, int64_t t) override;
 
   void advanceTx(int64_t now);
-  void received(int byte, bool frameError);
+  // A character whose start bit fell at `fall`, as the receiver sampled it (parity included).
+  void received(int value, bool frameError, int64_t fall);
   std::optional<int> irq() const;
   // Connects a device's transmit wire to this port's RX pin.
   void installRx(UartWire *deviceWire);
@@ -191,9 +226,24 @@ class UsartPeriph : public Peripheral {
   int64_t baud() const;
   // The bit length the receiver listens with now: 0 unless CR1 has UE and RE.
   int64_t rxBitTicks() const;
+  // Data bits on the line, parity included: 9 with M, else 8.
+  int rxDataBits() const { return (cr1 & kM) ? 9 : 8; }
+  // The stop length in half bits from CR2's STOP field: 1, 0.5, 2 or 1.5 stop bits.
+  int stopHalves() const {
+    static constexpr int kHalves[4] = {2, 1, 4, 3};
+    return kHalves[(cr2 >> 12) & 3];
+  }
+  // "8N1", "8E1", "7O1", "9N2", "8N1.5": data bits without parity, parity, stop bits.
+  std::string formatName() const;
+  // The "uart-format" hint when this port's frames are not what a peer that takes 8N1 expects.
+  void checkFormat(const char *peerRu, const char *peerEn);
 
  private:
   void startByte(int64_t t, int byte);
+  void startBreak(int64_t t);
+  // The "not modelled on this stand" hint for a control bit of a mode the model leaves out.
+  void unmodelled(uint32_t off, uint32_t v);
+  void putFrame(const UartFrame &f);
   const int *clock_;  // the board's core clock in MHz
   // bitTicks for the BRR and core clock it was last worked out for (asked on every access).
   mutable uint32_t memoBrr_ = 0;

@@ -1,5 +1,7 @@
 #include "lab/lcd1602.h"
 
+#include <algorithm>
+
 #include "base/numtext.h"
 #include "board/board.h"
 #include "board/periph_oled.h"
@@ -22,6 +24,8 @@ void Lcd1602Bench::reset() {
   highNibble = 0;
   busyUntil = commands = lost = 0;
   eLevel = false;
+  eRoseAt = dataAt = shortHighs = lateData = narrowestHigh = narrowestSetup = 0;
+  dataLevels = 0;
   warm = labCfg(board).lab5.lcdWarm;
   firstStrobe = true;
   if (warm) {
@@ -33,9 +37,53 @@ void Lcd1602Bench::reset() {
 }
 
 void Lcd1602Bench::gpioChanged() {
-  bool e = board.ownLevel(0, 1);
-  if (eLevel && !e) strobe(board.time);
+  const int64_t t = board.time;
+  int d = board.ownLevel(0, 0) ? 1 : 0;
+  for (int i = 0; i < 4; ++i)
+    if (board.ownLevel(0, 4 + i)) d |= 2 << i;
+  if (d != dataLevels) {
+    dataLevels = d;
+    dataAt = t;
+  }
+  const bool e = board.ownLevel(0, 1);
+  if (!eLevel && e) eRoseAt = t;
+  if (eLevel && !e) fall(t, t - eRoseAt, t - dataAt);
   eLevel = e;
+}
+
+std::string Lcd1602Bench::nsText(int64_t ticks) { return base::itos((ticks * 1000 + 36) / 72); }
+
+void Lcd1602Bench::fall(int64_t t, int64_t high, int64_t setup) {
+  if (high >= kMinHigh && setup >= kMinSetup) {
+    strobe(t);
+    return;
+  }
+  ++lost;
+  if (high < kMinHigh) {
+    narrowestHigh = shortHighs++ ? std::min(narrowestHigh, high) : high;
+    if (board.wantsHint("lcd-strobe")) {
+      const std::string w = nsText(high);
+      board.hint("lcd-strobe",
+                 "Строб E длился " + w +
+                     " нс, а HD44780 при 3,3 В нужно не меньше 450 нс высокого уровня E: контроллер строб не принял, "
+                     "полубайт потерян. Между подъёмом и спадом E — пауза, например delay_us(1)",
+                 "The E strobe lasted " + w +
+                     " ns, while at 3.3 V the HD44780 needs E high for at least 450 ns: the controller did not take "
+                     "the strobe, the nibble is lost. Pause between raising and dropping E, e.g. delay_us(1)");
+    }
+    return;
+  }
+  narrowestSetup = lateData++ ? std::min(narrowestSetup, setup) : setup;
+  if (board.wantsHint("lcd-setup")) {
+    const std::string w = nsText(setup);
+    board.hint("lcd-setup",
+               "RS или D4…D7 изменились за " + w +
+                   " нс до спада E, а HD44780 при 3,3 В нужно, чтобы данные стояли не меньше 195 нс до спада: строб "
+                   "не принят, полубайт потерян. Выставляйте данные до подъёма E",
+               "RS or D4…D7 changed " + w +
+                   " ns before E fell, while at 3.3 V the HD44780 needs the data steady at least 195 ns before the "
+                   "fall: the strobe is not taken, the nibble is lost. Set the data before raising E");
+  }
 }
 
 int Lcd1602Bench::normalize(int a) const {

@@ -20,6 +20,10 @@ class Lcd1602Bench : public BoardExt {
   static constexpr int64_t kCmdBusy = 2664;       // 37 µs
   static constexpr int64_t kSlowBusy = 109'440;   // 1.52 ms: clear and home
   static constexpr int64_t kPowerUp = 1'080'000;  // 15 ms
+  // At 3.3 V the controller needs E high at least 450 ns (PWEH) and RS, D4..D7 steady at
+  // least 195 ns before E falls (tDSW); a shorter strobe is not taken.
+  static constexpr int64_t kMinHigh = 33;   // 450 ns, rounded up to whole ticks
+  static constexpr int64_t kMinSetup = 15;  // 195 ns
 
   explicit Lcd1602Bench(Board &board);
 
@@ -42,6 +46,12 @@ class Lcd1602Bench : public BoardExt {
   int64_t lost = 0;
   bool warm = false;
   bool firstStrobe = true;
+  int64_t eRoseAt = 0;  // the last rising edge of E
+  int64_t dataAt = 0;   // the last change of RS or D4..D7
+  int dataLevels = 0;   // RS and D4..D7 as bits 0..4
+  // Strobes not taken for a short E high or a late data change, and the narrowest of each.
+  int64_t shortHighs = 0, lateData = 0;
+  int64_t narrowestHigh = 0, narrowestSetup = 0;
 
   void reset() override;
   void gpioChanged() override;
@@ -58,6 +68,11 @@ class Lcd1602Bench : public BoardExt {
 
   // One falling edge of E at tick t, and one byte executed (both exposed for tests).
   void strobe(int64_t t);
+  // A falling edge of E at t after a high of `high` ticks with the data steady for `setup`:
+  // a strobe short of either minimum is lost with a hint naming what was measured.
+  void fall(int64_t t, int64_t high, int64_t setup);
+  // Ticks as whole nanoseconds.
+  static std::string nsText(int64_t ticks);
   void execute(bool rs, int b, int64_t t);
 
  private:

@@ -36,7 +36,9 @@ void Mpu6050::powerOn() {
   firstReg = lastReg = -1;
   lastSample = -1;
   dataReads = tornReads = 0;
-  sleepHinted = false;
+  sleepHinted = resetSleep = false;
+  fifoHead = fifoCount = 0;
+  fifoLast = 0;
 }
 
 bool Mpu6050::ackAddress(double t) {
@@ -62,17 +64,62 @@ void Mpu6050::writeReg(int reg, int value) {
     regs.fill(0);
     regs[kPwrMgmt1] = 0x40;
     bench.data.fill(0);
+    fifoHead = fifoCount = 0;
+    resetSleep = true;
+    sleepHinted = false;
     return;
   }
+  if (reg == kPwrMgmt1) resetSleep = false;  // asleep or awake, now by the program's own write
+  if (reg == kUserCtrl) {
+    if (value & 0x04) fifoHead = fifoCount = 0;  // FIFO_RESET
+    value &= ~0x07;                              // the reset bits clear themselves
+  }
+  if (reg == kIntStatus || reg == kFifoCountH || reg == kFifoCountL) return;  // read-only
+  if (reg == kFifoRw) return;  // the FIFO is filled by the sensors only
   regs[static_cast<size_t>(reg)] = reg == kPwrMgmt1 ? value & 0x7F : value & 0xFF;
+}
+
+void Mpu6050::sampled(const std::array<int, 14> &d) {
+  if (regs[kIntEnable] & kDataRdy) regs[kIntStatus] |= kDataRdy;
+  if (!(regs[kUserCtrl] & 0x40)) return;  // FIFO_EN of USER_CTRL
+  const int sel = regs[kFifoEn];
+  // In register order: the accelerometer, the temperature, then each gyroscope axis.
+  const std::array<std::pair<int, int>, 5> parts{{{0x08, 0}, {0x80, 6}, {0x40, 8}, {0x20, 10}, {0x10, 12}}};
+  for (const auto &[bit, first] : parts) {
+    if (!(sel & bit)) continue;
+    const int n = bit == 0x08 ? 6 : 2;
+    for (int i = 0; i < n; ++i) {
+      if (fifoCount == kFifoSize) {  // full: the oldest byte goes
+        fifoHead = (fifoHead + 1) % kFifoSize;
+        --fifoCount;
+        if (regs[kIntEnable] & kFifoOflow) regs[kIntStatus] |= kFifoOflow;
+      }
+      fifo[(fifoHead + fifoCount) % kFifoSize] = static_cast<uint8_t>(d[static_cast<size_t>(first + i)]);
+      ++fifoCount;
+    }
+  }
 }
 
 int Mpu6050::read() {
   const int a = regPointer;
   int v = 0;
-  if (a < kDataFirst || a > kDataLast) {
+  if (a == kFifoRw) {
+    // A burst read of FIFO_R_W goes on reading the FIFO; an empty one repeats its last byte.
+    if (fifoCount) {
+      fifoLast = fifo[fifoHead];
+      fifoHead = (fifoHead + 1) % kFifoSize;
+      --fifoCount;
+    }
+    return fifoLast;
+  }
+  if (a == kFifoCountH || a == kFifoCountL) {
+    v = a == kFifoCountH ? static_cast<int>(fifoCount >> 8) : static_cast<int>(fifoCount & 0xFF);
+  } else if (a < kDataFirst || a > kDataLast) {
     v = a == kWhoAmI ? 0x68 : regs[static_cast<size_t>(a)];
+    // INT_STATUS clears on its read, or on any read with INT_RD_CLEAR.
+    if (a == kIntStatus || (regs[kIntPinCfg] & 0x10)) regs[kIntStatus] = 0;
   } else {
+    if (regs[kIntPinCfg] & 0x10) regs[kIntStatus] = 0;
     v = snapshot[static_cast<size_t>(a - kDataFirst)];
     if (firstReg == -1) {
       firstReg = a;
@@ -87,7 +134,15 @@ int Mpu6050::read() {
     if (asleep() && !sleepHinted) {
       sleepHinted = true;
       // With no sample taken since power-up it reads zeros; put back to sleep, the last sample.
-      if (bench.sampleNo == 0)
+      if (resetSleep)
+        bench.board.hint("mpu-sleep",
+                         "MPU6050 спит: DEVICE_RESET (бит 7 PWR_MGMT_1, 0x6B) сбросил все регистры, и после сброса "
+                         "чип, как при включении, спит (PWR_MGMT_1 = 0x40) — данные обнулены и не обновляются, "
+                         "читаются нули. После сброса подождите 100 мс и запишите 0x00 в 0x6B (99.3)",
+                         "The MPU6050 is asleep: DEVICE_RESET (bit 7 of PWR_MGMT_1, 0x6B) reset every register, and "
+                         "after the reset the chip sleeps as at power-up (PWR_MGMT_1 = 0x40) — the data is cleared and "
+                         "no longer updates, zeros are read. After the reset wait 100 ms and write 0x00 to 0x6B (99.3)");
+      else if (bench.sampleNo == 0)
         bench.board.hint("mpu-sleep",
                          "MPU6050 спит: после включения PWR_MGMT_1 (0x6B) = 0x40, бит SLEEP — данные не обновляются, "
                          "читаются нули. Разбудить: записать 0x00 в 0x6B (99.3)",
@@ -200,6 +255,7 @@ void Mpu6050Bench::step() {
     data[2 * i + 1] = u & 0xFF;
     h.hi[i] = u >> 8;
   }
+  dev->sampled(data);
 }
 
 }  // namespace sandbox

@@ -20,6 +20,10 @@ class Mpu6050 : public I2cDevice {
  public:
   static constexpr int kSmplrtDiv = 25, kConfig = 26, kGyroConfig = 27, kAccelConfig = 28;
   static constexpr int kDataFirst = 59, kDataLast = 72, kPwrMgmt1 = 107, kWhoAmI = 117;
+  static constexpr int kFifoEn = 35, kIntPinCfg = 55, kIntEnable = 56, kIntStatus = 58, kUserCtrl = 106;
+  static constexpr int kFifoCountH = 114, kFifoCountL = 115, kFifoRw = 116;
+  static constexpr int kDataRdy = 0x01, kFifoOflow = 0x10;  // INT_ENABLE and INT_STATUS bits
+  static constexpr size_t kFifoSize = 1024;
 
   explicit Mpu6050(Mpu6050Bench &bench);
 
@@ -34,6 +38,12 @@ class Mpu6050 : public I2cDevice {
   int64_t lastSample = -1;
   int firstReg = -1;
   bool sleepHinted = false;
+  // Asleep since DEVICE_RESET rather than by the program's own SLEEP bit.
+  bool resetSleep = false;
+  // The FIFO as a ring, and the byte a read of an empty FIFO repeats.
+  std::array<uint8_t, kFifoSize> fifo{};
+  size_t fifoHead = 0, fifoCount = 0;
+  int fifoLast = 0;
 
   int address() override { return 0x68; }
   bool ackAddress(double t) override;
@@ -48,6 +58,8 @@ class Mpu6050 : public I2cDevice {
   void writeReg(int reg, int value);
   void powerOn();
   bool asleep() const { return (regs[kPwrMgmt1] & 0x40) != 0; }
+  // A new sample is in the data registers: DATA_RDY, and the FIFO takes what FIFO_EN selects.
+  void sampled(const std::array<int, 14> &data);
 };
 
 class Mpu6050Bench : public BoardExt {

@@ -186,20 +186,40 @@ int columnOf(const std::string &line, size_t pos) {
   return c;
 }
 
+// A failed verdict names the strobes the controller did not take for their timing.
+PrVerdict withStrobes(PrVerdict v, const sandbox::Lcd1602Bench &d) {
+  using sandbox::Lcd1602Bench;
+  if (v.ok) return v;
+  if (d.shortHighs) {
+    const std::string w = Lcd1602Bench::nsText(d.narrowestHigh);
+    v.ru += " Стробов E короче 450 нс: " + num(d.shortHighs) + " (самый короткий " + w + " нс) — контроллер их не принял.";
+    v.en += " " + enCount(d.shortHighs, "E strobe", "E strobes") + " shorter than 450 ns (the shortest " + w +
+            " ns) — the controller did not take them.";
+  }
+  if (d.lateData) {
+    const std::string w = Lcd1602Bench::nsText(d.narrowestSetup);
+    v.ru += " Стробов, где данные менялись меньше чем за 195 нс до спада E: " + num(d.lateData) + " (" + w +
+            " нс) — контроллер их не принял.";
+    v.en += " " + enCount(d.lateData, "strobe", "strobes") + " with the data changed less than 195 ns before E fell (" +
+            w + " ns) — the controller did not take them.";
+  }
+  return v;
+}
+
 PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
   const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string lost = num(d.lost);
   if (!d.displayOn)
-    return {false, "Экран выключен, потеряно полубайтов: " + lost + ".",
-            "The display is off, " + enCount(d.lost, "nibble", "nibbles") + " lost."};
+    return withStrobes({false, "Экран выключен, потеряно полубайтов: " + lost + ".",
+                        "The display is off, " + enCount(d.lost, "nibble", "nibbles") + " lost."}, d);
   const std::string l0 = d.line(0), l1 = d.line(1);
   if (l0 == pad16("Hello, STM32!") && l1 == pad16("HD44780 4-bit") && d.lost == 0)
     return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
-  return {false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
-          "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + enCount(d.lost, "nibble", "nibbles") +
-              " lost."};
+  return withStrobes({false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
+                      "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + enCount(d.lost, "nibble", "nibbles") +
+                          " lost."}, d);
 }
 
 PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
@@ -213,13 +233,13 @@ PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
   if (top) {
     const size_t p = l1.find("OK 42");
     if (p == std::string::npos)
-      return {false, "Во второй строке «" + rtrim(l1) + "» — текста там нет.",
-              "Line 2 reads “" + rtrim(l1) + "” — the text is not there."};
+      return withStrobes({false, "Во второй строке «" + rtrim(l1) + "» — текста там нет.",
+                          "Line 2 reads “" + rtrim(l1) + "” — the text is not there."}, d);
     const std::string col = num(columnOf(l1, p));
-    return {false, "«OK 42» во второй строке с позиции " + col + ", а нужна 3.",
-            "“OK 42” is in line 2 from position " + col + ", while 3 is wanted."};
+    return withStrobes({false, "«OK 42» во второй строке с позиции " + col + ", а нужна 3.",
+                        "“OK 42” is in line 2 from position " + col + ", while 3 is wanted."}, d);
   }
-  return {false, "Первая строка испорчена: «" + rtrim(l0) + "».", "Line 1 is spoiled: “" + rtrim(l0) + "”."};
+  return withStrobes({false, "Первая строка испорчена: «" + rtrim(l0) + "».", "Line 1 is spoiled: “" + rtrim(l0) + "”."}, d);
 }
 
 // A line as the display shows it: a custom character that holds `glyph` as "°", an empty
@@ -258,8 +278,8 @@ PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
     rows += (i ? " " : "") + hex(d.cgram[i], 2);
   }
   if (!same)
-    return {false, "Символ 0 в CGRAM: " + rows + " — не градус.",
-            "Character 0 in CGRAM: " + rows + " — not a degree sign."};
+    return withStrobes({false, "Символ 0 в CGRAM: " + rows + " — не градус.",
+                        "Character 0 in CGRAM: " + rows + " — not a degree sign."}, d);
   const std::string l0 = d.line(0);
   const size_t c6 = size_t((d.shift + 6) % 40), c7 = size_t((d.shift + 7) % 40);
   // Codes 8–15 show CGRAM characters 0–7 as well: "\x08" is the usual way to put character 0
@@ -268,8 +288,8 @@ PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
   if (l0.rfind("T = 23", 0) == 0 && d.displayOn && zero && d.ddram[c7] == 67)
     return {true, "Символ 0 — градус, на экране «T = 23°C».", "Character 0 is a degree sign, the screen reads “T = 23°C”."};
   const std::string shown = rtrim(lcdShown(d, 0, want));
-  return {false, "Градус в CGRAM есть, но на экране «" + shown + "» — знака 0 нет в позиции 6.",
-          "The degree is in CGRAM, but the screen shows “" + shown + "” — no code 0 at position 6."};
+  return withStrobes({false, "Градус в CGRAM есть, но на экране «" + shown + "» — знака 0 нет в позиции 6.",
+                      "The degree is in CGRAM, but the screen shows “" + shown + "” — no code 0 at position 6."}, d);
 }
 
 PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
@@ -282,8 +302,8 @@ PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
   const bool digit = d.displayOn && d.twoLines && cell >= '0' && cell <= '9';
   if (d.lost > 0 || !line || !digit) {
     const std::string lost = num(d.lost);
-    return {false, "Потеряно полубайтов: " + lost + ", первая строка — «" + rtrim(l0) + "».",
-            enCount(d.lost, "nibble", "nibbles") + " lost, line 1 reads “" + rtrim(l0) + "”."};
+    return withStrobes({false, "Потеряно полубайтов: " + lost + ", первая строка — «" + rtrim(l0) + "».",
+                        enCount(d.lost, "nibble", "nibbles") + " lost, line 1 reads “" + rtrim(l0) + "”."}, d);
   }
   const std::string dg(1, char(cell));
   return {true, "Потерь нет, на экране «Count:» и " + dg + ".", "Nothing lost, the screen shows “Count:” and " + dg + "."};

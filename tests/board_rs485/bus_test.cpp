@@ -584,3 +584,30 @@ TEST(Rs485Scope, LongCableRingsWithoutTerminators) {
   EXPECT_NEAR(ab(static_cast<double>(t0) + 73.44), 2.0 - 1.75 / std::exp(1.0), 1e-3);
   EXPECT_NEAR(ab(static_cast<double>(t0) + 720), 2.0, 1e-3);
 }
+
+// USART2's IDLE rises a whole frame after the first stop bit of the answer's last character on
+// RO, not before, and a master in 8E1 is told the sensors take 8N1.
+TEST(Rs485Bus, IdleAfterTheAnswerAndAFormatTheSensorsCannotTake) {
+  Rig g;
+  g.request(kRead);
+  g.wait(10 * kMs);
+  Rs485Bus &b = g.bus();
+  ASSERT_EQ(b.slaveFrames.size(), kAnswer.size());
+  const int64_t idle = b.slaveFrames.back().start + 20 * 7500;
+  g.wait(idle - 1 - g.board.time);
+  EXPECT_EQ(g.r(kSr) & 0x10u, 0u);
+  g.board.advanceTo(idle);
+  EXPECT_EQ(g.r(kSr) & 0x10u, 0x10u);
+  (void)g.r(kDr);
+  g.wait(5 * kMs);
+  EXPECT_EQ(g.r(kSr) & 0x10u, 0u);
+  EXPECT_EQ(g.received, kAnswer);
+  EXPECT_FALSE(g.hinted("USART2-format"));
+
+  Rig p;
+  p.w(kCr1, 0x2000 | 0x08 | 0x04 | 0x1000 | 0x400);  // M and PCE: 8E1
+  p.request(kRead);
+  p.wait(30 * kMs);
+  EXPECT_TRUE(p.hinted("USART2-format"));
+  EXPECT_EQ(p.bus().answers, 0);
+}

@@ -245,3 +245,26 @@ TEST(Hc05, FrameErrorBecomesQuestionMark) {
   ASSERT_EQ(bt.hc->chat.size(), 1u);
   EXPECT_EQ(bt.hc->chat[0].text, "?");
 }
+
+// USART2 in 8E1: the HC-05 takes 8N1, so "AT" with even parity reaches it with framing
+// errors where the parity bit is 0, and the hint names both formats.
+TEST(Hc05, OtherFormatIsNamed) {
+  Bt bt;
+  bt.board.clockMhz = 72;
+  bt.board.write(kRccBase + 0x18, 0x4);
+  bt.board.write(kRccBase + 0x1C, 0x20000);
+  bt.board.write(kGpioaBase + 0, 0x44444B44);
+  const uint32_t u2 = 0x40004400;
+  bt.board.write(u2 + 0x08, 3750);
+  bt.board.write(u2 + 0x0C, 0x2000 | 0x08 | 0x1000 | 0x400);  // UE, TE, M, PCE
+  for (char c : std::string("AT")) {
+    bt.board.write(u2 + 0x04, static_cast<uint32_t>(c));
+    bt.board.advanceTo(usartOf(bt.board, 2)->txEnd);
+  }
+  bt.board.advanceTo(bt.board.time + 1'000'000);
+  std::string en;
+  for (const BoardHint &h : bt.board.takeHints())
+    if (h.key == "USART2-format") en = h.en;
+  EXPECT_EQ(en.rfind("USART2 uses the 8E1 format, the HC-05 8N1: ", 0), 0u) << en;
+  EXPECT_EQ(bt.hc->atLine, "?T");  // 'A' has two ones: parity 0 where the stop bit goes
+}

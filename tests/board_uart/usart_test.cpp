@@ -232,3 +232,183 @@ TEST(Usart, UnsampledWireOnAStandWithoutTerminal) {
   EXPECT_LE(most, UartWire::kCap + 1);
   EXPECT_EQ(r.u1->txCount, 12'000);
 }
+
+// M, PCE/PS and STOP set the frame on the line: its length, the parity bit in the top data
+// bit's place, and what an 8N1 terminal makes of it (the parity or ninth bit read where its
+// stop bit should be).
+TEST(Usart, FrameFormatsOnTheLineAndAtTheTerminal) {
+  constexpr uint32_t M = 0x1000, PCE = 0x400, PS = 0x200, CR2 = 0x10;
+  struct Case {
+    const char *fmt;
+    uint32_t cr1, cr2;
+    int value;
+    int64_t bitsLong;  // the frame's length in bits
+    int onLine;        // the bits after the start bit, parity included
+    int seen;          // what the terminal shows
+    bool fe;
+  } cases[] = {
+      {"8N1", 0, 0, 'A', 10, 0x41, 0x41, false},
+      {"8E1", M | PCE, 0, 'A', 11, 0x041, 0x41, true},        // two ones: parity 0 where the stop bit goes
+      {"8O1", M | PCE | PS, 0, 'A', 11, 0x141, 0x41, false},
+      {"7E1", PCE, 0, 'C', 10, 0xC3, 0xC3, false},            // three ones in seven bits: parity 1 as bit 7
+      {"8N2", 0, 0x2000, 'A', 11, 0x41, 0x41, false},
+      {"9N1", M, 0, 0x0C1, 11, 0x0C1, 0xC1, true},
+      {"9N1", M, 0, 0x1C1, 11, 0x1C1, 0xC1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.fmt) + " " + std::to_string(c.value));
+    Rig r;
+    r.board.clockMhz = 72;
+    r.w(BRR, 7500);
+    r.w(CR2, c.cr2);
+    r.w(CR1, UE | TE | c.cr1);
+    EXPECT_EQ(r.u1->formatName(), c.fmt);
+    r.at(1000);
+    r.w(DR, static_cast<uint32_t>(c.value));
+    ASSERT_EQ(r.u1->wire.size(), 1u);
+    const UartFrame f = r.u1->wire.frame(0);
+    EXPECT_EQ(f.end() - f.start, c.bitsLong * 7500);
+    EXPECT_EQ(r.u1->txEnd, f.end());
+    EXPECT_EQ(f.byte, c.onLine);
+    // The line bit by bit, as the pin and the scope read it.
+    EXPECT_FALSE(r.u1->wire.level(1000 + 3750));
+    for (int i = 0; i < f.bits; ++i) EXPECT_EQ(r.u1->wire.level(1000 + 3750 + (i + 1) * 7500), ((c.onLine >> i) & 1) != 0) << i;
+    r.at(f.end() - 1);
+    EXPECT_EQ(r.r(SR) & 0x40u, 0u);
+    r.at(f.end());
+    EXPECT_EQ(r.r(SR) & 0x40u, 0x40u);
+    TerminalDevice *term = terminalOf(r.board);
+    ASSERT_EQ(term->received.size(), 1u);
+    EXPECT_EQ(term->received[0].byte, c.seen);
+    EXPECT_EQ(term->received[0].frameErr, c.fe);
+    const auto hints = r.keys();
+    const bool hinted = std::find(hints.begin(), hints.end(), "USART1-format") != hints.end();
+    EXPECT_EQ(hinted, (c.cr1 & (M | PCE)) != 0);
+  }
+}
+
+// The receiver samples as many data bits as M says and checks the parity PCE and PS ask for:
+// an 8N1 character taken as 8E1 has its stop bit for the parity bit.
+TEST(Usart, ReceiverFormatAndParityError) {
+  constexpr uint32_t M = 0x1000, PCE = 0x400, PS = 0x200;
+  struct Case { uint32_t cr1; char sent; uint32_t dr, flags; } cases[] = {
+      {0, 'A', 0x41, 0x20},
+      {M | PCE, 'A', 0x141, 0x21},       // three ones: even parity fails, PE
+      {M | PCE | PS, 'A', 0x141, 0x20},
+      {M | PCE | PS, 'C', 0x143, 0x21},  // four ones: odd fails
+      {M, 'A', 0x141, 0x20},
+  };
+  for (const Case &c : cases) {
+    Rig r;
+    r.board.clockMhz = 72;
+    r.w(BRR, 7500);
+    r.w(CR1, UE | RE | c.cr1);
+    terminalOf(r.board)->send(std::string(1, c.sent));
+    r.at(200'000);
+    EXPECT_EQ(r.r(SR) & 0x2Fu, c.flags) << std::hex << c.cr1;
+    EXPECT_EQ(r.r(DR), c.dr) << std::hex << c.cr1;
+    EXPECT_EQ(r.r(SR) & 0x2Fu, 0u);
+  }
+  // PEIE asks for the interrupt.
+  Rig r;
+  r.u1->cr1 = UE | 0x100;
+  r.u1->sr = 0x01;
+  EXPECT_EQ(r.u1->irq().value_or(-1), 37);
+}
+
+// IDLE sets when the line stays at rest a whole frame after the first stop bit of a received
+// character, exactly then (the board's next event), not while a later start bit keeps the
+// line busy; a DR read clears it and it stays clear until a character comes again.
+TEST(Usart, IdleAfterAPacket) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "a third character just before the idle frame ends" : "two characters");
+    Rig r;
+    r.board.clockMhz = 72;
+    r.w(BRR, 7500);
+    r.w(CR1, UE | RE | 0x10);  // IDLEIE
+    TerminalDevice *term = terminalOf(r.board);
+    r.at(1000);
+    term->send("ab");
+    const int64_t fallB = 1000 + 75'000, idle = fallB + 10 * 7500 + 10 * 7500;
+    r.at(fallB + 72'000);
+    EXPECT_EQ(r.r(SR) & 0x30u, 0x20u);
+    EXPECT_EQ(r.r(DR), static_cast<uint32_t>('a'));
+    EXPECT_EQ(r.board.nextEvent(), idle);
+    if (late) {
+      r.at(idle - 1);
+      term->send("c");  // its start bit falls a tick before the idle frame would end
+    }
+    r.at(idle - 1);
+    EXPECT_EQ(r.r(SR) & 0x10u, 0u);
+    r.at(idle);
+    EXPECT_EQ(r.r(SR) & 0x10u, late ? 0u : 0x10u);
+    EXPECT_EQ(r.u1->irq().has_value(), !late);
+    const int64_t end = late ? idle - 1 + 20 * 7500 : idle;
+    r.at(end + 1);
+    EXPECT_EQ(r.r(SR) & 0x10u, 0x10u);
+    (void)r.r(DR);
+    EXPECT_EQ(r.r(SR) & 0x30u, 0u);
+    r.at(end + 10'000'000);
+    EXPECT_EQ(r.r(SR) & 0x30u, 0u);
+    EXPECT_FALSE(r.u1->irq().has_value());
+  }
+}
+
+// SBK sends a break after the character being sent: the line low for the start, data and stop
+// bits, then high; SBK clears itself as it ends, and an 8N1 terminal takes a 0 with a
+// framing error.
+TEST(Usart, BreakAfterTheCharacterBeingSent) {
+  Rig r;
+  r.board.enableCapture();
+  r.board.clockMhz = 72;
+  r.w(BRR, 7500);
+  r.w(CR1, UE | TE);
+  r.at(1000);
+  r.w(DR, 'U');
+  r.w(CR1, UE | TE | 0x01);
+  EXPECT_EQ(r.r(CR1) & 1u, 1u);
+  r.at(1000 + 10 * 7500 + 10);
+  EXPECT_FALSE(r.u1->wire.level(1000 + 10 * 7500 + 5));
+  const UartFrame brk = r.u1->wire.frame(1);
+  EXPECT_TRUE(brk.brk);
+  EXPECT_EQ(brk.start, 1000 + 10 * 7500);
+  EXPECT_EQ(brk.end() - brk.start, 11 * 7500);
+  EXPECT_FALSE(r.u1->wire.level(brk.start + 10 * 7500 - 1));
+  EXPECT_TRUE(r.u1->wire.level(brk.start + 10 * 7500));
+  EXPECT_EQ(r.r(CR1) & 1u, 1u);
+  r.at(brk.end());
+  EXPECT_EQ(r.r(CR1) & 1u, 0u);
+  EXPECT_EQ(r.r(SR) & 0x40u, 0x40u);
+  const EdgeLog &pa9 = r.board.capture->logs[9];
+  EXPECT_FALSE(pa9.levelAt(static_cast<double>(brk.start + 9 * 7500)));
+  EXPECT_TRUE(pa9.levelAt(static_cast<double>(brk.start + 10 * 7500 + 1)));
+  TerminalDevice *term = terminalOf(r.board);
+  ASSERT_EQ(term->received.size(), 2u);
+  EXPECT_EQ(term->received[1].byte, 0);
+  EXPECT_TRUE(term->received[1].frameErr);
+}
+
+// Modes the model leaves out say so when their bit is set; the modelled ones stay quiet.
+TEST(Usart, ModesLeftOutSaySo) {
+  constexpr uint32_t CR2 = 0x10, CR3 = 0x14;
+  struct Case { uint32_t off, v; const char *en; } cases[] = {
+      {CR3, 0x08, "USART1: single-wire half duplex (HDSEL) — not modelled on this stand, the bit changes nothing"},
+      {CR3, 0x40, "USART1: DMA requests from the USART (DMAT/DMAR) — not modelled on this stand, the bit changes nothing"},
+      {CR2, 0x4000, "USART1: LIN mode (LINEN) — not modelled on this stand, the bit changes nothing"},
+      {CR1, UE | 0x02, "USART1: mute mode (RWU) — not modelled on this stand, the bit changes nothing"},
+      {CR2, 0x3000, nullptr},
+      {CR1, UE | TE | RE | 0x1000 | 0x400 | 0x200 | 0x10 | 0x100, nullptr},
+  };
+  for (const Case &c : cases) {
+    Rig r;
+    r.w(c.off, c.v);
+    auto hints = r.board.takeHints();
+    if (!c.en) {
+      EXPECT_TRUE(hints.empty()) << std::hex << c.v;
+      continue;
+    }
+    ASSERT_EQ(hints.size(), 1u) << std::hex << c.v;
+    EXPECT_EQ(hints[0].key, "USART1-unmodelled");
+    EXPECT_EQ(hints[0].en, c.en);
+  }
+}

@@ -288,6 +288,41 @@ TEST(Lcd, DataWritesThirtySevenMicrosecondsApart) {
   }
 }
 
+// E must stay high 450 ns and the data stand 195 ns before E falls (HD44780 at 3.3 V):
+// each just short of its minimum is lost with a hint naming the width, each at it is taken.
+TEST(Lcd, StrobeWidthAndDataSetup) {
+  struct Case { const char *what; int64_t high, setup; bool taken; const char *hint, *text; } cases[] = {
+      {"two back-to-back writes", 7, 7, false, "lcd-strobe", "lasted 97 ns"},
+      {"449 ns", 32, 32, false, "lcd-strobe", "lasted 444 ns"},
+      {"450 ns", 33, 33, true, nullptr, nullptr},
+      {"data 194 ns before the fall", 60, 14, false, "lcd-setup", "changed 194 ns before E fell"},
+      {"data 195 ns before the fall", 60, 15, true, nullptr, nullptr},
+      {"data with the fall", 60, 0, false, "lcd-setup", "changed 0 ns"},
+  };
+  for (auto &c : cases) {
+    LcdRig r;
+    r.init();
+    ASSERT_EQ(r.lcd.lost, 0);
+    // The high nibble of 'A' the usual way, the low one with the strobe under test.
+    r.nibble(true, 4);
+    r.t += 2 * kUs;
+    r.at(r.t);
+    r.w(kGpioaBsrr, 1u << 1);  // E up, with the data of the last nibble still out
+    r.at(r.t + c.high - c.setup);
+    r.w(kGpioaBsrr, 1u | (1u << 4) | (0xEu << 20));  // RS, D4..D7 = 1
+    r.at(r.t + c.high);
+    r.w(kGpioaBsrr, 1u << 17);
+    EXPECT_EQ(r.lcd.lost, c.taken ? 0 : 1) << c.what;
+    EXPECT_EQ(r.lcd.highNext, c.taken) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(r.lcd.line(0), "A               ") << c.what;
+      EXPECT_TRUE(r.board->hints.empty()) << c.what;
+    } else {
+      EXPECT_NE(r.hintEn(c.hint).find(c.text), std::string::npos) << c.what << ": " << r.hintEn(c.hint);
+    }
+  }
+}
+
 TEST(Lcd, WarmDisplay) {
   // The setup keeps the display warm: after a reset it still shows the old text in 4-bit mode.
   LcdRig r("lcd_warm_reset");

@@ -615,6 +615,92 @@ TEST(Lab6Mpu6050, DeviceResetAndPointerWrap) {
   EXPECT_EQ(m.dev.regs[0], 0x22);
 }
 
+// DATA_RDY sets at every sample while INT_ENABLE has it, and the INT_STATUS read clears
+// it: at 100 samples/s a poll finds it once per 10 ms, never twice for one sample.
+TEST(Lab6Mpu6050, DataReadyEverySampleClearedByItsRead) {
+  for (int enable : {0x01, 0x00}) {
+    Mpu m;
+    m.writeRegs(107, {0});
+    m.writeRegs(25, {9, 3});  // 1 kHz / 10
+    m.writeRegs(56, {enable});
+    int ready = 0, polls = 0;
+    int64_t lastSample = -1;
+    for (int64_t t = kMs / 3; t < 200 * kMs; t += 133 * kUs, ++polls) {
+      m.at(t);
+      if (m.readRegs(58, 1)[0] & 1) {
+        ++ready;
+        EXPECT_NE(m.b.sampleNo, lastSample) << t;
+        lastSample = m.b.sampleNo;
+      }
+    }
+    EXPECT_EQ(m.b.sampleNo, 19);  // at 10, 20, … 190 ms
+    EXPECT_EQ(ready, enable ? 19 : 0) << enable;
+    EXPECT_GT(polls, 1400);
+  }
+  // INT_RD_CLEAR: any read clears it.
+  Mpu m;
+  m.writeRegs(107, {0});
+  m.writeRegs(55, {0x10, 0x01});
+  m.at(5 * kMs);
+  m.readRegs(59, 2);
+  EXPECT_EQ(m.readRegs(58, 1)[0], 0);
+}
+
+// The FIFO takes the selected sensors in register order at the sample rate; FIFO_COUNT
+// tells its fill, a burst read of FIFO_R_W empties it, FIFO_RESET clears it, and when full
+// the oldest bytes go with FIFO_OFLOW set.
+TEST(Lab6Mpu6050, FifoOfAccelerometerAndGyroscope) {
+  Mpu m;
+  m.writeRegs(107, {0});
+  m.writeRegs(25, {9, 3});   // 100 samples/s
+  m.writeRegs(35, {0x78});   // XG, YG, ZG, ACCEL
+  m.writeRegs(106, {0x40});  // FIFO_EN
+  m.at(50 * kMs + kUs);
+  auto cnt = [&] {
+    auto c = m.readRegs(114, 2);
+    return c[0] << 8 | c[1];
+  };
+  EXPECT_EQ(cnt(), 5 * 12);
+  const auto last = m.b.data;
+  auto bytes = m.readRegs(116, 60);
+  EXPECT_EQ(cnt(), 0);
+  const std::vector<int> tail(bytes.end() - 12, bytes.end());
+  const std::vector<int> want{last[0], last[1], last[2], last[3],  last[4],  last[5],
+                              last[8], last[9], last[10], last[11], last[12], last[13]};
+  EXPECT_EQ(tail, want);
+  EXPECT_EQ(m.readRegs(116, 2), (std::vector<int>{want[11], want[11]}));  // empty: the last byte again
+  m.at(80 * kMs + kUs);
+  EXPECT_EQ(cnt(), 36);
+  m.writeRegs(106, {0x44});  // FIFO_RESET clears itself
+  EXPECT_EQ(cnt(), 0);
+  EXPECT_EQ(m.readRegs(106, 1)[0], 0x40);
+  m.writeRegs(56, {0x10});
+  m.writeRegs(25, {0, 0});  // 1 kHz: 12 bytes a millisecond fill 1024 in 86 ms
+  m.at(200 * kMs);
+  EXPECT_EQ(cnt(), 1024);
+  EXPECT_EQ(m.readRegs(58, 1)[0], 0x10);
+  const auto newest = m.b.data;
+  bytes = m.readRegs(116, 1024);
+  EXPECT_EQ(bytes[1023], newest[13]);
+  EXPECT_EQ(bytes[1012], newest[0]);
+}
+
+// After DEVICE_RESET the chip sleeps as at power-up and reads zeros; the hint says the reset
+// did it, not the program's own SLEEP bit.
+TEST(Lab6Mpu6050, SleepAfterDeviceResetIsTheResets) {
+  Mpu m;
+  m.writeRegs(107, {0});
+  m.at(20 * kMs);
+  m.writeRegs(107, {0x80});
+  m.at(150 * kMs);
+  EXPECT_EQ(m.readRegs(59, 14), std::vector<int>(14, 0));
+  EXPECT_NE(m.hintEn("mpu-sleep").find("DEVICE_RESET"), std::string::npos) << m.hintEn("mpu-sleep");
+  EXPECT_EQ(m.hintEn("mpu-sleep").find("set the SLEEP bit again itself"), std::string::npos);
+  auto ru = std::find_if(m.board->hints.begin(), m.board->hints.end(), [](auto &h) { return h.key == "mpu-sleep"; });
+  ASSERT_NE(ru, m.board->hints.end());
+  EXPECT_NE(ru->ru.find("DEVICE_RESET"), std::string::npos);
+}
+
 TEST(Lab6Mpu6050, TiltFollowsTheSettingAndTheGyroShowsTheRate) {
   Mpu m;
   m.writeRegs(107, {0});

@@ -293,6 +293,12 @@ TEST(Lab5Lcd, Verdicts) {
             "fail: Line 2 reads “” — the text is not there.");
   EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_cmd(0x80);")),
             "fail: Line 1 is spoiled: “OK 42, STM32!”.");
+  // Without the pause E stays high two instructions: no strobe is taken, and the verdict says why.
+  const std::string noPause = edit(pos, "GPIOA->BSRR = GPIO_BSRR_BS1;\n    delay_us(1);", "GPIOA->BSRR = GPIO_BSRR_BS1;");
+  const PrVerdict np = verdict("pr_lcd_pos", noPause);
+  EXPECT_FALSE(np.ok);
+  EXPECT_NE(np.en.find("E strobes shorter than 450 ns (the shortest "), std::string::npos) << np.en;
+  EXPECT_NE(np.ru.find("Стробов E короче 450 нс"), std::string::npos) << np.ru;
 
   const std::string early = edit(fixture("pr_lcd_init"), "delay_ms(40);", "delay_ms(5);");
   EXPECT_FALSE(verdict("pr_lcd_init", early).ok);
