@@ -1,6 +1,7 @@
 #include "lab/enc_step.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -236,6 +237,7 @@ void EncStepBench::reset() {
   lastStepT = -1;
   stepRate = 0;
   stepLevel = false;
+  pwmOn_ = false;
   riseT = 0;
   stepLog.clear(false);
   dirLog.clear(false);
@@ -282,8 +284,26 @@ void EncStepBench::queueStep(int64_t t) { queue.emplace_back(t, dirLog.last() ? 
 void EncStepBench::gpioChanged() {
   const int64_t now = board.time;
   const GpioPort &pa = board.ports[0];
+  const bool af = pa.isOutput(8) && pa.cnf(8) >= 2;
+  // TIM1 taking STEP over: the pin has OC1's level at once, a rise where it was low; the
+  // periods after it are onPwm's. Let go, the pin keeps the level OC1 left.
+  auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
+  const bool pwm = af && t1 && t1->running && t1->pwmActive(0);
+  if (pwm || pwmOn_) {
+    // A write to TIM1 (or PA8's mode) while it drives STEP: the rest of its cycle is made
+    // anew from the registers as they are now. Stopped, OC1 keeps its level on the pin.
+    pwmOn_ = pwm;
+    if (pwm) {
+      replanPwm(*t1, now);
+    } else {
+      stepLog.add(now, stepLog.levelAt(static_cast<double>(now)), 3);
+      while (queue.size() > head_ && queue.back().first > now + 72) queue.pop_back();
+      if (af) stepLog.add(now, t1 && t1->pwmLevel(now).value_or(false), 3);
+    }
+    if (af) stepLevel = stepLog.last();
+  }
   // STEP as the pin log shows it, unless TIM1 drives it (onPwm).
-  if (!(pa.isOutput(8) && pa.cnf(8) >= 2)) {
+  if (!af) {
     const bool h = board.ownLevel(0, 8);
     if (h != stepLevel) {
       stepLevel = h;
@@ -314,20 +334,49 @@ void EncStepBench::gpioChanged() {
 void EncStepBench::onPwm(int64_t t) {
   auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
   if (!t1 || !t1->pwmActive(0, true)) return;
-  // Centre-aligned, the counter wraps at the top as well: one pulse per up-and-down cycle.
-  if (t1->center() && t1->originPos != 0) return;
-  const int64_t p = t1->pulseT();
-  if (p <= 0) return;
-  if (p >= 72) {
-    stepLog.add(t, true, 3);
-    stepLog.add(t + p, false, 3);
-    queueStep(t + 72);
-  } else {
-    board.hint("step-short",
-               "Импульс STEP короче 1 мкс (CCR1 слишком мал): драйвер его не замечает. Ширина импульса = CCR1 / "
-               "fтаймера — держите ≥ 1–2 мкс",
-               "The STEP pulse is shorter than 1 µs (CCR1 too small): the driver misses it. Pulse width = CCR1 / "
-               "ftimer — keep it ≥ 1–2 µs");
+  // At every wrap (centre-aligned, at the top as well, where the shadows may load) the
+  // rest of the cycle is made anew.
+  replanPwm(*t1, t);
+}
+
+void EncStepBench::replanPwm(TimPeriph &t1, int64_t t) {
+  // What the line was to do after t goes; the steps of the rises it had there with it.
+  stepLog.add(t, stepLog.levelAt(static_cast<double>(t)), 3);
+  while (queue.size() > head_ && queue.back().first > t + 72) queue.pop_back();
+  pwmPeriod(t1, t, t1.posAt(t), stepLog.last());
+}
+
+void EncStepBench::pwmPeriod(TimPeriph &t1, int64_t t, int64_t from, bool before) {
+  // The driver steps on a rising edge of STEP: OC1's level changes over the period from
+  // position `from` (at tick t) on, found where OC1 can change (CCR1 counted up to, or down
+  // to in a down-count); a period held at one level (CCR1 past ARR, or 0) gives none.
+  const int64_t ct = t1.countT(), cyc = t1.cycle(), c = t1.ccrActive[0], A = t1.arrActive;
+  const int64_t P = t1.periodT(), p = t1.pulseT();
+  std::array<int64_t, 9> cand{c - 1, c, c + 1, A - c - 1, A - c, A - c + 1, 2 * A - c - 1, 2 * A - c, 2 * A - c + 1};
+  std::sort(cand.begin(), cand.end());
+  bool level = before;
+  auto change = [&](int64_t tick, bool l) {
+    if (l == level) return;
+    level = l;
+    stepLog.add(tick, l, 3);
+    if (!l) return;
+    if (p > 0 && p < P && p < 72) {
+      board.hint("step-short",
+                 "Импульс STEP короче 1 мкс (CCR1 слишком мал): драйвер его не замечает. Ширина импульса = CCR1 / "
+                 "fтаймера — держите ≥ 1–2 мкс",
+                 "The STEP pulse is shorter than 1 µs (CCR1 too small): the driver misses it. Pulse width = CCR1 / "
+                 "ftimer — keep it ≥ 1–2 µs");
+      return;
+    }
+    queueStep(tick + 72);
+  };
+  change(t, t1.levelAtPos(0, from));
+  int64_t last = from;
+  for (int64_t q : cand) {
+    if (q <= last || q >= cyc) continue;
+    last = q;
+    const int64_t at = t1.timeAtPos(q, t);
+    change(at != kNever ? at : t + (q - from) * ct, t1.levelAtPos(0, q));
   }
 }
 

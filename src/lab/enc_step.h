@@ -18,6 +18,7 @@
 namespace sandbox {
 
 class Board;
+class TimPeriph;
 
 // The knob as a timeline of quadrature states (80 transitions a turn, 4 a detent).
 class EncKnob : public QuadInput {
@@ -107,6 +108,10 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   // between the motion samples: an answer only while the rotor rests.
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
   void onPwm(int64_t t);
+  // OC1's changes on STEP over TIM1's period from position `from` (at tick t) to its end,
+  // the line at `before` until then: each rise a step.
+  void pwmPeriod(TimPeriph &t1, int64_t t, int64_t from, bool before);
+  void replanPwm(TimPeriph &t1, int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
   // The knob's filtered state moves only once a change it has logged is filterTicks old,
   // and logs none before it is next due.
@@ -163,6 +168,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   mutable int restLoad_ = 0;
   mutable bool rests_ = false;
   size_t head_ = 0;  // queue entries before this are applied
+  bool pwmOn_ = false;  // TIM1's PWM drove STEP at the last write
   LabCfgRef cfg_;
   // The knob state of the last pin read: IDR asks for both pins at one tick.
   int64_t pinT_ = -1;
