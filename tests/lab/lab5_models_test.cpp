@@ -436,6 +436,26 @@ TEST(Servo, PulsesBeyondTheTravel) {
   }
 }
 
+// A line TIM1 holds at one level all period (CCR1 past ARR, or 0) carries no pulse: no
+// signal, the shaft stays, no "stop" for a 20 ms "pulse".
+TEST(Servo, HeldLineIsNoSignal) {
+  for (const uint32_t ccr : {20000u, 30000u, 0u}) {
+    SCOPED_TRACE(ccr);
+    ServoRig r;
+    r.pwm(19999, ccr);
+    r.at(200 * kMs);
+    EXPECT_FALSE(r.sv.hasSignal);
+    EXPECT_FALSE(r.sv.stop);
+    EXPECT_DOUBLE_EQ(r.sv.angle, 90);
+    EXPECT_FALSE(r.hinted("servo-stop"));
+  }
+  ServoRig r;
+  r.pwm(19999, 19999);  // the last count low: a pulse of 19 999 µs
+  r.at(200 * kMs);
+  EXPECT_TRUE(r.sv.hasSignal);
+  EXPECT_TRUE(r.sv.stop);
+}
+
 TEST(Servo, WrongPeriodJitters) {
   ServoRig r;
   r.pwm(999, 500);
