@@ -1,7 +1,6 @@
 #include "lab/enc_step.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -347,36 +346,25 @@ void EncStepBench::replanPwm(TimPeriph &t1, int64_t t) {
 }
 
 void EncStepBench::pwmPeriod(TimPeriph &t1, int64_t t, int64_t from, bool before) {
-  // The driver steps on a rising edge of STEP: OC1's level changes over the period from
-  // position `from` (at tick t) on, found where OC1 can change (CCR1 counted up to, or down
-  // to in a down-count); a period held at one level (CCR1 past ARR, or 0) gives none.
-  const int64_t ct = t1.countT(), cyc = t1.cycle(), c = t1.ccrActive[0], A = t1.arrActive;
+  // The driver steps on a rising edge of STEP; a period held at one level (CCR1 past ARR,
+  // or 0) gives none.
   const int64_t P = t1.periodT(), p = t1.pulseT();
-  std::array<int64_t, 9> cand{c - 1, c, c + 1, A - c - 1, A - c, A - c + 1, 2 * A - c - 1, 2 * A - c, 2 * A - c + 1};
-  std::sort(cand.begin(), cand.end());
+  pwmCycleEdges(t1, 0, t, from, edges_);
   bool level = before;
-  auto change = [&](int64_t tick, bool l) {
-    if (l == level) return;
+  for (const auto &[tick, l] : edges_) {
+    if (l == level) continue;
     level = l;
     stepLog.add(tick, l, 3);
-    if (!l) return;
+    if (!l) continue;
     if (p > 0 && p < P && p < 72) {
       board.hint("step-short",
                  "Импульс STEP короче 1 мкс (CCR1 слишком мал): драйвер его не замечает. Ширина импульса = CCR1 / "
                  "fтаймера — держите ≥ 1–2 мкс",
                  "The STEP pulse is shorter than 1 µs (CCR1 too small): the driver misses it. Pulse width = CCR1 / "
                  "ftimer — keep it ≥ 1–2 µs");
-      return;
+      continue;
     }
     queueStep(tick + 72);
-  };
-  change(t, t1.levelAtPos(0, from));
-  int64_t last = from;
-  for (int64_t q : cand) {
-    if (q <= last || q >= cyc) continue;
-    last = q;
-    const int64_t at = t1.timeAtPos(q, t);
-    change(at != kNever ? at : t + (q - from) * ct, t1.levelAtPos(0, q));
   }
 }
 

@@ -169,6 +169,7 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   mutable bool rests_ = false;
   size_t head_ = 0;  // queue entries before this are applied
   bool pwmOn_ = false;  // TIM1's PWM drove STEP at the last write
+  std::vector<std::pair<int64_t, bool>> edges_;
   LabCfgRef cfg_;
   // The knob state of the last pin read: IDR asks for both pins at one tick.
   int64_t pinT_ = -1;
