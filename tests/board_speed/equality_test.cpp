@@ -499,6 +499,50 @@ std::string modelCapture(bool dht, bool input, const std::string &wait) {
          "    }\n    rounds++;\n    delay_ms(30);\n  }\n}\n";
 }
 
+// The HX711's DOUT (PB0) into TIM3 CH3's capture interrupt: each fall wakes main, which
+// clocks the 24 bits out on PD_SCK (PB1) and reads them on DOUT.
+std::string hxCapture(const std::string &wait) {
+  return R"(#include "stm32f10x.h"
+volatile int n, reads;
+volatile uint16_t caps[16];
+volatile int32_t value;
+void TIM3_IRQHandler(void) {
+  if (TIM3->SR & TIM_SR_CC3IF) {
+    uint16_t c = TIM3->CCR3;
+    if (n < 16) caps[n] = c;
+    n++;
+  }
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x24u;
+  TIM3->PSC = 71;
+  TIM3->ARR = 0xFFFF;
+  TIM3->CCMR2 = TIM_CCMR2_CC3S_0;
+  TIM3->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;
+  TIM3->DIER = TIM_DIER_CC3IE;
+  TIM3->CR1 = TIM_CR1_CEN;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  while (1) {
+    int seen = n;
+    while (n == seen) { )" + wait + R"( }
+    int32_t v = 0;
+    for (int i = 0; i < 25; i++) {
+      GPIOB->BSRR = GPIO_BSRR_BS1;
+      delay_us(2);
+      if (i < 24) v = (v << 1) | (GPIOB->IDR & 1);
+      GPIOB->BSRR = GPIO_BSRR_BR1;
+      delay_us(2);
+    }
+    value = v;
+    reads++;
+  }
+}
+)";
+}
+
 // TIM2 CH1's 12 µs pulses every 6 ms on the sonar's TRIG (PA0, alternate function); main
 // measures each echo on PA1 by TIM2's count.
 const char *kSonarTimerTrig = R"(#include "stm32f10x.h"
@@ -1719,6 +1763,13 @@ std::vector<PassCase> passCases() {
   kpWfi.stepped = true;
   kpWfi.passes = false;
   out.push_back(kpWfi);
+  for (const char *wait : {"", "__WFI();"}) {
+    PassCase hx{std::string("hx711: DOUT's falls into TIM3 CH3's interrupt, fast rate, ") + (*wait ? "__WFI" : "a spin"),
+                Stand::hx711, hxCapture(wait), 120, {{"lab.lab7.fastRate", "true"}}};
+    hx.stepped = true;
+    hx.passes = !*wait;
+    out.push_back(hx);
+  }
   PassCase sonar{"sonar: TRIG from TIM2 CH1, the echoes polled", Stand::sonar, kSonarTimerTrig, 100};
   sonar.stepped = true;
   out.push_back(sonar);

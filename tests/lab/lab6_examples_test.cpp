@@ -298,4 +298,27 @@ TEST(Lab6Examples, CapturesOnTheModelsLinesLatchEveryFall) {
     ASSERT_TRUE(s->machine);
     expectCapturesAtFalls(*s, 0, 0);
   }
+  // The HX711's DOUT (PB0, TIM3 CH3): a conversion ready and every bit clocked out after it.
+  for (const char *wait : {"", "__WFI();"}) {
+    SCOPED_TRACE(wait);
+    std::string error;
+    auto s = frame::prepare({Stand::hx711, false, std::nullopt, {{"lab.lab7.fastRate", "true"}}}, error);
+    ASSERT_TRUE(s) << error;
+    s->board->enableCapture();
+    const std::string code =
+        "#include \"stm32f10x.h\"\nvolatile uint16_t caps[48];\nvolatile int n;\n"
+        "void TIM3_IRQHandler(void) {\n  if (TIM3->SR & TIM_SR_CC3IF) {\n    uint16_t c = TIM3->CCR3;\n"
+        "    if (n < 48) caps[n] = c;\n    n++;\n  }\n}\n"
+        "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n"
+        "  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;\n  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x24u;\n"
+        "  TIM3->CCMR2 = TIM_CCMR2_CC3S_0;\n  TIM3->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;\n"
+        "  TIM3->DIER = TIM_DIER_CC3IE;\n  TIM3->CR1 = TIM_CR1_CEN;\n  NVIC_EnableIRQ(TIM3_IRQn);\n"
+        "  while (1) {\n    int seen = n;\n    while (n == seen) { " +
+        std::string(wait) +
+        " }\n    for (int i = 0; i < 25; i++) {\n      GPIOB->BSRR = GPIO_BSRR_BS1;\n      delay_us(2);\n"
+        "      GPIOB->BSRR = GPIO_BSRR_BR1;\n      delay_us(2);\n    }\n  }\n}\n";
+    frame::run(*s, code, 150);
+    ASSERT_TRUE(s->machine);
+    expectCapturesAtFalls(*s, 16, 0);
+  }
 }
