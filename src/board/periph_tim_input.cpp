@@ -73,7 +73,7 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
         in.kind = TimInput::Kind::device;
         in.device = d;
         in.step = 36;
-        in.lookAhead = true;
+        in.lookAhead = d->lineAhead();
         return in;
       }
     if (capture) {
@@ -107,7 +107,7 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     in.kind = TimInput::Kind::device;
     in.device = d;
     in.step = 36;
-    in.lookAhead = true;
+    in.lookAhead = d->lineAhead();
     return in;
   }
   if (auto *tp = dynamic_cast<TimedPins *>(ext.get()))

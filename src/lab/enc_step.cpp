@@ -536,6 +536,18 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
   return pin == 0 ? quadA(s) : quadB(s);
 }
 
+bool EncStepBench::lineLevel(int port, int pin, int64_t t) const {
+  if (port != 0 || pin > 1) return false;
+  // Asked only up to the board's time: what a read of the pin then gives.
+  const int64_t s = const_cast<EncStepBench &>(*this).quadAt(t, 0);
+  return pin == 0 ? quadA(s) : quadB(s);
+}
+
+int64_t EncStepBench::lineNextChange(int port, int pin, int64_t t) const {
+  const int64_t u = const_cast<EncStepBench &>(*this).pinQuietUntil(port, pin, t, kNever);
+  return u > t ? u : t + 1;
+}
+
 int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {
   if (port != 0 || pin > 1) return end;
   if (cfg_.get(board).encSrc != EncSrc::knob) return shaftQuietUntil(from, end);

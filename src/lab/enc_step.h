@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/bench.h"
+#include "board/periph_tim_input.h"
 #include "board/pin_capture.h"
 #include "lab/lab4_models.h"
 #include "lab/rng.h"
@@ -67,7 +68,7 @@ class EncKnob : public QuadInput {
   void log(int64_t t, int64_t state);
 };
 
-class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
+class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes, public DeviceLine {
  public:
   static constexpr int64_t kSimStep = 720;        // 10 µs
   static constexpr size_t kHistLen = 131072;
@@ -107,6 +108,14 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   // before the next change it has logged (a bounce's spikes); the shaft's angle moves
   // between the motion samples: an answer only while the rotor rests.
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
+  // PA0/PA1 as a timer input sees them, the knob's or the shaft's encoder: known as the
+  // board's time moves (the knob turns on only as it is asked).
+  bool lineLevel(int port, int pin, int64_t t) const override;
+  int64_t lineNextChange(int port, int pin, int64_t t) const override;
+  uint64_t lineRev() const override {
+    return knob.generation ^ (static_cast<uint64_t>(queue.size()) << 24) ^ (static_cast<uint64_t>(enLog_.size()) << 44);
+  }
+  bool lineAhead() const override { return false; }
   void onPwm(int64_t t);
   // OC1's changes on STEP over TIM1's period from position `from` (at tick t) to its end,
   // the line at `before` until then: each rise a step.

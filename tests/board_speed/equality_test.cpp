@@ -1770,6 +1770,10 @@ std::vector<PassCase> passCases() {
     hx.passes = !*wait;
     out.push_back(hx);
   }
+  PassCase knob{"encStep: the knob's A into TIM2 CH1's interrupt, bouncing, a spin", Stand::encStep,
+                capturePoll("", 2, 1), 300, {{"lab.knobRpm", "45"}, {"lab.knobBounce", "true"}}};
+  knob.stepped = true;
+  out.push_back(knob);
   PassCase sonar{"sonar: TRIG from TIM2 CH1, the echoes polled", Stand::sonar, kSonarTimerTrig, 100};
   sonar.stepped = true;
   out.push_back(sonar);
