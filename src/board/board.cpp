@@ -1041,10 +1041,13 @@ bool Board::undrivenPin(int port, int pin) const {
 }
 
 const DeviceLine *Board::lineDevice(int port, int pin) const {
-  if (port != 0) return nullptr;
-  if (pin == 10 && (stand == Stand::uart || stand == Stand::scope))
+  if (port == 0 && pin == 10 && (stand == Stand::uart || stand == Stand::scope))
     return dynamic_cast<const DeviceLine *>(periph(Periph::terminal));
   if (inputHook) return nullptr;
+  // A stand's model that knows its line ahead (the DHT22, the keypad's columns, the HX711).
+  if (ext && ((ext->drivenPins() >> (16 * port + pin)) & 1))
+    if (const auto *d = dynamic_cast<const DeviceLine *>(ext.get())) return d;
+  if (port != 0) return nullptr;
   if (stand == Stand::modbus && pin == 3) return dynamic_cast<const DeviceLine *>(ext.get());
   if ((pin != 3 && pin != 1) || stand != Stand::bt || (ext && ((ext->drivenPins() >> pin) & 1))) return nullptr;
   return dynamic_cast<const DeviceLine *>(periph(Periph::hc05));

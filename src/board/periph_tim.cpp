@@ -822,6 +822,9 @@ void TimPeriph::icSync(int64_t now) {
 }
 
 std::optional<int64_t> TimPeriph::firstDiff(const TimInput &in, int64_t from, int64_t to, bool level) const {
+  // A model brought to the board's time after the timer may have changed the line at the very
+  // tick the timer last looked: the edge is there.
+  if (in.kind == TimInput::Kind::device && from <= to && in.level(from) != level) return from;
   if (from >= to) return std::nullopt;
   if (in.kind == TimInput::Kind::log) {
     const EdgeLog &L = *in.log;
@@ -1022,6 +1025,9 @@ int64_t TimPeriph::deviceQuietUntil(int x) const {
   if (!deviceIn_[i] || board_.inputHook) return 0;
   auto [port, pin] = chPin(x);
   if (!board_.clocked(port) || board_.ports[static_cast<size_t>(port)].nibble(pin) != inNibble_[i]) return 0;
+  // An open-drain output the program may pull low again: only while let go is it the device's.
+  const GpioPort &g = board_.ports[static_cast<size_t>(port)];
+  if (g.mode(pin) != 0 && !g.odrBit(pin)) return 0;
   // scanTi from tiT reads the device's line after it: none differs before its next change.
   const DeviceLine *d = deviceSrc_[i];
   if (d->lineLevel(port, pin, tiT[i]) != tiLevel[i]) return 0;

@@ -67,6 +67,15 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     return in;
   }
   if (g.mode(pin) != 0) {
+    // An open-drain output let go: the device that shares the line drives it.
+    if (g.cnf(pin) == 1 && g.odrBit(pin))
+      if (const DeviceLine *d = lineDevice(port, pin)) {
+        in.kind = TimInput::Kind::device;
+        in.device = d;
+        in.step = 36;
+        in.lookAhead = d->lineAhead();
+        return in;
+      }
     if (capture) {
       in.kind = TimInput::Kind::log;
       in.log = &capture->logs[static_cast<size_t>(port * 16 + pin)];
@@ -98,7 +107,7 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     in.kind = TimInput::Kind::device;
     in.device = d;
     in.step = 36;
-    in.lookAhead = true;
+    in.lookAhead = d->lineAhead();
     return in;
   }
   if (auto *tp = dynamic_cast<TimedPins *>(ext.get()))

@@ -22,6 +22,9 @@ class DeviceLine {
   virtual int64_t lineNextChange(int port, int pin, int64_t t) const = 0;
   // Moves whenever what lineLevel answers at some tick may have changed other than by time.
   virtual uint64_t lineRev() const = 0;
+  // lineLevel may be asked about ticks after the board's time (a timer then wakes for the
+  // next edge); false for a line that is worked out only as the board's time moves.
+  virtual bool lineAhead() const { return true; }
 };
 struct TimInput {
   // device: a wired device's line (the terminal, the HC-05), whose changes it knows ahead.

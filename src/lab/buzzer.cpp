@@ -87,7 +87,9 @@ void BuzzerBench::measure(int64_t t) {
   const GpioPort &a = board.ports[0];
   if (board.clocked(0) && a.mode(8) != 0 && (a.cnf(8) & 2) == 0) {
     source = "GPIO";
-    if (lastEdgeAt < 0 || periodTicks < 1 || t - lastEdgeAt >= std::max<int64_t>(3 * periodTicks, 2'160'000)) {
+    // The drive changes at least once a period while it sounds: a period after its last
+    // edge the note is over.
+    if (lastEdgeAt < 0 || periodTicks < 1 || t - lastEdgeAt >= periodTicks) {
       freq = 0;
       duty = a.drivesHigh(8) ? 1 : 0;
     } else {

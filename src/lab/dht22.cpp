@@ -29,6 +29,7 @@ void Dht22Bench::reset() {
   rng = Rng(11);
   heldHigh.clear();
   ppHigh = false;
+  ++rev_;
 }
 
 bool Dht22Bench::programDrivesLow() const {
@@ -39,6 +40,7 @@ bool Dht22Bench::programDrivesLow() const {
 bool Dht22Bench::programDrivesHigh() const { return board.clocked(0) && board.ports[0].drivesHigh(1); }
 
 void Dht22Bench::silence() {
+  ++rev_;
   replyLows.clear();
   replyStart = replyEnd = kNever;
 }
@@ -76,6 +78,7 @@ void Dht22Bench::gpioChanged() {
     lowSince = t;
     // Pulling the line down cuts an answer that is still running.
     if (t < replyEnd) {
+      ++rev_;
       std::erase_if(replyLows, [t](const auto &iv) { return iv.first >= t; });
       replyEnd = t;
     }
@@ -143,6 +146,7 @@ void Dht22Bench::gpioChanged() {
   }
   replyLows.emplace_back(a, a + 3600);
   replyEnd = a + 3600;
+  ++rev_;
   ++frames;
   heldHigh.clear();
   if (ppHigh) heldHigh.emplace_back(t, kNever);
@@ -196,6 +200,17 @@ void Dht22Bench::pinEdges(int port, int pin, int64_t from, int64_t to, std::vect
     if (it->first > from) out.emplace_back(it->first, false);
     if (end > from && end <= to) out.emplace_back(end, true);
   }
+}
+
+int64_t Dht22Bench::lineNextChange(int port, int pin, int64_t t) const {
+  if (port != 0 || pin != 1 || replyStart == kNever) return kNever;
+  // The first low that has not ended by t: its end when t lies in it, else its start.
+  auto it = std::upper_bound(replyLows.begin(), replyLows.end(), t,
+                             [](int64_t x, const std::pair<int64_t, int64_t> &iv) { return x < iv.second; });
+  if (it == replyLows.end() || it->first >= replyEnd) return kNever;
+  if (it->first > t) return it->first;
+  const int64_t end = std::min(it->second, replyEnd);
+  return end > t ? end : kNever;
 }
 
 std::optional<PullRise> Dht22Bench::pullRise(int port, int pin) const {

@@ -10,11 +10,12 @@
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
+#include "board/periph_tim_input.h"
 #include "lab/rng.h"
 
 namespace sandbox {
 
-class Dht22Bench : public BoardExt {
+class Dht22Bench : public BoardExt, public DeviceLine {
  public:
   static constexpr int64_t kBootT = 72'000'000;      // silent for the first second
   static constexpr int64_t kIntervalT = 144'000'000;  // measures at most every 2 s
@@ -57,6 +58,10 @@ class Dht22Bench : public BoardExt {
   // The line rises through the module's 10 kΩ pull-up into about 100 pF.
   std::optional<PullRise> pullRise(int port, int pin) const override;
   bool advances() const override { return false; }
+  // PA1 as the sensor leaves it to a timer input: its answer is known ahead, edge by edge.
+  bool lineLevel(int /*port*/, int /*pin*/, int64_t t) const override { return !sensorLowAt(t); }
+  int64_t lineNextChange(int port, int pin, int64_t t) const override;
+  uint64_t lineRev() const override { return rev_; }
 
   // The five bytes of an answer: humidity, temperature in sign and magnitude, checksum.
   static std::array<int, 5> frame(int humX10, int tempX10);
@@ -79,6 +84,7 @@ class Dht22Bench : public BoardExt {
   void silence();
   bool heldAt(int64_t t) const;
   void ppHint();
+  uint64_t rev_ = 0;  // moves whenever the answer's lows change
 };
 
 }  // namespace sandbox

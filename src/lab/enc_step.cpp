@@ -263,6 +263,7 @@ void EncStepBench::reset() {
   lastStepT = -1;
   stepRate = 0;
   stepLevel = false;
+  pwmOn_ = false;
   riseT = 0;
   stepLog.clear(false);
   dirLog.clear(false);
@@ -309,8 +310,26 @@ void EncStepBench::queueStep(int64_t t) { queue.emplace_back(t, dirLog.last() ? 
 void EncStepBench::gpioChanged() {
   const int64_t now = board.time;
   const GpioPort &pa = board.ports[0];
+  const bool af = pa.isOutput(8) && pa.cnf(8) >= 2;
+  // TIM1 taking STEP over: the pin has OC1's level at once, a rise where it was low; the
+  // periods after it are onPwm's. Let go, the pin keeps the level OC1 left.
+  auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
+  const bool pwm = af && t1 && t1->running && t1->pwmActive(0);
+  if (pwm || pwmOn_) {
+    // A write to TIM1 (or PA8's mode) while it drives STEP: the rest of its cycle is made
+    // anew from the registers as they are now. Stopped, OC1 keeps its level on the pin.
+    pwmOn_ = pwm;
+    if (pwm) {
+      replanPwm(*t1, now);
+    } else {
+      stepLog.add(now, stepLog.levelAt(static_cast<double>(now)), 3);
+      while (queue.size() > head_ && queue.back().first > now + 72) queue.pop_back();
+      if (af) stepLog.add(now, t1 && t1->pwmLevel(now).value_or(false), 3);
+    }
+    if (af) stepLevel = stepLog.last();
+  }
   // STEP as the pin log shows it, unless TIM1 drives it (onPwm).
-  if (!(pa.isOutput(8) && pa.cnf(8) >= 2)) {
+  if (!af) {
     const bool h = board.ownLevel(0, 8);
     if (h != stepLevel) {
       stepLevel = h;
@@ -341,20 +360,38 @@ void EncStepBench::gpioChanged() {
 void EncStepBench::onPwm(int64_t t) {
   auto *t1 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
   if (!t1 || !t1->pwmActive(0, true)) return;
-  // Centre-aligned, the counter wraps at the top as well: one pulse per up-and-down cycle.
-  if (t1->center() && t1->originPos != 0) return;
-  const int64_t p = t1->pulseT();
-  if (p <= 0) return;
-  if (p >= 72) {
-    stepLog.add(t, true, 3);
-    stepLog.add(t + p, false, 3);
-    queueStep(t + 72);
-  } else {
-    board.hint("step-short",
-               "Импульс STEP короче 1 мкс (CCR1 слишком мал): драйвер его не замечает. Ширина импульса = CCR1 / "
-               "fтаймера — держите ≥ 1–2 мкс",
-               "The STEP pulse is shorter than 1 µs (CCR1 too small): the driver misses it. Pulse width = CCR1 / "
-               "ftimer — keep it ≥ 1–2 µs");
+  // At every wrap (centre-aligned, at the top as well, where the shadows may load) the
+  // rest of the cycle is made anew.
+  replanPwm(*t1, t);
+}
+
+void EncStepBench::replanPwm(TimPeriph &t1, int64_t t) {
+  // What the line was to do after t goes; the steps of the rises it had there with it.
+  stepLog.add(t, stepLog.levelAt(static_cast<double>(t)), 3);
+  while (queue.size() > head_ && queue.back().first > t + 72) queue.pop_back();
+  pwmPeriod(t1, t, t1.posAt(t), stepLog.last());
+}
+
+void EncStepBench::pwmPeriod(TimPeriph &t1, int64_t t, int64_t from, bool before) {
+  // The driver steps on a rising edge of STEP; a period held at one level (CCR1 past ARR,
+  // or 0) gives none.
+  const int64_t P = t1.periodT(), p = t1.pulseT();
+  pwmCycleEdges(t1, 0, t, from, edges_);
+  bool level = before;
+  for (const auto &[tick, l] : edges_) {
+    if (l == level) continue;
+    level = l;
+    stepLog.add(tick, l, 3);
+    if (!l) continue;
+    if (p > 0 && p < P && p < 72) {
+      board.hint("step-short",
+                 "Импульс STEP короче 1 мкс (CCR1 слишком мал): драйвер его не замечает. Ширина импульса = CCR1 / "
+                 "fтаймера — держите ≥ 1–2 мкс",
+                 "The STEP pulse is shorter than 1 µs (CCR1 too small): the driver misses it. Pulse width = CCR1 / "
+                 "ftimer — keep it ≥ 1–2 µs");
+      continue;
+    }
+    queueStep(tick + 72);
   }
 }
 
@@ -530,6 +567,18 @@ std::optional<bool> EncStepBench::pinLevel(int port, int pin) {
     s = quadAt(board.time, 0);
   }
   return pin == 0 ? quadA(s) : quadB(s);
+}
+
+bool EncStepBench::lineLevel(int port, int pin, int64_t t) const {
+  if (port != 0 || pin > 1) return false;
+  // Asked only up to the board's time: what a read of the pin then gives.
+  const int64_t s = const_cast<EncStepBench &>(*this).quadAt(t, 0);
+  return pin == 0 ? quadA(s) : quadB(s);
+}
+
+int64_t EncStepBench::lineNextChange(int port, int pin, int64_t t) const {
+  const int64_t u = const_cast<EncStepBench &>(*this).pinQuietUntil(port, pin, t, kNever);
+  return u > t ? u : t + 1;
 }
 
 int64_t EncStepBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/bench.h"
+#include "board/periph_tim_input.h"
 #include "board/pin_capture.h"
 #include "lab/lab4_models.h"
 #include "lab/rng.h"
@@ -18,6 +19,7 @@
 namespace sandbox {
 
 class Board;
+class TimPeriph;
 
 // The knob as a timeline of quadrature states (80 transitions a turn, 4 a detent).
 class EncKnob : public QuadInput {
@@ -67,7 +69,7 @@ class EncKnob : public QuadInput {
   void log(int64_t t, int64_t state);
 };
 
-class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
+class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes, public DeviceLine {
  public:
   static constexpr int64_t kSimStep = 720;        // 10 µs
   static constexpr size_t kHistLen = 131072;
@@ -107,7 +109,19 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   // before the next change it has logged (a bounce's spikes); the shaft's angle moves
   // between the motion samples: an answer only while the rotor rests.
   int64_t pinQuietUntil(int port, int pin, int64_t from, int64_t end) override;
+  // PA0/PA1 as a timer input sees them, the knob's or the shaft's encoder: known as the
+  // board's time moves (the knob turns on only as it is asked).
+  bool lineLevel(int port, int pin, int64_t t) const override;
+  int64_t lineNextChange(int port, int pin, int64_t t) const override;
+  uint64_t lineRev() const override {
+    return knob.generation ^ (static_cast<uint64_t>(queue.size()) << 24) ^ (static_cast<uint64_t>(enLog_.size()) << 44);
+  }
+  bool lineAhead() const override { return false; }
   void onPwm(int64_t t);
+  // OC1's changes on STEP over TIM1's period from position `from` (at tick t) to its end,
+  // the line at `before` until then: each rise a step.
+  void pwmPeriod(TimPeriph &t1, int64_t t, int64_t from, bool before);
+  void replanPwm(TimPeriph &t1, int64_t t);
   int64_t quadAt(int64_t t, int64_t filterTicks) override;
   std::optional<Step> quadLastChange(int64_t from, int64_t t, int64_t filterTicks) override;
   // The knob's filtered state moves only once a change it has logged is filterTicks old,
@@ -165,6 +179,8 @@ class EncStepBench : public BoardExt, public QuadInput, public ScopeNodes {
   mutable int restLoad_ = 0;
   mutable bool rests_ = false;
   size_t head_ = 0;  // queue entries before this are applied
+  bool pwmOn_ = false;  // TIM1's PWM drove STEP at the last write
+  std::vector<std::pair<int64_t, bool>> edges_;
   LabCfgRef cfg_;
   // The knob state of the last pin read: IDR asks for both pins at one tick.
   int64_t pinT_ = -1;

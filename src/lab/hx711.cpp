@@ -36,6 +36,7 @@ void Hx711Bench::reset() {
   rng = Rng(17);
   log.clear();
   doutEdges_.clear();
+  ++rev_;
 }
 
 int64_t Hx711Bench::settleT() const { return cfg_.get(board).lab7.fastRate ? 3'600'000 : 28'800'000; }
@@ -52,8 +53,26 @@ int64_t Hx711Bench::advanceDue(int64_t) {
   return sckHigh ? std::min(nextConvAt, sckRiseAt + kSleepT + 1) : nextConvAt;
 }
 
+bool Hx711Bench::lineLevel(int port, int pin, int64_t t) const {
+  if (port != 1 || pin != kDout) return true;
+  if (poweredDown || (sckHigh && t - sckRiseAt > kSleepT)) return true;
+  // A conversion is served unless a read is under way (one left over, it is over then).
+  const bool converts = pulses == 0 || pulses > 24 || (!sckHigh && nextConvAt - sckRiseAt >= kStaleT);
+  if (t >= nextConvAt && converts) return false;
+  return dout();
+}
+
+int64_t Hx711Bench::lineNextChange(int port, int pin, int64_t t) const {
+  if (port != 1 || pin != kDout || poweredDown) return kNever;
+  int64_t e = kNever;
+  if (nextConvAt > t) e = nextConvAt;
+  if (sckHigh && sckRiseAt + kSleepT + 1 > t) e = std::min(e, sckRiseAt + kSleepT + 1);
+  return e;
+}
+
 void Hx711Bench::advance(int64_t t) {
   if (!poweredDown && sckHigh && t - sckRiseAt > kSleepT) {
+    ++rev_;
     const bool before = dout();
     poweredDown = true;
     ready = false;
@@ -76,6 +95,7 @@ void Hx711Bench::advance(int64_t t) {
   }
   if (poweredDown) return;
   while (t >= nextConvAt) {
+    ++rev_;
     const bool before = dout();
     convert(nextConvAt);
     noteDout(nextConvAt, before);
@@ -156,6 +176,7 @@ void Hx711Bench::finishRead() {
 }
 
 void Hx711Bench::gpioChanged() {
+  ++rev_;
   const int64_t t = board.time;
   advance(t);
   const bool high = board.clocked(1) && board.ports[1].drivesHigh(kSck);

@@ -9,6 +9,7 @@
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
+#include "board/periph_tim_input.h"
 #include "lab/lab4_models.h"
 #include "lab/rng.h"
 
@@ -20,7 +21,7 @@ struct HxConversion {
   double grams = 0;
 };
 
-class Hx711Bench : public BoardExt {
+class Hx711Bench : public BoardExt, public DeviceLine {
  public:
   explicit Hx711Bench(Board &board);
 
@@ -57,6 +58,12 @@ class Hx711Bench : public BoardExt {
   // DOUT's changes of the chip's own timing: a conversion ready, a power-down.
   void pinEdges(int port, int pin, int64_t from, int64_t to, std::vector<std::pair<int64_t, bool>> &out) override;
 
+  // DOUT as a timer input sees it ahead: low from the next conversion, high from a
+  // power-down, else as it stands (the program's PD_SCK writes move it).
+  bool lineLevel(int port, int pin, int64_t t) const override;
+  int64_t lineNextChange(int port, int pin, int64_t t) const override;
+  uint64_t lineRev() const override { return rev_; }
+
   double gramsAt(int64_t t) const;
   int64_t settleT() const;
 
@@ -71,6 +78,7 @@ class Hx711Bench : public BoardExt {
   void noteDout(int64_t t, bool before);
 
   LabCfgRef cfg_;
+  uint64_t rev_ = 0;  // moves whenever what lineLevel answers may have changed
 };
 
 }  // namespace sandbox

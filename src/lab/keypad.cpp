@@ -161,6 +161,19 @@ int64_t KeypadBench::pinQuietUntil(int port, int pin, int64_t from, int64_t end)
   return u;
 }
 
+bool KeypadBench::lineLevel(int port, int pin, int64_t t) const {
+  if (port != 0 || pin < 0 || pin > 3) return false;
+  // The nets are memos of the model's own; asking changes nothing it shows.
+  auto &self = const_cast<KeypadBench &>(*this);
+  return levelOr(self.netAt(t), pin, t);
+}
+
+int64_t KeypadBench::lineNextChange(int port, int pin, int64_t t) const {
+  if (port != 0 || pin < 0 || pin > 3) return kNever;
+  const int64_t u = const_cast<KeypadBench &>(*this).pinQuietUntil(port, pin, t, kNever);
+  return u > t ? u : t + 1;
+}
+
 int64_t KeypadBench::edgesQuietUntil(int64_t from) {
   noteEdges(from);
   const Pins &p = pins();

@@ -11,6 +11,7 @@
 
 #include "board/bench.h"
 #include "board/lab4_cfg.h"
+#include "board/periph_tim_input.h"
 #include "lab/lab4_models.h"
 #include "lab/rng.h"
 
@@ -25,7 +26,7 @@ struct KeypadColArgs {
   bool report = true;
 };
 
-class KeypadBench : public BoardExt {
+class KeypadBench : public BoardExt, public DeviceLine {
  public:
   static constexpr int64_t kFarPast = -(int64_t{1} << 40);
   static constexpr int64_t kTapT = 10'800'000;  // a tap is released 150 ms later
@@ -79,6 +80,12 @@ class KeypadBench : public BoardExt {
   // column answers a row setting alike; the rows' releases move on with the turns.
   int64_t repeatsUntil(int64_t from, int64_t end) override;
   void repeatTurns(int64_t from, int64_t shift) override;
+
+  // A column as a timer input sees it: its net at each tick, known ahead up to the next
+  // write of the rows or change of a contact the model has not drawn yet.
+  bool lineLevel(int port, int pin, int64_t t) const override;
+  int64_t lineNextChange(int port, int pin, int64_t t) const override;
+  uint64_t lineRev() const override { return epoch_; }
 
   int rowDrive(int row) const {
     const Pins &p = pins();

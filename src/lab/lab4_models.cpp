@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "board/board.h"
+#include "board/periph_tim.h"
 
 namespace sandbox {
 
@@ -22,6 +23,26 @@ const Lab4Cfg &labCfg(const Board &board) {
   if (const auto *c = dynamic_cast<const Lab4Cfg *>(board.lab4Cfg.get())) return *c;
   static const Lab4Cfg defaults;
   return defaults;
+}
+
+void pwmCycleEdges(TimPeriph &tim, int ch, int64_t t, int64_t from, std::vector<std::pair<int64_t, bool>> &out) {
+  out.clear();
+  const int64_t ct = tim.countT(), cyc = tim.cycle(), A = tim.arrActive;
+  const int64_t c = tim.ccrActive[static_cast<size_t>(ch & 3)];
+  std::array<int64_t, 9> cand{c - 1, c, c + 1, A - c - 1, A - c, A - c + 1, 2 * A - c - 1, 2 * A - c, 2 * A - c + 1};
+  std::sort(cand.begin(), cand.end());
+  bool level = tim.levelAtPos(ch, from);
+  out.emplace_back(t, level);
+  int64_t last = from;
+  for (int64_t q : cand) {
+    if (q <= last || q >= cyc) continue;
+    last = q;
+    const bool l = tim.levelAtPos(ch, q);
+    if (l == level) continue;
+    level = l;
+    const int64_t at = tim.timeAtPos(q, t);
+    out.emplace_back(at != kNever ? at : t + (q - from) * ct, l);
+  }
 }
 
 const Lab4Cfg &LabCfgRef::fetch(const Board &board) const {

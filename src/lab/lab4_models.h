@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/bench.h"
@@ -37,6 +38,13 @@ std::optional<Note> noteOf(double hz);
 // The lab settings a model reads on every use: the board's settings object through a
 // checked cast, defaults when the board holds another kind.
 const Lab4Cfg &labCfg(const Board &board);
+
+class TimPeriph;
+// A timer's PWM output `ch` over its cycle from tick t (the counter at position `from`) to
+// the cycle's end, as the registers stand: the level at t, then each change, in time order.
+// OC can change only where the count reaches CCR (counting up or down), so those positions
+// alone are looked at. For a device that listens to a pin the timer drives.
+void pwmCycleEdges(TimPeriph &tim, int ch, int64_t t, int64_t from, std::vector<std::pair<int64_t, bool>> &out);
 
 // The same for a model on its hot path: the cast is redone only when the board's
 // settings object changes (the object is held, so its address cannot be reused).

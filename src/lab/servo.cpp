@@ -57,14 +57,17 @@ void ServoBench::measure(int64_t t) {
   auto *tim = dynamic_cast<TimPeriph *>(board.periph(Periph::tim1));
   // The pulse as it was at the step's tick, however late the step is asked for: a preloaded
   // width moves at an update event, which no ask need follow.
+  bool pulses = false;
   const bool driven = tim && tim->asOf(t, [&] {
     if (!tim->running || !tim->pwmActive(0)) return false;
     pulseUs = static_cast<double>(tim->pulseT()) / 72.0;
     periodMs = static_cast<double>(tim->periodT()) / 72'000.0;
+    // A line held high all period (CCR1 past ARR) carries no pulse, as one held low.
+    pulses = tim->pulseT() > 0 && tim->pulseT() < tim->periodT();
     return true;
   });
   if (driven) {
-    hasSignal = pulseUs > 0;
+    hasSignal = pulses;
     return;
   }
   if (tim && tim->running) {

@@ -1,15 +1,26 @@
 #include "lab/sonar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/numtext.h"
 #include "board/board.h"
+#include "board/periph_tim.h"
 #include "lab/lab4_models.h"
 
 namespace sandbox {
 
-SonarBench::SonarBench(Board &b) : board(b) { reset(); }
+SonarBench::SonarBench(Board &b) : board(b) {
+  // TRIG is TIM2 CH1's pin: at each wrap the next pulses are worked out.
+  if (auto *t2 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim2)))
+    if (!t2->onUpdate)
+      t2->onUpdate = [this](int64_t u) {
+        advance(u);
+        planTrig(u);
+      };
+  reset();
+}
 
 const Lab5Cfg &SonarBench::cfg() const { return cfg_.get(board).lab5; }
 
@@ -24,15 +35,47 @@ void SonarBench::reset() {
   stuck = false;
   pings = 0;
   trigUs = 0;
+  timTrig_.clear();
+  timOn_ = false;
 }
 
 void SonarBench::gpioChanged() {
   const GpioPort &a = board.ports[0];
-  if (a.mode(0) != 0 && a.cnf(0) > 1) return;
+  advance(board.time);
+  if (a.mode(0) != 0 && a.cnf(0) > 1) {
+    planTrig(board.time);
+    return;
+  }
+  timTrig_.clear();
+  timOn_ = false;
   trig(board.time, board.ownLevel(0, 0));
 }
 
-void SonarBench::trig(int64_t t, bool h) {
+void SonarBench::advance(int64_t t) {
+  size_t n = 0;
+  for (; n < timTrig_.size() && timTrig_[n].first <= t; ++n) trig(timTrig_[n].first, timTrig_[n].second, true);
+  if (n) timTrig_.erase(timTrig_.begin(), timTrig_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void SonarBench::planTrig(int64_t t) {
+  // What TIM2 was to do after t goes: the registers as they are now decide the rest.
+  timTrig_.clear();
+  auto *t2 = dynamic_cast<TimPeriph *>(board.periph(Periph::tim2));
+  const GpioPort &a = board.ports[0];
+  const bool af = board.clocked(0) && a.mode(0) != 0 && a.cnf(0) > 1;
+  const uint32_t ocm = t2 ? (t2->ccmr1 >> 4) & 7 : 0;
+  const bool pwm = af && t2 && t2->running && (ocm == 6 || ocm == 7) && t2->pwmActive(0);
+  if (pwm) {
+    pwmCycleEdges(*t2, 0, t, t2->posAt(t), timTrig_);
+  } else if (timOn_ || af) {
+    // Stopped, the channel keeps OC1's level on the pin; off, the pin is low.
+    timTrig_.emplace_back(t, af && t2 && (ocm == 6 || ocm == 7) && t2->pwmLevel(t).value_or(false));
+  }
+  timOn_ = pwm;
+  advance(t);
+}
+
+void SonarBench::trig(int64_t t, bool h, bool byTimer) {
   if (h == trigLevel) return;
   trigLevel = h;
   if (h) {
@@ -41,6 +84,16 @@ void SonarBench::trig(int64_t t, bool h) {
   }
   trigUs = (t - trigRiseT) / 72.0;
   if (trigUs < 10) {
+    if (byTimer && board.wantsHint("sonar-trig")) {
+      const std::string us = base::fixed(trigUs, 1);
+      board.hint("sonar-trig",
+                 "Импульс TRIG " + us +
+                     " мкс от TIM2 CH1: модулю нужно не меньше 10 мкс — посылки нет, ECHO не поднимется. Импульс "
+                     "длится столько отсчётов таймера, сколько задаёт CCR1: сделайте его не короче 10 мкс",
+                 "A " + us +
+                     " µs TRIG pulse from TIM2 CH1: the module needs at least 10 µs — no burst, ECHO will not rise. "
+                     "The pulse lasts as many timer counts as CCR1 sets: make it 10 µs or longer");
+    }
     if (board.wantsHint("sonar-trig")) {
       const std::string us = base::fixed(trigUs, 1);
       board.hint("sonar-trig",
@@ -105,9 +158,10 @@ int64_t SonarBench::nextChange(int port, int pin, int64_t t) {
 }
 
 int64_t SonarBench::nextEvent() const {
-  if (echoStartT != kNever && echoStartT > board.time) return echoStartT;
-  if (echoEndT != kNever && echoEndT > board.time) return echoEndT;
-  return kNever;
+  int64_t e = timTrig_.empty() ? kNever : timTrig_.front().first;
+  if (echoStartT != kNever && echoStartT > board.time) return std::min(e, echoStartT);
+  if (echoEndT != kNever && echoEndT > board.time) return std::min(e, echoEndT);
+  return e;
 }
 
 }  // namespace sandbox

@@ -472,6 +472,104 @@ const char *const kRs485 =
 const char *const kPa10Float = "  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 8)) | (0x4u << 8);\n";
 const char *const kPa10Up = "  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 8)) | (0x8u << 8);\n  GPIOA->BSRR = 1u << 10;\n";
 
+// A lab model's line into a timer's capture interrupt: the DHT22's answer (PA1, TIM2 CH2,
+// falls; PA1 let go as open drain, or made an input after the start), a keypad column's
+// bounce (PA0, TIM2 CH1, one row held low); main waits as `wait` says.
+std::string modelCapture(bool dht, bool input, const std::string &wait) {
+  std::string code = "#include \"stm32f10x.h\"\nvolatile uint16_t caps[48];\nvolatile int n, rounds;\n"
+                     "void TIM2_IRQHandler(void) {\n  if (TIM2->SR & TIM_SR_CC" +
+                     std::string(dht ? "2" : "1") + "IF) {\n    uint16_t c = TIM2->CCR" + (dht ? "2" : "1") +
+                     ";\n    if (n < 48) caps[n] = c;\n    n++;\n  }\n}\n"
+                     "int main(void) {\n  SystemClock_Config();\n"
+                     "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n";
+  if (!dht)
+    code += "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;\n  GPIOA->ODR |= 0xFu;\n"
+            "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x22220000u;\n  GPIOB->BSRR = 0xE000u;\n"
+            "  GPIOB->BRR = 0x1000u;\n";
+  code += "  TIM2->PSC = 0;\n  TIM2->ARR = 0xFFFF;\n  TIM2->CCMR1 = " +
+          std::string(dht ? "TIM_CCMR1_CC2S_0" : "TIM_CCMR1_CC1S_0") + ";\n  TIM2->CCER = " +
+          (dht ? "TIM_CCER_CC2E | TIM_CCER_CC2P" : "TIM_CCER_CC1E | TIM_CCER_CC1P") + ";\n  TIM2->DIER = " +
+          (dht ? "TIM_DIER_CC2IE" : "TIM_DIER_CC1IE") + ";\n  TIM2->CR1 = TIM_CR1_CEN;\n  NVIC_EnableIRQ(TIM2_IRQn);\n";
+  if (!dht) return code + "  while (1) {\n" + wait + "  }\n}\n";
+  return code + "  delay_ms(1000);\n  while (1) {\n    GPIOA->BSRR = GPIO_BSRR_BS1;\n"
+                "    GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x70u;\n    GPIOA->BSRR = GPIO_BSRR_BR1;\n    delay_ms(2);\n"
+                "    GPIOA->BSRR = GPIO_BSRR_BS1;\n" +
+         (input ? "    GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x40u;\n" : "") +
+         "    n = 0;\n    uint32_t t0 = HAL_GetTick();\n    while (n < 42 && HAL_GetTick() - t0 < 10) {\n" + wait +
+         "    }\n    rounds++;\n    delay_ms(30);\n  }\n}\n";
+}
+
+// The HX711's DOUT (PB0) into TIM3 CH3's capture interrupt: each fall wakes main, which
+// clocks the 24 bits out on PD_SCK (PB1) and reads them on DOUT.
+std::string hxCapture(const std::string &wait) {
+  return R"(#include "stm32f10x.h"
+volatile int n, reads;
+volatile uint16_t caps[16];
+volatile int32_t value;
+void TIM3_IRQHandler(void) {
+  if (TIM3->SR & TIM_SR_CC3IF) {
+    uint16_t c = TIM3->CCR3;
+    if (n < 16) caps[n] = c;
+    n++;
+  }
+}
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;
+  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x24u;
+  TIM3->PSC = 71;
+  TIM3->ARR = 0xFFFF;
+  TIM3->CCMR2 = TIM_CCMR2_CC3S_0;
+  TIM3->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;
+  TIM3->DIER = TIM_DIER_CC3IE;
+  TIM3->CR1 = TIM_CR1_CEN;
+  NVIC_EnableIRQ(TIM3_IRQn);
+  while (1) {
+    int seen = n;
+    while (n == seen) { )" + wait + R"( }
+    int32_t v = 0;
+    for (int i = 0; i < 25; i++) {
+      GPIOB->BSRR = GPIO_BSRR_BS1;
+      delay_us(2);
+      if (i < 24) v = (v << 1) | (GPIOB->IDR & 1);
+      GPIOB->BSRR = GPIO_BSRR_BR1;
+      delay_us(2);
+    }
+    value = v;
+    reads++;
+  }
+}
+)";
+}
+
+// TIM2 CH1's 12 µs pulses every 6 ms on the sonar's TRIG (PA0, alternate function); main
+// measures each echo on PA1 by TIM2's count.
+const char *kSonarTimerTrig = R"(#include "stm32f10x.h"
+volatile int echoes;
+volatile uint32_t width;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;
+  GPIOA->CRL = (GPIOA->CRL & ~0xFFu) | 0x4Bu;
+  TIM2->PSC = 71;
+  TIM2->ARR = 5999;
+  TIM2->CCR1 = 12;
+  TIM2->CCMR1 = 6u << 4;
+  TIM2->CCER = TIM_CCER_CC1E;
+  TIM2->EGR = TIM_EGR_UG;
+  TIM2->CR1 = TIM_CR1_CEN;
+  while (1) {
+    while (!(GPIOA->IDR & 2)) {}
+    uint32_t t0 = TIM2->CNT;
+    while (GPIOA->IDR & 2) {}
+    width = TIM2->CNT - t0;
+    echoes++;
+  }
+}
+)";
+
 const char *kCapturePoll = R"(#include "stm32f10x.h"
 uint32_t n3 = 0, n4 = 0, ovf = 0, sum = 0, last = 0, mix = 0, c4 = 0;
 int main(void) {
@@ -1802,6 +1900,40 @@ std::vector<PassCase> passCases() {
               deviceCapture(2, 4, 1, 71, 0, true, kRs485, kModbusPoll), 200};
   ro.stepped = true;
   out.push_back(ro);
+  // A lab model's line into a capture interrupt, with main spinning, sleeping or polling.
+  PassCase dht{"dht22: the answer's falls into TIM2 CH2's interrupt, PA1 let go as open drain, a spin",
+               Stand::dht22, modelCapture(true, false, ""), 1150};
+  dht.stepped = true;
+  out.push_back(dht);
+  PassCase dhtWfi{"dht22: the answer's falls into TIM2 CH2's interrupt, PA1 an input, __WFI", Stand::dht22,
+                  modelCapture(true, true, "      __WFI();\n"), 1150};
+  dhtWfi.stepped = true;
+  dhtWfi.passes = false;
+  out.push_back(dhtWfi);
+  PassCase kp{"keypad: a column's bounce into TIM2 CH1's interrupt, a spin", Stand::keypad,
+              modelCapture(false, false, "    if (n > 1000) n = 0;\n"), 300,
+              {{"lab.lab6.keyScript", "30:0:60,150:0:40,220:4:30"}}};
+  kp.stepped = true;
+  out.push_back(kp);
+  PassCase kpWfi{"keypad: a column's bounce into TIM2 CH1's interrupt, __WFI", Stand::keypad,
+                 modelCapture(false, false, "    __WFI();\n"), 300, {{"lab.lab6.keyScript", "30:0:60,150:0:40"}}};
+  kpWfi.stepped = true;
+  kpWfi.passes = false;
+  out.push_back(kpWfi);
+  for (const char *wait : {"", "__WFI();"}) {
+    PassCase hx{std::string("hx711: DOUT's falls into TIM3 CH3's interrupt, fast rate, ") + (*wait ? "__WFI" : "a spin"),
+                Stand::hx711, hxCapture(wait), 120, {{"lab.lab7.fastRate", "true"}}};
+    hx.stepped = true;
+    hx.passes = !*wait;
+    out.push_back(hx);
+  }
+  PassCase knob{"encStep: the knob's A into TIM2 CH1's interrupt, bouncing, a spin", Stand::encStep,
+                capturePoll("", 2, 1), 300, {{"lab.knobRpm", "45"}, {"lab.knobBounce", "true"}}};
+  knob.stepped = true;
+  out.push_back(knob);
+  PassCase sonar{"sonar: TRIG from TIM2 CH1, the echoes polled", Stand::sonar, kSonarTimerTrig, 100};
+  sonar.stepped = true;
+  out.push_back(sonar);
   // CAN1's registers waited on: stuck in initialisation, and the sensor's frames answered.
   out.push_back({"can: CAN1 left in initialisation, TME0 waited for", Stand::can, exampleCode("can_init_stuck"), 300});
   out.push_back({"can: CAN1's FIFO and mailbox waited on", Stand::can, canWaits(), 400});

@@ -471,6 +471,26 @@ TEST(Servo, PulsesBeyondTheTravel) {
   }
 }
 
+// A line TIM1 holds at one level all period (CCR1 past ARR, or 0) carries no pulse: no
+// signal, the shaft stays, no "stop" for a 20 ms "pulse".
+TEST(Servo, HeldLineIsNoSignal) {
+  for (const uint32_t ccr : {20000u, 30000u, 0u}) {
+    SCOPED_TRACE(ccr);
+    ServoRig r;
+    r.pwm(19999, ccr);
+    r.at(200 * kMs);
+    EXPECT_FALSE(r.sv.hasSignal);
+    EXPECT_FALSE(r.sv.stop);
+    EXPECT_DOUBLE_EQ(r.sv.angle, 90);
+    EXPECT_FALSE(r.hinted("servo-stop"));
+  }
+  ServoRig r;
+  r.pwm(19999, 19999);  // the last count low: a pulse of 19 999 µs
+  r.at(200 * kMs);
+  EXPECT_TRUE(r.sv.hasSignal);
+  EXPECT_TRUE(r.sv.stop);
+}
+
 TEST(Servo, WrongPeriodJitters) {
   ServoRig r;
   r.pwm(999, 500);
@@ -622,6 +642,63 @@ TEST(Sonar, Tim2CapturesTheEchoToTheTick) {
   r.at(f + 10 * kMs);
   uint32_t c1 = r.board->read(kTim2 + 0x34).value_or(0), c2 = r.board->read(kTim2 + 0x38).value_or(0);
   EXPECT_EQ((c2 - c1) & 0xFFFF, uint32_t(r.sr.echoEndT - r.sr.echoStartT) & 0xFFFF);
+}
+
+// TRIG made by TIM2 CH1 on PA0 (alternate function): every pulse the pin log shows of
+// 10 µs or more pings at its own fall, however the board is asked; a shorter one hints at
+// the timer; the timer stopped, no more pings.
+TEST(Sonar, TimerMadeTriggerPings) {
+  constexpr uint32_t kTim2 = 0x40000000;
+  struct Case {
+    const char *what;
+    uint32_t ccr1;
+    int64_t stepT;  // how often the board is asked besides its events; 0: never
+    int64_t pings;
+  } cases[] = {{"12 µs, asked at the board's events", 12, 0, 5},
+               {"12 µs, asked every 7 µs", 12, 7 * kUs, 5},
+               {"12 µs, asked every 13 ms", 12, 13 * kMs, 5},
+               {"5 µs", 5, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SonarRig r;
+    r.board->enableCapture();
+    r.w(kGpioaCrl, 0x4444444B);
+    r.w(kRccApb1, 1);
+    r.w(kTim2 + 0x28, 71);
+    r.w(kTim2 + 0x2C, 59999);  // 60 ms
+    r.w(kTim2 + 0x34, c.ccr1);
+    r.w(kTim2 + 0x18, 0x60);
+    r.w(kTim2 + 0x20, 1);
+    r.w(kTim2 + 0x14, 1);
+    r.at(kMs);
+    r.w(kTim2 + 0x00, 1);
+    // As the machine asks: at each event the board names, and between as often as told.
+    auto runTo = [&](int64_t end) {
+      for (int64_t t = r.board->time; t < end;) {
+        t = std::min({r.board->nextEvent(), c.stepT ? t + c.stepT : end, end});
+        r.at(t);
+      }
+    };
+    runTo(280 * kMs);
+    r.w(kTim2 + 0x00, 0);
+    runTo(480 * kMs);
+    r.board->syncCapture();
+    EXPECT_EQ(r.sr.pings, c.pings);
+    const EdgeLog &trig = r.board->capture->logs[0], &echo = r.board->capture->logs[1];
+    std::vector<int64_t> falls, rises;
+    for (size_t i = 0; i < trig.size(); ++i)
+      if (!trig.levels[i]) falls.push_back(trig.times[i] + SonarBench::kBurstT);
+    for (size_t i = 0; i < echo.size(); ++i)
+      if (echo.levels[i]) rises.push_back(echo.times[i]);
+    EXPECT_EQ(falls.size(), 5u);
+    if (c.pings) {
+      EXPECT_EQ(rises, falls);
+      EXPECT_NEAR(r.sr.trigUs, 12, 1e-9);
+    } else {
+      EXPECT_TRUE(rises.empty());
+      EXPECT_EQ(r.hintEn("sonar-trig").rfind("A 5.0 µs TRIG pulse from TIM2 CH1", 0), 0u);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- Setups

@@ -220,3 +220,105 @@ TEST(Lab6Examples, ActiveBuzzerBeepsOnlyWhileTheDriveIsHigh) {
 }
 
 }  // namespace
+
+namespace {
+
+// TIM2 capturing the falls of a lab model's line in its interrupt (PSC 0: a capture is the
+// tick of the fall, modulo 2^16), as the chip latches every edge.
+const char *kCaptureHead = R"(#include "stm32f10x.h"
+volatile uint16_t caps[48];
+volatile int n;
+void TIM2_IRQHandler(void) {
+  if (TIM2->SR & (TIM_SR_CC1IF | TIM_SR_CC2IF)) {
+    uint16_t c = (TIM2->CCER & TIM_CCER_CC1E) ? TIM2->CCR1 : TIM2->CCR2;
+    if (n < 48) caps[n] = c;
+    n++;
+  }
+}
+)";
+
+// The captures against the falls the pin's log shows from `from` on.
+void expectCapturesAtFalls(SandboxSession &s, int pin, int64_t from) {
+  s.board->syncCapture();
+  const EdgeLog &log = s.board->capture->logs[static_cast<size_t>(pin)];
+  std::vector<int64_t> falls;
+  for (size_t i = 0; i < log.size(); ++i)
+    if (!log.levels[i] && log.times[i] > from) falls.push_back(log.times[i]);
+  const int64_t n = s.machine->global("n").value_or(-1);
+  ASSERT_GT(n, 10);
+  ASSERT_GE(static_cast<int64_t>(falls.size()), std::min<int64_t>(n, 48));
+  const std::vector<int64_t> &caps = s.machine->arrays.at(0);
+  for (size_t i = 1; i < static_cast<size_t>(std::min<int64_t>(n, 48)); ++i)
+    EXPECT_EQ((caps[i] - caps[0]) & 0xFFFF, (falls[i] - falls[0]) & 0xFFFF) << i;
+}
+
+}  // namespace
+
+// Every fall of the DHT22's answer and of a bouncing keypad column reaches TIM2's capture at
+// its own tick, with main spinning or asleep, on PA1 let go as open drain or an input.
+TEST(Lab6Examples, CapturesOnTheModelsLinesLatchEveryFall) {
+  for (const char *wait : {"", "__WFI();"})
+    for (const bool input : {false, true}) {
+      SCOPED_TRACE(std::string(wait) + (input ? " input" : " open drain"));
+      std::string error;
+      auto s = frame::prepare({Stand::dht22, false, std::nullopt, {}}, error);
+      ASSERT_TRUE(s) << error;
+      s->board->enableCapture();
+      const std::string code =
+          std::string(kCaptureHead) +
+          "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+          "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n  TIM2->CCMR1 = TIM_CCMR1_CC2S_0;\n"
+          "  TIM2->CCER = TIM_CCER_CC2E | TIM_CCER_CC2P;\n  TIM2->DIER = TIM_DIER_CC2IE;\n  TIM2->CR1 = TIM_CR1_CEN;\n"
+          "  NVIC_EnableIRQ(TIM2_IRQn);\n  delay_ms(1000);\n  GPIOA->BSRR = GPIO_BSRR_BS1;\n"
+          "  GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x70u;\n  GPIOA->BSRR = GPIO_BSRR_BR1;\n  delay_ms(2);\n"
+          "  GPIOA->BSRR = GPIO_BSRR_BS1;\n" +
+          (input ? "  GPIOA->CRL = (GPIOA->CRL & ~0xF0u) | 0x40u;\n" : "") + "  n = 0;\n  while (1) { " + wait +
+          " }\n}\n";
+      frame::run(*s, code, 1020);
+      ASSERT_TRUE(s->machine);
+      EXPECT_EQ(s->machine->global("n").value_or(-1), 42);  // the response, 40 bits and the end
+      expectCapturesAtFalls(*s, 1, 1002 * 72'000);
+    }
+  for (const char *wait : {"", "__WFI();"}) {
+    SCOPED_TRACE(wait);
+    std::string error;
+    auto s = frame::prepare({Stand::keypad, false, std::nullopt, {{"lab.lab6.keyScript", "30:0:60,150:0:40"}}}, error);
+    ASSERT_TRUE(s) << error;
+    s->board->enableCapture();
+    const std::string code =
+        std::string(kCaptureHead) +
+        "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
+        "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;\n  GPIOA->ODR |= 0xFu;\n"
+        "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x22220000u;\n  GPIOB->BSRR = 0xE000u;\n  GPIOB->BRR = 0x1000u;\n"
+        "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n  TIM2->CCMR1 = TIM_CCMR1_CC1S_0;\n"
+        "  TIM2->CCER = TIM_CCER_CC1E | TIM_CCER_CC1P;\n  TIM2->DIER = TIM_DIER_CC1IE;\n  TIM2->CR1 = TIM_CR1_CEN;\n"
+        "  NVIC_EnableIRQ(TIM2_IRQn);\n  while (1) { " +
+        wait + " }\n}\n";
+    frame::run(*s, code, 300);
+    ASSERT_TRUE(s->machine);
+    expectCapturesAtFalls(*s, 0, 0);
+  }
+  // The HX711's DOUT (PB0, TIM3 CH3): a conversion ready and every bit clocked out after it.
+  for (const char *wait : {"", "__WFI();"}) {
+    SCOPED_TRACE(wait);
+    std::string error;
+    auto s = frame::prepare({Stand::hx711, false, std::nullopt, {{"lab.lab7.fastRate", "true"}}}, error);
+    ASSERT_TRUE(s) << error;
+    s->board->enableCapture();
+    const std::string code =
+        "#include \"stm32f10x.h\"\nvolatile uint16_t caps[48];\nvolatile int n;\n"
+        "void TIM3_IRQHandler(void) {\n  if (TIM3->SR & TIM_SR_CC3IF) {\n    uint16_t c = TIM3->CCR3;\n"
+        "    if (n < 48) caps[n] = c;\n    n++;\n  }\n}\n"
+        "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n"
+        "  RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;\n  GPIOB->CRL = (GPIOB->CRL & ~0xFFu) | 0x24u;\n"
+        "  TIM3->CCMR2 = TIM_CCMR2_CC3S_0;\n  TIM3->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;\n"
+        "  TIM3->DIER = TIM_DIER_CC3IE;\n  TIM3->CR1 = TIM_CR1_CEN;\n  NVIC_EnableIRQ(TIM3_IRQn);\n"
+        "  while (1) {\n    int seen = n;\n    while (n == seen) { " +
+        std::string(wait) +
+        " }\n    for (int i = 0; i < 25; i++) {\n      GPIOB->BSRR = GPIO_BSRR_BS1;\n      delay_us(2);\n"
+        "      GPIOB->BSRR = GPIO_BSRR_BR1;\n      delay_us(2);\n    }\n  }\n}\n";
+    frame::run(*s, code, 150);
+    ASSERT_TRUE(s->machine);
+    expectCapturesAtFalls(*s, 16, 0);
+  }
+}

@@ -890,6 +890,14 @@ TEST(Lab6Buzzer, PlainOutput) {
   EXPECT_NEAR(p.bz.freq, 440, 1);
   EXPECT_NEAR(p.bz.duty, 0.5, 1e-3);
   EXPECT_NEAR(p.bz.soundHz, 440, 1);
+  // The note lasts as long as the toggling (113.6 ms, heard from its first whole period) and
+  // at most a period more.
+  p.at(t + 3 * kMs);
+  EXPECT_EQ(p.bz.soundHz, 0);
+  ASSERT_FALSE(p.bz.notes.empty());
+  EXPECT_NEAR(p.bz.notes.back().hz, 440, 1);
+  EXPECT_GE(p.bz.notes.back().ms, 110);
+  EXPECT_LE(p.bz.notes.back().ms, 116);
   p.at(t + 31 * kMs);
   EXPECT_EQ(p.bz.soundHz, 0);
 }

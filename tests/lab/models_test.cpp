@@ -304,6 +304,62 @@ TEST(EncStep, TimerPwmGivesSteps) {
   }
 }
 
+// The driver steps on STEP's rising edges as the pin log shows them, whatever TIM1's
+// settings: a period held at one level (CCR1 past ARR, CCR1 = 0, mode 2 or CC1P turning
+// it over, centre-aligned with CCR1 at ARR) gives none, and a preloaded change between
+// such periods and pulsing ones moves the edges to where OC1 makes them.
+TEST(EncStep, TimerStepsAreThePinLogsRises) {
+  struct Case {
+    const char *what;
+    uint32_t cr1, ccmr1, ccer;
+    std::vector<uint32_t> ccr;  // CCR1 from the start, then at 6, 12 and 18 ms (preloaded)
+  } cases[] = {
+      {"mode 1 up, in range", 0x81, 0x68, 1, {300, 300, 300, 300}},
+      {"mode 1 up, held high between pulses", 0x81, 0x68, 1, {300, 1200, 300, 1200}},
+      {"mode 1 up, held high from the start", 0x81, 0x68, 1, {1200, 1200, 300, 300}},
+      {"mode 1 up, CCR1 = 0 then pulses", 0x81, 0x68, 1, {0, 0, 400, 0}},
+      {"mode 2 up, CCR1 = 0 held high", 0x81, 0x78, 1, {0, 300, 0, 300}},
+      {"mode 1 up with CC1P", 0x81, 0x68, 3, {300, 1200, 0, 300}},
+      {"mode 1 down", 0x91, 0x68, 1, {300, 1200, 300, 0}},
+      {"centre-aligned, CCR1 at ARR", 0xA1, 0x68, 1, {300, 1000, 300, 1000}},
+      {"centre-aligned, mode 2", 0xA1, 0x78, 1, {300, 0, 300, 1000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(Stand::encStep);
+    rig.board->enableCapture();
+    rig.w(kRccApb2, 0x80C);
+    rig.w(kGpioaCrh, 0x4444444B);
+    rig.w(kGpiobCrl, 0x44444422);
+    rig.w(kGpiobBsrr, (1u << 17) | 1u);
+    rig.w(kTim1 + PSC, 71);
+    rig.w(kTim1 + ARR, 999);  // 1 ms a period, 2 ms centre-aligned
+    rig.w(kTim1 + CCR1, c.ccr[0]);
+    rig.w(kTim1 + CCMR1, c.ccmr1);
+    rig.w(kTim1 + CCER, c.ccer);
+    rig.w(kTim1 + BDTR, 0x8000);
+    rig.at(kMs / 2);
+    rig.w(kTim1 + CR1, c.cr1);
+    for (size_t k = 1; k < c.ccr.size(); ++k) {
+      rig.at(static_cast<int64_t>(k) * 6 * kMs + kMs / 3);
+      rig.w(kTim1 + CCR1, c.ccr[k]);
+    }
+    rig.at(24 * kMs + kMs / 3);
+    rig.w(kTim1 + CR1, 0);
+    rig.at(30 * kMs);
+    rig.board->syncCapture();
+    const EdgeLog &pa8 = rig.board->capture->logs[8];
+    auto &b = rig.ext<EncStepBench>();
+    std::vector<int64_t> rises, steps;
+    for (size_t i = 0; i < pa8.size(); ++i)
+      if (pa8.levels[i]) rises.push_back(pa8.times[i]);
+    for (size_t i = 0; i < b.stepLog.size(); ++i)
+      if (b.stepLog.levels[i]) steps.push_back(b.stepLog.times[i]);
+    EXPECT_EQ(steps, rises);
+    EXPECT_EQ(b.stepCount, static_cast<int64_t>(rises.size()));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The knob
 
