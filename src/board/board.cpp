@@ -1714,7 +1714,12 @@ int64_t Board::repeatsUntil(const TurnMark &a, const TurnMark &b, const TurnMark
       }
     }
   }
-  return std::max(c.t, std::min({end, nextEvent(), ext->repeatsUntil(a.t, end)}));
+  // The turns read the parts' registers too: a timer's flag or CEN, a conversion's or a
+  // frame's end change on their own, interrupt or not. The parts as the last catch-up
+  // found them say when the first of them may (the idle pass's horizon).
+  const int64_t parts = passHorizon();
+  if (parts == kNoHorizon) return c.t;
+  return std::max(c.t, std::min({end, parts, nextEvent(), ext->repeatsUntil(a.t, end)}));
 }
 
 void Board::repeatTurns(const TurnMark &b, const TurnMark &c, int64_t turns) {
