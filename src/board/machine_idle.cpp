@@ -268,7 +268,7 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
   bool passed = false;
   if (h.wait > 0) {
     --h.wait;
-  } else if (!h.refused && passWaits) {
+  } else if (passWaits) {
     // The reads since the last arrival are the last turn's, unless an interrupt or a new
     // burst came between or the board stirred (a write, a part stepped).
     const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
@@ -299,11 +299,9 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
       // (a turn that read nothing from the log read no pin).
       if (useful) board.addAccessTally((board.accessTally() - h.tally) * turns);
     } else if (hard) {
-      // A loop that does work at every turn (a kernel, a busy superloop) is probed no more.
-      if (++h.fails >= 16) {
-        h.refused = true;
-        p.refused = true;
-      }
+      // A loop that does work at every turn (a kernel, a busy superloop): probed again only
+      // after long runs of turns, never given up (it may come to wait later).
+      if (++h.fails >= 16) h.wait = kLongWait;
     } else {
       // An idle turn that cannot be passed over yet (what it reads changes soon, nothing
       // logged yet, a part due): probed again after ever longer runs of turns.
@@ -1189,9 +1187,9 @@ namespace sandbox {
 // a read may answer otherwise, a decision on a count turns or the burst ends.
 
 int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft,
-                             int64_t &ticks) {
+                             int64_t &ticks, int64_t &turnLine) {
   Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
-  if (h.rep == -2 || !passWaits || isrDepth != 0 || state != VmState::ready) return 0;
+  if (!passWaits || isrDepth != 0 || state != VmState::ready) return 0;
   if (h.rep < 0) {
     h.rep = static_cast<int32_t>(repeats_.size());
     repeats_.emplace_back();
@@ -1202,11 +1200,11 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
     r.n = 0;
     return 0;
   }
-  // Tried again after ever longer runs of arrivals; given up on a head that never repeats.
+  // Tried again after ever longer runs of arrivals, never given up: a loop that does not
+  // repeat yet (a count still moving, a debounce not saturated) may repeat later.
   auto miss = [&] {
-    r.backoff = std::min(std::max(2 * r.backoff, 1), 64);
+    r.backoff = std::min(std::max(2 * r.backoff, 1), kLongWait);
     r.wait = r.backoff;
-    if (++r.misses >= 32 && !r.passed) h.rep = -2;
     return int64_t{0};
   };
   if (r.n == 0 || r.breaks != breaks_) {
@@ -1251,13 +1249,12 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
   if (!passed) return miss();
   board.repeatTurns(m1, m2, turns);
   spun += p.skip;
-  r.passed = true;
-  r.misses = 0;
   r.backoff = 0;
   r.n = 0;
   logKill_ = logSeq_;
   breakTurns();
   ticks = turns * period;
+  turnLine = p.line;
   return p.skip;
 }
 

@@ -45,6 +45,7 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
+#include "lab_models.h"
 
 using namespace sandbox;
 
@@ -1281,20 +1282,6 @@ std::vector<ShortcutCase> shortcutCases() {
        4},
   };
 }
-
-// The lab models on the boards made while it lives (the other tests here run without
-// them), and the factory before afterwards.
-struct LabModels {
-  BenchFactory saved = benchFactory();
-  LabModels() {
-    static const BenchFactory lab = [] {
-      registerLab4Factory();
-      return benchFactory();
-    }();
-    registerBenchFactory(lab);
-  }
-  ~LabModels() { registerBenchFactory(saved); }
-};
 
 // exact: every part stepped on every access; pass: the machine's pass over idle loops on.
 uint64_t runShortcutCase(const ShortcutCase &c, bool exact, bool pass = true) {
