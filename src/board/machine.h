@@ -205,6 +205,17 @@ class Machine {
   // the turns end on (0 when they pass no line marker).
   int64_t repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft, int64_t &ticks,
                       int64_t &turnLine);
+  struct StepVar {
+    int kind = 0;
+    int64_t slot = 0;
+    bool operator==(const StepVar &) const = default;
+  };
+  static constexpr int kStepVars = 4;
+  struct StepSet {
+    std::array<StepVar, kStepVars> v{};
+    int n = 0;
+    bool operator==(const StepSet &) const = default;
+  };
   struct Head {
     int64_t pos = -1;   // logSeq_ at the last arrival
     uint64_t stir = 0;  // the board's stirs() then
@@ -213,10 +224,9 @@ class Machine {
     int wait = 0;       // arrivals to let go by before the next probe
     int backoff = 0;    // that number after the last probe that could not pass
     bool parked = false;  // not probed until the machine re-arms its heads
-    // A scalar the turn steps by a constant (a loop's counter): 0 global, 1 local (its
-    // slot in the frame), −1 none yet.
-    int stepKind = -1;
-    int64_t stepSlot = 0;
+    // The scalars the turn steps by an amount the same in every turn (a loop's counter, an
+    // accumulator of a delay loop): each 0 global, 1 local (its slot in the frame).
+    StepSet steps;
     int32_t rep = -1;   // its entry in repeats_ (−1 none yet)
   };
   std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none

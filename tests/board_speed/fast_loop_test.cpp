@@ -296,6 +296,42 @@ void timer_on(void) {
 
 const std::vector<SpinCase> &spinCases() {
   static const std::vector<SpinCase> kCases = {
+      // Delay loops that step more than their counter, each scalar by an amount the same in
+      // every turn: a volatile accumulator by a global, a local going down beside a global
+      // counter, three at once with one crossing 2^31.
+      {"delay_two_scalars", withProgram(R"(volatile uint32_t acc;
+uint32_t step = 3;
+void spin(uint32_t k) {
+  for (uint32_t i = 0; i < k; i++) acc += step;
+}
+)",
+                                        R"(  for (int j = 0; j < 3; j++) {
+    spin(20000 + 7 * j);
+    r += acc;
+    step += j;
+  }
+  n = HAL_GetTick();
+)"),
+       true},
+      {"delay_local_down_global_up", withProgram(R"(uint32_t k = 0;
+)",
+                                                 R"(  int32_t left = 90000;
+  for (k = 0; k < 12345u; k++) left -= 7;
+  r = left;
+  n = k;
+)"),
+       true},
+      {"delay_three_scalars", withProgram(R"(volatile uint32_t a = 2147480000u;
+volatile int32_t b = -5;
+)",
+                                          R"(  for (uint32_t i = 0; i < 30000u; i += 2) {
+    a += 1000;
+    b -= 3;
+  }
+  r = a;
+  n = b;
+)"),
+       true},
       {"unsigned_elapsed", withCounter("", R"(  for (int i = 0; i < 5; i++) {
     uint32_t s0 = DWT->CYCCNT;
     while (DWT->CYCCNT - s0 < 3000u) {}
