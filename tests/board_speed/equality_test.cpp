@@ -1801,3 +1801,53 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
   }
   EXPECT_EQ(compared, 21);
 }
+
+namespace {
+
+// A run cut into calls of runUntil anywhere: `budget` instructions each (with the pass over
+// idle loops off when pass is false), to the same end; reduced to what it leaves: the
+// machine, every pin log, the registers, the wired devices and their bus lines.
+uint64_t runSliced(const ShortcutCase &c, int64_t budget, bool pass = true) {
+  LabModels lab;
+  Digest d(false);
+  SignalGen gen;
+  Board board(gen, c.stand);
+  c.setup(board, gen);
+  gen.resetRun();
+  board.enableCapture();
+  Program program = compileC(c.code);
+  Machine m(program, board);
+  m.passWaits = pass;
+  const int64_t end = c.runs * 10 * kMs;
+  for (int i = 0; i < 10'000'000 && m.state == VmState::ready && m.cycles < end; ++i)
+    m.runUntil(end, budget);
+  digestFrame(d, m, board, 0);
+  for (int64_t g : m.globals) d << g;
+  for (const BoardHint &h : board.takeHints()) d << h.key;
+  for (const EdgeLog &l : board.capture->logs) digestLog(d, l);
+  digestRegisters(d, board);
+  digestDevices(d, board, false);
+  return d.value();
+}
+
+}  // namespace
+
+// I2C1 asked for a START while the lines still rise after a STOP (back-to-back transfers)
+// begins it at the tick both pass VIH, whenever the program or a catch-up looks: runs cut
+// anywhere end alike, with the pass over idle loops on and off.
+TEST(BoardSpeed, I2cStartAfterStopWhateverTheFraming) {
+  int compared = 0;
+  for (const ShortcutCase &c : shortcutCases()) {
+    if (c.stand != Stand::i2c && c.stand != Stand::mpu6050) continue;
+    if (c.code.find("I2C1->CR1 |= I2C_CR1_STOP") == std::string::npos) continue;
+    SCOPED_TRACE(c.id);
+    ShortcutCase shortRun = c;
+    shortRun.runs = 4;
+    const uint64_t whole = runSliced(shortRun, int64_t{1} << 40);
+    for (const int64_t budget : {int64_t{777}, int64_t{4'093}, int64_t{150'000}})
+      EXPECT_EQ(hex(runSliced(shortRun, budget)), hex(whole)) << budget;
+    EXPECT_EQ(hex(runSliced(shortRun, 1'009, false)), hex(whole));
+    ++compared;
+  }
+  EXPECT_GE(compared, 5);
+}
