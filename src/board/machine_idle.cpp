@@ -415,9 +415,9 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int nd = 0;
   // The last GPIO write of the turn (one that changes nothing), −1 for none.
   int64_t gpioWriteAt = -1;
-  // The scalar the turn steps by a constant (its counter) is a count of the turns: read
-  // once as a running count of its own, v0 at the first turn and v0 + k·c at the k-th;
-  // its rate is known once the turn's length is.
+  // Each scalar the turn steps by an amount the same in every turn (its counter, an
+  // accumulator) is a count of the turns: read once as a running count of its own, v0 at
+  // the first turn and v0 + k·c at the k-th; its rate is known once the turn's length is.
   const StepSet &steps = h.steps;
   int64_t stepAt[kStepVars];
   int stepSrc[kStepVars];
