@@ -613,6 +613,63 @@ int main(int argc, char **argv) {
         c.name += "#cut";
       }
     }
+  // Waits on a timer's flag and CEN on the keypad stand, whose model vouches for a scan's
+  // repeated turns: a scan paced by TIM3's polled update, each row settled by a one-pulse
+  // TIM2, keys scripted.
+  {
+    Case c;
+    c.name = "keypad scan paced by TIM3's flag, TIM2 one-pulse settle";
+    c.stand = Stand::keypad;
+    c.code = R"(#include "stm32f10x.h"
+volatile int keys, scans, last = -1;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN | RCC_APB1ENR_TIM3EN;
+  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;
+  GPIOA->ODR |= 0xFu;
+  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;
+  GPIOB->BSRR = 0xF000u;
+  TIM2->PSC = 0;
+  TIM2->ARR = 431;
+  TIM3->PSC = 71;
+  TIM3->ARR = 4999;
+  TIM3->CR1 = TIM_CR1_CEN;
+  int was = -1, same = 0, stable = -1;
+  while (1) {
+    while (!(TIM3->SR & TIM_SR_UIF)) {}
+    TIM3->SR = 0;
+    scans++;
+    int key = -1;
+    for (int r = 0; r < 4; r++) {
+      GPIOB->BSRR = 0x10000000u << r;
+      TIM2->CR1 = TIM_CR1_OPM | TIM_CR1_CEN;
+      while (TIM2->CR1 & TIM_CR1_CEN) {}
+      int idr = GPIOA->IDR & 0xF;
+      GPIOB->BSRR = 0x1000u << r;
+      for (int k = 0; k < 4; k++)
+        if (!(idr & (1 << k))) key = 4 * r + k;
+    }
+    if (key == was) {
+      if (same < 3) same++;
+      else if (key != stable) {
+        stable = key;
+        if (key >= 0) {
+          keys++;
+          last = key;
+        }
+      }
+    } else {
+      was = key;
+      same = 0;
+    }
+  }
+}
+)";
+    c.sets = {{"lab.lab6.keyScript", "100:1:80,400:9:60,700:0:90"}};
+    c.changes = {{2, "speed", "6"}, {4, "speed", "3"}};
+    cases.push_back(std::move(c));
+  }
   if (!corpus.empty()) {
     std::ifstream list(corpus + "/expected.tsv");
     std::string line;

@@ -1736,7 +1736,24 @@ int64_t Board::repeatsUntil(const TurnMark &a, const TurnMark &b, const TurnMark
       }
     }
   }
-  return std::max(c.t, std::min({end, nextEvent(), ext->repeatsUntil(a.t, end)}));
+  // The turns read the parts' registers too: a timer's flag or CEN, a conversion's or a
+  // frame's end change on their own, interrupt or not.
+  return std::max(c.t, std::min({end, partsQuietUntil(), nextEvent(), ext->repeatsUntil(a.t, end)}));
+}
+
+int64_t Board::partsQuietUntil() {
+  if (const int64_t h = passHorizon(); h != kNoHorizon) return h;
+  // A pin written since the catch-up drops its horizon but moves no part: the parts as
+  // that catch-up settled them, each still quiet now, answer as there.
+  const int64_t t = time;
+  if (!allQuiet(quiet_.i2c, t) || !allQuiet(quiet_.spi, t) || !allQuiet(quiet_.usart, t) ||
+      !allQuiet(quiet_.terminal, t) || !allQuiet(quiet_.hc05, t) || !allQuiet(quiet_.can, t) ||
+      !allQuiet(quiet_.tim, t) || !allQuiet(quiet_.adc, t))
+    return t;
+  for (const Peripheral *x : quiet_.other)
+    if (x->quietUntil(t) <= t) return t;
+  const int64_t h = quietHorizon(t);
+  return h == kNoHorizon ? t : h;
 }
 
 void Board::repeatTurns(const TurnMark &b, const TurnMark &c, int64_t turns) {

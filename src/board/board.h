@@ -437,6 +437,10 @@ class Board {
   uint32_t memoRead();
   void rememberBlock(uint32_t a);
   int64_t quietHorizon(int64_t t) const;
+  // The first tick after now at which a part may change on its own (quietHorizon), where
+  // the last catch-up found every part quiet and only the pins were written since; now when
+  // a part is due.
+  int64_t partsQuietUntil();
   uint64_t stirs_ = 0;
   // readQuietUntil for IDR and for one pin of it.
   int64_t idrQuietUntil(int port, int64_t from, uint32_t value, int64_t end);

@@ -1309,6 +1309,20 @@ int64_t Machine::execFast(int64_t budget) {
       cost_ = 72 / std::max(cost72_, 1);
     }
     const int64_t cost = cost_;
+    if (parked_ > 0 && cycles >= rearmAt_) {
+      // The parked heads probe again at their next arrival.
+      for (Step &s : steps_)
+        if (const int32_t k = headOf_[static_cast<size_t>(s.addr)];
+            k >= 0 && heads_[static_cast<size_t>(k)].parked && s.op != D_SLOW && s.op != D_GOTO)
+          s.h = &&L_PROBE;
+      for (Head &h : heads_)
+        if (h.parked) {
+          h.parked = false;
+          h.wait = 0;
+          if (h.rep >= 0) repeats_[static_cast<size_t>(h.rep)].wait = 0;
+        }
+      parked_ = 0;
+    }
     if (count >= budget) return count;
     if (irqCheck) {
       tryIrq();
@@ -1349,16 +1363,22 @@ int64_t Machine::execFast(int64_t budget) {
   // A loop head, charged but not run: whole idle turns from here may be passed over first.
   L_PROBE: {
     Head &head = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(e->addr)])];
-    if (head.rep != -2) {
+    // A head whose turns did not repeat lets arrivals go by before it is tried again.
+    if (Repeat *r = head.rep >= 0 ? &repeats_[static_cast<size_t>(head.rep)] : nullptr; r && r->wait > 0) {
+      --r->wait;
+      r->n = 0;
+    } else {
       const int64_t free = rem + e->n;
       const int64_t at = cycles + (room - free) * cost, done = count + (room - free);
-      int64_t ticks = 0;
-      if (const int64_t passed = repeatTurns(e->addr, sp, at, cost, budget - done, ticks); passed > 0) {
+      int64_t ticks = 0, turnLine = 0;
+      if (const int64_t passed = repeatTurns(e->addr, sp, at, cost, budget - done, ticks, turnLine); passed > 0) {
         count = done + passed;
         cycles = at + ticks;
         pc = e->addr;
         sp_ = sp;
-        line = ln;
+        // The turns end where this step begins: on the last line they pass (a turn that
+        // passes none leaves the line, and then this step has no marker either).
+        line = turnLine ? turnLine : ln;
         continue;
       }
     }
@@ -1376,9 +1396,13 @@ int64_t Machine::execFast(int64_t budget) {
       if (pass.line) ln = pass.line;
       if (rem < 0) goto leave;
       if (e->line) ln = e->line;
-    } else if (head.refused && head.rep == -2) {
+    } else if (head.fails >= 16 && head.rep >= 0 && repeats_[static_cast<size_t>(head.rep)].backoff >= kLongWait &&
+               repeats_[static_cast<size_t>(head.rep)].wait > 0) {
+      // Work at every turn and no repeat: the head's steps run bare until the re-arm.
       for (size_t k = 0; k < steps_.size(); ++k)
         if (steps_[k].addr == e->addr) steps_[k].h = realH_[k];
+      head.parked = true;
+      if (parked_++ == 0) rearmAt_ = cycles + kRearmTicks;
     }
     goto *realH_[static_cast<size_t>(e - steps_.data())];
   }
@@ -1582,10 +1606,11 @@ int64_t Machine::execFast(int64_t budget) {
     if (d && d->op == D_SLOW && headOf_[static_cast<size_t>(pc)] >= 0 && cycles < limit_) {
       const int64_t ahead = limit_ - cycles;
       const int64_t fit = std::min(left, cost == 1 ? ahead : (ahead + cost - 1) / cost);
-      int64_t ticks = 0;
-      if (const int64_t passed = repeatTurns(pc, sp_, cycles, cost, left, ticks); passed > 0) {
+      int64_t ticks = 0, turnLine = 0;
+      if (const int64_t passed = repeatTurns(pc, sp_, cycles, cost, left, ticks, turnLine); passed > 0) {
         count += passed;
         cycles += ticks;
+        if (turnLine) line = turnLine;
         continue;
       }
       IdlePass pass;

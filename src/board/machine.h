@@ -128,14 +128,23 @@ class Machine {
   // a turn are taken from the read log of the turn just run (the counts' are worked out).
   struct Head;
   struct IdlePass {
-    int64_t skip = 0;      // instructions passed over (whole turns)
-    int64_t line = 0;      // the line the turns end on, 0 when they pass no line marker
-    bool refused = false;  // the head is given up on from now on
+    int64_t skip = 0;  // instructions passed over (whole turns)
+    int64_t line = 0;  // the line the turns end on, 0 when they pass no line marker
   };
+  // Arrivals let go by before a head is probed again after probes that found no turn to
+  // pass over (work at every turn, turns that do not repeat yet).
+  static constexpr int kLongWait = 1024;
+  // A head that waits that long on both passes stops probing at all (its steps run their
+  // own handlers, nothing is added to a kernel's turns) until the machine's time has moved
+  // this far: then every such head is probed again. A loop that comes to wait or to repeat
+  // later is passed over from then on.
+  static constexpr int64_t kRearmTicks = 720'000;
+  int64_t parked_ = 0;   // heads parked now
+  int64_t rearmAt_ = 0;  // the tick they are probed again from
   // At an arrival at the head at code address addr, at tick now with room instructions
   // that may still start (sp and lbase: the operand stack and the frame's locals): probes
-  // the turn unless the head was given up, notes the arrival and says whether turns were
-  // passed over (progress marks and counts done; the caller moves time and the line).
+  // the turn unless it waits, notes the arrival and says whether turns were passed over
+  // (progress marks and counts done; the caller moves time and the line).
   bool arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int64_t now, int64_t cost, IdlePass &p);
   // The turn from head back to head, run on a copy: false when it is no idle turn or no
   // whole turn can be passed over (hard: it will not become one soon). logFrom is the log
@@ -180,8 +189,7 @@ class Machine {
     std::array<int64_t, 3> seq{};
     int first = 0, n = 0;
     uint64_t breaks = 0;
-    int wait = 0, backoff = 0, misses = 0;
-    bool passed = false;
+    int wait = 0, backoff = 0;
   };
   std::vector<Repeat> repeats_;
   // While idleTurns runs a turn that repeats: the traced turn (entries seq.., n of them,
@@ -193,8 +201,21 @@ class Machine {
   RepeatMode repeatMode_;
   // At an arrival at the head at addr, tick now: whole turns like the last two passed over,
   // at most budgetLeft instructions' worth and within the burst's limit. Returns the
-  // instructions passed over and sets ticks to the time they took.
-  int64_t repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft, int64_t &ticks);
+  // instructions passed over and sets ticks to the time they took and turnLine to the line
+  // the turns end on (0 when they pass no line marker).
+  int64_t repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft, int64_t &ticks,
+                      int64_t &turnLine);
+  struct StepVar {
+    int kind = 0;
+    int64_t slot = 0;
+    bool operator==(const StepVar &) const = default;
+  };
+  static constexpr int kStepVars = 4;
+  struct StepSet {
+    std::array<StepVar, kStepVars> v{};
+    int n = 0;
+    bool operator==(const StepSet &) const = default;
+  };
   struct Head {
     int64_t pos = -1;   // logSeq_ at the last arrival
     uint64_t stir = 0;  // the board's stirs() then
@@ -202,12 +223,11 @@ class Machine {
     int fails = 0;      // probes in a row that found a turn that is no idle one
     int wait = 0;       // arrivals to let go by before the next probe
     int backoff = 0;    // that number after the last probe that could not pass
-    bool refused = false;
-    // A scalar the turn steps by a constant (a loop's counter): 0 global, 1 local (its
-    // slot in the frame), −1 none yet.
-    int stepKind = -1;
-    int64_t stepSlot = 0;
-    int32_t rep = -1;   // its entry in repeats_ (−1 none yet, −2 given up)
+    bool parked = false;  // not probed until the machine re-arms its heads
+    // The scalars the turn steps by an amount the same in every turn (a loop's counter, an
+    // accumulator of a delay loop): each 0 global, 1 local (its slot in the frame).
+    StepSet steps;
+    int32_t rep = -1;   // its entry in repeats_ (−1 none yet)
   };
   std::vector<int32_t> headOf_;  // per code address: its entry in heads_, −1 for none
   std::vector<Head> heads_;

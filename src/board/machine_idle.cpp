@@ -268,28 +268,26 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
   bool passed = false;
   if (h.wait > 0) {
     --h.wait;
-  } else if (!h.refused && passWaits) {
+  } else if (passWaits) {
     // The reads since the last arrival are the last turn's, unless an interrupt or a new
     // burst came between or the board stirred (a write, a part stepped).
     const bool useful = h.pos >= logKill_ && h.stir == board.stirs() && logSeq_ - h.pos <= kLog;
     bool hard = false;
     int64_t turns = 0;
-    const int kind = h.stepKind;
-    const int64_t slot = h.stepSlot;
+    const StepSet steps = h.steps;
     passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
-    if (!passed && kind >= 0) {
-      // A turn that does not step its counter (the loop's other way, or no counter at all)
-      // is asked as a plain one; the counter is kept while no turn stored it otherwise.
-      const bool dropped = h.stepKind < 0;
-      h.stepKind = -1;
+    if (!passed && steps.n > 0) {
+      // A turn that does not step its scalars (the loop's other way, or none at all) is
+      // asked as a plain one; they are kept while no turn stored them otherwise.
+      const bool dropped = h.steps.n == 0;
+      h.steps = StepSet{};
       hard = false;
       passed = idleTurns(addr, sp, lbase, room, now, cost, useful ? h.pos : -1, p, hard, turns, h);
-      if (h.stepKind == kind && h.stepSlot == slot) {
-        hard = true;  // the same store again: tried as a counter already, and it was none
-        h.stepKind = -1;
-      } else if (h.stepKind < 0 && !dropped) {
-        h.stepKind = kind;
-        h.stepSlot = slot;
+      if (h.steps == steps) {
+        hard = true;  // the same stores again: tried as stepped already, and they were not
+        h.steps = StepSet{};
+      } else if (h.steps.n == 0 && !dropped) {
+        h.steps = steps;
       }
     }
     if (passed) {
@@ -299,11 +297,9 @@ bool Machine::arrive(int64_t addr, int64_t sp, int64_t lbase, int64_t room, int6
       // (a turn that read nothing from the log read no pin).
       if (useful) board.addAccessTally((board.accessTally() - h.tally) * turns);
     } else if (hard) {
-      // A loop that does work at every turn (a kernel, a busy superloop) is probed no more.
-      if (++h.fails >= 16) {
-        h.refused = true;
-        p.refused = true;
-      }
+      // A loop that does work at every turn (a kernel, a busy superloop): probed again only
+      // after long runs of turns, never given up (it may come to wait later).
+      if (++h.fails >= 16) h.wait = kLongWait;
     } else {
       // An idle turn that cannot be passed over yet (what it reads changes soon, nothing
       // logged yet, a part due): probed again after ever longer runs of turns.
@@ -419,12 +415,22 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   int nd = 0;
   // The last GPIO write of the turn (one that changes nothing), −1 for none.
   int64_t gpioWriteAt = -1;
-  // The scalar the turn steps by a constant (its counter) is a count of the turns: read
-  // once as a running count of its own, v0 at the first turn and v0 + k·c at the k-th;
-  // its rate is known once the turn's length is.
-  const int64_t stepAt = h.stepKind == 1 ? lbase + h.stepSlot : h.stepSlot;
-  int stepSrc = -1;
-  auto isStep = [&](int kind, int64_t a) { return kind == h.stepKind && a == stepAt; };
+  // Each scalar the turn steps by an amount the same in every turn (its counter, an
+  // accumulator) is a count of the turns: read once as a running count of its own, v0 at
+  // the first turn and v0 + k·c at the k-th; its rate is known once the turn's length is.
+  const StepSet &steps = h.steps;
+  int64_t stepAt[kStepVars];
+  int stepSrc[kStepVars];
+  for (int j = 0; j < steps.n; ++j) {
+    stepAt[j] = steps.v[static_cast<size_t>(j)].kind == 1 ? lbase + steps.v[static_cast<size_t>(j)].slot
+                                                           : steps.v[static_cast<size_t>(j)].slot;
+    stepSrc[j] = -1;
+  }
+  auto stepOf = [&](int kind, int64_t a) {
+    for (int j = 0; j < steps.n; ++j)
+      if (steps.v[static_cast<size_t>(j)].kind == kind && stepAt[j] == a) return j;
+    return -1;
+  };
 
   auto find = [&](int kind, int64_t a, int64_t b) -> Store * {
     for (int k = 0; k < ns; ++k)
@@ -447,13 +453,13 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       out = s->spin ? s->sv : spinNum(s->v);
       return true;
     }
-    if (isStep(kind, a)) {
-      if (stepSrc < 0) {
+    if (const int j = stepOf(kind, a); j >= 0) {
+      if (stepSrc[j] < 0) {
         if (nc == kCounts) return false;
         ReadCount rc;
         rc.start = static_cast<uint32_t>(mem);
         counts[nc] = {o, static_cast<uint32_t>(mem), rc};
-        stepSrc = nc++;
+        stepSrc[j] = nc++;
       }
       // Its type is not known here: a value below 2^31 reads the same either way while
       // it stays there (held below), one outside that range tells which it is.
@@ -462,7 +468,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
       out.sgn = 1;
       out.uns = mem >= (int64_t{1} << 31);
       out.bits = 32;
-      out.src = stepSrc;
+      out.src = stepSrc[j];
       return true;
     }
     if (nl < kStores) loaded[nl++] = {kind, a};
@@ -472,7 +478,7 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
   };
   auto putSpin = [&](int kind, int64_t a, const SpinVal &x) {
     if (loadsLost || x.local) return false;
-    for (int k = 0; k < nl && !isStep(kind, a); ++k)
+    for (int k = 0; k < nl && stepOf(kind, a) < 0; ++k)
       if (loaded[k].kind == kind && loaded[k].a == a) return false;
     if (!put(kind, a, 0, 0)) return false;
     Store *s = find(kind, a, 0);
@@ -1065,46 +1071,49 @@ bool Machine::idleTurns(int64_t head, int64_t sp0, int64_t lbase, int64_t room, 
     hard = true;
     return false;
   }
+  // Scalars read and then stored anew may be stepped ones (a counter, a delay loop's
+  // accumulator): the next probe takes each as one.
+  StepSet found = steps;
   for (int k = 0; k < ns; ++k) {
     const Store &s = stores[k];
     if (s.spin) continue;
     const int64_t was = s.kind == 0   ? globals[static_cast<size_t>(s.a)]
                         : s.kind == 1 ? locals_[static_cast<size_t>(s.a)]
                                       : arrays[static_cast<size_t>(s.a - 1)][static_cast<size_t>(s.b)];
-    if (was != s.v) {
-      // A scalar read and then stored anew may be the loop's counter: the next probe
-      // takes it as one.
-      bool readFirst = false;
-      for (int j = 0; j < nl; ++j) readFirst = readFirst || (loaded[j].kind == s.kind && loaded[j].a == s.a);
-      if (h.stepKind < 0 && s.kind <= 1 && readFirst && !loadsLost) {
-        h.stepKind = s.kind;
-        h.stepSlot = s.kind == 1 ? s.a - lbase : s.a;
-        return false;
-      }
+    if (was == s.v) continue;
+    bool readFirst = false;
+    for (int j = 0; j < nl; ++j) readFirst = readFirst || (loaded[j].kind == s.kind && loaded[j].a == s.a);
+    if (s.kind > 1 || !readFirst || loadsLost || stepOf(s.kind, s.a) >= 0 || found.n == kStepVars) {
       hard = true;
       return false;
     }
+    found.v[static_cast<size_t>(found.n++)] = {s.kind, s.kind == 1 ? s.a - lbase : s.a};
   }
-  const Store *stepped = h.stepKind >= 0 ? find(h.stepKind, stepAt, 0) : nullptr;
-  if (stepSrc >= 0 || stepped) {
-    // The counter must come round as its read plus the same step in every turn; a turn
-    // that only reads it is tried again as any other (Machine::arrive).
-    const Store *s = stepped;
+  if (found.n > steps.n) {
+    h.steps = found;
+    return false;
+  }
+  for (int j = 0; j < steps.n; ++j) {
+    // Each must come round as its read plus the same step in every turn; a turn that only
+    // reads one is tried again as any other (Machine::arrive).
+    const Store *s = find(steps.v[static_cast<size_t>(j)].kind, stepAt[j], 0);
+    if (stepSrc[j] < 0 && !s) continue;
     const int64_t c = s && s->spin ? static_cast<int32_t>(s->sv.a) : 0;
-    if (stepSrc < 0 || !s || s->sv.kind != SpinVal::lin || s->sv.src != stepSrc || s->sv.sgn != 1 ||
-        s->sv.bits != 32 || s->sv.div > 1 || s->sv.mod > 0 || c == 0 || c < -65536 || c > 65536 || nd == kDecisions) {
+    if (stepSrc[j] < 0 || !s || !s->spin || s->sv.kind != SpinVal::lin || s->sv.src != stepSrc[j] ||
+        s->sv.sgn != 1 || s->sv.bits != 32 || s->sv.div > 1 || s->sv.mod > 0 || c == 0 || c < -65536 ||
+        c > 65536 || nd == kDecisions) {
       hard = s != nullptr;
-      if (hard) h.stepKind = -1;
+      if (hard) h.steps = StepSet{};
       return false;
     }
-    CountRead &cr = counts[stepSrc];
+    CountRead &cr = counts[stepSrc[j]];
     cr.c.t0 = now + cr.at;
     cr.c.num = c < 0 ? -c : c;
     cr.c.den = o;
     cr.c.dir = c < 0 ? -1 : 1;
     if (cr.v0 < (uint32_t{1} << 31)) {
       SpinVal below = spinArc(0, uint64_t{1} << 31, 32);
-      below.src = stepSrc;
+      below.src = stepSrc[j];
       stays[nd++] = below;
     }
   }
@@ -1189,9 +1198,9 @@ namespace sandbox {
 // a read may answer otherwise, a decision on a count turns or the burst ends.
 
 int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost, int64_t budgetLeft,
-                             int64_t &ticks) {
+                             int64_t &ticks, int64_t &turnLine) {
   Head &h = heads_[static_cast<size_t>(headOf_[static_cast<size_t>(addr)])];
-  if (h.rep == -2 || !passWaits || isrDepth != 0 || state != VmState::ready) return 0;
+  if (!passWaits || isrDepth != 0 || state != VmState::ready) return 0;
   if (h.rep < 0) {
     h.rep = static_cast<int32_t>(repeats_.size());
     repeats_.emplace_back();
@@ -1202,11 +1211,11 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
     r.n = 0;
     return 0;
   }
-  // Tried again after ever longer runs of arrivals; given up on a head that never repeats.
+  // Tried again after ever longer runs of arrivals, never given up: a loop that does not
+  // repeat yet (a count still moving, a debounce not saturated) may repeat later.
   auto miss = [&] {
-    r.backoff = std::min(std::max(2 * r.backoff, 1), 64);
+    r.backoff = std::min(std::max(2 * r.backoff, 1), kLongWait);
     r.wait = r.backoff;
-    if (++r.misses >= 32 && !r.passed) h.rep = -2;
     return int64_t{0};
   };
   if (r.n == 0 || r.breaks != breaks_) {
@@ -1251,13 +1260,12 @@ int64_t Machine::repeatTurns(int64_t addr, int64_t sp, int64_t now, int64_t cost
   if (!passed) return miss();
   board.repeatTurns(m1, m2, turns);
   spun += p.skip;
-  r.passed = true;
-  r.misses = 0;
   r.backoff = 0;
   r.n = 0;
   logKill_ = logSeq_;
   breakTurns();
   ticks = turns * period;
+  turnLine = p.line;
   return p.skip;
 }
 

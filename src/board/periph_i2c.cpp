@@ -237,7 +237,7 @@ void I2cPeriph::write(uint32_t offset, uint32_t value) {
         if (v & kStart) {
           startReq = true;
           if (msl) afterIdle(now);
-          else if (step == Step::none && busFree(now)) startCond(now);
+          else if (step == Step::none) startWhenFree(now);
         }
         if (v & kStop) {
           if (msl) afterIdle(now);
@@ -624,6 +624,14 @@ void I2cPeriph::observe(bool sclHigh, bool sdaHigh, double t) {
   sdaSeen = sdaHigh;
 }
 
+void I2cPeriph::startWhenFree(double t) {
+  if (busFree(t)) return startCond(t);
+  const auto a = scl.reach(t, kI2cVih), b = sda.reach(t, kI2cVih);
+  if (!a || !b) return;
+  // Rising, each line is above VIH from the tick after it reaches it.
+  at(Step::startAttempt, std::max(std::floor(std::max(*a, *b)) + 1, std::floor(t) + 1));
+}
+
 void I2cPeriph::startCond(double t) {
   startReq = false;
   configChecks();
@@ -735,7 +743,7 @@ void I2cPeriph::runStep(Step s, double t) {
       return;
     }
     case Step::startAttempt:
-      if (startReq && !msl && (cr1 & kPe) && busFree(t)) startCond(t);
+      if (startReq && !msl && (cr1 & kPe)) startWhenFree(t);
       return;
     case Step::bitSetSda:
       if (bit < 8) {

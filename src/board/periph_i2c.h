@@ -312,6 +312,10 @@ class I2cPeriph : public Peripheral, public ScopeNodes {
 
   // Bit engine entry points.
   void startCond(double t);
+  // A START asked at t: at once when the bus is free, else at the first tick both lines are
+  // above VIH as they rise now, whenever the program or a catch-up looks (a line held low
+  // is looked at again at every catch-up).
+  void startWhenFree(double t);
   void beginByte(int byte, bool receive, double t, bool addr);
   void afterIdle(double t);
   bool busFree(double t) const;

@@ -45,6 +45,7 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
+#include "lab_models.h"
 
 using namespace sandbox;
 
@@ -1380,20 +1381,6 @@ std::vector<ShortcutCase> shortcutCases() {
   };
 }
 
-// The lab models on the boards made while it lives (the other tests here run without
-// them), and the factory before afterwards.
-struct LabModels {
-  BenchFactory saved = benchFactory();
-  LabModels() {
-    static const BenchFactory lab = [] {
-      registerLab4Factory();
-      return benchFactory();
-    }();
-    registerBenchFactory(lab);
-  }
-  ~LabModels() { registerBenchFactory(saved); }
-};
-
 // exact: every part stepped on every access; pass: the machine's pass over idle loops on.
 uint64_t runShortcutCase(const ShortcutCase &c, bool exact, bool pass = true) {
   LabModels lab;
@@ -1603,6 +1590,79 @@ std::string scanner(const std::string &rows, const std::string &on, const std::s
          ") {\n      int fresh = now & ~stable;\n      for (int k = 0; k < 16; k++)\n"
          "        if (fresh & (1 << k)) {\n          tx(keys[k]);\n          count++;\n        }\n"
          "      stable = now;\n    }\n  }\n}\n";
+}
+
+// Every kind of status bit waited on in turn: TIM3's and TIM4's update flag, TIM2's CEN
+// cleared by a one-pulse, TIM1's flag, USART1's TC, SPI1's RXNE and BSY, RCC's HSIRDY; with
+// ADC1 (adc: EOC, then DMA's TCIF) and I2C1 (a START's SB, an address's ADDR or AF, SR2's
+// BUSY after the STOP) where the stand has them. Each count a global: a wait that ends late
+// or early shows in them, in the cycles and in the pin logs.
+std::string statusWaits(Stand st) {
+  const bool adc = st == Stand::adc, i2c = st == Stand::i2c || st == Stand::mpu6050;
+  std::string s =
+      "#include \"stm32f10x.h\"\nvolatile uint32_t n1, n3, n4, nopm, ntx, nspi, nrcc, nadc, ndma, ni2c, rx;\n"
+      "volatile uint16_t buf[4];\nint main(void) {\n  SystemClock_Config();\n"
+      "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_USART1EN | RCC_APB2ENR_SPI1EN | "
+      "RCC_APB2ENR_TIM1EN;\n"
+      "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN | RCC_APB1ENR_TIM3EN | RCC_APB1ENR_TIM4EN;\n"
+      "  TIM3->PSC = 71;\n  TIM3->ARR = 999;\n  TIM3->CR1 = TIM_CR1_CEN;\n"
+      "  TIM4->PSC = 7199;\n  TIM4->ARR = 6;\n  TIM4->CR1 = TIM_CR1_CEN;\n"
+      "  TIM1->PSC = 35;\n  TIM1->ARR = 2999;\n  TIM1->CR1 = TIM_CR1_CEN;\n"
+      "  USART1->BRR = 625;\n  USART1->CR1 = USART_CR1_UE | USART_CR1_TE;\n"
+      "  SPI1->CR1 = SPI_CR1_MSTR | SPI_CR1_SSM | SPI_CR1_SSI | SPI_CR1_BR_2 | SPI_CR1_SPE;\n";
+  if (adc)
+    s += "  RCC->CFGR |= RCC_CFGR_ADCPRE_DIV6;\n  RCC->APB2ENR |= RCC_APB2ENR_ADC1EN;\n"
+         "  RCC->AHBENR |= RCC_AHBENR_DMA1EN;\n  GPIOA->CRL &= ~0xFu;\n  ADC1->SMPR2 = 7;\n"
+         "  ADC1->CR2 = ADC_CR2_ADON;\n  delay_us(10);\n";
+  if (i2c)
+    s += "  RCC->APB1ENR |= RCC_APB1ENR_I2C1EN;\n  GPIOB->CRL = (GPIOB->CRL & 0x00FFFFFFu) | 0xFF000000u;\n"
+         "  I2C1->CR1 = I2C_CR1_SWRST;\n  I2C1->CR1 = 0;\n  I2C1->CR2 = 36;\n  I2C1->CCR = 180;\n"
+         "  I2C1->TRISE = 37;\n  I2C1->CR1 = I2C_CR1_PE;\n";
+  s += "  while (1) {\n    while (!(TIM3->SR & TIM_SR_UIF)) {}\n    TIM3->SR = 0;\n    n3++;\n"
+       "    TIM2->PSC = 0;\n    TIM2->ARR = 431;\n    TIM2->CR1 = TIM_CR1_OPM | TIM_CR1_CEN;\n"
+       "    while (TIM2->CR1 & TIM_CR1_CEN) {}\n    nopm++;\n    if (n3 % 3 == 0) {\n"
+       "      while (!(TIM4->SR & TIM_SR_UIF)) {}\n      TIM4->SR = 0;\n      n4++;\n"
+       "      while (!(TIM1->SR & TIM_SR_UIF)) {}\n      TIM1->SR = ~TIM_SR_UIF;\n      n1++;\n    }\n"
+       "    USART1->DR = 'a' + n3 % 26;\n    while (!(USART1->SR & USART_SR_TC)) {}\n    ntx++;\n"
+       "    SPI1->DR = n3 & 0xFF;\n    while (!(SPI1->SR & SPI_SR_RXNE)) {}\n    rx = SPI1->DR;\n"
+       "    while (SPI1->SR & SPI_SR_BSY) {}\n    nspi++;\n    while (!(RCC->CR & 2u)) {}\n    nrcc++;\n";
+  if (adc)
+    s += "    ADC1->CR2 |= ADC_CR2_ADON;\n    while (!(ADC1->SR & ADC_SR_EOC)) {}\n    rx = ADC1->DR;\n    nadc++;\n"
+         "    DMA1_Channel1->CCR = 0;\n    DMA1_Channel1->CPAR = (uint32_t)&ADC1->DR;\n"
+         "    DMA1_Channel1->CMAR = (uint32_t)buf;\n    DMA1_Channel1->CNDTR = 4;\n"
+         "    DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0 | DMA_CCR1_MINC | DMA_CCR1_EN;\n"
+         "    ADC1->CR2 = ADC_CR2_ADON | ADC_CR2_CONT | ADC_CR2_DMA;\n    ADC1->CR2 |= ADC_CR2_ADON;\n"
+         "    while (!(DMA1->ISR & DMA_ISR_TCIF1)) {}\n    DMA1->IFCR = DMA_IFCR_CTCIF1;\n"
+         "    ADC1->CR2 = ADC_CR2_ADON;\n    ndma++;\n";
+  if (i2c)
+    s += "    I2C1->CR1 |= I2C_CR1_START;\n    while (!(I2C1->SR1 & I2C_SR1_SB)) {}\n    I2C1->DR = 0x90;\n"
+         "    while (!(I2C1->SR1 & (I2C_SR1_ADDR | I2C_SR1_AF))) {}\n"
+         "    if (I2C1->SR1 & I2C_SR1_AF) I2C1->SR1 &= ~I2C_SR1_AF;\n    else rx = I2C1->SR2;\n"
+         "    I2C1->CR1 |= I2C_CR1_STOP;\n    while (I2C1->SR2 & I2C_SR2_BUSY) {}\n    ni2c++;\n";
+  return s + "  }\n}\n";
+}
+
+// The keypad scanned at a pace set by TIM3's polled update flag, each key counted once it
+// stayed for `steady` scans; settle: the row's settle (a one-pulse TIM2 by default).
+std::string pacedScan(int steady, const std::string &settle = "TIM2->CR1 = TIM_CR1_OPM | TIM_CR1_CEN;\n"
+                                                              "    while (TIM2->CR1 & TIM_CR1_CEN) {}") {
+  return "#include \"stm32f10x.h\"\nvolatile int keys, scans, last = -1;\nint main(void) {\n"
+         "  SystemClock_Config();\n  CoreDebug->DEMCR |= CoreDebug_DEMCR_TRCENA_Msk;\n"
+         "  DWT->CTRL |= DWT_CTRL_CYCCNTENA_Msk;\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;\n"
+         "  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN | RCC_APB1ENR_TIM3EN;\n"
+         "  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;\n  GPIOA->ODR |= 0xFu;\n"
+         "  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;\n  GPIOB->BSRR = 0xF000u;\n"
+         "  TIM2->PSC = 0;\n  TIM2->ARR = 431;\n  TIM3->PSC = 71;\n  TIM3->ARR = 4999;\n  TIM3->CR1 = TIM_CR1_CEN;\n"
+         "  int stable = -1, same = 0, was = -1;\n  while (1) {\n"
+         "    while (!(TIM3->SR & TIM_SR_UIF)) {}\n    TIM3->SR = 0;\n    scans++;\n    int key = -1;\n"
+         "    for (int r = 0; r < 4; r++) {\n      GPIOB->BSRR = 0x10000000u << r;\n    " + settle + "\n"
+         "      int idr = GPIOA->IDR & 0xF;\n      GPIOB->BSRR = 0x1000u << r;\n"
+         "      for (int c = 0; c < 4; c++)\n        if (!(idr & (1 << c))) key = 4 * r + c;\n    }\n"
+         "    if (key == was) {\n      if (same < " + std::to_string(steady) + ") same++;\n"
+         "      else if (key != stable) {\n        stable = key;\n        if (key >= 0) {\n          keys++;\n"
+         "          last = key;\n        }\n      }\n    } else {\n      was = key;\n      same = 0;\n    }\n"
+         "  }\n}\n";
 }
 
 std::vector<PassCase> passCases() {
@@ -1954,7 +2014,23 @@ std::vector<PassCase> passCases() {
     // The amplifier vouches for PA0 only up to its last forward read.
     c.passes = st != Stand::trAmp;
     out.push_back(std::move(c));
+    // Every kind of status bit waited on, on every stand: the waits end at the flag's own
+    // tick whatever the stand's models answer for their pins.
+    out.push_back({std::string(standName(st)) + ": every kind of status bit waited on", st, statusWaits(st), 45,
+                   c.sets});
   }
+  // Scans paced by TIM3's polled flag, the rows settled by a one-pulse TIM2 or the cycle
+  // counter, keys tapped and held: a wait passed over as a repeated turn ends at the flag.
+  out.push_back({"keypad: a scan paced by TIM3's flag, a one-pulse TIM2 settle", Stand::keypad, pacedScan(3), 300,
+                 {{held, "20:1:60,120:9:40,200:0:50"}}});
+  out.push_back({"keypad: a scan paced by TIM3's flag, a cycle-counter settle", Stand::keypad,
+                 pacedScan(4, "uint32_t s0 = DWT->CYCCNT;\n      while (DWT->CYCCNT - s0 < 360u) {}"), 300,
+                 {{held, "30:5:80,170:14:60"}}});
+  out.push_back({"keypad: no pause, each row settled by a one-pulse TIM2", Stand::keypad,
+                 scanner("0x66660000u", bsrrOn, bsrrOff, idr, up, dwt, 10,
+                         "RCC->APB1ENR |= RCC_APB1ENR_TIM2EN; TIM2->PSC = 0; TIM2->ARR = 431; "
+                         "TIM2->CR1 = TIM_CR1_OPM | TIM_CR1_CEN; while (TIM2->CR1 & TIM_CR1_CEN) {}"),
+                 220, {{held, "30:6:70,140:13:50"}}});
   return out;
 }
 
@@ -2013,4 +2089,54 @@ TEST(BoardSpeed, IdlePassOverCountsChangesNothing) {
     ++compared;
   }
   EXPECT_EQ(compared, 21);
+}
+
+namespace {
+
+// A run cut into calls of runUntil anywhere: `budget` instructions each (with the pass over
+// idle loops off when pass is false), to the same end; reduced to what it leaves: the
+// machine, every pin log, the registers, the wired devices and their bus lines.
+uint64_t runSliced(const ShortcutCase &c, int64_t budget, bool pass = true) {
+  LabModels lab;
+  Digest d(false);
+  SignalGen gen;
+  Board board(gen, c.stand);
+  c.setup(board, gen);
+  gen.resetRun();
+  board.enableCapture();
+  Program program = compileC(c.code);
+  Machine m(program, board);
+  m.passWaits = pass;
+  const int64_t end = c.runs * 10 * kMs;
+  for (int i = 0; i < 10'000'000 && m.state == VmState::ready && m.cycles < end; ++i)
+    m.runUntil(end, budget);
+  digestFrame(d, m, board, 0);
+  for (int64_t g : m.globals) d << g;
+  for (const BoardHint &h : board.takeHints()) d << h.key;
+  for (const EdgeLog &l : board.capture->logs) digestLog(d, l);
+  digestRegisters(d, board);
+  digestDevices(d, board, false);
+  return d.value();
+}
+
+}  // namespace
+
+// I2C1 asked for a START while the lines still rise after a STOP (back-to-back transfers)
+// begins it at the tick both pass VIH, whenever the program or a catch-up looks: runs cut
+// anywhere end alike, with the pass over idle loops on and off.
+TEST(BoardSpeed, I2cStartAfterStopWhateverTheFraming) {
+  int compared = 0;
+  for (const ShortcutCase &c : shortcutCases()) {
+    if (c.stand != Stand::i2c && c.stand != Stand::mpu6050) continue;
+    if (c.code.find("I2C1->CR1 |= I2C_CR1_STOP") == std::string::npos) continue;
+    SCOPED_TRACE(c.id);
+    ShortcutCase shortRun = c;
+    shortRun.runs = 4;
+    const uint64_t whole = runSliced(shortRun, int64_t{1} << 40);
+    for (const int64_t budget : {int64_t{777}, int64_t{4'093}, int64_t{150'000}})
+      EXPECT_EQ(hex(runSliced(shortRun, budget)), hex(whole)) << budget;
+    EXPECT_EQ(hex(runSliced(shortRun, 1'009, false)), hex(whole));
+    ++compared;
+  }
+  EXPECT_GE(compared, 5);
 }

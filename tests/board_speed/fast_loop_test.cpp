@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/lab4_cfg.h"
 #include "board/machine.h"
 #include "board/signal_gen.h"
+#include "lab_models.h"
 #include "toolchain/program.h"
 
 using namespace sandbox;
@@ -294,6 +296,42 @@ void timer_on(void) {
 
 const std::vector<SpinCase> &spinCases() {
   static const std::vector<SpinCase> kCases = {
+      // Delay loops that step more than their counter, each scalar by an amount the same in
+      // every turn: a volatile accumulator by a global, a local going down beside a global
+      // counter, three at once with one crossing 2^31.
+      {"delay_two_scalars", withProgram(R"(volatile uint32_t acc;
+uint32_t step = 3;
+void spin(uint32_t k) {
+  for (uint32_t i = 0; i < k; i++) acc += step;
+}
+)",
+                                        R"(  for (int j = 0; j < 3; j++) {
+    spin(20000 + 7 * j);
+    r += acc;
+    step += j;
+  }
+  n = HAL_GetTick();
+)"),
+       true},
+      {"delay_local_down_global_up", withProgram(R"(uint32_t k = 0;
+)",
+                                                 R"(  int32_t left = 90000;
+  for (k = 0; k < 12345u; k++) left -= 7;
+  r = left;
+  n = k;
+)"),
+       true},
+      {"delay_three_scalars", withProgram(R"(volatile uint32_t a = 2147480000u;
+volatile int32_t b = -5;
+)",
+                                          R"(  for (uint32_t i = 0; i < 30000u; i += 2) {
+    a += 1000;
+    b -= 3;
+  }
+  r = a;
+  n = b;
+)"),
+       true},
       {"unsigned_elapsed", withCounter("", R"(  for (int i = 0; i < 5; i++) {
     uint32_t s0 = DWT->CYCCNT;
     while (DWT->CYCCNT - s0 < 3000u) {}
@@ -966,6 +1004,112 @@ TEST(FastLoop, CycleCounterWaitsEndAsTurnByTurn) {
         EXPECT_EQ(o.irqCount, whole.irqCount);
         EXPECT_EQ(o.pins, whole.pins);
         EXPECT_EQ(o.lit, whole.lit);
+      }
+    }
+  }
+}
+
+// A keypad scanner that never pauses: its turns write the rows and read the columns, so
+// none is idle, but with no key moving every turn repeats the last one a period later, and
+// the keypad stand's model vouches for that. A key counts once it read alike for `steady`
+// scans (a debounce count that moves at every turn until it saturates); `extra` goes at the
+// end of every turn.
+std::string keypadScan(int steady, const std::string &extra = "") {
+  return R"(#include "stm32f10x.h"
+volatile int keys, last = -1;
+int main(void) {
+  SystemClock_Config();
+  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN;
+  GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x8888u;
+  GPIOA->ODR |= 0xFu;
+  GPIOB->CRH = (GPIOB->CRH & 0x0000FFFFu) | 0x66660000u;
+  GPIOB->BSRR = 0xF000u;
+  int was = -1, same = 0, stable = -1;
+  while (1) {
+    int key = -1;
+    for (int r = 0; r < 4; r++) {
+      GPIOB->BSRR = 0x10000000u << r;
+      int idr = GPIOA->IDR & 0xF;
+      GPIOB->BSRR = 0x1000u << r;
+      for (int c = 0; c < 4; c++)
+        if (!(idr & (1 << c))) key = 4 * r + c;
+    }
+    if (key == was) {
+      if (same < )" +
+         std::to_string(steady) + R"() same++;
+      else if (key != stable) {
+        stable = key;
+        if (key >= 0) {
+          keys++;
+          last = key;
+        }
+      }
+    } else {
+      was = key;
+      same = 0;
+    }
+)" + extra + R"(  }
+}
+)";
+}
+
+// Every stop of a run in calls of runUntil: the tick, the code address and the line.
+struct Stops {
+  std::vector<int64_t> at;
+  std::vector<int64_t> globals;
+  int64_t spun = 0;
+};
+
+// target: each call's target past the last stop (0: far); budget: each call's budget.
+Stops runKeypad(const Program &program, bool pass, int64_t target, int64_t budget, int64_t until) {
+  LabModels lab;
+  Stops out;
+  {
+    SignalGen gen;
+    Board board(gen, Stand::keypad);
+    dynamic_cast<Lab4Cfg &>(*board.lab4Cfg).lab6.keyScript = {{3, 5, 9}, {21, 10, 6}, {64, 3, 2}};
+    board.ext->reset();
+    board.enableCapture();
+    Machine m(program, board);
+    m.passWaits = pass;
+    for (int i = 0; i < 200'000 && m.state == VmState::ready && m.cycles < until; ++i) {
+      m.runUntil(target ? m.cycles + target : until, budget);
+      out.at.insert(out.at.end(), {m.cycles, m.pc, m.line});
+    }
+    out.globals = m.globals;
+    out.spun = m.spun;
+  }
+  return out;
+}
+
+// A scanner's turns passed over as repeated stop where every turn run stops: the same tick,
+// code address and line (the last statement run, not the loop's first) at every end of a
+// call, with frames that end on their target or budget anywhere in a turn. A debounce count
+// that runs long before it saturates (thousands of turns that do not repeat yet) leaves the
+// loop to be passed over once it does.
+TEST(FastLoop, RepeatedTurnsStopAsTurnByTurn) {
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {"debounce to 20", keypadScan(20)},
+      {"debounce to 3000", keypadScan(3000)},
+      {"debounce to 20, a statement after it", keypadScan(20, "    last = last;\n")},
+  };
+  constexpr int64_t kUntil = 75 * 72'000;
+  for (const auto &[name, code] : programs) {
+    SCOPED_TRACE(name);
+    const Program program = compileC(code);
+    for (const auto &[target, budget] : std::vector<std::pair<int64_t, int64_t>>{
+             {0, 1'000}, {0, 1'733}, {0, 4'096}, {0, 9'973}, {2'401, 150'000}, {72'000, 150'000}, {0, 150'000}}) {
+      SCOPED_TRACE(std::to_string(target) + " ticks, budget " + std::to_string(budget));
+      const Stops on = runKeypad(program, true, target, budget, kUntil);
+      const Stops off = runKeypad(program, false, target, budget, kUntil);
+      // A call of a thousand instructions holds too few turns to find two that repeat.
+      if (budget > 1'000) EXPECT_GT(on.spun, 0);
+      EXPECT_EQ(on.globals, off.globals);
+      ASSERT_EQ(on.at.size(), off.at.size());
+      for (size_t k = 0; k < on.at.size(); k += 3) {
+        ASSERT_EQ(on.at[k], off.at[k]) << "stop " << k / 3;
+        ASSERT_EQ(on.at[k + 1], off.at[k + 1]) << "stop " << k / 3;
+        ASSERT_EQ(on.at[k + 2], off.at[k + 2]) << "stop " << k / 3 << " at " << on.at[k];
       }
     }
   }
