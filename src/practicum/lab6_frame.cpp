@@ -74,7 +74,8 @@ namespace {
 
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
-                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move) {
+                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
+                                        const L6Until &until = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -85,7 +86,8 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     moved = " moved " + itos(moveMs) + " " + l6Key(after.lab6);
   }
   const std::string key = practicum::runKey(
-      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]"},
+      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]",
+       until.done ? "until " + until.key : ""},
       code);
   return memo().get(key, [&] {
     L6Rec rec;
@@ -112,6 +114,8 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
         move(cfgOfBoard(b));
       };
     }
+    if (until.done)
+      o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
     rec.run = practicum::prRun(stand, code, ms, o);
     return rec;
   });
@@ -122,6 +126,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
 std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                    const std::vector<std::string> &watch) {
   return l6RunMoved(stand, code, ms, cfg, watch, -1, {});
+}
+
+std::shared_ptr<const L6Rec> l6RunUntil(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                        const L6Until &until, const std::vector<std::string> &watch) {
+  return l6RunMoved(stand, code, ms, cfg, watch, -1, {}, until);
 }
 
 void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak) {

@@ -12,7 +12,9 @@
 #include "lab/keypad.h"
 #include "lab/lab4_models.h"
 #include "lab/mpu6050.h"
+#include "board/periph_terminal.h"
 #include "practicum/lab6_tasks.h"
+#include "practicum/parse.h"
 #include "practicum/toolkit.h"
 #include "practicum/tables.h"
 
@@ -389,17 +391,46 @@ constexpr int kDhtBackAtMs = kDhtStepRunMs;
 constexpr int kDhtBackRunMs = kDhtBackAtMs + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtBackStep = 0.3;
 
-// The last T=…C line of the text, and whether one starts at or after `mark`.
+// The last temperature the text shows ("T=" and a number in any format, wherever it stands on
+// its line) as printed, and whether a line showing one starts at or after `mark`.
 std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
-  static const std::regex shown("T=(\\S+)C");
   std::optional<std::string> last;
   bool after = false;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it) {
-    last = (*it)[1].str();
-    after = after || size_t(it->position(0)) >= mark;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, nl - at);
+    const size_t lineAt = at;
+    at = nl + 1;
+    const auto n = practicum::labelledNum(line, "T");
+    if (!n) continue;
+    last = line.substr(n->at, n->len);
+    after = after || lineAt >= mark;
   }
   return {last, after};
 }
+
+// The temperature a shown T text reads as; none for no number.
+std::optional<double> shownValue(const std::optional<std::string> &shown) {
+  if (!shown) return std::nullopt;
+  const auto n = practicum::numbersIn(*shown);
+  if (n.empty()) return std::nullopt;
+  return n.front().v;
+}
+
+bool sameTenth(const std::optional<double> &v, double want) { return v && std::fabs(*v - want) < 0.05; }
+
+// A line of the text shows temperature t (and humidity h when given) in any decimal format.
+bool showsReading(const std::string &text, std::optional<double> h, double t) {
+  for (const std::string &line : practicum::textLines(text, true)) {
+    if (!sameTenth(practicum::labelled(line, "T"), t)) continue;
+    if (!h || sameTenth(practicum::labelled(line, "H"), *h)) return true;
+  }
+  return false;
+}
+
+// The single-reading runs: until the terminal shows the reading the sensor sent, at most as long
+// as a program that waits first needs for one poll.
+const int kDhtOneReadingMs = practicum::runCap(1);
 
 // The step run passed: the same step, then a few tenths up at kDhtBackAtMs.
 std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *example, double from, double hum,
@@ -414,7 +445,7 @@ std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *exa
                                   kDhtBackAtMs, [up](sandbox::Lab4Cfg &c) { c.lab6.tempStep = up; });
   if (rec->run.failed()) return rec->run.verdict();
   const auto [last, after] = lastShownT(term(rec->run), rec->mark);
-  if (last && after && *last == num(up, 1, false)) return std::nullopt;
+  if (last && after && sameTenth(shownValue(last), up)) return std::nullopt;
   const std::string at = itos(kDhtBackAtMs / 1000), secs = itos((kDhtBackRunMs - kDhtBackAtMs) / 1000);
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
                          num(from, 1, true) + " на " + num(to, 1, true) + " °C, а на " + at + "-й поднялась на " +
@@ -444,7 +475,7 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
                                   int(kDhtStepS * 1000));
   if (rec->run.failed()) return rec->run.verdict();
   const auto [last, after] = lastShownT(term(rec->run), rec->mark);
-  if (last && after && *last == num(to, 1, false)) return dhtFollowsBack(code, example, from, hum, to);
+  if (last && after && sameTenth(shownValue(last), to)) return dhtFollowsBack(code, example, from, hum, to);
   const std::string secs = itos(kDhtStepRunMs / 1000);
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
                          num(from, 1, true) + " на " + num(to, 1, true) + " °C",
@@ -463,16 +494,38 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
 
 // One run of the threshold task at a reading; the passing verdict names it "as in the panel".
 PrVerdict threshAt(const std::string &code, double t, double h) {
-  const auto rec = prDhtRun(code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
-                              c.temp = t;
-                              c.humidity = h;
-                            }));
+  const L6Until shown{"dht-reading", [](sandbox::Board &b, const sandbox::Machine &) {
+                        const auto *d = dynamic_cast<const sandbox::Dht22Bench *>(b.ext.get());
+                        if (!d || d->frames == 0) return false;
+                        const sandbox::TerminalDevice *tm = sandbox::terminalOf(b);
+                        return tm && showsReading(tm->text(), d->humX10 / 10.0, d->tempX10 / 10.0);
+                      }};
+  const auto rec = l6RunUntil(Stand::dht22, code, kDhtOneReadingMs, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
+                                c.temp = t;
+                                c.humidity = h;
+                              }),
+                              shown);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Dht22Bench &dht = dhtOf(rec->run);
-  if (dht.frames == 0) return {false, "Датчик не ответил ни разу.", "The sensor never answered."};
+  const std::string S = practicum::waitedTxt(rec->run.endMs, true), Se = practicum::waitedTxt(rec->run.endMs, false);
+  // The datasheet's start-up second: a poll inside it goes unanswered, and the terminal's first
+  // answer is a failure the program reports.
+  if (rec->run.board().shown.count("dht-boot"))
+    return {false,
+            "Первый опрос пришёл в первую секунду после включения, когда датчик ещё запускается, и остался без "
+            "ответа. Перед первым опросом выждите 1 с.",
+            "The first poll came in the sensor's first second after power-up, while it was still starting, and got no "
+            "answer. Wait 1 s before the first poll."};
+  if (dht.frames == 0 && dht.lastStartAt < 0 && dht.badStarts == 0)
+    return {false, "За " + S + " прогона программа ни разу не опросила датчик: на PA1 не было стартового импульса.",
+            "In the " + Se + " of the run the program never polled the sensor: PA1 saw no start pulse."};
+  if (dht.frames == 0)
+    return {false, "За " + S + " прогона датчик не ответил ни на один опрос.",
+            "In the " + Se + " of the run the sensor answered none of the polls."};
   const std::string E = prDhtLine(dht.humX10 / 10.0, dht.tempX10 / 10.0);
   const std::string text = term(rec->run);
-  if (contains(text, E)) return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+  if (showsReading(text, dht.humX10 / 10.0, dht.tempX10 / 10.0))
+    return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
   std::string L = "—";
   size_t end = text.size();
   while (end > 0) {
@@ -487,6 +540,9 @@ PrVerdict threshAt(const std::string &code, double t, double h) {
     if (nl == std::string::npos) break;
     end = nl;
   }
+  if (L == "—")
+    return {false, "Датчик передал «" + E + "», а за " + S + " прогона в терминале не появилось ни одной строки.",
+            "The sensor sent “" + E + "”, but in the " + Se + " of the run no line reached the terminal."};
   L = practicum::capped(L);
   return {false, "Терминал: «" + L + "», а датчик передал «" + E + "».",
           "The terminal: “" + L + "”, while the sensor sent “" + E + "”."};
@@ -516,21 +572,32 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
-  static const std::regex shown("T=(\\S+)C");
   // Below -25.6 °C the magnitude reaches into the high byte: a decoding that keeps only the
   // low byte shows -30.0 as -4.4. Then the ends of the sensor's range, -40 … +80 °C: +80.0 is
   // 800 tenths, ten bits, so a magnitude cut to nine bits shows it as 28.8. Last, a frost
   // above -1 °C, whose whole degrees are 0: a minus printed only with them is lost there.
   const double temps[] = {kSignTemps[0], kSignTemps[1], -30.0, -40.0, 80.0, -0.5};
   for (double t : temps) {
-    const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
+    const L6Until seen{"dht-t " + num(t, 1, false), [t](sandbox::Board &b, const sandbox::Machine &) {
+                         const sandbox::TerminalDevice *tm = sandbox::terminalOf(b);
+                         return tm && showsReading(tm->text(), std::nullopt, t);
+                       }};
+    const auto rec = l6RunUntil(Stand::dht22, ctx.code, kDhtOneReadingMs,
+                                cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }), seen);
     if (rec->run.failed()) return rec->run.verdict();
     const std::string E = "T=" + num(t, 1, false) + "C";
     const std::string text = term(rec->run);
-    if (contains(text, E)) continue;
-    std::string G = "—";
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
-      G = practicum::capped((*it)[1].str());
+    if (showsReading(text, std::nullopt, t)) continue;
+    const auto last = lastShownT(text, 0).first;
+    if (!last) {
+      const std::string S = practicum::waitedTxt(rec->run.endMs, true), Se = practicum::waitedTxt(rec->run.endMs, false);
+      return {false,
+              "При " + num(t, 1, true) + " °C за " + S + " прогона в терминале не появилось ни одной строки T=…C — "
+                  "нужна " + E + ".",
+              "At " + num(t, 1, false) + " °C no T=…C line reached the terminal in the " + Se + " of the run — " + E +
+                  " is required."};
+    }
+    const std::string G = practicum::capped(*last);
     const bool high = std::fabs(t) >= 25.6, frost = t < 0 && t > -1;
     return {false,
             "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + "." +

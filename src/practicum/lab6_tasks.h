@@ -51,6 +51,15 @@ practicum::Memo<L6Rec> &memo();
 std::string l6Key(const sandbox::Lab6Cfg &c);
 std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg = {},
                                    const std::vector<std::string> &watch = {});
+// When a run has what its judgement needs: asked after each step with the board and the
+// machine; `key` names it in the memo's key.
+struct L6Until {
+  std::string key;
+  std::function<bool(sandbox::Board &, const sandbox::Machine &)> done;
+};
+// As l6Run, ending once until.done holds; ms is the cap.
+std::shared_ptr<const L6Rec> l6RunUntil(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                        const L6Until &until, const std::vector<std::string> &watch = {});
 // A task's setup on the live board: every lab setting to its default, the example's
 // setup, the tweak, then the bench device restarted.
 void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak = {});

@@ -191,6 +191,11 @@ std::vector<OutNum> numbersIn(std::string_view line) {
 }
 
 std::optional<double> labelled(std::string_view line, std::string_view label) {
+  if (auto n = labelledNum(line, label)) return n->v;
+  return std::nullopt;
+}
+
+std::optional<OutNum> labelledNum(std::string_view line, std::string_view label) {
   if (label.empty()) return std::nullopt;
   for (size_t p = 0; p + label.size() <= line.size(); ++p) {
     bool same = true;
@@ -201,7 +206,7 @@ std::optional<double> labelled(std::string_view line, std::string_view label) {
     if (wordChar(label.back()) && i < line.size() && wordChar(line[i])) continue;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '=' || line[i] == ':' || line[i] == '~'))
       ++i;
-    if (auto n = numberAt(line, i)) return n->v;
+    if (auto n = numberAt(line, i)) return n;
   }
   return std::nullopt;
 }

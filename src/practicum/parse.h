@@ -29,6 +29,8 @@ std::vector<OutNum> numbersIn(std::string_view line);
 // as a word of its own (ASCII letters matched either case), then blanks, "=", ":" or "~", then a
 // number in any format. None when the label is missing or no number follows it.
 std::optional<double> labelled(std::string_view line, std::string_view label);
+// The same number with where it stands, for quoting it as printed.
+std::optional<OutNum> labelledNum(std::string_view line, std::string_view label);
 // The same through each of several labels ("f", "freq", "частота"), the first that reads.
 std::optional<double> labelled(std::string_view line, std::initializer_list<std::string_view> labels);
 // The value that comes before `unit` ("700.0 Hz", "30 %", "12,5см"), with only blanks between

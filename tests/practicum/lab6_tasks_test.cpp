@@ -522,6 +522,25 @@ PrVerdict threshOnPanel(const std::string &code, const char *temp, const char *h
   return practicum::runCheck(*findTask("pr_dht_thresh"), ctx, {});
 }
 
+// The program's loop as "wait ms, read, print": its first wait and the pause at the loop's end
+// become one wait at the loop's start.
+std::string dhtWaitFirst(std::string code, int ms) {
+  const auto cutLine = [&code](size_t at) {
+    const size_t from = code.rfind('\n', at) + 1, to = code.find('\n', at);
+    code.erase(from, to - from + 1);
+    return from;
+  };
+  const size_t first = code.find("delay_ms(1000);");
+  const size_t last = code.rfind("delay_ms(2500);");
+  EXPECT_TRUE(first != std::string::npos && last != std::string::npos);
+  if (first == std::string::npos || last == std::string::npos) return code;
+  cutLine(last);
+  const size_t loop = cutLine(first);
+  const size_t body = code.find('\n', loop) + 1;
+  code.insert(body, "        delay_ms(" + std::to_string(ms) + ");\n");
+  return code;
+}
+
 TEST(Lab6Dht, Verdicts) {
   EXPECT_EQ(prDhtLine(55, -12.3), "H=55.0% T=-12.3C");
   EXPECT_EQ(prDhtLine(0, -0.5), "H=0.0% T=-0.5C");
@@ -536,11 +555,23 @@ TEST(Lab6Dht, Verdicts) {
        "fail: The terminal: “H=0.0% T=0.0C”, while the sensor sent “H=55.0% T=23.4C”."},
       {"pr_dht_thresh", startOf("pr_dht_thresh"),
        "fail: The terminal: “checksum error”, while the sensor sent “H=55.0% T=23.4C”."},
-      {"pr_dht_thresh", kIdle, "fail: The sensor never answered."},
+      {"pr_dht_thresh", kIdle, "fail: In the 3.1 s of the run the program never polled the sensor: PA1 saw no start pulse."},
+      // The usual loop: wait 2 s, read, print. The first reading comes at 2 s.
+      {"pr_dht_thresh", dhtWaitFirst(reference("pr_dht_thresh"), 2000), "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      {"pr_dht_thresh", dhtWaitFirst(reference("pr_dht_thresh"), 2900), "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      // Two decimals, blanks around "=", the values in another order: the same reading.
+      {"pr_dht_thresh",
+       edit(reference("pr_dht_thresh"), {{"            say(\"H=\");\n            say_fix(hum, 1);\n            say(\"% T=\");\n            say_fix(temp, 1);",
+                                          "            say(\"T = \");\n            say_fix(temp * 10, 2);\n            say(\" C, H: \");\n            say_fix(hum, 1);"}}),
+       "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      {"pr_dht_thresh",
+       edit(reference("pr_dht_thresh"), {{"            say(\"% T=\");\n            say_fix(temp, 1);", "            say(\"% T=\");\n            say_fix(temp + 1, 1);"}}),
+       "fail: The terminal: “H=55.0% T=23.5C”, while the sensor sent “H=55.0% T=23.4C”."},
       {"pr_dht_sign", startOf("pr_dht_sign"), "fail: At -5.3 °C the terminal shows T=3282.1C — T=-5.3C is required."},
       {"pr_dht_sign", edit(sign, {{"if (d[2] & 0x80) temp = -temp;", "temp = -temp;"}}),
        "fail: At 5.3 °C the terminal shows T=-5.3C — T=5.3C is required."},
-      {"pr_dht_sign", kIdle, "fail: At -5.3 °C the terminal shows T=—C — T=-5.3C is required."},
+      {"pr_dht_sign", kIdle, "fail: At -5.3 °C no T=…C line reached the terminal in the 3.1 s of the run — T=-5.3C is required."},
+      {"pr_dht_sign", dhtWaitFirst(sign, 2000), "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
       // The magnitude from the low byte only: right down to -25.5 °C.
       {"pr_dht_sign", edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];", "temp = d[3];"}}),
