@@ -713,7 +713,16 @@ PrVerdict wakeAt(const std::string &code, bool other) {
                                        c.pitch = kWakeOtherPitch;
                                      })
                              : cfgOf("mpu_sleep");
-  const auto rec = prMpuRun(code, tilted);
+  const auto rec = prMpuReadRun(code, tilted, "wake", {"ax", "ay", "az"}, [](const sandbox::Board &bd, const std::vector<int64_t> &A) {
+    const auto *mb = dynamic_cast<const sandbox::Mpu6050Bench *>(bd.ext.get());
+    const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(bd.lab4Cfg.get());
+    if (!mb || !mb->dev || !c || mb->dev->asleep()) return false;
+    const int K = countsPerG(*mb->dev);
+    const auto g = sandbox::Mpu6050Bench::gravity(c->lab6.roll, c->lab6.pitch);
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(double(A[size_t(i)]) - g[size_t(i)] * K) > 0.03 * K) return false;
+    return true;
+  });
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
@@ -729,6 +738,14 @@ PrVerdict wakeAt(const std::string &code, bool other) {
     M.push_back(std::llround(g[size_t(i)] * K));
     if (std::fabs(double(A[size_t(i)] - M[size_t(i)])) > 0.03 * K) near = false;
   }
+  if (!near && A == std::vector<int64_t>{0, 0, 0})
+    return {false,
+            tiltNamed(other, roll, pitch, true) + (other ? "д" : "Д") + "атчик проснулся, но за " +
+                practicum::waitedTxt(rec->run.endMs, true) + " прогона ax ay az так и остались 0 0 0, а модель даёт ≈ " +
+                vec(M) + ".",
+            tiltNamed(other, roll, pitch, false) + (other ? "t" : "T") + "he sensor is awake, but in the " +
+                practicum::waitedTxt(rec->run.endMs, false) + " of the run ax ay az stayed 0 0 0, while the model gives ≈ " +
+                vec(M) + "."};
   if (!near)
     return {false,
             // After the tilt's colon the sentence goes on in lower case.
@@ -781,8 +798,18 @@ void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, 
   for (int i = 0; i < 3; ++i) M.push_back(std::llround(g[size_t(i)] * 1000));
 }
 
+std::shared_ptr<const L6Rec> mgRun(const std::string &code, double roll, double pitch) {
+  return prMpuReadRun(code, tilt(roll, pitch), "mg", {"ax_mg", "ay_mg", "az_mg"},
+                      [roll, pitch](const sandbox::Board &, const std::vector<int64_t> &A) {
+                        const auto g = sandbox::Mpu6050Bench::gravity(roll, pitch);
+                        for (int i = 0; i < 3; ++i)
+                          if (std::llabs(A[size_t(i)] - std::llround(g[size_t(i)] * 1000)) > kMgTol) return false;
+                        return true;
+                      });
+}
+
 std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch, bool other) {
-  const auto rec = prMpuRun(code, tilt(roll, pitch));
+  const auto rec = mgRun(code, roll, pitch);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
@@ -800,6 +827,12 @@ std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch
   for (int i = 0; i < 3; ++i)
     if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) near = false;
   if (near) return std::nullopt;
+  if (A == std::vector<int64_t>{0, 0, 0})
+    return PrVerdict{false,
+                     tiltNamed(other, roll, pitch, true) + "За " + practicum::waitedTxt(rec->run.endMs, true) +
+                         " прогона ax ay az так и остались 0 0 0 mg, а модель даёт " + vec(M) + " mg.",
+                     tiltNamed(other, roll, pitch, false) + "In the " + practicum::waitedTxt(rec->run.endMs, false) +
+                         " of the run ax ay az stayed 0 0 0 mg, while the model gives " + vec(M) + " mg."};
   return PrVerdict{false,
                    tiltNamed(other, roll, pitch, true) + "ax ay az = " + vec(A) + " mg, а модель даёт " + vec(M) +
                        " mg." + signNote(A, M, kMgTol, kMgWrap, true),
@@ -822,7 +855,7 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
     return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
   }
-  mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
+  mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
 }

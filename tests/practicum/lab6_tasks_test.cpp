@@ -680,12 +680,20 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}),
        "fail: Tilt (-20°, 10°): the sensor is awake, but ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
+      // Twice a second, and after a 2.5 s wait: the first reading comes late, and is right.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"delay_ms(200);", "delay_ms(500);"}}), "ok: The sensor is awake: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    while (1) {\n", "    delay_ms(2500);\n    while (1) {\n"}}),
+       "ok: The sensor is awake: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    while (1) {\n", "    delay_ms(4000);\n    while (1) {\n"}}),
+       "fail: The sensor is awake, but in the 3.1 s of the run ax ay az stayed 0 0 0, while the model gives ≈ "},
       {"pr_mpu_4g", startOf("pr_mpu_4g"), "fail: ax ay az = 1"},
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x1C, 0x08);", "mpu_set(0x1C, 0x00);"}}),
        "fail: The accelerometer range is ±2 g, but the task needs ±4 g (ACCEL_CONFIG = 0x08)."},
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x6B, 0x00);", ""}}),
        "fail: The sensor sleeps — wake it by writing 0x00 to 0x6B."},
       {"pr_mpu_4g", reference("pr_mpu_4g"), "ok: ax ay az = "},
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"delay_ms(100);", "delay_ms(500);"}, {"    while (1) {\n", "    delay_ms(2000);\n    while (1) {\n"}}),
+       "ok: ax ay az = "},
       // Once a second, or every 0.8 s, the first reading after the sensor's first sample.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"delay_ms(100);", "delay_ms(1000);"}, {"// ±4 g\n", "// ±4 g\n    delay_ms(10);\n"}}),
        "ok: ax ay az = "},
@@ -698,16 +706,25 @@ TEST(Lab6Mpu, Verdicts) {
       // The words read without their sign: right while every axis is above zero.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}}),
        "fail: Tilt (-30°, 15°): ax ay az = 7"},
-      {"pr_mpu_tilt", startOf("pr_mpu_tilt"), "fail: Tilt (25°, -10°): the program gives roll 11.0°, pitch 25."},
+      {"pr_mpu_tilt", startOf("pr_mpu_tilt"), "fail: Tilt (25°, -10°): the program gives roll 10.9°, pitch 24.9°."},
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "atan2_cd(-ax, az)"}}), "fail: Tilt ("},
       {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),
        "fail: Tilt (25°, -10°): the program gives roll 0.2°, pitch -10."},
-      {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: 25.0° / -10.0°; -"},
+      {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: "},
+      // The statement's own 0.8 s block average: the first angles come at 0.8 s, after a 2 s wait later still.
+      {"pr_mpu_tilt", edit(tilt, {{"    int ax, ay, az;\n", "    int ax, ay, az, sr = 0, sp = 0, k = 0;\n"},
+                                  {"        roll = atan2_cd(ay, az);            // roll is about X\n"
+                                   "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));           // pitch is about Y\n",
+                                   "        sr += atan2_cd(ay, az);\n        sp += atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                                   "        k++;\n        if (k < 8) {\n            delay_ms(100);\n            continue;\n        }\n"
+                                   "        roll = sr / 8;\n        pitch = sp / 8;\n        sr = 0;\n        sp = 0;\n        k = 0;\n"},
+                                  {"    while (1) {\n        mpu_get", "    delay_ms(2000);\n    while (1) {\n        mpu_get"}}),
+       "ok: The angles match the knobs: "},
       // The sensor read once: the angles stay where the knobs were when the tilt moves.
       {"pr_mpu_tilt", edit(tilt, {{"int roll, pitch;", "int roll, pitch, reads;"}, {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
        "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and the lines after that show roll "
        "24.9°, pitch -10.2° — the reading does not follow the input"},
-      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: 25.0° / -10.1°; -"},
+      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: "},
       // A first-order filter y += (x - y) / 4 every 100 ms smooths less than the statement's 0.8 s
       // average and follows; one of y += (x - y) / 16, a time constant of 1.5 s, stays behind.
       {"pr_mpu_tilt",
@@ -726,7 +743,7 @@ TEST(Lab6Mpu, Verdicts) {
        "does."},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
-       "fail: Tilt (50°, -60°): the program gives roll 49.9°, pitch -49.6°. At a steep tilt the small-angle shortcut "
+       "fail: Tilt (50°, -60°): the program gives roll 50.0°, pitch -49.6°. At a steep tilt the small-angle shortcut "
        "fails: take the angles with atan2 only."},
   };
   for (const Case &c : cases) {
