@@ -76,21 +76,27 @@ std::string cfgKey(const sandbox::Lab5Cfg &c) {
          " " + base::shortest(c.sonarCm) + " " + base::shortest(c.airC) + " " + b(c.noEcho) + " " + b(c.cloneStuck) + " " + b(c.unplugged);
 }
 
-std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change) {
+std::shared_ptr<const L5Run> l5RunUntil(Stand stand, const std::string &code, int ms, const L5Change &change,
+                                        const std::string &until, std::function<bool(sandbox::Board &)> done) {
   sandbox::Lab4Cfg keyCfg;
   keyCfg.defaults();
   if (change) change(keyCfg.lab5);
-  const std::string key =
-      runKey({"l5", base::itos(static_cast<int>(stand)), base::itos(ms), cfgKey(keyCfg.lab5)}, code);
+  const std::string key = runKey(
+      {"l5", base::itos(static_cast<int>(stand)), base::itos(ms), cfgKey(keyCfg.lab5), done ? "until " + until : ""}, code);
   return practicum_lab5::cached<L5Run>(key, [&] {
     L5Run r;
     RunOpts o;
     o.init = [&change](sandbox::Board &b) { restart(b, change); };
     o.onStart = [&r](sandbox::Board &, sandbox::Machine &m) { r.m = &m; };
+    o.done = done;
     r.run = prRun(stand, code, ms, o);
     r.m = r.run.machine();
     return r;
   });
+}
+
+std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change) {
+  return l5RunUntil(stand, code, ms, change, "", {});
 }
 
 std::string cut(const std::string &id, const std::string &from, const std::string &to) {
@@ -167,7 +173,7 @@ Rgbw prWsGapWant(int i) { return i > 3 ? Rgbw{0, 0, 60, 0} : Rgbw{60, 0, 0, 0}; 
 std::string pad16(const std::string &s) { return s.size() >= 16 ? s : s + std::string(16 - s.size(), ' '); }
 
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
-  return practicum_lab5::cached<SvRange>(runKey({"sv range"}, code), [&] {
+  return practicum_lab5::cached<SvRange>(runKey({"sv range ends"}, code), [&] {
     SvRange r;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
@@ -181,7 +187,8 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
         if (s->angle > r.hi) r.hi = s->angle;
       }
     };
-    r.run = prRun(Stand::servo, code, 3200, o);
+    o.done = [&r](sandbox::Board &) { return r.lo <= kSvEndDeg && r.hi >= 180 - kSvEndDeg; };
+    r.run = prRun(Stand::servo, code, runCap(3), o);
     return r;
   });
 }

@@ -296,6 +296,17 @@ TEST(Lab5Lcd, Verdicts) {
 
   const std::string early = edit(fixture("pr_lcd_init"), "delay_ms(40);", "delay_ms(5);");
   EXPECT_FALSE(verdict("pr_lcd_init", early).ok);
+  // A long power-up wait, as some modules want: the screen comes later, and right.
+  for (const char *wait : {"delay_ms(250);", "delay_ms(2500);"}) {
+    EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), "delay_ms(40);", wait)),
+              "ok: Both lines are on screen, nothing lost.") << wait;
+    EXPECT_TRUE(verdict("pr_lcd_pos", edit(pos, "delay_ms(40);", wait)).ok) << wait;
+    EXPECT_TRUE(verdict("pr_lcd_cgram", edit(fixture("pr_lcd_cgram"), "delay_ms(40);", wait)).ok) << wait;
+    EXPECT_TRUE(verdict("pr_lcd_clear", edit(fixture("pr_lcd_clear"), "delay_ms(40);", wait)).ok) << wait;
+  }
+  // Never initialised: what the run waited is said.
+  EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), "delay_ms(40);", "while (1) {}")),
+            "fail: In the 3.1 s of the run the display never came on, 0 nibbles lost.");
 
   // Nothing lost, but no digit in the first visible column of line 2.
   const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
@@ -349,7 +360,20 @@ TEST(Lab5Servo, Verdicts) {
   const std::string silent = svHeadT() + "\nint main(void) {\n    while (1) delay_ms(100);\n}\n";
   EXPECT_EQ(check("pr_sv_45", silent), "fail: There is no PWM signal on PA8.");
   EXPECT_EQ(check("pr_sv_period", silent), "fail: There is no PWM signal on PA8.");
-  EXPECT_EQ(verdict("pr_sv_range", silent).ru, "Упора нет, но ход 180,0…0,0° — до краёв не доходит.");
+  EXPECT_EQ(check("pr_sv_range", silent), "fail: There is no PWM signal on PA8.");
+  // The PWM started after a wait of the program's own: the shaft gets there later.
+  EXPECT_TRUE(verdict("pr_sv_45", edit(fixture("pr_sv_45"), "    servo_init(20000 - 1);", "    delay_ms(2500);\n    servo_init(20000 - 1);")).ok);
+  EXPECT_TRUE(verdict("pr_sv_period", edit(fixture("pr_sv_period"), "    servo_init(20000 - 1);", "    delay_ms(2500);\n    servo_init(20000 - 1);")).ok);
+  // Each position held 2 s, or the sweep after a wait: the far end comes after 4 s.
+  std::string slow = fixture("pr_sv_range");
+  for (size_t p = slow.find("delay_ms(1000);"); p != std::string::npos; p = slow.find("delay_ms(1000);", p))
+    slow.replace(p, 15, "delay_ms(2000);");
+  EXPECT_EQ(verdict("pr_sv_range", slow).en, "Travel 0.6…179.4° without the stop.");
+  EXPECT_EQ(verdict("pr_sv_range", edit(fixture("pr_sv_range"), "    while (1) {", "    delay_ms(2500);\n    while (1) {")).en,
+            "Travel 0.6…179.4° without the stop.");
+  // One end short by a few degrees, however long the run waits.
+  EXPECT_EQ(verdict("pr_sv_range", edit(slow, "TIM1->CCR1 = 2000;", "TIM1->CCR1 = 1960;")).en,
+            "No stop, but in the 7.1 s of the run the travel is 0.6…172.2° — the ends are not reached.");
   // 45° reached and then left after the quoted 0.8 s: the angle is judged over a longer run.
   const std::string loop = "    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n    }";
   const std::string back =
