@@ -85,12 +85,6 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
   return r;
 }
 
-int runCap(int readings, const Pace &p) {
-  const int64_t ms = int64_t(std::max(p.fromMs, 0)) + std::max(p.firstMs, 0) +
-                     int64_t(std::max(readings - 1, 0)) * std::max(p.everyMs, 0) + 100;
-  return int((std::min<int64_t>(ms, 3'600'000) + 19) / 20 * 20);
-}
-
 void TermLines::take(const sandbox::Board &board) {
   const sandbox::TerminalDevice *t = sandbox::terminalOf(board);
   if (!t || t->rev == rev_) return;

@@ -74,10 +74,14 @@ struct Pace {
 };
 // The cap of a run that waits for `readings` readings at pace p: fromMs + firstMs + (readings
 // − 1) × everyMs, and a step's slack, rounded up to whole 20 ms steps.
-int runCap(int readings, const Pace &p = {});
+constexpr int runCap(int readings, const Pace &p = {}) {
+  const int64_t ms = int64_t(p.fromMs > 0 ? p.fromMs : 0) + (p.firstMs > 0 ? p.firstMs : 0) +
+                     int64_t(readings > 1 ? readings - 1 : 0) * (p.everyMs > 0 ? p.everyMs : 0) + 100;
+  return int(((ms < 3'600'000 ? ms : 3'600'000) + 19) / 20 * 20);
+}
 // The same cap for a statement that sets its own pace (a line every paceMs): the readings at
 // that pace, after a first one within a few seconds.
-inline int runCapAt(int readings, int paceMs, int fromMs = 0) { return runCap(readings, {kLatestFirstMs, paceMs, fromMs}); }
+constexpr int runCapAt(int readings, int paceMs, int fromMs = 0) { return runCap(readings, {kLatestFirstMs, paceMs, fromMs}); }
 
 // The terminal's complete lines as they come, none lost to its trimming of old text.
 class TermLines {

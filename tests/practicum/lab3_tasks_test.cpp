@@ -308,11 +308,14 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
                                      {"        uart_putnum((sum + N / 2) / N);", "        blk[b] = sum; b = (b + 1) & 3;\n        uart_putnum((blk[0] + blk[1] + blk[2] + blk[3] + 64) / 128);"}}),
        false, "N = 128: σ of the mean 0.68 LSB (raw — 6.26) — within the limit, but N = 64 would do"},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"uart_putnum((sum + N / 2) / N);", "uart_putnum(sum >> 6);"}}), true, "N = 64: "},
-      // The statement sets no pace: a line every 50 ms gets a run long enough for 60 of them;
-      // one every half second does not, and is told why.
+      // The statement sets no pace: a line every 50 ms, every half second or every 2 s gets a run
+      // long enough for 60 of them; one slower than every 2 s does not, and is told what the run waited for.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(50);"}}), true, "N = 64: "},
-      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), false,
-       "Too few terminal lines (40 in 20 s): the σ of the mean needs at least 60 lines — print more often."},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(1990);"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(2300);"}}), false,
+       "Too few terminal lines: 53 in 121.1 s, while the σ of the mean needs at least 60 — the run waits for them as "
+       "long as a line comes at least every 2 s."},
       // Continuous conversions leave no pause to tell the averaged ones by.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
                                      {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
@@ -423,6 +426,10 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       // Medians of five, of three, and of five followed by a mean of the last four.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(10);"}}), true, "no spike gets through"},
+      // A line every 250 ms, after a wait: 100 of them take 25 s, within what the run waits for.
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(250);"},
+                                               {"    while (1) {", "    delay_ms(2000);\n    while (1) {"}}),
+       true, "no spike gets through"},
       // Medians averaged since power-up smooth the spikes and stop following the input.
       {"pr_adc_median",
        edit("pr_adc_median", {{"int v[5];", "int v[5];\nuint32_t total = 0, count = 0;"},
