@@ -503,12 +503,17 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
       {"pr_adc_ring", edit("pr_adc_ring", {{"volatile uint16_t buf[N];", "volatile uint16_t data[N];"}, {"(uint32_t)buf", "(uint32_t)data"}, {"sum0 += buf[i];", "sum0 += data[i];"}, {"sum1 += buf[i + 1];", "sum1 += data[i + 1];"}, {"sum17 += buf[i + 2];", "sum17 += data[i + 2];"}}), false, "The program has no buf array."},
-      {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
+      {"pr_adc_half", start("pr_adc_half"), false, "In the 7.1 s of the run no terminal line held the right means (0 lines in all)"},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
       // A line every 100 or 200 ms: the statement sets no pace.
       {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(100);"}}), true, "rounds summed: both halves, each once."},
       {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(200);"}}), true, "rounds summed: both halves, each once."},
+      // A line every 300 ms or every 2 s, and a fourth number on the line: the means are there.
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(300);"}}), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(2000);"}}), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"            uart_putc('\\n');", "            uart_putc(' ');\n            uart_putnum(r);\n            uart_putc('\\n');"}}),
+       true, "rounds summed: both halves, each once."},
       // The sums right, the means printed from the first batch for ever: they stop following the source.
       {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
