@@ -560,8 +560,10 @@ int srPacedMs(const std::string &code) {
   const auto r = l5Run(Stand::sonar, code, 1500, srHang);
   if (r->run.failed()) return 1500;
   const int k = prSrLines(r->run.board());
-  if (k <= 0 || k >= 5) return 1500;
-  const int ms = k == 1 ? 6000 : std::min(6000, (1500 * 6 / (k - 1) + 99) / 100 * 100);
+  if (k >= 5) return 1500;
+  // At most what five lines take at the slowest pace, the first within a few seconds.
+  const int slowMs = runCap(5);
+  const int ms = k <= 1 ? slowMs : std::min(slowMs, (1500 * 6 / (k - 1) + 99) / 100 * 100);
   const auto longer = l5Run(Stand::sonar, code, ms, srHang);
   return !longer->run.failed() && prSrLines(longer->run.board()) > k ? ms : 1500;
 }
@@ -627,8 +629,9 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   // A program that starts measuring late, or reads slowly, gets as long as its no-echo run for
   // a target it missed in the short run.
   const auto reads50 = [](const sandbox::Board &b) {
-    const sandbox::TerminalDevice *term = sandbox::terminalOf(b);
-    return term && term->text().find("50 cm") != std::string::npos;
+    for (const std::string &line : prSrLineList(b))
+      if (auto cm = prSrCm(line); cm && *cm == 50) return true;
+    return false;
   };
   auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();

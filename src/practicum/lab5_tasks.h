@@ -172,8 +172,9 @@ std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms);
 // Lines the board's terminal received, neither empty nor "start": the lines, and their count.
 std::vector<std::string> prSrLineList(const sandbox::Board &board);
 int prSrLines(const sandbox::Board &board);
-// The distance a line gives as digits before "cm" (a minus kept), or none; a bound such as
-// "> 400 cm" gives none.
+// The distance a line gives as a number in any decimal format before "cm" (or "см"), rounded
+// to whole cm, or none; a bound such as "> 400 cm", or a line that says there is no reading
+// ("no echo within 400 cm", "timeout"), gives none.
 std::optional<int64_t> prSrCm(const std::string &line);
 // No echo: the target at 450 cm and a clone module.
 void srHang(sandbox::Lab5Cfg &c);

@@ -561,13 +561,23 @@ TEST(Lab5Sonar, TimeoutLines) {
        "ok: Without an echo — 7 lines in 3 s, a 50 cm target reads “50 cm”."},
       // Two lines in 1.5 s may be 1.4 s apart: the run is as long as five more such gaps allow.
       {"a reading every 1.2 s", edit(fixture("pr_sr_timeout"), "delay_ms(100);", "delay_ms(1200);"),
-       "ok: Without an echo — 5 lines in 6 s, a 50 cm target reads “50 cm”."},
+       "ok: Without an echo — 8 lines in 9 s, a 50 cm target reads “50 cm”."},
       // Readings from 900 ms after start, 500 ms apart: the near, far and recovery runs wait as long
       // as the no-echo run.
       {"a late start and a slow pace",
        edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(900);"),
             "delay_ms(100);", "delay_ms(500);"),
-       "ok: Without an echo — 10 lines in 6 s, a 50 cm target reads “50 cm”."},
+       "ok: Without an echo — 16 lines in 9 s, a 50 cm target reads “50 cm”."},
+      // A line that names the module's limit is no distance; a distance with a decimal is one.
+      {"the limit named after a timeout", edit(fixture("pr_sr_timeout"), "\"timeout\\r\\n\"", "\"no echo within 400 cm\\r\\n\""),
+       "ok: Without an echo — 10 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      {"a decimal on the distance", edit(fixture("pr_sr_timeout"), "uart_puts(\" cm\\r\\n\");", "uart_puts(\".0 cm\\r\\n\");"),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      // The first reading after 2.5 s, then one every 2 s: five lines come within what the run waits for.
+      {"a wait and the slowest pace",
+       edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(2500);"),
+            "delay_ms(100);", "delay_ms(2000);"),
+       "ok: Without an echo — 5 lines in 11.1 s, a 50 cm target reads “50 cm”."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };
