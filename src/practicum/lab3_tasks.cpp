@@ -1,4 +1,5 @@
 #include "practicum/lab3_tasks.h"
+#include "practicum/parse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -776,14 +777,12 @@ struct StuckSeen {
 StuckSeen stuckSeen(const Board &b) {
   StuckSeen s;
   const std::string text = termText(b);
-  for (size_t p = text.find("clocks: "); p != std::string::npos; p = text.find("clocks: ", p + 1)) {
-    size_t e = p + 8;
-    while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-    if (e > p + 8) {
-      s.clocks = text.substr(p + 8, e - p - 8);
+  // The first count the program printed after "clocks", in any decimal format.
+  for (const std::string &line : textLines(text, true))
+    if (auto n = labelledNum(line, "clocks")) {
+      s.clocks = line.substr(n->at, n->len);
       break;
     }
-  }
   const auto *p = i2cOfBoard(b);
   s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);

@@ -584,10 +584,11 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
     if (alive && k > 0)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks +
-                  ". Программа не висит, но строк мало: печатайте строку на каждый замер, хотя бы пять за " + sRu + " с.",
+                  ". Программа не висит, но строк мало: печатайте строку на каждый замер — прогон ждёт пять строк, "
+                  "первую в первые 3 с, дальше хотя бы раз в 2 с.",
               "Without an echo, " + enCount(k, "line", "lines") +
                   " after “start” in " + sEn + " s. The program does not hang, but that is too few: print a line for every "
-                  "reading, at least five in " + sEn + " s."};
+                  "reading — the run waits for five lines, the first within 3 s, then one at least every 2 s."};
     if (alive)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks +

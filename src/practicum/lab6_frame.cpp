@@ -684,7 +684,7 @@ sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {
 
 namespace {
 constexpr size_t kTiltWindow = 40;  // 0.8 s of 20 ms samples
-constexpr int kTiltHeldSteps = 15;  // 300 ms
+constexpr int kTiltHeldSteps = 10;  // 200 ms
 }  // namespace
 
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {

@@ -632,7 +632,7 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
                 " in 4 s: the first request came in its first second after power-up — too early, the sensor was "
                 "still starting and did not answer. Wait 1 s before the first poll."};
   // Any pace at or above 2 s will do, as long as a poll after 2.2 s brings the new temperature.
-  if (contains(term(rec->run), E))
+  if (showsReading(term(rec->run), std::nullopt, 30.0))
     return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
             practicum::enCount(N, "poll", "polls") + ", no stale answers, the new temperature is in the terminal: " +
                 E + "."};

@@ -175,7 +175,7 @@ struct Tilt {
   std::shared_ptr<const L6Rec> rec;
 };
 // Until the program's roll and pitch, averaged over the statement's 0.8 s, have held the tilt
-// within 1° for 300 ms; at most as long as a program that waits first needs for that. The
+// within 1° for 200 ms; at most as long as a program that waits first needs for that. The
 // means of the last 0.8 s of the run.
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
 // The tilt moved to (roll2, pitch2) after a run as long as prMpuTiltRun's, then held 1.5 s: the

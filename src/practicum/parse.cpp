@@ -108,7 +108,6 @@ namespace {
 
 bool digitAt(std::string_view s, size_t i) { return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); }
 bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // The number starting at i (its sign included), or none.
 std::optional<OutNum> numberAt(std::string_view s, size_t i) {
@@ -199,7 +198,7 @@ std::optional<OutNum> labelledNum(std::string_view line, std::string_view label)
   if (label.empty()) return std::nullopt;
   for (size_t p = 0; p + label.size() <= line.size(); ++p) {
     bool same = true;
-    for (size_t k = 0; k < label.size() && same; ++k) same = lower(line[p + k]) == lower(label[k]);
+    for (size_t k = 0; k < label.size() && same; ++k) same = line[p + k] == label[k];
     if (!same) continue;
     if (wordChar(label.front()) && p > 0 && wordChar(line[p - 1])) continue;
     size_t i = p + label.size();

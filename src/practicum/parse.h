@@ -26,7 +26,8 @@ struct OutNum {
 // unless a further comma follows within the same run of digits and commas ("1,2,3" is three).
 std::vector<OutNum> numbersIn(std::string_view line);
 // The value labelled `label` wherever it stands in the line: the first place the label stands
-// as a word of its own (ASCII letters matched either case), then blanks, "=", ":" or "~", then a
+// as a word of its own (letters in their case: "t" may be a time where "T" is a temperature),
+// then blanks, "=", ":" or "~", then a
 // number in any format. None when the label is missing or no number follows it.
 std::optional<double> labelled(std::string_view line, std::string_view label);
 // The same number with where it stands, for quoting it as printed.

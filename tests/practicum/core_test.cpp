@@ -338,7 +338,8 @@ TEST(PrParse, LabelledValuesStandAnywhere) {
                {"D = 30.00 %, f = 700", "f", 700},
                {"D = 30.00 %, f = 700", "D", 30},
                {"freq: 1,5e3", "freq", 1500},
-               {"F=700", "f", 700},
+               {"F=700 t=3", "f", {}},  // letters in their case
+               {"F=700 t=3", "t", 3},
                {"of = 3 f = 4", "f", 4},  // the label as a word of its own
                {"f: none", "f", {}},
                {"T=-5.3C", "T=", -5.3},
