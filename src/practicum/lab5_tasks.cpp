@@ -30,14 +30,28 @@ constexpr int kStripMs = 200;
 // The current check watches on past the run until a fade of a second would have ended.
 constexpr int kStripHoldMs = 1200;
 
-PrVerdict noFrame() { return {false, "Лента не получила ни одного кадра.", "The strip got no frame at all."}; }
+// The strip runs: kStripMs, and longer until the strip has a frame, at most as long as a program
+// that waits first needs to send one.
+constexpr int kStripCapMs = kStripMs + runCap(1);
+std::shared_ptr<const L5Run> stripRun(const std::string &code, const L5Change &change = {}) {
+  return l5RunUntil(Stand::ledStrip, code, kStripCapMs, change, "strip frame", [](sandbox::Board &b) {
+    const auto *s = dynamic_cast<const sandbox::LedStripBench *>(b.ext.get());
+    return b.time >= kStripMs * sandbox::kTicksPerMs && s && s->frames > 0;
+  });
+}
+
+PrVerdict noFrame() {
+  const std::string S = waitedTxt(kStripCapMs, true), Se = waitedTxt(kStripCapMs, false);
+  return {false, "За " + S + " прогона лента не получила ни одного кадра.",
+          "In the " + Se + " of the run the strip got no frame at all."};
+}
 
 Rgbw lilac(int) { return {60, 0, 60, 0}; }
 Rgbw whiteW(int) { return {0, 0, 0, 100}; }
 void rgbwStrip(Lab5Cfg &c) { c.stripType = sandbox::StripType::sk6812rgbw; }
 
 PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   const auto wrong = wrongLeds(s, lilac), wrongEn = wrongLeds(s, lilac, false, false);
@@ -53,7 +67,7 @@ PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -72,7 +86,7 @@ PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -90,7 +104,7 @@ PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs, rgbwStrip);
+  const auto r = stripRun(ctx.code, rgbwStrip);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -106,7 +120,7 @@ PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();

@@ -129,9 +129,10 @@ TEST(Lab5Frame, OpeningATaskResetsEveryLabSettingFirst) {
 TEST(Lab5Frame, ARepeatedCheckRunsNothingAndAnyChangeRunsAgain) {
   const std::string code = fixture("pr_ws_grb");
   const auto a = l5Run(Stand::ledStrip, code, 200);
+  const std::string first = check("pr_ws_grb", code);
   const size_t runs = practicum_lab5::memo<L5Run>().computed();
   EXPECT_EQ(l5Run(Stand::ledStrip, code, 200), a);
-  EXPECT_EQ(check("pr_ws_grb", code), check("pr_ws_grb", code));
+  EXPECT_EQ(check("pr_ws_grb", code), first);
   EXPECT_EQ(practicum_lab5::memo<L5Run>().computed(), runs);
   EXPECT_NE(l5Run(Stand::ledStrip, code + " ", 200), a);
   EXPECT_NE(l5Run(Stand::ledStrip, code, 200, [](sandbox::Lab5Cfg &c) { c.strip5v = true; }), a);
@@ -248,9 +249,11 @@ TEST(Lab5Strip, NoFrameFailsEveryStripCheck) {
     const std::string dead = edit(fixture(id), " | SPI_CR1_SPE;", ";");
     const PrVerdict v = verdict(id, dead);
     EXPECT_FALSE(v.ok) << id;
-    EXPECT_EQ(v.en, "The strip got no frame at all.") << id;
-    EXPECT_EQ(v.ru, "Лента не получила ни одного кадра.") << id;
+    EXPECT_EQ(v.en, "In the 3.3 s of the run the strip got no frame at all.") << id;
+    EXPECT_EQ(v.ru, "За 3,3 с прогона лента не получила ни одного кадра.") << id;
   }
+  // The first frame after a wait of the program's own: judged once it has come.
+  EXPECT_TRUE(verdict("pr_ws_grb", edit(fixture("pr_ws_grb"), "int main(void) {\n", "int main(void) {\n    delay_ms(2500);\n")).ok);
 }
 
 TEST(Lab5Lcd, Verdicts) {
