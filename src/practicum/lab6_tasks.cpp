@@ -258,14 +258,27 @@ constexpr int kBzMs = 300, kSeqMs = 5000;
 constexpr int64_t kNoteMinMs = 200, kNoteMaxMs = 300;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
 
+// The tone runs: kBzMs, and longer until the buzzer sounds, at most as long as a program that
+// waits first needs to start it.
+constexpr int kBzCapMs = kBzMs + practicum::runCap(1);
+std::shared_ptr<const L6Rec> toneRun(const std::string &code) {
+  return l6RunUntil(Stand::buzzer, code, kBzCapMs, {}, {"tone", [](sandbox::Board &b, const sandbox::Machine &) {
+                                                           const auto *bz = dynamic_cast<const sandbox::BuzzerBench *>(b.ext.get());
+                                                           return b.time >= kBzMs * sandbox::kTicksPerMs && bz && bz->soundHz > 0;
+                                                         }});
+}
+
 PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
-  const auto rec = prBzRun(ctx.code, kBzMs);
+  const auto rec = toneRun(ctx.code);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
   const double F = bz.soundHz, D = bz.duty;
   if (F <= 0)
-    return {false, "Зуммер молчит: ШИМ на PA8 нет или скважность 0/100 %.",
-            "The buzzer is silent: no PWM on PA8 or a 0/100 % duty."};
+    return {false,
+            "За " + practicum::waitedTxt(rec->run.endMs, true) +
+                " прогона зуммер так и не зазвучал: ШИМ на PA8 нет или скважность 0/100 %.",
+            "In the " + practicum::waitedTxt(rec->run.endMs, false) +
+                " of the run the buzzer stayed silent: no PWM on PA8 or a 0/100 % duty."};
   const bool freqOk = std::fabs(F - 440) <= 2.2, dutyOk = std::fabs(D - 0.5) <= 0.02;
   const auto note = sandbox::noteOf(F);
   const std::string NO = prNoteName(F), SC = note ? centsText(note->cents) : "+0";
@@ -284,11 +297,13 @@ PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkLoud(PrCtx &ctx, const PrValues &) {
-  const auto rec = prBzRun(ctx.code, kBzMs);
+  const auto rec = toneRun(ctx.code);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
   const double F = bz.soundHz, D = bz.duty, L = bz.loudness;
-  if (F <= 0) return {false, "Зуммер молчит.", "The buzzer is silent."};
+  if (F <= 0)
+    return {false, "За " + practicum::waitedTxt(rec->run.endMs, true) + " прогона зуммер так и не зазвучал.",
+            "In the " + practicum::waitedTxt(rec->run.endMs, false) + " of the run the buzzer stayed silent."};
   if (std::fabs(F - 1000) > 5)
     return {false, "Частота ушла: " + num(F, 0, true) + " Гц вместо 1000 Гц.",
             "The frequency moved: " + num(F, 0, false) + " Hz instead of 1000 Hz."};

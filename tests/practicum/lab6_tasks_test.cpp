@@ -437,7 +437,7 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: It sounds at 1000.0 Hz — B5 +21 cents, duty 50 %; 440 Hz ±0.5 % is required."},
       {"pr_bz_a4", a4("2272", "1136"), "ok: It sounds at 439.9 Hz — A4 +0 cents, duty 50 %."},
       {"pr_bz_a4", a4("2272", "2272"), "fail: The frequency is right, but the duty is 100 % — a 50 % square is required."},
-      {"pr_bz_a4", a4("2272", "0"), "fail: The buzzer is silent: no PWM on PA8 or a 0/100 % duty."},
+      {"pr_bz_a4", a4("2272", "0"), "fail: In the 3.4 s of the run the buzzer stayed silent: no PWM on PA8 or a 0/100 % duty."},
       {"pr_bz_a4", a4("2299", "1150"), "fail: It sounds at 434.8 Hz — A4 -21 cents, duty 50 %; 440 Hz ±0.5 % is required."},
       {"pr_bz_loud", reference("pr_bz_loud"), "ok: Loudness 100 % at a 50 % duty, a 1 kHz tone."},
       {"pr_bz_loud", edit(startOf("pr_bz_loud"), {{"TIM1->CCR1 = 50;", "TIM1->CCR1 = 950;"}}),
@@ -445,7 +445,7 @@ TEST(Lab6Buzzer, Verdicts) {
       {"pr_bz_loud", startOf("pr_bz_loud"), "fail: Loudness 16 % at a 5 % duty — it can be louder."},
       {"pr_bz_loud", edit(reference("pr_bz_loud"), {{"TIM1->CCR1 = 500;", "TIM1->ARR = 1999;\n    TIM1->CCR1 = 1000;"}}),
        "fail: The frequency moved: 500 Hz instead of 1000 Hz."},
-      {"pr_bz_loud", kIdle, "fail: The buzzer is silent."},
+      {"pr_bz_loud", kIdle, "fail: In the 3.4 s of the run the buzzer stayed silent."},
       {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log: —, but E4 E4 G4 A4 is required."},
       {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}}),
        "fail: The note log: E4 G4 A4, but E4 E4 G4 A4 is required."},
@@ -496,7 +496,9 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4… Play it "
        "once, then silence."},
   };
-  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
+  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() > 300 ? c.code.size() - 300 : 0);
+  // The tone started after a wait of the program's own: judged once it sounds.
+  EXPECT_EQ(check("pr_bz_a4", edit(a4("2272", "1136"), {{"int main(void) {\n", "int main(void) {\n    delay_ms(2500);\n"}})).rfind("ok: ", 0), 0u);
   PrCtx c;
   c.code = a4("2272", "1136");
   EXPECT_EQ(practicum::runCheck(*findTask("pr_bz_a4"), c, {}).ru, "Звучит 439,9 Гц — A4 +0 центов, скважность 50 %.");
