@@ -141,11 +141,19 @@ double i2cSclHz(const Board &board) {
 // ---------------------------------------------------------------------------
 // OLED
 
-std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) {
-  return cached<PrRun>(runKey({"oled", base::itos(ms)}, code), [&] {
+std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) { return oledRunUntil(code, ms, "", {}); }
+
+std::shared_ptr<const PrRun> oledRunUntil(const std::string &code, int ms, const std::string &key,
+                                          std::function<bool(const sandbox::OledDevice &)> shows) {
+  return cached<PrRun>(runKey({"oled", base::itos(ms), shows ? "until " + key : ""}, code), [&] {
     RunOpts o;
     o.stepMs = 10;
-    return prRun(Stand::oled, code, ms, o);
+    if (!shows) return prRun(Stand::oled, code, ms, o);
+    o.done = [ms, shows](Board &b) {
+      const auto *d = oledOf(b);
+      return b.time >= int64_t(ms) * sandbox::kTicksPerMs && d && shows(*d);
+    };
+    return prRun(Stand::oled, code, ms + runCap(1), o);
   });
 }
 
@@ -879,7 +887,9 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 120);
+  const auto run = oledRunUntil(ctx.code, 120, "lit", [](const sandbox::OledDevice &d) {
+    return d.resetSeen && d.displayOn && d.pumpOn && oledLitBytes(d) == 1024;
+  });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -906,7 +916,10 @@ PrVerdict darkGlass() {
 }
 
 PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 250);
+  const auto run = oledRunUntil(ctx.code, 250, "lab", [](const sandbox::OledDevice &d) {
+    return d.visible() && oledRamText(d, 30, 6) && oledRamHas(d, "HELLO, STM32!", 0, 0) &&
+           oledRamHas(d, "SPI 9 MHZ, 128X64", 0, 2) && oledRamHas(d, "COUNT:", 0, 4);
+  });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -934,7 +947,8 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 100);
+  const auto run = oledRunUntil(ctx.code, 100, "too fast",
+                                [](const sandbox::OledDevice &d) { return oledGlassText(d, "TOO FAST", 0); });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();

@@ -264,6 +264,10 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
        "can be — at 72 MHz it runs at 9 MHz."},
       {"pr_ol_speed", edit("pr_ol_speed", {{"    SystemClock_Config();\n", ""}, {"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}),
        false, "SCK 1.0 MHz: the text is right, but the core runs at 8 MHz"},
+      // A program that waits first: the glass is judged once it shows what the task asks.
+      {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "HAL_Delay(2500);\n    pins_init(SPI_CR1_BR_1);"}}), true, "SCK 9.0 MHz — not above 10 MHz"},
+      {"pr_ol_text", edit("pr_ol_text", {{"        n++;\n", "        oled_text(30, 6, \"STM32 LAB\");\n        n++;\n"}, {"    oled_init();\n", "    HAL_Delay(2500);\n    oled_init();\n"}}),
+       true, "The frame memory holds “STM32 LAB” — page 6, columns 30…83."},
       // Right another way: the divider written into CR1 after the setup.
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(0);\n    SPI1->CR1 &= ~SPI_CR1_SPE;\n    SPI1->CR1 |= SPI_CR1_BR_1;\n    SPI1->CR1 |= SPI_CR1_SPE;"}}),
        true, "SCK 9.0 MHz — not above 10 MHz"},
