@@ -234,6 +234,12 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        false, "NACK 2 times. But with a chip whose write cycle takes 10 ms, memory holds 0x37 = 0x42, 0x80 = 0xFF: the write gave up before the memory was free — a guessed pause, not ACK polling."},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}}), true, "NACK 5 times — the second write waited"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  int n = 0;\n  while (!i2c_start(0x50 << 1)) { if (++n > 200) return 0; delay_us(100); }"}}), true, "the second write waited"},
+      // Programs that wait first: each run goes on until what it judges has come.
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "Decoder: “0x48 W A”"},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "the second write waited"},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"},
+                                             {"  uart_puts(\"clocks: \");", "  delay_ms(2500);\n  uart_puts(\"clocks: \");"}}),
+       true, "9 clocks were needed"},
   });
 }
 
