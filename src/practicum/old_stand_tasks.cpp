@@ -228,16 +228,21 @@ TermText termOf(const sandbox::Board &board) {
 
 namespace {
 
-std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed) {
+std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed,
+                                         const std::string &doneKey = "",
+                                         std::function<bool(sandbox::Board &)> done = {}) {
   // The texts to send are last but one, each with its length, so that any text keeps the key
   // unique; one text at 20 ms is written as its length and itself alone.
   std::string sendKey = typed.empty() ? "null" : "";
   for (const auto &[at, text] : typed)
     sendKey += (at == 20 ? "" : "@" + base::itos(at) + " ") + base::itos(int64_t(text.size())) + ":" + text;
-  return cached<UartRun>(runKey({"uart", base::itos(ms), base::itos(baud), sendKey}, code), [&] {
+  std::string key = runKey({"uart", base::itos(ms), base::itos(baud), sendKey}, code);
+  if (done) key = "until " + doneKey + " " + key;
+  return cached<UartRun>(key, [&] {
     UartRun r;
     RunOpts o;
     o.stepMs = 10;
+    o.done = done;
     o.init = [baud](sandbox::Board &b) {
       if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) term->baud = baud;
     };
@@ -389,7 +394,13 @@ bool uaRatesAgree(const PrRun &run) {
 }
 
 PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
-  const auto r = uartRun(ctx.code, 1200);
+  // 1.2 s, then until two whole "Hello" lines or a framing error, at most as long as a program
+  // that sends its first within a few seconds and then one every 2 s needs.
+  const auto r = uartRunAt(ctx.code, 1200 + runCap(2), 9600, {}, "hello", [](sandbox::Board &b) {
+    if (b.time < 1200 * sandbox::kTicksPerMs) return false;
+    const TermText t = termOf(b);
+    return t.fe > 0 || helloLines(t.text) >= 2;
+  });
   if (r->run.failed()) return r->run.verdict();
   const size_t hello = helloLines(r->text);
   if (r->fe > 0 || hello < 2) {
@@ -403,10 +414,10 @@ PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
       // The rates agree: what is missing is in the text itself.
       const std::string got = capped(caseShown(r->text));
       if (hello == 1)
-        return {false, headRu + "Скорости совпадают, но «Hello» с концом строки пришёл лишь раз за 1,2 с — отправляйте "
-                                "его снова и снова.",
-                headEn + "The rates agree, but “Hello” with a line end came only once in 1.2 s — send it again and "
-                         "again."};
+        return {false, headRu + "Скорости совпадают, но «Hello» с концом строки пришёл лишь раз за " +
+                           waitedTxt(r->run.endMs, true) + " — отправляйте его снова и снова, хотя бы раз в 2 с.",
+                headEn + "The rates agree, but “Hello” with a line end came only once in " +
+                    waitedTxt(r->run.endMs, false) + " — send it again and again, at least every 2 s."};
       if (r->text.find("Hello") != std::string::npos)
         return {false, headRu + "Скорости совпадают, но после «Hello» нет конца строки (CR LF или LF): «" + got + "».",
                 headEn + "The rates agree, but no line end (CR LF or LF) follows “Hello”: “" + got + "”."};

@@ -134,14 +134,17 @@ TEST(UartTasks, Verdicts) {
       // The rates agree: the verdict names what the text lacks.
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hello "}}), {}, false,
        "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but no line end (CR LF or LF) follows "
-       "“Hello”: “Hello Hello Hello ”."},
+       "“Hello”: “Hello Hello Hello Hello Hello Hello Hell…”."},
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hallo\\r\\n"}}), {}, false,
        "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but the terminal received “Hallo⏎·Hallo⏎·"
-       "Hallo⏎·” — no “Hello” in it."},
+       "Hallo⏎·Hallo⏎·Hallo⏎·Hallo…” — no “Hello” in it."},
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "while (1) {}"}}), {},
        false,
        "ru:Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 1 раз. Скорости совпадают, но «Hello» с концом строки "
-       "пришёл лишь раз за 1,2 с — отправляйте его снова и снова."},
+       "пришёл лишь раз за 6,3 с — отправляйте его снова и снова, хотя бы раз в 2 с."},
+      // "Hello" every 2 s after a wait: two whole lines come within what the run waits for.
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "delay_ms(2000);"}}), {}, true,
+       "without a single framing error."},
       // A 3 % faster rate is still read, and 10 % is not: the rates differ.
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "7500000 / 9600"}}), {}, false,
        "The MCU and terminal rates differ."},
