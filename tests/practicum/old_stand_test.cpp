@@ -324,6 +324,10 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
        {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
+      // A wait for the module's own start first: the run goes on until the name is asked back.
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "delay_ms(2500);\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
+       {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
       // Asked, but before the rename.
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME?\\r\\n\");\n  read_line();\n  read_line();\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}}),
