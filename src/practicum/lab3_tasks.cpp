@@ -1,4 +1,5 @@
 #include "practicum/lab3_tasks.h"
+#include "practicum/parse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,6 +85,25 @@ std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const I2cCf
   });
 }
 
+namespace {
+
+// ms at least, then until `done` (the judgement has what it needs), at most as long as a
+// program that waits first needs.
+void untilAfter(RunOpts &o, int ms, std::function<bool(Board &)> done) {
+  o.done = [ms, done = std::move(done)](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && done(b); };
+}
+
+std::shared_ptr<const PrRun> i2cRunUntil(const std::string &code, int ms, const I2cCfg &cfg, const std::string &key,
+                                         std::function<bool(Board &)> done) {
+  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg), "until " + key}, code), [&] {
+    RunOpts o = i2cOpts(cfg);
+    untilAfter(o, ms, done);
+    return prRun(Stand::i2c, code, ms + runCap(1), o);
+  });
+}
+
+}  // namespace
+
 void i2cDefaults(PrCtx &ctx, bool stuck) {
   if (!ctx.board) return;
   auto *p = i2cOfBoard(*ctx.board);
@@ -140,11 +160,19 @@ double i2cSclHz(const Board &board) {
 // ---------------------------------------------------------------------------
 // OLED
 
-std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) {
-  return cached<PrRun>(runKey({"oled", base::itos(ms)}, code), [&] {
+std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) { return oledRunUntil(code, ms, "", {}); }
+
+std::shared_ptr<const PrRun> oledRunUntil(const std::string &code, int ms, const std::string &key,
+                                          std::function<bool(const sandbox::OledDevice &)> shows) {
+  return cached<PrRun>(runKey({"oled", base::itos(ms), shows ? "until " + key : ""}, code), [&] {
     RunOpts o;
     o.stepMs = 10;
-    return prRun(Stand::oled, code, ms, o);
+    if (!shows) return prRun(Stand::oled, code, ms, o);
+    o.done = [ms, shows](Board &b) {
+      const auto *d = oledOf(b);
+      return b.time >= int64_t(ms) * sandbox::kTicksPerMs && d && shows(*d);
+    };
+    return prRun(Stand::oled, code, ms + runCap(1), o);
   });
 }
 
@@ -700,17 +728,8 @@ int64_t nacks(const std::string &text) {
   return k;
 }
 
-PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
-  const auto run = i2cRun(ctx.code, 50, I2cCfg{});
-  if (run->failed()) return run->verdict();
-  const std::string text = termText(run->board());
-  const auto frames = i2cFrames(run->board());
-  std::string first = "—";
-  for (const std::string &f : frames)
-    if (f.rfind("0x", 0) == 0) {
-      first = f;
-      break;
-    }
+// The words "ACK" of the text.
+int ackWords(const std::string &text) {
   int acks = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -720,6 +739,27 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
     if (j > i && text.compare(i, j - i, "ACK") == 0) ++acks;
     i = j;
   }
+  return acks;
+}
+
+PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
+  // Until the terminal shows two ACK and the sensor acknowledged its address on the bus.
+  const auto run = i2cRunUntil(ctx.code, 50, I2cCfg{}, "acks", [](Board &b) {
+    const std::string text = termText(b);
+    if (ackWords(text) < 2 || text.find("NACK") != std::string::npos) return false;
+    const auto frames = i2cFrames(b);
+    return std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
+  });
+  if (run->failed()) return run->verdict();
+  const std::string text = termText(run->board());
+  const auto frames = i2cFrames(run->board());
+  std::string first = "—";
+  for (const std::string &f : frames)
+    if (f.rfind("0x", 0) == 0) {
+      first = f;
+      break;
+    }
+  const int acks = ackWords(text);
   const bool sensorAck = std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
   // Every ACK line stands for an address the sensor acknowledged on the bus.
   const int64_t acked = std::count(frames.begin(), frames.end(), "0x48 W A");
@@ -754,16 +794,21 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
 
 // The stuck run, with the sensor stopped bitsSent bits into its byte of zeros (the board
 // stops it two bits in): 8 − bitsSent clocks release SDA.
+bool stuckRead(const Board &b);
+
+// 60 ms, then until the sensor has been read and its temperature printed, at most as long as a
+// program that waits first needs.
 std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
   I2cCfg cfg;
   cfg.stuck = true;
-  if (bitsSent == 2) return i2cRun(code, 60, cfg);
-  return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
+  if (bitsSent == 2) return i2cRunUntil(code, 60, cfg, "read", stuckRead);
+  return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg), "until read"}, code), [&] {
     RunOpts o = i2cOpts(cfg);
     o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
       if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
     };
-    return prRun(Stand::i2c, code, 60, o);
+    untilAfter(o, 60, stuckRead);
+    return prRun(Stand::i2c, code, 60 + runCap(1), o);
   });
 }
 
@@ -776,14 +821,12 @@ struct StuckSeen {
 StuckSeen stuckSeen(const Board &b) {
   StuckSeen s;
   const std::string text = termText(b);
-  for (size_t p = text.find("clocks: "); p != std::string::npos; p = text.find("clocks: ", p + 1)) {
-    size_t e = p + 8;
-    while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-    if (e > p + 8) {
-      s.clocks = text.substr(p + 8, e - p - 8);
+  // The first count the program printed after "clocks", in any decimal format.
+  for (const std::string &line : textLines(text, true))
+    if (auto n = labelledNum(line, "clocks")) {
+      s.clocks = line.substr(n->at, n->len);
       break;
     }
-  }
   const auto *p = i2cOfBoard(b);
   s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);
@@ -791,6 +834,8 @@ StuckSeen stuckSeen(const Board &b) {
   s.sdaLow = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
   return s;
 }
+
+bool stuckRead(const Board &b) { return stuckSeen(b).read; }
 
 PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
   const auto run = stuckRun(ctx.code, 2);
@@ -825,9 +870,16 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
 // The board's EEPROM takes 5 ms per write cycle; for a slower chip each cycle the model
 // starts is stretched to cycleMs while the run goes. Steps of 1 ms stretch a cycle long
 // before its first 5 ms are up.
+// 40 ms, then until both cells hold what the program writes, at most as long as a program that
+// waits first needs.
+bool eeWritten(const Board &b) {
+  const auto *p = i2cOfBoard(b);
+  return p && p->i2cCfg->eepromImage[0x37] == 0x42 && p->i2cCfg->eepromImage[0x80] == 0x24;
+}
+
 std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
-  if (cycleMs == 5) return i2cRun(code, 40, I2cCfg{});
-  return cached<PrRun>(runKey({"i2c-ee", base::itos(cycleMs), i2cKey(I2cCfg{})}, code), [&] {
+  if (cycleMs == 5) return i2cRunUntil(code, 40, I2cCfg{}, "written", eeWritten);
+  return cached<PrRun>(runKey({"i2c-ee", base::itos(cycleMs), i2cKey(I2cCfg{}), "until written"}, code), [&] {
     RunOpts o;
     o.stepMs = 1;
     auto own = i2cOf(I2cCfg{});
@@ -843,7 +895,8 @@ std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
       p->eeprom.busyUntil += stretch;
       *seen = p->eeprom.busyUntil;
     };
-    return prRun(Stand::i2c, code, 40, o);
+    untilAfter(o, 40, eeWritten);
+    return prRun(Stand::i2c, code, 40 + runCap(1), o);
   });
 }
 
@@ -880,7 +933,9 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 120);
+  const auto run = oledRunUntil(ctx.code, 120, "lit", [](const sandbox::OledDevice &d) {
+    return d.resetSeen && d.displayOn && d.pumpOn && oledLitBytes(d) == 1024;
+  });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -907,7 +962,10 @@ PrVerdict darkGlass() {
 }
 
 PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 250);
+  const auto run = oledRunUntil(ctx.code, 250, "lab", [](const sandbox::OledDevice &d) {
+    return d.visible() && oledRamText(d, 30, 6) && oledRamHas(d, "HELLO, STM32!", 0, 0) &&
+           oledRamHas(d, "SPI 9 MHZ, 128X64", 0, 2) && oledRamHas(d, "COUNT:", 0, 4);
+  });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -935,7 +993,8 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 100);
+  const auto run = oledRunUntil(ctx.code, 100, "too fast",
+                                [](const sandbox::OledDevice &d) { return oledGlassText(d, "TOO FAST", 0); });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -1085,12 +1144,14 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
 namespace {
 
 // The statements set no pace, so a program that prints slowly gets a run long enough for
-// `need` lines at its own pace (lines(ms) counts them), up to kAdcPaceCapMs; one that starts
-// printing late, a run twice as long until it has a line (adcFirstMs). The run's length.
-constexpr int kAdcPaceCapMs = 20000;
+// `need` lines at its own pace (lines(ms) counts them), up to what a program that prints its
+// first line within a few seconds and then one every 2 s needs; one that starts printing late,
+// a run twice as long until it has a line (adcFirstMs), up to the first line's limit. The
+// run's length.
+constexpr int kAdcFirstCapMs = runCap(1);
 int adcFirstMs(int ms, const std::function<size_t(int)> &lines) {
-  for (int longer = ms; lines(ms) == 0 && longer < kAdcPaceCapMs;) {
-    longer = std::min(2 * longer, kAdcPaceCapMs);
+  for (int longer = ms; lines(ms) == 0 && longer < kAdcFirstCapMs;) {
+    longer = std::min(2 * longer, kAdcFirstCapMs);
     if (lines(longer)) return longer;
   }
   return ms;
@@ -1106,11 +1167,12 @@ int adcMoveMs(int ms, const std::function<size_t(int)> &lines) {
 // A few lines in a short run tell the pace only roughly (the first comes at once), so a run
 // still short of them is stretched again at the pace it shows.
 int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
+  const int cap = runCap(int(need));
   ms = adcFirstMs(ms, lines);
   size_t L = lines(ms);
-  while (L < need && L > 0 && ms < kAdcPaceCapMs) {
+  while (L < need && L > 0 && ms < cap) {
     const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
-    ms = std::min(std::max(want, ms + 100), kAdcPaceCapMs);
+    ms = std::min(std::max(want, ms + 100), cap);
     L = lines(ms);
   }
   return ms;
@@ -1124,7 +1186,8 @@ bool adcBusy(const std::shared_ptr<const PrRun> &run) {
   int64_t busy = 0;
   for (size_t i = 1; i < a->log.size(); ++i)
     if (a->log[i].tick - a->log[i - 1].tick <= 30 * 72) busy += a->log[i].tick - a->log[i - 1].tick;
-  return 2 * busy > a->log.back().tick - a->log.front().tick;
+  // Up to the run's end: one burst and then a long pause is a slow printer, not a busy ADC.
+  return 2 * busy > std::max<int64_t>(run->board().time, a->log.back().tick) - a->log.front().tick;
 }
 
 // How long a moved run waits after each move: its own time, or longer for a slow printer,
@@ -1132,7 +1195,7 @@ bool adcBusy(const std::shared_ptr<const PrRun> &run) {
 int adcAfterMs(int own, int ms, size_t lines) {
   if (lines == 0) return own;
   const int five = int(std::ceil(5.0 * ms / double(lines) / 10.0)) * 10;
-  return std::min(std::max(own, five), kAdcPaceCapMs);
+  return std::min(std::max(own, five), runCap(5));
 }
 
 }  // namespace
@@ -1172,10 +1235,11 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
     // σ from fewer lines is a guess; at the cap the program prints under 8 lines a second.
     if (ms > 800 && !col.empty())
       return {false,
-              "Строк в терминале мало (" + num(int64_t(col.size())) + " за " + n(0, true, ms / 1000.0) +
-                  " с): для σ среднего нужно хотя бы 60 строк — печатайте чаще.",
-              "Too few terminal lines (" + num(int64_t(col.size())) + " in " + n(0, false, ms / 1000.0) +
-                  " s): the σ of the mean needs at least 60 lines — print more often."};
+              "Строк в терминале мало: " + num(int64_t(col.size())) + " за " + waitedTxt(ms, true) +
+                  ", а для σ среднего нужно хотя бы 60 — прогон ждёт их, пока строки идут хотя бы раз в 2 с.",
+              "Too few terminal lines: " + num(int64_t(col.size())) + " in " + waitedTxt(ms, false) +
+                  ", while the σ of the mean needs at least 60 — the run waits for them as long as a line comes at "
+                  "least every 2 s."};
     return {false, "Строк в терминале мало (" + num(int64_t(col.size())) + "): N слишком большое или печать сломана.",
             "Too few terminal lines (" + num(int64_t(col.size())) + "): N is too large or the printing is broken."};
   }

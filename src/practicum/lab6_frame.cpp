@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
@@ -74,7 +75,8 @@ namespace {
 
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
-                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move) {
+                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
+                                        const L6Until &until = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -85,7 +87,8 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     moved = " moved " + itos(moveMs) + " " + l6Key(after.lab6);
   }
   const std::string key = practicum::runKey(
-      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]"},
+      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]",
+       until.done ? "until " + until.key : ""},
       code);
   return memo().get(key, [&] {
     L6Rec rec;
@@ -112,6 +115,8 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
         move(cfgOfBoard(b));
       };
     }
+    if (until.done)
+      o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
     rec.run = practicum::prRun(stand, code, ms, o);
     return rec;
   });
@@ -122,6 +127,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
 std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                    const std::vector<std::string> &watch) {
   return l6RunMoved(stand, code, ms, cfg, watch, -1, {});
+}
+
+std::shared_ptr<const L6Rec> l6RunUntil(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                        const L6Until &until, const std::vector<std::string> &watch) {
+  return l6RunMoved(stand, code, ms, cfg, watch, -1, {}, until);
 }
 
 void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak) {
@@ -625,6 +635,17 @@ std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg)
   return l6Run(Stand::mpu6050, code, kMpuMs, cfg);
 }
 
+std::shared_ptr<const L6Rec> prMpuReadRun(
+    const std::string &code, const CfgFn &cfg, const std::string &key, const std::vector<std::string> &names,
+    std::function<bool(const sandbox::Board &, const std::vector<int64_t> &)> right) {
+  L6Until read{"read " + key + " " + words(names, ","), [names, right](sandbox::Board &b, const sandbox::Machine &m) {
+                 std::vector<int64_t> v;
+                 for (const std::string &n : names) v.push_back(m.global(n).value_or(0));
+                 return right(b, v);
+               }};
+  return l6RunUntil(Stand::mpu6050, code, practicum::runCap(1), cfg, read);
+}
+
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
                                           const std::vector<std::string> &watch) {
   return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
@@ -661,11 +682,41 @@ sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {
   return *b;
 }
 
+namespace {
+constexpr size_t kTiltWindow = 40;  // 0.8 s of 20 ms samples
+constexpr int kTiltHeldSteps = 10;  // 200 ms
+}  // namespace
+
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
+  struct Held {
+    std::vector<int64_t> r, p;
+    int steps = 0;
+  };
+  auto held = std::make_shared<Held>();
+  const L6Until until{"tilt-held", [held, roll, pitch](sandbox::Board &b, const sandbox::Machine &m) {
+                        if (b.time <= 0) return false;
+                        held->r.push_back(m.global("roll").value_or(0));
+                        held->p.push_back(m.global("pitch").value_or(0));
+                        if (held->r.size() < kTiltWindow) return false;
+                        double sr = 0, sp = 0;
+                        for (size_t i = held->r.size() - kTiltWindow; i < held->r.size(); ++i) {
+                          sr += double(held->r[i]);
+                          sp += double(held->p[i]);
+                        }
+                        const bool near = std::fabs(sr / kTiltWindow / 100 - roll) <= 1 &&
+                                          std::fabs(sp / kTiltWindow / 100 - pitch) <= 1;
+                        held->steps = near ? held->steps + 1 : 0;
+                        return held->steps >= kTiltHeldSteps;
+                      }};
   Tilt t;
-  t.rec = l6Run(Stand::mpu6050, code, kTiltMs, tilt(roll, pitch), {"roll", "pitch"});
-  if (auto m = mean(&t.rec->of("roll"))) t.roll = *m / 100;
-  if (auto m = mean(&t.rec->of("pitch"))) t.pitch = *m / 100;
+  const int cap = practicum::runCap(1) + int(kTiltWindow) * 20 + kTiltHeldSteps * 20;
+  t.rec = l6RunUntil(Stand::mpu6050, code, cap, tilt(roll, pitch), until, {"roll", "pitch"});
+  const auto tail = [](const std::vector<int64_t> &v) {
+    return v.size() > kTiltWindow ? std::vector<int64_t>(v.end() - std::ptrdiff_t(kTiltWindow), v.end()) : v;
+  };
+  const std::vector<int64_t> rs = tail(t.rec->of("roll")), ps = tail(t.rec->of("pitch"));
+  if (auto m = mean(&rs)) t.roll = *m / 100;
+  if (auto m = mean(&ps)) t.pitch = *m / 100;
   return t;
 }
 
