@@ -74,7 +74,8 @@ namespace {
 
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
-                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move) {
+                                        const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
+                                        int earlyMs = -1, const CfgFn &early = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -83,6 +84,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     sandbox::Lab4Cfg after = probe;
     move(after);
     moved = " moved " + itos(moveMs) + " " + l6Key(after.lab6);
+  }
+  if (early && earlyMs >= 0) {
+    sandbox::Lab4Cfg before = probe;
+    early(before);
+    moved += " early " + itos(earlyMs) + " " + l6Key(before.lab6);
   }
   const std::string key = practicum::runKey(
       {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]"},
@@ -112,6 +118,7 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
         move(cfgOfBoard(b));
       };
     }
+    if (early && earlyMs >= 0) o.later.push_back({earlyMs, [&early](sandbox::Board &b) { early(cfgOfBoard(b)); }});
     rec.run = practicum::prRun(stand, code, ms, o);
     return rec;
   });
@@ -598,8 +605,9 @@ std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const Cfg
 }
 
 std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
-                                            const CfgFn &move) {
-  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}));
+                                            const CfgFn &move, int earlyMs, const CfgFn &early) {
+  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}), earlyMs,
+                    early);
 }
 
 sandbox::Dht22Bench &dhtOf(const PrRun &run) {

@@ -382,16 +382,18 @@ constexpr double kDhtStepS = 1.6;
 constexpr int kDhtSlowestPollMs = 10000;
 constexpr int kDhtStepRunMs = 1600 + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtStepTemps[2] = {17.6, -8.4};
-// A second run steps on by a few tenths once the first step has been read twice at the slowest
-// pace, and lasts as long again: a lowest value kept, or one held until a reading differs by
-// half a degree, stays behind.
+// A second run steps back by a few tenths against the first move once that has been read
+// twice at the slowest pace, and lasts as long again: the highest or lowest value kept, or
+// one held until a reading differs by half a degree, stays behind.
 constexpr int kDhtBackAtMs = kDhtStepRunMs;
 constexpr int kDhtBackRunMs = kDhtBackAtMs + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtBackStep = 0.3;
+// Where the lines show the humidity too, it moves with the temperature, far and then back by
+// a few tenths, so a humidity read once, or held, stays behind as well.
+constexpr double kDhtHumStep = 17.3, kDhtHumBack = 0.4;
 
-// The last T=…C line of the text, and whether one starts at or after `mark`.
-std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
-  static const std::regex shown("T=(\\S+)C");
+// The last value of one pattern's group in the text, and whether one starts at or after `mark`.
+std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, const std::regex &shown) {
   std::optional<std::string> last;
   bool after = false;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it) {
@@ -401,27 +403,60 @@ std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, 
   return {last, after};
 }
 
-// The step run passed: the same step, then a few tenths up at kDhtBackAtMs.
+// The last T=…C line of the text, and whether one starts at or after `mark`.
+std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
+  static const std::regex shown("T=(\\S+)C");
+  return lastShown(text, mark, shown);
+}
+
+// The humidity a moved run sets: away from the start, then a few tenths back.
+double humMoved(double hum) { return hum > 60 ? hum - kDhtHumStep : hum + kDhtHumStep; }
+
+// A humidity shown after a move other than the bench's: the verdict, none when it follows.
+std::optional<PrVerdict> humUnfollowed(const std::string &text, size_t mark, double from, double to, const std::string &whenRu,
+                                       const std::string &whenEn) {
+  static const std::regex shown("H=(\\S+)%");
+  const auto [last, after] = lastShown(text, mark, shown);
+  if (last && after && *last == num(to, 1, false)) return std::nullopt;
+  const std::string g = "H=" + practicum::capped(last.value_or("—")) + "%";
+  return practicum::unfollowed("Влажность датчика " + whenRu + " перешла с " + num(from, 1, true) + " на " + num(to, 1, true) + " %",
+                               "The sensor's humidity moved from " + num(from, 1, false) + " to " + num(to, 1, false) + " % " + whenEn,
+                               g + " до конца прогона", g + " to the end of the run");
+}
+
+// The step run passed: the same step, then a few tenths back at kDhtBackAtMs.
 std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *example, double from, double hum,
-                                        double to) {
-  const double up = to + kDhtBackStep;
+                                        double to, bool withHum) {
+  const bool rose = to < from;
+  const double back = rose ? to + kDhtBackStep : to - kDhtBackStep;
+  const double hum2 = humMoved(hum), hum3 = hum2 > hum ? hum2 - kDhtHumBack : hum2 + kDhtHumBack;
   const auto rec = prDhtMarkedRun(code, kDhtBackRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
                                     c.temp = from;
                                     c.humidity = hum;
                                     c.tempStepAt = kDhtStepS;
                                     c.tempStep = to;
                                   }),
-                                  kDhtBackAtMs, [up](sandbox::Lab4Cfg &c) { c.lab6.tempStep = up; });
+                                  kDhtBackAtMs, [back, withHum, hum3](sandbox::Lab4Cfg &c) {
+                                    c.lab6.tempStep = back;
+                                    if (withHum) c.lab6.humidity = hum3;
+                                  },
+                                  withHum ? int(kDhtStepS * 1000) : -1,
+                                  [hum2](sandbox::Lab4Cfg &c) { c.lab6.humidity = hum2; });
   if (rec->run.failed()) return rec->run.verdict();
-  const auto [last, after] = lastShownT(term(rec->run), rec->mark);
-  if (last && after && *last == num(up, 1, false)) return std::nullopt;
+  const std::string text = term(rec->run);
+  const auto [last, after] = lastShownT(text, rec->mark);
   const std::string at = itos(kDhtBackAtMs / 1000), secs = itos((kDhtBackRunMs - kDhtBackAtMs) / 1000);
+  if (last && after && *last == num(back, 1, false)) {
+    if (withHum) return humUnfollowed(text, rec->mark, hum2, hum3, "на " + at + "-й секунде", "at " + at + " s");
+    return std::nullopt;
+  }
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
-                         num(from, 1, true) + " на " + num(to, 1, true) + " °C, а на " + at + "-й поднялась на " +
-                         num(kDhtBackStep, 1, true) + " °C, до " + num(up, 1, true) + " °C",
+                         num(from, 1, true) + " на " + num(to, 1, true) + " °C, а на " + at + "-й " +
+                         (rose ? "поднялась" : "опустилась") + " на " + num(kDhtBackStep, 1, true) + " °C, до " +
+                         num(back, 1, true) + " °C",
                     en = "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) +
-                         " °C at " + num(kDhtStepS, 1, false) + " s, then rose by " + num(kDhtBackStep, 1, false) +
-                         " °C to " + num(up, 1, false) + " °C at " + at + " s";
+                         " °C at " + num(kDhtStepS, 1, false) + " s, then " + (rose ? "rose" : "fell") + " by " +
+                         num(kDhtBackStep, 1, false) + " °C to " + num(back, 1, false) + " °C at " + at + " s";
   if (!after)
     return PrVerdict{false,
                      ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки T=…C: "
@@ -433,18 +468,28 @@ std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *exa
   return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
 }
 
-std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {
+std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum,
+                                    bool withHum = false) {
   const double to = std::fabs(from - kDhtStepTemps[0]) < 0.05 ? kDhtStepTemps[1] : kDhtStepTemps[0];
+  const double hum2 = humMoved(hum);
   const auto rec = prDhtMarkedRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
                                     c.temp = from;
                                     c.humidity = hum;
                                     c.tempStepAt = kDhtStepS;
                                     c.tempStep = to;
                                   }),
-                                  int(kDhtStepS * 1000));
+                                  int(kDhtStepS * 1000),
+                                  withHum ? CfgFn([hum2](sandbox::Lab4Cfg &c) { c.lab6.humidity = hum2; }) : CfgFn());
   if (rec->run.failed()) return rec->run.verdict();
-  const auto [last, after] = lastShownT(term(rec->run), rec->mark);
-  if (last && after && *last == num(to, 1, false)) return dhtFollowsBack(code, example, from, hum, to);
+  const std::string text = term(rec->run);
+  const auto [last, after] = lastShownT(text, rec->mark);
+  if (last && after && *last == num(to, 1, false)) {
+    if (withHum)
+      if (auto v = humUnfollowed(text, rec->mark, hum, hum2, "на " + num(kDhtStepS, 1, true) + "-й секунде",
+                                 "at " + num(kDhtStepS, 1, false) + " s"))
+        return v;
+    return dhtFollowsBack(code, example, from, hum, to, withHum);
+  }
   const std::string secs = itos(kDhtStepRunMs / 1000);
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
                          num(from, 1, true) + " на " + num(to, 1, true) + " °C",
@@ -508,7 +553,7 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
   const double *o = kThreshOther[same ? 1 : 0];
   const PrVerdict other = threshAt(ctx.code, o[0], o[1]);
   if (other.ok) {
-    if (auto v = dhtFollows(ctx.code, "dht_thresh", panel.temp, panel.humidity)) return *v;
+    if (auto v = dhtFollows(ctx.code, "dht_thresh", panel.temp, panel.humidity, true)) return *v;
     return first;
   }
   return {false, "На панели всё сошлось, но при другом показании датчика — не так. " + other.ru,

@@ -134,9 +134,9 @@ std::string centsText(double cents);
 // DHT22.
 std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const CfgFn &cfg);
 // As prDhtRun, with the terminal's length at markMs kept as the run's mark and `move` made to the
-// settings then.
+// settings then; `early`, when given, is made at earlyMs without a mark.
 std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
-                                            const CfgFn &move = {});
+                                            const CfgFn &move = {}, int earlyMs = -1, const CfgFn &early = {});
 sandbox::Dht22Bench &dhtOf(const PrRun &run);
 std::string prDhtLine(double humidity, double temp);
 

@@ -586,9 +586,25 @@ TEST(Lab6Dht, Verdicts) {
        "be a fresh measurement."},
       {"pr_dht_sign", edit(sign, {{"int main(void) {", "int shown = -10000;\nint main(void) {"},
                                   {"            say_fix(temp, 1);", "            if (temp - shown > 5 || shown - temp > 5) shown = temp;\n            say_fix(shown, 1);"}}),
-       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then rose by 0.3 °C to 17.9 °C at 22 s, and "
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then fell by 0.3 °C to 17.3 °C at 22 s, and "
        "the lines after that show T=17.6C to the end of the run — the reading does not follow the input: every line has to "
        "be a fresh measurement."},
+      // The highest value ever read: right while the temperature only rises; the step back, against
+      // the first move, comes down.
+      {"pr_dht_sign", edit(sign, {{"int main(void) {", "int hi = -10000;\nint main(void) {"},
+                                  {"            say_fix(temp, 1);", "            if (temp > hi) hi = temp;\n            say_fix(hi, 1);"}}),
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then fell by 0.3 °C to 17.3 °C at 22 s, and "
+       "the lines after that show T=17.6C to the end of the run — the reading does not follow the input: every line has to "
+       "be a fresh measurement."},
+      // The humidity read once, or held until it differs by a whole percent: the humidity moves with
+      // the temperature, far and then back by a few tenths.
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"            hum = d[0] * 256 + d[1];", "            if (hum == 0) hum = d[0] * 256 + d[1];"}}),
+       "fail: The sensor's humidity moved from 55.0 to 72.3 % at 1.6 s, and the lines after that show H=55.0% to the end "
+       "of the run — the reading does not follow the input: every line has to be a fresh measurement."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"            hum = d[0] * 256 + d[1];",
+                                                           "            int h = d[0] * 256 + d[1];\n            if (h - hum > 10 || hum - h > 10) hum = h;"}}),
+       "fail: The sensor's humidity moved from 72.3 to 71.9 % at 22 s, and the lines after that show H=72.3% to the end "
+       "of the run — the reading does not follow the input: every line has to be a fresh measurement."},
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"delay_ms(2500);", "delay_ms(10000);"}}),
        "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
