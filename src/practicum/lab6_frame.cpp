@@ -634,18 +634,27 @@ std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg)
 }
 
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch) {
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
+                                          const std::vector<std::string> &watch,
+                                          std::optional<std::pair<double, double>> back) {
+  const CfgFn turn = [roll2, pitch2](sandbox::Lab4Cfg &c) {
     c.lab6.roll = roll2;
     c.lab6.pitch = pitch2;
-  });
+  };
+  if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, turn);
+  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs), cfg, watch, kMpuMs, turn, int(kMpuBackAtMs),
+                    [b = *back](sandbox::Lab4Cfg &c) {
+                      c.lab6.roll = b.first;
+                      c.lab6.pitch = b.second;
+                    });
 }
 
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
-                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs) {
+                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs,
+                                                  int64_t toMs) {
   const size_t from = size_t(std::max<int64_t>(0, (fromMs - kSampleFromT / 72'000) / 20));
   size_t count = SIZE_MAX;
   for (const std::string &n : names) count = std::min(count, rec.of(n).size());
+  if (toMs != INT64_MAX) count = std::min(count, size_t(std::max<int64_t>(0, (toMs - kSampleFromT / 72'000) / 20)));
   if (count == SIZE_MAX || count <= from) {
     // Never sampled: what the program holds is nothing, read as zeros.
     std::vector<int64_t> zeros(names.size(), 0);

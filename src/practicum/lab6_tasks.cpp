@@ -673,13 +673,21 @@ constexpr double k4gMoved[2] = {-17, 22};
 
 // The verdict on readings that stayed behind a tilt turned from `from` to `to`.
 PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
-                         const std::string &shownEn) {
+                         const std::string &shownEn, bool later = false) {
   auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
-  return practicum::unfollowed("Наклон в середине прогона сменился с " + pair(from, true) + " на " + pair(to, true),
+  return practicum::unfollowed(std::string(later ? "Наклон позже в прогоне сменился с " : "Наклон в середине прогона сменился с ") +
+                                   pair(from, true) + " на " + pair(to, true),
                                "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
-                                   " in the middle of the run",
+                                   (later ? " later in the run" : " in the middle of the run"),
                                shownRu, shownEn);
 }
+
+// After the far turn, a few degrees on the same way: some axis moves by just over the
+// tolerance (43 mg for the wake-up task's 3 % of g, 32 mg for the ±4 g task's 25 mg), none by
+// 100 mg. On, not back: values held until a reading differs by more than the tolerance lag on
+// the side the turn came from, and a step on takes them further off.
+constexpr double kWakeBack[2] = {-10, 37};
+constexpr double k4gBack[2] = {-19, 24};
 
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
@@ -730,14 +738,18 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   // The tilt turned after the run: the words the program holds at the end are the new tilt's,
   // so values read once after waking fail.
   const std::vector<std::string> names = {"ax", "ay", "az"};
-  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names);
+  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names,
+                               std::make_pair(kWakeBack[0], kWakeBack[1]));
   if (mv->run.failed()) return mv->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
   const int K = countsPerG(*b.dev);
-  const auto g = sandbox::Mpu6050Bench::gravity(kWakeMoved[0], kWakeMoved[1]);
-  std::vector<int64_t> M;
-  for (double x : g) M.push_back(std::llround(x * K));
-  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs)) {
+  const auto model = [K](const double (&t)[2]) {
+    std::vector<int64_t> M;
+    for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * K));
+    return M;
+  };
+  const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack);
+  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs, kMpuMoveEndMs)) {
     sandbox::Lab4Cfg start;
     start.defaults();
     cfgOf("mpu_sleep")(start);
@@ -745,6 +757,9 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
   }
+  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs))
+    return tiltUnfollowed(kWakeMoved, kWakeBack, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(B) + ")",
+                          "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(B) + ")", true);
   return first;
 }
 
@@ -791,15 +806,20 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
   // The tilt turned after the run: the values the program holds at the end are the new tilt's.
   const std::vector<std::string> names = {"ax_mg", "ay_mg", "az_mg"};
-  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names);
+  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names,
+                               std::make_pair(k4gBack[0], k4gBack[1]));
   if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
   mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs)) {
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs, kMpuMoveEndMs)) {
     const double from[2] = {k4gRoll, k4gPitch};
     return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
   }
+  mgOf(*mv, k4gBack[0], k4gBack[1], A, M);
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs))
+    return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
   mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};

@@ -680,6 +680,24 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"int ax_mg, ay_mg, az_mg;", "int ax_mg, ay_mg, az_mg, reads;"},
                                                   {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
        "fail: The tilt moved from (30°, -15°) to (-17°, 22°) in the middle of the run, and the lines after that show ax ay az = "},
+      // Shown values renewed only when a reading moves by 100 mg: behind after the far turn's
+      // last approach, or after the few degrees on; renewed at any move beyond 10 mg, they follow.
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"        ax_mg = word(0) * 1000 / LSB_G;\n        ay_mg = word(2) * 1000 / LSB_G;\n        az_mg = word(4) * 1000 / LSB_G;",
+                                                    "        int nx = word(0) * 1000 / LSB_G, ny = word(2) * 1000 / LSB_G, nz = word(4) * 1000 / LSB_G;\n"
+                                                    "        if (nx - ax_mg > 100 || ax_mg - nx > 100 || ny - ay_mg > 100 || ay_mg - ny > 100 || nz - az_mg > 100 || az_mg - nz > 100) {\n"
+                                                    "            ax_mg = nx;\n            ay_mg = ny;\n            az_mg = nz;\n        }"}}),
+       "fail: The tilt moved from "},
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"        ax_mg = word(0) * 1000 / LSB_G;\n        ay_mg = word(2) * 1000 / LSB_G;\n        az_mg = word(4) * 1000 / LSB_G;",
+                                                    "        int nx = word(0) * 1000 / LSB_G, ny = word(2) * 1000 / LSB_G, nz = word(4) * 1000 / LSB_G;\n"
+                                                    "        if (nx - ax_mg > 10 || ax_mg - nx > 10 || ny - ay_mg > 10 || ay_mg - ny > 10 || nz - az_mg > 10 || az_mg - nz > 10) {\n"
+                                                    "            ax_mg = nx;\n            ay_mg = ny;\n            az_mg = nz;\n        }"}}),
+       "ok: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, big;"},
+                                                    {"        mpu_get(0x3B, 6);", "        mpu_get(0x3B, 6);\n        big = word(0) - ax > 1638 || ax - word(0) > 1638 || word(4) - az > 1638 || az - word(4) > 1638;"},
+                                                    {"        ax = word(0);", "        if (big || ax == 0) ax = word(0);"},
+                                                    {"        ay = word(2);", "        if (big || ay == 0) ay = word(2);"},
+                                                    {"        az = word(4);", "        if (big || az == 0) az = word(4);"}}),
+       "fail: The tilt moved from (-7°, 34°) to (-10°, 37°) later in the run, and the lines after that show ax ay az = "},
       // The words read without their sign: right while every axis is above zero.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}}),
        "fail: Tilt (-30°, 15°): ax ay az = 7"},
