@@ -366,9 +366,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       // OFF after an unknown word is not recognised: the LED stays lit, it does not light up.
       {"pr_bt_cmd",
        fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
-       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF»: на «OFF» после «BLINK» светодиод не "
+       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF», «ON»: на «OFF» после «BLINK» светодиод не "
        "погас, а остался гореть.",
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED stayed lit on the “OFF” "
        "after “BLINK” instead of going out."},
       {"pr_ws_current",
        sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
@@ -670,11 +670,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
            "      uart_putc(c); ",
            "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (len < 64) buf[len++] = c;\n"
            "      if (c == '\\r') for (int i = 0; i < len; i++) uart_putc(buf[i]);\n"),
-       {}, "На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…» — а нужно "
-       "«HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
+       {}, "На «Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ — 0X1F…» — а нужно "
+       "«HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
        "заново, её длину надо сбросить в 0.",
-       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…” — "
-       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
+       "“Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ — 0X1F…” — "
+       "“HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
        "afresh, so its length has to go back to 0."},
       // The right timing in silent mode, and the right timing with one frame only.
       {"pr_can_rate", edited("pr_can_rate", "(2 << 20)", "(1 << 20) | CAN_BTR_SILM"), {}, "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 0 — узел в режиме молчания (SILM, бит 31 "
