@@ -10,6 +10,7 @@
 #include "lab/lcd1602.h"
 #include "lab/led_strip.h"
 #include "lab/servo.h"
+#include "lab/sonar.h"
 #include "practicum/lab5_tasks.h"
 #include "practicum/toolkit.h"
 #include "sandbox/examples/examples.h"
@@ -87,6 +88,12 @@ std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms,
     RunOpts o;
     o.init = [&change](sandbox::Board &b) { restart(b, change); };
     o.onStart = [&r](sandbox::Board &, sandbox::Machine &m) { r.m = &m; };
+    o.onStep = [&r, last = int64_t(0)](sandbox::Board &b) mutable {
+      if (const auto *s = dynamic_cast<const sandbox::SonarBench *>(b.ext.get()); s && s->trigRiseT != last) {
+        last = s->trigRiseT;
+        ++r.trigs;
+      }
+    };
     r.run = prRun(stand, code, ms, o);
     r.m = r.run.machine();
     return r;

@@ -531,6 +531,16 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
     // A program that still raises TRIG late in the run is alive: it does not hang, it prints too little.
     const auto *sonar = dynamic_cast<const sandbox::SonarBench *>(r1->run.board().ext.get());
     const bool alive = sonar && sonar->trigRiseT > int64_t(std::max(1000, ms / 3)) * sandbox::kTicksPerMs;
+    // A line for each reading, only few readings: the pace is what is short, not the lines.
+    if (alive && k > 0 && r1->trigs <= k + 1)
+      return {false,
+              "Без эха за " + sRu + " с — строк после «start»: " + ks + ", замеров — " + num(int(r1->trigs)) +
+                  ". Программа не висит и печатает строку на каждый замер, но мерит слишком редко: нужно хотя бы пять "
+                  "замеров за " + sRu + " с.",
+              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in " + sEn + " s, " +
+                  enCount(r1->trigs, "reading", "readings") +
+                  ". The program does not hang and prints a line for each reading, but it measures too seldom: at "
+                  "least five readings in " + sEn + " s are needed."};
     if (alive && k > 0)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks +

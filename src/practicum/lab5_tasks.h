@@ -57,6 +57,7 @@ void l5(PrCtx &ctx, const L5Change &change = {});
 struct L5Run {
   sandbox::Machine *m = nullptr;  // none when the program did not build
   PrRun run;
+  int64_t trigs = 0;  // on the sonar stand, the TRIG pulses seen, at most one a step
 };
 std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change = {});
 

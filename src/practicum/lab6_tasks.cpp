@@ -836,14 +836,19 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
     const Tilt t = prMpuTiltRun(ctx.code, r, p);
     if (t.rec->run.failed()) return t.rec->run.verdict();
     const double X = t.roll.value_or(0), Y = t.pitch.value_or(0);
+    // The advice only for a program whose angle is the small-angle one: the acceleration in g
+    // taken for the angle in radians.
+    const auto g = sandbox::Mpu6050Bench::gravity(r, p);
+    constexpr double kDeg = 57.29578;
+    const bool shortcut = large && (std::fabs(Y + g[0] * kDeg) <= 1.5 || std::fabs(X - g[1] * kDeg) <= 1.5);
     if (std::fabs(X - r) > 1 || std::fabs(Y - p) > 1)
       return {false,
               "Наклон (" + num(r, 0, true) + "°, " + num(p, 0, true) + "°): программа даёт roll " + num(X, 1, true) +
                   "°, pitch " + num(Y, 1, true) + "°." +
-                  (large ? " При большом наклоне приближение малых углов не годится: углы — только через atan2." : ""),
+                  (shortcut ? " При большом наклоне приближение малых углов не годится: углы — только через atan2." : ""),
               "Tilt (" + num(r, 0, false) + "°, " + num(p, 0, false) + "°): the program gives roll " + num(X, 1, false) +
                   "°, pitch " + num(Y, 1, false) + "°." +
-                  (large ? " At a steep tilt the small-angle shortcut fails: take the angles with atan2 only." : "")};
+                  (shortcut ? " At a steep tilt the small-angle shortcut fails: take the angles with atan2 only." : "")};
     if (large) break;
     ru.push_back(num(X, 1, true) + "° / " + num(Y, 1, true) + "°");
     en.push_back(num(X, 1, false) + "° / " + num(Y, 1, false) + "°");

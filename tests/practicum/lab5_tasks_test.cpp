@@ -544,6 +544,14 @@ TEST(Lab5Sonar, TimeoutLines) {
        edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(900);"),
             "delay_ms(100);", "delay_ms(500);"),
        "ok: Without an echo — 10 lines in 6 s, a 50 cm target reads “50 cm”."},
+      // Every reading made, every other one printed: the lines are what is short.
+      {"every other reading printed",
+       edit(edit(edit(fixture("pr_sr_timeout"), "int main(void) {", "int skipped;\n\nint main(void) {"), "delay_ms(100);",
+                 "delay_ms(1000);"),
+            "            uart_puts(\"timeout\\r\\n\");",
+            "            if (++skipped % 2) uart_puts(\"timeout\\r\\n\");"),
+       "fail: Without an echo, 3 lines after “start” in 6 s. The program does not hang, but that is too few: print a line "
+       "for every reading, at least five in 6 s."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };

@@ -736,6 +736,13 @@ TEST(Lab6Mpu, Verdicts) {
     const std::string got = check(c.id, c.code);
     EXPECT_TRUE(startsWith(got, c.prefix)) << c.id << ": " << got;
   }
+  // Angles from atan2, cut at ±45°: wrong at the steep tilt, and the advice to use atan2 is not
+  // given to a program that does.
+  const std::string cut = check("pr_mpu_tilt", edit(tilt, {{"        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));",
+                                                            "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                                                            "        if (pitch < -4500) pitch = -4500;"}}));
+  EXPECT_TRUE(startsWith(cut, "fail: Tilt (50°, -60°): the program gives roll ")) << cut;
+  EXPECT_EQ(cut.find("atan2"), std::string::npos) << cut;
   // A lost sign is named where the magnitudes match, and only there: the bench's values written
   // in are other numbers at the mirrored tilt.
   const struct {

@@ -543,12 +543,13 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "ничего не печатает: выведите строку и на замер без эха.",
        "Without an echo, 0 lines after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints "
        "nothing after a timeout: print a line for a reading without an echo too."},
-      // A reading every 2 s gets a 6 s run, and still prints too little in it.
+      // A reading every 2 s gets a 6 s run, and still measures too seldom in it; it prints a line
+      // for each reading, so the pace is named, not the lines.
       {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(2000);"), {},
-       "Без эха за 6 с — строк после «start»: 3. Программа не висит, но строк мало: печатайте строку на каждый "
-       "замер, хотя бы пять за 6 с.",
-       "Without an echo, 3 lines after “start” in 6 s. The program does not hang, but that is too few: print a line "
-       "for every reading, at least five in 6 s."},
+       "Без эха за 6 с — строк после «start»: 3, замеров — 3. Программа не висит и печатает строку на каждый замер, "
+       "но мерит слишком редко: нужно хотя бы пять замеров за 6 с.",
+       "Without an echo, 3 lines after “start” in 6 s, 3 readings. The program does not hang and prints a line for "
+       "each reading, but it measures too seldom: at least five readings in 6 s are needed."},
       // Measuring stops after the first timeout: not a hang, and the verdict says where it stays.
       {"pr_sr_timeout",
        fixedEdited("pr_sr_timeout", "uart_puts(\"timeout\\r\\n\");", "uart_puts(\"timeout\\r\\n\");\n            while (1) { }"), {},
