@@ -10,6 +10,7 @@
 #include "board/periph_spi.h"
 #include "lab/lab3_bench.h"
 #include "practicum/lab3_tasks.h"
+#include "practicum/parse.h"
 #include "practicum/memo.h"
 #include "practicum/toolkit.h"
 #include "practicum/tpl.h"
@@ -76,8 +77,8 @@ std::vector<double> prDmaRef() {
   return {fresh.vin / lsb - 0.5, 0.5 / lsb - 0.5, 1.20 / lsb - 0.5};
 }
 
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves) {
-  return cached<DmaRun>(runKey({markHalves ? "dma-halves" : "dma", base::itos(ms)}, code), [&] {
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves, int untilRows) {
+  return cached<DmaRun>(runKey({markHalves ? "dma-halves" : "dma", base::itos(ms), "rows " + base::itos(untilRows)}, code), [&] {
     DmaRun r;
     RunOpts o;
     o.stepMs = 10;
@@ -109,7 +110,12 @@ std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markH
         return true;
       };
     };
-    r.run = prRun(Stand::adc, code, ms, o);
+    // The run lasts ms at least, then until the terminal holds untilRows right rows.
+    if (untilRows > 0)
+      o.done = [ms, untilRows](Board &b) {
+        return b.time >= int64_t(ms) * sandbox::kTicksPerMs && dmaGoodRows(b) >= untilRows;
+      };
+    r.run = prRun(Stand::adc, code, untilRows > 0 ? runCap(untilRows) : ms, o);
     r.m = m;
     return r;
   });
@@ -119,7 +125,8 @@ int dmaGoodRows(const Board &board) {
   const std::vector<double> ref = prDmaRef();
   int good = 0;
   for (const auto &row : sandbox::parsePlot(prTermTail(board), 100'000)) {
-    if (row.size() != 3) continue;
+    // The three means first; a number more on the line (a count, a time) is the program's own.
+    if (row.size() < 3) continue;
     bool ok = true;
     for (size_t j = 0; j < 3; ++j) ok = ok && std::fabs(row[j] - ref[j]) <= kDmaTol[j];
     good += ok;
@@ -200,8 +207,11 @@ DmaHalves dmaHalves(const DmaRun &r) {
   return h;
 }
 
+// The rows the half task's run waits for: enough to tell the program's pace for the moved run.
+constexpr int kHalfRows = 3;
+
 PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
-  const auto r = dmaRun(ctx.code, 300, true);
+  const auto r = dmaRun(ctx.code, 300, true, kHalfRows);
   if (r->run.failed()) return r->run.verdict();
   const Board &b = r->run.board();
   bool marked = false;
@@ -219,8 +229,12 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   const int good = dmaGoodRows(b);
   // The statement sets no pace: one right line shows the handler works.
   if (good < 1)
-    return {false, "Строк с верными средними в терминале: " + num(good) + " — main() почти не работает или суммы не те.",
-            "Terminal lines with the right means: " + num(good) + " — main() barely runs or the sums are wrong."};
+    return {false,
+            "За " + waitedTxt(r->run.endMs, true) + " прогона в терминале нет ни одной строки с верными средними (" +
+                num(int64_t(textLines(prTermTail(b)).size())) + " строк всего): суммы не те или строки не доходят.",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run no terminal line held the right means (" +
+                enCount(int64_t(textLines(prTermTail(b)).size()), "line", "lines") +
+                " in all): the sums are wrong or the lines do not get through."};
   int64_t summed = 0;
   if (r->m) summed = r->m->global("total").value_or(0) + r->m->global("rounds").value_or(0);
   const int64_t passes = conversions(b) / 3;
@@ -228,7 +242,11 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
     // The means follow the source, down and back up by a step smaller than a row's
     // tolerance: channel 0's within a few means of one half (σ ≈ 2 LSB each), over lines
     // long enough after each move for a program that prints every 200 ms.
-    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaFollowTol, 450)) return *v;
+    // A slower printer gets five of its own lines after each move.
+    const int five = int(std::ceil(5.0 * r->run.endMs / std::max(good, 1) / 10.0)) * 10;
+    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaFollowTol,
+                            std::min(std::max(450, five), runCap(5))))
+      return *v;
     return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
             num(summed) + " of " + enCount(passes, "round", "rounds") + " summed: both halves, each once."};
   }

@@ -1,4 +1,5 @@
 #include "practicum/lab3_tasks.h"
+#include "practicum/parse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -776,14 +777,12 @@ struct StuckSeen {
 StuckSeen stuckSeen(const Board &b) {
   StuckSeen s;
   const std::string text = termText(b);
-  for (size_t p = text.find("clocks: "); p != std::string::npos; p = text.find("clocks: ", p + 1)) {
-    size_t e = p + 8;
-    while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-    if (e > p + 8) {
-      s.clocks = text.substr(p + 8, e - p - 8);
+  // The first count the program printed after "clocks", in any decimal format.
+  for (const std::string &line : textLines(text, true))
+    if (auto n = labelledNum(line, "clocks")) {
+      s.clocks = line.substr(n->at, n->len);
       break;
     }
-  }
   const auto *p = i2cOfBoard(b);
   s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);
@@ -1085,12 +1084,14 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
 namespace {
 
 // The statements set no pace, so a program that prints slowly gets a run long enough for
-// `need` lines at its own pace (lines(ms) counts them), up to kAdcPaceCapMs; one that starts
-// printing late, a run twice as long until it has a line (adcFirstMs). The run's length.
-constexpr int kAdcPaceCapMs = 20000;
+// `need` lines at its own pace (lines(ms) counts them), up to what a program that prints its
+// first line within a few seconds and then one every 2 s needs; one that starts printing late,
+// a run twice as long until it has a line (adcFirstMs), up to the first line's limit. The
+// run's length.
+constexpr int kAdcFirstCapMs = runCap(1);
 int adcFirstMs(int ms, const std::function<size_t(int)> &lines) {
-  for (int longer = ms; lines(ms) == 0 && longer < kAdcPaceCapMs;) {
-    longer = std::min(2 * longer, kAdcPaceCapMs);
+  for (int longer = ms; lines(ms) == 0 && longer < kAdcFirstCapMs;) {
+    longer = std::min(2 * longer, kAdcFirstCapMs);
     if (lines(longer)) return longer;
   }
   return ms;
@@ -1106,11 +1107,12 @@ int adcMoveMs(int ms, const std::function<size_t(int)> &lines) {
 // A few lines in a short run tell the pace only roughly (the first comes at once), so a run
 // still short of them is stretched again at the pace it shows.
 int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
+  const int cap = runCap(int(need));
   ms = adcFirstMs(ms, lines);
   size_t L = lines(ms);
-  while (L < need && L > 0 && ms < kAdcPaceCapMs) {
+  while (L < need && L > 0 && ms < cap) {
     const int want = int(std::ceil(double(ms) / double(L) * double(need + 2) / 100.0)) * 100;
-    ms = std::min(std::max(want, ms + 100), kAdcPaceCapMs);
+    ms = std::min(std::max(want, ms + 100), cap);
     L = lines(ms);
   }
   return ms;
@@ -1124,7 +1126,8 @@ bool adcBusy(const std::shared_ptr<const PrRun> &run) {
   int64_t busy = 0;
   for (size_t i = 1; i < a->log.size(); ++i)
     if (a->log[i].tick - a->log[i - 1].tick <= 30 * 72) busy += a->log[i].tick - a->log[i - 1].tick;
-  return 2 * busy > a->log.back().tick - a->log.front().tick;
+  // Up to the run's end: one burst and then a long pause is a slow printer, not a busy ADC.
+  return 2 * busy > std::max<int64_t>(run->board().time, a->log.back().tick) - a->log.front().tick;
 }
 
 // How long a moved run waits after each move: its own time, or longer for a slow printer,
@@ -1132,7 +1135,7 @@ bool adcBusy(const std::shared_ptr<const PrRun> &run) {
 int adcAfterMs(int own, int ms, size_t lines) {
   if (lines == 0) return own;
   const int five = int(std::ceil(5.0 * ms / double(lines) / 10.0)) * 10;
-  return std::min(std::max(own, five), kAdcPaceCapMs);
+  return std::min(std::max(own, five), runCap(5));
 }
 
 }  // namespace
@@ -1172,10 +1175,11 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
     // σ from fewer lines is a guess; at the cap the program prints under 8 lines a second.
     if (ms > 800 && !col.empty())
       return {false,
-              "Строк в терминале мало (" + num(int64_t(col.size())) + " за " + n(0, true, ms / 1000.0) +
-                  " с): для σ среднего нужно хотя бы 60 строк — печатайте чаще.",
-              "Too few terminal lines (" + num(int64_t(col.size())) + " in " + n(0, false, ms / 1000.0) +
-                  " s): the σ of the mean needs at least 60 lines — print more often."};
+              "Строк в терминале мало: " + num(int64_t(col.size())) + " за " + waitedTxt(ms, true) +
+                  ", а для σ среднего нужно хотя бы 60 — прогон ждёт их, пока строки идут хотя бы раз в 2 с.",
+              "Too few terminal lines: " + num(int64_t(col.size())) + " in " + waitedTxt(ms, false) +
+                  ", while the σ of the mean needs at least 60 — the run waits for them as long as a line comes at "
+                  "least every 2 s."};
     return {false, "Строк в терминале мало (" + num(int64_t(col.size())) + "): N слишком большое или печать сломана.",
             "Too few terminal lines (" + num(int64_t(col.size())) + "): N is too large or the printing is broken."};
   }

@@ -109,7 +109,9 @@ struct DmaRun {
 // With markHalves, each half of buf is filled with 0xFFFF the moment DMA starts writing it
 // (the other half is then complete), so that a handler reading the wrong half sums values
 // no ADC gives.
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false);
+// With untilRows, the run goes on after ms until the terminal holds that many right rows, at
+// most as long as a program that prints them at the slowest pace needs.
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false, int untilRows = 0);
 int dmaGoodRows(const sandbox::Board &board);
 
 // "pr_adc_ring", "pr_adc_half", "pr_ol_mode": the end of the timer and DMA table.

@@ -12,6 +12,7 @@
 #include "lab/servo.h"
 #include "lab/sonar.h"
 #include "practicum/lab5_tasks.h"
+#include "practicum/parse.h"
 #include "practicum/toolkit.h"
 #include "sandbox/examples/examples.h"
 
@@ -77,12 +78,13 @@ std::string cfgKey(const sandbox::Lab5Cfg &c) {
          " " + base::shortest(c.sonarCm) + " " + base::shortest(c.airC) + " " + b(c.noEcho) + " " + b(c.cloneStuck) + " " + b(c.unplugged);
 }
 
-std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change) {
+std::shared_ptr<const L5Run> l5RunUntil(Stand stand, const std::string &code, int ms, const L5Change &change,
+                                        const std::string &until, std::function<bool(sandbox::Board &)> done) {
   sandbox::Lab4Cfg keyCfg;
   keyCfg.defaults();
   if (change) change(keyCfg.lab5);
-  const std::string key =
-      runKey({"l5", base::itos(static_cast<int>(stand)), base::itos(ms), cfgKey(keyCfg.lab5)}, code);
+  const std::string key = runKey(
+      {"l5", base::itos(static_cast<int>(stand)), base::itos(ms), cfgKey(keyCfg.lab5), done ? "until " + until : ""}, code);
   return practicum_lab5::cached<L5Run>(key, [&] {
     L5Run r;
     RunOpts o;
@@ -94,10 +96,15 @@ std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms,
         ++r.trigs;
       }
     };
+    o.done = done;
     r.run = prRun(stand, code, ms, o);
     r.m = r.run.machine();
     return r;
   });
+}
+
+std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change) {
+  return l5RunUntil(stand, code, ms, change, "", {});
 }
 
 std::string cut(const std::string &id, const std::string &from, const std::string &to) {
@@ -174,7 +181,7 @@ Rgbw prWsGapWant(int i) { return i > 3 ? Rgbw{0, 0, 60, 0} : Rgbw{60, 0, 0, 0}; 
 std::string pad16(const std::string &s) { return s.size() >= 16 ? s : s + std::string(16 - s.size(), ' '); }
 
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
-  return practicum_lab5::cached<SvRange>(runKey({"sv range"}, code), [&] {
+  return practicum_lab5::cached<SvRange>(runKey({"sv range ends"}, code), [&] {
     SvRange r;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
@@ -188,7 +195,8 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
         if (s->angle > r.hi) r.hi = s->angle;
       }
     };
-    r.run = prRun(Stand::servo, code, 3200, o);
+    o.done = [&r](sandbox::Board &) { return r.lo <= kSvEndDeg && r.hi >= 180 - kSvEndDeg; };
+    r.run = prRun(Stand::servo, code, runCap(3), o);
     return r;
   });
 }
@@ -265,24 +273,35 @@ std::vector<std::string> prSrLineList(const sandbox::Board &board) {
 
 int prSrLines(const sandbox::Board &board) { return int(prSrLineList(board).size()); }
 
+namespace {
+
+// Words of a line that says there is no reading: "no echo within 400 cm", "timeout (> 400 cm)".
+bool saysNoReading(const std::string &line) {
+  std::string low;
+  for (char c : line) low += char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char *w : {"no echo", "no ", "timeout", "time out", "out of range", "within", "beyond", "too far", "error",
+                        "нет", "таймаут", "вне ", "дальше", "ошибка"})
+    if ((" " + low + " ").find(std::string(w) == "no " ? " no " : w) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
 std::optional<int64_t> prSrCm(const std::string &line) {
-  for (size_t p = line.find("cm"); p != std::string::npos; p = line.find("cm", p + 1)) {
-    size_t e = p;
-    while (e > 0 && line[e - 1] == ' ') --e;
-    size_t a = e;
-    while (a > 0 && std::isdigit(static_cast<unsigned char>(line[a - 1]))) --a;
-    if (a == e) continue;
+  if (saysNoReading(line)) return std::nullopt;
+  for (const OutNum &x : numbersIn(line)) {
+    size_t e = x.at + x.len;
+    while (e < line.size() && line[e] == ' ') ++e;
+    if (line.compare(e, 2, "cm") != 0 && line.compare(e, 4, "см") != 0) continue;
     // "> 400 cm" is a bound, not a reading.
-    size_t q = a;
+    size_t q = x.at;
     while (q > 0 && line[q - 1] == ' ') --q;
     const std::string before = line.substr(0, q);
     auto ends = [&before](std::string_view sign) {
       return before.size() >= sign.size() && before.compare(before.size() - sign.size(), sign.size(), sign) == 0;
     };
     if (ends(">") || ends("<") || ends("≥") || ends("≤")) continue;
-    int64_t v = 0;
-    for (size_t i = a; i < e && v < 1'000'000'000; ++i) v = v * 10 + (line[i] - '0');
-    return a > 0 && line[a - 1] == '-' ? -v : v;
+    return std::llround(std::clamp(x.v, -1e9, 1e9));
   }
   return std::nullopt;
 }

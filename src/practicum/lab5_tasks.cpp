@@ -30,14 +30,28 @@ constexpr int kStripMs = 200;
 // The current check watches on past the run until a fade of a second would have ended.
 constexpr int kStripHoldMs = 1200;
 
-PrVerdict noFrame() { return {false, "Лента не получила ни одного кадра.", "The strip got no frame at all."}; }
+// The strip runs: kStripMs, and longer until the strip has a frame, at most as long as a program
+// that waits first needs to send one.
+constexpr int kStripCapMs = kStripMs + runCap(1);
+std::shared_ptr<const L5Run> stripRun(const std::string &code, const L5Change &change = {}) {
+  return l5RunUntil(Stand::ledStrip, code, kStripCapMs, change, "strip frame", [](sandbox::Board &b) {
+    const auto *s = dynamic_cast<const sandbox::LedStripBench *>(b.ext.get());
+    return b.time >= kStripMs * sandbox::kTicksPerMs && s && s->frames > 0;
+  });
+}
+
+PrVerdict noFrame() {
+  const std::string S = waitedTxt(kStripCapMs, true), Se = waitedTxt(kStripCapMs, false);
+  return {false, "За " + S + " прогона лента не получила ни одного кадра.",
+          "In the " + Se + " of the run the strip got no frame at all."};
+}
 
 Rgbw lilac(int) { return {60, 0, 60, 0}; }
 Rgbw whiteW(int) { return {0, 0, 0, 100}; }
 void rgbwStrip(Lab5Cfg &c) { c.stripType = sandbox::StripType::sk6812rgbw; }
 
 PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   const auto wrong = wrongLeds(s, lilac), wrongEn = wrongLeds(s, lilac, false, false);
@@ -53,7 +67,7 @@ PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -72,7 +86,7 @@ PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -90,7 +104,7 @@ PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs, rgbwStrip);
+  const auto r = stripRun(ctx.code, rgbwStrip);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -106,7 +120,7 @@ PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::ledStrip, ctx.code, kStripMs);
+  const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   if (s.frames == 0) return noFrame();
@@ -186,24 +200,44 @@ int columnOf(const std::string &line, size_t pos) {
   return c;
 }
 
+// The display runs: until the screen shows what the check wants, at most as long as a program
+// that waits first (a display's power-up, a pause of its own) needs to show it.
+// The run lasts minMs at least: a redraw that loses nibbles has to come round.
+std::shared_ptr<const L5Run> lcdRun(const std::string &code, const std::string &key,
+                                    bool (*shows)(const sandbox::Lcd1602Bench &), int minMs = 0) {
+  return l5RunUntil(Stand::lcd1602, code, runCap(1) + minMs, {}, key, [shows, minMs](sandbox::Board &b) {
+    const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
+    return b.time >= minMs * sandbox::kTicksPerMs && d && shows(*d);
+  });
+}
+
+bool lcdInitShown(const sandbox::Lcd1602Bench &d) {
+  return d.displayOn && d.line(0) == pad16("Hello, STM32!") && d.line(1) == pad16("HD44780 4-bit") && d.lost == 0;
+}
+
 PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
+  const auto r = lcdRun(ctx.code, "lcd init", lcdInitShown);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string lost = num(d.lost);
   if (!d.displayOn)
-    return {false, "Экран выключен, потеряно полубайтов: " + lost + ".",
-            "The display is off, " + enCount(d.lost, "nibble", "nibbles") + " lost."};
+    return {false, "За " + waitedTxt(r->run.endMs, true) + " прогона экран так и не включился, потеряно полубайтов: " + lost + ".",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run the display never came on, " +
+                enCount(d.lost, "nibble", "nibbles") + " lost."};
   const std::string l0 = d.line(0), l1 = d.line(1);
-  if (l0 == pad16("Hello, STM32!") && l1 == pad16("HD44780 4-bit") && d.lost == 0)
+  if (lcdInitShown(d))
     return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
   return {false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
           "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + enCount(d.lost, "nibble", "nibbles") +
               " lost."};
 }
 
+bool lcdPosShown(const sandbox::Lcd1602Bench &d) {
+  return d.line(0) == pad16("Hello, STM32!") && d.line(1) == pad16("   OK 42");
+}
+
 PrVerdict checkLcdPos(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
+  const auto r = lcdRun(ctx.code, "lcd pos", lcdPosShown);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string l0 = d.line(0), l1 = d.line(1);
@@ -246,11 +280,21 @@ std::string lcdShown(const sandbox::Lcd1602Bench &d, int row, const int (&glyph)
   return s;
 }
 
+constexpr int kDegreeGlyph[8] = {0x0C, 0x12, 0x12, 0x0C, 0, 0, 0, 0};
+
+bool lcdCgramShown(const sandbox::Lcd1602Bench &d) {
+  for (size_t i = 0; i < 8; ++i)
+    if (d.cgram[i] != kDegreeGlyph[i]) return false;
+  const size_t c6 = size_t((d.shift + 6) % 40), c7 = size_t((d.shift + 7) % 40);
+  const bool zero = d.ddram[c6] == 0 || d.ddram[c6] == 8;
+  return d.line(0).rfind("T = 23", 0) == 0 && d.displayOn && zero && d.ddram[c7] == 67;
+}
+
 PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::lcd1602, ctx.code, 200);
+  const auto r = lcdRun(ctx.code, "lcd cgram", lcdCgramShown);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
-  static const int want[8] = {0x0C, 0x12, 0x12, 0x0C, 0, 0, 0, 0};
+  const auto &want = kDegreeGlyph;
   bool same = true;
   std::string rows;
   for (size_t i = 0; i < 8; ++i) {
@@ -272,8 +316,13 @@ PrVerdict checkLcdCgram(PrCtx &ctx, const PrValues &) {
           "The degree is in CGRAM, but the screen shows “" + shown + "” — no code 0 at position 6."};
 }
 
+bool lcdClearShown(const sandbox::Lcd1602Bench &d) {
+  const int cell = d.ddram[size_t(40 + ((d.shift % 40) + 40) % 40)];
+  return d.lost == 0 && d.line(0) == pad16("Count:") && d.displayOn && d.twoLines && cell >= '0' && cell <= '9';
+}
+
 PrVerdict checkLcdClear(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::lcd1602, ctx.code, 1000);
+  const auto r = lcdRun(ctx.code, "lcd clear", lcdClearShown, 1000);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string l0 = d.line(0);
@@ -327,8 +376,18 @@ std::optional<PrVerdict> heldAt(const std::string &code, double target) {
   return std::nullopt;
 }
 
+// The servo runs: until the shaft stands steady at the angle, at most as long as a program that
+// waits first needs to put it there.
+std::shared_ptr<const L5Run> svAtRun(const std::string &code, double deg) {
+  return l5RunUntil(Stand::servo, code, runCap(1) + kServoMs, {}, "sv at " + num(std::llround(deg)), [deg](sandbox::Board &b) {
+    const auto *s = dynamic_cast<const sandbox::ServoBench *>(b.ext.get());
+    return b.time >= kServoMs * sandbox::kTicksPerMs && s && s->hasSignal && !s->periodBad && !s->stop &&
+           s->periodMs >= 10 && s->periodMs <= 30 && std::fabs(s->angle - deg) <= 2;
+  });
+}
+
 PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::servo, ctx.code, kServoMs);
+  const auto r = svAtRun(ctx.code, 45);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::ServoBench &s = prServo(r->run);
   if (!s.hasSignal) return noPwm();
@@ -347,7 +406,7 @@ PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkSvPeriod(PrCtx &ctx, const PrValues &) {
-  const auto r = l5Run(Stand::servo, ctx.code, kServoMs);
+  const auto r = svAtRun(ctx.code, 90);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::ServoBench &s = prServo(r->run);
   if (!s.hasSignal) return noPwm();
@@ -372,9 +431,12 @@ PrVerdict checkSvRange(PrCtx &ctx, const PrValues &) {
     return {false, "Вал побывал в упоре (ток 0,65 А): ход " + ru + "°.",
             "The shaft hit the stop (0.65 A): travel " + en + "°."};
   if (r->jitter) return {false, "Привод дрожит — период ШИМ не тот.", "The servo jitters — the PWM period is off."};
-  if (r->lo <= 2 && r->hi >= 178) return {true, "Ход " + ru + "° без упора.", "Travel " + en + "° without the stop."};
-  return {false, "Упора нет, но ход " + ru + "° — до краёв не доходит.",
-          "No stop, but the travel is " + en + "° — the ends are not reached."};
+  if (r->hi < r->lo) return noPwm();
+  if (r->lo <= kSvEndDeg && r->hi >= 180 - kSvEndDeg)
+    return {true, "Ход " + ru + "° без упора.", "Travel " + en + "° without the stop."};
+  const std::string S = waitedTxt(r->run.endMs, true), Se = waitedTxt(r->run.endMs, false);
+  return {false, "Упора нет, но за " + S + " прогона ход " + ru + "° — до краёв не доходит.",
+          "No stop, but in the " + Se + " of the run the travel is " + en + "° — the ends are not reached."};
 }
 
 // ---- sonar ----
@@ -512,8 +574,10 @@ int srPacedMs(const std::string &code) {
   const auto r = l5Run(Stand::sonar, code, 1500, srHang);
   if (r->run.failed()) return 1500;
   const int k = prSrLines(r->run.board());
-  if (k <= 0 || k >= 5) return 1500;
-  const int ms = k == 1 ? 6000 : std::min(6000, (1500 * 6 / (k - 1) + 99) / 100 * 100);
+  if (k >= 5) return 1500;
+  // At most what five lines take at the slowest pace, the first within a few seconds.
+  const int slowMs = runCap(5);
+  const int ms = k <= 1 ? slowMs : std::min(slowMs, (1500 * 6 / (k - 1) + 99) / 100 * 100);
   const auto longer = l5Run(Stand::sonar, code, ms, srHang);
   return !longer->run.failed() && prSrLines(longer->run.board()) > k ? ms : 1500;
 }
@@ -535,19 +599,20 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
     if (alive && k > 0 && r1->trigs <= k + 1)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks + ", замеров — " + num(int(r1->trigs)) +
-                  ". Программа не висит и печатает строку на каждый замер, но мерит слишком редко: нужно хотя бы пять "
-                  "замеров за " + sRu + " с.",
+                  ". Программа не висит и печатает строку на каждый замер, но мерит слишком редко: прогон ждёт пять "
+                  "замеров, первый в первые 3 с, дальше хотя бы раз в 2 с.",
               "Without an echo, " + enCount(k, "line", "lines") + " after “start” in " + sEn + " s, " +
                   enCount(r1->trigs, "reading", "readings") +
-                  ". The program does not hang and prints a line for each reading, but it measures too seldom: at "
-                  "least five readings in " + sEn + " s are needed."};
+                  ". The program does not hang and prints a line for each reading, but it measures too seldom: the run "
+                  "waits for five readings, the first within 3 s, then one at least every 2 s."};
     if (alive && k > 0)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks +
-                  ". Программа не висит, но строк мало: печатайте строку на каждый замер, хотя бы пять за " + sRu + " с.",
+                  ". Программа не висит, но строк мало: печатайте строку на каждый замер — прогон ждёт пять строк, "
+                  "первую в первые 3 с, дальше хотя бы раз в 2 с.",
               "Without an echo, " + enCount(k, "line", "lines") +
                   " after “start” in " + sEn + " s. The program does not hang, but that is too few: print a line for every "
-                  "reading, at least five in " + sEn + " s."};
+                  "reading — the run waits for five lines, the first within 3 s, then one at least every 2 s."};
     if (alive)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks +
@@ -589,8 +654,9 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
   // A program that starts measuring late, or reads slowly, gets as long as its no-echo run for
   // a target it missed in the short run.
   const auto reads50 = [](const sandbox::Board &b) {
-    const sandbox::TerminalDevice *term = sandbox::terminalOf(b);
-    return term && term->text().find("50 cm") != std::string::npos;
+    for (const std::string &line : prSrLineList(b))
+      if (auto cm = prSrCm(line); cm && *cm == 50) return true;
+    return false;
   };
   auto r2 = l5Run(Stand::sonar, ctx.code, 600, srNear);
   if (r2->run.failed()) return r2->run.verdict();

@@ -60,6 +60,10 @@ struct L5Run {
   int64_t trigs = 0;  // on the sonar stand, the TRIG pulses seen, at most one a step
 };
 std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change = {});
+// As l5Run, ending once `done` holds (the judgement has what it needs); `key` names it in the
+// memo's key, ms is the cap.
+std::shared_ptr<const L5Run> l5RunUntil(Stand stand, const std::string &code, int ms, const L5Change &change,
+                                        const std::string &key, std::function<bool(sandbox::Board &)> done);
 
 // The settings part of a run key.
 std::string cfgKey(const sandbox::Lab5Cfg &cfg);
@@ -117,6 +121,8 @@ Rgbw prWsGapWant(int i);
 // The text padded with blanks to 16 characters.
 std::string pad16(const std::string &s);
 
+// How near the ends the range task's shaft has to come, in degrees.
+inline constexpr double kSvEndDeg = 2;
 struct SvRange {
   double hi = 0;
   bool jitter = false;
@@ -124,7 +130,9 @@ struct SvRange {
   PrRun run;
   bool stalled = false;
 };
-// 3.2 s of the program on the servo stand, the shaft sampled after every 20 ms step.
+// The program on the servo stand until the shaft has been at both ends, the shaft sampled after
+// every 20 ms step; at most as long as a program that waits first and then holds each of three
+// positions 2 s needs.
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
 
 // The shaft after every 20 ms step of a run longer than the 45° task's: a position the
@@ -165,8 +173,9 @@ std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms);
 // Lines the board's terminal received, neither empty nor "start": the lines, and their count.
 std::vector<std::string> prSrLineList(const sandbox::Board &board);
 int prSrLines(const sandbox::Board &board);
-// The distance a line gives as digits before "cm" (a minus kept), or none; a bound such as
-// "> 400 cm" gives none.
+// The distance a line gives as a number in any decimal format before "cm" (or "см"), rounded
+// to whole cm, or none; a bound such as "> 400 cm", or a line that says there is no reading
+// ("no echo within 400 cm", "timeout"), gives none.
 std::optional<int64_t> prSrCm(const std::string &line);
 // No echo: the target at 450 cm and a clone module.
 void srHang(sandbox::Lab5Cfg &c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
@@ -75,7 +76,7 @@ namespace {
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                         const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
-                                        int earlyMs = -1, const CfgFn &early = {}) {
+                                        const L6Until &until = {}, int earlyMs = -1, const CfgFn &early = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -91,7 +92,8 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     moved += " early " + itos(earlyMs) + " " + l6Key(before.lab6);
   }
   const std::string key = practicum::runKey(
-      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]"},
+      {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]",
+       until.done ? "until " + until.key : ""},
       code);
   return memo().get(key, [&] {
     L6Rec rec;
@@ -119,6 +121,8 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
       };
     }
     if (early && earlyMs >= 0) o.later.push_back({earlyMs, [&early](sandbox::Board &b) { early(cfgOfBoard(b)); }});
+    if (until.done)
+      o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
     rec.run = practicum::prRun(stand, code, ms, o);
     return rec;
   });
@@ -129,6 +133,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
 std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                    const std::vector<std::string> &watch) {
   return l6RunMoved(stand, code, ms, cfg, watch, -1, {});
+}
+
+std::shared_ptr<const L6Rec> l6RunUntil(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                        const L6Until &until, const std::vector<std::string> &watch) {
+  return l6RunMoved(stand, code, ms, cfg, watch, -1, {}, until);
 }
 
 void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak) {
@@ -606,7 +615,7 @@ std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const Cfg
 
 std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
                                             const CfgFn &move, int earlyMs, const CfgFn &early) {
-  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}), earlyMs,
+  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}), {}, earlyMs,
                     early);
 }
 
@@ -633,6 +642,17 @@ std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg)
   return l6Run(Stand::mpu6050, code, kMpuMs, cfg);
 }
 
+std::shared_ptr<const L6Rec> prMpuReadRun(
+    const std::string &code, const CfgFn &cfg, const std::string &key, const std::vector<std::string> &names,
+    std::function<bool(const sandbox::Board &, const std::vector<int64_t> &)> right) {
+  L6Until read{"read " + key + " " + words(names, ","), [names, right](sandbox::Board &b, const sandbox::Machine &m) {
+                 std::vector<int64_t> v;
+                 for (const std::string &n : names) v.push_back(m.global(n).value_or(0));
+                 return right(b, v);
+               }};
+  return l6RunUntil(Stand::mpu6050, code, practicum::runCap(1), cfg, read);
+}
+
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
                                           const std::vector<std::string> &watch,
                                           std::optional<std::pair<double, double>> back) {
@@ -641,7 +661,7 @@ std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &
     c.lab6.pitch = pitch2;
   };
   if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, turn);
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs), cfg, watch, kMpuMs, turn, int(kMpuBackAtMs),
+  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs), cfg, watch, kMpuMs, turn, {}, int(kMpuBackAtMs),
                     [b = *back](sandbox::Lab4Cfg &c) {
                       c.lab6.roll = b.first;
                       c.lab6.pitch = b.second;
@@ -678,11 +698,41 @@ sandbox::Mpu6050Bench &mpuOf(const PrRun &run) {
   return *b;
 }
 
+namespace {
+constexpr size_t kTiltWindow = 40;  // 0.8 s of 20 ms samples
+constexpr int kTiltHeldSteps = 10;  // 200 ms
+}  // namespace
+
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
+  struct Held {
+    std::vector<int64_t> r, p;
+    int steps = 0;
+  };
+  auto held = std::make_shared<Held>();
+  const L6Until until{"tilt-held", [held, roll, pitch](sandbox::Board &b, const sandbox::Machine &m) {
+                        if (b.time < kSampleFromT) return false;
+                        held->r.push_back(m.global("roll").value_or(0));
+                        held->p.push_back(m.global("pitch").value_or(0));
+                        if (held->r.size() < kTiltWindow) return false;
+                        double sr = 0, sp = 0;
+                        for (size_t i = held->r.size() - kTiltWindow; i < held->r.size(); ++i) {
+                          sr += double(held->r[i]);
+                          sp += double(held->p[i]);
+                        }
+                        const bool near = std::fabs(sr / kTiltWindow / 100 - roll) <= 1 &&
+                                          std::fabs(sp / kTiltWindow / 100 - pitch) <= 1;
+                        held->steps = near ? held->steps + 1 : 0;
+                        return held->steps >= kTiltHeldSteps;
+                      }};
   Tilt t;
-  t.rec = l6Run(Stand::mpu6050, code, kTiltMs, tilt(roll, pitch), {"roll", "pitch"});
-  if (auto m = mean(&t.rec->of("roll"))) t.roll = *m / 100;
-  if (auto m = mean(&t.rec->of("pitch"))) t.pitch = *m / 100;
+  const int cap = practicum::runCap(1) + int(kTiltWindow) * 20 + kTiltHeldSteps * 20;
+  t.rec = l6RunUntil(Stand::mpu6050, code, cap, tilt(roll, pitch), until, {"roll", "pitch"});
+  const auto tail = [](const std::vector<int64_t> &v) {
+    return v.size() > kTiltWindow ? std::vector<int64_t>(v.end() - std::ptrdiff_t(kTiltWindow), v.end()) : v;
+  };
+  const std::vector<int64_t> rs = tail(t.rec->of("roll")), ps = tail(t.rec->of("pitch"));
+  if (auto m = mean(&rs)) t.roll = *m / 100;
+  if (auto m = mean(&ps)) t.pitch = *m / 100;
   return t;
 }
 

@@ -12,7 +12,9 @@
 #include "lab/keypad.h"
 #include "lab/lab4_models.h"
 #include "lab/mpu6050.h"
+#include "board/periph_terminal.h"
 #include "practicum/lab6_tasks.h"
+#include "practicum/parse.h"
 #include "practicum/toolkit.h"
 #include "practicum/tables.h"
 
@@ -256,14 +258,27 @@ constexpr int kBzMs = 300, kSeqMs = 5000;
 constexpr int64_t kNoteMinMs = 200, kNoteMaxMs = 300;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
 
+// The tone runs: kBzMs, and longer until the buzzer sounds, at most as long as a program that
+// waits first needs to start it.
+constexpr int kBzCapMs = kBzMs + practicum::runCap(1);
+std::shared_ptr<const L6Rec> toneRun(const std::string &code) {
+  return l6RunUntil(Stand::buzzer, code, kBzCapMs, {}, {"tone", [](sandbox::Board &b, const sandbox::Machine &) {
+                                                           const auto *bz = dynamic_cast<const sandbox::BuzzerBench *>(b.ext.get());
+                                                           return b.time >= kBzMs * sandbox::kTicksPerMs && bz && bz->soundHz > 0;
+                                                         }});
+}
+
 PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
-  const auto rec = prBzRun(ctx.code, kBzMs);
+  const auto rec = toneRun(ctx.code);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
   const double F = bz.soundHz, D = bz.duty;
   if (F <= 0)
-    return {false, "Зуммер молчит: ШИМ на PA8 нет или скважность 0/100 %.",
-            "The buzzer is silent: no PWM on PA8 or a 0/100 % duty."};
+    return {false,
+            "За " + practicum::waitedTxt(rec->run.endMs, true) +
+                " прогона зуммер так и не зазвучал: ШИМ на PA8 нет или скважность 0/100 %.",
+            "In the " + practicum::waitedTxt(rec->run.endMs, false) +
+                " of the run the buzzer stayed silent: no PWM on PA8 or a 0/100 % duty."};
   const bool freqOk = std::fabs(F - 440) <= 2.2, dutyOk = std::fabs(D - 0.5) <= 0.02;
   const auto note = sandbox::noteOf(F);
   const std::string NO = prNoteName(F), SC = note ? centsText(note->cents) : "+0";
@@ -282,11 +297,13 @@ PrVerdict checkA4(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkLoud(PrCtx &ctx, const PrValues &) {
-  const auto rec = prBzRun(ctx.code, kBzMs);
+  const auto rec = toneRun(ctx.code);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
   const double F = bz.soundHz, D = bz.duty, L = bz.loudness;
-  if (F <= 0) return {false, "Зуммер молчит.", "The buzzer is silent."};
+  if (F <= 0)
+    return {false, "За " + practicum::waitedTxt(rec->run.endMs, true) + " прогона зуммер так и не зазвучал.",
+            "In the " + practicum::waitedTxt(rec->run.endMs, false) + " of the run the buzzer stayed silent."};
   if (std::fabs(F - 1000) > 5)
     return {false, "Частота ушла: " + num(F, 0, true) + " Гц вместо 1000 Гц.",
             "The frequency moved: " + num(F, 0, false) + " Hz instead of 1000 Hz."};
@@ -392,21 +409,49 @@ constexpr double kDhtBackStep = 0.3;
 // a few tenths, so a humidity read once, or held, stays behind as well.
 constexpr double kDhtHumStep = 17.3, kDhtHumBack = 0.4;
 
-// The last value of one pattern's group in the text, and whether one starts at or after `mark`.
-std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, const std::regex &shown) {
+// The last value the text shows under a label ("T=" and a number in any format, wherever it
+// stands on its line) as printed, and whether a line showing one starts at or after `mark`.
+std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, const char *label) {
   std::optional<std::string> last;
   bool after = false;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it) {
-    last = (*it)[1].str();
-    after = after || size_t(it->position(0)) >= mark;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, nl - at);
+    const size_t lineAt = at;
+    at = nl + 1;
+    const auto n = practicum::labelledNum(line, label);
+    if (!n) continue;
+    last = line.substr(n->at, n->len);
+    after = after || lineAt >= mark;
   }
   return {last, after};
 }
 
-// The last T=…C line of the text, and whether one starts at or after `mark`.
+// The temperature a shown T text reads as; none for no number.
+std::optional<double> shownValue(const std::optional<std::string> &shown) {
+  if (!shown) return std::nullopt;
+  const auto n = practicum::numbersIn(*shown);
+  if (n.empty()) return std::nullopt;
+  return n.front().v;
+}
+
+bool sameTenth(const std::optional<double> &v, double want) { return v && std::fabs(*v - want) < 0.05; }
+
+// A line of the text shows temperature t (and humidity h when given) in any decimal format.
+bool showsReading(const std::string &text, std::optional<double> h, double t) {
+  for (const std::string &line : practicum::textLines(text, true)) {
+    if (!sameTenth(practicum::labelled(line, "T"), t)) continue;
+    if (!h || sameTenth(practicum::labelled(line, "H"), *h)) return true;
+  }
+  return false;
+}
+
+// The single-reading runs: until the terminal shows the reading the sensor sent, at most as long
+// as a program that waits first needs for one poll.
+const int kDhtOneReadingMs = practicum::runCap(1);
+
 std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
-  static const std::regex shown("T=(\\S+)C");
-  return lastShown(text, mark, shown);
+  return lastShown(text, mark, "T");
 }
 
 // The humidity a moved run sets: away from the start, then a few tenths back.
@@ -415,9 +460,8 @@ double humMoved(double hum) { return hum > 60 ? hum - kDhtHumStep : hum + kDhtHu
 // A humidity shown after a move other than the bench's: the verdict, none when it follows.
 std::optional<PrVerdict> humUnfollowed(const std::string &text, size_t mark, double from, double to, const std::string &whenRu,
                                        const std::string &whenEn) {
-  static const std::regex shown("H=(\\S+)%");
-  const auto [last, after] = lastShown(text, mark, shown);
-  if (last && after && *last == num(to, 1, false)) return std::nullopt;
+  const auto [last, after] = lastShown(text, mark, "H");
+  if (last && after && sameTenth(shownValue(last), to)) return std::nullopt;
   const std::string g = "H=" + practicum::capped(last.value_or("—")) + "%";
   return practicum::unfollowed("Влажность датчика " + whenRu + " перешла с " + num(from, 1, true) + " на " + num(to, 1, true) + " %",
                                "The sensor's humidity moved from " + num(from, 1, false) + " to " + num(to, 1, false) + " % " + whenEn,
@@ -446,7 +490,7 @@ std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *exa
   const std::string text = term(rec->run);
   const auto [last, after] = lastShownT(text, rec->mark);
   const std::string at = itos(kDhtBackAtMs / 1000), secs = itos((kDhtBackRunMs - kDhtBackAtMs) / 1000);
-  if (last && after && *last == num(back, 1, false)) {
+  if (last && after && sameTenth(shownValue(last), back)) {
     if (withHum) return humUnfollowed(text, rec->mark, hum2, hum3, "на " + at + "-й секунде", "at " + at + " s");
     return std::nullopt;
   }
@@ -483,7 +527,7 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
   if (rec->run.failed()) return rec->run.verdict();
   const std::string text = term(rec->run);
   const auto [last, after] = lastShownT(text, rec->mark);
-  if (last && after && *last == num(to, 1, false)) {
+  if (last && after && sameTenth(shownValue(last), to)) {
     if (withHum)
       if (auto v = humUnfollowed(text, rec->mark, hum, hum2, "на " + num(kDhtStepS, 1, true) + "-й секунде",
                                  "at " + num(kDhtStepS, 1, false) + " s"))
@@ -508,16 +552,38 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
 
 // One run of the threshold task at a reading; the passing verdict names it "as in the panel".
 PrVerdict threshAt(const std::string &code, double t, double h) {
-  const auto rec = prDhtRun(code, 1600, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
-                              c.temp = t;
-                              c.humidity = h;
-                            }));
+  const L6Until shown{"dht-reading", [](sandbox::Board &b, const sandbox::Machine &) {
+                        const auto *d = dynamic_cast<const sandbox::Dht22Bench *>(b.ext.get());
+                        if (!d || d->frames == 0) return false;
+                        const sandbox::TerminalDevice *tm = sandbox::terminalOf(b);
+                        return tm && showsReading(tm->text(), d->humX10 / 10.0, d->tempX10 / 10.0);
+                      }};
+  const auto rec = l6RunUntil(Stand::dht22, code, kDhtOneReadingMs, cfgOf("dht_thresh", [t, h](sandbox::Lab6Cfg &c) {
+                                c.temp = t;
+                                c.humidity = h;
+                              }),
+                              shown);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Dht22Bench &dht = dhtOf(rec->run);
-  if (dht.frames == 0) return {false, "Датчик не ответил ни разу.", "The sensor never answered."};
+  const std::string S = practicum::waitedTxt(rec->run.endMs, true), Se = practicum::waitedTxt(rec->run.endMs, false);
+  // The datasheet's start-up second: a poll inside it goes unanswered, and the terminal's first
+  // answer is a failure the program reports.
+  if (rec->run.board().shown.count("dht-boot"))
+    return {false,
+            "Первый опрос пришёл в первую секунду после включения, когда датчик ещё запускается, и остался без "
+            "ответа. Перед первым опросом выждите 1 с.",
+            "The first poll came in the sensor's first second after power-up, while it was still starting, and got no "
+            "answer. Wait 1 s before the first poll."};
+  if (dht.frames == 0 && dht.lastStartAt < 0 && dht.badStarts == 0)
+    return {false, "За " + S + " прогона программа ни разу не опросила датчик: на PA1 не было стартового импульса.",
+            "In the " + Se + " of the run the program never polled the sensor: PA1 saw no start pulse."};
+  if (dht.frames == 0)
+    return {false, "За " + S + " прогона датчик не ответил ни на один опрос.",
+            "In the " + Se + " of the run the sensor answered none of the polls."};
   const std::string E = prDhtLine(dht.humX10 / 10.0, dht.tempX10 / 10.0);
   const std::string text = term(rec->run);
-  if (contains(text, E)) return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+  if (showsReading(text, dht.humX10 / 10.0, dht.tempX10 / 10.0))
+    return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
   std::string L = "—";
   size_t end = text.size();
   while (end > 0) {
@@ -532,6 +598,9 @@ PrVerdict threshAt(const std::string &code, double t, double h) {
     if (nl == std::string::npos) break;
     end = nl;
   }
+  if (L == "—")
+    return {false, "Датчик передал «" + E + "», а за " + S + " прогона в терминале не появилось ни одной строки.",
+            "The sensor sent “" + E + "”, but in the " + Se + " of the run no line reached the terminal."};
   L = practicum::capped(L);
   return {false, "Терминал: «" + L + "», а датчик передал «" + E + "».",
           "The terminal: “" + L + "”, while the sensor sent “" + E + "”."};
@@ -561,21 +630,32 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
-  static const std::regex shown("T=(\\S+)C");
   // Below -25.6 °C the magnitude reaches into the high byte: a decoding that keeps only the
   // low byte shows -30.0 as -4.4. Then the ends of the sensor's range, -40 … +80 °C: +80.0 is
   // 800 tenths, ten bits, so a magnitude cut to nine bits shows it as 28.8. Last, a frost
   // above -1 °C, whose whole degrees are 0: a minus printed only with them is lost there.
   const double temps[] = {kSignTemps[0], kSignTemps[1], -30.0, -40.0, 80.0, -0.5};
   for (double t : temps) {
-    const auto rec = l6Run(Stand::dht22, ctx.code, 1600, cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }));
+    const L6Until seen{"dht-t " + num(t, 1, false), [t](sandbox::Board &b, const sandbox::Machine &) {
+                         const sandbox::TerminalDevice *tm = sandbox::terminalOf(b);
+                         return tm && showsReading(tm->text(), std::nullopt, t);
+                       }};
+    const auto rec = l6RunUntil(Stand::dht22, ctx.code, kDhtOneReadingMs,
+                                cfgOf("dht_sign", [t](sandbox::Lab6Cfg &c) { c.temp = t; }), seen);
     if (rec->run.failed()) return rec->run.verdict();
     const std::string E = "T=" + num(t, 1, false) + "C";
     const std::string text = term(rec->run);
-    if (contains(text, E)) continue;
-    std::string G = "—";
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), shown); it != std::sregex_iterator(); ++it)
-      G = practicum::capped((*it)[1].str());
+    if (showsReading(text, std::nullopt, t)) continue;
+    const auto last = lastShownT(text, 0).first;
+    if (!last) {
+      const std::string S = practicum::waitedTxt(rec->run.endMs, true), Se = practicum::waitedTxt(rec->run.endMs, false);
+      return {false,
+              "При " + num(t, 1, true) + " °C за " + S + " прогона в терминале не появилось ни одной строки T=…C — "
+                  "нужна " + E + ".",
+              "At " + num(t, 1, false) + " °C no T=…C line reached the terminal in the " + Se + " of the run — " + E +
+                  " is required."};
+    }
+    const std::string G = practicum::capped(*last);
     const bool high = std::fabs(t) >= 25.6, frost = t < 0 && t > -1;
     return {false,
             "При " + num(t, 1, true) + " °C терминал показывает T=" + G + "C — нужно " + E + "." +
@@ -610,7 +690,7 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
                 " in 4 s: the first request came in its first second after power-up — too early, the sensor was "
                 "still starting and did not answer. Wait 1 s before the first poll."};
   // Any pace at or above 2 s will do, as long as a poll after 2.2 s brings the new temperature.
-  if (contains(term(rec->run), E))
+  if (showsReading(term(rec->run), std::nullopt, 30.0))
     return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
             practicum::enCount(N, "poll", "polls") + ", no stale answers, the new temperature is in the terminal: " +
                 E + "."};
@@ -699,7 +779,16 @@ PrVerdict wakeAt(const std::string &code, bool other) {
                                        c.pitch = kWakeOtherPitch;
                                      })
                              : cfgOf("mpu_sleep");
-  const auto rec = prMpuRun(code, tilted);
+  const auto rec = prMpuReadRun(code, tilted, "wake", {"ax", "ay", "az"}, [](const sandbox::Board &bd, const std::vector<int64_t> &A) {
+    const auto *mb = dynamic_cast<const sandbox::Mpu6050Bench *>(bd.ext.get());
+    const auto *c = dynamic_cast<const sandbox::Lab4Cfg *>(bd.lab4Cfg.get());
+    if (!mb || !mb->dev || !c || mb->dev->asleep()) return false;
+    const int K = countsPerG(*mb->dev);
+    const auto g = sandbox::Mpu6050Bench::gravity(c->lab6.roll, c->lab6.pitch);
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(double(A[size_t(i)]) - g[size_t(i)] * K) > 0.03 * K) return false;
+    return true;
+  });
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
@@ -715,6 +804,14 @@ PrVerdict wakeAt(const std::string &code, bool other) {
     M.push_back(std::llround(g[size_t(i)] * K));
     if (std::fabs(double(A[size_t(i)] - M[size_t(i)])) > 0.03 * K) near = false;
   }
+  if (!near && A == std::vector<int64_t>{0, 0, 0})
+    return {false,
+            tiltNamed(other, roll, pitch, true) + (other ? "д" : "Д") + "атчик проснулся, но за " +
+                practicum::waitedTxt(rec->run.endMs, true) + " прогона ax ay az так и остались 0 0 0, а модель даёт ≈ " +
+                vec(M) + ".",
+            tiltNamed(other, roll, pitch, false) + (other ? "t" : "T") + "he sensor is awake, but in the " +
+                practicum::waitedTxt(rec->run.endMs, false) + " of the run ax ay az stayed 0 0 0, while the model gives ≈ " +
+                vec(M) + "."};
   if (!near)
     return {false,
             // After the tilt's colon the sentence goes on in lower case.
@@ -774,8 +871,18 @@ void mgOf(const L6Rec &rec, double roll, double pitch, std::vector<int64_t> &A, 
   for (int i = 0; i < 3; ++i) M.push_back(std::llround(g[size_t(i)] * 1000));
 }
 
+std::shared_ptr<const L6Rec> mgRun(const std::string &code, double roll, double pitch) {
+  return prMpuReadRun(code, tilt(roll, pitch), "mg", {"ax_mg", "ay_mg", "az_mg"},
+                      [roll, pitch](const sandbox::Board &, const std::vector<int64_t> &A) {
+                        const auto g = sandbox::Mpu6050Bench::gravity(roll, pitch);
+                        for (int i = 0; i < 3; ++i)
+                          if (std::llabs(A[size_t(i)] - std::llround(g[size_t(i)] * 1000)) > kMgTol) return false;
+                        return true;
+                      });
+}
+
 std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch, bool other) {
-  const auto rec = prMpuRun(code, tilt(roll, pitch));
+  const auto rec = mgRun(code, roll, pitch);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
@@ -793,6 +900,12 @@ std::optional<PrVerdict> mgAt(const std::string &code, double roll, double pitch
   for (int i = 0; i < 3; ++i)
     if (std::llabs(A[size_t(i)] - M[size_t(i)]) > kMgTol) near = false;
   if (near) return std::nullopt;
+  if (A == std::vector<int64_t>{0, 0, 0})
+    return PrVerdict{false,
+                     tiltNamed(other, roll, pitch, true) + "За " + practicum::waitedTxt(rec->run.endMs, true) +
+                         " прогона ax ay az так и остались 0 0 0 mg, а модель даёт " + vec(M) + " mg.",
+                     tiltNamed(other, roll, pitch, false) + "In the " + practicum::waitedTxt(rec->run.endMs, false) +
+                         " of the run ax ay az stayed 0 0 0 mg, while the model gives " + vec(M) + " mg."};
   return PrVerdict{false,
                    tiltNamed(other, roll, pitch, true) + "ax ay az = " + vec(A) + " mg, а модель даёт " + vec(M) +
                        " mg." + signNote(A, M, kMgTol, kMgWrap, true),
@@ -820,7 +933,7 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs))
     return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
-  mgOf(*prMpuRun(ctx.code, tilt(k4gRoll, k4gPitch)), k4gRoll, k4gPitch, A, M);
+  mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
 }

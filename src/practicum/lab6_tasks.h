@@ -51,6 +51,15 @@ practicum::Memo<L6Rec> &memo();
 std::string l6Key(const sandbox::Lab6Cfg &c);
 std::shared_ptr<const L6Rec> l6Run(Stand stand, const std::string &code, int ms, const CfgFn &cfg = {},
                                    const std::vector<std::string> &watch = {});
+// When a run has what its judgement needs: asked after each step with the board and the
+// machine; `key` names it in the memo's key.
+struct L6Until {
+  std::string key;
+  std::function<bool(sandbox::Board &, const sandbox::Machine &)> done;
+};
+// As l6Run, ending once until.done holds; ms is the cap.
+std::shared_ptr<const L6Rec> l6RunUntil(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
+                                        const L6Until &until, const std::vector<std::string> &watch = {});
 // A task's setup on the live board: every lab setting to its default, the example's
 // setup, the tweak, then the bench device restarted.
 void l6(PrCtx &ctx, const std::optional<std::string> &exampleId, const Tweak &tweak = {});
@@ -142,6 +151,11 @@ std::string prDhtLine(double humidity, double temp);
 
 // MPU6050.
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg);
+// A run until the values of the globals `names` are right by `right` (the program has read the
+// sensor), at most as long as a program that waits first needs for its first reading.
+std::shared_ptr<const L6Rec> prMpuReadRun(
+    const std::string &code, const CfgFn &cfg, const std::string &key, const std::vector<std::string> &names,
+    std::function<bool(const sandbox::Board &, const std::vector<int64_t> &)> right);
 // prMpuRun, the tilt then moved to (roll2, pitch2) and held 1.5 s, six times the board's
 // time constant of following the knobs.
 // The wake-up and scale tasks turn the knobs at 500 ms. The bench follows within 1.25 s (its
@@ -169,6 +183,9 @@ struct Tilt {
   std::optional<double> roll, pitch;
   std::shared_ptr<const L6Rec> rec;
 };
+// Until the program's roll and pitch, averaged over the statement's 0.8 s, have held the tilt
+// within 1° for 200 ms; at most as long as a program that waits first needs for that. The
+// means of the last 0.8 s of the run.
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
 // The tilt moved to (roll2, pitch2) after a run as long as prMpuTiltRun's, then held 1.5 s: the
 // means of its last 500 ms.

@@ -1,4 +1,5 @@
 #include "practicum/lab7_tasks.h"
+#include "practicum/parse.h"
 
 #include <charconv>
 #include <functional>
@@ -44,9 +45,16 @@ PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exa
 
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId, const std::string &tweakKey,
             const std::function<void(sandbox::Lab7Cfg &)> &tweak) {
-  const std::string key =
+  return l7RunUntil(stand, code, ms, exampleId, tweakKey, tweak, "", {});
+}
+
+PrRun l7RunUntil(Stand stand, const std::string &code, int ms, const std::string &exampleId, const std::string &tweakKey,
+                 const std::function<void(sandbox::Lab7Cfg &)> &tweak, const std::string &doneKey,
+                 std::function<bool(sandbox::Board &)> done) {
+  std::string key =
       tweakKey.empty() ? runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId}, code)
                        : runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId, tweakKey}, code);
+  if (done) key = "until " + doneKey + " " + key;
   return *practicum_lab7::memo().get(key, [&] {
     RunOpts o;
     o.stepMs = 20;
@@ -59,6 +67,7 @@ PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exa
       }
       if (b.ext) b.ext->reset();
     };
+    o.done = done;
     return prRun(stand, code, ms, o);
   });
 }
@@ -126,38 +135,20 @@ PrVerdict mxVerdict(const PrRun &run) {
 
 std::optional<double> prHxLastGrams(const std::string &text) {
   std::optional<double> last;
-  for (size_t at = text.find("m="); at != std::string::npos; at = text.find("m=", at + 1)) {
-    size_t i = at + 2;
-    const bool neg = i < text.size() && text[i] == '-';
-    if (neg) ++i;
-    const size_t whole = i;
-    while (i < text.size() && isDigit(text[i])) ++i;
-    if (i == whole || text.compare(i, 1, ".") != 0) continue;
-    if (i + 1 >= text.size() || !isDigit(text[i + 1]) || text.compare(i + 2, 2, " g") != 0) continue;
-    double v = 0;
-    for (size_t k = whole; k < i; ++k) v = v * 10 + (text[k] - '0');
-    v += (text[i + 1] - '0') / 10.0;
-    last = neg ? -v : v;
-  }
+  for (const std::string &line : practicum::textLines(text, true))
+    if (auto v = practicum::labelled(line, "m")) last = v;
   return last;
 }
 
 std::optional<int64_t> prHxLastRaw(const std::string &text) {
   std::optional<int64_t> last;
-  for (size_t at = text.find("raw="); at != std::string::npos; at = text.find("raw=", at + 1)) {
-    size_t i = at + 4;
-    const bool neg = i < text.size() && text[i] == '-';
-    const size_t digits = i + (neg ? 1 : 0);
-    size_t end = digits;
-    while (end < text.size() && isDigit(text[end])) ++end;
-    if (end == digits) continue;
-    int64_t v = 0;
-    const auto r = std::from_chars(text.data() + i, text.data() + end, v);
-    // A number too long for 64 bits is far from any reading: keep it out of range.
-    if (r.ec == std::errc::result_out_of_range)
-      v = neg ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    last = v;
-  }
+  for (const std::string &line : practicum::textLines(text, true))
+    if (auto v = practicum::labelled(line, "raw")) {
+      // A number too long for 64 bits is far from any reading: keep it out of range.
+      if (*v >= 9.2e18) last = std::numeric_limits<int64_t>::max();
+      else if (*v <= -9.2e18) last = std::numeric_limits<int64_t>::min();
+      else last = std::llround(*v);
+    }
   return last;
 }
 
@@ -231,8 +222,23 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
 
 namespace {
 
+// The sign runs: the load is on from 2 s; until a mass line within 1 g of `grams` comes after
+// that, at most as long as a program that weighs every 2 s needs for one.
+PrRun hxSignRun(const std::string &code, double grams, const std::string &tweakKey,
+                const std::function<void(sandbox::Lab7Cfg &)> &tweak) {
+  auto lines = std::make_shared<practicum::TermLines>();
+  return l7RunUntil(Stand::hx711, code, runCap(1, {kLatestFirstMs, kSlowestPaceMs, 2000}), "hx_sign", tweakKey, tweak,
+                    "mass " + base::shortest(grams), [lines, grams](sandbox::Board &b) {
+                      lines->take(b);
+                      const auto &L = lines->lines();
+                      if (L.empty() || lines->linesMs().back() < 2000) return false;
+                      const auto g = practicum::labelled(L.back(), "m");
+                      return g && std::fabs(*g - grams) <= 1;
+                    });
+}
+
 PrVerdict checkHxSign(const std::string &code) {
-  const PrRun run = l7Run(Stand::hx711, code, 3000, "hx_sign");
+  const PrRun run = hxSignRun(code, 500, "", {});
   if (run.failed()) return run.verdict();
   const std::optional<double> g = prHxLastGrams(practicum_lab7::term(run));
   if (!g) return {false, "Программа не напечатала ни одного «m=… g».", "The program printed no “m=… g”."};
@@ -243,8 +249,7 @@ PrVerdict checkHxSign(const std::string &code) {
   // A heavier load, whose raw number is positive with bit 19 set: a sign test on a lower bit
   // than 23 (0x80000 for 0x800000) reads it as negative.
   const double heavy = kHxHeavyG;
-  const PrRun run2 = l7Run(Stand::hx711, code, 3000, "hx_sign", "g" + base::shortest(heavy),
-                           [heavy](sandbox::Lab7Cfg &c) { c.gramsStep = heavy; });
+  const PrRun run2 = hxSignRun(code, heavy, "g" + base::shortest(heavy), [heavy](sandbox::Lab7Cfg &c) { c.gramsStep = heavy; });
   if (run2.failed()) return run2.verdict();
   const std::optional<double> g2 = prHxLastGrams(practicum_lab7::term(run2));
   if (!g2 || std::fabs(*g2 - heavy) > 1) {
@@ -262,17 +267,30 @@ PrVerdict checkHxSign(const std::string &code) {
           "After 2 s the scales show " + en + " g with 500 g on the platform."};
 }
 
+// The reads the sleep check judges, and how long it waits for them: the first within a few
+// seconds, then one every 2 s.
+constexpr int kHxSleepReads = 3;
+
 PrVerdict checkHxSleep(const std::string &code) {
-  const PrRun run = l7Run(Stand::hx711, code, 1500, "hx_sleep");
+  const PrRun run = l7RunUntil(Stand::hx711, code, runCap(kHxSleepReads), "hx_sleep", "", {}, "reads",
+                               [](sandbox::Board &b) {
+                                 const auto *hx = dynamic_cast<const sandbox::Hx711Bench *>(b.ext.get());
+                                 const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+                                 return hx && (hx->sleepsMidRead >= 1 ||
+                                               (hx->reads >= kHxSleepReads && t && prHxLastRaw(t->text())));
+                               });
   if (run.failed()) return run.verdict();
   const auto *hx = extOf<sandbox::Hx711Bench>(run);
   if (!hx) return modelFailedVerdict();
   if (hx->sleepsMidRead >= 1)
     return {false, "Отключений посреди чтения: " + num(hx->sleepsMidRead) + ".",
             enCount(hx->sleepsMidRead, "power-down", "power-downs") + " in the middle of a read."};
-  if (hx->reads <= 4)
-    return {false, "За 1,5 с прочитано " + ruCount(hx->reads, "число", "числа", "чисел") + " — ждали хотя бы 5.",
-            "Only " + enCount(hx->reads, "number", "numbers") + " read in 1.5 s — at least 5 expected."};
+  if (hx->reads < kHxSleepReads)
+    return {false,
+            "За " + waitedTxt(run.endMs, true) + " прогона прочитано " + ruCount(hx->reads, "число", "числа", "чисел") +
+                ", а проверка ждала " + num(kHxSleepReads) + ".",
+            "In the " + waitedTxt(run.endMs, false) + " of the run " + enCount(hx->reads, "number was", "numbers were") +
+                " read, while the check waited for " + num(kHxSleepReads) + "."};
   const double p = hx->lastMaxHighUs;
   if (p > 50)
     return {false,

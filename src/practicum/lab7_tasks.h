@@ -30,6 +30,11 @@ PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exa
 // memo key.
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId, const std::string &tweakKey,
             const std::function<void(sandbox::Lab7Cfg &)> &tweak);
+// The same, ending once `done` holds (the judgement has what it needs); doneKey names it in the
+// memo key, ms is the cap.
+PrRun l7RunUntil(Stand stand, const std::string &code, int ms, const std::string &exampleId, const std::string &tweakKey,
+                 const std::function<void(sandbox::Lab7Cfg &)> &tweak, const std::string &doneKey,
+                 std::function<bool(sandbox::Board &)> done);
 // The sign task's second load, g.
 inline constexpr double kHxHeavyG = 2000;
 
@@ -43,9 +48,9 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId);
 const std::array<std::string, 8> &prMxSmile();
 // Rows of the picture equal to the smiley's.
 int prMxRowsOk(const std::array<std::string, 8> &picture);
-// The last "m=… g" the program printed, in grams.
+// The last mass the program printed ("m=" and a number in any decimal format), in grams.
 std::optional<double> prHxLastGrams(const std::string &text);
-// The last "raw=" number the program printed.
+// The last "raw=" number the program printed, in any decimal format.
 std::optional<int64_t> prHxLastRaw(const std::string &text);
 // The command codes of the six presses of the decoder tasks' bench script.
 const std::vector<int> &prIrPressed();

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/numtext.h"
+#include "board/periph_terminal.h"
 #include "sandbox/session/session.h"
 #include "toolchain/program.h"
 
@@ -123,6 +124,7 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
   if (opts.onStart) opts.onStart(board, m);
   const int step = opts.stepMs > 0 ? opts.stepMs : 20;
   for (int t = step; t <= ms; t += step) {
+    r.endMs = t;
     const int64_t target = int64_t(t) * sandbox::kTicksPerMs;
     for (int64_t calls = 0; calls < kRunCallsPerStep && m.cycles < target && m.state != sandbox::VmState::halted &&
                             m.state != sandbox::VmState::error;
@@ -161,8 +163,54 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
         if (change) change(board);
         m.poke();
       }
+    if (opts.done && opts.done(board)) {
+      r.ended = true;
+      break;
+    }
   }
   return r;
+}
+
+void TermLines::take(const sandbox::Board &board) {
+  const sandbox::TerminalDevice *t = sandbox::terminalOf(board);
+  if (!t || t->rev == rev_) return;
+  const size_t fresh = size_t(std::min<int64_t>(t->rev - rev_, int64_t(t->received.size())));
+  rev_ = t->rev;
+  const int ms = int(board.time / sandbox::kTicksPerMs);
+  for (size_t i = t->received.size() - fresh; i < t->received.size(); ++i) {
+    const char c = char(t->received[i].byte);
+    if (c == '\n') {
+      while (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
+      lines_.push_back(std::move(partial_));
+      ms_.push_back(ms);
+      partial_.clear();
+    } else {
+      partial_ += c;
+    }
+  }
+}
+
+std::function<bool(sandbox::Board &)> untilLines(int count, std::function<bool(std::string_view)> counts, int fromMs) {
+  auto lines = std::make_shared<TermLines>();
+  auto seen = std::make_shared<size_t>(0);
+  auto got = std::make_shared<int>(0);
+  return [=](sandbox::Board &b) {
+    lines->take(b);
+    for (; *seen < lines->lines().size(); ++*seen) {
+      if (lines->linesMs()[*seen] < fromMs) continue;
+      const std::string &l = lines->lines()[*seen];
+      const bool any = l.find_first_not_of(" \t\r") != std::string::npos;
+      if (counts ? counts(l) : any) ++*got;
+    }
+    return *got >= count;
+  };
+}
+
+std::string waitedTxt(int ms, bool ru) {
+  const int tenths = (ms + 50) / 100;
+  std::string s = base::itos(tenths / 10);
+  if (tenths % 10) s += std::string(ru ? "," : ".") + base::itos(tenths % 10);
+  return s + (ru ? " с" : " s");
 }
 
 std::string runKey(std::initializer_list<std::string> words, const std::string &code) {

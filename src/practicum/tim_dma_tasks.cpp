@@ -1,4 +1,5 @@
 #include "practicum/tim_dma_tasks.h"
+#include "practicum/parse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,9 @@ namespace practicum {
 namespace {
 
 constexpr int kCapMs = 450;
-// The statements set no pace: a program with too few lines in 450 ms that has them in this long
-// a run, enough for two lines a second apart, is judged on runs this long, its moved values
-// lasting as much longer.
-constexpr int kCapSlowMs = 2500;
+// The statements set no pace: a program with too few lines in 450 ms that has more in a run as
+// long as a program that prints the first within a few seconds and then one every 2 s needs
+// is judged on runs this long, its moved values lasting as much longer.
 // The moved runs: values between round ones, the second far enough from the first that a
 // reading held from before, or a mean since power-up, is off; the third back down by a step
 // just past the tolerance, so that the highest value ever read, or one kept until a reading
@@ -59,16 +59,17 @@ std::string termText(const sandbox::Board &b) {
 // Whole 100 ms, so that the change falls on a step of the run.
 int capStageMs(const CapMove &mv, int ms) { return int(int64_t(mv.stageMs) * ms / kCapMs / 100 * 100); }
 
-// The run length a program is judged on: 450 ms, or kCapSlowMs when `lines` of a 450 ms run
-// fall short of need and the longer run has more.
+// The run length a program is judged on: 450 ms, or the slow pace's for `need` lines when
+// `lines` of a 450 ms run fall short of need and the longer run has more.
 int capPacedMs(const std::string &code, double freq, double duty, size_t need,
                const std::function<size_t(const sandbox::Board &)> &lines) {
   const auto run = capRun(code, freq, duty, kCapMs);
   if (run->failed()) return kCapMs;
   const size_t k = lines(run->board());
   if (k >= need) return kCapMs;
-  const auto slow = capRun(code, freq, duty, kCapSlowMs);
-  return !slow->failed() && lines(slow->board()) > k ? kCapSlowMs : kCapMs;
+  const int slowMs = runCap(int(need));
+  const auto slow = capRun(code, freq, duty, slowMs);
+  return !slow->failed() && lines(slow->board()) > k ? slowMs : kCapMs;
 }
 
 }  // namespace
@@ -243,28 +244,30 @@ std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double
   });
 }
 
-std::vector<TermValue> termHz(const std::string &t) {
-  std::vector<TermValue> out;
-  for (size_t p = t.find("f = "); p != std::string::npos; p = t.find("f = ", p + 1))
-    if (auto d = digitsAt(t, p + 4); d && t.compare(d->second, 3, " Hz") == 0) out.push_back({p, double(d->first)});
-  return out;
-}
+namespace {
 
-std::vector<TermValue> termDuty(const std::string &t) {
+// The value labelled `label` on each line of the text, in any decimal format; a number that
+// ends the text may still be arriving and is left out.
+std::vector<TermValue> termLabelled(const std::string &t, std::string_view label) {
   std::vector<TermValue> out;
-  for (size_t p = t.find("D = "); p != std::string::npos; p = t.find("D = ", p + 1)) {
-    auto a = digitsAt(t, p + 4);
-    if (!a || a->second >= t.size() || t[a->second] != '.') continue;
-    const size_t q = a->second + 1;
-    if (q >= t.size() || !digit(t[q]) || t.compare(q + 1, 2, " %") != 0) continue;
-    out.push_back({p, double(a->first) + (t[q] - '0') / 10.0});
+  for (size_t at = 0; at < t.size();) {
+    const size_t nl = std::min(t.find('\n', at), t.size());
+    if (auto v = labelledNum(std::string_view(t).substr(at, nl - at), label); v && at + v->at + v->len < t.size())
+      out.push_back({at + v->at, v->v});
+    at = nl + 1;
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<TermValue> termHz(const std::string &t) { return termLabelled(t, "f"); }
+
+std::vector<TermValue> termDuty(const std::string &t) { return termLabelled(t, "D"); }
+
 std::vector<int64_t> prTermHzAll(const sandbox::Board &board) {
   std::vector<int64_t> out;
-  for (const TermValue &v : termHz(termText(board))) out.push_back(int64_t(v.v));
+  for (const TermValue &v : termHz(termText(board))) out.push_back(std::llround(v.v));
   return out;
 }
 

@@ -46,7 +46,8 @@ struct TermValue {
   size_t at = 0;
   double v = 0;
 };
-// Every "f = N Hz" and every "D = N.N %" of the text, in order.
+// Every frequency ("f" and a number) and every duty ("D" and a number) of the text, one a line,
+// in any decimal format, wherever they stand on their lines; in order.
 std::vector<TermValue> termHz(const std::string &text);
 std::vector<TermValue> termDuty(const std::string &text);
 // Every line right at each of the frequencies the statement quotes, then in a run whose

@@ -199,6 +199,50 @@ TEST(CheckBudget, CountedNotTimed) {
   EXPECT_GT(plain.machine()->instructions, 3'000'000);
 }
 
+// A program that waits first, then prints a line every 700 ms.
+const char *kSlowLines =
+    "#include \"stm32f10x.h\"\n"
+    "void tx(char c) { while (!(USART1->SR & USART_SR_TXE)) {} USART1->DR = c; }\n"
+    "int main(void) {\n"
+    "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+    "  GPIOA->CRH = (GPIOA->CRH & ~(0xFu << 4)) | (0xBu << 4);\n"
+    "  USART1->BRR = 69; USART1->CR1 = USART_CR1_UE | USART_CR1_TE;\n"
+    "  HAL_Delay(1500);\n"
+    "  while (1) { tx('n'); tx('\\r'); tx('\\n'); HAL_Delay(700); }\n"
+    "}\n";
+
+TEST(PrRun, DoneEndsTheRunOnceTheLinesHaveCome) {
+  RunOpts o;
+  o.done = untilLines(3);
+  const int cap = runCap(3);
+  EXPECT_EQ(cap, 7100);  // the first line within 3 s, then two more every 2 s, and a step's slack
+  const PrRun r = prRun(Stand::dht22, kSlowLines, cap, o);
+  ASSERT_FALSE(r.failed()) << *r.errorEn;
+  EXPECT_TRUE(r.ended);
+  // The third line comes at 1.5 + 2 × 0.7 s; the run stops at the step after it.
+  EXPECT_GE(r.endMs, 2900);
+  EXPECT_LE(r.endMs, 2960);
+  // Lines counted from a later start; a filter that no line passes runs to the cap.
+  RunOpts later;
+  later.done = untilLines(3, {}, 2000);  // 2.2, 2.9 and 3.6 s
+  const PrRun l = prRun(Stand::dht22, kSlowLines, cap, later);
+  EXPECT_GE(l.endMs, 3600);
+  EXPECT_LE(l.endMs, 3660);
+  RunOpts none;
+  none.done = untilLines(1, [](std::string_view line) { return line.find("T =") != std::string_view::npos; });
+  const PrRun z = prRun(Stand::dht22, kSlowLines, 2000, none);
+  EXPECT_FALSE(z.ended);
+  EXPECT_EQ(z.endMs, 2000);
+}
+
+TEST(PrRun, CapsFollowThePace) {
+  EXPECT_EQ(runCap(1), 3100);
+  EXPECT_EQ(runCap(4, {1000, 500, 2000}), 4600);
+  EXPECT_EQ(runCapAt(60, 250), 17860);
+  EXPECT_EQ(waitedTxt(1600, true), "1,6 с");
+  EXPECT_EQ(waitedTxt(20000, false), "20 s");
+}
+
 TEST(Memo, HitsSameTextAndMissesOneCharacterChange) {
   Memo<int> m;
   int computed = 0;
@@ -339,6 +383,56 @@ TEST(PrParse, Boxes) {
                {"\xE2\x88\x92" "5", false, -5}, {"1e\xE2\x88\x92" "3", false, 0.001}, {"\xE2\x88\x92" "1F", true, -31},
                {"5\xE2\x88\x92", false, {}}};
   for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
+}
+
+TEST(PrParse, NumbersInOutput) {
+  struct Case {
+    const char *line;
+    std::vector<double> want;
+  } cases[] = {{"f = 700.0 Hz", {700}},
+               {"f=700 Hz D=30.00 %", {700, 30}},
+               {"roll 24,99 pitch -3,5", {24.99, -3.5}},
+               {"ax ay az = 1,-2,16384", {1, -2, 16384}},
+               {"1,2,3", {1, 2, 3}},
+               {"t = 7.00e2 ms, 5e3x", {700, 5}},
+               {"CH1 = 3.3 V x2", {3.3}},
+               {"reg 0x1F = 31", {31}},
+               {"T=\xE2\x88\x92" "5.3C", {-5.3}},
+               {"3-4", {3, 4}},
+               {"v1.2 .5", {0.5}},
+               {"700.", {700}},
+               {"no echo within 400 cm", {400}}};
+  for (const Case &c : cases) {
+    std::vector<double> got;
+    for (const OutNum &n : numbersIn(c.line)) got.push_back(n.v);
+    EXPECT_EQ(got, c.want) << c.line;
+  }
+}
+
+TEST(PrParse, LabelledValuesStandAnywhere) {
+  struct Case {
+    const char *line, *label;
+    std::optional<double> want;
+  } cases[] = {{"f = 700.0 Hz", "f", 700},
+               {"D = 30.00 %, f = 700", "f", 700},
+               {"D = 30.00 %, f = 700", "D", 30},
+               {"freq: 1,5e3", "freq", 1500},
+               {"F=700 t=3", "f", {}},  // letters in their case
+               {"F=700 t=3", "t", 3},
+               {"of = 3 f = 4", "f", 4},  // the label as a word of its own
+               {"f: none", "f", {}},
+               {"T=-5.3C", "T=", -5.3},
+               {"x = .25", "x", 0.25},
+               {"d ~ 12", "d", 12},
+               {"", "f", {}}};
+  for (const Case &c : cases) EXPECT_EQ(labelled(c.line, c.label), c.want) << c.line << " / " << c.label;
+  EXPECT_EQ(labelled("частота = 50,5 Гц", {"f", "частота"}), 50.5);
+  EXPECT_EQ(beforeUnit("dist 12,5 cm", "cm"), 12.5);
+  EXPECT_EQ(beforeUnit("1 Hz2 = 7 Hz", "Hz"), 7);
+  EXPECT_EQ(beforeUnit("12 cmx", "cm"), std::nullopt);
+  EXPECT_EQ(textLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(textLines("a\r\nb\nc", true), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(lookedFor("f", false), "“f = …”");
 }
 
 TEST(Progress, LoadsCountsAndStoresSorted) {

@@ -308,11 +308,14 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
                                      {"        uart_putnum((sum + N / 2) / N);", "        blk[b] = sum; b = (b + 1) & 3;\n        uart_putnum((blk[0] + blk[1] + blk[2] + blk[3] + 64) / 128);"}}),
        false, "N = 128: σ of the mean 0.68 LSB (raw — 6.26) — within the limit, but N = 64 would do"},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"uart_putnum((sum + N / 2) / N);", "uart_putnum(sum >> 6);"}}), true, "N = 64: "},
-      // The statement sets no pace: a line every 50 ms gets a run long enough for 60 of them;
-      // one every half second does not, and is told why.
+      // The statement sets no pace: a line every 50 ms, every half second or every 2 s gets a run
+      // long enough for 60 of them; one slower than every 2 s does not, and is told what the run waited for.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(50);"}}), true, "N = 64: "},
-      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), false,
-       "Too few terminal lines (40 in 20 s): the σ of the mean needs at least 60 lines — print more often."},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(1990);"}}), true, "N = 64: "},
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(2300);"}}), false,
+       "Too few terminal lines: 53 in 121.1 s, while the σ of the mean needs at least 60 — the run waits for them as "
+       "long as a line comes at least every 2 s."},
       // Continuous conversions leave no pause to tell the averaged ones by.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
                                      {"            raw = adc_read(0);", "            while (!(ADC1->SR & ADC_SR_EOC)) {}\n            raw = ADC1->DR;"}}),
@@ -423,6 +426,10 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       // Medians of five, of three, and of five followed by a mean of the last four.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(10);"}}), true, "no spike gets through"},
+      // A line every 250 ms, after a wait: 100 of them take 25 s, within what the run waits for.
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(250);"},
+                                               {"    while (1) {", "    delay_ms(2000);\n    while (1) {"}}),
+       true, "no spike gets through"},
       // Medians averaged since power-up smooth the spikes and stop following the input.
       {"pr_adc_median",
        edit("pr_adc_median", {{"int v[5];", "int v[5];\nuint32_t total = 0, count = 0;"},
@@ -496,12 +503,18 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
       {"pr_adc_ring", edit("pr_adc_ring", {{"volatile uint16_t buf[N];", "volatile uint16_t data[N];"}, {"(uint32_t)buf", "(uint32_t)data"}, {"sum0 += buf[i];", "sum0 += data[i];"}, {"sum1 += buf[i + 1];", "sum1 += data[i + 1];"}, {"sum17 += buf[i + 2];", "sum17 += data[i + 2];"}}), false, "The program has no buf array."},
-      {"pr_adc_half", start("pr_adc_half"), false, "Terminal lines with the right means: 0 "},
+      // HT enabled and never cleared: the handler runs again at once, and main() never prints.
+      {"pr_adc_half", start("pr_adc_half"), false, "The interrupt comes every 0.2 µs and leaves main() no time: the check stopped after "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
       // A line every 100 or 200 ms: the statement sets no pace.
       {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(100);"}}), true, "rounds summed: both halves, each once."},
       {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(200);"}}), true, "rounds summed: both halves, each once."},
+      // A line every 300 ms or every 2 s, and a fourth number on the line: the means are there.
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(300);"}}), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(2000);"}}), true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"            uart_putc('\\n');", "            uart_putc(' ');\n            uart_putnum(r);\n            uart_putc('\\n');"}}),
+       true, "rounds summed: both halves, each once."},
       // The sums right, the means printed from the first batch for ever: they stop following the source.
       {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),

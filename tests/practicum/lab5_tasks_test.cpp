@@ -129,9 +129,10 @@ TEST(Lab5Frame, OpeningATaskResetsEveryLabSettingFirst) {
 TEST(Lab5Frame, ARepeatedCheckRunsNothingAndAnyChangeRunsAgain) {
   const std::string code = fixture("pr_ws_grb");
   const auto a = l5Run(Stand::ledStrip, code, 200);
+  const std::string first = check("pr_ws_grb", code);
   const size_t runs = practicum_lab5::memo<L5Run>().computed();
   EXPECT_EQ(l5Run(Stand::ledStrip, code, 200), a);
-  EXPECT_EQ(check("pr_ws_grb", code), check("pr_ws_grb", code));
+  EXPECT_EQ(check("pr_ws_grb", code), first);
   EXPECT_EQ(practicum_lab5::memo<L5Run>().computed(), runs);
   EXPECT_NE(l5Run(Stand::ledStrip, code + " ", 200), a);
   EXPECT_NE(l5Run(Stand::ledStrip, code, 200, [](sandbox::Lab5Cfg &c) { c.strip5v = true; }), a);
@@ -248,9 +249,11 @@ TEST(Lab5Strip, NoFrameFailsEveryStripCheck) {
     const std::string dead = edit(fixture(id), " | SPI_CR1_SPE;", ";");
     const PrVerdict v = verdict(id, dead);
     EXPECT_FALSE(v.ok) << id;
-    EXPECT_EQ(v.en, "The strip got no frame at all.") << id;
-    EXPECT_EQ(v.ru, "Лента не получила ни одного кадра.") << id;
+    EXPECT_EQ(v.en, "In the 3.3 s of the run the strip got no frame at all.") << id;
+    EXPECT_EQ(v.ru, "За 3,3 с прогона лента не получила ни одного кадра.") << id;
   }
+  // The first frame after a wait of the program's own: judged once it has come.
+  EXPECT_TRUE(verdict("pr_ws_grb", edit(fixture("pr_ws_grb"), "int main(void) {\n", "int main(void) {\n    delay_ms(2500);\n")).ok);
 }
 
 TEST(Lab5Lcd, Verdicts) {
@@ -296,6 +299,17 @@ TEST(Lab5Lcd, Verdicts) {
 
   const std::string early = edit(fixture("pr_lcd_init"), "delay_ms(40);", "delay_ms(5);");
   EXPECT_FALSE(verdict("pr_lcd_init", early).ok);
+  // A long power-up wait, as some modules want: the screen comes later, and right.
+  for (const char *wait : {"delay_ms(250);", "delay_ms(2500);"}) {
+    EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), "delay_ms(40);", wait)),
+              "ok: Both lines are on screen, nothing lost.") << wait;
+    EXPECT_TRUE(verdict("pr_lcd_pos", edit(pos, "delay_ms(40);", wait)).ok) << wait;
+    EXPECT_TRUE(verdict("pr_lcd_cgram", edit(fixture("pr_lcd_cgram"), "delay_ms(40);", wait)).ok) << wait;
+    EXPECT_TRUE(verdict("pr_lcd_clear", edit(fixture("pr_lcd_clear"), "delay_ms(40);", wait)).ok) << wait;
+  }
+  // Never initialised: what the run waited is said.
+  EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), "delay_ms(40);", "while (1) {}")),
+            "fail: In the 3.1 s of the run the display never came on, 0 nibbles lost.");
 
   // Nothing lost, but no digit in the first visible column of line 2.
   const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
@@ -349,7 +363,20 @@ TEST(Lab5Servo, Verdicts) {
   const std::string silent = svHeadT() + "\nint main(void) {\n    while (1) delay_ms(100);\n}\n";
   EXPECT_EQ(check("pr_sv_45", silent), "fail: There is no PWM signal on PA8.");
   EXPECT_EQ(check("pr_sv_period", silent), "fail: There is no PWM signal on PA8.");
-  EXPECT_EQ(verdict("pr_sv_range", silent).ru, "Упора нет, но ход 180,0…0,0° — до краёв не доходит.");
+  EXPECT_EQ(check("pr_sv_range", silent), "fail: There is no PWM signal on PA8.");
+  // The PWM started after a wait of the program's own: the shaft gets there later.
+  EXPECT_TRUE(verdict("pr_sv_45", edit(fixture("pr_sv_45"), "    servo_init(20000 - 1);", "    delay_ms(2500);\n    servo_init(20000 - 1);")).ok);
+  EXPECT_TRUE(verdict("pr_sv_period", edit(fixture("pr_sv_period"), "    servo_init(20000 - 1);", "    delay_ms(2500);\n    servo_init(20000 - 1);")).ok);
+  // Each position held 2 s, or the sweep after a wait: the far end comes after 4 s.
+  std::string slow = fixture("pr_sv_range");
+  for (size_t p = slow.find("delay_ms(1000);"); p != std::string::npos; p = slow.find("delay_ms(1000);", p))
+    slow.replace(p, 15, "delay_ms(2000);");
+  EXPECT_EQ(verdict("pr_sv_range", slow).en, "Travel 0.6…179.4° without the stop.");
+  EXPECT_EQ(verdict("pr_sv_range", edit(fixture("pr_sv_range"), "    while (1) {", "    delay_ms(2500);\n    while (1) {")).en,
+            "Travel 0.6…179.4° without the stop.");
+  // One end short by a few degrees, however long the run waits.
+  EXPECT_EQ(verdict("pr_sv_range", edit(slow, "TIM1->CCR1 = 2000;", "TIM1->CCR1 = 1960;")).en,
+            "No stop, but in the 7.1 s of the run the travel is 0.6…172.2° — the ends are not reached.");
   // 45° reached and then left after the quoted 0.8 s: the angle is judged over a longer run.
   const std::string loop = "    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n    }";
   const std::string back =
@@ -537,21 +564,31 @@ TEST(Lab5Sonar, TimeoutLines) {
        "ok: Without an echo — 7 lines in 3 s, a 50 cm target reads “50 cm”."},
       // Two lines in 1.5 s may be 1.4 s apart: the run is as long as five more such gaps allow.
       {"a reading every 1.2 s", edit(fixture("pr_sr_timeout"), "delay_ms(100);", "delay_ms(1200);"),
-       "ok: Without an echo — 5 lines in 6 s, a 50 cm target reads “50 cm”."},
+       "ok: Without an echo — 8 lines in 9 s, a 50 cm target reads “50 cm”."},
       // Readings from 900 ms after start, 500 ms apart: the near, far and recovery runs wait as long
       // as the no-echo run.
       {"a late start and a slow pace",
        edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(900);"),
             "delay_ms(100);", "delay_ms(500);"),
-       "ok: Without an echo — 10 lines in 6 s, a 50 cm target reads “50 cm”."},
+       "ok: Without an echo — 16 lines in 9 s, a 50 cm target reads “50 cm”."},
+      // A line that names the module's limit is no distance; a distance with a decimal is one.
+      {"the limit named after a timeout", edit(fixture("pr_sr_timeout"), "\"timeout\\r\\n\"", "\"no echo within 400 cm\\r\\n\""),
+       "ok: Without an echo — 10 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      {"a decimal on the distance", edit(fixture("pr_sr_timeout"), "uart_puts(\" cm\\r\\n\");", "uart_puts(\".0 cm\\r\\n\");"),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      // The first reading after 2.5 s, then one every 2 s: five lines come within what the run waits for.
+      {"a wait and the slowest pace",
+       edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(2500);"),
+            "delay_ms(100);", "delay_ms(2000);"),
+       "ok: Without an echo — 5 lines in 11.1 s, a 50 cm target reads “50 cm”."},
       // Every reading made, every other one printed: the lines are what is short.
       {"every other reading printed",
        edit(edit(edit(fixture("pr_sr_timeout"), "int main(void) {", "int skipped;\n\nint main(void) {"), "delay_ms(100);",
-                 "delay_ms(1000);"),
+                 "delay_ms(1500);"),
             "            uart_puts(\"timeout\\r\\n\");",
             "            if (++skipped % 2) uart_puts(\"timeout\\r\\n\");"),
-       "fail: Without an echo, 3 lines after “start” in 6 s. The program does not hang, but that is too few: print a line "
-       "for every reading, at least five in 6 s."},
+       "fail: Without an echo, 4 lines after “start” in 11.1 s. The program does not hang, but that is too few: print a "
+       "line for every reading — the run waits for five lines, the first within 3 s, then one at least every 2 s."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };

@@ -437,7 +437,7 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: It sounds at 1000.0 Hz — B5 +21 cents, duty 50 %; 440 Hz ±0.5 % is required."},
       {"pr_bz_a4", a4("2272", "1136"), "ok: It sounds at 439.9 Hz — A4 +0 cents, duty 50 %."},
       {"pr_bz_a4", a4("2272", "2272"), "fail: The frequency is right, but the duty is 100 % — a 50 % square is required."},
-      {"pr_bz_a4", a4("2272", "0"), "fail: The buzzer is silent: no PWM on PA8 or a 0/100 % duty."},
+      {"pr_bz_a4", a4("2272", "0"), "fail: In the 3.4 s of the run the buzzer stayed silent: no PWM on PA8 or a 0/100 % duty."},
       {"pr_bz_a4", a4("2299", "1150"), "fail: It sounds at 434.8 Hz — A4 -21 cents, duty 50 %; 440 Hz ±0.5 % is required."},
       {"pr_bz_loud", reference("pr_bz_loud"), "ok: Loudness 100 % at a 50 % duty, a 1 kHz tone."},
       {"pr_bz_loud", edit(startOf("pr_bz_loud"), {{"TIM1->CCR1 = 50;", "TIM1->CCR1 = 950;"}}),
@@ -445,7 +445,7 @@ TEST(Lab6Buzzer, Verdicts) {
       {"pr_bz_loud", startOf("pr_bz_loud"), "fail: Loudness 16 % at a 5 % duty — it can be louder."},
       {"pr_bz_loud", edit(reference("pr_bz_loud"), {{"TIM1->CCR1 = 500;", "TIM1->ARR = 1999;\n    TIM1->CCR1 = 1000;"}}),
        "fail: The frequency moved: 500 Hz instead of 1000 Hz."},
-      {"pr_bz_loud", kIdle, "fail: The buzzer is silent."},
+      {"pr_bz_loud", kIdle, "fail: In the 3.4 s of the run the buzzer stayed silent."},
       {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log: —, but E4 E4 G4 A4 is required."},
       {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}}),
        "fail: The note log: E4 G4 A4, but E4 E4 G4 A4 is required."},
@@ -496,7 +496,9 @@ TEST(Lab6Buzzer, Verdicts) {
        "fail: The notes are right, but the tune plays again: the note log in 5 s is E4 E4 G4 A4 E4 E4 G4 A4… Play it "
        "once, then silence."},
   };
-  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() - 300);
+  for (const Case &c : cases) EXPECT_EQ(check(c.id, c.code), c.want) << c.id << "\n" << c.code.substr(c.code.size() > 300 ? c.code.size() - 300 : 0);
+  // The tone started after a wait of the program's own: judged once it sounds.
+  EXPECT_EQ(check("pr_bz_a4", edit(a4("2272", "1136"), {{"int main(void) {\n", "int main(void) {\n    delay_ms(2500);\n"}})).rfind("ok: ", 0), 0u);
   PrCtx c;
   c.code = a4("2272", "1136");
   EXPECT_EQ(practicum::runCheck(*findTask("pr_bz_a4"), c, {}).ru, "Звучит 439,9 Гц — A4 +0 центов, скважность 50 %.");
@@ -522,6 +524,25 @@ PrVerdict threshOnPanel(const std::string &code, const char *temp, const char *h
   return practicum::runCheck(*findTask("pr_dht_thresh"), ctx, {});
 }
 
+// The program's loop as "wait ms, read, print": its first wait and the pause at the loop's end
+// become one wait at the loop's start.
+std::string dhtWaitFirst(std::string code, int ms) {
+  const auto cutLine = [&code](size_t at) {
+    const size_t from = code.rfind('\n', at) + 1, to = code.find('\n', at);
+    code.erase(from, to - from + 1);
+    return from;
+  };
+  const size_t first = code.find("delay_ms(1000);");
+  const size_t last = code.rfind("delay_ms(2500);");
+  EXPECT_TRUE(first != std::string::npos && last != std::string::npos);
+  if (first == std::string::npos || last == std::string::npos) return code;
+  cutLine(last);
+  const size_t loop = cutLine(first);
+  const size_t body = code.find('\n', loop) + 1;
+  code.insert(body, "        delay_ms(" + std::to_string(ms) + ");\n");
+  return code;
+}
+
 TEST(Lab6Dht, Verdicts) {
   EXPECT_EQ(prDhtLine(55, -12.3), "H=55.0% T=-12.3C");
   EXPECT_EQ(prDhtLine(0, -0.5), "H=0.0% T=-0.5C");
@@ -536,11 +557,23 @@ TEST(Lab6Dht, Verdicts) {
        "fail: The terminal: “H=0.0% T=0.0C”, while the sensor sent “H=55.0% T=23.4C”."},
       {"pr_dht_thresh", startOf("pr_dht_thresh"),
        "fail: The terminal: “checksum error”, while the sensor sent “H=55.0% T=23.4C”."},
-      {"pr_dht_thresh", kIdle, "fail: The sensor never answered."},
+      {"pr_dht_thresh", kIdle, "fail: In the 3.1 s of the run the program never polled the sensor: PA1 saw no start pulse."},
+      // The usual loop: wait 2 s, read, print. The first reading comes at 2 s.
+      {"pr_dht_thresh", dhtWaitFirst(reference("pr_dht_thresh"), 2000), "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      {"pr_dht_thresh", dhtWaitFirst(reference("pr_dht_thresh"), 2900), "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      // Two decimals, blanks around "=", the values in another order: the same reading.
+      {"pr_dht_thresh",
+       edit(reference("pr_dht_thresh"), {{"            say(\"H=\");\n            say_fix(hum, 1);\n            say(\"% T=\");\n            say_fix(temp, 1);",
+                                          "            say(\"T = \");\n            say_fix(temp * 10, 2);\n            say(\" C, H: \");\n            say_fix(hum, 1);"}}),
+       "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+      {"pr_dht_thresh",
+       edit(reference("pr_dht_thresh"), {{"            say(\"% T=\");\n            say_fix(temp, 1);", "            say(\"% T=\");\n            say_fix(temp + 1, 1);"}}),
+       "fail: The terminal: “H=55.0% T=23.5C”, while the sensor sent “H=55.0% T=23.4C”."},
       {"pr_dht_sign", startOf("pr_dht_sign"), "fail: At -5.3 °C the terminal shows T=3282.1C — T=-5.3C is required."},
       {"pr_dht_sign", edit(sign, {{"if (d[2] & 0x80) temp = -temp;", "temp = -temp;"}}),
        "fail: At 5.3 °C the terminal shows T=-5.3C — T=5.3C is required."},
-      {"pr_dht_sign", kIdle, "fail: At -5.3 °C the terminal shows T=—C — T=-5.3C is required."},
+      {"pr_dht_sign", kIdle, "fail: At -5.3 °C no T=…C line reached the terminal in the 3.1 s of the run — T=-5.3C is required."},
+      {"pr_dht_sign", dhtWaitFirst(sign, 2000), "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
       // The magnitude from the low byte only: right down to -25.5 °C.
       {"pr_dht_sign", edit(sign, {{"temp = ((d[2] & 0x7F) << 8) | d[3];", "temp = d[3];"}}),
@@ -665,12 +698,20 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"ay = word(2);", "ay = (uint16_t)word(2);"}}),
        "fail: Tilt (-20°, 10°): the sensor is awake, but ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"az = word(4);", "az = 0;"}}), "fail: The sensor is awake, but ax ay az = "},
+      // Twice a second, and after a 2.5 s wait: the first reading comes late, and is right.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"delay_ms(200);", "delay_ms(500);"}}), "ok: The sensor is awake: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    while (1) {\n", "    delay_ms(2500);\n    while (1) {\n"}}),
+       "ok: The sensor is awake: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    while (1) {\n", "    delay_ms(4000);\n    while (1) {\n"}}),
+       "fail: The sensor is awake, but in the 3.1 s of the run ax ay az stayed 0 0 0, while the model gives ≈ "},
       {"pr_mpu_4g", startOf("pr_mpu_4g"), "fail: ax ay az = 1"},
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x1C, 0x08);", "mpu_set(0x1C, 0x00);"}}),
        "fail: The accelerometer range is ±2 g, but the task needs ±4 g (ACCEL_CONFIG = 0x08)."},
       {"pr_mpu_4g", edit(startOf("pr_mpu_4g"), {{"mpu_set(0x6B, 0x00);", ""}}),
        "fail: The sensor sleeps — wake it by writing 0x00 to 0x6B."},
       {"pr_mpu_4g", reference("pr_mpu_4g"), "ok: ax ay az = "},
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"delay_ms(100);", "delay_ms(500);"}, {"    while (1) {\n", "    delay_ms(2000);\n    while (1) {\n"}}),
+       "ok: ax ay az = "},
       // Once a second, or every 0.8 s, the first reading after the sensor's first sample.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"delay_ms(100);", "delay_ms(1000);"}, {"// ±4 g\n", "// ±4 g\n    delay_ms(10);\n"}}),
        "ok: ax ay az = "},
@@ -701,16 +742,25 @@ TEST(Lab6Mpu, Verdicts) {
       // The words read without their sign: right while every axis is above zero.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}}),
        "fail: Tilt (-30°, 15°): ax ay az = 7"},
-      {"pr_mpu_tilt", startOf("pr_mpu_tilt"), "fail: Tilt (25°, -10°): the program gives roll 11.0°, pitch 25."},
+      {"pr_mpu_tilt", startOf("pr_mpu_tilt"), "fail: Tilt (25°, -10°): the program gives roll 10.9°, pitch 24.9°."},
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "atan2_cd(-ax, az)"}}), "fail: Tilt ("},
       {"pr_mpu_tilt", edit(tilt, {{"roll = atan2_cd(ay, az);", "roll = atan2_cd(ay, az) / 100;"}}),
        "fail: Tilt (25°, -10°): the program gives roll 0.2°, pitch -10."},
-      {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: 25.0° / -10.0°; -"},
+      {"pr_mpu_tilt", tilt, "ok: The angles match the knobs: "},
+      // The statement's own 0.8 s block average: the first angles come at 0.8 s, after a 2 s wait later still.
+      {"pr_mpu_tilt", edit(tilt, {{"    int ax, ay, az;\n", "    int ax, ay, az, sr = 0, sp = 0, k = 0;\n"},
+                                  {"        roll = atan2_cd(ay, az);            // roll is about X\n"
+                                   "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));           // pitch is about Y\n",
+                                   "        sr += atan2_cd(ay, az);\n        sp += atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                                   "        k++;\n        if (k < 8) {\n            delay_ms(100);\n            continue;\n        }\n"
+                                   "        roll = sr / 8;\n        pitch = sp / 8;\n        sr = 0;\n        sp = 0;\n        k = 0;\n"},
+                                  {"    while (1) {\n        mpu_get", "    delay_ms(2000);\n    while (1) {\n        mpu_get"}}),
+       "ok: The angles match the knobs: "},
       // The sensor read once: the angles stay where the knobs were when the tilt moves.
       {"pr_mpu_tilt", edit(tilt, {{"int roll, pitch;", "int roll, pitch, reads;"}, {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
        "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and the lines after that show roll "
        "24.9°, pitch -10.2° — the reading does not follow the input"},
-      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: 25.0° / -10.1°; -"},
+      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(150);"}}), "ok: The angles match the knobs: "},
       // A first-order filter y += (x - y) / 4 every 100 ms smooths less than the statement's 0.8 s
       // average and follows; one of y += (x - y) / 16, a time constant of 1.5 s, stays behind.
       {"pr_mpu_tilt",
@@ -729,8 +779,7 @@ TEST(Lab6Mpu, Verdicts) {
        "does."},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
-       "fail: Tilt (50°, -60°): the program gives roll 49.9°, pitch -49.6°. At a steep tilt the small-angle shortcut "
-       "fails: take the angles with atan2 only."},
+       "fail: Tilt (50°, -60°): the program gives roll "},
   };
   for (const Case &c : cases) {
     const std::string got = check(c.id, c.code);

@@ -93,8 +93,23 @@ TEST(Lab7Tasks, Verdicts) {
        "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
       {"pr_hx_sign", fixture("pr_hx_sign"), "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
       {"pr_hx_sign", printer("m=501.5 g"), "fail: There are 500 g on the platform, but the terminal shows 501.5 g."},
-      {"pr_hx_sign", printer("m=500 g"), "fail: The program printed no “m=… g”."},
-      {"pr_hx_sleep", start("pr_hx_sleep"), "fail: 75 power-downs in the middle of a read."},
+      // Any decimal format: "m=500 g" is 500 g, and stays so when the load changes.
+      {"pr_hx_sign", printer("m=500 g"),
+       "fail: With 500 g the scales are right, but the 2000 g put on at the 2nd second show as 500.0 g."},
+      {"pr_hx_sign", printer("tare=0"), "fail: The program printed no “m=… g”."},
+      // Weighed every 2 s, the first at 1 s: the first mass after the load comes at 3 s.
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "        put_mass(g10);\n", "        put_mass(g10);\n        delay_ms(2000);\n"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      {"pr_hx_sleep", start("pr_hx_sleep"), "fail: 25 power-downs in the middle of a read."},
+      // Three reads a second, or one every 2 s after a wait: what the statement asks holds.
+      {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "        uart_puts(\"\\r\\n\");\n", "        uart_puts(\"\\r\\n\");\n        delay_ms(333);\n"),
+       "ok: 3 numbers read without power-downs, a 1.4 µs pulse, raw=-128860."},
+      {"pr_hx_sleep",
+       edited(edited(fixture("pr_hx_sleep"), "    while (1) {\n", "    delay_ms(2500);\n    while (1) {\n"),
+              "        uart_puts(\"\\r\\n\");\n", "        uart_puts(\"\\r\\n\");\n        delay_ms(2000);\n"),
+       "ok: 3 numbers read without power-downs, a 1.4 µs pulse, raw=-128852."},
+      {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "    while (1) {\n", "    while (1) {\n        delay_ms(4000);\n"),
+       "fail: In the 7.1 s of the run 1 number was read, while the check waited for 3."},
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "\n#define PULSE_US 1", "\n#define PULSE_US 55"),
        "fail: No power-downs, but the PD_SCK pulse is 55.4 µs: the datasheet allows at most 50."},
       {"pr_ir_psc", start("pr_ir_psc"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
@@ -139,8 +154,10 @@ TEST(Lab7Tasks, BuildErrorsComeFirst) {
 }
 
 TEST(Lab7Tasks, TextReadings) {
-  EXPECT_EQ(prHxLastGrams("m=12.5 g\nm=-0.5 g\nm=7.25 g\n"), -0.5);
-  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\nm=1.0g\n"), std::nullopt);
+  // Any decimal format, wherever the label stands; a sign parted from its digits is no number.
+  EXPECT_EQ(prHxLastGrams("m=12.5 g\nm=-0.5 g\nm=7.25 g\n"), 7.25);
+  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\n"), std::nullopt);
+  EXPECT_EQ(prHxLastGrams("m=1.0g\nraw=-42 m = 500\n"), 500);
   EXPECT_EQ(prHxLastGrams("m=0012.3 g"), 12.3);
   EXPECT_EQ(prHxLastRaw("raw=-1\nraw=-128849\nraw=\n"), -128849);
   EXPECT_EQ(prHxLastRaw("raw=-\n"), std::nullopt);

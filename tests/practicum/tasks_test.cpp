@@ -543,13 +543,14 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "ничего не печатает: выведите строку и на замер без эха.",
        "Without an echo, 0 lines after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints "
        "nothing after a timeout: print a line for a reading without an echo too."},
-      // A reading every 2 s gets a 6 s run, and still measures too seldom in it; it prints a line
-      // for each reading, so the pace is named, not the lines.
-      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(2000);"), {},
-       "Без эха за 6 с — строк после «start»: 3, замеров — 3. Программа не висит и печатает строку на каждый замер, "
-       "но мерит слишком редко: нужно хотя бы пять замеров за 6 с.",
-       "Without an echo, 3 lines after “start” in 6 s, 3 readings. The program does not hang and prints a line for "
-       "each reading, but it measures too seldom: at least five readings in 6 s are needed."},
+      // A reading every 3 s, slower than the 2 s the run waits at: too few readings in the run. It
+      // prints a line for each, so the pace is named, not the lines.
+      {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(3000);"), {},
+       "Без эха за 11,1 с — строк после «start»: 4, замеров — 4. Программа не висит и печатает строку на каждый "
+       "замер, но мерит слишком редко: прогон ждёт пять замеров, первый в первые 3 с, дальше хотя бы раз в 2 с.",
+       "Without an echo, 4 lines after “start” in 11.1 s, 4 readings. The program does not hang and prints a line for "
+       "each reading, but it measures too seldom: the run waits for five readings, the first within 3 s, then one at "
+       "least every 2 s."},
       // Measuring stops after the first timeout: not a hang, and the verdict says where it stays.
       {"pr_sr_timeout",
        fixedEdited("pr_sr_timeout", "uart_puts(\"timeout\\r\\n\");", "uart_puts(\"timeout\\r\\n\");\n            while (1) { }"), {},
@@ -623,9 +624,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        sub(fixedEdited("pr_mpu_4g", "ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"), "ay_mg = word(2)",
            "ay_mg = (uint16_t)word(2)"),
        {},
-       "Наклон (-30°, 15°): ax ay az = 7746 7520 847 mg, а модель даёт -259 -483 837 mg. Отрицательные ускорения "
+       "Наклон (-30°, 15°): ax ay az = 7737 7514 840 mg, а модель даёт -259 -483 837 mg. Отрицательные ускорения "
        "потеряли знак: слово датчика — знаковое int16_t.",
-       "Tilt (-30°, 15°): ax ay az = 7746 7520 847 mg while the model gives -259 -483 837 mg. The negative "
+       "Tilt (-30°, 15°): ax ay az = 7737 7514 840 mg while the model gives -259 -483 837 mg. The negative "
        "accelerations lost their sign: the sensor's word is a signed int16_t."},
       // Polled every 2.5 s from the start: the first request falls in the sensor's start-up second.
       {"pr_dht_poll", fixedEdited("pr_dht_poll", "    delay_ms(1000);\n", ""), {},

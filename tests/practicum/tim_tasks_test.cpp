@@ -91,6 +91,15 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
     bool ok;
     const char *en;
   } rows[] = {
+      // A line every 2 s; a decimal on the frequency, the value after another label.
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(2000);"}}), true, "The generator at 700 and 3000 Hz"},
+      // The second line only at 6 s, past what the run waits for.
+      {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(2000);"}, {"    while (1) {", "    delay_ms(2000);\n    while (1) {"}}),
+       false, "The generator is at 700 Hz, but the terminal has a single “f = … Hz” line."},
+      {"pr_cap_psc", edit(pscFixed(), {{"uart_puts(\" Hz\\r\\n\");", "uart_puts(\".0 Hz\\r\\n\");"}}), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", edit(pscFixed(), {{"uart_puts(\"f = \");", "uart_puts(\"n=3 f: \");"}}), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", edit(pscFixed(), {{"uart_puts(\" Hz\\r\\n\");", "uart_puts(\".0 Hz\\r\\n\");"}, {"(36000000 + period / 2) / period", "(36000000 + period / 2) / period * 102 / 100"}}),
+       false, "Hz — off by more than 1 %"},
       {"pr_cap_psc", startOf("pr_cap_psc"), false, "The generator is at 700 Hz, the terminal has 4 lines, 4 wrong: 1929, 1929, 1929 Hz"},
       {"pr_cap_psc", printer("f = 707 Hz", 8), false, "The generator is at 3000 Hz, the terminal has 8 lines, 8 wrong: 707, 707, 707 Hz"},
       {"pr_cap_psc", printer("f = 708 Hz", 8), false, "The generator is at 700 Hz, the terminal has 8 lines, 8 wrong: 708, 708, 708 Hz"},
@@ -156,15 +165,16 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(300);"}, {"    while (1) {", "    delay_ms(700);\n    while (1) {"}}),
        true, "The generator at 700 and 3000 Hz"},
       {"pr_cap_ovf", edit(ovfFixed(), {{"delay_ms(100);", "delay_ms(1000);"}}), true, "The generator at 2000 and 5000 Hz"},
+
       // Slow, and still wrong: the highest ever read, or the first period kept.
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
-       false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730 Hz"},
+       false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730"},
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t p0 = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "if (p0 == 0) p0 = period;\n            uart_putnum((36000000 + p0 / 2) / p0);"}}),
-       false, "The generator moved from 1030 Hz to 2730 Hz in the middle of the run, and the lines after that show 1030, 1030 Hz"},
+       false, "The generator moved from 1030 Hz to 2730 Hz in the middle of the run, and the lines after that show 1030, 1030"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check(r.task, r.code);
@@ -187,6 +197,13 @@ TEST(TimTasks, CaptureDutyVerdicts) {
     const char *en;
   } rows[] = {
       {fixed, true, "The generator at 30 and 70 %"},
+      // Two decimals on the duty, one on the frequency: the same readings.
+      {edit(fixed, {{"            uart_putnum(d % 10);\n", "            uart_putnum(d % 10);\n            uart_putc('0');\n"},
+                    {"            uart_puts(\" Hz, D = \");", "            uart_puts(\".0 Hz, D = \");"}}),
+       true, "The generator at 30 and 70 %"},
+      {edit(fixed, {{"            uart_putnum(d % 10);\n", "            uart_putnum(d % 10);\n            uart_putc('0');\n"},
+                    {duty, "uint32_t d = (width * 1000 + period / 2) / period + 12;"}}),
+       false, "the terminal: D = 31.2 %"},
       // Whole tens, or fives: right at 30 and 70 %, not at 37.5 %.
       {edit(fixed, {{duty, "uint32_t d = width * 10 / period * 100;"}}), false,
        "The terminal shows D = 30.0 % while the generator is at 37.5 %, between whole tens."},
