@@ -201,16 +201,24 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
   });
 }
 
-std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
-  return practicum_lab5::cached<StripPeak>(runKey({"strip peak", base::itos(ms)}, code), [&] {
+std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs, int capMs) {
+  const std::string key = steadyMs > 0 ? base::itos(ms) + " steady " + base::itos(steadyMs) + " " + base::itos(capMs)
+                                       : base::itos(ms);
+  return practicum_lab5::cached<StripPeak>(runKey({"strip peak", key}, code), [&] {
     StripPeak r;
     RunOpts o;
     o.stepMs = 2;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
+    if (steadyMs > 0)
+      o.done = [&r, ms, steadyMs](sandbox::Board &b) {
+        const int64_t t = b.time / sandbox::kTicksPerMs;
+        return t >= ms && t - r.changedMs >= steadyMs;
+      };
     o.onStep = [&r](sandbox::Board &b) {
       auto *s = dynamic_cast<sandbox::LedStripBench *>(b.ext.get());
       if (!s || s->frames == 0) return;
       const double a = s->currentA();
+      if (a != r.lastA) r.changedMs = b.time / sandbox::kTicksPerMs;
       r.lastA = a;
       if ((r.lowA || a >= kStripFloorA) && (!r.lowA || a < *r.lowA)) {
         r.lowA = a;
@@ -221,7 +229,7 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
         r.maxMs = b.time / sandbox::kTicksPerMs;
       }
     };
-    r.run = prRun(Stand::ledStrip, code, ms, o);
+    r.run = prRun(Stand::ledStrip, code, steadyMs > 0 ? ms + capMs : ms, o);
     return r;
   });
 }

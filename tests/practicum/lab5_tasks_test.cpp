@@ -221,7 +221,7 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   } fades[] = {{"256", "A at 200 ms, but the brightness keeps rising: at "},
                {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
                {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
-               {"BRIGHT && ms < 600", "A at 200 ms, but by 1200 ms it falls to 0.000 A — dimmer than allowed"}};
+               {"BRIGHT && ms < 600", "A at 200 ms, but by 3640 ms it falls to 0.000 A — dimmer than allowed"}};
   // Every fourth frame almost dark: right at 200 ms and at the end, too dim in between.
   const std::string dips = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                                 "    int k = 0;\n    while (1) {\n        for (int i = 0; i < N; i++) {\n"
@@ -232,6 +232,14 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
                         "the time."),
             std::string::npos)
       << dipped;
+  // A slow fade from within the budget to full white, one step every 100 ms: within it for the
+  // first 2 s, judged until the current settles, at full white after 11.5 s.
+  const std::string slow = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
+                                "    int level = 140;\n    while (1) {\n        if (level < 255) level++;\n"
+                                "        for (int i = 0; i < N; i++) led(level, level, level);\n        show();\n        delay_ms(100);\n");
+  EXPECT_EQ(check("pr_ws_current", slow),
+            "fail: 0.267 A at 200 ms, but the brightness keeps rising: at 11476 ms the strip draws 0.480 A — more than 0.3 A, "
+            "the supply will trip.");
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                             fadeLoop);
