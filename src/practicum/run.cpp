@@ -93,7 +93,10 @@ void CheckScope::stepDone(int64_t ms) {
   progress_.boardMs += ms;
   if (!listener_) return;
   const int64_t t0 = threadCpuNs();
+  // Whatever the listener runs (the window's own frames) is no part of this check.
+  tlScope = outer_;
   listener_(progress_);
+  tlScope = this;
   listenerNs_ += threadCpuNs() - t0;
 }
 
