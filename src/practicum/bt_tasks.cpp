@@ -214,8 +214,34 @@ const char *kBtBaud =
     "  }\n"
     "}\n";
 
+// 1 s, then until the module holds the name and was asked it back, at most as long as a program
+// that waits first (a module's own start) needs.
+std::shared_ptr<const BtRun> btNameRun(const std::string &code) {
+  return cached<BtRun>(runKey({"bt name", base::itos(1000)}, code), [&] {
+    BtRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.onStep = [&r](sandbox::Board &b) { r.led.emplace_back(b.time / sandbox::kTicksPerMs, b.ledPc13()); };
+    o.done = [](sandbox::Board &b) {
+      const sandbox::Hc05Device *m = sandbox::hc05Of(b);
+      if (b.time < 1000 * sandbox::kTicksPerMs || !m || m->name != "LAB-42") return false;
+      for (const std::string &e : m->atLog)
+        if (e.rfind("AT+NAME? → +NAME:LAB-42", 0) == 0) return true;
+      return false;
+    };
+    r.run = prRun(Stand::bt, code, 1000 + runCap(1), o);
+    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
+      r.at = m->atLog;
+      r.name = m->name;
+      for (const sandbox::PhoneMsg &msg : m->chat)
+        if (!msg.fromPhone) r.got.push_back(msg.text);
+    }
+    return r;
+  });
+}
+
 PrVerdict checkName(PrCtx &ctx, const PrValues &) {
-  const auto r = btRun(ctx.code, 1000);
+  const auto r = btNameRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const std::string want = "LAB-42";
   bool asked = false;

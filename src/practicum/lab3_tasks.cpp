@@ -85,6 +85,25 @@ std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const I2cCf
   });
 }
 
+namespace {
+
+// ms at least, then until `done` (the judgement has what it needs), at most as long as a
+// program that waits first needs.
+void untilAfter(RunOpts &o, int ms, std::function<bool(Board &)> done) {
+  o.done = [ms, done = std::move(done)](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && done(b); };
+}
+
+std::shared_ptr<const PrRun> i2cRunUntil(const std::string &code, int ms, const I2cCfg &cfg, const std::string &key,
+                                         std::function<bool(Board &)> done) {
+  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg), "until " + key}, code), [&] {
+    RunOpts o = i2cOpts(cfg);
+    untilAfter(o, ms, done);
+    return prRun(Stand::i2c, code, ms + runCap(1), o);
+  });
+}
+
+}  // namespace
+
 void i2cDefaults(PrCtx &ctx, bool stuck) {
   if (!ctx.board) return;
   auto *p = i2cOfBoard(*ctx.board);
@@ -141,11 +160,19 @@ double i2cSclHz(const Board &board) {
 // ---------------------------------------------------------------------------
 // OLED
 
-std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) {
-  return cached<PrRun>(runKey({"oled", base::itos(ms)}, code), [&] {
+std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms) { return oledRunUntil(code, ms, "", {}); }
+
+std::shared_ptr<const PrRun> oledRunUntil(const std::string &code, int ms, const std::string &key,
+                                          std::function<bool(const sandbox::OledDevice &)> shows) {
+  return cached<PrRun>(runKey({"oled", base::itos(ms), shows ? "until " + key : ""}, code), [&] {
     RunOpts o;
     o.stepMs = 10;
-    return prRun(Stand::oled, code, ms, o);
+    if (!shows) return prRun(Stand::oled, code, ms, o);
+    o.done = [ms, shows](Board &b) {
+      const auto *d = oledOf(b);
+      return b.time >= int64_t(ms) * sandbox::kTicksPerMs && d && shows(*d);
+    };
+    return prRun(Stand::oled, code, ms + runCap(1), o);
   });
 }
 
@@ -701,17 +728,8 @@ int64_t nacks(const std::string &text) {
   return k;
 }
 
-PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
-  const auto run = i2cRun(ctx.code, 50, I2cCfg{});
-  if (run->failed()) return run->verdict();
-  const std::string text = termText(run->board());
-  const auto frames = i2cFrames(run->board());
-  std::string first = "—";
-  for (const std::string &f : frames)
-    if (f.rfind("0x", 0) == 0) {
-      first = f;
-      break;
-    }
+// The words "ACK" of the text.
+int ackWords(const std::string &text) {
   int acks = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -721,6 +739,27 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
     if (j > i && text.compare(i, j - i, "ACK") == 0) ++acks;
     i = j;
   }
+  return acks;
+}
+
+PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
+  // Until the terminal shows two ACK and the sensor acknowledged its address on the bus.
+  const auto run = i2cRunUntil(ctx.code, 50, I2cCfg{}, "acks", [](Board &b) {
+    const std::string text = termText(b);
+    if (ackWords(text) < 2 || text.find("NACK") != std::string::npos) return false;
+    const auto frames = i2cFrames(b);
+    return std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
+  });
+  if (run->failed()) return run->verdict();
+  const std::string text = termText(run->board());
+  const auto frames = i2cFrames(run->board());
+  std::string first = "—";
+  for (const std::string &f : frames)
+    if (f.rfind("0x", 0) == 0) {
+      first = f;
+      break;
+    }
+  const int acks = ackWords(text);
   const bool sensorAck = std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
   // Every ACK line stands for an address the sensor acknowledged on the bus.
   const int64_t acked = std::count(frames.begin(), frames.end(), "0x48 W A");
@@ -755,16 +794,21 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
 
 // The stuck run, with the sensor stopped bitsSent bits into its byte of zeros (the board
 // stops it two bits in): 8 − bitsSent clocks release SDA.
+bool stuckRead(const Board &b);
+
+// 60 ms, then until the sensor has been read and its temperature printed, at most as long as a
+// program that waits first needs.
 std::shared_ptr<const PrRun> stuckRun(const std::string &code, int bitsSent) {
   I2cCfg cfg;
   cfg.stuck = true;
-  if (bitsSent == 2) return i2cRun(code, 60, cfg);
-  return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg)}, code), [&] {
+  if (bitsSent == 2) return i2cRunUntil(code, 60, cfg, "read", stuckRead);
+  return cached<PrRun>(runKey({"i2c-stuck", base::itos(bitsSent), i2cKey(cfg), "until read"}, code), [&] {
     RunOpts o = i2cOpts(cfg);
     o.onStart = [bitsSent](Board &b, sandbox::Machine &) {
       if (auto *p = i2cOfBoard(b)) p->slaves.bitCnt = bitsSent;
     };
-    return prRun(Stand::i2c, code, 60, o);
+    untilAfter(o, 60, stuckRead);
+    return prRun(Stand::i2c, code, 60 + runCap(1), o);
   });
 }
 
@@ -790,6 +834,8 @@ StuckSeen stuckSeen(const Board &b) {
   s.sdaLow = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
   return s;
 }
+
+bool stuckRead(const Board &b) { return stuckSeen(b).read; }
 
 PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
   const auto run = stuckRun(ctx.code, 2);
@@ -824,9 +870,16 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
 // The board's EEPROM takes 5 ms per write cycle; for a slower chip each cycle the model
 // starts is stretched to cycleMs while the run goes. Steps of 1 ms stretch a cycle long
 // before its first 5 ms are up.
+// 40 ms, then until both cells hold what the program writes, at most as long as a program that
+// waits first needs.
+bool eeWritten(const Board &b) {
+  const auto *p = i2cOfBoard(b);
+  return p && p->i2cCfg->eepromImage[0x37] == 0x42 && p->i2cCfg->eepromImage[0x80] == 0x24;
+}
+
 std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
-  if (cycleMs == 5) return i2cRun(code, 40, I2cCfg{});
-  return cached<PrRun>(runKey({"i2c-ee", base::itos(cycleMs), i2cKey(I2cCfg{})}, code), [&] {
+  if (cycleMs == 5) return i2cRunUntil(code, 40, I2cCfg{}, "written", eeWritten);
+  return cached<PrRun>(runKey({"i2c-ee", base::itos(cycleMs), i2cKey(I2cCfg{}), "until written"}, code), [&] {
     RunOpts o;
     o.stepMs = 1;
     auto own = i2cOf(I2cCfg{});
@@ -842,7 +895,8 @@ std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
       p->eeprom.busyUntil += stretch;
       *seen = p->eeprom.busyUntil;
     };
-    return prRun(Stand::i2c, code, 40, o);
+    untilAfter(o, 40, eeWritten);
+    return prRun(Stand::i2c, code, 40 + runCap(1), o);
   });
 }
 
@@ -879,7 +933,9 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 120);
+  const auto run = oledRunUntil(ctx.code, 120, "lit", [](const sandbox::OledDevice &d) {
+    return d.resetSeen && d.displayOn && d.pumpOn && oledLitBytes(d) == 1024;
+  });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -906,7 +962,10 @@ PrVerdict darkGlass() {
 }
 
 PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 250);
+  const auto run = oledRunUntil(ctx.code, 250, "lab", [](const sandbox::OledDevice &d) {
+    return d.visible() && oledRamText(d, 30, 6) && oledRamHas(d, "HELLO, STM32!", 0, 0) &&
+           oledRamHas(d, "SPI 9 MHZ, 128X64", 0, 2) && oledRamHas(d, "COUNT:", 0, 4);
+  });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -934,7 +993,8 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 100);
+  const auto run = oledRunUntil(ctx.code, 100, "too fast",
+                                [](const sandbox::OledDevice &d) { return oledGlassText(d, "TOO FAST", 0); });
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();

@@ -34,6 +34,10 @@ double i2cSclHz(const sandbox::Board &board);
 
 // ---- OLED
 std::shared_ptr<const PrRun> oledRun(const std::string &code, int ms);
+// ms at least, then until the display `shows` what the check judges, at most as long as a program
+// that waits first needs; key names the judgement in the memo's key.
+std::shared_ptr<const PrRun> oledRunUntil(const std::string &code, int ms, const std::string &key,
+                                          std::function<bool(const sandbox::OledDevice &)> shows);
 const sandbox::OledDevice *oledOf(const sandbox::Board &board);
 // The glass shows text from column 0 of the page, dot for dot.
 bool oledGlassText(const sandbox::OledDevice &d, std::string_view text, int page);

@@ -42,10 +42,16 @@ std::string l4Key(const sandbox::Lab4Cfg &c) {
 }
 
 std::shared_ptr<const L4Run> l4Run(Stand stand, const std::string &code, int ms, const L4Cfg &cfg) {
+  return l4RunUntil(stand, code, ms, cfg, "", {});
+}
+
+std::shared_ptr<const L4Run> l4RunUntil(Stand stand, const std::string &code, int ms, const L4Cfg &cfg,
+                                        const std::string &doneKey, std::function<bool(sandbox::Board &)> done) {
   sandbox::Lab4Cfg want;
   want.defaults();
   if (cfg) cfg(want);
-  const std::string key = runKey({"l4", num(static_cast<int>(stand)), num(ms), l4Key(want)}, code);
+  const std::string key =
+      runKey({"l4", num(static_cast<int>(stand)), num(ms), l4Key(want), done ? "until " + doneKey : ""}, code);
   return cached<L4Run>(key, [&] {
     L4Run r;
     RunOpts o;
@@ -67,6 +73,7 @@ std::shared_ptr<const L4Run> l4Run(Stand stand, const std::string &code, int ms,
         };
       }
     };
+    o.done = done;
     r.run = prRun(stand, code, ms, o);
     return r;
   });
@@ -219,16 +226,28 @@ namespace {
 
 std::shared_ptr<const L4Run> mbRun(const std::string &code, int ms) { return l4Run(Stand::modbus, code, ms); }
 
+// ms at least, then until the sensor has answered twice or a fault has shown on the bus, at most
+// as long as a master that waits first and then polls every 2 s needs for two answers.
+std::shared_ptr<const L4Run> mbAnsweredRun(const std::string &code, int ms) {
+  return l4RunUntil(Stand::modbus, code, ms + runCap(2), {}, "answered", [ms](sandbox::Board &b) {
+    const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
+    return b.time >= int64_t(ms) * sandbox::kTicksPerMs && bus &&
+           (bus->answers >= 2 || bus->crcErrors > 0 || bus->cutFrames > 0 || bus->collisions > 0);
+  });
+}
+
 PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {
-  const auto r = mbRun(ctx.code, 700);
+  const auto r = mbAnsweredRun(ctx.code, 700);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Rs485Bus &b = prBus(r->run);
   const std::string q = num(b.requests), a = num(b.answers), c = num(b.crcErrors);
   if (b.answers < 2 || b.crcErrors != 0) {
     if (b.crcErrors == 0)
-      return {false, "Запросов на шине — " + q + ", ответов — " + a + ": обмен не идёт.",
-              enCount(b.requests, "request", "requests") + " on the bus, " + enCount(b.answers, "answer", "answers") +
-                  ": no exchange."};
+      return {false,
+              "За " + waitedTxt(r->run.endMs, true) + " прогона запросов на шине — " + q + ", ответов — " + a +
+                  ": обмен не идёт.",
+              "In the " + waitedTxt(r->run.endMs, false) + " of the run " + enCount(b.requests, "request", "requests") +
+                  " on the bus, " + enCount(b.answers, "answer", "answers") + ": no exchange."};
     return {false, "Ошибок CRC — " + c + ", ответов — " + a + ": ведомый не сходится с CRC запроса и молчит.",
             enCount(b.crcErrors, "CRC error", "CRC errors") + ", " + enCount(b.answers, "answer", "answers") +
                 ": the slave disagrees with the request CRC and stays silent."};
@@ -238,7 +257,7 @@ PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {
 }
 
 PrVerdict checkTc(PrCtx &ctx, const PrValues &) {
-  const auto r = mbRun(ctx.code, 700);
+  const auto r = mbAnsweredRun(ctx.code, 700);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Rs485Bus &b = prBus(r->run);
   const std::string q = num(b.requests), a = num(b.answers), c = num(b.crcErrors), k = num(b.collisions),

@@ -32,6 +32,10 @@ struct L4Run {
 // A run of the program on a fresh board of the stand with the lab settings at their
 // defaults plus cfg; memoised.
 std::shared_ptr<const L4Run> l4Run(Stand stand, const std::string &code, int ms, const L4Cfg &cfg = {});
+// As l4Run, ending once `done` holds (the judgement has what it needs); doneKey names it in the
+// memo key, ms is the cap.
+std::shared_ptr<const L4Run> l4RunUntil(Stand stand, const std::string &code, int ms, const L4Cfg &cfg,
+                                        const std::string &doneKey, std::function<bool(sandbox::Board &)> done);
 // The twelve lab-4 settings as memo key words.
 std::string l4Key(const sandbox::Lab4Cfg &c);
 // A real as the shortest text that reads back, with at least one fractional digit.

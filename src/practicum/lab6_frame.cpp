@@ -710,7 +710,7 @@ Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
   };
   auto held = std::make_shared<Held>();
   const L6Until until{"tilt-held", [held, roll, pitch](sandbox::Board &b, const sandbox::Machine &m) {
-                        if (b.time < kSampleFromT) return false;
+                        if (b.time <= 0) return false;
                         held->r.push_back(m.global("roll").value_or(0));
                         held->p.push_back(m.global("pitch").value_or(0));
                         if (held->r.size() < kTiltWindow) return false;

@@ -85,6 +85,22 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// The display runs: ms at least, then until the display shows the picture, at most as long as
+// a program that waits first needs.
+PrRun tmRun(const std::string &code, const std::string &exampleId) {
+  return l7RunUntil(Stand::tm1637, code, 600 + runCap(1), exampleId, "", {}, "1234", [](sandbox::Board &b) {
+    const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
+    return b.time >= 600 * sandbox::kTicksPerMs && tm && tm->displayOn && tm->text() == "1234";
+  });
+}
+
+PrRun mxRun(const std::string &code, const std::string &exampleId) {
+  return l7RunUntil(Stand::max7219, code, 300 + runCap(1), exampleId, "", {}, "smiley", [](sandbox::Board &b) {
+    const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
+    return b.time >= 300 * sandbox::kTicksPerMs && mx && prMxRowsOk(mx->picture()) == 8;
+  });
+}
+
 PrVerdict tmVerdict(const PrRun &run) {
   if (run.failed()) return run.verdict();
   const auto *tm = extOf<sandbox::Tm1637Bench>(run);
@@ -356,7 +372,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "≈ 160 kHz, inside the datasheet's 250 kHz with margin for the RC.";
     t.section = "22.3";
     t.check = [](PrCtx &c, const PrValues &) {
-      const PrRun run = l7Run(Stand::tm1637, c.code, 600, "tm_fast");
+      const PrRun run = tmRun(c.code, "tm_fast");
       PrVerdict v = tmVerdict(run);
       // Lost clocks here are a timing fault: say so, not only count them.
       const auto *tm = run.failed() ? nullptr : extOf<sandbox::Tm1637Bench>(run);
@@ -396,7 +412,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "received\", not \"command understood\". 0x40 backwards is 0x02, 0xC0 is 0x03, 0x8C is 0x31: there are no "
         "such commands, the frames are ignored and the display stays switched off.";
     t.section = "22.3";
-    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(l7Run(Stand::tm1637, c.code, 600, "tm_msb")); };
+    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(tmRun(c.code, "tm_msb")); };
     v.push_back(std::move(t));
   }
   {
@@ -429,7 +445,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "current and RSET has to limit it.";
     t.section = "22.3";
     t.check = [](PrCtx &c, const PrValues &) {
-      return mxVerdict(l7Run(Stand::max7219, c.code, 300, "mx_scanlimit"));
+      return mxVerdict(mxRun(c.code, "mx_scanlimit"));
     };
     v.push_back(std::move(t));
   }
@@ -462,7 +478,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "sometimes works, as long as the code between the write and the LOAD rise is slower than 1.8 µs. Wait for "
         "BSY = 0, then the last bit is fully out.";
     t.section = "18.4";
-    t.check = [](PrCtx &c, const PrValues &) { return mxVerdict(l7Run(Stand::max7219, c.code, 300, "mx_nobsy")); };
+    t.check = [](PrCtx &c, const PrValues &) { return mxVerdict(mxRun(c.code, "mx_nobsy")); };
     v.push_back(std::move(t));
   }
   {

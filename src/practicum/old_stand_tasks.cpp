@@ -228,16 +228,21 @@ TermText termOf(const sandbox::Board &board) {
 
 namespace {
 
-std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed) {
+std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed,
+                                         const std::string &doneKey = "",
+                                         std::function<bool(sandbox::Board &)> done = {}) {
   // The texts to send are last but one, each with its length, so that any text keeps the key
   // unique; one text at 20 ms is written as its length and itself alone.
   std::string sendKey = typed.empty() ? "null" : "";
   for (const auto &[at, text] : typed)
     sendKey += (at == 20 ? "" : "@" + base::itos(at) + " ") + base::itos(int64_t(text.size())) + ":" + text;
-  return cached<UartRun>(runKey({"uart", base::itos(ms), base::itos(baud), sendKey}, code), [&] {
+  std::string key = runKey({"uart", base::itos(ms), base::itos(baud), sendKey}, code);
+  if (done) key = "until " + doneKey + " " + key;
+  return cached<UartRun>(key, [&] {
     UartRun r;
     RunOpts o;
     o.stepMs = 10;
+    o.done = done;
     o.init = [baud](sandbox::Board &b) {
       if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) term->baud = baud;
     };
@@ -284,11 +289,20 @@ std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, const Ua
 
 // ---------------- CAN ----------------
 
-std::shared_ptr<const CanRun> canRun(const std::string &code, int ms) {
-  return cached<CanRun>(runKey({"can", base::itos(ms)}, code), [&] {
+std::shared_ptr<const CanRun> canRun(const std::string &code, int ms, int untilFrames, int capMs) {
+  return cached<CanRun>(runKey({"can", base::itos(ms), untilFrames > 0 ? "until " + base::itos(untilFrames) + " frames " + base::itos(capMs) : ""}, code), [&] {
     CanRun r;
     RunOpts o;
     o.stepMs = 10;
+    if (untilFrames > 0)
+      o.done = [ms, untilFrames](sandbox::Board &b) {
+        const auto *can = dynamic_cast<const sandbox::CanPeriph *>(b.periph(sandbox::Periph::can));
+        if (!can || b.time < int64_t(ms) * sandbox::kTicksPerMs) return false;
+        int k = 0;
+        for (const sandbox::CanLogEntry &e : can->log) k += e.source == sandbox::CanSource::mcu;
+        return k >= untilFrames;
+      };
+    if (untilFrames > 0) ms = std::max(ms, capMs);
     o.onStep = [&r](sandbox::Board &b) {
       if (auto *can = dynamic_cast<sandbox::CanPeriph *>(b.periph(sandbox::Periph::can)))
         r.tecMax = std::max(r.tecMax, int(can->tec));
@@ -403,7 +417,13 @@ bool uaRatesAgree(const PrRun &run) {
 }
 
 PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
-  const auto r = uartRun(ctx.code, 1200);
+  // 1.2 s, then until two whole "Hello" lines or a framing error, at most as long as a program
+  // that sends its first within a few seconds and then one every 2 s needs.
+  const auto r = uartRunAt(ctx.code, 1200 + runCap(2), 9600, {}, "hello", [](sandbox::Board &b) {
+    if (b.time < 1200 * sandbox::kTicksPerMs) return false;
+    const TermText t = termOf(b);
+    return t.fe > 0 || helloLines(t.text) >= 2;
+  });
   if (r->run.failed()) return r->run.verdict();
   const size_t hello = helloLines(r->text);
   if (r->fe > 0 || hello < 2) {
@@ -417,10 +437,10 @@ PrVerdict checkUaBaud(PrCtx &ctx, const PrValues &) {
       // The rates agree: what is missing is in the text itself.
       const std::string got = capped(caseShown(r->text));
       if (hello == 1)
-        return {false, headRu + "Скорости совпадают, но «Hello» с концом строки пришёл лишь раз за 1,2 с — отправляйте "
-                                "его снова и снова.",
-                headEn + "The rates agree, but “Hello” with a line end came only once in 1.2 s — send it again and "
-                         "again."};
+        return {false, headRu + "Скорости совпадают, но «Hello» с концом строки пришёл лишь раз за " +
+                           waitedTxt(r->run.endMs, true) + " — отправляйте его снова и снова, хотя бы раз в 2 с.",
+                headEn + "The rates agree, but “Hello” with a line end came only once in " +
+                    waitedTxt(r->run.endMs, false) + " — send it again and again, at least every 2 s."};
       if (r->text.find("Hello") != std::string::npos)
         return {false, headRu + "Скорости совпадают, но после «Hello» нет конца строки (CR LF или LF): «" + got + "».",
                 headEn + "The rates agree, but no line end (CR LF or LF) follows “Hello”: “" + got + "”."};
@@ -557,9 +577,15 @@ bool wanted(const sandbox::CanFrame &f) {
 }
 
 PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
-  const auto r = canRun(ctx.code, 450);
+  // 450 ms, then until four MCU frames: the statement sets their pace, not when the first comes,
+  // so the run waits for a first within a few seconds and three more at 100 ms.
+  const auto r = canRun(ctx.code, 450, 4, runCapAt(4, 100));
   if (r->run.failed()) return r->run.verdict();
-  if (r->mcu.empty()) return {false, "От МК на шине нет ни одного кадра.", "Not a single MCU frame on the bus."};
+  const std::string T = r->run.endMs < 1000 ? num(r->run.endMs) + " мс" : waitedTxt(r->run.endMs, true),
+                    Te = r->run.endMs < 1000 ? num(r->run.endMs) + " ms" : waitedTxt(r->run.endMs, false);
+  if (r->mcu.empty())
+    return {false, "За " + T + " прогона от МК на шине нет ни одного кадра.",
+            "Not a single MCU frame on the bus in the " + Te + " of the run."};
   for (const sandbox::CanLogEntry &e : r->mcu)
     if (!wanted(e.frame) || !e.ok) {
       // A remote frame carries no data, and an unacknowledged one never arrived: the bytes alone
@@ -608,11 +634,11 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
             "The frame is right, but the frames come " + gaps(false) + " ms apart — every 100 ms (±5 %) is needed."};
   }
   if (n >= 4)
-    return {true, "За 450 мс — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
-            enCount(n, "frame", "frames") + " 0x2A5 [3] 11 22 33 in 450 ms, all acknowledged."};
-  return {false, "Кадр верный, но за 450 мс их всего " + num(n) + " — нужно каждые 100 мс.",
+    return {true, "За " + T + " — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
+            enCount(n, "frame", "frames") + " 0x2A5 [3] 11 22 33 in " + Te + ", all acknowledged."};
+  return {false, "Кадр верный, но за " + T + " их всего " + num(n) + " — нужно каждые 100 мс.",
           "The frame is right, but there " + std::string(n == 1 ? "is" : "are") + " only " + num(n) +
-              " in 450 ms — every 100 ms is needed."};
+              " in " + Te + " — every 100 ms is needed."};
 }
 
 PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {

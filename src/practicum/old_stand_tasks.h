@@ -52,7 +52,8 @@ struct CanRun {
   int tec = 0;
   int tecMax = 0;  // the highest TEC seen at the ends of the run's 10 ms steps
 };
-std::shared_ptr<const CanRun> canRun(const std::string &code, int ms);
+// With untilFrames, ms at least, then until the MCU has sent that many frames, up to capMs.
+std::shared_ptr<const CanRun> canRun(const std::string &code, int ms, int untilFrames = 0, int capMs = 0);
 // "0x123 [2] A5 3C"
 std::string frameTxt(const sandbox::CanFrame &frame);
 

@@ -234,6 +234,12 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        false, "NACK 2 times. But with a chip whose write cycle takes 10 ms, memory holds 0x37 = 0x42, 0x80 = 0xFF: the write gave up before the memory was free — a guessed pause, not ACK polling."},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}}), true, "NACK 5 times — the second write waited"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  int n = 0;\n  while (!i2c_start(0x50 << 1)) { if (++n > 200) return 0; delay_us(100); }"}}), true, "the second write waited"},
+      // Programs that wait first: each run goes on until what it judges has come.
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "Decoder: “0x48 W A”"},
+      {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "the second write waited"},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"},
+                                             {"  uart_puts(\"clocks: \");", "  delay_ms(2500);\n  uart_puts(\"clocks: \");"}}),
+       true, "9 clocks were needed"},
   });
 }
 
@@ -264,6 +270,10 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
        "can be — at 72 MHz it runs at 9 MHz."},
       {"pr_ol_speed", edit("pr_ol_speed", {{"    SystemClock_Config();\n", ""}, {"pins_init(0);", "pins_init(SPI_CR1_BR_1);"}}),
        false, "SCK 1.0 MHz: the text is right, but the core runs at 8 MHz"},
+      // A program that waits first: the glass is judged once it shows what the task asks.
+      {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "HAL_Delay(2500);\n    pins_init(SPI_CR1_BR_1);"}}), true, "SCK 9.0 MHz — not above 10 MHz"},
+      {"pr_ol_text", edit("pr_ol_text", {{"        n++;\n", "        oled_text(30, 6, \"STM32 LAB\");\n        n++;\n"}, {"    oled_init();\n", "    HAL_Delay(2500);\n    oled_init();\n"}}),
+       true, "The frame memory holds “STM32 LAB” — page 6, columns 30…83."},
       // Right another way: the divider written into CR1 after the setup.
       {"pr_ol_speed", edit("pr_ol_speed", {{"pins_init(0);", "pins_init(0);\n    SPI1->CR1 &= ~SPI_CR1_SPE;\n    SPI1->CR1 |= SPI_CR1_BR_1;\n    SPI1->CR1 |= SPI_CR1_SPE;"}}),
        true, "SCK 9.0 MHz — not above 10 MHz"},

@@ -2,6 +2,9 @@
 // the Modbus, PID, encoder and stepper checks on their own boards.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "practicum/host.h"
 #include "practicum/lab4_tasks.h"
 #include "practicum/task.h"
@@ -128,6 +131,11 @@ TEST(Lab4Modbus, TemperatureWord) {
 TEST(Lab4Modbus, CrcAndDeVerdicts) {
   const std::string crc = findTask("pr_mb_crc")->example().code(true);
   EXPECT_EQ(check("pr_mb_crc", crc).rfind("fail: 4 CRC errors, 0 answers", 0), 0u);
+  // The fixed master polling every 2 s after a wait of its own: two answers come within what the run waits for.
+  std::ifstream fixed(std::string(VOLTARIA_FIXTURES_DIR) + "/practicum/pr_mb_crc.c", std::ios::binary);
+  std::string slow((std::istreambuf_iterator<char>(fixed)), std::istreambuf_iterator<char>());
+  slow = need(tplReplace(slow, {{"    delay_ms(170);", "    delay_ms(1970);"}, {"  while (1) {", "  delay_ms(2500);\n  while (1) {"}}));
+  EXPECT_EQ(check("pr_mb_crc", slow).rfind("ok: ", 0), 0u) << check("pr_mb_crc", slow);
   const std::string tc = findTask("pr_mb_tc")->example().code(true);
   EXPECT_EQ(check("pr_mb_tc", tc), "fail: DE drops before the stop bit — 4 cut frames, 0 answers.");
   // DE never dropped: the slave answers into the master's driver.

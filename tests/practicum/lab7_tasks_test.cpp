@@ -69,11 +69,11 @@ TEST(Lab7Tasks, Verdicts) {
     std::string want;
   } cases[] = {
       {"pr_tm_fast", start("pr_tm_fast"),
-       "fail: The display: dark, 0 bytes ACKed, 195 clocks lost, 0 unknown commands. The clocks are too short: CLK "
+       "fail: The display: dark, 0 bytes ACKed, 1235 clocks lost, 0 unknown commands. The clocks are too short: CLK "
        "does not rise through the pull-up in time — lengthen the half period."},
       {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 9 frames, 21 bytes ACKed, no lost clocks."},
       {"pr_tm_msb", start("pr_tm_msb"),
-       "fail: The display: dark, 21 bytes ACKed, 0 clocks lost, 9 unknown commands."},
+       "fail: The display: dark, 133 bytes ACKed, 0 clocks lost, 57 unknown commands."},
       // "1234" on the display, but one frame began with no command.
       {"pr_tm_msb",
        edited(tmRef, "    tm_pins();\n", "    tm_pins();\n    tm_start();\n    tm_byte(0x12);\n    tm_stop();\n"),
@@ -146,6 +146,11 @@ TEST(Lab7Tasks, Verdicts) {
   EXPECT_EQ(verdict("pr_hx_sign", edited(fixture("pr_hx_sign"), "    if (v & 0x800000)", "    if (v & 0x80000)"), true),
             "fail: С 500 г весы верны, но 2000 г, положенные на 2-й секунде, терминал показывает как -37062,2 г. Сырое "
             "число тут +730151 — положительное: знак — только бит 23 (0x800000).");
+}
+
+TEST(Lab7Tasks, DisplaysAreJudgedOnceAProgramThatWaitsFirstShowsThem) {
+  EXPECT_EQ(verdict("pr_tm_fast", edited(fixture("pr_tm_fast"), "    tm_pins();\n", "    delay_ms(2500);\n    tm_pins();\n")).rfind("ok: ", 0), 0u);
+  EXPECT_EQ(verdict("pr_mx_scan", edited(fixture("pr_mx_scan"), "    spi_init();\n", "    HAL_Delay(2500);\n    spi_init();\n")).rfind("ok: ", 0), 0u);
 }
 
 TEST(Lab7Tasks, BuildErrorsComeFirst) {

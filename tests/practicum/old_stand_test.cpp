@@ -134,14 +134,17 @@ TEST(UartTasks, Verdicts) {
       // The rates agree: the verdict names what the text lacks.
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hello "}}), {}, false,
        "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but no line end (CR LF or LF) follows "
-       "“Hello”: “Hello Hello Hello ”."},
+       "“Hello”: “Hello Hello Hello Hello Hello Hello Hell…”."},
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"Hello\\r\\n", "Hallo\\r\\n"}}), {}, false,
        "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but the terminal received “Hallo⏎·Hallo⏎·"
-       "Hallo⏎·” — no “Hello” in it."},
+       "Hallo⏎·Hallo⏎·Hallo⏎·Hallo…” — no “Hello” in it."},
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "while (1) {}"}}), {},
        false,
        "ru:Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 1 раз. Скорости совпадают, но «Hello» с концом строки "
-       "пришёл лишь раз за 1,2 с — отправляйте его снова и снова."},
+       "пришёл лишь раз за 6,3 с — отправляйте его снова и снова, хотя бы раз в 2 с."},
+      // "Hello" every 2 s after a wait: two whole lines come within what the run waits for.
+      {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "8000000 / 9600"}, {"delay_ms(500);", "delay_ms(2000);"}}), {}, true,
+       "without a single framing error."},
       // A 3 % faster rate is still read, and 10 % is not: the rates differ.
       {"pr_ua_baud", edit("pr_ua_baud", {{"72000000 / 9600", "7500000 / 9600"}}), {}, false,
        "The MCU and terminal rates differ."},
@@ -257,8 +260,12 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_frame", startOf("pr_can_frame"), {}, false, "an MCU frame 0x123 [2] A5 3C — 0x2A5 [3] 11 22 33 is needed."},
       {"pr_can_frame", with({{"0x332211", "0x112233"}, {"delay_ms(10);", "delay_ms(100);"}}), {}, false,
        "an MCU frame 0x2A5 [3] 33 22 11 —"},
+      // Every 200 ms: the run waits for a fourth frame and judges the spacing.
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(200);"}}), {}, false,
-       "The frame is right, but there are only 3 in 450 ms"},
+       "The frame is right, but the frames come 200.0 ms apart"},
+      // The first frame after a wait of the program's own, then every 100 ms.
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"    can_init();", "    delay_ms(2500);\n    can_init();"}}), {}, true,
+       "frames 0x2A5 [3] 11 22 33 in 2."},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in 450 ms"},
       {"pr_can_frame", with({{"delay_ms(10);", "HAL_Delay(100);"}}), {}, true, "5 frames 0x2A5 [3] 11 22 33 in 450 ms"},
       // Enough frames in 450 ms, at the wrong spacing.
@@ -267,7 +274,7 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false, "the frames come 120.0 ms apart"},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false,
        "ru:Кадр верный, но кадры идут через 120,0 мс — нужно каждые 100 мс (±5 %)."},
-      {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus."},
+      {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus in the 3.4 s of the run."},
       // The right bytes under an extended ID: the standard ID is what is missing.
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"(0x2A5 << 21)", "(0x2A5 << 3) | (1u << 2)"}}), {}, false,
        "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit "
@@ -278,7 +285,7 @@ TEST(CanTasks, Verdicts) {
        "an MCU frame 0xA940000 [3] 11 22 33 (extended ID) — 0x2A5 [3] 11 22 33 with a standard 11-bit ID is needed."},
       // One frame, then nothing: the singular.
       {"pr_can_frame", with({{"delay_ms(10);", "while (1) {}"}}), {}, false,
-       "The frame is right, but there is only 1 in 450 ms — every 100 ms is needed."},
+       "The frame is right, but there is only 1 in 3.4 s — every 100 ms is needed."},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "ru:Скорость узла 470,6 кбит/с"},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "Node rate 470.6 kbit/s, TEC = "},
       {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}}), {}, true,
@@ -326,6 +333,10 @@ TEST(BtTasks, Verdicts) {
        {}, false, "did not ask the name back"},
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
+       {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
+      // A wait for the module's own start first: the run goes on until the name is asked back.
+      {"pr_bt_name",
+       edit("pr_bt_name", {{name, "delay_ms(2500);\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
        {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
       // Asked, but before the rename.
       {"pr_bt_name",

@@ -344,19 +344,19 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       // The rates agree: what the text lacks is named.
       {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "Hello\\r\\n", "Hello "), {},
        "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 0 раз. Скорости совпадают, но после «Hello» нет конца "
-       "строки (CR LF или LF): «Hello Hello Hello ».",
+       "строки (CR LF или LF): «Hello Hello Hello Hello Hello Hello Hell…».",
        "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but no line end (CR LF or LF) follows "
-       "“Hello”: “Hello Hello Hello ”."},
+       "“Hello”: “Hello Hello Hello Hello Hello Hello Hell…”."},
       {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "Hello\\r\\n", "Hallo\\r\\n"), {},
        "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 0 раз. Скорости совпадают, но терминал принял "
-       "«Hallo⏎·Hallo⏎·Hallo⏎·» — «Hello» там нет.",
+       "«Hallo⏎·Hallo⏎·Hallo⏎·Hallo⏎·Hallo⏎·Hallo…» — «Hello» там нет.",
        "Terminal at 9600: 0 framing errors, 0 complete “Hello”. The rates agree, but the terminal received "
-       "“Hallo⏎·Hallo⏎·Hallo⏎·” — no “Hello” in it."},
+       "“Hallo⏎·Hallo⏎·Hallo⏎·Hallo⏎·Hallo⏎·Hallo…” — no “Hello” in it."},
       {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "delay_ms(500);", "while (1) {}"), {},
        "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 1 раз. Скорости совпадают, но «Hello» с концом строки "
-       "пришёл лишь раз за 1,2 с — отправляйте его снова и снова.",
+       "пришёл лишь раз за 6,3 с — отправляйте его снова и снова, хотя бы раз в 2 с.",
        "Terminal at 9600: 0 framing errors, 1 complete “Hello”. The rates agree, but “Hello” with a line end came only "
-       "once in 1.2 s — send it again and again."},
+       "once in 6.3 s — send it again and again, at least every 2 s."},
       // The answer rate is the task program's, whatever the editor holds.
       {"pr_ua_find", edited("pr_ua_find", "(39 << 4) | 1", "7500"), {"9600"},
        "На 9600 бод терминал принимает мусор (ошибок кадра — 0). Программа в редакторе изменена, а скорость ищут у "
@@ -436,8 +436,8 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit ID "
        "(IDE = 0) is needed."},
       {"pr_can_frame", fixedEdited("pr_can_frame", "        delay_ms(100);", "        while (1) {}"), {},
-       "Кадр верный, но за 450 мс их всего 1 — нужно каждые 100 мс.",
-       "The frame is right, but there is only 1 in 450 ms — every 100 ms is needed."},
+       "Кадр верный, но за 3,4 с их всего 1 — нужно каждые 100 мс.",
+       "The frame is right, but there is only 1 in 3.4 s — every 100 ms is needed."},
       // A window of 20 samples 1 ms apart: one sample between pauses, yet a 20 ms window.
       {"pr_adc_hum", sub(fixedEdited("pr_adc_hum", "#define K 40", "#define K 20"), "delay_us(495);", "delay_us(995);"), {},
        "Окно ≈ 20,0 мс (20 отсчётов): σ 0,46 LSB — наводка ушла.", "Window ≈ 20.0 ms (20 samples): σ 0.46 LSB — the hum is gone."},
