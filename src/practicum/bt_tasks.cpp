@@ -309,6 +309,11 @@ PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
     if (cmd == "ON" && wasLit)
       return {false, headRu + "на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать.",
               headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
+    if (cmd == "ON" && i > 0 && std::string_view(kBtSession2[i - 1]).size() > 16)
+      return {false, headRu + "на «ON» после длинной строки светодиод не загорелся — строка длиннее буфера не должна "
+                              "запирать приём следующих.",
+              headEn + "the LED did not light up on the “ON” after the long line — a line longer than the buffer "
+                       "must not lock out the lines after it."};
     if (cmd == "ON")
       return {false, headRu + "на «ON» светодиод не загорелся.", headEn + "the LED did not light up on “ON”."};
     if (cmd == "OFF" && wasLit) {

@@ -22,8 +22,10 @@ struct BtRun {
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone = false);
 // The phone's second session: it connects at 20 ms and sends one line of kBtSession2 every
 // 150 ms from 100 ms on; ON twice in a row tells a switch from a toggle.
-// Last, a line longer than a small buffer that starts as ON does, while the LED is dark.
-inline constexpr const char *kBtSession2[] = {"OFF", "ON", "ON", "BLINK", "OFF", "OFF", "ONCE AGAIN, LEAVE THE LED OFF"};
+// Then a line longer than a small buffer that starts as ON does, while the LED is dark, and ON
+// after it: a receiver that overflows must still take the next line.
+inline constexpr const char *kBtSession2[] = {"OFF", "ON",  "ON", "BLINK", "OFF", "OFF", "ONCE AGAIN, LEAVE THE LED OFF",
+                                              "ON"};
 inline constexpr int kBtSession2Ms = 100 + 150 * int(std::size(kBtSession2));
 std::shared_ptr<const BtRun> btRun2(const std::string &code);
 // A run in which no OK comes back: the phone is connected before the program starts, so the

@@ -32,7 +32,9 @@ bool openTask(sandbox::SandboxSession &s, const PracticumTask &task) {
   return undo;
 }
 
-PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::string> &boxes) {
+PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::string> &boxes,
+                   std::function<void(const CheckProgress &)> onProgress) {
+  CheckScope scope(std::move(onProgress));
   try {
     PrValues values;
     for (size_t i = 0; i < task.fields.size(); ++i) {
@@ -45,6 +47,8 @@ PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::
     v.ru = base::tidyMessage(v.ru);
     v.en = base::tidyMessage(v.en);
     return v;
+  } catch (const CheckOverBudget &e) {
+    return {false, e.ru, e.en};
   } catch (const std::exception &) {
     return modelFailedVerdict();
   }

@@ -1135,8 +1135,25 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
     if (!after) return unfollowed(mr, me, std::nullopt, std::nullopt);
     if (after->empty()) continue;
     const double m = meanOf(*after);
-    if (std::fabs(m - code0(back ? up : vin)) > tol)
-      return unfollowed(mr, me, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
+    const double want = code0(back ? up : vin), was = code0(back ? vin : cfg.vin);
+    if (std::fabs(m - want) <= tol) continue;
+    // Lines that went most of the way follow the input: a filter that is slow or stops short
+    // is said as such, with how long the run waited, not as a program that never measures again.
+    if (afterMs > 0 && std::fabs(m - was) > std::fabs(want - was) / 2) {
+      const double off = std::fabs(m - want);
+      const std::string fromRu = n(1, true, afterMs / 2000.0), fromEn = n(1, false, afterMs / 2000.0),
+                        toRu = n(1, true, afterMs / 1000.0), toEn = n(1, false, afterMs / 1000.0);
+      return PrVerdict{false,
+                       mr + ", и строки идут за ним, но не доходят: с " + fromRu + " до " + toRu +
+                           " с после перехода они в среднем " + n(0, true, m) + " — на " + n(0, true, off) +
+                           " LSB от входа, а допустимо " + n(0, true, tol) + "; проверка ждёт после перехода " + toRu +
+                           " с, пока фильтр установится.",
+                       me + ", and the lines go after it but do not arrive: from " + fromEn + " to " + toEn +
+                           " s after the move they average " + n(0, false, m) + " — " + n(0, false, off) +
+                           " LSB from the input, where " + n(0, false, tol) + " are allowed; the check waits " + toEn +
+                           " s after a move for a filter to settle."};
+    }
+    return unfollowed(mr, me, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
   }
   return std::nullopt;
 }
@@ -1297,7 +1314,7 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
           en + " — within the limit, but N = " + num(h) + " would do at half the measurement time."};
 }
 
-constexpr int kAdcHumAfterMs = 1200;
+constexpr int kAdcHumAfterMs = 5000;
 
 PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
@@ -1333,7 +1350,8 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   if (auto v = notMeasured(b, m)) return *v;
   if (sd <= 2) {
     // The statement asks for σ, not a settling time: a filter after the window may take its
-    // time, so the lines judged come 0.6 to 1.2 s after the move.
+    // time, so the lines judged come 2.5 to 5 s after the move, when one of a time constant
+    // up to half a second has settled within a fraction of an LSB.
     if (auto v = adcFollows(ctx.code, adcMoveMs(800, lines), cfg, kAdcMovedV, 0, 2,
                             adcAfterMs(kAdcHumAfterMs, ms, col.size())))
       return *v;

@@ -10,6 +10,7 @@
 #include "lab/lcd1602.h"
 #include "lab/led_strip.h"
 #include "lab/servo.h"
+#include "lab/sonar.h"
 #include "practicum/lab5_tasks.h"
 #include "practicum/parse.h"
 #include "practicum/toolkit.h"
@@ -89,6 +90,12 @@ std::shared_ptr<const L5Run> l5RunUntil(Stand stand, const std::string &code, in
     RunOpts o;
     o.init = [&change](sandbox::Board &b) { restart(b, change); };
     o.onStart = [&r](sandbox::Board &, sandbox::Machine &m) { r.m = &m; };
+    o.onStep = [&r, last = int64_t(0)](sandbox::Board &b) mutable {
+      if (const auto *s = dynamic_cast<const sandbox::SonarBench *>(b.ext.get()); s && s->trigRiseT != last) {
+        last = s->trigRiseT;
+        ++r.trigs;
+      }
+    };
     o.done = done;
     r.run = prRun(stand, code, ms, o);
     r.m = r.run.machine();
@@ -194,16 +201,24 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
   });
 }
 
-std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
-  return practicum_lab5::cached<StripPeak>(runKey({"strip peak", base::itos(ms)}, code), [&] {
+std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs, int capMs) {
+  const std::string key = steadyMs > 0 ? base::itos(ms) + " steady " + base::itos(steadyMs) + " " + base::itos(capMs)
+                                       : base::itos(ms);
+  return practicum_lab5::cached<StripPeak>(runKey({"strip peak", key}, code), [&] {
     StripPeak r;
     RunOpts o;
     o.stepMs = 2;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
+    if (steadyMs > 0)
+      o.done = [&r, ms, steadyMs](sandbox::Board &b) {
+        const int64_t t = b.time / sandbox::kTicksPerMs;
+        return t >= ms && t - r.changedMs >= steadyMs;
+      };
     o.onStep = [&r](sandbox::Board &b) {
       auto *s = dynamic_cast<sandbox::LedStripBench *>(b.ext.get());
       if (!s || s->frames == 0) return;
       const double a = s->currentA();
+      if (a != r.lastA) r.changedMs = b.time / sandbox::kTicksPerMs;
       r.lastA = a;
       if ((r.lowA || a >= kStripFloorA) && (!r.lowA || a < *r.lowA)) {
         r.lowA = a;
@@ -214,7 +229,7 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms) {
         r.maxMs = b.time / sandbox::kTicksPerMs;
       }
     };
-    r.run = prRun(Stand::ledStrip, code, ms, o);
+    r.run = prRun(Stand::ledStrip, code, steadyMs > 0 ? ms + capMs : ms, o);
     return r;
   });
 }

@@ -29,6 +29,9 @@ std::string num(int64_t v) { return base::itos(v); }
 constexpr int kStripMs = 200;
 // The current check watches on past the run until a fade of a second would have ended.
 constexpr int kStripHoldMs = 1200;
+// Past that, the current is watched until it has not changed for 3 s, for at most 20 s more: a
+// fade slower than any the run waits for is judged where it has got to.
+constexpr int kStripSteadyMs = 3000, kStripSettleCapMs = 20000;
 
 // The strip runs: kStripMs, and longer until the strip has a frame, at most as long as a program
 // that waits first needs to send one.
@@ -143,46 +146,46 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   if (a > 0.300000001)
     return {false, "Ток " + iRu + " А — больше 0,3 А: блок питания уйдёт в защиту.",
             iEn + " A — more than 0.3 A: the supply will trip."};
-  if (a >= 0.25) {
-    // The limit holds for the whole run, not only for the last frame, and on past it, so
-    // that a fade which has not stopped yet is judged where it ends.
-    const auto peak = stripPeakRun(ctx.code, kStripHoldMs);
-    if (peak->run.failed()) return peak->run.verdict();
-    if (peak->maxA > 0.300000001) {
-      const std::string t = num(peak->maxMs);
-      if (peak->maxMs <= kStripMs)
-        return {false,
-                "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
-                    " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
-                iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
-                    " A — more than 0.3 A: the supply would have tripped before."};
+  // The limit holds for the whole run, not only for the last frame, and on past it until the
+  // current has settled, so that a fade is judged where it ends, however slow.
+  const auto peak = stripPeakRun(ctx.code, kStripHoldMs, kStripSteadyMs, kStripSettleCapMs);
+  if (peak->run.failed()) return peak->run.verdict();
+  const std::string endMs = num(int64_t(peak->run.endMs));
+  if (peak->maxA > 0.300000001) {
+    const std::string t = num(peak->maxMs);
+    if (peak->maxMs <= kStripMs)
       return {false,
-              "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
-                  "-й мс лента берёт " + n(3, true, peak->maxA) + " А — больше 0,3 А, блок питания уйдёт в защиту.",
-              iEn + " A at " + num(kStripMs) + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
-                  n(3, false, peak->maxA) + " A — more than 0.3 A, the supply will trip."};
-    }
-    // Judged over the run: a level that falls back below the floor between frames fails
-    // where it falls, not only where the run ends.
-    if (peak->lowA && *peak->lowA < kStripFloorA && peak->lastA >= kStripFloorA)
-      return {false,
-              "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
-                  n(3, true, *peak->lowA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А всё время.",
-              iEn + " A at " + num(kStripMs) + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
-                  n(3, false, *peak->lowA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A "
-                  "all the time."};
-    if (peak->lastA < 0.25)
-      return {false,
-              "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но к " + num(kStripHoldMs) + "-й мс он падает до " +
-                  n(3, true, peak->lastA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А.",
-              iEn + " A at " + num(kStripMs) + " ms, but by " + num(kStripHoldMs) + " ms it falls to " +
-                  n(3, false, peak->lastA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A."};
-    const std::string r0 = num(s.leds[0][0]);
-    return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
-            "Channels at " + r0 + ", " + iEn + " A — within the budget."};
+              "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
+                  " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
+              iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
+                  " A — more than 0.3 A: the supply would have tripped before."};
+    return {false,
+            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
+                "-й мс лента берёт " + n(3, true, peak->maxA) + " А — больше 0,3 А, блок питания уйдёт в защиту.",
+            iEn + " A at " + num(kStripMs) + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
+                n(3, false, peak->maxA) + " A — more than 0.3 A, the supply will trip."};
   }
-  return {false, "Ток " + iRu + " А — тусклее, чем можно: нужно не меньше 0,25 А.",
-          iEn + " A — dimmer than allowed: at least 0.25 A is wanted."};
+  if (a < kStripFloorA && peak->lastA < kStripFloorA)
+    return {false, "Ток " + iRu + " А — тусклее, чем можно: нужно не меньше 0,25 А.",
+            iEn + " A — dimmer than allowed: at least 0.25 A is wanted."};
+  // Judged over the run: a level that falls back below the floor between frames fails
+  // where it falls, not only where the run ends.
+  if (peak->lowA && *peak->lowA < kStripFloorA && peak->lastA >= kStripFloorA)
+    return {false,
+            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
+                n(3, true, *peak->lowA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А всё время.",
+            iEn + " A at " + num(kStripMs) + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
+                n(3, false, *peak->lowA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A "
+                "all the time."};
+  if (peak->lastA < kStripFloorA)
+    return {false,
+            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но к " + endMs + "-й мс он падает до " +
+                n(3, true, peak->lastA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А.",
+            iEn + " A at " + num(kStripMs) + " ms, but by " + endMs + " ms it falls to " +
+                n(3, false, peak->lastA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A."};
+  const std::string r0 = num(s.leds[0][0]);
+  return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
+          "Channels at " + r0 + ", " + iEn + " A — within the budget."};
 }
 
 // ---- LCD1602 ----
@@ -615,6 +618,16 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
     // A program that still raises TRIG late in the run is alive: it does not hang, it prints too little.
     const auto *sonar = dynamic_cast<const sandbox::SonarBench *>(r1->run.board().ext.get());
     const bool alive = sonar && sonar->trigRiseT > int64_t(std::max(1000, ms / 3)) * sandbox::kTicksPerMs;
+    // A line for each reading, only few readings: the pace is what is short, not the lines.
+    if (alive && k > 0 && r1->trigs <= k + 1)
+      return {false,
+              "Без эха за " + sRu + " с — строк после «start»: " + ks + ", замеров — " + num(int(r1->trigs)) +
+                  ". Программа не висит и печатает строку на каждый замер, но мерит слишком редко: прогон ждёт пять "
+                  "замеров, первый в первые 3 с, дальше хотя бы раз в 2 с.",
+              "Without an echo, " + enCount(k, "line", "lines") + " after “start” in " + sEn + " s, " +
+                  enCount(r1->trigs, "reading", "readings") +
+                  ". The program does not hang and prints a line for each reading, but it measures too seldom: the run "
+                  "waits for five readings, the first within 3 s, then one at least every 2 s."};
     if (alive && k > 0)
       return {false,
               "Без эха за " + sRu + " с — строк после «start»: " + ks +

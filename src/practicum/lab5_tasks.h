@@ -57,6 +57,7 @@ void l5(PrCtx &ctx, const L5Change &change = {});
 struct L5Run {
   sandbox::Machine *m = nullptr;  // none when the program did not build
   PrRun run;
+  int64_t trigs = 0;  // on the sonar stand, the TRIG pulses seen, at most one a step
 };
 std::shared_ptr<const L5Run> l5Run(Stand stand, const std::string &code, int ms, const L5Change &change = {});
 // As l5Run, ending once `done` holds (the judgement has what it needs); `key` names it in the
@@ -160,9 +161,12 @@ struct StripPeak {
   // after it is judged where it dips. None before the floor is reached.
   std::optional<double> lowA;
   int64_t lowMs = 0;
+  int64_t changedMs = 0;  // when the current last changed
   PrRun run;
 };
-std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms);
+// The current watched every 2 ms: with steadyMs > 0 the run ends once it has not changed for
+// that long after ms, and lasts ms + capMs at most; without, it lasts ms.
+std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs = 0, int capMs = 0);
 
 // No echo at first (srHang), then the target moves to 50 cm: the readings must come back
 // after timeouts.

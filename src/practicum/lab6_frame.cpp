@@ -76,7 +76,7 @@ namespace {
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                         const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
-                                        const L6Until &until = {}) {
+                                        const L6Until &until = {}, int earlyMs = -1, const CfgFn &early = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -85,6 +85,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     sandbox::Lab4Cfg after = probe;
     move(after);
     moved = " moved " + itos(moveMs) + " " + l6Key(after.lab6);
+  }
+  if (early && earlyMs >= 0) {
+    sandbox::Lab4Cfg before = probe;
+    early(before);
+    moved += " early " + itos(earlyMs) + " " + l6Key(before.lab6);
   }
   const std::string key = practicum::runKey(
       {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]",
@@ -115,6 +120,7 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
         move(cfgOfBoard(b));
       };
     }
+    if (early && earlyMs >= 0) o.later.push_back({earlyMs, [&early](sandbox::Board &b) { early(cfgOfBoard(b)); }});
     if (until.done)
       o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
     rec.run = practicum::prRun(stand, code, ms, o);
@@ -608,8 +614,9 @@ std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const Cfg
 }
 
 std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
-                                            const CfgFn &move) {
-  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}));
+                                            const CfgFn &move, int earlyMs, const CfgFn &early) {
+  return l6RunMoved(Stand::dht22, code, ms, cfg, {}, markMs, move ? move : CfgFn([](sandbox::Lab4Cfg &) {}), {}, earlyMs,
+                    early);
 }
 
 sandbox::Dht22Bench &dhtOf(const PrRun &run) {
@@ -647,18 +654,27 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
 }
 
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch) {
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, [roll2, pitch2](sandbox::Lab4Cfg &c) {
+                                          const std::vector<std::string> &watch,
+                                          std::optional<std::pair<double, double>> back) {
+  const CfgFn turn = [roll2, pitch2](sandbox::Lab4Cfg &c) {
     c.lab6.roll = roll2;
     c.lab6.pitch = pitch2;
-  });
+  };
+  if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, turn);
+  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs), cfg, watch, kMpuMs, turn, {}, int(kMpuBackAtMs),
+                    [b = *back](sandbox::Lab4Cfg &c) {
+                      c.lab6.roll = b.first;
+                      c.lab6.pitch = b.second;
+                    });
 }
 
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
-                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs) {
+                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs,
+                                                  int64_t toMs) {
   const size_t from = size_t(std::max<int64_t>(0, (fromMs - kSampleFromT / 72'000) / 20));
   size_t count = SIZE_MAX;
   for (const std::string &n : names) count = std::min(count, rec.of(n).size());
+  if (toMs != INT64_MAX) count = std::min(count, size_t(std::max<int64_t>(0, (toMs - kSampleFromT / 72'000) / 20)));
   if (count == SIZE_MAX || count <= from) {
     // Never sampled: what the program holds is nothing, read as zeros.
     std::vector<int64_t> zeros(names.size(), 0);

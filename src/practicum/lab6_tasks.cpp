@@ -399,16 +399,19 @@ constexpr double kDhtStepS = 1.6;
 constexpr int kDhtSlowestPollMs = 10000;
 constexpr int kDhtStepRunMs = 1600 + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtStepTemps[2] = {17.6, -8.4};
-// A second run steps on by a few tenths once the first step has been read twice at the slowest
-// pace, and lasts as long again: a lowest value kept, or one held until a reading differs by
-// half a degree, stays behind.
+// A second run steps back by a few tenths against the first move once that has been read
+// twice at the slowest pace, and lasts as long again: the highest or lowest value kept, or
+// one held until a reading differs by half a degree, stays behind.
 constexpr int kDhtBackAtMs = kDhtStepRunMs;
 constexpr int kDhtBackRunMs = kDhtBackAtMs + 2 * kDhtSlowestPollMs + 400;
 constexpr double kDhtBackStep = 0.3;
+// Where the lines show the humidity too, it moves with the temperature, far and then back by
+// a few tenths, so a humidity read once, or held, stays behind as well.
+constexpr double kDhtHumStep = 17.3, kDhtHumBack = 0.4;
 
-// The last temperature the text shows ("T=" and a number in any format, wherever it stands on
-// its line) as printed, and whether a line showing one starts at or after `mark`.
-std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
+// The last value the text shows under a label ("T=" and a number in any format, wherever it
+// stands on its line) as printed, and whether a line showing one starts at or after `mark`.
+std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, const char *label) {
   std::optional<std::string> last;
   bool after = false;
   for (size_t at = 0; at < text.size();) {
@@ -416,7 +419,7 @@ std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, 
     const std::string line = text.substr(at, nl - at);
     const size_t lineAt = at;
     at = nl + 1;
-    const auto n = practicum::labelledNum(line, "T");
+    const auto n = practicum::labelledNum(line, label);
     if (!n) continue;
     last = line.substr(n->at, n->len);
     after = after || lineAt >= mark;
@@ -447,27 +450,57 @@ bool showsReading(const std::string &text, std::optional<double> h, double t) {
 // as a program that waits first needs for one poll.
 const int kDhtOneReadingMs = practicum::runCap(1);
 
-// The step run passed: the same step, then a few tenths up at kDhtBackAtMs.
+std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
+  return lastShown(text, mark, "T");
+}
+
+// The humidity a moved run sets: away from the start, then a few tenths back.
+double humMoved(double hum) { return hum > 60 ? hum - kDhtHumStep : hum + kDhtHumStep; }
+
+// A humidity shown after a move other than the bench's: the verdict, none when it follows.
+std::optional<PrVerdict> humUnfollowed(const std::string &text, size_t mark, double from, double to, const std::string &whenRu,
+                                       const std::string &whenEn) {
+  const auto [last, after] = lastShown(text, mark, "H");
+  if (last && after && sameTenth(shownValue(last), to)) return std::nullopt;
+  const std::string g = "H=" + practicum::capped(last.value_or("—")) + "%";
+  return practicum::unfollowed("Влажность датчика " + whenRu + " перешла с " + num(from, 1, true) + " на " + num(to, 1, true) + " %",
+                               "The sensor's humidity moved from " + num(from, 1, false) + " to " + num(to, 1, false) + " % " + whenEn,
+                               g + " до конца прогона", g + " to the end of the run");
+}
+
+// The step run passed: the same step, then a few tenths back at kDhtBackAtMs.
 std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *example, double from, double hum,
-                                        double to) {
-  const double up = to + kDhtBackStep;
+                                        double to, bool withHum) {
+  const bool rose = to < from;
+  const double back = rose ? to + kDhtBackStep : to - kDhtBackStep;
+  const double hum2 = humMoved(hum), hum3 = hum2 > hum ? hum2 - kDhtHumBack : hum2 + kDhtHumBack;
   const auto rec = prDhtMarkedRun(code, kDhtBackRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
                                     c.temp = from;
                                     c.humidity = hum;
                                     c.tempStepAt = kDhtStepS;
                                     c.tempStep = to;
                                   }),
-                                  kDhtBackAtMs, [up](sandbox::Lab4Cfg &c) { c.lab6.tempStep = up; });
+                                  kDhtBackAtMs, [back, withHum, hum3](sandbox::Lab4Cfg &c) {
+                                    c.lab6.tempStep = back;
+                                    if (withHum) c.lab6.humidity = hum3;
+                                  },
+                                  withHum ? int(kDhtStepS * 1000) : -1,
+                                  [hum2](sandbox::Lab4Cfg &c) { c.lab6.humidity = hum2; });
   if (rec->run.failed()) return rec->run.verdict();
-  const auto [last, after] = lastShownT(term(rec->run), rec->mark);
-  if (last && after && sameTenth(shownValue(last), up)) return std::nullopt;
+  const std::string text = term(rec->run);
+  const auto [last, after] = lastShownT(text, rec->mark);
   const std::string at = itos(kDhtBackAtMs / 1000), secs = itos((kDhtBackRunMs - kDhtBackAtMs) / 1000);
+  if (last && after && sameTenth(shownValue(last), back)) {
+    if (withHum) return humUnfollowed(text, rec->mark, hum2, hum3, "на " + at + "-й секунде", "at " + at + " s");
+    return std::nullopt;
+  }
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
-                         num(from, 1, true) + " на " + num(to, 1, true) + " °C, а на " + at + "-й поднялась на " +
-                         num(kDhtBackStep, 1, true) + " °C, до " + num(up, 1, true) + " °C",
+                         num(from, 1, true) + " на " + num(to, 1, true) + " °C, а на " + at + "-й " +
+                         (rose ? "поднялась" : "опустилась") + " на " + num(kDhtBackStep, 1, true) + " °C, до " +
+                         num(back, 1, true) + " °C",
                     en = "The sensor's temperature moved from " + num(from, 1, false) + " to " + num(to, 1, false) +
-                         " °C at " + num(kDhtStepS, 1, false) + " s, then rose by " + num(kDhtBackStep, 1, false) +
-                         " °C to " + num(up, 1, false) + " °C at " + at + " s";
+                         " °C at " + num(kDhtStepS, 1, false) + " s, then " + (rose ? "rose" : "fell") + " by " +
+                         num(kDhtBackStep, 1, false) + " °C to " + num(back, 1, false) + " °C at " + at + " s";
   if (!after)
     return PrVerdict{false,
                      ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки T=…C: "
@@ -479,18 +512,28 @@ std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *exa
   return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
 }
 
-std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum) {
+std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example, double from, double hum,
+                                    bool withHum = false) {
   const double to = std::fabs(from - kDhtStepTemps[0]) < 0.05 ? kDhtStepTemps[1] : kDhtStepTemps[0];
+  const double hum2 = humMoved(hum);
   const auto rec = prDhtMarkedRun(code, kDhtStepRunMs, cfgOf(example, [from, hum, to](sandbox::Lab6Cfg &c) {
                                     c.temp = from;
                                     c.humidity = hum;
                                     c.tempStepAt = kDhtStepS;
                                     c.tempStep = to;
                                   }),
-                                  int(kDhtStepS * 1000));
+                                  int(kDhtStepS * 1000),
+                                  withHum ? CfgFn([hum2](sandbox::Lab4Cfg &c) { c.lab6.humidity = hum2; }) : CfgFn());
   if (rec->run.failed()) return rec->run.verdict();
-  const auto [last, after] = lastShownT(term(rec->run), rec->mark);
-  if (last && after && sameTenth(shownValue(last), to)) return dhtFollowsBack(code, example, from, hum, to);
+  const std::string text = term(rec->run);
+  const auto [last, after] = lastShownT(text, rec->mark);
+  if (last && after && sameTenth(shownValue(last), to)) {
+    if (withHum)
+      if (auto v = humUnfollowed(text, rec->mark, hum, hum2, "на " + num(kDhtStepS, 1, true) + "-й секунде",
+                                 "at " + num(kDhtStepS, 1, false) + " s"))
+        return v;
+    return dhtFollowsBack(code, example, from, hum, to, withHum);
+  }
   const std::string secs = itos(kDhtStepRunMs / 1000);
   const std::string ru = "Температура датчика на " + num(kDhtStepS, 1, true) + "-й секунде перешла с " +
                          num(from, 1, true) + " на " + num(to, 1, true) + " °C",
@@ -579,7 +622,7 @@ PrVerdict checkThresh(PrCtx &ctx, const PrValues &) {
   const double *o = kThreshOther[same ? 1 : 0];
   const PrVerdict other = threshAt(ctx.code, o[0], o[1]);
   if (other.ok) {
-    if (auto v = dhtFollows(ctx.code, "dht_thresh", panel.temp, panel.humidity)) return *v;
+    if (auto v = dhtFollows(ctx.code, "dht_thresh", panel.temp, panel.humidity, true)) return *v;
     return first;
   }
   return {false, "На панели всё сошлось, но при другом показании датчика — не так. " + other.ru,
@@ -710,13 +753,21 @@ constexpr double k4gMoved[2] = {-17, 22};
 
 // The verdict on readings that stayed behind a tilt turned from `from` to `to`.
 PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
-                         const std::string &shownEn) {
+                         const std::string &shownEn, bool later = false) {
   auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
-  return practicum::unfollowed("Наклон в середине прогона сменился с " + pair(from, true) + " на " + pair(to, true),
+  return practicum::unfollowed(std::string(later ? "Наклон позже в прогоне сменился с " : "Наклон в середине прогона сменился с ") +
+                                   pair(from, true) + " на " + pair(to, true),
                                "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
-                                   " in the middle of the run",
+                                   (later ? " later in the run" : " in the middle of the run"),
                                shownRu, shownEn);
 }
+
+// After the far turn, a few degrees on the same way: some axis moves by just over the
+// tolerance (43 mg for the wake-up task's 3 % of g, 32 mg for the ±4 g task's 25 mg), none by
+// 100 mg. On, not back: values held until a reading differs by more than the tolerance lag on
+// the side the turn came from, and a step on takes them further off.
+constexpr double kWakeBack[2] = {-10, 37};
+constexpr double k4gBack[2] = {-19, 24};
 
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
@@ -784,14 +835,18 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   // The tilt turned after the run: the words the program holds at the end are the new tilt's,
   // so values read once after waking fail.
   const std::vector<std::string> names = {"ax", "ay", "az"};
-  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names);
+  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names,
+                               std::make_pair(kWakeBack[0], kWakeBack[1]));
   if (mv->run.failed()) return mv->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
   const int K = countsPerG(*b.dev);
-  const auto g = sandbox::Mpu6050Bench::gravity(kWakeMoved[0], kWakeMoved[1]);
-  std::vector<int64_t> M;
-  for (double x : g) M.push_back(std::llround(x * K));
-  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs)) {
+  const auto model = [K](const double (&t)[2]) {
+    std::vector<int64_t> M;
+    for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * K));
+    return M;
+  };
+  const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack);
+  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs, kMpuMoveEndMs)) {
     sandbox::Lab4Cfg start;
     start.defaults();
     cfgOf("mpu_sleep")(start);
@@ -799,6 +854,9 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
   }
+  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs))
+    return tiltUnfollowed(kWakeMoved, kWakeBack, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(B) + ")",
+                          "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(B) + ")", true);
   return first;
 }
 
@@ -861,15 +919,20 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
   // The tilt turned after the run: the values the program holds at the end are the new tilt's.
   const std::vector<std::string> names = {"ax_mg", "ay_mg", "az_mg"};
-  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names);
+  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names,
+                               std::make_pair(k4gBack[0], k4gBack[1]));
   if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
   mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs)) {
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs, kMpuMoveEndMs)) {
     const double from[2] = {k4gRoll, k4gPitch};
     return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
   }
+  mgOf(*mv, k4gBack[0], k4gBack[1], A, M);
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs))
+    return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
   mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
@@ -886,14 +949,19 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
     const Tilt t = prMpuTiltRun(ctx.code, r, p);
     if (t.rec->run.failed()) return t.rec->run.verdict();
     const double X = t.roll.value_or(0), Y = t.pitch.value_or(0);
+    // The advice only for a program whose angle is the small-angle one: the acceleration in g
+    // taken for the angle in radians.
+    const auto g = sandbox::Mpu6050Bench::gravity(r, p);
+    constexpr double kDeg = 57.29578;
+    const bool shortcut = large && (std::fabs(Y + g[0] * kDeg) <= 1.5 || std::fabs(X - g[1] * kDeg) <= 1.5);
     if (std::fabs(X - r) > 1 || std::fabs(Y - p) > 1)
       return {false,
               "Наклон (" + num(r, 0, true) + "°, " + num(p, 0, true) + "°): программа даёт roll " + num(X, 1, true) +
                   "°, pitch " + num(Y, 1, true) + "°." +
-                  (large ? " При большом наклоне приближение малых углов не годится: углы — только через atan2." : ""),
+                  (shortcut ? " При большом наклоне приближение малых углов не годится: углы — только через atan2." : ""),
               "Tilt (" + num(r, 0, false) + "°, " + num(p, 0, false) + "°): the program gives roll " + num(X, 1, false) +
                   "°, pitch " + num(Y, 1, false) + "°." +
-                  (large ? " At a steep tilt the small-angle shortcut fails: take the angles with atan2 only." : "")};
+                  (shortcut ? " At a steep tilt the small-angle shortcut fails: take the angles with atan2 only." : "")};
     if (large) break;
     ru.push_back(num(X, 1, true) + "° / " + num(Y, 1, true) + "°");
     en.push_back(num(X, 1, false) + "° / " + num(Y, 1, false) + "°");

@@ -143,9 +143,9 @@ std::string centsText(double cents);
 // DHT22.
 std::shared_ptr<const L6Rec> prDhtRun(const std::string &code, int ms, const CfgFn &cfg);
 // As prDhtRun, with the terminal's length at markMs kept as the run's mark and `move` made to the
-// settings then.
+// settings then; `early`, when given, is made at earlyMs without a mark.
 std::shared_ptr<const L6Rec> prDhtMarkedRun(const std::string &code, int ms, const CfgFn &cfg, int markMs,
-                                            const CfgFn &move = {});
+                                            const CfgFn &move = {}, int earlyMs = -1, const CfgFn &early = {});
 sandbox::Dht22Bench &dhtOf(const PrRun &run);
 std::string prDhtLine(double humidity, double temp);
 
@@ -163,12 +163,21 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
 // it holds from 1 s after that to the end, 2 s after the bench settled, must be the new tilt's.
 inline constexpr int64_t kMpuSettledMs = 500 + 1250, kMpuMoveEndMs = kMpuSettledMs + 2000,
                          kMpuJudgedFromMs = kMpuSettledMs + 1000;
+// Then the knobs turn back a few degrees, a step just past the tolerance on some axis, judged
+// the same way: values held until they differ by far more than the tolerance stay behind.
+inline constexpr int64_t kMpuBackAtMs = kMpuMoveEndMs + 10;  // a step's end
+inline constexpr int64_t kMpuBackSettledMs = kMpuBackAtMs + 1250, kMpuBackEndMs = kMpuBackSettledMs + 2000,
+                         kMpuBackJudgedFromMs = kMpuBackSettledMs + 1000;
+// With `back` given, the second, small turn to it at kMpuBackAtMs, the run lasting to
+// kMpuBackEndMs.
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch = {});
-// The first sampled values of `names` from fromMs on further than tol from `want`; none when
-// all are within it.
+                                          const std::vector<std::string> &watch = {},
+                                          std::optional<std::pair<double, double>> back = std::nullopt);
+// The first sampled values of `names` from fromMs on (before toMs) further than tol from `want`;
+// none when all are within it.
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
-                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs);
+                                                  const std::vector<int64_t> &want, double tol, int64_t fromMs,
+                                                  int64_t toMs = INT64_MAX);
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
 struct Tilt {
   std::optional<double> roll, pitch;

@@ -340,7 +340,21 @@ double canRate(const PrRun &run) {
 
 std::string caseShown(const std::string &answer) {
   std::string out;
-  for (unsigned char c : answer) {
+  for (size_t i = 0; i < answer.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(answer[i]);
+    // A whole UTF-8 character outside ASCII shows as itself; a byte of a broken one as a dot.
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n && i + n <= answer.size()) {
+      bool whole = true;
+      for (size_t k = 1; k < n; ++k) whole = whole && (static_cast<unsigned char>(answer[i + k]) & 0xC0) == 0x80;
+      // U+0080…U+009F are control characters: dots as well.
+      whole = whole && !(c == 0xC2 && static_cast<unsigned char>(answer[i + 1]) < 0xA0);
+      if (whole) {
+        out.append(answer, i, n);
+        i += n - 1;
+        continue;
+      }
+    }
     if (c == '\r') out += "⏎";
     else if (c <= 0x1F || (c >= 0x7F)) out += "·";
     else out += char(c);
@@ -487,11 +501,12 @@ PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
 
 // A second text the statement does not quote: upper-case letters, the neighbours of 'a'…'z' in
 // ASCII ('`' below, '{', '|', '}', '~' above) and '@', which all come back unchanged, doubled
-// letters (an echo that drops a byte equal to the one before loses one) and 41 bytes, more than
-// a small line buffer holds. A shorter line follows it in the same run, typed 30 ms after an
+// letters (an echo that drops a byte equal to the one before loses one), a character of three
+// bytes outside ASCII (an upper case for 0xE0…0xFE, as in Latin-1, breaks it) and 42 bytes,
+// more than a small line buffer holds. A shorter line follows it in the same run, typed 30 ms after an
 // echo that answers a whole line at its end has sent this one back: an echo that keeps the
 // first line in its buffer shows there.
-const char *kUaUpper2 = "Hello {pa9|b7}~`@ -- 0x1F ok, keep going\r", *kUaUpper3 = "pa10 rx\r";
+const char *kUaUpper2 = "Hello {pa9|b7}~`@ — 0x1F ok, keep going\r", *kUaUpper3 = "pa10 rx\r";
 constexpr int kUaUpper3At = 140, kUaUpper2Ms = 240;
 
 std::string uaUpperWant(const std::string &typed) {

@@ -1,6 +1,8 @@
 #include "practicum/run.h"
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 
 #include "base/numtext.h"
 #include "board/periph_terminal.h"
@@ -21,6 +23,82 @@ struct RunState {
 sandbox::Board &PrRun::board() const { return *state->session->board; }
 sandbox::Machine *PrRun::machine() const { return state->machine.get(); }
 sandbox::SandboxSession &PrRun::session() const { return *state->session; }
+
+namespace {
+thread_local CheckScope *tlScope = nullptr;
+
+int64_t threadCpuNs() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+#endif
+  return int64_t(double(std::clock()) / CLOCKS_PER_SEC * 1e9);
+}
+
+// The work a machine has done: instructions it ran, not the turns it passed over, and
+// the interrupts it entered.
+int64_t workOf(const sandbox::Machine &m) { return m.instructions - m.spun + kIrqWork * m.irqCount; }
+
+std::string secs(int64_t ms, char sep) { return base::fixed(double(ms) / 1000.0, ms < 10'000 ? 2 : 1, sep); }
+
+// Why a run used the check's work up, in the program's terms: an interrupt that leaves
+// main() no time, or a program that keeps the processor busy.
+CheckOverBudget overBudget(const sandbox::Machine &m, int64_t ms) {
+  CheckOverBudget e;
+  const std::string ru = secs(ms, ','), en = secs(ms, '.');
+  const double gapUs = m.irqCount > 0 ? double(m.cycles) / double(m.irqCount) / (sandbox::kTicksPerMs / 1000.0) : 1e9;
+  if (gapUs < 20.0) {
+    // Tenths below 10 µs, a whole number above; "1.0" reads as "1".
+    const double shown = gapUs < 9.95 ? std::round(gapUs * 10) / 10 : std::round(gapUs);
+    std::string gapRu = base::shortest(shown);
+    std::replace(gapRu.begin(), gapRu.end(), '.', ',');
+    e.ru = "Прерывание приходит каждые " + gapRu +
+           " мкс и не оставляет main() времени: проверка остановлена после " + ru +
+           " с модельного времени, её запас работы исчерпан.";
+    e.en = "The interrupt comes every " + base::shortest(shown) +
+           " µs and leaves main() no time: the check stopped after " + en +
+           " s of board time, its work limit spent.";
+  } else {
+    e.ru = "Программа загружает процессор без передышки: проверка остановлена после " + ru +
+           " с модельного времени, её запас работы исчерпан.";
+    e.en = "The program keeps the processor busy without a pause: the check stopped after " + en +
+           " s of board time, its work limit spent.";
+  }
+  return e;
+}
+}  // namespace
+
+CheckScope::CheckScope(std::function<void(const CheckProgress &)> listener, int64_t work, int64_t cpuMs)
+    : listener_(std::move(listener)),
+      limit_(work),
+      cpuLimitNs_(cpuMs * 1'000'000),
+      cpuFrom_(threadCpuNs()),
+      outer_(tlScope) {
+  tlScope = this;
+}
+
+CheckScope::~CheckScope() { tlScope = outer_; }
+
+CheckScope *CheckScope::current() { return tlScope; }
+
+bool CheckScope::draw(int64_t work) {
+  progress_.work += work;
+  if (progress_.work > limit_) return false;
+  // The clock is asked now and then: it costs a system call.
+  if (++draws_ % 16 != 0) return true;
+  return threadCpuNs() - cpuFrom_ - listenerNs_ <= cpuLimitNs_;
+}
+
+void CheckScope::stepDone(int64_t ms) {
+  progress_.boardMs += ms;
+  if (!listener_) return;
+  const int64_t t0 = threadCpuNs();
+  // Whatever the listener runs (the window's own frames) is no part of this check.
+  tlScope = outer_;
+  listener_(progress_);
+  tlScope = this;
+  listenerNs_ += threadCpuNs() - t0;
+}
 
 PrVerdict PrRun::verdict() const { return {false, errorRu.value_or(""), errorEn.value_or("")}; }
 
@@ -43,6 +121,9 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
   }
   st.machine = std::make_unique<sandbox::Machine>(*st.program, board);
   sandbox::Machine &m = *st.machine;
+  CheckScope *scope = CheckScope::current();
+  if (scope) scope->runStarted();
+  int64_t drawn = workOf(m);
   if (opts.onStart) opts.onStart(board, m);
   const int step = opts.stepMs > 0 ? opts.stepMs : 20;
   for (int t = step; t <= ms; t += step) {
@@ -50,8 +131,15 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
     const int64_t target = int64_t(t) * sandbox::kTicksPerMs;
     for (int64_t calls = 0; calls < kRunCallsPerStep && m.cycles < target && m.state != sandbox::VmState::halted &&
                             m.state != sandbox::VmState::error;
-         ++calls)
+         ++calls) {
       m.runUntil(target, kRunBudget);
+      if (scope) {
+        const int64_t w = workOf(m);
+        if (!scope->draw(w - drawn))
+          throw overBudget(m, scope->progress().boardMs + m.cycles / sandbox::kTicksPerMs - (t - step));
+        drawn = w;
+      }
+    }
     if (m.state == sandbox::VmState::error) {
       r.errorRu = "Программа остановилась с ошибкой на " + base::itos(t) + "-й миллисекунде.";
       r.errorEn = "The program stopped with an error at " + base::itos(t) + " ms.";
@@ -67,6 +155,7 @@ PrRun prRun(Stand stand, const std::string &code, int ms, const RunOpts &opts) {
     }
     if (m.cycles < target) m.cycles = target;
     board.advanceTo(target);
+    if (scope) scope->stepDone(step);
     if (opts.onStep) opts.onStep(board);
     if (t == opts.atMs) {
       if (opts.at) opts.at(board);

@@ -24,13 +24,13 @@ constexpr int kCapMs = 450;
 // is judged on runs this long, its moved values lasting as much longer.
 // The moved runs: values between round ones, the second far enough from the first that a
 // reading held from before, or a mean since power-up, is off; the third back down by a step
-// just over the tolerance, so that the highest value ever read, or one kept until a reading
+// just past the tolerance, so that the highest value ever read, or one kept until a reading
 // differs by more than the tolerance, is off as well. Each moved value lasts long enough for
 // three lines at the slowest pace the first runs pass: two in 450 ms for the frequency, one for
 // the duty; for a program judged at its slower pace, as much longer.
-constexpr CapMove kCapPscMove{1030, 30, 2730, 30, 2690, 30, 600};
-constexpr CapMove kCapOvfMove{1530, 30, 4270, 30, 4206, 30, 600};
-constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64, 2000, 62.5, 1200};
+constexpr CapMove kCapPscMove{1030, 30, 2730, 30, 2701, 30, 600};
+constexpr CapMove kCapOvfMove{1530, 30, 4270, 30, 4225, 30, 600};
+constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64, 2000, 62.9, 1200};
 
 const char *kCapDutyPiece =
     "TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;              // [[IC3 ← TI3, IC4 ← TI3||IC3 ← TI3, IC4 ← TI3]]";

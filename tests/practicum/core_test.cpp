@@ -120,6 +120,85 @@ TEST(PrRun, AtRunsOnlyAtAStepEnd) {
   EXPECT_EQ((PrRun{}.verdict().ru), "");
 }
 
+// A program whose timer interrupt comes every microsecond and writes USART1 (a prescaler
+// mistyped): each check of it ends on its budget of work, far short of the runs' lengths,
+// with a text naming the interrupt's pace; the listener hears of every step.
+std::string floodOf(const std::string &code, int arr) {
+  std::string c = code;
+  const size_t m = c.find("int main(void)");
+  c.insert(m, "void TIM2_IRQHandler(void) {\n    TIM2->SR = 0;\n    USART1->DR = '.';\n}\n");
+  const size_t b = c.find('{', c.find("int main(void)")) + 1;
+  c.insert(b, "\n    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n    TIM2->ARR = " + std::to_string(arr) +
+                  ";\n    TIM2->DIER = TIM_DIER_UIE;\n    TIM2->CR1 = TIM_CR1_CEN;\n    NVIC_EnableIRQ(TIM2_IRQn);\n");
+  return c;
+}
+
+TEST(CheckBudget, AnInterruptThatLeavesMainNoTimeEndsTheCheck) {
+  const struct {
+    const char *task;
+    int arr;
+    const char *en, *ru;
+  } rows[] = {
+      {"pr_adc_smp", 71, "The interrupt comes every 1 µs and leaves main() no time: the check stopped after ",
+       "Прерывание приходит каждые 1 мкс и не оставляет main() времени: проверка остановлена после "},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.task);
+    const PracticumTask &t = *findTask(r.task);
+    int64_t steps = 0, lastMs = -1;
+    CheckProgress seen;
+    const PrVerdict v = runCheck(t, PrCtx{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          floodOf(t.example().code(false), r.arr)},
+                                 {}, [&](const CheckProgress &p) {
+                                   ++steps;
+                                   EXPECT_GE(p.boardMs, lastMs);
+                                   lastMs = p.boardMs;
+                                   seen = p;
+                                 });
+    EXPECT_FALSE(v.ok);
+    EXPECT_EQ(v.en.rfind(r.en, 0), 0u) << v.en;
+    EXPECT_NE(v.ru.find(r.ru), std::string::npos) << v.ru;
+    EXPECT_NE(v.en.find(" s of board time, its work limit spent."), std::string::npos) << v.en;
+    EXPECT_GT(steps, 10);
+    EXPECT_GE(seen.runs, 1);
+    EXPECT_LE(seen.work, kCheckWork + 100'000'000);
+  }
+}
+
+// The budget is counted in instructions, not timed: a small one stops a busy program at the
+// same step every time, with a text that blames the busy processor, not an interrupt; a run
+// outside any check is not bounded by it.
+TEST(CheckBudget, CountedNotTimed) {
+  const std::string busy =
+      "volatile uint32_t x = 1;\nint main(void) { while (1) { x = x * 1103515245u + 12345u; } }\n";
+  {
+    CheckScope scope({}, 20'000'000);
+    try {
+      prRun(Stand::leds, floodOf(kIdle, 11), 1000);  // 12 ticks of the 8 MHz clock
+      ADD_FAILURE() << "the run ended within the budget";
+    } catch (const CheckOverBudget &e) {
+      EXPECT_EQ(e.en.rfind("The interrupt comes every 1.5 µs and leaves main() no time: the check stopped after 0.0", 0), 0u) << e.en;
+      EXPECT_EQ(e.ru.rfind("Прерывание приходит каждые 1,5 мкс и не оставляет main() времени: проверка остановлена после 0,0", 0), 0u) << e.ru;
+    }
+  }
+  std::string first;
+  for (int i = 0; i < 2; ++i) {
+    CheckScope scope({}, 3'000'000);
+    try {
+      prRun(Stand::leds, busy, 1000);
+      ADD_FAILURE() << "the run ended within the budget";
+    } catch (const CheckOverBudget &e) {
+      EXPECT_EQ(e.en.rfind("The program keeps the processor busy without a pause: the check stopped after 0.", 0), 0u) << e.en;
+      EXPECT_EQ(e.ru.rfind("Программа загружает процессор без передышки: проверка остановлена после 0,", 0), 0u) << e.ru;
+      if (i == 0) first = e.en;
+      else EXPECT_EQ(e.en, first);
+    }
+  }
+  const PrRun plain = prRun(Stand::leds, busy, 1000);
+  EXPECT_FALSE(plain.failed());
+  EXPECT_GT(plain.machine()->instructions, 3'000'000);
+}
+
 // A program that waits first, then prints a line every 700 ms.
 const char *kSlowLines =
     "#include \"stm32f10x.h\"\n"

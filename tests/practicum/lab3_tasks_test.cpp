@@ -362,9 +362,12 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average — the reading does not follow the input"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"int main(void) {", "uint32_t total = 0, count = 0;\nint main(void) {"},
                                          {"uart_putnum((s + K / 2) / K);", "total += s;\n        count += K;\n        uart_putnum((total + count / 2) / count);"}}),
-       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1689 on average"},
+       false, "V (code ≈ 1526) in the middle of the run, and the lines go after it but do not arrive: from 2.5 to 5.0 s after "
+              "the move they average 1578 — 52 LSB from the input"},
       // The hinted window, then a light filter of the window means: within 2 LSB of a step some
-      // 0.45 s after it, which the statement does not forbid. A filter ten times as slow stays behind.
+      // 0.45 s after it, which the statement does not forbid; one of y += (m − y) / 8 too, judged
+      // 2.5 s after the move. A filter sixteen times as slow has not arrived by 5 s, and the same
+      // filter in whole LSB stops 7 short of the input: both are said as lines that follow.
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
                                          {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
                                                                            "        y += (m - y) / 4;\n        uart_putnum((y + 8) / 16);"}}),
@@ -372,7 +375,16 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
                                          {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
                                                                            "        y += (m - y) / 64;\n        uart_putnum((y + 8) / 16);"}}),
-       false, "V (code ≈ 1526) in the middle of the run, and the lines after that show 1799 on average"},
+       false, "V (code ≈ 1526) in the middle of the run, and the lines go after it but do not arrive: from 2.5 to 5.0 s after the move they average "},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
+                                         {"uart_putnum((s + K / 2) / K);", "int m = (s * 16 + K / 2) / K;\n        if (y == 0) y = m;\n"
+                                                                           "        y += (m - y) / 8;\n        uart_putnum((y + 8) / 16);"}}),
+       true, "— the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40\nint y = 0;"},
+                                         {"uart_putnum((s + K / 2) / K);", "int m = (s + K / 2) / K;\n        if (y == 0) y = m;\n"
+                                                                           "        y += (m - y) / 8;\n        uart_putnum(y);"}}),
+       false, "and the lines go after it but do not arrive: from 2.5 to 5.0 s after the move they average 1533 — 7 LSB from "
+              "the input, where 2 are allowed; the check waits 5.0 s after a move for a filter to settle."},
       // The lowest value kept, or one held within 3 %: the step back up leaves them behind.
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
        "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
@@ -513,7 +525,8 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
       {"pr_adc_ring", edit("pr_adc_ring", {{"volatile uint16_t buf[N];", "volatile uint16_t data[N];"}, {"(uint32_t)buf", "(uint32_t)data"}, {"sum0 += buf[i];", "sum0 += data[i];"}, {"sum1 += buf[i + 1];", "sum1 += data[i + 1];"}, {"sum17 += buf[i + 2];", "sum17 += data[i + 2];"}}), false, "The program has no buf array."},
-      {"pr_adc_half", start("pr_adc_half"), false, "In the 7.1 s of the run no terminal line held the right means (0 lines in all)"},
+      // HT enabled and never cleared: the handler runs again at once, and main() never prints.
+      {"pr_adc_half", start("pr_adc_half"), false, "The interrupt comes every 0.2 µs and leaves main() no time: the check stopped after "},
       {"pr_adc_half", edit("pr_adc_half", {{"    // HT разрешён", "    if (DMA1->ISR & DMA_ISR_HTIF1) DMA1->IFCR = DMA_IFCR_CHTIF1;\n    // HT разрешён"}}), false, "part of the buffer is lost"},
       {"pr_adc_half", halves("0", "N / 2"), true, "rounds summed: both halves, each once."},
       // A line every 100 or 200 ms: the statement sets no pace.

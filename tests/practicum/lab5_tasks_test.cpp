@@ -221,7 +221,7 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   } fades[] = {{"256", "A at 200 ms, but the brightness keeps rising: at "},
                {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
                {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
-               {"BRIGHT && ms < 600", "A at 200 ms, but by 1200 ms it falls to 0.000 A — dimmer than allowed"}};
+               {"BRIGHT && ms < 600", "A at 200 ms, but by 3640 ms it falls to 0.000 A — dimmer than allowed"}};
   // Every fourth frame almost dark: right at 200 ms and at the end, too dim in between.
   const std::string dips = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                                 "    int k = 0;\n    while (1) {\n        for (int i = 0; i < N; i++) {\n"
@@ -232,6 +232,14 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
                         "the time."),
             std::string::npos)
       << dipped;
+  // A slow fade from within the budget to full white, one step every 100 ms: within it for the
+  // first 2 s, judged until the current settles, at full white after 11.5 s.
+  const std::string slow = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
+                                "    int level = 140;\n    while (1) {\n        if (level < 255) level++;\n"
+                                "        for (int i = 0; i < N; i++) led(level, level, level);\n        show();\n        delay_ms(100);\n");
+  EXPECT_EQ(check("pr_ws_current", slow),
+            "fail: 0.267 A at 200 ms, but the brightness keeps rising: at 11476 ms the strip draws 0.480 A — more than 0.3 A, "
+            "the supply will trip.");
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                             fadeLoop);
@@ -587,6 +595,14 @@ TEST(Lab5Sonar, TimeoutLines) {
        edit(edit(fixture("pr_sr_timeout"), "uart_puts(\"start\\r\\n\");", "uart_puts(\"start\\r\\n\");\n    delay_ms(2500);"),
             "delay_ms(100);", "delay_ms(2000);"),
        "ok: Without an echo — 5 lines in 11.1 s, a 50 cm target reads “50 cm”."},
+      // Every reading made, every other one printed: the lines are what is short.
+      {"every other reading printed",
+       edit(edit(edit(fixture("pr_sr_timeout"), "int main(void) {", "int skipped;\n\nint main(void) {"), "delay_ms(100);",
+                 "delay_ms(1500);"),
+            "            uart_puts(\"timeout\\r\\n\");",
+            "            if (++skipped % 2) uart_puts(\"timeout\\r\\n\");"),
+       "fail: Without an echo, 4 lines after “start” in 11.1 s. The program does not hang, but that is too few: print a "
+       "line for every reading — the run waits for five lines, the first within 3 s, then one at least every 2 s."},
       {"a 24 ms fall wait and another word", edit(edit(fixture("pr_sr_timeout"), "25 * 72000", "24 * 72000"), "\"timeout\\r\\n\"", "\"no echo\\r\\n\""),
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };

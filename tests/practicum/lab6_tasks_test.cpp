@@ -619,9 +619,25 @@ TEST(Lab6Dht, Verdicts) {
        "be a fresh measurement."},
       {"pr_dht_sign", edit(sign, {{"int main(void) {", "int shown = -10000;\nint main(void) {"},
                                   {"            say_fix(temp, 1);", "            if (temp - shown > 5 || shown - temp > 5) shown = temp;\n            say_fix(shown, 1);"}}),
-       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then rose by 0.3 °C to 17.9 °C at 22 s, and "
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then fell by 0.3 °C to 17.3 °C at 22 s, and "
        "the lines after that show T=17.6C to the end of the run — the reading does not follow the input: every line has to "
        "be a fresh measurement."},
+      // The highest value ever read: right while the temperature only rises; the step back, against
+      // the first move, comes down.
+      {"pr_dht_sign", edit(sign, {{"int main(void) {", "int hi = -10000;\nint main(void) {"},
+                                  {"            say_fix(temp, 1);", "            if (temp > hi) hi = temp;\n            say_fix(hi, 1);"}}),
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, then fell by 0.3 °C to 17.3 °C at 22 s, and "
+       "the lines after that show T=17.6C to the end of the run — the reading does not follow the input: every line has to "
+       "be a fresh measurement."},
+      // The humidity read once, or held until it differs by a whole percent: the humidity moves with
+      // the temperature, far and then back by a few tenths.
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"            hum = d[0] * 256 + d[1];", "            if (hum == 0) hum = d[0] * 256 + d[1];"}}),
+       "fail: The sensor's humidity moved from 55.0 to 72.3 % at 1.6 s, and the lines after that show H=55.0% to the end "
+       "of the run — the reading does not follow the input: every line has to be a fresh measurement."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"            hum = d[0] * 256 + d[1];",
+                                                           "            int h = d[0] * 256 + d[1];\n            if (h - hum > 10 || hum - h > 10) hum = h;"}}),
+       "fail: The sensor's humidity moved from 72.3 to 71.9 % at 22 s, and the lines after that show H=72.3% to the end "
+       "of the run — the reading does not follow the input: every line has to be a fresh measurement."},
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"delay_ms(2500);", "delay_ms(10000);"}}),
        "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
@@ -705,6 +721,24 @@ TEST(Lab6Mpu, Verdicts) {
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"int ax_mg, ay_mg, az_mg;", "int ax_mg, ay_mg, az_mg, reads;"},
                                                   {"        mpu_get(0x3B, 6);", "        if (reads < 5) {\n            mpu_get(0x3B, 6);\n            reads++;\n        }"}}),
        "fail: The tilt moved from (30°, -15°) to (-17°, 22°) in the middle of the run, and the lines after that show ax ay az = "},
+      // Shown values renewed only when a reading moves by 100 mg: behind after the far turn's
+      // last approach, or after the few degrees on; renewed at any move beyond 10 mg, they follow.
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"        ax_mg = word(0) * 1000 / LSB_G;\n        ay_mg = word(2) * 1000 / LSB_G;\n        az_mg = word(4) * 1000 / LSB_G;",
+                                                    "        int nx = word(0) * 1000 / LSB_G, ny = word(2) * 1000 / LSB_G, nz = word(4) * 1000 / LSB_G;\n"
+                                                    "        if (nx - ax_mg > 100 || ax_mg - nx > 100 || ny - ay_mg > 100 || ay_mg - ny > 100 || nz - az_mg > 100 || az_mg - nz > 100) {\n"
+                                                    "            ax_mg = nx;\n            ay_mg = ny;\n            az_mg = nz;\n        }"}}),
+       "fail: The tilt moved from "},
+      {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"        ax_mg = word(0) * 1000 / LSB_G;\n        ay_mg = word(2) * 1000 / LSB_G;\n        az_mg = word(4) * 1000 / LSB_G;",
+                                                    "        int nx = word(0) * 1000 / LSB_G, ny = word(2) * 1000 / LSB_G, nz = word(4) * 1000 / LSB_G;\n"
+                                                    "        if (nx - ax_mg > 10 || ax_mg - nx > 10 || ny - ay_mg > 10 || ay_mg - ny > 10 || nz - az_mg > 10 || az_mg - nz > 10) {\n"
+                                                    "            ax_mg = nx;\n            ay_mg = ny;\n            az_mg = nz;\n        }"}}),
+       "ok: ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, big;"},
+                                                    {"        mpu_get(0x3B, 6);", "        mpu_get(0x3B, 6);\n        big = word(0) - ax > 1638 || ax - word(0) > 1638 || word(4) - az > 1638 || az - word(4) > 1638;"},
+                                                    {"        ax = word(0);", "        if (big || ax == 0) ax = word(0);"},
+                                                    {"        ay = word(2);", "        if (big || ay == 0) ay = word(2);"},
+                                                    {"        az = word(4);", "        if (big || az == 0) az = word(4);"}}),
+       "fail: The tilt moved from (-7°, 34°) to (-10°, 37°) later in the run, and the lines after that show ax ay az = "},
       // The words read without their sign: right while every axis is above zero.
       {"pr_mpu_4g", edit(reference("pr_mpu_4g"), {{"ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"}, {"ay_mg = word(2)", "ay_mg = (uint16_t)word(2)"}}),
        "fail: Tilt (-30°, 15°): ax ay az = 7"},
@@ -751,6 +785,13 @@ TEST(Lab6Mpu, Verdicts) {
     const std::string got = check(c.id, c.code);
     EXPECT_TRUE(startsWith(got, c.prefix)) << c.id << ": " << got;
   }
+  // Angles from atan2, cut at ±45°: wrong at the steep tilt, and the advice to use atan2 is not
+  // given to a program that does.
+  const std::string cut = check("pr_mpu_tilt", edit(tilt, {{"        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));",
+                                                            "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                                                            "        if (pitch < -4500) pitch = -4500;"}}));
+  EXPECT_TRUE(startsWith(cut, "fail: Tilt (50°, -60°): the program gives roll ")) << cut;
+  EXPECT_EQ(cut.find("atan2"), std::string::npos) << cut;
   // A lost sign is named where the magnitudes match, and only there: the bench's values written
   // in are other numbers at the mirrored tilt.
   const struct {

@@ -179,23 +179,29 @@ TEST(UartTasks, Verdicts) {
       // No upper bound: the quoted text has nothing above 'z', the second one has.
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
        false,
-       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO [PA9\\B7]^`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
-       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: only the letters 'a' to 'z' may change, every other character "
+       "“Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO [PA9\\B7]^`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: only the letters 'a' to 'z' may change, every other character "
        "comes back as it was."},
       {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a') c -= 32; uart_putc(c); "}}), {},
        false,
-       "ru:На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO [PA9\\B7]^`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎» — а нужно "
-       "«HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎»: меняться должны только"},
+       "ru:На «Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO [PA9\\B7]^`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎» — а нужно "
+       "«HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎»: меняться должны только"},
+      // Upper case for 0xE0…0xFE too, as in Latin-1: the three bytes of "—" come back broken.
+      {"pr_ua_upper", edit("pr_ua_upper", {{"      uart_putc(c); ", "      if ((c >= 'a' && c <= 'z') || (c & 0xFF) >= 0xE0) c -= 32; uart_putc(c); "}}), {},
+       false,
+       "“Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ ··· 0X1F OK, KEEP GOING⏎PA10 RX⏎” — "
+       "“HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: only the letters 'a' to 'z' may change, every other character "
+       "comes back as it was."},
       // A canned answer to the quoted text.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c == '\\r') uart_puts(\"STM32 AZ OK\\r\"); "}}), {}, false,
-       "came back as “STM32 AZ OK⏎STM32 AZ OK⏎” — “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the answer "
+       "came back as “STM32 AZ OK⏎STM32 AZ OK⏎” — “HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the answer "
        "does not depend on the text typed."},
       // A line echo whose length never starts over: the first line comes back right, the next one
       // with the first in front of it. With the length reset it is right.
       {"pr_ua_upper", lineEcho(""), {}, false,
-       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…” — "
-       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with "
+       "“Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ — 0X1F…” — "
+       "“HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with "
        "characters of the first: after Enter a line starts afresh, so its length has to go back to 0."},
       {"pr_ua_upper", lineEcho("len = 0; "), {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
       // The length reset, but the whole buffer sent: what is left of the longer line follows the shorter one.
@@ -209,7 +215,7 @@ TEST(UartTasks, Verdicts) {
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (c != last) uart_putc(c);\n      last = c; "},
                             {"  while (1) {", "  char last = 0;\n  while (1) {"}}),
-       {}, false, "“HELO {PA9|B7}~`@ - 0X1F OK, KEP GOING⏎PA10 RX⏎” — “"},
+       {}, false, "“HELO {PA9|B7}~`@ — 0X1F OK, KEP GOING⏎PA10 RX⏎” — “"},
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (c != last) uart_putc(c);\n      last = c; "},
                             {"  while (1) {", "  char last = 0;\n  while (1) {"}}),
@@ -355,7 +361,7 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len > 0) {"},
                           {"          GPIOC->BRR = 1u << 13;  ", "          GPIOC->ODR ^= 1u << 13; "}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED lit up on “OFF” — OFF has "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED lit up on “OFF” — OFF has "
        "to switch it off, not toggle it."},
       // ON written as a toggle: right for the quoted ON then OFF, wrong for ON twice.
       {"pr_bt_cmd",
@@ -375,7 +381,7 @@ TEST(BtTasks, Verdicts) {
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
                           {"          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"}}),
        {}, false,
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” after "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED stayed lit on the “OFF” after "
        "“BLINK” instead of going out."},
       // Everything but ON switches the LED off.
       {"pr_bt_cmd",
@@ -386,6 +392,12 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
                                        {"        if (len == 2 && line[0] == 'O' && line[1] == 'N') {", "        if (len >= 2 && line[0] == 'O' && line[1] == 'N') {"}}),
        {}, false, "the LED lit up on the unknown word “ONCE AGAIN, LEAVE THE LED OFF” — lines other than ON and OFF leave it alone."},
+      // A line that fills the buffer locks the receiver for good: right until the long line, deaf
+      // to the ON after it.
+      {"pr_bt_cmd", edit("pr_bt_cmd", {{"int len = 0;", "int len = 0, locked = 0;"},
+                                       {"} else if (len < 15) {", "} else if (c != '\\r' && len < 15 && !locked) {"},
+                                       {"        line[len++] = c;", "        line[len++] = c;\n        if (len == 15) locked = 1;"}}),
+       {}, false, "the LED did not light up on the “ON” after the long line — a line longer than the buffer must not lock out the lines after it."},
       {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
        "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,

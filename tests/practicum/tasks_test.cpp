@@ -366,9 +366,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       // OFF after an unknown word is not recognised: the LED stays lit, it does not light up.
       {"pr_bt_cmd",
        fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
-       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF»: на «OFF» после «BLINK» светодиод не "
+       "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF», «ON»: на «OFF» после «BLINK» светодиод не "
        "погас, а остался гореть.",
-       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”: the LED stayed lit on the “OFF” "
+       "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED stayed lit on the “OFF” "
        "after “BLINK” instead of going out."},
       {"pr_ws_current",
        sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
@@ -543,12 +543,14 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "ничего не печатает: выведите строку и на замер без эха.",
        "Without an echo, 0 lines after “start” in 1.5 s. The program does not hang — TRIG keeps coming — but prints "
        "nothing after a timeout: print a line for a reading without an echo too."},
-      // A reading every 3 s, slower than the 2 s the run waits at: too few lines in the run.
+      // A reading every 3 s, slower than the 2 s the run waits at: too few readings in the run. It
+      // prints a line for each, so the pace is named, not the lines.
       {"pr_sr_timeout", fixedEdited("pr_sr_timeout", "delay_ms(100);", "delay_ms(3000);"), {},
-       "Без эха за 11,1 с — строк после «start»: 4. Программа не висит, но строк мало: печатайте строку на каждый "
-       "замер — прогон ждёт пять строк, первую в первые 3 с, дальше хотя бы раз в 2 с.",
-       "Without an echo, 4 lines after “start” in 11.1 s. The program does not hang, but that is too few: print a line "
-       "for every reading — the run waits for five lines, the first within 3 s, then one at least every 2 s."},
+       "Без эха за 11,1 с — строк после «start»: 4, замеров — 4. Программа не висит и печатает строку на каждый "
+       "замер, но мерит слишком редко: прогон ждёт пять замеров, первый в первые 3 с, дальше хотя бы раз в 2 с.",
+       "Without an echo, 4 lines after “start” in 11.1 s, 4 readings. The program does not hang and prints a line for "
+       "each reading, but it measures too seldom: the run waits for five readings, the first within 3 s, then one at "
+       "least every 2 s."},
       // Measuring stops after the first timeout: not a hang, and the verdict says where it stays.
       {"pr_sr_timeout",
        fixedEdited("pr_sr_timeout", "uart_puts(\"timeout\\r\\n\");", "uart_puts(\"timeout\\r\\n\");\n            while (1) { }"), {},
@@ -670,11 +672,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
            "      uart_putc(c); ",
            "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n      if (len < 64) buf[len++] = c;\n"
            "      if (c == '\\r') for (int i = 0; i < len; i++) uart_putc(buf[i]);\n"),
-       {}, "На «Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…» — а нужно "
-       "«HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
+       {}, "На «Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎» вернулось «HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ — 0X1F…» — а нужно "
+       "«HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎»: первая строка вернулась верно, а вторая — вместе с символами первой: после Enter строка начинается "
        "заново, её длину надо сбросить в 0.",
-       "“Hello {pa9|b7}~`@ -- 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ -- 0X…” — "
-       "“HELLO {PA9|B7}~`@ -- 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
+       "“Hello {pa9|b7}~`@ — 0x1F ok, keep going⏎pa10 rx⏎” came back as “HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎HELLO {PA9|B7}~`@ — 0X1F…” — "
+       "“HELLO {PA9|B7}~`@ — 0X1F OK, KEEP GOING⏎PA10 RX⏎” is needed: the first line came back right, the second one with characters of the first: after Enter a line starts "
        "afresh, so its length has to go back to 0."},
       // The right timing in silent mode, and the right timing with one frame only.
       {"pr_can_rate", edited("pr_can_rate", "(2 << 20)", "(1 << 20) | CAN_BTR_SILM"), {}, "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 0 — узел в режиме молчания (SILM, бит 31 "

@@ -74,6 +74,16 @@ std::string ovfFixed() {
                {"        period = (uint16_t)(r2 - r1);\n", "        period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}});
 }
 
+// The capture fix that keeps the shown frequency until a reading differs from it by more than
+// permille / 1000 - 1.
+std::string hold(const std::string &fixed, int permille) {
+  const std::string p = std::to_string(permille);
+  return edit(fixed, {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t shown = 0;"},
+                      {"uart_putnum((36000000 + period / 2) / period);",
+                       "uint32_t f = (36000000 + period / 2) / period;\n"
+                       "            if (f * 1000 > shown * " + p + " || f * " + p + " < shown * 1000) shown = f;\n            uart_putnum(shown);"}});
+}
+
 TEST(TimTasks, CaptureFrequencyVerdicts) {
   struct Row {
     const char *task;
@@ -131,21 +141,21 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
                                                   {"        period = (uint16_t)(r2 - r1);\n", "        if (period == 0) period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}}),
        false, "The generator moved from 1530 Hz to 4270 Hz in the middle of the run, and the lines after that show 1530, 1530, 1530 Hz — the reading does not follow the input"},
       // The highest frequency ever read: right while it only rises, wrong once it comes down
-      // by 1.5 %; it hides the missed edges of the overflow task too.
+      // just past the 1 %; it hides the missed edges of the overflow task too.
       {"pr_cap_psc", edit(pscFixed(), {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
-       false, "The generator moved from 2730 Hz to 2690 Hz later in the run"},
+       false, "The generator moved from 2730 Hz to 2701 Hz later in the run"},
       {"pr_cap_ovf", edit(ovfFixed(), {{"volatile uint32_t ovf = 0;", "volatile uint32_t ovf = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((72000000 + period / 2) / period);",
                                        "uint32_t f = (72000000 + period / 2) / period;\n        if (f > fmax) fmax = f;\n        uart_putnum(fmax);"}}),
-       false, "The generator moved from 4270 Hz to 4206 Hz later in the run, and the lines after that show 4270"},
-      // The shown value kept until a reading differs by more than 2 %: a 1.5 % step never shows.
-      {"pr_cap_psc", edit(pscFixed(), {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t shown = 0;"},
-                                      {"uart_putnum((36000000 + period / 2) / period);",
-                                       "uint32_t f = (36000000 + period / 2) / period;\n"
-                                       "            if (f * 100 > shown * 102 || f * 102 < shown * 100) shown = f;\n            uart_putnum(shown);"}}),
-       false, "The generator moved from 2730 Hz to 2690 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+       false, "The generator moved from 4270 Hz to 4225 Hz later in the run, and the lines after that show 4270"},
+      // The shown value kept until a reading differs by more than 2 %, 1.4 % or 1.2 %: a step
+      // back just past the 1 % never shows; kept within 0.5 %, it does.
+      {"pr_cap_psc", hold(pscFixed(), 1020), false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 1014), false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 1012), false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 1005), true, "The generator at 700 and 3000 Hz"},
       // A line every 200 ms follows every move.
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(200);"}}), true, "The generator at 700 and 3000 Hz"},
       // The statement sets no pace: a line every 250 ms or every second, or lines from 700 ms on,
@@ -160,7 +170,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
-       false, "The generator moved from 2730 Hz to 2690 Hz later in the run, and the lines after that show 2730, 2730"},
+       false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730"},
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t p0 = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "if (p0 == 0) p0 = period;\n            uart_putnum((36000000 + p0 / 2) / p0);"}}),
@@ -172,7 +182,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
   EXPECT_EQ(check("pr_cap_psc", printer("f = 707 Hz", 1)).ru.find("одна строка") != std::string::npos, true);
-  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 11].code);
+  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 14].code);
   EXPECT_EQ(moved.ru, "Генератор в середине прогона перешёл с 1530 Гц на 4270 Гц, а строки после этого показывают 1530, 1530, 1530 Гц — "
                       "показания не следуют за входом: каждая строка должна быть свежим измерением.");
 }
@@ -211,7 +221,12 @@ TEST(TimTasks, CaptureDutyVerdicts) {
       // The highest duty ever read: right while it rises, wrong when it comes down 1.5 points.
       {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dmax = 0;"},
                     {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > dmax) dmax = d;\n            d = dmax;"}}),
-       false, "The generator moved from 64 % to 62.5 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
+       false, "The generator moved from 64 % to 62.9 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
+      // The shown duty kept until a reading differs by more than 1.2 points: the step back just
+      // past the point never shows.
+      {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t shown = 0;"},
+                    {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > shown + 12 || d + 12 < shown) shown = d;\n            d = shown;"}}),
+       false, "The generator moved from 64 % to 62.9 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
       // A whole-percent duty is within the point, at a slower line rate too.
       {edit(fixed, {{duty, "uint32_t d = width * 100 / period * 10;"}, {"delay_ms(200);", "delay_ms(400);"}}), true,
        "The generator at 30 and 70 %"},
@@ -221,7 +236,7 @@ TEST(TimTasks, CaptureDutyVerdicts) {
        "The generator at 30 and 70 %"},
       {edit(fixed, {{"delay_ms(200);", "delay_ms(1000);"}, {"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dmax = 0;"},
                     {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > dmax) dmax = d;\n            d = dmax;"}}),
-       false, "The generator moved from 64 % to 62.5 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
+       false, "The generator moved from 64 % to 62.9 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check("pr_cap_duty", r.code);

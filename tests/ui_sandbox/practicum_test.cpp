@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "../ui/qt_main.h"
@@ -154,6 +155,70 @@ TEST(Practicum, ACheckOfAnotherTaskIsNotRun) {
   s.setStand(Stand::uart);
   settle();
   EXPECT_FALSE(s.practicumGroup()->isOpen());  // the user's collapse survives a new layout
+}
+
+// A check that runs long keeps the window alive: its timers fire and it paints, the progress
+// line under the disabled Check counts runs and board time, and input waits for the end. A
+// program whose interrupt leaves main() no time ends on the check's budget with the reason.
+TEST(Practicum, TheWindowPaintsWhileACheckRuns) {
+  testApp();
+  fresh();
+  base::MemoryPrefStore &prefs = store();
+  SandboxScreen s(&prefs, Lang::en, false);
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  s.loadTask(*practicum::findTask("pr_adc_smp"));
+  settle();
+  PracticumCard *card = s.practicumCard();
+  ASSERT_NE(card, nullptr);
+  EXPECT_FALSE(card->progressLabel()->isVisible());
+  // The timer's prescaler left at 0: an update every 72 ticks of the 72 MHz clock.
+  std::string code = practicum::findTask("pr_adc_smp")->example().code(false);
+  code.insert(code.find("int main(void)"), "void TIM2_IRQHandler(void) {\n  TIM2->SR = 0;\n  USART1->DR = '.';\n}\n");
+  code.insert(code.find('{', code.find("int main(void)")) + 1,
+              "\n  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n  TIM2->ARR = 71;\n  TIM2->DIER = TIM_DIER_UIE;\n"
+              "  TIM2->CR1 = TIM_CR1_CEN;\n  NVIC_EnableIRQ(TIM2_IRQn);\n");
+  s.editor()->setPlainText(QString::fromStdString(code));
+  struct Seen {
+    int ticks = 0, paints = 0;
+    bool disabled = true;
+    QString progress;
+  } seen;
+  struct Painted : QObject {
+    Seen *seen;
+    PracticumCard *card;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint && card->busy()) ++seen->paints;
+      return false;
+    }
+  } painted;
+  painted.seen = &seen;
+  painted.card = card;
+  card->progressLabel()->installEventFilter(&painted);
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!card->busy()) return;
+    ++seen.ticks;
+    seen.disabled = seen.disabled && !card->checkButton()->isEnabled();
+    if (card->progressLabel()->isVisible()) seen.progress = card->progressLabel()->text();
+  });
+  tick.start(5);
+  pressCheck(card);
+  tick.stop();
+  EXPECT_GT(seen.ticks, 2);
+  EXPECT_GT(seen.paints, 0);
+  EXPECT_TRUE(seen.disabled);
+  EXPECT_TRUE(seen.progress.startsWith(QStringLiteral("Checking: run "))) << seen.progress.toStdString();
+  EXPECT_TRUE(seen.progress.endsWith(QStringLiteral(" s of board time simulated"))) << seen.progress.toStdString();
+  ASSERT_TRUE(card->verdict());
+  EXPECT_FALSE(card->verdict()->ok);
+  EXPECT_EQ(card->verdict()->en.rfind("The interrupt comes every 1 µs and leaves main() no time: the check stopped after ", 0), 0u)
+      << card->verdict()->en;
+  EXPECT_FALSE(card->progressLabel()->isVisible());
+  EXPECT_TRUE(card->checkButton()->isEnabled());
+  EXPECT_EQ(PracticumL10n(Lang::ru).prProgress(2, 12345), "Идёт проверка: прогон 2, смоделировано 12,3 с работы платы");
+  EXPECT_EQ(PracticumL10n(Lang::en).prProgress(0, 0), "Checking…");
 }
 
 TEST(Practicum, HintsOneAtATimeAndTheReviewOfASolvedTask) {

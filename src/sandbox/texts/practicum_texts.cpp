@@ -26,6 +26,13 @@ std::string PracticumL10n::prAchieveNote() const {
 }
 std::string PracticumL10n::prCheck() const { return t_.s("Проверить", "Check"); }
 std::string PracticumL10n::prChecking() const { return t_.s("Считаю модель…", "Computing…"); }
+std::string PracticumL10n::prProgress(int64_t runs, int64_t boardMs) const {
+  if (runs <= 0) return t_.s("Идёт проверка…", "Checking…");
+  const std::string k = std::to_string(runs), sec = std::to_string(boardMs / 1000),
+                    tenth = std::to_string(boardMs % 1000 / 100);
+  return t_.s("Идёт проверка: прогон " + k + ", смоделировано " + sec + "," + tenth + " с работы платы",
+              "Checking: run " + k + ", " + sec + "." + tenth + " s of board time simulated");
+}
 std::string PracticumL10n::prClose() const { return t_.s("Закрыть задание", "Close the task"); }
 std::string PracticumL10n::prCodeNote() const {
   return t_.s("Исправьте программу в редакторе и нажмите «Проверить» — она будет запущена на свежей плате.",

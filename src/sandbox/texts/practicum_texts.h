@@ -21,6 +21,8 @@ class PracticumL10n {
   std::string prAchieveNote() const;
   std::string prCheck() const;
   std::string prChecking() const;
+  // The line under Check while a check runs: how many runs and how much board time so far.
+  std::string prProgress(int64_t runs, int64_t boardMs) const;
   std::string prClose() const;
   std::string prCodeNote() const;
   std::string prDone() const;

@@ -1,6 +1,8 @@
 #include "ui/practicum/practicum_card.h"
 
+#include <QCoreApplication>
 #include <QDoubleValidator>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -304,6 +306,10 @@ void PracticumCard::build() {
   btn->addWidget(review_);
   btn->addStretch(1);
   v->addWidget(buttons);
+  progress_ = wrapped(QString(), theme::sansFont(12, scale), sc.onSurfaceVariant);
+  progress_->setObjectName("prProgress");
+  progress_->setContentsMargins(0, 6, 0, 0);
+  v->addWidget(progress_);
 
   auto *hints = new QWidget;
   hints_ = new QVBoxLayout(hints);
@@ -334,6 +340,8 @@ void PracticumCard::refresh() {
   badgeText_->setVisible(window()->width() >= kBadgeTextFrom);
   check_->setEnabled(!busy_);
   check_->setText(q(busy_ ? t.prChecking() : t.prCheck()));
+  progress_->setVisible(busy_);
+  if (!busy_) progress_->setText(q(t.prProgress(0, 0)));
   if (busy_ != checkBusyIcon_) {
     checkBusyIcon_ = busy_;
     check_->setIcon(glyphIcon(busy_ ? "hourglass_top" : "checklist", true));
@@ -441,15 +449,27 @@ void PracticumCard::finishCheck(std::string id) {
   }
   std::vector<std::string> texts;
   for (QLineEdit *b : boxes_) texts.push_back(b->text().toStdString());
+  // The check runs here, on the interface thread; between its steps the window paints
+  // and the progress line moves, while input waits until it ends.
+  QPointer<PracticumCard> self(this);
+  QElapsedTimer sincePaint;
+  sincePaint.start();
+  const L10n l10n = l10n_;
+  auto onProgress = [self, &sincePaint, l10n](const ::practicum::CheckProgress &p) {
+    if (sincePaint.elapsed() < kPaintEveryMs) return;
+    if (self && self->progress_) self->progress_->setText(q(PracticumL10n(l10n).prProgress(p.runs, p.boardMs)));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sincePaint.restart();
+  };
   ::practicum::PrVerdict v;
   try {
-    v = ::practicum::runCheck(*task_, ctx_(), texts);
+    v = ::practicum::runCheck(*task_, ctx_(), texts, onProgress);
   } catch (...) {
     v = ::practicum::modelFailedVerdict();
   }
-  QPointer<PracticumCard> self(this);
   if (v.ok) ::practicum::practicumProgress().mark(id);
-  if (!self) return;
+  // Gone, or given another task while the check ran: the verdict is not this card's.
+  if (!self || task_->id != id) return;
   busy_ = false;
   verdict_ = v;
   if (v.ok) reviewOpen_ = true;

@@ -34,6 +34,8 @@ class PracticumCard : public QFrame {
   Q_OBJECT
  public:
   static constexpr int kCheckDelayMs = 40;
+  // While a check runs, the window is painted and the progress line renewed this often.
+  static constexpr int kPaintEveryMs = 50;
   using CtxFn = std::function<::practicum::PrCtx()>;
 
   PracticumCard(const ::practicum::PracticumTask &task, const L10n &l10n, CtxFn ctx, std::function<void()> onClose,
@@ -62,6 +64,8 @@ class PracticumCard : public QFrame {
   VerdictBox *verdictBox() const { return verdictBox_; }
   QWidget *reviewPanel() const { return reviewPanel_; }
   QLabel *noteLabel() const { return note_; }
+  // The line under the buttons while a check runs.
+  QLabel *progressLabel() const { return progress_; }
 
  protected:
   void resizeEvent(QResizeEvent *e) override;
@@ -91,6 +95,7 @@ class PracticumCard : public QFrame {
   QPushButton *check_ = nullptr;
   QPushButton *hint_ = nullptr;
   QPushButton *review_ = nullptr;
+  QLabel *progress_ = nullptr;
   QVBoxLayout *hints_ = nullptr;
   QVBoxLayout *verdictSlot_ = nullptr;
   VerdictBox *verdictBox_ = nullptr;
