@@ -249,6 +249,12 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
+  // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
+  void skipPeriods(double t);
+  // What a start from the DC point takes to fade from the readouts, in ticks.
+  double settleT() const;
+  // A restart solves at most this many samples to let the start fade.
+  static constexpr double kMostSettleSteps = 262144;
   void record(int64_t k);
 
   double sineAt(int64_t k);

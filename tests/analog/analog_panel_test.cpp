@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "board/scope.h"
 #include "sandbox/panels/analog_panel.h"
+#include "sandbox/presets/scope_presets.h"
 #include "sandbox/texts/analog_texts.h"
 
 using namespace sandbox;
@@ -387,4 +388,49 @@ TEST(AnalogPicture, SchemeNodesAndBadges) {
   EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300);
   b.mode = AnMode::rcLow;
   EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300 + 6 + 0.58 * 480);
+}
+
+// The panel's figures are the circuit's whatever the framing: asked every 16 ms (×1), every
+// 160 ms (×10, jumps that restart or skip periods), once at the end, and run on in pieces
+// that never restart.
+TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+  } cases[] = {
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 9500; }},
+      {"an_rc_high", [](AnalogBench &, GenChannel &) {}},
+      {"an_lc_ring", [](AnalogBench &, GenChannel &) {}},
+      {"an_tank", [](AnalogBench &, GenChannel &) {}},
+      {"an_clip", [](AnalogBench &, GenChannel &) {}},
+      {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 20000; }},
+      {"an_inv", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::burst; }},
+  };
+  const int64_t end = 72000 * 640;
+  auto lines = [](Rig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.rows())
+      if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    std::vector<std::vector<std::string>> seen;
+    for (int framing = 0; framing < 4; ++framing) {
+      Rig r;
+      scopePresets().at(k.id).apply(r.scope, r.gen);
+      AnalogPreset::preset(r.bench, k.id);
+      k.setup(r.bench, r.gen.channels[0]);
+      r.bench.attach(r.board, r.scope);
+      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 ? 72000 * 160 : end;
+      if (framing == 3) {
+        for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt) r.bench.advance(static_cast<int64_t>(x));
+      } else {
+        for (int64_t t = every; t < end; t += every) r.bench.advance(t);
+      }
+      r.board.time = end;
+      seen.push_back(lines(r));
+    }
+    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+  }
 }
