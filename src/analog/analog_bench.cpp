@@ -1136,9 +1136,13 @@ void AnalogBench::restart(double t) {
   double W = std::max({6 * T, 14 * D, 360000.0});
   if (group() == AnGroup::pwm) W = std::max(W, 8 * tauMin() * (stages == 2 ? 2.6 : 1.0) * 72e6);
   W = std::min(W, 32766 * dt);
-  // The readouts look back eight periods: the start from the DC point has faded by then, as
-  // it has in a run from Run, as far as the solving it takes stays within bounds.
-  if (group() != AnGroup::pwm) W = std::max(W, std::min(8 * T + settleT(), kMostSettleSteps * dt));
+  // The start from the DC point has faded before the span the readouts look back over (eight
+  // periods of V− or OUT, four of the response; the trigger's thresholds skip the first period),
+  // as it has in a run from Run, as far as the solving it takes stays within bounds.
+  const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
+                          : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
+                                                                                                        : 4 * T;
+  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * dt));
   // Samples on the run's own grid from tick 0: a restart reads the source where a run from
   // Run does.
   const auto onGrid = [this](double x) { return std::floor(x / dt + 1e-9) * dt; };

@@ -47,10 +47,15 @@ TEST(AnalogBench, StepsAndWindows) {
   b.attach(board, sc);
   b.advance(72000 * 100);
   EXPECT_EQ(b.dt, 180);
-  // Eight periods (what the readouts look back) and the output's slew across the supply,
-  // from a sample of the run's grid.
-  EXPECT_EQ(72000 * 100 - b.t0, 583020);
+  EXPECT_EQ(72000 * 100 - b.t0, 432000);
+  // The inverting stage's V− is read over eight periods: those and the output's slew across
+  // the supply, from a sample of the run's grid.
+  b.mode = AnMode::inv;
+  b.changed();
+  b.advance(72000 * 100 + 7);
+  EXPECT_EQ(72000 * 100 + 7 - b.t0, 583027);
   EXPECT_EQ(std::fmod(b.t0, b.dt), 0);
+  b.mode = AnMode::nonInv;
 
   b.mode = AnMode::lcSeries;
   b.fCi = 2;  // 100 Ω, 100 nF, 10 mH: τmin = R·C = 10 µs
