@@ -9,12 +9,16 @@
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/prefs.h"
 #include "sandbox/session/session.h"
+#include "sandbox/examples/examples.h"
 #include "sandbox/session/stand_frame.h"
 #include "ui/sandbox/sandbox_screen.h"
 
@@ -155,5 +159,66 @@ void BM_StandSetting(benchmark::State &state) {
   runFrames(state, k.id, &k);
 }
 BENCHMARK(BM_StandSetting)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
+
+// This thread's CPU time in ms.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Every catalogue example from Run in the window's timed frames at ×1 or ×10, 90 frames, each
+// split into the board's share (the session's frame: program, benches, scope sweep) and the
+// screen's refresh with the repaint it asks for, in CPU time. The budget is 20 ms a frame
+// all told: worst_ms is the dearest frame, worst_refresh_ms the dearest refresh.
+void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
+  for (auto _ : state) {
+    base::MemoryPrefStore prefs;
+    ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
+    s.resize(1280, 720);
+    s.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+      QCoreApplication::processEvents();
+    s.session().setSpeed(speed);
+    s.runClicked();
+    s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
+    paintPending();
+    int64_t clock = 0;
+    double board = 0, refresh = 0, worst = 0, worstRefresh = 0;
+    int frames = 0, worstAt = 0;
+    for (; frames < 90; ++frames) {
+      const double a = cpuMs();
+      s.session().onTick(clock += 16'667);
+      const double b = cpuMs();
+      showAndPaint(s);
+      const double c = cpuMs();
+      board += b - a;
+      refresh += c - b;
+      if (std::getenv("FRAMES_LOG")) std::fprintf(stderr, "%d board %.2f refresh %.2f\n", frames, b - a, c - b);
+      if (c - a > worst) worstAt = frames;
+      worst = std::max(worst, c - a);
+      worstRefresh = std::max(worstRefresh, c - b);
+    }
+    state.counters["board_ms"] = board / frames;
+    state.counters["refresh_ms"] = refresh / frames;
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_frame"] = worstAt;
+    state.counters["worst_refresh_ms"] = worstRefresh;
+  }
+}
+
+// frames/<id> at ×1, frames10/<id> at ×10.
+[[maybe_unused]] const bool examplesRegistered = [] {
+  for (int speed : {3, 6})
+    for (const sandbox::SandboxExample &e : sandbox::catalogue()) {
+      const std::string name = std::string(speed == 6 ? "frames10/" : "frames/") + e.id;
+      benchmark::RegisterBenchmark(name.c_str(), [id = e.id, speed](benchmark::State &state) {
+        exampleFrames(state, id, speed);
+      })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+  return true;
+}();
 
 }  // namespace

@@ -1070,13 +1070,59 @@ void AnalogBench::fixProbes(Scope &sc) {
 bool AnalogBench::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
-  return !(t >= end - 2 * dt && (t - end) / dt <= 60000);
+  // A record that repeats its period runs on however far ahead: the periods between are skipped.
+  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying()));
 }
 
 void AnalogBench::advance(int64_t tick) {
   const double t = static_cast<double>(tick);
-  if (restartDue(t)) restart(t);
-  else run(std::min(t, reach));
+  if (restartDue(t)) {
+    restart(t);
+    return;
+  }
+  skipPeriods(t);
+  run(std::min(t, reach));
+}
+
+double AnalogBench::settleT() const {
+  // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
+  // the readouts' last digit.
+  constexpr double kFade = 10;
+  double tau = 0;
+  const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+  // A second-order circuit's slower root, from its damping a and resonance w0 (rad/s).
+  const auto slower = [](double a, double w0) {
+    return a * a < w0 * w0 ? 1 / a : 1 / (a - std::sqrt(a * a - w0 * w0));
+  };
+  switch (mode) {
+    case AnMode::integrator: tau = leak ? 1e6 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] : 0; break;
+    case AnMode::differentiator: tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))]; break;
+    case AnMode::rcLow:
+    case AnMode::rcHigh: tau = R * C; break;
+    case AnMode::rc2: tau = 2.62 * R * C; break;
+    case AnMode::lcSeries:
+    case AnMode::bandPass: tau = slower(R / (2 * L), 1 / std::sqrt(L * C)); break;
+    case AnMode::lcParallel: tau = slower(1 / (2 * R * C), 1 / std::sqrt(L * C)); break;
+    default: break;
+  }
+  // The op-amp's output slews from its DC level to the wave: at most rail to rail.
+  const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
+  return (kFade * tau + 2 * slewT) * 72e6;
+}
+
+void AnalogBench::skipPeriods(double t) {
+  // Copied periods are the run's own: skipping whole ones moves nothing but the count. The
+  // last ring's worth before t is run, so the ring holds what the run would have written.
+  const int64_t per = copy_.per();
+  if (!copy_.copying() || per <= 0 || !(t >= recEnd())) return;
+  const double left = std::floor((t - recEnd()) / dt);
+  const double m = std::floor((left - 32768) / static_cast<double>(per));
+  if (!(m >= 2)) return;
+  const int64_t J = static_cast<int64_t>(m) * per;
+  copy_.shift(count, J);
+  count += J;
+  copied += J;
+  steps += J;
 }
 
 void AnalogBench::restart(double t) {
@@ -1090,15 +1136,25 @@ void AnalogBench::restart(double t) {
   double W = std::max({6 * T, 14 * D, 360000.0});
   if (group() == AnGroup::pwm) W = std::max(W, 8 * tauMin() * (stages == 2 ? 2.6 : 1.0) * 72e6);
   W = std::min(W, 32766 * dt);
-  t0 = std::max(0.0, t - W);
+  // The start from the DC point has faded before the span the readouts look back over (eight
+  // periods of V− or OUT, four of the response; the trigger's thresholds skip the first period),
+  // as it has in a run from Run, as far as the solving it takes stays within bounds.
+  const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
+                          : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
+                                                                                                        : 4 * T;
+  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * dt));
+  // Samples on the run's own grid from tick 0: a restart reads the source where a run from
+  // Run does.
+  const auto onGrid = [this](double x) { return std::floor(x / dt + 1e-9) * dt; };
+  t0 = std::max(0.0, onGrid(t - W));
   // PA8's log cut by overflow holds nothing before its first entry: the run starts there.
   const EdgeLog *pa8 = group() == AnGroup::pwm && board && board->capture ? &board->capture->logs[8] : nullptr;
   const bool cut = pa8 && pa8->dropped > 0 && !pa8->times.empty();
-  if (cut) t0 = std::min(std::max(t0, static_cast<double>(pa8->times.front())), t);
+  if (cut) t0 = onGrid(std::min(std::max(t0, static_cast<double>(pa8->times.front())), t));
   const GenChannel &c = gen.channels[0];
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
     const double phi = c.phaseAt(t0).value_or(0.25);
-    t0 += frac(0.25 - phi) * T;
+    t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
   rec_.clear();
   stepper_.reset();

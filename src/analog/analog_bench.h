@@ -217,9 +217,17 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   AnBode peak() const;
   // From the record.
   AnSignal signal() const;
+  // How far the step may put the amplifier's measured response at CH1's frequency off the
+  // circuit's, as a share of it (0 where no amplifier or no CH1): the op-amp's pole stepped
+  // backward by dt answers at s + ω²·dt/2 for jω, which moves the closed loop's response by
+  // about ω²·dt / (2·ωc), ωc its bandwidth.
+  double stepShare() const;
   std::pair<double, double> range(int id, double seconds) const;
   std::pair<std::optional<double>, std::optional<double>> slope() const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
+  // What IN moves over one step at the output's crossings, on average (0 without any): a
+  // threshold is placed no finer than that.
+  double thresholdStep() const;
   // The source is so fast that the output cannot slew from rail to rail within half its period,
   // or the trigger's record shows a swing the source turned back before it reached the other
   // rail (an offset or a lopsided ramp leaves one side of the period shorter): the levels then
@@ -241,6 +249,7 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
     bool unfinished = false;
     double upSum = 0, downSum = 0;
     int ups = 0, downs = 0;
+    double inStep = 0;  // the sum over the crossings of what IN moved over the step
   };
   ThresholdWalk thresholdWalk() const;
   // Half the source's period shorter than the output's slew from rail to rail.
@@ -249,6 +258,12 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
   void run(double t);
+  // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
+  void skipPeriods(double t);
+  // What a start from the DC point takes to fade from the readouts, in ticks.
+  double settleT() const;
+  // A restart solves at most this many samples to let the start fade.
+  static constexpr double kMostSettleSteps = 262144;
   void record(int64_t k);
 
   double sineAt(int64_t k);

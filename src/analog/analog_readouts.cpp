@@ -204,6 +204,15 @@ AnBode AnalogBench::peak() const {
 // ---------------------------------------------------------------------------
 // From the record
 
+double AnalogBench::stepShare() const {
+  const GenChannel &c = gen.channels[0];
+  if (!c.on || (mode != AnMode::nonInv && mode != AnMode::inv && mode != AnMode::follower)) return 0;
+  const double noiseGain = mode == AnMode::follower ? 1 : 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
+  const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
+  const double w = 2 * std::numbers::pi * 72e6 / c.periodT();
+  return w * w * (dt / 72e6) / (2 * wc);
+}
+
 AnSignal AnalogBench::signal() const {
   const GenChannel &c = gen.channels[0];
   if (group() == AnGroup::pwm || count < 3 || !c.on || c.mode != GenMode::cont) return {};
@@ -374,9 +383,15 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
   // source cut short (a half period, or the part of one between the thresholds, shorter than
   // the slew), and the levels it crossed fall wherever it was.
   int state = 0;
+  // What IN moves over the step at each crossing: how finely the crossings place it.
+  const auto inAt = [this, &w](double t) {
+    const double v = voltsAt(200, t);
+    w.inStep += std::fabs(v - voltsAt(200, t - dt));
+    return v;
+  };
   walk(out, from, {up, down}, [&](double prev, double v, double t) {
     if (prev < up && v >= up) {
-      w.upSum += voltsAt(200, t);
+      w.upSum += inAt(t);
       ++w.ups;
       if (state == 3) w.unfinished = true;
       state = 1;
@@ -386,7 +401,7 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
       state = 2;
     }
     if (prev > down && v <= down) {
-      w.downSum += voltsAt(200, t);
+      w.downSum += inAt(t);
       ++w.downs;
       if (state == 1) w.unfinished = true;
       state = 3;
@@ -409,6 +424,12 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::thresholds(
   if (w.ups) r.first = w.upSum / w.ups;
   if (w.downs) r.second = w.downSum / w.downs;
   return r;
+}
+
+double AnalogBench::thresholdStep() const {
+  if (count < 10 || slewCut()) return 0;
+  const ThresholdWalk w = thresholdWalk();
+  return w.ups + w.downs > 0 ? w.inStep / (w.ups + w.downs) : 0;
 }
 
 int AnalogBench::switchesPerPeriod() const {

@@ -80,6 +80,15 @@ class PeriodCopy {
       calm_ = 0;
   }
 
+  // The run skips j samples, a whole number of periods, after those before k: the states a
+  // step may look back to move to their places j on.
+  void shift(int64_t k, int64_t j) {
+    const int64_t n = std::min(per_ + lead_, k);
+    std::vector<double> keep(static_cast<size_t>(n) * width_);
+    for (int64_t i = 0; i < n; ++i) std::copy(at(k - n + i), at(k - n + i) + width_, keep.data() + i * width_);
+    for (int64_t i = 0; i < n; ++i) std::copy(keep.data() + i * width_, keep.data() + (i + 1) * width_, at(k - n + i + j));
+  }
+
   // The source no longer repeats: solved again until a whole period repeats anew.
   void stop() {
     copying_ = false;

@@ -508,8 +508,15 @@ void TrSwitchSim::powersNow() {
 void TrSwitchSim::sync(Board &board) {
   const EdgeLog *log = board.capture ? &board.capture->logs[8] : nullptr;
   const double now = static_cast<double>(board.time);
-  if (revisionSeen == bench.revision && t <= now && now != 0) follow(log, now);
-  else restart(log ? log->levelAt(now) : false, now);
+  if (revisionSeen == bench.revision && t <= now && now != 0) {
+    follow(log, now);
+    return;
+  }
+  // From rest, as Run starts it, the pin's level at now an edge there. A circuit settled at
+  // the level instead (a coil at its full current under a PWM) may run into another periodic
+  // state than the one Run reaches, with other figures at another cost.
+  restart(false, now);
+  if (log && log->levelAt(now)) pinEdge(true);
 }
 
 void TrSwitchSim::pa8Full(Board &board, int64_t x) {
@@ -553,14 +560,7 @@ void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
       // The last entry at or before t gives the level; the next one ends this stretch.
       auto it = std::upper_bound(ts.begin(), ts.end(), t, [](double v, int64_t e) { return v < double(e); });
       const bool level = it == ts.begin() ? log->initial : bool(log->levels[size_t(it - ts.begin() - 1)]);
-      if (level != pinHigh) {
-        pinHigh = level;
-        dt = kFloor;
-        prev.reset();
-        edgeSteps.clear();
-        edge();
-        bulkWaits_ = replay_ != nullptr;
-      }
+      if (level != pinHigh) pinEdge(level);
       if (bulkWaits_) {
         const int r = bulk(*log, size_t(it - ts.begin()), x, keeping && live);
         if (r == 2) return;
@@ -574,6 +574,15 @@ void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
     }
     if (!run(target, open)) return;
   }
+}
+
+void TrSwitchSim::pinEdge(bool level) {
+  pinHigh = level;
+  dt = kFloor;
+  prev.reset();
+  edgeSteps.clear();
+  edge();
+  bulkWaits_ = replay_ != nullptr;
 }
 
 void TrSwitchSim::edge() {

@@ -334,6 +334,8 @@ class TrSwitchSim : public ScopeNodes {
   void chainNow() const;
   // Entries no bucket takes any more are passed over, and the list shortened.
   void dropPassed();
+  // The pin turns to level at t: the step starts again at the floor.
+  void pinEdge(bool level);
   // At a pin edge: keeps the stretch that ends there, then replays or records the next one.
   void edge();
   // The replayed steps that fit before x, up to x; false when none does and the rest must be solved.

@@ -29,6 +29,15 @@ void sine(SignalGen &g, double f, double vpp) {
 
 }  // namespace
 
+// Up to tick t as a run that never jumps ahead: in advances of fewer samples than a jump that
+// restarts, so that a record without copied periods runs on as one that skips them.
+static void runOn(AnalogBench &b, int64_t t) {
+  if (b.count > 0)
+    for (double x = b.recEnd() + 50000 * b.dt; x < static_cast<double>(t); x += 50000 * b.dt)
+      b.advance(static_cast<int64_t>(x));
+  b.advance(t);
+}
+
 TEST(AnalogBench, StepsAndWindows) {
   SignalGen g;
   sine(g, 1000, 1);
@@ -39,6 +48,14 @@ TEST(AnalogBench, StepsAndWindows) {
   b.advance(72000 * 100);
   EXPECT_EQ(b.dt, 180);
   EXPECT_EQ(72000 * 100 - b.t0, 432000);
+  // The inverting stage's V− is read over eight periods: those and the output's slew across
+  // the supply, from a sample of the run's grid.
+  b.mode = AnMode::inv;
+  b.changed();
+  b.advance(72000 * 100 + 7);
+  EXPECT_EQ(72000 * 100 + 7 - b.t0, 583027);
+  EXPECT_EQ(std::fmod(b.t0, b.dt), 0);
+  b.mode = AnMode::nonInv;
 
   b.mode = AnMode::lcSeries;
   b.fCi = 2;  // 100 Ω, 100 nF, 10 mH: τmin = R·C = 10 µs
@@ -79,8 +96,19 @@ TEST(AnalogBench, RunOnAndRestart) {
   b.advance(720000 - 3 * 180);
   EXPECT_EQ(b.restarts, r + 1);
   r = b.restarts;
-  b.advance(720000 + 180 * 60001);
+  // A record that repeats its period skips whole periods of a jump far ahead; one that does
+  // not restarts.
+  const int64_t far = 720000 + 180 * 60001;
+  b.advance(far);
+  EXPECT_EQ(b.restarts, r);
+  EXPECT_EQ(b.recEnd(), std::floor((static_cast<double>(far) - b.t0) / b.dt) * b.dt + b.t0);
+  b.copyPeriods = false;
+  b.changed();
+  b.advance(far + 180);
+  r = b.restarts;
+  b.advance(far + 180 * 60002);
   EXPECT_EQ(b.restarts, r + 1);
+  b.copyPeriods = true;
   r = b.restarts;
   struct Change {
     const char *what;
@@ -529,7 +557,7 @@ TEST(AnalogBench, KeptSolutionsMatchNewton) {
     double worst = 0;
     for (int64_t t = 72000 * 10; t <= 72000 * 30; t += 16 * 72000) {
       fast.bench.advance(t);
-      slow.bench.advance(t);
+      runOn(slow.bench, t);
       ASSERT_EQ(fast.bench.count, slow.bench.count) << id;
       for (const auto &[pid, ring] : slow.bench.rings)
         for (size_t k = 0; k < ring.size() && static_cast<int64_t>(k) < slow.bench.count; ++k)
@@ -583,7 +611,7 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     double worst = 0;
     for (int64_t t = 72000 * 10; t <= 72000 * 80; t += 16 * 72000 + 7) {
       fast.bench.advance(t);
-      slow.bench.advance(t);
+      runOn(slow.bench, t);
       ASSERT_EQ(fast.bench.count, slow.bench.count) << what;
       for (const auto &[pid, ring] : slow.bench.rings)
         for (size_t i = 0; i < ring.size() && static_cast<int64_t>(i) < slow.bench.count; ++i)

@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "board/scope.h"
 #include "sandbox/panels/analog_panel.h"
+#include "sandbox/presets/scope_presets.h"
 #include "sandbox/texts/analog_texts.h"
 
 using namespace sandbox;
@@ -387,4 +388,107 @@ TEST(AnalogPicture, SchemeNodesAndBadges) {
   EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300);
   b.mode = AnMode::rcLow;
   EXPECT_DOUBLE_EQ(pictureHeight(b, 480), 300 + 6 + 0.58 * 480);
+}
+
+// The panel's figures are the circuit's whatever the framing: asked every 16 ms (×1), every
+// 160 ms (×10, jumps that restart or skip periods), once at the end, and run on in pieces
+// that never restart.
+TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+  } cases[] = {
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 9500; }},
+      {"an_rc_high", [](AnalogBench &, GenChannel &) {}},
+      {"an_lc_ring", [](AnalogBench &, GenChannel &) {}},
+      {"an_tank", [](AnalogBench &, GenChannel &) {}},
+      {"an_clip", [](AnalogBench &, GenChannel &) {}},
+      {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 20000; }},
+      {"an_inv", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::burst; }},
+  };
+  const int64_t end = 72000 * 640;
+  auto lines = [](Rig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.rows())
+      if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    std::vector<std::vector<std::string>> seen;
+    for (int framing = 0; framing < 4; ++framing) {
+      Rig r;
+      scopePresets().at(k.id).apply(r.scope, r.gen);
+      AnalogPreset::preset(r.bench, k.id);
+      k.setup(r.bench, r.gen.channels[0]);
+      r.bench.attach(r.board, r.scope);
+      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 ? 72000 * 160 : end;
+      if (framing == 3) {
+        for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt) r.bench.advance(static_cast<int64_t>(x));
+      } else {
+        for (int64_t t = every; t < end; t += every) r.bench.advance(t);
+      }
+      r.board.time = end;
+      seen.push_back(lines(r));
+    }
+    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+  }
+}
+
+// The measured gain shows only the digits its step resolves: the op-amp's pole stepped at
+// T/400 answers off the circuit's by about ω²·dt/(2·ωc), 0.1 % for the inverting stage at
+// 20 kHz, where the circuit gives 4.468 and the steps 4.464; at the example's 2 kHz all three.
+TEST(AnalogPanel, MeasuredGainShowsTheDigitsTheStepResolves) {
+  struct Case {
+    double freq;
+    int rfi;
+    const char *shape;  // the measured note, digits as #
+  } cases[] = {{2000, 2, "measured -#.### (###.#°)"},
+               {20000, 2, "measured -#.## (###°)"},
+               {5000, 4, "measured -##.# (###°)"}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.freq);
+    Rig r;
+    r.bench.mode = AnMode::inv;
+    r.bench.rfi = k.rfi;
+    GenChannel &c = r.gen.channels[0];
+    c.on = true;
+    c.wave = GenWave::sine;
+    c.freq = k.freq;
+    c.amp = 1;
+    c.offset = 0;
+    r.bench.changed();
+    r.board.time = 72000 * 40;
+    const Row *gain = nullptr;
+    const std::vector<Row> rows = r.rows();
+    for (const Row &row : rows)
+      if (row.style == Style::line && row.label == "Gain") gain = &row;
+    ASSERT_TRUE(gain);
+    EXPECT_EQ(std::regex_replace(gain->note, std::regex("[0-9]"), "#"), k.shape);
+  }
+}
+
+// The trigger's measured thresholds keep no digit finer than IN moves over a step at the
+// crossings: 1.21 V at 500 Hz, where the circuit switches at 1.219 V, is shown as 1.2 V.
+TEST(AnalogPanel, ThresholdsShowTheDigitsTheStepResolves) {
+  struct Case {
+    double freq;
+    const char *shape;
+  } cases[] = {{500, "#.# V / -#.# V"}, {20, "#.## V / -#.## V"}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.freq);
+    Rig r;
+    scopePresets().at("an_schmitt").apply(r.scope, r.gen);
+    AnalogPreset::preset(r.bench, "an_schmitt");
+    r.bench.noisei = 0;
+    r.gen.channels[0].freq = k.freq;
+    r.bench.attach(r.board, r.scope);
+    r.board.time = 72000 * 400;
+    const Row *measured = nullptr;
+    const std::vector<Row> rows = r.rows();
+    for (const Row &row : rows)
+      if (row.style == Style::line && row.note == "measured") measured = &row;
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(std::regex_replace(measured->value, std::regex("[0-9]"), "#"), k.shape);
+  }
 }

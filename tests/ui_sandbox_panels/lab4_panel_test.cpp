@@ -223,3 +223,33 @@ TEST(Lab4View, RemoteTapsAndLongPressesGoToTheModel) {
   EXPECT_EQ(taps.size(), 1u);  // a long press is no tap
   l4::Lab4View::setIrHooks({});
 }
+
+// The log's labels move down with their lines as entries arrive, one or many at a time: the
+// panel looks as one built afresh on the same log.
+TEST(Lab4Panel, LogLinesMoveDownAsAFreshPanelShowsThem) {
+  testApp();
+  auto s = stand(Stand::modbus);
+  auto *bus = dynamic_cast<sandbox::Rs485Bus *>(s->board->ext.get());
+  ASSERT_TRUE(bus);
+  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, std::nullopt);
+  panel.resize(380, 1400);
+  panel.show();
+  int k = 0;
+  for (int step : {1, 1, 3, 1, 7, 1, 2, 12, 1, 0}) {
+    for (int j = 0; j < step; ++j) {
+      sandbox::MbEntry e;
+      e.at = 72000 * ++k;
+      e.from = k % 3;
+      e.bytes = {1, 3, k & 255};
+      e.en = e.ru = "entry " + std::to_string(k);
+      e.status = k % 5 == 0 ? sandbox::MbStatus::exception : sandbox::MbStatus::ok;
+      bus->entries.push_back(e);
+    }
+    panel.refresh();
+    l4::Lab4Panel fresh(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, std::nullopt);
+    fresh.resize(380, 1400);
+    fresh.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(panel.grab().toImage() == fresh.grab().toImage()) << k;
+  }
+}

@@ -211,6 +211,28 @@ TEST(TerminalPanel, ConsoleAddsWhatArrivesAsTheWholeTextWouldShow) {
   receive(grown.term, "x");
   grown.panel.refresh();
   EXPECT_EQ(s(grown.panel.console()->toPlainText()), "21.5 C\nline two\n\n·end\nx");
+  // Losing its front, the console keeps the rest and adds the new end: as the whole text set anew.
+  TermFixture again;
+  again.panel.resize(360, 300);
+  again.panel.show();
+  receive(again.term, "21.5 C\r\nline two\n\n\x01" "end\r\nx");
+  again.panel.refresh();
+  settle();
+  EXPECT_EQ(grown.panel.console()->toPlainText(), again.panel.console()->toPlainText());
+  EXPECT_EQ(grown.panel.console()->document()->blockCount(), again.panel.console()->document()->blockCount());
+  for (int k = 0; k < 3; ++k) {
+    grown.term.received.erase(grown.term.received.begin(), grown.term.received.begin() + 3);
+    again.term.received.erase(again.term.received.begin(), again.term.received.begin() + 3);
+    receive(grown.term, "ab\n");
+    receive(again.term, "ab\n");
+    grown.panel.refresh();
+  }
+  TermFixture fresh;
+  fresh.term.received = grown.term.received;
+  ++fresh.term.rev;
+  fresh.panel.refresh();
+  EXPECT_EQ(grown.panel.console()->toPlainText(), fresh.panel.console()->toPlainText());
+  EXPECT_EQ(grown.panel.console()->document()->blockCount(), fresh.panel.console()->document()->blockCount());
   grown.panel.clearButton()->click();
   EXPECT_TRUE(grown.panel.showsPlaceholder());
   receive(grown.term, "new");

@@ -17,7 +17,16 @@ using sandbox::AnBode;
 using sandbox::AnGroup;
 using sandbox::AnMode;
 
-std::string si(std::string_view unit, bool ru, double x) {
+namespace {
+std::string siTo(std::string_view unit, bool ru, double x, double res);
+}
+
+std::string si(std::string_view unit, bool ru, double x) { return siTo(unit, ru, x, 0); }
+
+namespace {
+
+// As si, with no digit finer than res resolves.
+std::string siTo(std::string_view unit, bool ru, double x, double res) {
   if (!std::isfinite(x)) return "—";
   const double a = std::fabs(x);
   double scale = 1;
@@ -38,9 +47,12 @@ std::string si(std::string_view unit, bool ru, double x) {
     scale = 1e12, prefix = ru ? "п" : "p";
   }
   const double y = x * scale;
-  const int d = (std::fabs(y) >= 100 || std::fabs(y - std::round(y)) < 1e-6) ? 0 : std::fabs(y) >= 10 ? 1 : 2;
+  int d = (std::fabs(y) >= 100 || std::fabs(y - std::round(y)) < 1e-6) ? 0 : std::fabs(y) >= 10 ? 1 : 2;
+  while (d > 0 && res * scale > 0.5 * std::pow(10.0, -d)) --d;
   return num(d, ru, y) + " " + prefix + std::string(unit);
 }
+
+}  // namespace
 
 std::string hz(bool ru) { return ru ? "Гц" : "Hz"; }
 std::string sec(bool ru) { return ru ? "с" : "s"; }
@@ -213,7 +225,12 @@ struct Build {
       if (sig.gain) {
         const double ph = sig.phase.value_or(0);
         const double signedGain = (std::fabs(ph) > 90 ? -1 : 1) * std::fabs(*sig.gain);
-        note = t.anMeasured() + " " + num(3, ru, signedGain) + " (" + num(1, ru, ph) + "°)";
+        // Only the digits the step resolves.
+        const double off = b.stepShare();
+        int d = 3;
+        while (d > 0 && std::fabs(signedGain) * off > 0.5 * std::pow(10.0, -d)) --d;
+        const int dPh = off * 180 / std::numbers::pi > 0.05 ? 0 : 1;
+        note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + num(dPh, ru, ph) + "°)";
       }
       rows.push_back(line(t.anGain(), t.anTheory() + " " + num(2, ru, *K), note));
       if (g.on) {
@@ -231,7 +248,10 @@ struct Build {
         rows.push_back(line(t.anThresholds(), volt(ru, up) + " / " + volt(ru, down), t.anTheory()));
       }
       const auto [up, down] = b.thresholds();
-      rows.push_back(line(t.anThresholds(), up && down ? volt(ru, *up) + " / " + volt(ru, *down) : "—",
+      // Only the digits the step places: IN moves on between the readings.
+      const double res = b.thresholdStep();
+      const auto v = [&](double x) { return siTo(volt(ru), ru, x, res); };
+      rows.push_back(line(t.anThresholds(), up && down ? v(*up) + " / " + v(*down) : "—",
                           up ? t.anMeasured() : b.swingCut() ? t.anSwingCut() : t.anWait()));
       const int flips = b.switchesPerPeriod();
       rows.push_back(line(t.anBounce(), base::itos(flips), {}, flips >= 2 ? Role::error : Role::accent));

@@ -180,7 +180,9 @@ QWidget *Lab3Panel::make(size_t i) {
     case PanelKind::header: return label(r.item.label, 12, QFont::Bold, theme::qcolor(t.scheme.onSurface));
     case PanelKind::muted: {
       QLabel *l = label(r.item.label, 11.5, QFont::Normal, muted);
-      updaters_[i] = [l](const Row &row) { l->setText(q(row.item.label)); };
+      updaters_[i] = [l](const Row &row) {
+        if (l->text() != q(row.item.label)) l->setText(q(row.item.label));
+      };
       return l;
     }
     case PanelKind::plot: return new AdcPlot(r.picture, data_, lang_, acc);
@@ -196,7 +198,7 @@ QWidget *Lab3Panel::make(size_t i) {
                            .arg(muted.name(), html(row.item.label), c.name(), theme::kMonoFamily, html(row.item.value));
         if (!row.item.note.empty())
           text += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(muted.name(), html(row.item.note));
-        l->setText(text);
+        if (l->text() != text) l->setText(text);
       };
       return l;
     }
@@ -277,7 +279,7 @@ QWidget *Lab3Panel::make(size_t i) {
     h->addWidget(slider, 1);
     h->addWidget(value);
     updaters_[i] = [slider, value](const Row &row) {
-      value->setText(q(row.item.value));
+      if (value->text() != q(row.item.value)) value->setText(q(row.item.value));
       if (slider->isSliderDown()) return;
       const double span = row.max - row.min;
       const int k = span > 0 ? int(std::lround((row.at - row.min) / span * row.steps)) : 0;

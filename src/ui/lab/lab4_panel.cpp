@@ -217,6 +217,7 @@ void Lab4Panel::build() {
   custom_ = nullptr;
   rows_.clear();
   updaters_.clear();
+  logLabels_.clear();
   shape_.clear();
   watchNames_.clear();
   watchValues_.clear();
@@ -269,6 +270,47 @@ std::string Lab4Panel::shape(const std::vector<Row> &rows) const {
          (r.kind == PanelKind::plot ? std::to_string(r.series.size()) : "") + "\n";
   }
   return s;
+}
+
+QString Lab4Panel::logHtml(const Row &n, const QColor &acc) const {
+  const QColor c = n.role == Role::accent   ? acc
+                   : n.role == Role::error  ? QColor::fromRgba(scheme().error)
+                   : n.role == Role::orange ? QColor::fromRgba(0xFFE65100)
+                   : n.role == Role::muted  ? variant()
+                                            : QColor::fromRgba(scheme().onSurface);
+  return QStringLiteral("<span style=\"color:%1\">%2 </span><b>%3 → </b><span style=\"font-family:'DejaVu Sans "
+                        "Mono'\">%4</span><br><span style=\"color:%5\">%6</span>")
+      .arg(html(variant()), q(n.time).toHtmlEscaped(), q(n.sender).toHtmlEscaped(), q(n.bytes).toHtmlEscaped(),
+           html(c), q(n.value).toHtmlEscaped());
+}
+
+void Lab4Panel::moveLog() {
+  // The log's newest line is on top, so every new entry moves each line down a row: the
+  // labels move with their lines and only the new lines' labels take new text, which a
+  // word-wrapped label lays out anew, and the panel with it.
+  size_t a = 0;
+  while (a < logLabels_.size() && !logLabels_[a]) ++a;
+  size_t b = a;
+  while (b < logLabels_.size() && b < rows_.size() && logLabels_[b] && rows_[b].logEntry) ++b;
+  const size_t n = b - a;
+  if (n < 2) return;
+  const QColor acc = accent();
+  std::vector<QString> now(n);
+  for (size_t i = 0; i < n; ++i) now[i] = logHtml(rows_[a + i], acc);
+  if (logLabels_[a]->text() == now[0]) return;
+  for (size_t k = 1; k < n; ++k) {
+    bool moved = true;
+    for (size_t i = 0; i + k < n && moved; ++i) moved = logLabels_[a + i]->text() == now[i + k];
+    if (!moved) continue;
+    for (size_t j = 0; j < k; ++j) {
+      QLabel *l = logLabels_[b - 1 - j];
+      sectionBox_->removeWidget(l);
+      sectionBox_->insertWidget(int(a), l);
+    }
+    std::rotate(logLabels_.begin() + ptrdiff_t(a), logLabels_.begin() + ptrdiff_t(b - k), logLabels_.begin() + ptrdiff_t(b));
+    std::rotate(updaters_.begin() + ptrdiff_t(a), updaters_.begin() + ptrdiff_t(b - k), updaters_.begin() + ptrdiff_t(b));
+    return;
+  }
 }
 
 QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
@@ -390,16 +432,14 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
     l->setWordWrap(true);
     kit::setLabelStyle(l, sans(11.5));
     l->setContentsMargins(0, 4, 0, 0);
-    auto fill = [this, roleColor](QLabel *l, const Row &n) {
-      const QString h =
-          QStringLiteral("<span style=\"color:%1\">%2 </span><b>%3 → </b><span style=\"font-family:'DejaVu Sans "
-                         "Mono'\">%4</span><br><span style=\"color:%5\">%6</span>")
-              .arg(html(variant()), q(n.time).toHtmlEscaped(), q(n.sender).toHtmlEscaped(), q(n.bytes).toHtmlEscaped(),
-                   html(roleColor(n.role)), q(n.value).toHtmlEscaped());
+    auto fill = [this, acc](QLabel *l, const Row &n) {
+      const QString h = logHtml(n, acc);
       if (l->text() != h) l->setText(h);
     };
     fill(l, r);
     updaters_.push_back([l, fill](const Row &n) { fill(l, n); });
+    logLabels_.resize(updaters_.size(), nullptr);
+    logLabels_.back() = l;
     return l;
   }
   QLabel *l = line(q(r.label), q(r.value), roleColor(r.role), q(r.note));
@@ -415,21 +455,41 @@ void Lab4Panel::refreshSection() {
   std::vector<Row> rows = sectionRows(ctx());
   std::string s = shape(rows);
   if (s != shape_ || updaters_.size() != rows.size()) {
-    while (QLayoutItem *it = sectionBox_->takeAt(0)) {
+    // Only the rows from the first one whose shape changed are made anew (a log that grows
+    // by a line each frame keeps the rows above it): the rest keep their widgets and are
+    // updated below.
+    size_t keep = 0;
+    const size_t n = std::min({rows.size(), rows_.size(), updaters_.size(), size_t(sectionBox_->count())});
+    for (size_t from = 0, fromOld = 0; keep < n; ++keep) {
+      const size_t end = s.find('\n', from), endOld = shape_.find('\n', fromOld);
+      if (end == std::string::npos || endOld == std::string::npos ||
+          s.compare(from, end - from, shape_, fromOld, endOld - fromOld) != 0)
+        break;
+      from = end + 1;
+      fromOld = endOld + 1;
+    }
+    while (sectionBox_->count() > int(keep)) {
+      QLayoutItem *it = sectionBox_->takeAt(sectionBox_->count() - 1);
       if (it->widget()) {
         it->widget()->hide();
         it->widget()->deleteLater();
       }
       delete it;
     }
-    updaters_.clear();
+    updaters_.resize(keep);
+    logLabels_.resize(keep);
     rows_ = std::move(rows);
     shape_ = std::move(s);
     const QColor acc = accent();
-    for (size_t i = 0; i < rows_.size(); ++i) sectionBox_->addWidget(rowWidget(i, acc));
+    for (size_t i = keep; i < rows_.size(); ++i) {
+      sectionBox_->addWidget(rowWidget(i, acc));
+      logLabels_.resize(updaters_.size(), nullptr);
+    }
+    for (size_t i = 0; i < keep; ++i) updaters_[i](rows_[i]);
     return;
   }
   rows_ = std::move(rows);
+  moveLog();
   for (size_t i = 0; i < rows_.size(); ++i) updaters_[i](rows_[i]);
 }
 

@@ -112,6 +112,10 @@ class Lab4Panel : public QFrame {
   std::vector<Row> rows_;
   std::string shape_;
   std::vector<std::function<void(const Row &)>> updaters_;
+  // The label of each row that is a log line (null for the others).
+  std::vector<QLabel *> logLabels_;
+  QString logHtml(const Row &n, const QColor &acc) const;
+  void moveLog();
   std::vector<std::string> watchNames_;
   std::vector<QLabel *> watchValues_;
   std::vector<std::string> links_;

@@ -1,5 +1,6 @@
 #include "ui/sandbox/terminal_panel.h"
 
+#include <algorithm>
 #include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -314,11 +315,30 @@ void TerminalPanel::showText() {
   const QString shown = placeholder_ ? q(SandboxL10n(lang_).sbTermEmpty()) : q(text);
   // Text that only grew is added at the end: laying out the whole console again for each
   // frame's few characters would cost more than the rest of the frame.
-  if (!placeholder_ && shownText_ && !shownText_->isEmpty() && shown.startsWith(*shownText_) &&
-      console_->document()->characterCount() == shownText_->size() + 1) {
+  const bool mirrored = !placeholder_ && shownText_ && !shownText_->isEmpty() &&
+                        console_->document()->characterCount() == shownText_->size() + 1;
+  // The terminal drops its oldest bytes a block at a time: what was shown less its head is
+  // where the new text starts, and only the head goes.
+  qsizetype head = -1;
+  if (mirrored) {
+    const QString &old = *shownText_;
+    if (shown.startsWith(old)) {
+      head = 0;
+    } else {
+      const QStringView start = QStringView(shown).left(std::min<qsizetype>(shown.size(), 64));
+      for (qsizetype k = old.indexOf(start, 1); k > 0 && head < 0; k = old.indexOf(start, k + 1))
+        if (shown.startsWith(QStringView(old).mid(k))) head = k;
+    }
+  }
+  if (head >= 0) {
+    if (head > 0) {
+      QTextCursor front(console_->document());
+      front.setPosition(int(head), QTextCursor::KeepAnchor);
+      front.removeSelectedText();
+    }
     QTextCursor end(console_->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(shown.mid(shownText_->size()));
+    end.insertText(shown.mid(shownText_->size() - head));
   } else {
     console_->setPlainText(shown);
   }
