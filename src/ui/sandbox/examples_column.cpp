@@ -379,6 +379,7 @@ void ExamplesColumn::setTop(QWidget *top) {
   if (top == top_) return;
   if (top_) {
     column_->removeWidget(top_);
+    top_->hide();  // out of the Tab order even where the delete comes late
     top_->deleteLater();
   }
   top_ = top;

@@ -49,7 +49,10 @@ const theme::ColorScheme &schemeOf(const QWidget *w) {
 
 void clearLayout(QLayout *l) {
   while (QLayoutItem *it = l->takeAt(0)) {
-    if (QWidget *w = it->widget()) w->deleteLater();
+    if (QWidget *w = it->widget()) {
+      w->hide();  // out of the Tab order even where the delete comes late
+      w->deleteLater();
+    }
     if (QLayout *c = it->layout()) clearLayout(c);
     delete it;
   }
