@@ -15,8 +15,10 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
+#include <vector>
 
 #include "ui/kit/focus_keeper.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/overlay.h"
 #include "ui/theme/style.h"
 
@@ -126,6 +128,11 @@ class KeyboardUse : public QObject {
         if (!w || r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) break;
         const bool keys = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
                           (r != Qt::MouseFocusReason && fromKeys_);
+        // A stop Tab reached inside a list that hides it comes into view, every list out.
+        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason)
+          for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *a = qobject_cast<QScrollArea *>(p); a && a->widget() && a->widget()->isAncestorOf(w))
+              a->ensureWidgetVisible(w, 16, 16);
         if (keys && wantsRing(w)) {
           if (!ring) ring = new FocusRing;
           ring->attach(w);
@@ -222,18 +229,83 @@ bool scrollByPageKey(QWidget *home, QWidget *from, int key) {
   return true;
 }
 
+namespace {
+
+// Siblings in the order the eye reads them: side by side (their heights overlap) left to
+// right, else top to bottom.
+bool readsBefore(const QRect &a, const QRect &b) {
+  const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+  if (overlap > 4) return a.left() != b.left() ? a.left() < b.left() : a.top() < b.top();
+  return a.top() < b.top();
+}
+
+bool isTabStop(const QWidget *w) {
+  return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->focusProxy();
+}
+
+// The visible widgets under w in screen order, w's children before their own children.
+void screenOrder(QWidget *w, std::vector<QWidget *> &out) {
+  std::vector<QWidget *> kids;
+  for (QObject *o : w->children()) {
+    auto *c = qobject_cast<QWidget *>(o);
+    if (!c || c->isWindow() || c->isHidden()) continue;
+    // Insertion keeps the made order among widgets the eye cannot tell apart.
+    auto at = kids.begin();
+    const bool last = c->property(kTabLast).toBool();
+    auto before = [&](QWidget *o) {
+      const bool oLast = o->property(kTabLast).toBool();
+      return last != oLast ? oLast : readsBefore(c->geometry(), o->geometry());
+    };
+    while (at != kids.end() && !before(*at)) ++at;
+    kids.insert(at, c);
+  }
+  for (QWidget *c : kids) {
+    out.push_back(c);
+    screenOrder(c, out);
+  }
+}
+
+}  // namespace
+
+std::vector<QWidget *> tabStops(QWidget *root) {
+  std::vector<QWidget *> all, stops;
+  if (!root || !root->isVisible()) return stops;
+  screenOrder(root, all);
+  for (QWidget *w : all)
+    if (isTabStop(w)) stops.push_back(w);
+  return stops;
+}
+
 QWidget *nextTabStop(QWidget *root, QWidget *from, bool forward) {
-  if (!root) return nullptr;
-  QWidget *start = from && root->isAncestorOf(from) ? from : root;
-  QWidget *w = start;
-  for (int guard = 0; guard < 100000; ++guard) {
-    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-    if (!w || w == start) break;
-    if (!root->isAncestorOf(w)) continue;
-    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy())
-      return w;
+  if (!root || !root->isVisible()) return nullptr;
+  std::vector<QWidget *> all;
+  screenOrder(root, all);
+  // Where from stands among everything shown; a widget that takes no Tab (a list's
+  // viewport, the page itself) still has its place.
+  auto here = all.end();
+  for (QWidget *p = from; p && p != root && here == all.end(); p = p->parentWidget())
+    here = std::find(all.begin(), all.end(), p);
+  const auto n = static_cast<std::ptrdiff_t>(all.size());
+  if (n == 0) return nullptr;
+  std::ptrdiff_t i = here == all.end() ? (forward ? -1 : n) : here - all.begin();
+  for (std::ptrdiff_t step = 0; step < n; ++step) {
+    i = forward ? (i + 1) % n : (i - 1 + n) % n;
+    QWidget *w = all[static_cast<size_t>(i)];
+    if (w != from && isTabStop(w)) return w;
   }
   return nullptr;
+}
+
+bool Navigator::focusNextPrevChild(bool next) {
+  // Tab goes in the order of the screen, not the order its widgets were made in (a group
+  // opened later, an editor moved between layouts). The page on top and whatever the
+  // window lays over it are the window's shown widgets.
+  QWidget *win = window();
+  if (QWidget *w = nextTabStop(win, QApplication::focusWidget(), next)) {
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return QStackedWidget::focusNextPrevChild(next);
 }
 
 bool Overlay::focusNextPrevChild(bool next) {
