@@ -19,6 +19,7 @@
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/keyboard.h"
 #include "ui/screens/screens.h"
 #include "ui/screens/section_screen.h"
 #include "ui/search/search_screen.h"
@@ -272,13 +273,19 @@ TEST(DesktopKeys, FocusReturnsToTheScreenWhenItsWidgetGoes) {
   content::Hint hint;
   hint.key = "GPIOC->ODR";
   hint.d = "Output data register";
+  // The pop-over gives the focus back to the control that had it (the text's link).
+  const std::vector<QWidget *> stops = kit::tabStops(nav->top());
+  ASSERT_GT(stops.size(), 2u);
+  QWidget *opener = stops[2];
+  opener->setFocus(Qt::TabFocusReason);
   auto *pop = new reading::HintPopover(&w, hint, app->repo->manifest(), "s1", QPoint(300, 300), {});
   settle();
-  ASSERT_TRUE(pop->hasFocus());
-  QTest::keyClick(pop, Qt::Key_Escape);
+  ASSERT_TRUE(pop->hasFocus() || pop->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
   EXPECT_EQ(w.findChild<reading::HintPopover *>(), nullptr);
   EXPECT_TRUE(inFront());
+  EXPECT_EQ(QApplication::focusWidget(), opener);
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&w), Qt::Key_Escape);
   settle();
   EXPECT_EQ(nav->depth(), depth - 1);

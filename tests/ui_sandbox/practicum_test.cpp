@@ -15,12 +15,14 @@
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
 #include "ui/sandbox/examples_column.h"
+#include "ui/sandbox/sandbox_chips.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/sandbox_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/keyboard.h"
 #include "ui/practicum/practicum_group.h"
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QAbstractButton>
 
 using sandbox::Stand;
@@ -238,6 +240,7 @@ TEST(Practicum, AnswerBoxesOfAMeasureTask) {
 // Tab indents, is left by Ctrl+Tab or by Esc and then Tab.
 TEST(PracticumKeys, WideLabTabFollowsTheScreenAndLeavesTheEditor) {
   testApp();
+  kit::installKeyboardUse();
   fresh();
   QWidget win;
   auto *lay = new QVBoxLayout(&win);
@@ -299,6 +302,14 @@ TEST(PracticumKeys, WideLabTabFollowsTheScreenAndLeavesTheEditor) {
     f = QApplication::focusWidget();
   }
   EXPECT_LE(back, 8);
+  // Check from the keyboard: the focus is back on it when the check is over.
+  ASSERT_EQ(QApplication::focusWidget(), card->checkButton());
+  QTest::keyClick(card->checkButton(), Qt::Key_Return);
+  EXPECT_TRUE(card->busy());
+  ASSERT_TRUE(QTest::qWaitFor([card] { return !card->busy(); }, 20000));
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), card->checkButton())
+      << QApplication::focusWidget()->metaObject()->className() << " " << qPrintable(QApplication::focusWidget()->objectName());
   s->editor()->setFocus(Qt::MouseFocusReason);
   const int depth = nav->depth();
   QTest::keyClick(s->editor(), Qt::Key_Escape);
@@ -312,4 +323,63 @@ TEST(PracticumKeys, WideLabTabFollowsTheScreenAndLeavesTheEditor) {
   QTest::keyClick(s->editor(), Qt::Key_End);
   EXPECT_EQ(tab(), s->editor());
   EXPECT_EQ(s->editor()->toPlainText().size(), text.size() + 4);
+}
+
+// Choosing a stand, an example or a task from the keyboard keeps the focus on what was
+// chosen, also where the choice rebuilds the screen.
+TEST(PracticumKeys, ChoosingKeepsTheFocusOnTheChoice) {
+  testApp();
+  kit::installKeyboardUse();
+  fresh();
+  QWidget win;
+  auto *lay = new QVBoxLayout(&win);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto *nav = new kit::Navigator(&win);
+  lay->addWidget(nav);
+  nav->push(new QWidget);
+  auto *s = new SandboxScreen(&store(), Lang::en, false);
+  nav->push(s);
+  const auto finish = [&win] {
+    for (int i = 0; i < 3; ++i) {
+      for (auto *a : win.findChildren<QVariantAnimation *>()) a->setCurrentTime(a->duration());
+      settle();
+    }
+  };
+  const auto choose = [&](QWidget *w) {
+    ASSERT_NE(w, nullptr);
+    const QString key = kit::focusKey(w);
+    w->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w, Qt::Key_Return);
+    finish();
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kit::focusKey(f), key);
+    EXPECT_TRUE(f->isVisible());
+  };
+  for (int width : {800, 1920}) {
+    SCOPED_TRACE(width);
+    win.resize(width, 1000);
+    win.show();
+    win.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    finish();
+    if (width == 800) {
+      // A stand chip: the chips are made anew for the stand's layout.
+      auto *chips = win.findChild<ui::sb::StandChips *>();
+      ASSERT_NE(chips, nullptr);
+      const auto all = chips->findChildren<QAbstractButton *>();
+      ASSERT_GT(all.size(), 10);
+      choose(all[7]);
+      choose(win.findChild<ui::sb::StandChips *>()->findChildren<QAbstractButton *>()[2]);
+      continue;
+    }
+    ui::sb::ExamplesColumn *col = s->examplesColumn();
+    ASSERT_NE(col, nullptr);
+    col->header(static_cast<sandbox::Stand>(6))->expandButton()->click();
+    finish();
+    choose(s->examplesColumn()->tiles(static_cast<sandbox::Stand>(6)).front());
+    win.findChild<QToolButton *>("prExpand")->click();
+    finish();
+    choose(win.findChild<ui::practicum::TaskTile *>());
+  }
 }

@@ -133,6 +133,18 @@ class KeyboardUse : public QObject {
           for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
             if (auto *a = qobject_cast<QScrollArea *>(p); a && a->widget() && a->widget()->isAncestorOf(w))
               a->ensureWidgetVisible(w, 16, 16);
+        // A sheet or pop-over opened from the keyboard shows no focus of its own: its first
+        // stop takes it.
+        if (auto *layer = qobject_cast<Overlay *>(w); layer && keys) {
+          QPointer<Overlay> guard(layer);
+          QMetaObject::invokeMethod(
+              this,
+              [guard] {
+                if (!guard || !guard->hasFocus() || guard->isClosing()) return;
+                if (QWidget *first = nextTabStop(guard, nullptr, true)) first->setFocus(Qt::TabFocusReason);
+              },
+              Qt::QueuedConnection);
+        }
         if (keys && wantsRing(w)) {
           if (!ring) ring = new FocusRing;
           ring->attach(w);
@@ -267,6 +279,22 @@ void screenOrder(QWidget *w, std::vector<QWidget *> &out) {
 
 }  // namespace
 
+QString focusKey(const QWidget *w) {
+  if (!w) return {};
+  QString text;
+  if (auto *b = qobject_cast<const QAbstractButton *>(w)) text = b->text();
+  if (text.isEmpty()) text = w->toolTip();
+  return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('|') + w->objectName() + QLatin1Char('|') +
+         text;
+}
+
+QWidget *findByFocusKey(QWidget *root, const QString &key) {
+  if (key.isEmpty()) return nullptr;
+  for (QWidget *w : tabStops(root))
+    if (focusKey(w) == key) return w;
+  return nullptr;
+}
+
 std::vector<QWidget *> tabStops(QWidget *root) {
   std::vector<QWidget *> all, stops;
   if (!root || !root->isVisible()) return stops;
@@ -306,6 +334,17 @@ bool Navigator::focusNextPrevChild(bool next) {
     return true;
   }
   return QStackedWidget::focusNextPrevChild(next);
+}
+
+void Overlay::keepOpener() {
+  QWidget *f = QApplication::focusWidget();
+  if (f && f != this && !isAncestorOf(f)) opener_ = f;
+}
+
+void Overlay::returnFocus() {
+  if (!opener_ || !opener_->isVisible() || !opener_->isEnabled() || opener_->window() != window()) return;
+  // Shown again with a ring when the layer was closed from the keyboard.
+  opener_->setFocus(Qt::OtherFocusReason);
 }
 
 bool Overlay::focusNextPrevChild(bool next) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QString;
 class QWidget;
 
 namespace kit {
@@ -34,6 +35,11 @@ bool scrollByPageKey(QWidget *home, QWidget *from, int key);
 // the screen reads (rows left to right, columns in turn, a column top to bottom), round
 // from the last to the first; null when root holds none.
 QWidget *nextTabStop(QWidget *root, QWidget *from, bool forward);
+// What names a control across a rebuild of its page: its kind, name and text. Empty for
+// none.
+QString focusKey(const QWidget *w);
+// The shown control inside root with that key; null when there is none.
+QWidget *findByFocusKey(QWidget *root, const QString &key);
 // Every widget Tab may reach inside root, in that order.
 std::vector<QWidget *> tabStops(QWidget *root);
 
