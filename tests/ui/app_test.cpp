@@ -728,6 +728,33 @@ TEST(Widgets, PdfMenuOpensTheDocumentOrCopiesItsAddress) {
   pdf->choose(0);
   EXPECT_EQ(fake->calls.size(), 1u);
   EXPECT_EQ(host->current(), nullptr);
+
+  // From the keyboard: Enter opens the menu on its first row, Down chooses the second
+  // (shown as hovered), Enter opens that one.
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  fake->calls.clear();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The app bar is made anew for the shown width.
+  pdf = nullptr;
+  for (auto *b : w.findChildren<widgets::PdfMenuButton *>())
+    if (b->isVisible()) pdf = b;
+  ASSERT_NE(pdf, nullptr);
+  pdf->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(pdf, Qt::Key_Return);
+  ASSERT_TRUE(pdf->isMenuOpen());
+  const auto rows = pdf->menu()->findChildren<QWidget *>("pdfMenuRow");
+  ASSERT_EQ(rows.size(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows[0]->hasFocus(); }, 2000));
+  QTest::keyClick(rows[0], Qt::Key_Down);
+  EXPECT_TRUE(rows[1]->hasFocus());
+  EXPECT_NE(rows[0]->grab().toImage(), rows[1]->grab().toImage().copy(rows[0]->rect()));
+  QTest::keyClick(rows[1], Qt::Key_Return);
+  ASSERT_EQ(fake->calls.size(), 1u);
+  EXPECT_EQ(fake->calls[0].first, "https://voltaria.example/pdf/voltaria-register-maps.pdf");
+  EXPECT_FALSE(pdf->isMenuOpen());
   links::setLauncher(nullptr);
 }
 

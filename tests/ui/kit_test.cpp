@@ -463,3 +463,35 @@ TEST(Kit, SheetReturnsTheFocusToItsOpener) {
     sheet = nullptr;
   }
 }
+
+// One ring for every control the keyboard reaches; on a button filled with the primary
+// colour it still stands out from the fill.
+TEST(Kit, FocusRingShowsOnFilledButtonsAndIconButtons) {
+  testApp();
+  kit::installKeyboardUse();
+  QWidget w;
+  auto *col = new QVBoxLayout(&w);
+  const QColor fill = theme::qcolor(theme::current().scheme.primary);
+  auto *filled = new QPushButton("Run", &w);
+  filled->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; min-height: 32px; }")
+                            .arg(fill.name()));
+  auto *icon = new kit::IconButton("unfold_less", "Collapse", &w);
+  icon->setStyleSheet("QToolButton { border: 1px solid gray; }");
+  col->addWidget(filled);
+  col->addWidget(icon);
+  w.resize(300, 200);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  for (QWidget *b : {static_cast<QWidget *>(icon), static_cast<QWidget *>(filled)}) {
+    b->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(kit::showsFocusRing(b)) << b->metaObject()->className();
+  }
+  const QImage img = filled->grab().toImage();
+  // Just inside the ring, at the middle of the top edge: not the fill's colour.
+  const QColor inner = img.pixelColor(img.width() / 2, 3);
+  const auto dist = std::abs(inner.red() - fill.red()) + std::abs(inner.green() - fill.green()) +
+                    std::abs(inner.blue() - fill.blue());
+  EXPECT_GT(dist, 150) << inner.name().toStdString() << " on " << fill.name().toStdString();
+}

@@ -56,11 +56,21 @@ class FocusRing : public QWidget {
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme::qcolor(theme::current().scheme.primary), 2));
+    const auto &sc = theme::current().scheme;
     p.setBrush(Qt::NoBrush);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = std::min(12.0, r.height() / 2);
-    p.drawRoundedRect(r, radius, radius);
+    const QWidget *t = parentWidget();
+    const bool round = t && t->property("kit").toString() == QLatin1String("icon");
+    const auto box = [&](double inset) {
+      const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+      const double radius = round ? r.height() / 2 : std::max(0.0, std::min(12.0, r.height() / 2) - inset + 1);
+      p.drawRoundedRect(r, radius, radius);
+    };
+    // The primary ring, lined inside with the colour drawn on primary: it shows on a
+    // filled button, whose fill is the primary colour itself, as well as on the page.
+    p.setPen(QPen(theme::qcolor(sc.primary), 2));
+    box(1);
+    p.setPen(QPen(theme::qcolor(sc.onPrimary), 1.5));
+    box(2.75);
   }
 };
 
@@ -96,12 +106,6 @@ bool wantsRing(const QWidget *w) {
   if (qobject_cast<const QAbstractItemView *>(w)) return false;
   // A text with links marks its focused link itself.
   if (auto *l = qobject_cast<const QLabel *>(w); l && (l->textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
-    return false;
-  // The kit's icon buttons, chips, segments and text buttons have their ring in the style sheet.
-  const QString kit = w->property("kit").toString();
-  if (qobject_cast<const QToolButton *>(w) && kit == QLatin1String("icon")) return false;
-  if (qobject_cast<const QPushButton *>(w) &&
-      (kit == QLatin1String("chip") || kit == QLatin1String("segment") || kit == QLatin1String("text")))
     return false;
   return true;
 }
