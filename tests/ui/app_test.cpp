@@ -490,15 +490,16 @@ TEST(Sheets, SettingsSheetChangesAndCloseButton) {
   EXPECT_EQ(s->aboutRow(2)->labelText(), "2 раздела · 1 приложение");
   EXPECT_EQ(s->aboutRow(2)->valueText(), "120 страниц");
   EXPECT_TRUE(s->langNote()->text().contains("1 из 3"));
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.00");
+  // Russian writes the factor with a decimal comma.
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1,00");
   // The slider's ends and steps.
   s->scaleSlider()->slider()->setValue(0);
   EXPECT_DOUBLE_EQ(app->state->fontScale(), 0.7);
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×0.70");
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×0,70");
   s->scaleSlider()->slider()->setValue(16);
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.50");
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1,50");
   s->scaleSlider()->slider()->setValue(6);
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.00");
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1,00");
   // Theme and language.
   s->themeChoice()->button(2)->click();
   EXPECT_EQ(app->state->themeMode(), 2);
@@ -506,6 +507,7 @@ TEST(Sheets, SettingsSheetChangesAndCloseButton) {
   EXPECT_EQ(app->state->lang(), Lang::en);
   EXPECT_EQ(s->aboutRow(2)->labelText(), "2 sections · 1 appendix");
   EXPECT_EQ(s->aboutRow(2)->valueText(), "120 pages");
+  EXPECT_EQ(s->textSizeLabel(), "Text size  ×1.00");
   // The mascot's corner and size show only while it is on.
   EXPECT_TRUE(s->cornerChoice()->isVisibleTo(s));
   s->mascotRow()->toggle()->click();
