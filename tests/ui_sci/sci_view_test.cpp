@@ -520,3 +520,36 @@ TEST(SciView, EveryControlFromTheKeyboard) {
     EXPECT_TRUE(QApplication::focusWidget() && view->isAncestorOf(QApplication::focusWidget())) << i;
   }
 }
+
+// The example of a calculation is the empty input's placeholder, not a line under it, in
+// the view's language.
+TEST(SciView, ExampleIsTheEmptyInputsPlaceholder) {
+  for (bool ru : {false, true}) {
+    testApp();
+    QWidget win;
+    auto *view = new SciCalcView(ru, QColor(0xFF00695C), false, std::nullopt, nullptr, &win);
+    win.resize(900, 900);
+    view->resize(900, 900);
+    win.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QString example = ru ? "3,3/(4k7+10k)" : "3.3/(4k7+10k)";
+    auto *in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->placeholder(), example);
+    for (auto *l : view->findChildren<QLabel *>()) EXPECT_NE(l->text(), example);
+    // Drawn while the line is empty, gone once something is typed.
+    const QImage empty = in->grab().toImage();
+    in->setFocus();
+    QTest::keyClicks(in, "1");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    in->clearFocus();
+    QTest::keyClick(in, Qt::Key_Backspace);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    EXPECT_EQ(in->grab().toImage(), empty);
+    view->act([](SciCalcViewState &s) { s.key("7"); });
+    in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    EXPECT_NE(in->grab().toImage(), empty);
+  }
+}

@@ -340,6 +340,13 @@ void SciInputLine::paintEvent(QPaintEvent *) {
   p.setBrush(theme::qcolor(sc.surfaceContainerLow));
   p.drawRoundedRect(r, 10, 10);
   const SciInputController &c = view_->state().controller;
+  if (c.text.empty() && !placeholder_.isEmpty()) {
+    QColor hint = theme::qcolor(sc.onSurfaceVariant);
+    hint.setAlphaF(0.6);
+    p.setPen(hint);
+    p.setFont(natFont(18, 400));
+    p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, placeholder_);
+  }
   auto runs = sci_nat::inputRuns(c.utf8());
   QFont big = natFont(size_, 500), small = natFont(size_ * sci_nat::kInputRaisedSize, 500);
   QFontMetricsF fb(big), fs(small);
@@ -795,12 +802,9 @@ QWidget *SciCalcView::compDisplay() {
   v->addWidget(prev);
   input_ = new SciInputLine(this, 24);
   input_->setObjectName(QStringLiteral("sciInput"));
+  // The example stands in the empty field itself.
+  input_->setPlaceholder(q(d.hint));
   v->addWidget(input_);
-  if (!d.hint.empty()) {
-    QLabel *hint = label(d.hint, 12, ink(SciInk::muted));
-    hint->setWordWrap(true);
-    v->addWidget(hint);
-  }
   QWidget *res = resultLine(d.result);
   res->setMinimumHeight(static_cast<int>(d.resultHeight));
   v->addWidget(res);
