@@ -1,6 +1,8 @@
 // The home, part and section screens on a small course of their own.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -913,6 +915,7 @@ TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
   }
   ASSERT_NE(pop, nullptr);
   EXPECT_EQ(pop->accessibleName(), "GPIOA");
+  QWidget *text = r.section()->findChild<QWidget *>("mdText");
   QWidget *line = nullptr;
   for (int i = 0; i < 6 && !line; ++i) {
     press(r, Qt::Key_Tab);
@@ -925,4 +928,30 @@ TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
   press(r, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(r.window.findChild<reading::HintPopover *>(), nullptr);
   EXPECT_EQ(r.nav()->depth(), 2);
+  // The text whose link opened it has the focus again.
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "mdText");
+  (void)text;
+
+  // Further on, the figure and the report button are stops too: Enter on the figure
+  // opens its zoom.
+  std::set<QString> reached;
+  reading::Figure *figure = nullptr;
+  for (int i = 0; i < 60 && !figure; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    reached.insert(f->objectName());
+    if (auto *fig = qobject_cast<reading::Figure *>(f)) figure = fig;
+  }
+  ASSERT_NE(figure, nullptr);
+  EXPECT_FALSE(figure->missing());
+  EXPECT_TRUE(kit::showsFocusRing(figure));
+  for (int i = 0; i < 60 && !reached.count("sectionRemark"); ++i) {
+    press(r, Qt::Key_Tab);
+    reached.insert(QApplication::focusWidget()->objectName());
+  }
+  EXPECT_TRUE(reached.count("sectionRemark"));
+  figure->setFocus(Qt::TabFocusReason);
+  press(r, Qt::Key_Return);
+  EXPECT_EQ(r.nav()->depth(), 3);
 }
