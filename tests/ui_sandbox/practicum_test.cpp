@@ -378,6 +378,11 @@ TEST(PracticumKeys, ChoosingKeepsTheFocusOnTheChoice) {
     col->header(static_cast<sandbox::Stand>(6))->expandButton()->click();
     finish();
     choose(s->examplesColumn()->tiles(static_cast<sandbox::Stand>(6)).front());
+    // A stand's own header picks it.
+    auto *head = s->examplesColumn()->header(static_cast<sandbox::Stand>(3));
+    ASSERT_NE(head, nullptr);
+    choose(head);
+    EXPECT_EQ(s->session().stand(), static_cast<sandbox::Stand>(3));
     win.findChild<QToolButton *>("prExpand")->click();
     finish();
     choose(win.findChild<ui::practicum::TaskTile *>());
