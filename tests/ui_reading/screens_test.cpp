@@ -687,6 +687,20 @@ TEST(SectionScreenTest, SelectionRunsAcrossBlocks) {
   a->selectAllText();
   EXPECT_TRUE(c->hasSelectedText());
   EXPECT_TRUE(a->groupSelectedText().contains(QStringLiteral("абзац 2.")));
+  // The report pill stands over the text while there is a selection, and goes with it
+  // even where the selection went without a release in the text (the focus moving on).
+  send(a, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(a, QEvent::MouseMove, to, Qt::LeftButton);
+  send(a, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  r.settle();
+  QWidget *pill = s->findChild<QWidget *>("selectionPill");
+  ASSERT_NE(pill, nullptr);
+  EXPECT_TRUE(pill->isVisible());
+  for (auto *l : s->findChildren<reading::MdLabel *>()) l->setSelection(0, 0);
+  s->findChild<QWidget *>("sectionRemark")->setFocus(Qt::TabFocusReason);
+  r.settle();
+  EXPECT_FALSE(pill->isVisible());
+  EXPECT_TRUE(s->selection().empty());
 }
 
 TEST(LabTryBlockTest, ExampleButtonsShowTheirStand) {
