@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <limits>
 
 #include <QApplication>
 #include <QLabel>
@@ -911,6 +912,46 @@ TEST(HomeScreenTest, KeyboardAloneOpensASection) {
 
 // A hint link in the text is a Tab stop of its own: Enter opens its pop-over, whose
 // related sections Tab reaches too, and Alt+Left closes it before leaving the section.
+// Tab goes through a section as it reads: the text's stops top to bottom, the bar under
+// the text after them, whatever order the blocks were made in.
+TEST(SectionScreenTest, TabFollowsTheText) {
+  Running r;
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  for (const char *id : {"s1", "s2"}) {
+    SCOPED_TRACE(id);
+    r.home()->open(r.sec(id));
+    r.settle();
+    SectionScreen *s = r.section();
+    ASSERT_NE(s, nullptr);
+    auto *list = s->findChild<QScrollArea *>("readingList");
+    ASSERT_TRUE(list && list->widget());
+    // Down the text a little, so that the reading bar shows.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 3);
+    r.settle();
+    QWidget *content = list->widget();
+    QWidget *bar = s->findChild<QWidget *>("readingBar");
+    const std::vector<QWidget *> stops = kit::tabStops(s);
+    int lastY = std::numeric_limits<int>::min();
+    std::ptrdiff_t lastText = -1, firstBar = -1;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      if (content->isAncestorOf(stops[i])) {
+        const int y = stops[i]->mapTo(content, QPoint(0, 0)).y();
+        EXPECT_GE(y, lastY) << i << " " << stops[i]->objectName().toStdString();
+        lastY = y;
+        lastText = static_cast<std::ptrdiff_t>(i);
+      } else if (bar && bar->isAncestorOf(stops[i]) && firstBar < 0) {
+        firstBar = static_cast<std::ptrdiff_t>(i);
+      }
+    }
+    // The second has a link and a figure in its text; the first plain paragraphs only.
+    if (std::string(id) == "s2") EXPECT_GE(lastText, 0);
+    if (firstBar >= 0) EXPECT_GT(firstBar, lastText);
+    r.nav()->pop();
+    r.settle();
+  }
+}
+
 TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
   Running r;
   r.window.activateWindow();
