@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -143,6 +145,21 @@ TEST(Lab6Panel, TilesTapLatchAndAnimate) {
   EXPECT_TRUE(d.latched[9] && d.down[9]);
   panel.refresh();
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tile9->borderWidth() - 2.4) < 1e-9; }, 5000));
+  // From the keyboard: every key is a Tab stop; Space taps, Shift+Enter latches.
+  const auto tiles = panel.findChildren<QWidget *>(QRegularExpression("^lab6Key[0-9A-F]+$"));
+  EXPECT_EQ(tiles.size(), 16);
+  for (auto *t : tiles) EXPECT_EQ(t->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  auto *tile2 = panel.findChild<l4::KeyTile *>("lab6Key2");
+  ASSERT_TRUE(tile2);
+  const int before = changed;
+  QTest::keyClick(tile2, Qt::Key_Space);
+  EXPECT_TRUE(d.down[2]);
+  EXPECT_FALSE(d.latched[2]);
+  EXPECT_EQ(changed, before + 1);
+  auto *tile3 = panel.findChild<l4::KeyTile *>("lab6Key3");
+  ASSERT_TRUE(tile3);
+  QTest::keyClick(tile3, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_TRUE(d.latched[3] && d.down[3]);
 }
 
 TEST(Lab6Panel, DhtSlidersRoundAndTheTraceShows) {

@@ -762,7 +762,8 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
 }
 
 // "Slower than real time" is said while the run lags, not per frame: the frames between two
-// that fell behind (a delay's) keep it, and a second of frames that keep pace clears it.
+// that fell behind (a delay's) keep it, and half a second of frames that keep pace clears
+// it; when the run falls behind again soon after, a few seconds.
 TEST(SandboxSession, SlowerThanRealTimeHoldsWhileTheRunLags) {
   SandboxSession s(nullptr);
   s.restore(std::string("tr_motor_10k"));
@@ -778,17 +779,17 @@ TEST(SandboxSession, SlowerThanRealTimeHoldsWhileTheRunLags) {
     ASSERT_TRUE(s.lagging);
     usPerTick = 0;  // frames that cost nothing, as those a delay spends
   };
-  auto keepPace = [&](int n) {
+  auto keepPace = [&](int n, int64_t hold) {
     for (int f = 1; f <= n; ++f) {
       frames(s, 1, clock);
       EXPECT_FALSE(s.lagging) << f;
-      EXPECT_EQ(s.status(en).lagging, f * 16'700 < kLagShownUs) << f;
+      EXPECT_EQ(s.status(en).lagging, f * 16'700 < hold) << f;
     }
   };
   behind();
-  keepPace(20);
-  behind();  // falling behind again starts the second anew
-  keepPace(62);
+  keepPace(40, kLagShownUs);
+  behind();  // falling behind again so soon holds the note longer
+  keepPace(200, kLagRecurUs);
   s.pause();
   s.start();
   EXPECT_FALSE(s.status(en).lagging);
@@ -1079,5 +1080,38 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlicesAtRandomSettings) {
       c.sets.push_back({"analog.noisei", pick({"0", "1", "2"})});
     }
     readAlikeInSlices(c, rng);
+  }
+}
+
+// "slower than real time" holds half a second after a lone late frame, and stays on while
+// late frames keep coming within a few seconds of each other (a run at ×9.4 of ×10 lags
+// only now and then), going a few seconds after the last one.
+TEST(SandboxSession, LagNoteHoldsWhileLagsRecur) {
+  struct Step {
+    int64_t atMs;
+    bool lagged, shown;
+  };
+  const std::vector<std::vector<Step>> runs = {
+      // A lone late frame: half a second.
+      {{0, true, true}, {300, false, true}, {499, false, true}, {500, false, false}, {2000, false, false}},
+      // Late frames 1.5 s apart: on throughout, off 3 s after the last.
+      {{0, true, true},
+       {600, false, false},
+       {1500, true, true},
+       {2200, false, true},
+       {3000, true, true},
+       {3900, false, true},
+       {4500, true, true},
+       {7400, false, true},
+       {7500, false, false}},
+      // Lags further apart than the window are lone ones again; a run of late frames is
+      // one lag.
+      {{0, true, true}, {4000, true, true}, {4600, false, false}},
+      {{0, true, true}, {17, true, true}, {33, true, true}, {600, false, false}},
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    LagHold hold;
+    for (const Step &st : runs[r])
+      EXPECT_EQ(hold.frame(st.atMs * 1000, st.lagged), st.shown) << "run " << r << " at " << st.atMs << " ms";
   }
 }

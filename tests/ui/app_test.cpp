@@ -490,15 +490,16 @@ TEST(Sheets, SettingsSheetChangesAndCloseButton) {
   EXPECT_EQ(s->aboutRow(2)->labelText(), "2 раздела · 1 приложение");
   EXPECT_EQ(s->aboutRow(2)->valueText(), "120 страниц");
   EXPECT_TRUE(s->langNote()->text().contains("1 из 3"));
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.00");
+  // Russian writes the factor with a decimal comma.
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1,00");
   // The slider's ends and steps.
   s->scaleSlider()->slider()->setValue(0);
   EXPECT_DOUBLE_EQ(app->state->fontScale(), 0.7);
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×0.70");
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×0,70");
   s->scaleSlider()->slider()->setValue(16);
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.50");
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1,50");
   s->scaleSlider()->slider()->setValue(6);
-  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1.00");
+  EXPECT_EQ(s->textSizeLabel(), "Размер текста  ×1,00");
   // Theme and language.
   s->themeChoice()->button(2)->click();
   EXPECT_EQ(app->state->themeMode(), 2);
@@ -506,6 +507,7 @@ TEST(Sheets, SettingsSheetChangesAndCloseButton) {
   EXPECT_EQ(app->state->lang(), Lang::en);
   EXPECT_EQ(s->aboutRow(2)->labelText(), "2 sections · 1 appendix");
   EXPECT_EQ(s->aboutRow(2)->valueText(), "120 pages");
+  EXPECT_EQ(s->textSizeLabel(), "Text size  ×1.00");
   // The mascot's corner and size show only while it is on.
   EXPECT_TRUE(s->cornerChoice()->isVisibleTo(s));
   s->mascotRow()->toggle()->click();
@@ -728,6 +730,33 @@ TEST(Widgets, PdfMenuOpensTheDocumentOrCopiesItsAddress) {
   pdf->choose(0);
   EXPECT_EQ(fake->calls.size(), 1u);
   EXPECT_EQ(host->current(), nullptr);
+
+  // From the keyboard: Enter opens the menu on its first row, Down chooses the second
+  // (shown as hovered), Enter opens that one.
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  fake->calls.clear();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The app bar is made anew for the shown width.
+  pdf = nullptr;
+  for (auto *b : w.findChildren<widgets::PdfMenuButton *>())
+    if (b->isVisible()) pdf = b;
+  ASSERT_NE(pdf, nullptr);
+  pdf->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(pdf, Qt::Key_Return);
+  ASSERT_TRUE(pdf->isMenuOpen());
+  const auto rows = pdf->menu()->findChildren<QWidget *>("pdfMenuRow");
+  ASSERT_EQ(rows.size(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows[0]->hasFocus(); }, 2000));
+  QTest::keyClick(rows[0], Qt::Key_Down);
+  EXPECT_TRUE(rows[1]->hasFocus());
+  EXPECT_NE(rows[0]->grab().toImage(), rows[1]->grab().toImage().copy(rows[0]->rect()));
+  QTest::keyClick(rows[1], Qt::Key_Return);
+  ASSERT_EQ(fake->calls.size(), 1u);
+  EXPECT_EQ(fake->calls[0].first, "https://voltaria.example/pdf/voltaria-register-maps.pdf");
+  EXPECT_FALSE(pdf->isMenuOpen());
   links::setLauncher(nullptr);
 }
 

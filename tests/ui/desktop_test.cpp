@@ -19,6 +19,7 @@
 #include "ui/app/app_state.h"
 #include "ui/app/startup.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/keyboard.h"
 #include "ui/screens/screens.h"
 #include "ui/screens/section_screen.h"
 #include "ui/search/search_screen.h"
@@ -41,6 +42,8 @@
 #include <QTextEdit>
 #include <QTextCursor>
 #include <iterator>
+#include <QEventLoop>
+#include <QTimer>
 
 extern "C" int voltariaAppStart(QMainWindow *window, const char *dataDir, int argc, char **argv);
 
@@ -270,13 +273,19 @@ TEST(DesktopKeys, FocusReturnsToTheScreenWhenItsWidgetGoes) {
   content::Hint hint;
   hint.key = "GPIOC->ODR";
   hint.d = "Output data register";
+  // The pop-over gives the focus back to the control that had it (the text's link).
+  const std::vector<QWidget *> stops = kit::tabStops(nav->top());
+  ASSERT_GT(stops.size(), 2u);
+  QWidget *opener = stops[2];
+  opener->setFocus(Qt::TabFocusReason);
   auto *pop = new reading::HintPopover(&w, hint, app->repo->manifest(), "s1", QPoint(300, 300), {});
   settle();
-  ASSERT_TRUE(pop->hasFocus());
-  QTest::keyClick(pop, Qt::Key_Escape);
+  ASSERT_TRUE(pop->hasFocus() || pop->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
   EXPECT_EQ(w.findChild<reading::HintPopover *>(), nullptr);
   EXPECT_TRUE(inFront());
+  EXPECT_EQ(QApplication::focusWidget(), opener);
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(&w), Qt::Key_Escape);
   settle();
   EXPECT_EQ(nav->depth(), depth - 1);
@@ -542,4 +551,46 @@ TEST(DesktopWindow, FocusRingShows) {
   const QColor ring = theme::qcolor(theme::current().scheme.primary);
   EXPECT_NE(before, after);
   EXPECT_EQ(after.pixelColor(after.width() / 2, 0).rgb(), ring.rgb());
+}
+
+// Started at 800 px, home has one app bar, and Tab first reaches its buttons.
+TEST(DesktopKeys, OneAppBarAtEveryStartWidth) {
+  testApp();
+  for (int width : {800, 1280, 500}) {
+    SCOPED_TRACE(width);
+    Dir d;
+    std::shared_ptr<Application> app;
+    QMainWindow w;
+    // As the program starts: the window's first size, then the one kept from last time.
+    w.setGeometry(10, 10, 1280, 720);
+    auto r = startApp(&w, d.data(), d.prefs());
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Application>>(r));
+    app = std::get<std::shared_ptr<Application>>(r);
+    w.setGeometry(10, 10, width, 600);
+    w.ensurePolished();
+    w.show();
+    w.activateWindow();
+    // Inside a running loop, as in the program: a deferred delete posted while the window
+    // first showed does not come there.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] {
+      for (int i = 0; i < 6; ++i) QApplication::processEvents();
+      loop.quit();
+    });
+    loop.exec();
+    int bars = 0;
+    for (QWidget *b : w.findChildren<QWidget *>("homeBar")) bars += b->isVisibleTo(&w) ? 1 : 0;
+    EXPECT_EQ(bars, 1);
+    // Every stop Tab reaches shows on screen.
+    w.setFocus();
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab);
+      QWidget *f = QApplication::focusWidget();
+      ASSERT_NE(f, nullptr);
+      EXPECT_TRUE(f->isVisibleTo(&w)) << f->objectName().toStdString();
+      QWidget *bar = f;
+      while (bar && bar->objectName() != "homeBar") bar = bar->parentWidget();
+      if (bar) EXPECT_TRUE(bar->isVisible());
+    }
+  }
 }

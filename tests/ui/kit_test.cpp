@@ -16,6 +16,9 @@
 #include "ui/kit/first_frame.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard.h"
+#include <QPushButton>
+#include <QVBoxLayout>
 #include "ui/kit/navigator.h"
 #include "ui/kit/label_style.h"
 #include "ui/kit/snack_bar.h"
@@ -409,4 +412,86 @@ TEST(Kit, WrapLabelKeepsItsSizeForTheSameShape) {
   sameAsPlain(l);
   l.setText(QStringLiteral("a plain note that wraps over more than one line"));
   sameAsPlain(l);
+}
+
+// A sheet gives the focus back to the control that opened it, however it closes; opened
+// from the keyboard, its first option takes the focus with a ring.
+TEST(Kit, SheetReturnsTheFocusToItsOpener) {
+  testApp();
+  kit::installKeyboardUse();
+  QMainWindow w;
+  auto *nav = new Navigator;
+  w.setCentralWidget(nav);
+  w.resize(800, 600);
+  nav->push(new QLabel("home"));
+  auto *page = new QWidget;
+  auto *col = new QVBoxLayout(page);
+  auto *first = new QPushButton("first", page);
+  auto *opener = new QPushButton("opener", page);
+  col->addWidget(first);
+  col->addWidget(opener);
+  nav->push(page);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto settle = [] {
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  };
+  BottomSheet *sheet = nullptr;
+  QObject::connect(opener, &QPushButton::clicked, page, [&] {
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->addWidget(new QPushButton("option 1"));
+    v->addWidget(new QPushButton("option 2"));
+    sheet = BottomSheet::showModal(page, content, {});
+  });
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Return);
+    settle();
+    ASSERT_NE(sheet, nullptr);
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_TRUE(f && sheet->isAncestorOf(f));
+    EXPECT_EQ(qobject_cast<QPushButton *>(f)->text(), "option 1");
+    EXPECT_TRUE(kit::showsFocusRing(f));
+    if (way == 0) QTest::keyClick(f, Qt::Key_Escape);
+    if (way == 1) nav->pop();
+    if (way == 2) sheet->dismiss();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    sheet = nullptr;
+  }
+}
+
+// One ring for every control the keyboard reaches; on a button filled with the primary
+// colour it still stands out from the fill.
+TEST(Kit, FocusRingShowsOnFilledButtonsAndIconButtons) {
+  testApp();
+  kit::installKeyboardUse();
+  QWidget w;
+  auto *col = new QVBoxLayout(&w);
+  const QColor fill = theme::qcolor(theme::current().scheme.primary);
+  auto *filled = new QPushButton("Run", &w);
+  filled->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; min-height: 32px; }")
+                            .arg(fill.name()));
+  auto *icon = new kit::IconButton("unfold_less", "Collapse", &w);
+  icon->setStyleSheet("QToolButton { border: 1px solid gray; }");
+  col->addWidget(filled);
+  col->addWidget(icon);
+  w.resize(300, 200);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  for (QWidget *b : {static_cast<QWidget *>(icon), static_cast<QWidget *>(filled)}) {
+    b->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(kit::showsFocusRing(b)) << b->metaObject()->className();
+  }
+  const QImage img = filled->grab().toImage();
+  // Just inside the ring, at the middle of the top edge: not the fill's colour.
+  const QColor inner = img.pixelColor(img.width() / 2, 3);
+  const auto dist = std::abs(inner.red() - fill.red()) + std::abs(inner.green() - fill.green()) +
+                    std::abs(inner.blue() - fill.blue());
+  EXPECT_GT(dist, 150) << inner.name().toStdString() << " on " << fill.name().toStdString();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -148,6 +150,19 @@ TEST(BoardView, ButtonPressDragOffAndRelease) {
   QEvent deact(QEvent::WindowDeactivate);
   QApplication::sendEvent(&b.view, &deact);
   EXPECT_EQ(b.presses, (std::vector<bool>{true, false, true, false}));
+  // From the keyboard: the LEDs board is a Tab stop, and Space holds the button down
+  // until it is let go (a repeat of the held key is no new press).
+  b.presses.clear();
+  EXPECT_EQ(b.view.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  QTest::keyPress(&b.view, Qt::Key_Space);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+  QApplication::sendEvent(&b.view, &repeat);
+  EXPECT_EQ(b.presses, std::vector<bool>{true});
+  QTest::keyRelease(&b.view, Qt::Key_Space);
+  EXPECT_EQ(b.presses, (std::vector<bool>{true, false}));
+  // Other stands have no button to reach.
+  Bench other(Stand::uart);
+  EXPECT_EQ(other.view.focusPolicy(), Qt::NoFocus);
 }
 
 TEST(BoardView, HoverOnlyOverTheLedsButton) {

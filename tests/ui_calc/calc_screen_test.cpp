@@ -364,6 +364,11 @@ TEST(CalcTabsTest, McuFinderFiltersAndCompares) {
   EXPECT_TRUE(has(cardTexts(p), "Comparison"));
   p->findChild<QPushButton *>("mcuClear")->click();
   EXPECT_FALSE(has(cardTexts(p), "Comparison"));
+  // From the keyboard: every row is a Tab stop and Space compares it.
+  EXPECT_EQ(row->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  QTest::keyClick(row, Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(has(cardTexts(p), "Comparison"));
 }
 
 TEST(CalcTabsTest, MissingAssetsShowTheErrorCard) {

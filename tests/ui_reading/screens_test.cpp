@@ -1,6 +1,9 @@
 // The home, part and section screens on a small course of their own.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <limits>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -685,6 +688,20 @@ TEST(SectionScreenTest, SelectionRunsAcrossBlocks) {
   a->selectAllText();
   EXPECT_TRUE(c->hasSelectedText());
   EXPECT_TRUE(a->groupSelectedText().contains(QStringLiteral("абзац 2.")));
+  // The report pill stands over the text while there is a selection, and goes with it
+  // even where the selection went without a release in the text (the focus moving on).
+  send(a, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(a, QEvent::MouseMove, to, Qt::LeftButton);
+  send(a, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  r.settle();
+  QWidget *pill = s->findChild<QWidget *>("selectionPill");
+  ASSERT_NE(pill, nullptr);
+  EXPECT_TRUE(pill->isVisible());
+  for (auto *l : s->findChildren<reading::MdLabel *>()) l->setSelection(0, 0);
+  s->findChild<QWidget *>("sectionRemark")->setFocus(Qt::TabFocusReason);
+  r.settle();
+  EXPECT_FALSE(pill->isVisible());
+  EXPECT_TRUE(s->selection().empty());
 }
 
 TEST(LabTryBlockTest, ExampleButtonsShowTheirStand) {
@@ -895,6 +912,46 @@ TEST(HomeScreenTest, KeyboardAloneOpensASection) {
 
 // A hint link in the text is a Tab stop of its own: Enter opens its pop-over, whose
 // related sections Tab reaches too, and Alt+Left closes it before leaving the section.
+// Tab goes through a section as it reads: the text's stops top to bottom, the bar under
+// the text after them, whatever order the blocks were made in.
+TEST(SectionScreenTest, TabFollowsTheText) {
+  Running r;
+  r.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&r.window));
+  for (const char *id : {"s1", "s2"}) {
+    SCOPED_TRACE(id);
+    r.home()->open(r.sec(id));
+    r.settle();
+    SectionScreen *s = r.section();
+    ASSERT_NE(s, nullptr);
+    auto *list = s->findChild<QScrollArea *>("readingList");
+    ASSERT_TRUE(list && list->widget());
+    // Down the text a little, so that the reading bar shows.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 3);
+    r.settle();
+    QWidget *content = list->widget();
+    QWidget *bar = s->findChild<QWidget *>("readingBar");
+    const std::vector<QWidget *> stops = kit::tabStops(s);
+    int lastY = std::numeric_limits<int>::min();
+    std::ptrdiff_t lastText = -1, firstBar = -1;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      if (content->isAncestorOf(stops[i])) {
+        const int y = stops[i]->mapTo(content, QPoint(0, 0)).y();
+        EXPECT_GE(y, lastY) << i << " " << stops[i]->objectName().toStdString();
+        lastY = y;
+        lastText = static_cast<std::ptrdiff_t>(i);
+      } else if (bar && bar->isAncestorOf(stops[i]) && firstBar < 0) {
+        firstBar = static_cast<std::ptrdiff_t>(i);
+      }
+    }
+    // The second has a link and a figure in its text; the first plain paragraphs only.
+    if (std::string(id) == "s2") EXPECT_GE(lastText, 0);
+    if (firstBar >= 0) EXPECT_GT(firstBar, lastText);
+    r.nav()->pop();
+    r.settle();
+  }
+}
+
 TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
   Running r;
   r.window.activateWindow();
@@ -913,6 +970,7 @@ TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
   }
   ASSERT_NE(pop, nullptr);
   EXPECT_EQ(pop->accessibleName(), "GPIOA");
+  QWidget *text = r.section()->findChild<QWidget *>("mdText");
   QWidget *line = nullptr;
   for (int i = 0; i < 6 && !line; ++i) {
     press(r, Qt::Key_Tab);
@@ -925,4 +983,30 @@ TEST(SectionScreenTest, HintLinksOpenFromTheKeyboard) {
   press(r, Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(r.window.findChild<reading::HintPopover *>(), nullptr);
   EXPECT_EQ(r.nav()->depth(), 2);
+  // The text whose link opened it has the focus again.
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "mdText");
+  (void)text;
+
+  // Further on, the figure and the report button are stops too: Enter on the figure
+  // opens its zoom.
+  std::set<QString> reached;
+  reading::Figure *figure = nullptr;
+  for (int i = 0; i < 60 && !figure; ++i) {
+    press(r, Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    reached.insert(f->objectName());
+    if (auto *fig = qobject_cast<reading::Figure *>(f)) figure = fig;
+  }
+  ASSERT_NE(figure, nullptr);
+  EXPECT_FALSE(figure->missing());
+  EXPECT_TRUE(kit::showsFocusRing(figure));
+  for (int i = 0; i < 60 && !reached.count("sectionRemark"); ++i) {
+    press(r, Qt::Key_Tab);
+    reached.insert(QApplication::focusWidget()->objectName());
+  }
+  EXPECT_TRUE(reached.count("sectionRemark"));
+  figure->setFocus(Qt::TabFocusReason);
+  press(r, Qt::Key_Return);
+  EXPECT_EQ(r.nav()->depth(), 3);
 }

@@ -15,8 +15,16 @@
 #include "sandbox/texts/practicum_texts.h"
 #include "ui/practicum/practicum_card.h"
 #include "ui/practicum/practicum_group.h"
+#include "ui/sandbox/examples_column.h"
+#include "ui/sandbox/sandbox_chips.h"
 #include "ui/sandbox/code_editor.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/keyboard.h"
+#include "ui/practicum/practicum_group.h"
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QAbstractButton>
 
 using sandbox::Stand;
 using ui::practicum::PracticumCard;
@@ -290,4 +298,158 @@ TEST(Practicum, AnswerBoxesOfAMeasureTask) {
   pressCheck(card);
   ASSERT_TRUE(card->verdict());
   EXPECT_EQ(card->verdict()->en, "Fill in all the fields.");
+}
+
+// The wide Lab from the keyboard: Tab follows the screen (columns in turn, an open group's
+// examples under its chevron), a stop Tab reaches comes into view, and the editor, where
+// Tab indents, is left by Ctrl+Tab or by Esc and then Tab.
+TEST(PracticumKeys, WideLabTabFollowsTheScreenAndLeavesTheEditor) {
+  testApp();
+  kit::installKeyboardUse();
+  fresh();
+  QWidget win;
+  auto *lay = new QVBoxLayout(&win);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto *nav = new kit::Navigator(&win);
+  lay->addWidget(nav);
+  nav->push(new QWidget);
+  auto *s = new SandboxScreen(&store(), Lang::en, false);
+  nav->push(s);
+  win.resize(1920, 1000);
+  win.show();
+  win.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+  s->loadTask(*practicum::findTask("pr_led_2hz"));
+  settle();
+  PracticumCard *card = s->practicumCard();
+  ASSERT_NE(card, nullptr);
+  const auto tab = [](Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, m);
+    settle();
+    return QApplication::focusWidget();
+  };
+
+  // Tab walks the stops in the screen's order, each one brought into view.
+  const std::vector<QWidget *> stops = kit::tabStops(&win);
+  ASSERT_GT(stops.size(), 100u);
+  stops.front()->setFocus(Qt::TabFocusReason);
+  int openTiles = 0;
+  for (size_t i = 1; i < stops.size(); ++i) {
+    QWidget *f = tab();
+    ASSERT_EQ(f, stops[i]) << i << " " << f->metaObject()->className();
+    const QRect shown(f->mapTo(&win, QPoint(0, 0)), f->size());
+    if (f->height() < 100) EXPECT_TRUE(win.rect().contains(shown.center())) << i;
+    if (auto *tile = qobject_cast<ui::sb::ExampleTile *>(f)) {
+      // An open group's examples follow its chevron, before the next group's.
+      auto *prev = stops[i - 1];
+      if (!qobject_cast<ui::sb::ExampleTile *>(prev)) {
+        EXPECT_TRUE(qobject_cast<QToolButton *>(prev)) << prev->metaObject()->className();
+        EXPECT_LT(prev->mapTo(&win, QPoint(0, 0)).y(), tile->mapTo(&win, QPoint(0, 0)).y());
+      }
+      ++openTiles;
+    }
+  }
+  EXPECT_GT(openTiles, 0);
+  // A column goes top to bottom: Check comes after the card's task text and the run bar
+  // after Check; the editor, the lowest, is the last, and Tab goes round.
+  const auto at = [&](QWidget *w) { return std::find(stops.begin(), stops.end(), w) - stops.begin(); };
+  EXPECT_LT(at(card->checkButton()), at(card->hintButton()));
+  EXPECT_EQ(stops.back(), s->editor());
+
+  s->editor()->setFocus(Qt::MouseFocusReason);
+  const QString text = s->editor()->toPlainText();
+  EXPECT_EQ(tab(Qt::ControlModifier), stops.front());
+  s->editor()->setFocus(Qt::MouseFocusReason);
+  // Shift+Tab leaves backwards; Check is a few stops up.
+  int back = 0;
+  for (QWidget *f = s->editor(); f != card->checkButton() && back < 10; ++back) {
+    QTest::keyClick(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    f = QApplication::focusWidget();
+  }
+  EXPECT_LE(back, 8);
+  // Check from the keyboard: the focus is back on it when the check is over.
+  ASSERT_EQ(QApplication::focusWidget(), card->checkButton());
+  QTest::keyClick(card->checkButton(), Qt::Key_Return);
+  EXPECT_TRUE(card->busy());
+  ASSERT_TRUE(QTest::qWaitFor([card] { return !card->busy(); }, 20000));
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), card->checkButton())
+      << QApplication::focusWidget()->metaObject()->className() << " " << qPrintable(QApplication::focusWidget()->objectName());
+  s->editor()->setFocus(Qt::MouseFocusReason);
+  const int depth = nav->depth();
+  QTest::keyClick(s->editor(), Qt::Key_Escape);
+  EXPECT_EQ(nav->depth(), depth);
+  EXPECT_TRUE(s->editor()->hasFocus());
+  EXPECT_EQ(tab(), stops.front());
+  EXPECT_EQ(s->editor()->toPlainText(), text);
+  // Esc and then any other key: Tab indents again.
+  s->editor()->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(s->editor(), Qt::Key_Escape);
+  QTest::keyClick(s->editor(), Qt::Key_End);
+  EXPECT_EQ(tab(), s->editor());
+  EXPECT_EQ(s->editor()->toPlainText().size(), text.size() + 4);
+}
+
+// Choosing a stand, an example or a task from the keyboard keeps the focus on what was
+// chosen, also where the choice rebuilds the screen.
+TEST(PracticumKeys, ChoosingKeepsTheFocusOnTheChoice) {
+  testApp();
+  kit::installKeyboardUse();
+  fresh();
+  QWidget win;
+  auto *lay = new QVBoxLayout(&win);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto *nav = new kit::Navigator(&win);
+  lay->addWidget(nav);
+  nav->push(new QWidget);
+  auto *s = new SandboxScreen(&store(), Lang::en, false);
+  nav->push(s);
+  const auto finish = [&win] {
+    for (int i = 0; i < 3; ++i) {
+      for (auto *a : win.findChildren<QVariantAnimation *>()) a->setCurrentTime(a->duration());
+      settle();
+    }
+  };
+  const auto choose = [&](QWidget *w) {
+    ASSERT_NE(w, nullptr);
+    const QString key = kit::focusKey(w);
+    w->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w, Qt::Key_Return);
+    finish();
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kit::focusKey(f), key);
+    EXPECT_TRUE(f->isVisible());
+  };
+  for (int width : {800, 1920}) {
+    SCOPED_TRACE(width);
+    win.resize(width, 1000);
+    win.show();
+    win.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    finish();
+    if (width == 800) {
+      // A stand chip: the chips are made anew for the stand's layout.
+      auto *chips = win.findChild<ui::sb::StandChips *>();
+      ASSERT_NE(chips, nullptr);
+      const auto all = chips->findChildren<QAbstractButton *>();
+      ASSERT_GT(all.size(), 10);
+      choose(all[7]);
+      choose(win.findChild<ui::sb::StandChips *>()->findChildren<QAbstractButton *>()[2]);
+      continue;
+    }
+    ui::sb::ExamplesColumn *col = s->examplesColumn();
+    ASSERT_NE(col, nullptr);
+    col->header(static_cast<sandbox::Stand>(6))->expandButton()->click();
+    finish();
+    choose(s->examplesColumn()->tiles(static_cast<sandbox::Stand>(6)).front());
+    // A stand's own header picks it.
+    auto *head = s->examplesColumn()->header(static_cast<sandbox::Stand>(3));
+    ASSERT_NE(head, nullptr);
+    choose(head);
+    EXPECT_EQ(s->session().stand(), static_cast<sandbox::Stand>(3));
+    win.findChild<QToolButton *>("prExpand")->click();
+    finish();
+    choose(win.findChild<ui::practicum::TaskTile *>());
+  }
 }

@@ -12,6 +12,10 @@
 #include "sci/view/sci_natural.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/keyboard.h"
+#include "ui/kit/navigator.h"
+#include <QVBoxLayout>
+#include <set>
 #include "ui/sci/sci_calc_widget.h"
 #include "ui/sci/sci_screen.h"
 #include "ui/screens/screens.h"
@@ -449,4 +453,103 @@ TEST(SciView, NarrowDarkScreenSettles) {
     EXPECT_NE(screen.view()->input(), nullptr);
   }
   theme::setCurrent(saved, scale);
+}
+
+// Without a mouse: Tab reaches the mode bar, the keys, the chips and the buttons in the
+// screen's order; Enter presses a key and the focus stays on it; Ctrl+1 to Ctrl+4 choose
+// the modes.
+TEST(SciView, EveryControlFromTheKeyboard) {
+  testApp();
+  kit::installKeyboardUse();
+  QWidget win;
+  auto *lay = new QVBoxLayout(&win);
+  auto *nav = new kit::Navigator(&win);
+  lay->addWidget(nav);
+  auto *view = new SciCalcView(false, QColor(0xFF00695C), false, std::nullopt, nullptr);
+  nav->push(view);
+  win.resize(1280, 900);
+  win.show();
+  win.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  settle();
+  view->input()->setFocus();
+  // One round of Tab: every kind of control is a stop.
+  std::set<QString> kinds;
+  int keys = 0;
+  QWidget *f = view->input();
+  for (int i = 0; i < 400; ++i) {
+    QTest::keyClick(f, Qt::Key_Tab);
+    f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr);
+    if (f == view->input()) break;
+    if (f->objectName().startsWith("key:")) ++keys;
+    kinds.insert(f->objectName().startsWith("key:") ? QString("key") : f->parentWidget()->objectName() + "/" + f->objectName());
+    EXPECT_TRUE(kit::showsFocusRing(f) || f->property(kit::kOwnFocusLook).toBool()) << f->objectName().toStdString();
+  }
+  EXPECT_EQ(f, view->input()) << "Tab goes round the calculator";
+  EXPECT_GT(keys, 40);
+  EXPECT_TRUE(kinds.count("sciModeBar/")) << "the mode bar";
+  EXPECT_TRUE(kinds.count("sciChips/")) << "the chips";
+  // Enter on a key types it, and the keyboard stays on that key.
+  QAbstractButton *seven = nullptr;
+  for (auto *b : view->findChildren<QAbstractButton *>("key:7"))
+    if (b->isVisible()) seven = b;
+  ASSERT_NE(seven, nullptr);
+  seven->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(seven, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(QString::fromStdU16String(view->state().controller.text), "7");
+  f = QApplication::focusWidget();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->objectName(), "key:7");
+  QTest::keyClick(f, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(QString::fromStdU16String(view->state().controller.text), "77");
+  // The modes by their shortcuts, from the input line and from a key.
+  const Mode order[] = {Mode::comp, Mode::pad, Mode::base, Mode::eqn};
+  for (int i : {2, 3, 1, 0}) {
+    QWidget *at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr);
+    QTest::keyClick(at, static_cast<Qt::Key>(Qt::Key_1 + i), Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view->state().mode, order[i]) << i;
+    EXPECT_TRUE(QApplication::focusWidget() && view->isAncestorOf(QApplication::focusWidget())) << i;
+  }
+}
+
+// The example of a calculation is the empty input's placeholder, not a line under it, in
+// the view's language.
+TEST(SciView, ExampleIsTheEmptyInputsPlaceholder) {
+  for (bool ru : {false, true}) {
+    testApp();
+    QWidget win;
+    auto *view = new SciCalcView(ru, QColor(0xFF00695C), false, std::nullopt, nullptr, &win);
+    win.resize(900, 900);
+    view->resize(900, 900);
+    win.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QString example = ru ? "3,3/(4k7+10k)" : "3.3/(4k7+10k)";
+    auto *in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->placeholder(), example);
+    for (auto *l : view->findChildren<QLabel *>()) EXPECT_NE(l->text(), example);
+    // Drawn while the line is empty, gone once something is typed.
+    const QImage empty = in->grab().toImage();
+    in->setFocus();
+    QTest::keyClicks(in, "1");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    in->clearFocus();
+    QTest::keyClick(in, Qt::Key_Backspace);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    EXPECT_EQ(in->grab().toImage(), empty);
+    view->act([](SciCalcViewState &s) { s.key("7"); });
+    in = qobject_cast<ui::sci::SciInputLine *>(view->input());
+    EXPECT_NE(in->grab().toImage(), empty);
+  }
 }

@@ -255,7 +255,8 @@ void SandboxSession::start() {
   lastElapsed = 0;
   running = true;
   lagging = false;
-  laggedAt_.reset();
+  lagHold_.reset();
+  lagShown_ = false;
   forgetFrameCosts();
 }
 
@@ -320,13 +321,10 @@ void SandboxSession::onTick(int64_t elapsedUs) {
     runCalls(target);
   }
   lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
-  if (lagging) {
-    targetCycles = static_cast<double>(machine->cycles);
-    laggedAt_ = elapsedUs;
-  }
+  if (lagging) targetCycles = static_cast<double>(machine->cycles);
   // The status line says so while the run lags, not only on the frames that fell behind: the
   // frames a delay spends between them keep up.
-  if (laggedAt_ && (elapsedUs < *laggedAt_ || elapsedUs - *laggedAt_ >= kLagShownUs)) laggedAt_.reset();
+  lagShown_ = lagHold_.frame(elapsedUs, lagging);
   const int64_t sweepFrom = frameClock ? frameClock() : 0;
   acquire();
   if (frameClock) sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
@@ -620,7 +618,7 @@ StatusLine SandboxSession::status(const SandboxL10n &t) const {
     st.text += std::string(kSep) + t.sbMhz(board->clockMhz);
     if (machine->irqCount > 0) st.text += std::string(kSep) + t.sbIrqs(machine->irqCount);
   }
-  st.lagging = running && (lagging || laggedAt_.has_value());
+  st.lagging = running && (lagging || lagShown_);
   st.edited = machine && builtCode && *builtCode != code_;
   return st;
 }

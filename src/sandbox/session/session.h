@@ -52,6 +52,36 @@ inline constexpr double kEdgeUs = 25;
 // How long "slower than real time" stays after the last frame that fell behind, in µs of the
 // frame clock.
 inline constexpr int64_t kLagShownUs = 500'000;
+// While frames keep falling behind within this many µs of each other, the note stays that
+// long after the last one: a run a little slower than asked lags only now and then and
+// would make it blink.
+inline constexpr int64_t kLagRecurUs = 3'000'000;
+
+// Whether "slower than real time" shows, frame by frame of the frame clock.
+class LagHold {
+ public:
+  // One frame at now (µs); lagged: it fell behind. True while the note shows.
+  bool frame(int64_t nowUs, bool lagged) {
+    if (lagged) {
+      // A run of late frames is one lag; one that comes back after frames that kept pace
+      // recurs when it follows the last late frame closely.
+      if (!prevLagged_) recurring_ = last_ && nowUs >= *last_ && nowUs - *last_ <= kLagRecurUs;
+      last_ = nowUs;
+    }
+    prevLagged_ = lagged;
+    if (!last_ || nowUs < *last_) return lagged;
+    return nowUs - *last_ < (recurring_ ? kLagRecurUs : kLagShownUs);
+  }
+  void reset() {
+    last_.reset();
+    recurring_ = prevLagged_ = false;
+  }
+
+ private:
+  std::optional<int64_t> last_;  // the last frame that fell behind
+  bool recurring_ = false;       // it came within kLagRecurUs of the one before
+  bool prevLagged_ = false;      // the frame before fell behind
+};
 inline constexpr size_t kMessagesKept = 30;
 inline constexpr int64_t kSaveDelayMs = 800;
 
@@ -219,7 +249,8 @@ class SandboxSession {
   double peakUsPerTick_ = 0;  // the dearest tick of a slice in the last timed frame, when it ran out of time
   double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
-  std::optional<int64_t> laggedAt_;  // the frame clock's time of the last frame that fell behind, while shown
+  LagHold lagHold_;
+  bool lagShown_ = false;
   int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
   void forgetFrameCosts();
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.

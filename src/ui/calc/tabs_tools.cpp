@@ -2,6 +2,7 @@
 // IWDG, LDO and crystal.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -25,7 +26,9 @@ class McuRowWidget : public QFrame {
  public:
   explicit McuRowWidget(QWidget *parent) : QFrame(parent) {
     setProperty("calc", "mcuRow");
+    setObjectName("mcuRow");
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 12, 8);
     auto *col = new QVBoxLayout;
@@ -62,6 +65,15 @@ class McuRowWidget : public QFrame {
  protected:
   void mouseReleaseEvent(QMouseEvent *e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick(mcu);
+  }
+  // Enter or Space adds the row to the comparison or takes it out, as a click does.
+  void keyPressEvent(QKeyEvent *e) override {
+    const bool act = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    if (act && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !e->isAutoRepeat()) {
+      if (onClick) onClick(mcu);
+      return;
+    }
+    QFrame::keyPressEvent(e);
   }
 
  private:

@@ -22,6 +22,7 @@ BottomSheet *BottomSheet::showModal(QWidget *host, QWidget *content, std::functi
   sheet->onClosed_ = std::move(onClosed);
   if (nav) nav->addOverlay(sheet);
   sheet->place();
+  sheet->keepOpener();
   sheet->show();
   sheet->raise();
   sheet->setFocus();
@@ -104,6 +105,8 @@ void BottomSheet::dismiss() {
   if (nav_) nav_->removeOverlay(this);
   if (parentWidget()) parentWidget()->removeEventFilter(this);
   hide();
+  // Before the callback, which may send it elsewhere on purpose.
+  returnFocus();
   auto cb = std::move(onClosed_);
   emit closed();
   if (cb) cb();

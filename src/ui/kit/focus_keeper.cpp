@@ -1,6 +1,7 @@
 #include "ui/kit/focus_keeper.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -29,7 +30,32 @@ class FocusKeeper : public QObject {
   }
 };
 
+class Refocus : public QObject {
+ public:
+  explicit Refocus(QWidget *w) : QObject(w) {
+    setObjectName(QStringLiteral("kitRefocus"));
+    w->installEventFilter(this);
+  }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    auto *w = static_cast<QWidget *>(parent());
+    if (o != w || e->type() != QEvent::EnabledChange || !w->isEnabled()) return false;
+    QWidget *now = QApplication::focusWidget();
+    // Only where the screen kept the focus for it, never taken from what the user chose.
+    if (w->isVisible() && (!now || now == focusHome(w->window()) || now == w->window()))
+      w->setFocus(Qt::OtherFocusReason);
+    w->removeEventFilter(this);
+    setObjectName(QString());
+    deleteLater();
+    return false;
+  }
+};
+
 }  // namespace
+
+void refocusWhenEnabled(QWidget *w) {
+  if (!w || w->findChild<QObject *>(QStringLiteral("kitRefocus"), Qt::FindDirectChildrenOnly)) return;
+  new Refocus(w);
+}
 
 QWidget *focusHome(QWidget *window) {
   if (!window) return nullptr;

@@ -12,4 +12,8 @@ void installFocusKeeper();
 // navigator, else the window itself.
 QWidget *focusHome(QWidget *window);
 
+// A control that is disabled while its work runs (Check during a check) takes the focus
+// back once it is enabled again, when the focus was meanwhile only kept by the screen.
+void refocusWhenEnabled(QWidget *w);
+
 }  // namespace kit

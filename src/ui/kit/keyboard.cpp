@@ -15,8 +15,10 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
+#include <vector>
 
 #include "ui/kit/focus_keeper.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/overlay.h"
 #include "ui/theme/style.h"
 
@@ -54,11 +56,21 @@ class FocusRing : public QWidget {
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme::qcolor(theme::current().scheme.primary), 2));
+    const auto &sc = theme::current().scheme;
     p.setBrush(Qt::NoBrush);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = std::min(12.0, r.height() / 2);
-    p.drawRoundedRect(r, radius, radius);
+    const QWidget *t = parentWidget();
+    const bool round = t && t->property("kit").toString() == QLatin1String("icon");
+    const auto box = [&](double inset) {
+      const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+      const double radius = round ? r.height() / 2 : std::max(0.0, std::min(12.0, r.height() / 2) - inset + 1);
+      p.drawRoundedRect(r, radius, radius);
+    };
+    // The primary ring, lined inside with the colour drawn on primary: it shows on a
+    // filled button, whose fill is the primary colour itself, as well as on the page.
+    p.setPen(QPen(theme::qcolor(sc.primary), 2));
+    box(1);
+    p.setPen(QPen(theme::qcolor(sc.onPrimary), 1.5));
+    box(2.75);
   }
 };
 
@@ -95,12 +107,6 @@ bool wantsRing(const QWidget *w) {
   // A text with links marks its focused link itself.
   if (auto *l = qobject_cast<const QLabel *>(w); l && (l->textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
     return false;
-  // The kit's icon buttons, chips, segments and text buttons have their ring in the style sheet.
-  const QString kit = w->property("kit").toString();
-  if (qobject_cast<const QToolButton *>(w) && kit == QLatin1String("icon")) return false;
-  if (qobject_cast<const QPushButton *>(w) &&
-      (kit == QLatin1String("chip") || kit == QLatin1String("segment") || kit == QLatin1String("text")))
-    return false;
   return true;
 }
 
@@ -126,6 +132,23 @@ class KeyboardUse : public QObject {
         if (!w || r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) break;
         const bool keys = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
                           (r != Qt::MouseFocusReason && fromKeys_);
+        // A stop Tab reached inside a list that hides it comes into view, every list out.
+        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason)
+          for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *a = qobject_cast<QScrollArea *>(p); a && a->widget() && a->widget()->isAncestorOf(w))
+              a->ensureWidgetVisible(w, 16, 16);
+        // A sheet or pop-over opened from the keyboard shows no focus of its own: its first
+        // stop takes it.
+        if (auto *layer = qobject_cast<Overlay *>(w); layer && keys) {
+          QPointer<Overlay> guard(layer);
+          QMetaObject::invokeMethod(
+              this,
+              [guard] {
+                if (!guard || !guard->hasFocus() || guard->isClosing()) return;
+                if (QWidget *first = nextTabStop(guard, nullptr, true)) first->setFocus(Qt::TabFocusReason);
+              },
+              Qt::QueuedConnection);
+        }
         if (keys && wantsRing(w)) {
           if (!ring) ring = new FocusRing;
           ring->attach(w);
@@ -222,18 +245,110 @@ bool scrollByPageKey(QWidget *home, QWidget *from, int key) {
   return true;
 }
 
+namespace {
+
+// Siblings in the order the eye reads them: side by side (their heights overlap) left to
+// right, else top to bottom.
+bool readsBefore(const QRect &a, const QRect &b) {
+  const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+  if (overlap > 4) return a.left() != b.left() ? a.left() < b.left() : a.top() < b.top();
+  return a.top() < b.top();
+}
+
+bool isTabStop(const QWidget *w) {
+  return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->focusProxy();
+}
+
+// The visible widgets under w in screen order, w's children before their own children.
+void screenOrder(QWidget *w, std::vector<QWidget *> &out) {
+  std::vector<QWidget *> kids;
+  for (QObject *o : w->children()) {
+    auto *c = qobject_cast<QWidget *>(o);
+    if (!c || c->isWindow() || c->isHidden()) continue;
+    // Insertion keeps the made order among widgets the eye cannot tell apart.
+    auto at = kids.begin();
+    const bool last = c->property(kTabLast).toBool();
+    auto before = [&](QWidget *o) {
+      const bool oLast = o->property(kTabLast).toBool();
+      return last != oLast ? oLast : readsBefore(c->geometry(), o->geometry());
+    };
+    while (at != kids.end() && !before(*at)) ++at;
+    kids.insert(at, c);
+  }
+  for (QWidget *c : kids) {
+    out.push_back(c);
+    screenOrder(c, out);
+  }
+}
+
+}  // namespace
+
+QString focusKey(const QWidget *w) {
+  if (!w) return {};
+  QString text;
+  if (auto *b = qobject_cast<const QAbstractButton *>(w)) text = b->text();
+  if (text.isEmpty()) text = w->toolTip();
+  return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('|') + w->objectName() + QLatin1Char('|') +
+         text;
+}
+
+QWidget *findByFocusKey(QWidget *root, const QString &key) {
+  if (key.isEmpty()) return nullptr;
+  for (QWidget *w : tabStops(root))
+    if (focusKey(w) == key) return w;
+  return nullptr;
+}
+
+std::vector<QWidget *> tabStops(QWidget *root) {
+  std::vector<QWidget *> all, stops;
+  if (!root || !root->isVisible()) return stops;
+  screenOrder(root, all);
+  for (QWidget *w : all)
+    if (isTabStop(w)) stops.push_back(w);
+  return stops;
+}
+
 QWidget *nextTabStop(QWidget *root, QWidget *from, bool forward) {
-  if (!root) return nullptr;
-  QWidget *start = from && root->isAncestorOf(from) ? from : root;
-  QWidget *w = start;
-  for (int guard = 0; guard < 100000; ++guard) {
-    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-    if (!w || w == start) break;
-    if (!root->isAncestorOf(w)) continue;
-    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy())
-      return w;
+  if (!root || !root->isVisible()) return nullptr;
+  std::vector<QWidget *> all;
+  screenOrder(root, all);
+  // Where from stands among everything shown; a widget that takes no Tab (a list's
+  // viewport, the page itself) still has its place.
+  auto here = all.end();
+  for (QWidget *p = from; p && p != root && here == all.end(); p = p->parentWidget())
+    here = std::find(all.begin(), all.end(), p);
+  const auto n = static_cast<std::ptrdiff_t>(all.size());
+  if (n == 0) return nullptr;
+  std::ptrdiff_t i = here == all.end() ? (forward ? -1 : n) : here - all.begin();
+  for (std::ptrdiff_t step = 0; step < n; ++step) {
+    i = forward ? (i + 1) % n : (i - 1 + n) % n;
+    QWidget *w = all[static_cast<size_t>(i)];
+    if (w != from && isTabStop(w)) return w;
   }
   return nullptr;
+}
+
+bool Navigator::focusNextPrevChild(bool next) {
+  // Tab goes in the order of the screen, not the order its widgets were made in (a group
+  // opened later, an editor moved between layouts). The page on top and whatever the
+  // window lays over it are the window's shown widgets.
+  QWidget *win = window();
+  if (QWidget *w = nextTabStop(win, QApplication::focusWidget(), next)) {
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return QStackedWidget::focusNextPrevChild(next);
+}
+
+void Overlay::keepOpener() {
+  QWidget *f = QApplication::focusWidget();
+  if (f && f != this && !isAncestorOf(f)) opener_ = f;
+}
+
+void Overlay::returnFocus() {
+  if (!opener_ || !opener_->isVisible() || !opener_->isEnabled() || opener_->window() != window()) return;
+  // Shown again with a ring when the layer was closed from the keyboard.
+  opener_->setFocus(Qt::OtherFocusReason);
 }
 
 bool Overlay::focusNextPrevChild(bool next) {

@@ -54,6 +54,9 @@ class Navigator : public QStackedWidget {
  signals:
   void stackChanged();
 
+ protected:
+  bool focusNextPrevChild(bool next) override;
+
  private:
   struct Route {
     QPointer<QWidget> page;

@@ -1,6 +1,7 @@
 #pragma once
 // A layer over a navigator's pages that a back step closes before any page goes (the bottom
 // sheet is one). The navigator knows its layers only through this.
+#include <QPointer>
 #include <QWidget>
 
 namespace kit {
@@ -21,6 +22,14 @@ class Overlay : public QWidget {
  protected:
   // Tab and Shift+Tab go round the layer's own widgets.
   bool focusNextPrevChild(bool next) override;
+  // Notes the widget that has the focus as the layer opens; call before taking it.
+  void keepOpener();
+  // Gives the focus back to that widget when it is still shown (the button that opened
+  // the layer, the link of a pop-over), so the keyboard goes on from where it was.
+  void returnFocus();
+
+ private:
+  QPointer<QWidget> opener_;
 };
 
 }  // namespace kit

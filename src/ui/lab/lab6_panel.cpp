@@ -1,5 +1,7 @@
 #include "ui/lab/lab6_panel.h"
 
+#include <QKeyEvent>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -275,6 +277,8 @@ KeyTile::KeyTile(QString label, QColor accent, std::function<void(bool)> press, 
     : QWidget(parent), label_(std::move(label)), accent_(accent), press_(std::move(press)) {
   setFixedSize(52, 40);
   setCursor(Qt::PointingHandCursor);
+  setAccessibleName(label_);
+  setFocusPolicy(Qt::TabFocus);
   hold_.setSingleShot(true);
   hold_.setInterval(kLongPressMs);
   connect(&hold_, &QTimer::timeout, this, [this] {
@@ -361,6 +365,16 @@ void KeyTile::mouseReleaseEvent(QMouseEvent *e) {
     if (press_ && rect().contains(e->position().toPoint())) press_(false);
   }
   held_ = false;
+}
+
+void KeyTile::keyPressEvent(QKeyEvent *e) {
+  const bool act = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (!act || (mods != Qt::NoModifier && mods != Qt::ShiftModifier) || e->isAutoRepeat()) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  if (press_) press_(mods == Qt::ShiftModifier);
 }
 
 // ---------------- builders ----------------

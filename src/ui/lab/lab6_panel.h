@@ -35,6 +35,8 @@ class KeyTile : public QWidget {
   void paintEvent(QPaintEvent *) override;
   void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  // Space or Enter taps the key; with Shift they stand for the long press that latches.
+  void keyPressEvent(QKeyEvent *e) override;
 
  private:
   void animateTo(QColor fill, QColor border, double width);

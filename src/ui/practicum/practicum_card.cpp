@@ -1,5 +1,7 @@
 #include "ui/practicum/practicum_card.h"
 
+#include "ui/kit/focus_keeper.h"
+
 #include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QElapsedTimer>
@@ -428,7 +430,11 @@ void PracticumCard::openReview() {
 void PracticumCard::check() {
   if (busy_) return;
   const std::string id = task_->id;
-  if (QWidget *f = focusWidget()) f->clearFocus();
+  if (QWidget *f = focusWidget()) {
+    // Check is disabled while it runs; the keyboard comes back to it afterwards.
+    if (f == check_) kit::refocusWhenEnabled(check_);
+    f->clearFocus();
+  }
   busy_ = true;
   refresh();
   // The busy state is painted before the check occupies the interface thread.

@@ -1,5 +1,7 @@
 #include "ui/reading/figure.h"
 
+#include <QKeyEvent>
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -190,6 +192,7 @@ Figure::Figure(const QString &fullPath, const QString &shownPath, const QString 
     missing_->setWordWrap(true);
   } else {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
   }
   if (!caption.isEmpty()) {
     captionLabel_ = new QLabel(caption, this);
@@ -251,6 +254,15 @@ void Figure::openFullscreen() {
 
 void Figure::mouseReleaseEvent(QMouseEvent *e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) openFullscreen();
+}
+
+void Figure::keyPressEvent(QKeyEvent *e) {
+  const bool act = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+  if (act && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !missing()) {
+    openFullscreen();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void Figure::contextMenuEvent(QContextMenuEvent *e) {

@@ -93,6 +93,8 @@ class Figure : public QWidget {
  protected:
   void paintEvent(QPaintEvent *) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  // Enter or Space opens the zoom, as a click does.
+  void keyPressEvent(QKeyEvent *e) override;
   void contextMenuEvent(QContextMenuEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
 

@@ -168,6 +168,7 @@ HintPopover::HintPopover(QWidget *window, const content::Hint &hint, const conte
   area->setWidget(inner);
   window->installEventFilter(this);
   place();
+  keepOpener();
   show();
   raise();
   setFocus();
@@ -205,6 +206,7 @@ void HintPopover::dismiss() {
   if (closing_) return;
   closing_ = true;
   hide();
+  returnFocus();
   deleteLater();
 }
 

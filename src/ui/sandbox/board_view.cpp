@@ -1,5 +1,7 @@
 #include "ui/sandbox/board_view.h"
 
+#include <QKeyEvent>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -88,6 +90,7 @@ void SandboxBoardView::syncStand() {
   const QString name = QString::fromStdString(b.stand == Stand::leds ? t.sbBoardSemantics() : t.standHint(b.stand));
   if (accessibleName() != name) setAccessibleName(name);
   if (b.stand != Stand::leds && state_.hover) setHover(false);
+  setFocusPolicy(b.stand == Stand::leds ? Qt::TabFocus : Qt::NoFocus);
 
   const bool wantSwitch = b.stand == Stand::trSwitch && trSwitchFactory();
   if (trSwitch_ && (!wantSwitch || trSwitchBoard_ != &b)) {
@@ -182,6 +185,28 @@ void SandboxBoardView::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
 }
 
+void SandboxBoardView::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && board().stand == Stand::leds) {
+    if (!e->isAutoRepeat() && !state_.pressed) {
+      state_.pressed = true;
+      pressButton(true);
+    }
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void SandboxBoardView::keyReleaseEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Space && board().stand == Stand::leds) {
+    if (!e->isAutoRepeat() && state_.pressed) {
+      state_.pressed = false;
+      pressButton(false);
+    }
+    return;
+  }
+  QWidget::keyReleaseEvent(e);
+}
+
 bool SandboxBoardView::event(QEvent *e) {
   // A press that never sees its release (the window hidden or deactivated, the grab
   // lost) still lets the button go.
@@ -189,6 +214,7 @@ bool SandboxBoardView::event(QEvent *e) {
     case QEvent::Hide:
     case QEvent::WindowDeactivate:
     case QEvent::UngrabMouse:
+    case QEvent::FocusOut:
       if (state_.pressed) {
         state_.pressed = false;
         pressButton(false);

@@ -74,6 +74,9 @@ class SandboxBoardView : public QWidget {
   void leaveEvent(QEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
   bool event(QEvent *e) override;
+  // On the LEDs stand the board is a Tab stop: Space holds the PB12 button down.
+  void keyPressEvent(QKeyEvent *e) override;
+  void keyReleaseEvent(QKeyEvent *e) override;
 
  private:
   bool inButton(QPointF widgetPos) const;

@@ -1,5 +1,7 @@
 #include "ui/sandbox/code_editor.h"
 
+#include <utility>
+
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QTextLayout>
@@ -381,7 +383,19 @@ void CodeEditor::paintGutter(QPaintEvent *e) {
 }
 
 void CodeEditor::keyPressEvent(QKeyEvent *e) {
-  if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool escaped = std::exchange(escaped_, false);
+  // Tab indents, so the way out is Ctrl+Tab, or Esc and then Tab, as in other code editors.
+  const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+  if (tab && ((mods & Qt::ControlModifier) || escaped)) {
+    QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+    return;
+  }
+  if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier && !escaped) {
+    escaped_ = true;
+    return;
+  }
+  if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
     insertPlainText(QStringLiteral("    "));
     return;
   }
@@ -391,6 +405,11 @@ void CodeEditor::keyPressEvent(QKeyEvent *e) {
     return;
   }
   QTextEdit::keyPressEvent(e);
+}
+
+void CodeEditor::focusOutEvent(QFocusEvent *e) {
+  escaped_ = false;
+  QTextEdit::focusOutEvent(e);
 }
 
 void CodeEditor::insertFromMimeData(const QMimeData *source) {

@@ -93,6 +93,7 @@ class CodeEditor : public QTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent *e) override;
+  void focusOutEvent(QFocusEvent *e) override;
   void insertFromMimeData(const QMimeData *source) override;
   void paintEvent(QPaintEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
@@ -105,6 +106,8 @@ class CodeEditor : public QTextEdit {
   CHighlighter *hl_;
   bool dark_ = false;
   bool fill_ = true;
+  // Esc was the last key: the next Tab leaves the editor, another Esc goes on to the screen.
+  bool escaped_ = false;
   int current_ = 0;
   std::vector<int> errors_, warnings_;
 };

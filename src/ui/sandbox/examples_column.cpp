@@ -1,5 +1,7 @@
 #include "ui/sandbox/examples_column.h"
 
+#include <QKeyEvent>
+
 #include <QScrollBar>
 
 #include <QApplication>
@@ -156,6 +158,7 @@ StandHeader::StandHeader(const L10n &l10n, Stand stand, bool current, bool open,
   const Look look = lookOf(stand);
   color_ = look.color;
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   // The toolkit's own tooltip comes later than ours; ours is shown from event().
   setToolTip(q(t.standHint(stand)));
@@ -256,6 +259,15 @@ void StandHeader::mouseReleaseEvent(QMouseEvent *e) {
     return;
   }
   QWidget::mouseReleaseEvent(e);
+}
+
+void StandHeader::keyPressEvent(QKeyEvent *e) {
+  const bool act = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+  if (act && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !e->isAutoRepeat()) {
+    if (auto fn = onTap_) fn();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 QPoint standHintPlace(const QRect &header, const QSize &tip, const QRect &window, const std::vector<QRect> &avoid) {
@@ -379,6 +391,7 @@ void ExamplesColumn::setTop(QWidget *top) {
   if (top == top_) return;
   if (top_) {
     column_->removeWidget(top_);
+    top_->hide();  // out of the Tab order even where the delete comes late
     top_->deleteLater();
   }
   top_ = top;

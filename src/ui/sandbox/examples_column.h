@@ -79,6 +79,8 @@ class StandHeader : public QWidget {
   void paintEvent(QPaintEvent *) override;
   void mousePressEvent(QMouseEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  // Enter or Space picks the stand, as a tap does.
+  void keyPressEvent(QKeyEvent *e) override;
   bool event(QEvent *e) override;
 
  private:

@@ -24,6 +24,8 @@
 #include "sandbox/texts/scope_texts.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/focus_keeper.h"
+#include "ui/kit/keyboard.h"
+#include <QApplication>
 #include "ui/kit/wheel_guard.h"
 #include "ui/kit/app_bar.h"
 #include "ui/analog/analog_panel.h"
@@ -404,6 +406,10 @@ void SandboxScreen::rebuild() {
   columnShown_ = examplesColumnShown();
   builtStand_ = session_->stand();
   built_ = true;
+  // The control the keyboard was on (a chip, an example, a task) has its like in the new
+  // layout: the focus goes there, not back to the top of the screen.
+  QWidget *had = QApplication::focusWidget();
+  const QString focusKey = page_ && page_->isAncestorOf(had) ? kit::focusKey(had) : QString();
   // The editor outlives the layouts: its text, selection, undo and focus stay.
   editorBox_->setParent(nullptr);
   if (page_) {
@@ -471,6 +477,7 @@ void SandboxScreen::rebuild() {
   page->show();
   applyGeometry();
   refresh();
+  if (QWidget *again = kit::findByFocusKey(page, focusKey)) again->setFocus(Qt::OtherFocusReason);
   if (kind == SbLayout::narrow && scrolledStand_ != session_->stand()) {
     // The first narrow build, and every stand change, centres the current chip.
     scrolledStand_ = session_->stand();

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include <QShortcut>
+
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
@@ -49,7 +51,10 @@ const theme::ColorScheme &schemeOf(const QWidget *w) {
 
 void clearLayout(QLayout *l) {
   while (QLayoutItem *it = l->takeAt(0)) {
-    if (QWidget *w = it->widget()) w->deleteLater();
+    if (QWidget *w = it->widget()) {
+      w->hide();  // out of the Tab order even where the delete comes late
+      w->deleteLater();
+    }
     if (QLayout *c = it->layout()) clearLayout(c);
     delete it;
   }
@@ -60,7 +65,8 @@ class Tap : public QAbstractButton {
  public:
   explicit Tap(QWidget *parent = nullptr) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the input line.
+    setFocusPolicy(Qt::TabFocus);
   }
   QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(10, 10); }
   QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(0, 0); }
@@ -95,7 +101,7 @@ class KeyButton : public QAbstractButton {
  public:
   KeyButton(SciCalcView *view, K key, SciKeyFace face, SciKeyColors colors, QWidget *parent)
       : QAbstractButton(parent), view_(view), key_(std::move(key)), face_(std::move(face)), colors_(colors) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setText(q(face_.text));
     setEnabled(face_.enabled);
     setObjectName(QStringLiteral("key:") + q(key_.key));
@@ -334,6 +340,13 @@ void SciInputLine::paintEvent(QPaintEvent *) {
   p.setBrush(theme::qcolor(sc.surfaceContainerLow));
   p.drawRoundedRect(r, 10, 10);
   const SciInputController &c = view_->state().controller;
+  if (c.text.empty() && !placeholder_.isEmpty()) {
+    QColor hint = theme::qcolor(sc.onSurfaceVariant);
+    hint.setAlphaF(0.6);
+    p.setPen(hint);
+    p.setFont(natFont(18, 400));
+    p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, placeholder_);
+  }
   auto runs = sci_nat::inputRuns(c.utf8());
   QFont big = natFont(size_, 500), small = natFont(size_ * sci_nat::kInputRaisedSize, 500);
   QFontMetricsF fb(big), fs(small);
@@ -454,6 +467,16 @@ SciCalcView::SciCalcView(bool ru, QColor accent, bool dark, std::optional<double
   outer_->setContentsMargins(0, 0, 0, 0);
   st_->restore();
   rebuild();
+  // Ctrl+1 to Ctrl+4 choose the modes in the bar's order, wherever the focus is in the
+  // calculator.
+  const Mode modes[] = {Mode::comp, Mode::pad, Mode::base, Mode::eqn};
+  for (int i = 0; i < 4; ++i) {
+    auto *sc = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
+    sc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(sc, &QShortcut::activated, this, [this, m = modes[i]] {
+      if (st_->mode != m) act([m](SciCalcViewState &s) { s.selectMode(m); });
+    });
+  }
 }
 
 SciCalcView::~SciCalcView() {
@@ -587,6 +610,9 @@ void SciCalcView::rebuild() {
   QWidget *fw = QApplication::focusWidget();
   // A click on a mode button hands focus to the scroll area around us first.
   const bool focusOurs = !fw || fw == this || fw->isAncestorOf(this) || (body_ && body_->isAncestorOf(fw));
+  // A key, chip or button the keyboard was on stays the focused one in the new body.
+  const QString keptKey =
+      body_ && fw && body_->isAncestorOf(fw) && fw != input_ ? kit::focusKey(fw) : QString();
   int coefFocus = -1, coefCursor = 0;
   for (size_t i = 0; i < coefEdits_.size(); ++i)
     if (coefEdits_[i]->hasFocus()) {
@@ -645,7 +671,13 @@ void SciCalcView::rebuild() {
   if (coefFocus >= 0 && coefFocus < static_cast<int>(coefEdits_.size())) {
     coefEdits_[size_t(coefFocus)]->setFocus();
     coefEdits_[size_t(coefFocus)]->setCursorPosition(coefCursor);
+  } else if (QWidget *kept = kit::findByFocusKey(body_, keptKey)) {
+    kept->setFocus(Qt::OtherFocusReason);
   }
+  // A body without an input line (the equations) keeps the focus on its first field.
+  QWidget *now = QApplication::focusWidget();
+  if (focusOurs && isVisible() && !input_ && (!now || !body_->isAncestorOf(now)) && !coefEdits_.empty())
+    coefEdits_.front()->setFocus(Qt::OtherFocusReason);
   if (lay.measure) measureLater();
 }
 
@@ -668,7 +700,7 @@ QWidget *SciCalcView::modeBar() {
   for (int i = 0; i < 4; ++i) {
     bar->button(i)->setStyleSheet(QStringLiteral("font-size: %1px; padding-left: 2px; padding-right: 2px;").arg(int(px)));
     bar->button(i)->setMinimumWidth(0);
-    bar->button(i)->setFocusPolicy(Qt::NoFocus);
+    bar->button(i)->setFocusPolicy(Qt::TabFocus);
     bar->button(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   }
   connect(bar, &kit::SegmentedButton::selected, this, [this](int i) {
@@ -705,12 +737,12 @@ QWidget *SciCalcView::statusRow(const std::vector<SciFlag> &flags, const std::op
   help->setText(QStringLiteral("?"));
   help->setToolTip(q(st_->t().sciHelp()));
   help->setAutoRaise(true);
-  help->setFocusPolicy(Qt::NoFocus);
+  help->setFocusPolicy(Qt::TabFocus);
   connect(help, &QToolButton::clicked, this, [this] { act([](SciCalcViewState &s) { s.openHelp(); }); });
   h->addWidget(help);
   auto *copy = new kit::IconButton("content_copy", q(st_->t().sciCopy()));
   copy->setObjectName(QStringLiteral("sciCopyButton"));
-  copy->setFocusPolicy(Qt::NoFocus);
+  copy->setFocusPolicy(Qt::TabFocus);
   copy->setEnabled(copyText.has_value());
   connect(copy, &QAbstractButton::clicked, this, [this, copyText] {
     act([copyText](SciCalcViewState &s) { s.copyResult(copyText); });
@@ -770,12 +802,9 @@ QWidget *SciCalcView::compDisplay() {
   v->addWidget(prev);
   input_ = new SciInputLine(this, 24);
   input_->setObjectName(QStringLiteral("sciInput"));
+  // The example stands in the empty field itself.
+  input_->setPlaceholder(q(d.hint));
   v->addWidget(input_);
-  if (!d.hint.empty()) {
-    QLabel *hint = label(d.hint, 12, ink(SciInk::muted));
-    hint->setWordWrap(true);
-    v->addWidget(hint);
-  }
   QWidget *res = resultLine(d.result);
   res->setMinimumHeight(static_cast<int>(d.resultHeight));
   v->addWidget(res);
@@ -790,7 +819,7 @@ QWidget *SciCalcView::compDisplay() {
   fh->addStretch(1);
   for (size_t i = 0; i < d.forms.size(); ++i) {
     auto *chip = new kit::Chip(q(d.forms[i].label + " " + d.forms[i].value), kit::Chip::Kind::action);
-    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setFocusPolicy(Qt::TabFocus);
     connect(chip, &QAbstractButton::clicked, this, [this, i] { act([i](SciCalcViewState &s) { s.tapForm(i); }); });
     fh->addWidget(chip);
   }
@@ -1081,7 +1110,7 @@ QWidget *SciCalcView::chipsRow(bool wide) {
   auto *flow = new kit::FlowLayout(w, 6, 4);
   auto add = [&](const SciChip &chip) {
     auto *b = new kit::Chip(q(chip.text), kit::Chip::Kind::action);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     if (!chip.tip.empty()) b->setToolTip(q(chip.tip));
     if (chip.variable)
       b->setStyleSheet(QStringLiteral("color: %1;").arg(ink(SciInk::alpha).name()));

@@ -54,6 +54,12 @@ class SciInputLine : public QWidget {
  public:
   SciInputLine(SciCalcView *view, double size, QWidget *parent = nullptr);
   QSize sizeHint() const override;
+  // Shown in the empty line.
+  void setPlaceholder(const QString &text) {
+    placeholder_ = text;
+    update();
+  }
+  QString placeholder() const { return placeholder_; }
 
  protected:
   void paintEvent(QPaintEvent *) override;
@@ -63,6 +69,7 @@ class SciInputLine : public QWidget {
  private:
   SciCalcView *view_;
   double size_;
+  QString placeholder_;
 };
 
 class SciCalcView : public QWidget {

@@ -509,6 +509,9 @@ void HomeScreen::buildBar(const L10n &t) {
 
   if (bar_) {
     layout()->removeWidget(bar_);
+    // Hidden now: a rebuild while the window first shows posts a delete that the program's
+    // loop never comes to, and the old bar would stay under the new one, reachable by Tab.
+    bar_->hide();
     bar_->deleteLater();
   }
   bar_ = new QFrame(this);

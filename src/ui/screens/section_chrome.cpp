@@ -156,7 +156,7 @@ void SectionScreen::buildChrome() {
   toTop_->hide();
   rb->addWidget(toTop_);
   auto *fb = iconBtn("rate_review", "sectionRemark", inner);
-  fb->setFocusPolicy(Qt::NoFocus);  // keeps the selection
+  fb->setFocusPolicy(Qt::TabFocus);  // a click keeps the selection; Tab still reaches it
   connect(fb, &QToolButton::clicked, this, [this] { remark(std::nullopt, selection_); });
   rb->addWidget(fb);
   prev_ = iconBtn("chevron_left", "sectionPrev", inner);

@@ -89,6 +89,9 @@ SectionScreen::SectionScreen(content::Repository &repo, const content::Section &
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(kSaveMs);
   connect(saveTimer_, &QTimer::timeout, this, [this] { repo_.setReadPos(section_.id, topIndex_); });
+  connect(qApp, &QApplication::focusChanged, this, [this] {
+    if (selectionShown_) QTimer::singleShot(0, this, &SectionScreen::recheckSelection);
+  });
 
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +126,7 @@ SectionScreen::SectionScreen(content::Repository &repo, const content::Section &
   body_->addWidget(scroll_);
   col->addWidget(body_, 1);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SectionScreen::onScroll);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SectionScreen::recheckSelection);
   connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SectionScreen::onScroll);
   middle_ = new reading::MiddleClickScroll(scroll_);
   buildChrome();
@@ -477,6 +481,17 @@ void SectionScreen::selectionChanged(reading::MdLabel *label) {
     self->selectionShown_ = !content::trim(self->selection_).empty();
     self->refreshChrome();
   });
+}
+
+void SectionScreen::recheckSelection() {
+  if (!selectionShown_) return;
+  // A selection can go without a release in its text (the focus or a find moving on):
+  // the pill stays only while some text is still selected.
+  for (reading::MdLabel *l : findChildren<reading::MdLabel *>())
+    if (!l->groupSelectedText().trimmed().isEmpty()) return;
+  selection_.clear();
+  selectionShown_ = false;
+  refreshChrome();
 }
 
 void SectionScreen::labelMenu(reading::MdLabel *label, QPoint global) {

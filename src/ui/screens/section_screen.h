@@ -109,6 +109,7 @@ class SectionScreen : public QWidget {
   void resume(int p, bool announce = true);
   void labelMenu(reading::MdLabel *label, QPoint global);
   void selectionChanged(reading::MdLabel *label);
+  void recheckSelection();
   void back();
 
   content::Repository &repo_;

@@ -137,12 +137,8 @@ QString styleSheetFor(const Theme &t, double k) {
                         "QToolButton[kit=\"icon\"]:pressed { background: %4; }\n")
              .arg(icons, c(s.onSurfaceVariant), cssColor((s.onSurface & 0x00FFFFFFu) | 0x14000000u),
                   cssColor((s.onSurface & 0x00FFFFFFu) | 0x29000000u));
-  // The focus ring: keyboard focus shows as a 2-pixel ring in the primary colour (icon
-  // buttons take focus from the keyboard only, so a click leaves no ring on them).
-  css += QStringLiteral("QToolButton[kit=\"icon\"]:focus, QPushButton[kit=\"chip\"]:focus, "
-                        "QPushButton[kit=\"segment\"]:focus, QPushButton[kit=\"text\"]:focus "
-                        "{ border: 2px solid %1; }\n")
-             .arg(c(s.primary));
+  // The keyboard's focus ring is drawn over the focused widget by the widget kit, the
+  // same on every control, filled buttons too.
   // Cards.
   css += QStringLiteral("QFrame[kit=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
              .arg(c(t.card), c(t.cardBorder))
@@ -195,7 +191,7 @@ QString styleSheetFor(const Theme &t, double k) {
   // Menus and scroll bars.
   css += QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 6px 0; }\n"
                         "QMenu::item { padding: 8px 20px; }\n"
-                        "QMenu::item:selected, QWidget#pdfMenuRow:hover { background: %3; }\n")
+                        "QMenu::item:selected, QWidget#pdfMenuRow:hover, QWidget#pdfMenuRow:focus { background: %3; }\n")
              .arg(c(s.surfaceContainer), c(s.outlineVariant), cssColor((s.onSurface & 0x00FFFFFFu) | 0x14000000u));
   css += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                         "QScrollBar:vertical { background: transparent; width: 10px; }\n"

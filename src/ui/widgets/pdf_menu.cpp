@@ -4,13 +4,14 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include "l10n/config.h"
 #include "ui/app/app_state.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/services/links.h"
 #include "ui/theme/style.h"
@@ -18,17 +19,39 @@
 namespace ui::widgets {
 namespace {
 
-// A menu row made of widgets does not trigger its action by itself.
+// A menu row made of widgets does not trigger its action by itself, nor follow the arrow
+// keys: the row with the focus is the chosen one and shows as hovered.
 class MenuRow : public QWidget {
  public:
   explicit MenuRow(QAction *action) : action_(action) {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(kit::kOwnFocusLook, true);
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent *e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) action_->trigger();
+  }
+  void keyPressEvent(QKeyEvent *e) override {
+    switch (e->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space: action_->trigger(); return;
+      case Qt::Key_Down:
+      case Qt::Key_Up:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab: {
+        // Round the rows of the menu.
+        const bool down = e->key() == Qt::Key_Down || e->key() == Qt::Key_Tab;
+        const auto rows = parentWidget()->findChildren<MenuRow *>(QString(), Qt::FindDirectChildrenOnly);
+        const auto i = rows.indexOf(this);
+        if (i >= 0 && !rows.isEmpty()) rows[(i + (down ? 1 : rows.size() - 1)) % rows.size()]->setFocus(Qt::TabFocusReason);
+        return;
+      }
+      default: QWidget::keyPressEvent(e);
+    }
   }
 
  private:
@@ -97,10 +120,14 @@ void PdfMenuButton::rebuild() {
 bool PdfMenuButton::isMenuOpen() const { return menu_->isVisible(); }
 
 void PdfMenuButton::toggleMenu() {
-  if (menu_->isVisible())
+  if (menu_->isVisible()) {
     menu_->close();
-  else
-    menu_->popup(mapToGlobal(QPoint(0, height())));
+    return;
+  }
+  menu_->popup(mapToGlobal(QPoint(0, height())));
+  // Opened from the keyboard, the first row is chosen, and the arrows move from there.
+  if (hasFocus())
+    if (auto *row = menu_->findChild<QWidget *>("pdfMenuRow")) row->setFocus(Qt::TabFocusReason);
 }
 
 void PdfMenuButton::choose(int item) {

@@ -1,5 +1,7 @@
 #include "ui/widgets/settings_sheet.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,7 +196,10 @@ void SettingsSheet::saved(bool ok) {
 
 QString SettingsSheet::textSizeLabel() const {
   const AppState &st = App::of(this);
-  return q(st.t().textSize() + "  ×" + base::fixed(st.fontScale(), 2));
+  std::string factor = base::fixed(st.fontScale(), 2);
+  // A decimal comma in Russian.
+  if (st.t().isRu()) std::replace(factor.begin(), factor.end(), '.', ',');
+  return q(st.t().textSize() + "  ×" + factor);
 }
 
 void SettingsSheet::refresh() {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard.h"
 #include "ui/kit/navigator.h"
 
 namespace ui::widgets {
@@ -16,10 +17,11 @@ WithCloseButton::WithCloseButton(QWidget *content, QWidget *parent) : QWidget(pa
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  // The content joins first: Tab reaches its options before the close button.
+  // Tab reaches the options before the close button above them.
   content->setParent(this);
   auto *strip = new QWidget(this);
   strip->setObjectName("sheetStrip");
+  strip->setProperty(kit::kTabLast, true);
   strip->setFixedHeight(kStripHeight);
   auto *grid = new QGridLayout(strip);
   grid->setContentsMargins(8, 4, 8, 4);
