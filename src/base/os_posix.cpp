@@ -199,10 +199,12 @@ FolderLock::Result FolderLock::take(const std::string &folder, int waitMs) {
   release();
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Result::unavailable;
-  // Tried every 100 µs: a writer that saves again at once leaves the folder free only for
-  // moments between its saves. The wait is counted on a steady clock, since the system
-  // stretches each nap under load and a count of tries would overrun the wait.
+  // Tried at once, then after naps that grow from 100 µs to 1 ms: a save usually ends within
+  // a few milliseconds, while a long wait must not keep a core busy (a 2 s refusal costs about two
+  // thousand tries, not twenty thousand). The wait is counted on a steady clock, since the
+  // system stretches each nap under load and a count of tries would overrun the wait.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  long long nap = 100;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       handle_ = fd;
@@ -215,7 +217,8 @@ FolderLock::Result FolderLock::take(const std::string &folder, int waitMs) {
       return Result::busy;
     }
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-    ::usleep(static_cast<useconds_t>(std::min<long long>(100, left)));
+    ::usleep(static_cast<useconds_t>(std::min<long long>(nap, left)));
+    nap = std::min<long long>(nap * 2, 1000);
   }
   ::close(fd);
   return Result::unavailable;

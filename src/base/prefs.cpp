@@ -114,7 +114,7 @@ std::optional<json> JsonPrefStore::assign(const std::string &key, const std::opt
   return before;
 }
 
-bool JsonPrefStore::commit(const std::string &key, const Change &change) {
+bool JsonPrefStore::commit(const std::string &key, const Change &change, const Scope &) {
   const auto at = data_.find(key);
   const std::optional<json> before = assign(key, change(at == data_.end() ? nullptr : &*at));
   if (persist()) return true;
@@ -123,15 +123,22 @@ bool JsonPrefStore::commit(const std::string &key, const Change &change) {
   return false;
 }
 
-bool JsonPrefStore::update(std::string_view key, const Change &change) {
+bool JsonPrefStore::change(std::string_view key, const Change &change, Scope scope) {
   if (!open_) return false;
   beforeWrite();
-  return commit(validUtf8(key), change);
+  return commit(validUtf8(key), change, scope);
+}
+
+bool JsonPrefStore::update(std::string_view key, const Change &c) { return change(key, c, {}); }
+
+bool JsonPrefStore::updatePart(std::string_view key, std::string_view part, const Change &c) {
+  return change(key, c, {Scope::Kind::part, std::string(part)});
 }
 
 bool JsonPrefStore::put(std::string_view key, json v) {
   // Held by the change: it may be made again, or later.
-  return update(key, [v = std::move(v)](const json *) { return std::optional<json>(v); });
+  return change(
+      key, [v = std::move(v)](const json *) { return std::optional<json>(v); }, {Scope::Kind::whole, {}});
 }
 
 bool JsonPrefStore::setString(std::string_view key, std::string_view value) { return put(key, validUtf8(value)); }
@@ -145,7 +152,7 @@ bool JsonPrefStore::setStringList(std::string_view key, const std::vector<std::s
 }
 
 bool JsonPrefStore::remove(std::string_view key) {
-  return update(key, [](const json *) { return std::optional<json>(); });
+  return change(key, [](const json *) { return std::optional<json>(); }, {Scope::Kind::whole, {}});
 }
 
 std::vector<std::string> JsonPrefStore::keys() const {
@@ -437,16 +444,35 @@ bool FilePrefStore::writeFailed(PrefProblem why) {
   return false;
 }
 
-bool FilePrefStore::commit(const std::string &key, const Change &change) { return save(&key, &change); }
+bool FilePrefStore::commit(const std::string &key, const Change &change, const Scope &scope) {
+  return save(&key, &change, std::nullopt, &scope);
+}
+
+std::vector<std::string> FilePrefStore::unsavedKeys() const {
+  std::vector<std::string> out;
+  for (const Pending &p : pending_)
+    if (std::find(out.begin(), out.end(), p.key) == out.end()) out.push_back(p.key);
+  return out;
+}
 
 bool FilePrefStore::persist() { return save(nullptr, nullptr); }
 
-bool FilePrefStore::save(const std::string *key, const Change *change, std::optional<int> waitMs) {
+bool FilePrefStore::save(const std::string *key, const Change *change, std::optional<int> waitMs, const Scope *scope) {
   keptLast_ = key && lock_.held();
   if (!lock_.held()) return writeFailed(readOnlyWhy_);
   // Kept until a save writes it: a refused change is shown and saved later, never lost.
   if (key) {
-    pending_.push_back({*key, *change});
+    // A change that decides the whole value, or the same part of it, makes an earlier kept
+    // one of that key (or part) moot: what the file gets is the same without it.
+    const Scope sc = scope ? *scope : Scope{};
+    if (sc.kind != Scope::Kind::builds)
+      pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                    [&](const Pending &p) {
+                                      return p.key == *key && (sc.kind == Scope::Kind::whole ||
+                                                               (p.scope.kind == Scope::Kind::part && p.scope.part == sc.part));
+                                    }),
+                     pending_.end());
+    pending_.push_back({*key, *change, sc});
     const auto at = data_.find(*key);
     assign(*key, (*change)(at == data_.end() ? nullptr : &*at));
   }
@@ -514,7 +540,7 @@ bool FilePrefStore::save(const std::string *key, const Change *change, std::opti
 
 bool setListMember(PrefStore &prefs, std::string_view key, const std::string &value, bool present, bool sorted) {
   // Held by value: the change may be made again, or at a later save.
-  return prefs.update(key, [value, present, sorted](const json *now) {
+  return prefs.updatePart(key, value, [value, present, sorted](const json *now) {
     std::vector<std::string> list;
     if (now && now->is_array()) {
       list.reserve(now->size());

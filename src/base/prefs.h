@@ -69,6 +69,13 @@ class PrefStore {
   // again, on top of the file, whenever it reads the file, until a save writes it.
   using Change = std::function<std::optional<nlohmann::json>(const nlohmann::json *now)>;
   virtual bool update(std::string_view key, const Change &change) = 0;
+  // As update, for a change that decides one part of the key's value whatever that part held
+  // (one member of a stored list): a later change of the same part replaces it where the
+  // store keeps changes it could not save yet.
+  virtual bool updatePart(std::string_view key, std::string_view part, const Change &change) {
+    (void)part;
+    return update(key, change);
+  }
 
   // Every key, sorted.
   virtual std::vector<std::string> keys() const = 0;
@@ -115,14 +122,22 @@ class JsonPrefStore : public PrefStore {
   bool setStringList(std::string_view key, const std::vector<std::string> &value) override;
   bool remove(std::string_view key) override;
   bool update(std::string_view key, const Change &change) override;
+  bool updatePart(std::string_view key, std::string_view part, const Change &change) override;
   std::vector<std::string> keys() const override;
   void refresh() override { if (open_) beforeWrite(); }
 
  protected:
+  // What a change decides of its key's value, whatever the value held before: nothing (it
+  // builds on the value), the whole value (a set or a removal), or one named part of it.
+  struct Scope {
+    enum class Kind { builds, whole, part } kind = Kind::builds;
+    std::string part;
+  };
   bool put(std::string_view key, nlohmann::json v);
+  bool change(std::string_view key, const Change &change, Scope scope);
   // One change of the key, made from its value at the moment of saving. Applied in memory
   // and persisted; on failure memory keeps what the file holds.
-  virtual bool commit(const std::string &key, const Change &change);
+  virtual bool commit(const std::string &key, const Change &change, const Scope &scope);
   // Sets or removes the key in memory; gives what it held before.
   std::optional<nlohmann::json> assign(const std::string &key, const std::optional<nlohmann::json> &value);
   // Called before every change, while the old values are still in memory.
@@ -199,8 +214,12 @@ class FilePrefStore : public JsonPrefStore {
   // Writes the kept changes, waiting the whole turn for another copy's save (the window
   // closes); true when none is left unsaved.
   bool flush();
-  // Changes refused while this store wrote, not saved yet.
+  // Changes refused while this store wrote, not saved yet. A later change that decides the
+  // same key (or the same part of it) whatever it held replaces an earlier one, so that the
+  // kept changes grow with the keys changed, not with the changes made.
   size_t unsavedChanges() const { return pending_.size(); }
+  // The keys of those changes, each once, in the order first changed.
+  std::vector<std::string> unsavedKeys() const;
   // Told whenever readOnly() changes after open: the store took the lock, or lost it.
   void setOnWriterChanged(std::function<void()> hook) { onWriterChanged_ = std::move(hook); }
   // A file that the last open could neither parse nor set aside (a reader, or a folder
@@ -227,7 +246,7 @@ class FilePrefStore : public JsonPrefStore {
   static std::string defaultPath();
 
  protected:
-  bool commit(const std::string &key, const Change &change) override;
+  bool commit(const std::string &key, const Change &change, const Scope &scope) override;
   bool persist() override;
   // Takes the save's turn on the folder (a test models a slow holder or a system without
   // folder locks here).
@@ -241,7 +260,8 @@ class FilePrefStore : public JsonPrefStore {
  private:
   // Writes memory out, with the one change when key is given; see the class comment. The
   // turn is waited for waitMs when given.
-  bool save(const std::string *key, const Change *change, std::optional<int> waitMs = std::nullopt);
+  bool save(const std::string *key, const Change *change, std::optional<int> waitMs = std::nullopt,
+            const Scope *scope = nullptr);
   // Makes the kept changes over what memory holds (the file just read).
   void applyPending();
   // A folder, FIFO, device or socket at the file's name, or a name that cannot be read (a
@@ -277,6 +297,7 @@ class FilePrefStore : public JsonPrefStore {
   struct Pending {
     std::string key;
     Change change;
+    Scope scope;
   };
   std::vector<Pending> pending_;
   bool keptLast_ = false;

@@ -68,7 +68,19 @@ void PracticumProgress::mark(const std::string &id) {
 }
 
 void PracticumProgress::sync() {
-  if (takeInStored()) notify();
+  bool added = takeInStored();
+  // A solve shown while this window only read the store is written once it writes.
+  if (unsaved() > 0) added = write() || added;
+  if (added) notify();
+}
+
+int PracticumProgress::unsaved() const {
+  if (!prefs_) return 0;
+  const std::vector<std::string> stored = storedIds(*prefs_);
+  const std::unordered_set<std::string_view> in(stored.begin(), stored.end());
+  int n = 0;
+  for (const std::string &id : solved_) n += in.count(id) ? 0 : 1;
+  return n;
 }
 
 // More new ids than this are sorted in with the whole list, not put into place one by one.

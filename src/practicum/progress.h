@@ -22,8 +22,11 @@ class PracticumProgress {
   // some since they were read) and stores the union; notifies when anything is new.
   void mark(const std::string &id);
   // Takes in the ids the store holds now (after the window took the store over from another
-  // copy, say); notifies when any is new.
+  // copy, say), and stores the ids solved here that it lacks (solved while this window only
+  // read the store); notifies when any is new.
   void sync();
+  // Ids solved here that the store does not hold yet.
+  int unsaved() const;
   bool isSolved(std::string_view id) const;
   // Tasks of the catalogue that are solved.
   int count() const;

@@ -251,6 +251,47 @@ TEST(Prefs, RefusedChangesAreKeptUntilASaveWorks) {
   }
 }
 
+// Kept changes grow with the keys and parts changed, not with the changes made: a later set
+// or removal of a key replaces what was kept for it, a list member's later change replaces
+// its earlier one, and changes that build on the value are all kept. What lands is the same.
+TEST(Prefs, KeptChangesKeepTheLatestValuePerKey) {
+  TempDir dir;
+  fs::create_directories(dir.path);
+  const std::string file = (dir.path / "prefs.json").string();
+  TurnStore s(file);
+  s.waitMs = 0;
+  ASSERT_TRUE(s.open());
+  ASSERT_TRUE(s.setStringList("parts", {"I"}));
+  os::FolderLock other;
+  ASSERT_EQ(other.take(dir.path.string(), 0), os::FolderLock::Result::held);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_FALSE(s.setString("sandbox.code", std::string(2000, 'a') + std::to_string(i)));
+    EXPECT_FALSE(s.setInt("pos.s1", i));
+    EXPECT_FALSE(setListMember(s, "parts", i % 2 ? "II" : "III", i % 3 == 0));
+  }
+  EXPECT_FALSE(s.remove("pos.s1"));
+  EXPECT_FALSE(s.setInt("pos.s1", 7));
+  // Two changes that build on the value: both count.
+  auto add = [](const nlohmann::json *now) {
+    return std::optional<nlohmann::json>((now && now->is_number_integer() ? now->get<int64_t>() : 0) + 1);
+  };
+  EXPECT_FALSE(s.update("count", add));
+  EXPECT_FALSE(s.update("count", add));
+  EXPECT_TRUE(s.lastChangeKept());
+  // code, pos, parts II, parts III, count twice.
+  EXPECT_EQ(s.unsavedChanges(), 6u);
+  EXPECT_EQ(s.unsavedKeys(), (std::vector<std::string>{"parts", "sandbox.code", "pos.s1", "count"}));
+  other.release();
+  ASSERT_TRUE(s.retryWrite());
+  FilePrefStore check(file);
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getString("sandbox.code"), std::string(2000, 'a') + "999");
+  EXPECT_EQ(check.getInt("pos.s1"), 7);
+  // 998 (III, not a multiple of 3) was the last word on III, 999 (II, a multiple of 3) on II.
+  EXPECT_EQ(check.getStringList("parts"), (std::vector<std::string>{"I", "II"}));
+  EXPECT_EQ(check.getInt("count"), 2);
+}
+
 TEST(Prefs, MalformedUtf8IsReplacedAndLaterWritesWork) {
   TempDir dir;
   const std::string file = (dir.path / "prefs.json").string();

@@ -20,6 +20,9 @@
 #include "ui/app/startup.h"
 #include "ui/app/single_instance.h"
 #include "ui/app/store_bar.h"
+#include "ui/app/close_guard.h"
+#include "practicum/progress.h"
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
@@ -1256,4 +1259,100 @@ TEST(StartUp, StoreReasonsNameTheCauseInBothLanguages) {
     EXPECT_EQ(storeWriteFailure(L10n(Lang::ru), c.problem), c.ru);
     EXPECT_EQ(storeWriteFailure(L10n(Lang::en), c.problem), c.en);
   }
+}
+
+// A close while changes shown as made are not in the file keeps the window, with a line that
+// says it is saving and what closing now would lose: it closes by itself once the changes are
+// written (another copy's save let go of the folder), or at once when the student closes
+// anyway (a full disk that stays full), and the line says so before the window goes.
+TEST(StartUp, CloseWaitsForKeptChangesOrSaysWhatWouldBeLost) {
+  testApp();
+  for (const bool folderHeld : {true, false}) {
+    SCOPED_TRACE(folderHeld ? "another copy's save holds the folder" : "a full disk");
+    Sandbox sb(kManifest);
+    QMainWindow w;
+    w.resize(1000, 700);
+    auto app = start(w, sb);
+    ASSERT_TRUE(app);
+    w.show();
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    auto *guard = w.findChild<CloseGuard *>();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_FALSE(guard->isVisible());
+    base::os::FolderLock other;
+    const std::string blocked = app->prefs->tempPath() + "/blocked";
+    if (folderHeld)
+      ASSERT_EQ(other.take((sb.dir / "config").string(), 0), base::os::FolderLock::Result::held);
+    else
+      fs::create_directories(blocked);
+    EXPECT_TRUE(app->state->setFontScale(1.10));  // refused, kept and shown
+    EXPECT_GT(app->prefs->unsavedChanges(), 0u);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(guard->waiting());
+    EXPECT_TRUE(guard->isVisible());
+    EXPECT_TRUE(guard->text().startsWith("Сохранение…")) << guard->text().toStdString();
+    EXPECT_TRUE(guard->text().contains("пропадут настройки")) << guard->text().toStdString();
+    guard->poll();
+    EXPECT_TRUE(w.isVisible());
+    if (folderHeld) {
+      other.release();
+      guard->poll();
+      EXPECT_FALSE(w.isVisible());
+      base::FilePrefStore check(sb.prefs());
+      ASSERT_TRUE(check.open());
+      EXPECT_EQ(check.getDouble("ui.fontScale"), 1.10);
+    } else {
+      auto *anyway = guard->findChild<QPushButton *>("closeAnyway");
+      ASSERT_NE(anyway, nullptr);
+      EXPECT_EQ(anyway->text(), QStringLiteral("Закрыть без сохранения"));
+      QTest::mouseClick(anyway, Qt::LeftButton);
+      EXPECT_FALSE(w.isVisible());
+      fs::remove_all(app->prefs->tempPath());
+    }
+  }
+}
+
+// A copy that only reads the store shows no fold it cannot keep, and tells why; a task it
+// solved is written once it becomes the writer, and closing it before then says the solve
+// would be lost.
+TEST(SingleInstance, ReadingCopyShowsOnlyWhatItCanKeep) {
+  testApp();
+  Sandbox sb(kManifest);
+  fs::create_directories(sb.dir / "config");
+  auto holder = std::make_unique<base::FilePrefStore>(sb.prefs());
+  ASSERT_TRUE(holder->open());
+  ASSERT_TRUE(holder->setString("ui.lang", "en"));
+  QMainWindow w;
+  w.resize(1000, 700);
+  auto app = start(w, sb);
+  ASSERT_TRUE(app);
+  w.show();
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  ASSERT_TRUE(app->prefs->readOnly());
+  auto *home = w.findChild<screens::HomeScreen *>();
+  ASSERT_NE(home, nullptr);
+  home->togglePart("I. Начало");
+  EXPECT_EQ(home->collapsed().count("I. Начало"), 0u);
+  EXPECT_TRUE(kit::SnackBarHost::of(&w)->currentText().startsWith("The change was not saved"))
+      << kit::SnackBarHost::of(&w)->currentText().toStdString();
+  EXPECT_EQ(app->prefs->unsavedChanges(), 0u);
+
+  auto &progress = ::practicum::practicumProgress();
+  progress.clear();
+  progress.load(app->prefs.get());
+  progress.mark("pr_gpio_blink");
+  EXPECT_TRUE(progress.isSolved("pr_gpio_blink"));
+  EXPECT_EQ(progress.unsaved(), 1);
+  auto *guard = w.findChild<CloseGuard *>();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(guard->text().contains("Closing now loses solved tasks")) << guard->text().toStdString();
+  holder.reset();  // the other copy goes
+  guard->poll();
+  EXPECT_FALSE(w.isVisible());
+  base::FilePrefStore check(sb.prefs());
+  ASSERT_TRUE(check.open());
+  EXPECT_EQ(check.getStringList("sandbox.practicum.solved"), std::vector<std::string>{"pr_gpio_blink"});
+  progress.clear();
 }

@@ -31,18 +31,30 @@ using ui::trainer::TrainerScreen;
 
 namespace {
 
-// A store in memory whose writes of the boxes can be made to fail.
+// A store in memory whose writes of the boxes can be made to fail, or to be refused but
+// kept (as a file store does while another copy saves: the change is shown and written later).
 class FlakyStore : public base::MemoryPrefStore {
  public:
   bool failBoxes = false;
+  bool keepBoxes = false;
   bool setString(std::string_view key, std::string_view value) override {
     if (failBoxes && key == "trainer.boxes") return false;
     return MemoryPrefStore::setString(key, value);
   }
   bool update(std::string_view key, const Change &change) override {
+    kept_ = false;
     if (failBoxes && key == "trainer.boxes") return false;
+    if (keepBoxes && key == "trainer.boxes") {
+      MemoryPrefStore::update(key, change);
+      kept_ = true;
+      return false;
+    }
     return MemoryPrefStore::update(key, change);
   }
+  bool lastChangeKept() const override { return kept_; }
+
+ private:
+  bool kept_ = false;
 };
 
 void settle() {
@@ -356,6 +368,46 @@ TEST(TrainerScreenTest, AFailedWriteLeavesTheQuestionOpenAndMovesTheBoxOnce) {
   EXPECT_EQ(s->right(), 1);
   EXPECT_EQ(s->leitner()->box(it.id), 2);
   EXPECT_EQ(b.boxes().value(it.id, 0), 2);
+}
+
+// An answer the store refused but keeps is an answer: its feedback shows, the question
+// closes, and the box moves once, as the screen's own account says.
+TEST(TrainerScreenTest, AKeptAnswerClosesTheQuestionAndMovesTheBoxOnce) {
+  struct Case {
+    int startBox;
+    bool right;
+    int box;
+  } cases[] = {{0, true, 2}, {4, false, 1}, {4, true, 5}, {1, true, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.startBox) + (c.right ? " right" : " wrong"));
+    Bench b;
+    TrainerScreen *s = b.open();
+    s->start(s->modes()[0].list);
+    const TrainerItem &it = *s->session()[0];
+    if (c.startBox > 0) {
+      nlohmann::json boxes = nlohmann::json::object();
+      boxes[it.id] = c.startBox;
+      ASSERT_TRUE(b.store.setString("trainer.boxes", boxes.dump()));
+      s->start(s->modes()[0].list);
+    }
+    const TrainerItem &item = *s->session()[0];
+    ASSERT_EQ(s->leitner()->box(item.id), item.id == it.id ? c.startBox : 0);
+    const int from = s->leitner()->box(item.id);
+    b.store.keepBoxes = true;
+    s->pick(c.right ? item.a : wrongOption(item));
+    settle();
+    EXPECT_TRUE(s->chosen().has_value());
+    EXPECT_EQ(s->right(), c.right ? 1 : 0);
+    EXPECT_NE(s->findChild<QLabel *>("trainerVerdict"), nullptr);
+    const int want = c.right ? std::min(std::max(from, 1) + 1, 5) : 1;
+    EXPECT_EQ(s->leitner()->box(item.id), want);
+    EXPECT_EQ(b.boxes().value(item.id, 0), want);
+    // A second answer to the closed question changes nothing.
+    s->pick(item.a);
+    EXPECT_EQ(s->leitner()->box(item.id), want);
+    EXPECT_EQ(b.boxes().value(item.id, 0), want);
+    if (item.id == it.id) EXPECT_EQ(want, c.box);
+  }
 }
 
 TEST(TrainerScreenTest, OrderExercise) {

@@ -78,6 +78,9 @@ class AppState : public QObject {
   // Language, theme, text scale or side-by-side reading changed: the root rebuilds.
   void rootChanged();
   void mascotChanged(const ui::MascotPrefs &prefs);
+  // The window is asked to close: pages store the edits they would store as they go, so
+  // that whether anything is left unsaved is known before the window goes.
+  void aboutToClose();
 
  private:
   void changed();

@@ -14,6 +14,7 @@
 #include "ui/app/app_state.h"
 #include "ui/app/single_instance.h"
 #include "practicum/progress.h"
+#include "ui/app/close_guard.h"
 #include "ui/app/store_bar.h"
 #include "ui/screens/screens.h"
 #include "ui/kit/first_frame.h"
@@ -210,7 +211,11 @@ StartResult startApp(QMainWindow *window, const std::string &dataDir, const std:
         if (shownHome) QMetaObject::invokeMethod(shownHome.data(), "followStore");
       },
       [server] { delete server->data(); }, root);
-  if (auto *lay = qobject_cast<QVBoxLayout *>(root->layout())) lay->insertWidget(0, bar);
+  auto *guard = new CloseGuard(prefs, *state, window, root);
+  if (auto *lay = qobject_cast<QVBoxLayout *>(root->layout())) {
+    lay->insertWidget(0, bar);
+    lay->insertWidget(0, guard);
+  }
   tellWriteFailures(window, state, prefs, bar);
   // A pending tile request opens, and the home widgets learn the state, once the first
   // frame is on screen.

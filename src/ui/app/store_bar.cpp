@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "content/repository.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/theme/style.h"
@@ -46,6 +47,18 @@ std::string storeWriteFailure(const L10n &t, const base::PrefProblem &p) {
   const std::string path = QDir::toNativeSeparators(QString::fromStdString(p.path)).toStdString();
   return t.s("файл «", "“") + path + t.s("» не записывается", "” cannot be written") +
          (p.detail.empty() ? std::string() : " (" + p.detail + ")");
+}
+
+bool storeTook(QWidget *from, content::Repository &repo, bool saved) {
+  if (saved || repo.prefs().lastChangeKept()) return true;
+  AppState *st = App::instance();
+  if (!from || !st) return false;
+  const L10n t = st->t();
+  kit::SnackBarHost *host = kit::SnackBarHost::of(from->window());
+  if (!host) return false;
+  host->showOnTopic(kStoreNoticeTopic, QString::fromStdString(t.s("Изменение не сохранено: ", "The change was not saved: ") +
+                                                             storeWriteFailure(t, repo.prefs().problem()) + "."));
+  return false;
 }
 
 std::string storeBarText(const L10n &t, const base::FilePrefStore &prefs) {

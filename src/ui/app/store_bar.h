@@ -15,6 +15,10 @@
 class QLabel;
 class QTimer;
 
+namespace content {
+class Repository;
+}
+
 namespace ui {
 
 class AppState;
@@ -51,6 +55,11 @@ class StoreBar : public QWidget {
 
 // Why the store did not take a write, as a clause in t's language.
 std::string storeWriteFailure(const L10n &t, const base::PrefProblem &problem);
+
+// Whether a change the store was asked for counts as made: saved, or refused but kept to be
+// written by the next save that works. When it does not, the student is told why at from's
+// window, and the caller leaves its state as it was.
+bool storeTook(QWidget *from, content::Repository &repo, bool saved);
 
 // The bar's text for the store's state in the interface language; empty when it saves.
 std::string storeBarText(const L10n &t, const base::FilePrefStore &prefs);

@@ -330,7 +330,10 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
     if (session_->saveDue()) saveTimer_->start();
     refresh();
   });
-  if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &SandboxScreen::themeChanged);
+  if (AppState *st = App::instance()) {
+    connect(st, &AppState::rootChanged, this, &SandboxScreen::themeChanged);
+    connect(st, &AppState::aboutToClose, this, [this] { session_->flushSave(); });
+  }
 
   session_->restore(ex);
   loadEditor();

@@ -22,6 +22,7 @@
 #include "content/manifest.h"
 #include "content/repository.h"
 #include "ui/app/app_state.h"
+#include "ui/app/store_bar.h"
 #include "ui/app/startup.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
@@ -398,10 +399,12 @@ void HomeScreen::openCourses() {
   });
 }
 
+// Each choice shows only once the store took it: a copy that only reads keeps its old view
+// and says why, rather than showing what the next start will not have.
 void HomeScreen::setTrack(const std::string &key) {
+  if (!storeTook(this, repo_, repo_.setTrack(key))) return;
   track_ = key;
   rebuild();
-  repo_.setTrack(key);
 }
 
 void HomeScreen::followStore() {
@@ -413,24 +416,26 @@ void HomeScreen::followStore() {
 }
 
 void HomeScreen::togglePart(const std::string &ruTitle) {
-  const bool collapse = !collapsed_.erase(ruTitle);
+  const bool collapse = !collapsed_.count(ruTitle);
+  if (!storeTook(this, repo_, repo_.setPartCollapsed(ruTitle, collapse))) return;
   if (collapse) collapsed_.insert(ruTitle);
+  else collapsed_.erase(ruTitle);
   rebuild();
-  repo_.setPartCollapsed(ruTitle, collapse);
 }
 
 void HomeScreen::setAllCollapsed(bool collapse) {
-  collapsed_.clear();
+  std::set<std::string> next;
   if (collapse)
-    for (const content::Part *p : parts()) collapsed_.insert(p->title);
+    for (const content::Part *p : parts()) next.insert(p->title);
+  if (!storeTook(this, repo_, repo_.setCollapsedParts({next.begin(), next.end()}))) return;
+  collapsed_ = std::move(next);
   rebuild();
-  repo_.setCollapsedParts({collapsed_.begin(), collapsed_.end()});
 }
 
 void HomeScreen::setView(bool tiles) {
+  if (!storeTook(this, repo_, repo_.setHomeTiles(tiles))) return;
   tiles_ = tiles;
   rebuild();
-  repo_.setHomeTiles(tiles);
 }
 
 void HomeScreen::scrollTo(QWidget *target, double alignment, int ms) {

@@ -25,6 +25,7 @@
 #include "content/repository.h"
 #include "content/text.h"
 #include "ui/app/app_state.h"
+#include "ui/app/store_bar.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
@@ -131,7 +132,13 @@ SectionScreen::SectionScreen(content::Repository &repo, const content::Section &
   middle_ = new reading::MiddleClickScroll(scroll_);
   buildChrome();
   kit::elevateOnScroll(bar_, scroll_);
-  if (AppState *st = App::instance()) connect(st, &AppState::rootChanged, this, &SectionScreen::reload);
+  if (AppState *st = App::instance()) {
+    connect(st, &AppState::rootChanged, this, &SectionScreen::reload);
+    connect(st, &AppState::aboutToClose, this, [this] {
+      saveTimer_->stop();
+      repo_.setReadPos(section_.id, topIndex_);
+    });
+  }
   // The first load runs after the screen is attached, like every later one.
   QTimer::singleShot(0, this, &SectionScreen::reload);
 }
@@ -431,14 +438,16 @@ void SectionScreen::remark(std::optional<std::string> figure, std::string quote)
   links::openRemark(this, t, links::RemarkRequest{section_.id, where, std::string(content::trim(quote)), figure});
 }
 
+// A mark flips only when the store took it: a copy that only reads must not show a mark
+// that is gone at the next start.
 void SectionScreen::toggleRead() {
-  repo_.setRead(section_.id, !read_);
+  if (!storeTook(this, repo_, repo_.setRead(section_.id, !read_))) return;
   read_ = !read_;
   refreshChrome();
 }
 
 void SectionScreen::toggleBookmark() {
-  repo_.setBookmark(section_.id, !bookmarked_);
+  if (!storeTook(this, repo_, repo_.setBookmark(section_.id, !bookmarked_))) return;
   bookmarked_ = !bookmarked_;
   refreshChrome();
 }

@@ -255,9 +255,11 @@ void TrainerScreen::pick(const std::string &answer) {
   storing_ = true;
   const bool isRight = answer == item->a;
   // A failed write leaves the question open for another answer; the box goes back to
-  // where it was so that the retry moves it once, not twice.
+  // where it was so that the retry moves it once, not twice. An answer the store refused but
+  // keeps (another copy was saving) is written by its next save that works: it is an answer,
+  // and asking again would move the box twice.
   const content::Leitner before = *leitner_;
-  const bool stored = leitner_->answer(item->id, isRight);
+  const bool stored = leitner_->answer(item->id, isRight) || repo_.prefs().lastChangeKept();
   storing_ = false;
   if (!stored) {
     *leitner_ = before;
