@@ -66,16 +66,18 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
                "(floating) or 0x8 (pulled)");
     return in;
   }
+  // A line a device drives: known ahead up to the device's next step, probed finer than its bits.
+  auto fromDevice = [&in](const DeviceLine *d) {
+    in.kind = TimInput::Kind::device;
+    in.device = d;
+    in.step = 36;
+    in.lookAhead = d->lineAhead();
+    return in;
+  };
   if (g.mode(pin) != 0) {
     // An open-drain output let go: the device that shares the line drives it.
     if (g.cnf(pin) == 1 && g.odrBit(pin))
-      if (const DeviceLine *d = lineDevice(port, pin)) {
-        in.kind = TimInput::Kind::device;
-        in.device = d;
-        in.step = 36;
-        in.lookAhead = d->lineAhead();
-        return in;
-      }
+      if (const DeviceLine *d = lineDevice(port, pin)) return fromDevice(d);
     if (capture) {
       in.kind = TimInput::Kind::log;
       in.log = &capture->logs[static_cast<size_t>(port * 16 + pin)];
@@ -102,14 +104,7 @@ TimInput Board::timInput(int port, int pin, std::string_view timer, int input) {
     in.lookAhead = true;
     return in;
   }
-  if (const DeviceLine *d = lineDevice(port, pin)) {
-    // Known ahead up to the device's next step: probed finer than its bits.
-    in.kind = TimInput::Kind::device;
-    in.device = d;
-    in.step = 36;
-    in.lookAhead = d->lineAhead();
-    return in;
-  }
+  if (const DeviceLine *d = lineDevice(port, pin)) return fromDevice(d);
   if (auto *tp = dynamic_cast<TimedPins *>(ext.get()))
     if (tp->levelAt(port, pin, time)) {
       in.kind = TimInput::Kind::timed;

@@ -11,6 +11,20 @@
 
 namespace practicum {
 
+namespace {
+
+// What the run left in the module: its AT log, its name and the lines the phone got.
+void takeModule(BtRun &r) {
+  if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
+    r.at = m->atLog;
+    r.name = m->name;
+    for (const sandbox::PhoneMsg &msg : m->chat)
+      if (!msg.fromPhone) r.got.push_back(msg.text);
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) {
   return cached<BtRun>(runKey({"bt", base::itos(ms), phone ? "true" : "false"}, code), [&] {
     BtRun r;
@@ -27,12 +41,7 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
       r.led.emplace_back(t, b.ledPc13());
     };
     r.run = prRun(Stand::bt, code, ms, o);
-    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
-      r.at = m->atLog;
-      r.name = m->name;
-      for (const sandbox::PhoneMsg &msg : m->chat)
-        if (!msg.fromPhone) r.got.push_back(msg.text);
-    }
+    takeModule(r);
     return r;
   });
 }
@@ -230,12 +239,7 @@ std::shared_ptr<const BtRun> btNameRun(const std::string &code) {
       return false;
     };
     r.run = prRun(Stand::bt, code, 1000 + runCap(1), o);
-    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
-      r.at = m->atLog;
-      r.name = m->name;
-      for (const sandbox::PhoneMsg &msg : m->chat)
-        if (!msg.fromPhone) r.got.push_back(msg.text);
-    }
+    takeModule(r);
     return r;
   });
 }
