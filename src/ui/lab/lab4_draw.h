@@ -87,6 +87,8 @@ class PaintBox : public QWidget {
     fn_ = std::move(fn);
     update();
   }
+  // A painter that draws what is on screen already: no repaint.
+  void swapPainter(Fn fn) { fn_ = std::move(fn); }
 
  protected:
   void paintEvent(QPaintEvent *) override;

@@ -12,6 +12,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "lab/keypad.h"
@@ -27,6 +30,29 @@ namespace sandbox_lab4 {
 namespace {
 
 using sandbox_lab6::Entry;
+
+// Everything a trace's picture depends on, sampled as its painter samples at the box's width;
+// none for a trace with an overlay.
+struct TraceLook {
+  int64_t from, to;
+  std::string label;
+  bool dark;
+  theme::Argb outline, text;
+  int width, height;
+  std::vector<char> levels;
+  bool operator==(const TraceLook &) const = default;
+};
+
+std::optional<TraceLook> traceLook(const sandbox_lab6::Trace &t, const QWidget *box) {
+  if (t.analog || !t.level || !box) return std::nullopt;
+  const theme::Theme &th = theme::current();
+  TraceLook k{t.from, t.to, t.label, th.dark(), th.scheme.outlineVariant, th.scheme.onSurfaceVariant,
+              box->width(), box->height(), {}};
+  const int N = traceN(box->width());
+  k.levels.resize(size_t(N) + 1);
+  for (int i = 0; i <= N; ++i) k.levels[size_t(i)] = t.level(traceTick(t.from, t.to, i, N)) ? 1 : 0;
+  return k;
+}
 
 QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 const theme::ColorScheme &scheme() { return theme::current().scheme; }
@@ -123,11 +149,23 @@ class Lab6Section : public Lab4Section {
       QWidget *t = Lab6Panels::trace(*e.trace, acc);
       v->addWidget(t);
       auto *box = t->findChild<PaintBox *>();
-      updaters_.push_back([box, acc](const Entry &n) {
+      // A trace without an overlay that would come out the same is not repainted: stroking a
+      // busy line is the dearest part of a refresh.
+      auto shown = std::make_shared<std::optional<TraceLook>>(traceLook(*e.trace, box));
+      updaters_.push_back([box, acc, shown](const Entry &n) {
         if (!box || !n.trace) return;
+        std::optional<TraceLook> look = traceLook(*n.trace, box);
+        const bool same = look && look == *shown;
+        *shown = std::move(look);
         auto tr = std::make_shared<LogicTrace>(n.trace->level, n.trace->from, n.trace->to, acc, scheme(),
                                                theme::current().dark(), q(n.trace->label), n.trace->analog);
-        box->setPainter([tr](QPainter &p, QSizeF s) { tr->paint(p, s); });
+        auto fn = [tr](QPainter &p, QSizeF s) { tr->paint(p, s); };
+        // Swapped in all the same: the old painter's level reads the bench it was made with,
+        // which a restart frees.
+        if (same)
+          box->swapPainter(fn);
+        else
+          box->setPainter(fn);
       });
       return holder;
     }
