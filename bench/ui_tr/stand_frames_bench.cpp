@@ -85,6 +85,17 @@ constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 // update requests and the paint they bring).
 void paintPending() { QCoreApplication::sendPostedEvents(); }
 
+// Shows the screen at the window's size and waits (at most 5 s) until it is on screen.
+bool showExposed(QWidget &s) {
+  s.resize(1280, 720);
+  s.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  return s.windowHandle() && s.windowHandle()->isExposed();
+}
+
 // The screen's half of a frame, apart so that a profiler can count it alone.
 [[gnu::noinline]] void showAndPaint(ui::sb::SandboxScreen &s) {
   s.showFrame();
@@ -103,13 +114,7 @@ void runFrames(benchmark::State &state, const std::string &id, const Setting *se
       }
       label += " " + path + "=" + value;
     }
-  s.resize(1280, 720);
-  s.show();
-  QElapsedTimer wait;
-  wait.start();
-  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
-    QCoreApplication::processEvents();
-  if (!s.windowHandle() || !s.windowHandle()->isExposed()) {
+  if (!showExposed(s)) {
     state.SkipWithError("the window was never exposed");
     return;
   }
@@ -175,12 +180,7 @@ void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
   for (auto _ : state) {
     base::MemoryPrefStore prefs;
     ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
-    s.resize(1280, 720);
-    s.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
-      QCoreApplication::processEvents();
+    showExposed(s);
     s.session().setSpeed(speed);
     s.runClicked();
     s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
