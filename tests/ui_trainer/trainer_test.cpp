@@ -382,31 +382,29 @@ TEST(TrainerScreenTest, AKeptAnswerClosesTheQuestionAndMovesTheBoxOnce) {
     SCOPED_TRACE(std::to_string(c.startBox) + (c.right ? " right" : " wrong"));
     Bench b;
     TrainerScreen *s = b.open();
+    if (c.startBox > 0) {
+      // Every item of the mode starts in that box, so whichever comes first does.
+      nlohmann::json boxes = nlohmann::json::object();
+      const auto modes = s->modes();
+      for (const TrainerItem *item : modes[0].list) boxes[item->id] = c.startBox;
+      ASSERT_TRUE(b.store.setString("trainer.boxes", boxes.dump()));
+      s = b.open();
+    }
     s->start(s->modes()[0].list);
     const TrainerItem &it = *s->session()[0];
-    if (c.startBox > 0) {
-      nlohmann::json boxes = nlohmann::json::object();
-      boxes[it.id] = c.startBox;
-      ASSERT_TRUE(b.store.setString("trainer.boxes", boxes.dump()));
-      s->start(s->modes()[0].list);
-    }
-    const TrainerItem &item = *s->session()[0];
-    ASSERT_EQ(s->leitner()->box(item.id), item.id == it.id ? c.startBox : 0);
-    const int from = s->leitner()->box(item.id);
+    ASSERT_EQ(s->leitner()->box(it.id), c.startBox);
     b.store.keepBoxes = true;
-    s->pick(c.right ? item.a : wrongOption(item));
+    s->pick(c.right ? it.a : wrongOption(it));
     settle();
     EXPECT_TRUE(s->chosen().has_value());
     EXPECT_EQ(s->right(), c.right ? 1 : 0);
     EXPECT_NE(s->findChild<QLabel *>("trainerVerdict"), nullptr);
-    const int want = c.right ? std::min(std::max(from, 1) + 1, 5) : 1;
-    EXPECT_EQ(s->leitner()->box(item.id), want);
-    EXPECT_EQ(b.boxes().value(item.id, 0), want);
+    EXPECT_EQ(s->leitner()->box(it.id), c.box);
+    EXPECT_EQ(b.boxes().value(it.id, 0), c.box);
     // A second answer to the closed question changes nothing.
-    s->pick(item.a);
-    EXPECT_EQ(s->leitner()->box(item.id), want);
-    EXPECT_EQ(b.boxes().value(item.id, 0), want);
-    if (item.id == it.id) EXPECT_EQ(want, c.box);
+    s->pick(it.a);
+    EXPECT_EQ(s->leitner()->box(it.id), c.box);
+    EXPECT_EQ(b.boxes().value(it.id, 0), c.box);
   }
 }
 
