@@ -22,6 +22,65 @@ struct StFmax {
   int rate = 0;
 };
 
+// What a phased run does after each step: may change the lab settings (the live ones the
+// benches read) and says when the judgement has what it needs.
+// notes: what the phases saw, for the judgement.
+using PhaseFn = std::function<bool(sandbox::Board &, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes)>;
+
+struct PhasedRun {
+  sandbox::Machine *m = nullptr;  // owned by run together with its board; null when the build failed
+  PrRun run;
+  std::vector<double> notes;
+};
+
+// A run on a fresh board of the stand, the lab settings at their defaults plus cfg, whose
+// settings move as the program goes (a load after the program's own step, a knob that stops
+// and turns back once the program has followed); `what` names the phases in the memo key,
+// make gives each run its own.
+std::shared_ptr<const PhasedRun> l4Phased(Stand stand, const std::string &code, int capMs, const std::string &what,
+                                      const L4Cfg &cfg, const std::function<PhaseFn()> &make) {
+  sandbox::Lab4Cfg want;
+  want.defaults();
+  if (cfg) cfg(want);
+  const std::string key = runKey({"l4 phased", what, num(static_cast<int>(stand)), num(capMs), l4Key(want)}, code);
+  return cached<PhasedRun>(key, [&] {
+    PhasedRun r;
+    PhaseFn phase = make();
+    RunOpts o;
+    o.init = [&cfg](sandbox::Board &b) {
+      if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
+        c->defaults();
+        if (cfg) cfg(*c);
+      }
+      if (b.ext) b.ext->reset();
+    };
+    o.onStart = [&r](sandbox::Board &b, sandbox::Machine &m) {
+      r.m = &m;
+      if (auto *pid = dynamic_cast<sandbox::PidBench *>(b.ext.get())) {
+        const sandbox::Machine *mp = &m;
+        pid->globalReader = [mp](std::string_view name) -> std::optional<double> {
+          if (auto v = mp->global(name)) return static_cast<double>(*v);
+          return std::nullopt;
+        };
+      }
+    };
+    o.done = [&r, &phase](sandbox::Board &b) {
+      auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get());
+      if (!r.m || !c) return false;
+      const sandbox::Lab4Cfg before = *c;
+      const bool done = phase(b, *r.m, *c, r.notes);
+      // A changed setting may wake a loop the machine passes over.
+      if (c->knobRpm != before.knobRpm || c->pidStepAt != before.pidStepAt || c->pidStepIdx != before.pidStepIdx)
+        r.m->poke();
+      return done;
+    };
+    r.run = prRun(stand, code, capMs, o);
+    return r;
+  });
+}
+
+int64_t msTicks(int64_t ms) { return ms * 72'000; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,10 +156,46 @@ std::vector<sandbox::StepMetrics> prPidSteps(const std::vector<sandbox::MotionSa
   return out;
 }
 
+namespace {
+
+// The tuning run: the program's first step from rest, watched for kTuneMs from its first
+// change, whenever the program makes it within the latest start a program has.
+constexpr int kTuneMs = 900;
+constexpr int kTuneCapMs = kLatestFirstMs + kTuneMs + 100;
+
+const std::vector<sandbox::MotionSample> &pidSamples(const sandbox::Board &b) {
+  static const std::vector<sandbox::MotionSample> none;
+  const auto *pid = dynamic_cast<const sandbox::PidBench *>(b.ext.get());
+  return pid ? pid->samples : none;
+}
+
+double setOf(const sandbox::MotionSample &x) { return std::isfinite(x.set) ? x.set : 0.0; }
+
+// The tick of the first sample whose setpoint is away from 0.
+std::optional<int64_t> firstStepT(const std::vector<sandbox::MotionSample> &s) {
+  for (const sandbox::MotionSample &x : s)
+    if (setOf(x) != 0) return x.t;
+  return std::nullopt;
+}
+
+std::shared_ptr<const PhasedRun> tuneRun(const std::string &code) {
+  return l4Phased(Stand::pid, code, kTuneCapMs, "tune", {}, [] {
+    return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &) {
+      const auto a = firstStepT(pidSamples(b));
+      return a && b.time >= *a + msTicks(kTuneMs);
+    };
+  });
+}
+
+}  // namespace
+
 std::optional<sandbox::StepMetrics> prPidRun(const std::string &code) {
-  const auto r = l4Run(Stand::pid, code, 900);
+  const auto r = tuneRun(code);
   if (r->run.failed()) return std::nullopt;
-  const auto steps = prPidSteps(prPid(r->run).samples);
+  const auto &s = prPid(r->run).samples;
+  const auto a = firstStepT(s);
+  if (!a) return std::nullopt;
+  const auto steps = prPidSteps(s, *a + msTicks(kTuneMs));
   if (steps.empty()) return std::nullopt;
   return steps.front();
 }
@@ -126,16 +221,20 @@ std::pair<std::string, std::string> smallOvershoot(double overshoot) {
   return {"выброс в пределах нормы", "the overshoot is within the limit"};
 }
 
-// The failed run's verdict, or the one that asks for the setpoint the task expects.
+// The failed run's verdict, or the one that asks for the setpoint the task expects and says
+// how long the run waited for it.
 PrVerdict noStep(const PrRun &run, const char *setpoint) {
   if (run.failed()) return run.verdict();
-  return {false, std::string("Нет ступени уставки: программа должна задавать setpoint = ") + setpoint + ".",
-          std::string("No setpoint step: the program has to set setpoint = ") + setpoint + "."};
+  return {false,
+          "За " + waitedTxt(run.endMs, true) + " нет ступени уставки: программа должна задавать setpoint = " +
+              setpoint + ".",
+          "No setpoint step in " + waitedTxt(run.endMs, false) + ": the program has to set setpoint = " + setpoint +
+              "."};
 }
 
 PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
   const auto m = prPidRun(ctx.code);
-  if (!m) return noStep(l4Run(Stand::pid, ctx.code, 900)->run, "1800");
+  if (!m) return noStep(tuneRun(ctx.code)->run, "1800");
   std::string ru = "Перерегулирование " + n(1, true, m->overshoot) + " %, " + settleClause(m->settle, true);
   std::string en = "Overshoot " + n(1, false, m->overshoot) + " %, " + settleClause(m->settle, false);
   if (std::fabs(m->target - 1800) > 1)
@@ -156,33 +255,59 @@ std::optional<std::string> defined(const std::string &code, const char *name) {
   return m[1].str();
 }
 
-// The anti-windup run: the program's own steps up to 3120 rpm and, at 1 s, down to 600, which
-// pins the output at each limit in turn; then a load step at 600 rpm that pins neither, whose
-// answer depends on the gains alone.
-constexpr int kAwMs = 1800;
-constexpr double kAwLoadAt = 1.5;  // s
-void awLoad(sandbox::Lab4Cfg &c) {
-  c.pidStepAt = kAwLoadAt;
-  c.pidStepIdx = 2;
+// The anti-windup run: the program's own steps up to 3120 rpm and down to 600, which pin the
+// output at each limit in turn, whenever the program makes them within the latest start and
+// the slowest pace a program has; then, kAwLoadAfterMs after the step down, a load step at
+// 600 rpm that pins neither, whose answer depends on the gains alone, watched for kAwLoadMs.
+constexpr int kAwLoadAfterMs = 500;
+constexpr int kAwLoadMs = 300;
+constexpr int kAwCapMs = kLatestFirstMs + kSlowestPaceMs + kAwLoadAfterMs + kAwLoadMs + 100;
+constexpr int kAwLoadIdx = 2;
+
+// The tick of the program's first step down after its first step away from 0.
+std::optional<int64_t> firstStepDownT(const std::vector<sandbox::MotionSample> &s) {
+  bool up = false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (setOf(s[i - 1]) != 0) up = true;
+    if (up && setOf(s[i]) < setOf(s[i - 1])) return s[i].t;
+  }
+  return std::nullopt;
 }
 
 struct AwRun {
   PrRun run;
   std::vector<sandbox::StepMetrics> steps;
+  double loadAt = 0;                 // s; 0 when the program made no step down
   double set = 0, dip = 0, sum = 0;  // over the load step: the setpoint, the deepest drop and the summed error (rpm)
 };
 
 AwRun awRun(const std::string &code) {
-  const auto r = l4Run(Stand::pid, code, kAwMs, awLoad);
+  const auto r = l4Phased(Stand::pid, code, kAwCapMs, "windup", {}, [] {
+    return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &c, std::vector<double> &) {
+      if (c.pidStepAt < 0) {
+        const auto down = firstStepDownT(pidSamples(b));
+        if (!down) return false;
+        c.pidStepAt = static_cast<double>(*down + msTicks(kAwLoadAfterMs)) / 72'000'000.0;
+        c.pidStepIdx = kAwLoadIdx;
+      }
+      return static_cast<double>(b.time) >= (c.pidStepAt * 1000 + kAwLoadMs) * 72'000.0;
+    };
+  });
   AwRun out;
   out.run = r->run;
   if (r->run.failed()) return out;
   const auto &s = prPid(r->run).samples;
-  const int64_t at = std::llround(kAwLoadAt * 72'000'000.0);
+  const auto down = firstStepDownT(s);
+  if (!down) {
+    out.steps = prPidSteps(s);
+    return out;
+  }
+  const int64_t at = *down + msTicks(kAwLoadAfterMs);
+  out.loadAt = static_cast<double>(at) / 72'000'000.0;
   out.steps = prPidSteps(s, at);
   for (const sandbox::MotionSample &x : s)
-    if (x.t >= at) {
-      out.set = std::isfinite(x.set) ? x.set : 0;
+    if (x.t >= at && x.t < at + msTicks(kAwLoadMs)) {
+      out.set = setOf(x);
       out.dip = std::max(out.dip, x.set - x.actual);
       out.sum += x.set - x.actual;
     }
@@ -219,9 +344,9 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   // The lower limit: the program's own step down at 1 s pins the output at 0.
   if (run.steps.size() < 2 || std::fabs(run.steps[1].target - 600) > 1)
     return {false,
-            ru + " — но спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, "
+            ru + " — но за " + waitedTxt(run.run.endMs, true) + " спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, "
                  "чтобы проверка увидела и нижний упор.",
-            en + " — but there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every "
+            en + " — but in " + waitedTxt(run.run.endMs, false) + " there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every "
                  "second, so that the check sees the lower limit too."};
   const sandbox::StepMetrics &d = run.steps[1];
   const std::string downRu = n(0, true, d.target), downEn = n(0, false, d.target);
@@ -245,7 +370,7 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   const AwRun ref = awRun(awRefCode());
   if (ref.set == run.set && ref.dip > 0 && ref.sum > 0 &&
       (std::fabs(run.dip / ref.dip - 1) > 0.1 || std::fabs(run.sum / ref.sum - 1) > 0.05)) {
-    const std::string at = n(1, true, kAwLoadAt), atEn = n(1, false, kAwLoadAt);
+    const std::string at = n(1, true, run.loadAt), atEn = n(1, false, run.loadAt);
     return {false,
             ru + " — но на ступень нагрузки в " + at + " с регулятор отвечает не как KP = 16 и KI = 32: скорость "
                  "проседает на " + n(0, true, run.dip) + " об/мин (с ними — на " + n(0, true, ref.dip) +
@@ -510,29 +635,110 @@ int prStFmax() {
       ->rate;
 }
 
+namespace {
+
+// The first and the last rise of STEP in the bench's log, in ticks.
+std::optional<int64_t> firstRise(const sandbox::EncStepBench &b) {
+  for (size_t i = 0; i < b.stepLog.times.size(); ++i)
+    if (b.stepLog.levels[i]) return b.stepLog.times[i];
+  return std::nullopt;
+}
+std::optional<int64_t> lastRise(const sandbox::EncStepBench &b) {
+  for (size_t i = b.stepLog.times.size(); i-- > 0;)
+    if (b.stepLog.levels[i]) return b.stepLog.times[i];
+  return std::nullopt;
+}
+
+// The ramp's run: the first pulse within the latest start a program has, then the run's
+// 3200 pulses within kRampMs of it and the shaft at rest kRampQuietMs after the last (extra
+// pulses and a shaft that overruns show by then); a ramp still pulsing kRampMs + kRampOverMs
+// after its first pulse is too slow, however it would end.
+constexpr int kRampMs = 2600;
+constexpr int kRampOverMs = 1000;
+constexpr int kRampQuietMs = 500;
+constexpr int kRampCapMs = kLatestFirstMs + kRampMs + kRampOverMs + 100;
+
+}  // namespace
+
 StRamp prStRampRun(const std::string &code) {
-  const auto r = l4Run(Stand::encStep, code, 3200);
+  const auto r = l4Phased(Stand::encStep, code, kRampCapMs, "ramp", {}, [] {
+    return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes) {
+      const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
+      if (!st) return true;
+      if (notes.empty()) {
+        // Kept as it comes: a log that overflows later drops it.
+        const auto first = firstRise(*st);
+        if (!first) return b.time >= msTicks(kLatestFirstMs);
+        notes.push_back(static_cast<double>(*first));
+      }
+      const int64_t first = static_cast<int64_t>(notes[0]);
+      const auto last = lastRise(*st);
+      if (st->stepCount >= 3200 && last && b.time >= *last + msTicks(kRampQuietMs)) return true;
+      return b.time >= first + msTicks(kRampMs + kRampOverMs);
+    };
+  });
   StRamp out;
   out.run = r->run;
   const sandbox::EncStepBench &b = prSteps(r->run);
-  for (size_t i = b.stepLog.times.size(); i-- > 0;)
-    if (b.stepLog.levels[i]) {
-      out.lastRise = static_cast<double>(b.stepLog.times[i]) / 72'000'000.0;
-      break;
-    }
+  if (const auto last = lastRise(b)) out.lastRise = static_cast<double>(*last) / 72'000'000.0;
+  if (!r->notes.empty()) {
+    out.firstRise = r->notes[0] / 72'000'000.0;
+    out.pulsed = true;
+  }
+  out.endMs = r->run.endMs;
   out.lost = b.lostSteps();
   out.pulses = b.stepCount;
   return out;
 }
 
+namespace {
+
+// The microstepping run: from the first pulse, which comes within the latest start a program
+// has, two seconds of commanded steps — the speed and that it holds.
+constexpr int kMicroMs = 1000;
+constexpr int kMicroCapMs = kLatestFirstMs + 2 * kMicroMs + 100;
+
+// The commanded steps at tick t: the last sample at or before it.
+double cmdAt(const std::vector<sandbox::MotionSample> &s, int64_t t) {
+  double v = 0;
+  for (const sandbox::MotionSample &x : s) {
+    if (x.t > t) break;
+    v = x.set;
+  }
+  return v;
+}
+
+}  // namespace
+
 StMicro prStMicroRun(const std::string &code, int microIdx) {
-  const auto r = l4Run(Stand::encStep, code, 1000, [microIdx](sandbox::Lab4Cfg &c) { c.microIdx = microIdx; });
+  const auto r = l4Phased(
+      Stand::encStep, code, kMicroCapMs, "micro", [microIdx](sandbox::Lab4Cfg &c) { c.microIdx = microIdx; }, [] {
+        return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes) {
+          const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
+          if (!st) return true;
+          if (notes.empty()) {
+            const auto first = firstRise(*st);
+            if (!first) return b.time >= msTicks(kLatestFirstMs);
+            notes.push_back(static_cast<double>(*first));
+          }
+          return b.time >= static_cast<int64_t>(notes[0]) + msTicks(2 * kMicroMs) + msTicks(1);
+        };
+      });
   StMicro out;
   out.run = r->run;
+  out.endMs = r->run.endMs;
   const sandbox::EncStepBench &b = prSteps(r->run);
-  out.steps = b.cmdSteps;
   out.lost = b.lostSteps();
   out.micro = b.micro();
+  if (!r->notes.empty()) {
+    // Just before the first pulse, and a second and two seconds on.
+    const int64_t t0 = static_cast<int64_t>(r->notes[0]) - 1;
+    out.pulsed = true;
+    const double c0 = cmdAt(b.samples, t0), c1 = cmdAt(b.samples, t0 + msTicks(kMicroMs)),
+                 c2 = cmdAt(b.samples, t0 + msTicks(2 * kMicroMs));
+    out.steps = c1 - c0;
+    out.steps2 = c2 - c1;
+  }
   return out;
 }
 
@@ -540,31 +746,116 @@ double prStMicroRef() { return prStMicroRun(exCode("st_micro"), 0).steps; }
 
 namespace {
 
+// The knob's runs: it rests while a program may still be starting, then turns at each speed
+// for its time and stops; the run waits for count to follow (within ±1 detent), at most
+// kSlowestPaceMs, before the next turn. A turn's notes: the detents the knob stands at, count
+// then and how long the run waited for it.
+struct KnobTurn {
+  double rpm;
+  int ms;
+};
+constexpr int kKnobRestMs = kLatestFirstMs;
+
+int64_t detents(const sandbox::Board &b) {
+  const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
+  return st ? static_cast<int64_t>(std::trunc(st->knob.pos)) / 4 : 0;
+}
+
+struct KnobStop {
+  int64_t d = 0, count = 0;
+  int waitedMs = 0;
+};
+
+struct KnobRun {
+  PrRun run;
+  bool hasCount = false;
+  std::vector<KnobStop> stops;  // one a turn, as far as the run got
+};
+
+KnobRun knobRun(const std::string &code, const std::vector<KnobTurn> &turns) {
+  int cap = kKnobRestMs + 100;
+  std::string what = "knob";
+  for (const KnobTurn &k : turns) {
+    cap += k.ms + kSlowestPaceMs;
+    what += " " + l4Real(k.rpm) + "/" + num(k.ms);
+  }
+  const auto r = l4Phased(
+      Stand::encStep, code, cap, what, [](sandbox::Lab4Cfg &c) { c.knobBounce = true; }, [turns] {
+        // The stage: -1 resting, 2i turning the i-th way, 2i + 1 waiting after it.
+        auto stage = std::make_shared<int>(-1);
+        auto from = std::make_shared<int64_t>(0);
+        return [turns, stage, from](sandbox::Board &b, sandbox::Machine &m, sandbox::Lab4Cfg &c,
+                                    std::vector<double> &notes) {
+          const auto count = m.global("count");
+          if (!count) return true;
+          const int64_t now = b.time;
+          if (*stage < 0) {
+            if (now < msTicks(kKnobRestMs)) return false;
+            c.knobRpm = turns[0].rpm;
+            *stage = 0;
+            *from = now;
+            return false;
+          }
+          const KnobTurn &k = turns[static_cast<size_t>(*stage / 2)];
+          if (*stage % 2 == 0) {
+            if (now < *from + msTicks(k.ms)) return false;
+            c.knobRpm = 0;
+            ++*stage;
+            *from = now;
+            return false;
+          }
+          // The knob has stopped where it stands now.
+          const int64_t d = detents(b);
+          const int64_t waited = (now - *from) / 72'000;
+          if (std::llabs(*count - d) > 1 && waited < kSlowestPaceMs) return false;
+          notes.insert(notes.end(), {static_cast<double>(d), static_cast<double>(*count), static_cast<double>(waited)});
+          const size_t next = static_cast<size_t>(*stage / 2) + 1;
+          if (next >= turns.size() || std::llabs(*count - d) > 1) return true;
+          c.knobRpm = turns[next].rpm;
+          ++*stage;
+          *from = now;
+          return false;
+        };
+      });
+  KnobRun out;
+  out.run = r->run;
+  out.hasCount = r->m && r->m->global("count");
+  for (size_t i = 0; i + 2 < r->notes.size(); i += 3)
+    out.stops.push_back({static_cast<int64_t>(r->notes[i]), static_cast<int64_t>(r->notes[i + 1]),
+                         static_cast<int>(r->notes[i + 2])});
+  return out;
+}
+
+// ", still 2 s after it stopped" when the run waited that long for count.
+std::string stillTxt(const KnobStop &s, bool ru) {
+  if (s.waitedMs < kSlowestPaceMs) return "";
+  return ru ? " и через " + waitedTxt(s.waitedMs, true) + " после её остановки"
+            : ", still " + waitedTxt(s.waitedMs, false) + " after it stopped";
+}
+
 PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
-  const auto r = l4Run(Stand::encStep, ctx.code, 2000, [](sandbox::Lab4Cfg &c) {
-    c.knobRpm = 30;
-    c.knobBounce = true;
-  });
-  if (r->run.failed()) return r->run.verdict();
-  const int64_t d = static_cast<int64_t>(std::trunc(prSteps(r->run).knob.pos)) / 4;
-  const auto count = r->m ? r->m->global("count") : std::nullopt;
-  if (!count)
+  // 30 rpm, 2 s: 80 transitions, 20 detents.
+  const KnobRun fwd = knobRun(ctx.code, {{30, 2000}});
+  if (fwd.run.failed()) return fwd.run.verdict();
+  if (!fwd.hasCount)
     return {false, "В программе нет переменной count — откройте задание заново.",
             "The program has no count variable — reopen the task."};
-  const std::string ds = num(d), cs = num(*count);
-  if (std::llabs(*count - d) > 1)
+  if (fwd.stops.empty()) return modelFailedVerdict();
+  const int64_t d = fwd.stops[0].d, count = fwd.stops[0].count;
+  const std::string ds = num(d), cs = num(count);
+  if (std::llabs(count - d) > 1)
     return {false, "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) +
-                       ", а count = " + cs + ".",
-            "In 2 s the knob made " + enCount(d, "detent", "detents") + ", yet count = " + cs + "."};
+                       ", а count = " + cs + stillTxt(fwd.stops[0], true) + ".",
+            "In 2 s the knob made " + enCount(d, "detent", "detents") + ", yet count = " + cs +
+                stillTxt(fwd.stops[0], false) + "."};
   // The knob turned back from zero for as long as the forward run: the count must go negative,
-  // not wrap to 65535, also for a program that starts counting late.
-  const auto back = l4Run(Stand::encStep, ctx.code, 2000, [](sandbox::Lab4Cfg &c) {
-    c.knobRpm = -30;
-    c.knobBounce = true;
-  });
-  if (back->run.failed()) return back->run.verdict();
-  const int64_t db = static_cast<int64_t>(std::trunc(prSteps(back->run).knob.pos)) / 4;
-  const auto cb = back->m ? back->m->global("count") : std::nullopt;
+  // not wrap to 65535, also for a program that starts counting late. Then forward again, half
+  // as fast for as long: count follows the knob whichever way and however fast it turns.
+  const KnobRun back = knobRun(ctx.code, {{-30, 2000}, {15, 2000}});
+  if (back.run.failed()) return back.run.verdict();
+  if (back.stops.empty()) return modelFailedVerdict();
+  const int64_t db = back.stops[0].d;
+  const std::optional<int64_t> cb = back.stops[0].count;
   if (cb && std::llabs(*cb - db) > 1) {
     const int64_t a = std::llabs(db);
     const bool wrapped = *cb > 1000;
@@ -585,10 +876,24 @@ PrVerdict checkEnc(PrCtx &ctx, const PrValues &) {
             "Назад за 2 с ручка сделала " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
                 ", count должен стать " + num(db) + ", а он " + num(*cb) +
                 (wrapped ? ": счётчик TIM2 при повороте назад переходит через ноль к 65535 — читайте его как (int16_t)."
-                         : "."),
+                         : stillTxt(back.stops[0], true) + "."),
             "Turned back, the knob made " + enCount(a, "detent", "detents") + " in 2 s, so count should be " + num(db) +
                 ", yet it is " + num(*cb) +
-                (wrapped ? ": turning back, the TIM2 counter wraps from 0 to 65535 — read it as (int16_t)." : ".")};
+                (wrapped ? ": turning back, the TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."
+                         : stillTxt(back.stops[0], false) + ".")};
+  }
+  if (back.stops.size() > 1) {
+    const KnobStop &f = back.stops[1];
+    if (std::llabs(f.count - f.d) > 1) {
+      const int64_t a = std::llabs(db), fw = std::llabs(f.d - db);
+      return {false,
+              "Ручка повернулась назад на " + num(a) + " " + std::string(ruForm(a, "щелчок", "щелчка", "щелчков")) +
+                  ", затем вдвое медленнее вперёд на " + ruCount(fw, "щелчок", "щелчка", "щелчков") + " — она на " + num(f.d) + ", а count = " +
+                  num(f.count) + stillTxt(f, true) + ": count должен следовать за ручкой в обе стороны.",
+              "The knob turned back " + enCount(a, "detent", "detents") + ", then forward " + enCount(fw, "detent", "detents") +
+                  " at half the speed, to " + num(f.d) + ", yet count = " + num(f.count) + stillTxt(f, false) +
+                  ": count has to follow the knob both ways."};
+    }
   }
   return {true,
           "За 2 с ручка сделала " + ds + " " + std::string(ruForm(d, "щелчок", "щелчка", "щелчков")) + ", count = " + cs +
@@ -610,16 +915,26 @@ PrVerdict checkFmax(PrCtx &, const PrValues &v) {
 PrVerdict checkRamp(PrCtx &ctx, const PrValues &) {
   const StRamp r = prStRampRun(ctx.code);
   if (r.run.failed()) return r.run.verdict();
+  if (!r.pulsed)
+    return {false, "За " + waitedTxt(r.endMs, true) + " ни одного импульса STEP — а нужно 3200 импульсов за 2,6 с.",
+            "No STEP pulse in " + waitedTxt(r.endMs, false) + " — 3200 pulses within 2.6 s are needed."};
+  // The time limit counts from the motor's start, the first pulse: a program may wait first.
+  const double t = r.lastRise - r.firstRise;
   const std::string l = num(std::llabs(r.lost)), p = num(r.pulses);
-  const std::string ru = "Импульсов " + p + ", последний — на " + n(2, true, r.lastRise) + " с, потеряно шагов " + l;
-  const std::string en = enCount(r.pulses, "pulse", "pulses") + ", the last at " + n(2, false, r.lastRise) + " s, " +
+  const std::string ru = "Импульсов " + p + ", последний — через " + n(2, true, t) + " с после первого, потеряно шагов " + l;
+  const std::string en = enCount(r.pulses, "pulse", "pulses") + ", the last " + n(2, false, t) + " s after the first, " +
                          enCount(std::llabs(r.lost), "step", "steps") + " lost";
+  // Still pulsing when the run stopped watching: however it ends, it is late.
+  const bool going = r.pulses < 3200 && r.endMs * 0.001 - r.lastRise < kRampQuietMs * 0.001;
+  if (going)
+    return {false, ru + " — и импульсы ещё идут: разгон слишком медленный, а нужно 3200 импульсов за 2,6 с.",
+            en + " — and the pulses are still coming: the ramp is too slow; 3200 pulses within 2.6 s are needed."};
   if (r.pulses != 3200)
     return {false, ru + " — а нужно 3200 импульсов за 2,6 с.", en + " — 3200 pulses within 2.6 s are needed."};
   if (r.lost != 0)
     return {false, ru + ": поле проскакивает — разгон слишком резкий или нет торможения.",
             en + ": the field slips — the ramp is too steep or there is no braking."};
-  if (r.lastRise <= 2.6) return {true, ru + " — чисто и вовремя.", en + " — clean and on time."};
+  if (t <= 2.6) return {true, ru + " — чисто и вовремя.", en + " — clean and on time."};
   return {false, ru + ": без потерь, но дольше 2,6 с — разгон слишком медленный.",
           en + ": no loss, but longer than 2.6 s — the ramp is too slow."};
 }
@@ -631,11 +946,17 @@ PrVerdict checkMicro(PrCtx &ctx, const PrValues &) {
   const double ref = prStMicroRef();
   // Without a reference there is nothing to compare with.
   if (!(ref > 0)) return modelFailedVerdict();
+  if (!r.pulsed)
+    return {false, "Драйвер ×" + num(r.micro) + ", за " + waitedTxt(r.endMs, true) + " ни одного импульса STEP — двигатель не вращается.",
+            "Driver ×" + num(r.micro) + ", no STEP pulse in " + waitedTxt(r.endMs, false) + " — the motor does not move."};
   const std::string ru = "Драйвер ×" + num(r.micro) + ", за 1 с — " + n(1, true, r.steps) + " шага";
   const std::string en = "Driver ×" + num(r.micro) + ", " + n(1, false, r.steps) + " steps in 1 s";
   if (r.micro != 8)
     return {false, ru + ": на драйвере не ×8 — переключите на панели.",
             en + ": the driver is not at ×8 — switch it in the panel."};
+  if (r.steps * ref < 0)
+    return {false, ru + " — вал крутится в другую сторону: оставьте DIR = 1, как было.",
+            en + " — the shaft turns the other way: keep DIR = 1 as it was."};
   if (std::fabs(r.steps - ref) > 2) {
     if (r.steps == 0) return {false, ru + " — двигатель не вращается.", en + " — the motor does not move."};
     const double q = r.steps / ref;
@@ -649,6 +970,13 @@ PrVerdict checkMicro(PrCtx &ctx, const PrValues &) {
                 ", чем 100 шаг/с.",
             en + " — " + n(d, false, factor) + " times " + (faster ? "faster" : "slower") + " than 100 steps/s."};
   }
+  // The speed holds: the second after as well.
+  if (std::fabs(r.steps2 - ref) > 2)
+    return {false,
+            "Драйвер ×8, за первую секунду — " + n(1, true, r.steps) + " шага, а за следующую — " +
+                n(1, true, r.steps2) + ": скорость 100 шаг/с должна держаться.",
+            "Driver ×8, " + n(1, false, r.steps) + " steps in the first second but " + n(1, false, r.steps2) +
+                " in the next: the speed of 100 steps/s has to hold."};
   if (r.lost == 0) return {true, ru + " — скорость прежняя, ход ровный.", en + " — the same speed, smooth motion."};
   const int64_t l = std::llabs(r.lost);
   return {false, ru + ", но потеряно " + ruCount(l, "шаг", "шага", "шагов") + ".",

@@ -92,14 +92,20 @@ struct StRamp {
   int64_t lost = 0;
   int64_t pulses = 0;
   PrRun run;
+  double firstRise = 0;  // s
+  bool pulsed = false;   // a STEP rise came
+  int endMs = 0;         // how long the run watched
 };
 StRamp prStRampRun(const std::string &code);
 
 struct StMicro {
-  double steps = 0;  // commanded full steps after 1 s
+  double steps = 0;  // commanded full steps in the second from the first pulse
   int64_t lost = 0;
   int micro = 1;
   PrRun run;
+  double steps2 = 0;    // and in the second after it
+  bool pulsed = false;  // a STEP rise came
+  int endMs = 0;        // how long the run watched
 };
 StMicro prStMicroRun(const std::string &code, int microIdx);
 double prStMicroRef();

@@ -231,7 +231,7 @@ TEST(Lab4Pid, TuneEndings) {
       {{{"#define KI 32", "#define KI 24"}}, "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
       {{{"#define KI 32", "#define KI 16"}}, "fail: Overshoot 0.1 %, settling 104 ms: the overshoot is within the limit, but slower than 50 ms."},
       {{{"setpoint = 1800;", "setpoint = 0;"}, {"setpoint = 900;", "setpoint = 0;"}},
-       "fail: No setpoint step: the program has to set setpoint = 1800."},
+       "fail: No setpoint step in 4 s: the program has to set setpoint = 1800."},
       {{{"setpoint = 1800;", "setpoint = 1500;"}, {"setpoint = 900;", "setpoint = 1500;"}},
        "fail: Overshoot 2.8 %, settling 29 ms — but the setpoint is 1500; 1800 is needed."},
       // The step is the one from rest: a later step down to 900 does not replace it.
@@ -247,6 +247,16 @@ TEST(Lab4Pid, TuneEndings) {
       // Two steps up, 900 and then 1800 at 40 ms: one step from rest to 1800.
       {{{"#define KI 32", "#define KI 24"}, {"    setpoint = 1800;\n", "    setpoint = 900;\n    delay_ms(40);\n    setpoint = 1800;\n"}},
        "fail: Overshoot 0.1 %, settling 74 ms: the overshoot is within the limit, but slower than 50 ms."},
+      // A program that waits first: the step is judged whenever it comes, within the latest start.
+      {{{"#define KI 32", "#define KI 24"}, {"  while (1) {\n    setpoint = 1800;", "  delay_ms(2500);\n  while (1) {\n    setpoint = 1800;"}},
+       "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
+      {{{"#define KI 32", "#define KI 24"}, {"  motor_init();", "  delay_ms(2900);\n  motor_init();"}},
+       "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
+      {{{"  while (1) {\n    setpoint = 1800;", "  delay_ms(2500);\n  while (1) {\n    setpoint = 1800;"}},
+       "fail: Overshoot 6.4 %, settling 65 ms: the overshoot is 5 % or more."},
+      // Held at 1800 for good, no step down.
+      {{{"#define KI 32", "#define KI 24"}, {"    delay_ms(1000);\n    setpoint = 900;\n    delay_ms(1000);", "    delay_ms(1000);"}},
+       "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
   };
   for (const Case &c : cases)
     EXPECT_EQ(check("pr_pid_tune", c.edits.empty() ? findTask("pr_pid_tune")->example().code(true)
@@ -293,16 +303,28 @@ TEST(Lab4Pid, WindupEndings) {
       {"the integral divided by 64, no anti-windup",
        {{"  integ += KI * e;", "  integ += KI * e; //"}, {"  pwm(KP * e + integ / 16);", "  pwm(KP * e + integ / 64);"}},
        "fail: Overshoot 0.0 %, error 5 rpm, settling 251 ms — but the controller answers a load step at 1.5 s not as "
-       "KP = 16 and KI = 32 do: the speed drops by 229 rpm (243 with them) and the summed error is 262 % of theirs. The "
+       "KP = 16 and KI = 32 do: the speed drops by 230 rpm (244 with them) and the summed error is 262 % of theirs. The "
        "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"KP written as 12 in the formula",
        {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(12 * e + integ / 16);"}},
        "fail: Overshoot 0.0 %, error 0 rpm, settling 102 ms — but the controller answers a load step at 1.5 s not as "
-       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (243 with them) and the summed error is 100 % of theirs. The "
+       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (244 with them) and the summed error is 100 % of theirs. The "
        "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"no step down", {{"  integ += KI * e;", aw}, {"    setpoint = 600;", "    setpoint = 3120;"}},
-       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120 to 600: keep main alternating "
-       "3120 and 600 rpm every second, so that the check sees the lower limit too."},
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but in 5.9 s there is no step down from 3120 to 600: keep main "
+       "alternating 3120 and 600 rpm every second, so that the check sees the lower limit too."},
+      // A program that waits first, or alternates every 2 s: the load comes half a second after its own step down.
+      {"a late start", {{"  integ += KI * e;", aw}, {"  while (1) {", "  delay_ms(2500);\n  while (1) {"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 114 ms — the anti-windup works."},
+      {"a 2 s alternation", {{"  integ += KI * e;", aw}, {"    delay_ms(1000);\n    setpoint = 600;\n    delay_ms(1000);", "    delay_ms(2000);\n    setpoint = 600;\n    delay_ms(2000);"}},
+       "ok: Overshoot 0.0 %, error 0 rpm, settling 114 ms — the anti-windup works."},
+      {"a late start, KP written as 12",
+       {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(12 * e + integ / 16);"}, {"  while (1) {", "  delay_ms(2500);\n  while (1) {"}},
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 102 ms — but the controller answers a load step at 4.0 s not as "
+       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (244 with them) and the summed error is 100 % of theirs. The "
+       "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
+      {"a late start, no anti-windup", {{"  while (1) {", "  delay_ms(2500);\n  while (1) {"}},
+       "fail: Overshoot 17.2 %, error 0 rpm, settling 232 ms: the integral still winds up in saturation."},
   };
   for (const Case &c : cases) EXPECT_EQ(check("pr_pid_aw", edited("pr_pid_aw", c.edits)), c.want) << c.name;
 }
@@ -349,13 +371,36 @@ TEST(Lab4Steps, StartRate) {
 TEST(Lab4Steps, RampEndings) {
   EXPECT_NE(check("pr_st_ramp", stRampCode()).find(": the field slips — the ramp is too steep or there is no braking."),
             std::string::npos);
-  const std::string slow = edited(
-      "pr_st_ramp", {{"  return FAST;", "  int k = i < STEPS - 1 - i ? i : STEPS - 1 - i;\n"
-                                        "  int p = 1000000 / (300 + 2 * k);\n  return p < FAST ? FAST : p;\n  return FAST;"}});
-  EXPECT_NE(check("pr_st_ramp", slow).find(": no loss, but longer than 2.6 s — the ramp is too slow."), std::string::npos);
+  // The hint's ramp 300 + a·k steps/s; the time counts from the first pulse, whenever the program starts.
+  const auto ramp = [](int a, int waitMs) {
+    std::vector<std::pair<std::string, std::string>> e = {
+        {"  return FAST;", "  int k = i < STEPS - 1 - i ? i : STEPS - 1 - i;\n  int p = 1000000 / (300 + " +
+                               std::to_string(a) + " * k);\n  return p < FAST ? FAST : p;\n  return FAST;"}};
+    if (waitMs != 50) e.push_back({"  delay_ms(50);", "  delay_ms(" + std::to_string(waitMs) + ");"});
+    return edited("pr_st_ramp", e);
+  };
+  struct Case {
+    int a, waitMs;
+    const char *want;
+  } cases[] = {
+      {6, 50, "ok: 3200 pulses, the last 2.29 s after the first, 0 steps lost — clean and on time."},
+      {6, 2500, "ok: 3200 pulses, the last 2.29 s after the first, 0 steps lost — clean and on time."},
+      {3, 50, "ok: 3200 pulses, the last 2.58 s after the first, 0 steps lost — clean and on time."},
+      {2, 50, "fail: 3200 pulses, the last 2.87 s after the first, 0 steps lost: no loss, but longer than 2.6 s — the ramp is too slow."},
+      {2, 2500, "fail: 3200 pulses, the last 2.87 s after the first, 0 steps lost: no loss, but longer than 2.6 s — the ramp is too slow."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(check("pr_st_ramp", ramp(c.a, c.waitMs)), c.want) << c.a << " " << c.waitMs;
+  // Still pulsing 3.6 s after the first pulse: too slow, however it would end.
+  const std::string v = check("pr_st_ramp", ramp(1, 50));
+  EXPECT_EQ(v.rfind("fail: ", 0), 0u) << v;
+  EXPECT_NE(v.find(" — and the pulses are still coming: the ramp is too slow; 3200 pulses within 2.6 s are needed."), std::string::npos) << v;
   const std::string fewer = edited("pr_st_ramp", {{"#define STEPS 3200", "#define STEPS 3000"}});
-  EXPECT_EQ(check("pr_st_ramp", fewer).rfind("fail: 3000 pulses, the last at ", 0), 0u);
+  EXPECT_EQ(check("pr_st_ramp", fewer).rfind("fail: 3000 pulses, the last ", 0), 0u);
   EXPECT_NE(check("pr_st_ramp", fewer).find(" — 3200 pulses within 2.6 s are needed."), std::string::npos);
+  auto s = opened("pr_st_ramp");
+  s->edit(edited("pr_st_ramp", {{"    step();\n", "\n"}}));
+  EXPECT_EQ(verdict(*s, "pr_st_ramp"), "fail: No STEP pulse in 3 s — 3200 pulses within 2.6 s are needed.");
+  EXPECT_EQ(verdict(*s, "pr_st_ramp", {}, true), "fail: За 3 с ни одного импульса STEP — а нужно 3200 импульсов за 2,6 с.");
 }
 
 TEST(Lab4Steps, MicroEndings) {
@@ -373,11 +418,31 @@ TEST(Lab4Steps, MicroEndings) {
     if (c.micro != 1) s->edit(edited("pr_st_micro", {{"#define MICRO 1", "#define MICRO " + std::to_string(c.micro)}}));
     EXPECT_EQ(verdict(*s, "pr_st_micro"), c.want) << c.idx << " " << c.micro;
   }
+  // At ×8 with MICRO 8: a program that waits first is measured from its first pulse; the speed has to hold.
+  struct Edit {
+    const char *name, *from, *to, *want;
+  } edits[] = {
+      {"a late start", "  GPIOB->BSRR = GPIO_BSRR_BS0;\n", "  GPIOB->BSRR = GPIO_BSRR_BS0;\n  delay_ms(2500);\n",
+       "ok: Driver ×8, 100.0 steps in 1 s — the same speed, smooth motion."},
+      {"stops after 800 pulses", "  while (1) {\n    step();", "  while (steps < 800) {\n    step();",
+       "fail: Driver ×8, 100.0 steps in the first second but 0.0 in the next: the speed of 100 steps/s has to hold."},
+      {"halves its pace after 800 pulses", "    delay_us(10000 / MICRO - 2);", "    delay_us((steps > 800 ? 20000 : 10000) / MICRO - 2);",
+       "fail: Driver ×8, 100.0 steps in the first second but 50.0 in the next: the speed of 100 steps/s has to hold."},
+      {"DIR low", "  GPIOB->BSRR = GPIO_BSRR_BS0;\n", "  GPIOB->BSRR = GPIO_BSRR_BR0;\n",
+       "fail: Driver ×8, -100.0 steps in 1 s — the shaft turns the other way: keep DIR = 1 as it was."},
+  };
+  for (const Edit &e : edits) {
+    auto s = opened("pr_st_micro");
+    ASSERT_FALSE(sandbox::frame::set(*s, "lab.microIdx", "2"));
+    s->edit(edited("pr_st_micro", {{"#define MICRO 1", "#define MICRO 8"}, {e.from, e.to}}));
+    EXPECT_EQ(verdict(*s, "pr_st_micro"), e.want) << e.name;
+  }
   // A motor that makes no step gets no factor.
   auto s = opened("pr_st_micro");
   ASSERT_FALSE(sandbox::frame::set(*s, "lab.microIdx", "2"));
   s->edit(edited("pr_st_micro", {{"    step();\n", "\n"}}));
-  EXPECT_EQ(verdict(*s, "pr_st_micro"), "fail: Driver ×8, 0.0 steps in 1 s — the motor does not move.");
+  EXPECT_EQ(verdict(*s, "pr_st_micro"), "fail: Driver ×8, no STEP pulse in 3 s — the motor does not move.");
+  EXPECT_EQ(verdict(*s, "pr_st_micro", {}, true), "fail: Драйвер ×8, за 3 с ни одного импульса STEP — двигатель не вращается.");
   EXPECT_NEAR(prStMicroRef(), 100, 2);
 }
 
@@ -406,12 +471,25 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
        "after the division — the quotient of 65535 / 4 is already positive and fits in 16 bits. Cast the counter before "
        "dividing: (int16_t)TIM2->CNT / 4."},
       {"(int16_t)TIM2->CNT >> 2", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
+      // The largest count either way kept: right while the knob turns one way only.
+      {"((int16_t)TIM2->CNT / 4) * ((int16_t)TIM2->CNT / 4) > count * count ? (int16_t)TIM2->CNT / 4 : count",
+       "fail: The knob turned back 19 detents, then forward 10 detents at half the speed, to -9, yet count = -20, still 2 s "
+       "after it stopped: count has to follow the knob both ways."},
   };
   for (const Case &c : cases) {
     const std::string code = edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    timer = (int16_t)TIM2->CNT / 4;\n"
                                                                  "    count = " + std::string(c.count) + ";"}});
     EXPECT_EQ(check("pr_enc_timer", code), c.want) << c.count;
   }
+  // count read every 250 ms, or every second: the knob stops and the run waits for count to follow.
+  for (const char *pause : {"    delay_ms(250);\n", "    delay_ms(1000);\n"})
+    EXPECT_EQ(check("pr_enc_timer", edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = (int16_t)TIM2->CNT / 4;\n" + std::string(pause)}})),
+              "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm.")
+        << pause;
+  // The timer started a second late: the knob rests while a program may still be starting.
+  EXPECT_EQ(check("pr_enc_timer", edited("pr_enc_timer", {{"  encoder_init();", "  delay_ms(1000);\n  encoder_init();"},
+                                                          {fromTimer, "    }\n    prev = a;\n    count = (int16_t)TIM2->CNT / 4;"}})),
+            "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm.");
   // Counting from the timer only after 1.5 s: the run turned back lasts as long as the forward one.
   EXPECT_EQ(check("pr_enc_timer", edited("pr_enc_timer", {{"  int prev = GPIOA->IDR & 1;", "  delay_ms(1500);\n  int prev = GPIOA->IDR & 1;"},
                                                           {fromTimer, "    }\n    prev = a;\n    count = (int16_t)TIM2->CNT / 4;"}})),
