@@ -257,11 +257,15 @@ std::optional<std::string> defined(const std::string &code, const char *name) {
 
 // The anti-windup run: the program's own steps up to 3120 rpm and down to 600, which pin the
 // output at each limit in turn, whenever the program makes them within the latest start and
-// the slowest pace a program has; then, kAwLoadAfterMs after the step down, a load step at
-// 600 rpm that pins neither, whose answer depends on the gains alone, watched for kAwLoadMs.
+// the slowest pace a program has. Then at 600 rpm, about kAwLoadAfterMs after the step down
+// (on the run's 20 ms grid, so that every program's load comes alike), a load step that pins
+// neither limit, whose answer depends on the gains alone, for kAwLoadMs; and the load taken off
+// again, watched for kAwOffMs, which ends before the program's next step at its 1 s pace.
+constexpr int kAwStepMs = 20;
 constexpr int kAwLoadAfterMs = 500;
 constexpr int kAwLoadMs = 300;
-constexpr int kAwCapMs = kLatestFirstMs + kSlowestPaceMs + kAwLoadAfterMs + kAwLoadMs + 100;
+constexpr int kAwOffMs = 160;
+constexpr int kAwCapMs = kLatestFirstMs + kSlowestPaceMs + kAwLoadAfterMs + kAwStepMs + kAwLoadMs + kAwOffMs + 100;
 constexpr int kAwLoadIdx = 2;
 
 // The tick of the program's first step down after its first step away from 0.
@@ -274,43 +278,64 @@ std::optional<int64_t> firstStepDownT(const std::vector<sandbox::MotionSample> &
   return std::nullopt;
 }
 
+// When the load comes after a step down at that tick.
+int64_t awLoadT(int64_t down) {
+  const int64_t grid = msTicks(kAwStepMs);
+  return (down + msTicks(kAwLoadAfterMs) + grid - 1) / grid * grid;
+}
+
+// Over a window: the setpoint, the farthest the speed went from it (the way the load pushes it)
+// and the summed error (rpm).
+struct AwAnswer {
+  double set = 0, far = 0, sum = 0;
+};
+
 struct AwRun {
   PrRun run;
   std::vector<sandbox::StepMetrics> steps;
-  double loadAt = 0;                 // s; 0 when the program made no step down
-  double set = 0, dip = 0, sum = 0;  // over the load step: the setpoint, the deepest drop and the summed error (rpm)
+  double loadAt = 0;  // s; 0 when the program made no step down
+  AwAnswer on, off;   // the load put on (the speed drops), taken off (the speed rises; far and sum as rises)
 };
 
 AwRun awRun(const std::string &code) {
   const auto r = l4Phased(Stand::pid, code, kAwCapMs, "windup", {}, [] {
-    return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &c, std::vector<double> &) {
+    return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &c, std::vector<double> &notes) {
       if (c.pidStepAt < 0) {
         const auto down = firstStepDownT(pidSamples(b));
         if (!down) return false;
-        c.pidStepAt = static_cast<double>(*down + msTicks(kAwLoadAfterMs)) / 72'000'000.0;
+        const int64_t at = awLoadT(*down);
+        c.pidStepAt = static_cast<double>(at) / 72'000'000.0;
         c.pidStepIdx = kAwLoadIdx;
+        notes.push_back(static_cast<double>(at));
+        return false;
       }
-      return static_cast<double>(b.time) >= (c.pidStepAt * 1000 + kAwLoadMs) * 72'000.0;
+      const int64_t at = static_cast<int64_t>(notes.at(0));
+      if (c.pidStepIdx != 0 && b.time >= at + msTicks(kAwLoadMs)) c.pidStepIdx = 0;
+      return b.time >= at + msTicks(kAwLoadMs + kAwOffMs);
     };
   });
   AwRun out;
   out.run = r->run;
   if (r->run.failed()) return out;
   const auto &s = prPid(r->run).samples;
-  const auto down = firstStepDownT(s);
-  if (!down) {
+  if (r->notes.empty()) {
     out.steps = prPidSteps(s);
     return out;
   }
-  const int64_t at = *down + msTicks(kAwLoadAfterMs);
+  const int64_t at = static_cast<int64_t>(r->notes[0]), off = at + msTicks(kAwLoadMs);
   out.loadAt = static_cast<double>(at) / 72'000'000.0;
   out.steps = prPidSteps(s, at);
-  for (const sandbox::MotionSample &x : s)
-    if (x.t >= at && x.t < at + msTicks(kAwLoadMs)) {
-      out.set = setOf(x);
-      out.dip = std::max(out.dip, x.set - x.actual);
-      out.sum += x.set - x.actual;
+  for (const sandbox::MotionSample &x : s) {
+    if (x.t >= at && x.t < off) {
+      out.on.set = setOf(x);
+      out.on.far = std::max(out.on.far, x.set - x.actual);
+      out.on.sum += x.set - x.actual;
+    } else if (x.t >= off && x.t < off + msTicks(kAwOffMs)) {
+      out.off.set = setOf(x);
+      out.off.far = std::max(out.off.far, x.actual - x.set);
+      out.off.sum += x.actual - x.set;
     }
+  }
   return out;
 }
 
@@ -368,20 +393,35 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   // summed error is 16·Δu / KI once the speed is back; the drop follows KP, give or take the tick
   // an integral updated after the output lags by.
   const AwRun ref = awRun(awRefCode());
-  if (ref.set == run.set && ref.dip > 0 && ref.sum > 0 &&
-      (std::fabs(run.dip / ref.dip - 1) > 0.1 || std::fabs(run.sum / ref.sum - 1) > 0.05)) {
+  const auto differs = [](const AwAnswer &x, const AwAnswer &r) {
+    return r.set == x.set && r.far > 0 && r.sum > 0 &&
+           (std::fabs(x.far / r.far - 1) > 0.1 || std::fabs(x.sum / r.sum - 1) > 0.05);
+  };
+  const std::string gainsRu = " Коэффициенты менять нельзя — оставьте u = KP·e + integ/16 и остановите интеграл в насыщении.";
+  const std::string gainsEn = " The gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead.";
+  if (differs(run.on, ref.on)) {
     const std::string at = n(1, true, run.loadAt), atEn = n(1, false, run.loadAt);
     return {false,
             ru + " — но на ступень нагрузки в " + at + " с регулятор отвечает не как KP = 16 и KI = 32: скорость "
-                 "проседает на " + n(0, true, run.dip) + " об/мин (с ними — на " + n(0, true, ref.dip) +
-                 "), а сумма ошибки — " + n(0, true, run.sum / ref.sum * 100) +
-                 " % от их суммы. Коэффициенты менять нельзя — оставьте u = KP·e + integ/16 и остановите интеграл "
-                 "в насыщении.",
+                 "проседает на " + n(0, true, run.on.far) + " об/мин (с ними — на " + n(0, true, ref.on.far) +
+                 "), а сумма ошибки — " + n(0, true, run.on.sum / ref.on.sum * 100) + " % от их суммы." + gainsRu,
             en + " — but the controller answers a load step at " + atEn + " s not as KP = 16 and KI = 32 do: the "
-                 "speed drops by " + n(0, false, run.dip) + " rpm (" + n(0, false, ref.dip) +
-                 " with them) and the summed error is " + n(0, false, run.sum / ref.sum * 100) +
-                 " % of theirs. The gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation "
-                 "instead."};
+                 "speed drops by " + n(0, false, run.on.far) + " rpm (" + n(0, false, ref.on.far) +
+                 " with them) and the summed error is " + n(0, false, run.on.sum / ref.on.sum * 100) + " % of theirs." +
+                 gainsEn};
+  }
+  // The load taken off: the error the other way, where a program may integrate otherwise.
+  if (differs(run.off, ref.off)) {
+    const double offAt = run.loadAt + kAwLoadMs * 0.001;
+    return {false,
+            ru + " — но когда в " + n(1, true, offAt) + " с нагрузку снимают, регулятор отвечает не как KP = 16 и "
+                 "KI = 32: скорость поднимается на " + n(0, true, run.off.far) + " об/мин выше уставки (с ними — на " +
+                 n(0, true, ref.off.far) + "), а сумма ошибки — " + n(0, true, run.off.sum / ref.off.sum * 100) +
+                 " % от их суммы." + gainsRu,
+            en + " — but when the load is taken off at " + n(1, false, offAt) + " s, the controller answers not as "
+                 "KP = 16 and KI = 32 do: the speed rises " + n(0, false, run.off.far) + " rpm above the setpoint (" +
+                 n(0, false, ref.off.far) + " with them) and the summed error is " +
+                 n(0, false, run.off.sum / ref.off.sum * 100) + " % of theirs." + gainsEn};
   }
   if (std::fabs(d.error) > 0.01 * std::fabs(d.target) || !d.settle)
     return {false,

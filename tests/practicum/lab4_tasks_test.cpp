@@ -303,15 +303,15 @@ TEST(Lab4Pid, WindupEndings) {
       {"the integral divided by 64, no anti-windup",
        {{"  integ += KI * e;", "  integ += KI * e; //"}, {"  pwm(KP * e + integ / 16);", "  pwm(KP * e + integ / 64);"}},
        "fail: Overshoot 0.0 %, error 5 rpm, settling 251 ms — but the controller answers a load step at 1.5 s not as "
-       "KP = 16 and KI = 32 do: the speed drops by 230 rpm (244 with them) and the summed error is 262 % of theirs. The "
+       "KP = 16 and KI = 32 do: the speed drops by 233 rpm (243 with them) and the summed error is 265 % of theirs. The "
        "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"KP written as 12 in the formula",
        {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(12 * e + integ / 16);"}},
        "fail: Overshoot 0.0 %, error 0 rpm, settling 102 ms — but the controller answers a load step at 1.5 s not as "
-       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (244 with them) and the summed error is 100 % of theirs. The "
+       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (243 with them) and the summed error is 100 % of theirs. The "
        "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"no step down", {{"  integ += KI * e;", aw}, {"    setpoint = 600;", "    setpoint = 3120;"}},
-       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but in 5.9 s there is no step down from 3120 to 600: keep main "
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but in 6.1 s there is no step down from 3120 to 600: keep main "
        "alternating 3120 and 600 rpm every second, so that the check sees the lower limit too."},
       // A program that waits first, or alternates every 2 s: the load comes half a second after its own step down.
       {"a late start", {{"  integ += KI * e;", aw}, {"  while (1) {", "  delay_ms(2500);\n  while (1) {"}},
@@ -321,8 +321,13 @@ TEST(Lab4Pid, WindupEndings) {
       {"a late start, KP written as 12",
        {{"  integ += KI * e;", aw}, {"  pwm(KP * e + integ / 16);", "  pwm(12 * e + integ / 16);"}, {"  while (1) {", "  delay_ms(2500);\n  while (1) {"}},
        "fail: Overshoot 0.0 %, error 0 rpm, settling 102 ms — but the controller answers a load step at 4.0 s not as "
-       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (244 with them) and the summed error is 100 % of theirs. The "
+       "KP = 16 and KI = 32 do: the speed drops by 272 rpm (243 with them) and the summed error is 100 % of theirs. The "
        "gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
+      // Half the gain for a negative error: the load put on does not show it, the load taken off does.
+      {"KI halved below the setpoint", {{"  integ += KI * e;", "  int u = KP * e + integ / 16;\n  if ((u < 3600 || e < 0) && (u > 0 || e > 0)) integ += (e < 0 ? KI / 2 : KI) * e;"}},
+       "fail: Overshoot 0.0 %, error 0 rpm, settling 114 ms — but when the load is taken off at 1.8 s, the controller "
+       "answers not as KP = 16 and KI = 32 do: the speed rises 255 rpm above the setpoint (244 with them) and the summed "
+       "error is 162 % of theirs. The gains must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"a late start, no anti-windup", {{"  while (1) {", "  delay_ms(2500);\n  while (1) {"}},
        "fail: Overshoot 17.2 %, error 0 rpm, settling 232 ms: the integral still winds up in saturation."},
   };

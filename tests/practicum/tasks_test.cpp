@@ -330,17 +330,17 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       {"pr_pid_aw", sub(edited("pr_pid_aw", "  integ += KI * e;", "  integ += KI * e; //"), "integ / 16);", "integ / 64);"),
        {},
        "Перерегулирование 0,0 %, ошибка 5 об/мин, установление 251 мс — но на ступень нагрузки в 1,5 с регулятор "
-       "отвечает не как KP = 16 и KI = 32: скорость проседает на 229 об/мин (с ними — на 243), а сумма ошибки — 262 % "
+       "отвечает не как KP = 16 и KI = 32: скорость проседает на 233 об/мин (с ними — на 243), а сумма ошибки — 265 % "
        "от их суммы. Коэффициенты менять нельзя — оставьте u = KP·e + integ/16 и остановите интеграл в насыщении.",
        "Overshoot 0.0 %, error 5 rpm, settling 251 ms — but the controller answers a load step at 1.5 s not as KP = 16 "
-       "and KI = 32 do: the speed drops by 229 rpm (243 with them) and the summed error is 262 % of theirs. The gains "
+       "and KI = 32 do: the speed drops by 233 rpm (243 with them) and the summed error is 265 % of theirs. The gains "
        "must stay — keep u = KP·e + integ/16 and stop the integral in saturation instead."},
       {"pr_pid_aw", sub(readFile(fixtures() + "pr_pid_aw.c").value_or(""), "    setpoint = 600;", "    setpoint = 3120;"),
        {},
-       "Перерегулирование 0,0 %, ошибка 0 об/мин, установление 114 мс — но спуска с 3120 до 600 нет: оставьте в main смену "
-       "уставки 3120 и 600 об/мин раз в секунду, чтобы проверка увидела и нижний упор.",
-       "Overshoot 0.0 %, error 0 rpm, settling 114 ms — but there is no step down from 3120 to 600: keep main alternating 3120 "
-       "and 600 rpm every second, so that the check sees the lower limit too."},
+       "Перерегулирование 0,0 %, ошибка 0 об/мин, установление 114 мс — но за 6,1 с спуска с 3120 до 600 нет: оставьте в main "
+       "смену уставки 3120 и 600 об/мин раз в секунду, чтобы проверка увидела и нижний упор.",
+       "Overshoot 0.0 %, error 0 rpm, settling 114 ms — but in 6.1 s there is no step down from 3120 to 600: keep main "
+       "alternating 3120 and 600 rpm every second, so that the check sees the lower limit too."},
       // The rates agree: what the text lacks is named.
       {"pr_ua_baud", sub(edited("pr_ua_baud", "72000000 / 9600", "8000000 / 9600"), "Hello\\r\\n", "Hello "), {},
        "Терминал на 9600: ошибок кадра — 0, «Hello» целиком — 0 раз. Скорости совпадают, но после «Hello» нет конца "
