@@ -788,13 +788,15 @@ namespace {
 
 // The knob's runs: it rests while a program may still be starting, then turns at each speed
 // for its time and stops; the run waits for count to follow (within ±1 detent), at most
-// kSlowestPaceMs, before the next turn. A turn's notes: the detents the knob stands at, count
+// kKnobWaitMs (a program that refreshes count at the slowest pace, and a step's slack), before
+// the next turn. A turn's notes: the detents the knob stands at, count
 // then and how long the run waited for it.
 struct KnobTurn {
   double rpm;
   int ms;
 };
 constexpr int kKnobRestMs = kLatestFirstMs;
+constexpr int kKnobWaitMs = kSlowestPaceMs + 100;
 
 int64_t detents(const sandbox::Board &b) {
   const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
@@ -816,7 +818,7 @@ KnobRun knobRun(const std::string &code, const std::vector<KnobTurn> &turns) {
   int cap = kKnobRestMs + 100;
   std::string what = "knob";
   for (const KnobTurn &k : turns) {
-    cap += k.ms + kSlowestPaceMs;
+    cap += k.ms + kKnobWaitMs;
     what += " " + l4Real(k.rpm) + "/" + num(k.ms);
   }
   const auto r = l4Phased(
@@ -847,7 +849,7 @@ KnobRun knobRun(const std::string &code, const std::vector<KnobTurn> &turns) {
           // The knob has stopped where it stands now.
           const int64_t d = detents(b);
           const int64_t waited = (now - *from) / 72'000;
-          if (std::llabs(*count - d) > 1 && waited < kSlowestPaceMs) return false;
+          if (std::llabs(*count - d) > 1 && waited < kKnobWaitMs) return false;
           notes.insert(notes.end(), {static_cast<double>(d), static_cast<double>(*count), static_cast<double>(waited)});
           const size_t next = static_cast<size_t>(*stage / 2) + 1;
           if (next >= turns.size() || std::llabs(*count - d) > 1) return true;
@@ -868,7 +870,7 @@ KnobRun knobRun(const std::string &code, const std::vector<KnobTurn> &turns) {
 
 // ", still 2 s after it stopped" when the run waited that long for count.
 std::string stillTxt(const KnobStop &s, bool ru) {
-  if (s.waitedMs < kSlowestPaceMs) return "";
+  if (s.waitedMs < kKnobWaitMs) return "";
   return ru ? " и через " + waitedTxt(s.waitedMs, true) + " после её остановки"
             : ", still " + waitedTxt(s.waitedMs, false) + " after it stopped";
 }

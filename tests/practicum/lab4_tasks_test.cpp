@@ -478,7 +478,7 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
       {"(int16_t)TIM2->CNT >> 2", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
       // The largest count either way kept: right while the knob turns one way only.
       {"((int16_t)TIM2->CNT / 4) * ((int16_t)TIM2->CNT / 4) > count * count ? (int16_t)TIM2->CNT / 4 : count",
-       "fail: The knob turned back 19 detents, then forward 10 detents at half the speed, to -9, yet count = -20, still 2 s "
+       "fail: The knob turned back 19 detents, then forward 10 detents at half the speed, to -9, yet count = -20, still 2.1 s "
        "after it stopped: count has to follow the knob both ways."},
   };
   for (const Case &c : cases) {
@@ -486,8 +486,8 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
                                                                  "    count = " + std::string(c.count) + ";"}});
     EXPECT_EQ(check("pr_enc_timer", code), c.want) << c.count;
   }
-  // count read every 250 ms, or every second: the knob stops and the run waits for count to follow.
-  for (const char *pause : {"    delay_ms(250);\n", "    delay_ms(1000);\n"})
+  // count read every 250 ms, every second or every 2 s: the knob stops and the run waits for count to follow.
+  for (const char *pause : {"    delay_ms(250);\n", "    delay_ms(1000);\n", "    delay_ms(2000);\n"})
     EXPECT_EQ(check("pr_enc_timer", edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = (int16_t)TIM2->CNT / 4;\n" + std::string(pause)}})),
               "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm.")
         << pause;
