@@ -25,7 +25,8 @@ struct StFmax {
 // What a phased run does after each step: may change the lab settings (the live ones the
 // benches read) and says when the judgement has what it needs.
 // notes: what the phases saw, for the judgement.
-using PhaseFn = std::function<bool(sandbox::Board &, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes)>;
+using PhaseFn =
+    std::function<bool(sandbox::Board &, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes)>;
 
 struct PhasedRun {
   sandbox::Machine *m = nullptr;  // owned by run together with its board; null when the build failed
@@ -366,13 +367,15 @@ PrVerdict checkAw(PrCtx &ctx, const PrValues &) {
   if (std::fabs(m.error) > 0.01 * std::fabs(m.target) || !m.settle)
     return {false, ru + ": " + smallRu + ", но скорость не дошла до уставки — интеграл не работает.",
             en + ": " + smallEn + ", but the speed misses the setpoint — the integral is not working."};
-  // The lower limit: the program's own step down at 1 s pins the output at 0.
+  // The lower limit: the program's own step down pins the output at 0.
   if (run.steps.size() < 2 || std::fabs(run.steps[1].target - 600) > 1)
     return {false,
-            ru + " — но за " + waitedTxt(run.run.endMs, true) + " спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, "
-                 "чтобы проверка увидела и нижний упор.",
-            en + " — but in " + waitedTxt(run.run.endMs, false) + " there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every "
-                 "second, so that the check sees the lower limit too."};
+            ru + " — но за " + waitedTxt(run.run.endMs, true) +
+                " спуска с 3120 до 600 нет: оставьте в main смену уставки 3120 и 600 об/мин раз в секунду, "
+                "чтобы проверка увидела и нижний упор.",
+            en + " — but in " + waitedTxt(run.run.endMs, false) +
+                " there is no step down from 3120 to 600: keep main alternating 3120 and 600 rpm every "
+                "second, so that the check sees the lower limit too."};
   const sandbox::StepMetrics &d = run.steps[1];
   const std::string downRu = n(0, true, d.target), downEn = n(0, false, d.target);
   if (d.overshoot >= 5)
@@ -798,9 +801,11 @@ struct KnobTurn {
 constexpr int kKnobRestMs = kLatestFirstMs;
 constexpr int kKnobWaitMs = kSlowestPaceMs + 100;
 
+// The detents from the start: the knob's state (the floor of its position, which starts half a
+// transition in) over 4, as a program's (int16_t)TIM2->CNT / 4 counts them either way.
 int64_t detents(const sandbox::Board &b) {
   const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
-  return st ? static_cast<int64_t>(std::trunc(st->knob.pos)) / 4 : 0;
+  return st ? static_cast<int64_t>(std::floor(st->knob.pos)) / 4 : 0;
 }
 
 struct KnobStop {

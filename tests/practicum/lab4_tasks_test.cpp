@@ -465,20 +465,20 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
       {"(int16_t)TIM2->CNT / 4", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
       {"(int)(short)TIM2->CNT / 4", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
       {"TIM2->CNT / 4",
-       "fail: Turned back, the knob made 19 detents in 2 s, so count should be -19, yet it is 16364: turning back, the "
+       "fail: Turned back, the knob made 20 detents in 2 s, so count should be -20, yet it is 16364: turning back, the "
        "TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."},
       {"(uint16_t)TIM2->CNT / 4",
-       "fail: Turned back, the knob made 19 detents in 2 s, so count should be -19, yet it is 16364: turning back, the "
+       "fail: Turned back, the knob made 20 detents in 2 s, so count should be -20, yet it is 16364: turning back, the "
        "TIM2 counter wraps from 0 to 65535 — read it as (int16_t)."},
       // The cast after the division sees a quotient that is already positive.
       {"(int16_t)(TIM2->CNT / 4)",
-       "fail: Turned back, the knob made 19 detents in 2 s, so count should be -19, yet it is 16364: the (int16_t) comes "
+       "fail: Turned back, the knob made 20 detents in 2 s, so count should be -20, yet it is 16364: the (int16_t) comes "
        "after the division — the quotient of 65535 / 4 is already positive and fits in 16 bits. Cast the counter before "
        "dividing: (int16_t)TIM2->CNT / 4."},
       {"(int16_t)TIM2->CNT >> 2", "ok: In 2 s the knob made 20 detents, count = 20: the bounce does no harm."},
       // The largest count either way kept: right while the knob turns one way only.
       {"((int16_t)TIM2->CNT / 4) * ((int16_t)TIM2->CNT / 4) > count * count ? (int16_t)TIM2->CNT / 4 : count",
-       "fail: The knob turned back 19 detents, then forward 10 detents at half the speed, to -9, yet count = -20, still 2.1 s "
+       "fail: The knob turned back 20 detents, then forward 10 detents at half the speed, to -10, yet count = -20, still 2.1 s "
        "after it stopped: count has to follow the knob both ways."},
   };
   for (const Case &c : cases) {
@@ -502,11 +502,11 @@ TEST(Lab4Steps, EncoderCountTurnedBack) {
   auto s = opened("pr_enc_timer");
   s->edit(edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = TIM2->CNT / 4;"}}));
   EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
-            "fail: Назад за 2 с ручка сделала 19 щелчков, count должен стать -19, а он 16364: счётчик TIM2 при "
+            "fail: Назад за 2 с ручка сделала 20 щелчков, count должен стать -20, а он 16364: счётчик TIM2 при "
             "повороте назад переходит через ноль к 65535 — читайте его как (int16_t).");
   s->edit(edited("pr_enc_timer", {{fromTimer, "    }\n    prev = a;\n    count = (short)(TIM2->CNT >> 2);"}}));
   EXPECT_EQ(verdict(*s, "pr_enc_timer", {}, true),
-            "fail: Назад за 2 с ручка сделала 19 щелчков, count должен стать -19, а он 16364: (int16_t) стоит после "
+            "fail: Назад за 2 с ручка сделала 20 щелчков, count должен стать -20, а он 16364: (int16_t) стоит после "
             "деления — частное 65535 / 4 уже положительно и в 16 бит влезает. Приводите счётчик до деления: "
             "(int16_t)TIM2->CNT / 4.");
 }
