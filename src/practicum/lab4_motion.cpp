@@ -160,9 +160,11 @@ std::vector<sandbox::StepMetrics> prPidSteps(const std::vector<sandbox::MotionSa
 namespace {
 
 // The tuning run: the program's first step from rest, watched for kTuneMs from its first
-// change, whenever the program makes it within the latest start a program has.
+// change, whenever the program makes it within the latest start a program has; then its own
+// step down, when it makes one within the slowest pace, watched as long.
 constexpr int kTuneMs = 900;
-constexpr int kTuneCapMs = kLatestFirstMs + kTuneMs + 100;
+constexpr int kTuneDownWithinMs = kSlowestPaceMs + 100;
+constexpr int kTuneCapMs = kLatestFirstMs + kTuneDownWithinMs + kTuneMs + 100;
 
 const std::vector<sandbox::MotionSample> &pidSamples(const sandbox::Board &b) {
   static const std::vector<sandbox::MotionSample> none;
@@ -179,11 +181,25 @@ std::optional<int64_t> firstStepT(const std::vector<sandbox::MotionSample> &s) {
   return std::nullopt;
 }
 
+// The tick of the program's first step down after its first step away from 0.
+std::optional<int64_t> firstStepDownT(const std::vector<sandbox::MotionSample> &s) {
+  bool up = false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (setOf(s[i - 1]) != 0) up = true;
+    if (up && setOf(s[i]) < setOf(s[i - 1])) return s[i].t;
+  }
+  return std::nullopt;
+}
+
 std::shared_ptr<const PhasedRun> tuneRun(const std::string &code) {
   return l4Phased(Stand::pid, code, kTuneCapMs, "tune", {}, [] {
     return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &) {
-      const auto a = firstStepT(pidSamples(b));
-      return a && b.time >= *a + msTicks(kTuneMs);
+      const auto &s = pidSamples(b);
+      const auto a = firstStepT(s);
+      if (!a) return b.time >= msTicks(kLatestFirstMs + 100);
+      if (b.time < *a + msTicks(kTuneMs)) return false;
+      if (const auto down = firstStepDownT(s)) return b.time >= *down + msTicks(kTuneMs);
+      return b.time >= *a + msTicks(kTuneDownWithinMs);
     };
   });
 }
@@ -242,10 +258,27 @@ PrVerdict checkTune(PrCtx &ctx, const PrValues &) {
     return {false, ru + " — но уставка " + n(0, true, m->target) + ", а нужна 1800.",
             en + " — but the setpoint is " + n(0, false, m->target) + "; 1800 is needed."};
   if (m->overshoot >= 5) return {false, ru + ": выброс 5 % и больше.", en + ": the overshoot is 5 % or more."};
-  if (m->settle && *m->settle < 0.05)
-    return {true, ru + " — оба условия выполнены.", en + " — both conditions are met."};
-  const auto [smallRu, smallEn] = smallOvershoot(m->overshoot);
-  return {false, ru + ": " + smallRu + ", но медленнее 50 мс.", en + ": " + smallEn + ", but slower than 50 ms."};
+  if (!m->settle || *m->settle >= 0.05) {
+    const auto [smallRu, smallEn] = smallOvershoot(m->overshoot);
+    return {false, ru + ": " + smallRu + ", но медленнее 50 мс.", en + ": " + smallEn + ", but slower than 50 ms."};
+  }
+  // The program's own step down, when it makes one: a controller follows the setpoint both ways.
+  const auto r = tuneRun(ctx.code);
+  const auto &s = prPid(r->run).samples;
+  if (const auto down = firstStepDownT(s)) {
+    const auto steps = prPidSteps(s, *down + msTicks(kTuneMs));
+    if (steps.size() > 1 && steps[1].target < m->target && !steps[1].settle) {
+      const double err = steps[1].error;
+      return {false,
+              ru + ", но после спуска к " + n(0, true, steps[1].target) +
+                  " об/мин скорость так и не вошла в ±5 % (ошибка " + n(0, true, err) +
+                  " об/мин): регулятор должен следовать за уставкой в обе стороны.",
+              en + ", but after the step down to " + n(0, false, steps[1].target) +
+                  " rpm the speed never settles within ±5 % (error " + n(0, false, err) +
+                  " rpm): the controller has to follow the setpoint both ways."};
+    }
+  }
+  return {true, ru + " — оба условия выполнены.", en + " — both conditions are met."};
 }
 
 // The value a "#define NAME value" line of the program gives, when there is one.
@@ -268,16 +301,6 @@ constexpr int kAwLoadMs = 300;
 constexpr int kAwOffMs = 160;
 constexpr int kAwCapMs = kLatestFirstMs + kSlowestPaceMs + kAwLoadAfterMs + kAwStepMs + kAwLoadMs + kAwOffMs + 100;
 constexpr int kAwLoadIdx = 2;
-
-// The tick of the program's first step down after its first step away from 0.
-std::optional<int64_t> firstStepDownT(const std::vector<sandbox::MotionSample> &s) {
-  bool up = false;
-  for (size_t i = 1; i < s.size(); ++i) {
-    if (setOf(s[i - 1]) != 0) up = true;
-    if (up && setOf(s[i]) < setOf(s[i - 1])) return s[i].t;
-  }
-  return std::nullopt;
-}
 
 // When the load comes after a step down at that tick.
 int64_t awLoadT(int64_t down) {

@@ -231,7 +231,7 @@ TEST(Lab4Pid, TuneEndings) {
       {{{"#define KI 32", "#define KI 24"}}, "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
       {{{"#define KI 32", "#define KI 16"}}, "fail: Overshoot 0.1 %, settling 104 ms: the overshoot is within the limit, but slower than 50 ms."},
       {{{"setpoint = 1800;", "setpoint = 0;"}, {"setpoint = 900;", "setpoint = 0;"}},
-       "fail: No setpoint step in 4 s: the program has to set setpoint = 1800."},
+       "fail: No setpoint step in 3.1 s: the program has to set setpoint = 1800."},
       {{{"setpoint = 1800;", "setpoint = 1500;"}, {"setpoint = 900;", "setpoint = 1500;"}},
        "fail: Overshoot 2.8 %, settling 29 ms — but the setpoint is 1500; 1800 is needed."},
       // The step is the one from rest: a later step down to 900 does not replace it.
@@ -254,6 +254,12 @@ TEST(Lab4Pid, TuneEndings) {
        "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
       {{{"  while (1) {\n    setpoint = 1800;", "  delay_ms(2500);\n  while (1) {\n    setpoint = 1800;"}},
        "fail: Overshoot 6.4 %, settling 65 ms: the overshoot is 5 % or more."},
+      // The integral only ever grows: right on the way up, stuck on the program's own step down.
+      {{{"#define KI 32", "#define KI 24"}, {"  integ += KI * e;", "  if (e > 0) integ += KI * e;"}},
+       "fail: Overshoot 0.1 %, settling 36 ms, but after the step down to 900 rpm the speed never settles within ±5 % "
+       "(error -240 rpm): the controller has to follow the setpoint both ways."},
+      {{{"#define KP 16", "#define KP 32"}, {"#define KI 32", "#define KI 24"}},
+       "ok: Overshoot 3.4 %, settling 32 ms — both conditions are met."},
       // Held at 1800 for good, no step down.
       {{{"#define KI 32", "#define KI 24"}, {"    delay_ms(1000);\n    setpoint = 900;\n    delay_ms(1000);", "    delay_ms(1000);"}},
        "ok: Overshoot 0.1 %, settling 36 ms — both conditions are met."},
