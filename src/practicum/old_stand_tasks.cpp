@@ -621,7 +621,8 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
   // The spacing, not only the count: four frames fit in 450 ms at any period up to 150 ms.
   double lo = 0, hi = 0;
   for (size_t i = 1; i < r->mcu.size(); ++i) {
-    const double gap = double(r->mcu[i].time - r->mcu[i - 1].time) / 72'000;
+    // In tenths of a millisecond, as the text shows them: "105.0 ms" is within ±5 %.
+    const double gap = std::round(double(r->mcu[i].time - r->mcu[i - 1].time) / 7'200) / 10;
     lo = i == 1 ? gap : std::min(lo, gap);
     hi = i == 1 ? gap : std::max(hi, gap);
   }
@@ -641,16 +642,52 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
               " in " + Te + " — every 100 ms is needed."};
 }
 
+// The bit-timing run: 350 ms, then until two 0x123 frames are acknowledged or the node has an
+// error to show. The statement sets no pace, so a program may wait a few seconds first and
+// send one every 2 s.
+constexpr int kCanRateMs = 350, kCanRateCap = runCap(2);
+
+bool ackedOk(const sandbox::CanLogEntry &e) { return e.source == sandbox::CanSource::mcu && e.ok && e.frame.id == 0x123; }
+
+std::shared_ptr<const CanRun> canRateRun(const std::string &code) {
+  return cached<CanRun>(runKey({"can rate", base::itos(kCanRateMs), base::itos(kCanRateCap)}, code), [&] {
+    CanRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.onStep = [&r](sandbox::Board &b) {
+      if (auto *can = dynamic_cast<sandbox::CanPeriph *>(b.periph(sandbox::Periph::can)))
+        r.tecMax = std::max(r.tecMax, int(can->tec));
+    };
+    o.done = [&r](sandbox::Board &b) {
+      const auto *can = dynamic_cast<const sandbox::CanPeriph *>(b.periph(sandbox::Periph::can));
+      if (!can || b.time < int64_t(kCanRateMs) * sandbox::kTicksPerMs) return false;
+      if (r.tecMax > 0 || can->busOff) return true;
+      int64_t k = 0;
+      for (const sandbox::CanLogEntry &e : can->log) k += ackedOk(e);
+      return k >= 2;
+    };
+    r.run = prRun(Stand::can, code, kCanRateCap, o);
+    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
+      r.busOff = can->busOff;
+      r.tec = can->tec;
+    }
+    return r;
+  });
+}
+
 PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
-  const auto r = canRun(ctx.code, 350);
+  const auto r = canRateRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   int64_t acked = 0;
-  for (const sandbox::CanLogEntry &e : r->mcu) acked += e.ok && e.frame.id == 0x123;
+  for (const sandbox::CanLogEntry &e : r->mcu) acked += ackedOk(e);
   const double rate = canRate(r->run);
   const std::string ru = "Скорость узла " + n(1, true, rate / 1000) + " кбит/с, TEC = " + num(r->tec) +
                          (r->busOff ? ", bus-off" : "") + ", подтверждённых кадров 0x123 — " + num(acked);
   const std::string en = "Node rate " + n(1, false, rate / 1000) + " kbit/s, TEC = " + num(r->tec) +
                          (r->busOff ? ", bus-off" : "") + ", acknowledged 0x123 frames: " + num(acked);
+  const std::string T = waitedTxt(r->run.endMs, true), Te = waitedTxt(r->run.endMs, false);
   const sandbox::CanPeriph *can = canOf(r->run);
   // A silent node only listens: its frames never reach the bus, so nothing is acknowledged or torn.
   if (acked < 2 && can && can->silent())
@@ -659,12 +696,30 @@ PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
                  "он ничего не подтверждает. Уберите SILM из BTR.",
             en + " — the node is in silent mode (SILM, bit 31 of BTR): it only listens, its frames never reach the "
                  "bus, and it acknowledges nothing itself. Leave SILM out of BTR."};
-  if (acked < 2 && r->tec == 0 && !r->busOff && can && can->rateOk())
+  const bool clean = r->tecMax == 0 && r->tec == 0 && !r->busOff;
+  if (acked == 0 && clean && r->mcu.empty())
     return {false,
-            ru + " — скорость верная и ошибок нет, но подтверждённых кадров меньше двух: кадр 0x123 нужно отправлять "
-                 "каждые 100 мс.",
-            en + " — the rate is right and there are no errors, but fewer than two frames were acknowledged: the "
-                 "0x123 frame has to go out every 100 ms."};
+            ru + " — за " + T + " прогона от МК на шине нет ни одного кадра (прогон ждал первого до " +
+                waitedTxt(kLatestFirstMs, true) + "): кадр 0x123 нужно отправлять.",
+            en + " — not a single MCU frame on the bus in the " + Te + " of the run (it waited up to " +
+                waitedTxt(kLatestFirstMs, false) + " for the first): the 0x123 frame has to go out."};
+  if (acked < 2 && clean && can && can->rateOk())
+    return {false,
+            ru + " — скорость верная и ошибок нет, но за " + T + " прогона подтверждён лишь " +
+                ruCount(acked, "кадр", "кадра", "кадров") + ", а прогон ждал второй до " +
+                waitedTxt(kSlowestPaceMs, true) + " после первого: кадр 0x123 нужно отправлять снова и снова, как "
+                "исходная программа (каждые 100 мс).",
+            en + " — the rate is right and there are no errors, but in the " + Te + " of the run only " +
+                enCount(acked, "frame was", "frames were") + " acknowledged, and the run waited up to " +
+                waitedTxt(kSlowestPaceMs, false) + " after the first for a second: the 0x123 frame has to go out again "
+                "and again, as the starting program sends it (every 100 ms)."};
+  // At the right rate a frame that never reaches the wire is a pin fault, not a timing one.
+  if (acked == 0 && can && can->rateOk() && r->mcu.empty() && !can->silent())
+    return {false,
+            ru + " — скорость верная, но кадры не выходят на шину: вывод TX (PA12) должен быть альтернативной функцией "
+                 "(полубайт 0xB), RX (PA11) — входом.",
+            en + " — the rate is right, but the frames never reach the bus: the TX pin (PA12) has to be an "
+                 "alternate-function output (nibble 0xB), RX (PA11) an input."};
   if (acked < 2 || r->tec != 0 || r->busOff)
     return {false, ru + " — узел не в такт с шиной.", en + " — the node is out of step with the bus."};
   // TEC falls back by one with every frame sent well: zero at the end is not zero all along.

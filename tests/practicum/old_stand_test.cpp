@@ -267,6 +267,22 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"    can_init();", "    delay_ms(2500);\n    can_init();"}}), {}, true,
        "frames 0x2A5 [3] 11 22 33 in 2."},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in 450 ms"},
+      // The same wait counted on the tick or on a timer, each pause too.
+      {"pr_can_frame",
+       with({{"delay_ms(10);", "{ uint32_t t0 = HAL_GetTick(); while (HAL_GetTick() - t0 < 100) {} }"},
+             {"    can_init();", "    { uint32_t t0 = HAL_GetTick(); while (HAL_GetTick() - t0 < 2500) {} }\n    can_init();"}}),
+       {}, true, "4 frames 0x2A5 [3] 11 22 33 in 2.8 s, all acknowledged."},
+      {"pr_can_frame",
+       with({{"delay_ms(10);", "tim_wait(100);"},
+             {"int main(void) {", "void tim_wait(uint32_t d) {\n    uint16_t t0 = TIM2->CNT;\n    while ((uint16_t)(TIM2->CNT - t0) < d) {}\n}\n\nint main(void) {"},
+             {"    can_init();", "    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n    TIM2->PSC = 7999;\n    TIM2->ARR = 0xFFFF;\n"
+                               "    TIM2->EGR = 1;\n    TIM2->CR1 = 1;\n    tim_wait(2500);\n    can_init();"}}),
+       {}, true, "4 frames 0x2A5 [3] 11 22 33 in 2.8 s, all acknowledged."},
+      // ±5 % as the text shows the spacing: 95.0 and 105.0 ms pass, 94.0 and 106.0 fail.
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(105);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(95);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(106);"}}), {}, false, "the frames come 106.0 ms apart"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(94);"}}), {}, false, "the frames come 94.0 ms apart"},
       {"pr_can_frame", with({{"delay_ms(10);", "HAL_Delay(100);"}}), {}, true, "5 frames 0x2A5 [3] 11 22 33 in 450 ms"},
       // Enough frames in 450 ms, at the wrong spacing.
       {"pr_can_frame", with({}), {}, false,
@@ -311,7 +327,60 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}, {"        delay_ms(100);", "        while (1) {}"}}),
        {}, false,
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 1 — the rate is right and there are no errors, "
-       "but fewer than two frames were acknowledged: the 0x123 frame has to go out every 100 ms."},
+       "but in the 5.1 s of the run only 1 frame was acknowledged, and the run waited up to 2 s after the first for a "
+       "second: the 0x123 frame has to go out again and again"},
+  });
+  // The statement sets no pace: a wait of the program's own first, a frame every 2 s, another
+  // clock or a timer interrupt all pass; a rate just outside the bus's tolerance on either side
+  // fails, whatever the clock.
+  const std::pair<std::string, std::string> fix = {"(2 << 20)", "(1 << 20)"};
+  const std::string at72 = "    SystemClock_Config();\n    can_init();";
+  const char *timed =
+      "#include \"stm32f10x.h\"\n"
+      "void TIM2_IRQHandler(void) {\n"
+      "    TIM2->SR = 0;\n"
+      "    if (CAN1->TSR & CAN_TSR_TME0) {\n"
+      "        CAN1->sTxMailBox[0].TDTR = 1;\n"
+      "        CAN1->sTxMailBox[0].TDLR = 0x55;\n"
+      "        CAN1->sTxMailBox[0].TIR = (0x123 << 21) | CAN_TI0R_TXRQ;\n"
+      "    }\n"
+      "}\n"
+      "int main(void) {\n"
+      "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_AFIOEN;\n"
+      "    RCC->APB1ENR |= RCC_APB1ENR_CAN1EN | RCC_APB1ENR_TIM2EN;\n"
+      "    GPIOA->CRH = (GPIOA->CRH & ~((0xFu << 12) | (0xFu << 16))) | (0x4u << 12) | (0xBu << 16);\n"
+      "    CAN1->MCR = CAN_MCR_INRQ;\n"
+      "    while (!(CAN1->MSR & CAN_MSR_INAK)) {}\n"
+      "    CAN1->BTR = (12 << 16) | (1 << 20);\n"
+      "    CAN1->MCR &= ~CAN_MCR_INRQ;\n"
+      "    while (CAN1->MSR & CAN_MSR_INAK) {}\n"
+      "    TIM2->PSC = 7999;\n"
+      "    TIM2->ARR = 1999;\n"
+      "    TIM2->DIER = TIM_DIER_UIE;\n"
+      "    NVIC_EnableIRQ(TIM2_IRQn);\n"
+      "    TIM2->CR1 = TIM_CR1_CEN;\n"
+      "    while (1) {}\n"
+      "}\n";
+  runRows({
+      {"pr_can_rate", edit("pr_can_rate", {fix, {"    can_init();", "    delay_ms(2900);\n    can_init();"}}), {}, true,
+       "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 2 — the bus works."},
+      {"pr_can_rate", edit("pr_can_rate", {fix, {"    can_init();", "    delay_ms(2900);\n    can_init();"}, {"delay_ms(100);", "delay_ms(2000);"}}),
+       {}, true, "— the bus works."},
+      {"pr_can_rate", timed, {}, true, "— the bus works."},
+      // 36 MHz: BRP 4 and 1 + 15 + 2 quanta.
+      {"pr_can_rate", edit("pr_can_rate", {{"(12 << 16) | (2 << 20)", "(14 << 16) | (1 << 20) | 3"}, {"    can_init();", at72}}), {},
+       true, "Node rate 500.0 kbit/s, TEC = 0"},
+      {"pr_can_rate", edit("pr_can_rate", {{"(12 << 16) | (2 << 20)", "(11 << 16) | (1 << 20)"}}), {}, false,
+       "Node rate 533.3 kbit/s, TEC = 256, bus-off, acknowledged 0x123 frames: 0 — the node is out of step with the bus."},
+      {"pr_can_rate", edit("pr_can_rate", {{"(12 << 16) | (2 << 20)", "(10 << 16) | (1 << 20) | 4"}, {"    can_init();", at72}}), {},
+       false, "Node rate 514.3 kbit/s, TEC = 256, bus-off"},
+      {"pr_can_rate", edit("pr_can_rate", {{"(12 << 16) | (2 << 20)", "(15 << 16) | (7 << 20) | 2"}, {"    can_init();", at72}}), {},
+       false, "ru:Скорость узла 480,0 кбит/с, TEC = 256, bus-off, подтверждённых кадров 0x123 — 0 — узел не в такт с шиной."},
+      // The right rate on a TX pin that is a plain output: the frames never reach the bus.
+      {"pr_can_rate", edit("pr_can_rate", {fix, {"(0x4u << 12) | (0xBu << 16)", "(0x4u << 12) | (0x3u << 16)"}}), {}, false,
+       "— the rate is right, but the frames never reach the bus: the TX pin (PA12) has to be an alternate-function output"},
+      {"pr_can_rate", "int main(void) { while (1) {} }\n", {}, false,
+       "not a single MCU frame on the bus in the 5.1 s of the run (it waited up to 3 s for the first)"},
   });
   sandbox::CanFrame f;
   f.id = 0x7;
