@@ -684,10 +684,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 0 — the node is in silent mode (SILM, bit 31 of BTR): "
        "it only listens, its frames never reach the bus, and it acknowledges nothing itself. Leave SILM out of BTR."},
       {"pr_can_rate", sub(edited("pr_can_rate", "(2 << 20)", "(1 << 20)"), "        delay_ms(100);", "        while (1) {}"), {},
-       "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 1 — скорость верная и ошибок нет, но "
-       "подтверждённых кадров меньше двух: кадр 0x123 нужно отправлять каждые 100 мс.",
+       "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 1 — скорость верная и ошибок нет, но за "
+       "5,1 с прогона подтверждён лишь 1 кадр, а прогон ждал второй до 2 с после первого: кадр 0x123 нужно отправлять "
+       "снова и снова, как исходная программа (каждые 100 мс).",
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 1 — the rate is right and there are no errors, but "
-       "fewer than two frames were acknowledged: the 0x123 frame has to go out every 100 ms."},
+       "in the 5.1 s of the run only 1 frame was acknowledged, and the run waited up to 2 s after the first for a "
+       "second: the 0x123 frame has to go out again and again, as the starting program sends it (every 100 ms)."},
       // The bench's values written in: other numbers at the mirrored tilt, no lost sign.
       {"pr_mpu_wake", sub(sub(sub(readFile(fixtures() + "pr_mpu_wake.c").value_or(""), "ax = word(0);", "ax = 0;"), "ay = word(2);", "ay = 5604;"),
                           "az = word(4);", "az = 15396;"),
