@@ -25,22 +25,66 @@ void takeModule(BtRun &r) {
 
 }  // namespace
 
+namespace {
+
+// Whether USART2 listens: a program that waits first (the module's own start) is told the phone's
+// lines once it does.
+bool listens(const sandbox::Board &b) {
+  const sandbox::UsartPeriph *u = sandbox::usartOf(b, 2);
+  return u && (u->cr1 & sandbox::UsartPeriph::kUE) && (u->cr1 & sandbox::UsartPeriph::kRE);
+}
+
+// Finds the origin after each step: the step before the one at which USART2 first listens, or
+// the latest start a program has when it never does. False until it is found.
+struct Origin {
+  int ms = -1;
+  bool find(const sandbox::Board &b, int64_t t) {
+    if (ms < 0 && (listens(b) || t >= kLatestFirstMs)) ms = int(std::max<int64_t>(t - 10, 0));
+    return ms >= 0;
+  }
+};
+
+int okCount(const sandbox::Board &b) {
+  int k = 0;
+  if (const sandbox::Hc05Device *m = sandbox::hc05Of(b))
+    for (const std::string &e : m->atLog) k += e == "AT → OK";
+  return k;
+}
+
+}  // namespace
+
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) {
   return cached<BtRun>(runKey({"bt", base::itos(ms), phone ? "true" : "false"}, code), [&] {
     BtRun r;
     RunOpts o;
     o.stepMs = 10;
-    o.onStep = [&r, phone](sandbox::Board &b) {
+    Origin origin;
+    int thirdOk = -1;
+    o.onStep = [&r, &origin, &thirdOk, phone](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
-      if (phone)
-        if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-          if (t == 20) m->setConnected(true);
-          if (t == 100) m->phoneSend("ON");
-          if (t == 250) m->phoneSend("OFF");
-        }
-      r.led.emplace_back(t, b.ledPc13());
+      if (!phone) {
+        const int k = okCount(b);
+        if (k >= 1 && r.firstOkMs < 0) r.firstOkMs = int(t);
+        if (k >= 3 && thirdOk < 0) thirdOk = int(t);
+        r.led.emplace_back(t, b.ledPc13());
+        return;
+      }
+      if (!origin.find(b, t)) return;
+      r.originMs = origin.ms;
+      const int64_t rel = t - origin.ms;
+      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
+        if (rel == 20) m->setConnected(true);
+        if (rel == 100) m->phoneSend("ON");
+        if (rel == 250) m->phoneSend("OFF");
+      }
+      r.led.emplace_back(rel, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, ms, o);
+    o.done = [&, ms, phone](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (phone) return origin.ms >= 0 && t >= origin.ms + ms;
+      return t >= ms && thirdOk >= 0 && t >= thirdOk + 200;
+    };
+    r.run = prRun(Stand::bt, code, phone ? kLatestFirstMs + ms : std::max(ms, runCapAt(3, 100) + 200), o);
     takeModule(r);
     return r;
   });
@@ -51,16 +95,23 @@ std::shared_ptr<const BtRun> btRun2(const std::string &code) {
     BtRun r;
     RunOpts o;
     o.stepMs = 10;
-    o.onStep = [&r](sandbox::Board &b) {
+    Origin origin;
+    o.onStep = [&r, &origin](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (!origin.find(b, t)) return;
+      r.originMs = origin.ms;
+      const int64_t rel = t - origin.ms;
       if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-        if (t == 20) m->setConnected(true);
+        if (rel == 20) m->setConnected(true);
         for (size_t i = 0; i < std::size(kBtSession2); ++i)
-          if (t == 100 + 150 * int64_t(i)) m->phoneSend(kBtSession2[i]);
+          if (rel == 100 + 150 * int64_t(i)) m->phoneSend(kBtSession2[i]);
       }
-      r.led.emplace_back(t, b.ledPc13());
+      r.led.emplace_back(rel, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, kBtSession2Ms, o);
+    o.done = [&origin](sandbox::Board &b) {
+      return origin.ms >= 0 && b.time / sandbox::kTicksPerMs >= origin.ms + kBtSession2Ms;
+    };
+    r.run = prRun(Stand::bt, code, kLatestFirstMs + kBtSession2Ms, o);
     if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board()))
       for (const sandbox::PhoneMsg &msg : m->chat)
         if (!msg.fromPhone) r.got.push_back(msg.text);
@@ -68,8 +119,9 @@ std::shared_ptr<const BtRun> btRun2(const std::string &code) {
   });
 }
 
-std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtMs) {
-  const std::string key = connectAtMs > 0 ? "silent@" + base::itos(connectAtMs) : "silent";
+std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtMs, int startMs) {
+  std::string key = connectAtMs > 0 ? "silent@" + base::itos(connectAtMs) : "silent";
+  if (startMs > 0) key += " from " + base::itos(startMs);
   return cached<BtRun>(runKey({"bt", base::itos(kBtSilentMs), key}, code), [&] {
     BtRun r;
     RunOpts o;
@@ -78,17 +130,18 @@ std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtM
       if (sandbox::Hc05Device *m = sandbox::hc05Of(b); m && connectAtMs <= 0) m->setConnected(true);
     };
     size_t seen = 0;
-    o.onStep = [&r, &seen, connectAtMs](sandbox::Board &b) {
+    const int connectAt = connectAtMs > 0 ? connectAtMs + startMs : 0;
+    o.onStep = [&r, &seen, connectAt](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
       if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-        if (connectAtMs > 0 && t == connectAtMs) m->setConnected(true);
+        if (connectAt > 0 && t == connectAt) m->setConnected(true);
         size_t lines = 0;
         for (const sandbox::PhoneMsg &msg : m->chat) lines += !msg.fromPhone;
         for (; seen < lines; ++seen) m->phoneSend(kBtNotOk);
       }
       r.led.emplace_back(t, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, std::max(connectAtMs, 0) + kBtSilentMs, o);
+    r.run = prRun(Stand::bt, code, std::max(connectAt, startMs) + kBtSilentMs, o);
     if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
       r.at = m->atLog;
       for (const sandbox::PhoneMsg &msg : m->chat)
@@ -372,16 +425,18 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
                 " ms, yet it is dark at the end though “OK” keeps coming: it has to stay lit while the module answers."};
   }
   if (k >= 1 && k <= 2)
-    return {false, ru + " — модуль понимает МК, но за 0,6 с ответил лишь " + ruCount(k, "раз", "раза", "раз") +
-                       ": «AT» нужно слать каждые 100 мс.",
-            en + " — the module understands the MCU, but it answered only " + enCount(k, "time", "times") +
-                " in 0.6 s: “AT” has to go every 100 ms."};
+    return {false, ru + " — модуль понимает МК, но за " + waitedTxt(r->run.endMs, true) + " ответил лишь " +
+                       ruCount(k, "раз", "раза", "раз") + ": «AT» нужно слать каждые 100 мс.",
+            en + " — the module understands the MCU, but it answered only " + enCount(k, "time", "times") + " in " +
+                waitedTxt(r->run.endMs, false) + ": “AT” has to go every 100 ms."};
   if (k == 0 && lit)
     return {false, ru + " — модуль не понимает МК, а PC13 горит без единого «OK».",
             en + " — the module does not understand the MCU, yet PC13 is lit without a single “OK”."};
   if (k == 0) return {false, ru + " — модуль не понимает МК.", en + " — the module does not understand the MCU."};
-  // The module answers and PC13 is lit: now a run in which no OK comes back.
-  const auto s = btRunSilent(ctx.code);
+  // The module answers and PC13 is lit: now a run in which no OK comes back. A program that
+  // waits first is given its wait there too.
+  const int startMs = r->firstOkMs > 300 ? (r->firstOkMs - 100) / 10 * 10 : 0;
+  const auto s = btRunSilent(ctx.code, 0, startMs);
   if (s->run.failed()) return s->run.verdict();
   for (const auto &[t, l] : s->led)
     if (l) {
@@ -397,11 +452,11 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
   // The module answers at first and stops when the phone connects: an LED that only ever lights
   // shows that OK came once, not that it still comes.
   constexpr int kDropAt = 300, kDarkBy = kDropAt + 400;
-  const auto d = btRunSilent(ctx.code, kDropAt);
+  const auto d = btRunSilent(ctx.code, kDropAt, startMs);
   if (d->run.failed()) return d->run.verdict();
   for (const auto &[t, l] : d->led)
-    if (l && t >= kDarkBy) {
-      const std::string at = base::itos(kDropAt), ts = base::itos(t);
+    if (l && t >= kDarkBy + startMs) {
+      const std::string at = base::itos(kDropAt + startMs), ts = base::itos(t);
       return {false,
               "Прогон, где телефон подключается на " + at + "-й мс (с этого момента модуль передаёт «AT» телефону, а "
               "телефон отвечает на каждую строку «" + std::string(kBtNotOk) + "»): «OK» больше не приходят, а PC13 "

@@ -515,6 +515,29 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_baud", edit("pr_bt_baud", {{"  SystemClock_Config();", "  "}, {"72000000 / 9600", "8000000 / 9600"}}), {}, true,
        "USART2: 9604 baud (fPCLK1 8 MHz / BRR 833)"},
   });
+  // A program that waits first (the module's own start): the phone's lines come once USART2
+  // listens, and the AT runs count from the first OK.
+  const std::pair<std::string, std::string> late = {"  RCC->APB2ENR", "  delay_ms(2500);\n  RCC->APB2ENR"};
+  const std::pair<std::string, std::string> cr = {"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"};
+  const std::pair<std::string, std::string> rate = {"72000000 / 9600", "36000000 / 9600"};
+  runRows({
+      {"pr_bt_cmd", edit("pr_bt_cmd", {late, cr}), {}, true,
+       "The phone got: “LED on”, “LED off” — the LED lit up on ON and went out on OFF."},
+      {"pr_bt_cmd",
+       edit("pr_bt_cmd", {late, {"int len = 0;", "int len = 0, locked = 0;"},
+                          {"} else if (len < 15) {", "} else if (c != '\\r' && len < 15 && !locked) {"},
+                          {"        line[len++] = c;", "        line[len++] = c;\n        if (len == 15) locked = 1;"}}),
+       {}, false, "the LED did not light up on the “ON” after the long line"},
+      {"pr_bt_baud", edit("pr_bt_baud", {late, rate}), {}, true,
+       "USART2: 9600 baud (fPCLK1 36 MHz / BRR 3750), OK answers: 4, PC13 lit — the module answers."},
+      {"pr_bt_baud", edit("pr_bt_baud", {late}), {}, false,
+       "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
+      {"pr_bt_baud", edit("pr_bt_baud", {late, rate, {"    else GPIOC->BSRR = 1u << 13;\n", ""}}), {}, false,
+       "A run in which the phone connects at 2710 ms"},
+      {"pr_bt_baud",
+       edit("pr_bt_baud", {late, rate, {"if (n == 2 && reply[0] == 'O' && reply[1] == 'K')", "if (n > 0)"}}), {}, false,
+       "A run in which no “OK” comes back"},
+  });
   EXPECT_EQ(gotTxt({}), "—");
   EXPECT_EQ(gotTxt({"a", "b"}), "«a», «b»");
   EXPECT_EQ(gotTxt({"a", "b"}, false), "“a”, “b”");
