@@ -228,6 +228,47 @@ TermText termOf(const sandbox::Board &board) {
 
 namespace {
 
+// The step before the one at which USART1 first listens (UE and RE set), or the latest start a
+// program has when it never does; -1 until then. A prompt program listens within its first step: 0.
+int listenOrigin(const sandbox::Board &b) {
+  const sandbox::UsartPeriph *u = sandbox::usartOf(b, 1);
+  const bool on = u && (u->cr1 & sandbox::UsartPeriph::kUE) && (u->cr1 & sandbox::UsartPeriph::kRE);
+  const int64_t t = b.time / sandbox::kTicksPerMs;
+  return on || t >= kLatestFirstMs ? int(std::max<int64_t>(t - 10, 0)) : -1;
+}
+
+// A run in which the terminal types each text at its own millisecond counted from when USART1
+// listens, so that a program that waits first hears it all; it lasts ms from there.
+std::shared_ptr<const UartRun> uartTypedRun(const std::string &code, int ms, const UartTyping &typed) {
+  std::string sendKey;
+  for (const auto &[at, text] : typed) sendKey += "@" + base::itos(at) + " " + base::itos(int64_t(text.size())) + ":" + text;
+  return cached<UartRun>(runKey({"uart listen", base::itos(ms), sendKey}, code), [&] {
+    UartRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    int origin = -1;
+    sandbox::Machine *machine = nullptr;
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    o.onStep = [&](sandbox::Board &b) {
+      if (origin < 0) origin = listenOrigin(b);
+      if (origin < 0) return;
+      const int64_t rel = b.time / sandbox::kTicksPerMs - origin;
+      for (const auto &[at, text] : typed)
+        if (at == rel)
+          if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) {
+            term->send(text);
+            if (machine) machine->poke();
+          }
+    };
+    o.done = [&](sandbox::Board &b) { return origin >= 0 && b.time / sandbox::kTicksPerMs >= origin + ms; };
+    r.run = prRun(Stand::uart, code, kLatestFirstMs + ms, o);
+    const TermText t = termOf(r.run.board());
+    r.fe = t.fe;
+    r.text = t.text;
+    return r;
+  });
+}
+
 std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed,
                                          const std::string &doneKey = "",
                                          std::function<bool(sandbox::Board &)> done = {}) {
@@ -483,7 +524,7 @@ PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first);
 
 PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
   // 'a' and 'z' are in the typed text, so that a range test off by one at either end shows.
-  const auto r = uartRun(ctx.code, 60, 9600, std::string("stm32 az ok\r"));
+  const auto r = uartTypedRun(ctx.code, 60, {{20, "stm32 az ok\r"}});
   if (r->run.failed()) return r->run.verdict();
   std::string answer = r->text;
   const std::string banner = "Echo ready\r\n";
@@ -526,7 +567,7 @@ std::string dropRepeats(const std::string &text) {
 
 PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
   const std::string typed = std::string(kUaUpper2) + kUaUpper3, want = uaUpperWant(typed);
-  const auto r = uartRun(ctx.code, kUaUpper2Ms, UartTyping{{20, kUaUpper2}, {kUaUpper3At, kUaUpper3}});
+  const auto r = uartTypedRun(ctx.code, kUaUpper2Ms, {{20, kUaUpper2}, {kUaUpper3At, kUaUpper3}});
   if (r->run.failed()) return r->run.verdict();
   std::string answer = r->text;
   const std::string banner = "Echo ready\r\n";

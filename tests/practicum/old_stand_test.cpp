@@ -169,6 +169,42 @@ TEST(UartTasks, Verdicts) {
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A'; uart_putc(c); "}}),
        {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
+      // A program that waits first: the terminal types once USART1 listens.
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"  RCC->APB2ENR", "  delay_ms(2500);\n  RCC->APB2ENR"},
+                            {"      uart_putc(c); ", "      if (c >= 'a' && c <= 'z') c -= 32; uart_putc(c); "}}),
+       {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
+      {"pr_ua_upper",
+       edit("pr_ua_upper", {{"  RCC->APB2ENR", "  delay_ms(2500);\n  RCC->APB2ENR"},
+                            {"      uart_putc(c); ", "      if ((c >= 'a' && c <= 'z') || (c & 0xFF) >= 0xE0) c -= 32; uart_putc(c); "}}),
+       {}, false, "came back as “HELLO {PA9|B7}~`@ ··· 0X1F OK, KEEP GOING⏎PA10 RX⏎”"},
+      // Received by an interrupt into a ring, at 72 MHz, after a wait.
+      {"pr_ua_upper",
+       "#include \"stm32f10x.h\"\n"
+       "volatile char buf[64];\n"
+       "volatile int head = 0, tail = 0;\n"
+       "void USART1_IRQHandler(void) {\n"
+       "  if (USART1->SR & USART_SR_RXNE) { buf[head] = USART1->DR; head = (head + 1) & 63; }\n"
+       "}\n"
+       "int main(void) {\n"
+       "  SystemClock_Config();\n"
+       "  delay_ms(1500);\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+       "  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);\n"
+       "  USART1->BRR = 72000000 / 9600;\n"
+       "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE | USART_CR1_RXNEIE;\n"
+       "  NVIC_EnableIRQ(USART1_IRQn);\n"
+       "  while (1) {\n"
+       "    if (tail != head) {\n"
+       "      char c = buf[tail];\n"
+       "      tail = (tail + 1) & 63;\n"
+       "      if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';\n"
+       "      while (!(USART1->SR & USART_SR_TXE)) {}\n"
+       "      USART1->DR = c;\n"
+       "    }\n"
+       "  }\n"
+       "}\n",
+       {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
       // A range that leaves out one of its ends.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c < 'z') c = c - 'a' + 'A'; uart_putc(c); "}}),
