@@ -40,10 +40,17 @@ PracticumTask task(const char *id, Stand stand, const char *example, const char 
 
 // ---------------- shift register ----------------
 
+// A program may wait first (its own power-up pause, up to kLatestFirstMs): its dark frames before
+// the first lit one are left out, and the frame it lights up in too, seen only in part; from there
+// it is judged on as many frames as a program that lights at once. One lit by the first frame
+// recorded is judged on the frames up to ms.
 std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
   return cached<ShiftRun>(runKey({"595", base::itos(ms)}, code), [&] {
     ShiftRun r;
     int calls = 0;
+    const size_t want = size_t(std::max(ms - 40, 20) / 20);
+    size_t dark = 0;  // dark frames before the first lit one
+    bool lit = false;
     RunOpts o;
     o.onStep = [&](sandbox::Board &b) {
       const auto duty = b.sampleDuty();
@@ -67,9 +74,19 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
         if (bits & 0x80) f.points |= 1 << d;
       }
       f.colon = duty[42] > kSeen;
+      if (!lit && f.text.find_first_not_of(' ') == std::string::npos && f.points == 0 && !f.colon) ++dark;
+      else lit = true;
       r.frames.push_back(std::move(f));
     };
-    r.run = prRun(Stand::shift, code, ms, o);
+    o.done = [&](sandbox::Board &b) {
+      if (!lit) return false;
+      if (dark == 0) return b.time >= int64_t(ms) * sandbox::kTicksPerMs;
+      return r.frames.size() >= dark + 1 + want;
+    };
+    r.run = prRun(Stand::shift, code, kLatestFirstMs + ms, o);
+    if (lit && dark > 0)
+      r.frames.erase(r.frames.begin(), r.frames.begin() + std::ptrdiff_t(std::min(dark + 1, r.frames.size() - 1)));
+    else if (!lit && r.frames.size() > want) r.frames.resize(want);
     if (const sandbox::Shift595Chain *chain = r.run.board().chain.get()) r.busyLatches = chain->busyLatches;
     return r;
   });
@@ -82,13 +99,14 @@ struct ShiftSweep {
   double ms = 0;  // the slowest digit's mean period from one lighting to the next; 0 when always lit
 };
 
-// The sweep period: each digit's lightings, seen in 1 ms slices from 40 ms on.
+// The sweep period: each digit's lightings, seen in 1 ms slices from 40 ms on, for ms, or for a
+// program that waits first, as long from its first lit slice.
 std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
   return cached<ShiftSweep>(runKey({"595 sweep", base::itos(ms)}, code), [&] {
     ShiftSweep r;
     std::array<int64_t, 4> first{}, last{}, count{};
     std::array<bool, 4> litBefore{};
-    int64_t step = 0;
+    int64_t step = 0, firstLit = -1;
     RunOpts o;
     o.stepMs = 1;
     o.onStep = [&](sandbox::Board &b) {
@@ -97,6 +115,7 @@ std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
       for (int d = 0; d < 4; ++d) {
         bool lit = false;
         for (int s = 0; s < 7; ++s) lit = lit || duty[size_t(10 + 8 * d + s)] > kSeen;
+        if (lit && firstLit < 0) firstLit = step;
         if (lit && !litBefore[size_t(d)] && step > 41) {
           if (count[size_t(d)]++ == 0) first[size_t(d)] = step;
           last[size_t(d)] = step;
@@ -104,7 +123,8 @@ std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
         litBefore[size_t(d)] = lit;
       }
     };
-    r.run = prRun(Stand::shift, code, ms, o);
+    o.done = [&](sandbox::Board &) { return firstLit >= 0 && step >= std::max<int64_t>(ms, firstLit + ms - 41); };
+    r.run = prRun(Stand::shift, code, kLatestFirstMs + ms, o);
     for (int d = 0; d < 4; ++d)
       if (count[size_t(d)] >= 2)
         r.ms = std::max(r.ms, double(last[size_t(d)] - first[size_t(d)]) / double(count[size_t(d)] - 1));
@@ -197,8 +217,8 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
       return {false, ru + lateRu, en + lateEn};
     }
     if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
-      return {false, "Индикатор тёмный: выходы 595 так и не обновились." + lateRu,
-              "The display is dark: the 595 outputs never updated." + lateEn};
+      return {false, "Индикатор тёмный: за " + waitedTxt(r->run.endMs, true) + " прогона выходы 595 так и не обновились." + lateRu,
+              "The display is dark: in the " + waitedTxt(r->run.endMs, false) + " of the run the 595 outputs never updated." + lateEn};
     return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре." + lateRu,
             "The eye sees in 20 ms frames: " + seenEn + " — and “" + text + "” is needed in every frame." + lateEn};
   }

@@ -82,7 +82,7 @@ TEST(ShiftTasks, Verdicts) {
        "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадр в секунду"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(5);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_us(500);"}}), {}, true, "Every 20 ms frame shows “1234”"},
-      {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: the 595 outputs never updated."},
+      {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: in the 3.3 s of the run the 595 outputs never updated."},
       {"pr_sh_latch", edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n", kLatch}}), {}, true,
        "Every 20 ms frame shows “1234”: the picture is steady."},
       // A latch after the whole sweep: only the last digit is lit.
@@ -104,6 +104,25 @@ TEST(ShiftTasks, Verdicts) {
                              "            GPIOA->BSRR = (1u << 20);\n"}}),
        {}, false, "The eye sees in 20 ms frames: “????”"},
       {"pr_sh_latch", "int main(void) { int x = ; }\n", {}, false, "The program does not build"},
+  });
+  // A program that waits first (its own power-up pause): judged from its first lit frame on, on
+  // as many frames as a prompt one, the sweep too.
+  const std::pair<std::string, std::string> late = {"int main(void) {\n", "int main(void) {\n    delay_ms(2500);\n"};
+  runRows({
+      {"pr_sh_number", edit("pr_sh_number", {late, {"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"colon = !colon;", "colon = 1;"}}), {},
+       true, "Every 20 ms frame shows “2026” and the colon: the picture is steady."},
+      {"pr_sh_number", edit("pr_sh_number", {late, {"{1, 2, 3, 4}", "{2, 0, 2, 6}"}, {"ms >= 500", "ms >= 1500"}}), {}, false,
+       "The digits are right, but the colon goes out"},
+      {"pr_sh_scan", edit("pr_sh_scan", {late, {"delay_ms(150);", "delay_ms(5);"}}), {}, true, "Every 20 ms frame shows “1234”"},
+      {"pr_sh_scan", edit("pr_sh_scan", {late, {"delay_ms(150);", "delay_ms(6);"}}), {}, false,
+       "a sweep of the four digits takes 24.1 ms"},
+      {"pr_sh_scan", edit("pr_sh_scan", {late}), {}, false, "“1   ”, “12  ”"},
+      {"pr_sh_latch", edit("pr_sh_latch", {late, {"            // здесь не хватает фронта STCP\n", kLatch}}), {}, true,
+       "Every 20 ms frame shows “1234”: the picture is steady."},
+      {"pr_sh_latch",
+       edit("pr_sh_latch", {late, {"            // здесь не хватает фронта STCP\n",
+                                   "            GPIOA->BSRR = (1u << 4);\n            GPIOA->BSRR = (1u << 20);\n"}}),
+       {}, false, "The picture “1234” is right, but the STCP edge comes while SPI is still sending a byte"},
   });
 }
 
