@@ -90,31 +90,64 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
   });
 }
 
-std::shared_ptr<const BtRun> btRun2(const std::string &code) {
-  return cached<BtRun>(runKey({"bt", base::itos(kBtSession2Ms), "session2"}, code), [&] {
+std::shared_ptr<const BtRun> btSession(const std::string &code, const std::vector<std::string> &lines) {
+  std::string key;
+  for (const std::string &l : lines) key += base::itos(int64_t(l.size())) + ":" + l;
+  return cached<BtRun>(runKey({"bt session", key}, code), [&] {
     BtRun r;
     RunOpts o;
     o.stepMs = 10;
     Origin origin;
-    o.onStep = [&r, &origin](sandbox::Board &b) {
+    bool want = false, finished = false;
+    int64_t sentAt = -1, handledAt = -1;
+    size_t next = 0, gotAtSend = 0;
+    auto phoneLines = [](const sandbox::Hc05Device &m) {
+      size_t k = 0;
+      for (const sandbox::PhoneMsg &msg : m.chat) k += !msg.fromPhone;
+      return k;
+    };
+    o.onStep = [&](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
-      if (!origin.find(b, t)) return;
+      if (finished || !origin.find(b, t)) return;
       r.originMs = origin.ms;
       const int64_t rel = t - origin.ms;
-      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-        if (rel == 20) m->setConnected(true);
-        for (size_t i = 0; i < std::size(kBtSession2); ++i)
-          if (rel == 100 + 150 * int64_t(i)) m->phoneSend(kBtSession2[i]);
+      const bool lit = b.ledPc13();
+      r.led.emplace_back(rel, lit);
+      sandbox::Hc05Device *m = sandbox::hc05Of(b);
+      if (!m) return;
+      if (rel == 20) m->setConnected(true);
+      if (sentAt >= 0) {
+        BtCmd &c = r.cmds.back();
+        if (handledAt < 0) {
+          const bool changes = r.cmds.size() == 1 ? c.want : c.want != r.cmds[r.cmds.size() - 2].want;
+          const bool answered = phoneLines(*m) > gotAtSend;
+          if ((changes && lit == c.want) || (!changes && answered) || rel - sentAt >= kBtReactMs) {
+            handledAt = rel;
+            c.reached = lit == c.want;
+            c.held = c.reached;
+          }
+        } else if (lit != c.want) {
+          c.held = false;
+        }
+        if (handledAt < 0 || rel - handledAt < kBtHoldMs) return;
+        sentAt = handledAt = -1;
       }
-      r.led.emplace_back(rel, b.ledPc13());
+      if ((rel >= 100 || next > 0) && next < lines.size()) {
+        const std::string &line = lines[next++];
+        if (line == "ON") want = true;
+        else if (line == "OFF") want = false;
+        r.cmds.push_back({line, want, false, false});
+        gotAtSend = phoneLines(*m);
+        m->phoneSend(line);
+        sentAt = rel;
+      } else if (next >= lines.size()) {
+        finished = true;
+      }
     };
-    o.done = [&origin](sandbox::Board &b) {
-      return origin.ms >= 0 && b.time / sandbox::kTicksPerMs >= origin.ms + kBtSession2Ms;
-    };
-    r.run = prRun(Stand::bt, code, kLatestFirstMs + kBtSession2Ms, o);
-    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board()))
-      for (const sandbox::PhoneMsg &msg : m->chat)
-        if (!msg.fromPhone) r.got.push_back(msg.text);
+    o.done = [&](sandbox::Board &) { return finished; };
+    const int cap = kLatestFirstMs + 100 + int(lines.size()) * (kBtReactMs + kBtHoldMs + 20);
+    r.run = prRun(Stand::bt, code, cap, o);
+    takeModule(r);
     return r;
   });
 }
@@ -328,66 +361,86 @@ PrVerdict checkName(PrCtx &ctx, const PrValues &) {
   return {false, ru + " — а нужно «" + want + "».", en + " — “" + want + "” is needed."};
 }
 
+// The first line of a session that went wrong, or none.
+const BtCmd *wrongCmd(const BtRun &r) {
+  for (const BtCmd &c : r.cmds)
+    if (!c.held) return &c;
+  return nullptr;
+}
+
 PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
-  const auto r = btRun(ctx.code, 400, true);
+  const std::vector<std::string> quoted = {"ON", "OFF"};
+  const auto r = btSession(ctx.code, quoted);
   if (r->run.failed()) return r->run.verdict();
   const std::string ru = "Телефон получил: " + gotTxt(r->got), en = "The phone got: " + gotTxt(r->got, false);
-  auto any = [&](int64_t from, int64_t to, bool lit) {
-    for (const auto &[t, l] : r->led)
-      if (t >= from && t <= to && l == lit) return true;
-    return false;
-  };
-  if (any(10, 100, true))
-    return {false, ru + " — светодиод горит ещё до команды.", en + " — the LED is lit before any command."};
-  if (any(150, 250, false))
-    return {false, ru + " — на «ON» светодиод не загорелся.", en + " — the LED did not light up on “ON”."};
-  if (any(300, 400, true))
-    return {false, ru + " — на «OFF» светодиод не погас.", en + " — the LED did not go out on “OFF”."};
-  // A second session the statement does not quote: OFF on a dark LED, an unknown word, OFF twice.
-  const auto r2 = btRun2(ctx.code);
-  if (r2->run.failed()) return r2->run.verdict();
-  bool lit = false;
-  for (size_t i = 0; i < std::size(kBtSession2); ++i) {
-    const std::string cmd = kBtSession2[i];
-    const bool wasLit = lit;
-    if (cmd == "ON") lit = true;
-    else if (cmd == "OFF") lit = false;
-    const int64_t from = 150 + 150 * int64_t(i), to = from + 100;
-    bool wrong = false;
-    for (const auto &[t, l] : r2->led) wrong = wrong || (t >= from && t <= to && l != lit);
-    if (!wrong) continue;
-    std::vector<std::string> said(std::begin(kBtSession2), std::end(kBtSession2));
-    std::string all, allEn;
-    for (size_t k = 0; k < said.size(); ++k) {
-      all += (k ? ", " : "") + ("«" + said[k] + "»");
-      allEn += (k ? ", " : "") + ("“" + said[k] + "”");
-    }
-    const std::string headRu = "Второй сеанс, телефон шлёт " + all + ": ", headEn = "A second session, the phone sends " + allEn + ": ";
-    if (cmd == "ON" && wasLit)
-      return {false, headRu + "на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать.",
-              headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
-    if (cmd == "ON" && i > 0 && std::string_view(kBtSession2[i - 1]).size() > 16)
-      return {false, headRu + "на «ON» после длинной строки светодиод не загорелся — строка длиннее буфера не должна "
-                              "запирать приём следующих.",
-              headEn + "the LED did not light up on the “ON” after the long line — a line longer than the buffer "
-                       "must not lock out the lines after it."};
-    if (cmd == "ON")
-      return {false, headRu + "на «ON» светодиод не загорелся.", headEn + "the LED did not light up on “ON”."};
-    if (cmd == "OFF" && wasLit) {
-      const std::string prev = i ? kBtSession2[i - 1] : "";
-      return {false, headRu + "на «OFF» после «" + prev + "» светодиод не погас, а остался гореть.",
-              headEn + "the LED stayed lit on the “OFF” after “" + prev + "” instead of going out."};
-    }
-    if (cmd == "OFF")
-      return {false, headRu + "на «OFF» светодиод загорелся — OFF должен гасить его, а не переключать.",
-              headEn + "the LED lit up on “OFF” — OFF has to switch it off, not toggle it."};
-    return {false,
-            headRu + "на неизвестное слово «" + cmd + "» светодиод " + (lit ? "погас" : "загорелся") +
-                " — строки, кроме ON и OFF, его не трогают.",
-            headEn + "the LED " + (lit ? "went out" : "lit up") + " on the unknown word “" + cmd +
-                "” — lines other than ON and OFF leave it alone."};
+  for (const auto &[t, l] : r->led)
+    if (t >= 10 && t <= 100 && l)
+      return {false, ru + " — светодиод горит ещё до команды.", en + " — the LED is lit before any command."};
+  const std::string waitRu = " (прогон ждал " + waitedTxt(kBtReactMs, true) + ")",
+                    waitEn = " (the run waited " + waitedTxt(kBtReactMs, false) + ")";
+  if (const BtCmd *c = wrongCmd(*r)) {
+    if (c->cmd == "ON" && !c->reached)
+      return {false, ru + " — на «ON» светодиод не загорелся" + waitRu + ".",
+              en + " — the LED did not light up on “ON”" + waitEn + "."};
+    if (c->cmd == "ON")
+      return {false, ru + " — на «ON» светодиод загорелся, но погас сам, без команды.",
+              en + " — the LED lit up on “ON”, but went out by itself, with no command."};
+    if (!c->reached)
+      return {false, ru + " — на «OFF» светодиод не погас" + waitRu + ".",
+              en + " — the LED did not go out on “OFF”" + waitEn + "."};
+    return {false, ru + " — на «OFF» светодиод погас, но загорелся сам, без команды.",
+            en + " — the LED went out on “OFF”, but lit up by itself, with no command."};
   }
-  return {true, ru + " — светодиод загорелся на ON и погас на OFF.", en + " — the LED lit up on ON and went out on OFF."};
+  if (r->cmds.size() < quoted.size())
+    return {false, ru + " — на «ON» светодиод не загорелся" + waitRu + ".",
+            en + " — the LED did not light up on “ON”" + waitEn + "."};
+  // A second session the statement does not quote: OFF on a dark LED, an unknown word, OFF twice.
+  const std::vector<std::string> said(std::begin(kBtSession2), std::end(kBtSession2));
+  const auto r2 = btSession(ctx.code, said);
+  if (r2->run.failed()) return r2->run.verdict();
+  const BtCmd *c = wrongCmd(*r2);
+  if (!c && r2->cmds.size() == said.size())
+    return {true, ru + " — светодиод загорелся на ON и погас на OFF.", en + " — the LED lit up on ON and went out on OFF."};
+  const size_t i = c ? size_t(c - r2->cmds.data()) : r2->cmds.size();
+  const std::string cmd = i < said.size() ? said[i] : "";
+  const bool lit = c ? c->want : false, wasLit = i > 0 && r2->cmds[i - 1].want;
+  std::string all, allEn;
+  for (size_t k = 0; k < said.size(); ++k) {
+    all += (k ? ", " : "") + ("«" + said[k] + "»");
+    allEn += (k ? ", " : "") + ("“" + said[k] + "”");
+  }
+  const std::string headRu = "Второй сеанс, телефон шлёт " + all + ": ", headEn = "A second session, the phone sends " + allEn + ": ";
+  // A line that should change the LED and did not, or changed it back by itself.
+  const bool changes = c && c->want != wasLit;
+  const std::string wRu = changes && !c->reached ? waitRu : "", wEn = changes && !c->reached ? waitEn : "";
+  if (c && changes && c->reached)
+    return {false, headRu + "на «" + cmd + "» светодиод " + (lit ? "загорелся, но погас" : "погас, но загорелся") +
+                       " сам, без команды.",
+            headEn + "the LED " + (lit ? "lit up" : "went out") + " on “" + cmd + "”, but " +
+                (lit ? "went out" : "lit up") + " by itself, with no command."};
+  if (cmd == "ON" && wasLit)
+    return {false, headRu + "на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать.",
+            headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
+  if (cmd == "ON" && i > 0 && said[i - 1].size() > 16)
+    return {false, headRu + "на «ON» после длинной строки светодиод не загорелся" + wRu + " — строка длиннее буфера не должна "
+                            "запирать приём следующих.",
+            headEn + "the LED did not light up on the “ON” after the long line" + wEn + " — a line longer than the buffer "
+                     "must not lock out the lines after it."};
+  if (cmd == "ON")
+    return {false, headRu + "на «ON» светодиод не загорелся" + wRu + ".", headEn + "the LED did not light up on “ON”" + wEn + "."};
+  if (cmd == "OFF" && wasLit) {
+    const std::string prev = i ? said[i - 1] : "";
+    return {false, headRu + "на «OFF» после «" + prev + "» светодиод не погас, а остался гореть" + wRu + ".",
+            headEn + "the LED stayed lit on the “OFF” after “" + prev + "” instead of going out" + wEn + "."};
+  }
+  if (cmd == "OFF")
+    return {false, headRu + "на «OFF» светодиод загорелся — OFF должен гасить его, а не переключать.",
+            headEn + "the LED lit up on “OFF” — OFF has to switch it off, not toggle it."};
+  return {false,
+          headRu + "на неизвестное слово «" + cmd + "» светодиод " + (lit ? "погас" : "загорелся") +
+              " — строки, кроме ON и OFF, его не трогают.",
+          headEn + "the LED " + (lit ? "went out" : "lit up") + " on the unknown word “" + cmd +
+              "” — lines other than ON and OFF leave it alone."};
 }
 
 PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {

@@ -473,7 +473,7 @@ TEST(BtTasks, Verdicts) {
        {}, false,
        "ru:Модуль называется «LAB-42», но AT+NAME? программа спросила до переименования: ответ принёс старое имя «HC-05». "
        "Спросите после AT+NAME=."},
-      {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: “?”, “?” — the LED did not light up on “ON”."},
+      {"pr_bt_cmd", startOf("pr_bt_cmd"), {}, false, "The phone got: “?”, “?” — the LED did not light up on “ON” (the run waited 2 s)."},
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"GPIOC->BSRR = 1u << 13;  ", "GPIOC->BRR = 1u << 13;   "}}), {}, false,
        "— the LED is lit before any command."},
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"      char c = USART2->DR;\n", "      char c = USART2->DR;\n      continue;\n"}}),
@@ -506,7 +506,7 @@ TEST(BtTasks, Verdicts) {
                           {"          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"}}),
        {}, false,
        "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED stayed lit on the “OFF” after "
-       "“BLINK” instead of going out."},
+       "“BLINK” instead of going out (the run waited 2 s)."},
       // Everything but ON switches the LED off.
       {"pr_bt_cmd",
        edit("pr_bt_cmd", {{"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"},
@@ -521,7 +521,7 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_cmd", edit("pr_bt_cmd", {{"int len = 0;", "int len = 0, locked = 0;"},
                                        {"} else if (len < 15) {", "} else if (c != '\\r' && len < 15 && !locked) {"},
                                        {"        line[len++] = c;", "        line[len++] = c;\n        if (len == 15) locked = 1;"}}),
-       {}, false, "the LED did not light up on the “ON” after the long line — a line longer than the buffer must not lock out the lines after it."},
+       {}, false, "the LED did not light up on the “ON” after the long line (the run waited 2 s) — a line longer than the buffer must not lock out the lines after it."},
       {"pr_bt_baud", startOf("pr_bt_baud"), {}, false,
        "USART2: 4800 baud (fPCLK1 36 MHz / BRR 7500), OK answers: 0, PC13 dark — the module does not understand"},
       {"pr_bt_baud", edit("pr_bt_baud", {{"72000000 / 9600", "36000000 / 9600"}}), {}, true,
@@ -575,6 +575,53 @@ TEST(BtTasks, Verdicts) {
   const std::pair<std::string, std::string> late = {"  RCC->APB2ENR", "  delay_ms(2500);\n  RCC->APB2ENR"};
   const std::pair<std::string, std::string> cr = {"} else if (len < 15) {", "} else if (c != '\\r' && len < 15) {"};
   const std::pair<std::string, std::string> rate = {"72000000 / 9600", "36000000 / 9600"};
+  // Lines taken by an interrupt and handled by a main loop that sleeps between passes: the phone
+  // sends each next line once the LED has followed the one before.
+  const std::string irqLoop =
+      "#include \"stm32f10x.h\"\n"
+      "volatile char line[16];\n"
+      "volatile int len = 0, ready = 0;\n"
+      "void bt_puts(const char *s) { while (*s) { while (!(USART2->SR & USART_SR_TXE)) {} USART2->DR = *s++; } }\n"
+      "void USART2_IRQHandler(void) {\n"
+      "  char c = USART2->DR;\n"
+      "  if (ready) return;\n"
+      "  if (c == '\\n') { line[len] = 0; ready = 1; }\n"
+      "  else if (c != '\\r' && len < 15) line[len++] = c;\n"
+      "}\n"
+      "int main(void) {\n"
+      "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPCEN;\n"
+      "  RCC->APB1ENR |= RCC_APB1ENR_USART2EN;\n"
+      "  GPIOA->CRL = (GPIOA->CRL & ~0xFFF0u) | 0x4B40u;\n"
+      "  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);\n"
+      "  GPIOC->BSRR = 1u << 13;\n"
+      "  USART2->BRR = 8000000 / 9600;\n"
+      "  USART2->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE | USART_CR1_RXNEIE;\n"
+      "  NVIC_EnableIRQ(USART2_IRQn);\n"
+      "  while (1) {\n"
+      "    if (ready) {\n"
+      "      if (len == 2 && line[0] == 'O' && line[1] == 'N') { GPIOC->BRR = 1u << 13; bt_puts(\"LED on\\r\\n\"); }\n"
+      "      else if (len == 3 && line[0] == 'O' && line[1] == 'F' && line[2] == 'F') { GPIOC->BSRR = 1u << 13; "
+      "bt_puts(\"LED off\\r\\n\"); }\n"
+      "      else bt_puts(\"?\\r\\n\");\n"
+      "      len = 0; ready = 0;\n"
+      "    }\n"
+      "    delay_ms(100);\n"
+      "  }\n"
+      "}\n";
+  auto loopOf = [&](const std::string &ms) {
+    std::string s = irqLoop;
+    s.replace(s.find("delay_ms(100)"), 13, "delay_ms(" + ms + ")");
+    return s;
+  };
+  runRows({
+      {"pr_bt_cmd", irqLoop, {}, true, "The phone got: “LED on”, “LED off” — the LED lit up on ON and went out on OFF."},
+      {"pr_bt_cmd", loopOf("1900"), {}, true, "the LED lit up on ON and went out on OFF."},
+      {"pr_bt_cmd", loopOf("2500"), {}, false, "the LED did not light up on “ON” (the run waited 2 s)."},
+      // A program that answers the phone nothing: a line that changes nothing is given the whole wait.
+      {"pr_bt_cmd", edit("pr_bt_cmd", {cr, {"bt_puts(\"LED on\\r\\n\");", ""}, {"bt_puts(\"LED off\\r\\n\");", ""},
+                                       {"bt_puts(\"?\\r\\n\");", ""}}),
+       {}, true, "The phone got: — — the LED lit up on ON and went out on OFF."},
+  });
   runRows({
       {"pr_bt_cmd", edit("pr_bt_cmd", {late, cr}), {}, true,
        "The phone got: “LED on”, “LED off” — the LED lit up on ON and went out on OFF."},

@@ -367,9 +367,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       {"pr_bt_cmd",
        fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
        "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF», «ON»: на «OFF» после «BLINK» светодиод не "
-       "погас, а остался гореть.",
+       "погас, а остался гореть (прогон ждал 2 с).",
        "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED stayed lit on the “OFF” "
-       "after “BLINK” instead of going out."},
+       "after “BLINK” instead of going out (the run waited 2 s)."},
       {"pr_ws_current",
        sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
            "if (i < 5) led_dim(255, 255, 255); else led(0, 0, 0);"),
