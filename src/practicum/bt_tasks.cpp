@@ -310,7 +310,8 @@ const char *kBtBaud =
     "}\n";
 
 // 1 s, then until the module holds the name and was asked it back, at most as long as a program
-// that waits first (a module's own start) needs.
+// that waits first (a module's own start) and sends its three commands (AT, the name, the
+// question) 2 s apart needs.
 std::shared_ptr<const BtRun> btNameRun(const std::string &code) {
   return cached<BtRun>(runKey({"bt name", base::itos(1000)}, code), [&] {
     BtRun r;
@@ -324,7 +325,7 @@ std::shared_ptr<const BtRun> btNameRun(const std::string &code) {
         if (e.rfind("AT+NAME? → +NAME:LAB-42", 0) == 0) return true;
       return false;
     };
-    r.run = prRun(Stand::bt, code, 1000 + runCap(1), o);
+    r.run = prRun(Stand::bt, code, std::max(1000, runCap(3)), o);
     takeModule(r);
     return r;
   });

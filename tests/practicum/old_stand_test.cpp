@@ -462,6 +462,12 @@ TEST(BtTasks, Verdicts) {
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "delay_ms(2500);\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}, {uart, "bt_puts(\"AT+NAME?\\r\\n\");"}}),
        {}, true, "ru:Модуль называется «LAB-42», на AT+NAME? он ответил «+NAME:LAB-42»."},
+      // The module's start first, then a command every 2 s.
+      {"pr_bt_name",
+       edit("pr_bt_name", {{"  bt_puts(\"AT\\r\\n\");", "  delay_ms(2900);\n  bt_puts(\"AT\\r\\n\");"},
+                           {name, "delay_ms(2000);\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"},
+                           {uart, "delay_ms(2000);\n  bt_puts(\"AT+NAME?\\r\\n\");"}}),
+       {}, true, "The module is named “LAB-42”, and it answered AT+NAME? with “+NAME:LAB-42”."},
       // Asked, but before the rename.
       {"pr_bt_name",
        edit("pr_bt_name", {{name, "bt_puts(\"AT+NAME?\\r\\n\");\n  read_line();\n  read_line();\n  bt_puts(\"AT+NAME=LAB-42\\r\\n\");"}}),
