@@ -637,10 +637,37 @@ bool wanted(const sandbox::CanFrame &f) {
          f.data[2] == 0x33;
 }
 
+// The frame run: until the MCU's frames have come for a second from the first one (ten of the
+// statement's periods, so that a program that sends a few and stops shows), at least 450 ms.
+// The statement sets their pace, not when the first comes: a first within a few seconds.
+constexpr int kCanFrameWatchMs = 1000;
+
+std::shared_ptr<const CanRun> canFrameRun(const std::string &code) {
+  return cached<CanRun>(runKey({"can frame", base::itos(kCanFrameWatchMs)}, code), [&] {
+    CanRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.done = [](sandbox::Board &b) {
+      const auto *can = dynamic_cast<const sandbox::CanPeriph *>(b.periph(sandbox::Periph::can));
+      if (!can || b.time < 450 * sandbox::kTicksPerMs) return false;
+      int64_t first = -1, k = 0;
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu && ++k == 1) first = e.time;
+      return k >= 4 && b.time >= first + int64_t(kCanFrameWatchMs) * sandbox::kTicksPerMs;
+    };
+    r.run = prRun(Stand::can, code, runCap(1) + kCanFrameWatchMs, o);
+    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
+      r.busOff = can->busOff;
+      r.tec = can->tec;
+    }
+    return r;
+  });
+}
+
 PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
-  // 450 ms, then until four MCU frames: the statement sets their pace, not when the first comes,
-  // so the run waits for a first within a few seconds and three more at 100 ms.
-  const auto r = canRun(ctx.code, 450, 4, runCapAt(4, 100));
+  const auto r = canFrameRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const std::string T = r->run.endMs < 1000 ? num(r->run.endMs) + " мс" : waitedTxt(r->run.endMs, true),
                     Te = r->run.endMs < 1000 ? num(r->run.endMs) + " ms" : waitedTxt(r->run.endMs, false);
@@ -694,6 +721,18 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
     };
     return {false, "Кадр верный, но кадры идут через " + gaps(true) + " мс — нужно каждые 100 мс (±5 %).",
             "The frame is right, but the frames come " + gaps(false) + " ms apart — every 100 ms (±5 %) is needed."};
+  }
+  // Frames that stop: the last one more than a period and a step before the run's end.
+  const double lastMs = double(r->mcu.back().time) / 72'000;
+  if (n >= 4 && r->run.endMs - lastMs > 115) {
+    const std::string at = num(std::llround(lastMs));
+    return {false,
+            "Кадр верный, но после " + ruCount(n, "кадра", "кадров", "кадров") + " (последний на " + at +
+                "-й мс) они прекратились: за " + T + " прогона — ни одного больше. Нужно каждые 100 мс, пока "
+                "программа работает.",
+            "The frame is right, but after " + enCount(n, "frame", "frames") + " (the last at " + at +
+                " ms) they stopped: none more in the " + Te + " of the run. Every 100 ms is needed for as long as the "
+                "program runs."};
   }
   if (n >= 4)
     return {true, "За " + T + " — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",

@@ -320,32 +320,43 @@ TEST(CanTasks, Verdicts) {
        "The frame is right, but the frames come 200.0 ms apart"},
       // The first frame after a wait of the program's own, then every 100 ms.
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"    can_init();", "    delay_ms(2500);\n    can_init();"}}), {}, true,
-       "frames 0x2A5 [3] 11 22 33 in 2."},
-      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in 450 ms"},
+       "frames 0x2A5 [3] 11 22 33 in 3.5 s"},
+      {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}}), {}, true, "11 frames 0x2A5 [3] 11 22 33 in 1 s, all acknowledged."},
       // The same wait counted on the tick or on a timer, each pause too.
       {"pr_can_frame",
        with({{"delay_ms(10);", "{ uint32_t t0 = HAL_GetTick(); while (HAL_GetTick() - t0 < 100) {} }"},
              {"    can_init();", "    { uint32_t t0 = HAL_GetTick(); while (HAL_GetTick() - t0 < 2500) {} }\n    can_init();"}}),
-       {}, true, "4 frames 0x2A5 [3] 11 22 33 in 2.8 s, all acknowledged."},
+       {}, true, "11 frames 0x2A5 [3] 11 22 33 in 3.5 s, all acknowledged."},
       {"pr_can_frame",
        with({{"delay_ms(10);", "tim_wait(100);"},
              {"int main(void) {", "void tim_wait(uint32_t d) {\n    uint16_t t0 = TIM2->CNT;\n    while ((uint16_t)(TIM2->CNT - t0) < d) {}\n}\n\nint main(void) {"},
              {"    can_init();", "    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n    TIM2->PSC = 7999;\n    TIM2->ARR = 0xFFFF;\n"
                                "    TIM2->EGR = 1;\n    TIM2->CR1 = 1;\n    tim_wait(2500);\n    can_init();"}}),
-       {}, true, "4 frames 0x2A5 [3] 11 22 33 in 2.8 s, all acknowledged."},
+       {}, true, "11 frames 0x2A5 [3] 11 22 33 in 3.5 s, all acknowledged."},
+      // Five frames and no more: the run watches a second from the first.
+      {"pr_can_frame",
+       with({{"delay_ms(10);", "delay_ms(100);"}, {"    while (1) {", "    for (int i = 0; i < 5; i++) {"},
+             {"        delay_ms(100);\n    }\n", "        delay_ms(100);\n    }\n    while (1) {}\n"}}),
+       {}, false,
+       "The frame is right, but after 5 frames (the last at 400 ms) they stopped: none more in the 1 s of the run. Every "
+       "100 ms is needed for as long as the program runs."},
+      {"pr_can_frame",
+       with({{"delay_ms(10);", "delay_ms(100);"}, {"    while (1) {", "    for (int i = 0; i < 5; i++) {"},
+             {"        delay_ms(100);\n    }\n", "        delay_ms(100);\n    }\n    while (1) {}\n"}}),
+       {}, false, "ru:Кадр верный, но после 5 кадров (последний на 400-й мс) они прекратились: за 1 с прогона — ни одного больше."},
       // ±5 % as the text shows the spacing: 95.0 and 105.0 ms pass, 94.0 and 106.0 fail.
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(105);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in"},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(95);"}}), {}, true, "frames 0x2A5 [3] 11 22 33 in"},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(106);"}}), {}, false, "the frames come 106.0 ms apart"},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(94);"}}), {}, false, "the frames come 94.0 ms apart"},
-      {"pr_can_frame", with({{"delay_ms(10);", "HAL_Delay(100);"}}), {}, true, "5 frames 0x2A5 [3] 11 22 33 in 450 ms"},
+      {"pr_can_frame", with({{"delay_ms(10);", "HAL_Delay(100);"}}), {}, true, "11 frames 0x2A5 [3] 11 22 33 in 1 s"},
       // Enough frames in 450 ms, at the wrong spacing.
       {"pr_can_frame", with({}), {}, false,
        "The frame is right, but the frames come 9.9…10.1 ms apart — every 100 ms (±5 %) is needed."},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false, "the frames come 120.0 ms apart"},
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(120);"}}), {}, false,
        "ru:Кадр верный, но кадры идут через 120,0 мс — нужно каждые 100 мс (±5 %)."},
-      {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus in the 3.4 s of the run."},
+      {"pr_can_frame", "int main(void) { while (1) {} }\n", {}, false, "Not a single MCU frame on the bus in the 4.1 s of the run."},
       // The right bytes under an extended ID: the standard ID is what is missing.
       {"pr_can_frame", with({{"delay_ms(10);", "delay_ms(100);"}, {"(0x2A5 << 21)", "(0x2A5 << 3) | (1u << 2)"}}), {}, false,
        "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit "
@@ -356,7 +367,7 @@ TEST(CanTasks, Verdicts) {
        "an MCU frame 0xA940000 [3] 11 22 33 (extended ID) — 0x2A5 [3] 11 22 33 with a standard 11-bit ID is needed."},
       // One frame, then nothing: the singular.
       {"pr_can_frame", with({{"delay_ms(10);", "while (1) {}"}}), {}, false,
-       "The frame is right, but there is only 1 in 3.4 s — every 100 ms is needed."},
+       "The frame is right, but there is only 1 in 4.1 s — every 100 ms is needed."},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "ru:Скорость узла 470,6 кбит/с"},
       {"pr_can_rate", startOf("pr_can_rate"), {}, false, "Node rate 470.6 kbit/s, TEC = "},
       {"pr_can_rate", edit("pr_can_rate", {{"(2 << 20)", "(1 << 20)"}}), {}, true,

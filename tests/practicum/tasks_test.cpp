@@ -436,8 +436,8 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit ID "
        "(IDE = 0) is needed."},
       {"pr_can_frame", fixedEdited("pr_can_frame", "        delay_ms(100);", "        while (1) {}"), {},
-       "Кадр верный, но за 3,4 с их всего 1 — нужно каждые 100 мс.",
-       "The frame is right, but there is only 1 in 3.4 s — every 100 ms is needed."},
+       "Кадр верный, но за 4,1 с их всего 1 — нужно каждые 100 мс.",
+       "The frame is right, but there is only 1 in 4.1 s — every 100 ms is needed."},
       // A window of 20 samples 1 ms apart: one sample between pauses, yet a 20 ms window.
       {"pr_adc_hum", sub(fixedEdited("pr_adc_hum", "#define K 40", "#define K 20"), "delay_us(495);", "delay_us(995);"), {},
        "Окно ≈ 20,0 мс (20 отсчётов): σ 0,46 LSB — наводка ушла.", "Window ≈ 20.0 ms (20 samples): σ 0.46 LSB — the hum is gone."},
