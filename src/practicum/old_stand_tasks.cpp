@@ -216,7 +216,11 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
       }
       return {false, ru + lateRu, en + lateEn};
     }
-    if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
+    // Dark is no segment, point or colon in any frame: a lit colon alone is an output that changed.
+    const bool dark = std::all_of(frames.begin(), frames.end(), [](const ShiftFrame &f) {
+      return f.text.find_first_not_of(' ') == std::string::npos && f.points == 0 && !f.colon;
+    });
+    if (hits == 0 && dark)
       return {false, "Индикатор тёмный: за " + waitedTxt(r->run.endMs, true) + " прогона выходы 595 так и не обновились." + lateRu,
               "The display is dark: in the " + waitedTxt(r->run.endMs, false) + " of the run the 595 outputs never updated." + lateEn};
     return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре." + lateRu,

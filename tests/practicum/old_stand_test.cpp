@@ -123,6 +123,35 @@ TEST(ShiftTasks, Verdicts) {
        edit("pr_sh_latch", {late, {"            // здесь не хватает фронта STCP\n",
                                    "            GPIOA->BSRR = (1u << 4);\n            GPIOA->BSRR = (1u << 20);\n"}}),
        {}, false, "The picture “1234” is right, but the STCP edge comes while SPI is still sending a byte"},
+      // Shifted out by hand on the same pins, MSB first: a 595 does not care who drives SHCP.
+      {"pr_sh_latch",
+       "#include \"stm32f10x.h\"\n"
+       "const uint8_t font[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};\n"
+       "void shift_out(uint8_t b) {\n"
+       "    for (int i = 7; i >= 0; i--) {\n"
+       "        if (b & (1 << i)) GPIOA->BSRR = 1u << 7; else GPIOA->BRR = 1u << 7;\n"
+       "        GPIOA->BSRR = 1u << 5;\n"
+       "        GPIOA->BRR = 1u << 5;\n"
+       "    }\n"
+       "}\n"
+       "int main(void) {\n"
+       "    RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n"
+       "    GPIOA->CRL = (GPIOA->CRL & ~((0xFu << 16) | (0xFu << 20) | (0xFu << 28))) | (0x2u << 16) | (0x2u << 20) | (0x2u << 28);\n"
+       "    while (1) {\n"
+       "        for (int d = 0; d < 4; d++) {\n"
+       "            shift_out(1 << d);\n"
+       "            shift_out(font[d + 1]);\n"
+       "            GPIOA->BSRR = 1u << 4;\n"
+       "            GPIOA->BRR = 1u << 4;\n"
+       "            delay_ms(2);\n"
+       "        }\n"
+       "    }\n"
+       "}\n",
+       {}, true, "Every 20 ms frame shows “1234”: the picture is steady."},
+      // LSB first without reversed bytes: the select byte 1 lands on Q7, the colon, which is no dark display.
+      {"pr_sh_latch",
+       edit("pr_sh_latch", {{"SPI_CR1_SPE;", "SPI_CR1_SPE | SPI_CR1_LSBFIRST;"}, {"            // здесь не хватает фронта STCP\n", kLatch}}),
+       {}, false, "The eye sees in 20 ms frames: “    ” — and “1234” is needed in every frame."},
   });
 }
 
