@@ -261,8 +261,17 @@ int listenOrigin(const sandbox::Board &b) {
   return on || t >= kLatestFirstMs ? int(std::max<int64_t>(t - 10, 0)) : -1;
 }
 
+// What came back after the banner, if any.
+std::string afterBanner(const std::string &text) {
+  const std::string banner = "Echo ready\r\n";
+  const size_t p = text.find(banner);
+  return p == std::string::npos ? text : text.substr(p + banner.size());
+}
+
 // A run in which the terminal types each text at its own millisecond counted from when USART1
-// listens, so that a program that waits first hears it all; it lasts ms from there.
+// listens, so that a program that waits first hears it all. It lasts ms from there, and then, for
+// a program that answers from a slower loop, until as many bytes as were typed have come back and
+// 60 ms more for any that follow, at most kSlowestPaceMs more.
 std::shared_ptr<const UartRun> uartTypedRun(const std::string &code, int ms, const UartTyping &typed) {
   std::string sendKey;
   for (const auto &[at, text] : typed) sendKey += "@" + base::itos(at) + " " + base::itos(int64_t(text.size())) + ":" + text;
@@ -284,8 +293,19 @@ std::shared_ptr<const UartRun> uartTypedRun(const std::string &code, int ms, con
             if (machine) machine->poke();
           }
     };
-    o.done = [&](sandbox::Board &b) { return origin >= 0 && b.time / sandbox::kTicksPerMs >= origin + ms; };
-    r.run = prRun(Stand::uart, code, kLatestFirstMs + ms, o);
+    size_t want = 0;
+    for (const auto &[at, text] : typed) want += text.size();
+    int64_t fullAt = -1;
+    o.done = [&](sandbox::Board &b) {
+      if (origin < 0) return false;
+      const int64_t rel = b.time / sandbox::kTicksPerMs - origin;
+      if (fullAt < 0) {
+        const TermText t = termOf(b);
+        if (afterBanner(t.text).size() + size_t(t.fe) >= want) fullAt = rel;
+      }
+      return rel >= ms && (fullAt >= 0 ? rel >= fullAt + 60 : rel >= ms + kSlowestPaceMs);
+    };
+    r.run = prRun(Stand::uart, code, kLatestFirstMs + ms + kSlowestPaceMs + 100, o);
     const TermText t = termOf(r.run.board());
     r.fe = t.fe;
     r.text = t.text;

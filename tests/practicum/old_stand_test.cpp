@@ -166,6 +166,34 @@ std::string lineEcho(const std::string &reset, const std::string &sent = "len", 
                                    reset + "}\n"}});
 }
 
+// An echo whose interrupt fills a ring that a main loop drains every 100 ms, upper-casing
+// where `upper` holds.
+std::string ringLoop(const std::string &upper) {
+  return "#include \"stm32f10x.h\"\n"
+         "volatile char buf[64];\n"
+         "volatile int head = 0, tail = 0;\n"
+         "void USART1_IRQHandler(void) {\n"
+         "  if (USART1->SR & USART_SR_RXNE) { buf[head] = USART1->DR; head = (head + 1) & 63; }\n"
+         "}\n"
+         "void uart_putc(char c) { while (!(USART1->SR & USART_SR_TXE)) { } USART1->DR = c; }\n"
+         "int main(void) {\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_USART1EN;\n"
+         "  GPIOA->CRH = (GPIOA->CRH & ~(0xFFu << 4)) | (0xBu << 4) | (0x4u << 8);\n"
+         "  USART1->BRR = 8000000 / 9600;\n"
+         "  USART1->CR1 = USART_CR1_UE | USART_CR1_TE | USART_CR1_RE | USART_CR1_RXNEIE;\n"
+         "  NVIC_EnableIRQ(USART1_IRQn);\n"
+         "  while (1) {\n"
+         "    while (tail != head) {\n"
+         "      char c = buf[tail];\n"
+         "      tail = (tail + 1) & 63;\n"
+         "      if (" + upper + ") c -= 32;\n"
+         "      uart_putc(c);\n"
+         "    }\n"
+         "    delay_ms(100);\n"
+         "  }\n"
+         "}\n";
+}
+
 TEST(UartTasks, Verdicts) {
   runRows({
       {"pr_ua_baud", startOf("pr_ua_baud"), {}, false, "framing errors, 0 complete “Hello”. The MCU and terminal rates differ."},
@@ -253,6 +281,10 @@ TEST(UartTasks, Verdicts) {
        "  }\n"
        "}\n",
        {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
+      // The ring drained by a main loop that sleeps 100 ms a pass: the run waits for the answer.
+      {"pr_ua_upper", ringLoop("c >= 'a' && c <= 'z'"), {}, true, "“stm32 az ok⏎” came back as “STM32 AZ OK⏎”."},
+      {"pr_ua_upper", ringLoop("(c >= 'a' && c <= 'z') || (c & 0xFF) >= 0xE0"), {}, false,
+       "came back as “HELLO {PA9|B7}~`@ ··· 0X1F OK, KEEP GOING⏎PA10 RX⏎”"},
       // A range that leaves out one of its ends.
       {"pr_ua_upper",
        edit("pr_ua_upper", {{"      uart_putc(c); ", "      if (c >= 'a' && c < 'z') c = c - 'a' + 'A'; uart_putc(c); "}}),
