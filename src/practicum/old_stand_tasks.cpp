@@ -42,7 +42,8 @@ PracticumTask task(const char *id, Stand stand, const char *example, const char 
 
 // A program may wait first (its own power-up pause, up to kLatestFirstMs): its dark frames before
 // the first lit one are left out, and the frame it lights up in too, seen only in part; from there
-// it is judged on as many frames as a program that lights at once. One lit by the first frame
+// it is judged on as many frames as a program that lights at once, and on a second's worth at
+// least, so that a display that goes dark again is seen doing so. One lit by the first frame
 // recorded is judged on the frames up to ms.
 std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
   return cached<ShiftRun>(runKey({"595", base::itos(ms)}, code), [&] {
@@ -78,12 +79,13 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
       else lit = true;
       r.frames.push_back(std::move(f));
     };
+    const size_t wantLate = std::max(want, size_t(960 / 20));
     o.done = [&](sandbox::Board &b) {
       if (!lit) return false;
       if (dark == 0) return b.time >= int64_t(ms) * sandbox::kTicksPerMs;
-      return r.frames.size() >= dark + 1 + want;
+      return r.frames.size() >= dark + 1 + wantLate;
     };
-    r.run = prRun(Stand::shift, code, kLatestFirstMs + ms, o);
+    r.run = prRun(Stand::shift, code, kLatestFirstMs + std::max(ms, 1000), o);
     if (lit && dark > 0)
       r.frames.erase(r.frames.begin(), r.frames.begin() + std::ptrdiff_t(std::min(dark + 1, r.frames.size() - 1)));
     else if (!lit && r.frames.size() > want) r.frames.resize(want);

@@ -82,7 +82,7 @@ TEST(ShiftTasks, Verdicts) {
        "ru:полный обход четырёх разрядов занимает 24,1 мс — 41 кадр в секунду"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_ms(5);"}}), {}, true, "Every 20 ms frame shows “1234”"},
       {"pr_sh_scan", edit("pr_sh_scan", {{"delay_ms(150);", "delay_us(500);"}}), {}, true, "Every 20 ms frame shows “1234”"},
-      {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: in the 3.3 s of the run the 595 outputs never updated."},
+      {"pr_sh_latch", startOf("pr_sh_latch"), {}, false, "The display is dark: in the 4 s of the run the 595 outputs never updated."},
       {"pr_sh_latch", edit("pr_sh_latch", {{"            // здесь не хватает фронта STCP\n", kLatch}}), {}, true,
        "Every 20 ms frame shows “1234”: the picture is steady."},
       // A latch after the whole sweep: only the last digit is lit.
@@ -123,6 +123,11 @@ TEST(ShiftTasks, Verdicts) {
        edit("pr_sh_latch", {late, {"            // здесь не хватает фронта STCP\n",
                                    "            GPIOA->BSRR = (1u << 4);\n            GPIOA->BSRR = (1u << 20);\n"}}),
        {}, false, "The picture “1234” is right, but the STCP edge comes while SPI is still sending a byte"},
+      // Dark for its first half second, then lit and dark by turns: a late start is judged for a second.
+      {"pr_sh_latch",
+       edit("pr_sh_latch", {{"spi_send(font[d + 1]);", "spi_send((HAL_GetTick() / 500) % 2 ? font[d + 1] : 0);"},
+                            {"            // здесь не хватает фронта STCP\n", kLatch}}),
+       {}, false, "The eye sees in 20 ms frames: “1234”, “  3 ”, “    ” — and “1234” is needed in every frame."},
       // Shifted out by hand on the same pins, MSB first: a 595 does not care who drives SHCP.
       {"pr_sh_latch",
        "#include \"stm32f10x.h\"\n"
