@@ -23,10 +23,6 @@ void takeModule(BtRun &r) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Whether USART2 listens: a program that waits first (the module's own start) is told the phone's
 // lines once it does.
 bool listens(const sandbox::Board &b) {
