@@ -4,8 +4,10 @@
 
 #include "practicum/bt_tasks.h"
 #include "practicum/host.h"
+#include "practicum/memo.h"
 #include "practicum/old_stand_tasks.h"
 #include "practicum/task.h"
+#include "sandbox/session/session.h"
 
 namespace practicum {
 namespace {
@@ -514,6 +516,30 @@ TEST(CanTasks, Verdicts) {
       {"pr_can_rate", "int main(void) { while (1) {} }\n", {}, false,
        "not a single MCU frame on the bus in the 5.1 s of the run (it waited up to 3 s for the first)"},
   });
+  // The card's path: the task opened on a session that has run the program live, the check with
+  // a listener, each language, after another check of the same program: the same frames.
+  {
+    const std::string late = with({{"delay_ms(10);", "delay_ms(100);"}, {"    can_init();", "    delay_ms(2500);\n    can_init();"}});
+    PrCtx plain;
+    plain.code = late;
+    const PrVerdict want = runCheck(*findTask("pr_can_frame"), plain, {});
+    EXPECT_TRUE(want.ok) << want.en;
+    for (bool ru : {true, false}) {
+      clearMemos();
+      sandbox::SandboxSession s(nullptr, ru);
+      openTask(s, *findTask("pr_can_frame"));
+      s.edit(late);
+      s.run();
+      for (int i = 0; i < 40; ++i) s.onTick(16'000);
+      int steps = 0;
+      auto listener = [&](const CheckProgress &) { ++steps; };
+      runCheck(*findTask("pr_can_rate"), prCtx(s), {}, listener);
+      const PrVerdict v = runCheck(*findTask("pr_can_frame"), prCtx(s), {}, listener);
+      EXPECT_EQ(v.en, want.en);
+      EXPECT_EQ(v.ru, want.ru);
+      EXPECT_GT(steps, 0);
+    }
+  }
   sandbox::CanFrame f;
   f.id = 0x7;
   EXPECT_EQ(frameTxt(f), "0x007 [0] ");
