@@ -23,6 +23,30 @@ void takeModule(BtRun &r) {
   }
 }
 
+// Whether USART2 listens: a program that waits first (the module's own start) is told the phone's
+// lines once it does.
+bool listens(const sandbox::Board &b) {
+  const sandbox::UsartPeriph *u = sandbox::usartOf(b, 2);
+  return u && (u->cr1 & sandbox::UsartPeriph::kUE) && (u->cr1 & sandbox::UsartPeriph::kRE);
+}
+
+// Finds the origin after each step: the step before the one at which USART2 first listens, or
+// the latest start a program has when it never does. False until it is found.
+struct Origin {
+  int ms = -1;
+  bool find(const sandbox::Board &b, int64_t t) {
+    if (ms < 0 && (listens(b) || t >= kLatestFirstMs)) ms = int(std::max<int64_t>(t - 10, 0));
+    return ms >= 0;
+  }
+};
+
+int okCount(const sandbox::Board &b) {
+  int k = 0;
+  if (const sandbox::Hc05Device *m = sandbox::hc05Of(b))
+    for (const std::string &e : m->atLog) k += e == "AT → OK";
+  return k;
+}
+
 }  // namespace
 
 std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) {
@@ -30,46 +54,103 @@ std::shared_ptr<const BtRun> btRun(const std::string &code, int ms, bool phone) 
     BtRun r;
     RunOpts o;
     o.stepMs = 10;
-    o.onStep = [&r, phone](sandbox::Board &b) {
+    Origin origin;
+    int thirdOk = -1;
+    o.onStep = [&r, &origin, &thirdOk, phone](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
-      if (phone)
-        if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-          if (t == 20) m->setConnected(true);
-          if (t == 100) m->phoneSend("ON");
-          if (t == 250) m->phoneSend("OFF");
-        }
-      r.led.emplace_back(t, b.ledPc13());
+      if (!phone) {
+        const int k = okCount(b);
+        if (k >= 1 && r.firstOkMs < 0) r.firstOkMs = int(t);
+        if (k >= 3 && thirdOk < 0) thirdOk = int(t);
+        r.led.emplace_back(t, b.ledPc13());
+        return;
+      }
+      if (!origin.find(b, t)) return;
+      r.originMs = origin.ms;
+      const int64_t rel = t - origin.ms;
+      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
+        if (rel == 20) m->setConnected(true);
+        if (rel == 100) m->phoneSend("ON");
+        if (rel == 250) m->phoneSend("OFF");
+      }
+      r.led.emplace_back(rel, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, ms, o);
+    o.done = [&, ms, phone](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (phone) return origin.ms >= 0 && t >= origin.ms + ms;
+      return t >= ms && thirdOk >= 0 && t >= thirdOk + 200;
+    };
+    r.run = prRun(Stand::bt, code, phone ? kLatestFirstMs + ms : std::max(ms, runCapAt(3, 100) + 200), o);
     takeModule(r);
     return r;
   });
 }
 
-std::shared_ptr<const BtRun> btRun2(const std::string &code) {
-  return cached<BtRun>(runKey({"bt", base::itos(kBtSession2Ms), "session2"}, code), [&] {
+std::shared_ptr<const BtRun> btSession(const std::string &code, const std::vector<std::string> &lines) {
+  std::string key;
+  for (const std::string &l : lines) key += base::itos(int64_t(l.size())) + ":" + l;
+  return cached<BtRun>(runKey({"bt session", key}, code), [&] {
     BtRun r;
     RunOpts o;
     o.stepMs = 10;
-    o.onStep = [&r](sandbox::Board &b) {
-      const int64_t t = b.time / sandbox::kTicksPerMs;
-      if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-        if (t == 20) m->setConnected(true);
-        for (size_t i = 0; i < std::size(kBtSession2); ++i)
-          if (t == 100 + 150 * int64_t(i)) m->phoneSend(kBtSession2[i]);
-      }
-      r.led.emplace_back(t, b.ledPc13());
+    Origin origin;
+    bool want = false, finished = false;
+    int64_t sentAt = -1, handledAt = -1;
+    size_t next = 0, gotAtSend = 0;
+    auto phoneLines = [](const sandbox::Hc05Device &m) {
+      size_t k = 0;
+      for (const sandbox::PhoneMsg &msg : m.chat) k += !msg.fromPhone;
+      return k;
     };
-    r.run = prRun(Stand::bt, code, kBtSession2Ms, o);
-    if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board()))
-      for (const sandbox::PhoneMsg &msg : m->chat)
-        if (!msg.fromPhone) r.got.push_back(msg.text);
+    o.onStep = [&](sandbox::Board &b) {
+      const int64_t t = b.time / sandbox::kTicksPerMs;
+      if (finished || !origin.find(b, t)) return;
+      r.originMs = origin.ms;
+      const int64_t rel = t - origin.ms;
+      const bool lit = b.ledPc13();
+      r.led.emplace_back(rel, lit);
+      sandbox::Hc05Device *m = sandbox::hc05Of(b);
+      if (!m) return;
+      if (rel == 20) m->setConnected(true);
+      if (sentAt >= 0) {
+        BtCmd &c = r.cmds.back();
+        if (handledAt < 0) {
+          const bool changes = r.cmds.size() == 1 ? c.want : c.want != r.cmds[r.cmds.size() - 2].want;
+          const bool answered = phoneLines(*m) > gotAtSend;
+          if ((changes && lit == c.want) || (!changes && answered) || rel - sentAt >= kBtReactMs) {
+            handledAt = rel;
+            c.reached = lit == c.want;
+            c.held = c.reached;
+          }
+        } else if (lit != c.want) {
+          c.held = false;
+        }
+        if (handledAt < 0 || rel - handledAt < kBtHoldMs) return;
+        sentAt = handledAt = -1;
+      }
+      if ((rel >= 100 || next > 0) && next < lines.size()) {
+        const std::string &line = lines[next++];
+        if (line == "ON") want = true;
+        else if (line == "OFF") want = false;
+        r.cmds.push_back({line, want, false, false});
+        gotAtSend = phoneLines(*m);
+        m->phoneSend(line);
+        sentAt = rel;
+      } else if (next >= lines.size()) {
+        finished = true;
+      }
+    };
+    o.done = [&](sandbox::Board &) { return finished; };
+    const int cap = kLatestFirstMs + 100 + int(lines.size()) * (kBtReactMs + kBtHoldMs + 20);
+    r.run = prRun(Stand::bt, code, cap, o);
+    takeModule(r);
     return r;
   });
 }
 
-std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtMs) {
-  const std::string key = connectAtMs > 0 ? "silent@" + base::itos(connectAtMs) : "silent";
+std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtMs, int startMs) {
+  std::string key = connectAtMs > 0 ? "silent@" + base::itos(connectAtMs) : "silent";
+  if (startMs > 0) key += " from " + base::itos(startMs);
   return cached<BtRun>(runKey({"bt", base::itos(kBtSilentMs), key}, code), [&] {
     BtRun r;
     RunOpts o;
@@ -78,17 +159,18 @@ std::shared_ptr<const BtRun> btRunSilent(const std::string &code, int connectAtM
       if (sandbox::Hc05Device *m = sandbox::hc05Of(b); m && connectAtMs <= 0) m->setConnected(true);
     };
     size_t seen = 0;
-    o.onStep = [&r, &seen, connectAtMs](sandbox::Board &b) {
+    const int connectAt = connectAtMs > 0 ? connectAtMs + startMs : 0;
+    o.onStep = [&r, &seen, connectAt](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
       if (sandbox::Hc05Device *m = sandbox::hc05Of(b)) {
-        if (connectAtMs > 0 && t == connectAtMs) m->setConnected(true);
+        if (connectAt > 0 && t == connectAt) m->setConnected(true);
         size_t lines = 0;
         for (const sandbox::PhoneMsg &msg : m->chat) lines += !msg.fromPhone;
         for (; seen < lines; ++seen) m->phoneSend(kBtNotOk);
       }
       r.led.emplace_back(t, b.ledPc13());
     };
-    r.run = prRun(Stand::bt, code, std::max(connectAtMs, 0) + kBtSilentMs, o);
+    r.run = prRun(Stand::bt, code, std::max(connectAt, startMs) + kBtSilentMs, o);
     if (const sandbox::Hc05Device *m = sandbox::hc05Of(r.run.board())) {
       r.at = m->atLog;
       for (const sandbox::PhoneMsg &msg : m->chat)
@@ -224,7 +306,8 @@ const char *kBtBaud =
     "}\n";
 
 // 1 s, then until the module holds the name and was asked it back, at most as long as a program
-// that waits first (a module's own start) needs.
+// that waits first (a module's own start) and sends its three commands (AT, the name, the
+// question) 2 s apart needs.
 std::shared_ptr<const BtRun> btNameRun(const std::string &code) {
   return cached<BtRun>(runKey({"bt name", base::itos(1000)}, code), [&] {
     BtRun r;
@@ -238,7 +321,7 @@ std::shared_ptr<const BtRun> btNameRun(const std::string &code) {
         if (e.rfind("AT+NAME? → +NAME:LAB-42", 0) == 0) return true;
       return false;
     };
-    r.run = prRun(Stand::bt, code, 1000 + runCap(1), o);
+    r.run = prRun(Stand::bt, code, std::max(1000, runCap(3)), o);
     takeModule(r);
     return r;
   });
@@ -275,66 +358,86 @@ PrVerdict checkName(PrCtx &ctx, const PrValues &) {
   return {false, ru + " — а нужно «" + want + "».", en + " — “" + want + "” is needed."};
 }
 
+// The first line of a session that went wrong, or none.
+const BtCmd *wrongCmd(const BtRun &r) {
+  for (const BtCmd &c : r.cmds)
+    if (!c.held) return &c;
+  return nullptr;
+}
+
 PrVerdict checkCmd(PrCtx &ctx, const PrValues &) {
-  const auto r = btRun(ctx.code, 400, true);
+  const std::vector<std::string> quoted = {"ON", "OFF"};
+  const auto r = btSession(ctx.code, quoted);
   if (r->run.failed()) return r->run.verdict();
   const std::string ru = "Телефон получил: " + gotTxt(r->got), en = "The phone got: " + gotTxt(r->got, false);
-  auto any = [&](int64_t from, int64_t to, bool lit) {
-    for (const auto &[t, l] : r->led)
-      if (t >= from && t <= to && l == lit) return true;
-    return false;
-  };
-  if (any(10, 100, true))
-    return {false, ru + " — светодиод горит ещё до команды.", en + " — the LED is lit before any command."};
-  if (any(150, 250, false))
-    return {false, ru + " — на «ON» светодиод не загорелся.", en + " — the LED did not light up on “ON”."};
-  if (any(300, 400, true))
-    return {false, ru + " — на «OFF» светодиод не погас.", en + " — the LED did not go out on “OFF”."};
-  // A second session the statement does not quote: OFF on a dark LED, an unknown word, OFF twice.
-  const auto r2 = btRun2(ctx.code);
-  if (r2->run.failed()) return r2->run.verdict();
-  bool lit = false;
-  for (size_t i = 0; i < std::size(kBtSession2); ++i) {
-    const std::string cmd = kBtSession2[i];
-    const bool wasLit = lit;
-    if (cmd == "ON") lit = true;
-    else if (cmd == "OFF") lit = false;
-    const int64_t from = 150 + 150 * int64_t(i), to = from + 100;
-    bool wrong = false;
-    for (const auto &[t, l] : r2->led) wrong = wrong || (t >= from && t <= to && l != lit);
-    if (!wrong) continue;
-    std::vector<std::string> said(std::begin(kBtSession2), std::end(kBtSession2));
-    std::string all, allEn;
-    for (size_t k = 0; k < said.size(); ++k) {
-      all += (k ? ", " : "") + ("«" + said[k] + "»");
-      allEn += (k ? ", " : "") + ("“" + said[k] + "”");
-    }
-    const std::string headRu = "Второй сеанс, телефон шлёт " + all + ": ", headEn = "A second session, the phone sends " + allEn + ": ";
-    if (cmd == "ON" && wasLit)
-      return {false, headRu + "на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать.",
-              headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
-    if (cmd == "ON" && i > 0 && std::string_view(kBtSession2[i - 1]).size() > 16)
-      return {false, headRu + "на «ON» после длинной строки светодиод не загорелся — строка длиннее буфера не должна "
-                              "запирать приём следующих.",
-              headEn + "the LED did not light up on the “ON” after the long line — a line longer than the buffer "
-                       "must not lock out the lines after it."};
-    if (cmd == "ON")
-      return {false, headRu + "на «ON» светодиод не загорелся.", headEn + "the LED did not light up on “ON”."};
-    if (cmd == "OFF" && wasLit) {
-      const std::string prev = i ? kBtSession2[i - 1] : "";
-      return {false, headRu + "на «OFF» после «" + prev + "» светодиод не погас, а остался гореть.",
-              headEn + "the LED stayed lit on the “OFF” after “" + prev + "” instead of going out."};
-    }
-    if (cmd == "OFF")
-      return {false, headRu + "на «OFF» светодиод загорелся — OFF должен гасить его, а не переключать.",
-              headEn + "the LED lit up on “OFF” — OFF has to switch it off, not toggle it."};
-    return {false,
-            headRu + "на неизвестное слово «" + cmd + "» светодиод " + (lit ? "погас" : "загорелся") +
-                " — строки, кроме ON и OFF, его не трогают.",
-            headEn + "the LED " + (lit ? "went out" : "lit up") + " on the unknown word “" + cmd +
-                "” — lines other than ON and OFF leave it alone."};
+  for (const auto &[t, l] : r->led)
+    if (t >= 10 && t <= 100 && l)
+      return {false, ru + " — светодиод горит ещё до команды.", en + " — the LED is lit before any command."};
+  const std::string waitRu = " (прогон ждал " + waitedTxt(kBtReactMs, true) + ")",
+                    waitEn = " (the run waited " + waitedTxt(kBtReactMs, false) + ")";
+  if (const BtCmd *c = wrongCmd(*r)) {
+    if (c->cmd == "ON" && !c->reached)
+      return {false, ru + " — на «ON» светодиод не загорелся" + waitRu + ".",
+              en + " — the LED did not light up on “ON”" + waitEn + "."};
+    if (c->cmd == "ON")
+      return {false, ru + " — на «ON» светодиод загорелся, но погас сам, без команды.",
+              en + " — the LED lit up on “ON”, but went out by itself, with no command."};
+    if (!c->reached)
+      return {false, ru + " — на «OFF» светодиод не погас" + waitRu + ".",
+              en + " — the LED did not go out on “OFF”" + waitEn + "."};
+    return {false, ru + " — на «OFF» светодиод погас, но загорелся сам, без команды.",
+            en + " — the LED went out on “OFF”, but lit up by itself, with no command."};
   }
-  return {true, ru + " — светодиод загорелся на ON и погас на OFF.", en + " — the LED lit up on ON and went out on OFF."};
+  if (r->cmds.size() < quoted.size())
+    return {false, ru + " — на «ON» светодиод не загорелся" + waitRu + ".",
+            en + " — the LED did not light up on “ON”" + waitEn + "."};
+  // A second session the statement does not quote: OFF on a dark LED, an unknown word, OFF twice.
+  const std::vector<std::string> said(std::begin(kBtSession2), std::end(kBtSession2));
+  const auto r2 = btSession(ctx.code, said);
+  if (r2->run.failed()) return r2->run.verdict();
+  const BtCmd *c = wrongCmd(*r2);
+  if (!c && r2->cmds.size() == said.size())
+    return {true, ru + " — светодиод загорелся на ON и погас на OFF.", en + " — the LED lit up on ON and went out on OFF."};
+  const size_t i = c ? size_t(c - r2->cmds.data()) : r2->cmds.size();
+  const std::string cmd = i < said.size() ? said[i] : "";
+  const bool lit = c ? c->want : false, wasLit = i > 0 && r2->cmds[i - 1].want;
+  std::string all, allEn;
+  for (size_t k = 0; k < said.size(); ++k) {
+    all += (k ? ", " : "") + ("«" + said[k] + "»");
+    allEn += (k ? ", " : "") + ("“" + said[k] + "”");
+  }
+  const std::string headRu = "Второй сеанс, телефон шлёт " + all + ": ", headEn = "A second session, the phone sends " + allEn + ": ";
+  // A line that should change the LED and did not, or changed it back by itself.
+  const bool changes = c && c->want != wasLit;
+  const std::string wRu = changes && !c->reached ? waitRu : "", wEn = changes && !c->reached ? waitEn : "";
+  if (c && changes && c->reached)
+    return {false, headRu + "на «" + cmd + "» светодиод " + (lit ? "загорелся, но погас" : "погас, но загорелся") +
+                       " сам, без команды.",
+            headEn + "the LED " + (lit ? "lit up" : "went out") + " on “" + cmd + "”, but " +
+                (lit ? "went out" : "lit up") + " by itself, with no command."};
+  if (cmd == "ON" && wasLit)
+    return {false, headRu + "на второй «ON» подряд светодиод погас — ON должен зажигать его, а не переключать.",
+            headEn + "the LED went out on the second “ON” in a row — ON has to switch it on, not toggle it."};
+  if (cmd == "ON" && i > 0 && said[i - 1].size() > 16)
+    return {false, headRu + "на «ON» после длинной строки светодиод не загорелся" + wRu + " — строка длиннее буфера не должна "
+                            "запирать приём следующих.",
+            headEn + "the LED did not light up on the “ON” after the long line" + wEn + " — a line longer than the buffer "
+                     "must not lock out the lines after it."};
+  if (cmd == "ON")
+    return {false, headRu + "на «ON» светодиод не загорелся" + wRu + ".", headEn + "the LED did not light up on “ON”" + wEn + "."};
+  if (cmd == "OFF" && wasLit) {
+    const std::string prev = i ? said[i - 1] : "";
+    return {false, headRu + "на «OFF» после «" + prev + "» светодиод не погас, а остался гореть" + wRu + ".",
+            headEn + "the LED stayed lit on the “OFF” after “" + prev + "” instead of going out" + wEn + "."};
+  }
+  if (cmd == "OFF")
+    return {false, headRu + "на «OFF» светодиод загорелся — OFF должен гасить его, а не переключать.",
+            headEn + "the LED lit up on “OFF” — OFF has to switch it off, not toggle it."};
+  return {false,
+          headRu + "на неизвестное слово «" + cmd + "» светодиод " + (lit ? "погас" : "загорелся") +
+              " — строки, кроме ON и OFF, его не трогают.",
+          headEn + "the LED " + (lit ? "went out" : "lit up") + " on the unknown word “" + cmd +
+              "” — lines other than ON and OFF leave it alone."};
 }
 
 PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
@@ -372,16 +475,18 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
                 " ms, yet it is dark at the end though “OK” keeps coming: it has to stay lit while the module answers."};
   }
   if (k >= 1 && k <= 2)
-    return {false, ru + " — модуль понимает МК, но за 0,6 с ответил лишь " + ruCount(k, "раз", "раза", "раз") +
-                       ": «AT» нужно слать каждые 100 мс.",
-            en + " — the module understands the MCU, but it answered only " + enCount(k, "time", "times") +
-                " in 0.6 s: “AT” has to go every 100 ms."};
+    return {false, ru + " — модуль понимает МК, но за " + waitedTxt(r->run.endMs, true) + " ответил лишь " +
+                       ruCount(k, "раз", "раза", "раз") + ": «AT» нужно слать каждые 100 мс.",
+            en + " — the module understands the MCU, but it answered only " + enCount(k, "time", "times") + " in " +
+                waitedTxt(r->run.endMs, false) + ": “AT” has to go every 100 ms."};
   if (k == 0 && lit)
     return {false, ru + " — модуль не понимает МК, а PC13 горит без единого «OK».",
             en + " — the module does not understand the MCU, yet PC13 is lit without a single “OK”."};
   if (k == 0) return {false, ru + " — модуль не понимает МК.", en + " — the module does not understand the MCU."};
-  // The module answers and PC13 is lit: now a run in which no OK comes back.
-  const auto s = btRunSilent(ctx.code);
+  // The module answers and PC13 is lit: now a run in which no OK comes back. A program that
+  // waits first is given its wait there too.
+  const int startMs = r->firstOkMs > 300 ? (r->firstOkMs - 100) / 10 * 10 : 0;
+  const auto s = btRunSilent(ctx.code, 0, startMs);
   if (s->run.failed()) return s->run.verdict();
   for (const auto &[t, l] : s->led)
     if (l) {
@@ -397,11 +502,11 @@ PrVerdict checkBaud(PrCtx &ctx, const PrValues &) {
   // The module answers at first and stops when the phone connects: an LED that only ever lights
   // shows that OK came once, not that it still comes.
   constexpr int kDropAt = 300, kDarkBy = kDropAt + 400;
-  const auto d = btRunSilent(ctx.code, kDropAt);
+  const auto d = btRunSilent(ctx.code, kDropAt, startMs);
   if (d->run.failed()) return d->run.verdict();
   for (const auto &[t, l] : d->led)
-    if (l && t >= kDarkBy) {
-      const std::string at = base::itos(kDropAt), ts = base::itos(t);
+    if (l && t >= kDarkBy + startMs) {
+      const std::string at = base::itos(kDropAt + startMs), ts = base::itos(t);
       return {false,
               "Прогон, где телефон подключается на " + at + "-й мс (с этого момента модуль передаёт «AT» телефону, а "
               "телефон отвечает на каждую строку «" + std::string(kBtNotOk) + "»): «OK» больше не приходят, а PC13 "

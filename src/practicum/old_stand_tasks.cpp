@@ -40,10 +40,18 @@ PracticumTask task(const char *id, Stand stand, const char *example, const char 
 
 // ---------------- shift register ----------------
 
+// A program may wait first (its own power-up pause, up to kLatestFirstMs): its dark frames before
+// the first lit one are left out, and the frame it lights up in too, seen only in part; from there
+// it is judged on as many frames as a program that lights at once, and on a second's worth at
+// least, so that a display that goes dark again is seen doing so. One lit by the first frame
+// recorded is judged on the frames up to ms.
 std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
   return cached<ShiftRun>(runKey({"595", base::itos(ms)}, code), [&] {
     ShiftRun r;
     int calls = 0;
+    const size_t want = size_t(std::max(ms - 40, 20) / 20);
+    size_t dark = 0;  // dark frames before the first lit one
+    bool lit = false;
     RunOpts o;
     o.onStep = [&](sandbox::Board &b) {
       const auto duty = b.sampleDuty();
@@ -67,9 +75,20 @@ std::shared_ptr<const ShiftRun> shiftFrames(const std::string &code, int ms) {
         if (bits & 0x80) f.points |= 1 << d;
       }
       f.colon = duty[42] > kSeen;
+      if (!lit && f.text.find_first_not_of(' ') == std::string::npos && f.points == 0 && !f.colon) ++dark;
+      else lit = true;
       r.frames.push_back(std::move(f));
     };
-    r.run = prRun(Stand::shift, code, ms, o);
+    const size_t wantLate = std::max(want, size_t(960 / 20));
+    o.done = [&](sandbox::Board &b) {
+      if (!lit) return false;
+      if (dark == 0) return b.time >= int64_t(ms) * sandbox::kTicksPerMs;
+      return r.frames.size() >= dark + 1 + wantLate;
+    };
+    r.run = prRun(Stand::shift, code, kLatestFirstMs + std::max(ms, 1000), o);
+    if (lit && dark > 0)
+      r.frames.erase(r.frames.begin(), r.frames.begin() + std::ptrdiff_t(std::min(dark + 1, r.frames.size() - 1)));
+    else if (!lit && r.frames.size() > want) r.frames.resize(want);
     if (const sandbox::Shift595Chain *chain = r.run.board().chain.get()) r.busyLatches = chain->busyLatches;
     return r;
   });
@@ -82,13 +101,14 @@ struct ShiftSweep {
   double ms = 0;  // the slowest digit's mean period from one lighting to the next; 0 when always lit
 };
 
-// The sweep period: each digit's lightings, seen in 1 ms slices from 40 ms on.
+// The sweep period: each digit's lightings, seen in 1 ms slices from 40 ms on, for ms, or for a
+// program that waits first, as long from its first lit slice.
 std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
   return cached<ShiftSweep>(runKey({"595 sweep", base::itos(ms)}, code), [&] {
     ShiftSweep r;
     std::array<int64_t, 4> first{}, last{}, count{};
     std::array<bool, 4> litBefore{};
-    int64_t step = 0;
+    int64_t step = 0, firstLit = -1;
     RunOpts o;
     o.stepMs = 1;
     o.onStep = [&](sandbox::Board &b) {
@@ -97,6 +117,7 @@ std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
       for (int d = 0; d < 4; ++d) {
         bool lit = false;
         for (int s = 0; s < 7; ++s) lit = lit || duty[size_t(10 + 8 * d + s)] > kSeen;
+        if (lit && firstLit < 0) firstLit = step;
         if (lit && !litBefore[size_t(d)] && step > 41) {
           if (count[size_t(d)]++ == 0) first[size_t(d)] = step;
           last[size_t(d)] = step;
@@ -104,7 +125,8 @@ std::shared_ptr<const ShiftSweep> shiftSweep(const std::string &code, int ms) {
         litBefore[size_t(d)] = lit;
       }
     };
-    r.run = prRun(Stand::shift, code, ms, o);
+    o.done = [&](sandbox::Board &) { return firstLit >= 0 && step >= std::max<int64_t>(ms, firstLit + ms - 41); };
+    r.run = prRun(Stand::shift, code, kLatestFirstMs + ms, o);
     for (int d = 0; d < 4; ++d)
       if (count[size_t(d)] >= 2)
         r.ms = std::max(r.ms, double(last[size_t(d)] - first[size_t(d)]) / double(count[size_t(d)] - 1));
@@ -196,9 +218,13 @@ PrVerdict shiftCheck(const std::string &code, const std::string &text, bool colo
       }
       return {false, ru + lateRu, en + lateEn};
     }
-    if (hits == 0 && pics.size() == 1 && frames.front().text.find_first_not_of(' ') == std::string::npos)
-      return {false, "Индикатор тёмный: выходы 595 так и не обновились." + lateRu,
-              "The display is dark: the 595 outputs never updated." + lateEn};
+    // Dark is no segment, point or colon in any frame: a lit colon alone is an output that changed.
+    const bool dark = std::all_of(frames.begin(), frames.end(), [](const ShiftFrame &f) {
+      return f.text.find_first_not_of(' ') == std::string::npos && f.points == 0 && !f.colon;
+    });
+    if (hits == 0 && dark)
+      return {false, "Индикатор тёмный: за " + waitedTxt(r->run.endMs, true) + " прогона выходы 595 так и не обновились." + lateRu,
+              "The display is dark: in the " + waitedTxt(r->run.endMs, false) + " of the run the 595 outputs never updated." + lateEn};
     return {false, "Глаз видит по кадрам 20 мс: " + seen + " — а нужно «" + text + "» в каждом кадре." + lateRu,
             "The eye sees in 20 ms frames: " + seenEn + " — and “" + text + "” is needed in every frame." + lateEn};
   }
@@ -227,6 +253,67 @@ TermText termOf(const sandbox::Board &board) {
 }
 
 namespace {
+
+// The step before the one at which USART1 first listens (UE and RE set), or the latest start a
+// program has when it never does; -1 until then. A prompt program listens within its first step: 0.
+int listenOrigin(const sandbox::Board &b) {
+  const sandbox::UsartPeriph *u = sandbox::usartOf(b, 1);
+  const bool on = u && (u->cr1 & sandbox::UsartPeriph::kUE) && (u->cr1 & sandbox::UsartPeriph::kRE);
+  const int64_t t = b.time / sandbox::kTicksPerMs;
+  return on || t >= kLatestFirstMs ? int(std::max<int64_t>(t - 10, 0)) : -1;
+}
+
+// What came back after the banner, if any.
+std::string afterBanner(const std::string &text) {
+  const std::string banner = "Echo ready\r\n";
+  const size_t p = text.find(banner);
+  return p == std::string::npos ? text : text.substr(p + banner.size());
+}
+
+// A run in which the terminal types each text at its own millisecond counted from when USART1
+// listens, so that a program that waits first hears it all. It lasts ms from there, and then, for
+// a program that answers from a slower loop, until as many bytes as were typed have come back and
+// 60 ms more for any that follow, at most kSlowestPaceMs more.
+std::shared_ptr<const UartRun> uartTypedRun(const std::string &code, int ms, const UartTyping &typed) {
+  std::string sendKey;
+  for (const auto &[at, text] : typed) sendKey += "@" + base::itos(at) + " " + base::itos(int64_t(text.size())) + ":" + text;
+  return cached<UartRun>(runKey({"uart listen", base::itos(ms), sendKey}, code), [&] {
+    UartRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    int origin = -1;
+    sandbox::Machine *machine = nullptr;
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    o.onStep = [&](sandbox::Board &b) {
+      if (origin < 0) origin = listenOrigin(b);
+      if (origin < 0) return;
+      const int64_t rel = b.time / sandbox::kTicksPerMs - origin;
+      for (const auto &[at, text] : typed)
+        if (at == rel)
+          if (sandbox::TerminalDevice *term = sandbox::terminalOf(b)) {
+            term->send(text);
+            if (machine) machine->poke();
+          }
+    };
+    size_t want = 0;
+    for (const auto &[at, text] : typed) want += text.size();
+    int64_t fullAt = -1;
+    o.done = [&](sandbox::Board &b) {
+      if (origin < 0) return false;
+      const int64_t rel = b.time / sandbox::kTicksPerMs - origin;
+      if (fullAt < 0) {
+        const TermText t = termOf(b);
+        if (afterBanner(t.text).size() + size_t(t.fe) >= want) fullAt = rel;
+      }
+      return rel >= ms && (fullAt >= 0 ? rel >= fullAt + 60 : rel >= ms + kSlowestPaceMs);
+    };
+    r.run = prRun(Stand::uart, code, kLatestFirstMs + ms + kSlowestPaceMs + 100, o);
+    const TermText t = termOf(r.run.board());
+    r.fe = t.fe;
+    r.text = t.text;
+    return r;
+  });
+}
 
 std::shared_ptr<const UartRun> uartRunAt(const std::string &code, int ms, int baud, const UartTyping &typed,
                                          const std::string &doneKey = "",
@@ -483,7 +570,7 @@ PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first);
 
 PrVerdict checkUaUpper(PrCtx &ctx, const PrValues &) {
   // 'a' and 'z' are in the typed text, so that a range test off by one at either end shows.
-  const auto r = uartRun(ctx.code, 60, 9600, std::string("stm32 az ok\r"));
+  const auto r = uartTypedRun(ctx.code, 60, {{20, "stm32 az ok\r"}});
   if (r->run.failed()) return r->run.verdict();
   std::string answer = r->text;
   const std::string banner = "Echo ready\r\n";
@@ -526,7 +613,7 @@ std::string dropRepeats(const std::string &text) {
 
 PrVerdict checkUaUpper2(PrCtx &ctx, const PrVerdict &first) {
   const std::string typed = std::string(kUaUpper2) + kUaUpper3, want = uaUpperWant(typed);
-  const auto r = uartRun(ctx.code, kUaUpper2Ms, UartTyping{{20, kUaUpper2}, {kUaUpper3At, kUaUpper3}});
+  const auto r = uartTypedRun(ctx.code, kUaUpper2Ms, {{20, kUaUpper2}, {kUaUpper3At, kUaUpper3}});
   if (r->run.failed()) return r->run.verdict();
   std::string answer = r->text;
   const std::string banner = "Echo ready\r\n";
@@ -576,10 +663,37 @@ bool wanted(const sandbox::CanFrame &f) {
          f.data[2] == 0x33;
 }
 
+// The frame run: until the MCU's frames have come for a second from the first one (ten of the
+// statement's periods, so that a program that sends a few and stops shows), at least 450 ms.
+// The statement sets their pace, not when the first comes: a first within a few seconds.
+constexpr int kCanFrameWatchMs = 1000;
+
+std::shared_ptr<const CanRun> canFrameRun(const std::string &code) {
+  return cached<CanRun>(runKey({"can frame", base::itos(kCanFrameWatchMs)}, code), [&] {
+    CanRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.done = [](sandbox::Board &b) {
+      const auto *can = dynamic_cast<const sandbox::CanPeriph *>(b.periph(sandbox::Periph::can));
+      if (!can || b.time < 450 * sandbox::kTicksPerMs) return false;
+      int64_t first = -1, k = 0;
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu && ++k == 1) first = e.time;
+      return k >= 4 && b.time >= first + int64_t(kCanFrameWatchMs) * sandbox::kTicksPerMs;
+    };
+    r.run = prRun(Stand::can, code, runCap(1) + kCanFrameWatchMs, o);
+    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
+      r.busOff = can->busOff;
+      r.tec = can->tec;
+    }
+    return r;
+  });
+}
+
 PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
-  // 450 ms, then until four MCU frames: the statement sets their pace, not when the first comes,
-  // so the run waits for a first within a few seconds and three more at 100 ms.
-  const auto r = canRun(ctx.code, 450, 4, runCapAt(4, 100));
+  const auto r = canFrameRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const std::string T = r->run.endMs < 1000 ? num(r->run.endMs) + " мс" : waitedTxt(r->run.endMs, true),
                     Te = r->run.endMs < 1000 ? num(r->run.endMs) + " ms" : waitedTxt(r->run.endMs, false);
@@ -621,7 +735,8 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
   // The spacing, not only the count: four frames fit in 450 ms at any period up to 150 ms.
   double lo = 0, hi = 0;
   for (size_t i = 1; i < r->mcu.size(); ++i) {
-    const double gap = double(r->mcu[i].time - r->mcu[i - 1].time) / 72'000;
+    // In tenths of a millisecond, as the text shows them: "105.0 ms" is within ±5 %.
+    const double gap = std::round(double(r->mcu[i].time - r->mcu[i - 1].time) / 7'200) / 10;
     lo = i == 1 ? gap : std::min(lo, gap);
     hi = i == 1 ? gap : std::max(hi, gap);
   }
@@ -633,6 +748,18 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
     return {false, "Кадр верный, но кадры идут через " + gaps(true) + " мс — нужно каждые 100 мс (±5 %).",
             "The frame is right, but the frames come " + gaps(false) + " ms apart — every 100 ms (±5 %) is needed."};
   }
+  // Frames that stop: the last one more than a period and a step before the run's end.
+  const double lastMs = double(r->mcu.back().time) / 72'000;
+  if (n >= 4 && r->run.endMs - lastMs > 115) {
+    const std::string at = num(std::llround(lastMs));
+    return {false,
+            "Кадр верный, но после " + ruCount(n, "кадра", "кадров", "кадров") + " (последний на " + at +
+                "-й мс) они прекратились: за " + T + " прогона — ни одного больше. Нужно каждые 100 мс, пока "
+                "программа работает.",
+            "The frame is right, but after " + enCount(n, "frame", "frames") + " (the last at " + at +
+                " ms) they stopped: none more in the " + Te + " of the run. Every 100 ms is needed for as long as the "
+                "program runs."};
+  }
   if (n >= 4)
     return {true, "За " + T + " — " + ruCount(n, "кадр", "кадра", "кадров") + " 0x2A5 [3] 11 22 33, все подтверждены.",
             enCount(n, "frame", "frames") + " 0x2A5 [3] 11 22 33 in " + Te + ", all acknowledged."};
@@ -641,16 +768,52 @@ PrVerdict checkCanFrame(PrCtx &ctx, const PrValues &) {
               " in " + Te + " — every 100 ms is needed."};
 }
 
+// The bit-timing run: 350 ms, then until two 0x123 frames are acknowledged or the node has an
+// error to show. The statement sets no pace, so a program may wait a few seconds first and
+// send one every 2 s.
+constexpr int kCanRateMs = 350, kCanRateCap = runCap(2);
+
+bool ackedOk(const sandbox::CanLogEntry &e) { return e.source == sandbox::CanSource::mcu && e.ok && e.frame.id == 0x123; }
+
+std::shared_ptr<const CanRun> canRateRun(const std::string &code) {
+  return cached<CanRun>(runKey({"can rate", base::itos(kCanRateMs), base::itos(kCanRateCap)}, code), [&] {
+    CanRun r;
+    RunOpts o;
+    o.stepMs = 10;
+    o.onStep = [&r](sandbox::Board &b) {
+      if (auto *can = dynamic_cast<sandbox::CanPeriph *>(b.periph(sandbox::Periph::can)))
+        r.tecMax = std::max(r.tecMax, int(can->tec));
+    };
+    o.done = [&r](sandbox::Board &b) {
+      const auto *can = dynamic_cast<const sandbox::CanPeriph *>(b.periph(sandbox::Periph::can));
+      if (!can || b.time < int64_t(kCanRateMs) * sandbox::kTicksPerMs) return false;
+      if (r.tecMax > 0 || can->busOff) return true;
+      int64_t k = 0;
+      for (const sandbox::CanLogEntry &e : can->log) k += ackedOk(e);
+      return k >= 2;
+    };
+    r.run = prRun(Stand::can, code, kCanRateCap, o);
+    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
+      for (const sandbox::CanLogEntry &e : can->log)
+        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
+      r.busOff = can->busOff;
+      r.tec = can->tec;
+    }
+    return r;
+  });
+}
+
 PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
-  const auto r = canRun(ctx.code, 350);
+  const auto r = canRateRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   int64_t acked = 0;
-  for (const sandbox::CanLogEntry &e : r->mcu) acked += e.ok && e.frame.id == 0x123;
+  for (const sandbox::CanLogEntry &e : r->mcu) acked += ackedOk(e);
   const double rate = canRate(r->run);
   const std::string ru = "Скорость узла " + n(1, true, rate / 1000) + " кбит/с, TEC = " + num(r->tec) +
                          (r->busOff ? ", bus-off" : "") + ", подтверждённых кадров 0x123 — " + num(acked);
   const std::string en = "Node rate " + n(1, false, rate / 1000) + " kbit/s, TEC = " + num(r->tec) +
                          (r->busOff ? ", bus-off" : "") + ", acknowledged 0x123 frames: " + num(acked);
+  const std::string T = waitedTxt(r->run.endMs, true), Te = waitedTxt(r->run.endMs, false);
   const sandbox::CanPeriph *can = canOf(r->run);
   // A silent node only listens: its frames never reach the bus, so nothing is acknowledged or torn.
   if (acked < 2 && can && can->silent())
@@ -659,12 +822,30 @@ PrVerdict checkCanRate(PrCtx &ctx, const PrValues &) {
                  "он ничего не подтверждает. Уберите SILM из BTR.",
             en + " — the node is in silent mode (SILM, bit 31 of BTR): it only listens, its frames never reach the "
                  "bus, and it acknowledges nothing itself. Leave SILM out of BTR."};
-  if (acked < 2 && r->tec == 0 && !r->busOff && can && can->rateOk())
+  const bool clean = r->tecMax == 0 && r->tec == 0 && !r->busOff;
+  if (acked == 0 && clean && r->mcu.empty())
     return {false,
-            ru + " — скорость верная и ошибок нет, но подтверждённых кадров меньше двух: кадр 0x123 нужно отправлять "
-                 "каждые 100 мс.",
-            en + " — the rate is right and there are no errors, but fewer than two frames were acknowledged: the "
-                 "0x123 frame has to go out every 100 ms."};
+            ru + " — за " + T + " прогона от МК на шине нет ни одного кадра (прогон ждал первого до " +
+                waitedTxt(kLatestFirstMs, true) + "): кадр 0x123 нужно отправлять.",
+            en + " — not a single MCU frame on the bus in the " + Te + " of the run (it waited up to " +
+                waitedTxt(kLatestFirstMs, false) + " for the first): the 0x123 frame has to go out."};
+  if (acked < 2 && clean && can && can->rateOk())
+    return {false,
+            ru + " — скорость верная и ошибок нет, но за " + T + " прогона подтверждён лишь " +
+                ruCount(acked, "кадр", "кадра", "кадров") + ", а прогон ждал второй до " +
+                waitedTxt(kSlowestPaceMs, true) + " после первого: кадр 0x123 нужно отправлять снова и снова, как "
+                "исходная программа (каждые 100 мс).",
+            en + " — the rate is right and there are no errors, but in the " + Te + " of the run only " +
+                enCount(acked, "frame was", "frames were") + " acknowledged, and the run waited up to " +
+                waitedTxt(kSlowestPaceMs, false) + " after the first for a second: the 0x123 frame has to go out again "
+                "and again, as the starting program sends it (every 100 ms)."};
+  // At the right rate a frame that never reaches the wire is a pin fault, not a timing one.
+  if (acked == 0 && can && can->rateOk() && r->mcu.empty() && !can->silent())
+    return {false,
+            ru + " — скорость верная, но кадры не выходят на шину: вывод TX (PA12) должен быть альтернативной функцией "
+                 "(полубайт 0xB), RX (PA11) — входом.",
+            en + " — the rate is right, but the frames never reach the bus: the TX pin (PA12) has to be an "
+                 "alternate-function output (nibble 0xB), RX (PA11) an input."};
   if (acked < 2 || r->tec != 0 || r->busOff)
     return {false, ru + " — узел не в такт с шиной.", en + " — the node is out of step with the bus."};
   // TEC falls back by one with every frame sent well: zero at the end is not zero all along.

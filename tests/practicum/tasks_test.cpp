@@ -367,9 +367,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       {"pr_bt_cmd",
        fixedEdited("pr_bt_cmd", "          bt_puts(\"?\\r\\n\");", "          bt_puts(\"?\\r\\n\");\n          continue;"), {},
        "Второй сеанс, телефон шлёт «OFF», «ON», «ON», «BLINK», «OFF», «OFF», «ONCE AGAIN, LEAVE THE LED OFF», «ON»: на «OFF» после «BLINK» светодиод не "
-       "погас, а остался гореть.",
+       "погас, а остался гореть (прогон ждал 2 с).",
        "A second session, the phone sends “OFF”, “ON”, “ON”, “BLINK”, “OFF”, “OFF”, “ONCE AGAIN, LEAVE THE LED OFF”, “ON”: the LED stayed lit on the “OFF” "
-       "after “BLINK” instead of going out."},
+       "after “BLINK” instead of going out (the run waited 2 s)."},
       {"pr_ws_current",
        sub(readFile(fixtures() + "pr_ws_current.c").value_or(""), "led_dim(255, 255, 255);",
            "if (i < 5) led_dim(255, 255, 255); else led(0, 0, 0);"),
@@ -436,8 +436,8 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "The monitor shows an MCU frame 0x2A5 [3] 11 22 33 (extended ID) — the bytes are right, but a standard 11-bit ID "
        "(IDE = 0) is needed."},
       {"pr_can_frame", fixedEdited("pr_can_frame", "        delay_ms(100);", "        while (1) {}"), {},
-       "Кадр верный, но за 3,4 с их всего 1 — нужно каждые 100 мс.",
-       "The frame is right, but there is only 1 in 3.4 s — every 100 ms is needed."},
+       "Кадр верный, но за 4,1 с их всего 1 — нужно каждые 100 мс.",
+       "The frame is right, but there is only 1 in 4.1 s — every 100 ms is needed."},
       // A window of 20 samples 1 ms apart: one sample between pauses, yet a 20 ms window.
       {"pr_adc_hum", sub(fixedEdited("pr_adc_hum", "#define K 40", "#define K 20"), "delay_us(495);", "delay_us(995);"), {},
        "Окно ≈ 20,0 мс (20 отсчётов): σ 0,46 LSB — наводка ушла.", "Window ≈ 20.0 ms (20 samples): σ 0.46 LSB — the hum is gone."},
@@ -684,10 +684,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 0 — the node is in silent mode (SILM, bit 31 of BTR): "
        "it only listens, its frames never reach the bus, and it acknowledges nothing itself. Leave SILM out of BTR."},
       {"pr_can_rate", sub(edited("pr_can_rate", "(2 << 20)", "(1 << 20)"), "        delay_ms(100);", "        while (1) {}"), {},
-       "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 1 — скорость верная и ошибок нет, но "
-       "подтверждённых кадров меньше двух: кадр 0x123 нужно отправлять каждые 100 мс.",
+       "Скорость узла 500,0 кбит/с, TEC = 0, подтверждённых кадров 0x123 — 1 — скорость верная и ошибок нет, но за "
+       "5,1 с прогона подтверждён лишь 1 кадр, а прогон ждал второй до 2 с после первого: кадр 0x123 нужно отправлять "
+       "снова и снова, как исходная программа (каждые 100 мс).",
        "Node rate 500.0 kbit/s, TEC = 0, acknowledged 0x123 frames: 1 — the rate is right and there are no errors, but "
-       "fewer than two frames were acknowledged: the 0x123 frame has to go out every 100 ms."},
+       "in the 5.1 s of the run only 1 frame was acknowledged, and the run waited up to 2 s after the first for a "
+       "second: the 0x123 frame has to go out again and again, as the starting program sends it (every 100 ms)."},
       // The bench's values written in: other numbers at the mirrored tilt, no lost sign.
       {"pr_mpu_wake", sub(sub(sub(readFile(fixtures() + "pr_mpu_wake.c").value_or(""), "ax = word(0);", "ax = 0;"), "ay = word(2);", "ay = 5604;"),
                           "az = word(4);", "az = 15396;"),
