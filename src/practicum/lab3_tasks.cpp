@@ -93,12 +93,14 @@ void untilAfter(RunOpts &o, int ms, std::function<bool(Board &)> done) {
   o.done = [ms, done = std::move(done)](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && done(b); };
 }
 
+// readings: how many of the program's own readings the judgement needs (a first within a few
+// seconds, then one every 2 s).
 std::shared_ptr<const PrRun> i2cRunUntil(const std::string &code, int ms, const I2cCfg &cfg, const std::string &key,
-                                         std::function<bool(Board &)> done) {
-  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg), "until " + key}, code), [&] {
+                                         std::function<bool(Board &)> done, int readings = 1) {
+  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg), "until " + key, base::itos(readings)}, code), [&] {
     RunOpts o = i2cOpts(cfg);
     untilAfter(o, ms, done);
-    return prRun(Stand::i2c, code, ms + runCap(1), o);
+    return prRun(Stand::i2c, code, ms + runCap(readings), o);
   });
 }
 
@@ -330,7 +332,7 @@ std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k, bool b
   if (!from) return std::nullopt;
   size_t to = log.text.size();
   if (!back) to = linesAfter(log.text, log.markBack).value_or(log.text.size());
-  const auto rows = sandbox::parsePlot(log.text.substr(*from, to - *from), 100'000);
+  const auto rows = valueRows(std::string_view(log.text).substr(*from, to - *from), size_t(k) + 1);
   if (rows.empty()) return std::nullopt;
   // The later half, and never nothing: a single line after the move is judged itself.
   std::vector<double> out;
@@ -388,10 +390,69 @@ std::string prTermTail(const Board &board) {
   return s;
 }
 
+std::vector<double> lineValues(std::string_view line, std::string *form) {
+  std::vector<double> bare;
+  bool plain = true;
+  const auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == ';'; };
+  for (size_t i = 0; i < line.size() && plain;) {
+    while (i < line.size() && sep(line[i])) ++i;
+    if (i >= line.size()) break;
+    size_t j = i;
+    while (j < line.size() && !sep(line[j])) ++j;
+    const auto ns = numbersIn(line.substr(i, j - i));
+    plain = ns.size() == 1 && ns[0].at == 0 && ns[0].len == j - i;
+    if (plain) bare.push_back(ns[0].v);
+    i = j;
+  }
+  if (plain) {
+    if (form) *form = "#" + std::to_string(bare.size());
+    return bare;
+  }
+  std::vector<double> out;
+  std::string f;
+  size_t from = 0;
+  for (const OutNum &n : numbersIn(line)) {
+    out.push_back(n.v);
+    f.append(line.substr(from, n.at - from));
+    f += '\x01';
+    from = n.at + n.len;
+  }
+  f.append(line.substr(from));
+  while (!f.empty() && (f.back() == ' ' || f.back() == '\r' || f.back() == '\t')) f.pop_back();
+  if (form) *form = f;
+  return out;
+}
+
+std::vector<std::vector<double>> valueRows(std::string_view text, size_t minValues) {
+  std::vector<std::vector<double>> rows;
+  std::vector<std::string> forms;
+  for (const std::string &line : textLines(text)) {
+    std::string form;
+    std::vector<double> v = lineValues(line, &form);
+    if (v.size() < std::max<size_t>(minValues, 1)) continue;
+    rows.push_back(std::move(v));
+    forms.push_back(std::move(form));
+  }
+  // The form most rows have; of forms as common, the first seen.
+  std::vector<std::pair<std::string, size_t>> counts;
+  for (const std::string &f : forms) {
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto &c) { return c.first == f; });
+    if (it == counts.end()) counts.push_back({f, 1});
+    else ++it->second;
+    if (counts.size() > 64) break;  // a program whose every line differs: the first forms decide
+  }
+  if (counts.empty()) return {};
+  const std::string &common =
+      std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) { return a.second < b.second; })->first;
+  std::vector<std::vector<double>> out;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (forms[i] == common) out.push_back(std::move(rows[i]));
+  return out;
+}
+
 std::vector<double> adcColumn(const Board &board, int k) {
   std::vector<double> out;
-  for (const auto &row : sandbox::parsePlot(prTermTail(board), 100'000))
-    if (int(row.size()) > k) out.push_back(row[size_t(k)]);
+  for (const auto &row : valueRows(prTermTail(board), size_t(k) + 1)) out.push_back(row[size_t(k)]);
   return out;
 }
 
@@ -629,6 +690,16 @@ PrVerdict tooFew(size_t L) {
   return {false, "Строк в терминале мало (" + num(int64_t(L)) + ").", "Too few terminal lines (" + num(int64_t(L)) + ")."};
 }
 
+// The same for a run stretched past ms0 for a slow printer: how long it waited, and for what.
+PrVerdict tooFew(size_t L, size_t need, int ms, int ms0) {
+  if (ms <= ms0 || L == 0) return tooFew(L);
+  return {false,
+          "Строк в терминале мало: " + num(int64_t(L)) + " за " + waitedTxt(ms, true) + ", а нужно хотя бы " +
+              num(int64_t(need)) + " — прогон ждёт их, пока строки идут хотя бы раз в 2 с.",
+          "Too few terminal lines: " + num(int64_t(L)) + " in " + waitedTxt(ms, false) + ", while at least " +
+              num(int64_t(need)) + " are needed — the run waits for them as long as a line comes at least every 2 s."};
+}
+
 double meanOf(const std::vector<double> &v) {
   double s = 0;
   for (double x : v) s += x;
@@ -662,12 +733,23 @@ std::optional<PrVerdict> notMeasured(const Board &b, double printedMean) {
 
 PrVerdict checkI2cId(PrCtx &ctx, const PrValues &values) {
   if (values.empty() || !values[0]) return fillAllVerdict();
-  const auto run = i2cRun(ctx.code, 30, I2cCfg{});
+  // 30 ms, then until a byte has been read, for a program that waits before its first read;
+  // the last 30 ms of the bus are decoded at each step, a read taking under 1 ms.
+  const auto run = i2cRunUntil(ctx.code, 30, I2cCfg{}, "first read", [](Board &b) {
+    const auto *p = i2cOfBoard(b);
+    if (!p) return true;
+    const double to = double(b.time), from = std::max(0.0, to - 30.0 * double(sandbox::kTicksPerMs));
+    std::vector<std::string> frames;
+    for (const sandbox::I2cFrame &f : p->decode(from, to)) frames.push_back(f.label);
+    return i2cFirstRead(frames).has_value();
+  });
   if (run->failed()) return run->verdict();
   const auto seen = i2cFirstRead(i2cFrames(run->board()));
   if (!seen)
-    return {false, "Программа не прочитала ни одного байта — откройте задание заново.",
-            "The program read no byte — reopen the task."};
+    return {false,
+            "Программа не прочитала ни одного байта за " + waitedTxt(run->endMs, true) + " прогона — откройте задание "
+            "заново.",
+            "The program read no byte in the run's " + waitedTxt(run->endMs, false) + " — reopen the task."};
   // The ID is what the task's own program reads, whatever the editor's program was changed to read.
   const auto r = i2cFirstRead(i2cFrames(i2cRun(i2cIdCode(), 30, I2cCfg{})->board()));
   if (!r) return modelFailedVerdict();
@@ -712,6 +794,17 @@ PrVerdict checkI2cPull(PrCtx &ctx, const PrValues &) {
   if (run->failed()) return run->verdict();
   const double f = i2cSclHz(run->board());
   const double I = 3.3 / R;
+  // No clock to measure is no slow edge: say what stopped the bus.
+  if (f <= 0) {
+    if (live.stuck)
+      return {false,
+              ohmTxt(true, R) + ": на шине нет тактов — ведомый держит SDA (на панели включено зависание шины), и "
+              "мастер не начинает обмен. Выключите зависание: частоту SCL мерят на живой шине.",
+              ohmTxt(false, R) + ": no clock on the bus — a slave holds SDA (the panel's stuck-bus setting is on), so the "
+              "master never starts. Switch the stuck bus off: the SCL rate is measured on a working bus."};
+    return {false, ohmTxt(true, R) + ": на шине нет тактов SCL — частоту не измерить.",
+            ohmTxt(false, R) + ": no SCL clock on the bus — the rate cannot be measured."};
+  }
   const std::string ru = ohmTxt(true, R) + ": на шине " + sandbox_lab3::num(0, true, f / 1000) + " кГц, ток ключа " +
                          sandbox_lab3::num(1, true, 1000 * I) + " мА";
   const std::string en = ohmTxt(false, R) + ": " + sandbox_lab3::num(0, false, f / 1000) +
@@ -749,7 +842,7 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
     if (ackWords(text) < 2 || text.find("NACK") != std::string::npos) return false;
     const auto frames = i2cFrames(b);
     return std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
-  });
+  }, 2);
   if (run->failed()) return run->verdict();
   const std::string text = termText(run->board());
   const auto frames = i2cFrames(run->board());
@@ -783,10 +876,10 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
   if (first == "0x48 W A") {
     const std::string k = num(nacks(text));
     return {false,
-            "Декодер показывает «0x48 W A», но в терминале ACK — " + num(acks) + ", NACK — " + k +
-                ": нужны одни ACK, не меньше двух.",
-            "The decoder shows “0x48 W A”, but the terminal counts " + num(acks) + " ACK and " + k +
-                " NACK: only ACK is wanted, at least two."};
+            "Декодер показывает «0x48 W A», но в терминале за " + waitedTxt(run->endMs, true) + " прогона ACK — " +
+                num(acks) + ", NACK — " + k + ": нужны одни ACK, не меньше двух.",
+            "The decoder shows “0x48 W A”, but in the run's " + waitedTxt(run->endMs, false) + " the terminal counts " +
+                num(acks) + " ACK and " + k + " NACK: only ACK is wanted, at least two."};
   }
   return {false, "Декодер показывает «" + first + "» — датчик 0x48 этот адрес не подтверждает.",
           "The decoder shows “" + first + "” — sensor 0x48 does not acknowledge it."};
@@ -951,6 +1044,14 @@ PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
     ru = "панель включена, но накачка не запущена";
     en = "the panel is on, but the pump never started";
   } else {
+    // Powered, on and pumped, the glass shows what the memory holds: it is not dark.
+    const std::string waitedRu = waitedTxt(run->endMs, true), waitedEn = waitedTxt(run->endMs, false);
+    if (d->resetSeen)
+      return {false,
+              "Стекло светится, но шахматка не вся: в памяти кадра " + num(lit) + " ненулевых байт из 1024 за " +
+                  waitedRu + " прогона.",
+              "The glass is lit, but the checkerboard is not whole: the frame memory holds " + num(lit) +
+                  " non-zero bytes of 1024 after the run's " + waitedEn + "."};
     ru = "память кадра заполнена не вся (" + num(lit) + " из 1024 байт)";
     en = "the frame memory is not full (" + num(lit) + " of 1024 bytes)";
   }
@@ -1183,8 +1284,11 @@ int adcMoveMs(int ms, const std::function<size_t(int)> &lines) {
 
 // A few lines in a short run tell the pace only roughly (the first comes at once), so a run
 // still short of them is stretched again at the pace it shows.
+// A program that waits 2 s between its lines spends its own measurement on top: a line every 2 s
+// and this much.
+constexpr int kAdcLineWorkMs = 100;
 int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
-  const int cap = runCap(int(need));
+  const int cap = runCap(int(need), {kLatestFirstMs, kSlowestPaceMs + kAdcLineWorkMs});
   ms = adcFirstMs(ms, lines);
   size_t L = lines(ms);
   while (L < need && L > 0 && ms < cap) {
@@ -1328,7 +1432,7 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 0);
-  if (col.size() < 15) return tooFew(col.size());
+  if (col.size() < 15) return tooFew(col.size(), 15, ms, 800);
   const double m = meanOf(col), sd = sdOf(col);
   // The window each printed value averages: its samples are evenly spaced, and a pause for
   // the printing (anything a quarter longer than the spacing) ends it.
@@ -1372,7 +1476,7 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 0);
-  if (col.size() < 10) return tooFew(col.size());
+  if (col.size() < 10) return tooFew(col.size(), 10, ms, 60);
   const double m = meanOf(col);
   const auto *a = adcOfBoard(b);
   // The task's setting: channel 1 (0.5 V) is read right before every conversion of channel 0.
@@ -1420,8 +1524,7 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
     std::vector<double> out;
     const auto log = adcLogRun(ctx.code, t, cfg);
     if (!log->run.failed())
-      for (const auto &row : sandbox::parsePlot(log->text, 100'000))
-        if (!row.empty()) out.push_back(row[0]);
+      for (const auto &row : valueRows(log->text)) out.push_back(row[0]);
     return out;
   };
   const auto lines = [&](int t) { return column(t).size(); };
@@ -1429,7 +1532,7 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   const auto log = adcLogRun(ctx.code, ms, cfg);
   if (log->run.failed()) return log->run.verdict();
   const std::vector<double> col = column(ms);
-  if (col.size() < 100) return tooFew(col.size());
+  if (col.size() < 100) return tooFew(col.size(), 100, ms, kAdcMedianMs);
   double worst = 0;
   for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));
   const double sd = sdOf(col);

@@ -89,6 +89,14 @@ sandbox::AdcCfg &adcSmpCfg(sandbox::AdcCfg &c);
 // The terminal's text without its first line when older bytes were dropped (that line
 // may be a cut one).
 std::string prTermTail(const sandbox::Board &board);
+// The numbers of one printed line in any format: a line of bare numbers (blanks, commas or
+// semicolons between them, "2047,2048" two values) as those numbers, any other line as the
+// decimal numbers it holds ("U=2048 LSB", "ch0: 3102"). form: what the line is without its
+// numbers, so that lines of one kind can be told from a title or a count printed once.
+std::vector<double> lineValues(std::string_view line, std::string *form = nullptr);
+// The rows of a program's complete lines: those of the form most lines with at least minValues
+// numbers have (a title, a count printed once or a line of another kind is no row).
+std::vector<std::vector<double>> valueRows(std::string_view text, size_t minValues = 1);
 // Value k of each printed row that has one.
 std::vector<double> adcColumn(const sandbox::Board &board, int k);
 struct AdcBurst {
@@ -115,7 +123,10 @@ struct DmaRun {
 // no ADC gives.
 // With untilRows, the run goes on after ms until the terminal holds that many right rows, at
 // most as long as a program that prints them at the slowest pace needs.
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false, int untilRows = 0);
+// With untilRing, it goes on after ms until buf holds the triples and DMA has passed it twice,
+// at most as long as a program that starts late needs.
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false, int untilRows = 0,
+                                     bool untilRing = false);
 int dmaGoodRows(const sandbox::Board &board);
 
 // "pr_adc_ring", "pr_adc_half", "pr_ol_mode": the end of the timer and DMA table.
