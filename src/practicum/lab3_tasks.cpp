@@ -293,10 +293,11 @@ std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const A
   });
 }
 
-std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin, int afterMs) {
+std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin, int afterMs,
+                                         double backV) {
   const int at = ms / 20 * 10, after = afterMs < 0 ? ms - at : afterMs;
   return cached<AdcLog>(runKey({"adc-move2", base::itos(ms), base::shortest(vin), adcKey(cfg),
-                                afterMs < 0 ? "" : "after " + base::itos(afterMs)},
+                                afterMs < 0 ? "" : "after " + base::itos(afterMs), "back " + base::shortest(backV)},
                                code),
                         [&] {
     AdcLog log;
@@ -306,9 +307,9 @@ std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const 
       log.mark = log.text.size();
       if (b.adcCfg) b.adcCfg->vin = vin;
     };
-    o.later.push_back({at + after, [&log, vin](Board &b) {
+    o.later.push_back({at + after, [&log, vin, backV](Board &b) {
                          log.markBack = log.text.size();
-                         if (b.adcCfg) b.adcCfg->vin = vin + kAdcBackStepV;
+                         if (b.adcCfg) b.adcCfg->vin = vin + backV;
                        }});
     log.run = prRun(Stand::adc, code, at + 2 * after, o);
     return log;
@@ -1214,22 +1215,23 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
 
 std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCfg &cfg, double vin, int k, double tol,
                                     int afterMs) {
-  const auto log = adcMoveRun(code, ms, cfg, vin, afterMs);
+  const double backV = adcBackStepV(tol);
+  const auto log = adcMoveRun(code, ms, cfg, vin, afterMs, backV);
   if (log->run.failed()) return log->run.verdict();
   const auto code0 = [](double v) { return v / (3.3 / 4096) - 0.5; };
   const std::string ru = "Источник в середине прогона перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) +
                          " В (код ≈ " + n(0, true, code0(vin)) + ")";
   const std::string en = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V (code ≈ " +
                          n(0, false, code0(vin)) + ") in the middle of the run";
-  const double up = vin + kAdcBackStepV;
+  const double up = vin + backV;
   const std::string backRu = "Источник перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) + " В, затем поднялся на " +
-                             n(0, true, kAdcBackStepV * 1000) + " мВ, до " + n(3, true, up) + " В (код ≈ " +
-                             n(0, true, code0(up)) + ")";
+                             n(1, true, backV * 1000) + " мВ, до " + n(3, true, up) + " В (код ≈ " +
+                             n(1, true, code0(up)) + ")";
   const std::string backEn = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V, then rose by " +
-                             n(0, false, kAdcBackStepV * 1000) + " mV to " + n(3, false, up) + " V (code ≈ " +
-                             n(0, false, code0(up)) + ")";
-  // Down by a quarter, then back up by a step of a few percent: a lowest value kept, or a
-  // shown value held until a reading differs by more than a few percent, stays behind.
+                             n(1, false, backV * 1000) + " mV to " + n(3, false, up) + " V (code ≈ " +
+                             n(1, false, code0(up)) + ")";
+  // Down by a quarter, then back up by a step a quarter past the tolerance: a lowest value kept,
+  // or a shown value held until a reading differs by more than the tolerance, stays behind.
   for (const bool back : {false, true}) {
     const std::string &mr = back ? backRu : ru, &me = back ? backEn : en;
     const auto after = adcAfterMove(*log, k, back);
@@ -1254,7 +1256,8 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
                            " LSB from the input, where " + n(0, false, tol) + " are allowed; the check waits " + toEn +
                            " s after a move for a filter to settle."};
     }
-    return unfollowed(mr, me, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
+    const int dec = back ? 1 : 0;  // a small step is told apart in tenths
+    return unfollowed(mr, me, "в среднем " + n(dec, true, m), n(dec, false, m) + " on average");
   }
   return std::nullopt;
 }

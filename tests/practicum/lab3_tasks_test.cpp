@@ -334,6 +334,12 @@ std::vector<std::pair<std::string, std::string>> heldWithin3(const std::string &
           {print, "uint32_t x = " + x + ";\n        if (x * 100 > shown * 103 || x * 100 < shown * 97) shown = x;\n"
                   "        uart_putnum(shown);"}};
 }
+// A value shown until a reading differs from it by more than h LSB: just past a tolerance of h − 1.
+std::vector<std::pair<std::string, std::string>> heldLsb(const std::string &print, const std::string &x, int h) {
+  return {{"int main(void) {", "int shown = -1000;\nint main(void) {"},
+          {print, "int x = " + x + ";\n        if (x > shown + " + std::to_string(h) + " || x < shown - " + std::to_string(h) +
+                      ") shown = x;\n        uart_putnum(shown);"}};
+}
 std::vector<std::pair<std::string, std::string>> with(std::vector<std::pair<std::string, std::string>> a,
                                                       const std::vector<std::pair<std::string, std::string>> &b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -432,9 +438,15 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
               "the input, where 2 are allowed; the check waits 5.0 s after a move for a filter to settle."},
       // The lowest value kept, or one held within 3 %: the step back up leaves them behind.
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldWithin3("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
+      // Held until a reading differs by more than 3 LSB, just past the tolerance of 2: the step
+      // back is a quarter past the tolerance. One held within 2 LSB stays within it and passes.
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldLsb("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K", 3))), false,
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldLsb("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K", 1))), true,
+       "— the hum is gone."},
       // A line every 200 ms: the run lasts long enough for 15 lines, and each move for five.
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(200);"}}), true, "— the hum is gone."},
       // The latest first line and then a line every 2 s besides the 20 ms window; a line with a
@@ -466,9 +478,11 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
                                          {"uart_putnum(adc_read(0));", "if (first == 0) first = adc_read(0);\n        uart_putnum(first);"}}),
        false, "The source moved from 2.50 to 1.87 V (code ≈ 2321) in the middle of the run, and the lines after that show 3102 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
-       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldWithin3("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
-       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
+      {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldLsb("uart_putnum(adc_read(0));", "adc_read(0)", 3))), false,
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(20);"}}), true, "the shortest time within the limit"},
       // The first line 1.5 s after the start: runs twice as long until it comes, the source
       // moved once the program prints; kept values still fail there.
@@ -476,7 +490,7 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}},
                                              lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
-       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
        "N = 64: σ of the mean"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
@@ -491,7 +505,7 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "— the hum is gone."},
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(1000);"}},
                                              lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {\n        uint32_t s = 0;\n        for", "    delay_ms(1500);\n    uint32_t s = 0;\n    while (1) {\n        if (s == 0) for"}}), false,
        "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
       {"pr_adc_median", edit("pr_adc_median", {{"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), false, "the spikes get through"},
@@ -616,9 +630,11 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
        false, "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
       {"pr_adc_half", halves("0", "N / 2", lowestKept("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r")), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 10.1 mV to 1.240 V (code ≈ 1538.7), and the lines after that show 1526.0 on average"},
       {"pr_adc_half", halves("0", "N / 2", heldWithin3("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r")), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 10.1 mV to 1.240 V (code ≈ 1538.7), and the lines after that show 1526.0 on average"},
+      {"pr_adc_half", halves("0", "N / 2", heldLsb("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r", 13)), false,
+       "then rose by 10.1 mV to 1.240 V (code ≈ 1538.7), and the lines after that show 1526.0 on average"},
       // The right number of rounds, but read from the half that DMA is writing.
       {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},
