@@ -414,6 +414,17 @@ std::vector<double> lineValues(std::string_view line, std::string *form) {
   size_t from = 0;
   for (const OutNum &n : numbersIn(line)) {
     out.push_back(n.v);
+    // A level printed in volts or millivolts is the code of that level.
+    size_t u = n.at + n.len;
+    while (u < line.size() && line[u] == ' ') ++u;
+    for (const auto &[unit, volts] : {std::pair<std::string_view, double>{"mV", 1e-3}, {"мВ", 1e-3}, {"V", 1}, {"В", 1}}) {
+      const size_t e = u + unit.size();
+      if (line.compare(u, unit.size(), unit) != 0) continue;
+      if (e < line.size() && (std::isalnum(static_cast<unsigned char>(line[e])) || static_cast<unsigned char>(line[e]) >= 0x80))
+        continue;
+      out.back() = n.v * volts / kLsbV - 0.5;
+      break;
+    }
     f.append(line.substr(from, n.at - from));
     f += '\x01';
     from = n.at + n.len;

@@ -122,9 +122,17 @@ TEST(Lab3Helpers, PrintedValuesInAnyFormat) {
                {"r=2047 m=2048", {2047, 2048}},
                {"ch0: 3102", {3102}},
                {"U = 2047,5 LSB", {2047.5}},
-               {"mean 1.65 V", {1.65}},
+               // A level in volts or millivolts is read as its code.
+               {"mean 1.65 V", {2047.5}},
+               {"1650 mV", {2047.5}},
+               {"U=1,650В", {2047.5}},
+               {"P = 5 W, 2 Вт", {5, 2}},
                {"ADC ready", {}}};
-  for (const L &c : lines) EXPECT_EQ(lineValues(c.line), c.values) << c.line;
+  for (const L &c : lines) {
+    const std::vector<double> got = lineValues(c.line);
+    ASSERT_EQ(got.size(), c.values.size()) << c.line;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.values[i], 1e-9) << c.line;
+  }
   // The lines of the common form are the rows: a title with a number, a count printed once, a
   // line of another kind and the unfinished last line are none.
   const auto rows = valueRows("Median of 5\nm=2047\nm=2048\nstart 3 2\nm=2049\nm=20");
@@ -465,6 +473,13 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"        uart_putnum(adc_read(0));",
                                          "        uart_putc('c'); uart_putc('h'); uart_putc('0'); uart_putc(':'); uart_putc(' ');\n        uart_putnum(adc_read(0));"}}),
        true, "the shortest time within the limit"},
+      // The level in millivolts, cut to whole ones: read as its code, within the tolerance at SMP 4, not at 3.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"        uart_putnum(adc_read(0));",
+                                         "        uart_putnum(adc_read(0) * 3300 / 4096);\n        uart_putc(' '); uart_putc('m'); uart_putc('V');"}}),
+       true, "SMP = 4 (41.5 cycles): code 3101, error -1.24 LSB — the shortest time within the limit."},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        uart_putnum(adc_read(0));",
+                                         "        uart_putnum(adc_read(0) * 3300 / 4096);\n        uart_putc(' '); uart_putc('m'); uart_putc('V');"}}),
+       false, "the S&H capacitor has no time to charge"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 7"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}}), false, "the S&H capacitor has no time to charge"},
