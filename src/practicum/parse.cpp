@@ -214,7 +214,26 @@ const UnitName *unitNamed(std::string_view name, int dim) {
 
 bool prBlank(std::string_view text) { return clean(text).empty(); }
 
+// A byte typed as the character a decoder shows in its text mode, in quotes: 'Y' is 0x59.
+std::optional<double> quotedChar(std::string_view t) {
+  static const std::pair<std::string_view, std::string_view> kQuotes[] = {
+      {"'", "'"}, {"\"", "\""}, {"\xC2\xAB", "\xC2\xBB"}, {"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}};
+  size_t b = 0, e = t.size(), len = 0;
+  while (b < e && space(t, b, len)) b += len;
+  while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t' || t[e - 1] == '\r' || t[e - 1] == '\n')) --e;
+  t = t.substr(b, e - b);
+  for (const auto &[open, close] : kQuotes)
+    if (t.size() == open.size() + 1 + close.size() && t.substr(0, open.size()) == open &&
+        t.substr(t.size() - close.size()) == close) {
+      const unsigned char c = static_cast<unsigned char>(t[open.size()]);
+      if (c >= 0x20 && c <= 0x7E) return double(c);
+    }
+  return std::nullopt;
+}
+
 std::optional<double> prParse(std::string_view text, bool hex) {
+  if (hex)
+    if (auto c = quotedChar(text)) return c;
   std::string t = clean(text);
   if (t.empty()) return std::nullopt;
   return hex ? hexOf(t) : decimalOf(t);

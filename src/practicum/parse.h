@@ -9,7 +9,8 @@ namespace practicum {
 
 // "1 200,5" → 1200.5, "−5" (U+2212) → -5, "+5", "≈ 5", "1,200.5" and "1.200,5" (a group
 // separator before the decimal one); hex boxes take "0x4F", "4fh", "4F", "$4F", "0b01001111"
-// and the Cyrillic letters that look like hex ones ("4А"). No value for empty or unreadable text.
+// and the Cyrillic letters that look like hex ones ("4А"), and a character in quotes as its code
+// ("'Y'" is 0x59, as a decoder shows a byte in text). No value for empty or unreadable text.
 std::optional<double> prParse(std::string_view text, bool hex);
 // True when the box holds nothing but blanks.
 bool prBlank(std::string_view text);

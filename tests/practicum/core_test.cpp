@@ -389,7 +389,8 @@ TEST(PrParse, Boxes) {
                {"\xE2\x80\x93" "2", false, -2}, {"+5", false, 5},
                // Binary as C writes it, "$" hex, and Cyrillic letters that look like hex ones.
                {"0b01011010", true, 0x5A}, {"$5A", true, 0x5A},
-               {"5\xD0\x90", true, 0x5A}, {"0\xD1\x85" "5\xD0\x90", true, 0x5A}, {"5A N", true, {}}};
+               {"5\xD0\x90", true, 0x5A}, {"0\xD1\x85" "5\xD0\x90", true, 0x5A}, {"5A N", true, {}},
+               {"'Y'", true, 0x59}, {" \xC2\xAB" "Y\xC2\xBB ", true, 0x59}, {"' '", true, 0x20}, {"Y", true, {}}, {"'YY'", true, {}}};
   for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
 }
 
