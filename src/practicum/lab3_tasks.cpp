@@ -1433,6 +1433,8 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
 }
 
 constexpr int kAdcHumAfterMs = 5000;
+// The median task's tolerance: the result never more than this from the input.
+constexpr double kAdcMedianTol = 15;
 
 PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
@@ -1557,9 +1559,10 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
       "Worst deviation " + lsb(false, worst) + " LSB over " + enCount(L, "line", "lines") + ", σ " + lsb(false, sd);
   if (sd < 0.05)
     return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
-  if (worst <= 15) {
+  if (worst <= kAdcMedianTol) {
     AdcCfg spikes;
-    if (auto v = adcFollows(ctx.code, adcMoveMs(kAdcMedianMs, lines), adcSpikeCfg(spikes), kAdcMovedV, 0, 2,
+    // Followed within the statement's own 15 LSB.
+    if (auto v = adcFollows(ctx.code, adcMoveMs(kAdcMedianMs, lines), adcSpikeCfg(spikes), kAdcMovedV, 0, kAdcMedianTol,
                             adcAfterMs(kAdcMedianMs / 2, ms, col.size())))
       return *v;
     return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};

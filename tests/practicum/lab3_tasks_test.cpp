@@ -535,6 +535,10 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        false, "Worst deviation 104 LSB over 387 lines, σ 9.14 — the spikes get through."},
       // Medians of five, of three, and of five followed by a mean of the last four.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
+      // A median 5 LSB off strays within the statement's 15 LSB, and follows the input as far.
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);",
+                                               std::string(kMedian5, std::strlen(kMedian5) - std::strlen("uart_putnum(s[2]);")) + "uart_putnum(s[2] + 5);"}}),
+       true, "no spike gets through"},
       // A title line with a number, then labelled medians.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", std::string("uart_putc('m'); uart_putc('=');\n        ") + kMedian5},
                                                {"    adc_init(4);\n", "    adc_init(4);\n    uart_putc('M'); uart_putc(' '); uart_putnum(5); uart_putc('\\n');\n"}}),
