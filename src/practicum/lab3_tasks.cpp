@@ -106,6 +106,33 @@ std::shared_ptr<const PrRun> i2cRunUntil(const std::string &code, int ms, const 
 
 }  // namespace
 
+// A run that keeps every byte the terminal receives (the terminal itself drops its oldest), until
+// done holds on the board and that text.
+struct I2cLog {
+  PrRun run;
+  std::string text;
+};
+std::shared_ptr<const I2cLog> i2cLogUntil(const std::string &code, int ms, const I2cCfg &cfg, const std::string &key,
+                                          std::function<bool(Board &, const std::string &)> done, int readings) {
+  return cached<I2cLog>(runKey({"i2c-log", base::itos(ms), i2cKey(cfg), "until " + key, base::itos(readings)}, code), [&] {
+    I2cLog log;
+    RunOpts o = i2cOpts(cfg);
+    auto seen = std::make_shared<int64_t>(0);
+    const auto take = [&log, seen](Board &b) {
+      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+      if (!t || t->rev == *seen) return;
+      const size_t fresh = size_t(std::min<int64_t>(t->rev - *seen, int64_t(t->received.size())));
+      *seen = t->rev;
+      const std::vector<sandbox::RxByte> tail(t->received.end() - std::ptrdiff_t(fresh), t->received.end());
+      log.text += sandbox::bytesToText(tail);
+    };
+    o.onStep = take;
+    o.done = [&log, ms, done](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && done(b, log.text); };
+    log.run = prRun(Stand::i2c, code, ms + runCap(readings), o);
+    return log;
+  });
+}
+
 void i2cDefaults(PrCtx &ctx, bool stuck) {
   if (!ctx.board) return;
   auto *p = i2cOfBoard(*ctx.board);
@@ -848,15 +875,16 @@ int ackWords(const std::string &text) {
 }
 
 PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
-  // Until the terminal shows two ACK and the sensor acknowledged its address on the bus.
-  const auto run = i2cRunUntil(ctx.code, 50, I2cCfg{}, "acks", [](Board &b) {
-    const std::string text = termText(b);
+  // Until the terminal shows two ACK and the sensor acknowledged its address on the bus; every
+  // line counts, also those a fast printer has pushed out of the terminal.
+  const auto log = i2cLogUntil(ctx.code, 50, I2cCfg{}, "acks", [](Board &b, const std::string &text) {
     if (ackWords(text) < 2 || text.find("NACK") != std::string::npos) return false;
     const auto frames = i2cFrames(b);
     return std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
   }, 2);
+  const PrRun *run = &log->run;
   if (run->failed()) return run->verdict();
-  const std::string text = termText(run->board());
+  const std::string &text = log->text;
   const auto frames = i2cFrames(run->board());
   std::string first = "—";
   for (const std::string &f : frames)

@@ -273,6 +273,10 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  int n = 0;\n  while (!i2c_start(0x50 << 1)) { if (++n > 200) return 0; delay_us(100); }"}}), true, "the second write waited"},
       // Programs that wait first: each run goes on until what it judges has come.
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "Decoder: “0x48 W A”"},
+      // One NACK first, then ACK printed without a pause: the NACK leaves the terminal's text, not the judgement.
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"    delay_ms(20);\n", ""},
+                                           {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}),
+       false, "the terminal counts 988 ACK and 1 NACK: only ACK is wanted"},
       // The latest start and then the slowest pace: the two ACK the judgement needs come at 2.9 and 4.9 s.
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"delay_ms(20);", "delay_ms(2000);"},
                                            {"  i2c_init(0);", "  delay_ms(2900);\n  i2c_init(0);"}}), true, "the terminal shows ACK 2 times in a row"},
