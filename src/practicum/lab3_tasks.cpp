@@ -1220,32 +1220,42 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
     seen.pauses = false;
     return seen;
   }
-  const auto walk = [&](int n, double *span) {
+  // lag: how many conversions after its window a converter left running may finish before the
+  // program stops it (continuous mode with DMA): the window ends that many or fewer before the pause.
+  const auto walk = [&](int n, size_t lag, double *span) {
     size_t hits = 0, at = 0;
     double total = 0;
     for (double printed : means) {
-      size_t k = at;
-      while (k < ends.size() && (ends[k] < size_t(n) || !fits(ends[k], n, printed))) ++k;
+      size_t k = at, last = 0;
+      for (; k < ends.size(); ++k) {
+        for (size_t j = 0; j <= lag && !last && ends[k] >= size_t(n) + j; ++j)
+          if (fits(ends[k] - j, n, printed)) last = ends[k] - j;
+        if (last) break;
+      }
       if (k == ends.size()) continue;
       ++hits;
-      total += double(ticks[ends[k] - 1] - ticks[ends[k] - size_t(n)]);
+      total += double(ticks[last - 1] - ticks[last - size_t(n)]);
       at = k + 1;
     }
     if (span && hits) *span = total / double(hits) / 72'000'000.0;
     return hits;
   };
-  int best = 0;
-  size_t bestHits = 0;
-  bool tie = false;
   const int maxN = int(std::min<size_t>(ticks.size(), 4096));
-  for (int n = 1; n <= maxN; ++n) {
-    const size_t hits = walk(n, nullptr);
-    if (hits > bestHits) best = n, bestHits = hits, tie = false;
-    else if (hits == bestHits) tie = true;
-  }
-  if (!tie && bestHits * 10 >= means.size() * 9) {
-    seen.n = best;
-    walk(best, &seen.span);
+  // Windows that end at the pause first; only when no n fits so, windows that end just before it.
+  for (const size_t lag : {size_t(0), size_t(1), size_t(2)}) {
+    int best = 0;
+    size_t bestHits = 0;
+    bool tie = false;
+    for (int n = 1; n <= maxN; ++n) {
+      const size_t hits = walk(n, lag, nullptr);
+      if (hits > bestHits) best = n, bestHits = hits, tie = false;
+      else if (hits == bestHits) tie = true;
+    }
+    if (!tie && bestHits * 10 >= means.size() * 9) {
+      seen.n = best;
+      walk(best, lag, &seen.span);
+      return seen;
+    }
   }
   return seen;
 }

@@ -395,6 +395,19 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
                                      "        uart_putc(' '); uart_putc('m'); uart_putc('='); uart_putnum((sum + N / 2) / N); uart_putc('\\r');"},
                                      {"        uart_putnum(raw);", "        uart_putc('r'); uart_putc('='); uart_putnum(raw);"}}),
        true, "N = 64: "},
+      // N conversions by DMA with the converter in continuous mode: it finishes one more before the
+      // program stops it, and the window is read just before the pause.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"int main(void) {", "volatile uint16_t blk[N];\nint main(void) {"},
+                                     {"    while (1) {\n        uint32_t sum = 0;\n        int raw = 0;\n        for (int i = 0; i < N; i++) {\n"
+                                      "            raw = adc_read(0);\n            sum += raw;\n        }",
+                                      "    RCC->AHBENR |= RCC_AHBENR_DMA1EN;\n    DMA1_Channel1->CPAR = (uint32_t)&ADC1->DR;\n"
+                                      "    DMA1_Channel1->CMAR = (uint32_t)blk;\n    ADC1->CR2 |= ADC_CR2_DMA;\n    while (1) {\n"
+                                      "        DMA1_Channel1->CCR = 0;\n        DMA1_Channel1->CNDTR = N;\n        DMA1->IFCR = DMA_IFCR_CTCIF1;\n"
+                                      "        DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0 | DMA_CCR1_EN;\n"
+                                      "        ADC1->CR2 |= ADC_CR2_CONT;\n        ADC1->CR2 |= ADC_CR2_ADON;\n"
+                                      "        while (!(DMA1->ISR & DMA_ISR_TCIF1)) {}\n        ADC1->CR2 &= ~ADC_CR2_CONT;\n"
+                                      "        uint32_t sum = 0;\n        int raw = blk[N - 1];\n        for (int i = 0; i < N; i++) sum += blk[i];"}}),
+       true, "N = 64: σ of the mean 0.79 LSB (raw — 6.24) — the smallest N within 1 LSB."},
       // A running filter is no average of N samples.
       {"pr_adc_n", edit("pr_adc_n", {{"int main(void) {", "uint32_t acc = 2048u << 6;\nint main(void) {"},
                                      {"        uart_putnum((sum + N / 2) / N);", "        acc += raw - (acc >> 6);\n        uart_putnum(acc >> 6);"}}),
