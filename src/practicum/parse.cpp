@@ -202,6 +202,11 @@ constexpr UnitName kUnits[] = {
     {9, "Hz", 1},        {9, "Гц", 1},        {9, "kHz", 1e3},     {9, "кГц", 1e3},
     {10, "m", 1},        {10, "м", 1},        {10, "cm", 1e-2},    {10, "см", 1e-2},    {10, "mm", 1e-3},
     {10, "мм", 1e-3},
+    // A multiplier alone, the unit understood: "0,7к" in a box of Hz, "650m" in a box of V.
+    {1, "k", 1e3},       {1, "K", 1e3},       {1, "к", 1e3},       {1, "M", 1e6},       {1, "М", 1e6},
+    {5, "k", 1e3},       {5, "K", 1e3},       {5, "к", 1e3},       {9, "k", 1e3},       {9, "K", 1e3},
+    {9, "к", 1e3},       {2, "m", 1e-3},      {2, "u", 1e-6},      {2, "µ", 1e-6},      {3, "m", 1e-3},
+    {3, "u", 1e-6},      {3, "µ", 1e-6},      {3, "n", 1e-9},
 };
 
 const UnitName *unitNamed(std::string_view name, int dim) {
