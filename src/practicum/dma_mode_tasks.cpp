@@ -195,8 +195,9 @@ int dmaGoodRows(const Board &board) {
 
 namespace {
 
-PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
+PrVerdict checkRingRun(PrCtx &ctx, std::shared_ptr<const DmaRun> &seen) {
   const auto r = dmaRun(ctx.code, 200, false, 0, true);
+  seen = r;
   if (r->run.failed()) return r->run.verdict();
   const auto buf = r->m ? r->m->globalArray() : std::nullopt;
   if (!buf) return {false, "В программе нет массива buf.", "The program has no buf array."};
@@ -226,6 +227,12 @@ PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
           enCount(misplaced, "value", "values") + " of buf[" + num(L) + "] " + (misplaced == 1 ? "is" : "are") +
               " out of place" + (zeros > 0 ? ", " + enCount(zeros, "zero", "zeros") : "") + ": triples ≈ " + expected +
               " were expected."};
+}
+
+PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const DmaRun> r;
+  PrVerdict v = checkRingRun(ctx, r);
+  return r ? waitedFor(std::move(v), r->run, 200) : v;
 }
 
 // The buffer DMA channel 1 writes, as the program names it: the global array CMAR points
@@ -306,11 +313,12 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
               " — part of the buffer is lost."};
 }
 
-PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
+PrVerdict checkOlModeRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   // Until both lines show, for a program that waits first or talks to its sensor for a while.
   const auto run = oledRunUntil(ctx.code, 300, "modes", [](const sandbox::OledDevice &d) {
     return d.visible() && oledGlassText(d, "MODE 0: OK", 0) && oledGlassText(d, "MODE 3: GARBAGE?", 3);
   });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -354,6 +362,12 @@ PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
               "; контроллер дисплея этого стенда принимает только режим 0 (SCK в покое — 0), старшим битом вперёд.",
           en + ". SCK idles at " + idle + ", SPI1->CR1 = " + hx +
               "; this stand's display controller takes mode 0 only (SCK idling low), MSB first."};
+}
+
+PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlModeRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 300) : v;
 }
 
 PracticumTask modeTask(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {

@@ -79,6 +79,13 @@ RunOpts i2cOpts(const I2cCfg &cfg) {
 
 }  // namespace
 
+PrVerdict waitedFor(PrVerdict v, const PrRun &run, int baseMs) {
+  if (v.ok || run.ended || run.failed() || run.endMs <= baseMs) return v;
+  v.ru += " Прогон длился " + waitedTxt(run.endMs, true) + " — столько ждут программу, которая начинает не сразу.";
+  v.en += " The run lasted " + waitedTxt(run.endMs, false) + ", as long as a program that starts late is waited for.";
+  return v;
+}
+
 std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const I2cCfg &cfg) {
   return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg)}, code), [&] {
     return prRun(Stand::i2c, code, ms, i2cOpts(cfg));
@@ -970,8 +977,9 @@ StuckSeen stuckSeen(const Board &b) {
 
 bool stuckRead(const Board &b) { return stuckSeen(b).read; }
 
-PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+PrVerdict checkI2cStuckRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = stuckRun(ctx.code, 2);
+  seen = run;
   if (run->failed()) return run->verdict();
   const StuckSeen s = stuckSeen(run->board());
   const std::string &N = s.clocks, &T = s.temp;
@@ -998,6 +1006,12 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
   const std::string ru = s.sdaLow ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
   const std::string en = s.sdaLow ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
   return {false, "Тактов: " + N + ". " + ru + ".", "Clocks: " + N + ". " + en + "."};
+}
+
+PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkI2cStuckRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 60) : v;
 }
 
 // The board's EEPROM takes 5 ms per write cycle; for a slower chip each cycle the model
@@ -1033,8 +1047,9 @@ std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
   });
 }
 
-PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
+PrVerdict checkI2cEeRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = eeRun(ctx.code, 5);
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *p = i2cOfBoard(run->board());
   if (!p) return modelFailedVerdict();
@@ -1065,10 +1080,17 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
   return {false, ru + " — нужно 0x42 и 0x24.", en + " — 0x42 and 0x24 are needed."};
 }
 
-PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
+PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkI2cEeRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 40) : v;
+}
+
+PrVerdict checkOlOrderRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = oledRunUntil(ctx.code, 120, "lit", [](const sandbox::OledDevice &d) {
     return d.resetSeen && d.displayOn && d.pumpOn && oledLitBytes(d) == 1024;
   });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -1085,28 +1107,32 @@ PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
     en = "the panel is on, but the pump never started";
   } else {
     // Powered, on and pumped, the glass shows what the memory holds: it is not dark.
-    const std::string waitedRu = waitedTxt(run->endMs, true), waitedEn = waitedTxt(run->endMs, false);
     if (d->resetSeen)
-      return {false,
-              "Стекло светится, но шахматка не вся: в памяти кадра " + num(lit) + " ненулевых байт из 1024 за " +
-                  waitedRu + " прогона.",
+      return {false, "Стекло светится, но шахматка не вся: в памяти кадра " + num(lit) + " ненулевых байт из 1024.",
               "The glass is lit, but the checkerboard is not whole: the frame memory holds " + num(lit) +
-                  " non-zero bytes of 1024 after the run's " + waitedEn + "."};
+                  " non-zero bytes of 1024."};
     ru = "память кадра заполнена не вся (" + num(lit) + " из 1024 байт)";
     en = "the frame memory is not full (" + num(lit) + " of 1024 bytes)";
   }
   return {false, "Стекло тёмное: " + ru + ".", "The glass is dark: " + en + "."};
 }
 
+PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlOrderRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 120) : v;
+}
+
 PrVerdict darkGlass() {
   return {false, "Стекло тёмное — инициализацию не трогайте.", "The glass is dark — leave the init alone."};
 }
 
-PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
+PrVerdict checkOlTextRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = oledRunUntil(ctx.code, 250, "lab", [](const sandbox::OledDevice &d) {
     return d.visible() && oledRamText(d, 30, 6) && oledRamHas(d, "HELLO, STM32!", 0, 0) &&
            oledRamHas(d, "SPI 9 MHZ, 128X64", 0, 2) && oledRamHas(d, "COUNT:", 0, 4);
   });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -1133,9 +1159,16 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
   return {false, "Строки «STM32 LAB» в памяти кадра нет.", "No “STM32 LAB” in the frame memory."};
 }
 
-PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
+PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlTextRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 250) : v;
+}
+
+PrVerdict checkOlSpeedRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = oledRunUntil(ctx.code, 100, "too fast",
                                 [](const sandbox::OledDevice &d) { return oledGlassText(d, "TOO FAST", 0); });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -1160,6 +1193,12 @@ PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
     return {false, ru + ": текст верный, но можно вдвое быстрее — и кадр вдвое короче.",
             en + ": the text is right, but twice as fast is possible — and a frame twice as short."};
   return {false, ru + ": на стекле не «TOO FAST».", en + ": the glass does not show “TOO FAST”."};
+}
+
+PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlSpeedRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 100) : v;
 }
 
 // How many channel-0 samples each printed value (a column of the terminal) averages: each

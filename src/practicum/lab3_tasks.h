@@ -130,6 +130,11 @@ std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markH
                                      bool untilRing = false);
 int dmaGoodRows(const sandbox::Board &board);
 
+// A failing verdict of a run that went on past baseMs and to its cap, waiting for what the
+// judgement needs: with a sentence saying how long the run waited, so that the state it
+// describes is not taken for the program's first moments.
+PrVerdict waitedFor(PrVerdict v, const PrRun &run, int baseMs);
+
 // "pr_adc_ring", "pr_adc_half", "pr_ol_mode": the end of the timer and DMA table.
 std::vector<PracticumTask> dmaModeTasks();
 
