@@ -306,7 +306,8 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
        true, "The glass is lit, the checkerboard is there"},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 48, \"STM32 LAB\");\n"}}), false, "on page 0 from column 30"},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(31, 6, \"STM32 LAB\");\n"}}), false, "on page 6 from column 31"},
-      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false, "No “STM32 LAB” in the frame memory."},
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false,
+       "No “STM32 LAB” in the frame memory. The run lasted 3.4 s, as long as a program that starts late is waited for."},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_init();\n", "\n"}, {"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n"}}), false, "The glass is dark — leave the init alone."},
       // The line drawn, but in place of the screen it was to join.
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 2, \"SPI 9 MHZ, 128X64\");\n", "    oled_text(30, 6, \"STM32 LAB\");\n"}}), false,
