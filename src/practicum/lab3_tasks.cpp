@@ -970,7 +970,17 @@ StuckSeen stuckSeen(const Board &b) {
   const auto *p = i2cOfBoard(b);
   s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);
-  s.read = text.find(s.temp) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end();
+  // The temperature as print_temp() prints it, or the same value in any other format ("T = 24.50").
+  const double tempC = p ? p->i2cCfg->tempC : I2cCfg{}.tempC;
+  const double shown = double((std::llround(tempC * 16) & 0xFFF) * 10 / 16) / 10;
+  bool printed = text.find(s.temp) != std::string::npos;
+  for (const std::string &line : textLines(text, true))
+    for (const OutNum &v : numbersIn(line))
+      if (!printed && std::fabs(v.v - shown) < 0.05) {
+        printed = true;
+        s.temp = line;  // quoted as the program printed it
+      }
+  s.read = printed && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end();
   s.sdaLow = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
   return s;
 }

@@ -264,6 +264,15 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        false, "6 clocks were needed, but with the sensor stopped at the start of a byte (only the 8th clock frees SDA), clocks: 6. SDA is still low: clock SCL until SDA reads 1 (at most 9 times), not a fixed number of times."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
        true, "9 clocks were needed"},
+      // The temperature printed in another format is read, and quoted as printed; one printed
+      // without reading the sensor is not.
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kUntilFree + std::string("  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP")},
+                                             {"if (sensor_read(0x00, 2)) print_temp();",
+                                              "if (sensor_read(0x00, 2)) { int raw = (rx[0] << 4) | (rx[1] >> 4); int t10 = raw * 10 / 16; "
+                                              "uart_puts(\"temp: \"); uart_putnum(t10 / 10); uart_puts(\",\"); uart_putnum(t10 % 10); uart_puts(\" °C\\r\\n\"); }"}}),
+       true, "6 clocks were needed, then the terminal shows “temp: 24,5 °C”."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"if (sensor_read(0x00, 2)) print_temp();", "uart_puts(\"T=24.5 C\\r\\n\");"}}), false,
+       "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  delay_ms(6);\n  if (!i2c_start(0x50 << 1)) return 0;"}}), false, "NACK 0 times — the bytes are there, but nobody asked about readiness"},
       // A chip with a 10 ms write cycle: polling waits it out, a guessed pause with a retry does not.
