@@ -465,6 +465,12 @@ std::vector<double> lineValues(std::string_view line, std::string *form) {
   }
   f.append(line.substr(from));
   while (!f.empty() && (f.back() == ' ' || f.back() == '\r' || f.back() == '\t')) f.pop_back();
+  // A hex word ("raw 0x7FF") varies from line to line as a number does: the form leaves it out.
+  for (size_t i = f.find("0x"); i != std::string::npos; i = f.find("0x", i + 1)) {
+    size_t j = i + 2;
+    while (j < f.size() && std::isxdigit(static_cast<unsigned char>(f[j]))) ++j;
+    if (j > i + 2) f.replace(i, j - i, "\x02");
+  }
   if (form) *form = f;
   return out;
 }

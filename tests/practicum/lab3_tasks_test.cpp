@@ -138,6 +138,8 @@ TEST(Lab3Helpers, PrintedValuesInAnyFormat) {
   const auto rows = valueRows("Median of 5\nm=2047\nm=2048\nstart 3 2\nm=2049\nm=20");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], std::vector<double>{2049});
+  // A hex word that changes from line to line does not make every line a form of its own.
+  EXPECT_EQ(valueRows("raw 0x7FF mean 2047\nraw 0x800 mean 2048\nraw 0x7FE mean 2046\n").size(), 3u);
   const auto plain = valueRows("N = 64\n2047 2048\n2046 2047\n", 2);
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_EQ(plain[0], (std::vector<double>{2047, 2048}));
