@@ -1,6 +1,7 @@
 // ADC1 with DMA in a ring and by halves, and the SPI mode the OLED takes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "base/numtext.h"
@@ -77,8 +78,44 @@ std::vector<double> prDmaRef() {
   return {fresh.vin / lsb - 0.5, 0.5 / lsb - 0.5, 1.20 / lsb - 0.5};
 }
 
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves, int untilRows) {
-  return cached<DmaRun>(runKey({markHalves ? "dma-halves" : "dma", base::itos(ms), "rows " + base::itos(untilRows)}, code), [&] {
+namespace {
+
+int64_t conversions(const Board &b) {
+  const auto *a = dynamic_cast<const sandbox::AdcPeriph *>(b.periph(sandbox::Periph::adc));
+  return a ? a->conversions : 0;
+}
+
+int64_t transfers(const Board &b) {
+  const auto *d = dynamic_cast<const sandbox::DmaPeriph *>(b.periph(sandbox::Periph::dma));
+  return d ? d->transfers : 0;
+}
+
+// buf's values out of place, and its zeros; none of either for a program without buf.
+std::pair<int64_t, int64_t> misplacedIn(const std::vector<int64_t> &buf) {
+  const std::vector<double> ref = prDmaRef();
+  int64_t misplaced = 0, zeros = 0;
+  for (size_t i = 0; i < buf.size(); ++i) {
+    if (std::fabs(double(buf[i]) - ref[i % 3]) > kDmaTol[i % 3]) ++misplaced;
+    if (buf[i] == 0) ++zeros;
+  }
+  return {misplaced, zeros};
+}
+
+// The ring shown: buf in place, and DMA past its second pass with a transfer for every conversion.
+bool ringShown(const Board &b, const sandbox::Machine *m) {
+  const auto buf = m ? m->globalArray() : std::nullopt;
+  if (!buf || buf->empty() || misplacedIn(*buf).first != 0) return false;
+  const int64_t conv = conversions(b), xfer = transfers(b);
+  return xfer >= conv - 3 && xfer > 2 * int64_t(buf->size());
+}
+
+}  // namespace
+
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves, int untilRows, bool untilRing) {
+  return cached<DmaRun>(runKey({markHalves ? "dma-halves" : "dma", base::itos(ms), "rows " + base::itos(untilRows),
+                                untilRing ? "ring" : ""},
+                               code),
+                        [&] {
     DmaRun r;
     RunOpts o;
     o.stepMs = 10;
@@ -115,49 +152,58 @@ std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markH
       o.done = [ms, untilRows](Board &b) {
         return b.time >= int64_t(ms) * sandbox::kTicksPerMs && dmaGoodRows(b) >= untilRows;
       };
-    r.run = prRun(Stand::adc, code, untilRows > 0 ? runCap(untilRows) : ms, o);
+    // Or until the ring shows, for a program that waits before it starts the ADC.
+    if (untilRing)
+      o.done = [ms, &m](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && ringShown(b, m); };
+    r.run = prRun(Stand::adc, code, untilRows > 0 ? runCap(untilRows) : untilRing ? ms + runCap(1) : ms, o);
     r.m = m;
     return r;
   });
 }
 
-int dmaGoodRows(const Board &board) {
+namespace {
+
+// Whether a line's numbers hold the three means in order, wherever they stand: a count or a
+// time may come before them or after, labels around them ("ch0=2048").
+// Where in the line they start; none when they are not there.
+std::optional<size_t> meansAt(const std::vector<double> &row) {
   const std::vector<double> ref = prDmaRef();
-  int good = 0;
-  for (const auto &row : sandbox::parsePlot(prTermTail(board), 100'000)) {
-    // The three means first; a number more on the line (a count, a time) is the program's own.
-    if (row.size() < 3) continue;
+  for (size_t at = 0; at + 3 <= row.size(); ++at) {
     bool ok = true;
-    for (size_t j = 0; j < 3; ++j) ok = ok && std::fabs(row[j] - ref[j]) <= kDmaTol[j];
-    good += ok;
+    for (size_t j = 0; j < 3; ++j) ok = ok && std::fabs(row[at + j] - ref[j]) <= kDmaTol[j];
+    if (ok) return at;
   }
+  return std::nullopt;
+}
+
+bool goodRow(const std::vector<double> &row) { return meansAt(row).has_value(); }
+
+// The number channel 0's mean is in the lines: where the first right line has it.
+int channel0At(const Board &board) {
+  for (const std::string &line : textLines(prTermTail(board)))
+    if (auto at = meansAt(lineValues(line))) return int(*at);
+  return 0;
+}
+
+}  // namespace
+
+int dmaGoodRows(const Board &board) {
+  int good = 0;
+  for (const std::string &line : textLines(prTermTail(board))) good += goodRow(lineValues(line));
   return good;
 }
 
 namespace {
 
-int64_t conversions(const Board &b) {
-  const auto *a = dynamic_cast<const sandbox::AdcPeriph *>(b.periph(sandbox::Periph::adc));
-  return a ? a->conversions : 0;
-}
-
-int64_t transfers(const Board &b) {
-  const auto *d = dynamic_cast<const sandbox::DmaPeriph *>(b.periph(sandbox::Periph::dma));
-  return d ? d->transfers : 0;
-}
-
-PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
-  const auto r = dmaRun(ctx.code, 200);
+PrVerdict checkRingRun(PrCtx &ctx, std::shared_ptr<const DmaRun> &seen) {
+  const auto r = dmaRun(ctx.code, 200, false, 0, true);
+  seen = r;
   if (r->run.failed()) return r->run.verdict();
   const auto buf = r->m ? r->m->globalArray() : std::nullopt;
   if (!buf) return {false, "В программе нет массива buf.", "The program has no buf array."};
   const std::vector<double> ref = prDmaRef();
   const int64_t L = int64_t(buf->size());
-  int64_t misplaced = 0, zeros = 0;
-  for (size_t i = 0; i < buf->size(); ++i) {
-    if (std::fabs(double((*buf)[i]) - ref[i % 3]) > kDmaTol[i % 3]) ++misplaced;
-    if ((*buf)[i] == 0) ++zeros;
-  }
+  const auto [misplaced, zeros] = misplacedIn(*buf);
   if (misplaced == 0) {
     const int64_t conv = conversions(r->run.board()), xfer = transfers(r->run.board());
     if (xfer >= conv - 3 && xfer > 2 * L)
@@ -181,6 +227,12 @@ PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
           enCount(misplaced, "value", "values") + " of buf[" + num(L) + "] " + (misplaced == 1 ? "is" : "are") +
               " out of place" + (zeros > 0 ? ", " + enCount(zeros, "zero", "zeros") : "") + ": triples ≈ " + expected +
               " were expected."};
+}
+
+PrVerdict checkRing(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const DmaRun> r;
+  PrVerdict v = checkRingRun(ctx, r);
+  return r ? waitedFor(std::move(v), r->run, 200) : v;
 }
 
 // The buffer DMA channel 1 writes, as the program names it: the global array CMAR points
@@ -215,8 +267,12 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
   if (r->run.failed()) return r->run.verdict();
   const Board &b = r->run.board();
   bool marked = false;
-  for (const auto &row : sandbox::parsePlot(prTermTail(b), 100'000))
-    for (double x : row) marked = marked || x > 4095;
+  // A mean above 4095 comes from the marked half; a line with the right means may carry a larger count.
+  for (const std::string &line : textLines(prTermTail(b))) {
+    const std::vector<double> row = lineValues(line);
+    if (!goodRow(row))
+      for (double x : row) marked = marked || (x > 4095 && x <= kHalfMark);
+  }
   if (marked) {
     const DmaHalves h = dmaHalves(*r);
     return {false,
@@ -244,7 +300,7 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
     // long enough after each move for a program that prints every 200 ms.
     // A slower printer gets five of its own lines after each move.
     const int five = int(std::ceil(5.0 * r->run.endMs / std::max(good, 1) / 10.0)) * 10;
-    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, 0, kDmaFollowTol,
+    if (auto v = adcFollows(ctx.code, 300, sandbox::AdcCfg{}, kAdcMovedV, channel0At(b), kDmaFollowTol,
                             std::min(std::max(450, five), runCap(5))))
       return *v;
     return {true, "Кругов сложено " + num(summed) + " из " + num(passes) + ": обе половины, каждая по разу.",
@@ -257,8 +313,12 @@ PrVerdict checkHalf(PrCtx &ctx, const PrValues &) {
               " — part of the buffer is lost."};
 }
 
-PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
-  const auto run = oledRun(ctx.code, 300);
+PrVerdict checkOlModeRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
+  // Until both lines show, for a program that waits first or talks to its sensor for a while.
+  const auto run = oledRunUntil(ctx.code, 300, "modes", [](const sandbox::OledDevice &d) {
+    return d.visible() && oledGlassText(d, "MODE 0: OK", 0) && oledGlassText(d, "MODE 3: GARBAGE?", 3);
+  });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -302,6 +362,12 @@ PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
               "; контроллер дисплея этого стенда принимает только режим 0 (SCK в покое — 0), старшим битом вперёд.",
           en + ". SCK idles at " + idle + ", SPI1->CR1 = " + hx +
               "; this stand's display controller takes mode 0 only (SCK idling low), MSB first."};
+}
+
+PrVerdict checkOlMode(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlModeRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 300) : v;
 }
 
 PracticumTask modeTask(const char *id, Stand stand, const char *titleRu, const char *titleEn, const char *section) {

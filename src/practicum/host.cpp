@@ -32,15 +32,32 @@ bool openTask(sandbox::SandboxSession &s, const PracticumTask &task) {
   return undo;
 }
 
+namespace {
+
+PrVerdict unitVerdict(const PrField &f, const std::string &unit) {
+  if (f.unitRu.empty())
+    return {false, "В поле «" + f.labelRu + "» нужно число без единицы, а после него «" + unit + "».",
+            "The “" + f.labelEn + "” field takes a bare number, yet “" + unit + "” follows it."};
+  return {false, "В поле «" + f.labelRu + "» единица — «" + f.unitRu + "», а после числа стоит «" + unit + "».",
+          "The “" + f.labelEn + "” field is in " + f.unitEn + ", yet the number is followed by “" + unit + "”."};
+}
+
+}  // namespace
+
 PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::string> &boxes,
                    std::function<void(const CheckProgress &)> onProgress) {
   CheckScope scope(std::move(onProgress));
   try {
     PrValues values;
     for (size_t i = 0; i < task.fields.size(); ++i) {
-      values.push_back(i < boxes.size() ? prParse(boxes[i], task.fields[i].hex) : std::nullopt);
+      const PrField &f = task.fields[i];
+      BoxValue read;
+      if (i < boxes.size()) read = prParseBox(boxes[i], f.hex, f.unitRu, f.unitEn);
+      values.push_back(read.value);
+      // A unit the box cannot take is named, never converted silently.
+      if (!read.value && !read.unit.empty()) return unitVerdict(f, read.unit);
       // Text that reads as no number is not an empty box: say so rather than "fill in".
-      if (!values.back() && i < boxes.size() && !prBlank(boxes[i])) return notNumberVerdict(task.fields[i]);
+      if (!read.value && i < boxes.size() && !prBlank(boxes[i])) return notNumberVerdict(f);
     }
     // A verdict may quote what the program sent or said.
     PrVerdict v = task.check(ctx, values);

@@ -79,6 +79,13 @@ RunOpts i2cOpts(const I2cCfg &cfg) {
 
 }  // namespace
 
+PrVerdict waitedFor(PrVerdict v, const PrRun &run, int baseMs) {
+  if (v.ok || run.ended || run.failed() || run.endMs <= baseMs) return v;
+  v.ru += " Прогон длился " + waitedTxt(run.endMs, true) + " — столько ждут программу, которая начинает не сразу.";
+  v.en += " The run lasted " + waitedTxt(run.endMs, false) + ", as long as a program that starts late is waited for.";
+  return v;
+}
+
 std::shared_ptr<const PrRun> i2cRun(const std::string &code, int ms, const I2cCfg &cfg) {
   return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg)}, code), [&] {
     return prRun(Stand::i2c, code, ms, i2cOpts(cfg));
@@ -93,16 +100,45 @@ void untilAfter(RunOpts &o, int ms, std::function<bool(Board &)> done) {
   o.done = [ms, done = std::move(done)](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && done(b); };
 }
 
+// readings: how many of the program's own readings the judgement needs (a first within a few
+// seconds, then one every 2 s).
 std::shared_ptr<const PrRun> i2cRunUntil(const std::string &code, int ms, const I2cCfg &cfg, const std::string &key,
-                                         std::function<bool(Board &)> done) {
-  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg), "until " + key}, code), [&] {
+                                         std::function<bool(Board &)> done, int readings = 1) {
+  return cached<PrRun>(runKey({"i2c", base::itos(ms), i2cKey(cfg), "until " + key, base::itos(readings)}, code), [&] {
     RunOpts o = i2cOpts(cfg);
     untilAfter(o, ms, done);
-    return prRun(Stand::i2c, code, ms + runCap(1), o);
+    return prRun(Stand::i2c, code, ms + runCap(readings), o);
   });
 }
 
 }  // namespace
+
+// A run that keeps every byte the terminal receives (the terminal itself drops its oldest), until
+// done holds on the board and that text.
+struct I2cLog {
+  PrRun run;
+  std::string text;
+};
+std::shared_ptr<const I2cLog> i2cLogUntil(const std::string &code, int ms, const I2cCfg &cfg, const std::string &key,
+                                          std::function<bool(Board &, const std::string &)> done, int readings) {
+  return cached<I2cLog>(runKey({"i2c-log", base::itos(ms), i2cKey(cfg), "until " + key, base::itos(readings)}, code), [&] {
+    I2cLog log;
+    RunOpts o = i2cOpts(cfg);
+    auto seen = std::make_shared<int64_t>(0);
+    const auto take = [&log, seen](Board &b) {
+      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+      if (!t || t->rev == *seen) return;
+      const size_t fresh = size_t(std::min<int64_t>(t->rev - *seen, int64_t(t->received.size())));
+      *seen = t->rev;
+      const std::vector<sandbox::RxByte> tail(t->received.end() - std::ptrdiff_t(fresh), t->received.end());
+      log.text += sandbox::bytesToText(tail);
+    };
+    o.onStep = take;
+    o.done = [&log, ms, done](Board &b) { return b.time >= int64_t(ms) * sandbox::kTicksPerMs && done(b, log.text); };
+    log.run = prRun(Stand::i2c, code, ms + runCap(readings), o);
+    return log;
+  });
+}
 
 void i2cDefaults(PrCtx &ctx, bool stuck) {
   if (!ctx.board) return;
@@ -291,10 +327,11 @@ std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const A
   });
 }
 
-std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin, int afterMs) {
+std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const AdcCfg &cfg, double vin, int afterMs,
+                                         double backV) {
   const int at = ms / 20 * 10, after = afterMs < 0 ? ms - at : afterMs;
   return cached<AdcLog>(runKey({"adc-move2", base::itos(ms), base::shortest(vin), adcKey(cfg),
-                                afterMs < 0 ? "" : "after " + base::itos(afterMs)},
+                                afterMs < 0 ? "" : "after " + base::itos(afterMs), "back " + base::shortest(backV)},
                                code),
                         [&] {
     AdcLog log;
@@ -304,9 +341,9 @@ std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const 
       log.mark = log.text.size();
       if (b.adcCfg) b.adcCfg->vin = vin;
     };
-    o.later.push_back({at + after, [&log, vin](Board &b) {
+    o.later.push_back({at + after, [&log, vin, backV](Board &b) {
                          log.markBack = log.text.size();
-                         if (b.adcCfg) b.adcCfg->vin = vin + kAdcBackStepV;
+                         if (b.adcCfg) b.adcCfg->vin = vin + backV;
                        }});
     log.run = prRun(Stand::adc, code, at + 2 * after, o);
     return log;
@@ -330,7 +367,7 @@ std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k, bool b
   if (!from) return std::nullopt;
   size_t to = log.text.size();
   if (!back) to = linesAfter(log.text, log.markBack).value_or(log.text.size());
-  const auto rows = sandbox::parsePlot(log.text.substr(*from, to - *from), 100'000);
+  const auto rows = valueRows(std::string_view(log.text).substr(*from, to - *from), size_t(k) + 1);
   if (rows.empty()) return std::nullopt;
   // The later half, and never nothing: a single line after the move is judged itself.
   std::vector<double> out;
@@ -388,10 +425,86 @@ std::string prTermTail(const Board &board) {
   return s;
 }
 
+std::vector<double> lineValues(std::string_view line, std::string *form) {
+  std::vector<double> bare;
+  bool plain = true;
+  const auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == ';'; };
+  for (size_t i = 0; i < line.size() && plain;) {
+    while (i < line.size() && sep(line[i])) ++i;
+    if (i >= line.size()) break;
+    size_t j = i;
+    while (j < line.size() && !sep(line[j])) ++j;
+    const auto ns = numbersIn(line.substr(i, j - i));
+    plain = ns.size() == 1 && ns[0].at == 0 && ns[0].len == j - i;
+    if (plain) bare.push_back(ns[0].v);
+    i = j;
+  }
+  if (plain) {
+    if (form) *form = "#" + std::to_string(bare.size());
+    return bare;
+  }
+  std::vector<double> out;
+  std::string f;
+  size_t from = 0;
+  for (const OutNum &n : numbersIn(line)) {
+    out.push_back(n.v);
+    // A level printed in volts or millivolts is the code of that level.
+    size_t u = n.at + n.len;
+    while (u < line.size() && line[u] == ' ') ++u;
+    for (const auto &[unit, volts] : {std::pair<std::string_view, double>{"mV", 1e-3}, {"мВ", 1e-3}, {"V", 1}, {"В", 1}}) {
+      const size_t e = u + unit.size();
+      if (line.compare(u, unit.size(), unit) != 0) continue;
+      if (e < line.size() && (std::isalnum(static_cast<unsigned char>(line[e])) || static_cast<unsigned char>(line[e]) >= 0x80))
+        continue;
+      out.back() = n.v * volts / kLsbV - 0.5;
+      break;
+    }
+    f.append(line.substr(from, n.at - from));
+    f += '\x01';
+    from = n.at + n.len;
+  }
+  f.append(line.substr(from));
+  while (!f.empty() && (f.back() == ' ' || f.back() == '\r' || f.back() == '\t')) f.pop_back();
+  // A hex word ("raw 0x7FF") varies from line to line as a number does: the form leaves it out.
+  for (size_t i = f.find("0x"); i != std::string::npos; i = f.find("0x", i + 1)) {
+    size_t j = i + 2;
+    while (j < f.size() && std::isxdigit(static_cast<unsigned char>(f[j]))) ++j;
+    if (j > i + 2) f.replace(i, j - i, "\x02");
+  }
+  if (form) *form = f;
+  return out;
+}
+
+std::vector<std::vector<double>> valueRows(std::string_view text, size_t minValues) {
+  std::vector<std::vector<double>> rows;
+  std::vector<std::string> forms;
+  for (const std::string &line : textLines(text)) {
+    std::string form;
+    std::vector<double> v = lineValues(line, &form);
+    if (v.size() < std::max<size_t>(minValues, 1)) continue;
+    rows.push_back(std::move(v));
+    forms.push_back(std::move(form));
+  }
+  // The form most rows have; of forms as common, the first seen.
+  std::vector<std::pair<std::string, size_t>> counts;
+  for (const std::string &f : forms) {
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto &c) { return c.first == f; });
+    if (it == counts.end()) counts.push_back({f, 1});
+    else ++it->second;
+    if (counts.size() > 64) break;  // a program whose every line differs: the first forms decide
+  }
+  if (counts.empty()) return {};
+  const std::string &common =
+      std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) { return a.second < b.second; })->first;
+  std::vector<std::vector<double>> out;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (forms[i] == common) out.push_back(std::move(rows[i]));
+  return out;
+}
+
 std::vector<double> adcColumn(const Board &board, int k) {
   std::vector<double> out;
-  for (const auto &row : sandbox::parsePlot(prTermTail(board), 100'000))
-    if (int(row.size()) > k) out.push_back(row[size_t(k)]);
+  for (const auto &row : valueRows(prTermTail(board), size_t(k) + 1)) out.push_back(row[size_t(k)]);
   return out;
 }
 
@@ -629,6 +742,16 @@ PrVerdict tooFew(size_t L) {
   return {false, "Строк в терминале мало (" + num(int64_t(L)) + ").", "Too few terminal lines (" + num(int64_t(L)) + ")."};
 }
 
+// The same for a run stretched past ms0 for a slow printer: how long it waited, and for what.
+PrVerdict tooFew(size_t L, size_t need, int ms, int ms0) {
+  if (ms <= ms0 || L == 0) return tooFew(L);
+  return {false,
+          "Строк в терминале мало: " + num(int64_t(L)) + " за " + waitedTxt(ms, true) + ", а нужно хотя бы " +
+              num(int64_t(need)) + " — прогон ждёт их, пока строки идут хотя бы раз в 2 с.",
+          "Too few terminal lines: " + num(int64_t(L)) + " in " + waitedTxt(ms, false) + ", while at least " +
+              num(int64_t(need)) + " are needed — the run waits for them as long as a line comes at least every 2 s."};
+}
+
 double meanOf(const std::vector<double> &v) {
   double s = 0;
   for (double x : v) s += x;
@@ -662,12 +785,23 @@ std::optional<PrVerdict> notMeasured(const Board &b, double printedMean) {
 
 PrVerdict checkI2cId(PrCtx &ctx, const PrValues &values) {
   if (values.empty() || !values[0]) return fillAllVerdict();
-  const auto run = i2cRun(ctx.code, 30, I2cCfg{});
+  // 30 ms, then until a byte has been read, for a program that waits before its first read;
+  // the last 30 ms of the bus are decoded at each step, a read taking under 1 ms.
+  const auto run = i2cRunUntil(ctx.code, 30, I2cCfg{}, "first read", [](Board &b) {
+    const auto *p = i2cOfBoard(b);
+    if (!p) return true;
+    const double to = double(b.time), from = std::max(0.0, to - 30.0 * double(sandbox::kTicksPerMs));
+    std::vector<std::string> frames;
+    for (const sandbox::I2cFrame &f : p->decode(from, to)) frames.push_back(f.label);
+    return i2cFirstRead(frames).has_value();
+  });
   if (run->failed()) return run->verdict();
   const auto seen = i2cFirstRead(i2cFrames(run->board()));
   if (!seen)
-    return {false, "Программа не прочитала ни одного байта — откройте задание заново.",
-            "The program read no byte — reopen the task."};
+    return {false,
+            "Программа не прочитала ни одного байта за " + waitedTxt(run->endMs, true) + " прогона — откройте задание "
+            "заново.",
+            "The program read no byte in the run's " + waitedTxt(run->endMs, false) + " — reopen the task."};
   // The ID is what the task's own program reads, whatever the editor's program was changed to read.
   const auto r = i2cFirstRead(i2cFrames(i2cRun(i2cIdCode(), 30, I2cCfg{})->board()));
   if (!r) return modelFailedVerdict();
@@ -712,6 +846,17 @@ PrVerdict checkI2cPull(PrCtx &ctx, const PrValues &) {
   if (run->failed()) return run->verdict();
   const double f = i2cSclHz(run->board());
   const double I = 3.3 / R;
+  // No clock to measure is no slow edge: say what stopped the bus.
+  if (f <= 0) {
+    if (live.stuck)
+      return {false,
+              ohmTxt(true, R) + ": на шине нет тактов — ведомый держит SDA (на панели включено зависание шины), и "
+              "мастер не начинает обмен. Выключите зависание: частоту SCL мерят на живой шине.",
+              ohmTxt(false, R) + ": no clock on the bus — a slave holds SDA (the panel's stuck-bus setting is on), so the "
+              "master never starts. Switch the stuck bus off: the SCL rate is measured on a working bus."};
+    return {false, ohmTxt(true, R) + ": на шине нет тактов SCL — частоту не измерить.",
+            ohmTxt(false, R) + ": no SCL clock on the bus — the rate cannot be measured."};
+  }
   const std::string ru = ohmTxt(true, R) + ": на шине " + sandbox_lab3::num(0, true, f / 1000) + " кГц, ток ключа " +
                          sandbox_lab3::num(1, true, 1000 * I) + " мА";
   const std::string en = ohmTxt(false, R) + ": " + sandbox_lab3::num(0, false, f / 1000) +
@@ -743,15 +888,16 @@ int ackWords(const std::string &text) {
 }
 
 PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
-  // Until the terminal shows two ACK and the sensor acknowledged its address on the bus.
-  const auto run = i2cRunUntil(ctx.code, 50, I2cCfg{}, "acks", [](Board &b) {
-    const std::string text = termText(b);
+  // Until the terminal shows two ACK and the sensor acknowledged its address on the bus; every
+  // line counts, also those a fast printer has pushed out of the terminal.
+  const auto log = i2cLogUntil(ctx.code, 50, I2cCfg{}, "acks", [](Board &b, const std::string &text) {
     if (ackWords(text) < 2 || text.find("NACK") != std::string::npos) return false;
     const auto frames = i2cFrames(b);
     return std::find(frames.begin(), frames.end(), "0x48 W A") != frames.end();
-  });
+  }, 2);
+  const PrRun *run = &log->run;
   if (run->failed()) return run->verdict();
-  const std::string text = termText(run->board());
+  const std::string &text = log->text;
   const auto frames = i2cFrames(run->board());
   std::string first = "—";
   for (const std::string &f : frames)
@@ -783,10 +929,10 @@ PrVerdict checkI2cAddr(PrCtx &ctx, const PrValues &) {
   if (first == "0x48 W A") {
     const std::string k = num(nacks(text));
     return {false,
-            "Декодер показывает «0x48 W A», но в терминале ACK — " + num(acks) + ", NACK — " + k +
-                ": нужны одни ACK, не меньше двух.",
-            "The decoder shows “0x48 W A”, but the terminal counts " + num(acks) + " ACK and " + k +
-                " NACK: only ACK is wanted, at least two."};
+            "Декодер показывает «0x48 W A», но в терминале за " + waitedTxt(run->endMs, true) + " прогона ACK — " +
+                num(acks) + ", NACK — " + k + ": нужны одни ACK, не меньше двух.",
+            "The decoder shows “0x48 W A”, but in the run's " + waitedTxt(run->endMs, false) + " the terminal counts " +
+                num(acks) + " ACK and " + k + " NACK: only ACK is wanted, at least two."};
   }
   return {false, "Декодер показывает «" + first + "» — датчик 0x48 этот адрес не подтверждает.",
           "The decoder shows “" + first + "” — sensor 0x48 does not acknowledge it."};
@@ -830,15 +976,26 @@ StuckSeen stuckSeen(const Board &b) {
   const auto *p = i2cOfBoard(b);
   s.temp = i2cTempText(p ? p->i2cCfg->tempC : I2cCfg{}.tempC);
   const auto frames = i2cFrames(b);
-  s.read = text.find(s.temp) != std::string::npos && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end();
+  // The temperature as print_temp() prints it, or the same value in any other format ("T = 24.50").
+  const double tempC = p ? p->i2cCfg->tempC : I2cCfg{}.tempC;
+  const double shown = double((std::llround(tempC * 16) & 0xFFF) * 10 / 16) / 10;
+  bool printed = text.find(s.temp) != std::string::npos;
+  for (const std::string &line : textLines(text, true))
+    for (const OutNum &v : numbersIn(line))
+      if (!printed && std::fabs(v.v - shown) < 0.05) {
+        printed = true;
+        s.temp = line;  // quoted as the program printed it
+      }
+  s.read = printed && std::find(frames.begin(), frames.end(), "0x48 R A") != frames.end();
   s.sdaLow = p && p->sda.vAt(static_cast<double>(b.time)) < sandbox::kI2cMid;
   return s;
 }
 
 bool stuckRead(const Board &b) { return stuckSeen(b).read; }
 
-PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+PrVerdict checkI2cStuckRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = stuckRun(ctx.code, 2);
+  seen = run;
   if (run->failed()) return run->verdict();
   const StuckSeen s = stuckSeen(run->board());
   const std::string &N = s.clocks, &T = s.temp;
@@ -865,6 +1022,12 @@ PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
   const std::string ru = s.sdaLow ? "SDA так и в нуле — ведомый не отпустил шину" : "SDA отпущена, но температура не прочитана";
   const std::string en = s.sdaLow ? "SDA is still low — the slave never released the bus" : "SDA is released, but no temperature was read";
   return {false, "Тактов: " + N + ". " + ru + ".", "Clocks: " + N + ". " + en + "."};
+}
+
+PrVerdict checkI2cStuck(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkI2cStuckRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 60) : v;
 }
 
 // The board's EEPROM takes 5 ms per write cycle; for a slower chip each cycle the model
@@ -900,8 +1063,9 @@ std::shared_ptr<const PrRun> eeRun(const std::string &code, int cycleMs) {
   });
 }
 
-PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
+PrVerdict checkI2cEeRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = eeRun(ctx.code, 5);
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *p = i2cOfBoard(run->board());
   if (!p) return modelFailedVerdict();
@@ -932,10 +1096,17 @@ PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
   return {false, ru + " — нужно 0x42 и 0x24.", en + " — 0x42 and 0x24 are needed."};
 }
 
-PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
+PrVerdict checkI2cEe(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkI2cEeRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 40) : v;
+}
+
+PrVerdict checkOlOrderRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = oledRunUntil(ctx.code, 120, "lit", [](const sandbox::OledDevice &d) {
     return d.resetSeen && d.displayOn && d.pumpOn && oledLitBytes(d) == 1024;
   });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -951,21 +1122,33 @@ PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
     ru = "панель включена, но накачка не запущена";
     en = "the panel is on, but the pump never started";
   } else {
+    // Powered, on and pumped, the glass shows what the memory holds: it is not dark.
+    if (d->resetSeen)
+      return {false, "Стекло светится, но шахматка не вся: в памяти кадра " + num(lit) + " ненулевых байт из 1024.",
+              "The glass is lit, but the checkerboard is not whole: the frame memory holds " + num(lit) +
+                  " non-zero bytes of 1024."};
     ru = "память кадра заполнена не вся (" + num(lit) + " из 1024 байт)";
     en = "the frame memory is not full (" + num(lit) + " of 1024 bytes)";
   }
   return {false, "Стекло тёмное: " + ru + ".", "The glass is dark: " + en + "."};
 }
 
+PrVerdict checkOlOrder(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlOrderRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 120) : v;
+}
+
 PrVerdict darkGlass() {
   return {false, "Стекло тёмное — инициализацию не трогайте.", "The glass is dark — leave the init alone."};
 }
 
-PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
+PrVerdict checkOlTextRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = oledRunUntil(ctx.code, 250, "lab", [](const sandbox::OledDevice &d) {
     return d.visible() && oledRamText(d, 30, 6) && oledRamHas(d, "HELLO, STM32!", 0, 0) &&
            oledRamHas(d, "SPI 9 MHZ, 128X64", 0, 2) && oledRamHas(d, "COUNT:", 0, 4);
   });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -992,9 +1175,16 @@ PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
   return {false, "Строки «STM32 LAB» в памяти кадра нет.", "No “STM32 LAB” in the frame memory."};
 }
 
-PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
+PrVerdict checkOlText(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlTextRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 250) : v;
+}
+
+PrVerdict checkOlSpeedRun(PrCtx &ctx, std::shared_ptr<const PrRun> &seen) {
   const auto run = oledRunUntil(ctx.code, 100, "too fast",
                                 [](const sandbox::OledDevice &d) { return oledGlassText(d, "TOO FAST", 0); });
+  seen = run;
   if (run->failed()) return run->verdict();
   const auto *d = oledOf(run->board());
   if (!d) return modelFailedVerdict();
@@ -1019,6 +1209,12 @@ PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
     return {false, ru + ": текст верный, но можно вдвое быстрее — и кадр вдвое короче.",
             en + ": the text is right, but twice as fast is possible — and a frame twice as short."};
   return {false, ru + ": на стекле не «TOO FAST».", en + ": the glass does not show “TOO FAST”."};
+}
+
+PrVerdict checkOlSpeed(PrCtx &ctx, const PrValues &) {
+  std::shared_ptr<const PrRun> run;
+  PrVerdict v = checkOlSpeedRun(ctx, run);
+  return run ? waitedFor(std::move(v), *run, 100) : v;
 }
 
 // How many channel-0 samples each printed value (a column of the terminal) averages: each
@@ -1079,32 +1275,42 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
     seen.pauses = false;
     return seen;
   }
-  const auto walk = [&](int n, double *span) {
+  // lag: how many conversions after its window a converter left running may finish before the
+  // program stops it (continuous mode with DMA): the window ends that many or fewer before the pause.
+  const auto walk = [&](int n, size_t lag, double *span) {
     size_t hits = 0, at = 0;
     double total = 0;
     for (double printed : means) {
-      size_t k = at;
-      while (k < ends.size() && (ends[k] < size_t(n) || !fits(ends[k], n, printed))) ++k;
+      size_t k = at, last = 0;
+      for (; k < ends.size(); ++k) {
+        for (size_t j = 0; j <= lag && !last && ends[k] >= size_t(n) + j; ++j)
+          if (fits(ends[k] - j, n, printed)) last = ends[k] - j;
+        if (last) break;
+      }
       if (k == ends.size()) continue;
       ++hits;
-      total += double(ticks[ends[k] - 1] - ticks[ends[k] - size_t(n)]);
+      total += double(ticks[last - 1] - ticks[last - size_t(n)]);
       at = k + 1;
     }
     if (span && hits) *span = total / double(hits) / 72'000'000.0;
     return hits;
   };
-  int best = 0;
-  size_t bestHits = 0;
-  bool tie = false;
   const int maxN = int(std::min<size_t>(ticks.size(), 4096));
-  for (int n = 1; n <= maxN; ++n) {
-    const size_t hits = walk(n, nullptr);
-    if (hits > bestHits) best = n, bestHits = hits, tie = false;
-    else if (hits == bestHits) tie = true;
-  }
-  if (!tie && bestHits * 10 >= means.size() * 9) {
-    seen.n = best;
-    walk(best, &seen.span);
+  // Windows that end at the pause first; only when no n fits so, windows that end just before it.
+  for (const size_t lag : {size_t(0), size_t(1), size_t(2)}) {
+    int best = 0;
+    size_t bestHits = 0;
+    bool tie = false;
+    for (int n = 1; n <= maxN; ++n) {
+      const size_t hits = walk(n, lag, nullptr);
+      if (hits > bestHits) best = n, bestHits = hits, tie = false;
+      else if (hits == bestHits) tie = true;
+    }
+    if (!tie && bestHits * 10 >= means.size() * 9) {
+      seen.n = best;
+      walk(best, lag, &seen.span);
+      return seen;
+    }
   }
   return seen;
 }
@@ -1113,22 +1319,23 @@ AdcWindows adcWindows(const Board &b, int column, const std::function<int64_t(in
 
 std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCfg &cfg, double vin, int k, double tol,
                                     int afterMs) {
-  const auto log = adcMoveRun(code, ms, cfg, vin, afterMs);
+  const double backV = adcBackStepV(tol);
+  const auto log = adcMoveRun(code, ms, cfg, vin, afterMs, backV);
   if (log->run.failed()) return log->run.verdict();
   const auto code0 = [](double v) { return v / (3.3 / 4096) - 0.5; };
   const std::string ru = "Источник в середине прогона перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) +
                          " В (код ≈ " + n(0, true, code0(vin)) + ")";
   const std::string en = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V (code ≈ " +
                          n(0, false, code0(vin)) + ") in the middle of the run";
-  const double up = vin + kAdcBackStepV;
+  const double up = vin + backV;
   const std::string backRu = "Источник перешёл с " + n(2, true, cfg.vin) + " на " + n(2, true, vin) + " В, затем поднялся на " +
-                             n(0, true, kAdcBackStepV * 1000) + " мВ, до " + n(3, true, up) + " В (код ≈ " +
-                             n(0, true, code0(up)) + ")";
+                             n(1, true, backV * 1000) + " мВ, до " + n(3, true, up) + " В (код ≈ " +
+                             n(1, true, code0(up)) + ")";
   const std::string backEn = "The source moved from " + n(2, false, cfg.vin) + " to " + n(2, false, vin) + " V, then rose by " +
-                             n(0, false, kAdcBackStepV * 1000) + " mV to " + n(3, false, up) + " V (code ≈ " +
-                             n(0, false, code0(up)) + ")";
-  // Down by a quarter, then back up by a step of a few percent: a lowest value kept, or a
-  // shown value held until a reading differs by more than a few percent, stays behind.
+                             n(1, false, backV * 1000) + " mV to " + n(3, false, up) + " V (code ≈ " +
+                             n(1, false, code0(up)) + ")";
+  // Down by a quarter, then back up by a step a quarter past the tolerance: a lowest value kept,
+  // or a shown value held until a reading differs by more than the tolerance, stays behind.
   for (const bool back : {false, true}) {
     const std::string &mr = back ? backRu : ru, &me = back ? backEn : en;
     const auto after = adcAfterMove(*log, k, back);
@@ -1153,7 +1360,8 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const AdcCf
                            " LSB from the input, where " + n(0, false, tol) + " are allowed; the check waits " + toEn +
                            " s after a move for a filter to settle."};
     }
-    return unfollowed(mr, me, "в среднем " + n(0, true, m), n(0, false, m) + " on average");
+    const int dec = back ? 1 : 0;  // a small step is told apart in tenths
+    return unfollowed(mr, me, "в среднем " + n(dec, true, m), n(dec, false, m) + " on average");
   }
   return std::nullopt;
 }
@@ -1183,8 +1391,11 @@ int adcMoveMs(int ms, const std::function<size_t(int)> &lines) {
 
 // A few lines in a short run tell the pace only roughly (the first comes at once), so a run
 // still short of them is stretched again at the pace it shows.
+// A program that waits 2 s between its lines spends its own measurement on top: a line every 2 s
+// and this much.
+constexpr int kAdcLineWorkMs = 100;
 int adcPacedMs(int ms, size_t need, const std::function<size_t(int)> &lines) {
-  const int cap = runCap(int(need));
+  const int cap = runCap(int(need), {kLatestFirstMs, kSlowestPaceMs + kAdcLineWorkMs});
   ms = adcFirstMs(ms, lines);
   size_t L = lines(ms);
   while (L < need && L > 0 && ms < cap) {
@@ -1315,6 +1526,8 @@ PrVerdict checkAdcN(PrCtx &ctx, const PrValues &) {
 }
 
 constexpr int kAdcHumAfterMs = 5000;
+// The median task's tolerance: the result never more than this from the input.
+constexpr double kAdcMedianTol = 15;
 
 PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   AdcCfg cfg;
@@ -1328,7 +1541,7 @@ PrVerdict checkAdcHum(PrCtx &ctx, const PrValues &) {
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 0);
-  if (col.size() < 15) return tooFew(col.size());
+  if (col.size() < 15) return tooFew(col.size(), 15, ms, 800);
   const double m = meanOf(col), sd = sdOf(col);
   // The window each printed value averages: its samples are evenly spaced, and a pause for
   // the printing (anything a quarter longer than the spacing) ends it.
@@ -1372,7 +1585,7 @@ PrVerdict checkAdcSmp(PrCtx &ctx, const PrValues &) {
   if (run->failed()) return run->verdict();
   const Board &b = run->board();
   const std::vector<double> col = adcColumn(b, 0);
-  if (col.size() < 10) return tooFew(col.size());
+  if (col.size() < 10) return tooFew(col.size(), 10, ms, 60);
   const double m = meanOf(col);
   const auto *a = adcOfBoard(b);
   // The task's setting: channel 1 (0.5 V) is read right before every conversion of channel 0.
@@ -1420,8 +1633,7 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
     std::vector<double> out;
     const auto log = adcLogRun(ctx.code, t, cfg);
     if (!log->run.failed())
-      for (const auto &row : sandbox::parsePlot(log->text, 100'000))
-        if (!row.empty()) out.push_back(row[0]);
+      for (const auto &row : valueRows(log->text)) out.push_back(row[0]);
     return out;
   };
   const auto lines = [&](int t) { return column(t).size(); };
@@ -1429,7 +1641,7 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
   const auto log = adcLogRun(ctx.code, ms, cfg);
   if (log->run.failed()) return log->run.verdict();
   const std::vector<double> col = column(ms);
-  if (col.size() < 100) return tooFew(col.size());
+  if (col.size() < 100) return tooFew(col.size(), 100, ms, kAdcMedianMs);
   double worst = 0;
   for (double v : col) worst = std::max(worst, std::fabs(v - 2047.5));
   const double sd = sdOf(col);
@@ -1440,9 +1652,10 @@ PrVerdict checkAdcMedian(PrCtx &ctx, const PrValues &) {
       "Worst deviation " + lsb(false, worst) + " LSB over " + enCount(L, "line", "lines") + ", σ " + lsb(false, sd);
   if (sd < 0.05)
     return {false, ru + " — результат не меняется: это уже не измерение.", en + " — the result never changes: that is no measurement."};
-  if (worst <= 15) {
+  if (worst <= kAdcMedianTol) {
     AdcCfg spikes;
-    if (auto v = adcFollows(ctx.code, adcMoveMs(kAdcMedianMs, lines), adcSpikeCfg(spikes), kAdcMovedV, 0, 2,
+    // Followed within the statement's own 15 LSB.
+    if (auto v = adcFollows(ctx.code, adcMoveMs(kAdcMedianMs, lines), adcSpikeCfg(spikes), kAdcMovedV, 0, kAdcMedianTol,
                             adcAfterMs(kAdcMedianMs / 2, ms, col.size())))
       return *v;
     return {true, ru + " — выбросы не проходят.", en + " — no spike gets through."};

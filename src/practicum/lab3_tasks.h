@@ -57,16 +57,16 @@ struct AdcLog {
   size_t markBack = 0;  // and when it moved back up by a small step
 };
 std::shared_ptr<const AdcLog> adcLogRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg);
-// As adcLogRun, the source moving to vin half-way through the run and back up by
-// kAdcBackStepV as long after that again; with afterMs, each move lasts that long instead.
+// As adcLogRun, the source moving to vin half-way through the run and back up by backV as
+// long after that again; with afterMs, each move lasts that long instead.
 std::shared_ptr<const AdcLog> adcMoveRun(const std::string &code, int ms, const sandbox::AdcCfg &cfg, double vin,
-                                         int afterMs = -1);
+                                         int afterMs, double backV);
 // Column k of the later half of the lines a moved run printed after the source moved (a
 // filter may take a few lines to settle), the last line at least; none when no line began
 // after the move. back: after the step back up, else between the two moves.
 std::optional<std::vector<double>> adcAfterMove(const AdcLog &log, int k, bool back = false);
 // The source moved to vin half-way through a run as long as the check's own, then back up by
-// kAdcBackStepV: column k of the later half of the lines after each move has to average that
+// a step just past tol (adcBackStepV): column k of the later half of the lines after each move has to average that
 // level's code within tol, so a value measured once, a mean since power-up, a lowest value
 // kept or a value held until a reading differs by a few percent fails. None when it does.
 // With afterMs the run goes on that long after the move, for programs that smooth or print slowly.
@@ -74,8 +74,9 @@ std::optional<PrVerdict> adcFollows(const std::string &code, int ms, const sandb
                                     double tol, int afterMs = -1);
 // Where the checks move the source: a level between round codes, far from the default 1.65 V.
 inline constexpr double kAdcMovedV = 1.23;
-// The step back up after it: about 36 LSB, some 2 % of the moved code.
-inline constexpr double kAdcBackStepV = 0.029;
+// The step back up that a check with a tolerance of tol LSB makes: a quarter past it, so that a
+// value held until a reading differs by more than the tolerance stays behind.
+constexpr double adcBackStepV(double tol) { return 1.25 * tol * 3.3 / 4096; }
 // The median task's run: its planted pairs come within the first 100 conversions.
 inline constexpr int kAdcMedianMs = 500;
 // Changes the live bench's ADC settings and resets the live ADC1.
@@ -89,6 +90,14 @@ sandbox::AdcCfg &adcSmpCfg(sandbox::AdcCfg &c);
 // The terminal's text without its first line when older bytes were dropped (that line
 // may be a cut one).
 std::string prTermTail(const sandbox::Board &board);
+// The numbers of one printed line in any format: a line of bare numbers (blanks, commas or
+// semicolons between them, "2047,2048" two values) as those numbers, any other line as the
+// decimal numbers it holds ("U=2048 LSB", "ch0: 3102"). form: what the line is without its
+// numbers, so that lines of one kind can be told from a title or a count printed once.
+std::vector<double> lineValues(std::string_view line, std::string *form = nullptr);
+// The rows of a program's complete lines: those of the form most lines with at least minValues
+// numbers have (a title, a count printed once or a line of another kind is no row).
+std::vector<std::vector<double>> valueRows(std::string_view text, size_t minValues = 1);
 // Value k of each printed row that has one.
 std::vector<double> adcColumn(const sandbox::Board &board, int k);
 struct AdcBurst {
@@ -115,8 +124,16 @@ struct DmaRun {
 // no ADC gives.
 // With untilRows, the run goes on after ms until the terminal holds that many right rows, at
 // most as long as a program that prints them at the slowest pace needs.
-std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false, int untilRows = 0);
+// With untilRing, it goes on after ms until buf holds the triples and DMA has passed it twice,
+// at most as long as a program that starts late needs.
+std::shared_ptr<const DmaRun> dmaRun(const std::string &code, int ms, bool markHalves = false, int untilRows = 0,
+                                     bool untilRing = false);
 int dmaGoodRows(const sandbox::Board &board);
+
+// A failing verdict of a run that went on past baseMs and to its cap, waiting for what the
+// judgement needs: with a sentence saying how long the run waited, so that the state it
+// describes is not taken for the program's first moments.
+PrVerdict waitedFor(PrVerdict v, const PrRun &run, int baseMs);
 
 // "pr_adc_ring", "pr_adc_half", "pr_ol_mode": the end of the timer and DMA table.
 std::vector<PracticumTask> dmaModeTasks();

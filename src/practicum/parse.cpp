@@ -1,5 +1,6 @@
 #include "practicum/parse.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -20,34 +21,32 @@ bool space(std::string_view s, size_t i, size_t &len) {
     len = 2;
     return true;
   }
+  // Figure, thin and narrow no-break spaces, as thousands are grouped in Russian text.
+  if (s.compare(i, 3, "\xE2\x80\x87") == 0 || s.compare(i, 3, "\xE2\x80\x89") == 0 || s.compare(i, 3, "\xE2\x80\xAF") == 0) {
+    len = 3;
+    return true;
+  }
   return false;
 }
 
-// The text with its ends trimmed, inner blanks and no-break spaces dropped, "," as "." and
-// the minus sign U+2212 as "-".
+// The text with every blank dropped, the minus sign U+2212 and the dash U+2013 as "-", and a
+// leading "≈" or "~" (a value read off a trace) dropped.
 std::string clean(std::string_view s) {
-  size_t b = 0, e = s.size(), len = 0;
-  while (b < e && space(s, b, len)) b += len;
-  while (e > b) {
-    size_t k = e - 1;
-    if (k > b && static_cast<unsigned char>(s[k]) == 0xA0 && static_cast<unsigned char>(s[k - 1]) == 0xC2) k = e - 2;
-    if (!space(s, k, len)) break;
-    e = k;
-  }
   std::string out;
-  for (size_t i = b; i < e;) {
-    if (s[i] == ' ') {
-      ++i;
-    } else if (s.compare(i, 2, "\xC2\xA0") == 0) {
-      i += 2;
-    } else if (s.compare(i, 3, "\xE2\x88\x92") == 0) {  // U+2212, the minus the programs print
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 0;
+    if (space(s, i, len)) {
+      i += len;
+    } else if (s.compare(i, 3, "\xE2\x88\x92") == 0 || s.compare(i, 3, "\xE2\x80\x93") == 0) {
       out += '-';
       i += 3;
     } else {
-      out += s[i] == ',' ? '.' : s[i];
+      out += s[i];
       ++i;
     }
   }
+  if (out.compare(0, 3, "\xE2\x89\x88") == 0) out.erase(0, 3);
+  else if (!out.empty() && out[0] == '~') out.erase(0, 1);
   return out;
 }
 
@@ -72,21 +71,79 @@ bool decimalForm(std::string_view t) {
   return i == t.size();
 }
 
-}  // namespace
-
-bool prBlank(std::string_view text) { return clean(text).empty(); }
-
-std::optional<double> prParse(std::string_view text, bool hex) {
-  std::string t = clean(text);
-  if (t.empty()) return std::nullopt;
-  if (!hex) {
-    if (!decimalForm(t)) return std::nullopt;
-    std::string_view v = t;
-    if (v[0] == '+') v.remove_prefix(1);
-    auto d = base::parseDouble(v);
-    if (!d || !std::isfinite(*d)) return std::nullopt;
-    return d;
+// Whether every `group` mark in t[from, to) is followed by exactly three digits and then by
+// another mark or the end, and follows a digit.
+bool groupsOfThree(std::string_view t, char group) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != group) continue;
+    if (i == 0 || !std::isdigit(static_cast<unsigned char>(t[i - 1]))) return false;
+    size_t j = i + 1, n = 0;
+    while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j, ++n;
+    if (n != 3) return false;
   }
+  return true;
+}
+
+// The decimal and group marks settled: a comma alone is a decimal comma ("12,5"); with both
+// marks the last one is the decimal one and the other groups thousands ("1,200.5", "1.200,5");
+// a mark repeated only groups ("1,200,000"). The number with a point, or none when the marks
+// cannot be read one way.
+std::optional<std::string> settleMarks(std::string t) {
+  const size_t commas = size_t(std::count(t.begin(), t.end(), ',')), points = size_t(std::count(t.begin(), t.end(), '.'));
+  const auto drop = [&t](char c) { t.erase(std::remove(t.begin(), t.end(), c), t.end()); };
+  if (commas > 0 && points > 0) {
+    const size_t last = t.find_last_of(",.");
+    const char dec = t[last], group = dec == ',' ? '.' : ',';
+    if ((dec == ',' ? commas : points) != 1 || t.find(group, last) != std::string::npos) return std::nullopt;
+    if (!groupsOfThree(std::string_view(t).substr(0, last), group)) return std::nullopt;
+    drop(group);
+    std::replace(t.begin(), t.end(), ',', '.');
+    return t;
+  }
+  for (const char c : {',', '.'}) {
+    const size_t n = c == ',' ? commas : points;
+    if (n > 1) {
+      if (!groupsOfThree(t, c)) return std::nullopt;
+      drop(c);
+    }
+  }
+  std::replace(t.begin(), t.end(), ',', '.');
+  return t;
+}
+
+std::optional<double> decimalOf(const std::string &text) {
+  auto t = settleMarks(text);
+  if (!t || !decimalForm(*t)) return std::nullopt;
+  std::string_view v = *t;
+  if (v[0] == '+') v.remove_prefix(1);
+  auto d = base::parseDouble(v);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+// Cyrillic letters that look like hex digits or their marks, typed in the Russian layout.
+std::string latinHex(std::string_view s) {
+  static const std::pair<const char *, char> kLike[] = {{"\xD0\x90", 'a'}, {"\xD0\xB0", 'a'}, {"\xD0\x92", 'b'},
+                                                        {"\xD0\xA1", 'c'}, {"\xD1\x81", 'c'}, {"\xD0\x95", 'e'},
+                                                        {"\xD0\xB5", 'e'}, {"\xD0\xA5", 'x'}, {"\xD1\x85", 'x'},
+                                                        {"\xD0\x9D", 'h'}};
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    bool like = false;
+    for (const auto &[cyr, lat] : kLike)
+      if (s.compare(i, 2, cyr) == 0) {
+        out += lat;
+        i += 2;
+        like = true;
+        break;
+      }
+    if (!like) out += s[i++];
+  }
+  return out;
+}
+
+std::optional<double> hexOf(std::string t) {
+  t = latinHex(t);
   for (char &c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   bool neg = false;
   std::string_view v = t;
@@ -94,7 +151,15 @@ std::optional<double> prParse(std::string_view text, bool hex) {
     neg = v[0] == '-';
     v.remove_prefix(1);
   }
+  // "0b" and binary digits only is a binary number, as C writes it.
+  if (v.size() > 2 && v.substr(0, 2) == "0b" && v.find_first_not_of("01", 2) == std::string_view::npos) {
+    if (v.size() > 2 + 64) return std::nullopt;
+    double x = 0;
+    for (char c : v.substr(2)) x = x * 2 + (c - '0');
+    return neg ? -x : x;
+  }
   if (v.substr(0, 2) == "0x") v.remove_prefix(2);
+  else if (!v.empty() && v[0] == '$') v.remove_prefix(1);
   if (!v.empty() && v.back() == 'h') v.remove_suffix(1);
   if (v.empty() || v.size() > 16) return std::nullopt;
   for (char c : v)
@@ -102,6 +167,106 @@ std::optional<double> prParse(std::string_view text, bool hex) {
   double x = 0;
   for (char c : v) x = x * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
   return neg ? -x : x;
+}
+
+// ---- Units of the answer boxes
+// A unit's spellings and its size in the first spelling's dimension; a box's unit and a typed
+// one are compared within the box's dimension.
+struct UnitName {
+  int dim;
+  const char *name;
+  double size;
+};
+constexpr UnitName kUnits[] = {
+    {1, "Hz", 1},        {1, "hz", 1},        {1, "HZ", 1},        {1, "Гц", 1},        {1, "гц", 1},
+    {1, "kHz", 1e3},     {1, "KHz", 1e3},     {1, "khz", 1e3},     {1, "KHZ", 1e3},     {1, "кГц", 1e3},
+    {1, "кгц", 1e3},     {1, "КГц", 1e3},     {1, "MHz", 1e6},     {1, "Mhz", 1e6},     {1, "MHZ", 1e6},
+    {1, "МГц", 1e6},     {1, "Мгц", 1e6},
+    {2, "V", 1},         {2, "v", 1},         {2, "В", 1},         {2, "в", 1},         {2, "mV", 1e-3},
+    {2, "mv", 1e-3},     {2, "мВ", 1e-3},     {2, "мв", 1e-3},     {2, "µV", 1e-6},     {2, "μV", 1e-6},
+    {2, "uV", 1e-6},     {2, "мкВ", 1e-6},
+    {3, "s", 1},         {3, "с", 1},         {3, "sec", 1},       {3, "сек", 1},       {3, "ms", 1e-3},
+    {3, "мс", 1e-3},     {3, "µs", 1e-6},     {3, "μs", 1e-6},     {3, "us", 1e-6},     {3, "мкс", 1e-6},
+    {3, "ns", 1e-9},     {3, "нс", 1e-9},
+    {4, "%", 1},
+    {5, "baud", 1},      {5, "Baud", 1},      {5, "бод", 1},       {5, "Бод", 1},       {5, "Bd", 1},
+    {5, "bd", 1},        {5, "bps", 1},       {5, "bit/s", 1},     {5, "бит/с", 1},     {5, "kbaud", 1e3},
+    {5, "kBd", 1e3},     {5, "kbps", 1e3},    {5, "kbit/s", 1e3},  {5, "кбод", 1e3},    {5, "кбит/с", 1e3},
+    {6, "×", 1},         {6, "x", 1},         {6, "X", 1},         {6, "раз", 1},       {6, "раза", 1},
+    {6, "times", 1},     {6, "V/V", 1},       {6, "В/В", 1},
+    {7, "V/ms", 1},      {7, "В/мс", 1},      {7, "V/s", 1e-3},    {7, "В/с", 1e-3},    {7, "mV/ms", 1e-3},
+    {7, "мВ/мс", 1e-3},  {7, "V/µs", 1e3},    {7, "V/μs", 1e3},    {7, "V/us", 1e3},    {7, "В/мкс", 1e3},
+    {7, "mV/µs", 1},     {7, "mV/μs", 1},     {7, "mV/us", 1},     {7, "мВ/мкс", 1},
+    {8, "rpm", 1},       {8, "RPM", 1},       {8, "об/мин", 1},    {8, "rps", 60},      {8, "об/с", 60},
+    {9, "steps/s", 1},   {9, "step/s", 1},    {9, "шаг/с", 1},     {9, "шага/с", 1},    {9, "шагов/с", 1},
+    {9, "Hz", 1},        {9, "Гц", 1},        {9, "kHz", 1e3},     {9, "кГц", 1e3},
+    {10, "m", 1},        {10, "м", 1},        {10, "cm", 1e-2},    {10, "см", 1e-2},    {10, "mm", 1e-3},
+    {10, "мм", 1e-3},
+    // A multiplier alone, the unit understood: "0,7к" in a box of Hz, "650m" in a box of V.
+    {1, "k", 1e3},       {1, "K", 1e3},       {1, "к", 1e3},       {1, "M", 1e6},       {1, "М", 1e6},
+    {5, "k", 1e3},       {5, "K", 1e3},       {5, "к", 1e3},       {9, "k", 1e3},       {9, "K", 1e3},
+    {9, "к", 1e3},       {2, "m", 1e-3},      {2, "u", 1e-6},      {2, "µ", 1e-6},      {3, "m", 1e-3},
+    {3, "u", 1e-6},      {3, "µ", 1e-6},      {3, "n", 1e-9},
+};
+
+const UnitName *unitNamed(std::string_view name, int dim) {
+  for (const UnitName &u : kUnits)
+    if ((dim == 0 || u.dim == dim) && name == u.name) return &u;
+  return nullptr;
+}
+
+}  // namespace
+
+bool prBlank(std::string_view text) { return clean(text).empty(); }
+
+// A byte typed as the character a decoder shows in its text mode, in quotes: 'Y' is 0x59.
+std::optional<double> quotedChar(std::string_view t) {
+  static const std::pair<std::string_view, std::string_view> kQuotes[] = {
+      {"'", "'"}, {"\"", "\""}, {"\xC2\xAB", "\xC2\xBB"}, {"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}};
+  size_t b = 0, e = t.size(), len = 0;
+  while (b < e && space(t, b, len)) b += len;
+  while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t' || t[e - 1] == '\r' || t[e - 1] == '\n')) --e;
+  t = t.substr(b, e - b);
+  for (const auto &[open, close] : kQuotes)
+    if (t.size() == open.size() + 1 + close.size() && t.substr(0, open.size()) == open &&
+        t.substr(t.size() - close.size()) == close) {
+      const unsigned char c = static_cast<unsigned char>(t[open.size()]);
+      if (c >= 0x20 && c <= 0x7E) return double(c);
+    }
+  return std::nullopt;
+}
+
+std::optional<double> prParse(std::string_view text, bool hex) {
+  if (hex)
+    if (auto c = quotedChar(text)) return c;
+  std::string t = clean(text);
+  if (t.empty()) return std::nullopt;
+  return hex ? hexOf(t) : decimalOf(t);
+}
+
+BoxValue prParseBox(std::string_view text, bool hex, std::string_view unitRu, std::string_view unitEn) {
+  BoxValue out;
+  if ((out.value = prParse(text, hex)) || hex) return out;
+  // The number, then the unit: the longest head that reads as a number.
+  const std::string t = clean(text);
+  size_t cut = 0;
+  for (size_t i = 1; i <= t.size(); ++i)
+    if (decimalOf(t.substr(0, i))) cut = i;
+  if (cut == 0) return out;
+  std::string unit = t.substr(cut);
+  if (!unit.empty() && unit.back() == '.') unit.pop_back();  // "сек."
+  const std::optional<double> v = decimalOf(t.substr(0, cut));
+  const UnitName *box = unitNamed(unitEn, 0);
+  if (!box) box = unitNamed(unitRu, 0);
+  const UnitName *typed = box ? unitNamed(unit, box->dim) : nullptr;
+  if (!typed) {
+    // Only a word or a sign of a unit is named as one; other trailing text is no number.
+    const unsigned char c0 = static_cast<unsigned char>(unit[0]);
+    if (unitNamed(unit, 0) || std::isalpha(c0) || c0 >= 0x80 || c0 == '%') out.unit = unit;
+    return out;
+  }
+  out.value = *v * typed->size / box->size;
+  return out;
 }
 
 namespace {

@@ -7,11 +7,22 @@
 
 namespace practicum {
 
-// "1 200,5" → 1200.5, "−5" (U+2212) → -5; hex boxes take "0x4F", "4fh" and "4F". No value
-// for empty or unreadable text.
+// "1 200,5" → 1200.5, "−5" (U+2212) → -5, "+5", "≈ 5", "1,200.5" and "1.200,5" (a group
+// separator before the decimal one); hex boxes take "0x4F", "4fh", "4F", "$4F", "0b01001111"
+// and the Cyrillic letters that look like hex ones ("4А"), and a character in quotes as its code
+// ("'Y'" is 0x59, as a decoder shows a byte in text). No value for empty or unreadable text.
 std::optional<double> prParse(std::string_view text, bool hex);
 // True when the box holds nothing but blanks.
 bool prBlank(std::string_view text);
+// A box of a unit read as a number of that unit: prParse's forms, and after the number the box's
+// own unit or a multiple of it in either language ("700 Hz", "0,7 кГц" in a box of Hz, "3.3V",
+// "650 мВ" in a box of V). unit holds what followed the number when the box cannot take it ("V"
+// in a box of Hz, any unit in a box without one); the value is then none.
+struct BoxValue {
+  std::optional<double> value;
+  std::string unit;
+};
+BoxValue prParseBox(std::string_view text, bool hex, std::string_view unitRu, std::string_view unitEn);
 
 // ---- Numbers in a program's output
 // A decimal number as programs print it: an optional sign ("-", "+", U+2212), digits with an

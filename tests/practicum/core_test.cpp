@@ -381,8 +381,51 @@ TEST(PrParse, Boxes) {
                {"inf", false, {}},        {".5", false, 0.5},
                // The minus sign U+2212, as the programs print it.
                {"\xE2\x88\x92" "5", false, -5}, {"1e\xE2\x88\x92" "3", false, 0.001}, {"\xE2\x88\x92" "1F", true, -31},
-               {"5\xE2\x88\x92", false, {}}};
+               {"5\xE2\x88\x92", false, {}},
+               // Group marks before the decimal one, thin spaces, a value read off a trace.
+               {"1,200.5", false, 1200.5}, {"1.200,5", false, 1200.5}, {"1,200,000", false, 1200000},
+               {"1.2.3", false, {}},       {"1,20.5", false, {}},       {"1.5,200", false, {}},
+               {"1\xE2\x80\xAF" "200", false, 1200}, {"\xE2\x89\x88 700", false, 700}, {"~0,5", false, 0.5},
+               {"\xE2\x80\x93" "2", false, -2}, {"+5", false, 5},
+               // Binary as C writes it, "$" hex, and Cyrillic letters that look like hex ones.
+               {"0b01011010", true, 0x5A}, {"$5A", true, 0x5A},
+               {"5\xD0\x90", true, 0x5A}, {"0\xD1\x85" "5\xD0\x90", true, 0x5A}, {"5A N", true, {}},
+               {"'Y'", true, 0x59}, {" \xC2\xAB" "Y\xC2\xBB ", true, 0x59}, {"' '", true, 0x20}, {"Y", true, {}}, {"'YY'", true, {}}};
   for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
+}
+
+// A box's unit after the number, or a multiple of it in either language; a unit of another
+// kind is named, never converted.
+TEST(PrParse, BoxesWithUnits) {
+  struct Case {
+    const char *text, *unitRu, *unitEn;
+    std::optional<double> want;
+    const char *foreign;  // the unit named when the box cannot take it
+  } cases[] = {{"700 Hz", "Гц", "Hz", 700, ""},        {"0,7 кГц", "Гц", "Hz", 700, ""},
+               {"2.0576kHz", "Гц", "Hz", 2057.6, ""},  {"1 MHz", "Гц", "Hz", 1e6, ""},
+               {"3.3V", "В", "V", 3.3, ""},            {"650 мВ", "В", "V", 0.65, ""},
+               {"1,72 В", "В", "V", 1.72, ""},         {"0.65 V", "мВ", "mV", 650, ""},
+               {"15 \xC2\xB5s", "мкс", "\xC2\xB5s", 15, ""}, {"15us", "мкс", "\xC2\xB5s", 15, ""},
+               {"0,015 мс", "мкс", "\xC2\xB5s", 15, ""}, {"15 мкс.", "мкс", "\xC2\xB5s", 15, ""},
+               {"46,9 %", "%", "%", 46.9, ""},         {"9600 бод", "бод", "baud", 9600, ""},
+               {"9.6 kbps", "бод", "baud", 9600, ""},  {"12 раз", "раз", "\xC3\x97", 12, ""},
+               {"12x", "раз", "\xC3\x97", 12, ""},   {"2,5 В/мс", "В/мс", "V/ms", 2.5, ""},
+               {"2500 V/s", "В/мс", "V/ms", 2.5, ""},  {"879 rpm", "об/мин", "rpm", 879, ""},
+               {"1,2 кГц", "шаг/с", "steps/s", 1200, ""}, {"12,5 см", "см", "cm", 12.5, ""},
+               {"125 mm", "см", "cm", 12.5, ""},       {"700", "Гц", "Hz", 700, ""},
+               {"0,7к", "Гц", "Hz", 700, ""},           {"650m", "В", "V", 0.65, ""},
+               {"15u", "мкс", "\xC2\xB5s", 15, ""},   {"115.2k", "бод", "baud", 115200, ""},
+               {"2 m", "см", "cm", 200, ""},            {"5k", "%", "%", {}, "k"},
+               {"700 V", "Гц", "Hz", {}, "V"},         {"15 ms", "В", "V", {}, "ms"},
+               {"5 V", "", "", {}, "V"},               {"700 Гц Гц", "Гц", "Hz", {}, "ГцГц"},
+               {"700-", "Гц", "Hz", {}, ""},           {"Hz", "Гц", "Hz", {}, ""}};
+  for (const Case &c : cases) {
+    const BoxValue v = prParseBox(c.text, false, c.unitRu, c.unitEn);
+    ASSERT_EQ(v.value.has_value(), c.want.has_value()) << c.text;
+    if (c.want) EXPECT_NEAR(*v.value, *c.want, 1e-9 * std::fabs(*c.want)) << c.text;
+    EXPECT_EQ(v.unit, c.foreign) << c.text;
+  }
+  EXPECT_EQ(prParseBox("0x4F", true, "", "").value, 79);
 }
 
 TEST(PrParse, NumbersInOutput) {

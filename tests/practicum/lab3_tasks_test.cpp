@@ -111,6 +111,40 @@ TEST(Lab3Helpers, KeysTextsAndStatistics) {
   EXPECT_EQ(o->eepromImage[3], 0xFF);
 }
 
+TEST(Lab3Helpers, PrintedValuesInAnyFormat) {
+  struct L {
+    const char *line;
+    std::vector<double> values;
+  } lines[] = {{"2047 2048", {2047, 2048}},
+               {"2047,2048", {2047, 2048}},  // bare numbers: the comma parts them
+               {"2047;2048\r", {2047, 2048}},
+               {"-3 2047.5", {-3, 2047.5}},
+               {"r=2047 m=2048", {2047, 2048}},
+               {"ch0: 3102", {3102}},
+               {"U = 2047,5 LSB", {2047.5}},
+               // A level in volts or millivolts is read as its code.
+               {"mean 1.65 V", {2047.5}},
+               {"1650 mV", {2047.5}},
+               {"U=1,650В", {2047.5}},
+               {"P = 5 W, 2 Вт", {5, 2}},
+               {"ADC ready", {}}};
+  for (const L &c : lines) {
+    const std::vector<double> got = lineValues(c.line);
+    ASSERT_EQ(got.size(), c.values.size()) << c.line;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.values[i], 1e-9) << c.line;
+  }
+  // The lines of the common form are the rows: a title with a number, a count printed once, a
+  // line of another kind and the unfinished last line are none.
+  const auto rows = valueRows("Median of 5\nm=2047\nm=2048\nstart 3 2\nm=2049\nm=20");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], std::vector<double>{2049});
+  // A hex word that changes from line to line does not make every line a form of its own.
+  EXPECT_EQ(valueRows("raw 0x7FF mean 2047\nraw 0x800 mean 2048\nraw 0x7FE mean 2046\n").size(), 3u);
+  const auto plain = valueRows("N = 64\n2047 2048\n2046 2047\n", 2);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0], (std::vector<double>{2047, 2048}));
+}
+
 TEST(Lab3Helpers, GlassAndFrameMemoryText) {
   const auto run = oledRun(findTask("pr_ol_mode")->example().code(true), 300);
   ASSERT_FALSE(run->failed());
@@ -145,7 +179,9 @@ TEST(Lab3I2c, EnteredId) {
   // Only the pointer is written: no byte was read.
   const PrVerdict v = check("pr_i2c_id", edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "i2c_start(0x48 << 1); i2c_clear_addr(); i2c_send(0x0F); i2c_stop_after_tx();"}}), {"5A"});
   EXPECT_FALSE(v.ok);
-  EXPECT_EQ(v.en, "The program read no byte — reopen the task.");
+  EXPECT_EQ(v.en, "The program read no byte in the run's 3.1 s — reopen the task.");
+  // A program that waits 2.5 s before its first read: the run waits for the read.
+  EXPECT_TRUE(check("pr_i2c_id", edit("pr_i2c_id", {{"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), {"5A"}).ok);
   // The program changed to read register 0x00 and its byte entered: the ID stays the task's own.
   const std::string other = edit("pr_i2c_id", {{"sensor_read(0x0F, 1);", "sensor_read(0x00, 1);"}});
   EXPECT_TRUE(check("pr_i2c_id", other, {"5A"}).ok);
@@ -178,10 +214,13 @@ TEST(Lab3I2c, PullUpSettings) {
                {3, 0, false, "10 kΩ: 32"},
                {3, 0, false, "— the edge eats too much of the period."},
                {2, 0, true, "switch current 0.7 mA — both conditions are met."},
-               {1, 0, false, "3.3 mA — fast, but above the 3 mA"}};
+               {1, 0, false, "3.3 mA — fast, but above the 3 mA"},
+               // A slave holding SDA leaves no clock to measure: no slow edge is blamed.
+               {-2, 0, false, "4.7 kΩ: no clock on the bus — a slave holds SDA (the panel's stuck-bus setting is on)"}};
   for (const P &c : cases) {
-    p->i2cCfg->pullIdx = c.pull;
+    p->i2cCfg->pullIdx = c.pull < 0 ? -c.pull : c.pull;
     p->i2cCfg->capIdx = c.cap;
+    p->i2cCfg->stuck = c.pull < 0;
     const PrVerdict v = runCheck(t, prCtx(*s), {});
     EXPECT_EQ(v.ok, c.ok) << c.fragment << " / " << v.en;
     EXPECT_NE(v.en.find(c.fragment), std::string::npos) << v.en;
@@ -204,7 +243,7 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
       // One ACK, then the bus idles.
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"    delay_ms(20);", "    while (1) delay_ms(20);"}}), false, "0x48 W A"},
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}), false,
-       "The decoder shows “0x48 W A”, but the terminal counts "},
+       "The decoder shows “0x48 W A”, but in the run's 5.2 s the terminal counts 222 ACK and 1 NACK"},
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"  i2c_init(0);", "  uart_puts(\"ACK\\r\\nACK\\r\\nACK\\r\\n\");\n  while (1) delay_ms(20);"}}), false, "The decoder shows “—”"},
       // One real address frame, then ACK printed every 20 ms whatever the bus says.
       {"pr_i2c_addr",
@@ -227,6 +266,15 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
        false, "6 clocks were needed, but with the sensor stopped at the start of a byte (only the 8th clock frees SDA), clocks: 6. SDA is still low: clock SCL until SDA reads 1 (at most 9 times), not a fixed number of times."},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"}}),
        true, "9 clocks were needed"},
+      // The temperature printed in another format is read, and quoted as printed; one printed
+      // without reading the sensor is not.
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kUntilFree + std::string("  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP")},
+                                             {"if (sensor_read(0x00, 2)) print_temp();",
+                                              "if (sensor_read(0x00, 2)) { int raw = (rx[0] << 4) | (rx[1] >> 4); int t10 = raw * 10 / 16; "
+                                              "uart_puts(\"temp: \"); uart_putnum(t10 / 10); uart_puts(\",\"); uart_putnum(t10 % 10); uart_puts(\" °C\\r\\n\"); }"}}),
+       true, "6 clocks were needed, then the terminal shows “temp: 24,5 °C”."},
+      {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"if (sensor_read(0x00, 2)) print_temp();", "uart_puts(\"T=24.5 C\\r\\n\");"}}), false,
+       "Clocks: 0. SDA is still low — the slave never released the bus."},
       {"pr_i2c_ee", start("pr_i2c_ee"), false, "0x80 = 0xFF"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  delay_ms(6);\n  if (!i2c_start(0x50 << 1)) return 0;"}}), false, "NACK 0 times — the bytes are there, but nobody asked about readiness"},
       // A chip with a 10 ms write cycle: polling waits it out, a guessed pause with a retry does not.
@@ -236,6 +284,13 @@ TEST(Lab3I2c, AddressStuckBusAndEeprom) {
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  int n = 0;\n  while (!i2c_start(0x50 << 1)) { if (++n > 200) return 0; delay_us(100); }"}}), true, "the second write waited"},
       // Programs that wait first: each run goes on until what it judges has come.
       {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "Decoder: “0x48 W A”"},
+      // One NACK first, then ACK printed without a pause: the NACK leaves the terminal's text, not the judgement.
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"    delay_ms(20);\n", ""},
+                                           {"  i2c_init(0);", "  i2c_init(0);\n  uart_puts(\"NACK\\r\\n\");"}}),
+       false, "the terminal counts 988 ACK and 1 NACK: only ACK is wanted"},
+      // The latest start and then the slowest pace: the two ACK the judgement needs come at 2.9 and 4.9 s.
+      {"pr_i2c_addr", edit("pr_i2c_addr", {{"if (i2c_start(0x48))", "if (i2c_start(0x48 << 1))"}, {"delay_ms(20);", "delay_ms(2000);"},
+                                           {"  i2c_init(0);", "  delay_ms(2900);\n  i2c_init(0);"}}), true, "the terminal shows ACK 2 times in a row"},
       {"pr_i2c_ee", edit("pr_i2c_ee", {{"  if (!i2c_start(0x50 << 1)) return 0;", "  while (!i2c_start(0x50 << 1)) delay_ms(1);"}, {"  i2c_init(0);", "  delay_ms(2500);\n  i2c_init(0);"}}), true, "the second write waited"},
       {"pr_i2c_stuck", edit("pr_i2c_stuck", {{"  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP", kClocks(9) + "  GPIOB->BSRR = GPIO_BSRR_BR6;              // STOP"},
                                              {"  uart_puts(\"clocks: \");", "  delay_ms(2500);\n  uart_puts(\"clocks: \");"}}),
@@ -251,10 +306,19 @@ TEST(Lab3Oled, OrderTextAndSpeed) {
       {"pr_ol_order",
        edit("pr_ol_order", {{"    cmd(0xAF);                         // включить", "    cmd(0x8D); cmd(0x14); cmd(0xAF); // включить"},
                             {"spi_send((i & 1) ? 0xAA : 0x55);", "spi_send(i == 5 ? 0 : ((i & 1) ? 0xAA : 0x55));"}}),
-       false, "the frame memory is not full (1023 of 1024 bytes)"},
+       false, "The glass is lit, but the checkerboard is not whole: the frame memory holds 1023 non-zero bytes of 1024"},
+      // The same frame in page addressing, a page at a time, after a wait.
+      {"pr_ol_order",
+       edit("pr_ol_order", {{"    pins_init(SPI_CR1_BR_1); ", "    HAL_Delay(2000);\n    pins_init(SPI_CR1_BR_1); "},
+                            {"    cmd(0xAF);                         // включить", "    cmd(0x8D); cmd(0x14); cmd(0xAF); // включить"},
+                            {"    cmd(0x21); cmd(0); cmd(127);\n    cmd(0x22); cmd(0); cmd(7);\n    data_begin();\n    for (int i = 0; i < 1024; i++) spi_send((i & 1) ? 0xAA : 0x55);",
+                             "    cmd(0x20); cmd(0x02);\n    for (int p = 0; p < 8; p++) {\n        cmd(0xB0 + p); cmd(0x00); cmd(0x10);\n        data_begin();\n"
+                             "        for (int i = 0; i < 128; i++) spi_send((i & 1) ? 0xAA : 0x55);\n        cs_high();\n        HAL_Delay(100);\n    }"}}),
+       true, "The glass is lit, the checkerboard is there"},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 48, \"STM32 LAB\");\n"}}), false, "on page 0 from column 30"},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(31, 6, \"STM32 LAB\");\n"}}), false, "on page 6 from column 31"},
-      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false, "No “STM32 LAB” in the frame memory."},
+      {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n    oled_text(60, 6, \"X\");\n"}}), false,
+       "No “STM32 LAB” in the frame memory. The run lasted 3.4 s, as long as a program that starts late is waited for."},
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_init();\n", "\n"}, {"    oled_text(0, 4, \"COUNT:\");\n", "    oled_text(0, 4, \"COUNT:\");\n    oled_text(30, 6, \"STM32 LAB\");\n"}}), false, "The glass is dark — leave the init alone."},
       // The line drawn, but in place of the screen it was to join.
       {"pr_ol_text", edit("pr_ol_text", {{"    oled_text(0, 2, \"SPI 9 MHZ, 128X64\");\n", "    oled_text(30, 6, \"STM32 LAB\");\n"}}), false,
@@ -294,6 +358,12 @@ std::vector<std::pair<std::string, std::string>> heldWithin3(const std::string &
           {print, "uint32_t x = " + x + ";\n        if (x * 100 > shown * 103 || x * 100 < shown * 97) shown = x;\n"
                   "        uart_putnum(shown);"}};
 }
+// A value shown until a reading differs from it by more than h LSB: just past a tolerance of h − 1.
+std::vector<std::pair<std::string, std::string>> heldLsb(const std::string &print, const std::string &x, int h) {
+  return {{"int main(void) {", "int shown = -1000;\nint main(void) {"},
+          {print, "int x = " + x + ";\n        if (x > shown + " + std::to_string(h) + " || x < shown - " + std::to_string(h) +
+                      ") shown = x;\n        uart_putnum(shown);"}};
+}
 std::vector<std::pair<std::string, std::string>> with(std::vector<std::pair<std::string, std::string>> a,
                                                       const std::vector<std::pair<std::string, std::string>> &b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -324,7 +394,7 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(500);"}}), true, "N = 64: "},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(1990);"}}), true, "N = 64: "},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"delay_ms(1);", "delay_ms(2300);"}}), false,
-       "Too few terminal lines: 53 in 121.1 s, while the σ of the mean needs at least 60 — the run waits for them as "
+       "Too few terminal lines: 56 in 127 s, while the σ of the mean needs at least 60 — the run waits for them as "
        "long as a line comes at least every 2 s."},
       // Continuous conversions leave no pause to tell the averaged ones by.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 100"}, {"    while (1) {", "    ADC1->CR2 |= ADC_CR2_CONT;\n    ADC1->CR2 |= ADC_CR2_ADON;\n    while (1) {"},
@@ -332,6 +402,24 @@ TEST(Lab3Adc, AveragingAndFakeOutput) {
        false, "but the ADC converts without a pause (44440 conversions in 200 ms): which of them a line averages cannot be told"},
       // One sample a line, printed without a pause: evenly spaced conversions, yet N = 1.
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 1"}, {"        delay_ms(1);\n", ""}}), false, "N = 1: σ of the mean 6.70 LSB (raw — 6.30) — above 1 LSB."},
+      // Labelled values: column 2 is the second number of the line.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"        uart_putc(' ');\n        uart_putnum((sum + N / 2) / N);",
+                                     "        uart_putc(' '); uart_putc('m'); uart_putc('='); uart_putnum((sum + N / 2) / N); uart_putc('\\r');"},
+                                     {"        uart_putnum(raw);", "        uart_putc('r'); uart_putc('='); uart_putnum(raw);"}}),
+       true, "N = 64: "},
+      // N conversions by DMA with the converter in continuous mode: it finishes one more before the
+      // program stops it, and the window is read just before the pause.
+      {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"int main(void) {", "volatile uint16_t blk[N];\nint main(void) {"},
+                                     {"    while (1) {\n        uint32_t sum = 0;\n        int raw = 0;\n        for (int i = 0; i < N; i++) {\n"
+                                      "            raw = adc_read(0);\n            sum += raw;\n        }",
+                                      "    RCC->AHBENR |= RCC_AHBENR_DMA1EN;\n    DMA1_Channel1->CPAR = (uint32_t)&ADC1->DR;\n"
+                                      "    DMA1_Channel1->CMAR = (uint32_t)blk;\n    ADC1->CR2 |= ADC_CR2_DMA;\n    while (1) {\n"
+                                      "        DMA1_Channel1->CCR = 0;\n        DMA1_Channel1->CNDTR = N;\n        DMA1->IFCR = DMA_IFCR_CTCIF1;\n"
+                                      "        DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_PSIZE_0 | DMA_CCR1_MSIZE_0 | DMA_CCR1_EN;\n"
+                                      "        ADC1->CR2 |= ADC_CR2_CONT;\n        ADC1->CR2 |= ADC_CR2_ADON;\n"
+                                      "        while (!(DMA1->ISR & DMA_ISR_TCIF1)) {}\n        ADC1->CR2 &= ~ADC_CR2_CONT;\n"
+                                      "        uint32_t sum = 0;\n        int raw = blk[N - 1];\n        for (int i = 0; i < N; i++) sum += blk[i];"}}),
+       true, "N = 64: σ of the mean 0.79 LSB (raw — 6.24) — the smallest N within 1 LSB."},
       // A running filter is no average of N samples.
       {"pr_adc_n", edit("pr_adc_n", {{"int main(void) {", "uint32_t acc = 2048u << 6;\nint main(void) {"},
                                      {"        uart_putnum((sum + N / 2) / N);", "        acc += raw - (acc >> 6);\n        uart_putnum(acc >> 6);"}}),
@@ -387,13 +475,40 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
               "the input, where 2 are allowed; the check waits 5.0 s after a move for a filter to settle."},
       // The lowest value kept, or one held within 3 %: the step back up leaves them behind.
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldWithin3("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
+      // Held until a reading differs by more than 3 LSB, just past the tolerance of 2: the step
+      // back is a quarter past the tolerance. One held within 2 LSB stays within it and passes.
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldLsb("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K", 3))), false,
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
+      {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}}, heldLsb("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K", 1))), true,
+       "— the hum is gone."},
       // A line every 200 ms: the run lasts long enough for 15 lines, and each move for five.
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(200);"}}), true, "— the hum is gone."},
+      // The latest first line and then a line every 2 s besides the 20 ms window; a line with a
+      // label and a unit. A line every 2.4 s is past the slowest pace, and is told what the run waited for.
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(2000);"},
+                                         {"    while (1) {", "    delay_ms(3000);\n    while (1) {"}}), true, "— the hum is gone."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(2400);"},
+                                         {"    while (1) {", "    delay_ms(3000);\n    while (1) {"}}), false,
+       "Too few terminal lines: 13 in 32.5 s, while at least 15 are needed — the run waits for them as long as a line comes at least every 2 s."},
+      {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"        uart_putnum((s + K / 2) / K);\n        uart_putc('\\n');",
+                                         "        uart_putc('U'); uart_putc('='); uart_putnum((s + K / 2) / K);\n"
+                                         "        uart_putc(' '); uart_putc('L'); uart_putc('S'); uart_putc('B'); uart_putc('\\r'); uart_putc('\\n');"}}),
+       true, "Window ≈ 20.0 ms (40 samples)"},
       {"pr_adc_smp", start("pr_adc_smp"), false, "SMP = 0 (1.5 cycles): code 1310"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}}), true, "the shortest time within the limit"},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"        uart_putnum(adc_read(0));",
+                                         "        uart_putc('c'); uart_putc('h'); uart_putc('0'); uart_putc(':'); uart_putc(' ');\n        uart_putnum(adc_read(0));"}}),
+       true, "the shortest time within the limit"},
+      // The level in millivolts, cut to whole ones: read as its code, within the tolerance at SMP 4, not at 3.
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"        uart_putnum(adc_read(0));",
+                                         "        uart_putnum(adc_read(0) * 3300 / 4096);\n        uart_putc(' '); uart_putc('m'); uart_putc('V');"}}),
+       true, "SMP = 4 (41.5 cycles): code 3101, error -1.24 LSB — the shortest time within the limit."},
+      {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}, {"        uart_putnum(adc_read(0));",
+                                         "        uart_putnum(adc_read(0) * 3300 / 4096);\n        uart_putc(' '); uart_putc('m'); uart_putc('V');"}}),
+       false, "the S&H capacitor has no time to charge"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 5"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 7"}}), false, "shorter is possible"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 3"}}), false, "the S&H capacitor has no time to charge"},
@@ -407,9 +522,11 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
                                          {"uart_putnum(adc_read(0));", "if (first == 0) first = adc_read(0);\n        uart_putnum(first);"}}),
        false, "The source moved from 2.50 to 1.87 V (code ≈ 2321) in the middle of the run, and the lines after that show 3102 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
-       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldWithin3("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
-       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
+      {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}}, heldLsb("uart_putnum(adc_read(0));", "adc_read(0)", 3))), false,
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
       {"pr_adc_smp", edit("pr_adc_smp", {{"#define SMP 0", "#define SMP 4"}, {"delay_ms(1);", "delay_ms(20);"}}), true, "the shortest time within the limit"},
       // The first line 1.5 s after the start: runs twice as long until it comes, the source
       // moved once the program prints; kept values still fail there.
@@ -417,7 +534,7 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "the shortest time within the limit"},
       {"pr_adc_smp", edit("pr_adc_smp", with({{"#define SMP 0", "#define SMP 4"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}},
                                              lowestKept("uart_putnum(adc_read(0));", "adc_read(0)"))), false,
-       "then rose by 29 mV to 1.899 V (code ≈ 2357), and the lines after that show 2320 on average"},
+       "then rose by 2.0 mV to 1.872 V (code ≈ 2323.1), and the lines after that show 2320.0 on average"},
       {"pr_adc_n", edit("pr_adc_n", {{"#define N 16", "#define N 64"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
        "N = 64: σ of the mean"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), true,
@@ -432,7 +549,7 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        "— the hum is gone."},
       {"pr_adc_hum", edit("pr_adc_hum", with({{"#define K 8", "#define K 40"}, {"delay_us(1300);", "delay_ms(1000);"}},
                                              lowestKept("uart_putnum((s + K / 2) / K);", "(s + K / 2) / K"))), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 2.0 mV to 1.232 V (code ≈ 1528.7), and the lines after that show 1526.0 on average"},
       {"pr_adc_hum", edit("pr_adc_hum", {{"#define K 8", "#define K 40"}, {"    while (1) {\n        uint32_t s = 0;\n        for", "    delay_ms(1500);\n    uint32_t s = 0;\n    while (1) {\n        if (s == 0) for"}}), false,
        "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
       {"pr_adc_median", edit("pr_adc_median", {{"    while (1) {", "    delay_ms(1500);\n    while (1) {"}}), false, "the spikes get through"},
@@ -447,6 +564,14 @@ TEST(Lab3Adc, HumSampleTimeAndMedian) {
        false, "Worst deviation 104 LSB over 387 lines, σ 9.14 — the spikes get through."},
       // Medians of five, of three, and of five followed by a mean of the last four.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}}), true, "no spike gets through"},
+      // A median 5 LSB off strays within the statement's 15 LSB, and follows the input as far.
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);",
+                                               std::string(kMedian5, std::strlen(kMedian5) - std::strlen("uart_putnum(s[2]);")) + "uart_putnum(s[2] + 5);"}}),
+       true, "no spike gets through"},
+      // A title line with a number, then labelled medians.
+      {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", std::string("uart_putc('m'); uart_putc('=');\n        ") + kMedian5},
+                                               {"    adc_init(4);\n", "    adc_init(4);\n    uart_putc('M'); uart_putc(' '); uart_putnum(5); uart_putc('\\n');\n"}}),
+       true, "no spike gets through"},
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(10);"}}), true, "no spike gets through"},
       // A line every 250 ms, after a wait: 100 of them take 25 s, within what the run waits for.
       {"pr_adc_median", edit("pr_adc_median", {{"uart_putnum((sum + 2) / 5);", kMedian5}, {"delay_ms(1);", "delay_ms(250);"},
@@ -524,6 +649,10 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
   runCases({
       {"pr_adc_ring", start("pr_adc_ring"), false, ", 47 zeros: triples ≈ 2048, 620, 1489 were expected."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", minc}}), false, "DMA made 48 transfers"},
+      // Both flags, the ADC started after a wait longer than the Part's run: the run waits for the ring.
+      {"pr_adc_ring", edit("pr_adc_ring", {{"DMA1_Channel1->CCR = DMA_CCR1_PSIZE_0", "DMA1_Channel1->CCR = DMA_CCR1_MINC | DMA_CCR1_CIRC | DMA_CCR1_PSIZE_0"},
+                                           {"    uart_init();\n", "    uart_init();\n    delay_ms(2500);\n"}}),
+       true, "— a ring."},
       {"pr_adc_ring", edit("pr_adc_ring", {{"volatile uint16_t buf[N];", "volatile uint16_t data[N];"}, {"(uint32_t)buf", "(uint32_t)data"}, {"sum0 += buf[i];", "sum0 += data[i];"}, {"sum1 += buf[i + 1];", "sum1 += data[i + 1];"}, {"sum17 += buf[i + 2];", "sum17 += data[i + 2];"}}), false, "The program has no buf array."},
       // HT enabled and never cleared: the handler runs again at once, and main() never prints.
       {"pr_adc_half", start("pr_adc_half"), false, "The interrupt comes every 0.2 µs and leaves main() no time: the check stopped after "},
@@ -537,14 +666,23 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_adc_half", halves("0", "N / 2", {{"HAL_Delay(50);", "HAL_Delay(2000);"}}), true, "rounds summed: both halves, each once."},
       {"pr_adc_half", halves("0", "N / 2", {{"            uart_putc('\\n');", "            uart_putc(' ');\n            uart_putnum(r);\n            uart_putc('\\n');"}}),
        true, "rounds summed: both halves, each once."},
+      // The count first, and labels before each mean: the means are read where they stand, and followed there.
+      {"pr_adc_half", halves("0", "N / 2", {{"            uart_putnum((s0 + r / 2) / r);", "            uart_putnum(r);\n            uart_putc(' ');\n            uart_putnum((s0 + r / 2) / r);"}}),
+       true, "rounds summed: both halves, each once."},
+      {"pr_adc_half", halves("0", "N / 2", {{"            uart_putnum((s0 + r / 2) / r);", "            uart_putc('a'); uart_putc('='); uart_putnum((s0 + r / 2) / r);"},
+                                            {"            uart_putnum((s1 + r / 2) / r);", "            uart_putc('b'); uart_putc('='); uart_putnum((s1 + r / 2) / r);"},
+                                            {"            uart_putc('\\n');", "            uart_putc('\\r'); uart_putc('\\n');"}}),
+       true, "rounds summed: both halves, each once."},
       // The sums right, the means printed from the first batch for ever: they stop following the source.
       {"pr_adc_half", halves("0", "N / 2", {{"volatile uint32_t halves = 0;", "volatile uint32_t halves = 0;\nuint32_t m0 = 0;"},
                                             {"            uart_putnum((s0 + r / 2) / r);", "            if (m0 == 0) m0 = (s0 + r / 2) / r;\n            uart_putnum(m0);"}}),
        false, "The source moved from 1.65 to 1.23 V (code ≈ 1526) in the middle of the run, and the lines after that show 2048 on average"},
       {"pr_adc_half", halves("0", "N / 2", lowestKept("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r")), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 10.1 mV to 1.240 V (code ≈ 1538.7), and the lines after that show 1526.0 on average"},
       {"pr_adc_half", halves("0", "N / 2", heldWithin3("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r")), false,
-       "then rose by 29 mV to 1.259 V (code ≈ 1562), and the lines after that show 1526 on average"},
+       "then rose by 10.1 mV to 1.240 V (code ≈ 1538.7), and the lines after that show 1526.0 on average"},
+      {"pr_adc_half", halves("0", "N / 2", heldLsb("            uart_putnum((s0 + r / 2) / r);", "(s0 + r / 2) / r", 13)), false,
+       "then rose by 10.1 mV to 1.240 V (code ≈ 1538.7), and the lines after that show 1526.0 on average"},
       // The right number of rounds, but read from the half that DMA is writing.
       {"pr_adc_half", halves("N / 2", "0"), false, "a handler summed the half of buf that DMA is still writing"},
       {"pr_adc_half", halves("N / 2", "N / 2"), false, "On HT the first half is ready, buf[0]…buf[23]; on TC the second"},
@@ -566,6 +704,11 @@ TEST(DmaModeTasks, RingHalvesAndMode) {
       {"pr_ol_mode", start("pr_ol_mode"), false, "The second line “MODE 3: GARBAGE?” is missing from the glass. SCK idles at 1, SPI1->CR1 = 0x"},
       // Mode 0 restored after the sensor's switch passes; the switch dropped does not.
       {"pr_ol_mode", edit("pr_ol_mode", {{"    oled_text(0, 3,", "    spi_mode(0);\n    oled_text(0, 3,"}}), true, "Both lines are on the glass: SPI is back in mode 0."},
+      // A program that waits first, or talks to its sensor for 2 s: the run waits for both lines.
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    oled_text(0, 3,", "    spi_mode(0);\n    oled_text(0, 3,"}, {"    SystemClock_Config();\n", "    SystemClock_Config();\n    delay_ms(2500);\n"}}),
+       true, "Both lines are on the glass: SPI is back in mode 0."},
+      {"pr_ol_mode", edit("pr_ol_mode", {{"    oled_text(0, 3,", "    delay_ms(2000);\n    spi_mode(0);\n    oled_text(0, 3,"}}), true,
+       "Both lines are on the glass: SPI is back in mode 0."},
       {"pr_ol_mode", edit("pr_ol_mode", {{"    spi_mode(SPI_CR1_CPOL | SPI_CR1_CPHA);", "   "}}), false,
        "Both lines are on the glass, but SPI never went to mode 3 (SCK never idled high): the switch for the sensor has to stay — go back to mode 0 after the exchange with it."},
       {"pr_ol_mode", edit("pr_ol_mode", {{"    spi_mode(SPI_CR1_CPOL | SPI_CR1_CPHA);", "    SPI1->CR1 |= SPI_CR1_CPOL | SPI_CR1_CPHA;\n    SPI1->CR1 &= ~(SPI_CR1_CPOL | SPI_CR1_CPHA);"}}), true,
