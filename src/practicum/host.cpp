@@ -34,7 +34,11 @@ bool openTask(sandbox::SandboxSession &s, const PracticumTask &task) {
 
 namespace {
 
-PrVerdict unitVerdict(const PrField &f, const std::string &unit) {
+PrVerdict unitVerdict(const PrField &f, const BoxValue &read) {
+  const std::string &unit = read.unit;
+  if (read.ownKind)
+    return {false, "В поле «" + f.labelRu + "» нужно только число, в " + f.unitRu + ": единица уже подписана после поля, а после числа стоит «" + unit + "».",
+            "The “" + f.labelEn + "” field takes the number alone, in " + f.unitEn + ": the unit is already shown after the box, yet “" + unit + "” follows the number."};
   if (f.unitRu.empty())
     return {false, "В поле «" + f.labelRu + "» нужно число без единицы, а после него «" + unit + "».",
             "The “" + f.labelEn + "” field takes a bare number, yet “" + unit + "” follows it."};
@@ -55,7 +59,7 @@ PrVerdict runCheck(const PracticumTask &task, PrCtx ctx, const std::vector<std::
       if (i < boxes.size()) read = prParseBox(boxes[i], f.hex, f.unitRu, f.unitEn);
       values.push_back(read.value);
       // A unit the box cannot take is named, never converted silently.
-      if (!read.value && !read.unit.empty()) return unitVerdict(f, read.unit);
+      if (!read.value && !read.unit.empty()) return unitVerdict(f, read);
       // Text that reads as no number is not an empty box: say so rather than "fill in".
       if (!read.value && i < boxes.size() && !prBlank(boxes[i])) return notNumberVerdict(f);
     }

@@ -265,7 +265,11 @@ BoxValue prParseBox(std::string_view text, bool hex, std::string_view unitRu, st
     if (unitNamed(unit, 0) || std::isalpha(c0) || c0 >= 0x80 || c0 == '%') out.unit = unit;
     return out;
   }
-  out.value = *v * typed->size / box->size;
+  // The box's own kind of unit is still not read: the box takes the number alone, as the card's
+  // box does, so a typed unit is named rather than converted.
+  (void)v;
+  out.unit = unit;
+  out.ownKind = true;
   return out;
 }
 

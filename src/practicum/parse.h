@@ -14,13 +14,14 @@ namespace practicum {
 std::optional<double> prParse(std::string_view text, bool hex);
 // True when the box holds nothing but blanks.
 bool prBlank(std::string_view text);
-// A box of a unit read as a number of that unit: prParse's forms, and after the number the box's
-// own unit or a multiple of it in either language ("700 Hz", "0,7 кГц" in a box of Hz, "3.3V",
-// "650 мВ" in a box of V). unit holds what followed the number when the box cannot take it ("V"
-// in a box of Hz, any unit in a box without one); the value is then none.
+// A box read as a number: prParse's forms. A unit typed after the number is never read or
+// converted, since the box's unit is shown beside it: unit holds what followed the number, and
+// ownKind tells the box's own unit or a multiple of it ("700 Hz", "0,7 кГц" in a box of Hz) from
+// one of another kind ("V" in a box of Hz, any unit in a box without one). The value is then none.
 struct BoxValue {
   std::optional<double> value;
   std::string unit;
+  bool ownKind = false;
 };
 BoxValue prParseBox(std::string_view text, bool hex, std::string_view unitRu, std::string_view unitEn);
 

@@ -394,37 +394,35 @@ TEST(PrParse, Boxes) {
   for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
 }
 
-// A box's unit after the number, or a multiple of it in either language; a unit of another
-// kind is named, never converted.
+// A box takes the number alone: a unit typed after it is never read or converted, only named,
+// and told apart as the box's own kind (or a multiple of it) or another kind.
 TEST(PrParse, BoxesWithUnits) {
   struct Case {
     const char *text, *unitRu, *unitEn;
-    std::optional<double> want;
-    const char *foreign;  // the unit named when the box cannot take it
-  } cases[] = {{"700 Hz", "Гц", "Hz", 700, ""},        {"0,7 кГц", "Гц", "Hz", 700, ""},
-               {"2.0576kHz", "Гц", "Hz", 2057.6, ""},  {"1 MHz", "Гц", "Hz", 1e6, ""},
-               {"3.3V", "В", "V", 3.3, ""},            {"650 мВ", "В", "V", 0.65, ""},
-               {"1,72 В", "В", "V", 1.72, ""},         {"0.65 V", "мВ", "mV", 650, ""},
-               {"15 \xC2\xB5s", "мкс", "\xC2\xB5s", 15, ""}, {"15us", "мкс", "\xC2\xB5s", 15, ""},
-               {"0,015 мс", "мкс", "\xC2\xB5s", 15, ""}, {"15 мкс.", "мкс", "\xC2\xB5s", 15, ""},
-               {"46,9 %", "%", "%", 46.9, ""},         {"9600 бод", "бод", "baud", 9600, ""},
-               {"9.6 kbps", "бод", "baud", 9600, ""},  {"12 раз", "раз", "\xC3\x97", 12, ""},
-               {"12x", "раз", "\xC3\x97", 12, ""},   {"2,5 В/мс", "В/мс", "V/ms", 2.5, ""},
-               {"2500 V/s", "В/мс", "V/ms", 2.5, ""},  {"879 rpm", "об/мин", "rpm", 879, ""},
-               {"1,2 кГц", "шаг/с", "steps/s", 1200, ""}, {"12,5 см", "см", "cm", 12.5, ""},
-               {"125 mm", "см", "cm", 12.5, ""},       {"700", "Гц", "Hz", 700, ""},
-               {"0,7к", "Гц", "Hz", 700, ""},           {"650m", "В", "V", 0.65, ""},
-               {"15u", "мкс", "\xC2\xB5s", 15, ""},   {"115.2k", "бод", "baud", 115200, ""},
-               {"2 m", "см", "cm", 200, ""},            {"5k", "%", "%", {}, "k"},
-               {"700 V", "Гц", "Hz", {}, "V"},         {"15 ms", "В", "V", {}, "ms"},
-               {"5 V", "", "", {}, "V"},               {"700 Гц Гц", "Гц", "Hz", {}, "ГцГц"},
-               {"700-", "Гц", "Hz", {}, ""},           {"Hz", "Гц", "Hz", {}, ""}};
+    const char *unit;  // what followed the number
+    bool own;          // the box's own kind of unit
+  } cases[] = {{"700 Hz", "Гц", "Hz", "Hz", true},          {"0,7 кГц", "Гц", "Hz", "кГц", true},
+               {"2.0576kHz", "Гц", "Hz", "kHz", true},      {"1 MHz", "Гц", "Hz", "MHz", true},
+               {"3.3V", "В", "V", "V", true},               {"650 мВ", "В", "V", "мВ", true},
+               {"0.65 V", "мВ", "mV", "V", true},           {"15 \xC2\xB5s", "мкс", "\xC2\xB5s", "\xC2\xB5s", true},
+               {"15us", "мкс", "\xC2\xB5s", "us", true},   {"0,015 мс", "мкс", "\xC2\xB5s", "мс", true},
+               {"15 мкс.", "мкс", "\xC2\xB5s", "мкс", true}, {"46,9 %", "%", "%", "%", true},
+               {"9600 бод", "бод", "baud", "бод", true},     {"9.6 kbps", "бод", "baud", "kbps", true},
+               {"12x", "раз", "\xC3\x97", "x", true},        {"2500 V/s", "В/мс", "V/ms", "V/s", true},
+               {"879 rpm", "об/мин", "rpm", "rpm", true},    {"125 mm", "см", "cm", "mm", true},
+               {"0,7к", "Гц", "Hz", "к", true},              {"115.2k", "бод", "baud", "k", true},
+               {"5k", "%", "%", "k", false},                 {"700 V", "Гц", "Hz", "V", false},
+               {"15 ms", "В", "V", "ms", false},             {"5 V", "", "", "V", false},
+               {"700 Гц Гц", "Гц", "Hz", "ГцГц", false},     {"700-", "Гц", "Hz", "", false},
+               {"Hz", "Гц", "Hz", "", false}};
   for (const Case &c : cases) {
     const BoxValue v = prParseBox(c.text, false, c.unitRu, c.unitEn);
-    ASSERT_EQ(v.value.has_value(), c.want.has_value()) << c.text;
-    if (c.want) EXPECT_NEAR(*v.value, *c.want, 1e-9 * std::fabs(*c.want)) << c.text;
-    EXPECT_EQ(v.unit, c.foreign) << c.text;
+    EXPECT_FALSE(v.value.has_value()) << c.text;
+    EXPECT_EQ(v.unit, c.unit) << c.text;
+    EXPECT_EQ(v.ownKind, c.own) << c.text;
   }
+  EXPECT_EQ(prParseBox("700", false, "Гц", "Hz").value, 700);
+  EXPECT_EQ(prParseBox("-1,5e3", false, "Гц", "Hz").value, -1500);
   EXPECT_EQ(prParseBox("0x4F", true, "", "").value, 79);
 }
 

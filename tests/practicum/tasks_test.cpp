@@ -391,10 +391,10 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
       {"pr_miller", "", {"\xE2\x88\x92" "1,7", "15"}, "Не совпало: напряжение на 199 % меньше, чем в модели. Допуск ±10 %.",
        "No match: the voltage is 199 % too low. Tolerance ±10 %."},
       {"pr_miller", "", {"1,7,3", "15"}, "В поле «Uплато» не число.", "The “Vplateau” field does not hold a number."},
-      // The box's unit, or one of its multiples, after the number is read; a unit of another kind is named.
-      {"pr_miller", "", {"1,7 В", "0,015 мс"}, "Верно: модель даёт плато 1,72 В и 14,9 мкс.",
-       "Correct: the model gives a 1.72 V, 14.9 µs plateau."},
-      {"pr_miller", "", {"1,7 В", "15 V"}, "В поле «tплато» единица — «мкс», а после числа стоит «V».",
+      // A unit typed after the number is not read, only named: the box's unit stands beside it.
+      {"pr_miller", "", {"1,7", "15 мкс"}, "В поле «tплато» нужно только число, в мкс: единица уже подписана после поля, а после числа стоит «мкс».",
+       "The “tplateau” field takes the number alone, in µs: the unit is already shown after the box, yet “мкс” follows the number."},
+      {"pr_miller", "", {"1,7", "15 V"}, "В поле «tплато» единица — «мкс», а после числа стоит «V».",
        "The “tplateau” field is in µs, yet the number is followed by “V”."},
       {"pr_i2c_id", "", {"0x123456789ABCDEF01"}, "В поле «ID» не шестнадцатеричное число (до 16 цифр).",
        "The “ID” field does not hold a hexadecimal number (up to 16 digits)."},
