@@ -73,6 +73,27 @@ std::string l6Key(const sandbox::Lab6Cfg &c) {
 
 namespace {
 
+// The keypad's scripted presses wait for the program to scan, as a person waits for a lock or
+// a terminal to come up: a program may take its time to start (a banner, a power-up pause).
+// The scan shows in the rows: two rows released at different moments (one row low at a time),
+// or all four held low (a scan that idles with every row low until a column falls). Init that
+// lowers and releases all rows at once is no scan. Presses come at the script's own times when
+// the program scans by then, with at least kKpLeadMs after its first scan; else the script moves
+// by the delay. A program that never scans gets the presses kLatestFirstMs late.
+constexpr int kKpLeadMs = 100;
+bool kpScanning(const sandbox::Board &b) {
+  const auto *kp = dynamic_cast<const sandbox::KeypadBench *>(b.ext.get());
+  if (!kp) return true;
+  if (std::all_of(kp->rowWasLow.begin(), kp->rowWasLow.end(), [](bool low) { return low; })) return true;
+  int64_t seen = sandbox::KeypadBench::kFarPast;
+  for (int64_t t : kp->rowReleasedAt) {
+    if (t == sandbox::KeypadBench::kFarPast) continue;
+    if (seen != sandbox::KeypadBench::kFarPast && t != seen) return true;
+    seen = t;
+  }
+  return false;
+}
+
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                         const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
@@ -123,7 +144,43 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     if (early && earlyMs >= 0) o.later.push_back({earlyMs, [&early](sandbox::Board &b) { early(cfgOfBoard(b)); }});
     if (until.done)
       o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
-    rec.run = practicum::prRun(stand, code, ms, o);
+    // The keypad's presses held back until the program scans; the run lasts ms after the moved
+    // script's start, and an ending of the caller's sees its times moved as well.
+    const std::vector<sandbox::Lab6Key> script = stand == Stand::keypad ? probe.lab6.keyScript : std::vector<sandbox::Lab6Key>{};
+    int runMs = ms;
+    if (!script.empty()) {
+      int64_t first = INT64_MAX;
+      for (const sandbox::Lab6Key &k : script) first = std::min(first, k.ms);
+      runMs = ms + practicum::kLatestFirstMs;
+      const auto init = o.init;
+      o.init = [init](sandbox::Board &b) {
+        init(b);
+        cfgOfBoard(b).lab6.keyScript.clear();
+      };
+      const auto step = o.onStep;
+      o.onStep = [step, &rec, &machine, script, first](sandbox::Board &b) {
+        if (!rec.keysPlaced) {
+          const int64_t t = b.time / sandbox::kTicksPerMs;
+          if (kpScanning(b) || t >= practicum::kLatestFirstMs) {
+            rec.keysShiftMs = int(std::max<int64_t>(0, t + kKpLeadMs - first));
+            std::vector<sandbox::Lab6Key> moved = script;
+            for (sandbox::Lab6Key &k : moved) k.ms += rec.keysShiftMs;
+            cfgOfBoard(b).lab6.keyScript = std::move(moved);
+            rec.keysPlaced = true;
+            if (machine) machine->poke();
+          }
+        }
+        rec.keyLines.take(b);
+        step(b);
+      };
+      const auto done = o.done;
+      o.done = [done, &rec, ms](sandbox::Board &b) {
+        if (!rec.keysPlaced) return false;
+        if (done && done(b)) return true;
+        return b.time >= int64_t(ms + rec.keysShiftMs) * sandbox::kTicksPerMs;
+      };
+    }
+    rec.run = practicum::prRun(stand, code, runMs, o);
     return rec;
   });
 }

@@ -80,41 +80,89 @@ PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
               (twice ? "" : " A real press in the next row must not vanish: the row needs time to rise, not a filter.")};
 }
 
+// The open-drain runs last past the last press long enough for a program that prints the set
+// at its own pace (a line every 2 s) rather than on each change; once the held set shows, the
+// terminal must keep showing it.
+constexpr int kOdPaceMs = practicum::kSlowestPaceMs + 100;
+
+// The trimmed "keys:" lines of a run that complete within [fromMs, toMs).
+std::vector<std::string> keysLinesIn(const L6Rec &rec, int64_t fromMs, int64_t toMs = INT64_MAX) {
+  std::vector<std::string> out;
+  const auto &lines = rec.keyLines.lines();
+  const auto &ms = rec.keyLines.linesMs();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (ms[i] < fromMs || ms[i] >= toMs) continue;
+    const std::string &l = lines[i];
+    const size_t a = l.find_first_not_of(" \t\r"), e = l.find_last_not_of(" \t\r");
+    if (a != std::string::npos && l.compare(a, 5, "keys:") == 0) out.push_back(l.substr(a, e - a + 1));
+  }
+  return out;
+}
+
 // One run of the open-drain task with two keys of one column held: nothing when there is no
-// short and the terminal lists them, else the verdict.
+// short and the terminal lists them, else the verdict. A key pressed, released and pressed
+// again (`againAt`, the re-press, and the next press kOdAgainMs later) must show anew: a
+// "keys:" line with it alone while it is held the second time.
+constexpr int kOdAgainMs = 2500;
 std::optional<PrVerdict> openDrainOn(const std::string &code, const std::vector<sandbox::Lab6Key> &held,
                                      const std::string &what, const std::string &whatEn) {
-  // The run lasts 600 ms past the last press, as the statement's does.
-  int64_t ms = 0;
-  for (const sandbox::Lab6Key &k : held) ms = std::max(ms, k.ms + 600);
-  const auto rec =
-      l6Run(Stand::keypad, code, int(ms), cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
+  int64_t last = 0;
+  for (const sandbox::Lab6Key &k : held) last = std::max(last, k.ms);
+  // The keys still held at the end; the key tapped first and pressed again later.
+  std::string E = "keys:", again;
+  int64_t againAt = -1;
+  for (const sandbox::Lab6Key &k : held) {
+    if (k.holdMs != 0) again = std::string("keys: ") + kKpLabels[k.key];
+    else if (!again.empty() && againAt < 0 && again == std::string("keys: ") + kKpLabels[k.key]) againAt = k.ms;
+  }
+  for (const sandbox::Lab6Key &k : held)
+    if (k.holdMs == 0) E += std::string(" ") + kKpLabels[k.key];
+  const auto rec = l6Run(Stand::keypad, code, int(last) + kOdPaceMs,
+                         cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
   if (rec->run.failed()) return rec->run.verdict();
   auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
   if (!kp) throw std::logic_error("no keypad on the board");
   const int64_t S = kp->shorts;
-  // The keys still held at the end; a key pressed, released and pressed again must show anew.
-  std::string E = "keys:", again;
-  for (const sandbox::Lab6Key &k : held) {
-    if (k.holdMs == 0) E += std::string(" ") + kKpLabels[k.key];
-    else again = std::string("keys: ") + kKpLabels[k.key];
-  }
   const std::string text = term(rec->run), L = prKpLastKeys(text);
-  if (S == 0 && L == E && (again.empty() || prKpLinesOf(text, again) >= 2)) return std::nullopt;
+  // Where the re-pressed key was held alone, and the keys' last change, as the presses were placed.
+  const int64_t sh = rec->keysShiftMs;
+  bool againShown = againAt < 0;
+  for (const std::string &l : keysLinesIn(*rec, againAt + sh, againAt + kOdAgainMs + sh)) againShown = againShown || l == again;
+  // After the held set first shows, any other set the terminal shows while the keys stay put.
+  std::string strayed;
+  bool settled = false;
+  for (const std::string &l : keysLinesIn(*rec, last + sh)) {
+    settled = settled || l == E;
+    if (settled && l != E && strayed.empty()) strayed = l;
+  }
+  if (S == 0 && L == E && againShown && strayed.empty()) return std::nullopt;
   if (S >= 1)
     return PrVerdict{false,
                      what + "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
                          ": неактивные строки всё ещё тянут вверх.",
                      whatEn + "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
   const std::string shown = L.empty() ? "—" : practicum::capped(L);
-  if (L == E)
+  if (S == 0 && !strayed.empty())
     return PrVerdict{false,
-                     what + "Замыкания нет, но «" + again + "» в терминале один раз: кнопку отпустили и нажали снова, "
-                            "набор нажатых кнопок сменился ещё раз — напечатайте и его.",
-                     whatEn + "No short, but “" + again + "” shows once in the terminal: the key was released and "
-                              "pressed again, the set of pressed keys changed once more — print it too."};
-  return PrVerdict{false, what + "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
-                   whatEn + "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+                     what + "Замыкания нет, но после «" + E + "» терминал показал «" + practicum::capped(strayed) +
+                         "», хотя кнопки не менялись.",
+                     whatEn + "No short, but after “" + E + "” the terminal showed “" + practicum::capped(strayed) +
+                         "” while the keys stayed as they were."};
+  if (L == E) {
+    const std::string K = again.substr(6), W = practicum::waitedTxt(kOdAgainMs, true), We = practicum::waitedTxt(kOdAgainMs, false);
+    return PrVerdict{false,
+                     what + "Замыкания нет, но «" + K + "» отпустили и нажали снова, " + W + " она была нажата одна, а строки «" + again + "» за это время в терминале не было: набор нажатых кнопок сменился "
+                         "ещё раз — напечатайте и его.",
+                     whatEn + "No short, but “" + K + "” was released and pressed again and held alone for " + We +
+                         ", and no “" + again + "” line came meanwhile: the set of pressed keys changed once more — "
+                         "print it too."};
+  }
+  const int waited = kOdPaceMs;
+  return PrVerdict{false,
+                   what + "Замыкания нет, но через " + practicum::waitedTxt(waited, true) +
+                       " после последнего нажатия терминал показывает «" + shown + "» вместо «" + E + "».",
+                   whatEn + "No short, but " + practicum::waitedTxt(waited, false) + " after the last press the terminal "
+                            "shows “" + shown + "” instead of “" + E + "”."};
 }
 
 PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
@@ -122,9 +170,10 @@ PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
   cfgOf("kp_pushpull")(quoted);
   if (auto v = openDrainOn(ctx.code, quoted.lab6.keyScript, "", "")) return *v;
   // The lower two rows, which the quoted keys never drive against each other.
-  // "8" is tapped first and then held: a set printed only when it differs from the last one
-  // printed, never the empty one, hides the second press.
-  const std::vector<sandbox::Lab6Key> low = {{300, 9, 200}, {700, 9, 0}, {1000, 13, 0}};
+  // "8" is tapped first and then held alone long enough for a line at the slowest pace: a set
+  // printed only when it differs from the last one printed, never the empty one, hides the
+  // second press.
+  const std::vector<sandbox::Lab6Key> low = {{300, 9, 200}, {700, 9, 0}, {700 + kOdAgainMs, 13, 0}};
   if (auto v = openDrainOn(ctx.code, low, "Зажаты «8» и «0» — строки 2 и 3 одного столбца. ",
                            "“8” and “0” held — rows 2 and 3 of one column. "))
     return *v;

@@ -39,6 +39,12 @@ struct L6Rec {
   std::vector<std::pair<std::string, std::vector<int64_t>>> samples;
   // A moved run's: how many bytes the terminal had received when the settings moved.
   size_t mark = 0;
+  // A keypad run's: whether the scripted presses were placed, and how late they come, in ms,
+  // for a program that started scanning late.
+  bool keysPlaced = false;
+  int keysShiftMs = 0;
+  // A keypad run's terminal lines with the ms each completed at.
+  practicum::TermLines keyLines;
 
   sandbox::Machine *machine() const { return run.machine(); }
   // The samples of a watched name; empty for a global the program does not have.

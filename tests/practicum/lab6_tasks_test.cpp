@@ -275,19 +275,51 @@ TEST(Lab6Keypad, Verdicts) {
        edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
                                        {"        GPIOB->BSRR = 0x1000u << r;\n", "        GPIOB->BSRR = 0x1000u << r;\n        delay_us(5);\n"}}),
        "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
-      {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 58 times: the idle rows still pull up."},
+      {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 208 times: the idle rows still pull up."},
       {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
       // Only the rows the quoted keys use made open-drain: the lower two still short.
       {"pr_kp_od",
        edit(reference("pr_kp_od"), {{"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;",
                                      "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x22660000;"}}),
-       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 58 times: the idle rows still pull up."},
+       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 210 times: the idle rows still pull up."},
       // A set printed only when it differs from the last one printed: "8" pressed again shows nothing.
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"if (now != last) {", "if (now != last && now) {"}}),
-       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key "
-       "was released and pressed again, the set of pressed keys changed once more — print it too."},
+       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but “8” was released and pressed again and held "
+       "alone for 2.5 s, and no “keys: 8” line came meanwhile: the set of pressed keys changed once more — print it too."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
-       "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
+       "fail: No short, but 2.1 s after the last press the terminal shows “—” instead of “keys: 1 4”."},
+      // The held set shown at the program's own pace, a line every 2 s, rather than on each change.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"),
+            {{"        if (now != last) {\n            last = now;\n            show(now);\n        }\n        delay_ms(20);",
+              "        show(now);\n        delay_ms(2000);"}}),
+       "ok: No shorts, the terminal: “keys: 1 4”."},
+      // A set shown once, 600 ms after the first key of a press went down: the keys pressed later are lost.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"),
+            {{"        if (now != last) {\n            last = now;\n            show(now);\n        }",
+              "        if (now != last && !last) {\n            last = now;\n            delay_ms(600);\n"
+              "            show(kp_read());\n        }"}}),
+       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but 2.1 s after the last press the terminal shows "
+       "“keys: 8” instead of “keys: 8 0”."},
+      // Programs that wait 1.5 s before they scan (a banner, a power-up pause): the bench's presses
+      // wait for the scan, at their own pace.
+      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
+       "extras either."},
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      {"pr_kp_lock", edit(reference("pr_kp_lock"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
+       "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
+      // Floating columns (no pull-up): the held set shows once and then the noise of the open
+      // columns prints other sets while the keys stay put.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"), {{"    int last = 0;", "    GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x00004444u;\n    int last = 0;"}}),
+       "fail: No short, but after “keys: 1 4” the terminal showed “keys: 1 2 3 A 4 5 6 B 7 8 9 C * 0 # D” while the keys "
+       "stayed as they were."},
+      // A program that waits 700 ms before it scans: the bench presses once it does.
+      {"pr_kp_od", edit(reference("pr_kp_od"), {{"    int last = 0;", "    delay_ms(700);\n    int last = 0;"}}),
+       "ok: No shorts, the terminal: “keys: 1 4”."},
       {"pr_kp_lock", startOf("pr_kp_lock"),
        "fail: The lock answers: ERR, ERR, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
       {"pr_kp_lock", lock, "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},

@@ -606,10 +606,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "Pressed “26A#77BC” but printed “26A#7BC” (7 characters): “7” pressed twice in a row printed once: released "
        "and pressed again is a new press — forget the last key on release."},
       {"pr_kp_od", fixedEdited("pr_kp_od", "if (now != last) {", "if (now != last && now) {"), {},
-       "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «keys: 8» в терминале один раз: кнопку "
-       "отпустили и нажали снова, набор нажатых кнопок сменился ещё раз — напечатайте и его.",
-       "“8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key was "
-       "released and pressed again, the set of pressed keys changed once more — print it too."},
+       "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «8» отпустили и нажали снова, 2,5 с она "
+       "была нажата одна, а строки «keys: 8» за это время в терминале не было: набор нажатых кнопок сменился ещё раз — "
+       "напечатайте и его.",
+       "“8” and “0” held — rows 2 and 3 of one column. No short, but “8” was released and pressed again and held alone "
+       "for 2.5 s, and no “keys: 8” line came meanwhile: the set of pressed keys changed once more — print it too."},
       {"pr_ir_psc",
        sub(fixedEdited("pr_ir_psc", "int frames = 0;", "int frames = 0;\nint prev = -1;"), "(cmd ^ ncmd) == 0xFF) {",
            "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
