@@ -300,9 +300,10 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
 
 // ---- Buzzer checks ----
 
-// One run for the tune: long enough for any the statement allows (four notes of up to 300 ms, with
-// gaps and a late start) to end, and for one played again to show.
-constexpr int kBzMs = 300, kSeqMs = 5000;
+// The tone runs last kBzMs; the tune run at least kSeqMs, and until the tune has ended and
+// kSeqWatchMs more have shown no second playing. A tune may start late and leave rests between
+// its notes: the run waits for a first note within kLatestFirstMs and then one every 2 s.
+constexpr int kBzMs = 300, kSeqMs = 5000, kSeqWatchMs = 3000;
 // The note lengths the statement allows.
 constexpr int64_t kNoteMinMs = 200, kNoteMaxMs = 300;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
@@ -372,9 +373,25 @@ std::string noteLog(const std::vector<sandbox::BuzzNote> &notes) {
 }
 
 PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
-  const auto rec = prBzRun(ctx.code, kSeqMs);
+  const int cap = practicum::runCap(int(kSeq.size())) + kSeqWatchMs;
+  const L6Until played{"tune", [](sandbox::Board &b, const sandbox::Machine &) {
+                         const auto *bz = dynamic_cast<const sandbox::BuzzerBench *>(b.ext.get());
+                         if (!bz) return false;
+                         // A note other than the tune's decides, once the tone after it has stopped or
+                         // has lasted longer than a note may.
+                         for (size_t i = 0; i < bz->notes.size() && i < kSeq.size(); ++i)
+                           if (prNoteName(bz->notes[i].hz) != kSeq[i])
+                             return bz->soundHz <= 0 || (b.time - bz->toneStart) / sandbox::BuzzerBench::kStepT > 350;
+                         if (bz->notes.size() < kSeq.size()) return false;
+                         const sandbox::BuzzNote &n = bz->notes[kSeq.size() - 1];
+                         const int64_t end = n.start + n.ms * sandbox::BuzzerBench::kStepT;
+                         return b.time >= std::max<int64_t>(int64_t(kSeqMs) * sandbox::kTicksPerMs,
+                                                            end + int64_t(kSeqWatchMs) * sandbox::kTicksPerMs);
+                       }};
+  const auto rec = l6RunUntil(Stand::buzzer, ctx.code, cap, {}, played);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
+  const std::string secs = practicum::waitedTxt(rec->run.endMs, true), secsEn = practicum::waitedTxt(rec->run.endMs, false);
   std::vector<std::string> names;
   for (const sandbox::BuzzNote &n : bz.notes) names.push_back(prNoteName(n.hz));
   const std::string want = joined(kSeq, " ");
@@ -387,8 +404,11 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
     // sounding" only when it has lasted longer than a note may; else the run ended inside it.
     const std::string X = bz.soundHz > 0 ? prNoteName(bz.soundHz) : "";
     const bool held = !X.empty() && (rec->run.board().time - bz.toneStart) / sandbox::BuzzerBench::kStepT > 350;
-    const std::string secs = itos(kSeqMs / 1000);
-    if (!X.empty() && names.size() < kSeq.size() && joined(names, " ") + (names.empty() ? "" : " ") + X == want) {
+    const std::string heard = joined(names, " ") + (names.empty() ? "" : " ") + X;
+    // The run ended inside the tune: what was heard so far, the note sounding included, is its start.
+    const bool inside = !X.empty() && names.size() < kSeq.size() && want.compare(0, heard.size(), heard) == 0 &&
+                        (heard.size() == want.size() || want[heard.size()] == ' ');
+    if (inside && (!held || heard == want)) {
       if (held)
         return {false,
                 "Журнал нот: " + N + ", а " + X + " звучит не переставая — до конца прогона. Нота попадает в журнал, "
@@ -397,16 +417,22 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
                 "stops: switch it off after 200–300 ms."};
       return {false,
               "Журнал нот: " + N + ", а " + X + " ещё звучит, когда прогон кончается через " + secs +
-                  " с: мелодия должна отзвучать раньше — начните её сразу после запуска.",
-              "The note log: " + N + ", and " + X + " is still sounding when the run ends after " + secs +
-                  " s: the tune has to be over by then — start it right after power-up."};
+                  ": прогон ждёт первую ноту до " + practicum::waitedTxt(practicum::kLatestFirstMs, true) +
+                  " и дальше по ноте хотя бы раз в " + practicum::waitedTxt(practicum::kSlowestPaceMs, true) + ".",
+              "The note log: " + N + ", and " + X + " is still sounding when the run ends after " + secsEn +
+                  ": the run waits up to " + practicum::waitedTxt(practicum::kLatestFirstMs, false) +
+                  " for the first note and then for a note at least every " +
+                  practicum::waitedTxt(practicum::kSlowestPaceMs, false) + "."};
     }
     const std::string soundsRu = held ? " звучит до конца прогона" : " ещё звучит, когда прогон кончается",
                       soundsEn = held ? " keeps sounding to the end of the run" : " is still sounding when the run ends";
+    // A log that has the tune's start only: the run waited for the rest.
+    bool prefix = names.size() < kSeq.size();
+    for (size_t i = 0; prefix && i < names.size(); ++i) prefix = names[i] == kSeq[i];
     return {false,
-            "Журнал нот: " + N + ", а нужно " + want + "." +
+            "Журнал нот" + (prefix ? " за " + secs : std::string()) + ": " + N + ", а нужно " + want + "." +
                 (X.empty() ? "" : " " + X + soundsRu + ": нота попадает в журнал, когда смолкает."),
-            "The note log: " + N + ", but " + want + " is required." +
+            "The note log" + (prefix ? " in " + secsEn : std::string()) + ": " + N + ", but " + want + " is required." +
                 (X.empty() ? "" : " " + X + soundsEn + ": a note is logged when it stops.")};
   }
   std::vector<std::string> T;
@@ -426,11 +452,10 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   if (bz.notes.size() > kSeq.size()) {
     // A cut log ends its sentence with the ellipsis alone.
     const std::string N = noteLog(bz.notes) + (bz.notes.size() > 8 ? "" : ".");
-    const std::string secs = itos(kSeqMs / 1000);
     return {false,
-            "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " с — " + N +
+            "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " — " + N +
                 " Сыграть нужно один раз, дальше тишина.",
-            "The notes are right, but the tune plays again: the note log in " + secs + " s is " + N +
+            "The notes are right, but the tune plays again: the note log in " + secsEn + " is " + N +
                 " Play it once, then silence."};
   }
   return {true, "Сыграно: " + joined(T, ", ") + " мс — " + want + ".", "Played: " + joined(T, ", ") + " ms — " + want + "."};

@@ -478,7 +478,7 @@ TEST(Lab6Buzzer, Verdicts) {
       {"pr_bz_loud", edit(reference("pr_bz_loud"), {{"TIM1->CCR1 = 500;", "TIM1->ARR = 1999;\n    TIM1->CCR1 = 1000;"}}),
        "fail: The frequency moved: 500 Hz instead of 1000 Hz."},
       {"pr_bz_loud", kIdle, "fail: In the 3.4 s of the run the buzzer stayed silent."},
-      {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log: —, but E4 E4 G4 A4 is required."},
+      {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log in 12.1 s: —, but E4 E4 G4 A4 is required."},
       {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}}),
        "fail: The note log: E4 G4 A4, but E4 E4 G4 A4 is required."},
       // No gaps, and the last note never stopped: it is not logged either.
@@ -510,13 +510,14 @@ TEST(Lab6Buzzer, Verdicts) {
       // Another note after the tune is no tune played again.
       {"pr_bz_seq", edit(seq, {{"    }\n    tone(0);\n    while (1) {", "    }\n    tone(523);\n    delay_ms(250);\n    tone(0);\n    while (1) {"}}),
        "fail: The note log: E4 E4 G4 A4 C5, but E4 E4 G4 A4 is required."},
-      // So late that the run ends inside the last note: it is not said to keep sounding.
-      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4100);\n    for"}}),
-       "fail: The note log: E4 E4 G4, and A4 is still sounding when the run ends after 5 s: the tune has to be over by "
-       "then — start it right after power-up."},
-      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4600);\n    for"}}),
-       "fail: The note log: E4, but E4 E4 G4 A4 is required. E4 is still sounding when the run ends: a note is logged "
-       "when it stops."},
+      // A tune that starts late (past 3 s) and rests 500 ms between its notes: the run waits for it.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4100);\n    for"}, {"delay_ms(20);", "delay_ms(500);"}}),
+       "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
+      // So late that the run ends inside a note: it is not said to keep sounding, and the text says
+      // what the run waited for.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(11500);\n    for"}}),
+       "fail: The note log: E4 E4, and G4 is still sounding when the run ends after 12.1 s: the run waits up to 3 s for "
+       "the first note and then for a note at least every 2 s."},
       // Once through inside 1.6 s, then again every 3 s.
       {"pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
                                {"    tone(0);\n    while (1) {", "    delay_ms(2000);\n    }\n    while (1) {"}}),
