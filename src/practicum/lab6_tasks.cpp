@@ -483,9 +483,36 @@ constexpr double kDhtBackStep = 0.3;
 // a few tenths, so a humidity read once, or held, stays behind as well.
 constexpr double kDhtHumStep = 17.3, kDhtHumBack = 0.4;
 
-// The last value the text shows under a label ("T=" and a number in any format, wherever it
-// stands on its line) as printed, and whether a line showing one starts at or after `mark`.
-std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, const char *label) {
+// Where a line shows the temperature or the humidity, in any decimal format: under a label of its
+// own wherever it stands ("T=23.4", "Temp: 23.4", "температура 23,4"), else as the number right
+// before its unit ("23.4 C", "23.4°C", "55.0 %").
+enum class DhtValue { temp, hum };
+std::optional<practicum::OutNum> dhtValueIn(std::string_view line, DhtValue what) {
+  static const std::initializer_list<std::string_view> tLabels = {
+      "T", "Temp", "temp", "TEMP", "Temperature", "temperature", "Т", "Темп", "темп", "Температура", "температура", "t"};
+  static const std::initializer_list<std::string_view> hLabels = {"H",  "RH", "Hum", "hum", "HUM", "Humidity", "humidity",
+                                                                  "rh", "Вл", "вл", "Влажность", "влажность", "h"};
+  static const std::initializer_list<std::string_view> tUnits = {"°C", "°", "degC", "deg", "C", "С"};
+  static const std::initializer_list<std::string_view> hUnits = {"%"};
+  for (std::string_view l : what == DhtValue::temp ? tLabels : hLabels)
+    if (auto n = practicum::labelledNum(line, l)) return n;
+  for (const practicum::OutNum &n : practicum::numbersIn(line)) {
+    size_t p = n.at + n.len;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    for (std::string_view u : what == DhtValue::temp ? tUnits : hUnits)
+      if (line.substr(p, u.size()) == u) return n;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> dhtValue(std::string_view line, DhtValue what) {
+  const auto n = dhtValueIn(line, what);
+  return n ? std::optional<double>(n->v) : std::nullopt;
+}
+
+// The last value the text shows of `what`, as printed, and whether a line showing one starts at or
+// after `mark`.
+std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, DhtValue what) {
   std::optional<std::string> last;
   bool after = false;
   for (size_t at = 0; at < text.size();) {
@@ -493,7 +520,7 @@ std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, s
     const std::string line = text.substr(at, nl - at);
     const size_t lineAt = at;
     at = nl + 1;
-    const auto n = practicum::labelledNum(line, label);
+    const auto n = dhtValueIn(line, what);
     if (!n) continue;
     last = line.substr(n->at, n->len);
     after = after || lineAt >= mark;
@@ -512,20 +539,25 @@ std::optional<double> shownValue(const std::optional<std::string> &shown) {
 bool sameTenth(const std::optional<double> &v, double want) { return v && std::fabs(*v - want) < 0.05; }
 
 // A line of the text shows temperature t (and humidity h when given) in any decimal format.
-bool showsReading(const std::string &text, std::optional<double> h, double t) {
+// The first such line, trimmed.
+std::optional<std::string> readingLine(const std::string &text, std::optional<double> h, double t) {
   for (const std::string &line : practicum::textLines(text, true)) {
-    if (!sameTenth(practicum::labelled(line, "T"), t)) continue;
-    if (!h || sameTenth(practicum::labelled(line, "H"), *h)) return true;
+    if (!sameTenth(dhtValue(line, DhtValue::temp), t)) continue;
+    if (!h || sameTenth(dhtValue(line, DhtValue::hum), *h)) {
+      const size_t a = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : line.substr(a, e - a + 1);
+    }
   }
-  return false;
+  return std::nullopt;
 }
+bool showsReading(const std::string &text, std::optional<double> h, double t) { return readingLine(text, h, t).has_value(); }
 
 // The single-reading runs: until the terminal shows the reading the sensor sent, at most as long
 // as a program that waits first needs for one poll.
 const int kDhtOneReadingMs = practicum::runCap(1);
 
 std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
-  return lastShown(text, mark, "T");
+  return lastShown(text, mark, DhtValue::temp);
 }
 
 // The humidity a moved run sets: away from the start, then a few tenths back.
@@ -534,7 +566,7 @@ double humMoved(double hum) { return hum > 60 ? hum - kDhtHumStep : hum + kDhtHu
 // A humidity shown after a move other than the bench's: the verdict, none when it follows.
 std::optional<PrVerdict> humUnfollowed(const std::string &text, size_t mark, double from, double to, const std::string &whenRu,
                                        const std::string &whenEn) {
-  const auto [last, after] = lastShown(text, mark, "H");
+  const auto [last, after] = lastShown(text, mark, DhtValue::hum);
   if (last && after && sameTenth(shownValue(last), to)) return std::nullopt;
   const std::string g = "H=" + practicum::capped(last.value_or("—")) + "%";
   return practicum::unfollowed("Влажность датчика " + whenRu + " перешла с " + num(from, 1, true) + " на " + num(to, 1, true) + " %",
@@ -577,10 +609,10 @@ std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *exa
                          num(kDhtBackStep, 1, false) + " °C to " + num(back, 1, false) + " °C at " + at + " s";
   if (!after)
     return PrVerdict{false,
-                     ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки T=…C: "
+                     ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки с температурой (T=… или … °C): "
                           "опрашивайте датчик не реже чем раз в " + itos(kDhtSlowestPollMs / 1000) + " с и печатайте "
                           "каждый ответ.",
-                     en + ", and in the " + secs + " s after that no T=…C line came: poll the sensor at least every " +
+                     en + ", and in the " + secs + " s after that no line with a temperature (T=… or … °C) came: poll the sensor at least every " +
                           itos(kDhtSlowestPollMs / 1000) + " s and print every answer."};
   const std::string g = "T=" + practicum::capped(*last) + "C";
   return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
@@ -615,10 +647,10 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
                          " °C at " + num(kDhtStepS, 1, false) + " s";
   if (!after)
     return PrVerdict{false,
-                     ru + ", а за " + secs + " с прогона после этого в терминале не появилось ни одной строки T=…C: "
+                     ru + ", а за " + secs + " с прогона после этого в терминале не появилось ни одной строки с температурой (T=… или … °C): "
                           "опрашивайте датчик не реже чем раз в " + itos(kDhtSlowestPollMs / 1000) + " с и печатайте "
                           "каждый ответ.",
-                     en + ", and in the " + secs + " s of the run no T=…C line came after that: poll the sensor at "
+                     en + ", and in the " + secs + " s of the run no line with a temperature (T=… or … °C) came after that: poll the sensor at "
                           "least every " + itos(kDhtSlowestPollMs / 1000) + " s and print every answer."};
   const std::string g = "T=" + practicum::capped(*last) + "C";
   return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
@@ -656,8 +688,12 @@ PrVerdict threshAt(const std::string &code, double t, double h) {
             "In the " + Se + " of the run the sensor answered none of the polls."};
   const std::string E = prDhtLine(dht.humX10 / 10.0, dht.tempX10 / 10.0);
   const std::string text = term(rec->run);
-  if (showsReading(text, dht.humX10 / 10.0, dht.tempX10 / 10.0))
-    return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+  if (const auto line = readingLine(text, dht.humX10 / 10.0, dht.tempX10 / 10.0)) {
+    // A line of another format is quoted as printed, the panel's reading beside it.
+    if (*line == E) return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+    const std::string Q = practicum::capped(*line, 60);
+    return {true, "Терминал: «" + Q + "» — как на панели (" + E + ").", "The terminal: “" + Q + "” — as in the panel (" + E + ")."};
+  }
   std::string L = "—";
   size_t end = text.size();
   while (end > 0) {
@@ -724,9 +760,9 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     if (!last) {
       const std::string S = practicum::waitedTxt(rec->run.endMs, true), Se = practicum::waitedTxt(rec->run.endMs, false);
       return {false,
-              "При " + num(t, 1, true) + " °C за " + S + " прогона в терминале не появилось ни одной строки T=…C — "
+              "При " + num(t, 1, true) + " °C за " + S + " прогона в терминале не появилось ни одной строки с температурой (T=… или … °C) — "
                   "нужна " + E + ".",
-              "At " + num(t, 1, false) + " °C no T=…C line reached the terminal in the " + Se + " of the run — " + E +
+              "At " + num(t, 1, false) + " °C no line with a temperature (T=… or … °C) reached the terminal in the " + Se + " of the run — " + E +
                   " is required."};
     }
     const std::string G = practicum::capped(*last);
@@ -743,9 +779,36 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }
 
+// The poll task's run: the statement's 4 s, and on until the new temperature shows, for a program
+// that polls as seldom as the datasheet allows; at most until a poll at the slowest pace the other
+// DHT22 checks allow after the step has had time to show.
+constexpr int kPollMs = 4000, kPollCapMs = 2200 + kDhtSlowestPollMs + 300;
+
 PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
-  const auto rec = prDhtRun(ctx.code, 4000, cfgOf("dht_fast"));
+  // The run ends at the first temperature line after the sensor's first measurement past the
+  // step (its answer), from 4 s on: that line is the one judged, so a value smoothed with an old
+  // reading, or an old line, does not pass on a later line.
+  struct Seen {
+    size_t before = 0, mark = std::string::npos;
+  };
+  auto seen = std::make_shared<Seen>();
+  const L6Until shown{"dht-new", [seen](sandbox::Board &b, const sandbox::Machine &) {
+                        const sandbox::TerminalDevice *tm = sandbox::terminalOf(b);
+                        const auto *d = dynamic_cast<const sandbox::Dht22Bench *>(b.ext.get());
+                        if (!tm || !d) return false;
+                        const std::string text = tm->text();
+                        if (seen->mark == std::string::npos && d->frames > 0 &&
+                            d->measuredAt >= int64_t(2200) * sandbox::kTicksPerMs)
+                          seen->mark = seen->before;
+                        seen->before = text.size();
+                        if (b.time < int64_t(kPollMs) * sandbox::kTicksPerMs || seen->mark == std::string::npos) return false;
+                        for (const std::string &l : practicum::textLines(text.substr(std::min(seen->mark, text.size()))))
+                          if (dhtValue(l, DhtValue::temp)) return true;
+                        return false;
+                      }};
+  const auto rec = l6RunUntil(Stand::dht22, ctx.code, kPollCapMs, cfgOf("dht_fast"), shown);
   if (rec->run.failed()) return rec->run.verdict();
+  const std::string W = practicum::waitedTxt(rec->run.endMs, true), We = practicum::waitedTxt(rec->run.endMs, false);
   const sandbox::Dht22Bench &dht = dhtOf(rec->run);
   const std::string E = "T=" + num(30.0, 1, false) + "C";
   const int64_t N = dht.frames, S = dht.fastPolls;
@@ -754,29 +817,30 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
             itos(S) + " of " + practicum::enCount(N, "answer", "answers") + (S == 1 ? " carries" : " carry") +
                 " old data: polling faster than every 2 s."};
   // A first request inside the sensor's start-up second goes unanswered: not a slow poll.
-  if (N <= 1 && rec->run.board().shown.count("dht-boot"))
+  if (rec->run.board().shown.count("dht-boot"))
     return {false,
-            "За 4 с датчик " +
+            "За " + W + " датчик " +
                 (N == 0 ? std::string("не ответил ни разу") : "ответил " + practicum::ruCount(N, "раз", "раза", "раз")) +
                 ": первый запрос пришёл в первую секунду после включения — слишком рано, датчик ещё запускается и "
                 "не ответил. Перед первым опросом выждите 1 с.",
             "The sensor answered " + practicum::enCount(N, "time", "times") +
-                " in 4 s: the first request came in its first second after power-up — too early, the sensor was "
+                " in " + We + ": the first request came in its first second after power-up — too early, the sensor was "
                 "still starting and did not answer. Wait 1 s before the first poll."};
   // Any pace at or above 2 s will do, as long as a poll after 2.2 s brings the new temperature.
-  if (showsReading(term(rec->run), std::nullopt, 30.0))
+  const auto lastT = lastShownT(term(rec->run), 0).first;
+  if (sameTenth(shownValue(lastT), 30.0))
     return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
             practicum::enCount(N, "poll", "polls") + ", no stale answers, the new temperature is in the terminal: " +
                 E + "."};
   if (N == 0)
-    return {false, "За 4 с датчик не ответил ни разу: опроса не было.",
-            "The sensor never answered in 4 s: there was no poll."};
+    return {false, "За " + W + " датчик не ответил ни разу: опроса не было.",
+            "The sensor never answered in " + We + ": there was no poll."};
   return {false,
-          "Старых данных нет, но " + E + " до терминала не дошла (за 4 с датчик ответил " +
+          "Старых данных нет, но " + E + " до терминала не дошла (за " + W + " датчик ответил " +
               practicum::ruCount(N, "раз", "раза", "раз") + "): новая температура приходит с 2,2 с — ответ опроса после "
               "неё должен попасть в терминал как " + E + ".",
           "No stale data, but " + E + " never reached the terminal (the sensor answered " +
-              practicum::enCount(N, "time", "times") + " in 4 s): the new temperature comes from 2.2 s on — the answer "
+              practicum::enCount(N, "time", "times") + " in " + We + "): the new temperature comes from 2.2 s on — the answer "
               "of a poll after that has to reach the terminal as " + E + "."};
 }
 

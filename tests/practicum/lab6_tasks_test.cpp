@@ -598,14 +598,22 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_thresh",
        edit(reference("pr_dht_thresh"), {{"            say(\"H=\");\n            say_fix(hum, 1);\n            say(\"% T=\");\n            say_fix(temp, 1);",
                                           "            say(\"T = \");\n            say_fix(temp * 10, 2);\n            say(\" C, H: \");\n            say_fix(hum, 1);"}}),
-       "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+       "ok: The terminal: “T = 23.40 C, H: 55.0C” — as in the panel (H=55.0% T=23.4C)."},
+      // Words for labels, or no labels at all: the values by their units.
+      {"pr_dht_thresh",
+       edit(reference("pr_dht_thresh"), {{"say(\"H=\");", "say(\"Humidity: \");"}, {"say(\"% T=\");", "say(\" %, Temperature: \");"},
+                                         {"say(\"C\\r\\n\");", "say(\" C\\r\\n\");"}}),
+       "ok: The terminal: “Humidity: 55.0 %, Temperature: 23.4 C” — as in the panel (H=55.0% T=23.4C)."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"say(\"H=\");", "say(\"\");"}, {"say(\"% T=\");", "say(\"% \");"}}),
+       "ok: The terminal: “55.0% 23.4C” — as in the panel (H=55.0% T=23.4C)."},
       {"pr_dht_thresh",
        edit(reference("pr_dht_thresh"), {{"            say(\"% T=\");\n            say_fix(temp, 1);", "            say(\"% T=\");\n            say_fix(temp + 1, 1);"}}),
        "fail: The terminal: “H=55.0% T=23.5C”, while the sensor sent “H=55.0% T=23.4C”."},
       {"pr_dht_sign", startOf("pr_dht_sign"), "fail: At -5.3 °C the terminal shows T=3282.1C — T=-5.3C is required."},
       {"pr_dht_sign", edit(sign, {{"if (d[2] & 0x80) temp = -temp;", "temp = -temp;"}}),
        "fail: At 5.3 °C the terminal shows T=-5.3C — T=5.3C is required."},
-      {"pr_dht_sign", kIdle, "fail: At -5.3 °C no T=…C line reached the terminal in the 3.1 s of the run — T=-5.3C is required."},
+      {"pr_dht_sign", kIdle, "fail: At -5.3 °C no line with a temperature (T=… or … °C) reached the terminal in the 3.1 s of the run — "
+       "T=-5.3C is required."},
       {"pr_dht_sign", dhtWaitFirst(sign, 2000), "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
       // The magnitude from the low byte only: right down to -25.5 °C.
@@ -638,7 +646,7 @@ TEST(Lab6Dht, Verdicts) {
       // Read once, late: no line at all after the move, which is said as it is.
       {"pr_dht_sign", edit(sign, {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"},
                                   {"        delay_ms(2500);\n    }", "        while (1) {}\n    }"}}),
-       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and in the 22 s of the run no T=…C line "
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and in the 22 s of the run no line with a temperature (T=… or … °C) "
        "came after that: poll the sensor at least every 10 s and print every answer."},
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
        "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
@@ -674,10 +682,18 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"delay_ms(2500);", "delay_ms(10000);"}}),
        "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
+      // A poll every 5 s, and every 10 s after a first one at 1.5 s: the run waits for the poll after
+      // the step, in any format of the line.
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
-       "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 1 time in 4 s): the new "
-       "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
-      {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
+       "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+      {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", "    delay_ms(1500);\n"}, {"delay_ms(2500);", "delay_ms(10000);"},
+                                                     {"say(\" ms: T=\");", "say(\" ms: \");"}, {"say(\"C\\r\\n\");", "say(\" °C\\r\\n\");"}}),
+       "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+      // Each value the mean of this reading and the last: the first answer after the step shows
+      // 26.7, and a later line does not make up for it.
+      {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"int main(void) {", "int prev = -9999;\n\nint main(void) {"},
+                                                     {"            say_fix(temp, 1);",
+                                                      "            say_fix(prev == -9999 ? temp : (prev + temp) / 2, 1);\n            prev = temp;"}}),
        "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 2 times in 4 s): the new "
        "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
       {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
