@@ -692,7 +692,7 @@ namespace {
 // The tilt task's knobs turn at 1 s; its angles are judged over the last 500 ms of the run,
 // 2 s after the turn: by then the bench (its 250 ms time constant) and a program's filter as
 // wide as the statement's 0.8 s average have settled within a tenth of a degree's step.
-constexpr int kMpuMs = 500, kTiltMs = 1000, kTiltMoveMs = 2500;
+constexpr int kMpuMs = 500;
 }
 
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg) {
@@ -712,13 +712,15 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
 
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
                                           const std::vector<std::string> &watch,
-                                          std::optional<std::pair<double, double>> back) {
+                                          std::optional<std::pair<double, double>> back, int64_t turnMs) {
   const CfgFn turn = [roll2, pitch2](sandbox::Lab4Cfg &c) {
     c.lab6.roll = roll2;
     c.lab6.pitch = pitch2;
   };
-  if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, turn);
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs), cfg, watch, kMpuMs, turn, {}, int(kMpuBackAtMs),
+  // Whole steps, as the run's changes come at step ends.
+  const int at = int((std::max(turnMs, kMpuTurnMs) + 19) / 20 * 20), shift = at - int(kMpuTurnMs);
+  if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs) + shift, cfg, watch, at, turn);
+  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs) + shift, cfg, watch, at, turn, {}, int(kMpuBackAtMs) + shift,
                     [b = *back](sandbox::Lab4Cfg &c) {
                       c.lab6.roll = b.first;
                       c.lab6.pitch = b.second;
@@ -793,22 +795,91 @@ Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
   return t;
 }
 
-Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2) {
+Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2, int turnMs,
+                      std::optional<std::pair<double, double>> back) {
+  const int at = (std::max(turnMs, kTiltTurnMs) + 19) / 20 * 20;
+  // The angles are looked at once a whole window lies past the turn and the bench is within a
+  // few tenths of a degree of a far turn's end.
+  constexpr int kSettleMs = 500, kWindowMs = 500;
+  constexpr size_t kWindow = kWindowMs / 20 + 1;
+  const std::pair<double, double> to{roll2, pitch2};
+  const auto b = back.value_or(to);
+  const std::string key = practicum::runKey({"l6 tilt-move", base::shortest(roll), base::shortest(pitch), base::shortest(roll2),
+                                             base::shortest(pitch2), itos(at), back ? base::shortest(b.first) : "-",
+                                             back ? base::shortest(b.second) : "-"},
+                                            code);
+  // The windows' ends, kept with the run.
+  auto rec = memo().get(key, [&] {
+    L6Rec r;
+    r.samples = {{"roll", {}}, {"pitch", {}}};
+    sandbox::Machine *machine = nullptr;
+    int phase = 0, phaseAt = 0;
+    bool finished = false;
+    practicum::RunOpts o;
+    o.init = [roll, pitch](sandbox::Board &bd) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.defaults();
+      c.lab6.roll = roll;
+      c.lab6.pitch = pitch;
+      if (bd.ext) bd.ext->reset();
+    };
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    const auto turnTo = [&](sandbox::Board &bd, std::pair<double, double> knobs, int t) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.lab6.roll = knobs.first;
+      c.lab6.pitch = knobs.second;
+      if (machine) machine->poke();
+      ++phase;
+      phaseAt = t;
+    };
+    o.onStep = [&](sandbox::Board &bd) {
+      if (!machine || finished) return;
+      const int t = int(bd.time / sandbox::kTicksPerMs);
+      if (bd.time >= kSampleFromT)
+        for (auto &[name, values] : r.samples)
+          if (auto v = machine->global(name)) values.push_back(*v);
+      if (phase == 0) {
+        if (t >= at) turnTo(bd, to, t);
+        return;
+      }
+      const auto want = phase == 1 ? to : b;
+      bool near = false;
+      const auto &rs = r.of("roll"), &ps = r.of("pitch");
+      if (t >= phaseAt + kSettleMs + kWindowMs && rs.size() >= kWindow && ps.size() >= kWindow) {
+        double sr = 0, sp = 0;
+        for (size_t i = rs.size() - kWindow; i < rs.size(); ++i) sr += double(rs[i]);
+        for (size_t i = ps.size() - kWindow; i < ps.size(); ++i) sp += double(ps[i]);
+        near = std::fabs(sr / kWindow / 100 - want.first) <= 1 && std::fabs(sp / kWindow / 100 - want.second) <= 1;
+      }
+      if (!near && t < phaseAt + kTiltJudgedAfterMs + kWindowMs) return;
+      r.endsMs.push_back(t);
+      if (phase == 1 && back) turnTo(bd, b, t);
+      else finished = true;
+    };
+    o.done = [&finished](sandbox::Board &) { return finished; };
+    const int cap = at + (kTiltJudgedAfterMs + kWindowMs + 20) * (back ? 2 : 1);
+    r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+    return r;
+  });
   Tilt t;
-  t.rec = l6RunMoved(Stand::mpu6050, code, kTiltMs + kTiltMoveMs, tilt(roll, pitch), {"roll", "pitch"}, kTiltMs,
-                     [roll2, pitch2](sandbox::Lab4Cfg &c) {
-                       c.lab6.roll = roll2;
-                       c.lab6.pitch = pitch2;
-                     });
-  // The last 500 ms, once the board has followed the knobs (its 250 ms time constant) and a
-  // filter of the program's has settled; the samples are one a step from 200 ms on.
-  const auto late = [](const std::vector<int64_t> &v) {
-    const size_t from = size_t((kTiltMs + kTiltMoveMs - 500 - kSampleFromT / 72'000) / 20);
-    return v.size() > from ? std::vector<int64_t>(v.begin() + std::ptrdiff_t(from), v.end()) : std::vector<int64_t>{};
+  t.rec = rec;
+  // The samples are one a step from 200 ms on: the window is the last 500 ms before each end.
+  const auto window = [](const std::vector<int64_t> &v, int until) {
+    const size_t to = size_t((until - kSampleFromT / 72'000) / 20) + 1;
+    const size_t from = to >= kWindow ? to - kWindow : 0;
+    return v.size() >= to ? std::vector<int64_t>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to))
+                          : std::vector<int64_t>{};
   };
-  const std::vector<int64_t> roll2s = late(t.rec->of("roll")), pitch2s = late(t.rec->of("pitch"));
-  if (auto m = mean(&roll2s)) t.roll = *m / 100;
-  if (auto m = mean(&pitch2s)) t.pitch = *m / 100;
+  if (!rec->endsMs.empty()) {
+    const auto rs = window(rec->of("roll"), rec->endsMs[0]), ps = window(rec->of("pitch"), rec->endsMs[0]);
+    if (auto m = mean(&rs)) t.roll = *m / 100;
+    if (auto m = mean(&ps)) t.pitch = *m / 100;
+  }
+  if (back && rec->endsMs.size() > 1) {
+    const auto rs = window(rec->of("roll"), rec->endsMs[1]), ps = window(rec->of("pitch"), rec->endsMs[1]);
+    if (auto m = mean(&rs)) t.rollBack = *m / 100;
+    if (auto m = mean(&ps)) t.pitchBack = *m / 100;
+  }
   return t;
 }
 

@@ -887,12 +887,17 @@ std::string tiltNamed(bool other, double roll, double pitch, bool ru) {
 // Where the tilt checks turn the knobs in the middle of a run: angles off round tens, some
 // degrees from the first ones.
 constexpr double kTiltMoved[2] = {13, -23};
+// Then a step on, the same way, just past the ±1° tolerance on both angles: angles held until
+// they change by more than the tolerance lag on the side the turn came from, and the step takes
+// them further off.
+constexpr double kTiltBack[2] = {11.8, -24.2};
 constexpr double k4gMoved[2] = {-17, 22};
 
 // The verdict on readings that stayed behind a tilt turned from `from` to `to`.
 PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
                          const std::string &shownEn, bool later = false) {
-  auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
+  auto deg = [](double v, bool ru) { return num(v, v == std::round(v) ? 0 : 1, ru); };
+  auto pair = [deg](const double (&a)[2], bool ru) { return "(" + deg(a[0], ru) + "°, " + deg(a[1], ru) + "°)"; };
   return practicum::unfollowed(std::string(later ? "Наклон позже в прогоне сменился с " : "Наклон в середине прогона сменился с ") +
                                    pair(from, true) + " на " + pair(to, true),
                                "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
@@ -910,7 +915,7 @@ constexpr double k4gBack[2] = {-19, 24};
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
 // The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
-PrVerdict wakeAt(const std::string &code, bool other) {
+PrVerdict wakeAt(const std::string &code, bool other, int *readMs = nullptr) {
   const CfgFn tilted = other ? cfgOf("mpu_sleep",
                                      [](sandbox::Lab6Cfg &c) {
                                        c.roll = -c.roll;
@@ -928,6 +933,7 @@ PrVerdict wakeAt(const std::string &code, bool other) {
     return true;
   });
   if (rec->run.failed()) return rec->run.verdict();
+  if (readMs) *readMs = rec->run.endMs;
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
   if (b.dev->asleep())
     return {false, "PWR_MGMT_1: бит SLEEP стоит — датчик спит, данные не обновляются.",
@@ -965,8 +971,11 @@ PrVerdict wakeAt(const std::string &code, bool other) {
 constexpr double kWakeMoved[2] = {-7, 34};
 
 PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
-  const PrVerdict first = wakeAt(ctx.code, false);
+  int readMs = 0;
+  const PrVerdict first = wakeAt(ctx.code, false, &readMs);
   if (!first.ok) return first;
+  // A program that starts late is turned once it has read the sensor.
+  const int64_t turn = prMpuTurnAfter(readMs), shift = (turn + 19) / 20 * 20 - kMpuTurnMs;
   // The mirrored roll with a pitch puts ax and ay below zero.
   const PrVerdict other = wakeAt(ctx.code, true);
   if (!other.ok) return other;
@@ -974,7 +983,7 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   // so values read once after waking fail.
   const std::vector<std::string> names = {"ax", "ay", "az"};
   const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names,
-                               std::make_pair(kWakeBack[0], kWakeBack[1]));
+                               std::make_pair(kWakeBack[0], kWakeBack[1]), turn);
   if (mv->run.failed()) return mv->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
   const int K = countsPerG(*b.dev);
@@ -984,7 +993,7 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     return M;
   };
   const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack);
-  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs, kMpuMoveEndMs)) {
+  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs + shift, kMpuMoveEndMs + shift)) {
     sandbox::Lab4Cfg start;
     start.defaults();
     cfgOf("mpu_sleep")(start);
@@ -992,7 +1001,7 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
   }
-  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs))
+  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs + shift))
     return tiltUnfollowed(kWakeMoved, kWakeBack, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(B) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(B) + ")", true);
   return first;
@@ -1057,18 +1066,21 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
   // The tilt turned after the run: the values the program holds at the end are the new tilt's.
   const std::vector<std::string> names = {"ax_mg", "ay_mg", "az_mg"};
+  // A program that starts late is turned once it has read the sensor.
+  const int64_t turn = prMpuTurnAfter(mgRun(ctx.code, k4gRoll, k4gPitch)->run.endMs),
+                shift = (turn + 19) / 20 * 20 - kMpuTurnMs;
   const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names,
-                               std::make_pair(k4gBack[0], k4gBack[1]));
+                               std::make_pair(k4gBack[0], k4gBack[1]), turn);
   if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
   mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs, kMpuMoveEndMs)) {
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs + shift, kMpuMoveEndMs + shift)) {
     const double from[2] = {k4gRoll, k4gPitch};
     return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
   }
   mgOf(*mv, k4gBack[0], k4gBack[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs))
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs + shift))
     return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
   mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
@@ -1106,7 +1118,11 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   }
   // The knobs turned half-way through a longer run: angles taken once, or averaged since
   // power-up, stay behind.
-  const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1]);
+  // Turned once the plain run at the first tilt has held the angles: a program that starts late
+  // has read the sensor by then.
+  const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1],
+                                   prMpuTiltRun(ctx.code, kTilts[0][0], kTilts[0][1]).rec->run.endMs,
+                                   std::make_pair(kTiltBack[0], kTiltBack[1]));
   if (mv.rec->run.failed()) return mv.rec->run.verdict();
   const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
   if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1) {
@@ -1117,17 +1133,23 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
       return {false,
               "Наклон в середине прогона сменился с (" + num(kTilts[0][0], 0, true) + "°, " + num(kTilts[0][1], 0, true) +
                   "°) на (" + num(kTiltMoved[0], 0, true) + "°, " + num(kTiltMoved[1], 0, true) +
-                  "°), а через 2–2,5 с после этого углы в среднем — roll " + num(X, 1, true) + "°, pitch " +
+                  "°), а через " + num(kTiltJudgedAfterMs / 1000.0, 1, true) + "–" +
+                  num((kTiltJudgedAfterMs + 500) / 1000.0, 1, true) + " с после этого углы в среднем — roll " + num(X, 1, true) + "°, pitch " +
                   num(Y, 1, true) + "°: они идут за ручками, но отстают. Сглаживать можно не сильнее, чем среднее "
                   "за 0,8 с.",
               "The tilt moved from (" + num(kTilts[0][0], 0, false) + "°, " + num(kTilts[0][1], 0, false) + "°) to (" +
                   num(kTiltMoved[0], 0, false) + "°, " + num(kTiltMoved[1], 0, false) +
-                  "°) in the middle of the run, and 2 to 2.5 s later the angles average roll " + num(X, 1, false) +
+                  "°) in the middle of the run, and " + num(kTiltJudgedAfterMs / 1000.0, 1, false) + " to " +
+                  num((kTiltJudgedAfterMs + 500) / 1000.0, 1, false) + " s later the angles average roll " + num(X, 1, false) +
                   "°, pitch " + num(Y, 1, false) + "°: they follow the knobs but lag behind. Smooth no more than a "
                   "0.8 s average does."};
     return tiltUnfollowed(kTilts[0], kTiltMoved, "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
                           "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
   }
+  const double Xb = mv.rollBack.value_or(0), Yb = mv.pitchBack.value_or(0);
+  if (std::fabs(Xb - kTiltBack[0]) > 1 || std::fabs(Yb - kTiltBack[1]) > 1)
+    return tiltUnfollowed(kTiltMoved, kTiltBack, "roll " + num(Xb, 1, true) + "°, pitch " + num(Yb, 1, true) + "°",
+                          "roll " + num(Xb, 1, false) + "°, pitch " + num(Yb, 1, false) + "°", true);
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

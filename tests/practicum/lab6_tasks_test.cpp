@@ -823,9 +823,30 @@ TEST(Lab6Mpu, Verdicts) {
                    {"        say(\"roll=\");", "        if (!started) { fr = roll; fp = pitch; started = 1; }\n"
                                                "        fr += (roll - fr) / 16;\n        fp += (pitch - fp) / 16;\n"
                                                "        roll = fr;\n        pitch = fp;\n        say(\"roll=\");"}}),
-       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and 2 to 2.5 s later the angles "
-       "average roll 16.5°, pitch -19.1°: they follow the knobs but lag behind. Smooth no more than a 0.8 s average "
+       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and 3.4 to 3.9 s later the angles "
+       "average roll 14.5°, pitch -21.3°: they follow the knobs but lag behind. Smooth no more than a 0.8 s average "
        "does."},
+      // Angles computed every 2 s, and a program that waits 2.9 s before it wakes the sensor: the
+      // turns wait for the first reading, and the angles are looked at once a reading at that pace
+      // has come.
+      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(2000);"}}), "ok: The angles match the knobs: "},
+      {"pr_mpu_tilt", edit(tilt, {{"    mpu_set(0x6B, 0x00);", "    delay_ms(2900);\n    mpu_set(0x6B, 0x00);"}}),
+       "ok: The angles match the knobs: "},
+      // Angles updated only when they move by more than 2°: the far turn shows, the step on after it
+      // (1.2° each way) does not.
+      {"pr_mpu_tilt",
+       edit(tilt, {{"        roll = atan2_cd(ay, az);            // roll is about X\n"
+                    "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));           // pitch is about Y\n",
+                    "        int r = atan2_cd(ay, az), p = atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                    "        if (r - roll > 200 || roll - r > 200 || p - pitch > 200 || pitch - p > 200) {\n"
+                    "            roll = r;\n            pitch = p;\n        }\n"}}),
+       "fail: The tilt moved from (13°, -23°) to (11.8°, -24.2°) later in the run, and the lines after that show roll "
+       "13.1°, pitch -23.0° — the reading does not follow the input"},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    mpu_set(0x6B, 0x00);", "    delay_ms(2900);\n    mpu_set(0x6B, 0x00);"}}),
+       "ok: The sensor is awake: "},
+      // Every 2 s, in the phase that reads 10 ms after the small turn: the next reading comes in time.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    delay_ms(10);", "    delay_ms(1760);"}, {"delay_ms(200);", "delay_ms(2000);"}}),
+       "ok: The sensor is awake: "},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
        "fail: Tilt (50°, -60°): the program gives roll "},
