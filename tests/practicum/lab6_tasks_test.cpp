@@ -45,6 +45,31 @@ std::string check(const char *id, const std::string &code) {
 bool startsWith(const std::string &s, const std::string &p) { return s.rfind(p, 0) == 0; }
 
 const char *kIdle = "int main(void) { while (1) { delay_ms(100); } }\n";
+// The debounce reference's loop, to be replaced whole.
+const char *kKpLoop = R"(    while (1) {
+        int now = kp_read();
+        if (now != last) {
+            last = now;
+            same = 0;
+            delay_ms(5);
+            continue;
+        }
+        if (++same < 4) {
+            delay_ms(5);
+            continue;
+        }
+        int fresh = now & ~prev;            // down now and not in the last read
+        for (int k = 0; k < 16; k++) {
+            if (fresh & (1 << k)) {
+                tx(keys[k]);
+                count++;
+            }
+        }
+        prev = now;
+        delay_ms(5);                        // a change counts after 4 equal reads, 20 ms
+    }
+}
+)";
 
 // ---- The frame ----
 
@@ -302,6 +327,52 @@ TEST(Lab6Keypad, Verdicts) {
               "            show(kp_read());\n        }"}}),
        "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but 2.1 s after the last press the terminal shows "
        "“keys: 8” instead of “keys: 8 0”."},
+      // A delay-based debounce: a key read again after D ms, then its release waited for and D ms
+      // more. The model's bounce lasts 2 to 5 ms: 1 ms lets a bounce through, 6 ms does not.
+      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
+        int now = kp_read();
+        if (now) {
+            delay_ms(1);
+            int again = kp_read();
+            if (again && again == now) {
+                for (int k = 0; k < 16; k++) {
+                    if (again & (1 << k)) {
+                        tx(keys[k]);
+                        break;
+                    }
+                }
+                while (kp_read()) delay_ms(1);
+                delay_ms(1);
+            }
+        }
+        delay_ms(1);
+    }
+}
+)"}}),
+       "fail: Pressed “26A#77BC” but printed “26AA#77BC” (9 characters): on the second set of presses the bounce gives "
+       "extra characters."},
+      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
+        int now = kp_read();
+        if (now) {
+            delay_ms(6);
+            int again = kp_read();
+            if (again && again == now) {
+                for (int k = 0; k < 16; k++) {
+                    if (again & (1 << k)) {
+                        tx(keys[k]);
+                        break;
+                    }
+                }
+                while (kp_read()) delay_ms(1);
+                delay_ms(6);
+            }
+        }
+        delay_ms(1);
+    }
+}
+)"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
+       "extras either."},
       // Programs that wait 1.5 s before they scan (a banner, a power-up pause): the bench's presses
       // wait for the scan, at their own pace.
       {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
@@ -317,6 +388,17 @@ TEST(Lab6Keypad, Verdicts) {
        edit(reference("pr_kp_od"), {{"    int last = 0;", "    GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x00004444u;\n    int last = 0;"}}),
        "fail: No short, but after “keys: 1 4” the terminal showed “keys: 1 2 3 A 4 5 6 B 7 8 9 C * 0 # D” while the keys "
        "stayed as they were."},
+      // Scanned high: the columns pulled down, one row at a time a push-pull output at "1", the
+      // others floating inputs. No row ever goes low, so the presses come after the scan's wait.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"),
+            {{"        GPIOB->BSRR = 0x10000000u << r;\n        delay_us(5);",
+              "        GPIOB->BSRR = 0x1000u << r;\n        GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x2u << (16 + 4 * r));\n"
+              "        delay_us(5);"},
+             {"            if (!(idr & (1 << c))) mask", "            if (idr & (1 << c)) mask"},
+             {"        GPIOB->BSRR = 0x1000u << r;\n    }", "        GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x4u << (16 + 4 * r));\n    }"},
+             {"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;", "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x44440000;\n    GPIOA->ODR &= ~0x000Fu;"}}),
+       "ok: No shorts, the terminal: “keys: 1 4”."},
       // A program that waits 700 ms before it scans: the bench presses once it does.
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"    int last = 0;", "    delay_ms(700);\n    int last = 0;"}}),
        "ok: No shorts, the terminal: “keys: 1 4”."},
