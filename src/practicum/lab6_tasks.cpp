@@ -835,6 +835,15 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
   if (N == 0)
     return {false, "За " + W + " датчик не ответил ни разу: опроса не было.",
             "The sensor never answered in " + We + ": there was no poll."};
+  // The run ended at the line of the first answer after the step: it shows something else.
+  if (rec->run.ended && lastT) {
+    const std::string G = "T=" + practicum::capped(*lastT) + "C";
+    return {false,
+            "Старых данных нет, но первый ответ датчика после смены температуры на 2,2 с пришёл в терминал как " + G +
+                ", а не " + E + ": печатайте каждый ответ датчика как есть.",
+            "No stale data, but the sensor's first answer after the temperature changed at 2.2 s reached the terminal "
+            "as " + G + ", not " + E + ": print every answer of the sensor as it is."};
+  }
   return {false,
           "Старых данных нет, но " + E + " до терминала не дошла (за " + W + " датчик ответил " +
               practicum::ruCount(N, "раз", "раза", "раз") + "): новая температура приходит с 2,2 с — ответ опроса после "

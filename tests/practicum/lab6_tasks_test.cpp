@@ -776,8 +776,11 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"int main(void) {", "int prev = -9999;\n\nint main(void) {"},
                                                      {"            say_fix(temp, 1);",
                                                       "            say_fix(prev == -9999 ? temp : (prev + temp) / 2, 1);\n            prev = temp;"}}),
-       "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 2 times in 4 s): the new "
-       "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
+       "fail: No stale data, but the sensor's first answer after the temperature changed at 2.2 s reached the terminal "
+       "as T=26.7C, not T=30.0C: print every answer of the sensor as it is."},
+      // A lower-case label: the temperature is read under "t" as well.
+      {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
+       "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
       {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
       // The first request at 2.5 s and every 2.5 s: one poll in 4 s, and it brings the new temperature.
       {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", "    delay_ms(2500);\n"}}),
