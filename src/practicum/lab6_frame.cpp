@@ -97,7 +97,8 @@ bool kpScanning(const sandbox::Board &b) {
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                         const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
-                                        const L6Until &until = {}, int earlyMs = -1, const CfgFn &early = {}) {
+                                        const L6Until &until = {}, int earlyMs = -1, const CfgFn &early = {},
+                                        int thenMs = -1, const CfgFn &then = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -111,6 +112,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     sandbox::Lab4Cfg before = probe;
     early(before);
     moved += " early " + itos(earlyMs) + " " + l6Key(before.lab6);
+  }
+  if (then && thenMs >= 0) {
+    sandbox::Lab4Cfg before = probe;
+    then(before);
+    moved += " then " + itos(thenMs) + " " + l6Key(before.lab6);
   }
   const std::string key = practicum::runKey(
       {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]",
@@ -142,6 +148,7 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
       };
     }
     if (early && earlyMs >= 0) o.later.push_back({earlyMs, [&early](sandbox::Board &b) { early(cfgOfBoard(b)); }});
+    if (then && thenMs >= 0) o.later.push_back({thenMs, [&then](sandbox::Board &b) { then(cfgOfBoard(b)); }});
     if (until.done)
       o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
     // The keypad's presses held back until the program scans; the run lasts ms after the moved
@@ -712,7 +719,8 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
 
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
                                           const std::vector<std::string> &watch,
-                                          std::optional<std::pair<double, double>> back, int64_t turnMs) {
+                                          std::optional<std::pair<double, double>> back, int64_t turnMs,
+                                          std::optional<std::pair<double, double>> again) {
   const CfgFn turn = [roll2, pitch2](sandbox::Lab4Cfg &c) {
     c.lab6.roll = roll2;
     c.lab6.pitch = pitch2;
@@ -720,11 +728,17 @@ std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &
   // Whole steps, as the run's changes come at step ends.
   const int at = int((std::max(turnMs, kMpuTurnMs) + 19) / 20 * 20), shift = at - int(kMpuTurnMs);
   if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs) + shift, cfg, watch, at, turn);
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs) + shift, cfg, watch, at, turn, {}, int(kMpuBackAtMs) + shift,
-                    [b = *back](sandbox::Lab4Cfg &c) {
-                      c.lab6.roll = b.first;
-                      c.lab6.pitch = b.second;
-                    });
+  const auto knobs = [](std::pair<double, double> k) {
+    return CfgFn([k](sandbox::Lab4Cfg &c) {
+      c.lab6.roll = k.first;
+      c.lab6.pitch = k.second;
+    });
+  };
+  if (!again)
+    return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs) + shift, cfg, watch, at, turn, {}, int(kMpuBackAtMs) + shift,
+                      knobs(*back));
+  return l6RunMoved(Stand::mpu6050, code, int(kMpuAgainEndMs) + shift, cfg, watch, at, turn, {}, int(kMpuBackAtMs) + shift,
+                    knobs(*back), int(kMpuAgainAtMs) + shift, knobs(*again));
 }
 
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
@@ -796,18 +810,21 @@ Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
 }
 
 Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2, int turnMs,
-                      std::optional<std::pair<double, double>> back) {
+                      std::optional<std::pair<double, double>> back, std::optional<std::pair<double, double>> again) {
   const int at = (std::max(turnMs, kTiltTurnMs) + 19) / 20 * 20;
-  // The angles are looked at once a whole window lies past the turn and the bench is within a
-  // few tenths of a degree of a far turn's end.
-  constexpr int kSettleMs = 500, kWindowMs = 500;
+  // The angles are looked at once a whole window lies past the turn and the bench has made most
+  // of its way (its 250 ms time constant): from then on a window within 1° of the knobs ends the phase.
+  constexpr int kSettleMs = 250, kWindowMs = 500;
   constexpr size_t kWindow = kWindowMs / 20 + 1;
   const std::pair<double, double> to{roll2, pitch2};
-  const auto b = back.value_or(to);
-  const std::string key = practicum::runKey({"l6 tilt-move", base::shortest(roll), base::shortest(pitch), base::shortest(roll2),
-                                             base::shortest(pitch2), itos(at), back ? base::shortest(b.first) : "-",
-                                             back ? base::shortest(b.second) : "-"},
-                                            code);
+  if (!back) again.reset();
+  // The knobs of each phase after the first turn.
+  std::vector<std::pair<double, double>> knobs = {to};
+  if (back) knobs.push_back(*back);
+  if (again) knobs.push_back(*again);
+  std::string turns;
+  for (const auto &k : knobs) turns += " " + base::shortest(k.first) + " " + base::shortest(k.second);
+  const std::string key = practicum::runKey({"l6 tilt-move", base::shortest(roll), base::shortest(pitch), itos(at), turns}, code);
   // The windows' ends, kept with the run.
   auto rec = memo().get(key, [&] {
     L6Rec r;
@@ -839,10 +856,10 @@ Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double
         for (auto &[name, values] : r.samples)
           if (auto v = machine->global(name)) values.push_back(*v);
       if (phase == 0) {
-        if (t >= at) turnTo(bd, to, t);
+        if (t >= at) turnTo(bd, knobs[0], t);
         return;
       }
-      const auto want = phase == 1 ? to : b;
+      const auto want = knobs[size_t(phase - 1)];
       bool near = false;
       const auto &rs = r.of("roll"), &ps = r.of("pitch");
       if (t >= phaseAt + kSettleMs + kWindowMs && rs.size() >= kWindow && ps.size() >= kWindow) {
@@ -853,11 +870,11 @@ Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double
       }
       if (!near && t < phaseAt + kTiltJudgedAfterMs + kWindowMs) return;
       r.endsMs.push_back(t);
-      if (phase == 1 && back) turnTo(bd, b, t);
+      if (size_t(phase) < knobs.size()) turnTo(bd, knobs[size_t(phase)], t);
       else finished = true;
     };
     o.done = [&finished](sandbox::Board &) { return finished; };
-    const int cap = at + (kTiltJudgedAfterMs + kWindowMs + 20) * (back ? 2 : 1);
+    const int cap = at + (kTiltJudgedAfterMs + kWindowMs + 20) * int(knobs.size());
     r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
     return r;
   });
@@ -879,6 +896,11 @@ Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double
     const auto rs = window(rec->of("roll"), rec->endsMs[1]), ps = window(rec->of("pitch"), rec->endsMs[1]);
     if (auto m = mean(&rs)) t.rollBack = *m / 100;
     if (auto m = mean(&ps)) t.pitchBack = *m / 100;
+  }
+  if (again && rec->endsMs.size() > 2) {
+    const auto rs = window(rec->of("roll"), rec->endsMs[2]), ps = window(rec->of("pitch"), rec->endsMs[2]);
+    if (auto m = mean(&rs)) t.rollAgain = *m / 100;
+    if (auto m = mean(&ps)) t.pitchAgain = *m / 100;
   }
   return t;
 }

@@ -920,6 +920,11 @@ PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const s
 // the side the turn came from, and a step on takes them further off.
 constexpr double kWakeBack[2] = {-10, 37};
 constexpr double k4gBack[2] = {-19, 24};
+// Last a small turn the other way, again just past the tolerance on some axis (52 mg of ay for
+// the wake-up task, 32 mg of ax for the ±4 g one): values that only ever go one way, the lowest
+// or the highest kept, stay behind.
+constexpr double kWakeAgain[2] = {-6, 34};
+constexpr double k4gAgain[2] = {-17, 22};
 
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
@@ -992,7 +997,8 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
   // so values read once after waking fail.
   const std::vector<std::string> names = {"ax", "ay", "az"};
   const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names,
-                               std::make_pair(kWakeBack[0], kWakeBack[1]), turn);
+                               std::make_pair(kWakeBack[0], kWakeBack[1]), turn,
+                               std::make_pair(kWakeAgain[0], kWakeAgain[1]));
   if (mv->run.failed()) return mv->run.verdict();
   const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
   const int K = countsPerG(*b.dev);
@@ -1001,7 +1007,7 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * K));
     return M;
   };
-  const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack);
+  const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack), G = model(kWakeAgain);
   if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs + shift, kMpuMoveEndMs + shift)) {
     sandbox::Lab4Cfg start;
     start.defaults();
@@ -1010,9 +1016,12 @@ PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
     return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
   }
-  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs + shift))
+  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs + shift, kMpuBackEndMs + shift))
     return tiltUnfollowed(kWakeMoved, kWakeBack, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(B) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(B) + ")", true);
+  if (const auto A = prMpuOffAfter(*mv, names, G, 0.03 * K, kMpuAgainJudgedFromMs + shift))
+    return tiltUnfollowed(kWakeBack, kWakeAgain, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(G) + ")",
+                          "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(G) + ")", true);
   return first;
 }
 
@@ -1079,7 +1088,7 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   const int64_t turn = prMpuTurnAfter(mgRun(ctx.code, k4gRoll, k4gPitch)->run.endMs),
                 shift = (turn + 19) / 20 * 20 - kMpuTurnMs;
   const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names,
-                               std::make_pair(k4gBack[0], k4gBack[1]), turn);
+                               std::make_pair(k4gBack[0], k4gBack[1]), turn, std::make_pair(k4gAgain[0], k4gAgain[1]));
   if (mv->run.failed()) return mv->run.verdict();
   std::vector<int64_t> A, M;
   mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
@@ -1089,8 +1098,12 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
   }
   mgOf(*mv, k4gBack[0], k4gBack[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs + shift))
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs + shift, kMpuBackEndMs + shift))
     return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
+  mgOf(*mv, k4gAgain[0], k4gAgain[1], A, M);
+  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuAgainJudgedFromMs + shift))
+    return tiltUnfollowed(k4gBack, k4gAgain, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
                           "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
   mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
@@ -1131,7 +1144,7 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   // has read the sensor by then.
   const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1],
                                    prMpuTiltRun(ctx.code, kTilts[0][0], kTilts[0][1]).rec->run.endMs,
-                                   std::make_pair(kTiltBack[0], kTiltBack[1]));
+                                   std::make_pair(kTiltBack[0], kTiltBack[1]), std::make_pair(kTiltMoved[0], kTiltMoved[1]));
   if (mv.rec->run.failed()) return mv.rec->run.verdict();
   const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
   if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1) {
@@ -1159,6 +1172,11 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   if (std::fabs(Xb - kTiltBack[0]) > 1 || std::fabs(Yb - kTiltBack[1]) > 1)
     return tiltUnfollowed(kTiltMoved, kTiltBack, "roll " + num(Xb, 1, true) + "°, pitch " + num(Yb, 1, true) + "°",
                           "roll " + num(Xb, 1, false) + "°, pitch " + num(Yb, 1, false) + "°", true);
+  // Then back by as much: angles that only ever go one way (the lowest kept) stay behind.
+  const double Xa = mv.rollAgain.value_or(0), Ya = mv.pitchAgain.value_or(0);
+  if (std::fabs(Xa - kTiltMoved[0]) > 1 || std::fabs(Ya - kTiltMoved[1]) > 1)
+    return tiltUnfollowed(kTiltBack, kTiltMoved, "roll " + num(Xa, 1, true) + "°, pitch " + num(Ya, 1, true) + "°",
+                          "roll " + num(Xa, 1, false) + "°, pitch " + num(Ya, 1, false) + "°", true);
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

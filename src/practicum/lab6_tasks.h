@@ -177,12 +177,19 @@ inline constexpr int64_t kMpuSettledMs = kMpuTurnMs + 1250, kMpuMoveEndMs = kMpu
 inline constexpr int64_t kMpuBackAtMs = kMpuMoveEndMs + 10;  // a step's end
 inline constexpr int64_t kMpuBackSettledMs = kMpuBackAtMs + 1250, kMpuBackEndMs = kMpuBackSettledMs + 3100,
                          kMpuBackJudgedFromMs = kMpuBackSettledMs + 2100;
+// Last a small turn the other way, judged the same way again: values that only ever go one way
+// (the lowest or highest kept) stay behind.
+inline constexpr int64_t kMpuAgainAtMs = kMpuBackEndMs + 10;
+inline constexpr int64_t kMpuAgainSettledMs = kMpuAgainAtMs + 1250, kMpuAgainEndMs = kMpuAgainSettledMs + 3100,
+                         kMpuAgainJudgedFromMs = kMpuAgainSettledMs + 2100;
 // The first turn at turnMs (kMpuTurnMs or later; every time above moves by the difference), with
-// `back` given the second, small turn to it at kMpuBackAtMs, the run lasting to kMpuBackEndMs.
+// `back` given the second, small turn to it at kMpuBackAtMs, the run lasting to kMpuBackEndMs, and
+// with `again` the third to it at kMpuAgainAtMs, the run lasting to kMpuAgainEndMs.
 std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
                                           const std::vector<std::string> &watch = {},
                                           std::optional<std::pair<double, double>> back = std::nullopt,
-                                          int64_t turnMs = kMpuTurnMs);
+                                          int64_t turnMs = kMpuTurnMs,
+                                          std::optional<std::pair<double, double>> again = std::nullopt);
 // Where the move run turns for a program whose first right reading came at readMs.
 constexpr int64_t prMpuTurnAfter(int64_t readMs) { return readMs + 20 > kMpuTurnMs ? readMs + 20 : kMpuTurnMs; }
 // The first sampled values of `names` from fromMs on (before toMs) further than tol from `want`;
@@ -195,6 +202,8 @@ struct Tilt {
   std::optional<double> roll, pitch;
   // A move run's means after its small step back, when it took one.
   std::optional<double> rollBack, pitchBack;
+  // And after its last small turn the other way, when it took one.
+  std::optional<double> rollAgain, pitchAgain;
   std::shared_ptr<const L6Rec> rec;
 };
 // Until the program's roll and pitch, averaged over the statement's 0.8 s, have held the tilt
@@ -203,13 +212,15 @@ struct Tilt {
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
 // The tilt moved to (roll2, pitch2) at turnMs (1 s, or once the plain run at that tilt has held
 // the angles, for a program that starts late), then held until the program's angles, averaged
-// over 500 ms, are within 1° of the knobs (looked at from 1 s after the turn), or at most until a
+// over 500 ms, are within 1° of the knobs (looked at from 750 ms after the turn), or at most until a
 // program at the slowest pace (a reading every 2 s) has read the settled bench and 500 ms more:
 // the means of the last 500 ms.
 inline constexpr int kTiltTurnMs = 1000, kTiltJudgedAfterMs = 1250 + practicum::kSlowestPaceMs + 150;
 // With `back`, the knobs then turn a little (just past the tolerance) at the end of that window,
 // and the means of the same window after that turn are rollBack and pitchBack.
+// With `again` as well, a third such turn to it: rollAgain and pitchAgain.
 Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2,
-                      int turnMs = kTiltTurnMs, std::optional<std::pair<double, double>> back = std::nullopt);
+                      int turnMs = kTiltTurnMs, std::optional<std::pair<double, double>> back = std::nullopt,
+                      std::optional<std::pair<double, double>> again = std::nullopt);
 
 }  // namespace practicum_lab6

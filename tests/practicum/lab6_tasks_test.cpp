@@ -927,6 +927,21 @@ TEST(Lab6Mpu, Verdicts) {
                     "            roll = r;\n            pitch = p;\n        }\n"}}),
        "fail: The tilt moved from (13°, -23°) to (11.8°, -24.2°) later in the run, and the lines after that show roll "
        "13.1°, pitch -23.0° — the reading does not follow the input"},
+      // The lowest value kept, on each axis and angle: right while the knobs turn one way only.
+      {"pr_mpu_tilt",
+       edit(tilt, {{"int roll, pitch;", "int roll, pitch, first = 1;"},
+                   {"        roll = atan2_cd(ay, az);            // roll is about X\n"
+                    "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));           // pitch is about Y\n",
+                    "        int r = atan2_cd(ay, az), p = atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                    "        if (first || r < roll) roll = r;\n        if (first || p < pitch) pitch = p;\n"
+                    "        if (az) first = 0;\n"}}),
+       "fail: The tilt moved from (11.8°, -24.2°) to (13°, -23°) later in the run, and the lines after that show roll "},
+      {"pr_mpu_wake",
+       edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, first = 1;"},
+                                       {"        ax = word(0);\n        ay = word(2);\n        az = word(4);\n",
+                                        "        if (first || word(0) < ax) ax = word(0);\n        if (first || word(2) < ay) ay = word(2);\n"
+                                        "        if (first || word(4) < az) az = word(4);\n        if (word(4)) first = 0;\n"}}),
+       "fail: The tilt moved from (-10°, 37°) to (-6°, 34°) later in the run, and the lines after that show ax ay az = "},
       {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    mpu_set(0x6B, 0x00);", "    delay_ms(2900);\n    mpu_set(0x6B, 0x00);"}}),
        "ok: The sensor is awake: "},
       // Every 2 s, in the phase that reads 10 ms after the small turn: the next reading comes in time.
