@@ -717,28 +717,89 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
   return l6RunUntil(Stand::mpu6050, code, practicum::runCap(1), cfg, read);
 }
 
-std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch,
-                                          std::optional<std::pair<double, double>> back, int64_t turnMs,
-                                          std::optional<std::pair<double, double>> again) {
-  const CfgFn turn = [roll2, pitch2](sandbox::Lab4Cfg &c) {
-    c.lab6.roll = roll2;
-    c.lab6.pitch = pitch2;
-  };
-  // Whole steps, as the run's changes come at step ends.
-  const int at = int((std::max(turnMs, kMpuTurnMs) + 19) / 20 * 20), shift = at - int(kMpuTurnMs);
-  if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs) + shift, cfg, watch, at, turn);
-  const auto knobs = [](std::pair<double, double> k) {
-    return CfgFn([k](sandbox::Lab4Cfg &c) {
-      c.lab6.roll = k.first;
-      c.lab6.pitch = k.second;
-    });
-  };
-  if (!again)
-    return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs) + shift, cfg, watch, at, turn, {}, int(kMpuBackAtMs) + shift,
-                      knobs(*back));
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuAgainEndMs) + shift, cfg, watch, at, turn, {}, int(kMpuBackAtMs) + shift,
-                    knobs(*back), int(kMpuAgainAtMs) + shift, knobs(*again));
+std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn &cfg, int64_t turnMs,
+                                            const std::vector<std::pair<double, double>> &knobs,
+                                            const std::vector<std::string> &names,
+                                            const std::vector<std::vector<int64_t>> &want, double tol) {
+  const int at = int((std::max(turnMs, kMpuTurnMs) + 19) / 20 * 20);
+  constexpr size_t kWindow = kMpuWindowMs / 20 + 1;
+  sandbox::Lab4Cfg probe;
+  probe.defaults();
+  if (cfg) cfg(probe);
+  std::string turns;
+  for (size_t i = 0; i < knobs.size(); ++i) {
+    turns += " " + base::shortest(knobs[i].first) + " " + base::shortest(knobs[i].second) + " [";
+    for (int64_t w : i < want.size() ? want[i] : std::vector<int64_t>{}) turns += " " + itos(w);
+    turns += "]";
+  }
+  const std::string key = practicum::runKey(
+      {"l6 mpu-phases", l6Key(probe.lab6), itos(at), turns, "[" + words(names, ", ") + "]", base::shortest(tol)}, code);
+  return memo().get(key, [&] {
+    L6Rec r;
+    for (const std::string &n : names) r.samples.emplace_back(n, std::vector<int64_t>{});
+    sandbox::Machine *machine = nullptr;
+    size_t phase = 0;
+    int phaseAt = 0;
+    bool finished = knobs.empty();
+    practicum::RunOpts o;
+    o.init = [&cfg](sandbox::Board &bd) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.defaults();
+      if (cfg) cfg(c);
+      if (bd.ext) bd.ext->reset();
+    };
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    const auto turnTo = [&](sandbox::Board &bd, int t) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.lab6.roll = knobs[phase].first;
+      c.lab6.pitch = knobs[phase].second;
+      if (machine) machine->poke();
+      ++phase;
+      phaseAt = t;
+    };
+    o.onStep = [&](sandbox::Board &bd) {
+      if (!machine || finished) return;
+      const int t = int(bd.time / sandbox::kTicksPerMs);
+      if (bd.time >= kSampleFromT)
+        for (auto &[name, values] : r.samples)
+          if (auto v = machine->global(name)) values.push_back(*v);
+      if (phase == 0) {
+        if (t >= at) turnTo(bd, t);
+        return;
+      }
+      bool near = false;
+      if (t >= phaseAt + kMpuSettleMs + kMpuWindowMs && phase - 1 < want.size()) {
+        near = true;
+        for (size_t n = 0; near && n < r.samples.size() && n < want[phase - 1].size(); ++n) {
+          const auto &v = r.samples[n].second;
+          if (v.size() < kWindow) near = false;
+          for (size_t k = v.size() >= kWindow ? v.size() - kWindow : v.size(); near && k < v.size(); ++k)
+            near = std::fabs(double(v[k] - want[phase - 1][n])) <= tol;
+        }
+        // A global the program does not have reads as nothing, never as near.
+        if (r.samples.empty() || r.samples.front().second.empty()) near = false;
+      }
+      if (!near && t < phaseAt + kMpuPhaseMaxMs) return;
+      r.endsMs.push_back(t);
+      if (phase < knobs.size()) turnTo(bd, t);
+      else finished = true;
+    };
+    o.done = [&finished](sandbox::Board &) { return finished; };
+    const int cap = at + (kMpuPhaseMaxMs + 20) * int(knobs.size()) + 20;
+    r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+    return r;
+  });
+}
+
+std::optional<std::vector<int64_t>> prMpuPhaseOff(const L6Rec &rec, size_t i, const std::vector<std::string> &names,
+                                                  const std::vector<int64_t> &want, double tol) {
+  if (i >= rec.endsMs.size()) {
+    // The run stopped before the phase ended: what the program holds is judged as zeros.
+    std::vector<int64_t> zeros(names.size(), 0);
+    return zeros;
+  }
+  const int64_t end = rec.endsMs[i];
+  return prMpuOffAfter(rec, names, want, tol, end - kMpuWindowMs + 20, end + 20);
 }
 
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,

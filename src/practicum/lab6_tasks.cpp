@@ -929,7 +929,7 @@ constexpr double k4gAgain[2] = {-17, 22};
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
 // The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
-PrVerdict wakeAt(const std::string &code, bool other, int *readMs = nullptr) {
+PrVerdict wakeAt(const std::string &code, bool other, int *readMs = nullptr, int *countsOfG = nullptr) {
   const CfgFn tilted = other ? cfgOf("mpu_sleep",
                                      [](sandbox::Lab6Cfg &c) {
                                        c.roll = -c.roll;
@@ -949,6 +949,7 @@ PrVerdict wakeAt(const std::string &code, bool other, int *readMs = nullptr) {
   if (rec->run.failed()) return rec->run.verdict();
   if (readMs) *readMs = rec->run.endMs;
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
+  if (countsOfG) *countsOfG = countsPerG(*b.dev);
   if (b.dev->asleep())
     return {false, "PWR_MGMT_1: бит SLEEP стоит — датчик спит, данные не обновляются.",
             "PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."};
@@ -985,41 +986,40 @@ PrVerdict wakeAt(const std::string &code, bool other, int *readMs = nullptr) {
 constexpr double kWakeMoved[2] = {-7, 34};
 
 PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
-  int readMs = 0;
-  const PrVerdict first = wakeAt(ctx.code, false, &readMs);
+  int readMs = 0, K = 16384;
+  const PrVerdict first = wakeAt(ctx.code, false, &readMs, &K);
   if (!first.ok) return first;
   // A program that starts late is turned once it has read the sensor.
-  const int64_t turn = prMpuTurnAfter(readMs), shift = (turn + 19) / 20 * 20 - kMpuTurnMs;
+  const int64_t turn = prMpuTurnAfter(readMs);
   // The mirrored roll with a pitch puts ax and ay below zero.
   const PrVerdict other = wakeAt(ctx.code, true);
   if (!other.ok) return other;
-  // The tilt turned after the run: the words the program holds at the end are the new tilt's,
-  // so values read once after waking fail.
+  // The tilt turned after the run, then on a little, then back a little: the words the program
+  // holds at the end of each are the new tilt's, so values read once after waking, held until
+  // they move far, or kept lowest or highest fail.
   const std::vector<std::string> names = {"ax", "ay", "az"};
-  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names,
-                               std::make_pair(kWakeBack[0], kWakeBack[1]), turn,
-                               std::make_pair(kWakeAgain[0], kWakeAgain[1]));
-  if (mv->run.failed()) return mv->run.verdict();
-  const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
-  const int K = countsPerG(*b.dev);
+  sandbox::Lab4Cfg start;
+  start.defaults();
+  cfgOf("mpu_sleep")(start);
   const auto model = [K](const double (&t)[2]) {
     std::vector<int64_t> M;
     for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * K));
     return M;
   };
   const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack), G = model(kWakeAgain);
-  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs + shift, kMpuMoveEndMs + shift)) {
-    sandbox::Lab4Cfg start;
-    start.defaults();
-    cfgOf("mpu_sleep")(start);
+  const auto mv = prMpuPhasesRun(ctx.code, cfgOf("mpu_sleep"), turn,
+                                 {{kWakeMoved[0], kWakeMoved[1]}, {kWakeBack[0], kWakeBack[1]}, {kWakeAgain[0], kWakeAgain[1]}},
+                                 names, {M, B, G}, 0.03 * K);
+  if (mv->run.failed()) return mv->run.verdict();
+  if (const auto A = prMpuPhaseOff(*mv, 0, names, M, 0.03 * K)) {
     const double from[2] = {start.lab6.roll, start.lab6.pitch};
     return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
   }
-  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs + shift, kMpuBackEndMs + shift))
+  if (const auto A = prMpuPhaseOff(*mv, 1, names, B, 0.03 * K))
     return tiltUnfollowed(kWakeMoved, kWakeBack, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(B) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(B) + ")", true);
-  if (const auto A = prMpuOffAfter(*mv, names, G, 0.03 * K, kMpuAgainJudgedFromMs + shift))
+  if (const auto A = prMpuPhaseOff(*mv, 2, names, G, 0.03 * K))
     return tiltUnfollowed(kWakeBack, kWakeAgain, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(G) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(G) + ")", true);
   return first;
@@ -1082,29 +1082,33 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, k4gRoll, k4gPitch, false)) return *v;
   // The mirrored tilt, where ax and ay are below zero: a conversion that drops the sign fails there.
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
-  // The tilt turned after the run: the values the program holds at the end are the new tilt's.
+  // The tilt turned after the run, then on a little, then back a little: the values the program
+  // holds at the end of each are the new tilt's.
   const std::vector<std::string> names = {"ax_mg", "ay_mg", "az_mg"};
   // A program that starts late is turned once it has read the sensor.
-  const int64_t turn = prMpuTurnAfter(mgRun(ctx.code, k4gRoll, k4gPitch)->run.endMs),
-                shift = (turn + 19) / 20 * 20 - kMpuTurnMs;
-  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names,
-                               std::make_pair(k4gBack[0], k4gBack[1]), turn, std::make_pair(k4gAgain[0], k4gAgain[1]));
+  const int64_t turn = prMpuTurnAfter(mgRun(ctx.code, k4gRoll, k4gPitch)->run.endMs);
+  const auto modelMg = [](const double (&t)[2]) {
+    std::vector<int64_t> M;
+    for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * 1000));
+    return M;
+  };
+  const std::vector<int64_t> M1 = modelMg(k4gMoved), M2 = modelMg(k4gBack), M3 = modelMg(k4gAgain);
+  const auto mv = prMpuPhasesRun(ctx.code, tilt(k4gRoll, k4gPitch), turn,
+                                 {{k4gMoved[0], k4gMoved[1]}, {k4gBack[0], k4gBack[1]}, {k4gAgain[0], k4gAgain[1]}}, names,
+                                 {M1, M2, M3}, kMgTol);
   if (mv->run.failed()) return mv->run.verdict();
-  std::vector<int64_t> A, M;
-  mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs + shift, kMpuMoveEndMs + shift)) {
+  if (const auto off = prMpuPhaseOff(*mv, 0, names, M1, kMgTol)) {
     const double from[2] = {k4gRoll, k4gPitch};
-    return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
-                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
+    return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M1) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M1) + " mg)");
   }
-  mgOf(*mv, k4gBack[0], k4gBack[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs + shift, kMpuBackEndMs + shift))
-    return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
-                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
-  mgOf(*mv, k4gAgain[0], k4gAgain[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuAgainJudgedFromMs + shift))
-    return tiltUnfollowed(k4gBack, k4gAgain, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
-                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
+  if (const auto off = prMpuPhaseOff(*mv, 1, names, M2, kMgTol))
+    return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M2) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M2) + " mg)", true);
+  if (const auto off = prMpuPhaseOff(*mv, 2, names, M3, kMgTol))
+    return tiltUnfollowed(k4gBack, k4gAgain, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M3) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M3) + " mg)", true);
+  std::vector<int64_t> A, M;
   mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};

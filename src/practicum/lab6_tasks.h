@@ -164,32 +164,23 @@ std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg)
 std::shared_ptr<const L6Rec> prMpuReadRun(
     const std::string &code, const CfgFn &cfg, const std::string &key, const std::vector<std::string> &names,
     std::function<bool(const sandbox::Board &, const std::vector<int64_t> &)> right);
-// The wake-up and scale tasks turn the knobs at 500 ms, or once the program has first read the
-// sensor right when it starts later (the schedule moves by as much). The bench follows within
-// 1.25 s (its 250 ms time constant), and a program may read at any pace down to once every 2 s:
-// the values it holds from 2.1 s after that (a read at that pace, and its few ms of work) for 1 s
-// must be the new tilt's.
+// The wake-up and scale tasks' moves: the knobs turn to each of `knobs` in turn, the first at
+// turnMs (kMpuTurnMs, or later for a program that starts late). The bench follows within
+// kMpuSettleMs (its 250 ms time constant); a turn's phase ends once every value of `names` sampled
+// over the last kMpuWindowMs is within tol of the phase's `want`, looked at from the bench's
+// settling on, or at the latest kMpuPhaseMaxMs after the turn: time for a program that reads every
+// 2 s (and its few ms of work) to have read the settled bench, and a window more. The next turn
+// comes at a phase's end; rec.endsMs holds them.
 inline constexpr int64_t kMpuTurnMs = 500;
-inline constexpr int64_t kMpuSettledMs = kMpuTurnMs + 1250, kMpuMoveEndMs = kMpuSettledMs + 3100,
-                         kMpuJudgedFromMs = kMpuSettledMs + 2100;
-// Then the knobs turn back a few degrees, a step just past the tolerance on some axis, judged
-// the same way: values held until they differ by far more than the tolerance stay behind.
-inline constexpr int64_t kMpuBackAtMs = kMpuMoveEndMs + 10;  // a step's end
-inline constexpr int64_t kMpuBackSettledMs = kMpuBackAtMs + 1250, kMpuBackEndMs = kMpuBackSettledMs + 3100,
-                         kMpuBackJudgedFromMs = kMpuBackSettledMs + 2100;
-// Last a small turn the other way, judged the same way again: values that only ever go one way
-// (the lowest or highest kept) stay behind.
-inline constexpr int64_t kMpuAgainAtMs = kMpuBackEndMs + 10;
-inline constexpr int64_t kMpuAgainSettledMs = kMpuAgainAtMs + 1250, kMpuAgainEndMs = kMpuAgainSettledMs + 3100,
-                         kMpuAgainJudgedFromMs = kMpuAgainSettledMs + 2100;
-// The first turn at turnMs (kMpuTurnMs or later; every time above moves by the difference), with
-// `back` given the second, small turn to it at kMpuBackAtMs, the run lasting to kMpuBackEndMs, and
-// with `again` the third to it at kMpuAgainAtMs, the run lasting to kMpuAgainEndMs.
-std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch = {},
-                                          std::optional<std::pair<double, double>> back = std::nullopt,
-                                          int64_t turnMs = kMpuTurnMs,
-                                          std::optional<std::pair<double, double>> again = std::nullopt);
+inline constexpr int kMpuSettleMs = 1250, kMpuWindowMs = 500, kMpuPhaseMaxMs = kMpuSettleMs + 2100 + 1000;
+std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn &cfg, int64_t turnMs,
+                                            const std::vector<std::pair<double, double>> &knobs,
+                                            const std::vector<std::string> &names,
+                                            const std::vector<std::vector<int64_t>> &want, double tol);
+// The values of a phases run's phase i, over its last window, that are off by more than tol:
+// none when they all are within it.
+std::optional<std::vector<int64_t>> prMpuPhaseOff(const L6Rec &rec, size_t i, const std::vector<std::string> &names,
+                                                  const std::vector<int64_t> &want, double tol);
 // Where the move run turns for a program whose first right reading came at readMs.
 constexpr int64_t prMpuTurnAfter(int64_t readMs) { return readMs + 20 > kMpuTurnMs ? readMs + 20 : kMpuTurnMs; }
 // The first sampled values of `names` from fromMs on (before toMs) further than tol from `want`;
