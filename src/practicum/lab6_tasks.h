@@ -45,7 +45,7 @@ struct L6Rec {
   int keysShiftMs = 0;
   // A keypad run's terminal lines with the ms each completed at.
   practicum::TermLines keyLines;
-  // A tilt move run's: where each of its judged windows ended, ms.
+  // A move run of the MPU6050 tasks: where each of its judged phases ended, ms.
   std::vector<int> endsMs;
 
   sandbox::Machine *machine() const { return run.machine(); }
@@ -191,7 +191,7 @@ std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::v
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
 struct Tilt {
   std::optional<double> roll, pitch;
-  // A move run's means after its small step back, when it took one.
+  // A move run's means after its small step on, when it took one.
   std::optional<double> rollBack, pitchBack;
   // And after its last small turn the other way, when it took one.
   std::optional<double> rollAgain, pitchAgain;
@@ -207,8 +207,8 @@ Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
 // program at the slowest pace (a reading every 2 s) has read the settled bench and 500 ms more:
 // the means of the last 500 ms.
 inline constexpr int kTiltTurnMs = 1000, kTiltJudgedAfterMs = 1250 + practicum::kSlowestPaceMs + 150;
-// With `back`, the knobs then turn a little (just past the tolerance) at the end of that window,
-// and the means of the same window after that turn are rollBack and pitchBack.
+// With `back`, the knobs then turn a little (just past the tolerance) at the end of that window and
+// are judged the same way: rollBack and pitchBack.
 // With `again` as well, a third such turn to it: rollAgain and pitchAgain.
 Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2,
                       int turnMs = kTiltTurnMs, std::optional<std::pair<double, double>> back = std::nullopt,
