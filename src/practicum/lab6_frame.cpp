@@ -781,7 +781,8 @@ std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn
       }
       if (!near && t < phaseAt + kMpuPhaseMaxMs) return;
       r.endsMs.push_back(t);
-      if (phase < knobs.size()) turnTo(bd, t);
+      // A phase the values never caught up with decides the check: no further turn is needed.
+      if (near && phase < knobs.size()) turnTo(bd, t);
       else finished = true;
     };
     o.done = [&finished](sandbox::Board &) { return finished; };
@@ -931,7 +932,8 @@ Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double
       }
       if (!near && t < phaseAt + kTiltJudgedAfterMs + kWindowMs) return;
       r.endsMs.push_back(t);
-      if (size_t(phase) < knobs.size()) turnTo(bd, knobs[size_t(phase)], t);
+      // A phase the angles never caught up with decides the check: no further turn is needed.
+      if (near && size_t(phase) < knobs.size()) turnTo(bd, knobs[size_t(phase)], t);
       else finished = true;
     };
     o.done = [&finished](sandbox::Board &) { return finished; };
