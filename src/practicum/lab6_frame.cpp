@@ -73,10 +73,32 @@ std::string l6Key(const sandbox::Lab6Cfg &c) {
 
 namespace {
 
+// The keypad's scripted presses wait for the program to scan, as a person waits for a lock or
+// a terminal to come up: a program may take its time to start (a banner, a power-up pause).
+// The scan shows in the rows: two rows released at different moments (one row low at a time),
+// or all four held low (a scan that idles with every row low until a column falls). Init that
+// lowers and releases all rows at once is no scan. Presses come at the script's own times when
+// the program scans by then, with at least kKpLeadMs after its first scan; else the script moves
+// by the delay. A program that never scans gets the presses kLatestFirstMs late.
+constexpr int kKpLeadMs = 100;
+bool kpScanning(const sandbox::Board &b) {
+  const auto *kp = dynamic_cast<const sandbox::KeypadBench *>(b.ext.get());
+  if (!kp) return true;
+  if (std::all_of(kp->rowWasLow.begin(), kp->rowWasLow.end(), [](bool low) { return low; })) return true;
+  int64_t seen = sandbox::KeypadBench::kFarPast;
+  for (int64_t t : kp->rowReleasedAt) {
+    if (t == sandbox::KeypadBench::kFarPast) continue;
+    if (seen != sandbox::KeypadBench::kFarPast && t != seen) return true;
+    seen = t;
+  }
+  return false;
+}
+
 // l6Run, and with move the settings changed by it at moveMs.
 std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, int ms, const CfgFn &cfg,
                                         const std::vector<std::string> &watch, int moveMs, const CfgFn &move,
-                                        const L6Until &until = {}, int earlyMs = -1, const CfgFn &early = {}) {
+                                        const L6Until &until = {}, int earlyMs = -1, const CfgFn &early = {},
+                                        int thenMs = -1, const CfgFn &then = {}) {
   sandbox::Lab4Cfg probe;
   probe.defaults();
   if (cfg) cfg(probe);
@@ -90,6 +112,11 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
     sandbox::Lab4Cfg before = probe;
     early(before);
     moved += " early " + itos(earlyMs) + " " + l6Key(before.lab6);
+  }
+  if (then && thenMs >= 0) {
+    sandbox::Lab4Cfg before = probe;
+    then(before);
+    moved += " then " + itos(thenMs) + " " + l6Key(before.lab6);
   }
   const std::string key = practicum::runKey(
       {"l6", itos(static_cast<int>(stand)), itos(ms), l6Key(probe.lab6) + moved, "[" + words(watch, ", ") + "]",
@@ -121,9 +148,46 @@ std::shared_ptr<const L6Rec> l6RunMoved(Stand stand, const std::string &code, in
       };
     }
     if (early && earlyMs >= 0) o.later.push_back({earlyMs, [&early](sandbox::Board &b) { early(cfgOfBoard(b)); }});
+    if (then && thenMs >= 0) o.later.push_back({thenMs, [&then](sandbox::Board &b) { then(cfgOfBoard(b)); }});
     if (until.done)
       o.done = [&until, &machine](sandbox::Board &b) { return machine && until.done(b, *machine); };
-    rec.run = practicum::prRun(stand, code, ms, o);
+    // The keypad's presses held back until the program scans; the run lasts ms after the moved
+    // script's start, and an ending of the caller's sees its times moved as well.
+    const std::vector<sandbox::Lab6Key> script = stand == Stand::keypad ? probe.lab6.keyScript : std::vector<sandbox::Lab6Key>{};
+    int runMs = ms;
+    if (!script.empty()) {
+      int64_t first = INT64_MAX;
+      for (const sandbox::Lab6Key &k : script) first = std::min(first, k.ms);
+      runMs = ms + practicum::kLatestFirstMs;
+      const auto init = o.init;
+      o.init = [init](sandbox::Board &b) {
+        init(b);
+        cfgOfBoard(b).lab6.keyScript.clear();
+      };
+      const auto step = o.onStep;
+      o.onStep = [step, &rec, &machine, script, first](sandbox::Board &b) {
+        if (!rec.keysPlaced) {
+          const int64_t t = b.time / sandbox::kTicksPerMs;
+          if (kpScanning(b) || t >= practicum::kLatestFirstMs) {
+            rec.keysShiftMs = int(std::max<int64_t>(0, t + kKpLeadMs - first));
+            std::vector<sandbox::Lab6Key> moved = script;
+            for (sandbox::Lab6Key &k : moved) k.ms += rec.keysShiftMs;
+            cfgOfBoard(b).lab6.keyScript = std::move(moved);
+            rec.keysPlaced = true;
+            if (machine) machine->poke();
+          }
+        }
+        rec.keyLines.take(b);
+        step(b);
+      };
+      const auto done = o.done;
+      o.done = [done, &rec, ms](sandbox::Board &b) {
+        if (!rec.keysPlaced) return false;
+        if (done && done(b)) return true;
+        return b.time >= int64_t(ms + rec.keysShiftMs) * sandbox::kTicksPerMs;
+      };
+    }
+    rec.run = practicum::prRun(stand, code, runMs, o);
     return rec;
   });
 }
@@ -635,7 +699,7 @@ namespace {
 // The tilt task's knobs turn at 1 s; its angles are judged over the last 500 ms of the run,
 // 2 s after the turn: by then the bench (its 250 ms time constant) and a program's filter as
 // wide as the statement's 0.8 s average have settled within a tenth of a degree's step.
-constexpr int kMpuMs = 500, kTiltMs = 1000, kTiltMoveMs = 2500;
+constexpr int kMpuMs = 500;
 }
 
 std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg) {
@@ -653,19 +717,90 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
   return l6RunUntil(Stand::mpu6050, code, practicum::runCap(1), cfg, read);
 }
 
-std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch,
-                                          std::optional<std::pair<double, double>> back) {
-  const CfgFn turn = [roll2, pitch2](sandbox::Lab4Cfg &c) {
-    c.lab6.roll = roll2;
-    c.lab6.pitch = pitch2;
-  };
-  if (!back) return l6RunMoved(Stand::mpu6050, code, int(kMpuMoveEndMs), cfg, watch, kMpuMs, turn);
-  return l6RunMoved(Stand::mpu6050, code, int(kMpuBackEndMs), cfg, watch, kMpuMs, turn, {}, int(kMpuBackAtMs),
-                    [b = *back](sandbox::Lab4Cfg &c) {
-                      c.lab6.roll = b.first;
-                      c.lab6.pitch = b.second;
-                    });
+std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn &cfg, int64_t turnMs,
+                                            const std::vector<std::pair<double, double>> &knobs,
+                                            const std::vector<std::string> &names,
+                                            const std::vector<std::vector<int64_t>> &want, double tol) {
+  const int at = int((std::max(turnMs, kMpuTurnMs) + 19) / 20 * 20);
+  constexpr size_t kWindow = kMpuWindowMs / 20 + 1;
+  sandbox::Lab4Cfg probe;
+  probe.defaults();
+  if (cfg) cfg(probe);
+  std::string turns;
+  for (size_t i = 0; i < knobs.size(); ++i) {
+    turns += " " + base::shortest(knobs[i].first) + " " + base::shortest(knobs[i].second) + " [";
+    for (int64_t w : i < want.size() ? want[i] : std::vector<int64_t>{}) turns += " " + itos(w);
+    turns += "]";
+  }
+  const std::string key = practicum::runKey(
+      {"l6 mpu-phases", l6Key(probe.lab6), itos(at), turns, "[" + words(names, ", ") + "]", base::shortest(tol)}, code);
+  return memo().get(key, [&] {
+    L6Rec r;
+    for (const std::string &n : names) r.samples.emplace_back(n, std::vector<int64_t>{});
+    sandbox::Machine *machine = nullptr;
+    size_t phase = 0;
+    int phaseAt = 0;
+    bool finished = knobs.empty();
+    practicum::RunOpts o;
+    o.init = [&cfg](sandbox::Board &bd) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.defaults();
+      if (cfg) cfg(c);
+      if (bd.ext) bd.ext->reset();
+    };
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    const auto turnTo = [&](sandbox::Board &bd, int t) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.lab6.roll = knobs[phase].first;
+      c.lab6.pitch = knobs[phase].second;
+      if (machine) machine->poke();
+      ++phase;
+      phaseAt = t;
+    };
+    o.onStep = [&](sandbox::Board &bd) {
+      if (!machine || finished) return;
+      const int t = int(bd.time / sandbox::kTicksPerMs);
+      if (bd.time >= kSampleFromT)
+        for (auto &[name, values] : r.samples)
+          if (auto v = machine->global(name)) values.push_back(*v);
+      if (phase == 0) {
+        if (t >= at) turnTo(bd, t);
+        return;
+      }
+      bool near = false;
+      if (t >= phaseAt + kMpuSettleMs + kMpuWindowMs && phase - 1 < want.size()) {
+        near = true;
+        for (size_t n = 0; near && n < r.samples.size() && n < want[phase - 1].size(); ++n) {
+          const auto &v = r.samples[n].second;
+          if (v.size() < kWindow) near = false;
+          for (size_t k = v.size() >= kWindow ? v.size() - kWindow : v.size(); near && k < v.size(); ++k)
+            near = std::fabs(double(v[k] - want[phase - 1][n])) <= tol;
+        }
+        // A global the program does not have reads as nothing, never as near.
+        if (r.samples.empty() || r.samples.front().second.empty()) near = false;
+      }
+      if (!near && t < phaseAt + kMpuPhaseMaxMs) return;
+      r.endsMs.push_back(t);
+      // A phase the values never caught up with decides the check: no further turn is needed.
+      if (near && phase < knobs.size()) turnTo(bd, t);
+      else finished = true;
+    };
+    o.done = [&finished](sandbox::Board &) { return finished; };
+    const int cap = at + (kMpuPhaseMaxMs + 20) * int(knobs.size()) + 20;
+    r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+    return r;
+  });
+}
+
+std::optional<std::vector<int64_t>> prMpuPhaseOff(const L6Rec &rec, size_t i, const std::vector<std::string> &names,
+                                                  const std::vector<int64_t> &want, double tol) {
+  if (i >= rec.endsMs.size()) {
+    // The run stopped before the phase ended: what the program holds is judged as zeros.
+    std::vector<int64_t> zeros(names.size(), 0);
+    return zeros;
+  }
+  const int64_t end = rec.endsMs[i];
+  return prMpuOffAfter(rec, names, want, tol, end - kMpuWindowMs + 20, end + 20);
 }
 
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
@@ -736,22 +871,100 @@ Tilt prMpuTiltRun(const std::string &code, double roll, double pitch) {
   return t;
 }
 
-Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2) {
+Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2, int turnMs,
+                      std::optional<std::pair<double, double>> back, std::optional<std::pair<double, double>> again) {
+  const int at = (std::max(turnMs, kTiltTurnMs) + 19) / 20 * 20;
+  // The angles are looked at once a whole window lies past the turn and the bench has made most
+  // of its way (its 250 ms time constant): from then on a window within 1° of the knobs ends the phase.
+  constexpr int kSettleMs = 250, kWindowMs = 500;
+  constexpr size_t kWindow = kWindowMs / 20 + 1;
+  const std::pair<double, double> to{roll2, pitch2};
+  if (!back) again.reset();
+  // The knobs of each phase after the first turn.
+  std::vector<std::pair<double, double>> knobs = {to};
+  if (back) knobs.push_back(*back);
+  if (again) knobs.push_back(*again);
+  std::string turns;
+  for (const auto &k : knobs) turns += " " + base::shortest(k.first) + " " + base::shortest(k.second);
+  const std::string key = practicum::runKey({"l6 tilt-move", base::shortest(roll), base::shortest(pitch), itos(at), turns}, code);
+  // The windows' ends, kept with the run.
+  auto rec = memo().get(key, [&] {
+    L6Rec r;
+    r.samples = {{"roll", {}}, {"pitch", {}}};
+    sandbox::Machine *machine = nullptr;
+    int phase = 0, phaseAt = 0;
+    bool finished = false;
+    practicum::RunOpts o;
+    o.init = [roll, pitch](sandbox::Board &bd) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.defaults();
+      c.lab6.roll = roll;
+      c.lab6.pitch = pitch;
+      if (bd.ext) bd.ext->reset();
+    };
+    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+    const auto turnTo = [&](sandbox::Board &bd, std::pair<double, double> knobs, int t) {
+      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+      c.lab6.roll = knobs.first;
+      c.lab6.pitch = knobs.second;
+      if (machine) machine->poke();
+      ++phase;
+      phaseAt = t;
+    };
+    o.onStep = [&](sandbox::Board &bd) {
+      if (!machine || finished) return;
+      const int t = int(bd.time / sandbox::kTicksPerMs);
+      if (bd.time >= kSampleFromT)
+        for (auto &[name, values] : r.samples)
+          if (auto v = machine->global(name)) values.push_back(*v);
+      if (phase == 0) {
+        if (t >= at) turnTo(bd, knobs[0], t);
+        return;
+      }
+      const auto want = knobs[size_t(phase - 1)];
+      bool near = false;
+      const auto &rs = r.of("roll"), &ps = r.of("pitch");
+      if (t >= phaseAt + kSettleMs + kWindowMs && rs.size() >= kWindow && ps.size() >= kWindow) {
+        double sr = 0, sp = 0;
+        for (size_t i = rs.size() - kWindow; i < rs.size(); ++i) sr += double(rs[i]);
+        for (size_t i = ps.size() - kWindow; i < ps.size(); ++i) sp += double(ps[i]);
+        near = std::fabs(sr / kWindow / 100 - want.first) <= 1 && std::fabs(sp / kWindow / 100 - want.second) <= 1;
+      }
+      if (!near && t < phaseAt + kTiltJudgedAfterMs + kWindowMs) return;
+      r.endsMs.push_back(t);
+      // A phase the angles never caught up with decides the check: no further turn is needed.
+      if (near && size_t(phase) < knobs.size()) turnTo(bd, knobs[size_t(phase)], t);
+      else finished = true;
+    };
+    o.done = [&finished](sandbox::Board &) { return finished; };
+    const int cap = at + (kTiltJudgedAfterMs + kWindowMs + 20) * int(knobs.size());
+    r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+    return r;
+  });
   Tilt t;
-  t.rec = l6RunMoved(Stand::mpu6050, code, kTiltMs + kTiltMoveMs, tilt(roll, pitch), {"roll", "pitch"}, kTiltMs,
-                     [roll2, pitch2](sandbox::Lab4Cfg &c) {
-                       c.lab6.roll = roll2;
-                       c.lab6.pitch = pitch2;
-                     });
-  // The last 500 ms, once the board has followed the knobs (its 250 ms time constant) and a
-  // filter of the program's has settled; the samples are one a step from 200 ms on.
-  const auto late = [](const std::vector<int64_t> &v) {
-    const size_t from = size_t((kTiltMs + kTiltMoveMs - 500 - kSampleFromT / 72'000) / 20);
-    return v.size() > from ? std::vector<int64_t>(v.begin() + std::ptrdiff_t(from), v.end()) : std::vector<int64_t>{};
+  t.rec = rec;
+  // The samples are one a step from 200 ms on: the window is the last 500 ms before each end.
+  const auto window = [](const std::vector<int64_t> &v, int until) {
+    const size_t to = size_t((until - kSampleFromT / 72'000) / 20) + 1;
+    const size_t from = to >= kWindow ? to - kWindow : 0;
+    return v.size() >= to ? std::vector<int64_t>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to))
+                          : std::vector<int64_t>{};
   };
-  const std::vector<int64_t> roll2s = late(t.rec->of("roll")), pitch2s = late(t.rec->of("pitch"));
-  if (auto m = mean(&roll2s)) t.roll = *m / 100;
-  if (auto m = mean(&pitch2s)) t.pitch = *m / 100;
+  if (!rec->endsMs.empty()) {
+    const auto rs = window(rec->of("roll"), rec->endsMs[0]), ps = window(rec->of("pitch"), rec->endsMs[0]);
+    if (auto m = mean(&rs)) t.roll = *m / 100;
+    if (auto m = mean(&ps)) t.pitch = *m / 100;
+  }
+  if (back && rec->endsMs.size() > 1) {
+    const auto rs = window(rec->of("roll"), rec->endsMs[1]), ps = window(rec->of("pitch"), rec->endsMs[1]);
+    if (auto m = mean(&rs)) t.rollBack = *m / 100;
+    if (auto m = mean(&ps)) t.pitchBack = *m / 100;
+  }
+  if (again && rec->endsMs.size() > 2) {
+    const auto rs = window(rec->of("roll"), rec->endsMs[2]), ps = window(rec->of("pitch"), rec->endsMs[2]);
+    if (auto m = mean(&rs)) t.rollAgain = *m / 100;
+    if (auto m = mean(&ps)) t.pitchAgain = *m / 100;
+  }
   return t;
 }
 

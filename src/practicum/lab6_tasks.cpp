@@ -80,41 +80,89 @@ PrVerdict checkPause(PrCtx &ctx, const PrValues &) {
               (twice ? "" : " A real press in the next row must not vanish: the row needs time to rise, not a filter.")};
 }
 
+// The open-drain runs last past the last press long enough for a program that prints the set
+// at its own pace (a line every 2 s) rather than on each change; once the held set shows, the
+// terminal must keep showing it.
+constexpr int kOdPaceMs = practicum::kSlowestPaceMs + 100;
+
+// The trimmed "keys:" lines of a run that complete within [fromMs, toMs).
+std::vector<std::string> keysLinesIn(const L6Rec &rec, int64_t fromMs, int64_t toMs = INT64_MAX) {
+  std::vector<std::string> out;
+  const auto &lines = rec.keyLines.lines();
+  const auto &ms = rec.keyLines.linesMs();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (ms[i] < fromMs || ms[i] >= toMs) continue;
+    const std::string &l = lines[i];
+    const size_t a = l.find_first_not_of(" \t\r"), e = l.find_last_not_of(" \t\r");
+    if (a != std::string::npos && l.compare(a, 5, "keys:") == 0) out.push_back(l.substr(a, e - a + 1));
+  }
+  return out;
+}
+
 // One run of the open-drain task with two keys of one column held: nothing when there is no
-// short and the terminal lists them, else the verdict.
+// short and the terminal lists them, else the verdict. A key pressed, released and pressed
+// again (`againAt`, the re-press, and the next press kOdAgainMs later) must show anew: a
+// "keys:" line with it alone while it is held the second time.
+constexpr int kOdAgainMs = 2500;
 std::optional<PrVerdict> openDrainOn(const std::string &code, const std::vector<sandbox::Lab6Key> &held,
                                      const std::string &what, const std::string &whatEn) {
-  // The run lasts 600 ms past the last press, as the statement's does.
-  int64_t ms = 0;
-  for (const sandbox::Lab6Key &k : held) ms = std::max(ms, k.ms + 600);
-  const auto rec =
-      l6Run(Stand::keypad, code, int(ms), cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
+  int64_t last = 0;
+  for (const sandbox::Lab6Key &k : held) last = std::max(last, k.ms);
+  // The keys still held at the end; the key tapped first and pressed again later.
+  std::string E = "keys:", again;
+  int64_t againAt = -1;
+  for (const sandbox::Lab6Key &k : held) {
+    if (k.holdMs != 0) again = std::string("keys: ") + kKpLabels[k.key];
+    else if (!again.empty() && againAt < 0 && again == std::string("keys: ") + kKpLabels[k.key]) againAt = k.ms;
+  }
+  for (const sandbox::Lab6Key &k : held)
+    if (k.holdMs == 0) E += std::string(" ") + kKpLabels[k.key];
+  const auto rec = l6Run(Stand::keypad, code, int(last) + kOdPaceMs,
+                         cfgOf("kp_pushpull", [held](sandbox::Lab6Cfg &c) { c.keyScript = held; }));
   if (rec->run.failed()) return rec->run.verdict();
   auto *kp = dynamic_cast<sandbox::KeypadBench *>(rec->run.board().ext.get());
   if (!kp) throw std::logic_error("no keypad on the board");
   const int64_t S = kp->shorts;
-  // The keys still held at the end; a key pressed, released and pressed again must show anew.
-  std::string E = "keys:", again;
-  for (const sandbox::Lab6Key &k : held) {
-    if (k.holdMs == 0) E += std::string(" ") + kKpLabels[k.key];
-    else again = std::string("keys: ") + kKpLabels[k.key];
-  }
   const std::string text = term(rec->run), L = prKpLastKeys(text);
-  if (S == 0 && L == E && (again.empty() || prKpLinesOf(text, again) >= 2)) return std::nullopt;
+  // Where the re-pressed key was held alone, and the keys' last change, as the presses were placed.
+  const int64_t sh = rec->keysShiftMs;
+  bool againShown = againAt < 0;
+  for (const std::string &l : keysLinesIn(*rec, againAt + sh, againAt + kOdAgainMs + sh)) againShown = againShown || l == again;
+  // After the held set first shows, any other set the terminal shows while the keys stay put.
+  std::string strayed;
+  bool settled = false;
+  for (const std::string &l : keysLinesIn(*rec, last + sh)) {
+    settled = settled || l == E;
+    if (settled && l != E && strayed.empty()) strayed = l;
+  }
+  if (S == 0 && L == E && againShown && strayed.empty()) return std::nullopt;
   if (S >= 1)
     return PrVerdict{false,
                      what + "Замыкание строк повторилось " + practicum::ruCount(S, "раз", "раза", "раз") +
                          ": неактивные строки всё ещё тянут вверх.",
                      whatEn + "The rows shorted " + practicum::enCount(S, "time", "times") + ": the idle rows still pull up."};
   const std::string shown = L.empty() ? "—" : practicum::capped(L);
-  if (L == E)
+  if (S == 0 && !strayed.empty())
     return PrVerdict{false,
-                     what + "Замыкания нет, но «" + again + "» в терминале один раз: кнопку отпустили и нажали снова, "
-                            "набор нажатых кнопок сменился ещё раз — напечатайте и его.",
-                     whatEn + "No short, but “" + again + "” shows once in the terminal: the key was released and "
-                              "pressed again, the set of pressed keys changed once more — print it too."};
-  return PrVerdict{false, what + "Замыкания нет, но терминал показывает «" + shown + "» вместо «" + E + "».",
-                   whatEn + "No short, but the terminal shows “" + shown + "” instead of “" + E + "”."};
+                     what + "Замыкания нет, но после «" + E + "» терминал показал «" + practicum::capped(strayed) +
+                         "», хотя кнопки не менялись.",
+                     whatEn + "No short, but after “" + E + "” the terminal showed “" + practicum::capped(strayed) +
+                         "” while the keys stayed as they were."};
+  if (L == E) {
+    const std::string K = again.substr(6), W = practicum::waitedTxt(kOdAgainMs, true), We = practicum::waitedTxt(kOdAgainMs, false);
+    return PrVerdict{false,
+                     what + "Замыкания нет, но «" + K + "» отпустили и нажали снова, " + W + " она была нажата одна, а строки «" + again + "» за это время в терминале не было: набор нажатых кнопок сменился "
+                         "ещё раз — напечатайте и его.",
+                     whatEn + "No short, but “" + K + "” was released and pressed again and held alone for " + We +
+                         ", and no “" + again + "” line came meanwhile: the set of pressed keys changed once more — "
+                         "print it too."};
+  }
+  const int waited = kOdPaceMs;
+  return PrVerdict{false,
+                   what + "Замыкания нет, но через " + practicum::waitedTxt(waited, true) +
+                       " после последнего нажатия терминал показывает «" + shown + "» вместо «" + E + "».",
+                   whatEn + "No short, but " + practicum::waitedTxt(waited, false) + " after the last press the terminal "
+                            "shows “" + shown + "” instead of “" + E + "”."};
 }
 
 PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
@@ -122,9 +170,10 @@ PrVerdict checkOpenDrain(PrCtx &ctx, const PrValues &) {
   cfgOf("kp_pushpull")(quoted);
   if (auto v = openDrainOn(ctx.code, quoted.lab6.keyScript, "", "")) return *v;
   // The lower two rows, which the quoted keys never drive against each other.
-  // "8" is tapped first and then held: a set printed only when it differs from the last one
-  // printed, never the empty one, hides the second press.
-  const std::vector<sandbox::Lab6Key> low = {{300, 9, 200}, {700, 9, 0}, {1000, 13, 0}};
+  // "8" is tapped first and then held alone long enough for a line at the slowest pace: a set
+  // printed only when it differs from the last one printed, never the empty one, hides the
+  // second press.
+  const std::vector<sandbox::Lab6Key> low = {{300, 9, 200}, {700, 9, 0}, {700 + kOdAgainMs, 13, 0}};
   if (auto v = openDrainOn(ctx.code, low, "Зажаты «8» и «0» — строки 2 и 3 одного столбца. ",
                            "“8” and “0” held — rows 2 and 3 of one column. "))
     return *v;
@@ -251,9 +300,10 @@ PrVerdict checkLock(PrCtx &ctx, const PrValues &) {
 
 // ---- Buzzer checks ----
 
-// One run for the tune: long enough for any the statement allows (four notes of up to 300 ms, with
-// gaps and a late start) to end, and for one played again to show.
-constexpr int kBzMs = 300, kSeqMs = 5000;
+// The tone runs last kBzMs; the tune run at least kSeqMs, and until the tune has ended and
+// kSeqWatchMs more have shown no second playing. A tune may start late and leave rests between
+// its notes: the run waits for a first note within kLatestFirstMs and then one every 2 s.
+constexpr int kBzMs = 300, kSeqMs = 5000, kSeqWatchMs = 3000;
 // The note lengths the statement allows.
 constexpr int64_t kNoteMinMs = 200, kNoteMaxMs = 300;
 const std::vector<std::string> kSeq = {"E4", "E4", "G4", "A4"};
@@ -323,9 +373,25 @@ std::string noteLog(const std::vector<sandbox::BuzzNote> &notes) {
 }
 
 PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
-  const auto rec = prBzRun(ctx.code, kSeqMs);
+  const int cap = practicum::runCap(int(kSeq.size())) + kSeqWatchMs;
+  const L6Until played{"tune", [](sandbox::Board &b, const sandbox::Machine &) {
+                         const auto *bz = dynamic_cast<const sandbox::BuzzerBench *>(b.ext.get());
+                         if (!bz) return false;
+                         // A note other than the tune's decides, once the tone after it has stopped or
+                         // has lasted longer than a note may.
+                         for (size_t i = 0; i < bz->notes.size() && i < kSeq.size(); ++i)
+                           if (prNoteName(bz->notes[i].hz) != kSeq[i])
+                             return bz->soundHz <= 0 || (b.time - bz->toneStart) / sandbox::BuzzerBench::kStepT > 350;
+                         if (bz->notes.size() < kSeq.size()) return false;
+                         const sandbox::BuzzNote &n = bz->notes[kSeq.size() - 1];
+                         const int64_t end = n.start + n.ms * sandbox::BuzzerBench::kStepT;
+                         return b.time >= std::max<int64_t>(int64_t(kSeqMs) * sandbox::kTicksPerMs,
+                                                            end + int64_t(kSeqWatchMs) * sandbox::kTicksPerMs);
+                       }};
+  const auto rec = l6RunUntil(Stand::buzzer, ctx.code, cap, {}, played);
   if (rec->run.failed()) return rec->run.verdict();
   const sandbox::BuzzerBench &bz = bzOf(rec->run);
+  const std::string secs = practicum::waitedTxt(rec->run.endMs, true), secsEn = practicum::waitedTxt(rec->run.endMs, false);
   std::vector<std::string> names;
   for (const sandbox::BuzzNote &n : bz.notes) names.push_back(prNoteName(n.hz));
   const std::string want = joined(kSeq, " ");
@@ -338,8 +404,11 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
     // sounding" only when it has lasted longer than a note may; else the run ended inside it.
     const std::string X = bz.soundHz > 0 ? prNoteName(bz.soundHz) : "";
     const bool held = !X.empty() && (rec->run.board().time - bz.toneStart) / sandbox::BuzzerBench::kStepT > 350;
-    const std::string secs = itos(kSeqMs / 1000);
-    if (!X.empty() && names.size() < kSeq.size() && joined(names, " ") + (names.empty() ? "" : " ") + X == want) {
+    const std::string heard = joined(names, " ") + (names.empty() ? "" : " ") + X;
+    // The run ended inside the tune: what was heard so far, the note sounding included, is its start.
+    const bool inside = !X.empty() && names.size() < kSeq.size() && want.compare(0, heard.size(), heard) == 0 &&
+                        (heard.size() == want.size() || want[heard.size()] == ' ');
+    if (inside && (!held || heard == want)) {
       if (held)
         return {false,
                 "Журнал нот: " + N + ", а " + X + " звучит не переставая — до конца прогона. Нота попадает в журнал, "
@@ -348,16 +417,22 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
                 "stops: switch it off after 200–300 ms."};
       return {false,
               "Журнал нот: " + N + ", а " + X + " ещё звучит, когда прогон кончается через " + secs +
-                  " с: мелодия должна отзвучать раньше — начните её сразу после запуска.",
-              "The note log: " + N + ", and " + X + " is still sounding when the run ends after " + secs +
-                  " s: the tune has to be over by then — start it right after power-up."};
+                  ": прогон ждёт первую ноту до " + practicum::waitedTxt(practicum::kLatestFirstMs, true) +
+                  " и дальше по ноте хотя бы раз в " + practicum::waitedTxt(practicum::kSlowestPaceMs, true) + ".",
+              "The note log: " + N + ", and " + X + " is still sounding when the run ends after " + secsEn +
+                  ": the run waits up to " + practicum::waitedTxt(practicum::kLatestFirstMs, false) +
+                  " for the first note and then for a note at least every " +
+                  practicum::waitedTxt(practicum::kSlowestPaceMs, false) + "."};
     }
     const std::string soundsRu = held ? " звучит до конца прогона" : " ещё звучит, когда прогон кончается",
                       soundsEn = held ? " keeps sounding to the end of the run" : " is still sounding when the run ends";
+    // A log that has the tune's start only: the run waited for the rest.
+    bool prefix = names.size() < kSeq.size();
+    for (size_t i = 0; prefix && i < names.size(); ++i) prefix = names[i] == kSeq[i];
     return {false,
-            "Журнал нот: " + N + ", а нужно " + want + "." +
+            "Журнал нот" + (prefix ? " за " + secs : std::string()) + ": " + N + ", а нужно " + want + "." +
                 (X.empty() ? "" : " " + X + soundsRu + ": нота попадает в журнал, когда смолкает."),
-            "The note log: " + N + ", but " + want + " is required." +
+            "The note log" + (prefix ? " in " + secsEn : std::string()) + ": " + N + ", but " + want + " is required." +
                 (X.empty() ? "" : " " + X + soundsEn + ": a note is logged when it stops.")};
   }
   std::vector<std::string> T;
@@ -377,11 +452,10 @@ PrVerdict checkSeq(PrCtx &ctx, const PrValues &) {
   if (bz.notes.size() > kSeq.size()) {
     // A cut log ends its sentence with the ellipsis alone.
     const std::string N = noteLog(bz.notes) + (bz.notes.size() > 8 ? "" : ".");
-    const std::string secs = itos(kSeqMs / 1000);
     return {false,
-            "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " с — " + N +
+            "Ноты верные, но мелодия звучит снова: журнал нот за " + secs + " — " + N +
                 " Сыграть нужно один раз, дальше тишина.",
-            "The notes are right, but the tune plays again: the note log in " + secs + " s is " + N +
+            "The notes are right, but the tune plays again: the note log in " + secsEn + " is " + N +
                 " Play it once, then silence."};
   }
   return {true, "Сыграно: " + joined(T, ", ") + " мс — " + want + ".", "Played: " + joined(T, ", ") + " ms — " + want + "."};
@@ -409,9 +483,36 @@ constexpr double kDhtBackStep = 0.3;
 // a few tenths, so a humidity read once, or held, stays behind as well.
 constexpr double kDhtHumStep = 17.3, kDhtHumBack = 0.4;
 
-// The last value the text shows under a label ("T=" and a number in any format, wherever it
-// stands on its line) as printed, and whether a line showing one starts at or after `mark`.
-std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, const char *label) {
+// Where a line shows the temperature or the humidity, in any decimal format: under a label of its
+// own wherever it stands ("T=23.4", "Temp: 23.4", "температура 23,4"), else as the number right
+// before its unit ("23.4 C", "23.4°C", "55.0 %").
+enum class DhtValue { temp, hum };
+std::optional<practicum::OutNum> dhtValueIn(std::string_view line, DhtValue what) {
+  static const std::initializer_list<std::string_view> tLabels = {
+      "T", "Temp", "temp", "TEMP", "Temperature", "temperature", "Т", "Темп", "темп", "Температура", "температура", "t"};
+  static const std::initializer_list<std::string_view> hLabels = {"H",  "RH", "Hum", "hum", "HUM", "Humidity", "humidity",
+                                                                  "rh", "Вл", "вл", "Влажность", "влажность", "h"};
+  static const std::initializer_list<std::string_view> tUnits = {"°C", "°", "degC", "deg", "C", "С"};
+  static const std::initializer_list<std::string_view> hUnits = {"%"};
+  for (std::string_view l : what == DhtValue::temp ? tLabels : hLabels)
+    if (auto n = practicum::labelledNum(line, l)) return n;
+  for (const practicum::OutNum &n : practicum::numbersIn(line)) {
+    size_t p = n.at + n.len;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    for (std::string_view u : what == DhtValue::temp ? tUnits : hUnits)
+      if (line.substr(p, u.size()) == u) return n;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> dhtValue(std::string_view line, DhtValue what) {
+  const auto n = dhtValueIn(line, what);
+  return n ? std::optional<double>(n->v) : std::nullopt;
+}
+
+// The last value the text shows of `what`, as printed, and whether a line showing one starts at or
+// after `mark`.
+std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, size_t mark, DhtValue what) {
   std::optional<std::string> last;
   bool after = false;
   for (size_t at = 0; at < text.size();) {
@@ -419,7 +520,7 @@ std::pair<std::optional<std::string>, bool> lastShown(const std::string &text, s
     const std::string line = text.substr(at, nl - at);
     const size_t lineAt = at;
     at = nl + 1;
-    const auto n = practicum::labelledNum(line, label);
+    const auto n = dhtValueIn(line, what);
     if (!n) continue;
     last = line.substr(n->at, n->len);
     after = after || lineAt >= mark;
@@ -438,20 +539,25 @@ std::optional<double> shownValue(const std::optional<std::string> &shown) {
 bool sameTenth(const std::optional<double> &v, double want) { return v && std::fabs(*v - want) < 0.05; }
 
 // A line of the text shows temperature t (and humidity h when given) in any decimal format.
-bool showsReading(const std::string &text, std::optional<double> h, double t) {
+// The first such line, trimmed.
+std::optional<std::string> readingLine(const std::string &text, std::optional<double> h, double t) {
   for (const std::string &line : practicum::textLines(text, true)) {
-    if (!sameTenth(practicum::labelled(line, "T"), t)) continue;
-    if (!h || sameTenth(practicum::labelled(line, "H"), *h)) return true;
+    if (!sameTenth(dhtValue(line, DhtValue::temp), t)) continue;
+    if (!h || sameTenth(dhtValue(line, DhtValue::hum), *h)) {
+      const size_t a = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : line.substr(a, e - a + 1);
+    }
   }
-  return false;
+  return std::nullopt;
 }
+bool showsReading(const std::string &text, std::optional<double> h, double t) { return readingLine(text, h, t).has_value(); }
 
 // The single-reading runs: until the terminal shows the reading the sensor sent, at most as long
 // as a program that waits first needs for one poll.
 const int kDhtOneReadingMs = practicum::runCap(1);
 
 std::pair<std::optional<std::string>, bool> lastShownT(const std::string &text, size_t mark) {
-  return lastShown(text, mark, "T");
+  return lastShown(text, mark, DhtValue::temp);
 }
 
 // The humidity a moved run sets: away from the start, then a few tenths back.
@@ -460,7 +566,7 @@ double humMoved(double hum) { return hum > 60 ? hum - kDhtHumStep : hum + kDhtHu
 // A humidity shown after a move other than the bench's: the verdict, none when it follows.
 std::optional<PrVerdict> humUnfollowed(const std::string &text, size_t mark, double from, double to, const std::string &whenRu,
                                        const std::string &whenEn) {
-  const auto [last, after] = lastShown(text, mark, "H");
+  const auto [last, after] = lastShown(text, mark, DhtValue::hum);
   if (last && after && sameTenth(shownValue(last), to)) return std::nullopt;
   const std::string g = "H=" + practicum::capped(last.value_or("—")) + "%";
   return practicum::unfollowed("Влажность датчика " + whenRu + " перешла с " + num(from, 1, true) + " на " + num(to, 1, true) + " %",
@@ -503,10 +609,10 @@ std::optional<PrVerdict> dhtFollowsBack(const std::string &code, const char *exa
                          num(kDhtBackStep, 1, false) + " °C to " + num(back, 1, false) + " °C at " + at + " s";
   if (!after)
     return PrVerdict{false,
-                     ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки T=…C: "
+                     ru + ", а за " + secs + " с после этого в терминале не появилось ни одной строки с температурой (T=… или … °C): "
                           "опрашивайте датчик не реже чем раз в " + itos(kDhtSlowestPollMs / 1000) + " с и печатайте "
                           "каждый ответ.",
-                     en + ", and in the " + secs + " s after that no T=…C line came: poll the sensor at least every " +
+                     en + ", and in the " + secs + " s after that no line with a temperature (T=… or … °C) came: poll the sensor at least every " +
                           itos(kDhtSlowestPollMs / 1000) + " s and print every answer."};
   const std::string g = "T=" + practicum::capped(*last) + "C";
   return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
@@ -541,10 +647,10 @@ std::optional<PrVerdict> dhtFollows(const std::string &code, const char *example
                          " °C at " + num(kDhtStepS, 1, false) + " s";
   if (!after)
     return PrVerdict{false,
-                     ru + ", а за " + secs + " с прогона после этого в терминале не появилось ни одной строки T=…C: "
+                     ru + ", а за " + secs + " с прогона после этого в терминале не появилось ни одной строки с температурой (T=… или … °C): "
                           "опрашивайте датчик не реже чем раз в " + itos(kDhtSlowestPollMs / 1000) + " с и печатайте "
                           "каждый ответ.",
-                     en + ", and in the " + secs + " s of the run no T=…C line came after that: poll the sensor at "
+                     en + ", and in the " + secs + " s of the run no line with a temperature (T=… or … °C) came after that: poll the sensor at "
                           "least every " + itos(kDhtSlowestPollMs / 1000) + " s and print every answer."};
   const std::string g = "T=" + practicum::capped(*last) + "C";
   return practicum::unfollowed(ru, en, g + " до конца прогона", g + " to the end of the run");
@@ -582,8 +688,12 @@ PrVerdict threshAt(const std::string &code, double t, double h) {
             "In the " + Se + " of the run the sensor answered none of the polls."};
   const std::string E = prDhtLine(dht.humX10 / 10.0, dht.tempX10 / 10.0);
   const std::string text = term(rec->run);
-  if (showsReading(text, dht.humX10 / 10.0, dht.tempX10 / 10.0))
-    return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+  if (const auto line = readingLine(text, dht.humX10 / 10.0, dht.tempX10 / 10.0)) {
+    // A line of another format is quoted as printed, the panel's reading beside it.
+    if (*line == E) return {true, "Терминал: «" + E + "» — как на панели.", "The terminal: “" + E + "” — as in the panel."};
+    const std::string Q = practicum::capped(*line, 60);
+    return {true, "Терминал: «" + Q + "» — как на панели (" + E + ").", "The terminal: “" + Q + "” — as in the panel (" + E + ")."};
+  }
   std::string L = "—";
   size_t end = text.size();
   while (end > 0) {
@@ -650,9 +760,9 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
     if (!last) {
       const std::string S = practicum::waitedTxt(rec->run.endMs, true), Se = practicum::waitedTxt(rec->run.endMs, false);
       return {false,
-              "При " + num(t, 1, true) + " °C за " + S + " прогона в терминале не появилось ни одной строки T=…C — "
+              "При " + num(t, 1, true) + " °C за " + S + " прогона в терминале не появилось ни одной строки с температурой (T=… или … °C) — "
                   "нужна " + E + ".",
-              "At " + num(t, 1, false) + " °C no T=…C line reached the terminal in the " + Se + " of the run — " + E +
+              "At " + num(t, 1, false) + " °C no line with a temperature (T=… or … °C) reached the terminal in the " + Se + " of the run — " + E +
                   " is required."};
     }
     const std::string G = practicum::capped(*last);
@@ -669,9 +779,36 @@ PrVerdict checkSign(PrCtx &ctx, const PrValues &) {
   return {true, "Знак верный: T=-5.3C и T=5.3C.", "The sign is right: T=-5.3C and T=5.3C."};
 }
 
+// The poll task's run: the statement's 4 s, and on until the new temperature shows, for a program
+// that polls as seldom as the datasheet allows; at most until a poll at the slowest pace the other
+// DHT22 checks allow after the step has had time to show.
+constexpr int kPollMs = 4000, kPollCapMs = 2200 + kDhtSlowestPollMs + 300;
+
 PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
-  const auto rec = prDhtRun(ctx.code, 4000, cfgOf("dht_fast"));
+  // The run ends at the first temperature line after the sensor's first measurement past the
+  // step (its answer), from 4 s on: that line is the one judged, so a value smoothed with an old
+  // reading, or an old line, does not pass on a later line.
+  struct Seen {
+    size_t before = 0, mark = std::string::npos;
+  };
+  auto seen = std::make_shared<Seen>();
+  const L6Until shown{"dht-new", [seen](sandbox::Board &b, const sandbox::Machine &) {
+                        const sandbox::TerminalDevice *tm = sandbox::terminalOf(b);
+                        const auto *d = dynamic_cast<const sandbox::Dht22Bench *>(b.ext.get());
+                        if (!tm || !d) return false;
+                        const std::string text = tm->text();
+                        if (seen->mark == std::string::npos && d->frames > 0 &&
+                            d->measuredAt >= int64_t(2200) * sandbox::kTicksPerMs)
+                          seen->mark = seen->before;
+                        seen->before = text.size();
+                        if (b.time < int64_t(kPollMs) * sandbox::kTicksPerMs || seen->mark == std::string::npos) return false;
+                        for (const std::string &l : practicum::textLines(text.substr(std::min(seen->mark, text.size()))))
+                          if (dhtValue(l, DhtValue::temp)) return true;
+                        return false;
+                      }};
+  const auto rec = l6RunUntil(Stand::dht22, ctx.code, kPollCapMs, cfgOf("dht_fast"), shown);
   if (rec->run.failed()) return rec->run.verdict();
+  const std::string W = practicum::waitedTxt(rec->run.endMs, true), We = practicum::waitedTxt(rec->run.endMs, false);
   const sandbox::Dht22Bench &dht = dhtOf(rec->run);
   const std::string E = "T=" + num(30.0, 1, false) + "C";
   const int64_t N = dht.frames, S = dht.fastPolls;
@@ -680,29 +817,39 @@ PrVerdict checkPoll(PrCtx &ctx, const PrValues &) {
             itos(S) + " of " + practicum::enCount(N, "answer", "answers") + (S == 1 ? " carries" : " carry") +
                 " old data: polling faster than every 2 s."};
   // A first request inside the sensor's start-up second goes unanswered: not a slow poll.
-  if (N <= 1 && rec->run.board().shown.count("dht-boot"))
+  if (rec->run.board().shown.count("dht-boot"))
     return {false,
-            "За 4 с датчик " +
+            "За " + W + " датчик " +
                 (N == 0 ? std::string("не ответил ни разу") : "ответил " + practicum::ruCount(N, "раз", "раза", "раз")) +
                 ": первый запрос пришёл в первую секунду после включения — слишком рано, датчик ещё запускается и "
                 "не ответил. Перед первым опросом выждите 1 с.",
             "The sensor answered " + practicum::enCount(N, "time", "times") +
-                " in 4 s: the first request came in its first second after power-up — too early, the sensor was "
+                " in " + We + ": the first request came in its first second after power-up — too early, the sensor was "
                 "still starting and did not answer. Wait 1 s before the first poll."};
   // Any pace at or above 2 s will do, as long as a poll after 2.2 s brings the new temperature.
-  if (showsReading(term(rec->run), std::nullopt, 30.0))
+  const auto lastT = lastShownT(term(rec->run), 0).first;
+  if (sameTenth(shownValue(lastT), 30.0))
     return {true, "Опросов " + itos(N) + ", старых ответов нет, новая температура в терминале: " + E + ".",
             practicum::enCount(N, "poll", "polls") + ", no stale answers, the new temperature is in the terminal: " +
                 E + "."};
   if (N == 0)
-    return {false, "За 4 с датчик не ответил ни разу: опроса не было.",
-            "The sensor never answered in 4 s: there was no poll."};
+    return {false, "За " + W + " датчик не ответил ни разу: опроса не было.",
+            "The sensor never answered in " + We + ": there was no poll."};
+  // The run ended at the line of the first answer after the step: it shows something else.
+  if (rec->run.ended && lastT) {
+    const std::string G = "T=" + practicum::capped(*lastT) + "C";
+    return {false,
+            "Старых данных нет, но первый ответ датчика после смены температуры на 2,2 с пришёл в терминал как " + G +
+                ", а не " + E + ": печатайте каждый ответ датчика как есть.",
+            "No stale data, but the sensor's first answer after the temperature changed at 2.2 s reached the terminal "
+            "as " + G + ", not " + E + ": print every answer of the sensor as it is."};
+  }
   return {false,
-          "Старых данных нет, но " + E + " до терминала не дошла (за 4 с датчик ответил " +
+          "Старых данных нет, но " + E + " до терминала не дошла (за " + W + " датчик ответил " +
               practicum::ruCount(N, "раз", "раза", "раз") + "): новая температура приходит с 2,2 с — ответ опроса после "
               "неё должен попасть в терминал как " + E + ".",
           "No stale data, but " + E + " never reached the terminal (the sensor answered " +
-              practicum::enCount(N, "time", "times") + " in 4 s): the new temperature comes from 2.2 s on — the answer "
+              practicum::enCount(N, "time", "times") + " in " + We + "): the new temperature comes from 2.2 s on — the answer "
               "of a poll after that has to reach the terminal as " + E + "."};
 }
 
@@ -749,12 +896,17 @@ std::string tiltNamed(bool other, double roll, double pitch, bool ru) {
 // Where the tilt checks turn the knobs in the middle of a run: angles off round tens, some
 // degrees from the first ones.
 constexpr double kTiltMoved[2] = {13, -23};
+// Then a step on, the same way, just past the ±1° tolerance on both angles: angles held until
+// they change by more than the tolerance lag on the side the turn came from, and the step takes
+// them further off.
+constexpr double kTiltBack[2] = {11.8, -24.2};
 constexpr double k4gMoved[2] = {-17, 22};
 
 // The verdict on readings that stayed behind a tilt turned from `from` to `to`.
 PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const std::string &shownRu,
                          const std::string &shownEn, bool later = false) {
-  auto pair = [](const double (&a)[2], bool ru) { return "(" + num(a[0], 0, ru) + "°, " + num(a[1], 0, ru) + "°)"; };
+  auto deg = [](double v, bool ru) { return num(v, v == std::round(v) ? 0 : 1, ru); };
+  auto pair = [deg](const double (&a)[2], bool ru) { return "(" + deg(a[0], ru) + "°, " + deg(a[1], ru) + "°)"; };
   return practicum::unfollowed(std::string(later ? "Наклон позже в прогоне сменился с " : "Наклон в середине прогона сменился с ") +
                                    pair(from, true) + " на " + pair(to, true),
                                "The tilt moved from " + pair(from, false) + " to " + pair(to, false) +
@@ -768,11 +920,16 @@ PrVerdict tiltUnfollowed(const double (&from)[2], const double (&to)[2], const s
 // the side the turn came from, and a step on takes them further off.
 constexpr double kWakeBack[2] = {-10, 37};
 constexpr double k4gBack[2] = {-19, 24};
+// Last a small turn the other way, again just past the tolerance on some axis (52 mg of ay for
+// the wake-up task, 32 mg of ax for the ±4 g one): values that only ever go one way, the lowest
+// or the highest kept, stay behind.
+constexpr double kWakeAgain[2] = {-6, 34};
+constexpr double k4gAgain[2] = {-17, 22};
 
 // The ±4 g check at one tilt: nothing when the mg match the model, else the verdict; a tilt
 // other than the bench's is named in front of the texts.
 // The wake-up check at the bench's tilt or, when `other`, at the mirrored one named in the texts.
-PrVerdict wakeAt(const std::string &code, bool other) {
+PrVerdict wakeAt(const std::string &code, bool other, int *readMs = nullptr, int *countsOfG = nullptr) {
   const CfgFn tilted = other ? cfgOf("mpu_sleep",
                                      [](sandbox::Lab6Cfg &c) {
                                        c.roll = -c.roll;
@@ -790,7 +947,9 @@ PrVerdict wakeAt(const std::string &code, bool other) {
     return true;
   });
   if (rec->run.failed()) return rec->run.verdict();
+  if (readMs) *readMs = rec->run.endMs;
   const sandbox::Mpu6050Bench &b = mpuOf(rec->run);
+  if (countsOfG) *countsOfG = countsPerG(*b.dev);
   if (b.dev->asleep())
     return {false, "PWR_MGMT_1: бит SLEEP стоит — датчик спит, данные не обновляются.",
             "PWR_MGMT_1: the SLEEP bit is set — the sensor sleeps, the data never updates."};
@@ -827,36 +986,42 @@ PrVerdict wakeAt(const std::string &code, bool other) {
 constexpr double kWakeMoved[2] = {-7, 34};
 
 PrVerdict checkWake(PrCtx &ctx, const PrValues &) {
-  const PrVerdict first = wakeAt(ctx.code, false);
+  int readMs = 0, K = 16384;
+  const PrVerdict first = wakeAt(ctx.code, false, &readMs, &K);
   if (!first.ok) return first;
+  // A program that starts late is turned once it has read the sensor.
+  const int64_t turn = prMpuTurnAfter(readMs);
   // The mirrored roll with a pitch puts ax and ay below zero.
   const PrVerdict other = wakeAt(ctx.code, true);
   if (!other.ok) return other;
-  // The tilt turned after the run: the words the program holds at the end are the new tilt's,
-  // so values read once after waking fail.
+  // The tilt turned after the run, then on a little, then back a little: the words the program
+  // holds at the end of each are the new tilt's, so values read once after waking, held until
+  // they move far, or kept lowest or highest fail.
   const std::vector<std::string> names = {"ax", "ay", "az"};
-  const auto mv = prMpuMoveRun(ctx.code, cfgOf("mpu_sleep"), kWakeMoved[0], kWakeMoved[1], names,
-                               std::make_pair(kWakeBack[0], kWakeBack[1]));
-  if (mv->run.failed()) return mv->run.verdict();
-  const sandbox::Mpu6050Bench &b = mpuOf(mv->run);
-  const int K = countsPerG(*b.dev);
+  sandbox::Lab4Cfg start;
+  start.defaults();
+  cfgOf("mpu_sleep")(start);
   const auto model = [K](const double (&t)[2]) {
     std::vector<int64_t> M;
     for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * K));
     return M;
   };
-  const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack);
-  if (const auto A = prMpuOffAfter(*mv, names, M, 0.03 * K, kMpuJudgedFromMs, kMpuMoveEndMs)) {
-    sandbox::Lab4Cfg start;
-    start.defaults();
-    cfgOf("mpu_sleep")(start);
+  const std::vector<int64_t> M = model(kWakeMoved), B = model(kWakeBack), G = model(kWakeAgain);
+  const auto mv = prMpuPhasesRun(ctx.code, cfgOf("mpu_sleep"), turn,
+                                 {{kWakeMoved[0], kWakeMoved[1]}, {kWakeBack[0], kWakeBack[1]}, {kWakeAgain[0], kWakeAgain[1]}},
+                                 names, {M, B, G}, 0.03 * K);
+  if (mv->run.failed()) return mv->run.verdict();
+  if (const auto A = prMpuPhaseOff(*mv, 0, names, M, 0.03 * K)) {
     const double from[2] = {start.lab6.roll, start.lab6.pitch};
     return tiltUnfollowed(from, kWakeMoved, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(M) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(M) + ")");
   }
-  if (const auto A = prMpuOffAfter(*mv, names, B, 0.03 * K, kMpuBackJudgedFromMs))
+  if (const auto A = prMpuPhaseOff(*mv, 1, names, B, 0.03 * K))
     return tiltUnfollowed(kWakeMoved, kWakeBack, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(B) + ")",
                           "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(B) + ")", true);
+  if (const auto A = prMpuPhaseOff(*mv, 2, names, G, 0.03 * K))
+    return tiltUnfollowed(kWakeBack, kWakeAgain, "ax ay az = " + vec(*A) + " (модель — ≈ " + vec(G) + ")",
+                          "ax ay az = " + vec(*A) + " (the model: ≈ " + vec(G) + ")", true);
   return first;
 }
 
@@ -917,22 +1082,33 @@ PrVerdict check4g(PrCtx &ctx, const PrValues &) {
   if (auto v = mgAt(ctx.code, k4gRoll, k4gPitch, false)) return *v;
   // The mirrored tilt, where ax and ay are below zero: a conversion that drops the sign fails there.
   if (auto v = mgAt(ctx.code, -k4gRoll, -k4gPitch, true)) return *v;
-  // The tilt turned after the run: the values the program holds at the end are the new tilt's.
+  // The tilt turned after the run, then on a little, then back a little: the values the program
+  // holds at the end of each are the new tilt's.
   const std::vector<std::string> names = {"ax_mg", "ay_mg", "az_mg"};
-  const auto mv = prMpuMoveRun(ctx.code, tilt(k4gRoll, k4gPitch), k4gMoved[0], k4gMoved[1], names,
-                               std::make_pair(k4gBack[0], k4gBack[1]));
+  // A program that starts late is turned once it has read the sensor.
+  const int64_t turn = prMpuTurnAfter(mgRun(ctx.code, k4gRoll, k4gPitch)->run.endMs);
+  const auto modelMg = [](const double (&t)[2]) {
+    std::vector<int64_t> M;
+    for (double x : sandbox::Mpu6050Bench::gravity(t[0], t[1])) M.push_back(std::llround(x * 1000));
+    return M;
+  };
+  const std::vector<int64_t> M1 = modelMg(k4gMoved), M2 = modelMg(k4gBack), M3 = modelMg(k4gAgain);
+  const auto mv = prMpuPhasesRun(ctx.code, tilt(k4gRoll, k4gPitch), turn,
+                                 {{k4gMoved[0], k4gMoved[1]}, {k4gBack[0], k4gBack[1]}, {k4gAgain[0], k4gAgain[1]}}, names,
+                                 {M1, M2, M3}, kMgTol);
   if (mv->run.failed()) return mv->run.verdict();
-  std::vector<int64_t> A, M;
-  mgOf(*mv, k4gMoved[0], k4gMoved[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuJudgedFromMs, kMpuMoveEndMs)) {
+  if (const auto off = prMpuPhaseOff(*mv, 0, names, M1, kMgTol)) {
     const double from[2] = {k4gRoll, k4gPitch};
-    return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
-                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)");
+    return tiltUnfollowed(from, k4gMoved, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M1) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M1) + " mg)");
   }
-  mgOf(*mv, k4gBack[0], k4gBack[1], A, M);
-  if (const auto off = prMpuOffAfter(*mv, names, M, kMgTol, kMpuBackJudgedFromMs))
-    return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M) + " mg)",
-                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M) + " mg)", true);
+  if (const auto off = prMpuPhaseOff(*mv, 1, names, M2, kMgTol))
+    return tiltUnfollowed(k4gMoved, k4gBack, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M2) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M2) + " mg)", true);
+  if (const auto off = prMpuPhaseOff(*mv, 2, names, M3, kMgTol))
+    return tiltUnfollowed(k4gBack, k4gAgain, "ax ay az = " + vec(*off) + " mg (модель — " + vec(M3) + " mg)",
+                          "ax ay az = " + vec(*off) + " mg (the model: " + vec(M3) + " mg)", true);
+  std::vector<int64_t> A, M;
   mgOf(*mgRun(ctx.code, k4gRoll, k4gPitch), k4gRoll, k4gPitch, A, M);
   return {true, "ax ay az = " + vec(A) + " mg — как в модели (" + vec(M) + ").",
           "ax ay az = " + vec(A) + " mg — as in the model (" + vec(M) + ")."};
@@ -968,7 +1144,11 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
   }
   // The knobs turned half-way through a longer run: angles taken once, or averaged since
   // power-up, stay behind.
-  const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1]);
+  // Turned once the plain run at the first tilt has held the angles: a program that starts late
+  // has read the sensor by then.
+  const Tilt mv = prMpuTiltMoveRun(ctx.code, kTilts[0][0], kTilts[0][1], kTiltMoved[0], kTiltMoved[1],
+                                   prMpuTiltRun(ctx.code, kTilts[0][0], kTilts[0][1]).rec->run.endMs,
+                                   std::make_pair(kTiltBack[0], kTiltBack[1]), std::make_pair(kTiltMoved[0], kTiltMoved[1]));
   if (mv.rec->run.failed()) return mv.rec->run.verdict();
   const double X = mv.roll.value_or(0), Y = mv.pitch.value_or(0);
   if (std::fabs(X - kTiltMoved[0]) > 1 || std::fabs(Y - kTiltMoved[1]) > 1) {
@@ -979,17 +1159,28 @@ PrVerdict checkTilt(PrCtx &ctx, const PrValues &) {
       return {false,
               "Наклон в середине прогона сменился с (" + num(kTilts[0][0], 0, true) + "°, " + num(kTilts[0][1], 0, true) +
                   "°) на (" + num(kTiltMoved[0], 0, true) + "°, " + num(kTiltMoved[1], 0, true) +
-                  "°), а через 2–2,5 с после этого углы в среднем — roll " + num(X, 1, true) + "°, pitch " +
+                  "°), а через " + num(kTiltJudgedAfterMs / 1000.0, 1, true) + "–" +
+                  num((kTiltJudgedAfterMs + 500) / 1000.0, 1, true) + " с после этого углы в среднем — roll " + num(X, 1, true) + "°, pitch " +
                   num(Y, 1, true) + "°: они идут за ручками, но отстают. Сглаживать можно не сильнее, чем среднее "
                   "за 0,8 с.",
               "The tilt moved from (" + num(kTilts[0][0], 0, false) + "°, " + num(kTilts[0][1], 0, false) + "°) to (" +
                   num(kTiltMoved[0], 0, false) + "°, " + num(kTiltMoved[1], 0, false) +
-                  "°) in the middle of the run, and 2 to 2.5 s later the angles average roll " + num(X, 1, false) +
+                  "°) in the middle of the run, and " + num(kTiltJudgedAfterMs / 1000.0, 1, false) + " to " +
+                  num((kTiltJudgedAfterMs + 500) / 1000.0, 1, false) + " s later the angles average roll " + num(X, 1, false) +
                   "°, pitch " + num(Y, 1, false) + "°: they follow the knobs but lag behind. Smooth no more than a "
                   "0.8 s average does."};
     return tiltUnfollowed(kTilts[0], kTiltMoved, "roll " + num(X, 1, true) + "°, pitch " + num(Y, 1, true) + "°",
                           "roll " + num(X, 1, false) + "°, pitch " + num(Y, 1, false) + "°");
   }
+  const double Xb = mv.rollBack.value_or(0), Yb = mv.pitchBack.value_or(0);
+  if (std::fabs(Xb - kTiltBack[0]) > 1 || std::fabs(Yb - kTiltBack[1]) > 1)
+    return tiltUnfollowed(kTiltMoved, kTiltBack, "roll " + num(Xb, 1, true) + "°, pitch " + num(Yb, 1, true) + "°",
+                          "roll " + num(Xb, 1, false) + "°, pitch " + num(Yb, 1, false) + "°", true);
+  // Then back by as much: angles that only ever go one way (the lowest kept) stay behind.
+  const double Xa = mv.rollAgain.value_or(0), Ya = mv.pitchAgain.value_or(0);
+  if (std::fabs(Xa - kTiltMoved[0]) > 1 || std::fabs(Ya - kTiltMoved[1]) > 1)
+    return tiltUnfollowed(kTiltBack, kTiltMoved, "roll " + num(Xa, 1, true) + "°, pitch " + num(Ya, 1, true) + "°",
+                          "roll " + num(Xa, 1, false) + "°, pitch " + num(Ya, 1, false) + "°", true);
   return {true, "Углы совпали с ручками: " + joined(ru, "; ") + ".", "The angles match the knobs: " + joined(en, "; ") + "."};
 }
 

@@ -39,6 +39,14 @@ struct L6Rec {
   std::vector<std::pair<std::string, std::vector<int64_t>>> samples;
   // A moved run's: how many bytes the terminal had received when the settings moved.
   size_t mark = 0;
+  // A keypad run's: whether the scripted presses were placed, and how late they come, in ms,
+  // for a program that started scanning late.
+  bool keysPlaced = false;
+  int keysShiftMs = 0;
+  // A keypad run's terminal lines with the ms each completed at.
+  practicum::TermLines keyLines;
+  // A move run of the MPU6050 tasks: where each of its judged phases ended, ms.
+  std::vector<int> endsMs;
 
   sandbox::Machine *machine() const { return run.machine(); }
   // The samples of a watched name; empty for a global the program does not have.
@@ -156,23 +164,25 @@ std::shared_ptr<const L6Rec> prMpuRun(const std::string &code, const CfgFn &cfg)
 std::shared_ptr<const L6Rec> prMpuReadRun(
     const std::string &code, const CfgFn &cfg, const std::string &key, const std::vector<std::string> &names,
     std::function<bool(const sandbox::Board &, const std::vector<int64_t> &)> right);
-// prMpuRun, the tilt then moved to (roll2, pitch2) and held 1.5 s, six times the board's
-// time constant of following the knobs.
-// The wake-up and scale tasks turn the knobs at 500 ms. The bench follows within 1.25 s (its
-// 250 ms time constant), and a program may read at any pace down to once a second: the values
-// it holds from 1 s after that to the end, 2 s after the bench settled, must be the new tilt's.
-inline constexpr int64_t kMpuSettledMs = 500 + 1250, kMpuMoveEndMs = kMpuSettledMs + 2000,
-                         kMpuJudgedFromMs = kMpuSettledMs + 1000;
-// Then the knobs turn back a few degrees, a step just past the tolerance on some axis, judged
-// the same way: values held until they differ by far more than the tolerance stay behind.
-inline constexpr int64_t kMpuBackAtMs = kMpuMoveEndMs + 10;  // a step's end
-inline constexpr int64_t kMpuBackSettledMs = kMpuBackAtMs + 1250, kMpuBackEndMs = kMpuBackSettledMs + 2000,
-                         kMpuBackJudgedFromMs = kMpuBackSettledMs + 1000;
-// With `back` given, the second, small turn to it at kMpuBackAtMs, the run lasting to
-// kMpuBackEndMs.
-std::shared_ptr<const L6Rec> prMpuMoveRun(const std::string &code, const CfgFn &cfg, double roll2, double pitch2,
-                                          const std::vector<std::string> &watch = {},
-                                          std::optional<std::pair<double, double>> back = std::nullopt);
+// The wake-up and scale tasks' moves: the knobs turn to each of `knobs` in turn, the first at
+// turnMs (kMpuTurnMs, or later for a program that starts late). The bench follows within
+// kMpuSettleMs (its 250 ms time constant); a turn's phase ends once every value of `names` sampled
+// over the last kMpuWindowMs is within tol of the phase's `want`, looked at from the bench's
+// settling on, or at the latest kMpuPhaseMaxMs after the turn: time for a program that reads every
+// 2 s (and its few ms of work) to have read the settled bench, and a window more. The next turn
+// comes at a phase's end; rec.endsMs holds them.
+inline constexpr int64_t kMpuTurnMs = 500;
+inline constexpr int kMpuSettleMs = 1250, kMpuWindowMs = 500, kMpuPhaseMaxMs = kMpuSettleMs + 2100 + 1000;
+std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn &cfg, int64_t turnMs,
+                                            const std::vector<std::pair<double, double>> &knobs,
+                                            const std::vector<std::string> &names,
+                                            const std::vector<std::vector<int64_t>> &want, double tol);
+// The values of a phases run's phase i, over its last window, that are off by more than tol:
+// none when they all are within it.
+std::optional<std::vector<int64_t>> prMpuPhaseOff(const L6Rec &rec, size_t i, const std::vector<std::string> &names,
+                                                  const std::vector<int64_t> &want, double tol);
+// Where the move run turns for a program whose first right reading came at readMs.
+constexpr int64_t prMpuTurnAfter(int64_t readMs) { return readMs + 20 > kMpuTurnMs ? readMs + 20 : kMpuTurnMs; }
 // The first sampled values of `names` from fromMs on (before toMs) further than tol from `want`;
 // none when all are within it.
 std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::vector<std::string> &names,
@@ -181,14 +191,27 @@ std::optional<std::vector<int64_t>> prMpuOffAfter(const L6Rec &rec, const std::v
 sandbox::Mpu6050Bench &mpuOf(const PrRun &run);
 struct Tilt {
   std::optional<double> roll, pitch;
+  // A move run's means after its small step on, when it took one.
+  std::optional<double> rollBack, pitchBack;
+  // And after its last small turn the other way, when it took one.
+  std::optional<double> rollAgain, pitchAgain;
   std::shared_ptr<const L6Rec> rec;
 };
 // Until the program's roll and pitch, averaged over the statement's 0.8 s, have held the tilt
 // within 1° for 200 ms; at most as long as a program that waits first needs for that. The
 // means of the last 0.8 s of the run.
 Tilt prMpuTiltRun(const std::string &code, double roll, double pitch);
-// The tilt moved to (roll2, pitch2) after a run as long as prMpuTiltRun's, then held 1.5 s: the
-// means of its last 500 ms.
-Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2);
+// The tilt moved to (roll2, pitch2) at turnMs (1 s, or once the plain run at that tilt has held
+// the angles, for a program that starts late), then held until the program's angles, averaged
+// over 500 ms, are within 1° of the knobs (looked at from 750 ms after the turn), or at most until a
+// program at the slowest pace (a reading every 2 s) has read the settled bench and 500 ms more:
+// the means of the last 500 ms.
+inline constexpr int kTiltTurnMs = 1000, kTiltJudgedAfterMs = 1250 + practicum::kSlowestPaceMs + 150;
+// With `back`, the knobs then turn a little (just past the tolerance) at the end of that window and
+// are judged the same way: rollBack and pitchBack.
+// With `again` as well, a third such turn to it: rollAgain and pitchAgain.
+Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double roll2, double pitch2,
+                      int turnMs = kTiltTurnMs, std::optional<std::pair<double, double>> back = std::nullopt,
+                      std::optional<std::pair<double, double>> again = std::nullopt);
 
 }  // namespace practicum_lab6

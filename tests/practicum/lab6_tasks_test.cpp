@@ -45,6 +45,31 @@ std::string check(const char *id, const std::string &code) {
 bool startsWith(const std::string &s, const std::string &p) { return s.rfind(p, 0) == 0; }
 
 const char *kIdle = "int main(void) { while (1) { delay_ms(100); } }\n";
+// The debounce reference's loop, to be replaced whole.
+const char *kKpLoop = R"(    while (1) {
+        int now = kp_read();
+        if (now != last) {
+            last = now;
+            same = 0;
+            delay_ms(5);
+            continue;
+        }
+        if (++same < 4) {
+            delay_ms(5);
+            continue;
+        }
+        int fresh = now & ~prev;            // down now and not in the last read
+        for (int k = 0; k < 16; k++) {
+            if (fresh & (1 << k)) {
+                tx(keys[k]);
+                count++;
+            }
+        }
+        prev = now;
+        delay_ms(5);                        // a change counts after 4 equal reads, 20 ms
+    }
+}
+)";
 
 // ---- The frame ----
 
@@ -275,19 +300,108 @@ TEST(Lab6Keypad, Verdicts) {
        edit(reference("pr_kp_pause"), {{"        delay_us(5);                        // the row settles before the read\n", ""},
                                        {"        GPIOB->BSRR = 0x1000u << r;\n", "        GPIOB->BSRR = 0x1000u << r;\n        delay_us(5);\n"}}),
        "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
-      {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 58 times: the idle rows still pull up."},
+      {"pr_kp_od", startOf("pr_kp_od"), "fail: The rows shorted 208 times: the idle rows still pull up."},
       {"pr_kp_od", reference("pr_kp_od"), "ok: No shorts, the terminal: “keys: 1 4”."},
       // Only the rows the quoted keys use made open-drain: the lower two still short.
       {"pr_kp_od",
        edit(reference("pr_kp_od"), {{"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;",
                                      "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x22660000;"}}),
-       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 58 times: the idle rows still pull up."},
+       "fail: “8” and “0” held — rows 2 and 3 of one column. The rows shorted 210 times: the idle rows still pull up."},
       // A set printed only when it differs from the last one printed: "8" pressed again shows nothing.
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"if (now != last) {", "if (now != last && now) {"}}),
-       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key "
-       "was released and pressed again, the set of pressed keys changed once more — print it too."},
+       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but “8” was released and pressed again and held "
+       "alone for 2.5 s, and no “keys: 8” line came meanwhile: the set of pressed keys changed once more — print it too."},
       {"pr_kp_od", edit(reference("pr_kp_od"), {{"say(\"keys:\");", "say(\"pressed:\");"}}),
-       "fail: No short, but the terminal shows “—” instead of “keys: 1 4”."},
+       "fail: No short, but 2.1 s after the last press the terminal shows “—” instead of “keys: 1 4”."},
+      // The held set shown at the program's own pace, a line every 2 s, rather than on each change.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"),
+            {{"        if (now != last) {\n            last = now;\n            show(now);\n        }\n        delay_ms(20);",
+              "        show(now);\n        delay_ms(2000);"}}),
+       "ok: No shorts, the terminal: “keys: 1 4”."},
+      // A set shown once, 600 ms after the first key of a press went down: the keys pressed later are lost.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"),
+            {{"        if (now != last) {\n            last = now;\n            show(now);\n        }",
+              "        if (now != last && !last) {\n            last = now;\n            delay_ms(600);\n"
+              "            show(kp_read());\n        }"}}),
+       "fail: “8” and “0” held — rows 2 and 3 of one column. No short, but 2.1 s after the last press the terminal shows "
+       "“keys: 8” instead of “keys: 8 0”."},
+      // A delay-based debounce: a key read again after D ms, then its release waited for and D ms
+      // more. The model's bounce lasts 2 to 5 ms: 1 ms lets a bounce through, 6 ms does not.
+      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
+        int now = kp_read();
+        if (now) {
+            delay_ms(1);
+            int again = kp_read();
+            if (again && again == now) {
+                for (int k = 0; k < 16; k++) {
+                    if (again & (1 << k)) {
+                        tx(keys[k]);
+                        break;
+                    }
+                }
+                while (kp_read()) delay_ms(1);
+                delay_ms(1);
+            }
+        }
+        delay_ms(1);
+    }
+}
+)"}}),
+       "fail: Pressed “26A#77BC” but printed “26AA#77BC” (9 characters): on the second set of presses the bounce gives "
+       "extra characters."},
+      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
+        int now = kp_read();
+        if (now) {
+            delay_ms(6);
+            int again = kp_read();
+            if (again && again == now) {
+                for (int k = 0; k < 16; k++) {
+                    if (again & (1 << k)) {
+                        tx(keys[k]);
+                        break;
+                    }
+                }
+                while (kp_read()) delay_ms(1);
+                delay_ms(6);
+            }
+        }
+        delay_ms(1);
+    }
+}
+)"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
+       "extras either."},
+      // Programs that wait 1.5 s before they scan (a banner, a power-up pause): the bench's presses
+      // wait for the scan, at their own pace.
+      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
+       "extras either."},
+      {"pr_kp_pause", edit(reference("pr_kp_pause"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
+       "ok: 6 keys pressed — exactly “159D*0” printed, one character per press."},
+      {"pr_kp_lock", edit(reference("pr_kp_lock"), {{"    kp_init();\n", "    kp_init();\n    delay_ms(1500);\n"}}),
+       "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
+      // Floating columns (no pull-up): the held set shows once and then the noise of the open
+      // columns prints other sets while the keys stay put.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"), {{"    int last = 0;", "    GPIOA->CRL = (GPIOA->CRL & 0xFFFF0000u) | 0x00004444u;\n    int last = 0;"}}),
+       "fail: No short, but after “keys: 1 4” the terminal showed “keys: 1 2 3 A 4 5 6 B 7 8 9 C * 0 # D” while the keys "
+       "stayed as they were."},
+      // Scanned high: the columns pulled down, one row at a time a push-pull output at "1", the
+      // others floating inputs. No row ever goes low, so the presses come after the scan's wait.
+      {"pr_kp_od",
+       edit(reference("pr_kp_od"),
+            {{"        GPIOB->BSRR = 0x10000000u << r;\n        delay_us(5);",
+              "        GPIOB->BSRR = 0x1000u << r;\n        GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x2u << (16 + 4 * r));\n"
+              "        delay_us(5);"},
+             {"            if (!(idr & (1 << c))) mask", "            if (idr & (1 << c)) mask"},
+             {"        GPIOB->BSRR = 0x1000u << r;\n    }", "        GPIOB->CRH = (GPIOB->CRH & ~(0xFu << (16 + 4 * r))) | (0x4u << (16 + 4 * r));\n    }"},
+             {"    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x66660000;", "    GPIOB->CRH = (GPIOB->CRH & 0x0000FFFF) | 0x44440000;\n    GPIOA->ODR &= ~0x000Fu;"}}),
+       "ok: No shorts, the terminal: “keys: 1 4”."},
+      // A program that waits 700 ms before it scans: the bench presses once it does.
+      {"pr_kp_od", edit(reference("pr_kp_od"), {{"    int last = 0;", "    delay_ms(700);\n    int last = 0;"}}),
+       "ok: No shorts, the terminal: “keys: 1 4”."},
       {"pr_kp_lock", startOf("pr_kp_lock"),
        "fail: The lock answers: ERR, ERR, ERR, ERR, but it must be ERR, OPEN, OPEN, ERR."},
       {"pr_kp_lock", lock, "ok: The lock answers: ERR, OPEN, OPEN, ERR — as required."},
@@ -446,7 +560,7 @@ TEST(Lab6Buzzer, Verdicts) {
       {"pr_bz_loud", edit(reference("pr_bz_loud"), {{"TIM1->CCR1 = 500;", "TIM1->ARR = 1999;\n    TIM1->CCR1 = 1000;"}}),
        "fail: The frequency moved: 500 Hz instead of 1000 Hz."},
       {"pr_bz_loud", kIdle, "fail: In the 3.4 s of the run the buzzer stayed silent."},
-      {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log: —, but E4 E4 G4 A4 is required."},
+      {"pr_bz_seq", startOf("pr_bz_seq"), "fail: The note log in 12.1 s: —, but E4 E4 G4 A4 is required."},
       {"pr_bz_seq", edit(startOf("pr_bz_seq"), {{"{0, 0, 0, 0};", "{E4, E4, G4, A4};"}}),
        "fail: The note log: E4 G4 A4, but E4 E4 G4 A4 is required."},
       // No gaps, and the last note never stopped: it is not logged either.
@@ -478,13 +592,14 @@ TEST(Lab6Buzzer, Verdicts) {
       // Another note after the tune is no tune played again.
       {"pr_bz_seq", edit(seq, {{"    }\n    tone(0);\n    while (1) {", "    }\n    tone(523);\n    delay_ms(250);\n    tone(0);\n    while (1) {"}}),
        "fail: The note log: E4 E4 G4 A4 C5, but E4 E4 G4 A4 is required."},
-      // So late that the run ends inside the last note: it is not said to keep sounding.
-      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4100);\n    for"}}),
-       "fail: The note log: E4 E4 G4, and A4 is still sounding when the run ends after 5 s: the tune has to be over by "
-       "then — start it right after power-up."},
-      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4600);\n    for"}}),
-       "fail: The note log: E4, but E4 E4 G4 A4 is required. E4 is still sounding when the run ends: a note is logged "
-       "when it stops."},
+      // A tune that starts late (past 3 s) and rests 500 ms between its notes: the run waits for it.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(4100);\n    for"}, {"delay_ms(20);", "delay_ms(500);"}}),
+       "ok: Played: 230, 230, 230, 230 ms — E4 E4 G4 A4."},
+      // So late that the run ends inside a note: it is not said to keep sounding, and the text says
+      // what the run waited for.
+      {"pr_bz_seq", edit(seq, {{"delay_ms(100);\n    for", "delay_ms(11500);\n    for"}}),
+       "fail: The note log: E4 E4, and G4 is still sounding when the run ends after 12.1 s: the run waits up to 3 s for "
+       "the first note and then for a note at least every 2 s."},
       // Once through inside 1.6 s, then again every 3 s.
       {"pr_bz_seq", edit(seq, {{"    for (i = 0; i < 4; i++) {", "    while (1) {\n    for (i = 0; i < 4; i++) {"},
                                {"    tone(0);\n    while (1) {", "    delay_ms(2000);\n    }\n    while (1) {"}}),
@@ -565,14 +680,22 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_thresh",
        edit(reference("pr_dht_thresh"), {{"            say(\"H=\");\n            say_fix(hum, 1);\n            say(\"% T=\");\n            say_fix(temp, 1);",
                                           "            say(\"T = \");\n            say_fix(temp * 10, 2);\n            say(\" C, H: \");\n            say_fix(hum, 1);"}}),
-       "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
+       "ok: The terminal: “T = 23.40 C, H: 55.0C” — as in the panel (H=55.0% T=23.4C)."},
+      // Words for labels, or no labels at all: the values by their units.
+      {"pr_dht_thresh",
+       edit(reference("pr_dht_thresh"), {{"say(\"H=\");", "say(\"Humidity: \");"}, {"say(\"% T=\");", "say(\" %, Temperature: \");"},
+                                         {"say(\"C\\r\\n\");", "say(\" C\\r\\n\");"}}),
+       "ok: The terminal: “Humidity: 55.0 %, Temperature: 23.4 C” — as in the panel (H=55.0% T=23.4C)."},
+      {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"say(\"H=\");", "say(\"\");"}, {"say(\"% T=\");", "say(\"% \");"}}),
+       "ok: The terminal: “55.0% 23.4C” — as in the panel (H=55.0% T=23.4C)."},
       {"pr_dht_thresh",
        edit(reference("pr_dht_thresh"), {{"            say(\"% T=\");\n            say_fix(temp, 1);", "            say(\"% T=\");\n            say_fix(temp + 1, 1);"}}),
        "fail: The terminal: “H=55.0% T=23.5C”, while the sensor sent “H=55.0% T=23.4C”."},
       {"pr_dht_sign", startOf("pr_dht_sign"), "fail: At -5.3 °C the terminal shows T=3282.1C — T=-5.3C is required."},
       {"pr_dht_sign", edit(sign, {{"if (d[2] & 0x80) temp = -temp;", "temp = -temp;"}}),
        "fail: At 5.3 °C the terminal shows T=-5.3C — T=5.3C is required."},
-      {"pr_dht_sign", kIdle, "fail: At -5.3 °C no T=…C line reached the terminal in the 3.1 s of the run — T=-5.3C is required."},
+      {"pr_dht_sign", kIdle, "fail: At -5.3 °C no line with a temperature (T=… or … °C) reached the terminal in the 3.1 s of the run — "
+       "T=-5.3C is required."},
       {"pr_dht_sign", dhtWaitFirst(sign, 2000), "ok: The sign is right: T=-5.3C and T=5.3C."},
       {"pr_dht_sign", sign, "ok: The sign is right: T=-5.3C and T=5.3C."},
       // The magnitude from the low byte only: right down to -25.5 °C.
@@ -605,7 +728,7 @@ TEST(Lab6Dht, Verdicts) {
       // Read once, late: no line at all after the move, which is said as it is.
       {"pr_dht_sign", edit(sign, {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"},
                                   {"        delay_ms(2500);\n    }", "        while (1) {}\n    }"}}),
-       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and in the 22 s of the run no T=…C line "
+       "fail: The sensor's temperature moved from -5.3 to 17.6 °C at 1.6 s, and in the 22 s of the run no line with a temperature (T=… or … °C) "
        "came after that: poll the sensor at least every 10 s and print every answer."},
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"    while (1) {\n        err = dht_read();", "    err = dht_read();\n    while (1) {"}}),
        "fail: The sensor's temperature moved from 23.4 to 17.6 °C at 1.6 s, and the lines after that show T=23.4C to "
@@ -641,12 +764,23 @@ TEST(Lab6Dht, Verdicts) {
       {"pr_dht_thresh", edit(reference("pr_dht_thresh"), {{"delay_ms(2500);", "delay_ms(10000);"}}),
        "ok: The terminal: “H=55.0% T=23.4C” — as in the panel."},
       {"pr_dht_poll", startOf("pr_dht_poll"), "fail: 4 of 6 answers carry old data: polling faster than every 2 s."},
+      // A poll every 5 s, and every 10 s after a first one at 1.5 s: the run waits for the poll after
+      // the step, in any format of the line.
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(5000);"}}),
-       "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 1 time in 4 s): the new "
-       "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
+       "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+      {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", "    delay_ms(1500);\n"}, {"delay_ms(2500);", "delay_ms(10000);"},
+                                                     {"say(\" ms: T=\");", "say(\" ms: \");"}, {"say(\"C\\r\\n\");", "say(\" °C\\r\\n\");"}}),
+       "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
+      // Each value the mean of this reading and the last: the first answer after the step shows
+      // 26.7, and a later line does not make up for it.
+      {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"int main(void) {", "int prev = -9999;\n\nint main(void) {"},
+                                                     {"            say_fix(temp, 1);",
+                                                      "            say_fix(prev == -9999 ? temp : (prev + temp) / 2, 1);\n            prev = temp;"}}),
+       "fail: No stale data, but the sensor's first answer after the temperature changed at 2.2 s reached the terminal "
+       "as T=26.7C, not T=30.0C: print every answer of the sensor as it is."},
+      // A lower-case label: the temperature is read under "t" as well.
       {"pr_dht_poll", edit(startOf("pr_dht_poll"), {{"delay_ms(495);", "delay_ms(2100);"}, {"ms: T=", "ms: t="}}),
-       "fail: No stale data, but T=30.0C never reached the terminal (the sensor answered 2 times in 4 s): the new "
-       "temperature comes from 2.2 s on — the answer of a poll after that has to reach the terminal as T=30.0C."},
+       "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
       {"pr_dht_poll", reference("pr_dht_poll"), "ok: 2 polls, no stale answers, the new temperature is in the terminal: T=30.0C."},
       // The first request at 2.5 s and every 2.5 s: one poll in 4 s, and it brings the new temperature.
       {"pr_dht_poll", edit(reference("pr_dht_poll"), {{"    delay_ms(1000);\n", "    delay_ms(2500);\n"}}),
@@ -774,9 +908,45 @@ TEST(Lab6Mpu, Verdicts) {
                    {"        say(\"roll=\");", "        if (!started) { fr = roll; fp = pitch; started = 1; }\n"
                                                "        fr += (roll - fr) / 16;\n        fp += (pitch - fp) / 16;\n"
                                                "        roll = fr;\n        pitch = fp;\n        say(\"roll=\");"}}),
-       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and 2 to 2.5 s later the angles "
-       "average roll 16.5°, pitch -19.1°: they follow the knobs but lag behind. Smooth no more than a 0.8 s average "
+       "fail: The tilt moved from (25°, -10°) to (13°, -23°) in the middle of the run, and 3.4 to 3.9 s later the angles "
+       "average roll 14.5°, pitch -21.3°: they follow the knobs but lag behind. Smooth no more than a 0.8 s average "
        "does."},
+      // Angles computed every 2 s, and a program that waits 2.9 s before it wakes the sensor: the
+      // turns wait for the first reading, and the angles are looked at once a reading at that pace
+      // has come.
+      {"pr_mpu_tilt", edit(tilt, {{"delay_ms(100);", "delay_ms(2000);"}}), "ok: The angles match the knobs: "},
+      {"pr_mpu_tilt", edit(tilt, {{"    mpu_set(0x6B, 0x00);", "    delay_ms(2900);\n    mpu_set(0x6B, 0x00);"}}),
+       "ok: The angles match the knobs: "},
+      // Angles updated only when they move by more than 2°: the far turn shows, the step on after it
+      // (1.2° each way) does not.
+      {"pr_mpu_tilt",
+       edit(tilt, {{"        roll = atan2_cd(ay, az);            // roll is about X\n"
+                    "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));           // pitch is about Y\n",
+                    "        int r = atan2_cd(ay, az), p = atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                    "        if (r - roll > 200 || roll - r > 200 || p - pitch > 200 || pitch - p > 200) {\n"
+                    "            roll = r;\n            pitch = p;\n        }\n"}}),
+       "fail: The tilt moved from (13°, -23°) to (11.8°, -24.2°) later in the run, and the lines after that show roll "
+       "13.1°, pitch -23.0° — the reading does not follow the input"},
+      // The lowest value kept, on each axis and angle: right while the knobs turn one way only.
+      {"pr_mpu_tilt",
+       edit(tilt, {{"int roll, pitch;", "int roll, pitch, first = 1;"},
+                   {"        roll = atan2_cd(ay, az);            // roll is about X\n"
+                    "        pitch = atan2_cd(-ax, isqrt(ay * ay + az * az));           // pitch is about Y\n",
+                    "        int r = atan2_cd(ay, az), p = atan2_cd(-ax, isqrt(ay * ay + az * az));\n"
+                    "        if (first || r < roll) roll = r;\n        if (first || p < pitch) pitch = p;\n"
+                    "        if (az) first = 0;\n"}}),
+       "fail: The tilt moved from (11.8°, -24.2°) to (13°, -23°) later in the run, and the lines after that show roll "},
+      {"pr_mpu_wake",
+       edit(reference("pr_mpu_wake"), {{"int ax, ay, az;", "int ax, ay, az, first = 1;"},
+                                       {"        ax = word(0);\n        ay = word(2);\n        az = word(4);\n",
+                                        "        if (first || word(0) < ax) ax = word(0);\n        if (first || word(2) < ay) ay = word(2);\n"
+                                        "        if (first || word(4) < az) az = word(4);\n        if (word(4)) first = 0;\n"}}),
+       "fail: The tilt moved from (-10°, 37°) to (-6°, 34°) later in the run, and the lines after that show ax ay az = "},
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    mpu_set(0x6B, 0x00);", "    delay_ms(2900);\n    mpu_set(0x6B, 0x00);"}}),
+       "ok: The sensor is awake: "},
+      // Every 2 s, in the phase that reads 10 ms after the small turn: the next reading comes in time.
+      {"pr_mpu_wake", edit(reference("pr_mpu_wake"), {{"    delay_ms(10);", "    delay_ms(1760);"}, {"delay_ms(200);", "delay_ms(2000);"}}),
+       "ok: The sensor is awake: "},
       // The small-angle shortcut for pitch: within 1° up to about 20°.
       {"pr_mpu_tilt", edit(tilt, {{"atan2_cd(-ax, isqrt(ay * ay + az * az))", "-ax * 5730 / 16384"}}),
        "fail: Tilt (50°, -60°): the program gives roll "},

@@ -611,10 +611,11 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "Pressed “26A#77BC” but printed “26A#7BC” (7 characters): “7” pressed twice in a row printed once: released "
        "and pressed again is a new press — forget the last key on release."},
       {"pr_kp_od", fixedEdited("pr_kp_od", "if (now != last) {", "if (now != last && now) {"), {},
-       "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «keys: 8» в терминале один раз: кнопку "
-       "отпустили и нажали снова, набор нажатых кнопок сменился ещё раз — напечатайте и его.",
-       "“8” and “0” held — rows 2 and 3 of one column. No short, but “keys: 8” shows once in the terminal: the key was "
-       "released and pressed again, the set of pressed keys changed once more — print it too."},
+       "Зажаты «8» и «0» — строки 2 и 3 одного столбца. Замыкания нет, но «8» отпустили и нажали снова, 2,5 с она "
+       "была нажата одна, а строки «keys: 8» за это время в терминале не было: набор нажатых кнопок сменился ещё раз — "
+       "напечатайте и его.",
+       "“8” and “0” held — rows 2 and 3 of one column. No short, but “8” was released and pressed again and held alone "
+       "for 2.5 s, and no “keys: 8” line came meanwhile: the set of pressed keys changed once more — print it too."},
       {"pr_ir_psc",
        sub(fixedEdited("pr_ir_psc", "int frames = 0;", "int frames = 0;\nint prev = -1;"), "(cmd ^ ncmd) == 0xFF) {",
            "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
@@ -666,11 +667,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "держали.",
        "The third set holds its keys 450, 330 and 1500 ms. Pressed “483” but printed “44488333333333” (14 characters): a key held longer "
        "printed more than once: a press prints once, when the key goes down, however long it is held."},
-      // The tune started so late that the run ends inside its last note.
-      {"pr_bz_seq", fixedEdited("pr_bz_seq", "delay_ms(100);\n    for", "delay_ms(4100);\n    for"), {}, "Журнал нот: E4 E4 G4, а A4 ещё звучит, когда прогон кончается через 5 с: мелодия должна отзвучать раньше — "
-       "начните её сразу после запуска.",
-       "The note log: E4 E4 G4, and A4 is still sounding when the run ends after 5 s: the tune has to be over by then — "
-       "start it right after power-up."},
+      // The tune started so late that the run ends inside one of its notes.
+      {"pr_bz_seq", fixedEdited("pr_bz_seq", "delay_ms(100);\n    for", "delay_ms(11500);\n    for"), {},
+       "Журнал нот: E4 E4, а G4 ещё звучит, когда прогон кончается через 12,1 с: прогон ждёт первую ноту до 3 с и "
+       "дальше по ноте хотя бы раз в 2 с.",
+       "The note log: E4 E4, and G4 is still sounding when the run ends after 12.1 s: the run waits up to 3 s for the "
+       "first note and then for a note at least every 2 s."},
       // A line echo whose length never starts over.
       {"pr_ua_upper",
        sub(edited("pr_ua_upper", "void uart_putc(char c) {", "char buf[64];\nint len = 0;\n\nvoid uart_putc(char c) {"),
